@@ -1,0 +1,63 @@
+// Memory Manager handles and pointers on the process heap.
+//
+// A handle points at a master pointer; the master pointer points at the
+// block (null for an empty handle). The block may move when it is resized
+// unless the handle is locked. MemError answers the result of the last
+// Memory Manager call of this thread.
+#pragma once
+
+#include "ToolboxTypes.h"
+
+Handle NewHandle(Size byteCount);
+Handle NewHandleClear(Size byteCount);
+Handle NewEmptyHandle();
+void DisposeHandle(Handle h);
+Size GetHandleSize(Handle h);
+void SetHandleSize(Handle h, Size newSize);
+void EmptyHandle(Handle h);
+void ReallocateHandle(Handle h, Size byteCount);
+void HLock(Handle h);
+void HLockHi(Handle h);
+void HUnlock(Handle h);
+void HPurge(Handle h);
+void HNoPurge(Handle h);
+void MoveHHi(Handle h);
+SInt8 HGetState(Handle h);
+void HSetState(Handle h, SInt8 flags);
+OSErr HandToHand(Handle* theHndl);
+OSErr PtrToHand(const void* srcPtr, Handle* dstHndl, long size);
+OSErr PtrToXHand(const void* srcPtr, Handle dstHndl, long size);
+OSErr HandAndHand(Handle hand1, Handle hand2);
+OSErr PtrAndHand(const void* ptr1, Handle hand2, long size);
+long Munger(Handle h, long offset, const void* ptr1, long len1, const void* ptr2, long len2);
+
+Ptr NewPtr(Size byteCount);
+Ptr NewPtrClear(Size byteCount);
+void DisposePtr(Ptr p);
+Size GetPtrSize(Ptr p);
+void SetPtrSize(Ptr p, Size newSize);
+
+void BlockMove(const void* src, void* dst, Size byteCount);
+void BlockMoveData(const void* src, void* dst, Size byteCount);
+void BlockZero(void* dst, Size byteCount);
+
+OSErr MemError();
+
+// HGetState bits.
+enum : SInt8 {
+  kHandleIsResourceBit = 5,
+  kHandlePurgeableBit = 6,
+  kHandleLockedBit = 7,
+};
+
+// Platform extras.
+// Marks a handle as a resource handle (the Resource Manager's business).
+void SetHandleResourceFlag(Handle h, bool isResource);
+// Whether a pointer is a live handle made by NewHandle (tests and checks).
+bool IsValidHandle(Handle h);
+// Fault injection for tests: the n-th following allocation or growth (1 = the
+// next one) fails with memFullErr; 0 turns it off.
+void SetMemoryFailureCountdown(long n);
+// Number of live handles and pointers, for leak checks in tests.
+long LiveHandleCount();
+long LivePtrCount();

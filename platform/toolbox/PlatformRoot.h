@@ -1,0 +1,16 @@
+// Every fixed system location the suite names (/tmp, /Library/..., /Volumes,
+// /etc/halvik, /var/run, the user's home, /sys/block) is reached through
+// PlatformPath, which puts it under the platform root: the environment
+// variable HALVIK_ROOT, or "/" when it is unset or empty.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The root folder without a trailing slash ("" for "/").
+std::string PlatformRoot();
+// A system path (absolute) under the platform root.
+std::string PlatformPath(std::string_view systemPath);
+// Overrides HALVIK_ROOT for this process (the privileged helper uses it when
+// it must not trust its caller's environment); an empty string clears it.
+void SetPlatformRootOverride(const std::string& root);

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BigEndian.h"
+#include "MemoryManager.h"
+
+TEST(MemoryManager, HandleLifecycleAndResize) {
+  long baseline = LiveHandleCount();
+  Handle h = NewHandleClear(10);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(MemError(), noErr);
+  EXPECT_EQ(GetHandleSize(h), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ((*h)[i], 0);
+  std::memcpy(*h, "0123456789", 10);
+  SetHandleSize(h, 100000);
+  EXPECT_EQ(MemError(), noErr);
+  EXPECT_EQ(std::memcmp(*h, "0123456789", 10), 0);
+  SetHandleSize(h, 3);
+  EXPECT_EQ(GetHandleSize(h), 3);
+  EXPECT_EQ(LiveHandleCount(), baseline + 1);
+  DisposeHandle(h);
+  EXPECT_EQ(LiveHandleCount(), baseline);
+}
+
+TEST(MemoryManager, LockedHandleDoesNotMoveToGrow) {
+  Handle h = NewHandle(16);
+  ASSERT_NE(h, nullptr);
+  HLock(h);
+  Ptr before = *h;
+  SetHandleSize(h, 1 << 20);
+  EXPECT_EQ(MemError(), memLockedErr);
+  EXPECT_EQ(*h, before);
+  EXPECT_EQ(GetHandleSize(h), 16);
+  EXPECT_TRUE(HGetState(h) & (1 << kHandleLockedBit));
+  HUnlock(h);
+  SetHandleSize(h, 1 << 20);
+  EXPECT_EQ(MemError(), noErr);
+  DisposeHandle(h);
+}
+
+TEST(MemoryManager, InjectedFailuresReportMemFull) {
+  SetMemoryFailureCountdown(1);
+  EXPECT_EQ(NewHandle(8), nullptr);
+  EXPECT_EQ(MemError(), memFullErr);
+  Handle h = NewHandle(8);
+  ASSERT_NE(h, nullptr);
+  SetMemoryFailureCountdown(1);
+  SetHandleSize(h, 64);
+  EXPECT_EQ(MemError(), memFullErr);
+  EXPECT_EQ(GetHandleSize(h), 8);
+  DisposeHandle(h);
+  SetMemoryFailureCountdown(0);
+}
+
+TEST(MemoryManager, PointersAndCopies) {
+  Ptr p = NewPtrClear(5);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(GetPtrSize(p), 5);
+  Handle h = nullptr;
+  ASSERT_EQ(PtrToHand("hello", &h, 5), noErr);
+  ASSERT_EQ(PtrAndHand(" you", h, 4), noErr);
+  EXPECT_EQ(GetHandleSize(h), 9);
+  EXPECT_EQ(std::memcmp(*h, "hello you", 9), 0);
+  Handle copy = h;
+  ASSERT_EQ(HandToHand(&copy), noErr);
+  EXPECT_NE(copy, h);
+  EXPECT_EQ(std::memcmp(*copy, *h, 9), 0);
+  DisposeHandle(copy);
+  DisposeHandle(h);
+  DisposePtr(p);
+}
+
+TEST(BigEndian, FieldsRoundTrip) {
+  unsigned char b[8];
+  PutBE16(b, 0x1234);
+  EXPECT_EQ(b[0], 0x12);
+  EXPECT_EQ(GetBE16(b), 0x1234);
+  PutBE32(b, 0xDEADBEEF);
+  EXPECT_EQ(b[0], 0xDE);
+  EXPECT_EQ(GetBE32(b), 0xDEADBEEFu);
+  PutBE64(b, 0x0102030405060708ull);
+  EXPECT_EQ(b[7], 0x08);
+  EXPECT_EQ(GetBE64(b), 0x0102030405060708ull);
+  EXPECT_EQ(FourCC("nilP"), OSType('nilP'));
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every test of a build folder: the ordinary ones, then the slow ones
+# with bounded sizes (HALVIK_SLOW_SCALE).
+set -u
+build=${1:-build}
+jobs=$(nproc)
+cd "$build" || exit 1
+status=0
+ctest --output-on-failure -j "$jobs" -LE slow --timeout 1500 || status=1
+if ctest -N -L slow 2>/dev/null | grep -q 'Test *#'; then
+  HALVIK_SLOW_SCALE=${HALVIK_SLOW_SCALE:-1} ctest --output-on-failure -j "$jobs" -L slow --timeout 1500 || status=1
+fi
+exit $status
