@@ -55,6 +55,15 @@ constexpr OSType FourCC(const char (&s)[5]) {
          (OSType(UInt8(s[2])) << 8) | OSType(UInt8(s[3]));
 }
 
+// Access permissions of File Manager and Resource Manager opens.
+enum : SInt8 {
+  fsCurPerm = 0,
+  fsRdPerm = 1,
+  fsWrPerm = 2,
+  fsRdWrPerm = 3,
+  fsRdWrShPerm = 4,
+};
+
 // Mac OS result codes the library and the platform layer produce.
 enum : OSErr {
   noErr = 0,
