@@ -49,6 +49,24 @@ typedef const unsigned char* ConstStr255Param;
 typedef const unsigned char* ConstStr63Param;
 typedef const unsigned char* ConstStr31Param;
 
+// QuickDraw's point and rectangle (vertical before horizontal).
+struct Point {
+  SInt16 v;
+  SInt16 h;
+};
+struct Rect {
+  SInt16 top;
+  SInt16 left;
+  SInt16 bottom;
+  SInt16 right;
+};
+
+// A Unicode name of up to 255 UTF-16 units (HFS Plus names).
+struct HFSUniStr255 {
+  UInt16 length;
+  UniChar unicode[255];
+};
+
 // A four-character code from its text: FourCC("nilP") == 'nilP'.
 constexpr OSType FourCC(const char (&s)[5]) {
   return (OSType(UInt8(s[0])) << 24) | (OSType(UInt8(s[1])) << 16) |
