@@ -58,6 +58,7 @@ Ptr AllocBlock(Size n, bool clear) {
 OSErr MemError() { return gMemError; }
 
 void SetMemoryFailureCountdown(long n) { gFailCountdown = n; }
+bool InjectedHeapFailure() { return InjectedFailure(); }
 long LiveHandleCount() { return gLiveHandles; }
 long LivePtrCount() { return gLivePtrs; }
 

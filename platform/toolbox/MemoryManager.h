@@ -58,6 +58,9 @@ bool IsValidHandle(Handle h);
 // Fault injection for tests: the n-th following allocation or growth (1 = the
 // next one) fails with memFullErr; 0 turns it off.
 void SetMemoryFailureCountdown(long n);
+// The same countdown for blocks taken straight from the process heap (array
+// storage, working buffers): true when this allocation is the one that fails.
+bool InjectedHeapFailure();
 // Number of live handles and pointers, for leak checks in tests.
 long LiveHandleCount();
 long LivePtrCount();
