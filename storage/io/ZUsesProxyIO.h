@@ -1,0 +1,41 @@
+// A store that forwards to another store, its proxy. It keeps its own
+// position (checked against the proxy's length) and its own writable flag,
+// which only narrows the proxy's.
+#pragma once
+
+#include "ZIO.h"
+
+class ZUsesProxyIO : public ZIO {
+ public:
+  ZUsesProxyIO();
+  explicit ZUsesProxyIO(ZIO* proxy);
+  ~ZUsesProxyIO() override;
+
+  OSErr Clone(ZIO** outIO, bool deep) override;
+  OSErr GetInfo(OSType selector, IOInfo* answer) override;
+  bool IsWritable() override;
+  bool IsOpen() override;
+  OSErr Close() override;
+  UInt64 GetLength() override;
+  OSErr SetLength(UInt64 length) override;
+  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override;
+  OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override;
+  OSErr Flush() override;
+
+  // Retains the new proxy and releases the old one. A store that had no
+  // proxy takes the new proxy's writability as its own flag.
+  virtual void SetProxy(ZIO* proxy);
+  // Not retained.
+  virtual ZIO* GetProxy();
+
+ protected:
+  ZIO* NewCopy() override;
+
+  ZIO* fProxy;
+};
+
+// Creates a forwarding store over a proxy and holds it.
+class ZUsesProxyIORef : public TSharedRef<ZUsesProxyIO> {
+ public:
+  explicit ZUsesProxyIORef(ZIO* proxy) : TSharedRef<ZUsesProxyIO>(new ZUsesProxyIO(proxy), false) {}
+};
