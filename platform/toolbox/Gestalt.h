@@ -8,5 +8,12 @@
 OSErr Gestalt(OSType selector, long* response);
 void SetGestaltValue(OSType selector, long value);
 void RemoveGestaltValue(OSType selector);
-// Drops every value set by SetGestaltValue and rebuilds the defaults.
+// Drops every value set by SetGestaltValue and rebuilds the defaults (the
+// system release setting is read again).
 void ResetGestaltTable();
+
+// 'sysv' answers the system release named in this file under the platform
+// root: "10.3.9" (major.minor.fix, each of minor and fix one digit) or a
+// hexadecimal value "0x1039". Without a readable setting it is the default.
+constexpr const char* kSystemVersionSettingPath = "/etc/halvik/sysv";
+constexpr long kDefaultSystemVersion = 0x1039;

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PowerManagement.h"
+#include "TestSupport.h"
+
+namespace {
+io_connect_t Connect() {
+  mach_port_t master = MACH_PORT_NULL;
+  EXPECT_EQ(IOMasterPort(MACH_PORT_NULL, &master), kIOReturnSuccess);
+  return IOPMFindPowerManagement(master);
+}
+
+unsigned long Get(io_connect_t c, unsigned long type) {
+  unsigned long v = 12345;
+  EXPECT_EQ(IOPMGetAggressiveness(c, type, &v), kIOReturnSuccess);
+  return v;
+}
+}  // namespace
+
+TEST(PowerManagement, SettingsPersistUnderThePlatformRoot) {
+  testsupport::ScopedPlatformRoot root;
+  io_connect_t c = Connect();
+  ASSERT_NE(c, MACH_PORT_NULL);
+  EXPECT_EQ(Get(c, kPMMinutesToDim), kDefaultDisplayDimMinutes);
+  EXPECT_EQ(Get(c, kPMMinutesToSpinDown), kDefaultDiskSpinDownMinutes);
+  EXPECT_EQ(Get(c, kPMMinutesToSleep), kDefaultSystemSleepMinutes);
+
+  EXPECT_EQ(IOPMSetAggressiveness(c, kPMMinutesToSleep, 0), kIOReturnSuccess);
+  EXPECT_EQ(IOPMSetAggressiveness(c, kPMMinutesToDim, 3), kIOReturnSuccess);
+  EXPECT_EQ(Get(c, kPMMinutesToSleep), 0u);
+  EXPECT_EQ(Get(c, kPMMinutesToDim), 3u);
+  EXPECT_EQ(Get(c, kPMMinutesToSpinDown), kDefaultDiskSpinDownMinutes);
+  // Another program (or the user) edits the file.
+  testsupport::WriteFile(root.path() + kPowerSettingsPath, std::string("2 45\nnonsense\n9 9\n"));
+  EXPECT_EQ(Get(c, kPMMinutesToSpinDown), 45u);
+  EXPECT_EQ(Get(c, kPMMinutesToSleep), kDefaultSystemSleepMinutes);
+
+  unsigned long v;
+  EXPECT_EQ(IOPMGetAggressiveness(c, 4, &v), kIOReturnBadArgument);
+  EXPECT_EQ(IOPMSetAggressiveness(MACH_PORT_NULL, kPMMinutesToDim, 1), kIOReturnBadArgument);
+
+  SetPowerManagementAvailable(false);
+  EXPECT_EQ(Connect(), MACH_PORT_NULL);
+  SetPowerManagementAvailable(true);
+}
+
+TEST(PowerManagement, BatteryStatusFromThePowerSupplies) {
+  struct Supply {
+    const char* name;
+    const char* type;
+    const char* online;    // Mains
+    const char* status;    // Battery
+    const char* capacity;  // Battery
+  };
+  struct Case {
+    std::vector<Supply> supplies;
+    bool charger;
+    UInt8 power;
+  } cases[] = {
+      {{}, true, 255},
+      {{{"AC", "Mains", "1", nullptr, nullptr}, {"BAT0", "Battery", nullptr, "Charging", "40"}}, true, 102},
+      {{{"AC", "Mains", "0", nullptr, nullptr}, {"BAT0", "Battery", nullptr, "Unknown", "100"}}, false, 255},
+      {{{"BAT1", "Battery", nullptr, "Discharging", "50"}}, false, 127},
+      {{{"BAT1", "Battery", nullptr, "Full", "bad"}}, true, 255},
+      {{{"AC", "Mains", "0", nullptr, nullptr}}, true, 255},  // no battery
+  };
+  for (const Case& c : cases) {
+    testsupport::ScopedPlatformRoot root;
+    for (const Supply& s : c.supplies) {
+      std::string dir = root.MakeDir(std::string("/sys/class/power_supply/") + s.name);
+      testsupport::WriteFile(dir + "/type", std::string(s.type) + "\n");
+      if (s.online) testsupport::WriteFile(dir + "/online", std::string(s.online) + "\n");
+      if (s.status) testsupport::WriteFile(dir + "/status", std::string(s.status) + "\n");
+      if (s.capacity) testsupport::WriteFile(dir + "/capacity", std::string(s.capacity) + "\n");
+    }
+    UInt8 status = 0xEE, power = 0;
+    ASSERT_EQ(BatteryStatus(&status, &power), noErr);
+    EXPECT_EQ((status & kBatteryChargerConnected) != 0, c.charger) << c.supplies.size();
+    EXPECT_EQ(power, c.power) << c.supplies.size();
+  }
+}
