@@ -1,0 +1,35 @@
+// The reference-counted object model of the Core Foundation calls the suite
+// makes: every object derives from __CFType; CFRetain and CFRelease count
+// references and the last release deletes the object.
+#pragma once
+
+#include "ToolboxTypes.h"
+
+typedef long CFIndex;
+typedef unsigned long CFHashCode;
+typedef unsigned long CFOptionFlags;
+typedef const void* CFTypeRef;
+typedef const struct __CFAllocator* CFAllocatorRef;
+
+// Allocators are accepted and not used: every object lives on the heap.
+inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
+
+struct CFRange {
+  CFIndex location;
+  CFIndex length;
+};
+inline CFRange CFRangeMake(CFIndex location, CFIndex length) { return CFRange{location, length}; }
+
+struct __CFType {
+  virtual ~__CFType() = default;
+  long retainCount = 1;
+};
+
+// Both take null calmly (the real calls crash on null; nothing here relies on that).
+CFTypeRef CFRetain(CFTypeRef object);
+void CFRelease(CFTypeRef object);
+CFIndex CFGetRetainCount(CFTypeRef object);
+// Every new object is announced once, so that the live count matches.
+void CFNoteObjectCreated();
+// CF objects alive, for leak checks in tests.
+long LiveCFObjectCount();

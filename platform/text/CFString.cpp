@@ -1,0 +1,140 @@
+#include "CFString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "TextEncodingConverter.h"
+#include "UTFConversion.h"
+
+struct __CFString : __CFType {
+  std::u16string units;
+  CFIndex maxLength = 0;  // mutable strings only; 0 is unlimited
+};
+
+namespace {
+
+__CFString* NewString(std::u16string units, CFIndex maxLength) {
+  try {
+    auto* s = new __CFString;
+    s->units = std::move(units);
+    s->maxLength = maxLength;
+    CFNoteObjectCreated();
+    return s;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+bool DecodeText(const UInt8* bytes, size_t length, CFStringEncoding encoding, std::u16string* out) {
+  if (encoding == kCFStringEncodingUTF8)
+    return DecodeUTF8ToUTF16(std::string_view(reinterpret_cast<const char*>(bytes), length), out);
+  TextToUnicodeInfo info;
+  if (CreateTextToUnicodeInfoByEncoding(encoding, &info) != noErr) return false;
+  out->assign(length, u'\0');  // precomposed: one unit per byte
+  ByteCount read, produced;
+  OSStatus err = ConvertFromTextToUnicode(info, length, bytes, 0, 0, nullptr, nullptr, nullptr, length * 2, &read,
+                                          &produced, reinterpret_cast<UniChar*>(out->data()));
+  DisposeTextToUnicodeInfo(&info);
+  out->resize(produced / 2);
+  return err == noErr;
+}
+
+bool EncodeText(const std::u16string& units, CFStringEncoding encoding, std::string* out) {
+  if (encoding == kCFStringEncodingUTF8) return EncodeUTF16ToUTF8(units, out);
+  UnicodeToTextInfo info;
+  if (CreateUnicodeToTextInfoByEncoding(encoding, &info) != noErr) return false;
+  out->assign(units.size(), '\0');  // single-byte encodings: at most one byte per unit
+  ByteCount read, produced;
+  OSStatus err = ConvertFromUnicodeToText(info, units.size() * 2, reinterpret_cast<const UniChar*>(units.data()), 0,
+                                          0, nullptr, nullptr, nullptr, out->size(), &read, &produced, out->data());
+  DisposeUnicodeToTextInfo(&info);
+  out->resize(produced);
+  return err == noErr;
+}
+
+}  // namespace
+
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* characters, CFIndex count) {
+  if (count < 0 || (characters == nullptr && count > 0)) return nullptr;
+  try {
+    return NewString(std::u16string(reinterpret_cast<const char16_t*>(characters), size_t(count)), 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLength) {
+  if (maxLength < 0) return nullptr;
+  return NewString(std::u16string(), maxLength);
+}
+
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex maxLength, CFStringRef string) {
+  if (maxLength < 0 || string == nullptr) return nullptr;
+  CFMutableStringRef s = NewString(std::u16string(), maxLength);
+  if (s != nullptr) CFStringAppend(s, string);
+  return s;
+}
+
+void CFStringAppendCharacters(CFMutableStringRef string, const UniChar* characters, CFIndex count) {
+  if (string == nullptr || characters == nullptr || count <= 0) return;
+  size_t n = size_t(count);
+  if (string->maxLength > 0) {
+    size_t room = size_t(string->maxLength) > string->units.size() ? size_t(string->maxLength) - string->units.size() : 0;
+    if (n > room) n = room;
+  }
+  string->units.append(reinterpret_cast<const char16_t*>(characters), n);
+}
+
+void CFStringAppend(CFMutableStringRef string, CFStringRef appended) {
+  if (string == nullptr || appended == nullptr) return;
+  std::u16string copy = appended->units;  // appending a string to itself
+  CFStringAppendCharacters(string, reinterpret_cast<const UniChar*>(copy.data()), CFIndex(copy.size()));
+}
+
+CFIndex CFStringGetLength(CFStringRef string) { return string != nullptr ? CFIndex(string->units.size()) : 0; }
+
+void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar* buffer) {
+  if (string == nullptr || buffer == nullptr || range.location < 0 || range.length <= 0) return;
+  size_t size = string->units.size();
+  size_t from = size_t(range.location);
+  if (from >= size) return;
+  size_t n = std::min(size - from, size_t(range.length));
+  std::memcpy(buffer, string->units.data() + from, n * sizeof(UniChar));
+}
+
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param text, CFStringEncoding encoding) {
+  if (text == nullptr) return nullptr;
+  std::u16string units;
+  if (!DecodeText(text + 1, text[0], encoding, &units)) return nullptr;
+  return NewString(std::move(units), 0);
+}
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding encoding) {
+  if (text == nullptr) return nullptr;
+  std::u16string units;
+  if (!DecodeText(reinterpret_cast<const UInt8*>(text), std::strlen(text), encoding, &units)) return nullptr;
+  return NewString(std::move(units), 0);
+}
+
+Boolean CFStringGetPascalString(CFStringRef string, StringPtr buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+  if (string == nullptr || buffer == nullptr || bufferSize < 1) return false;
+  std::string bytes;
+  if (!EncodeText(string->units, encoding, &bytes)) return false;
+  CFIndex room = bufferSize - 1 < 255 ? bufferSize - 1 : 255;
+  if (CFIndex(bytes.size()) > room) return false;
+  buffer[0] = UInt8(bytes.size());
+  std::memcpy(buffer + 1, bytes.data(), bytes.size());
+  return true;
+}
+
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {
+  if (string == nullptr || buffer == nullptr || bufferSize < 1) return false;
+  std::string bytes;
+  if (!EncodeText(string->units, encoding, &bytes)) return false;
+  if (CFIndex(bytes.size()) >= bufferSize) return false;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  buffer[bytes.size()] = '\0';
+  return true;
+}

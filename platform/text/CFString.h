@@ -1,0 +1,37 @@
+// CFString as far as the suite uses it: immutable and mutable UTF-16 strings,
+// made from characters or from length-prefixed or zero-terminated text in
+// Mac OS Roman, ASCII or UTF-8.
+#pragma once
+
+#include "CFBase.h"
+
+typedef const struct __CFString* CFStringRef;
+typedef struct __CFString* CFMutableStringRef;
+typedef UInt32 CFStringEncoding;
+
+enum : CFStringEncoding {
+  kCFStringEncodingMacRoman = 0,
+  kCFStringEncodingASCII = 0x0600,
+  kCFStringEncodingUTF8 = 0x08000100,
+};
+
+// Null when the characters cannot be stored (no memory).
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef allocator, const UniChar* characters, CFIndex count);
+// maxLength 0: unlimited; otherwise appends stop at that many units.
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef allocator, CFIndex maxLength);
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef allocator, CFIndex maxLength, CFStringRef string);
+void CFStringAppendCharacters(CFMutableStringRef string, const UniChar* characters, CFIndex count);
+void CFStringAppend(CFMutableStringRef string, CFStringRef appended);
+CFIndex CFStringGetLength(CFStringRef string);
+// Copies the units of the range; the range must lie inside the string (it is
+// clipped to it here).
+void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar* buffer);
+
+// Text in one of the encodings above; null when it is malformed or the
+// encoding is not known.
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef allocator, ConstStr255Param text, CFStringEncoding encoding);
+CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text, CFStringEncoding encoding);
+// False when a character is missing from the encoding or the result does not
+// fit the buffer (bufferSize counts the length byte or the terminator).
+Boolean CFStringGetPascalString(CFStringRef string, StringPtr buffer, CFIndex bufferSize, CFStringEncoding encoding);
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);

@@ -1,0 +1,61 @@
+#include "CFString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::u16string Units(CFStringRef s) {
+  std::u16string u(size_t(CFStringGetLength(s)), u'\0');
+  CFStringGetCharacters(s, CFRangeMake(0, CFStringGetLength(s)), reinterpret_cast<UniChar*>(u.data()));
+  return u;
+}
+
+}  // namespace
+
+TEST(CFString, CreateAppendAndRelease) {
+  long live = LiveCFObjectCount();
+  const UniChar abc[] = {'a', 0x00E9, 'c'};
+  CFStringRef s = CFStringCreateWithCharacters(kCFAllocatorDefault, abc, 3);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Units(s), u"a\u00E9c");
+  CFMutableStringRef m = CFStringCreateMutable(kCFAllocatorDefault, 0);
+  CFStringAppend(m, s);
+  CFStringAppendCharacters(m, abc, 1);
+  CFStringAppend(m, m);
+  EXPECT_EQ(Units(m), u"a\u00E9caa\u00E9ca");
+  // A capped string keeps only what fits.
+  CFMutableStringRef capped = CFStringCreateMutable(kCFAllocatorDefault, 2);
+  CFStringAppend(capped, s);
+  EXPECT_EQ(Units(capped), u"a\u00E9");
+  // Ranges are clipped to the string.
+  UniChar two[2] = {0, 0};
+  CFStringGetCharacters(s, CFRangeMake(2, 5), two);
+  EXPECT_EQ(two[0], 'c');
+  EXPECT_EQ(two[1], 0);
+  EXPECT_EQ(CFGetRetainCount(CFRetain(s)), 2);
+  CFRelease(s);
+  CFRelease(s);
+  CFRelease(m);
+  CFRelease(capped);
+  EXPECT_EQ(LiveCFObjectCount(), live);
+}
+
+TEST(CFString, PascalAndCStrings) {
+  const UInt8 roman[] = {4, 'C', 'a', 'f', 0x8E};
+  CFStringRef s = CFStringCreateWithPascalString(kCFAllocatorDefault, roman, kCFStringEncodingMacRoman);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Units(s), u"Caf\u00E9");
+  Str255 out;
+  ASSERT_TRUE(CFStringGetPascalString(s, out, sizeof out, kCFStringEncodingMacRoman));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 5), std::string(reinterpret_cast<const char*>(roman), 5));
+  EXPECT_FALSE(CFStringGetPascalString(s, out, sizeof out, kCFStringEncodingASCII));  // no e-acute in ASCII
+  EXPECT_FALSE(CFStringGetPascalString(s, out, 4, kCFStringEncodingMacRoman));        // too small
+  char c[16];
+  ASSERT_TRUE(CFStringGetCString(s, c, sizeof c, kCFStringEncodingUTF8));
+  EXPECT_STREQ(c, "Caf\xC3\xA9");
+  CFRelease(s);
+  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3", kCFStringEncodingUTF8), nullptr);
+  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "x", 0x0A01), nullptr);
+}
