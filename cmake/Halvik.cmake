@@ -6,7 +6,15 @@
 #   folder's path; tests/slow/*.cpp become <target>_slow_tests, labelled
 #   "<folder>;slow" (CI runs those with bounded sizes).
 # halvik_program(<target> [SOURCES <files...>] [DEPS <libs...>])
-# halvik_fuzz_target(<target> SOURCES <files...> DEPS <libs...>)
+# halvik_fuzz_target(<target> SOURCES <files...> DEPS <libs...> [CORPUS <folder>])
+#   A libFuzzer program (only with -DHALVIK_FUZZ=ON and clang). CORPUS names
+#   its seed folder; scripts/run-fuzz.sh finds each target and its seeds
+#   through fuzz-targets/<target>.txt in the build folder.
+# halvik_resources(<target> OUTPUT <file> SOURCES <files...>)
+#   Compiles rez sources into a resource file (data fork) at build time; a
+#   relative OUTPUT is in the current binary folder, relative SOURCES in the
+#   current source folder. The target's HALVIK_RESOURCE_FILE property holds
+#   the output's full path.
 
 function(_halvik_label out)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -67,12 +75,41 @@ function(halvik_program target)
 endfunction()
 
 function(halvik_fuzz_target target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(HALVIK_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${target} ${A_SOURCES})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE ${A_DEPS})
     set_property(GLOBAL APPEND PROPERTY HALVIK_FUZZ_TARGETS ${target})
+    set(corpus "")
+    if(A_CORPUS)
+      cmake_path(ABSOLUTE_PATH A_CORPUS BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" OUTPUT_VARIABLE corpus)
+    endif()
+    # Line 1 the program, line 2 the seed folder (may be empty).
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz-targets/${target}.txt"
+      CONTENT "$<TARGET_FILE:${target}>\n${corpus}\n")
   endif()
+endfunction()
+
+function(halvik_resources target)
+  cmake_parse_arguments(A "" "OUTPUT" "SOURCES" ${ARGN})
+  if(NOT A_OUTPUT OR NOT A_SOURCES)
+    message(FATAL_ERROR "halvik_resources(${target}) needs OUTPUT and SOURCES")
+  endif()
+  cmake_path(ABSOLUTE_PATH A_OUTPUT BASE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" OUTPUT_VARIABLE out)
+  set(srcs "")
+  foreach(src IN LISTS A_SOURCES)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" OUTPUT_VARIABLE abs)
+    list(APPEND srcs "${abs}")
+  endforeach()
+  cmake_path(GET out PARENT_PATH outdir)
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${outdir}"
+    COMMAND rez -o "${out}" ${srcs}
+    DEPENDS rez ${srcs}
+    COMMENT "Compiling resources ${A_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${out}")
+  set_property(TARGET ${target} PROPERTY HALVIK_RESOURCE_FILE "${out}")
 endfunction()

@@ -1,0 +1,15 @@
+#include "ZResFileContext.h"
+
+#include "ResourceManager.h"
+
+ZResFileContext::ZResFileContext(SInt16 refNum) : fSavedResFile(CurResFile()) {
+  if (refNum != 0) UseResFile(refNum);
+}
+
+ZResFileContext::ZResFileContext() : fSavedResFile(CurResFile()) {
+  SInt16 top = 0;
+  if (GetTopResourceFile(&top) != noErr) top = 0;
+  if (top != 0) UseResFile(top);
+}
+
+ZResFileContext::~ZResFileContext() { UseResFile(fSavedResFile); }

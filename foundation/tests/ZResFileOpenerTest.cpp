@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ResourceManager.h"
+#include "TestSupport.h"
+#include "ZResFileOpener.h"
+
+namespace {
+
+const ResType kType = FourCC("TEST");
+
+// A file whose resource fork (or data fork) holds 'TEST' 1.
+std::string MakeFile(const testsupport::TempDir& dir, const char* name, ResFileFork fork) {
+  std::string path = dir / name;
+  EXPECT_EQ(CreateResFileAtPath(path.c_str(), fork, 0, 0), noErr);
+  SInt16 ref = OpenResFileAtPath(path.c_str(), fork, fsRdWrPerm);
+  Handle h = NewHandle(2);
+  std::memcpy(*h, "ok", 2);
+  AddResource(h, kType, 1, nullptr);
+  CloseResFile(ref);
+  EXPECT_EQ(ResError(), noErr);
+  return path;
+}
+
+}  // namespace
+
+TEST(ZResFileOpener, OpensMakesCurrentClosesAndRestores) {
+  testsupport::TempDir dir;
+  std::string path = MakeFile(dir, "doc", kResFileResourceFork);
+  const SInt16 before = CurResFile();
+  SInt16 opened = 0;
+  {
+    ZResFileOpener opener(path.c_str(), fsRdPerm);
+    opened = opener.GetRefNum();
+    ASSERT_GT(opened, 0);
+    EXPECT_EQ(CurResFile(), opened);
+    EXPECT_NE(Get1Resource(kType, 1), nullptr);
+  }
+  EXPECT_EQ(CurResFile(), before);
+  UseResFile(opened);
+  EXPECT_EQ(ResError(), resFNotFound);  // closed
+}
+
+TEST(ZResFileOpener, FailedOrMissingOpenLeavesTheCurrentFile) {
+  testsupport::TempDir dir;
+  std::string data = MakeFile(dir, "flat", kResFileDataFork);
+  SInt16 outer = OpenResFileAtPath(data.c_str(), kResFileDataFork, fsRdPerm);
+  ASSERT_GT(outer, 0);
+  {
+    ZResFileOpener missing((dir / "missing").c_str(), fsRdPerm);
+    EXPECT_LE(missing.GetRefNum(), 0);
+    EXPECT_EQ(CurResFile(), outer);
+    ZResFileOpener none(nullptr, fsRdPerm);
+    EXPECT_EQ(none.GetRefNum(), 0);
+  }
+  EXPECT_EQ(CurResFile(), outer);
+
+  // Opening a file that is open already leaves it open for its first user.
+  UseResFile(kSystemResFile);
+  {
+    ZResFileOpener again(data.c_str(), kResFileDataFork, fsRdPerm);
+    EXPECT_EQ(again.GetRefNum(), outer);
+    EXPECT_EQ(CurResFile(), outer);
+  }
+  EXPECT_EQ(CurResFile(), kSystemResFile);
+  UseResFile(outer);
+  EXPECT_EQ(ResError(), noErr);
+  EXPECT_NE(Get1Resource(kType, 1), nullptr);
+  CloseResFile(outer);
+}
