@@ -1,0 +1,97 @@
+// Bookkeeping of a block cache: N buffers of B blocks each, a dirty bit per
+// block, least-recently-used reuse of buffers that are neither busy nor
+// loading, and write-back that merges dirty runs across small clean gaps.
+// Subclasses move the blocks (ReadBlocks, WriteBlocks) and own the memory.
+#pragma once
+
+#include <vector>
+
+#include "ToolboxTypes.h"
+
+enum : OSErr {
+  kCacheErrBeyondRange = 23701,
+  kCacheErrNoFreeBuffer = 23702,
+  kCacheErrNotCached = 23703,
+};
+
+class ZCache {
+ public:
+  virtual ~ZCache();
+
+  virtual OSErr SetRange(UInt64 blockCount);
+  // A pointer to the block's bytes, loading its buffer when needed. The
+  // pointer stays valid until the buffer is reused; LockBlock pins it.
+  virtual OSErr GetBlock(UInt64 block, void** outPtr);
+  // As GetBlock, and marks the block dirty. `willWrite` blocks from this one
+  // on will be overwritten by the caller, who marks each one it writes; on a
+  // miss they are not read when there are at least the merge gap of them.
+  virtual OSErr GetBlockForWrite(UInt64 block, void** outPtr, UInt64 willWrite);
+  virtual OSErr FlushAll();
+  virtual OSErr FlushBlock(UInt64 block);
+  // Drops contents and changes. A busy buffer is re-read instead.
+  virtual OSErr DiscardAll();
+  virtual OSErr DiscardBlock(UInt64 block);
+  virtual OSErr ReadBlocks(void* memory, UInt64 firstBlock, UInt32 count);
+  virtual OSErr WriteBlocks(const void* memory, UInt64 firstBlock, UInt32 count);
+
+  OSErr LockBlock(UInt64 block);
+  OSErr UnlockBlock(UInt64 block);
+  bool IsBlockDirty(UInt64 block);
+  OSErr MarkBlockDirty(UInt64 block);
+  OSErr ClearBlockDirty(UInt64 block);
+
+  UInt64 GetBlockCount() const { return fBlockCount; }
+  UInt32 GetBlockSize() const { return fBlockSize; }
+  UInt32 GetMergeGap() const { return fMergeGap; }
+  SInt32 GetBlocksPerBuffer() const { return fBlocksPerBuffer; }
+  UInt32 GetBufferCount() const { return UInt32(fRecords.size()); }
+  UInt32 GetUseCounter() const { return fUseCounter; }
+
+ protected:
+  struct BufferRecord {
+    UInt8* memory = nullptr;
+    UInt8 inlineBits[4] = {0, 0, 0, 0};  // dirty bits when B <= 32
+    UInt8* bitMap = nullptr;              // dirty bits when B > 32
+    UInt64 firstBlock = 0;
+    UInt32 lastUse = 0;  // 0: the buffer holds nothing
+    SInt16 busy = 0;
+    SInt16 loading = 0;
+
+    UInt8* DirtyBits() { return bitMap ? bitMap : inlineBits; }
+  };
+
+  ZCache(UInt32 blockSize, UInt64 blockCount, UInt32 mergeGap);
+
+  // Index of the buffer holding the block, or -1.
+  int FindBuffer(UInt64 block);
+  // Blocks of the buffer that lie inside the range.
+  UInt32 BlocksIn(const BufferRecord& record) const;
+  // Writes the buffer's dirty runs back; a run's bits are cleared only once
+  // its write succeeded.
+  OSErr WriteBack(int index);
+  OSErr Discard(int index);
+  void ClearAllDirty(BufferRecord& record);
+  // Starts the next lookup; renumbers the buffers' ages when the counter
+  // would wrap, so that 0 keeps meaning "empty".
+  void CountUse();
+  void SetUseCounter(UInt32 value) { fUseCounter = value; }
+  UInt8* BlockAddress(const BufferRecord& record, UInt64 block) const {
+    return record.memory + (block - record.firstBlock) * fBlockSize;
+  }
+
+  UInt64 fBlockCount;
+  UInt32 fBlockSize;
+  UInt32 fMergeGap;
+  SInt32 fBlocksPerBuffer;
+  std::vector<BufferRecord> fRecords;
+  UInt32 fUseCounter;
+  int fLastHit;  // where the previous lookup found its block
+
+ private:
+  // The lookup shared by GetBlock and GetBlockForWrite: on a hit *hit is
+  // true; on a miss the chosen buffer (written back if it held blocks).
+  OSErr Lookup(UInt64 block, int* outIndex, bool* hit);
+  // The buffer that is neither busy nor loading and was used least
+  // recently (an empty one first), or -1.
+  int ChooseBuffer();
+};

@@ -1,0 +1,12 @@
+// Told by a ZIOCache when write-back to its store begins and when the cache
+// operation that caused it ends. No implementation ships with the library.
+#pragma once
+
+#include "ToolboxTypes.h"
+#include "ZSharedObject.h"
+
+class ZCacheFlushAttachment : public ZSharedObject {
+ public:
+  virtual OSErr BeginWriteBack() = 0;
+  virtual OSErr EndWriteBack() = 0;
+};
