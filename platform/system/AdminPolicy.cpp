@@ -1,0 +1,126 @@
+#include "AdminPolicy.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "PlatformRoot.h"
+
+namespace {
+
+struct Policy {
+  std::string adminGroup = "sudo";
+  std::map<std::string, RightHolder> rights;
+};
+
+bool Trusted(const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+  if (st.st_uid == 0) return true;
+  return getuid() == geteuid() && getgid() == getegid() && st.st_uid == geteuid();
+}
+
+std::string ReadTrustedPolicyText() {
+  std::string path = PlatformPath(kSystemPolicyPath);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  std::string text;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && Trusted(st) && st.st_size < (1 << 20)) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+Policy LoadPolicy() {
+  Policy policy;
+  std::istringstream lines(ReadTrustedPolicyText());
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string key;
+    if (!(words >> key) || key[0] == '#') continue;
+    if (key == "admin-group") {
+      std::string name;
+      if (words >> name) policy.adminGroup = name;
+    } else if (key == "right") {
+      std::string right, who;
+      if (!(words >> right >> who)) continue;
+      RightHolder holder = RightHolder::kNobody;
+      if (who == "everyone")
+        holder = RightHolder::kEveryone;
+      else if (who == "admin")
+        holder = RightHolder::kAdmin;
+      else if (who == "root")
+        holder = RightHolder::kRoot;
+      policy.rights[right] = holder;
+    }
+  }
+  return policy;
+}
+
+}  // namespace
+
+std::string AdminGroupName() { return LoadPolicy().adminGroup; }
+
+bool IsAdminUser(uid_t uid) {
+  if (uid == 0) return true;
+  std::string groupName = AdminGroupName();
+
+  std::vector<char> buf(16384);
+  struct group grp, *gresult = nullptr;
+  if (getgrnam_r(groupName.c_str(), &grp, buf.data(), buf.size(), &gresult) != 0 || gresult == nullptr)
+    return false;
+  gid_t adminGid = grp.gr_gid;
+
+  std::vector<char> pbuf(16384);
+  struct passwd pw, *presult = nullptr;
+  if (getpwuid_r(uid, &pw, pbuf.data(), pbuf.size(), &presult) != 0 || presult == nullptr) return false;
+  if (pw.pw_gid == adminGid) return true;
+
+  // Every group of the user, however many.
+  int count = 64;
+  std::vector<gid_t> groups;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    groups.resize(size_t(count));
+    int n = count;
+    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
+      groups.resize(size_t(n));
+      break;
+    }
+    count = n > count ? n : count * 2;
+  }
+  for (gid_t g : groups)
+    if (g == adminGid) return true;
+  return false;
+}
+
+RightHolder PolicyRightHolder(const std::string& right) {
+  Policy policy = LoadPolicy();
+  auto it = policy.rights.find(right);
+  if (it != policy.rights.end()) return it->second;
+  return right == "system.privilege.admin" ? RightHolder::kAdmin : RightHolder::kNobody;
+}
+
+bool UserHoldsRight(uid_t uid, const std::string& right) {
+  switch (PolicyRightHolder(right)) {
+    case RightHolder::kEveryone:
+      return true;
+    case RightHolder::kAdmin:
+      return IsAdminUser(uid);
+    case RightHolder::kRoot:
+      return uid == 0;
+    case RightHolder::kNobody:
+      break;
+  }
+  return false;
+}
