@@ -1,0 +1,146 @@
+// The HFS Plus name order against catalogs written by an independent program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "BigEndian.h"
+#include "TestSupport.h"
+#include "UnicodeStrings.h"
+#include "UTFConversion.h"
+
+namespace {
+
+struct CatalogKey {
+  UInt32 parent;
+  HFSUniStr255 name;
+};
+
+// Test-only reader of the catalog leaf keys of the first HFS Plus volume in
+// an Apple partition map (or of a bare volume), in leaf-chain order.
+std::vector<CatalogKey> ReadHFSPlusCatalogKeys(const std::vector<uint8_t>& img) {
+  std::vector<CatalogKey> keys;
+  auto in = [&](UInt64 off, UInt64 len) { return off <= img.size() && len <= img.size() - off; };
+  UInt64 volume = 0;
+  if (in(0, 512) && GetBE16(&img[0]) == 0x4552) {  // 'ER': partition map
+    UInt32 blockSize = GetBE16(&img[2]);
+    for (UInt32 i = 1; i < 64 && in(UInt64(i) * blockSize, 512); ++i) {
+      const uint8_t* e = &img[UInt64(i) * blockSize];
+      if (GetBE16(e) != 0x504D) break;  // 'PM'
+      if (std::string(reinterpret_cast<const char*>(e + 48), 9) == "Apple_HFS") {
+        volume = UInt64(GetBE32(e + 8)) * blockSize;
+        break;
+      }
+    }
+  }
+  if (!in(volume + 1024, 512)) return keys;
+  const uint8_t* vh = &img[volume + 1024];
+  if (GetBE16(vh) != 0x482B && GetBE16(vh) != 0x4858) return keys;  // 'H+' or 'HX'
+  UInt32 blockSize = GetBE32(vh + 40);
+  struct Extent {
+    UInt32 start, count;
+  } ext[8];
+  for (int i = 0; i < 8; ++i) ext[i] = {GetBE32(vh + 288 + 8 * i), GetBE32(vh + 292 + 8 * i)};
+  auto node = [&](UInt32 n, UInt32 nodeSize) -> const uint8_t* {
+    UInt64 pos = UInt64(n) * nodeSize;
+    UInt64 blk = pos / blockSize;
+    for (const Extent& e : ext) {
+      if (blk < e.count) {
+        UInt64 off = volume + (UInt64(e.start) + blk) * blockSize + pos % blockSize;
+        return in(off, nodeSize) ? &img[off] : nullptr;
+      }
+      blk -= e.count;
+    }
+    return nullptr;
+  };
+  const uint8_t* header = node(0, 512);
+  if (header == nullptr) return keys;
+  UInt16 nodeSize = GetBE16(header + 14 + 18);
+  UInt32 leaf = GetBE32(header + 14 + 10);
+  for (int guard = 0; leaf != 0 && guard < 100000; ++guard) {
+    const uint8_t* nd = node(leaf, nodeSize);
+    if (nd == nullptr || int8_t(nd[8]) != -1) return {};
+    UInt16 count = GetBE16(nd + 10);
+    for (UInt16 i = 0; i < count; ++i) {
+      UInt32 off = GetBE16(nd + nodeSize - 2 * (i + 1));
+      if (off + 8 > nodeSize) return {};
+      UInt16 units = GetBE16(nd + off + 6);
+      if (units > 255 || off + 8 + 2 * units > nodeSize) return {};
+      CatalogKey k;
+      k.parent = GetBE32(nd + off + 2);
+      k.name.length = units;
+      for (UInt16 u = 0; u < units; ++u) k.name.unicode[u] = GetBE16(nd + off + 8 + 2 * u);
+      keys.push_back(k);
+    }
+    leaf = GetBE32(nd);
+  }
+  return keys;
+}
+
+std::string Utf8(const HFSUniStr255& name) {
+  std::string s;
+  EncodeUTF16ToUTF8(std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length), &s);
+  return s;
+}
+
+void ExpectAscending(const std::vector<CatalogKey>& keys) {
+  for (size_t i = 1; i < keys.size(); ++i) {
+    const CatalogKey& a = keys[i - 1];
+    const CatalogKey& b = keys[i];
+    SInt32 order = a.parent != b.parent ? (a.parent < b.parent ? -1 : 1)
+                                        : CompareUnicodeStringsHFSPlus(&a.name, &b.name);
+    EXPECT_LT(order, 0) << "key " << i << ": " << a.parent << " " << Utf8(a.name) << " / " << b.parent << " "
+                        << Utf8(b.name);
+  }
+}
+
+}  // namespace
+
+TEST(UnicodeNameOrder, AgreesWithXorrisoCatalog) {
+  if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso not installed";
+  testsupport::TempDir dir("hfsplusorder");
+  std::string tree = dir / "tree";
+  const char* names[] = {
+      "apple", "Apple pie", "APPLES", "\xC3\xA4pfel", "A\xCC\x88rger", "Zebra", "z\xC3\xA8" "bre", "\xC3\x89" "clair",
+      "eclat", "\xC3\x91" "and\xC3\xBA", "na\xC3\xAFve", "NAIVE2", "\xC3\x98re", "\xC3\xB8l", "\xC5\x92uvre",
+      "\xC3\x9F" "e", "sse", "join\xE2\x80\x8C" "ed", "join\xE2\x80\x8D" "er", "\xEF\xBB\xBF" "bom", "mark\xE2\x80\x8F",
+      "\xE2\x80\xAA" "embed", "MiXeD", "mixed case", "\xCE\xA9mega", "\xCF\x89mega2", "\xD0\x96uk", "\xD0\xB6uk2",
+      "\xEF\xBC\xA1wide", "\xE2\x85\xA0roman", "\xE3\x81\x82", "\xE4\xB8\x80", "\xF0\x9F\x98\x80smile", "10", "9",
+      "_under", "~tilde", "a b", "ab", "abc", "abcd"};
+  testsupport::MakeDirs(tree + "/Sub Folder/\xC3\xA9t\xC3\xA9");
+  for (const char* n : names) {
+    testsupport::WriteFile(tree + "/" + n, std::string("x"));
+    testsupport::WriteFile(tree + "/Sub Folder/" + n, std::string("y"));
+  }
+  std::string img = dir / "hfsplus.iso";
+  auto r = testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", img, tree});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<CatalogKey> keys = ReadHFSPlusCatalogKeys(testsupport::ReadFile(img));
+  ASSERT_GT(keys.size(), 2 * std::size(names));
+  // The catalog holds what the test is about: ignorable characters, combining
+  // marks and both cases.
+  int ignorable = 0, marks = 0, upper = 0;
+  for (const CatalogKey& k : keys) {
+    for (UInt16 i = 0; i < k.name.length; ++i) {
+      UniChar c = k.name.unicode[i];
+      ignorable += c == 0x200C || c == 0x200D || c == 0x200F || c == 0x202A || c == 0xFEFF;
+      marks += c >= 0x0300 && c < 0x0370;
+      upper += c >= 'A' && c <= 'Z';
+    }
+  }
+  EXPECT_GE(ignorable, 8);
+  EXPECT_GE(marks, 10);
+  EXPECT_GT(upper, 10);
+  ExpectAscending(keys);
+}
+
+// The volume the system itself wrote, read in place.
+TEST(UnicodeNameOrder, AgreesWithSharedFixtureCatalog) {
+  std::string path = testsupport::SharedFixture("mac-hfsplus.raw");
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no fixture at " << path;
+  std::vector<uint8_t> img = testsupport::ReadFile(path);
+  std::vector<CatalogKey> keys = ReadHFSPlusCatalogKeys(img);
+  ASSERT_GT(keys.size(), 4u);
+  ExpectAscending(keys);
+}

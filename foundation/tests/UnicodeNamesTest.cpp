@@ -1,0 +1,205 @@
+#include "UnicodeNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ScriptManager.h"
+#include "TextConverters.h"
+
+namespace {
+
+HFSUniStr255 U(const std::u16string& s) {
+  HFSUniStr255 n{};
+  n.length = UInt16(s.size());
+  for (size_t i = 0; i < s.size(); ++i) n.unicode[i] = s[i];
+  return n;
+}
+
+std::u16string S(const HFSUniStr255& n) { return std::u16string(reinterpret_cast<const char16_t*>(n.unicode), n.length); }
+std::string P(const UInt8* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string Pascal(const std::string& s) { return std::string(1, char(s.size())) + s; }
+const UInt8* Bytes(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
+
+// Each test starts and ends with empty caches.
+class UnicodeNames : public ::testing::Test {
+ protected:
+  void SetUp() override { DisposeTextConverters(); }
+  void TearDown() override {
+    DisposeTextConverters();
+    SetTextEncodingConverterAvailableForTesting(true);
+    ResetScriptManagerVariables();
+  }
+};
+
+}  // namespace
+
+TEST_F(UnicodeNames, ShortNamesWithIdentifierSuffix) {
+  // 40 characters ending in .txt.
+  std::u16string forty = u"A long name that goes on and on .....txt";
+  ASSERT_EQ(forty.size(), 40u);
+  HFSUniStr255 name = U(forty);
+  Str255 out;
+  ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, true, 31), noErr);
+  EXPECT_EQ(P(out), "A long name that goes on #1Ftxt");
+  EXPECT_EQ(out[0], 31);
+  ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, true, 0), noErr);
+  EXPECT_EQ(P(out), "A long name that goes on and on");
+  // Without the flag the whole name comes back...
+  ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, false, 31), noErr);
+  EXPECT_EQ(out[0], 40);
+  // ...unless a character needed a fallback: then it is shortened all the same.
+  HFSUniStr255 han = U(u"A long name with \u4E00 that goes on ...txt");
+  ASSERT_EQ(UnicodeToPascalName(&han, out, kTextEncodingMacRoman, false, 0xABC), noErr);
+  EXPECT_EQ(P(out), "A long name with ? that #ABCtxt");
+  // A four-letter extension; an identifier filling the room.
+  HFSUniStr255 jpeg = U(u"Holiday pictures from the summer of 1999.jpeg");
+  ASSERT_EQ(UnicodeToPascalName(&jpeg, out, kTextEncodingMacRoman, true, 0x12345678), noErr);
+  EXPECT_EQ(P(out), "Holiday pictures f#12345678jpeg");
+  // Short names and decomposed accents convert as they are.
+  HFSUniStr255 cafe = U(u"Cafe\u0301");
+  ASSERT_EQ(UnicodeToPascalName(&cafe, out, kTextEncodingMacRoman, true, 7), noErr);
+  EXPECT_EQ(P(out), "Caf\x8E");
+  // Errors leave the output alone.
+  std::memcpy(out, "\x03old", 4);
+  EXPECT_EQ(UnicodeToPascalName(&cafe, out, kTextEncodingMacJapanese, true, 7), kTextUnsupportedEncodingErr);
+  EXPECT_EQ(P(out), "old");
+}
+
+TEST_F(UnicodeNames, ShortExtensionAndSuffix) {
+  struct {
+    std::u16string name;
+    bool found;
+    std::string ext;
+  } cases[] = {{u"photo.jpeg", true, "jpeg"}, {u"a.txt", true, "txt"},   {u"notes.", true, ""},
+               {u"b.tx", false, ""},         {u".jpeg", true, "jpeg"},  {u"photo.jpegs", false, ""},
+               {u"x.t_t", false, ""},         {u"ab.c", false, ""},      {u"file.t\u00E9t", false, ""}};
+  for (const auto& c : cases) {
+    HFSUniStr255 n = U(c.name);
+    Str255 ext;
+    EXPECT_EQ(ExtractShortExtension(&n, ext), c.found);
+    EXPECT_EQ(P(ext), c.ext);
+  }
+  Str255 s;
+  FormatIDSuffix(0x1F, s);
+  EXPECT_EQ(P(s), "#1F");
+  FormatIDSuffix(0, s);
+  EXPECT_EQ(P(s), "#0");
+  FormatIDSuffix(0xFFFFFFFF, s);
+  EXPECT_EQ(P(s), "#FFFFFFFF");
+}
+
+TEST_F(UnicodeNames, PascalToUnicode) {
+  HFSUniStr255 name;
+  TextEncoding used = 99;
+  std::string text = Pascal("Caf\x8E \x80");
+  ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smSystemScript, 255), noErr);
+  EXPECT_EQ(S(name), u"Cafe\u0301 A\u0308");  // the decomposed form HFS Plus stores
+  EXPECT_EQ(used, 0u);
+  // Cut at the unit limit, whole characters only.
+  ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, nullptr, smRoman, 4), noErr);
+  EXPECT_EQ(S(name), u"Caf");
+  // A script without a converter falls back to Mac OS Roman and says so.
+  ASSERT_EQ(SetScriptManagerVariable(smSysScript, smJapanese), noErr);
+  used = 99;
+  ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smSystemScript, 255), noErr);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(name.length, 8);
+  // Without the converter nothing converts.
+  DisposeTextConverters();
+  SetTextEncodingConverterAvailableForTesting(false);
+  EXPECT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smRoman, 255), kNoTextToUnicodeConverterErr);
+  Str255 out;
+  EXPECT_EQ(UnicodeToPascalName(&name, out, 0, false, 0), kNoUnicodeToTextConverterErr);
+}
+
+TEST_F(UnicodeNames, ConverterCaches) {
+  const long before = LiveTextConverterCount();
+  TextToUnicodeInfo a, b;
+  TextEncoding e;
+  ASSERT_EQ(GetTextToUnicodeConverter(smRoman, &a, &e), noErr);
+  ASSERT_EQ(GetTextToUnicodeConverter(smSystemScript, &b, &e), noErr);  // the system script is Roman
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(TextToUnicodeCacheCount(), 1);
+  // A script whose converter cannot be made is not cached.
+  EXPECT_EQ(GetTextToUnicodeConverter(smJapanese, &b, &e), kTextUnsupportedEncodingErr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(e, 0u);
+  EXPECT_EQ(GetTextToUnicodeConverter(smRSymbol, &b, &e), kTextUnsupportedEncodingErr);  // looked up as 152
+  EXPECT_EQ(TextToUnicodeCacheCount(), 1);
+
+  // Unicode to text: 80 entries, the oldest evicted.
+  UnicodeToTextInfo first, again;
+  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 0, 0), &first), noErr);
+  for (TextEncodingVariant v = 1; v < 80; ++v) {
+    UnicodeToTextInfo info;
+    ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, v, 0), &info), noErr);
+  }
+  EXPECT_EQ(UnicodeToTextCacheCount(), 80);
+  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 0, 0), &again), noErr);
+  EXPECT_EQ(again, first);  // still cached
+  UnicodeToTextInfo extra;
+  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 80, 0), &extra), noErr);
+  EXPECT_EQ(UnicodeToTextCacheCount(), 80);
+  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one
+  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 1, 0), &again), noErr);
+  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one  // variant 1 is still cached
+  ASSERT_EQ(GetUnicodeToTextConverter(kTextEncodingMacRoman, &again), noErr);
+  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one  // made anew after its eviction, evicting variant 1
+
+  // Mac Unicode has no converter of its own: Mac OS Roman stands in.
+  UnicodeToTextInfo macUnicode;
+  ASSERT_EQ(GetUnicodeToTextConverter(kTextEncodingMacUnicode, &macUnicode), noErr);
+  HFSUniStr255 name = U(u"\u00C5r");
+  Str255 out;
+  ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacUnicode, false, 0), noErr);
+  EXPECT_EQ(P(out), "\x81r");
+
+  DisposeTextConverters();
+  EXPECT_EQ(LiveTextConverterCount(), before);
+  EXPECT_EQ(EnsureTextConverterState(), kTextConverterPresent);
+  EXPECT_EQ(TextEncodingBaseOrNone(0), -1);
+  EXPECT_EQ(TextEncodingBaseOrNone(CreateTextEncoding(kTextEncodingMacJapanese, 2, 0)), 1);
+}
+
+TEST_F(UnicodeNames, CFStringConversions) {
+  long live = LiveCFObjectCount();
+  HFSUniStr255 name = U(u"Volume \u00E9"), back;
+  CFStringRef s = CreateCFStringFromUnicodeName(&name, kCFAllocatorDefault);
+  ASSERT_NE(s, nullptr);
+  CFStringToUnicodeName(s, &back, 255);
+  EXPECT_EQ(S(back), S(name));
+  CFStringToUnicodeName(s, &back, 3);
+  EXPECT_EQ(S(back), u"Vol");
+  CFStringToUnicodeName(nullptr, &back, 255);
+  EXPECT_EQ(back.length, 0);
+  CFMutableStringRef m = CreateMutableCFStringFromUnicodeName(&name, 2, kCFAllocatorDefault);
+  ASSERT_NE(m, nullptr);
+  const UniChar more[] = {'!'};
+  CFStringAppendCharacters(m, more, 1);  // the capacity was raised to the name's length
+  EXPECT_EQ(CFStringGetLength(m), name.length);
+  CFMutableStringRef open = CreateMutableCFStringFromUnicodeName(&name, 0, kCFAllocatorDefault);
+  CFStringAppendCharacters(open, more, 1);
+  EXPECT_EQ(CFStringGetLength(open), name.length + 1);
+  CFRelease(s);
+  CFRelease(m);
+  CFRelease(open);
+  EXPECT_EQ(LiveCFObjectCount(), live);
+}
+
+TEST_F(UnicodeNames, CasePairs) {
+  struct {
+    UniChar unit, lower, upper;
+  } cases[] = {
+      {'A', 'a', 'A'},          {'a', 'a', 'A'},          {'1', '1', '1'},          {0x00C9, 0x00E9, 0x00C9},
+      {0x00E9, 0x00E9, 0x00C9}, {0x00FF, 0x00FF, 0x0178}, {0x0178, 0x00FF, 0x0178}, {0x0391, 0x03B1, 0x0391},
+      {0x0436, 0x0436, 0x0416}, {0x0561, 0x0561, 0x0531}, {0x10A0, 0x10D0, 0x10A0}, {0x10D0, 0x10D0, 0x10A0},
+      {0x1E00, 0x1E01, 0x1E00}, {0x2160, 0x2170, 0x2160}, {0x24D0, 0x24D0, 0x24B6}, {0xFF21, 0xFF41, 0xFF21},
+      {0xFF41, 0xFF41, 0xFF21}, {0x4E00, 0x4E00, 0x4E00}, {0x0250, 0x0250, 0x0250},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UnicodeCharToLower(c.unit), c.lower) << std::hex << c.unit;
+    EXPECT_EQ(UnicodeCharToUpper(c.unit), c.upper) << std::hex << c.unit;
+  }
+}
