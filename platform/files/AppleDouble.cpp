@@ -90,11 +90,16 @@ int Parse(int fd, Info* info) {
 // Rewrites the companion with the given Finder info and resource fork; other
 // entries are carried over. The new file replaces the old one by rename.
 int Rewrite(const std::string& path, const Info& old, int oldFd, const uint8_t* finderInfo,
-            const std::vector<uint8_t>* rsrc) {
+            const std::vector<uint8_t>* rsrc, uint32_t extraId = 0, const std::vector<uint8_t>* extra = nullptr) {
   std::vector<Entry> keep;
   std::vector<std::vector<uint8_t>> keepBytes;
+  if (extra) {
+    keep.push_back(Entry{extraId, 0, extra->size()});
+    keepBytes.push_back(*extra);
+  }
   for (const Entry& e : old.entries) {
     if (e.id == kEntryFinderInfo || e.id == kEntryResourceFork) continue;
+    if (extra && e.id == extraId) continue;
     std::vector<uint8_t> bytes(size_t(e.length));
     size_t got = 0;
     if (oldFd >= 0 && e.length) {
@@ -288,6 +293,46 @@ int WriteWholeResourceFork(const std::string& path, const std::vector<uint8_t>& 
   }
   uint8_t zeros[kFinderInfoSize] = {};
   return Rewrite(path, current, -1, zeros, &bytes);
+}
+
+int ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>* bytes, bool* found) {
+  bytes->clear();
+  *found = false;
+  int fd = ::open(CompanionPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  Fd holder(fd);
+  Info info;
+  if (int err = Parse(fd, &info)) return err;
+  for (const Entry& e : info.entries) {
+    if (e.id != id) continue;
+    bytes->resize(size_t(e.length));
+    size_t got = 0;
+    if (int err = ReadFully(fd, e.offset, bytes->data(), bytes->size(), &got)) return err;
+    bytes->resize(got);
+    *found = true;
+    return 0;
+  }
+  return 0;
+}
+
+int WriteEntry(const std::string& path, uint32_t id, const std::vector<uint8_t>& bytes) {
+  if (id == kEntryResourceFork) return WriteWholeResourceFork(path, bytes);
+  if (id == kEntryFinderInfo) {
+    if (bytes.size() != kFinderInfoSize) return EINVAL;
+    return WriteFinderInfo(path, bytes.data());
+  }
+  std::string companion = CompanionPath(path);
+  int fd = ::open(companion.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno != ENOENT) return errno;
+  Info current;
+  uint8_t zeros[kFinderInfoSize] = {};
+  if (fd < 0) return Rewrite(path, current, -1, zeros, nullptr, id, &bytes);
+  Fd holder(fd);
+  if (int err = Parse(fd, &current)) return err;
+  for (const Entry& e : current.entries) {
+    if (e.id == id && e.length == bytes.size()) return WriteFully(fd, e.offset, bytes.data(), bytes.size());
+  }
+  return Rewrite(path, current, fd, current.finderInfo, nullptr, id, &bytes);
 }
 
 int RenameCompanion(const std::string& from, const std::string& to) {

@@ -59,6 +59,16 @@ int ReadWholeResourceFork(const std::string& path, std::vector<uint8_t>* bytes);
 // Replaces the whole resource fork.
 int WriteWholeResourceFork(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Any other entry (not the Finder information or the resource fork), such
+// as the file dates (entry 8: creation, modification, backup and access
+// dates, signed seconds from 2000-01-01 00:00 GMT). ReadEntry gives an
+// empty vector and found false when the entry or the companion is missing.
+int ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>* bytes, bool* found);
+// Replaces or adds the entry, creating the companion if needed.
+int WriteEntry(const std::string& path, uint32_t id, const std::vector<uint8_t>& bytes);
+constexpr size_t kFileDatesSize = 16;
+constexpr int32_t kUnknownFileDate = INT32_MIN;
+
 // Moves or removes the companion together with its file. Missing companions are fine.
 int RenameCompanion(const std::string& from, const std::string& to);
 int RemoveCompanion(const std::string& path);

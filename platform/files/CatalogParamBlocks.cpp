@@ -1,0 +1,129 @@
+// The catalog parameter-block calls (PBGetCatInfoSync, PBSetCatInfoSync).
+#include <cstring>
+#include <vector>
+
+#include "Clock.h"
+#include "FileRefs.h"
+#include "Files.h"
+#include "SpecNames.h"
+
+namespace {
+
+UInt32 LocalSeconds(const UTCDateTime& d) {
+  if (IsZeroUTCDateTime(d)) return 0;
+  return UnixToMacLocalTime(UTCDateTimeToUnix(d));
+}
+
+UTCDateTime FromLocalSeconds(UInt32 seconds) {
+  if (seconds == 0) return UTCDateTime{};
+  return UnixToUTCDateTime(MacLocalTimeToUnix(seconds));
+}
+
+SInt32 Clamp32(UInt64 v) { return SInt32(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); }
+
+// The item a catalog block names.
+OSErr ItemOf(CInfoPBRec* pb, NodeRef* item) {
+  HFileInfo& f = pb->hFileInfo;
+  if (f.ioFDirIndex > 0) {
+    NodeRef folder;
+    if (OSErr err = ResolveClassicName(f.ioVRefNum, f.ioDirID, nullptr, &folder, nullptr, nullptr)) return err;
+    std::vector<HFSCatalogNodeID> items;
+    if (OSErr err = folder.volume->ListFolder(folder.nodeID, &items)) return err;
+    if (size_t(f.ioFDirIndex) > items.size()) return fnfErr;
+    *item = folder;
+    item->nodeID = items[size_t(f.ioFDirIndex) - 1];
+    return noErr;
+  }
+  const unsigned char* name = f.ioFDirIndex < 0 ? nullptr : f.ioNamePtr;
+  OSErr err = ResolveClassicName(f.ioVRefNum, f.ioDirID, name, item, nullptr, nullptr);
+  return err;
+}
+
+}  // namespace
+
+OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
+  NodeRef item;
+  OSErr err = ItemOf(pb, &item);
+  FSCatalogInfo info{};
+  std::u16string name;
+  HFSCatalogNodeID parentID = 0;
+  if (!err) err = GetNodeInfo(item, kFSCatInfoGettableInfo, &info, &name, &parentID);
+  if (err) {
+    pb->hFileInfo.ioResult = err;
+    return err;
+  }
+  if (pb->hFileInfo.ioNamePtr && pb->hFileInfo.ioFDirIndex != 0) {
+    Str63 specName;
+    CatalogNameToSpecName(name, item.nodeID, specName);
+    std::memcpy(pb->hFileInfo.ioNamePtr, specName, size_t(specName[0]) + 1);
+  }
+  bool folder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+  if (folder) {
+    DirInfo& d = pb->dirInfo;
+    d.ioFRefNum = 0;
+    d.ioFlAttrib = SInt8(info.nodeFlags & 0xFF);
+    d.ioACUser = SInt8(info.userPrivileges);
+    UnpackDInfo(info.finderInfo, &d.ioDrUsrWds);
+    d.ioDrDirID = SInt32(item.nodeID);
+    d.ioDrNmFls = UInt16(info.valence > 0xFFFF ? 0xFFFF : info.valence);
+    std::memset(d.filler3, 0, sizeof d.filler3);
+    d.ioDrCrDat = LocalSeconds(info.createDate);
+    d.ioDrMdDat = LocalSeconds(info.contentModDate);
+    d.ioDrBkDat = LocalSeconds(info.backupDate);
+    UnpackDXInfo(info.extFinderInfo, &d.ioDrFndrInfo);
+    d.ioDrParID = SInt32(parentID);
+  } else {
+    HFileInfo& f = pb->hFileInfo;
+    f.ioFRefNum = 0;
+    f.ioFlAttrib = SInt8(info.nodeFlags & 0xFF);
+    f.ioACUser = SInt8(info.userPrivileges);
+    UnpackFInfo(info.finderInfo, &f.ioFlFndrInfo);
+    f.ioDirID = SInt32(item.nodeID);
+    f.ioFlStBlk = 0;
+    f.ioFlLgLen = Clamp32(info.dataLogicalSize);
+    f.ioFlPyLen = Clamp32(info.dataPhysicalSize);
+    f.ioFlRStBlk = 0;
+    f.ioFlRLgLen = Clamp32(info.rsrcLogicalSize);
+    f.ioFlRPyLen = Clamp32(info.rsrcPhysicalSize);
+    f.ioFlCrDat = LocalSeconds(info.createDate);
+    f.ioFlMdDat = LocalSeconds(info.contentModDate);
+    f.ioFlBkDat = LocalSeconds(info.backupDate);
+    UnpackFXInfo(info.extFinderInfo, &f.ioFlXFndrInfo);
+    f.ioFlParID = SInt32(parentID);
+    f.ioFlClpSiz = 0;
+  }
+  pb->hFileInfo.ioResult = noErr;
+  return noErr;
+}
+
+OSErr PBSetCatInfoSync(CInfoPBPtr pb) {
+  HFileInfo& f = pb->hFileInfo;
+  NodeRef item;
+  OSErr err = ResolveClassicName(f.ioVRefNum, f.ioDirID, f.ioNamePtr, &item, nullptr, nullptr);
+  FSCatalogInfo current{};
+  if (!err) err = GetNodeInfo(item, kFSCatInfoNodeFlags, &current, nullptr, nullptr);
+  if (err) {
+    f.ioResult = err;
+    return err;
+  }
+  FSCatalogInfo info{};
+  if (current.nodeFlags & kFSNodeIsDirectoryMask) {
+    const DirInfo& d = pb->dirInfo;
+    PackDInfo(d.ioDrUsrWds, info.finderInfo);
+    PackDXInfo(d.ioDrFndrInfo, info.extFinderInfo);
+    info.createDate = FromLocalSeconds(d.ioDrCrDat);
+    info.contentModDate = FromLocalSeconds(d.ioDrMdDat);
+    info.backupDate = FromLocalSeconds(d.ioDrBkDat);
+  } else {
+    PackFInfo(f.ioFlFndrInfo, info.finderInfo);
+    PackFXInfo(f.ioFlXFndrInfo, info.extFinderInfo);
+    info.createDate = FromLocalSeconds(f.ioFlCrDat);
+    info.contentModDate = FromLocalSeconds(f.ioFlMdDat);
+    info.backupDate = FromLocalSeconds(f.ioFlBkDat);
+  }
+  FSCatalogInfoBitmap which = kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo | kFSCatInfoCreateDate |
+                              kFSCatInfoContentMod | kFSCatInfoBackupDate;
+  err = item.volume->SetCatalogInfo(item.nodeID, which, info);
+  f.ioResult = err;
+  return err;
+}

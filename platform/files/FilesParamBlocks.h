@@ -1,0 +1,179 @@
+// Parameter-block calls of the File Manager, as far as the suite uses them.
+// The calls are synchronous; each one stores its result in ioResult too.
+//
+// Every block starts with the same header fields, so the members of a union
+// can be read through one another up to ioVRefNum. Dates are local seconds
+// since 1904 (the older calls' convention); counts are 32-bit.
+#pragma once
+
+#include "FilesTypes.h"
+
+#define HALVIK_PB_HEADER   \
+  void* qLink;             \
+  SInt16 qType;            \
+  SInt16 ioTrap;           \
+  Ptr ioCmdAddr;           \
+  void* ioCompletion;      \
+  OSErr ioResult;          \
+  StringPtr ioNamePtr;     \
+  FSVolumeRefNum ioVRefNum
+
+struct IOParam {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioRefNum;
+  SInt8 ioVersNum;
+  SInt8 ioPermssn;
+  Ptr ioMisc;
+  Ptr ioBuffer;
+  SInt32 ioReqCount;
+  SInt32 ioActCount;
+  SInt16 ioPosMode;
+  SInt32 ioPosOffset;
+};
+
+struct HVolumeParam {
+  HALVIK_PB_HEADER;
+  SInt32 filler2;
+  SInt16 ioVolIndex;
+  UInt32 ioVCrDate;
+  UInt32 ioVLsMod;
+  SInt16 ioVAtrb;
+  UInt16 ioVNmFls;
+  SInt16 ioVBitMap;
+  SInt16 ioAllocPtr;
+  UInt16 ioVNmAlBlks;
+  UInt32 ioVAlBlkSiz;
+  UInt32 ioVClpSiz;
+  UInt16 ioAlBlSt;
+  UInt32 ioVNxtCNID;
+  UInt16 ioVFrBlk;
+  UInt16 ioVSigWord;
+  SInt16 ioVDrvInfo;
+  SInt16 ioVDRefNum;
+  SInt16 ioVFSID;
+  UInt32 ioVBkUp;
+  SInt16 ioVSeqNum;
+  UInt32 ioVWrCnt;
+  UInt32 ioVFilCnt;
+  UInt32 ioVDirCnt;
+  SInt32 ioVFndrInfo[8];
+};
+
+union ParamBlockRec {
+  IOParam ioParam;
+};
+typedef ParamBlockRec* ParmBlkPtr;
+
+union HParamBlockRec {
+  IOParam ioParam;
+  HVolumeParam volumeParam;
+};
+typedef HParamBlockRec* HParmBlkPtr;
+
+struct FCBPBRec {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioRefNum;
+  SInt16 filler;
+  SInt16 ioFCBIndx;
+  SInt16 filler1;
+  HFSCatalogNodeID ioFCBFlNm;
+  UInt16 ioFCBFlags;  // 0x0100 open for writing, 0x0200 resource fork
+  UInt16 ioFCBStBlk;
+  SInt32 ioFCBEOF;
+  SInt32 ioFCBPLen;
+  SInt32 ioFCBCrPs;
+  FSVolumeRefNum ioFCBVRefNum;
+  SInt32 ioFCBClpSiz;
+  HFSCatalogNodeID ioFCBParID;
+};
+typedef FCBPBRec* FCBPBPtr;
+
+struct HFileInfo {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioFRefNum;
+  SInt8 ioFVersNum;
+  SInt8 filler1;
+  SInt16 ioFDirIndex;
+  SInt8 ioFlAttrib;
+  SInt8 ioACUser;
+  FInfo ioFlFndrInfo;
+  SInt32 ioDirID;
+  UInt16 ioFlStBlk;
+  SInt32 ioFlLgLen;
+  SInt32 ioFlPyLen;
+  UInt16 ioFlRStBlk;
+  SInt32 ioFlRLgLen;
+  SInt32 ioFlRPyLen;
+  UInt32 ioFlCrDat;
+  UInt32 ioFlMdDat;
+  UInt32 ioFlBkDat;
+  FXInfo ioFlXFndrInfo;
+  SInt32 ioFlParID;
+  SInt32 ioFlClpSiz;
+};
+
+struct DirInfo {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioFRefNum;
+  SInt8 ioFVersNum;
+  SInt8 filler1;
+  SInt16 ioFDirIndex;
+  SInt8 ioFlAttrib;
+  SInt8 ioACUser;
+  DInfo ioDrUsrWds;
+  SInt32 ioDrDirID;
+  UInt16 ioDrNmFls;
+  SInt16 filler3[9];
+  UInt32 ioDrCrDat;
+  UInt32 ioDrMdDat;
+  UInt32 ioDrBkDat;
+  DXInfo ioDrFndrInfo;
+  SInt32 ioDrParID;
+};
+
+union CInfoPBRec {
+  HFileInfo hFileInfo;
+  DirInfo dirInfo;
+};
+typedef CInfoPBRec* CInfoPBPtr;
+
+#undef HALVIK_PB_HEADER
+
+// The answer of PBHGetVolParmsSync (as much of it as the request's count holds).
+struct GetVolParmsInfoBuffer {
+  SInt16 vMVersion;
+  SInt32 vMAttrib;
+  Handle vMLocalHand;
+  SInt32 vMServerAdr;  // 0 for a local volume
+  SInt32 vMVolumeGrade;
+  SInt16 vMForeignPrivID;
+  SInt32 vMExtendedAttributes;
+  void* vMDeviceID;
+  UniCharCount vMMaxNameLength;
+};
+
+// vMAttrib bits.
+enum : SInt32 {
+  kVolParmsHasFileIDsBit = 6,
+  kVolParmsNoVolumeRenameBit = 28,  // the volume's name cannot be changed
+};
+
+// Reads and writes; ioPosMode and ioPosOffset as in FSReadFork, ioActCount
+// the count moved and ioPosOffset the new mark afterwards.
+OSErr PBReadSync(ParmBlkPtr paramBlock);
+OSErr PBWriteSync(ParmBlkPtr paramBlock);
+OSErr PBFlushFileSync(ParmBlkPtr paramBlock);
+// Volume information: by ioVolIndex > 0, by name (ioVolIndex < 0 and a name)
+// or by ioVRefNum (0: the system disk).
+OSErr PBHGetVInfoSync(HParmBlkPtr paramBlock);
+// ioVRefNum, ioParam.ioBuffer and ioParam.ioReqCount in; ioActCount out.
+OSErr PBHGetVolParmsSync(HParmBlkPtr paramBlock);
+// An open fork by ioRefNum (ioFCBIndx 0) or by index (ioFCBIndx > 0, of
+// volume ioVRefNum when it is not 0; ioRefNum answers the fork's number).
+OSErr PBGetFCBInfoSync(FCBPBPtr paramBlock);
+// An item of folder ioDirID: by index (ioFDirIndex > 0), by name
+// (ioFDirIndex 0), or the folder ioDirID itself (ioFDirIndex < 0).
+OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock);
+// Sets Finder information and the creation, modification and backup dates
+// of the item named by ioNamePtr in folder ioDirID.
+OSErr PBSetCatInfoSync(CInfoPBPtr paramBlock);

@@ -1,0 +1,146 @@
+#include "Folders.h"
+
+#include <errno.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Files.h"
+#include "PlatformRoot.h"
+#include "VolumeList.h"
+
+namespace {
+
+// The real user's home as a system path ("/root", "/home/ann").
+std::string HomePath() {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir && *found->pw_dir)
+    return found->pw_dir;
+  return "/";
+}
+
+std::string UserFolder(const char* below) {
+  std::string home = HomePath();
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return PlatformPath(home == "/" ? std::string(below) : home + below);
+}
+
+// The path of a folder type in a domain of the system disk; empty when unknown.
+std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode) {
+  bool user = domain == kUserDomain || domain == kOnSystemDisk || domain == kOnAppropriateDisk;
+  *mode = 0755;
+  switch (type) {
+    case kPreferencesFolderType:
+      if (user) return UserFolder("/Library/Preferences");
+      if (domain == kLocalDomain) return PlatformPath("/Library/Preferences");
+      if (domain == kSystemDomain) return PlatformPath("/System/Library/Preferences");
+      break;
+    case kApplicationSupportFolderType:
+      if (domain == kUserDomain) return UserFolder("/Library/Application Support");
+      if (domain == kLocalDomain || domain == kOnSystemDisk || domain == kOnAppropriateDisk)
+        return PlatformPath("/Library/Application Support");
+      if (domain == kSystemDomain) return PlatformPath("/System/Library/Application Support");
+      break;
+    case kDomainLibraryFolderType:
+      if (domain == kUserDomain) return UserFolder("/Library");
+      if (domain == kSystemDomain) return PlatformPath("/System/Library");
+      return PlatformPath("/Library");
+    case kDesktopFolderType:
+      if (user) return UserFolder("/Desktop");
+      break;
+    case kTrashFolderType:
+    case kWhereToEmptyTrashFolderType:
+      if (user) {
+        *mode = 0700;
+        return UserFolder("/.Trash");
+      }
+      break;
+    case kTemporaryFolderType:
+    case kChewableItemsFolderType:
+      *mode = 0700;
+      return PlatformPath("/tmp/TemporaryItems-" + std::to_string(::getuid()));
+    case kSystemFolderType:
+      return PlatformPath("/System");
+    case kApplicationsFolderType:
+      if (domain == kUserDomain) return UserFolder("/Applications");
+      return PlatformPath("/Applications");
+  }
+  return std::string();
+}
+
+// The folders that exist on any volume.
+std::string VolumeFolder(const std::string& mount, OSType type, mode_t* mode) {
+  std::string base = mount == "/" ? std::string() : mount;
+  *mode = 0700;
+  switch (type) {
+    case kTrashFolderType:
+    case kWhereToEmptyTrashFolderType:
+      return base + "/.Trashes/" + std::to_string(::getuid());
+    case kTemporaryFolderType:
+    case kChewableItemsFolderType:
+      return base + "/.TemporaryItems";
+  }
+  return std::string();
+}
+
+OSErr MakeFolders(const std::string& path, mode_t mode) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string part = path.substr(0, pos);
+    bool lastPart = pos == path.size();
+    if (::mkdir(part.c_str(), lastPart ? mode : 0755) != 0 && errno != EEXIST) return fnfErr;
+  }
+  return noErr;
+}
+
+OSErr FolderPath(FSVolumeRefNum vRefNum, OSType folderType, std::string* path, mode_t* mode) {
+  if (vRefNum <= kOnSystemDisk + 6 && vRefNum >= kOnSystemDisk) {
+    *path = SystemDiskFolder(vRefNum, folderType, mode);
+    return path->empty() ? OSErr(fnfErr) : OSErr(noErr);
+  }
+  VolumeList::Entry e, system;
+  VolumeList& list = VolumeList::Instance();
+  if (!(vRefNum == 0 ? list.SystemVolume(&e) : list.ByRefNum(vRefNum, &e))) return nsvErr;
+  if (list.SystemVolume(&system) && system.refNum == e.refNum) {
+    *path = SystemDiskFolder(kOnSystemDisk, folderType, mode);
+  } else {
+    *path = VolumeFolder(e.mountPath, folderType, mode);
+  }
+  return path->empty() ? OSErr(fnfErr) : OSErr(noErr);
+}
+
+}  // namespace
+
+OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef) {
+  if (!foundRef) return paramErr;
+  std::string path;
+  mode_t mode = 0755;
+  if (OSErr err = FolderPath(vRefNum, folderType, &path, &mode)) return err;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (!createFolder) return fnfErr;
+    if (OSErr err = MakeFolders(path, mode)) return err;
+  } else if (!S_ISDIR(st.st_mode)) {
+    return fnfErr;
+  }
+  Boolean isFolder = false;
+  OSStatus err = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), foundRef, &isFolder);
+  if (err) return OSErr(err);
+  return isFolder ? OSErr(noErr) : OSErr(fnfErr);
+}
+
+OSErr FindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFolder, FSVolumeRefNum* foundVRefNum,
+                 SInt32* foundDirID) {
+  FSRef ref;
+  if (OSErr err = FSFindFolder(vRefNum, folderType, createFolder, &ref)) return err;
+  FSCatalogInfo info{};
+  if (OSErr err = FSGetCatalogInfo(&ref, kFSCatInfoVolume | kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr))
+    return err;
+  if (foundVRefNum) *foundVRefNum = info.volume;
+  if (foundDirID) *foundDirID = SInt32(info.nodeID);
+  return noErr;
+}

@@ -1,0 +1,54 @@
+#include "ForkTable.h"
+
+ForkTable& ForkTable::Instance() {
+  static ForkTable* table = new ForkTable();
+  return *table;
+}
+
+FSIORefNum ForkTable::Add(std::unique_ptr<ForkControlBlock> fcb) {
+  // Numbers run upwards and wrap, so a number just closed is not given again at once.
+  for (int tries = 0; tries < 32766; ++tries) {
+    FSIORefNum n = fNext;
+    fNext = fNext >= 32766 ? 2 : FSIORefNum(fNext + 1);
+    if (fForks.count(n) == 0) {
+      fcb->refNum = n;
+      fForks[n] = std::move(fcb);
+      return n;
+    }
+  }
+  return 0;
+}
+
+ForkControlBlock* ForkTable::Find(FSIORefNum refNum) {
+  auto it = fForks.find(refNum);
+  return it == fForks.end() ? nullptr : it->second.get();
+}
+
+ForkControlBlock* ForkTable::ByIndex(size_t index, FSVolumeRefNum vRefNum) {
+  if (index == 0) return nullptr;
+  for (auto& f : fForks) {
+    if (vRefNum != 0 && f.second->node.vRefNum != vRefNum) continue;
+    if (--index == 0) return f.second.get();
+  }
+  return nullptr;
+}
+
+void ForkTable::Remove(FSIORefNum refNum) { fForks.erase(refNum); }
+
+bool ForkTable::IsOpen(const NodeRef& node, bool anyFork, ForkKind kind) const {
+  for (const auto& f : fForks) {
+    const NodeRef& n = f.second->node;
+    if (n.volume == node.volume && n.nodeID == node.nodeID && (anyFork || f.second->kind == kind)) return true;
+  }
+  return false;
+}
+
+bool ForkTable::HasExclusiveWriter(const NodeRef& node, ForkKind kind) const {
+  for (const auto& f : fForks) {
+    const ForkControlBlock& b = *f.second;
+    if (b.node.volume == node.volume && b.node.nodeID == node.nodeID && b.kind == kind && b.writable &&
+        !b.sharedWrite)
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,38 @@
+// The open forks of the process (file control blocks), by reference number.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "FileRefs.h"
+#include "ForkAccess.h"
+
+struct ForkControlBlock {
+  FSIORefNum refNum = 0;
+  NodeRef node;
+  ForkKind kind = ForkKind::kData;
+  SInt8 permissions = 0;
+  bool writable = false;
+  bool sharedWrite = false;
+  UInt64 mark = 0;
+  std::unique_ptr<ForkAccess> access;
+};
+
+class ForkTable {
+ public:
+  static ForkTable& Instance();
+  // Takes the block and gives it a reference number (0 when all are taken).
+  FSIORefNum Add(std::unique_ptr<ForkControlBlock> fcb);
+  ForkControlBlock* Find(FSIORefNum refNum);
+  // The index-th open fork (1-based) in reference-number order, optionally of one volume.
+  ForkControlBlock* ByIndex(size_t index, FSVolumeRefNum vRefNum);
+  void Remove(FSIORefNum refNum);
+  // Whether a node's fork is open, and whether it is open for writing.
+  bool IsOpen(const NodeRef& node, bool anyFork, ForkKind kind) const;
+  bool HasExclusiveWriter(const NodeRef& node, ForkKind kind) const;
+
+ private:
+  ForkTable() = default;
+  std::map<FSIORefNum, std::unique_ptr<ForkControlBlock>> fForks;
+  FSIORefNum fNext = 2;
+};
