@@ -120,12 +120,7 @@ OSErr FSMakeFSSpec(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param fileNa
   if (err == fnfErr) {
     // The item is missing but its folder exists: an FSSpec for creating it.
     std::string roman;
-    for (char16_t c : leaf) {
-      unsigned char b;
-      if (!UnicodeToMacRomanByte(c, &b)) return bdNamErr;
-      roman.push_back(char(b));
-    }
-    if (roman.size() > kMaxSpecNameLength) return bdNamErr;
+    if (!CatalogNameToMacRoman(leaf, &roman) || roman.size() > kMaxSpecNameLength) return bdNamErr;
     spec->vRefNum = parent.vRefNum;
     spec->parID = SInt32(parent.nodeID);
     spec->name[0] = UInt8(roman.size());
