@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "Files.h"
 #include "TextConverters.h"
+#include "UnicodeUTF8.h"
 #include "TextTables.h"
 
 namespace {
@@ -113,6 +116,22 @@ OSStatus UnicodeToPascalName(const HFSUniStr255* name, StringPtr text, TextEncod
     std::memcpy(text + 1, buffer, length);
   }
   return noErr;
+}
+
+OSStatus SplitPathToParentRefAndUnicodeName(const char* path, FSRef* parent, HFSUniStr255* name) {
+  if (path == nullptr || parent == nullptr || name == nullptr) return paramErr;
+  std::string folder;
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr)
+    folder = ".";
+  else if (slash == path)
+    folder = "/";
+  else
+    folder.assign(path, slash);
+  OSStatus err = FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), parent, nullptr);
+  if (err != noErr) return err;
+  const char* last = slash != nullptr ? slash + 1 : path;
+  return DecodeUTF8(reinterpret_cast<const UInt8*>(last), name, std::strlen(last), 255);
 }
 
 void CFStringToUnicodeName(CFStringRef string, HFSUniStr255* name, UInt16 unitLimit) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CFString.h"
+#include "FilesTypes.h"
 #include "TextEncodingConverter.h"
 #include "ToolboxTypes.h"
 
@@ -31,6 +32,11 @@ OSStatus UnicodeToPascalName(const HFSUniStr255* name, StringPtr text, TextEncod
 Boolean ExtractShortExtension(const HFSUniStr255* name, StringPtr extension);
 // '#' and the identifier in upper-case hexadecimal without leading zeros.
 void FormatIDSuffix(UInt32 identifier, StringPtr suffix);
+
+// The FSRef of the folder part of a POSIX path (before the last '/'; "." when
+// there is none, "/" for a name right under the root) and the last part
+// decoded from UTF-8 (at most 255 units). The first error.
+OSStatus SplitPathToParentRefAndUnicodeName(const char* path, FSRef* parent, HFSUniStr255* name);
 
 // min(length, unitLimit) units (unitLimit at most 255); length 0 for a missing string.
 void CFStringToUnicodeName(CFStringRef string, HFSUniStr255* name, UInt16 unitLimit);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Files.h"
 #include "ScriptManager.h"
+#include "TestSupport.h"
 #include "TextConverters.h"
 
 namespace {
@@ -202,4 +205,25 @@ TEST_F(UnicodeNames, CasePairs) {
     EXPECT_EQ(UnicodeCharToLower(c.unit), c.lower) << std::hex << c.unit;
     EXPECT_EQ(UnicodeCharToUpper(c.unit), c.upper) << std::hex << c.unit;
   }
+}
+
+TEST_F(UnicodeNames, SplitPathToParentAndName) {
+  testsupport::TempDir dir("splitpath");
+  testsupport::MakeDirs(dir / "sub");
+  FSRef parent;
+  HFSUniStr255 name;
+  std::string path = dir / "sub/na\xC3\xAFve\xE2\x90\x80";
+  ASSERT_EQ(SplitPathToParentRefAndUnicodeName(path.c_str(), &parent, &name), noErr);
+  EXPECT_EQ(S(name), std::u16string(u"na\u00EFve\0", 6));
+  UInt8 back[1024];
+  ASSERT_EQ(FSRefMakePath(&parent, back, sizeof back), noErr);
+  char* real = realpath((dir / "sub").c_str(), nullptr);
+  EXPECT_STREQ(reinterpret_cast<char*>(back), real);
+  free(real);
+  ASSERT_EQ(SplitPathToParentRefAndUnicodeName("/tmp", &parent, &name), noErr);
+  EXPECT_EQ(S(name), u"tmp");
+  ASSERT_EQ(FSRefMakePath(&parent, back, sizeof back), noErr);
+  EXPECT_STREQ(reinterpret_cast<char*>(back), "/");
+  EXPECT_NE(SplitPathToParentRefAndUnicodeName((dir / "missing/x").c_str(), &parent, &name), noErr);
+  EXPECT_EQ(SplitPathToParentRefAndUnicodeName((dir / "sub/\xC3").c_str(), &parent, &name), kTextMalformedInputErr);
 }
