@@ -1,0 +1,37 @@
+// A small reader of Apple partition maps, enough for the disk namespace to
+// name partitions (diskNsM, M = the entry's index in the map) and window
+// them. The map is looked for in 512-byte blocks (block 1), then in
+// 2048-byte blocks (the CD layout).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MapPartition {
+  int index = 0;           // 1 for the map's first entry
+  uint64_t start = 0;      // bytes from the disk's start
+  uint64_t length = 0;     // bytes
+  std::string name;
+  std::string type;        // "Apple_HFS", "Apple_partition_map", ...
+};
+
+struct PartitionMapInfo {
+  bool present = false;    // a map was found
+  uint32_t mapBlockSize = 0;
+  std::vector<MapPartition> partitions;
+  // For a disk without a map: "Apple_HFS" when an HFS or HFS Plus volume
+  // starts at the disk's start, else "".
+  std::string wholeHint;
+};
+
+// Reads `count` bytes at `offset`; answers the bytes read (short at the end).
+using ByteReader = std::function<int64_t(uint64_t offset, void* buf, size_t count)>;
+
+// The map of a disk of `diskSize` bytes; entries running past the disk's
+// end are cut at it, entries starting past it are dropped.
+PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize);
+
+// "Apple_HFS" when bytes 1024.. of a volume start with 'BD', 'H+' or 'HX'.
+std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart);

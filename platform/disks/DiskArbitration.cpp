@@ -1,0 +1,154 @@
+#include "DiskArbitration.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "DiskNamespace.h"
+#include "DiskTable.h"
+#include "HFSSpecialForks.h"
+#include "PlatformRoot.h"
+
+namespace {
+
+constexpr uint32_t kReadOnlyFlag = 0x1;
+
+std::string FaultPath() { return DiskTable::StateDir() + "/diskarb-fault"; }
+
+int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, static_cast<char*>(buf) + done, count - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+// The mount points of a disk's volumes (all of them, or one node's).
+bool Matches(const MountRecord& m, int disk, int partition, bool wholeDisk) {
+  int d, p;
+  bool raw;
+  if (!DiskNamespace::ParseNodePath(m.from, &d, &p, &raw) || raw) return false;
+  return d == disk && (wholeDisk || p == partition);
+}
+
+int Unmount(const char* bsdName, int flags, bool eject) {
+  int disk, partition;
+  if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
+  if (CurrentDiskArbFault() == DiskArbFault::kStaysMounted) return 0;
+  bool wholeDisk = eject || (flags & kDiskArbUnmountAllFlag) != 0 || partition == 0;
+  std::vector<std::string> points;
+  int result = DiskTable::Update([&](DiskTableData& table) {
+    if (table.FindDisk(disk) == nullptr) return ENOENT;
+    auto end = std::remove_if(table.mounts.begin(), table.mounts.end(), [&](const MountRecord& m) {
+      if (!Matches(m, disk, partition, wholeDisk)) return false;
+      points.push_back(m.on);
+      return true;
+    });
+    table.mounts.erase(end, table.mounts.end());
+    return 0;
+  });
+  if (result != 0) return result;
+  for (const std::string& p : points) ::rmdir(p.c_str());
+  if (eject) return DiskNamespace::Detach(disk);
+  return 0;
+}
+
+}  // namespace
+
+void DiskArbInit() {}
+
+int DiskArbRequestMount_auto(const char* bsdName) {
+  int disk, partition;
+  if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
+  DiskNode node;
+  if (int e = DiskNamespace::ResolveName(bsdName, false, &node)) return e;
+  int fd;
+  if (int e = DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd)) return e;
+  ByteReader volume = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
+    if (offset >= node.length) return 0;
+    count = size_t(std::min<uint64_t>(count, node.length - offset));
+    return PreadAll(fd, node.offset + offset, buf, count);
+  };
+  bool isHFS = VolumeContentHint(volume, 0) == "Apple_HFS";
+  std::string name = isHFS ? ReadVolumeName(volume, node.length) : std::string();
+  ::close(fd);
+  if (!isHFS) return EINVAL;  // not a volume this suite mounts
+  if (name.empty() || name == "." || name == "..") name = "Untitled";
+
+  if (CurrentDiskArbFault() == DiskArbFault::kNeverAppears) return 0;
+
+  std::string from = "/dev/" + DiskNamespace::BSDName(disk, partition);
+  std::string volumes = PlatformPath("/Volumes");
+  ::mkdir(volumes.c_str(), 0755);
+  return DiskTable::Update([&](DiskTableData& table) {
+    for (const MountRecord& m : table.mounts)
+      if (m.from == from) return EBUSY;  // already mounted
+    // A unique leaf: "Name", "Name 1", "Name 2", ...
+    std::string point;
+    for (int n = 0;; ++n) {
+      point = volumes + "/" + name + (n == 0 ? std::string() : " " + std::to_string(n));
+      bool taken = std::any_of(table.mounts.begin(), table.mounts.end(),
+                               [&](const MountRecord& m) { return m.on == point; });
+      struct stat st;
+      if (!taken && ::lstat(point.c_str(), &st) != 0) break;
+      if (n > 1000) return EEXIST;
+    }
+    if (::mkdir(point.c_str(), 0755) != 0) return errno;
+    MountRecord m;
+    m.from = from;
+    m.on = point;
+    m.fstype = "hfs";
+    m.fsid = node.deviceNumber;
+    m.flags = node.disk.readOnly ? kReadOnlyFlag : 0;
+    table.mounts.push_back(m);
+    return 0;
+  });
+}
+
+int DiskArbUnmountRequest_async_auto(const char* bsdName, int flags) { return Unmount(bsdName, flags, false); }
+
+int DiskArbUnmountAndEjectRequest_async_auto(const char* bsdName, int flags) {
+  return Unmount(bsdName, flags, true);
+}
+
+std::string DiskArbMountPoint(const std::string& bsdName) {
+  DiskTableData table;
+  DiskTable::Read(&table);
+  for (const MountRecord& m : table.mounts)
+    if (m.from == "/dev/" + bsdName) return m.on;
+  return std::string();
+}
+
+void SetDiskArbFault(DiskArbFault fault) {
+  if (fault == DiskArbFault::kNone) {
+    ::unlink(FaultPath().c_str());
+    return;
+  }
+  DiskTable::Update([](DiskTableData&) { return 0; });  // makes the state folder
+  std::ofstream out(FaultPath(), std::ios::trunc);
+  out << (fault == DiskArbFault::kNeverAppears ? "never-appears" : "stays-mounted") << '\n';
+}
+
+DiskArbFault CurrentDiskArbFault() {
+  struct stat st;
+  std::string path = FaultPath();
+  // Only a fault file of root's, or of this user's own state folder, counts.
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DiskArbFault::kNone;
+  if (st.st_uid != 0 && st.st_uid != geteuid()) return DiskArbFault::kNone;
+  std::ifstream in(path);
+  std::string word;
+  in >> word;
+  if (word == "never-appears") return DiskArbFault::kNeverAppears;
+  if (word == "stays-mounted") return DiskArbFault::kStaysMounted;
+  return DiskArbFault::kNone;
+}

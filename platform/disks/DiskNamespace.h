@@ -1,0 +1,74 @@
+// The disk namespace: "diskN" for whole disks, "diskNsM" for the M-th entry
+// of a disk's Apple partition map, reached as "/dev/diskN..." (block nodes:
+// any transfer size) and "/dev/rdiskN..." (raw nodes: whole device blocks
+// at aligned offsets only). A disk is a Linux block device or an image file
+// attached as a disk-image device; the shared disk table lists them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ApplePartitionMap.h"
+#include "DiskTable.h"
+
+// A resolved node: the backing and the window of it the node shows.
+struct DiskNode {
+  DiskRecord disk;
+  int partition = 0;      // M, 0 for the whole disk
+  bool raw = false;
+  uint64_t offset = 0;    // window start in the backing, bytes
+  uint64_t length = 0;    // window length, bytes
+  std::string contentHint;// partition type, or the whole disk's content
+  uint32_t deviceNumber = 0;  // Darwin dev_t: major << 24 | minor
+};
+
+class DiskNamespace {
+ public:
+  // The virtual major number of every namespace node.
+  static constexpr uint32_t kMajor = 14;
+  // Partitions 1...63 have nodes; higher map entries have none.
+  static constexpr int kMaxPartition = 63;
+
+  static std::string BSDName(int disk, int partition);
+  // "disk2" / "disk2s3". False for anything else.
+  static bool ParseBSDName(const std::string& name, int* disk, int* partition);
+  // "/dev/disk2s3" / "/dev/rdisk2s3".
+  static bool ParseNodePath(const std::string& path, int* disk, int* partition, bool* raw);
+  static uint32_t DeviceNumber(int disk, int partition);
+
+  // Resolves a node path; 0 or an errno value (ENOENT when there is no such
+  // node). The partition map is read from the backing when this process may
+  // read it, else taken from the table's copy made at attach time.
+  static int Resolve(const std::string& path, DiskNode* node);
+  static int ResolveName(const std::string& bsdName, bool raw, DiskNode* node);
+  // The same through a descriptor of the disk's backing that was opened
+  // elsewhere (passed by the helper); the descriptor must be the attached
+  // backing.
+  static int ResolveThrough(const std::string& bsdName, bool raw, int fd, DiskNode* node);
+
+  // Opens the backing of a disk (O_CLOEXEC, never following a link) after
+  // checking that it is still the file or device that was attached.
+  // `accessMode` is O_RDONLY or O_RDWR. 0 or an errno value.
+  static int OpenBacking(const DiskRecord& disk, int accessMode, int* fd);
+  // Size of the backing in bytes (image size, or the block device's size).
+  static int BackingSize(int fd, uint64_t* size);
+
+  // The partition map of a disk, read through its backing.
+  static int ReadMap(const DiskRecord& disk, PartitionMapInfo* map);
+
+  // Attaches an image file; the new disk's number is returned. 0 or errno.
+  static int AttachImage(const std::string& path, bool readOnly, uint32_t blockSize, uid_t owner,
+                         int* number);
+  // Attaches a Linux block device node (a disk or a loop device); an already
+  // attached device (same rdev) keeps its number.
+  static int AttachBlockDevice(const std::string& node, bool readOnly, bool ejectable, uint32_t blockSize,
+                               int unit, int* number);
+  // Removes a disk and every mount of its nodes. 0 or ENOENT.
+  static int Detach(int number);
+
+  // The table's disks, in number order.
+  static std::vector<DiskRecord> Disks();
+};

@@ -1,0 +1,313 @@
+#include "HFSSpecialForks.h"
+
+#include <errno.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "BigEndian.h"
+
+namespace {
+
+constexpr uint16_t kHFSSignature = 0x4244;      // 'BD'
+constexpr uint16_t kHFSPlusSignature = 0x482B;  // 'H+'
+constexpr uint16_t kHFSXSignature = 0x4858;     // 'HX'
+constexpr uint32_t kExtentsFileID = 3;
+constexpr uint32_t kCatalogFileID = 4;
+constexpr uint32_t kAllocationFileID = 6;
+constexpr size_t kMaxRuns = 100000;
+
+struct Layout {
+  bool plus = false;
+  uint64_t start = 0;      // of the HFS Plus volume, or of the HFS allocation blocks
+  uint32_t blockSize = 0;  // allocation block size
+  uint8_t header[512];     // volume header or master directory block
+};
+
+int Locate(const ByteReader& read, uint64_t volumeSize, Layout* layout) {
+  uint8_t* h = layout->header;
+  if (read(1024, h, 512) != 512) return EIO;
+  uint16_t sig = GetBE16(h);
+  if (sig == kHFSSignature && GetBE16(h + 124) == kHFSPlusSignature) {
+    // An HFS Plus volume wrapped in an HFS volume.
+    uint64_t alBlSt = GetBE16(h + 28);
+    uint64_t alBlkSiz = GetBE32(h + 20);
+    uint64_t embedded = alBlSt * 512 + uint64_t(GetBE16(h + 126)) * alBlkSiz;
+    if (embedded + 1536 > volumeSize) return EIO;
+    if (read(embedded + 1024, h, 512) != 512) return EIO;
+    sig = GetBE16(h);
+    if (sig != kHFSPlusSignature && sig != kHFSXSignature) return EIO;
+    layout->start = embedded;
+  }
+  if (sig == kHFSPlusSignature || sig == kHFSXSignature) {
+    layout->plus = true;
+    layout->blockSize = GetBE32(h + 40);
+  } else if (sig == kHFSSignature) {
+    layout->plus = false;
+    layout->blockSize = GetBE32(h + 20);
+    layout->start = uint64_t(GetBE16(h + 28)) * 512;
+  } else {
+    return EINVAL;
+  }
+  if (layout->blockSize < 512 || layout->blockSize % 512 != 0 || layout->blockSize > (1u << 30)) return EIO;
+  return 0;
+}
+
+struct Extent {
+  uint32_t start;
+  uint32_t count;
+};
+
+// Adds extents as byte runs; false when one lies outside the volume.
+bool AddRuns(const Layout& layout, uint64_t volumeSize, const std::vector<Extent>& extents,
+             std::vector<ByteRun>* runs) {
+  for (const Extent& e : extents) {
+    if (e.count == 0) continue;
+    uint64_t offset = layout.start + uint64_t(e.start) * layout.blockSize;
+    uint64_t length = uint64_t(e.count) * layout.blockSize;
+    if (offset > volumeSize || length > volumeSize - offset || runs->size() >= kMaxRuns) return false;
+    if (!runs->empty() && runs->back().offset + runs->back().length == offset)
+      runs->back().length += length;
+    else
+      runs->push_back(ByteRun{offset, length});
+  }
+  return true;
+}
+
+int64_t ReadThroughRuns(const ByteReader& read, const std::vector<ByteRun>& runs, uint64_t position, void* buf,
+                        size_t count) {
+  size_t done = 0;
+  uint64_t base = 0;
+  for (const ByteRun& r : runs) {
+    if (done == count) break;
+    if (position + done < base + r.length) {
+      uint64_t within = position + done - base;
+      size_t n = size_t(std::min<uint64_t>(count - done, r.length - within));
+      int64_t got = read(r.offset + within, static_cast<char*>(buf) + done, n);
+      if (got < 0) return -1;
+      done += size_t(got);
+      if (size_t(got) < n) break;
+    }
+    base += r.length;
+  }
+  return int64_t(done);
+}
+
+// The fork's extents as stored in the header (8 for HFS Plus, 3 for HFS).
+void HeaderExtents(const Layout& layout, SpecialFork fork, std::vector<Extent>* extents, uint64_t* logicalSize,
+                   uint64_t* totalBlocks) {
+  const uint8_t* h = layout.header;
+  extents->clear();
+  if (layout.plus) {
+    size_t at = fork == SpecialFork::kAllocation ? 112 : fork == SpecialFork::kExtents ? 192 : 272;
+    *logicalSize = GetBE64(h + at);
+    *totalBlocks = GetBE32(h + at + 12);
+    for (int i = 0; i < 8; ++i)
+      extents->push_back(Extent{GetBE32(h + at + 16 + 8 * i), GetBE32(h + at + 20 + 8 * i)});
+    return;
+  }
+  size_t sizeAt = fork == SpecialFork::kExtents ? 130 : 146;
+  size_t recAt = sizeAt + 4;
+  *logicalSize = GetBE32(h + sizeAt);
+  *totalBlocks = (*logicalSize + layout.blockSize - 1) / layout.blockSize;
+  for (int i = 0; i < 3; ++i)
+    extents->push_back(Extent{GetBE16(h + recAt + 4 * i), GetBE16(h + recAt + 2 + 4 * i)});
+}
+
+struct TreeHeader {
+  uint32_t firstLeaf = 0;
+  uint32_t nodeSize = 0;
+  uint32_t totalNodes = 0;
+};
+
+int ReadTreeHeader(const ByteReader& read, const std::vector<ByteRun>& runs, uint64_t forkSize, TreeHeader* th) {
+  uint8_t node[512];
+  if (ReadThroughRuns(read, runs, 0, node, sizeof node) != int64_t(sizeof node)) return EIO;
+  if (node[8] != 1) return EIO;  // header node kind
+  th->firstLeaf = GetBE32(node + 24);
+  th->nodeSize = GetBE16(node + 32);
+  th->totalNodes = GetBE32(node + 36);
+  if (th->nodeSize < 512 || (th->nodeSize & (th->nodeSize - 1)) != 0) return EIO;
+  if (uint64_t(th->totalNodes) * th->nodeSize > forkSize) th->totalNodes = uint32_t(forkSize / th->nodeSize);
+  return 0;
+}
+
+// Offsets of the records of a node, each checked against the node.
+std::vector<uint32_t> RecordOffsets(const std::vector<uint8_t>& node) {
+  std::vector<uint32_t> offsets;
+  uint32_t size = uint32_t(node.size());
+  uint32_t count = GetBE16(node.data() + 10);
+  if (count > (size - 14) / 2) return offsets;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t off = GetBE16(node.data() + size - 2 * (i + 1));
+    if (off < 14 || off >= size - 2 * count) break;
+    offsets.push_back(off);
+  }
+  return offsets;
+}
+
+struct OverflowRecord {
+  uint32_t startBlock;
+  std::vector<Extent> extents;
+};
+
+// The overflow records of a file's data fork, in start-block order.
+int OverflowRecords(const ByteReader& read, const Layout& layout, uint64_t volumeSize, uint32_t fileID,
+                    std::vector<OverflowRecord>* out) {
+  std::vector<Extent> extents;
+  uint64_t size = 0, blocks = 0;
+  HeaderExtents(layout, SpecialFork::kExtents, &extents, &size, &blocks);
+  std::vector<ByteRun> runs;
+  if (!AddRuns(layout, volumeSize, extents, &runs)) return EIO;
+  uint64_t covered = 0;
+  for (const ByteRun& r : runs) covered += r.length;
+  size = std::min(size, covered);
+  if (size == 0) return 0;
+  TreeHeader th;
+  if (int e = ReadTreeHeader(read, runs, size, &th)) return e;
+
+  std::vector<uint8_t> node(th.nodeSize);
+  uint32_t current = th.firstLeaf;
+  for (uint32_t visited = 0; current != 0; ++visited) {
+    if (visited >= th.totalNodes || current >= th.totalNodes) return EIO;  // a loop or a bad link
+    if (ReadThroughRuns(read, runs, uint64_t(current) * th.nodeSize, node.data(), node.size()) !=
+        int64_t(node.size()))
+      return EIO;
+    if (int8_t(node[8]) != -1) return EIO;  // not a leaf
+    for (uint32_t off : RecordOffsets(node)) {
+      const uint8_t* rec = node.data() + off;
+      size_t room = node.size() - off;
+      OverflowRecord r;
+      if (layout.plus) {
+        if (room < 12 + 64 || GetBE16(rec) != 10) continue;
+        if (rec[2] != 0 || GetBE32(rec + 4) != fileID) continue;
+        r.startBlock = GetBE32(rec + 8);
+        for (int i = 0; i < 8; ++i) r.extents.push_back(Extent{GetBE32(rec + 12 + 8 * i), GetBE32(rec + 16 + 8 * i)});
+      } else {
+        if (room < 8 + 12 || rec[0] != 7) continue;
+        if (rec[1] != 0 || GetBE32(rec + 2) != fileID) continue;
+        r.startBlock = GetBE16(rec + 6);
+        for (int i = 0; i < 3; ++i) r.extents.push_back(Extent{GetBE16(rec + 8 + 4 * i), GetBE16(rec + 10 + 4 * i)});
+      }
+      out->push_back(r);
+    }
+    current = GetBE32(node.data());
+  }
+  std::sort(out->begin(), out->end(),
+            [](const OverflowRecord& a, const OverflowRecord& b) { return a.startBlock < b.startBlock; });
+  return 0;
+}
+
+std::string Utf8FromUtf16(const std::vector<uint16_t>& units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c == '/') c = ':';
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int MapSpecialFork(const ByteReader& read, uint64_t volumeSize, SpecialFork fork, std::vector<ByteRun>* runs,
+                   uint64_t* logicalSize) {
+  runs->clear();
+  *logicalSize = 0;
+  Layout layout;
+  if (int e = Locate(read, volumeSize, &layout)) return e;
+
+  if (!layout.plus && fork == SpecialFork::kAllocation) {
+    // The HFS volume bitmap: whole 512-byte blocks from drVBMSt, one bit
+    // per allocation block.
+    uint64_t bits = GetBE16(layout.header + 18);
+    uint64_t bytes = (bits + 7) / 8;
+    uint64_t offset = uint64_t(GetBE16(layout.header + 14)) * 512;
+    uint64_t length = (bytes + 511) / 512 * 512;
+    if (offset > volumeSize || length > volumeSize - offset) return EIO;
+    runs->push_back(ByteRun{offset, length});
+    *logicalSize = bytes;
+    return 0;
+  }
+
+  std::vector<Extent> extents;
+  uint64_t size = 0, totalBlocks = 0;
+  HeaderExtents(layout, fork, &extents, &size, &totalBlocks);
+  if (!AddRuns(layout, volumeSize, extents, runs)) return EIO;
+  uint64_t blocks = 0;
+  for (const Extent& e : extents) blocks += e.count;
+
+  if (blocks < totalBlocks && fork != SpecialFork::kExtents) {
+    uint32_t fileID = fork == SpecialFork::kCatalog ? kCatalogFileID : kAllocationFileID;
+    std::vector<OverflowRecord> records;
+    if (int e = OverflowRecords(read, layout, volumeSize, fileID, &records)) return e;
+    for (const OverflowRecord& r : records) {
+      if (blocks >= totalBlocks) break;
+      if (r.startBlock != blocks) continue;
+      if (!AddRuns(layout, volumeSize, r.extents, runs)) return EIO;
+      for (const Extent& e : r.extents) blocks += e.count;
+    }
+  }
+  uint64_t covered = 0;
+  for (const ByteRun& r : *runs) covered += r.length;
+  *logicalSize = std::min(size, covered);
+  return 0;
+}
+
+std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
+  Layout layout;
+  if (Locate(read, volumeSize, &layout) != 0) return std::string();
+  if (!layout.plus) {
+    size_t n = std::min<size_t>(layout.header[36], 27);
+    std::vector<uint16_t> units;
+    // Mac Roman's ASCII half is all a mount point needs; others become '?'.
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t c = layout.header[37 + i];
+      units.push_back(c < 0x80 ? c : '?');
+    }
+    return Utf8FromUtf16(units);
+  }
+  std::vector<ByteRun> runs;
+  uint64_t size = 0;
+  if (MapSpecialFork(read, volumeSize, SpecialFork::kCatalog, &runs, &size) != 0 || size == 0) return std::string();
+  TreeHeader th;
+  if (ReadTreeHeader(read, runs, size, &th) != 0 || th.firstLeaf == 0 || th.firstLeaf >= th.totalNodes)
+    return std::string();
+  std::vector<uint8_t> node(th.nodeSize);
+  if (ReadThroughRuns(read, runs, uint64_t(th.firstLeaf) * th.nodeSize, node.data(), node.size()) !=
+      int64_t(node.size()))
+    return std::string();
+  for (uint32_t off : RecordOffsets(node)) {
+    const uint8_t* rec = node.data() + off;
+    size_t room = node.size() - off;
+    if (room < 8) continue;
+    uint16_t keyLength = GetBE16(rec);
+    if (GetBE32(rec + 2) != 1) continue;  // the root folder's parent
+    uint16_t nameLength = GetBE16(rec + 6);
+    if (keyLength < 6 + 2 * nameLength || room < 8 + 2 * size_t(nameLength) || nameLength > 255) continue;
+    std::vector<uint16_t> units;
+    for (uint16_t i = 0; i < nameLength; ++i) units.push_back(GetBE16(rec + 8 + 2 * i));
+    return Utf8FromUtf16(units);
+  }
+  return std::string();
+}
