@@ -1,0 +1,28 @@
+// Cursors: which cursor is shown. Until the terminal front end draws one,
+// the shown cursor is a model that tests read: the cursor last set (by its
+// address) or the arrow, and how many times the cursor changed.
+#pragma once
+
+#include "ToolboxTypes.h"
+
+typedef UInt16 Bits16[16];
+
+// A cursor as its 'CURS' resource holds it (68 bytes, big-endian); a cursor
+// handle is the resource's handle.
+struct Cursor {
+  Bits16 data;
+  Bits16 mask;
+  Point hotSpot;
+};
+typedef Cursor* CursPtr;
+typedef CursPtr* CursHandle;
+
+void SetCursor(const Cursor* crsr);
+// Shows the arrow.
+void InitCursor();
+// The 'CURS' resource of that ID (from the resource chain); null when missing.
+CursHandle GetCursor(SInt16 cursorID);
+
+// Model: the cursor shown (null for the arrow), and the number of changes so far.
+const Cursor* ShownCursor();
+UInt32 CursorChangeCount();
