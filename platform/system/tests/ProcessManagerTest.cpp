@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,30 +18,25 @@ namespace {
 class RegisteredChild {
  public:
   RegisteredChild(OSType signature, OSType type, const char* name) {
-    int ready[2], quit[2];
-    if (pipe(ready) != 0 || pipe(quit) != 0) throw std::runtime_error("pipe");
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe");
     fPid = fork();
     if (fPid == 0) {
       close(ready[0]);
-      close(quit[1]);
       char ok = RegisterCurrentProcess(signature, type, name) == noErr ? 'y' : 'n';
       if (write(ready[1], &ok, 1) != 1) _exit(2);
-      char c;
-      (void)!read(quit[0], &c, 1);
-      _exit(0);
+      for (;;) pause();
     }
     close(ready[1]);
-    close(quit[0]);
-    fQuit = quit[1];
     char ok = 0;
     fRegistered = read(ready[0], &ok, 1) == 1 && ok == 'y';
     close(ready[0]);
   }
   ~RegisteredChild() { End(); }
-  // Lets the child exit without unregistering, and reaps it.
+  // Ends the child, which cannot unregister, and reaps it.
   void End() {
     if (fPid <= 0) return;
-    close(fQuit);
+    kill(fPid, SIGKILL);
     waitpid(fPid, nullptr, 0);
     fPid = -1;
   }
@@ -49,7 +45,6 @@ class RegisteredChild {
 
  private:
   pid_t fPid = -1;
-  int fQuit = -1;
   bool fRegistered = false;
 };
 
