@@ -110,8 +110,13 @@ OSStatus UnicodeToPascalName(const HFSUniStr255* name, StringPtr text, TextEncod
     std::memcpy(text + 1 + prefix, suffix + 1, suffix[0]);
     std::memcpy(text + 1 + prefix + suffix[0], extension + 1, extension[0]);
     text[0] = UInt8(prefix + suffix[0] + extension[0]);
+  } else if (length > 31) {
+    // Converted again into 31 bytes rather than cut there, so that a
+    // two-byte character is never split.
+    ConvertToText(converter, name, buffer, 31, &length);
+    text[0] = UInt8(length);
+    std::memcpy(text + 1, buffer, length);
   } else {
-    length = std::min<ByteCount>(length, 31);
     text[0] = UInt8(length);
     std::memcpy(text + 1, buffer, length);
   }

@@ -20,8 +20,8 @@ OSStatus PascalToUnicodeName(ConstStr255Param text, HFSUniStr255* name, TextEnco
 // more with shortName set, or one that needed fallbacks or did not fit, is
 // shortened to 31 bytes: with a non-zero identifier and more than 31 bytes,
 // to a prefix, '#' and the identifier in hexadecimal, then the name's short
-// extension (without its period); otherwise to its first 31 bytes. Other
-// errors leave the output alone.
+// extension (without its period); otherwise to its first 31 bytes (never
+// splitting a two-byte character). Other errors leave the output alone.
 OSStatus UnicodeToPascalName(const HFSUniStr255* name, StringPtr text, TextEncoding encoding, Boolean shortName,
                              UInt32 identifier);
 

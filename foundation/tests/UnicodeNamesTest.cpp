@@ -66,8 +66,16 @@ TEST_F(UnicodeNames, ShortNamesWithIdentifierSuffix) {
   EXPECT_EQ(P(out), "Caf\x8E");
   // Errors leave the output alone.
   std::memcpy(out, "\x03old", 4);
-  EXPECT_EQ(UnicodeToPascalName(&cafe, out, kTextEncodingMacJapanese, true, 7), kTextUnsupportedEncodingErr);
+  EXPECT_EQ(UnicodeToPascalName(&cafe, out, 2, true, 7), kTextUnsupportedEncodingErr);  // no Chinese table
   EXPECT_EQ(P(out), "old");
+  // Two-byte characters are never split by the shortening.
+  HFSUniStr255 kana = U(std::u16string(20, u'\u3042') + u".txt");
+  ASSERT_EQ(UnicodeToPascalName(&kana, out, kTextEncodingMacJapanese, true, 0x2A), noErr);
+  std::string expect;
+  for (int i = 0; i < 12; ++i) expect += "\x82\xA0";
+  EXPECT_EQ(P(out), expect + "#2Atxt");
+  ASSERT_EQ(UnicodeToPascalName(&kana, out, kTextEncodingMacJapanese, true, 0), noErr);
+  EXPECT_EQ(out[0], 30);
 }
 
 TEST_F(UnicodeNames, ShortExtensionAndSuffix) {
@@ -103,12 +111,17 @@ TEST_F(UnicodeNames, PascalToUnicode) {
   // Cut at the unit limit, whole characters only.
   ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, nullptr, smRoman, 4), noErr);
   EXPECT_EQ(S(name), u"Caf");
-  // A script without a converter falls back to Mac OS Roman and says so.
+  // Bytes the script's encoding does not define fall back to Mac OS Roman,
+  // which says so (0x8E 0x20 is no Japanese character).
   ASSERT_EQ(SetScriptManagerVariable(smSysScript, smJapanese), noErr);
   used = 99;
   ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smSystemScript, 255), noErr);
   EXPECT_EQ(used, 0u);
   EXPECT_EQ(name.length, 8);
+  std::string kana = Pascal("\x82\xA0\x82\xAA");
+  ASSERT_EQ(PascalToUnicodeName(Bytes(kana), &name, &used, smSystemScript, 255), noErr);
+  EXPECT_EQ(used, 1u);
+  EXPECT_EQ(S(name), u"\u3042\u304B\u3099");
   // Without the converter nothing converts.
   DisposeTextConverters();
   SetTextEncodingConverterAvailableForTesting(false);
@@ -126,11 +139,17 @@ TEST_F(UnicodeNames, ConverterCaches) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(TextToUnicodeCacheCount(), 1);
   // A script whose converter cannot be made is not cached.
-  EXPECT_EQ(GetTextToUnicodeConverter(smJapanese, &b, &e), kTextUnsupportedEncodingErr);
+  EXPECT_EQ(GetTextToUnicodeConverter(smTradChinese, &b, &e), kTextUnsupportedEncodingErr);
   EXPECT_EQ(b, nullptr);
   EXPECT_EQ(e, 0u);
-  EXPECT_EQ(GetTextToUnicodeConverter(smRSymbol, &b, &e), kTextUnsupportedEncodingErr);  // looked up as 152
   EXPECT_EQ(TextToUnicodeCacheCount(), 1);
+  ASSERT_EQ(GetTextToUnicodeConverter(smJapanese, &b, &e), noErr);
+  EXPECT_EQ(e, 1u);
+  ASSERT_EQ(GetTextToUnicodeConverter(smRSymbol, &b, &e), noErr);  // taken as 152
+  EXPECT_EQ(e, 152u);
+  ASSERT_EQ(GetTextToUnicodeConverter(152, &a, &e), noErr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(TextToUnicodeCacheCount(), 3);
 
   // Unicode to text: 80 entries, the oldest evicted.
   UnicodeToTextInfo first, again;
@@ -145,11 +164,11 @@ TEST_F(UnicodeNames, ConverterCaches) {
   UnicodeToTextInfo extra;
   ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 80, 0), &extra), noErr);
   EXPECT_EQ(UnicodeToTextCacheCount(), 80);
-  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one
+  EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones
   ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 1, 0), &again), noErr);
-  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one  // variant 1 is still cached
+  EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones  // variant 1 is still cached
   ASSERT_EQ(GetUnicodeToTextConverter(kTextEncodingMacRoman, &again), noErr);
-  EXPECT_EQ(LiveTextConverterCount(), before + 81);  // with the Roman text-to-Unicode one  // made anew after its eviction, evicting variant 1
+  EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones  // made anew after its eviction, evicting variant 1
 
   // Mac Unicode has no converter of its own: Mac OS Roman stands in.
   UnicodeToTextInfo macUnicode;

@@ -12,61 +12,70 @@
 
 namespace {
 
-constexpr UInt16 kUndefined = 0xFFFF;
-
-// A single-byte encoding: byte -> Unicode scalar (kUndefined for none), and
-// the reverse keyed by the decomposed form of each character.
+// A byte encoding from its table: one- and two-byte codes to UTF-16, and the
+// reverse keyed by the decomposed form of each character.
 struct ByteEncoding {
-  TextEncodingBase base;
-  UInt16 toUnicode[256];
-  std::map<std::u16string, UInt8> fromUnicode;
+  const text_tables::MappedEncoding* table = nullptr;
+  bool lead[256] = {};              // bytes that start a two-byte code
+  const text_tables::CodedCharacter* single[256] = {};
+  std::map<std::u16string, UInt16> fromUnicode;  // value: code (two bytes when above 0xFF)
   size_t longestKey = 0;
 
-  void BuildReverse() {
-    // Lower bytes win when two bytes share a character (none do today).
-    for (int b = 255; b >= 0; --b) {
-      if (toUnicode[b] == kUndefined) continue;
-      std::u16string key;
-      if (!AppendHFSPlusDecomposition(toUnicode[b], &key)) key.assign(1, char16_t(toUnicode[b]));
-      fromUnicode[key] = UInt8(b);
+  explicit ByteEncoding(const text_tables::MappedEncoding* t) : table(t) {
+    for (size_t i = 0; i < t->count; ++i) {
+      const auto& c = t->characters[i];
+      if (c.code > 0xFF)
+        lead[c.code >> 8] = true;
+      else
+        single[c.code] = &c;
+    }
+    // Where two codes stand for one character, the lower code wins.
+    for (size_t i = t->count; i-- > 0;) {
+      const auto& c = t->characters[i];
+      std::u16string key = HFSPlusDecompose(Units(c));
+      fromUnicode[key] = c.code;
       longestKey = std::max(longestKey, key.size());
     }
   }
+
+  std::u16string_view Units(const text_tables::CodedCharacter& c) const {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(table->units) + c.offset, c.length);
+  }
+
+  const text_tables::CodedCharacter* Double(UInt16 code) const {
+    const auto* begin = table->characters;
+    const auto* end = begin + table->count;
+    const auto* it = std::lower_bound(begin, end, code,
+                                      [](const text_tables::CodedCharacter& c, UInt16 v) { return c.code < v; });
+    return it != end && it->code == code ? it : nullptr;
+  }
 };
 
-const ByteEncoding& MacRoman() {
-  static const ByteEncoding e = [] {
-    ByteEncoding r;
-    r.base = kTextEncodingMacRoman;
-    std::copy(text_tables::kMacRomanToUnicode, text_tables::kMacRomanToUnicode + 256, r.toUnicode);
-    r.BuildReverse();
-    return r;
-  }();
-  return e;
-}
-
-const ByteEncoding& USASCII() {
-  static const ByteEncoding e = [] {
-    ByteEncoding r;
-    r.base = kTextEncodingUS_ASCII;
-    for (int b = 0; b < 256; ++b) r.toUnicode[b] = b < 0x80 ? UInt16(b) : kUndefined;
-    r.BuildReverse();
-    return r;
-  }();
-  return e;
-}
-
 const ByteEncoding* FindEncoding(TextEncoding encoding) {
-  // Only the plain variant of a byte encoding is known.
+  // Only the plain format of a byte encoding is known; variants share the table.
   if (GetTextEncodingFormat(encoding) != 0) return nullptr;
-  switch (GetTextEncodingBase(encoding)) {
-    case kTextEncodingMacRoman:
-      return &MacRoman();
-    case kTextEncodingUS_ASCII:
-      return &USASCII();
-    default:
-      return nullptr;
+  TextEncodingBase base = GetTextEncodingBase(encoding);
+  // Ukrainian is the current Cyrillic table, which holds the Ukrainian letters.
+  if (base == kTextEncodingMacUkrainian) base = 7;
+  static std::map<TextEncodingBase, ByteEncoding> built;
+  auto it = built.find(base);
+  if (it != built.end()) return &it->second;
+  const text_tables::MappedEncoding* table = nullptr;
+  static const text_tables::MappedEncoding kASCII = [] {
+    // ASCII: the lower half of Mac OS Roman.
+    text_tables::MappedEncoding t = text_tables::kMappedEncodings[0];
+    t.base = kTextEncodingUS_ASCII;
+    t.count = 0x80;
+    return t;
+  }();
+  if (base == kTextEncodingUS_ASCII) {
+    table = &kASCII;
+  } else {
+    for (size_t i = 0; i < text_tables::kMappedEncodingCount; ++i)
+      if (text_tables::kMappedEncodings[i].base == base) table = &text_tables::kMappedEncodings[i];
   }
+  if (table == nullptr) return nullptr;
+  return &built.emplace(base, ByteEncoding(table)).first->second;
 }
 
 bool IsUnicodeBase(TextEncodingBase base) { return base >= 0x100 && base <= 0x104; }
@@ -205,20 +214,34 @@ OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo info, ByteCount sourceLength
   size_t written = 0;
   bool usedFallback = false;
   OSStatus status = noErr;
+  const ByteEncoding& enc = *info->encoding;
   std::u16string ch;
   size_t i = 0;
-  for (; i < sourceLength; ++i) {
-    UInt16 u = info->encoding->toUnicode[in[i]];
+  while (i < sourceLength) {
+    const text_tables::CodedCharacter* c;
+    size_t width = 1;
+    if (enc.lead[in[i]]) {
+      if (i + 1 >= sourceLength) {
+        status = kTECPartialCharErr;  // a lead byte without its second byte
+        break;
+      }
+      c = enc.Double(UInt16((in[i] << 8) | in[i + 1]));
+      width = 2;
+    } else {
+      c = enc.single[in[i]];
+    }
     ch.clear();
-    if (u == kUndefined) {
+    if (c == nullptr) {
       if (!(controlFlags & kUnicodeUseFallbacksMask)) {
         status = kTextUndefinedElementErr;
         break;
       }
       ch.assign(1, u'\uFFFD');
       usedFallback = true;
-    } else if (!info->decompose || !AppendHFSPlusDecomposition(u, &ch)) {
-      ch.assign(1, char16_t(u));
+    } else if (info->decompose) {
+      ch = HFSPlusDecompose(enc.Units(*c));
+    } else {
+      ch.assign(enc.Units(*c));
     }
     if (written + ch.size() > capacity) {
       status = kTECOutputBufferFullStatus;
@@ -226,6 +249,7 @@ OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo info, ByteCount sourceLength
     }
     std::copy(ch.begin(), ch.end(), unicodeString + written);
     written += ch.size();
+    i += width;
   }
   if (sourceRead) *sourceRead = i;
   if (unicodeLength) *unicodeLength = written * 2;
@@ -248,71 +272,83 @@ OSStatus ConvertFromUnicodeToText(UnicodeToTextInfo info, ByteCount unicodeLengt
   const size_t count = unicodeLength / 2;
   UInt8* out = static_cast<UInt8*>(outputBuffer);
   const bool fallbacks = controlFlags & kUnicodeUseFallbacksMask;
-  size_t written = 0;
-  bool usedFallback = false;
-  OSStatus status = noErr;
-  std::vector<UInt8> bytes;
-  size_t i = 0;
-  while (i < count) {
-    // One cluster: a character and the combining marks that follow it.
-    auto unitsAt = [&](size_t k) -> size_t {
-      UniChar c = unicodeString[k];
-      return (c >= 0xD800 && c <= 0xDBFF && k + 1 < count && unicodeString[k + 1] >= 0xDC00 &&
-              unicodeString[k + 1] <= 0xDFFF)
-                 ? 2
-                 : 1;
-    };
-    size_t end = i + unitsAt(i);
+  const char16_t* units = reinterpret_cast<const char16_t*>(unicodeString);
+  auto codePointAt = [&](const char16_t* p, size_t k, size_t n, size_t* width) -> char32_t {
+    if (p[k] >= 0xD800 && p[k] <= 0xDBFF && k + 1 < n && p[k + 1] >= 0xDC00 && p[k + 1] <= 0xDFFF) {
+      *width = 2;
+      return 0x10000 + ((char32_t(p[k]) - 0xD800) << 10) + (p[k + 1] - 0xDC00);
+    }
+    *width = 1;
+    return p[k];
+  };
+
+  // The decomposed input, cluster by cluster (a character and the combining
+  // marks after it), remembering where each cluster starts and ends.
+  std::u16string d;
+  std::vector<size_t> clusterInput;  // input unit where cluster k starts
+  std::vector<size_t> clusterEnd;    // position in d where cluster k ends
+  for (size_t i = 0; i < count;) {
+    size_t w;
+    codePointAt(units, i, count, &w);
+    size_t end = i + w;
     while (end < count) {
-      size_t n = unitsAt(end);
-      char32_t cp = n == 2 ? 0x10000 + ((char32_t(unicodeString[end]) - 0xD800) << 10) +
-                                 (unicodeString[end + 1] - 0xDC00)
-                           : unicodeString[end];
+      char32_t cp = codePointAt(units, end, count, &w);
       if (CanonicalCombiningClass(cp) == 0) break;
-      end += n;
+      end += w;
     }
-    std::u16string d = HFSPlusDecompose(std::u16string_view(reinterpret_cast<const char16_t*>(unicodeString) + i, end - i));
-    bytes.clear();
-    bool unmappable = false;
-    for (size_t pos = 0; pos < d.size();) {
-      size_t best = 0;
-      UInt8 byte = 0;
-      for (size_t len = std::min(enc.longestKey, d.size() - pos); len > 0; --len) {
-        auto it = enc.fromUnicode.find(d.substr(pos, len));
-        if (it != enc.fromUnicode.end()) {
-          best = len;
-          byte = it->second;
-          break;
-        }
-      }
-      if (best > 0) {
-        bytes.push_back(byte);
-        pos += best;
-        continue;
-      }
-      if (!fallbacks) {
-        unmappable = true;
-        break;
-      }
-      // Substitute: a mark the encoding lacks is dropped, any other character becomes '?'.
-      size_t n = (d[pos] >= 0xD800 && d[pos] <= 0xDBFF && pos + 1 < d.size()) ? 2 : 1;
-      char32_t cp = n == 2 ? 0x10000 + ((char32_t(d[pos]) - 0xD800) << 10) + (d[pos + 1] - 0xDC00) : d[pos];
-      if (CanonicalCombiningClass(cp) == 0) bytes.push_back('?');
-      usedFallback = true;
-      pos += n;
-    }
-    if (unmappable) {
-      status = kTECUnmappableElementErr;
-      break;
-    }
-    if (written + bytes.size() > outputBufferLength) {
-      status = kTECOutputBufferFullStatus;
-      break;
-    }
-    std::copy(bytes.begin(), bytes.end(), out + written);
-    written += bytes.size();
+    d += HFSPlusDecompose(std::u16string_view(units + i, end - i));
+    clusterInput.push_back(i);
+    clusterEnd.push_back(d.size());
     i = end;
   }
+
+  // Longest matches over the decomposed text (a character of the encoding may
+  // span several clusters). Output is committed only where a match ends on a
+  // cluster boundary, so a stop never splits a character.
+  std::vector<UInt8> bytes;
+  size_t committedBytes = 0, committedInput = 0, cluster = 0;
+  bool usedFallback = false;
+  OSStatus status = noErr;
+  for (size_t pos = 0; pos < d.size();) {
+    size_t best = 0;
+    UInt16 code = 0;
+    for (size_t len = std::min(enc.longestKey, d.size() - pos); len > 0; --len) {
+      auto it = enc.fromUnicode.find(d.substr(pos, len));
+      if (it != enc.fromUnicode.end()) {
+        best = len;
+        code = it->second;
+        break;
+      }
+    }
+    if (best > 0) {
+      if (code > 0xFF) bytes.push_back(UInt8(code >> 8));
+      bytes.push_back(UInt8(code));
+      pos += best;
+    } else if (!fallbacks) {
+      status = kTECUnmappableElementErr;
+      break;
+    } else {
+      // Substitute: a mark the encoding lacks is dropped, any other character becomes '?'.
+      size_t w;
+      char32_t cp = codePointAt(d.data(), pos, d.size(), &w);
+      if (CanonicalCombiningClass(cp) == 0) bytes.push_back('?');
+      usedFallback = true;
+      pos += w;
+    }
+    while (cluster < clusterEnd.size() && clusterEnd[cluster] < pos) ++cluster;
+    if (cluster < clusterEnd.size() && clusterEnd[cluster] == pos) {
+      if (bytes.size() > outputBufferLength) {
+        status = kTECOutputBufferFullStatus;
+        break;
+      }
+      ++cluster;
+      committedBytes = bytes.size();
+      committedInput = cluster < clusterInput.size() ? clusterInput[cluster] : count;
+    }
+  }
+  std::copy(bytes.begin(), bytes.begin() + committedBytes, out);
+  const size_t written = committedBytes;
+  const size_t i = committedInput;
   if (inputRead) *inputRead = i * 2;
   if (outputLength) *outputLength = written;
   if (status == noErr && usedFallback) status = kTECUsedFallbacksStatus;

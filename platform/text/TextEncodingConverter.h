@@ -1,9 +1,12 @@
 // Text Encoding Converter: conversions between the Mac text encodings the
 // suite names and UTF-16, from built-in tables.
 //
-// Supported text encodings: Mac OS Roman (0) and US-ASCII (0x600). Others are
-// refused with kTextUnsupportedEncodingErr, so callers take their own
-// fallback. On the Unicode side the converters write precomposed UTF-16,
+// Supported text encodings: Mac OS Roman (0), Japanese (1), Greek (6),
+// Cyrillic (7, also for Ukrainian 152, whose letters it holds), Central
+// European (29), Turkish (35), Croatian (36), Icelandic (37), Romanian (38),
+// Shift-JIS (0xA01) and US-ASCII (0x600); variants share their base's table.
+// Others are refused with kTextUnsupportedEncodingErr, so callers take their
+// own fallback. On the Unicode side the converters write precomposed UTF-16,
 // or the HFS Plus decomposed form when the mapping asks for a decomposition
 // variant or the HFS Plus mapping version.
 #pragma once
@@ -111,6 +114,7 @@ OSStatus DisposeUnicodeToTextInfo(UnicodeToTextInfo* info);
 
 // Converts whole characters only. Statuses: 0; kTECOutputBufferFullStatus when
 // the next character does not fit (what fit is written and counted);
+// kTECPartialCharErr for a lead byte at the end of the input;
 // kTextUndefinedElementErr at a byte the encoding does not define, or with
 // kUnicodeUseFallbacksMask U+FFFD and kTECUsedFallbacksStatus at the end. The
 // offset arrays are not supported: *offsetCount is set to 0.

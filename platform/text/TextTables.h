@@ -1,6 +1,8 @@
 // Tables generated from published data by gen/generate_text_tables.py:
 // canonical decompositions as HFS Plus names use them, combining classes,
-// the HFS Plus case-folding table, simple case pairs and Mac OS Roman.
+// the HFS Plus case-folding table, simple case pairs and the Mac text
+// encodings (Mac OS Roman, Japanese, Greek, Cyrillic, Central European,
+// Turkish, Croatian, Icelandic, Romanian) and Shift-JIS.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +38,23 @@ extern const uint16_t kHFSPlusFoldTable[2816];
 extern const uint16_t kCasePairTable[256 + 12 * 256];
 
 extern const uint16_t kMacRomanToUnicode[256];
+
+// A character of a Mac text encoding: its code (one byte, or lead byte << 8 |
+// trail byte) and its UTF-16 units at `units[offset]`, `length` of them.
+struct CodedCharacter {
+  uint16_t code;
+  uint32_t offset;
+  uint8_t length;
+};
+
+// The byte encodings with built-in tables, characters sorted by code.
+struct MappedEncoding {
+  uint32_t base;
+  const CodedCharacter* characters;
+  size_t count;
+  const uint16_t* units;
+};
+extern const MappedEncoding kMappedEncodings[];
+extern const size_t kMappedEncodingCount;
 
 }  // namespace text_tables

@@ -5,7 +5,8 @@ Inputs:
   - the Unicode Character Database of the Debian package `unicode-data`
     (/usr/share/unicode/UnicodeData.txt and DerivedAge.txt), or the folder
     given with --ucd;
-  - MacRoman.txt beside this script.
+  - MacRoman.txt beside this script;
+  - mappings/*.txt, the other Mac encodings (dump_mac_mappings.pl writes them).
 
 The output is committed, so the build never needs the package. Run it again
 after changing this script or the inputs:
@@ -210,6 +211,40 @@ def read_mac_roman():
     return table
 
 
+# Text encoding numbers of the tables in mappings/.
+MAPPED_ENCODINGS = [
+    ("MacJapanese", 1), ("MacGreek", 6), ("MacCyrillic", 7), ("MacCentralEurRoman", 29), ("MacTurkish", 35),
+    ("MacCroatian", 36), ("MacIcelandic", 37), ("MacRomanian", 38), ("shiftjis", 0xA01),
+]
+
+
+def read_mapping(path):
+    entries = []
+    for line in open(path, encoding="utf-8"):
+        line = line.split("#")[0].strip()
+        if not line:
+            continue
+        code, units = line.split()[:2]
+        entries.append((int(code, 16), [int(u, 16) for u in units.split("+")]))
+    entries.sort()
+    return entries
+
+
+def emit_mapped(out, name, base, entries):
+    pool = []
+    rows = []
+    for code, units in entries:
+        rows.append((code, len(pool), len(units)))
+        pool.extend(units)
+    out.append("// %s" % name)
+    out.append("const CodedCharacter k%sCharacters[] = {" % name)
+    for i in range(0, len(rows), 4):
+        out.append("    " + " ".join("{0x%04X, %d, %d}," % r for r in rows[i:i + 4]))
+    out.append("};")
+    emit_array(out, "const uint16_t k%sUnits[%d]" % (name, len(pool)), pool)
+    return "    {0x%X, k%sCharacters, %d, k%sUnits}," % (base, name, len(rows), name)
+
+
 def emit_array(out, decl, values, per_line=8, fmt="0x%04X"):
     out.append(decl + " = {")
     for i in range(0, len(values), per_line):
@@ -262,6 +297,15 @@ def main():
     emit_array(out, "const uint16_t kHFSPlusFoldTable[2816]", fold)
     emit_array(out, "const uint16_t kCasePairTable[%d]" % len(pairs), pairs)
     emit_array(out, "const uint16_t kMacRomanToUnicode[256]", roman)
+    mapped = [emit_mapped(out, "MacRoman", 0, [(b, [u]) for b, u in enumerate(roman)])]
+    for name, base in MAPPED_ENCODINGS:
+        table = read_mapping(os.path.join(HERE, "mappings", name + ".txt"))
+        mapped.append(emit_mapped(out, name[0].upper() + name[1:], base, table))
+    out.append("const MappedEncoding kMappedEncodings[] = {")
+    out.extend(mapped)
+    out.append("};")
+    out.append("const size_t kMappedEncodingCount = %d;" % len(mapped))
+    out.append("")
     out.append("}  // namespace text_tables")
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")

@@ -57,5 +57,5 @@ TEST(CFString, PascalAndCStrings) {
   EXPECT_STREQ(c, "Caf\xC3\xA9");
   CFRelease(s);
   EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3", kCFStringEncodingUTF8), nullptr);
-  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "x", 0x0A01), nullptr);
+  EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "x", 3), nullptr);  // Korean: no table
 }

@@ -92,8 +92,9 @@ TEST(TextEncodingConverter, EncodingLayoutAndScripts) {
 }
 
 TEST(TextEncodingConverter, UnsupportedEncodingsAreRefused) {
-  for (TextEncoding e : {TextEncoding(kTextEncodingMacJapanese), TextEncoding(kTextEncodingMacUnicode),
-                         TextEncoding(kTextEncodingShiftJIS), TextEncoding(kTextEncodingMacUkrainian)}) {
+  // Traditional Chinese, Korean, Arabic, Mac Unicode, a Unicode format as text.
+  for (TextEncoding e : {TextEncoding(2), TextEncoding(3), TextEncoding(4), TextEncoding(kTextEncodingMacUnicode),
+                         CreateTextEncoding(kTextEncodingMacRoman, 0, kUnicodeUTF8Format)}) {
     TextToUnicodeInfo t = reinterpret_cast<TextToUnicodeInfo>(1);
     UnicodeToTextInfo u = reinterpret_cast<UnicodeToTextInfo>(1);
     EXPECT_EQ(CreateTextToUnicodeInfoByEncoding(e, &t), kTextUnsupportedEncodingErr) << e;
@@ -219,4 +220,129 @@ TEST(TextEncodingConverter, DisposeClearsAndCounts) {
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(DisposeTextToUnicodeInfo(&t), paramErr);
   EXPECT_EQ(LiveTextConverterCount(), before);
+}
+
+namespace {
+
+struct MappedCase {
+  TextEncoding encoding;
+  const char* charmap;  // glibc's, the oracle; null for none
+  std::map<int, int> known;  // codes where glibc's charmap differs: code -> glibc's character
+};
+
+std::map<int, int> ReadGlibcCharmap(const char* name) {
+  std::map<int, int> map;
+  std::string cmd = std::string("zcat /usr/share/i18n/charmaps/") + name + ".gz 2>/dev/null";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (f == nullptr) return map;
+  char line[512];
+  while (fgets(line, sizeof line, f)) {
+    unsigned u, b1, b2;
+    int n = sscanf(line, "<U%X> /x%2x/x%2x", &u, &b1, &b2);
+    if (n == 3) {
+      map.emplace(int(b1 << 8 | b2), int(u));
+    } else if (n == 2) {
+      map.emplace(int(b1), int(u));
+    }
+  }
+  pclose(f);
+  return map;
+}
+
+}  // namespace
+
+// Every code of every table converts to Unicode and back to itself (a code
+// that shares its character with a lower code gives the lower one), and
+// agrees with glibc's charmap where there is one.
+TEST(TextEncodingConverter, EveryTableRoundTripsAndAgreesWithGlibc) {
+  const MappedCase cases[] = {
+      {kTextEncodingShiftJIS, "SHIFT_JIS", {{0x5C, 0xA5}, {0x7E, 0x203E}}},
+      {7, "MAC-CYRILLIC", {{0xA2, 0xA2}, {0xFF, 0xA4}}},
+      {29, "MAC-CENTRALEUROPE", {}},
+      {kTextEncodingMacJapanese, nullptr, {}},
+      {6, nullptr, {}},
+      {35, nullptr, {}},
+      {36, nullptr, {}},
+      {37, nullptr, {}},
+      {38, nullptr, {}},
+  };
+  for (const MappedCase& c : cases) {
+    std::map<int, int> oracle = c.charmap ? ReadGlibcCharmap(c.charmap) : std::map<int, int>();
+    ToUnicode decoded(false, c.encoding), hfs(true, c.encoding);
+    FromUnicode encoded(c.encoding);
+    const text_tables::MappedEncoding* table = nullptr;
+    for (size_t i = 0; i < text_tables::kMappedEncodingCount; ++i)
+      if (text_tables::kMappedEncodings[i].base == c.encoding) table = &text_tables::kMappedEncodings[i];
+    ASSERT_NE(table, nullptr) << c.encoding;
+    int compared = 0;
+    for (size_t k = 0; k < table->count; ++k) {
+      UInt16 code = table->characters[k].code;
+      std::string bytes = code > 0xFF ? std::string{char(code >> 8), char(code)} : std::string(1, char(code));
+      std::u16string u, d;
+      ASSERT_EQ(decoded.Convert(bytes, &u), noErr) << c.encoding << " " << code;
+      ASSERT_EQ(hfs.Convert(bytes, &d), noErr);
+      EXPECT_EQ(d, HFSPlusDecompose(u));
+      for (const std::u16string* form : {&u, &d}) {
+        std::string back;
+        ASSERT_EQ(encoded.Convert(*form, &back), noErr) << c.encoding << " " << code;
+        if (back != bytes) {
+          // A duplicate: the code it gave back stands for the same character.
+          std::u16string again;
+          ASSERT_EQ(decoded.Convert(back, &again), noErr);
+          EXPECT_EQ(HFSPlusDecompose(again), HFSPlusDecompose(u)) << c.encoding << " " << code;
+          EXPECT_LT(back, bytes);
+        }
+      }
+      auto o = oracle.find(code);
+      if (o != oracle.end() && u.size() == 1) {
+        auto known = c.known.find(code);
+        if (known != c.known.end()) {
+          EXPECT_EQ(o->second, known->second) << c.charmap << " " << std::hex << code;
+          EXPECT_NE(int(u[0]), o->second);
+        } else {
+          EXPECT_EQ(int(u[0]), o->second) << c.encoding << " code " << std::hex << code;
+        }
+        ++compared;
+      }
+    }
+    if (c.charmap && !oracle.empty()) {
+      EXPECT_GT(compared, 200) << c.charmap;
+    }
+  }
+}
+
+TEST(TextEncodingConverter, JapaneseTwoByteCodes) {
+  ToUnicode mac(true, kTextEncodingMacJapanese);
+  std::u16string out;
+  EXPECT_EQ(mac.Convert("\x82\xA0\xB1" "A", &out), noErr);
+  EXPECT_EQ(out, u"\u3042\uFF71A");
+  // Voiced kana decompose in HFS Plus names.
+  EXPECT_EQ(mac.Convert("\x82\xAA", &out), noErr);
+  EXPECT_EQ(out, u"\u304B\u3099");
+  // A lead byte at the end, and an undefined two-byte code.
+  EXPECT_EQ(mac.Convert("a\x82", &out), kTECPartialCharErr);
+  EXPECT_EQ(out, u"a");
+  EXPECT_EQ(mac.Convert("\x82\x30", &out), kTextUndefinedElementErr);
+  FromUnicode back(kTextEncodingMacJapanese);
+  std::string bytes;
+  ByteCount read = 0;
+  EXPECT_EQ(back.Convert(u"\u304B\u3099x", &bytes), noErr);
+  EXPECT_EQ(bytes, "\x82\xAAx");
+  // A two-byte character never splits at the end of the buffer.
+  EXPECT_EQ(back.Convert(u"a\u3042", &bytes, 0, 2, &read), kTECOutputBufferFullStatus);
+  EXPECT_EQ(bytes, "a");
+  EXPECT_EQ(read, 2u);
+  // Characters the table writes as sequences of several Unicode characters.
+  std::string seq = "\x85\xAB\xFF";
+  ToUnicode plain(false, kTextEncodingMacJapanese);
+  ASSERT_EQ(plain.Convert(seq, &out), noErr);
+  EXPECT_GT(out.size(), 2u);
+  EXPECT_EQ(back.Convert(out, &bytes), noErr);
+  EXPECT_EQ(bytes, seq);
+  // Shift-JIS and Mac Japanese differ in the single bytes.
+  ToUnicode sjis(false, kTextEncodingShiftJIS);
+  ASSERT_EQ(sjis.Convert("\x5C", &out), noErr);
+  EXPECT_EQ(out, u"\\");
+  ASSERT_EQ(plain.Convert("\x5C", &out), noErr);
+  EXPECT_EQ(out, u"\u00A5");
 }
