@@ -255,9 +255,14 @@ int DiskNamespace::AttachBlockDevice(const std::string& nodePath, bool readOnly,
     BackingSize(fd, &size);
     ::close(fd);
   }
+  return RegisterBlockDevice(nodePath, uint64_t(st.st_rdev), size, readOnly, ejectable, blockSize, unit, number);
+}
+
+int DiskNamespace::RegisterBlockDevice(const std::string& nodePath, uint64_t rdev, uint64_t size, bool readOnly,
+                                       bool ejectable, uint32_t blockSize, int unit, int* number) {
   return DiskTable::Update([&](DiskTableData& table) {
     for (DiskRecord& d : table.disks) {
-      if (d.kind == DiskRecord::Kind::kBlock && d.rdev == uint64_t(st.st_rdev)) {
+      if (d.kind == DiskRecord::Kind::kBlock && d.rdev == rdev) {
         d.backing = nodePath;
         d.size = size ? size : d.size;
         *number = d.number;
@@ -272,7 +277,7 @@ int DiskNamespace::AttachBlockDevice(const std::string& nodePath, bool readOnly,
     d.ejectable = ejectable;
     d.blockSize = blockSize ? blockSize : 512;
     d.unit = unit;
-    d.rdev = uint64_t(st.st_rdev);
+    d.rdev = rdev;
     d.size = size;
     d.owner = 0;
     table.disks.push_back(d);

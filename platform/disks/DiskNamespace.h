@@ -66,6 +66,10 @@ class DiskNamespace {
   // attached device (same rdev) keeps its number.
   static int AttachBlockDevice(const std::string& node, bool readOnly, bool ejectable, uint32_t blockSize,
                                int unit, int* number);
+  // Enters a block device known from its device number (as /sys/block
+  // tells it); the node need not be openable by this process.
+  static int RegisterBlockDevice(const std::string& node, uint64_t rdev, uint64_t size, bool readOnly,
+                                 bool ejectable, uint32_t blockSize, int unit, int* number);
   // Removes a disk and every mount of its nodes. 0 or ENOENT.
   static int Detach(int number);
 

@@ -1,1 +1,125 @@
-int main() { return 0; }
+// hdiutil: puts disk images in front of the suite.
+//
+//   hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE
+//   hdiutil detach diskN | /dev/diskN
+//   hdiutil info
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DiskArbitration.h"
+#include "DiskNamespace.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE\n"
+               "       hdiutil detach diskN\n"
+               "       hdiutil info\n");
+  return 1;
+}
+
+int Fail(const char* verb, int error) {
+  std::fprintf(stderr, "hdiutil: %s failed - %s\n", verb, strerror(error));
+  return 1;
+}
+
+// One line per node of a disk: node, content, mount point.
+void PrintNodes(const DiskRecord& disk) {
+  std::string whole = DiskNamespace::BSDName(disk.number, 0);
+  DiskNode node;
+  std::string content;
+  if (DiskNamespace::ResolveName(whole, false, &node) == 0) content = node.contentHint;
+  std::printf("/dev/%s\t%s\t%s\n", whole.c_str(), content.c_str(), DiskArbMountPoint(whole).c_str());
+  PartitionMapInfo map;
+  if (DiskNamespace::ReadMap(disk, &map) != 0) return;
+  for (const MapPartition& p : map.partitions) {
+    if (p.index > DiskNamespace::kMaxPartition) break;
+    std::string name = DiskNamespace::BSDName(disk.number, p.index);
+    std::printf("/dev/%s\t%s\t%s\n", name.c_str(), p.type.c_str(), DiskArbMountPoint(name).c_str());
+  }
+}
+
+int Attach(const std::vector<std::string>& args) {
+  bool readOnly = false, mount = true;
+  unsigned long blockSize = 512;
+  std::string image;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-readonly") {
+      readOnly = true;
+    } else if (args[i] == "-nomount") {
+      mount = false;
+    } else if (args[i] == "-blocksize" && i + 1 < args.size()) {
+      blockSize = std::strtoul(args[++i].c_str(), nullptr, 10);
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return Usage();
+    } else if (image.empty()) {
+      image = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (image.empty()) return Usage();
+  char real[PATH_MAX];
+  if (::realpath(image.c_str(), real) == nullptr) return Fail("attach", errno);
+  int number = 0;
+  if (int e = DiskNamespace::AttachImage(real, readOnly, uint32_t(blockSize), getuid(), &number))
+    return Fail("attach", e);
+  DiskRecord disk;
+  for (const DiskRecord& d : DiskNamespace::Disks())
+    if (d.number == number) disk = d;
+  if (mount) {
+    PartitionMapInfo map;
+    if (DiskNamespace::ReadMap(disk, &map) == 0) {
+      if (!map.present && map.wholeHint == "Apple_HFS")
+        DiskArbRequestMount_auto(DiskNamespace::BSDName(number, 0).c_str());
+      for (const MapPartition& p : map.partitions)
+        if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
+          DiskArbRequestMount_auto(DiskNamespace::BSDName(number, p.index).c_str());
+    }
+  }
+  PrintNodes(disk);
+  return 0;
+}
+
+int Detach(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::string name = args[0];
+  if (name.compare(0, 5, "/dev/") == 0) name.erase(0, 5);
+  int disk, partition;
+  if (!DiskNamespace::ParseBSDName(name, &disk, &partition)) return Fail("detach", ENOENT);
+  if (int e = DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
+                                                       kDiskArbUnmountAllFlag))
+    return Fail("detach", e);
+  std::printf("\"%s\" ejected.\n", DiskNamespace::BSDName(disk, 0).c_str());
+  return 0;
+}
+
+int Info() {
+  for (const DiskRecord& d : DiskNamespace::Disks()) {
+    std::printf("================================================\n");
+    std::printf("image-path      : %s\n", d.backing.c_str());
+    std::printf("image-type      : %s\n", d.kind == DiskRecord::Kind::kImage ? "disk image" : "block device");
+    std::printf("read-only       : %s\n", d.readOnly ? "true" : "false");
+    PrintNodes(d);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string verb = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (verb == "attach") return Attach(args);
+  if (verb == "detach" || verb == "eject") return Detach(args);
+  if (verb == "info") return args.empty() ? Info() : Usage();
+  return Usage();
+}
