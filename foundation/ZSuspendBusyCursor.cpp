@@ -1,0 +1,7 @@
+#include "ZSuspendBusyCursor.h"
+
+#include "Clock.h"
+
+ZSuspendBusyCursor::ZSuspendBusyCursor() { InitCursor(); }
+
+ZSuspendBusyCursor::~ZSuspendBusyCursor() { sSpinStartTick = TickCount(); }

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BigEndian.h"
+#include "Clock.h"
+#include "Mouse.h"
+#include "ResourceManager.h"
+#include "TestSupport.h"
+#include "WindowHitModel.h"
+#include "ZBusyCursor.h"
+#include "ZBusyCursorProgress.h"
+#include "ZSuspendBusyCursor.h"
+
+namespace {
+
+constexpr ResType kAcur = 0x61637572;
+constexpr ResType kCurs = 0x43555253;
+
+Handle AcurData(const std::vector<SInt16>& ids, UInt16 claimedCount) {
+  Handle h = NewHandleClear(Size(4 + 4 * ids.size()));
+  PutBE16(*h, claimedCount);
+  for (size_t i = 0; i < ids.size(); ++i) PutBE16(*h + 4 + 4 * i, UInt16(ids[i]));
+  return h;
+}
+
+class BusyCursor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DriveClock(true);
+    SetDrivenTicks(5000);
+    WindowHitModel::Reset();
+    SetGlobalMousePosition({500, 500});
+    saved = CurResFile();
+    std::string path = dir / "cursors.rsrc";
+    ASSERT_EQ(noErr, CreateResFileAtPath(path.c_str(), kResFileDataFork, 0, 0));
+    file = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdWrPerm);
+    ASSERT_NE(-1, file);
+    UseResFile(file);
+    for (SInt16 id : {SInt16(1000), SInt16(1001), SInt16(1002), SInt16(1003), ZBusyCursorBase::kLiveCursorID}) {
+      AddResource(NewHandleClear(68), kCurs, id, nullptr);
+    }
+    AddResource(AcurData({1000, 1001, 1002, 1001}, 4), kAcur, 128, nullptr);
+    AddResource(AcurData({1003, 1000}, 2), kAcur, 22800, nullptr);
+    AddResource(AcurData({1000, 1001}, 40), kAcur, 300, nullptr);  // claims more frames than it holds
+    UpdateResFile(file);
+    ASSERT_EQ(noErr, ResError());
+    // Start from unloaded resources, so handle counts show what the cursors load and release.
+    CloseResFile(file);
+    file = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdPerm);
+    UseResFile(file);
+    baseline = LiveHandleCount();
+  }
+  void TearDown() override {
+    CloseResFile(file);
+    UseResFile(saved);
+    WindowHitModel::Reset();
+    ZBusyCursor::SetContentHitCallback(nullptr);
+    DriveClock(false);
+  }
+
+  // The cursor resource a frame shows (its data, as SetCursor receives it).
+  const Cursor* Curs(SInt16 id) {
+    Handle h = GetResource(kCurs, id);
+    return h ? reinterpret_cast<const Cursor*>(*h) : nullptr;
+  }
+
+  // Spins at every tick for `ticks` ticks and lists the changes of cursor.
+  std::vector<const Cursor*> SpinFor(UInt32 ticks) {
+    std::vector<const Cursor*> shown;
+    for (UInt32 i = 0; i < ticks; ++i) {
+      UInt32 before = CursorChangeCount();
+      ZBusyCursor::Spin();
+      if (CursorChangeCount() != before) shown.push_back(ShownCursor());
+      AdvanceTicks(1);
+    }
+    return shown;
+  }
+
+  testsupport::TempDir dir;
+  SInt16 saved = 0;
+  SInt16 file = -1;
+  long baseline = 0;
+};
+
+TEST_F(BusyCursor, WaitsTheStartDelayThenShowsOneFramePerInterval) {
+  {
+    ZBusyCursor busy(128, false, 12);
+    EXPECT_TRUE(SpinFor(60).empty());  // ticks T .. T+59
+    std::vector<const Cursor*> frames = SpinFor(12 * 5);
+    std::vector<const Cursor*> expected = {Curs(1000), Curs(1001), Curs(1002), Curs(1001), Curs(1000)};
+    EXPECT_EQ(expected, frames);
+  }
+  EXPECT_EQ(nullptr, ShownCursor()) << "the last entry shows the arrow";
+  EXPECT_EQ(baseline, LiveHandleCount()) << "frames, cursors and the live cursor released";
+}
+
+TEST_F(BusyCursor, NestedEntriesShareFramesAndPassThemInward) {
+  auto outer = std::make_unique<ZBusyCursor>(128, false, 10);
+  SpinFor(60);
+  UInt32 before = CursorChangeCount();
+  auto inner = std::make_unique<ZBusyCursor>(128, false, 10);
+  // No new start delay for the inner entry: it spins at once and goes on
+  // from the shared frame counter.
+  EXPECT_EQ(before + 1, CursorChangeCount());
+  EXPECT_EQ(Curs(1000), ShownCursor());
+  std::vector<const Cursor*> frames = SpinFor(21);
+  std::vector<const Cursor*> expected = {Curs(1001), Curs(1002)};
+  EXPECT_EQ(expected, frames);
+  outer.reset();  // the outer entry goes first: the inner one takes the frames
+  frames = SpinFor(20);
+  expected = {Curs(1001), Curs(1000)};
+  EXPECT_EQ(expected, frames);
+  inner.reset();
+  EXPECT_EQ(baseline, LiveHandleCount());
+}
+
+TEST_F(BusyCursor, DetachedFramesAreDisposedAsPlainHandles) {
+  {
+    ZBusyCursor busy(22800, false, 5, true, true);
+    SpinFor(70);
+    EXPECT_TRUE(ZBusyCursor::IsSpinning());
+  }
+  EXPECT_EQ(baseline, LiveHandleCount());
+}
+
+TEST_F(BusyCursor, PauseSuspendAndResume) {
+  ZBusyCursor busy(128, false, 12);
+  SpinFor(60);
+  ZBusyCursor::PauseSpinning();
+  EXPECT_FALSE(ZBusyCursor::IsSpinning());
+  EXPECT_EQ(nullptr, ShownCursor());
+  EXPECT_TRUE(SpinFor(50).empty());
+  {
+    ZBusyCursor again(22800, false, 12);
+    EXPECT_TRUE(ZBusyCursor::IsSpinning());
+  }
+  SpinFor(60);
+  {
+    ZSuspendBusyCursor suspended;
+    EXPECT_EQ(nullptr, ShownCursor());
+    EXPECT_TRUE(SpinFor(100).empty());
+  }
+  EXPECT_TRUE(SpinFor(60).empty()) << "another start delay after the suspension";
+  EXPECT_EQ(1u, SpinFor(1).size());
+}
+
+TEST_F(BusyCursor, LiveCursorOverAButtonOfTheActiveWindow) {
+  WindowRef w = WindowHitModel::AddWindow({100, 100, 300, 400}, {120, 100, 300, 400}, true);
+  WindowHitModel::AddControl(w, {10, 10, 30, 90}, kControlButtonPart);
+  SetGlobalMousePosition({140, 150});  // (20, 50) in the content: on the button
+  ZBusyCursor busy(128, true, 10);
+  std::vector<const Cursor*> shown = SpinFor(61);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(Curs(ZBusyCursorBase::kLiveCursorID), shown[0]);
+  EXPECT_TRUE(SpinFor(110).empty()) << "the live cursor stays";
+  // After 120 ticks with the mouse within 2 pixels the animation comes back.
+  SetGlobalMousePosition({142, 148});
+  shown = SpinFor(30);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(Curs(ZBusyCursorBase::kLiveCursorID), shown[0]);
+  // Moving by 3 pixels brings the live cursor back at the next frame.
+  SetGlobalMousePosition({145, 148});
+  shown = SpinFor(10);
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_EQ(Curs(ZBusyCursorBase::kLiveCursorID), shown[0]);
+}
+
+Boolean ContentIsLive(WindowRef, Point local, Boolean* live) {
+  if (local.v < 50) return false;  // not handled: the controls decide
+  *live = true;
+  return true;
+}
+
+TEST_F(BusyCursor, WhatCountsAsLive) {
+  WindowRef w = WindowHitModel::AddWindow({100, 100, 300, 400}, {120, 100, 300, 400}, true);
+  WindowHitModel::AddFramePart(w, {102, 102, 112, 112}, inGoAway);
+  WindowRef back = WindowHitModel::AddWindow({400, 100, 500, 400}, {400, 100, 500, 400}, false);
+  WindowHitModel::AddControl(back, {0, 0, 50, 50}, kControlButtonPart);
+  ZBusyCursor::SetContentHitCallback(ContentIsLive);
+  struct Case {
+    Point mouse;
+    bool live;
+  } cases[] = {
+      {{105, 105}, true},   // close box of the active window
+      {{105, 200}, true},   // its title bar (drag region)
+      {{130, 200}, false},  // content the callback leaves to the controls: none there
+      {{200, 200}, true},   // content the callback calls live
+      {{410, 110}, false},  // a button of an inactive window
+      {{50, 50}, false},    // the desk
+  };
+  for (const Case& c : cases) {
+    SetGlobalMousePosition(c.mouse);
+    ZBusyCursor busy(128, true, 10);
+    const Cursor* live = Curs(ZBusyCursorBase::kLiveCursorID);  // loaded anew with each first entry
+    std::vector<const Cursor*> shown = SpinFor(61);
+    ASSERT_EQ(1u, shown.size());
+    EXPECT_EQ(c.live, shown[0] == live) << c.mouse.v << "," << c.mouse.h;
+  }
+}
+
+TEST_F(BusyCursor, DamagedFrameCountStaysInsideTheResource) {
+  ZBusyCursor busy(300, false, 1);
+  std::vector<const Cursor*> frames = SpinFor(64);
+  std::vector<const Cursor*> expected = {Curs(1000), Curs(1001), Curs(1000), Curs(1001)};
+  EXPECT_EQ(expected, frames);
+}
+
+TEST(BusyCursorProgress, KeepsTheNumbers) {
+  ZBusyCursorProgress progress;
+  ZProgress& p = progress;
+  EXPECT_EQ(noErr, p.SetMax(100));
+  EXPECT_EQ(noErr, p.Advance(5));
+  EXPECT_EQ(5u, p.GetValue());
+  EXPECT_EQ(noErr, p.Finish());
+  EXPECT_EQ(100u, p.GetValue());
+  EXPECT_EQ(noErr, p.Reset());
+  EXPECT_EQ(0u, p.GetValue());
+  EXPECT_EQ(100u, p.GetMax());
+  EXPECT_EQ(noErr, p.Check());
+  EXPECT_EQ(noErr, p.Extension3(7));
+}
+
+}  // namespace
