@@ -1,0 +1,8 @@
+// The application framework's volume questions.
+#pragma once
+
+#include "Files.h"
+
+// True when the volume names no server address, and also when its
+// parameters cannot be read.
+Boolean IsLocalVolume(FSVolumeRefNum vRefNum);
