@@ -180,7 +180,7 @@ class Run {
       fCacheStore = new ZChunkedIO(fFaulty, fBlock);
       fCacheStoreRef.Adopt(fCacheStore);
       ZIOCache* cache = nullptr;
-      ASSERT_EQ(noErr, ZIOCache::Create(&cache, fCacheStore, 4 + Rand(40), nullptr));
+      ASSERT_EQ(noErr, ZIOCache::Create(&cache, fCacheStore, Chance(25) ? 1000 : 4 + Rand(40), nullptr));
       fCache.reset(cache);
       fCacheModel = ReadStream(fCache->GetBlockCount() * fBlock);
     }

@@ -140,6 +140,7 @@ struct MergeCase {
   UInt32 gap;
   std::vector<UInt64> dirty;
   std::vector<Transfer> writes;
+  int perBuffer = 16;
 };
 
 TEST(ZCache, WriteBackMergesRunsAcrossSmallGaps) {
@@ -149,9 +150,11 @@ TEST(ZCache, WriteBackMergesRunsAcrossSmallGaps) {
       {0, {0, 1, 5, 10}, {W(0, 2), W(5, 1), W(10, 1)}},
       {3, {15}, {W(15, 1)}},
       {3, {2, 3, 4}, {W(2, 3)}},
+      {3, {0, 1, 5, 33, 39}, {W(0, 6), W(33, 1), W(39, 1)}, 40},  // a separate bit map
+      {3, {30, 31, 32, 35, 36}, {W(30, 7)}, 40},
   };
   for (const MergeCase& m : cases) {
-    TestCache c(8, 16, m.gap, 1, 16);
+    TestCache c(8, UInt64(m.perBuffer), m.gap, 1, m.perBuffer);
     for (UInt64 b : m.dirty) c.Dirty(b, uint8_t(0xC0 + b));
     c.fLog.clear();
     EXPECT_EQ(noErr, c.FlushBlock(0));

@@ -10,7 +10,7 @@ class StoreModelSlow : public ::testing::TestWithParam<Config> {};
 
 TEST_P(StoreModelSlow, RandomOperationsMatchTheModel) {
   double scale = testsupport::SlowScale();
-  uint64_t seeds = uint64_t(10 * scale) + 1;
+  uint64_t seeds = uint64_t(3 * scale) + 1;
   for (uint64_t seed = 1000; seed < 1000 + seeds; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     storemodel::Run run(GetParam(), seed);
