@@ -103,7 +103,9 @@ bool NamespaceDisk(const std::string& name, uint64_t rdev, const std::string& bl
   uint64_t size = uint64_t(ReadNumber(blockDir + "/size", 0)) * 512;
   uint32_t blockSize = uint32_t(ReadNumber(blockDir + "/queue/logical_block_size", 512));
   bool removable = ReadNumber(blockDir + "/removable", 0) != 0;
-  if (DiskNamespace::RegisterBlockDevice("/dev/" + name, rdev, size, !Writable(blockDir), removable, blockSize,
+  // Device nodes are looked for under the platform root too, so a test's
+  // tree never reaches the host's disks.
+  if (DiskNamespace::RegisterBlockDevice(PlatformPath("/dev/" + name), rdev, size, !Writable(blockDir), removable, blockSize,
                                          unit, &number) != 0)
     return false;
   for (const DiskRecord& d : DiskNamespace::Disks())
@@ -162,6 +164,14 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
     bool isLoop = Exists(blockDir + "/loop/backing_file");
     std::string key = "sysfs:" + name;
 
+    int host = 0, target = 0, lun = 0;
+    bool hasAddress = ScsiAddress(link, &host, &target, &lun);
+    bool isUSB = link.find("/usb") != std::string::npos;
+    bool isFireWire = link.find("/firewire") != std::string::npos || link.find("/fw") != std::string::npos ||
+                      link.find("sbp2") != std::string::npos;
+    bool isATA = link.find("/ata") != std::string::npos;
+    if (!isLoop && (link.empty() || !(isUSB || isFireWire || isATA || hasAddress))) continue;  // not shown
+
     int unit = 0;
     if (isLoop) unit = int(std::strtol(name.c_str() + std::min<size_t>(4, name.size()), nullptr, 10));
     DiskRecord disk;
@@ -174,13 +184,10 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
       out.push_back(DiskImageDeviceProvider::ImageDevice(disk, key));
       continue;
     }
-    if (link.empty()) continue;
     std::string devDir = blockDir + "/device";
     std::vector<std::string> ancestors = DeviceAncestors(blockDir);
-    int host = 0, target = 0, lun = 0;
-    bool hasAddress = ScsiAddress(link, &host, &target, &lun);
 
-    if (link.find("/usb") != std::string::npos) {
+    if (isUSB) {
       std::string usbDevice = FindUp(ancestors, "busnum");
       IORegistryNode bus(key, IOClassChain("IOUSBHubDevice"));
       bus.Set("USBBusNumber", ReadNumber(usbDevice + "/busnum", 0));
@@ -194,8 +201,7 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
           .Set("Product Revision Level", ReadText(devDir + "/rev"));
       nub.Add(StorageChain(std::move(media), "IOSCSIPeripheralDeviceType00", "IOBlockStorageDriver"));
       out.push_back(std::move(bus));
-    } else if (link.find("/firewire") != std::string::npos || link.find("/fw") != std::string::npos ||
-               link.find("sbp2") != std::string::npos) {
+    } else if (isFireWire) {
       std::string fwDevice = FindUp(ancestors, "guid");
       uint64_t guid = uint64_t(ReadNumber(fwDevice + "/guid", 0));
       IORegistryNode device(key, IOClassChain("IOFireWireDevice"));
@@ -209,7 +215,7 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
       lunNode.Set("Product Revision Level", ReadText(devDir + "/rev"));
       lunNode.Add(StorageChain(std::move(media), "IOSCSIPeripheralDeviceType00", "IOBlockStorageDriver"));
       out.push_back(std::move(device));
-    } else if (link.find("/ata") != std::string::npos) {
+    } else if (isATA) {
       bool atapi = ReadNumber(devDir + "/type", 0) == 5;
       IORegistryNode bus(key, IOClassChain("IOPCIDevice"));
       uint8_t port = uint8_t(AtaPort(link));
