@@ -308,26 +308,42 @@ OSErr HostVolume::SetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap wh
   if (fDesc.readOnly) return wPrErr;
   bool isRoot = nodeID == fsRtDirID;
   if (whichInfo & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo)) {
-    // The root of a Linux file system has no place for a companion.
-    if (isRoot) return afpAccessDenied;
     appledouble::Info companion;
-    if (int e = appledouble::Read(path, &companion)) return CompanionErrnoToOSErr(e);
+    if (!isRoot) {
+      if (int e = appledouble::Read(path, &companion)) return CompanionErrnoToOSErr(e);
+    }
     uint8_t bytes[appledouble::kFinderInfoSize];
     std::memcpy(bytes, companion.finderInfo, sizeof bytes);
     if (whichInfo & kFSCatInfoFinderInfo) std::memcpy(bytes, info.finderInfo, 16);
     if (whichInfo & kFSCatInfoFinderXInfo) std::memcpy(bytes + 16, info.extFinderInfo, 16);
-    if (int e = appledouble::WriteFinderInfo(path, bytes)) return CompanionErrnoToOSErr(e);
+    // Unchanged information makes no companion.
+    if (std::memcmp(bytes, companion.finderInfo, sizeof bytes) != 0) {
+      if (isRoot) return afpAccessDenied;  // the root of a Linux file system has no place for a companion
+      if (int e = appledouble::WriteFinderInfo(path, bytes)) return CompanionErrnoToOSErr(e);
+    }
   }
   if (whichInfo & (kFSCatInfoCreateDate | kFSCatInfoBackupDate)) {
-    if (isRoot) return afpAccessDenied;
     SInt32 dates[4] = {appledouble::kUnknownFileDate, appledouble::kUnknownFileDate, appledouble::kUnknownFileDate,
                        appledouble::kUnknownFileDate};
-    ReadCompanionDates(path, dates);
-    if (whichInfo & kFSCatInfoCreateDate) dates[0] = ToCompanionDate(info.createDate);
-    if (whichInfo & kFSCatInfoBackupDate) dates[2] = ToCompanionDate(info.backupDate);
-    std::vector<uint8_t> bytes(appledouble::kFileDatesSize);
-    for (int i = 0; i < 4; ++i) PutBE32(bytes.data() + 4 * i, UInt32(dates[i]));
-    if (int e = appledouble::WriteEntry(path, appledouble::kEntryFileDates, bytes)) return CompanionErrnoToOSErr(e);
+    bool recorded = ReadCompanionDates(path, dates);
+    FSCatalogInfo now{};
+    GetCatalogInfo(nodeID, kFSCatInfoCreateDate | kFSCatInfoBackupDate, &now, nullptr, nullptr);
+    bool changed = false;
+    if ((whichInfo & kFSCatInfoCreateDate) && UTCDateTimeToUnix(info.createDate) != UTCDateTimeToUnix(now.createDate)) {
+      dates[0] = ToCompanionDate(info.createDate);
+      changed = true;
+    }
+    if ((whichInfo & kFSCatInfoBackupDate) && UTCDateTimeToUnix(info.backupDate) != UTCDateTimeToUnix(now.backupDate)) {
+      dates[2] = ToCompanionDate(info.backupDate);
+      changed = true;
+    }
+    if (changed) {
+      if (isRoot) return afpAccessDenied;
+      if (!recorded && (whichInfo & kFSCatInfoCreateDate) == 0) dates[0] = ToCompanionDate(now.createDate);
+      std::vector<uint8_t> bytes(appledouble::kFileDatesSize);
+      for (int i = 0; i < 4; ++i) PutBE32(bytes.data() + 4 * i, UInt32(dates[i]));
+      if (int e = appledouble::WriteEntry(path, appledouble::kEntryFileDates, bytes)) return CompanionErrnoToOSErr(e);
+    }
   }
   if (whichInfo & (kFSCatInfoContentMod | kFSCatInfoAccessDate)) {
     struct timespec times[2];

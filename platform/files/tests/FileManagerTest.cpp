@@ -458,6 +458,14 @@ TEST_F(FileManager, CatalogParameterBlocks) {
   ASSERT_EQ(noErr, PBGetCatInfoSync(&pb));
   EXPECT_TRUE(pb.dirInfo.ioFlAttrib & 0x10);
   EXPECT_EQ(2, pb.dirInfo.ioDrNmFls);
+  // Writing back what was read changes nothing, and makes no companion.
+  Str255 folderName;
+  std::memcpy(folderName, name, size_t(name[0]) + 1);
+  pb.dirInfo.ioNamePtr = folderName;
+  pb.dirInfo.ioDrDirID = pb.dirInfo.ioDrParID;
+  ASSERT_EQ(noErr, PBSetCatInfoSync(&pb));
+  struct stat st;
+  EXPECT_NE(0, ::stat((base + "/._pb").c_str(), &st));
 }
 
 }  // namespace
