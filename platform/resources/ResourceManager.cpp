@@ -190,6 +190,14 @@ OSErr ResError() { return S().error; }
 
 void SetResLoad(Boolean load) { S().load = load; }
 
+namespace {
+SInt16 gApplicationResFile = -1;
+}
+
+SInt16 LMGetCurApRefNum() { return gApplicationResFile; }
+
+void LMSetCurApRefNum(SInt16 refNum) { gApplicationResFile = refNum; }
+
 SInt16 OpenResFileWithStore(std::unique_ptr<ResourceForkStore> store, SInt8 permission) {
   State& s = S();
   if (store == nullptr) {

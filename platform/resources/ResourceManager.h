@@ -67,6 +67,10 @@ OSErr GetNextResourceFile(SInt16 curRefNum, SInt16* nextRefNum);
 OSErr ResError();
 // With false, Get... calls answer empty handles that LoadResource fills.
 void SetResLoad(Boolean load);
+// The application's own resource file, recorded by its start-up code after
+// opening it; -1 until then.
+SInt16 LMGetCurApRefNum();
+void LMSetCurApRefNum(SInt16 refNum);
 
 // Opening and closing. Opens answer the reference number, or -1 with the
 // error in ResError: fnfErr for a missing file, eofErr for an empty fork,
