@@ -1,0 +1,77 @@
+#include "ZAttributesRecord.h"
+
+#include "HFSPlusUnicodeCompare.h"
+#include "ZLargeCatalogRecord.h"
+
+ZAttributesRecord* ZAttributesRecord::sShared = nullptr;
+
+ZAttributesRecord* ZAttributesRecord::GetShared() {
+  if (sShared != nullptr) {
+    sShared->Retain();
+    return sShared;
+  }
+  sShared = new ZAttributesRecord();
+  return sShared;
+}
+
+ZAttributesRecord::ZAttributesRecord() : ZBTreeRecord(522, 0, true, true) {}
+
+ZAttributesRecord::~ZAttributesRecord() {
+  if (sShared == this) sShared = nullptr;
+}
+
+namespace {
+OSErr CheckKey(const UInt8* key) {
+  const UInt32 keyLength = GetBE16(key);
+  const UInt32 units = GetBE16(key + 12);
+  if (keyLength < 12 || keyLength > 522 || units == 0 || keyLength != 12 + 2 * units) return kBTreeErrBadKey;
+  return noErr;
+}
+}  // namespace
+
+OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLength) const {
+  const PaddedRecord copy(record, *ioLength);
+  const UInt8* key = copy.Bytes();
+  if (OSErr err = CheckKey(key)) return err;
+  const UInt32 dataOffset = LargeKeySize(key);
+  const UInt8* data = key + dataOffset;
+  const UInt32 startBlock = GetBE32(key + 8);
+  UInt32 prescribed;
+  switch (GetBE32(data)) {
+    case kInlineData: {
+      if (startBlock != 0) return kBTreeErrBadKey;
+      UInt64 size = GetBE32(data + 8);
+      UInt64 total = dataOffset + 12 + ((size + 1) & ~UInt64(1));
+      // A prescribed length beyond 16 bits can match no stored record.
+      prescribed = total > 0xFFFF ? 0xFFFF - dataOffset : UInt32(total - dataOffset);
+      break;
+    }
+    case kForkData:
+      if (startBlock != 0) return kBTreeErrBadKey;
+      if (OSErr err = CheckLargeForkData(data + 8)) return err;
+      prescribed = 88;
+      break;
+    case kExtents:
+      if (startBlock == 0) return kBTreeErrBadKey;
+      if (OSErr err = CheckLargeExtentOrder(data + 8)) return err;
+      prescribed = 72;
+      break;
+    default:
+      return kBTreeErrBadRecordType;
+  }
+  *ioLength = UInt16(dataOffset + prescribed);
+  return noErr;
+}
+
+OSErr ZAttributesRecord::ValidateIndexKey(const UInt8* key) const { return CheckKey(key); }
+
+SInt32 ZAttributesRecord::CompareKeys(const UInt8* key1, const UInt8* key2) const {
+  SInt32 order = CompareUnsigned(KeyField32(key1, 4), KeyField32(key2, 4));
+  if (order != 0) return order;
+  UniChar units1[255], units2[255];
+  size_t n1 = ReadLargeKeyName(key1 + 12, SInt32(KeyBytes(key1)) - 12, units1);
+  size_t n2 = ReadLargeKeyName(key2 + 12, SInt32(KeyBytes(key2)) - 12, units2);
+  order = FastUnicodeCompare(units1, n1, units2, n2);
+  if (order != 0) return order;
+  return CompareUnsigned(KeyField32(key1, 8), KeyField32(key2, 8));
+}
