@@ -1,0 +1,88 @@
+#include "FinderInfoHelpers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "UnicodeNames.h"
+
+namespace {
+
+constexpr size_t kMaxUniqueNameLength = 30;  // the name part, before " n"
+constexpr UInt32 kMaxUniqueTries = 100000;
+
+}  // namespace
+
+OSErr GetFileType(const FSSpec* spec, OSType* fileType) {
+  FInfo info;
+  if (OSErr err = FSpGetFInfo(spec, &info)) return err;
+  if (fileType) *fileType = info.fdType;
+  return noErr;
+}
+
+OSErr GetFileCreator(const FSSpec* spec, OSType* creator) {
+  FInfo info;
+  if (OSErr err = FSpGetFInfo(spec, &info)) return err;
+  if (creator) *creator = info.fdCreator;
+  return noErr;
+}
+
+OSErr SetFileType(const FSSpec* spec, OSType fileType) {
+  FInfo info;
+  if (OSErr err = FSpGetFInfo(spec, &info)) return err;
+  info.fdType = fileType;
+  return FSpSetFInfo(spec, &info);
+}
+
+OSErr SetFileCreator(const FSSpec* spec, OSType creator) {
+  FInfo info;
+  if (OSErr err = FSpGetFInfo(spec, &info)) return err;
+  info.fdCreator = creator;
+  return FSpSetFInfo(spec, &info);
+}
+
+OSErr CreateFileWithCFStringName(const FSRef* parent, CFStringRef name, OSType creator, OSType fileType,
+                                 FSRef* newRef, FSSpec* newSpec) {
+  if (!name) return paramErr;
+  if (CFStringGetLength(name) > 255) return errFSNameTooLong;
+  HFSUniStr255 unicode;
+  CFStringToUnicodeName(name, &unicode, 255);
+  FSCatalogInfo info{};
+  FInfo finder{};
+  finder.fdType = fileType;
+  finder.fdCreator = creator;
+  PackFInfo(finder, info.finderInfo);
+  return FSCreateFileUnicode(parent, unicode.length, unicode.unicode, kFSCatInfoFinderInfo, &info, newRef, newSpec);
+}
+
+OSErr MakeUniqueFSSpec(const FSSpec* spec, FSSpec* unique) {
+  if (!spec || !unique) return paramErr;
+  FSSpec candidate = *spec;
+  FSRef ignored;
+  for (UInt32 n = 1; FSpMakeFSRef(&candidate, &ignored) == noErr; ++n) {
+    if (n == kMaxUniqueTries) return dupFNErr;
+    char digits[12];
+    size_t d = size_t(std::snprintf(digits, sizeof digits, "%u", unsigned(n)));
+    size_t keep = spec->name[0];
+    if (keep + d > kMaxUniqueNameLength) keep = kMaxUniqueNameLength - d;
+    candidate.name[0] = UInt8(keep + 1 + d);
+    std::memcpy(candidate.name + 1, spec->name + 1, keep);
+    candidate.name[1 + keep] = ' ';
+    std::memcpy(candidate.name + 2 + keep, digits, d);
+  }
+  *unique = candidate;
+  return noErr;
+}
+
+OSErr GetMountedVolumeRefNums(UInt16 n, FSVolumeRefNum* refNums, UInt16* found) {
+  if (!refNums || !found) return paramErr;
+  *found = 0;
+  for (UInt16 i = 1; i <= n; ++i) {
+    FSVolumeRefNum vRefNum = 0;
+    if (OSErr err = FSGetVolumeInfo(kFSInvalidVolumeRefNum, i, &vRefNum, kFSVolInfoNone, nullptr, nullptr, nullptr))
+      return err;
+    refNums[i - 1] = vRefNum;
+    *found = i;
+  }
+  return noErr;
+}

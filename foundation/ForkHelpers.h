@@ -1,0 +1,34 @@
+// Fork helpers: opening forks by FSSpec or FSRef, transfers at an offset
+// that leave the fork's mark where it was, and questions about open forks.
+// The names of the data and resource forks are fetched once per process.
+#pragma once
+
+#include "Files.h"
+
+// Fetches the two fork names once; the first error.
+OSErr EnsureForkNames();
+// Opens the data fork (resourceFork false) or the resource fork.
+OSErr OpenForkOfFSSpec(const FSSpec* spec, SInt8 permission, FSIORefNum* refNum, Boolean resourceFork);
+// Open through the item's FSSpec; when none can be made, its error and nothing is opened.
+OSErr OpenDataForkOfFSRef(const FSRef* ref, SInt8 permission, FSIORefNum* refNum);
+OSErr OpenResourceForkOfFSRef(const FSRef* ref, SInt8 permission, FSIORefNum* refNum);
+
+// Reads (writes) *count bytes (none: 0) at `offset` from the fork's start
+// and puts the fork's mark back where it was, also when the transfer fails
+// or ends short; *count becomes the bytes moved. Without a buffer only the
+// mark is read and set back. The first error: of reading the mark, of the
+// transfer, of setting the mark back.
+OSErr ReadForkKeepingPosition(FSIORefNum refNum, UInt32* count, void* buffer, SInt64 offset);
+OSErr WriteForkKeepingPosition(FSIORefNum refNum, UInt32* count, const void* buffer, SInt64 offset);
+
+// Opens the data fork read-only, reads `count` bytes from its start into the
+// buffer (when one is given) and closes it; the error of the open or the read.
+OSErr ReadDataForkStart(const FSSpec* spec, void* buffer, UInt32 count);
+
+// 0 for a data fork, 255 for a resource fork; other forks leave it alone.
+OSErr GetForkKind(FSIORefNum refNum, UInt8* kind);
+// The item of an open fork.
+OSErr GetForkFSRef(FSIORefNum refNum, FSRef* ref);
+OSErr GetForkFSSpec(FSIORefNum refNum, FSSpec* spec);
+OSErr GetForkFSRefOnVolume(FSIORefNum refNum, FSVolumeRefNum volume, FSRef* ref);
+OSErr GetForkFSSpecOnVolume(FSIORefNum refNum, FSVolumeRefNum volume, FSSpec* spec);
