@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BigEndian.h"
+#include "MemoryUtilities.h"
 
 // Long ranges go by 64-bit words loaded big-endian, so that the word's most
 // significant bit is the lowest bit number; every word lies inside the bytes
@@ -43,7 +44,7 @@ void FillRange(UInt8* m, UInt64 first, UInt64 end, bool value) {
     apply(lastByte, ByteMask(0, unsigned(end & 7)));
     --wholeTo;
   }
-  if (wholeTo > wholeFrom) std::memset(m + wholeFrom, value ? 0xFF : 0x00, size_t(wholeTo - wholeFrom));
+  if (wholeTo > wholeFrom) FillMemory(m + wholeFrom, size_t(wholeTo - wholeFrom), value ? 0xFF : 0x00);
 }
 
 // The bits of interest are 1 in the answer: a byte as it is when searching
