@@ -211,13 +211,19 @@ int DiskNamespace::Resolve(const std::string& path, DiskNode* node) {
 int DiskNamespace::AttachImage(const std::string& path, bool readOnly, uint32_t blockSize, uid_t owner,
                                int* number) {
   if (path.empty() || path[0] != '/') return EINVAL;
-  if (blockSize == 0 || blockSize % 512 != 0 || blockSize > 65536) return EINVAL;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
-  struct stat st;
-  int e = ::fstat(fd, &st) == 0 ? 0 : errno;
+  int e = AttachImageDescriptor(path, fd, readOnly, blockSize, owner, number);
   ::close(fd);
-  if (e) return e;
+  return e;
+}
+
+int DiskNamespace::AttachImageDescriptor(const std::string& path, int fd, bool readOnly, uint32_t blockSize,
+                                         uid_t owner, int* number) {
+  if (path.empty() || path[0] != '/') return EINVAL;
+  if (blockSize == 0 || blockSize % 512 != 0 || blockSize > 65536) return EINVAL;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
   if (st.st_size < 1024) return EINVAL;
 

@@ -62,6 +62,9 @@ class DiskNamespace {
   // Attaches an image file; the new disk's number is returned. 0 or errno.
   static int AttachImage(const std::string& path, bool readOnly, uint32_t blockSize, uid_t owner,
                          int* number);
+  // The same for an image already opened (the identity is the descriptor's).
+  static int AttachImageDescriptor(const std::string& path, int fd, bool readOnly, uint32_t blockSize,
+                                   uid_t owner, int* number);
   // Attaches a Linux block device node (a disk or a loop device); an already
   // attached device (same rdev) keeps its number.
   static int AttachBlockDevice(const std::string& node, bool readOnly, bool ejectable, uint32_t blockSize,

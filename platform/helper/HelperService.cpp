@@ -1,0 +1,469 @@
+#include "HelperService.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "AdminPolicy.h"
+#include "AppleDouble.h"
+#include "DarwinErrno.h"
+#include "DiskArbitration.h"
+#include "DiskNamespace.h"
+#include "PrivateFsFolder.h"
+#include "PrivateFsRoute.h"
+#include "SafePath.h"
+#include "SystemActions.h"
+
+namespace {
+
+constexpr uint32_t kMacEpochOffset = 2082844800u;
+
+// A descriptor closed when it goes out of scope.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd = -1) : fFd(fd) {}
+  ~ScopedFd() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fFd; }
+  int* out() { return &fFd; }
+  int release() {
+    int f = fFd;
+    fFd = -1;
+    return f;
+  }
+
+ private:
+  int fFd;
+};
+
+// Acts as the caller for file-system access while it lives.
+class AsCaller {
+ public:
+  AsCaller(uid_t uid, gid_t gid) {
+    fOldGid = ::setfsgid(gid);
+    fOldUid = ::setfsuid(uid);
+  }
+  ~AsCaller() {
+    ::setfsuid(fOldUid);
+    ::setfsgid(fOldGid);
+  }
+
+ private:
+  int fOldUid, fOldGid;
+};
+
+std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+bool InGroup(uid_t uid, gid_t gid) {
+  struct passwd* pw = ::getpwuid(uid);
+  if (pw == nullptr) return false;
+  if (pw->pw_gid == gid) return true;
+  int n = 256;
+  std::vector<gid_t> groups(size_t(n), 0);
+  if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) return false;
+  return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+struct FlagMap {
+  uint32_t darwin;
+  unsigned long linuxFlag;
+};
+const FlagMap kFileFlags[] = {
+    {kDarwinUF_NODUMP, FS_NODUMP_FL},         {kDarwinUF_IMMUTABLE, FS_IMMUTABLE_FL},
+    {kDarwinUF_APPEND, FS_APPEND_FL},         {kDarwinSF_IMMUTABLE, FS_IMMUTABLE_FL},
+    {kDarwinSF_APPEND, FS_APPEND_FL},
+};
+
+uint32_t DarwinFileFlags(unsigned long linuxFlags) {
+  uint32_t out = 0;
+  if (linuxFlags & FS_NODUMP_FL) out |= kDarwinUF_NODUMP;
+  if (linuxFlags & FS_IMMUTABLE_FL) out |= kDarwinUF_IMMUTABLE;
+  if (linuxFlags & FS_APPEND_FL) out |= kDarwinUF_APPEND;
+  return out;
+}
+
+bool LinuxFileFlags(uint32_t darwinFlags, unsigned long* out) {
+  *out = 0;
+  uint32_t rest = darwinFlags;
+  for (const FlagMap& m : kFileFlags) {
+    if (rest & m.darwin) {
+      *out |= m.linuxFlag;
+      rest &= ~m.darwin;
+    }
+  }
+  return rest == 0;
+}
+
+bool IsNodePath(const std::string& path) {
+  int disk, partition;
+  bool raw;
+  return DiskNamespace::ParseNodePath(path, &disk, &partition, &raw);
+}
+
+}  // namespace
+
+HelperService::HelperService(uid_t caller, gid_t callerGroup) : fCaller(caller), fCallerGroup(callerGroup) {}
+
+HelperService::~HelperService() = default;
+
+bool HelperService::IsAdmin() const { return IsAdminUser(fCaller); }
+
+uint32_t HelperService::NewToken() {
+  for (;;) {
+    uint32_t t = 0;
+    if (::getrandom(&t, sizeof t, 0) != sizeof t) t = uint32_t(::getpid()) * 2654435761u + uint32_t(fDeferred.size());
+    t &= 0x7FFFFFFF;  // positive, so that no client mistakes it for a failure
+    if (t == 0) continue;
+    bool used = std::any_of(fDeferred.begin(), fDeferred.end(), [&](const Deferred& d) { return d.token == t; });
+    if (!used) return t;
+  }
+}
+
+void HelperService::RecordOriginal(uint64_t dev, uint64_t ino, const FileState& state) {
+  fOriginals.emplace(std::make_pair(dev, ino), state);  // the first record stays
+}
+
+const HelperService::FileState* HelperService::Original(uint64_t dev, uint64_t ino) const {
+  auto it = fOriginals.find(std::make_pair(dev, ino));
+  return it == fOriginals.end() ? nullptr : &it->second;
+}
+
+HelperReply HelperService::Handle(const HelperWireRequest& r) {
+  HelperReply reply;
+  int e = r.deferred ? Register(r, &reply) : CheckAndRun(r, false, &reply);
+  reply.status = e == 0 ? 0 : DarwinErrnoFromLinux(e);
+  if (reply.status != 0) {
+    reply.value = 0;
+    if (reply.fd >= 0) {
+      ::close(reply.fd);
+      reply.fd = -1;
+    }
+  }
+  return reply;
+}
+
+int HelperService::CheckAndRun(const HelperWireRequest& r, bool deferredRun, HelperReply* reply) {
+  switch (r.code) {
+    case kHelperLoadPrivateFs:
+      return PrivateFsFolder::LoadAndMount();
+    case kHelperUnloadPrivateFs:
+      return PrivateFsFolder::UnmountAndUnload();
+    case kHelperRestart:
+      if (!IsAdmin()) return EPERM;
+      RequestSystemRestart("uid " + std::to_string(fCaller));
+      return 0;
+    case kHelperRunDeferred: {
+      if (deferredRun) return EINVAL;
+      auto it = std::find_if(fDeferred.begin(), fDeferred.end(),
+                             [&](const Deferred& d) { return d.token == uint32_t(r.arg1); });
+      if (r.arg1 == 0 || it == fDeferred.end()) return EINVAL;
+      Deferred d = *it;
+      fDeferred.erase(it);
+      HelperReply ignored;
+      switch (d.request.code) {
+        case kHelperSetOwnerAndMode:
+          return SetOwnerAndMode(d.request, false, true, &d);
+        case kHelperSetModificationDate:
+          return SetModificationDate(d.request, false, true, &d);
+        case kHelperSetFileFlags:
+          return SetFileFlags(d.request, false, true, &d);
+        default:
+          return CheckAndRun(d.request, true, &ignored);
+      }
+    }
+    case kHelperUnmount:
+    case kHelperUnmountAndEject:
+    case kHelperMount:
+    case kHelperEjectImage:
+      return DiskRequest(r, true, true);
+    case kHelperSetOwnerAndMode:
+      return SetOwnerAndMode(r, true, true, nullptr);
+    case kHelperOpen:
+      return OpenNode(r, reply);
+    case kHelperSetModificationDate:
+      return SetModificationDate(r, true, true, nullptr);
+    case kHelperSetFinderFlags:
+      return SetFinderFlags(r);
+    case kHelperSetFileFlags:
+      return SetFileFlags(r, true, true, nullptr);
+    case kHelperAttachImage:
+      return AttachImage(r, reply);
+    default:
+      return ENOTSUP;  // codes without a use in the suite
+  }
+}
+
+int HelperService::Register(const HelperWireRequest& r, HelperReply* reply) {
+  Deferred d;
+  d.request = r;
+  d.request.deferred = false;
+  int e = 0;
+  switch (r.code) {
+    case kHelperLoadPrivateFs:
+    case kHelperUnloadPrivateFs:
+      break;
+    case kHelperRestart:
+      e = IsAdmin() ? 0 : EPERM;
+      break;
+    case kHelperUnmount:
+    case kHelperUnmountAndEject:
+    case kHelperMount:
+    case kHelperEjectImage:
+      e = DiskRequest(d.request, true, false);
+      break;
+    case kHelperSetOwnerAndMode:
+    case kHelperSetModificationDate:
+    case kHelperSetFileFlags: {
+      // Registered for the file as it is now: a restore reaches no other file.
+      ScopedFd f;
+      e = OpenWithoutLinks(r.path, O_PATH, f.out());
+      struct stat st;
+      if (e == 0 && ::fstat(f.get(), &st) != 0) e = errno;
+      if (e == 0) {
+        d.dev = uint64_t(st.st_dev);
+        d.ino = uint64_t(st.st_ino);
+        if (r.code == kHelperSetOwnerAndMode) e = SetOwnerAndMode(d.request, true, false, &d);
+        if (r.code == kHelperSetModificationDate) e = SetModificationDate(d.request, true, false, &d);
+        if (r.code == kHelperSetFileFlags) e = SetFileFlags(d.request, true, false, &d);
+      }
+      break;
+    }
+    default:
+      e = EINVAL;  // 5, 6, 7 and 17 have no deferred form
+      break;
+  }
+  if (e != 0) return e;
+  d.token = NewToken();
+  fDeferred.push_back(d);
+  reply->value = int32_t(d.token);
+  return 0;
+}
+
+void HelperService::RunDeferredAtExit() {
+  while (!fDeferred.empty()) {
+    uint32_t token = fDeferred.back().token;
+    HelperWireRequest run;
+    run.code = kHelperRunDeferred;
+    run.arg1 = int32_t(token);
+    HelperReply ignored;
+    CheckAndRun(run, false, &ignored);
+    if (ignored.fd >= 0) ::close(ignored.fd);
+  }
+}
+
+int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run) {
+  int disk, partition;
+  if (r.path.find('/') != std::string::npos || !DiskNamespace::ParseBSDName(r.path, &disk, &partition))
+    return EINVAL;
+  DiskTableData table;
+  if (int e = DiskTable::Read(&table)) return e;
+  const DiskRecord* record = table.FindDisk(disk);
+  if (record == nullptr) return ENOENT;
+  if (check) {
+    // Removable media (images among them) for everyone, fixed disks for administrators.
+    if (!record->ejectable && !IsAdmin()) return EPERM;
+    if (r.code == kHelperEjectImage && record->kind != DiskRecord::Kind::kImage) return EINVAL;
+  }
+  if (!run) return 0;
+  switch (r.code) {
+    case kHelperUnmount:
+      return DiskArbUnmountRequest_async_auto(r.path.c_str(), r.arg1);
+    case kHelperUnmountAndEject:
+      return DiskArbUnmountAndEjectRequest_async_auto(r.path.c_str(), r.arg1);
+    case kHelperMount:
+      return DiskArbRequestMount_auto(r.path.c_str());
+    case kHelperEjectImage:
+      return DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
+                                                      kDiskArbUnmountAllFlag);
+  }
+  return EINVAL;
+}
+
+int HelperService::SetOwnerAndMode(const HelperWireRequest& r, bool check, bool run, const Deferred* registered) {
+  ScopedFd f;
+  if (int e = OpenWithoutLinks(r.path, O_PATH, f.out())) return e;
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EPERM;
+  if (registered && registered->dev != 0 && (uint64_t(st.st_dev) != registered->dev || uint64_t(st.st_ino) != registered->ino))
+    return ENOENT;  // not the file the restore was registered for
+
+  uid_t owner = r.arg1 == -1 ? st.st_uid : uid_t(r.arg1);
+  gid_t group = r.arg2 == -1 ? st.st_gid : gid_t(r.arg2);
+  mode_t bits = r.arg3 & 07777, keep = r.arg4 & 07777;
+  if (keep == 0) keep = bits;
+  mode_t mode = (st.st_mode | bits) & keep & 07777;
+
+  if (check) {
+    const FileState* original = Original(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    bool restoresOriginal = original && owner == original->uid && (r.arg2 == -1 || group == original->gid) &&
+                            mode == (original->mode & 01777);
+    // Set-id bits are never granted, not even back.
+    if ((mode & 06000) & ~(st.st_mode & 06000)) return EPERM;
+    if ((mode & 06000) && (owner != st.st_uid || group != st.st_gid)) return EPERM;
+    if (!restoresOriginal) {
+      bool admin = IsAdmin();
+      if (owner != st.st_uid) {
+        // Only "unlock for the caller" (administrators); never to another user or root.
+        if (owner != fCaller || !admin) return EPERM;
+      }
+      if (group != st.st_gid && !admin && !InGroup(fCaller, group)) return EPERM;
+      if (st.st_uid != fCaller && !admin) return EPERM;
+    }
+  }
+  if (!run) return 0;
+
+  FileState before;
+  before.uid = st.st_uid;
+  before.gid = st.st_gid;
+  before.mode = st.st_mode & 07777;
+  before.mtime = st.st_mtime;
+  RecordOriginal(uint64_t(st.st_dev), uint64_t(st.st_ino), before);
+
+  std::string proc = ProcFdPath(f.get());
+  if ((owner != st.st_uid || group != st.st_gid) && ::fchownat(f.get(), "", owner, group, AT_EMPTY_PATH) != 0)
+    return errno;
+  // Changing the owner clears set-id bits; the mode is set after it.
+  if (mode != (st.st_mode & 07777) || owner != st.st_uid) {
+    if (::chmod(proc.c_str(), mode) != 0) return errno;
+  }
+  return 0;
+}
+
+int HelperService::SetModificationDate(const HelperWireRequest& r, bool check, bool run,
+                                       const Deferred* registered) {
+  ScopedFd f;
+  if (int e = OpenWithoutLinks(r.path, O_PATH, f.out())) return e;
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EPERM;
+  if (registered && registered->dev != 0 && (uint64_t(st.st_dev) != registered->dev || uint64_t(st.st_ino) != registered->ino))
+    return ENOENT;
+  uint32_t macDate = uint32_t(r.arg1);
+  if (macDate == 0) return 0;  // no date
+  int64_t unixDate = int64_t(macDate) - int64_t(kMacEpochOffset);
+  if (check) {
+    const FileState* original = Original(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    bool restores = original && original->mtime == unixDate;
+    if (!restores && st.st_uid != fCaller && !IsAdmin()) return EPERM;
+  }
+  if (!run) return 0;
+  FileState before;
+  before.uid = st.st_uid;
+  before.gid = st.st_gid;
+  before.mode = st.st_mode & 07777;
+  before.mtime = st.st_mtime;
+  RecordOriginal(uint64_t(st.st_dev), uint64_t(st.st_ino), before);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(unixDate);
+  times[1].tv_nsec = 0;
+  if (::utimensat(AT_FDCWD, ProcFdPath(f.get()).c_str(), times, 0) != 0) return errno;
+  return 0;
+}
+
+int HelperService::SetFileFlags(const HelperWireRequest& r, bool check, bool run, const Deferred* registered) {
+  unsigned long wanted = 0;
+  if (!LinuxFileFlags(uint32_t(r.arg1), &wanted)) return ENOTSUP;
+  ScopedFd f;
+  if (int e = OpenWithoutLinks(r.path, O_RDONLY | O_NONBLOCK | O_NOCTTY, f.out())) return e;
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EPERM;
+  if (registered && registered->dev != 0 && (uint64_t(st.st_dev) != registered->dev || uint64_t(st.st_ino) != registered->ino))
+    return ENOENT;
+  int current = 0;
+  if (::ioctl(f.get(), FS_IOC_GETFLAGS, &current) != 0) return errno == ENOTTY ? ENOTSUP : errno;
+  unsigned long mask = FS_NODUMP_FL | FS_IMMUTABLE_FL | FS_APPEND_FL;
+  unsigned long next = ((unsigned long)(unsigned)current & ~mask) | wanted;
+  if (check) {
+    const FileState* original = Original(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    bool restores = original && original->haveFlags && original->flags == DarwinFileFlags(wanted);
+    bool adds = (next & ~(unsigned long)(unsigned)current) != 0;
+    // Others clear flags of their own files; setting them is for administrators.
+    if (!restores && (st.st_uid != fCaller || adds) && !IsAdmin()) return EPERM;
+  }
+  if (!run) return 0;
+  FileState before;
+  before.uid = st.st_uid;
+  before.gid = st.st_gid;
+  before.mode = st.st_mode & 07777;
+  before.mtime = st.st_mtime;
+  before.flags = DarwinFileFlags((unsigned long)(unsigned)current);
+  before.haveFlags = true;
+  RecordOriginal(uint64_t(st.st_dev), uint64_t(st.st_ino), before);
+  int value = int(next);
+  if (::ioctl(f.get(), FS_IOC_SETFLAGS, &value) != 0) return errno == ENOTTY ? ENOTSUP : errno;
+  return 0;
+}
+
+int HelperService::SetFinderFlags(const HelperWireRequest& r) {
+  ScopedFd f;
+  if (int e = OpenWithoutLinks(r.path, O_PATH, f.out())) return e;
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (st.st_uid != fCaller && !IsAdmin()) return EPERM;
+  // The companion file is written with the caller's own rights.
+  AsCaller as(fCaller, fCallerGroup);
+  appledouble::Info info;
+  if (int e = appledouble::Read(r.path, &info)) return e;
+  info.finderInfo[8] = uint8_t(uint32_t(r.arg1) >> 8);
+  info.finderInfo[9] = uint8_t(r.arg1);
+  return appledouble::WriteFinderInfo(r.path, info.finderInfo);
+}
+
+int HelperService::OpenNode(const HelperWireRequest& r, HelperReply* reply) {
+  int32_t flags = r.arg1;
+  // Plain read or read-write only: no creation, truncation, appending or locks.
+  if ((flags & ~kDarwinO_ACCMODE) != 0 || (flags & kDarwinO_ACCMODE) == kDarwinO_ACCMODE) return EINVAL;
+  int access = (flags & kDarwinO_ACCMODE) == kDarwinO_RDONLY ? O_RDONLY : O_RDWR;
+  if (access != O_RDONLY && !IsAdmin()) return EACCES;
+
+  DiskNode node;
+  if (IsNodePath(r.path)) {
+    if (int e = DiskNamespace::Resolve(r.path, &node)) return e;
+  } else {
+    std::string leaf, name, nodePath;
+    bool inUse;
+    if (!PrivateFsRoute::Split(r.path, &leaf, &name, &inUse) || leaf.empty() || name.empty()) return EPERM;
+    if (name != "whole" && name != "catalog" && name != "extents" && name != "alloc") return ENOENT;
+    if (access != O_RDONLY) return EROFS;
+    if (int e = PrivateFsRoute::NodeOfLeaf(leaf, &nodePath)) return e;
+    if (int e = DiskNamespace::Resolve(nodePath, &node)) return e;
+  }
+  int fd;
+  if (int e = DiskNamespace::OpenBacking(node.disk, access, &fd)) return e;
+  reply->fd = fd;
+  return 0;
+}
+
+int HelperService::AttachImage(const HelperWireRequest& r, HelperReply* reply) {
+  ScopedFd f;
+  {
+    // The caller must be able to read the image himself.
+    AsCaller as(fCaller, fCallerGroup);
+    if (int e = OpenWithoutLinks(r.path, O_RDONLY | O_NONBLOCK | O_NOCTTY, f.out())) return e;
+  }
+  struct stat st;
+  if (::fstat(f.get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  int number = 0;
+  if (int e = DiskNamespace::AttachImageDescriptor(r.path, f.get(), true, 512, fCaller, &number)) return e;
+  reply->value = number;
+  return 0;
+}
