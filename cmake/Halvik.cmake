@@ -4,7 +4,7 @@
 #   One static library from the folder's *.cpp (and *.c), its folder on the
 #   include path. Tests: tests/*.cpp become <target>_tests, labelled with the
 #   folder's path; tests/slow/*.cpp become <target>_slow_tests, labelled
-#   "<folder>;slow" (CI runs those with bounded sizes).
+#   "slow" (CI runs those apart, with bounded sizes).
 # halvik_program(<target> [SOURCES <files...>] [DEPS <libs...>])
 # halvik_fuzz_target(<target> SOURCES <files...> DEPS <libs...> [CORPUS <folder>])
 #   A libFuzzer program (only with -DHALVIK_FUZZ=ON and clang). CORPUS names
@@ -46,7 +46,7 @@ function(_halvik_tests target label)
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
       HALVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target}_slow_tests
-      PROPERTIES LABELS "${label};slow"
+      PROPERTIES LABELS slow
       DISCOVERY_TIMEOUT 120)
   endif()
 endfunction()
