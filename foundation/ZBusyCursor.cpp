@@ -75,19 +75,60 @@ UInt16 ZBusyCursor::FrameCount(Handle frames) {
   return UInt16(std::min<size_t>(GetBE16(*frames), room));
 }
 
+bool ZBusyCursor::UsedElsewhere(CursHandle cursor) const {
+  if (cursor == sLiveCursor) return true;
+  for (ZBusyCursorBase* e = sInnermost; e; e = e->fNext) {
+    if (e == this || !e->fFrameCursors || e->fFrameCursors == fFrameCursors) continue;
+    for (const FrameCursor& f : *e->fFrameCursors) {
+      if (f.handle == cursor) return true;
+    }
+  }
+  return false;
+}
+
 void ZBusyCursor::LoadFrames(bool detach) {
   UInt16 count = FrameCount(fFrames);
   if (fFrames && GetHandleSize(fFrames) >= Size(kAcurHeaderSize)) PutBE16(*fFrames + 2, 0);
-  fFrameCursors = std::make_shared<FrameCursors>(count, nullptr);
+  fFrameCursors = std::make_shared<FrameCursors>(count);
+  FrameCursors& cursors = *fFrameCursors;
   for (UInt16 i = 0; i < count; ++i) {
     SInt16 id = GetBES16(*fFrames + kAcurHeaderSize + i * kAcurFrameSize);
     CursHandle cursor = GetCursor(id);
-    if (cursor && std::find(fFrameCursors->begin(), fFrameCursors->begin() + i, cursor) == fFrameCursors->begin() + i) {
-      Handle h = reinterpret_cast<Handle>(cursor);
-      HLockHi(h);
-      if (detach) DetachResource(h);
+    cursors[i].handle = cursor;
+    if (!cursor) continue;
+    bool metBefore = false;
+    for (UInt16 j = 0; j < i; ++j) metBefore |= cursors[j].handle == cursor;
+    if (metBefore || UsedElsewhere(cursor)) continue;  // locked, and owned, once
+    Handle h = reinterpret_cast<Handle>(cursor);
+    HLockHi(h);
+    if (detach) DetachResource(h);
+    cursors[i].owned = true;
+    cursors[i].detached = detach;
+  }
+}
+
+void ZBusyCursor::ReleaseFrameCursors() {
+  if (!fFrameCursors) return;
+  for (FrameCursor& mine : *fFrameCursors) {
+    if (!mine.owned) continue;
+    mine.owned = false;
+    // Another animation borrowed it: it becomes that one's to dispose of.
+    FrameCursor* borrower = nullptr;
+    for (ZBusyCursorBase* e = sInnermost; e && !borrower; e = e->fNext) {
+      if (e == this || !e->fFrameCursors || e->fFrameCursors == fFrameCursors) continue;
+      for (FrameCursor& f : *e->fFrameCursors) {
+        if (f.handle == mine.handle) {
+          borrower = &f;
+          break;
+        }
+      }
     }
-    (*fFrameCursors)[i] = cursor;
+    if (borrower) {
+      borrower->owned = true;
+      borrower->detached = mine.detached;
+    } else {
+      DisposeFrameHandle(reinterpret_cast<Handle>(mine.handle), mine.detached);
+    }
   }
 }
 
@@ -110,14 +151,7 @@ ZBusyCursor::~ZBusyCursor() {
       }
     }
     if (!fShared) {
-      if (fFrameCursors) {
-        std::vector<CursHandle> done;
-        for (CursHandle c : *fFrameCursors) {
-          if (!c || std::find(done.begin(), done.end(), c) != done.end()) continue;
-          done.push_back(c);
-          DisposeFrameHandle(reinterpret_cast<Handle>(c), fDetached);
-        }
-      }
+      ReleaseFrameCursors();
       DisposeFrameHandle(fFrames, fDetached);
     }
   }
@@ -188,7 +222,7 @@ void ZBusyCursor::Spin() {
   UInt16 frame = GetBE16(*entry->fFrames + 2);
   if (frame >= count || frame >= entry->fFrameCursors->size()) frame = 0;
   PutBE16(*entry->fFrames + 2, UInt16((frame + 1) % count));
-  if (CursHandle cursor = (*entry->fFrameCursors)[frame]) entry->SetCursor(*cursor);
+  if (CursHandle cursor = (*entry->fFrameCursors)[frame].handle) entry->SetCursor(*cursor);
 }
 
 void ZBusyCursor::PauseSpinning() {

@@ -34,5 +34,9 @@ class ZBusyCursor : public ZBusyCursorBase {
   void Start(SInt16 acurID, bool followMouse, UInt32 frameInterval, bool spinningAllowed, bool detach);
   // The frame count of an 'acur' that its handle can really hold.
   static UInt16 FrameCount(Handle frames);
+  // Whether another frame set of the stack, or the live cursor, uses the cursor.
+  bool UsedElsewhere(CursHandle cursor) const;
+  // Disposes of the cursors this entry owns, or hands them to a borrower.
+  void ReleaseFrameCursors();
   static bool IsLivePart(Point mouse);
 };

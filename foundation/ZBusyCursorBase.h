@@ -35,10 +35,17 @@ class ZBusyCursorBase {
  protected:
   friend class ZBusyCursor;  // works on every entry of the stack
 
-  // The cursor handles of the frames, by frame; kept beside the 'acur' data
-  // (whose 4-byte entries cannot hold a handle) and shared by the entries
-  // that share the frames.
-  typedef std::vector<CursHandle> FrameCursors;
+  // The cursor of each frame, kept beside the 'acur' data (whose 4-byte
+  // entries cannot hold a handle) and shared by the entries that share the
+  // frames. A cursor that another animation (or the live cursor) already
+  // uses is borrowed, not owned: it is disposed of by its owner only, and
+  // passes to a borrower when its owner goes first.
+  struct FrameCursor {
+    CursHandle handle = nullptr;
+    bool owned = false;
+    bool detached = false;  // disposed of as a plain handle
+  };
+  typedef std::vector<FrameCursor> FrameCursors;
 
   ZBusyCursorBase* fNext = nullptr;  // the next outer entry
   Handle fFrames = nullptr;          // the 'acur' resource, null without animation

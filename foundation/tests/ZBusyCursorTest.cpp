@@ -117,6 +117,27 @@ TEST_F(BusyCursor, NestedEntriesShareFramesAndPassThemInward) {
   EXPECT_EQ(baseline, LiveHandleCount());
 }
 
+TEST_F(BusyCursor, AnimationsThatShareACursorLeaveItToTheLastUser) {
+  // 'acur' 128 and 22800 both show cursor 1000.
+  for (bool outerFirst : {false, true}) {
+    auto outer = std::make_unique<ZBusyCursor>(128, false, 10);
+    auto inner = std::make_unique<ZBusyCursor>(22800, false, 10, true, true);
+    SpinFor(80);
+    if (outerFirst) {
+      outer.reset();
+      std::vector<const Cursor*> frames = SpinFor(40);
+      EXPECT_EQ(4u, frames.size());
+    } else {
+      inner.reset();
+      std::vector<const Cursor*> frames = SpinFor(40);
+      EXPECT_EQ(4u, frames.size());
+    }
+    outer.reset();
+    inner.reset();
+    EXPECT_EQ(baseline, LiveHandleCount()) << outerFirst;
+  }
+}
+
 TEST_F(BusyCursor, DetachedFramesAreDisposedAsPlainHandles) {
   {
     ZBusyCursor busy(22800, false, 5, true, true);
