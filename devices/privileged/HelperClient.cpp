@@ -96,7 +96,10 @@ SInt32 HelperStart() {
       moved = ::dup2(end, kHelperSocketFd) == kHelperSocketFd;  // dup2 leaves the copy open across exec
       if (moved) ::close(end);
     } else {
-      moved = ::fcntl(end, F_SETFD, 0) == 0;
+      // Already descriptor 3: through a spare number, to drop close-on-exec.
+      int spare = ::dup2(end, kHelperSocketFd + 7);
+      moved = spare >= 0 && ::dup2(spare, kHelperSocketFd) == kHelperSocketFd;
+      if (spare >= 0) ::close(spare);
     }
     if (moved) ::execv(toolPath.c_str(), argv);
     uint8_t status[4];

@@ -17,6 +17,7 @@
 #include "HelperClient.h"
 #include "HelperTestSupport.h"
 #include "PosixSeam.h"
+#include "PrivateFsClient.h"
 #include "TestSupport.h"
 
 namespace {
@@ -57,6 +58,14 @@ TEST(HelperAsNobody, ClientSide) {
   EXPECT_EQ(HelperSetOwnerAndMode((dir + "/mine").c_str(), 0, -1, 0644, 0), darwin::kEPERM);
   EXPECT_EQ(HelperSetOwnerAndMode((dir + "/mine").c_str(), -1, -1, 0600, 0), 0);
   EXPECT_EQ(HelperRestartComputer(), darwin::kEPERM);
+
+  // The private file system through the tool.
+  EXPECT_EQ(PrivateFsUnloadAtHelperExit(), noErr);
+  EXPECT_EQ(PrivateFsEnsureLoaded(), noErr);
+  EXPECT_TRUE(PrivateFsIsMounted());
+  EXPECT_GE(PrivateFsInUseDescriptor(), 0);
+  EXPECT_EQ(PrivateFsUnload(), noErr);
+  EXPECT_FALSE(PrivateFsIsMounted());
   HelperShutdown();
 }
 

@@ -1,0 +1,28 @@
+// The start-up check that the suite's privileged components are installed
+// safely: the private file system's extension (owned by root, not writable
+// by group or others, not set-id) and, for a user who is not root, the
+// helper tool (owned by root, set-uid, readable and executable by all).
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+
+#include "ToolboxTypes.h"
+
+constexpr const char* kPrivateFsExtensionExecutable = "/System/Library/Extensions/vekfs.kext/Contents/MacOS/vekfs";
+constexpr SInt16 kMissingComponentsStrings = 19500;
+
+bool IsInstallationComplete();
+// Shows the stop alert of string list 19500 (message, explanation, button)
+// and leaves the program.
+[[noreturn]] void ShowMissingComponentsAlertAndQuit();
+
+// Platform extras for tests.
+using InstallationStat = std::function<int(const char* path, struct stat* st)>;
+// The check with another stat and effective user.
+bool IsInstallationCompleteWith(const InstallationStat& statFunction, uid_t effectiveUser);
+// What leaving the program does (default: _exit(1)); a test's handler
+// must not return normally (it may throw).
+void SetQuitHandler(std::function<void()> handler);
