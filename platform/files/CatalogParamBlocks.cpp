@@ -1,5 +1,6 @@
 // The catalog parameter-block calls (PBGetCatInfoSync, PBSetCatInfoSync).
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Clock.h"
@@ -21,17 +22,46 @@ UTCDateTime FromLocalSeconds(UInt32 seconds) {
 
 SInt32 Clamp32(UInt64 v) { return SInt32(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); }
 
+// The last folder listed by index: callers walk a folder with index 1, 2,
+// ... and must not pay for a fresh listing at every step.
+struct FolderListing {
+  std::shared_ptr<FileVolume> volume;
+  HFSCatalogNodeID folderID = 0;
+  UTCDateTime modified{};
+  std::vector<HFSCatalogNodeID> items;
+};
+
+OSErr ListingOf(const NodeRef& folder, const std::vector<HFSCatalogNodeID>** items) {
+  static FolderListing* last = new FolderListing();
+  FSCatalogInfo info{};
+  if (OSErr err = folder.volume->GetCatalogInfo(folder.nodeID, kFSCatInfoContentMod, &info, nullptr, nullptr))
+    return err;
+  const UTCDateTime& m = info.contentModDate;
+  bool same = last->volume == folder.volume && last->folderID == folder.nodeID &&
+              last->modified.highSeconds == m.highSeconds && last->modified.lowSeconds == m.lowSeconds &&
+              last->modified.fraction == m.fraction;
+  if (!same) {
+    last->volume.reset();
+    if (OSErr err = folder.volume->ListFolder(folder.nodeID, &last->items)) return err;
+    last->volume = folder.volume;
+    last->folderID = folder.nodeID;
+    last->modified = m;
+  }
+  *items = &last->items;
+  return noErr;
+}
+
 // The item a catalog block names.
 OSErr ItemOf(CInfoPBRec* pb, NodeRef* item) {
   HFileInfo& f = pb->hFileInfo;
   if (f.ioFDirIndex > 0) {
     NodeRef folder;
     if (OSErr err = ResolveClassicName(f.ioVRefNum, f.ioDirID, nullptr, &folder, nullptr, nullptr)) return err;
-    std::vector<HFSCatalogNodeID> items;
-    if (OSErr err = folder.volume->ListFolder(folder.nodeID, &items)) return err;
-    if (size_t(f.ioFDirIndex) > items.size()) return fnfErr;
+    const std::vector<HFSCatalogNodeID>* items = nullptr;
+    if (OSErr err = ListingOf(folder, &items)) return err;
+    if (size_t(f.ioFDirIndex) > items->size()) return fnfErr;
     *item = folder;
-    item->nodeID = items[size_t(f.ioFDirIndex) - 1];
+    item->nodeID = (*items)[size_t(f.ioFDirIndex) - 1];
     return noErr;
   }
   const unsigned char* name = f.ioFDirIndex < 0 ? nullptr : f.ioNamePtr;

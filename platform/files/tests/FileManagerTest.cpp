@@ -127,6 +127,17 @@ TEST_F(FileManager, FinderInfoAndResourceForkLiveInTheCompanionAndFollowRenamesA
   EXPECT_EQ(FourCC("ttxt"), back.fdCreator);
   EXPECT_EQ(34, back.fdLocation.h);
 
+  // Its forks: the data fork, then the resource fork.
+  CatPositionRec position{};
+  HFSUniStr255 forkName;
+  SInt64 forkSize = -1;
+  ASSERT_EQ(noErr, FSIterateForks(&file, &position, &forkName, &forkSize, nullptr));
+  EXPECT_EQ(0, forkName.length);
+  EXPECT_EQ(0, forkSize);
+  ASSERT_EQ(noErr, FSIterateForks(&file, &position, &forkName, &forkSize, nullptr));
+  EXPECT_EQ(SInt64(sizeof rsrc), forkSize);
+  EXPECT_EQ(errFSNoMoreItems, FSIterateForks(&file, &position, &forkName, &forkSize, nullptr));
+
   // Companions are never items of their own.
   FSIterator it;
   ASSERT_EQ(noErr, FSOpenIterator(&folder, kFSIterateFlat, &it));
