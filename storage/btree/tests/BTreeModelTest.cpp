@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 4096, 3, 22, 300},
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 8192, 3, 19, 500},
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 16384, 0, 20, 1000},
-                      ModelCase{Kind::kHfsPlusCatalogLongNames, 32768, 3, 21, 2000}),
+                      ModelCase{Kind::kHfsPlusCatalogLongNames, 32768, 3, 21, 3000}),
     CaseName);
 
 class StrictTreeModel : public ::testing::TestWithParam<ModelCase> {};
