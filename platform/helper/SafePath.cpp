@@ -46,7 +46,8 @@ int OpenWithoutLinks(const std::string& path, int flags, int* fd) {
     }
     dir = next;
   }
-  int f = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  bool mustBeFolder = path.back() == '/';
+  int f = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | (mustBeFolder ? O_DIRECTORY : 0));
   int e = errno;
   ::close(dir);
   if (f < 0) return e;
