@@ -4,7 +4,7 @@
 # may call them directly.
 set -u
 cd "$(dirname "$0")/.."
-calls='open|read|write|pread|pwrite|lseek|fstat|stat|lstat|fcntl|fsync|ftruncate|chown|lchown|fchown|chmod|fchmod|unlink|rename|mkdir|rmdir|opendir|readdir|closedir|access|dup'
+calls='open|read|write|pread|pwrite|lseek|fstat|stat|lstat|fcntl|fsync|fdatasync|ftruncate|chown|lchown|fchown|chmod|fchmod|unlink|rename|mkdir|rmdir|opendir|readdir|closedir|access|dup'
 hits=$(git ls-files -- '*.cpp' '*.h' '*.c' \
   | grep -v -E '^(platform/|bench/|tests/)|/tests/' \
   | xargs -r grep -n -E "(^|[^A-Za-z0-9_.>:])(::|std::)?($calls)[[:space:]]*\(" \

@@ -204,6 +204,10 @@ int fsync(int fd) {
   if (Route* route = RouteForDescriptor(fd)) return Translated(route->Fsync(fd));
   return Translated(::fsync(fd));
 }
+int fdatasync(int fd) {
+  if (Route* route = RouteForDescriptor(fd)) return Translated(route->Fsync(fd));
+  return Translated(::fdatasync(fd));
+}
 int ftruncate(int fd, off_t length) {
   if (Route* route = RouteForDescriptor(fd)) return Translated(route->Ftruncate(fd, length));
   return Translated(::ftruncate(fd, length));

@@ -31,6 +31,8 @@ int lstat(const char* path, struct stat* st);
 int fcntl(int fd, int cmd, long arg = 0);
 int fcntl(int fd, int cmd, struct flock* lock);
 int fsync(int fd);
+// Data and the size that reaches it; routed descriptors get their route's sync.
+int fdatasync(int fd);
 int ftruncate(int fd, off_t length);
 int chown(const char* path, uid_t owner, gid_t group);
 int lchown(const char* path, uid_t owner, gid_t group);

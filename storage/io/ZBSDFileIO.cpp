@@ -9,17 +9,28 @@ namespace {
 OSErr LastError() { return ErrnoToOSErr(errno); }
 }  // namespace
 
-ZBSDFileIO::ZBSDFileIO() : fDescriptor(-1), fCanWrite(false), fOwns(false) {}
+ZBSDFileIO::ZBSDFileIO()
+    : fDescriptor(-1),
+      fCanWrite(false),
+      fOwns(false),
+      fPositioned(false),
+      fOffsetStale(false),
+      fKnownLength(0) {}
 
-ZBSDFileIO::ZBSDFileIO(int descriptor, bool owns)
-    : fDescriptor(-1), fCanWrite(false), fOwns(false) {
+ZBSDFileIO::ZBSDFileIO(int descriptor, bool owns) : ZBSDFileIO() {
   if (descriptor < 0) return;
   SetDescriptor(descriptor, owns);
   fWritable = fCanWrite;
 }
 
 ZBSDFileIO::ZBSDFileIO(const ZBSDFileIO& other)
-    : ZIO(other), fDescriptor(other.fDescriptor), fCanWrite(other.fCanWrite), fOwns(false) {}
+    : ZIO(other),
+      fDescriptor(other.fDescriptor),
+      fCanWrite(other.fCanWrite),
+      fOwns(false),
+      fPositioned(other.fPositioned),
+      fOffsetStale(true),
+      fKnownLength(other.fKnownLength) {}
 
 ZBSDFileIO::~ZBSDFileIO() {
   if (fDescriptor >= 0) {
@@ -30,19 +41,44 @@ ZBSDFileIO::~ZBSDFileIO() {
 
 ZIO* ZBSDFileIO::NewCopy() { return new ZBSDFileIO(*this); }
 
-int ZBSDFileIO::GetDescriptor() { return fDescriptor; }
+int ZBSDFileIO::GetDescriptor() {
+  SyncDescriptorOffset();
+  return fDescriptor;
+}
 
 void ZBSDFileIO::SetDescriptor(int descriptor, bool owns) {
-  if (fOwns && fDescriptor >= 0) seam::close(fDescriptor);
+  if (fDescriptor >= 0) {
+    if (fOwns)
+      seam::close(fDescriptor);
+    else
+      SyncDescriptorOffset();  // the lender carries on from our position
+  }
   bool canWrite = false;
+  bool positioned = false;
+  UInt64 position = 0;
   if (descriptor >= 0) {
     int flags = seam::fcntl(descriptor, F_GETFL);
     canWrite = flags > 0 && (flags & O_ACCMODE) != O_RDONLY;
+    off_t here = seam::lseek(descriptor, 0, SEEK_CUR);
+    if (here >= 0) position = UInt64(here);
+    // Appending writes ignore the offset they are given.
+    positioned = here >= 0 && !(flags > 0 && (flags & O_APPEND));
   }
   fCanWrite = canWrite;
   fWritable = canWrite;
   fDescriptor = descriptor;
   fOwns = owns;
+  fPositioned = positioned;
+  fPosition = position;
+  fOffsetStale = false;
+  fKnownLength = 0;
+}
+
+void ZBSDFileIO::SyncDescriptorOffset() {
+  if (fDescriptor < 0 || !fOffsetStale) return;
+  int saved = errno;
+  if (seam::lseek(fDescriptor, off_t(fPosition), SEEK_SET) >= 0) fOffsetStale = false;
+  errno = saved;
 }
 
 OSErr ZBSDFileIO::GetInfo(OSType selector, IOInfo* answer) {
@@ -51,6 +87,7 @@ OSErr ZBSDFileIO::GetInfo(OSType selector, IOInfo* answer) {
       *answer = IsWritable() ? 1 : 0;
       return noErr;
     case kIOInfoRefNum:
+      SyncDescriptorOffset();
       *answer = fDescriptor;
       return noErr;
     default:
@@ -67,6 +104,7 @@ OSErr ZBSDFileIO::Close() {
   if (IsWritable()) Flush();
   int fd = fDescriptor;
   fDescriptor = -1;
+  fKnownLength = 0;
   if (seam::close(fd) != 0) return LastError();
   return noErr;
 }
@@ -75,28 +113,29 @@ UInt64 ZBSDFileIO::GetLength() {
   if (fDescriptor < 0) return 0;
   struct stat st;
   if (seam::fstat(fDescriptor, &st) != 0) return 0;
+  UInt64 length = st.st_size < 0 ? 0 : UInt64(st.st_size);
   if (st.st_size == 0 && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) && st.st_rdev != 0) {
     // A device node reports no size: the end offset is its length.
     off_t here = seam::lseek(fDescriptor, 0, SEEK_CUR);
     if (here < 0) return 0;
     off_t end = seam::lseek(fDescriptor, 0, SEEK_END);
     seam::lseek(fDescriptor, here, SEEK_SET);
-    return end < 0 ? 0 : UInt64(end);
+    length = end < 0 ? 0 : UInt64(end);
   }
-  return st.st_size < 0 ? 0 : UInt64(st.st_size);
+  fKnownLength = length;
+  return length;
 }
 
-UInt64 ZBSDFileIO::GetPosition() {
-  if (fDescriptor < 0) return 0;
-  off_t here = seam::lseek(fDescriptor, 0, SEEK_CUR);
-  return here < 0 ? 0 : UInt64(here);
-}
+UInt64 ZBSDFileIO::GetPosition() { return fDescriptor < 0 ? 0 : fPosition; }
 
 OSErr ZBSDFileIO::SetPosition(UInt64 position) {
   if (fDescriptor < 0) return fnOpnErr;
-  OSErr err = ZIO::SetPosition(position);
-  if (err != noErr) return err;
-  if (seam::lseek(fDescriptor, off_t(position), SEEK_SET) < 0) return LastError();
+  // Past the end: end of file, and the position stays where it was.
+  if (position > GetLength()) return eofErr;
+  if (position != fPosition) {
+    fPosition = position;
+    fOffsetStale = true;
+  }
   return noErr;
 }
 
@@ -104,19 +143,41 @@ OSErr ZBSDFileIO::SetLength(UInt64 length) {
   if (fDescriptor < 0) return fnOpnErr;
   if (!IsWritable()) return wrPermErr;
   if (length >= kMaxLength) return dskFulErr;
-  UInt64 position = GetPosition();
   if (seam::ftruncate(fDescriptor, off_t(length)) != 0) return LastError();
-  if (position > length) position = length;
-  if (seam::lseek(fDescriptor, off_t(position), SEEK_SET) < 0) return LastError();
+  fKnownLength = length;
+  if (fPosition > length) {
+    fPosition = length;
+    fOffsetStale = true;
+  }
   return noErr;
+}
+
+ssize_t ZBSDFileIO::Transfer(void* buffer, UInt32 count, bool write) {
+  if (fPositioned)
+    return write ? seam::pwrite(fDescriptor, buffer, count, off_t(fPosition))
+                 : seam::pread(fDescriptor, buffer, count, off_t(fPosition));
+  SyncDescriptorOffset();
+  ssize_t moved = write ? seam::write(fDescriptor, buffer, count)
+                        : seam::read(fDescriptor, buffer, count);
+  int saved = errno;
+  off_t here = seam::lseek(fDescriptor, 0, SEEK_CUR);
+  fPosition = here < 0 ? 0 : UInt64(here);
+  fOffsetStale = false;
+  errno = saved;
+  return moved;
 }
 
 OSErr ZBSDFileIO::Read(void* buffer, UInt32 count, UInt32* outCount) {
   Report(outCount, 0);
   if (fDescriptor < 0) return fnOpnErr;
-  ssize_t got = seam::read(fDescriptor, buffer, count);
+  ssize_t got = Transfer(buffer, count, false);
   if (got < 0) return LastError();
   if (got == 0) return eofErr;
+  if (fPositioned) {
+    fPosition += UInt64(got);
+    fOffsetStale = true;
+    NoteEnd(fPosition);
+  }
   Report(outCount, UInt32(got));
   return noErr;
 }
@@ -125,14 +186,67 @@ OSErr ZBSDFileIO::Write(const void* buffer, UInt32 count, UInt32* outCount) {
   Report(outCount, 0);
   if (fDescriptor < 0) return fnOpnErr;
   if (!IsWritable()) return wPrErr;
-  ssize_t put = seam::write(fDescriptor, buffer, count);
+  ssize_t put = Transfer(const_cast<void*>(buffer), count, true);
   if (put < 0) return LastError();
+  if (fPositioned) {
+    fPosition += UInt64(put);
+    fOffsetStale = true;
+    NoteEnd(fPosition);
+  }
   Report(outCount, UInt32(put));
   return noErr;
 }
 
+// Reads first and asks for the length only when nothing came back: a read
+// that moves bytes proves the position lay inside the file.
+OSErr ZBSDFileIO::ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) {
+  Report(outCount, 0);
+  if (fDescriptor < 0) return fnOpnErr;
+  UInt64 before = fPosition;
+  fPosition = position;
+  fOffsetStale = true;
+  UInt32 moved = 0;
+  OSErr err = Read(buffer, count, &moved);
+  if (moved == 0 && err != noErr && position > GetLength()) {
+    fPosition = before;
+    fOffsetStale = true;
+    return eofErr;
+  }
+  Report(outCount, moved);
+  return err;
+}
+
+// A write inside the file as last seen goes straight out; anything past it
+// grows the file through SetLength first, so the growth rules (the 2 GB
+// limit, a subclass's allocation) apply.
+OSErr ZBSDFileIO::WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* outCount) {
+  Report(outCount, 0);
+  if (!IsWritable()) return wPrErr;
+  if (position <= fKnownLength) {
+    UInt64 before = fPosition;
+    fPosition = position;
+    fOffsetStale = true;
+    UInt32 moved = 0;
+    OSErr err = Write(buffer, count, &moved);
+    if (moved > 0 || position <= GetLength()) {
+      Report(outCount, moved);
+      return err;
+    }
+    // The file shrank under us: grow it as for any write past the end.
+    fPosition = before;
+    fOffsetStale = true;
+  }
+  if (position > GetLength()) {
+    OSErr err = SetLength(position);
+    if (err != noErr) return err;
+  }
+  OSErr err = SetPosition(position);
+  if (err != noErr) return err;
+  return Write(buffer, count, outCount);
+}
+
 OSErr ZBSDFileIO::Flush() {
   if (fDescriptor < 0) return noErr;
-  if (seam::fsync(fDescriptor) != 0) return LastError();
+  if (seam::fdatasync(fDescriptor) != 0) return LastError();
   return noErr;
 }

@@ -1,7 +1,16 @@
-// A store over a POSIX file descriptor (files, device nodes). The store's
-// position is the descriptor's offset. Writability comes from the
-// descriptor's access mode, never from the caller.
+// A store over a POSIX file descriptor (files, device nodes). Writability
+// comes from the descriptor's access mode, never from the caller.
+//
+// The store keeps its own position, starting at the descriptor's offset, and
+// moves bytes with positioned calls: a transfer is one system call, and the
+// length is asked only when a transfer moves nothing or when growth rules
+// need it. The descriptor's offset is brought to the position whenever the
+// descriptor is handed out or let go, so code that uses the descriptor
+// itself sees the offset it always did. A clone starts at the source's
+// position and then moves on its own.
 #pragma once
+
+#include <sys/types.h>
 
 #include "ZIO.h"
 
@@ -24,7 +33,10 @@ class ZBSDFileIO : public ZIO {
   OSErr SetPosition(UInt64 position) override;
   OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override;
   OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override;
+  // Synchronises the data (and the size that reaches it) with the medium.
   OSErr Flush() override;
+  OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
+  OSErr WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
 
   virtual int GetDescriptor();
   // Closes an owned current descriptor first.
@@ -36,9 +48,27 @@ class ZBSDFileIO : public ZIO {
  protected:
   ZIO* NewCopy() override;
 
+  // Moves the descriptor's offset to the position when transfers left it
+  // behind.
+  void SyncDescriptorOffset();
+  // One read or write of `count` bytes at the position; the position does
+  // not move. Descriptors without positioned calls (pipes, append mode) go
+  // through the descriptor's offset instead, and the position follows it.
+  ssize_t Transfer(void* buffer, UInt32 count, bool write);
+  void NoteEnd(UInt64 end) {
+    if (end > fKnownLength) fKnownLength = end;
+  }
+
   int fDescriptor;
   bool fCanWrite;
   bool fOwns;
+  // Positioned calls work on the descriptor.
+  bool fPositioned;
+  // The descriptor's offset may differ from the position.
+  bool fOffsetStale;
+  // A length the file had lately (asked, set, or reached by a transfer).
+  // Only a hint: a write at or below it skips asking for the length.
+  UInt64 fKnownLength;
 };
 
 class ZBSDFileIORef : public TSharedRef<ZBSDFileIO> {

@@ -1,5 +1,7 @@
 #include "ZChunkedIO.h"
 
+#include <typeinfo>
+
 ZChunkedIO::ZChunkedIO() : fChunkSize(1), fShift(0) {}
 
 ZChunkedIO::ZChunkedIO(ZIO* proxy, UInt32 chunkSize) : ZUsesProxyIO(proxy), fChunkSize(1), fShift(0) {
@@ -24,13 +26,29 @@ OSErr ZChunkedIO::TransferChunks(void* buffer, UInt64 first, UInt32 count, UInt3
   UInt64 bytes = UInt64(count) * size;
   // The byte count of one transfer is 32-bit: never let it wrap.
   if (bytes > 0xFFFFFFFFULL) return paramErr;
-  OSErr err = SetPosition(start);
-  if (err != noErr) return err;
   UInt32 moved = 0;
-  if (write)
-    err = Write(buffer, UInt32(bytes), &moved);
-  else
+  OSErr err;
+  if (!write && typeid(*this) == typeid(ZChunkedIO)) {
+    // A plain view's length is its proxy's, and the proxy's ReadAt checks
+    // that end itself: read first and ask for the length (a system call on
+    // a file) only when nothing came back. Subclasses may have a length of
+    // their own and keep the check up front.
+    UInt64 before = fPosition;
+    fPosition = start;
     err = Read(buffer, UInt32(bytes), &moved);
+    if (moved == 0 && err != noErr) {
+      fPosition = before;
+      OSErr positionErr = SetPosition(start);
+      if (positionErr != noErr) return positionErr;
+    }
+  } else {
+    err = SetPosition(start);
+    if (err != noErr) return err;
+    if (write)
+      err = Write(buffer, UInt32(bytes), &moved);
+    else
+      err = Read(buffer, UInt32(bytes), &moved);
+  }
   if (outMoved) *outMoved = moved / size;
   return err;
 }
