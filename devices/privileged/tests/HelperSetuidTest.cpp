@@ -58,6 +58,8 @@ TEST(HelperAsNobody, ClientSide) {
   EXPECT_EQ(HelperSetOwnerAndMode((dir + "/mine").c_str(), 0, -1, 0644, 0), darwin::kEPERM);
   EXPECT_EQ(HelperSetOwnerAndMode((dir + "/mine").c_str(), -1, -1, 0600, 0), 0);
   EXPECT_EQ(HelperRestartComputer(), darwin::kEPERM);
+  // Attaching needs read access of the caller's own.
+  EXPECT_EQ(HelperAttachDiskImage((dir + "/secret.img").c_str()), darwin::kEACCES);
 
   // The private file system through the tool.
   EXPECT_EQ(PrivateFsUnloadAtHelperExit(), noErr);

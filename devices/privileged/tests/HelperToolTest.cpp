@@ -252,3 +252,48 @@ TEST_F(RealHelper, AWrongProofIsRefusedAtStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RealHelper, DatesFileFlagsFinderFlagsAndAttachingImages) {
+  std::string file = dir / "f";
+  testsupport::WriteFile(file, "x");
+  // 2001-01-01 00:00:00 UTC in seconds since 1904.
+  const UInt32 date = 3061152000u;
+  ASSERT_EQ(HelperSetModificationDate(file.c_str(), date), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, time_t(978307200));
+
+  SInt32 token = 0;
+  SInt32 flagged = HelperSetFileFlags(file.c_str(), kDarwinUF_NODUMP);
+  if (flagged != darwin::kENOTSUP) {  // file systems without file flags
+    EXPECT_EQ(flagged, 0);
+    EXPECT_NE(testsupport::Run({"lsattr", "-d", file}).out.find('d'), std::string::npos);
+    ASSERT_EQ(HelperDeferSetFileFlags(file.c_str(), kDarwinUF_NODUMP, &token), 0);
+    ASSERT_EQ(HelperSetFileFlags(file.c_str(), 0), 0);
+    ASSERT_EQ(HelperRunDeferred(token), 0);  // restored
+    EXPECT_NE(testsupport::Run({"lsattr", "-d", file}).out.find('d'), std::string::npos);
+    ASSERT_EQ(HelperSetFileFlags(file.c_str(), 0), 0);
+  }
+
+  std::string folder = dir / "folder";
+  testsupport::MakeDirs(folder);
+  ASSERT_EQ(HelperSetFinderFlags(folder.c_str(), 0x4000), 0);
+  std::vector<uint8_t> companion = testsupport::ReadFile(dir / "._folder");
+  ASSERT_GT(companion.size(), 0u);
+  EXPECT_EQ(HelperSetFinderFlags(file.c_str(), 0x4000), darwin::kENOTDIR);
+
+  std::string img = dir / "vol.img";
+  if (!MakeVolumeImage(img)) GTEST_SKIP() << "parted or hfsutils missing";
+  ASSERT_EQ(HelperAttachDiskImage(img.c_str()), 0);
+  std::vector<DiskRecord> disks = DiskNamespace::Disks();
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_TRUE(disks[0].readOnly);
+  EXPECT_EQ(disks[0].backing, img);
+  EXPECT_EQ(HelperEjectDiskImage(DiskNamespace::BSDName(disks[0].number, 0).c_str()), 0);
+  EXPECT_TRUE(DiskNamespace::Disks().empty());
+  EXPECT_EQ(HelperAttachDiskImage((dir / "none.img").c_str()), darwin::kENOENT);
+}
+
+}  // namespace
