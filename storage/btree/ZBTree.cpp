@@ -338,19 +338,33 @@ OSErr ZBTree::ReadTreeNode(BTreeNodeNumber node, UInt8** outBuffer) {
   return CheckNodeLayout(*outBuffer, GetNodeSize());
 }
 
-OSErr ZBTree::RecordKey(const UInt8* node, UInt16 index, const UInt8** outKey) const {
+OSErr ZBTree::RecordBounds(const UInt8* node, UInt16 index, UInt32* outOffset, UInt32* outLength) const {
   const UInt32 nodeSize = GetNodeSize();
-  const UInt8* record = node + NodeOffset(node, nodeSize, index);
-  const UInt32 length = NodeOffset(node, nodeSize, index + 1u) - NodeOffset(node, nodeSize, index);
-  if (KeySize(record) > length) return kBTreeErrBadKey;
+  const UInt32 count = NodeRecordCount(node);
+  if (index >= count) return kBTreeErrBadIndex;
+  if (kNodeDescriptorSize + 2 * (count + 1) > nodeSize) return kBTreeErrBadOffsets;
+  const UInt32 start = NodeOffset(node, nodeSize, index);
+  const UInt32 end = NodeOffset(node, nodeSize, index + 1u);
+  if (start < kNodeDescriptorSize || end <= start || end > nodeSize - 2 * (count + 1)) return kBTreeErrBadOffsets;
+  *outOffset = start;
+  *outLength = end - start;
+  return noErr;
+}
+
+OSErr ZBTree::RecordKey(const UInt8* node, UInt16 index, const UInt8** outKey) const {
+  UInt32 offset, length;
+  if (OSErr err = RecordBounds(node, index, &offset, &length)) return err;
+  const UInt8* record = node + offset;
+  if (length < 2 || KeySize(record) > length) return kBTreeErrBadKey;
   *outKey = record;
   return noErr;
 }
 
 OSErr ZBTree::IndexChild(const UInt8* node, UInt16 index, BTreeNodeNumber* outChild) const {
-  const UInt32 nodeSize = GetNodeSize();
-  const UInt8* record = node + NodeOffset(node, nodeSize, index);
-  const UInt32 length = NodeOffset(node, nodeSize, index + 1u) - NodeOffset(node, nodeSize, index);
+  UInt32 offset, length;
+  if (OSErr err = RecordBounds(node, index, &offset, &length)) return err;
+  const UInt8* record = node + offset;
+  if (length < 2) return kBTreeErrBadRecordLength;
   const UInt32 keySize = KeySize(record);
   if (keySize + 4 > length) return kBTreeErrBadRecordLength;
   const UInt32 child = GetBE32(record + keySize);
@@ -428,7 +442,7 @@ OSErr ZBTree::Search(const void* keyPtr, TreePosition* outPosition, UInt8** outR
     OSErr err = GetNode(BTreeNodeNumber(UInt16(node)), &buffer);
     if (err == kCacheErrBeyondRange) return atRoot ? kBTreeErrBadRoot : kBTreeErrBadChild;
     if (err) return err;
-    if ((err = CheckNodeLayout(buffer, GetNodeSize()))) return err;
+    // Each record the search touches is checked on its own (RecordBounds).
     if (NodeRecordCount(buffer) == 0) return kBTreeErrBadRecordCount;
     SInt32 index;
     bool found;
@@ -503,12 +517,10 @@ OSErr ZBTree::FindPathForKey(BTreeNodeNumber node, UInt8 height, const UInt8* ke
 // Record access
 
 OSErr ZBTree::GetRecordInNode(UInt8* node, UInt16 index, UInt8** outRecord, UInt32* outLength) const {
-  const UInt32 nodeSize = GetNodeSize();
-  if (OSErr err = CheckNodeLayout(node, nodeSize)) return err;
-  if (index >= NodeRecordCount(node)) return kBTreeErrBadIndex;
-  const UInt32 offset = NodeOffset(node, nodeSize, index);
+  UInt32 offset, length;
+  if (OSErr err = RecordBounds(node, index, &offset, &length)) return err;
   if (outRecord) *outRecord = node + offset;
-  if (outLength) *outLength = NodeOffset(node, nodeSize, index + 1u) - offset;
+  if (outLength) *outLength = length;
   return noErr;
 }
 

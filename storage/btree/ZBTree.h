@@ -176,6 +176,9 @@ class ZBTree {
   // A node of the tree with a sound offset table.
   OSErr ReadTreeNode(BTreeNodeNumber node, UInt8** outBuffer);
   bool IsTreeNodeNumber(UInt32 raw) const { return raw != 0 && raw < fHeader.totalNodes && raw <= 0xFFFF; }
+  // Where record i lies, checked to lie between the descriptor and the
+  // offset table.
+  OSErr RecordBounds(const UInt8* node, UInt16 index, UInt32* outOffset, UInt32* outLength) const;
   // The key of record i, checked to lie within the record.
   OSErr RecordKey(const UInt8* node, UInt16 index, const UInt8** outKey) const;
   // The child pointer of index record i.

@@ -204,7 +204,7 @@ class BTreeModelRun {
     fMaxSize = std::max(fMaxSize, fModel.size());
   }
 
-  void DeleteKey(const Bytes& key) {
+  void DeleteKey(Bytes key) {  // a copy: the model entry goes away
     TreePosition position;
     ASSERT_EQ(fTree->Search(key.data(), &position, nullptr, nullptr), noErr);
     // Iterators on the record follow the rules: to the record before it.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "BTreeModel.h"
 #include "StrictNodeTree.h"
@@ -39,49 +41,51 @@ std::vector<SlowCase> Cases() {
   };
 }
 
-TEST(BTreeModelSlow, MemoryTreesOfEveryKindAndSize) {
-  for (const SlowCase& c : Cases()) {
-    for (unsigned seed = 1; seed <= unsigned(Scaled(1)); seed++) {
-      for (SInt16 packLimit : {SInt16(0), SInt16(3)}) {
-        auto factory = c.factory();
-        ZMemoryBTree* raw;
-        ASSERT_EQ(ZMemoryBTree::Create(&raw, factory->Descriptor(), 16, c.nodeSize, 0, 16, packLimit), noErr);
-        std::unique_ptr<ZMemoryBTree> tree(raw);
-        ModelOptions options;
-        options.seed = seed * 1000 + c.nodeSize + packLimit;
-        options.batches = 15;
-        options.opsPerBatch = Scaled(c.opsPerBatch / 4);
-        options.bulkInserts = c.fixedSize;
-        BTreeModelRun run(tree.get(), factory.get(), options);
-        run.Run();
-        ASSERT_FALSE(::testing::Test::HasFailure()) << c.name << " seed " << seed << " pack " << packLimit;
-        std::printf("%s seed %u pack %d: %zu records, depth %d, %u nodes\n", c.name, seed, packLimit,
-                    run.MaxSize(), run.MaxDepth(), run.MaxUsedNodes());
-      }
+class BTreeModelSlow : public ::testing::TestWithParam<SlowCase> {};
+
+TEST_P(BTreeModelSlow, MemoryTree) {
+  const SlowCase& c = GetParam();
+  for (unsigned seed = 1; seed <= unsigned(Scaled(1)); seed++) {
+    for (SInt16 packLimit : {SInt16(0), SInt16(3)}) {
+      auto factory = c.factory();
+      ZMemoryBTree* raw;
+      ASSERT_EQ(ZMemoryBTree::Create(&raw, factory->Descriptor(), 16, c.nodeSize, 0, 16, packLimit), noErr);
+      std::unique_ptr<ZMemoryBTree> tree(raw);
+      ModelOptions options;
+      options.seed = seed * 1000 + c.nodeSize + packLimit;
+      options.batches = 15;
+      options.opsPerBatch = Scaled(c.opsPerBatch / 4);
+      options.bulkInserts = c.fixedSize;
+      BTreeModelRun run(tree.get(), factory.get(), options);
+      run.Run();
+      ASSERT_FALSE(::testing::Test::HasFailure()) << c.name << " seed " << seed << " pack " << packLimit;
+      std::printf("%s seed %u pack %d: %zu records, depth %d, %u nodes\n", c.name, seed, packLimit, run.MaxSize(),
+                  run.MaxDepth(), run.MaxUsedNodes());
     }
   }
 }
 
-TEST(BTreeModelSlow, StrictNodeStore) {
-  for (const SlowCase& c : Cases()) {
-    auto factory = c.factory();
-    std::unique_ptr<StrictNodeTree> tree(StrictNodeTree::Create(factory->Descriptor(), 16, c.nodeSize, 16));
-    ASSERT_NE(tree, nullptr);
-    ModelOptions options;
-    options.seed = 4242 + c.nodeSize;
-    options.batches = 10;
-    options.opsPerBatch = Scaled(c.opsPerBatch / 6);
-    options.bulkInserts = c.fixedSize;
-    StrictNodeTree* t = tree.get();
-    options.afterOperation = [t]() -> ::testing::AssertionResult {
-      if (t->PinnedNodes() != 0 || t->Violations() != 0)
-        return ::testing::AssertionFailure() << t->PinnedNodes() << " pinned, " << t->Violations() << " violations";
-      return ::testing::AssertionSuccess();
-    };
-    BTreeModelRun run(tree.get(), factory.get(), options);
-    run.Run();
-    ASSERT_FALSE(::testing::Test::HasFailure()) << c.name;
-  }
+TEST_P(BTreeModelSlow, StrictNodeStore) {
+  const SlowCase& c = GetParam();
+  auto factory = c.factory();
+  std::unique_ptr<StrictNodeTree> tree(StrictNodeTree::Create(factory->Descriptor(), 16, c.nodeSize, 16));
+  ASSERT_NE(tree, nullptr);
+  ModelOptions options;
+  options.seed = 4242 + c.nodeSize;
+  options.batches = 10;
+  options.opsPerBatch = Scaled(c.opsPerBatch / 6);
+  options.bulkInserts = c.fixedSize;
+  StrictNodeTree* t = tree.get();
+  options.afterOperation = [t]() -> ::testing::AssertionResult {
+    if (t->PinnedNodes() != 0 || t->Violations() != 0)
+      return ::testing::AssertionFailure() << t->PinnedNodes() << " pinned, " << t->Violations() << " violations";
+    return ::testing::AssertionSuccess();
+  };
+  BTreeModelRun run(tree.get(), factory.get(), options);
+  run.Run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BTreeModelSlow, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
