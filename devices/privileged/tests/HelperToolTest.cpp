@@ -267,7 +267,8 @@ TEST_F(RealHelper, DatesFileFlagsFinderFlagsAndAttachingImages) {
 
   SInt32 token = 0;
   SInt32 flagged = HelperSetFileFlags(file.c_str(), kDarwinUF_NODUMP);
-  if (flagged != darwin::kENOTSUP) {  // file systems without file flags
+  bool lsattr = testsupport::HaveProgram("lsattr");
+  if (flagged != darwin::kENOTSUP && lsattr) {  // file systems without file flags
     EXPECT_EQ(flagged, 0);
     EXPECT_NE(testsupport::Run({"lsattr", "-d", file}).out.find('d'), std::string::npos);
     ASSERT_EQ(HelperDeferSetFileFlags(file.c_str(), kDarwinUF_NODUMP, &token), 0);
