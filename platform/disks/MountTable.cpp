@@ -128,3 +128,11 @@ bool FindMountFrom(const std::string& from, MountedFileSystem* out) {
   }
   return false;
 }
+
+int getfsstat(MountedFileSystem* buf, int bufCount, int) {
+  std::vector<MountedFileSystem> all = ListMountedFileSystems();
+  if (buf == nullptr) return int(all.size());
+  int n = 0;
+  for (; n < bufCount && size_t(n) < all.size(); ++n) buf[n] = all[size_t(n)];
+  return n;
+}

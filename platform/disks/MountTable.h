@@ -17,6 +17,10 @@ struct MountedFileSystem {
 };
 
 std::vector<MountedFileSystem> ListMountedFileSystems();
+// The BSD call's shape: with a null buffer the number of mounted file
+// systems; otherwise up to `bufCount` records are filled and their number
+// answered. `flags` (wait or not) changes nothing: the lists are read now.
+int getfsstat(MountedFileSystem* buf, int bufCount, int flags);
 // Only the suite's own mounts (the shared table).
 std::vector<MountedFileSystem> ListSimulatedMounts();
 // The entry mounted from a node ("/dev/disk2s3"), if any.

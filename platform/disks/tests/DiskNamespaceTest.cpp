@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "DiskNamespace.h"
+#include "DiskTable.h"
 #include "DiskTestImages.h"
+#include "MountTable.h"
 #include "PosixSeam.h"
 #include "TestSupport.h"
 
@@ -154,6 +157,32 @@ TEST(DiskNodeRoute, ReadOnlyAndReplacedBackingsAreRefused) {
   ASSERT_EQ(::symlink(moved.c_str(), img.c_str()), 0);
   EXPECT_EQ(seam::open(("/dev/disk" + std::to_string(rw)).c_str(), O_RDONLY), -1);
   EXPECT_EQ(errno, darwin::kELOOP);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MountTable, TheKernelsMountsComeFirstThenTheSuites) {
+  ScopedPlatformRoot root;
+  ASSERT_EQ(DiskTable::Update([](DiskTableData& t) {
+              MountRecord m;
+              m.from = "/dev/disk3s2";
+              m.on = "/Volumes/My Disk";
+              m.fstype = "hfs";
+              t.mounts.push_back(m);
+              return 0;
+            }),
+            0);
+  int count = getfsstat(nullptr, 0, 0);
+  ASSERT_GE(count, 2);
+  std::vector<MountedFileSystem> records(static_cast<size_t>(count));
+  ASSERT_EQ(getfsstat(records.data(), count, 0), count);
+  EXPECT_TRUE(std::any_of(records.begin(), records.end() - 1,
+                          [](const MountedFileSystem& m) { return m.f_mntonname == "/"; }));  // the kernel's
+  EXPECT_EQ(records.back().f_mntfromname, "/dev/disk3s2");
+  EXPECT_EQ(records.back().f_mntonname, "/Volumes/My Disk");  // spaces kept whole
+  EXPECT_EQ(getfsstat(records.data(), 1, 0), 1);
 }
 
 }  // namespace
