@@ -157,10 +157,7 @@ int PrivateFsIoctlGetStatus(int, void*) { return NoIoctl(); }
 
 OSErr PrivateVolumePathOfMountPoint(const char* mountPoint, const char* fileName, char path[256]) {
   if (mountPoint == nullptr || fileName == nullptr || path == nullptr) return paramErr;
-  std::string mp = mountPoint;
-  size_t slash = mp.find_last_of('/');
-  std::string leaf = slash == 0 && mp.size() == 1 ? "#root#" : mp.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (slash == 0 && mp.size() == 1) leaf = "#root#";
+  std::string leaf = PrivateFsFolder::LeafOfMountPoint(mountPoint);
   std::string full = std::string(kPrivateFsFolder) + "/" + leaf + "/" + fileName;
   if (full.size() >= 256) return paramErr;
   std::memcpy(path, full.c_str(), full.size() + 1);

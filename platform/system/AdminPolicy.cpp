@@ -78,8 +78,11 @@ bool IsAdminUser(uid_t uid) {
 
   std::vector<char> buf(16384);
   struct group grp, *gresult = nullptr;
-  if (getgrnam_r(groupName.c_str(), &grp, buf.data(), buf.size(), &gresult) != 0 || gresult == nullptr)
-    return false;
+  int e;
+  while ((e = getgrnam_r(groupName.c_str(), &grp, buf.data(), buf.size(), &gresult)) == ERANGE &&
+         buf.size() < (1u << 24))
+    buf.resize(buf.size() * 4);  // a group with many members
+  if (e != 0 || gresult == nullptr) return false;
   gid_t adminGid = grp.gr_gid;
 
   std::vector<char> pbuf(16384);
