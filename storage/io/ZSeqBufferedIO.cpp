@@ -241,11 +241,17 @@ OSErr ZSeqBufferedIO::ReadAhead(UInt64 position, UInt32 count) {
     kept = UInt32(s.End() - position);
     std::memmove(s.Bytes(), s.Bytes() + (position - s.fStart), kept);
   }
+  // A proxy may answer with fewer bytes than asked before its end: read on,
+  // so that a short window always means the end and Read's end of file is
+  // never answered in mid-store.
   UInt32 got = 0;
-  if (kept < want) {
-    UInt32 n = std::min(want - kept, s.fCapacity - kept);
-    err = fProxy->ReadAt(s.Bytes() + kept, position + kept, n, &got);
+  UInt32 target = kept < want ? kept + std::min(want - kept, s.fCapacity - kept) : kept;
+  while (kept + got < target) {
+    UInt32 moved = 0;
+    err = fProxy->ReadAt(s.Bytes() + kept + got, position + kept + got, target - kept - got, &moved);
+    got += moved;
     if (err == eofErr) err = noErr;  // the end of the proxy is no error here
+    if (err != noErr || moved == 0) break;
   }
   s.fStart = position;
   s.fValid = kept + got;

@@ -51,6 +51,7 @@ class RecordingIO : public ZUsesProxyIO {
   }
   OSErr ReadAt(void* b, UInt64 p, UInt32 n, UInt32* moved) override {
     calls.push_back({'r', p, n});
+    if (fMaxRead && n > fMaxRead) n = fMaxRead;
     return ZUsesProxyIO::ReadAt(b, p, n, moved);
   }
   OSErr WriteAt(const void* b, UInt64 p, UInt32 n, UInt32* moved) override {
@@ -82,6 +83,7 @@ class RecordingIO : public ZUsesProxyIO {
   std::vector<Call> calls;
   IOInfo fBlockSize = 0;
   UInt32 fMaxWrite = 0;
+  UInt32 fMaxRead = 0;
   long fFailAt = 0;
   long fWrites = 0;
 
@@ -133,6 +135,21 @@ TEST_F(SeqBuffered, SmallReadsComeFromOneReadAhead) {
   EXPECT_EQ(500u, moved);
   EXPECT_EQ(0, std::memcmp(buf, expect.data() + 199500, 500));
   EXPECT_EQ(200000u, io->GetPosition());
+}
+
+TEST_F(SeqBuffered, ShortProxyReadsAreNoEndOfFile) {
+  RecordingIO* proxy = MakeProxy(10000);
+  proxy->fMaxRead = 300;
+  ZSeqBufferedIORef io(proxy, 8192);
+  std::vector<uint8_t> expect = proxy->Bytes();
+  uint8_t buf[1000];
+  UInt32 moved = 0;
+  for (int i = 0; i < 10; i++) {
+    ASSERT_EQ(noErr, io->Read(buf, 1000, &moved)) << i;
+    ASSERT_EQ(1000u, moved);
+    ASSERT_EQ(0, std::memcmp(buf, expect.data() + i * 1000, 1000));
+  }
+  EXPECT_EQ(eofErr, io->Read(buf, 1, &moved));
 }
 
 TEST_F(SeqBuffered, WritesCollectAndGoOutWhenTheyStopBeingContiguous) {
