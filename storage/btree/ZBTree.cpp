@@ -1269,8 +1269,9 @@ OSErr ZBTree::ReplaceRecordsInPlace(UInt32 count, const TreePosition* positions,
     if (length != EvenLength(size)) return kBTreeErrBadRecordLength;
     const UInt8* replacement = records + size_t(r) * size;
     if (std::memcmp(current, replacement, size) == 0) continue;
+    const size_t offset = size_t(current - buffer);
     if (OSErr err = GetNodeToChange(node, &buffer)) return err;
-    std::memcpy(buffer + (current - buffer), replacement, size);
+    std::memcpy(buffer + offset, replacement, size);
     if (OSErr err = MarkNodeDirty(node)) return err;
   }
 

@@ -94,7 +94,7 @@ TEST_P(StrictTreeModel, HoldsNodesOnlyAsTheRulesAllow) {
   options.afterOperation = [t]() -> ::testing::AssertionResult {
     if (t->PinnedNodes() != 0) return ::testing::AssertionFailure() << t->PinnedNodes() << " nodes left pinned";
     if (t->Violations() != 0) return ::testing::AssertionFailure() << t->Violations() << " node access violations";
-    return ::testing::AssertionSuccess();
+    return t->HeaderNodeMatches();
   };
   BTreeModelRun run(tree.get(), factory.get(), options);
   run.Run();

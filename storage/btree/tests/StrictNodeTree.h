@@ -6,10 +6,18 @@
 // it leaves. A node store behind a real cache is never stricter than this,
 // so tree code that passes here holds its pointers correctly.
 //
+// Like a tree kept in a store it has a header node: header fields and map
+// bits are written there (each write a node access like any other), so a
+// test can check that every change of the header copy was announced with
+// its mask bit and every map change mirrored.
+//
 // It also fails node allocations on request, to test that a failed
 // operation leaves the tree as it was.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -51,7 +59,27 @@ class StrictNodeTree : public ZBTree {
     fBacking.assign(fHeader.totalNodes, std::vector<UInt8>(fNodeSize, 0));
     fHeader.maxKeyLength = fDescriptor->GetMaxKeyLength();
     fHeader.freeNodes = fHeader.totalNodes - 1;
+    BuildHeaderNode(fBacking[0].data(), fNodeSize, fHeader.totalNodes, fHeader.maxKeyLength,
+                    fDescriptor->HasBigKeys(), fDescriptor->HasVariableIndexKeys());
     return noErr;
+  }
+  OSErr WriteHeaderFields(UInt16 mask) override {
+    if ((mask & kHdrFieldAll) == 0) return noErr;
+    UInt8* header;
+    if (OSErr err = Access(BTreeNodeNumber(), false, &header, nullptr)) return err;
+    for (UInt16 bit = 1; bit <= kHdrFieldFreeNodes; bit <<= 1)
+      if (mask & bit) WriteHeaderField(fHeader, bit, header + kHeaderRecordOffset);
+    return MarkNodeDirty(BTreeNodeNumber());
+  }
+  OSErr NodeMapChanged(BTreeNodeNumber node, bool inUse) override {
+    if (node.Value() >= HeaderMapBits(fNodeSize)) return noErr;  // no map nodes here
+    UInt8* header;
+    if (OSErr err = Access(BTreeNodeNumber(), false, &header, nullptr)) return err;
+    if (inUse)
+      SetBit(header + kHeaderMapOffset, node.Value());
+    else
+      ClearBit(header + kHeaderMapOffset, node.Value());
+    return MarkNodeDirty(BTreeNodeNumber());
   }
   OSErr Extend() override {
     if (!fCanGrow || fGrowthIncrement == 0) return kBTreeErrNoFreeNode;
@@ -63,7 +91,7 @@ class StrictNodeTree : public ZBTree {
     fHeader.freeNodes += total - old;
     if (OSErr err = LoadNodeMap()) return err;
     ClearBitRange(*fNodeMap, old, total - old);
-    return noErr;
+    return WriteHeaderFields(kHdrFieldTotalNodes | kHdrFieldFreeNodes);
   }
   OSErr AllocateNode(BTreeNodeNumber* outNode) override {
     if (fFailAllocationIn > 0 && --fFailAllocationIn == 0) return kBTreeErrNoFreeNode;
@@ -142,6 +170,29 @@ class StrictNodeTree : public ZBTree {
     return fBacking;
   }
   UInt32 BackingNodes() const { return UInt32(fBacking.size()); }
+  // The stored header node says what the header copy and the map say.
+  ::testing::AssertionResult HeaderNodeMatches() {
+    Flush();
+    BTreeHeaderRecord stored;
+    ReadHeaderCopy(fBacking[0].data() + kHeaderRecordOffset, &stored);
+    const BTreeHeaderRecord& h = fHeader;
+    if (stored.treeDepth != h.treeDepth || stored.rootNode != h.rootNode || stored.leafRecords != h.leafRecords ||
+        stored.firstLeafNode != h.firstLeafNode || stored.lastLeafNode != h.lastLeafNode ||
+        stored.totalNodes != h.totalNodes || stored.freeNodes != h.freeNodes)
+      return ::testing::AssertionFailure() << "stored header: depth " << stored.treeDepth << " root "
+                                           << stored.rootNode << " leaves " << stored.leafRecords << " first "
+                                           << stored.firstLeafNode << " last " << stored.lastLeafNode << " total "
+                                           << stored.totalNodes << " free " << stored.freeNodes
+                                           << "; in memory: depth " << h.treeDepth << " root " << h.rootNode
+                                           << " leaves " << h.leafRecords << " first " << h.firstLeafNode
+                                           << " last " << h.lastLeafNode << " total " << h.totalNodes << " free "
+                                           << h.freeNodes;
+    const UInt32 bits = std::min<UInt32>(h.totalNodes, HeaderMapBits(fNodeSize));
+    for (UInt32 n = 0; n < bits; n++)
+      if (bool(TestBit(fBacking[0].data() + kHeaderMapOffset, n)) != bool(TestBit(*fNodeMap, n)))
+        return ::testing::AssertionFailure() << "stored map bit " << n << " differs";
+    return ::testing::AssertionSuccess();
+  }
 
  private:
   struct Slot {
@@ -158,7 +209,7 @@ class StrictNodeTree : public ZBTree {
   }
 
   OSErr Access(BTreeNodeNumber node, bool forWrite, UInt8** outBuffer, UInt32* outContiguous) {
-    if (node.IsNone() || node.Value() >= fBacking.size()) return 23701;  // the header node has no storage here
+    if (node.Value() >= fBacking.size()) return 23701;
     if (outContiguous) *outContiguous = 1;
     auto it = fSlots.find(node.Value());
     if (it != fSlots.end()) {

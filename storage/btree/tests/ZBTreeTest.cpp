@@ -469,6 +469,7 @@ TEST(TreeFailures, AFailedOperationLeavesTheTreeAsItWas) {
       tree->FailAllocationIn(0);
       ASSERT_EQ(tree->Violations(), 0);
       ASSERT_EQ(tree->PinnedNodes(), 0);
+      ASSERT_TRUE(tree->HeaderNodeMatches());
       if (err == noErr) {
         if (insert)
           model.emplace(key, record);
