@@ -92,7 +92,7 @@ OSErr ZSeqBufferedIO::Read(void* buffer, UInt32 count, UInt32* outCount) {
       if (err == noErr) {
         UInt32 available = s.fStart == at ? s.fValid : 0;
         UInt32 n = std::min(left, available);
-        std::memcpy(to, s.Bytes(), n);
+        if (n != 0) std::memcpy(to, s.Bytes(), n);
         total += n;
         if (n < left) err = eofErr;
       }
@@ -140,7 +140,7 @@ OSErr ZSeqBufferedIO::WriteBuffered(const void* buffer, UInt64 position, UInt32 
   UInt32 room = s.fCapacity - s.fValid;
   if (s.fValid == 0) s.fStart = position;
   if (count <= room) {
-    std::memcpy(s.Bytes() + s.fValid, from, count);
+    if (count != 0) std::memcpy(s.Bytes() + s.fValid, from, count);
     s.fValid += count;
     Report(outCount, count);
     return noErr;

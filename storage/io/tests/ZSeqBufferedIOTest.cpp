@@ -361,7 +361,7 @@ void RandomRun(ZIO* proxy, uint64_t seed, bool keepsTail) {
       ASSERT_EQ(noErr, io->Write(data.data(), n, &moved));
       ASSERT_EQ(n, moved);
       if (position + n > model.size()) setLength(position + n);
-      std::memcpy(model.data() + position, data.data(), n);
+      if (n != 0) std::memcpy(model.data() + position, data.data(), n);
       position += n;
     } else if (kind < 90) {
       UInt64 to = rand(model.size() + 200);
