@@ -1,0 +1,96 @@
+// Volumes for the tests of the enumerators and the copy engine, and trees
+// built and compared through the File Manager alone, so that the same tests
+// run on every kind of volume the File Manager serves.
+//
+// Kinds: "Host" (a private folder of a Linux file system). Volumes the suite
+// mounts itself (HFS Plus and HFS images) join the list as their back-end
+// arrives; each kind skips when it cannot be made here.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "TestSupport.h"
+
+namespace testvolumes {
+
+// An empty folder on a volume of one kind, alive as long as the object.
+class TestVolume {
+ public:
+  virtual ~TestVolume() = default;
+  FSVolumeRefNum vRefNum = 0;
+  UInt32 folderID = 0;
+  FSRef folder{};
+  // The folder's POSIX path where the volume has one, else empty.
+  std::string hostPath;
+};
+
+std::vector<std::string> Kinds();
+// Null (and *why set) when the kind cannot be made here.
+std::unique_ptr<TestVolume> Make(const std::string& kind, std::string* why);
+
+// ---- building -------------------------------------------------------------
+
+struct FileSpec {
+  std::u16string name;
+  std::string data;
+  std::string rsrc;
+  OSType type = 0;
+  OSType creator = 0;
+  UInt16 finderFlags = 0;
+  Point location{0, 0};
+  bool locked = false;
+  // Seconds since 1970; 0 leaves the date as creation made it.
+  SInt64 created = 0;
+  SInt64 modified = 0;
+  SInt64 backedUp = 0;
+};
+
+inline FileSpec Plain(std::u16string name, std::string data = "") {
+  FileSpec s;
+  s.name = std::move(name);
+  s.data = std::move(data);
+  return s;
+}
+
+FSRef MakeFolder(const FSRef& parent, const std::u16string& name);
+FSRef MakeFile(const FSRef& parent, const FileSpec& spec);
+// Sets a folder's Finder flags and dates (0 leaves one alone); done last,
+// after its contents, so that the modification date stays.
+void SetFolderInfo(const FSRef& folder, UInt16 finderFlags, SInt64 created, SInt64 modified);
+
+// ---- reading --------------------------------------------------------------
+
+struct Item {
+  std::u16string name;
+  FSRef ref{};
+  FSCatalogInfo info{};
+};
+
+std::vector<Item> List(const FSRef& folder);
+std::string ReadFork(const FSRef& item, bool resourceFork);
+FSRef Child(const FSRef& folder, const std::u16string& name);
+bool Exists(const FSRef& folder, const std::u16string& name);
+UInt32 NodeIDOf(const FSRef& ref);
+std::string Narrow(const std::u16string& name);
+
+// Adds a failure for every difference between two trees: names, kinds,
+// forks, Finder information, dates (seconds) and permission modes.
+void ExpectSameTree(const FSRef& a, const FSRef& b, const std::string& where = "");
+
+// Runs the test once per kind of volume.
+class OnEveryVolume : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    fVolume = Make(GetParam(), &why);
+    if (!fVolume) GTEST_SKIP() << GetParam() << ": " << why;
+  }
+  std::unique_ptr<TestVolume> fVolume;
+};
+
+}  // namespace testvolumes
