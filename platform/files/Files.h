@@ -75,6 +75,22 @@ OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16* i
 // The forks of an item: the data fork, then the resource fork when it is not empty.
 OSErr FSIterateForks(const FSRef* ref, CatPositionRec* forkIterator, HFSUniStr255* forkName, SInt64* forkSize,
                      UInt64* forkPhysicalSize);
+// Every file has a data and a resource fork (empty until written): creating
+// either answers noErr. The volumes here keep no other forks, so any other
+// name is errFSBadForkName.
+OSErr FSCreateFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName);
+// Space for a fork of an open file. The volumes here allocate as bytes are
+// written, so the call only checks the request against the volume's free
+// space: a request that does not fit is dskFulErr, with *actualCount saying
+// how much fits (0 with kFSAllocAllOrNothingMask).
+enum : UInt16 {
+  kFSAllocAllOrNothingMask = 0x0001,
+  kFSAllocContiguousMask = 0x0002,
+  kFSAllocNoRoundUpMask = 0x0004,
+  kFSAllocReservedMask = 0xFFF8,
+};
+OSErr FSAllocateFork(FSIORefNum forkRefNum, UInt16 flags, UInt16 positionMode, SInt64 positionOffset,
+                     UInt64 requestCount, UInt64* actualCount);
 
 // --- Volumes -----------------------------------------------------------
 
