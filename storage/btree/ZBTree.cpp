@@ -10,6 +10,7 @@
 #include "ZBTreeNodeLock.h"
 #include "ZBTreeRecord.h"
 #include "ZCache.h"
+#include "ZProgress.h"
 
 namespace {
 
@@ -204,9 +205,14 @@ OSErr ZBTree::AllocateNode(BTreeNodeNumber* outNode) {
   if (fHeader.freeNodes == 0) {
     if (OSErr err = Extend()) return err;
   }
-  UInt32 bit;
-  if (fNodeMap == nullptr || !FindFirstClearBit(*fNodeMap, fHeader.totalNodes, 0, &bit) || bit > 0xFFFF)
-    return kBTreeErrNoFreeNode;
+  // The header node and the map nodes are never handed out, even when a
+  // damaged map says they are free.
+  UInt32 bit = 0;
+  for (UInt32 start = 1;; start = bit + 1) {
+    if (fNodeMap == nullptr || !FindFirstClearBit(*fNodeMap, fHeader.totalNodes, start, &bit) || bit > 0xFFFF)
+      return kBTreeErrNoFreeNode;
+    if (std::find(fMapNodes.begin(), fMapNodes.end(), BTreeNodeNumber(UInt16(bit))) == fMapNodes.end()) break;
+  }
   const BTreeNodeNumber node(static_cast<UInt16>(bit));
   if (OSErr err = NodeMapChanged(node, true)) return err;
   NoteMapBit(bit);
@@ -238,6 +244,7 @@ OSErr ZBTree::MakeEmpty() {
 void ZBTree::BeginJournal() {
   fJournal.active = true;
   fJournal.header = fHeader;
+  fJournal.mapNodes = fMapNodes.size();
   fJournal.nodes.clear();
   fJournal.iterators.clear();
   fJournal.mapBits.clear();
@@ -278,16 +285,20 @@ OSErr ZBTree::RollBack() {
     }
     if (result == noErr) result = err;
   }
-  // Header: everything but the size of the tree, which may have grown.
+  // Header: everything but the size of the tree, which may have grown, and
+  // the map nodes that growth added.
   const UInt32 grown = fHeader.totalNodes - fJournal.header.totalNodes;
   const UInt32 total = fHeader.totalNodes;
+  const UInt32 addedMapNodes = UInt32(fMapNodes.size() > fJournal.mapNodes ? fMapNodes.size() - fJournal.mapNodes : 0);
   fHeader = fJournal.header;
   fHeader.totalNodes = total;
-  fHeader.freeNodes += grown;
+  fHeader.freeNodes += grown - addedMapNodes;
   // Map: the bits as they were (nodes added meanwhile were free).
   if (fNodeMap != nullptr) {
     for (const auto& saved : fJournal.mapBits) {
       if (saved.first >= total || bool(TestBit(*fNodeMap, saved.first)) == saved.second) continue;
+      if (std::find(fMapNodes.begin(), fMapNodes.end(), BTreeNodeNumber(UInt16(saved.first))) != fMapNodes.end())
+        continue;
       if (saved.second)
         SetBit(*fNodeMap, saved.first);
       else
@@ -1295,7 +1306,7 @@ OSErr ZBTree::ReplaceRecordsInPlace(UInt32 count, const TreePosition* positions,
 // ---------------------------------------------------------------------------
 // Packing
 
-OSErr ZBTree::PackNodes() {
+OSErr ZBTree::PackNodes(ZProgress* progress) {
   if (fHeader.totalNodes < 2 || fDescriptor == nullptr) return noErr;
   for (SInt32 level = 0; level < fHeader.treeDepth; level++) {
     // The leftmost node of the level: the first leaf or one of its ancestors.
@@ -1314,9 +1325,22 @@ OSErr ZBTree::PackNodes() {
       if (link == 0) break;
       if (!IsTreeNodeNumber(link)) return kBTreeErrBadForwardLink;
       const BTreeNodeNumber right(static_cast<UInt16>(link));
+      if (progress != nullptr) {
+        if (OSErr err = progress->Advance(1)) return err;
+      }
+      const UInt32 freeBefore = fHeader.freeNodes;
       bool rightFreed = false;
-      if (OSErr err = PackStep(cur, right, level == 0, &rightFreed)) return err;
+      if (OSErr err = PackStep(cur, right, level == 0, &rightFreed)) {
+        // The failed step was undone; what earlier steps did reaches the store.
+        OSErr flushErr = Flush();
+        return flushErr != noErr ? flushErr : err;
+      }
       if (OSErr err = Flush()) return err;
+      // Advanced by what this step freed, so that the value counts each
+      // freed node once.
+      if (progress != nullptr && fHeader.freeNodes > freeBefore) {
+        if (OSErr err = progress->Advance(fHeader.freeNodes - freeBefore)) return err;
+      }
       if (!rightFreed) {
         // The right node kept records: go on from it.
         if (OSErr err = ReadTreeNode(cur, &buffer)) return err;
@@ -1383,6 +1407,154 @@ OSErr ZBTree::PackStep(BTreeNodeNumber cur, BTreeNodeNumber right, bool leafLeve
 }
 
 // ---------------------------------------------------------------------------
+// Compaction
+
+OSErr ZBTree::Compact(ZProgress* progress, bool onlyWhenUseful) {
+  OSErr err = CompactSteps(progress, onlyWhenUseful);
+  if (err == userCanceledErr) {
+    OSErr flushErr = Flush();
+    return flushErr != noErr ? flushErr : err;
+  }
+  if (err == noErr) err = Flush();
+  if (err == noErr && progress != nullptr) err = progress->Finish();
+  return err;
+}
+
+OSErr ZBTree::CompactSteps(ZProgress* progress, bool onlyWhenUseful) {
+  if (progress != nullptr) {
+    if (OSErr err = progress->SetMax(2 * (fHeader.totalNodes - fHeader.freeNodes))) return err;
+  }
+  if (OSErr err = PackNodes(progress)) return err;
+  if (fHeader.rootNode == 0) return noErr;
+  if (onlyWhenUseful && !RenumberingIsUseful()) return noErr;
+  UInt16 next = 1;
+  const BTreeNodeNumber oldRoot = fHeader.Root();
+  BTreeNodeNumber root;
+  if (OSErr err = RelocateNode(oldRoot, &next, &root)) return err;
+  if (root != oldRoot) {
+    fHeader.rootNode = root.Value();
+    if (OSErr err = WriteHeaderFields(kHdrFieldRootNode)) return err;
+    if (OSErr err = Flush()) return err;
+  }
+  if (progress != nullptr) {
+    if (OSErr err = progress->Advance(1)) return err;
+  }
+  if (fHeader.treeDepth > 1) return RenumberChildren(root, UInt16(fHeader.treeDepth), &next, progress);
+  return noErr;
+}
+
+// Renumbering can only help when a node number below the used count is
+// free: otherwise the used nodes already take the lowest numbers.
+bool ZBTree::RenumberingIsUseful() const {
+  if (fNodeMap == nullptr || fHeader.freeNodes >= fHeader.totalNodes) return false;
+  const UInt32 used = fHeader.totalNodes - fHeader.freeNodes;
+  return FindFirstClearBit(*fNodeMap, used, 1, nullptr);
+}
+
+OSErr ZBTree::RenumberChildren(BTreeNodeNumber parent, UInt16 levels, UInt16* ioNext, ZProgress* progress) {
+  if (levels > kBTreeMaxDepth) return kBTreeErrTooDeep;
+  UInt8* buffer;
+  if (OSErr err = ReadTreeNode(parent, &buffer)) return err;
+  if (NodeKind(buffer) != kBTIndexNode) return kBTreeErrBadKind;
+  const UInt16 count = NodeRecordCount(buffer);
+  for (UInt16 i = 0; i < count; i++) {
+    // Read again: the children moved so far may have replaced its buffer.
+    if (OSErr err = ReadTreeNode(parent, &buffer)) return err;
+    if (i >= NodeRecordCount(buffer)) return kBTreeErrBadIndex;
+    BTreeNodeNumber child;
+    if (OSErr err = IndexChild(buffer, i, &child)) return err;
+    BTreeNodeNumber moved;
+    {
+      ZBTreeNodeLock pin(this, parent);
+      if (pin.GetNode() != parent) return kCacheErrNotCached;
+      if (OSErr err = RelocateNode(child, ioNext, &moved)) return err;
+      if (moved != child) {
+        if (OSErr err = GetNode(parent, &buffer)) return err;
+        UInt8* record;
+        UInt32 length;
+        if (OSErr err = GetRecordInNode(buffer, i, &record, &length)) return err;
+        PutBE32(record + KeySize(record), moved.Value());
+        if (OSErr err = MarkNodeDirty(parent)) return err;
+        if (OSErr err = Flush()) return err;
+      }
+    }
+    if (progress != nullptr) {
+      if (OSErr err = progress->Advance(1)) return err;
+    }
+    if (levels > 2) {
+      if (OSErr err = RenumberChildren(moved, UInt16(levels - 1), ioNext, progress)) return err;
+    }
+  }
+  return noErr;
+}
+
+OSErr ZBTree::RelocateNode(BTreeNodeNumber node, UInt16* ioNext, BTreeNodeNumber* outNode) {
+  *outNode = node;
+  if (node.IsNone() || node.Value() >= fHeader.totalNodes || fNodeMap == nullptr) return kBTreeErrBadNode;
+  const UInt16 next = *ioNext;
+  if (node.Value() < next) return noErr;
+  if (node.Value() == next) {
+    *ioNext = UInt16(next + 1);
+    return noErr;
+  }
+  UInt32 bit;
+  if (!FindFirstClearBit(*fNodeMap, node.Value(), next, &bit)) {
+    *ioNext = UInt16(node.Value() + 1);
+    return noErr;
+  }
+  *ioNext = UInt16(bit + 1);
+  const BTreeNodeNumber target(static_cast<UInt16>(bit));
+
+  const UInt32 nodeSize = GetNodeSize();
+  UInt8* source;
+  if (OSErr err = GetNode(node, &source)) return err;
+  const SInt8 kind = NodeKind(source);
+  const UInt8 height = NodeHeight(source);
+  if (kind != kBTLeafNode && kind != kBTIndexNode) return kBTreeErrBadKind;
+  if (kind == kBTLeafNode ? height != 1 : (height < 2 || SInt32(height) > fHeader.treeDepth))
+    return kBTreeErrBadHeight;
+  const bool leaf = kind == kBTLeafNode;
+  const UInt32 forward = NodeForwardLink(source), backward = NodeBackwardLink(source);
+  if (forward != 0 && !IsTreeNodeNumber(forward)) return kBTreeErrBadForwardLink;
+  if (backward != 0 && !IsTreeNodeNumber(backward)) return kBTreeErrBadBackwardLink;
+  {
+    ZBTreeNodeLock pin(this, node);
+    if (pin.GetNode() != node) return kCacheErrNotCached;
+    UInt8* destination;
+    if (OSErr err = GetNodeForWrite(target, &destination)) return err;
+    std::memcpy(destination, source, nodeSize);
+    if (OSErr err = MarkNodeDirty(target)) return err;
+    std::memset(source, 0, nodeSize);
+    if (OSErr err = MarkNodeDirty(node)) return err;
+  }
+  UInt16 mask = 0;
+  if (forward != 0) {
+    UInt8* q;
+    if (OSErr err = GetNode(BTreeNodeNumber(UInt16(forward)), &q)) return err;
+    SetNodeBackwardLink(q, target);
+    if (OSErr err = MarkNodeDirty(BTreeNodeNumber(UInt16(forward)))) return err;
+  } else if (leaf) {
+    fHeader.lastLeafNode = target.Value();
+    mask |= kHdrFieldLastLeaf;
+  }
+  if (backward != 0) {
+    UInt8* p;
+    if (OSErr err = GetNode(BTreeNodeNumber(UInt16(backward)), &p)) return err;
+    SetNodeForwardLink(p, target);
+    if (OSErr err = MarkNodeDirty(BTreeNodeNumber(UInt16(backward)))) return err;
+  } else if (leaf) {
+    fHeader.firstLeafNode = target.Value();
+    mask |= kHdrFieldFirstLeaf;
+  }
+  if (OSErr err = WriteHeaderFields(mask)) return err;
+  if (OSErr err = MarkNodeFree(node)) return err;
+  if (OSErr err = MarkNodeUsed(target)) return err;
+  *outNode = target;
+  if (leaf) MoveIterators(node, 0, target, 0);
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
 // Iterators
 
 void ZBTree::MoveIterators(BTreeNodeNumber node, UInt16 fromIndex, BTreeNodeNumber toNode, UInt16 toIndex) {
@@ -1405,7 +1577,7 @@ void ZBTree::IteratorsAfterDelete(BTreeNodeNumber node, UInt16 index, BTreeNodeN
   }
   if (backLink.IsNone()) {
     for (ZBTreeIterator* it = fIterators; it != nullptr; it = it->fNext)
-      if (it->fPosition == MakeTreePosition(node, 0)) it->fPosition = 0;
+      if (it->fPosition == MakeTreePosition(node, 0)) it->SetBeforeFirst();
     MoveIterators(node, 1, node, 0);
     return;
   }

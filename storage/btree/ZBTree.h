@@ -101,8 +101,22 @@ class ZBTree {
   OSErr MarkNodeUsed(BTreeNodeNumber node);
   OSErr MarkNodeFree(BTreeNodeNumber node);
   // Moves records leftward into their neighbours while they fit, level by
-  // level, freeing the nodes that empty.
-  OSErr PackNodes();
+  // level, freeing the nodes that empty. The cache is flushed after every
+  // step. A progress object (may be null) is advanced by one for each node
+  // looked at and by the nodes each step frees; its non-zero answer (-128
+  // when cancelled) ends the packing with that result.
+  OSErr PackNodes(ZProgress* progress = nullptr);
+  // Packs, then moves the used nodes toward the lowest node numbers, depth
+  // first, each parent before its children. With onlyWhenUseful the
+  // renumbering is skipped when no free node lies below the used count.
+  OSErr Compact(ZProgress* progress, bool onlyWhenUseful);
+  // Moves every child of an index node (and, above two levels, their
+  // children) to the lowest free numbers from *ioNext on.
+  OSErr RenumberChildren(BTreeNodeNumber parent, UInt16 levels, UInt16* ioNext, ZProgress* progress);
+  // Moves a leaf or index node to the first free number from *ioNext below
+  // it, relinking its neighbours and the leaf ends; the caller rewrites the
+  // parent's child pointer. *outNode is the node's number afterwards.
+  OSErr RelocateNode(BTreeNodeNumber node, UInt16* ioNext, BTreeNodeNumber* outNode);
 
   // State.
   const BTreeHeaderRecord& GetHeader() const { return fHeader; }
@@ -160,6 +174,7 @@ class ZBTree {
     };
     bool active = false;
     BTreeHeaderRecord header;
+    size_t mapNodes = 0;  // map nodes a growth adds stay in use
     std::vector<std::pair<UInt32, bool>> mapBits;  // first change of each bit
     std::vector<SavedNode> nodes;
     std::vector<SavedIterator> iterators;
@@ -202,6 +217,8 @@ class ZBTree {
                                  UInt32 count);
   OSErr FreeNode(BTreeNodeNumber node, bool leaf);
   OSErr PackStep(BTreeNodeNumber cur, BTreeNodeNumber right, bool leafLevel, bool* outRightFreed);
+  OSErr CompactSteps(ZProgress* progress, bool onlyWhenUseful);
+  bool RenumberingIsUseful() const;
   void IteratorsAfterDelete(BTreeNodeNumber node, UInt16 index, BTreeNodeNumber backLink, UInt16 oldCount);
 
   OSErr DeliverRecord(TreePosition position, UInt8** outRecord, UInt32* outLength);

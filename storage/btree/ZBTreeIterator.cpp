@@ -8,6 +8,37 @@ ZBTreeIterator::ZBTreeIterator(ZBTree* tree, bool afterLast)
   fAfterLast = afterLast;
 }
 
+ZBTreeIterator::ZBTreeIterator(ZBTree* tree, TreePosition position, Mode mode)
+    : fNext(nullptr), fTree(nullptr), fPosition(0), fStatus(0), fAfterLast(false) {
+  Attach(tree);
+  // A position that cannot be taken leaves the iterator unpositioned, with
+  // the error as its status; stepping from there would start at an end.
+  if (SetPosition(position) != noErr) return;
+  if (mode == kBefore)
+    Previous(nullptr, nullptr);
+  else if (mode == kAfter)
+    Next(nullptr, nullptr);
+}
+
+ZBTreeIterator::ZBTreeIterator(ZBTree* tree, const void* key, Mode mode)
+    : fNext(nullptr), fTree(nullptr), fPosition(0), fStatus(0), fAfterLast(false) {
+  Attach(tree);
+  const OSErr err = SeekKey(key);
+  if (err != noErr && err != kBTreeErrNotFound) return;
+  if (mode == kBefore && err == noErr)
+    Previous(nullptr, nullptr);
+  else if (mode == kAfter)
+    Next(nullptr, nullptr);
+}
+
+ZBTreeIterator::ZBTreeIterator(const ZBTreeIterator& other)
+    : fNext(nullptr), fTree(nullptr), fPosition(0), fStatus(0), fAfterLast(false) {
+  Attach(other.fTree);
+  fPosition = other.fPosition;
+  fStatus = other.fStatus;
+  fAfterLast = other.fAfterLast;
+}
+
 ZBTreeIterator::~ZBTreeIterator() { Detach(); }
 
 void ZBTreeIterator::Attach(ZBTree* tree) {
@@ -50,6 +81,17 @@ OSErr ZBTreeIterator::SetPosition(TreePosition position) {
   return fStatus = noErr;
 }
 
+OSErr ZBTreeIterator::SeekKey(const void* key) {
+  if (fTree == nullptr) return fStatus = kBTreeErrNotFound;
+  TreePosition position;
+  const OSErr err = fTree->Search(key, &position, nullptr, nullptr);
+  if (err == noErr || err == kBTreeErrNotFound) {
+    fPosition = position;
+    fAfterLast = false;
+  }
+  return fStatus = err;
+}
+
 void ZBTreeIterator::SetBeforeFirst() {
   fPosition = 0;
   fStatus = 0;
@@ -60,4 +102,55 @@ void ZBTreeIterator::SetAfterLast() {
   fPosition = 0;
   fStatus = 0;
   fAfterLast = true;
+}
+
+bool ZBTreeIterator::Stepped(OSErr err, TreePosition position, bool atEndAfterLast, UInt8** outRecord,
+                             UInt32* outLength) {
+  if (err == noErr) {
+    fPosition = position;
+    fAfterLast = false;
+    fStatus = noErr;
+    return true;
+  }
+  if (outRecord) *outRecord = nullptr;
+  if (outLength) *outLength = 0;
+  if (err == kBTreeErrNotFound) {
+    if (atEndAfterLast)
+      SetAfterLast();
+    else
+      SetBeforeFirst();
+    return false;
+  }
+  Detach();
+  fStatus = err;
+  return false;
+}
+
+bool ZBTreeIterator::Next(UInt8** outRecord, UInt32* outLength) {
+  if (IsAfterLast()) {
+    if (outRecord) *outRecord = nullptr;
+    if (outLength) *outLength = 0;
+    return false;
+  }
+  TreePosition position = fPosition;
+  OSErr err = position != 0 ? fTree->NextRecord(&position, outRecord, outLength)
+                            : fTree->FirstLeafRecord(&position, outRecord, outLength, false);
+  return Stepped(err, position, true, outRecord, outLength);
+}
+
+bool ZBTreeIterator::Previous(UInt8** outRecord, UInt32* outLength) {
+  if (IsBeforeFirst()) {
+    if (outRecord) *outRecord = nullptr;
+    if (outLength) *outLength = 0;
+    return false;
+  }
+  TreePosition position = fPosition;
+  OSErr err = position != 0 ? fTree->PreviousRecord(&position, outRecord, outLength)
+                            : fTree->LastLeafRecord(&position, outRecord, outLength, false);
+  return Stepped(err, position, false, outRecord, outLength);
+}
+
+OSErr ZBTreeIterator::GetRecord(UInt8** outRecord, UInt32* outLength) const {
+  if (fTree == nullptr || fPosition == 0) return kBTreeErrNotFound;
+  return fTree->GetRecord(fPosition, outRecord, outLength, false);
 }
