@@ -1,0 +1,10 @@
+#include "FsctlSyscall.h"
+
+#include <errno.h>
+
+#include "DarwinErrno.h"
+
+int FsctlSyscall(const char* /*path*/, unsigned long /*request*/, void* /*data*/, unsigned int /*options*/) {
+  errno = darwin::kENOTSUP;
+  return -1;
+}
