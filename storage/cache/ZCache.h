@@ -63,7 +63,7 @@ class ZCache {
   ZCache(UInt32 blockSize, UInt64 blockCount, UInt32 mergeGap);
 
   // Index of the buffer holding the block, or -1.
-  int FindBuffer(UInt64 block);
+  virtual int FindBuffer(UInt64 block);
   // Blocks of the buffer that lie inside the range.
   UInt32 BlocksIn(const BufferRecord& record) const;
   // Writes the buffer's dirty runs back; a run's bits are cleared only once

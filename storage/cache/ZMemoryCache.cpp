@@ -97,6 +97,12 @@ OSErr ZMemoryCache::SetRange(UInt64 blockCount) {
   return noErr;
 }
 
+int ZMemoryCache::FindBuffer(UInt64 block) {
+  if (block >= fBlockCount || fBlocksPerBuffer <= 0) return -1;
+  const UInt64 index = block / UInt64(fBlocksPerBuffer);
+  return index < fRecords.size() ? int(index) : -1;
+}
+
 OSErr ZMemoryCache::DiscardAll() {
   for (BufferRecord& r : fRecords) ClearAllDirty(r);
   return noErr;

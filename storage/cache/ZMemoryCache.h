@@ -21,6 +21,10 @@ class ZMemoryCache : public ZCache {
   OSErr DiscardAll() override;
   OSErr DiscardBlock(UInt64 block) override;
 
+ protected:
+  // Block b always lies in buffer b / B: no scan.
+  int FindBuffer(UInt64 block) override;
+
  private:
   ZMemoryCache(UInt32 blockSize, SInt32 blocksPerBuffer);
 };
