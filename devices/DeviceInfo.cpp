@@ -966,7 +966,7 @@ SInt32 DeviceInfoGetInquiry(io_object_t entry, UInt8 inquiry[36]) {
 
 SInt32 DeviceInfoGetBusNumber(io_object_t entry, SInt16* bus, SInt16 kind) {
   if (DeviceInfoMakeCurrent(entry, kind) != 0) return -1;
-  if (kind == kDeviceKindSCSI || kind == kDeviceKindFireWire) gRecord.bus = 0;
+  if (kind == kDeviceKindFireWire) gRecord.bus = 0;
   *bus = gRecord.bus;
   return 0;
 }

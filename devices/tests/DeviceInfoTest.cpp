@@ -203,7 +203,7 @@ TEST_F(DeviceInfo, SCSIDevicesTheirControllersAndAudioTracks) {
   ASSERT_EQ(DeviceInfoGetBusNumber(entry, &bus, 0), 0);
   EXPECT_EQ(bus, 1);
   ASSERT_EQ(DeviceInfoGetBusNumber(entry, &bus, kDeviceKindSCSI), 0);
-  EXPECT_EQ(bus, 0);  // asked with the SCSI hint: bus 0
+  EXPECT_EQ(bus, 1);  // the SCSI hint keeps the bus, so disks on two buses differ
   Boolean ejectable = false, cdScheme = true, noAppleMap = false;
   ASSERT_EQ(DeviceInfoGetSCSIFlags(entry, &ejectable, &cdScheme, &noAppleMap), 0);
   EXPECT_TRUE(ejectable);

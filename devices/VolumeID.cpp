@@ -1,0 +1,385 @@
+#include "VolumeID.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "BigEndian.h"
+#include "DiskNamespace.h"
+#include "MountTable.h"
+#include "NodeAccess.h"
+#include "PartitionMapEntry.h"
+#include "PosixSeam.h"
+#include "PrivateFsClient.h"
+#include "UnicodeNames.h"
+#include "ZPartitionDriver.h"
+
+namespace {
+
+constexpr UInt16 kHFSPlusSignature = 0x482B;  // 'H+'
+constexpr UInt16 kHFSSignature = 0x4244;      // 'BD'
+constexpr size_t kMountNameLimit = 90;
+
+// The mount point of a File Manager volume (its root's POSIX path).
+bool RootPathOf(SInt16 vRefNum, std::string* path) {
+  if (vRefNum == 0) return false;
+  FSRef root;
+  if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return false;
+  UInt8 buffer[4096];
+  if (FSRefMakePath(&root, buffer, sizeof buffer) != noErr) return false;
+  *path = reinterpret_cast<char*>(buffer);
+  return true;
+}
+
+// "/dev/disk2s3" -> "disk2".
+bool WholeDiskOfNode(const std::string& from, char* name) {
+  int disk, partition;
+  bool raw;
+  if (!DiskNamespace::ParseNodePath(from, &disk, &partition, &raw)) return false;
+  std::string whole = DiskNamespace::BSDName(disk, 0);
+  if (whole.size() >= kDeviceBSDNameSize) return false;
+  std::memcpy(name, whole.c_str(), whole.size() + 1);
+  return true;
+}
+
+// The bytes of `count` at `offset` of a descriptor, whole or not at all.
+bool ReadWhole(int fd, UInt64 offset, void* buffer, size_t count) {
+  return ReadNodeBytes(fd, offset, buffer, count) == ssize_t(count);
+}
+
+}  // namespace
+
+Boolean IsMountedVolumeID(UInt32 idWord) {
+  return VolumeIDKind(idWord) == kVolumeIDMounted && VolumeIDRefNum(idWord) != 0;
+}
+
+Boolean IsPartitionVolumeID(UInt32 idWord) {
+  UInt8 kind = VolumeIDKind(idWord);
+  return kind == kVolumeIDMounting || kind == kVolumeIDMounted || kind == kVolumeIDPartition;
+}
+
+DeviceAddress MakeMountedVolumeID(SInt16 vRefNum) {
+  return DeviceAddress{MakeVolumeIDWord(kVolumeIDMounted, 0, vRefNum), 0};
+}
+
+DeviceAddress RebindVolumeID(DeviceAddress address, SInt16 mapIndex, io_object_t device) {
+  RetainIOObject(device);
+  ReleaseIOObject(address.ioObject);
+  return DeviceAddress{MakeVolumeIDWord(kVolumeIDMounted, UInt8(mapIndex), VolumeIDRefNum(address.idWord)), device};
+}
+
+SInt16 VolumeIDToVRefNum(DeviceAddress address) {
+  if (IsMountedVolumeID(address.idWord)) return VolumeIDRefNum(address.idWord);
+  if (!IsPartitionVolumeID(address.idWord) || address.ioObject == 0) return 0;
+  char name[kDeviceBSDNameSize] = {};
+  if (DeviceInfoGetPartitionBSDName(address.ioObject, VolumeIDMapIndex(address.idWord), name) != 0 || name[0] == 0)
+    return 0;
+  std::string from = BlockNodePath(name);
+  if (from.size() >= kMountNameLimit) return 0;
+  std::string mountPoint;
+  bool found = false;
+  for (const MountedFileSystem& m : ListMountedFileSystems()) {
+    if (m.f_mntfromname == from) {
+      mountPoint = m.f_mntonname;
+      found = true;
+      break;
+    }
+  }
+  if (!found) return 0;
+  for (ItemCount index = 1;; ++index) {
+    FSVolumeRefNum vRefNum = 0;
+    FSRef root;
+    if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return 0;
+    UInt8 path[kMountNameLimit];
+    if (FSRefMakePath(&root, path, sizeof path) != noErr) continue;
+    if (mountPoint == reinterpret_cast<char*>(path)) return vRefNum;
+  }
+}
+
+OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint) {
+  name[0] = 0;
+  if (address.ioObject != 0) return DeviceInfoGetBSDName(address.ioObject, name, kindHint) == 0 ? noErr : nsvErr;
+  // A volume named by its reference number alone: its mount's node.
+  std::string mountPoint;
+  if (!RootPathOf(VolumeIDToVRefNum(address), &mountPoint)) return nsvErr;
+  for (const MountedFileSystem& m : ListMountedFileSystems())
+    if (m.f_mntonname == mountPoint && WholeDiskOfNode(m.f_mntfromname, name)) return noErr;
+  return nsvErr;
+}
+
+OSErr MakePrivateVolumePath(DeviceAddress address, const char* fileName, char path[256]) {
+  SInt16 vRefNum = VolumeIDToVRefNum(address);
+  if (vRefNum == 0) return nsvErr;
+  FSRef root;
+  if (OSErr err = FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root)) return err;
+  UInt8 mountPoint[4096];
+  if (OSStatus err = FSRefMakePath(&root, mountPoint, sizeof mountPoint)) return OSErr(err);
+  return PrivateVolumePathOfMountPoint(reinterpret_cast<char*>(mountPoint), fileName, path);
+}
+
+SInt64 GetPrivateWholeFileDevice(ZPartitionDriver* driver) {
+  UInt8 kind = VolumeIDKind(driver->GetIDWord());
+  if (kind != kVolumeIDMounted && kind != kVolumeIDMountedAlt) return -1;
+  DeviceAddress address = driver->GetAddress();
+  if (kind == kVolumeIDMountedAlt) address.idWord = MakeVolumeIDWord(kVolumeIDMounted, 0, VolumeIDRefNum(address.idWord));
+  char path[256];
+  if (MakePrivateVolumePath(address, "whole", path) != noErr) return -1;
+  struct stat st;
+  if (seam::stat(path, &st) != 0) return -1;
+  return SInt64(st.st_rdev);
+}
+
+// --- The format probe -------------------------------------------------------
+
+OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe* probe, int* keptFd) {
+  VolumeProbe local;
+  VolumeProbe& p = probe ? *probe : local;
+  p = VolumeProbe();
+  if (keptFd) *keptFd = -1;
+  int fd = -1;
+  UInt64 start = 0;
+  if (IsMountedVolumeID(address.idWord)) {
+    char path[256];
+    if (OSErr err = MakePrivateVolumePath(address, "whole", path)) return err;
+    p.path = path;
+    SInt32 status = OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd);
+    if (status != 0) return nsvErr;
+  } else if (IsPartitionVolumeID(address.idWord)) {
+    if (OSErr err = PrivateFsEnsureLoaded()) return err;
+    char name[kDeviceBSDNameSize] = {};
+    if (GetVolumeIDDeviceName(address, name, 0) != noErr || name[0] == 0) return nsvErr;
+    p.path = BlockNodePath(name);
+    if (OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd) != 0) {
+      p.path = RawNodePath(name);
+      if (OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd) != 0) return nsvErr;
+    }
+    if (OSErr err = LocateMapEntryStart(fd, VolumeIDMapIndex(address.idWord), &start)) {
+      seam::close(fd);
+      return err;
+    }
+  } else {
+    return paramErr;
+  }
+
+  p.partitionStart = start;
+  p.volumeStart = start;
+  OSErr err = noErr;
+  if (!ReadWhole(fd, start + 1024, header, 512)) {
+    err = eofErr;
+  } else if (GetBE16(header) == kHFSPlusSignature) {
+    p.format = kVolumeFormatHFSPlus;
+  } else if (GetBE16(header) == kHFSSignature && GetBE16(header + 124) == kHFSPlusSignature) {
+    // An HFS wrapper: the embedded volume starts in the wrapper's allocation blocks.
+    UInt64 embedded = UInt64(GetBE16(header + 28)) * 512 + UInt64(GetBE16(header + 126)) * GetBE32(header + 20);
+    UInt8 inner[512];
+    if (!ReadWhole(fd, start + embedded + 1024, inner, sizeof inner)) {
+      err = eofErr;
+    } else if (GetBE16(inner) == kHFSPlusSignature) {
+      std::memcpy(header, inner, sizeof inner);
+      p.format = kVolumeFormatHFSPlus;
+      p.volumeStart = start + embedded;
+    }
+  } else if (GetBE16(header) == kHFSSignature) {
+    p.format = kVolumeFormatHFS;
+  }
+  if (err == noErr && keptFd)
+    *keptFd = fd;
+  else
+    seam::close(fd);
+  return err;
+}
+
+Boolean IsHFSPlusVolumeID(DeviceAddress address) {
+  UInt8 header[512];
+  VolumeProbe probe;
+  return ReadVolumeHeaderByID(address, header, &probe, nullptr) == noErr && probe.format == kVolumeFormatHFSPlus;
+}
+
+OSErr GetHFSAllocationStart(DeviceAddress address, UInt32* start) {
+  *start = 0;
+  UInt8 header[512];
+  VolumeProbe probe;
+  OSErr err = ReadVolumeHeaderByID(address, header, &probe, nullptr);
+  if (err == noErr && probe.format == kVolumeFormatHFS) *start = GetBE16(header + 28);
+  return err;
+}
+
+// --- Volume information -------------------------------------------------------
+
+namespace {
+
+void SetDate(UTCDateTime* date, UInt32 seconds) { date->lowSeconds = seconds; }
+
+void FillFromHFSPlus(const UInt8* vh, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
+  UInt32 blockSize = GetBE32(vh + 40), total = GetBE32(vh + 44), free = GetBE32(vh + 48);
+  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, GetBE32(vh + 16));
+  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, GetBE32(vh + 20));
+  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, GetBE32(vh + 24));
+  if (which & kFSVolInfoCheckedDate) SetDate(&info->checkedDate, GetBE32(vh + 28));
+  if (which & kFSVolInfoFileCount) info->fileCount = GetBE32(vh + 32);
+  if (which & kFSVolInfoDirCount) info->folderCount = GetBE32(vh + 36);
+  if (which & kFSVolInfoSizes) {
+    info->totalBytes = UInt64(total) * blockSize;
+    info->freeBytes = UInt64(free) * blockSize;
+  }
+  if (which & kFSVolInfoBlocks) {
+    info->blockSize = blockSize;
+    info->totalBlocks = total;
+    info->freeBlocks = free;
+  }
+  if (which & kFSVolInfoNextAlloc) info->nextAllocation = GetBE32(vh + 52);
+  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = GetBE32(vh + 56);
+  if (which & kFSVolInfoDataClump) info->dataClumpSize = GetBE32(vh + 60);
+  if (which & kFSVolInfoNextID) info->nextCatalogID = GetBE32(vh + 64);
+  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, vh + 80, 32);
+  if (which & kFSVolInfoFlags) info->flags = UInt16(GetBE32(vh + 4));
+  if (which & kFSVolInfoFSInfo) info->signature = GetBE16(vh);
+  if (which & kFSVolInfoDriveInfo) {
+    info->driveNumber = 0;
+    info->driverRefNum = 0;
+  }
+}
+
+void FillFromHFS(const UInt8* mdb, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
+  UInt32 blockSize = GetBE32(mdb + 20);
+  UInt32 total = GetBE16(mdb + 18), free = GetBE16(mdb + 34);
+  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, GetBE32(mdb + 2));
+  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, GetBE32(mdb + 6));
+  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, GetBE32(mdb + 64));
+  if (which & kFSVolInfoCheckedDate) SetDate(&info->checkedDate, 0);
+  if (which & kFSVolInfoFileCount) info->fileCount = GetBE32(mdb + 84);
+  if (which & kFSVolInfoDirCount) info->folderCount = GetBE32(mdb + 88);
+  if (which & kFSVolInfoSizes) {
+    info->totalBytes = UInt64(total) * blockSize;
+    info->freeBytes = UInt64(free) * blockSize;
+  }
+  if (which & kFSVolInfoBlocks) {
+    info->blockSize = blockSize;
+    info->totalBlocks = total;
+    info->freeBlocks = free;
+  }
+  if (which & kFSVolInfoNextAlloc) info->nextAllocation = GetBE16(mdb + 16);
+  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = GetBE32(mdb + 24);
+  if (which & kFSVolInfoDataClump) info->dataClumpSize = GetBE32(mdb + 24);
+  if (which & kFSVolInfoNextID) info->nextCatalogID = GetBE32(mdb + 30);
+  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, mdb + 92, 32);
+  if (which & kFSVolInfoFlags) info->flags = GetBE16(mdb + 10);
+  if (which & kFSVolInfoFSInfo) info->signature = GetBE16(mdb);
+  if (which & kFSVolInfoDriveInfo) {
+    info->driveNumber = 0;
+    info->driverRefNum = 0;
+  }
+}
+
+// The HFS name (drVN, at most 27 characters) in Unicode.
+void HFSNameToUnicode(const UInt8* mdb, HFSUniStr255* name) {
+  Str255 text;
+  text[0] = std::min<UInt8>(mdb[36], 27);
+  std::memcpy(text + 1, mdb + 37, text[0]);
+  if (PascalToUnicodeName(text, name, nullptr, -1, 255) != noErr) name->length = 0;
+}
+
+// A catalog name (16-bit length, then units) at `at` of a node, checked
+// against `limit`.
+bool TakeUnicodeName(const UInt8* node, size_t at, size_t limit, HFSUniStr255* name) {
+  if (at + 2 > limit) return false;
+  UInt16 length = GetBE16(node + at);
+  if (length > 255 || at + 2 + size_t(length) * 2 > limit) return false;
+  name->length = length;
+  for (UInt16 i = 0; i < length; ++i) name->unicode[i] = GetBE16(node + at + 2 + size_t(i) * 2);
+  return true;
+}
+
+// The root folder's name from the first leaf node of the catalog.
+bool CatalogRootName(int fd, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* name) {
+  UInt32 blockSize = GetBE32(vh + 40);
+  if (blockSize < 512 || blockSize % 512 != 0) return false;
+  const UInt8* fork = vh + 272;  // the catalog file's fork data
+  UInt32 extentStarts[8], extentCounts[8];
+  for (int i = 0; i < 8; ++i) {
+    extentStarts[i] = GetBE32(fork + 16 + i * 8);
+    extentCounts[i] = GetBE32(fork + 20 + i * 8);
+  }
+  UInt8 headerNode[512];
+  if (!ReadWhole(fd, volumeStart + UInt64(blockSize) * extentStarts[0], headerNode, sizeof headerNode)) return false;
+  if (headerNode[8] != 1) return false;  // not a header node
+  UInt32 firstLeaf = GetBE32(headerNode + 24);
+  UInt16 nodeSize = GetBE16(headerNode + 32);
+  UInt32 totalNodes = GetBE32(headerNode + 36);
+  if (firstLeaf == 0 || firstLeaf >= totalNodes || nodeSize < 512 || (nodeSize & (nodeSize - 1)) != 0) return false;
+
+  UInt64 offset = UInt64(firstLeaf) * nodeSize;
+  UInt64 block = offset / blockSize;
+  UInt64 within = offset % blockSize;
+  UInt64 deviceOffset = 0;
+  bool placed = false;
+  for (int i = 0; i < 8 && !placed; ++i) {
+    if (block < extentCounts[i]) {
+      deviceOffset = volumeStart + (UInt64(extentStarts[i]) + block) * blockSize + within;
+      placed = true;
+    } else {
+      block -= extentCounts[i];
+    }
+  }
+  if (!placed) return false;
+  std::vector<UInt8> node(nodeSize);
+  if (!ReadWhole(fd, deviceOffset, node.data(), node.size())) return false;
+
+  UInt16 records = GetBE16(node.data() + 10);
+  for (UInt16 r = 0; r < records; ++r) {
+    size_t slot = size_t(nodeSize) - 2 * (size_t(r) + 1);
+    if (slot < 14) break;
+    size_t at = GetBE16(node.data() + slot);
+    if (at < 14 || at + 2 > nodeSize) continue;
+    size_t keyLength = GetBE16(node.data() + at);
+    size_t data = at + 2 + keyLength;
+    if (keyLength < 6 || data + 2 > nodeSize) continue;
+    UInt32 parentID = GetBE32(node.data() + at + 2);
+    UInt16 type = GetBE16(node.data() + data);
+    if (type == 1 && data + 12 <= nodeSize && GetBE32(node.data() + data + 8) == 2)
+      return TakeUnicodeName(node.data(), at + 6, std::min<size_t>(at + 2 + keyLength, nodeSize), name);
+    if (type == 3 && parentID == 2) return TakeUnicodeName(node.data(), data + 8, nodeSize, name);
+  }
+  return false;
+}
+
+}  // namespace
+
+OSErr GetVolumeInfoByID(DeviceAddress address, ItemCount volumeIndex, FSVolumeRefNum* actualVolume,
+                        FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName,
+                        FSRef* rootDirectory) {
+  if (SInt16 vRefNum = VolumeIDToVRefNum(address))
+    return FSGetVolumeInfo(vRefNum, volumeIndex, actualVolume, whichInfo, info, volumeName, rootDirectory);
+
+  UInt8 header[512];
+  VolumeProbe probe;
+  int fd = -1;
+  if (OSErr err = ReadVolumeHeaderByID(address, header, &probe, &fd)) return err;
+  if (probe.format == kVolumeFormatUnknown) {
+    seam::close(fd);
+    return noMacDskErr;
+  }
+  if (actualVolume) *actualVolume = 0;
+  if (info) {
+    if (probe.format == kVolumeFormatHFSPlus)
+      FillFromHFSPlus(header, whichInfo, info);
+    else
+      FillFromHFS(header, whichInfo, info);
+  }
+  if (volumeName) {
+    volumeName->length = 0;
+    if (probe.format == kVolumeFormatHFS) {
+      HFSNameToUnicode(header, volumeName);
+    } else if (!CatalogRootName(fd, probe.volumeStart, header, volumeName)) {
+      volumeName->length = 0;
+      UInt8 wrapper[512];
+      if (ReadWhole(fd, probe.partitionStart + 1024, wrapper, sizeof wrapper) && GetBE16(wrapper) == kHFSSignature)
+        HFSNameToUnicode(wrapper, volumeName);
+    }
+  }
+  seam::close(fd);
+  return noErr;
+}

@@ -1,0 +1,10 @@
+// The ATA and ATAPI drives of the registry.
+#pragma once
+
+#include "ZDeviceIterator.h"
+
+class ZATADeviceIterator : public ZDeviceIterator {
+ public:
+  explicit ZATADeviceIterator(UInt8 flags);
+  bool Next(ZBasicDevice** outDevice) override;
+};

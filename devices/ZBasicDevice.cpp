@@ -1,0 +1,322 @@
+#include "ZBasicDevice.h"
+
+#include <errno.h>
+#include <fcntl.h>
+
+#include <cstring>
+
+#include "ErrnoToOSErr.h"
+#include "HelperClient.h"
+#include "MemoryManager.h"
+#include "MemoryUtilities.h"
+#include "NodeAccess.h"
+#include "PosixSeam.h"
+#include "VolumeID.h"
+#include "ZBasicPartition.h"
+#include "ZPartitionDriver.h"
+#include "ZPartitionVolume.h"
+
+namespace {
+
+StringPtr DuplicateString(ConstStringPtr s) {
+  if (s == nullptr) return nullptr;
+  StringPtr copy = reinterpret_cast<StringPtr>(NewPtr(256));
+  if (copy) std::memcpy(copy, s, size_t(s[0]) + 1);
+  return copy;
+}
+
+}  // namespace
+
+ZBasicDevice::ZBasicDevice()
+    : fReady(false),
+      fEjectable(false),
+      fMapEntryCount(0),
+      fPartitionCount(0),
+      fInterleave(0),
+      fIsCD(false),
+      fNoAppleMap(false),
+      fVendor(nullptr),
+      fProduct(nullptr),
+      fRevision(nullptr),
+      fDisplayName(nullptr),
+      fPartitions(nullptr),
+      fBlockBuffer(nullptr),
+      fTransferBlocks(0),
+      fMapPresent(false),
+      fMapBlockSize(0),
+      fKeepOpen(false),
+      fOpenMode(0),
+      fDescriptor(-1),
+      fBlockNodeUsed(false) {
+  std::memset(fBSDName, 0, sizeof fBSDName);
+}
+
+ZBasicDevice::ZBasicDevice(const ZBasicDevice& source)
+    : ZBlockedDevice(source),
+      fReady(source.fReady),
+      fEjectable(source.fEjectable),
+      fMapEntryCount(source.fMapEntryCount),
+      fPartitionCount(source.fPartitionCount),
+      fInterleave(source.fInterleave),
+      fIsCD(source.fIsCD),
+      fNoAppleMap(source.fNoAppleMap),
+      fVendor(DuplicateString(source.fVendor)),
+      fProduct(DuplicateString(source.fProduct)),
+      fRevision(DuplicateString(source.fRevision)),
+      fDisplayName(DuplicateString(source.fDisplayName)),
+      fPartitions(nullptr),
+      fBlockBuffer(nullptr),
+      fTransferBlocks(source.fTransferBlocks),
+      fMapPresent(source.fMapPresent),
+      fMapBlockSize(source.fMapBlockSize),
+      fKeepOpen(source.fKeepOpen),
+      fOpenMode(source.fOpenMode),
+      fDescriptor(-1),
+      fBlockNodeUsed(source.fBlockNodeUsed) {
+  std::memcpy(fBSDName, source.fBSDName, sizeof fBSDName);
+  if (fBlockSize > 0) fBlockBuffer = reinterpret_cast<UInt8*>(NewPtr(Size(fBlockSize)));
+  if (source.fDescriptor != -1) fDescriptor = seam::dup(source.fDescriptor);
+}
+
+ZBasicDevice::~ZBasicDevice() {
+  CloseAllFiles();
+  ForgetPartitions();
+  if (fBlockBuffer) DisposePtr(Ptr(fBlockBuffer));
+  DisposeString(&fVendor);
+  DisposeString(&fProduct);
+  DisposeString(&fRevision);
+  DisposeString(&fDisplayName);
+}
+
+StringPtr ZBasicDevice::NewString(UInt8 room) {
+  StringPtr s = reinterpret_cast<StringPtr>(NewPtr(Size(room) + 1));
+  if (s) s[0] = 0;
+  return s;
+}
+
+void ZBasicDevice::DisposeString(StringPtr* s) {
+  if (*s) DisposePtr(Ptr(*s));
+  *s = nullptr;
+}
+
+bool ZBasicDevice::SetDisplayName(ConstStr255Param name) {
+  DisposeString(&fDisplayName);
+  fDisplayName = DuplicateString(name);
+  return fDisplayName != nullptr;
+}
+
+OSErr ZBasicDevice::AllocateBlockBuffer() {
+  if (fBlockBuffer) return noErr;
+  if (fBlockSize <= 0) return paramErr;
+  fBlockBuffer = reinterpret_cast<UInt8*>(NewPtr(Size(fBlockSize)));
+  return fBlockBuffer ? OSErr(noErr) : MemErrorOrFull();
+}
+
+OSErr ZBasicDevice::TryHundredBlockRead(bool* allocated) {
+  *allocated = false;
+  if (fBlockSize <= 0) return paramErr;
+  Ptr buffer = NewPtr(Size(fBlockSize) * 100);
+  if (buffer == nullptr) return memFullErr;
+  *allocated = true;
+  OSErr err = ReadBlocks(buffer, 0, 100, nullptr);
+  DisposePtr(buffer);
+  return err;
+}
+
+// --- Raw node access ----------------------------------------------------------
+
+OSErr ZBasicDevice::OpenRawNode(int mode, int* fd, bool* blockNodeUsed) {
+  if (fKeepOpen && fDescriptor != -1) {
+    if (mode == O_RDONLY || fOpenMode == O_RDWR) {
+      *fd = fDescriptor;
+      *blockNodeUsed = fBlockNodeUsed;
+      return noErr;
+    }
+    CloseAllFiles();
+  }
+  if (fBSDName[0] == 0) GetVolumeIDDeviceName(GetAddress(), fBSDName, SInt16(fDeviceKind));
+
+  fBlockNodeUsed = false;
+  std::string raw = RawNodePath(fBSDName), block = BlockNodePath(fBSDName);
+  SInt32 status = 0;
+  fDescriptor = seam::open(raw.c_str(), mode);
+  if (fDescriptor == -1) {
+    status = errno;
+    if (status == darwin::kEACCES) {
+      status = HelperOpenFile(raw.c_str(), mode, &fDescriptor);
+      if (status != 0) {
+        fBlockNodeUsed = true;
+        status = HelperOpenFile(block.c_str(), mode, &fDescriptor);
+      }
+    } else {
+      fBlockNodeUsed = true;
+      fDescriptor = seam::open(block.c_str(), mode);
+      status = fDescriptor == -1 ? errno : 0;
+    }
+  }
+  if (status != 0) fDescriptor = -1;
+  fOpenMode = mode;
+  *fd = fDescriptor;
+  *blockNodeUsed = fBlockNodeUsed;
+  return ErrnoToOSErr(status);
+}
+
+OSErr ZBasicDevice::TransferBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write) {
+  if (outDone) *outDone = 0;
+  int fd = -1;
+  bool blockNode = false;
+  if (OSErr err = OpenRawNode(write ? O_RDWR : O_RDONLY, &fd, &blockNode)) return err;
+
+  UInt64 blockSize = UInt64(fBlockSize > 0 ? fBlockSize : 512);
+  UInt64 offset = firstBlock * blockSize;
+  UInt64 piece = blockNode ? 512 : UInt64(fTransferBlocks > 0 ? fTransferBlocks : 1) * blockSize;
+  UInt64 total = UInt64(count) * blockSize;
+  UInt64 moved = 0;
+  OSErr err = noErr;
+  if (seam::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
+    err = eofErr;
+  } else {
+    UInt8* bytes = static_cast<UInt8*>(buffer);
+    while (moved < total) {
+      size_t length = size_t(std::min(total - moved, piece));
+      ssize_t n = write ? seam::write(fd, bytes + moved, length) : seam::read(fd, bytes + moved, length);
+      if (n != ssize_t(length)) {
+        if (n > 0) moved += UInt64(n);
+        err = eofErr;
+        break;
+      }
+      moved += length;
+    }
+  }
+  if (!fKeepOpen) CloseNode(&fDescriptor);
+  if (outDone) *outDone = UInt32(moved / blockSize);
+  return err;
+}
+
+OSErr ZBasicDevice::ReadBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) {
+  return TransferBlocks(buffer, firstBlock, count, outDone, false);
+}
+
+OSErr ZBasicDevice::WriteBlocks(const void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) {
+  return TransferBlocks(const_cast<void*>(buffer), firstBlock, count, outDone, true);
+}
+
+OSErr ZBasicDevice::ReadSector512(void* buffer, UInt64 sector) {
+  if (fBlockSize == 512) return ReadBlocks(buffer, sector, 1, nullptr);
+  if (fBlockSize < 512) return paramErr;
+  if (OSErr err = AllocateBlockBuffer()) return err;
+  UInt64 perBlock = UInt64(fBlockSize) / 512;
+  UInt64 block = sector / perBlock;
+  OSErr err = ReadBlocks(fBlockBuffer, block, 1, nullptr);
+  if (err == noErr) std::memcpy(buffer, fBlockBuffer + (sector - block * perBlock) * 512, 512);
+  return err;
+}
+
+void ZBasicDevice::CloseAllFiles() {
+  CloseNode(&fDescriptor);
+  if (fPartitions == nullptr) return;
+  for (UInt32 i = 0; i < fPartitions->GetCount(); ++i)
+    if (ZPartitionVolume* volume = fPartitions->ValueAt(i)->GetVolume()) volume->CloseDevice();
+}
+
+void ZBasicDevice::ForgetPartitions() {
+  if (fPartitions) {
+    fPartitions->DeleteAll();
+    delete fPartitions;
+    fPartitions = nullptr;
+  }
+  fBlockCount = 0;
+  fBlockSize = 0;
+  fLocked = false;
+}
+
+// --- Whole-device actions -------------------------------------------------------
+
+OSErr ZBasicDevice::Eject() {
+  if (fPartitions == nullptr) return noErr;
+  DeviceAddress address;
+  GetDeviceAddress(&address);
+  for (UInt32 i = 0; i < fPartitions->GetCount(); ++i) {
+    ZBasicPartition* record = fPartitions->ValueAt(i);
+    ZPartitionVolume* volume = record->GetVolume();
+    if (volume == nullptr) continue;
+    ZPartitionDriver* driver = volume->GetPartitionDriver();
+    if (driver == nullptr) return noErr;
+    if (!driver->IsOnDevice(address)) driver->AttachToDevice(record->GetMapIndex(), this);
+    return driver->Eject(nullptr);
+  }
+  return noErr;
+}
+
+OSErr ZBasicDevice::UnmountAll() {
+  if (fPartitions == nullptr) return noErr;
+  DeviceAddress address;
+  GetDeviceAddress(&address);
+  for (UInt32 i = 0; i < fPartitions->GetCount(); ++i) {
+    ZBasicPartition* record = fPartitions->ValueAt(i);
+    ZPartitionVolume* volume = record->GetVolume();
+    ZPartitionDriver* driver = volume ? volume->GetPartitionDriver() : nullptr;
+    if (driver == nullptr) continue;
+    if (!driver->IsOnDevice(address)) driver->AttachToDevice(record->GetMapIndex(), this);
+    if (driver->IsMounted())
+      if (OSErr err = driver->Unmount(nullptr, true)) return err;
+  }
+  return noErr;
+}
+
+bool ZBasicDevice::IsReady(bool flag) {
+  CheckReady(flag);
+  return fReady;
+}
+
+bool ZBasicDevice::IsStripeSetMember() {
+  if (fPartitions == nullptr) return false;
+  for (UInt32 i = 0; i < fPartitions->GetCount(); ++i)
+    if (fPartitions->ValueAt(i)->IsSetMember()) return true;
+  return false;
+}
+
+bool ZBasicDevice::IsAppleRAIDMember() { return DeviceInfoIsAppleRAID(fIOObject); }
+
+bool ZBasicDevice::IsIDBefore(UInt32 idWord, io_object_t) { return fIDWord < idWord; }
+
+bool ZBasicDevice::IsSameDevice(ZBasicDevice* other) {
+  return fDeviceKind == other->fDeviceKind && fIDWord == other->fIDWord;
+}
+
+bool ZBasicDevice::IsBefore(ZBasicDevice* other) {
+  if (fDeviceKind != other->fDeviceKind) return fDeviceKind < other->fDeviceKind;
+  return IsIDBefore(other->fIDWord, other->fIOObject);
+}
+
+bool ZBasicDevice::IsBeforeOrSame(ZBasicDevice* other) {
+  if (fDeviceKind != other->fDeviceKind) return fDeviceKind < other->fDeviceKind;
+  if (fIDWord == other->fIDWord && fIOObject == other->fIOObject) return true;
+  return IsIDBefore(other->fIDWord, other->fIOObject);
+}
+
+bool ContainsBSDDevice(ZBasicDevice* device, SInt32 bsdDevice) {
+  return DeviceHasBSDNumber(device->GetIOObject(), (bsdDevice >> 24) & 0xFF, bsdDevice & 0xFFFF);
+}
+
+OSErr LookUpPartitionRecord(ZBasicDevice* device, SInt16 mapIndex, UInt8 out[8]) {
+  std::memset(out, 0, 8);
+  DeviceAddress address;
+  device->GetDeviceAddress(&address);
+  if (ZObjectArray<ZBasicPartition>* records = device->GetPartitions())
+    for (UInt32 i = 0; i < records->GetCount(); ++i)
+      if (records->ValueAt(i)->GetMapIndex() == mapIndex) break;
+  return 25432;  // no caller relies on a record from here
+}
+
+OSErr ZBasicDevice::Synchronize() {
+  // Any read-write descriptor of the node flushes what the device holds.
+  int fd = -1;
+  bool blockNode = false;
+  bool kept = fKeepOpen && fDescriptor != -1 && fOpenMode == O_RDWR;
+  if (!kept && OpenRawNode(O_RDWR, &fd, &blockNode) != noErr) return noErr;  // nothing written through it
+  if (kept) fd = fDescriptor;
+  OSErr err = seam::fdatasync(fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
+  if (!fKeepOpen) CloseNode(&fDescriptor);
+  return err;
+}

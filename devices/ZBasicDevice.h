@@ -1,0 +1,133 @@
+// A whole drive or attached disk image: raw node access (with the
+// privileged helper standing in when this user may not open the node),
+// identity strings and display name, readiness, the partition records read
+// from its Apple partition map, and whole-device eject and unmount.
+//
+// The bus classes (ATA, SCSI, FireWire, USB, disk image) complete it.
+#pragma once
+
+#include "DeviceInfo.h"
+#include "ZBlockedDevice.h"
+#include "ZObjectArray.h"
+
+class ZBasicPartition;
+
+// Called once per device found by a discovery (ZBusyCursor::Spin fits).
+typedef void (*DiscoveryCallback)();
+
+class ZBasicDevice : public ZBlockedDevice {
+ public:
+  ZBasicDevice();
+  // Copies the state but not the partition records; its own descriptor
+  // (a duplicate) when the source has one open.
+  ZBasicDevice(const ZBasicDevice& source);
+  ~ZBasicDevice() override;
+
+  OSErr ReadSector512(void* buffer, UInt64 sector) override;
+  OSErr ReadBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) override;
+  OSErr WriteBlocks(const void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) override;
+  OSErr Synchronize() override;
+
+  // Deletes the records and clears the geometry; the partition count stays,
+  // so the map is not read again until ResetPartitionCount.
+  virtual void ForgetPartitions();
+  // Through the first partition record that has a volume: unmounts and
+  // ejects the whole disk. 0 when no record has a volume.
+  virtual OSErr Eject();
+  // Unmounts every mounted volume of the records; the first error stops.
+  virtual OSErr UnmountAll();
+  virtual bool IsReady(bool flag);
+  virtual void GetLocationString(Str255 location) = 0;
+  virtual UInt32 BusQuery() = 0;
+  virtual OSErr BusOperation() = 0;
+  // Builds the partition records once; `findMounted` asks each record to
+  // look for its mounted volume.
+  virtual OSErr ReadPartitionMap(bool findMounted);
+  // 0 when the map holds the bus's driver partition, else -26.
+  virtual OSErr HasDriverPartition();
+  virtual bool IsStripeSetMember();
+  virtual bool IsAppleRAIDMember();
+  virtual bool GetDeviceAddress(DeviceAddress* address) = 0;
+  virtual OSErr Prepare() = 0;
+  virtual SInt32 CheckReady(bool flag) = 0;
+  virtual bool IsIDBefore(UInt32 idWord, io_object_t object);
+
+  // `mode` 0 read-only, 2 read-write.
+  OSErr OpenRawNode(int mode, int* fd, bool* blockNodeUsed);
+  OSErr TransferBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write);
+  void SetKeepOpen(bool keepOpen) { fKeepOpen = keepOpen; }
+  void CloseAllFiles();
+  void ResetPartitionCount() { fPartitionCount = 0; }
+
+  // Same kind and ID word.
+  bool IsSameDevice(ZBasicDevice* other);
+  // By kind code, then by the bus's ID order.
+  bool IsBefore(ZBasicDevice* other);
+  bool IsBeforeOrSame(ZBasicDevice* other);
+
+  bool GetReady() const { return fReady; }
+  bool IsEjectable() const { return fEjectable; }
+  SInt16 GetMapEntryCount() const { return fMapEntryCount; }
+  SInt16 GetPartitionCount() const { return fPartitionCount; }
+  SInt16 GetInterleave() const { return fInterleave; }
+  bool IsCD() const { return fIsCD; }
+  bool HasNoAppleMap() const { return fNoAppleMap; }
+  ConstStringPtr GetVendor() const { return fVendor; }
+  ConstStringPtr GetProduct() const { return fProduct; }
+  ConstStringPtr GetRevision() const { return fRevision; }
+  ConstStringPtr GetDisplayName() const { return fDisplayName; }
+  // Null until the map was read with a record to keep.
+  ZObjectArray<ZBasicPartition>* GetPartitions() const { return fPartitions; }
+  const char* GetBSDName() const { return fBSDName; }
+  SInt32 GetTransferBlocks() const { return fTransferBlocks; }
+  bool IsMapPresent() const { return fMapPresent; }
+  SInt32 GetMapBlockSize() const { return fMapBlockSize; }
+  int GetDescriptor() const { return fDescriptor; }
+
+ protected:
+  // A new empty string with room for `room` characters, or null.
+  static StringPtr NewString(UInt8 room);
+  static void DisposeString(StringPtr* s);
+  // Replaces the display name; false when it cannot be allocated.
+  bool SetDisplayName(ConstStr255Param name);
+  OSErr AllocateBlockBuffer();
+  // Reads 100 blocks from block 0 into a new buffer: 0, the read's error, or
+  // memFullErr when no buffer could be had (nothing read).
+  OSErr TryHundredBlockRead(bool* allocated);
+
+  bool fReady;
+  bool fEjectable;
+  SInt16 fMapEntryCount;
+  SInt16 fPartitionCount;
+  SInt16 fInterleave;
+  bool fIsCD;
+  bool fNoAppleMap;
+  StringPtr fVendor;
+  StringPtr fProduct;
+  StringPtr fRevision;
+  StringPtr fDisplayName;
+  ZObjectArray<ZBasicPartition>* fPartitions;
+  char fBSDName[kDeviceBSDNameSize];
+  UInt8* fBlockBuffer;
+  SInt32 fTransferBlocks;
+  bool fMapPresent;
+  SInt32 fMapBlockSize;
+  bool fKeepOpen;
+  int fOpenMode;
+  int fDescriptor;
+  bool fBlockNodeUsed;
+
+ private:
+  OSErr RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 start, UInt32 size, bool setMember,
+                        bool findMounted);
+};
+
+// Map helpers of the device layer.
+// Whether the registry subtree of the device holds the BSD device number
+// (major in the top 8 bits, minor in the low 16).
+bool ContainsBSDDevice(ZBasicDevice* device, SInt32 bsdDevice);
+// Clears the unmounted bit and hands out and zeroes the modification date
+// and write count of a volume's first 1536 bytes (header at 1024).
+void NormalizeVolumeHeaderForCompare(UInt8* buffer, UInt32* modifyDate, UInt32* writeCount);
+// Clears the 8 bytes and answers 25432, as it always has.
+OSErr LookUpPartitionRecord(ZBasicDevice* device, SInt16 mapIndex, UInt8 out[8]);

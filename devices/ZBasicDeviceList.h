@@ -1,0 +1,13 @@
+// The list of devices a program shows: it holds one reference on every
+// device it stores. A list is rebuilt, never updated.
+#pragma once
+
+#include "ZBasicDevice.h"
+#include "ZSharedObjectArray.h"
+
+class ZBasicDeviceList : public ZSharedObjectArray<ZBasicDevice> {
+ public:
+  ZBasicDeviceList() {}
+  ~ZBasicDeviceList() override;
+  static OSErr Create(ZBasicDeviceList** outList);
+};

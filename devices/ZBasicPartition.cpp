@@ -1,0 +1,86 @@
+#include "ZBasicPartition.h"
+
+#include <cstring>
+
+#include "BigEndian.h"
+#include "FilesParamBlocks.h"
+#include "PascalStrings.h"
+#include "VolumeID.h"
+#include "ZPartitionVolume.h"
+
+namespace {
+
+constexpr UInt16 kHFSSignature = 0x4244;
+constexpr UInt16 kHFSPlusSignature = 0x482B;
+constexpr UInt32 kHourSeconds = 3600;
+
+ZBasicPartition::VolumeFactory gVolumeFactory = nullptr;
+
+}  // namespace
+
+void ZBasicPartition::SetVolumeFactory(VolumeFactory factory) { gVolumeFactory = factory; }
+
+ZBasicPartition::ZBasicPartition(const UInt8* entry, SInt16 mapIndex, const UInt8* header, bool setMember,
+                                 UInt32 start, UInt32 size, bool findMounted)
+    : fCreationDate(0),
+      fVolume(nullptr),
+      fMapIndex(mapIndex),
+      fVRefNum(0),
+      fStart(start),
+      fSize(size),
+      fSetLong(0),
+      fSetWord(0),
+      fHasSetData(false),
+      fSetMember(setMember) {
+  fName[0] = 0;
+  UInt16 signature = header ? GetBE16(header) : 0;
+  if (signature == kHFSSignature || signature == kHFSPlusSignature) {
+    UInt8 limit = signature == kHFSSignature ? 27 : 63;
+    fName[0] = std::min(header[36], limit);
+    std::memcpy(fName + 1, header + 37, fName[0]);
+    fCreationDate = GetBE32(header + 2);
+  }
+  if (findMounted) fVRefNum = FindMountedVolume();
+  if (entry && GetBE32(entry + 256) == 'RING') {
+    fHasSetData = true;
+    fSetWord = GetBE16(entry + 260);
+    fSetLong = GetBE32(entry + 262);
+  }
+}
+
+ZBasicPartition::~ZBasicPartition() {
+  if (fVolume) fVolume->Release();
+}
+
+void ZBasicPartition::SetVolume(ZPartitionVolume* volume) {
+  if (volume == fVolume) return;
+  if (volume) volume->Retain();
+  if (fVolume) fVolume->Release();
+  fVolume = volume;
+}
+
+SInt16 ZBasicPartition::FindMountedVolume() {
+  if (fCreationDate == 0) return 0;
+  for (SInt16 index = 1;; ++index) {
+    Str255 name;
+    HParamBlockRec pb{};
+    pb.volumeParam.ioNamePtr = name;
+    pb.volumeParam.ioVolIndex = index;
+    if (PBHGetVInfoSync(&pb) != noErr) return 0;
+    UInt32 created = pb.volumeParam.ioVCrDate;
+    bool match = created == fCreationDate ||
+                 ((created + kHourSeconds == fCreationDate || created - kHourSeconds == fCreationDate) &&
+                  EqualPascalStringsNoCase(name, fName));
+    if (!match) continue;
+    SInt16 vRefNum = pb.volumeParam.ioVRefNum;
+    DeviceAddress mounted = MakeMountedVolumeID(vRefNum);
+    UInt16 signature = pb.volumeParam.ioVSigWord;
+    if (mounted.idWord != 0 && gVolumeFactory && (signature == kHFSSignature || signature == kHFSPlusSignature)) {
+      if (ZPartitionVolume* volume = gVolumeFactory(mounted, signature)) {
+        SetVolume(volume);
+        volume->Release();  // the record keeps its own reference
+      }
+    }
+    return vRefNum;
+  }
+}

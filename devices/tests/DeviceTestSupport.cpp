@@ -1,0 +1,101 @@
+#include "DeviceTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "DeviceInfo.h"
+#include "DiskNamespace.h"
+#include "IOKitLib.h"
+#include "PrivateFsClient.h"
+#include "ZBasicDeviceList.h"
+#include "ZDiskImageBasicDevice.h"
+
+namespace devicetest {
+
+void DeviceTest::SetUp() {
+  IORegistryUseSysfs(false);
+  IORegistrySetFixture("");
+  IORegistryRefresh();
+  DeviceInfoForget();
+  ioBaseline = IOKitLiveObjectCount();
+}
+
+void DeviceTest::TearDown() {
+  DeviceInfoForget();
+  EXPECT_EQ(IOKitLiveObjectCount(), ioBaseline) << "registry references left";
+  PrivateFsUnload();
+  IORegistrySetFixture("");
+  IORegistryRefresh();
+  IORegistryUseSysfs(true);
+}
+
+int DeviceTest::Attach(const std::string& path, uint32_t blockSize, bool readOnly) {
+  int n = 0;
+  EXPECT_EQ(DiskNamespace::AttachImage(path, readOnly, blockSize, getuid(), &n), 0) << path;
+  IORegistryRefresh();
+  return n;
+}
+
+ZBasicDevice* DeviceTest::ImageDevice(int diskNumber) {
+  ZBasicDeviceList* list = nullptr;
+  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
+  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
+  ZBasicDevice* found = nullptr;
+  std::string name = DiskNamespace::BSDName(diskNumber, 0);
+  for (UInt32 i = 0; i < list->GetCount(); ++i) {
+    ZBasicDevice* d = list->ValueAt(i);
+    DeviceAddress a;
+    d->GetDeviceAddress(&a);
+    char bsd[kDeviceBSDNameSize] = {};
+    DeviceInfoGetBSDName(a.ioObject, bsd, 0);
+    if (name == bsd) {
+      found = d;
+      found->Retain();
+    }
+  }
+  delete list;
+  DeviceInfoForget();
+  return found;
+}
+
+std::vector<MmlsRow> Mmls(const std::string& image, uint32_t blockSize, uint32_t* unit) {
+  std::vector<MmlsRow> rows;
+  std::vector<std::string> argv = {"mmls", "-t", "mac"};
+  if (blockSize != 512) argv.insert(argv.end(), {"-b", std::to_string(blockSize)});
+  argv.push_back(image);
+  testsupport::RunResult r = testsupport::Run(argv);
+  std::istringstream in(r.out);
+  std::string line;
+  *unit = 512;
+  while (std::getline(in, line)) {
+    if (line.rfind("Units are in ", 0) == 0) *unit = uint32_t(std::stoul(line.substr(13)));
+    std::istringstream fields(line);
+    std::string index, slot, start, end, length, type;
+    if (!(fields >> index >> slot >> start >> end >> length)) continue;
+    std::getline(fields, type);
+    type.erase(0, type.find_first_not_of(' '));
+    if (index.empty() || index.back() != ':' || slot.empty() || !std::isdigit(static_cast<unsigned char>(slot[0])))
+      continue;
+    rows.push_back(MmlsRow{std::stoi(slot) + 1, std::stoull(start), std::stoull(length), type});
+  }
+  return rows;
+}
+
+bool MakePartedImage(const std::string& path, int megabytes, const std::vector<std::vector<std::string>>& parts) {
+  if (!testsupport::HaveProgram("parted")) return false;
+  if (testsupport::Run({"truncate", "-s", std::to_string(megabytes) + "M", path}).exitCode != 0) return false;
+  std::vector<std::string> argv = {"parted", "-s", path, "mklabel", "mac"};
+  for (const auto& p : parts) {
+    argv.push_back("mkpart");
+    argv.insert(argv.end(), p.begin(), p.end());
+  }
+  return testsupport::Run(argv).exitCode == 0;
+}
+
+std::string Text(const unsigned char* s) {
+  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string("<null>");
+}
+
+}  // namespace devicetest
