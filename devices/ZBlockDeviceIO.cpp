@@ -237,11 +237,13 @@ OSErr ZBlockDeviceIO::Write(const void* buffer, UInt32 count, UInt32* outCount) 
     }
   }
   if (err == noErr && whole) {
-    err = ReadWriteBlocks(const_cast<UInt8*>(in), position, UInt32(whole / blockSize), true, nullptr);
+    // Blocks written before a cut or an error are reported too.
+    UInt32 moved = 0;
+    err = ReadWriteBlocks(const_cast<UInt8*>(in), position, UInt32(whole / blockSize), true, &moved);
+    total += moved;
     if (err == noErr) {
       position += whole;
       in += whole;
-      total += whole;
     }
   }
   if (err == noErr && tailTake) {
