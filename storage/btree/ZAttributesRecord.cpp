@@ -3,36 +3,52 @@
 #include "HFSPlusUnicodeCompare.h"
 #include "ZLargeCatalogRecord.h"
 
-ZAttributesRecord* ZAttributesRecord::sShared = nullptr;
+ZAttributesRecord* ZAttributesRecord::sShared[2] = {nullptr, nullptr};
 
-ZAttributesRecord* ZAttributesRecord::GetShared() {
-  if (sShared != nullptr) {
-    sShared->Retain();
-    return sShared;
+ZAttributesRecord* ZAttributesRecord::GetShared(Layout layout) {
+  const int slot = layout == kEarlyLayout ? 0 : 1;
+  if (sShared[slot] != nullptr) {
+    sShared[slot]->Retain();
+    return sShared[slot];
   }
-  sShared = new ZAttributesRecord();
-  return sShared;
+  sShared[slot] = new ZAttributesRecord(slot == 0 ? kEarlyLayout : kLaterLayout);
+  return sShared[slot];
 }
 
-ZAttributesRecord::ZAttributesRecord() : ZBTreeRecord(522, 0, true, true) {}
+ZAttributesRecord::ZAttributesRecord(Layout layout)
+    : ZBTreeRecord(layout == kEarlyLayout ? kEarlyMaxKeyLength : kLaterMaxKeyLength, 0, true, true),
+      fLayout(layout == kEarlyLayout ? kEarlyLayout : kLaterLayout) {}
 
 ZAttributesRecord::~ZAttributesRecord() {
-  if (sShared == this) sShared = nullptr;
+  for (ZAttributesRecord*& shared : sShared)
+    if (shared == this) shared = nullptr;
 }
 
 namespace {
-OSErr CheckKey(const UInt8* key) {
+OSErr CheckKey(const UInt8* key, UInt32 maxKeyLength) {
   const UInt32 keyLength = GetBE16(key);
   const UInt32 units = GetBE16(key + 12);
-  if (keyLength < 12 || keyLength > 522 || units == 0 || keyLength != 12 + 2 * units) return kBTreeErrBadKey;
+  if (keyLength < 12 || keyLength > maxKeyLength || units == 0 || keyLength != 12 + 2 * units)
+    return kBTreeErrBadKey;
   return noErr;
 }
+
+SInt32 CompareUnits(const UniChar* a, size_t aLength, const UniChar* b, size_t bLength) {
+  for (size_t i = 0; i < aLength && i < bLength; i++)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return CompareUnsigned(aLength, bLength);
+}
 }  // namespace
+
+bool ZAttributesRecord::NamesEqual(const UniChar* a, size_t aLength, const UniChar* b, size_t bLength) const {
+  if (fLayout == kEarlyLayout) return FastUnicodeCompare(a, aLength, b, bLength) == 0;
+  return CompareUnits(a, aLength, b, bLength) == 0;
+}
 
 OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLength) const {
   const PaddedRecord copy(record, *ioLength);
   const UInt8* key = copy.Bytes();
-  if (OSErr err = CheckKey(key)) return err;
+  if (OSErr err = CheckKey(key, fMaxKeyLength)) return err;
   const UInt32 dataOffset = LargeKeySize(key);
   const UInt8* data = key + dataOffset;
   const UInt32 startBlock = GetBE32(key + 8);
@@ -40,8 +56,8 @@ OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLengt
   switch (GetBE32(data)) {
     case kInlineData: {
       if (startBlock != 0) return kBTreeErrBadKey;
-      UInt64 size = GetBE32(data + 8);
-      UInt64 total = dataOffset + 12 + ((size + 1) & ~UInt64(1));
+      UInt64 size = GetBE32(data + InlineSizeOffset());
+      UInt64 total = dataOffset + InlineBytesOffset() + ((size + 1) & ~UInt64(1));
       // A prescribed length beyond 16 bits can match no stored record.
       prescribed = total > 0xFFFF ? 0xFFFF - dataOffset : UInt32(total - dataOffset);
       break;
@@ -63,7 +79,7 @@ OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLengt
   return noErr;
 }
 
-OSErr ZAttributesRecord::ValidateIndexKey(const UInt8* key) const { return CheckKey(key); }
+OSErr ZAttributesRecord::ValidateIndexKey(const UInt8* key) const { return CheckKey(key, fMaxKeyLength); }
 
 SInt32 ZAttributesRecord::CompareKeys(const UInt8* key1, const UInt8* key2) const {
   SInt32 order = CompareUnsigned(KeyField32(key1, 4), KeyField32(key2, 4));
@@ -71,7 +87,7 @@ SInt32 ZAttributesRecord::CompareKeys(const UInt8* key1, const UInt8* key2) cons
   UniChar units1[255], units2[255];
   size_t n1 = ReadLargeKeyName(key1 + 12, SInt32(KeyBytes(key1)) - 12, units1);
   size_t n2 = ReadLargeKeyName(key2 + 12, SInt32(KeyBytes(key2)) - 12, units2);
-  order = FastUnicodeCompare(units1, n1, units2, n2);
+  order = fLayout == kEarlyLayout ? FastUnicodeCompare(units1, n1, units2, n2) : CompareUnits(units1, n1, units2, n2);
   if (order != 0) return order;
   return CompareUnsigned(KeyField32(key1, 8), KeyField32(key2, 8));
 }

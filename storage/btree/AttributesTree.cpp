@@ -1,0 +1,321 @@
+#include "AttributesTree.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ExtentLists.h"
+#include "HFSPlusUnicodeCompare.h"
+#include "MemoryUtilities.h"
+#include "ToolboxException.h"
+#include "ZAttributesRecord.h"
+#include "ZBTree.h"
+#include "ZBTreeIterator.h"
+#include "ZIOBTree.h"
+#include "ZLargeCatalogRecord.h"
+
+namespace {
+
+enum : UInt32 {
+  kKeyFileID = 4,
+  kKeyStartBlock = 8,
+  kKeyName = 12,
+  kForkDataSize = 88,  // type, reserved word, 80 bytes of fork data
+  kExtentsDataSize = 72,
+  kInlineHeaderSize = 12,
+};
+
+typedef std::vector<UInt8> Bytes;
+
+// The attribute key (file ID, start block, name): 12 + 2 x units after the
+// length field.
+Bytes AttributeKey(UInt32 fileID, UInt32 startBlock, const HFSUniStr255& name) {
+  const UInt32 units = name.length > 255 ? 255 : name.length;
+  Bytes key(2 + kKeyName + 2 * units, 0);
+  PutBE16(key.data(), UInt16(kKeyName + 2 * units));
+  PutBE32(key.data() + kKeyFileID, fileID);
+  PutBE32(key.data() + kKeyStartBlock, startBlock);
+  PutBE16(key.data() + kKeyName, UInt16(units));
+  for (UInt32 i = 0; i < units; i++) PutBE16(key.data() + 14 + 2 * i, name.unicode[i]);
+  return key;
+}
+
+// A leaf record of the tree taken apart, every part checked to lie within
+// the record's stored length.
+struct AttributeRecord {
+  UInt32 fileID = 0;
+  UInt32 startBlock = 0;
+  UniChar name[255];
+  size_t nameLength = 0;
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  UInt32 type = 0;
+};
+
+OSErr ParseRecord(const UInt8* record, UInt32 length, AttributeRecord* out) {
+  if (length < 2 + kKeyName) return kBTreeErrBadRecordLength;
+  const UInt32 keyBytes = 2 + UInt32(GetBE16(record));
+  const UInt32 keySize = LargeKeySize(record);
+  if (keyBytes < 2 + kKeyName || keySize > length) return kBTreeErrBadKey;
+  out->fileID = GetBE32(record + kKeyFileID);
+  out->startBlock = GetBE32(record + kKeyStartBlock);
+  out->nameLength = ReadLargeKeyName(record + kKeyName, SInt32(keyBytes - kKeyName), out->name);
+  out->data = record + keySize;
+  out->dataLength = length - keySize;
+  out->type = out->dataLength >= 4 ? GetBE32(out->data) : 0;
+  return noErr;
+}
+
+// The tree's own descriptor decides the layout; without one the early
+// layout is assumed.
+const ZAttributesRecord* LayoutOf(ZBTree* tree) {
+  return dynamic_cast<const ZAttributesRecord*>(tree->GetRecordDescriptor());
+}
+
+bool NamesEqual(ZBTree* tree, const AttributeRecord& a, const AttributeRecord& b) {
+  if (const ZAttributesRecord* layout = LayoutOf(tree))
+    return layout->NamesEqual(a.name, a.nameLength, b.name, b.nameLength);
+  return FastUnicodeCompare(a.name, a.nameLength, b.name, b.nameLength) == 0;
+}
+
+bool SameAttribute(ZBTree* tree, const AttributeRecord& a, const AttributeRecord& b) {
+  return a.fileID == b.fileID && NamesEqual(tree, a, b);
+}
+
+OSErr CheckWritable(ZBTree* tree, const HFSUniStr255& name) {
+  if (!IsAttributesTreeWritable(tree)) return kAttributesErrOtherLayout;
+  if (name.length == 0 || name.length > 255) return paramErr;
+  return noErr;
+}
+
+OSErr InsertRecord(ZBTree* tree, const Bytes& record) {
+  return tree->Insert(record.data(), UInt32(record.size()), nullptr);
+}
+
+}  // namespace
+
+OSErr OpenAttributesTree(ZIOBTree** outTree, ZIO* file, UInt8 cacheSizeClass) {
+  *outTree = nullptr;
+  ZAttributesRecord* early = nullptr;
+  ZAttributesRecord* later = nullptr;
+  OSErr err = noErr;
+  try {
+    early = ZAttributesRecord::GetShared(ZAttributesRecord::kEarlyLayout);
+    later = ZAttributesRecord::GetShared(ZAttributesRecord::kLaterLayout);
+  } catch (const std::bad_alloc&) {
+    err = MemErrorOrFull();
+  } catch (const ToolboxException& e) {
+    err = ExceptionToOSErr(e.GetErrorCode());
+  }
+  if (err == noErr) {
+    err = ZIOBTree::Create(outTree, file, early, cacheSizeClass, 32);
+    // A tree of another layout sorts its names as that layout does.
+    if (err == noErr && (*outTree)->GetHeader().maxKeyLength != ZAttributesRecord::kEarlyMaxKeyLength)
+      (*outTree)->SetRecordDescriptor(later);
+  }
+  if (early != nullptr) early->Release();
+  if (later != nullptr) later->Release();
+  return err;
+}
+
+bool IsAttributesTreeWritable(ZBTree* tree) {
+  const ZAttributesRecord* layout = LayoutOf(tree);
+  return tree->GetHeader().maxKeyLength == ZAttributesRecord::kEarlyMaxKeyLength &&
+         (layout == nullptr || layout->GetLayout() == ZAttributesRecord::kEarlyLayout);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+OSErr FindFirstAttributeOfFile(ZBTree* tree, UInt32 fileID, TreePosition* outPosition, UInt8** outRecord,
+                               UInt32* outLength) {
+  if (outPosition) *outPosition = 0;
+  if (outRecord) *outRecord = nullptr;
+  if (outLength) *outLength = 0;
+  HFSUniStr255 empty;
+  empty.length = 0;
+  const Bytes key = AttributeKey(fileID, 0, empty);
+  TreePosition position;
+  UInt8* record;
+  UInt32 length;
+  OSErr err = tree->Search(key.data(), &position, &record, &length);
+  if (err == kBTreeErrNotFound) {
+    err = position != 0 ? tree->NextRecord(&position, &record, &length)
+                        : tree->FirstLeafRecord(&position, &record, &length, false);
+    if (err) return err;
+    AttributeRecord parsed;
+    if ((err = ParseRecord(record, length, &parsed))) return err;
+    if (parsed.fileID != fileID) return kBTreeErrNotFound;
+  } else if (err) {
+    return err;
+  }
+  if (outPosition) *outPosition = position;
+  if (outRecord) *outRecord = record;
+  if (outLength) *outLength = length;
+  return noErr;
+}
+
+OSErr FindAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name, TreePosition* outPosition,
+                    UInt8** outRecord, UInt32* outLength) {
+  if (name.length > 255) return paramErr;
+  const Bytes key = AttributeKey(fileID, 0, name);
+  return tree->Search(key.data(), outPosition, outRecord, outLength);
+}
+
+OSErr GetInlineAttributeData(ZBTree* tree, const UInt8* record, UInt32 length, const UInt8** outData,
+                             UInt32* outSize) {
+  AttributeRecord parsed;
+  if (OSErr err = ParseRecord(record, length, &parsed)) return err;
+  if (parsed.type != ZAttributesRecord::kInlineData) return kBTreeErrBadRecordType;
+  const ZAttributesRecord* layout = LayoutOf(tree);
+  const UInt32 sizeOffset = layout ? layout->InlineSizeOffset() : 8;
+  const UInt32 bytesOffset = layout ? layout->InlineBytesOffset() : kInlineHeaderSize;
+  if (parsed.dataLength < bytesOffset) return kBTreeErrBadRecordLength;
+  const UInt32 size = GetBE32(parsed.data + sizeOffset);
+  if (size > parsed.dataLength - bytesOffset) return kBTreeErrBadRecordLength;
+  *outData = parsed.data + bytesOffset;
+  *outSize = size;
+  return noErr;
+}
+
+OSErr GetAttributeForkExtents(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name, Handle list, bool check,
+                              UInt32 allocationBlockSize) {
+  TreePosition position;
+  UInt8* record;
+  UInt32 length;
+  if (OSErr err = FindAttribute(tree, fileID, name, &position, &record, &length)) return err;
+  return CollectAttributeForkExtents(tree, record, length, &position, list, check, allocationBlockSize);
+}
+
+OSErr CollectAttributeForkExtents(ZBTree* tree, const UInt8* record, UInt32 length, TreePosition* ioPosition,
+                                  Handle list, bool check, UInt32 allocationBlockSize) {
+  AttributeRecord first;
+  if (OSErr err = ParseRecord(record, length, &first)) return err;
+  if (first.type != ZAttributesRecord::kForkData) return kBTreeErrBadRecordType;
+  if (first.dataLength < kForkDataSize) return kBTreeErrBadRecordLength;
+  const UInt8* fork = first.data + 8;
+  const UInt64 logicalSize = GetBE64(fork);
+  const UInt32 totalBlocks = GetBE32(fork + 12);
+  UInt64 expected = 0;
+  if (check) {
+    for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += GetBE32(fork + 16 + 8 * i + 4);
+  }
+  if (OSErr err = AppendLargeExtentRecord(list, fork + 16, false)) return err;
+  // The walk leaves the record behind: from here on only the copy counts.
+  first.data = nullptr;
+
+  TreePosition position = *ioPosition;
+  for (;;) {
+    TreePosition next = position;
+    UInt8* nextRecord;
+    UInt32 nextLength;
+    OSErr err = tree->NextRecord(&next, &nextRecord, &nextLength);
+    if (err == kBTreeErrNotFound) break;
+    if (err) return err;
+    AttributeRecord parsed;
+    if ((err = ParseRecord(nextRecord, nextLength, &parsed))) return err;
+    if (!SameAttribute(tree, first, parsed)) break;
+    position = next;
+    *ioPosition = position;
+    if (check && parsed.startBlock != expected) return kBTreeErrBadKey;
+    if (parsed.type != ZAttributesRecord::kExtents) continue;
+    if (parsed.dataLength < kExtentsDataSize) return kBTreeErrBadRecordLength;
+    if (check) {
+      for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += GetBE32(parsed.data + 8 + 8 * i + 4);
+    }
+    if ((err = AppendLargeExtentRecord(list, parsed.data + 8, false))) return err;
+  }
+  if (check) {
+    if (expected != totalBlocks) return kBTreeErrExtentsVsSize;
+    if (allocationBlockSize != 0 && expected * allocationBlockSize < logicalSize) return kBTreeErrLogicalSize;
+  }
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+OSErr DeleteAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name) {
+  if (!IsAttributesTreeWritable(tree)) return kAttributesErrOtherLayout;
+  TreePosition position;
+  UInt8* record;
+  UInt32 length;
+  if (OSErr err = FindAttribute(tree, fileID, name, &position, &record, &length)) return err;
+  AttributeRecord first;
+  if (OSErr err = ParseRecord(record, length, &first)) return err;
+  first.data = nullptr;
+  // Forward to the attribute's last record.
+  UInt32 count = 1;
+  for (;;) {
+    TreePosition next = position;
+    OSErr err = tree->NextRecord(&next, &record, &length);
+    if (err == kBTreeErrNotFound) break;
+    if (err) return err;
+    AttributeRecord parsed;
+    if ((err = ParseRecord(record, length, &parsed))) return err;
+    if (!SameAttribute(tree, first, parsed)) break;
+    position = next;
+    count++;
+  }
+  // Then backwards, the iterator keeping its place as records go.
+  ZBTreeIterator iterator(tree, position, ZBTreeIterator::kOn);
+  for (UInt32 i = 0; i < count; i++) {
+    const TreePosition at = iterator.GetPosition();
+    if (at == 0) return iterator.GetStatus() != noErr ? iterator.GetStatus() : kBTreeErrNotFound;
+    if (!iterator.Previous(nullptr, nullptr) && iterator.GetStatus() != noErr) return iterator.GetStatus();
+    if (OSErr err = tree->Delete(at)) return err;
+  }
+  return noErr;
+}
+
+OSErr InsertInlineAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name, const void* data,
+                            UInt32 dataLength) {
+  if (OSErr err = CheckWritable(tree, name)) return err;
+  try {
+    Bytes record = AttributeKey(fileID, 0, name);
+    const size_t keySize = record.size();
+    record.resize(keySize + kInlineHeaderSize + ((size_t(dataLength) + 1) & ~size_t(1)), 0);
+    PutBE32(record.data() + keySize, ZAttributesRecord::kInlineData);
+    PutBE32(record.data() + keySize + 8, dataLength);
+    if (dataLength != 0) std::memcpy(record.data() + keySize + kInlineHeaderSize, data, dataLength);
+    return InsertRecord(tree, record);
+  } catch (const std::bad_alloc&) {
+    return MemErrorOrFull();
+  }
+}
+
+OSErr InsertForkAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name, Handle list,
+                          UInt32 logicalSize) {
+  if (OSErr err = CheckWritable(tree, name)) return err;
+  const UInt32 count = GetLargeExtentCount(list);
+  UInt32 totalBlocks = 0;
+  for (UInt32 i = 0; i < count; i++) totalBlocks += GetLargeExtents(list)[i].blockCount;
+  try {
+    UInt32 next = 0;
+    UInt32 written = 0;  // blocks of the runs in the records so far
+    do {
+      const bool first = next == 0;
+      Bytes record = AttributeKey(fileID, written, name);
+      const size_t keySize = record.size();
+      record.resize(keySize + (first ? kForkDataSize : kExtentsDataSize), 0);
+      UInt8* data = record.data() + keySize;
+      PutBE32(data, first ? ZAttributesRecord::kForkData : ZAttributesRecord::kExtents);
+      UInt8* extents = data + 8;
+      if (first) {
+        PutBE32(data + 8 + 4, logicalSize);  // 64-bit logical size, high word 0
+        PutBE32(data + 8 + 12, totalBlocks);
+        extents = data + 8 + 16;
+      }
+      for (UInt32 i = 0; i < kLargeExtentsPerRecord && next < count; i++, next++) {
+        const LargeExtentPair pair = GetLargeExtents(list)[next];
+        PutBE32(extents + 8 * i, pair.startBlock);
+        PutBE32(extents + 8 * i + 4, pair.blockCount);
+        written += pair.blockCount;
+      }
+      if (OSErr err = InsertRecord(tree, record)) return err;
+    } while (next < count);
+    return noErr;
+  } catch (const std::bad_alloc&) {
+    return MemErrorOrFull();
+  }
+}
