@@ -151,7 +151,7 @@ void ZPartitionDriver::SetVolumeID(DeviceAddress address) {
     kind = kVolumeIDPartition;
   }
   RefreshBSDName();
-  std::string sizeNode = kind >= kVolumeIDPartition ? BlockNodePath(fBSDName) : fPath;
+  std::string sizeNode = kind < kVolumeIDPartition ? fPath : fBSDName[0] ? BlockNodePath(fBSDName) : std::string();
 
   fLocked = IsHardwareLocked();
 
@@ -196,8 +196,14 @@ UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& node) {
 
 void ZPartitionDriver::RefreshBSDName() {
   if (fBSDName[0] != 0 || fIOObject == 0) return;
+  UInt8 mapIndex = VolumeIDMapIndex(fIDWord);
   char name[kDeviceBSDNameSize] = {};
-  if (DeviceInfoGetPartitionBSDName(fIOObject, VolumeIDMapIndex(fIDWord), name) == 0) CopyBSDName(fBSDName, name);
+  if (DeviceInfoGetPartitionBSDName(fIOObject, mapIndex, name) != 0 || name[0] == 0) return;
+  // A map entry without a node is answered with the whole disk's name: a
+  // driver of one partition must never reach the whole disk.
+  char whole[kDeviceBSDNameSize] = {};
+  if (mapIndex != 0 && DeviceInfoGetBSDName(fIOObject, whole, 0) == 0 && std::strcmp(whole, name) == 0) return;
+  CopyBSDName(fBSDName, name);
 }
 
 void ZPartitionDriver::AttachToDevice(SInt16 mapIndex, ZBasicDevice* device) {

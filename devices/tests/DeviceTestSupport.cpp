@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "DeviceInfo.h"
+#include "DiskArbitration.h"
+#include "VolumeList.h"
 #include "DiskNamespace.h"
 #include "IOKitLib.h"
 #include "PrivateFsClient.h"
@@ -92,6 +94,57 @@ bool MakePartedImage(const std::string& path, int megabytes, const std::vector<s
     argv.insert(argv.end(), p.begin(), p.end());
   }
   return testsupport::Run(argv).exitCode == 0;
+}
+
+OSErr StubVolume::GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) {
+  *info = FSVolumeInfo{};
+  info->createDate.lowSeconds = fCreate;
+  info->blockSize = 512;
+  info->filesystemID = 0;
+  info->signature = 0x4244;
+  info->flags = kFSVolFlagHardwareLockedMask;
+  return noErr;
+}
+
+OSErr StubVolume::LookupPath(const std::string& relative, HFSCatalogNodeID* node) {
+  if (!relative.empty()) return fnfErr;
+  *node = fsRtDirID;
+  return noErr;
+}
+
+OSErr StubVolume::GetCatalogInfo(HFSCatalogNodeID node, FSCatalogInfoBitmap, FSCatalogInfo* info,
+                                 std::u16string* name, HFSCatalogNodeID* parent) {
+  if (node != fsRtDirID) return fnfErr;
+  if (info) *info = FSCatalogInfo{};
+  if (name) *name = fName;
+  if (parent) *parent = 1;
+  return noErr;
+}
+
+OSErr StubVolume::ListFolder(HFSCatalogNodeID, std::vector<HFSCatalogNodeID>* items) {
+  items->clear();
+  return noErr;
+}
+
+OSErr StubVolume::PathOf(HFSCatalogNodeID node, std::string* path) {
+  if (node != fsRtDirID) return fnfErr;
+  *path = fMountPath;
+  return noErr;
+}
+
+void MountedStub::Sync() {
+  std::string point = DiskArbMountPoint(fBSDName);
+  if (point.empty()) {
+    Remove();
+  } else if (fRefNum == 0) {
+    std::string leaf = point.substr(point.find_last_of('/') + 1);
+    fRefNum = VolumeList::Instance().Add(std::make_shared<StubVolume>(point, std::u16string(leaf.begin(), leaf.end()), 1));
+  }
+}
+
+void MountedStub::Remove() {
+  if (fRefNum != 0) VolumeList::Instance().Remove(fRefNum);
+  fRefNum = 0;
 }
 
 std::string Text(const unsigned char* s) {
