@@ -166,7 +166,10 @@ TEST(PosixServiceTable, LeafNamesFitOrFail) {
   EXPECT_FALSE(T.leafName("/a/toolong", &into, false, sizeof small));
   EXPECT_TRUE(T.leafName("/a/four", &into, false, sizeof small));
   EXPECT_STREQ("four", small);
-  EXPECT_TRUE(T.leafName("plain", &into, false, sizeof small + 1));  // no slash: the whole path
+  char six[6];
+  into = six;
+  EXPECT_TRUE(T.leafName("plain", &into, false, sizeof six));  // no slash: the whole path
+  EXPECT_STREQ("plain", six);
   EXPECT_TRUE(T.duplicateString("dup", &copy));
   EXPECT_STREQ("dup", copy);
   T.free2(copy);
