@@ -2,11 +2,15 @@
 // duplicate keys), deletes, replaces, searches and bulk inserts, each
 // checked against a std::map ordered by the tree's own key compare, with the
 // whole tree's invariants and contents compared after every batch. A few
-// live iterators ride along and must keep naming their records.
+// live iterators ride along and must keep naming their records; they also
+// step forward and back and must meet the records the map says come next.
+// Packing and compaction run now and then: the records, the iterators and
+// the tree's size must survive them, and they must free nodes.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,8 +48,12 @@ struct ModelOptions {
   int opsPerBatch = 200;
   int iterators = 4;
   bool bulkInserts = false;  // trees with fixed-size records
+  bool stepIterators = true;
+  bool pack = true;  // PackNodes and Compact now and then
   // Run after each operation (for instance: no node left pinned).
   std::function<::testing::AssertionResult()> afterOperation;
+  // Run after each batch's checks (for instance: the store agrees).
+  std::function<::testing::AssertionResult()> afterBatch;
 };
 
 class BTreeModelRun {
@@ -73,6 +81,13 @@ class BTreeModelRun {
       }
       CheckAll(batch);
       if (::testing::Test::HasFailure()) return;
+      if (fOptions.afterBatch) {
+        ::testing::AssertionResult r = fOptions.afterBatch();
+        if (!r) {
+          ADD_FAILURE() << r.message() << " after batch " << batch;
+          return;
+        }
+      }
       fMaxDepth = std::max<int>(fMaxDepth, fTree->GetHeader().treeDepth);
       fMaxNodes = std::max<UInt32>(fMaxNodes, fTree->GetHeader().totalNodes - fTree->GetHeader().freeNodes);
     }
@@ -82,6 +97,9 @@ class BTreeModelRun {
   }
 
   size_t ModelSize() const { return fModel.size(); }
+  // Packs that freed nodes, and iterator steps taken.
+  int FreeingPacks() const { return fFreeingPacks; }
+  int IteratorSteps() const { return fIteratorSteps; }
   size_t MaxSize() const { return fMaxSize; }
   int MaxDepth() const { return fMaxDepth; }
   UInt32 MaxUsedNodes() const { return fMaxNodes; }
@@ -90,7 +108,8 @@ class BTreeModelRun {
   struct Tracked {
     explicit Tracked(ZBTree* tree) : iterator(tree) {}
     ZBTreeIterator iterator;
-    Bytes key;  // empty: expected unpositioned
+    Bytes key;               // empty: expected unpositioned
+    bool afterLast = false;  // when unpositioned: after the last record
   };
 
   void Step(int phase) {
@@ -115,10 +134,18 @@ class BTreeModelRun {
           if (::testing::Test::HasFailure()) return;
         }
       }
-    } else if (roll < 90) {
+    } else if (roll < 88) {
       Replace();
-    } else {
+    } else if (roll < 93 || !fOptions.stepIterators) {
       SearchProbe();
+    } else {
+      StepIterator();
+    }
+    if (!::testing::Test::HasFailure() && fOptions.pack && Pick(fRng, 0, 149) == 0) {
+      if (Pick(fRng, 0, 2) == 0)
+        CompactTree();
+      else
+        PackTree();
     }
     if (::testing::Test::HasFailure()) return;
     if (fOptions.afterOperation) {
@@ -211,8 +238,97 @@ class BTreeModelRun {
     const Bytes before = Predecessor(key);
     ASSERT_EQ(fTree->Delete(position), noErr) << "delete from a tree of " << fModel.size();
     fModel.erase(key);
-    for (auto& t : fIterators)
-      if (!t->key.empty() && fDesc->CompareKeys(t->key.data(), key.data()) == 0) t->key = before;
+    for (auto& t : fIterators) {
+      if (t->key.empty() || fDesc->CompareKeys(t->key.data(), key.data()) != 0) continue;
+      t->key = before;
+      t->afterLast = false;  // no record before it: before the first
+    }
+  }
+
+  // The records the map says follow (precede) an iterator's place.
+  void StepIterator() {
+    Tracked& t = *fIterators[Pick(fRng, 0, UInt32(fIterators.size() - 1))];
+    const bool forward = Pick(fRng, 0, 1) == 0;
+    const Bytes* expected = nullptr;
+    if (forward) {
+      if (t.key.empty()) {
+        if (!t.afterLast && !fModel.empty()) expected = &fModel.begin()->first;
+      } else {
+        auto it = fModel.upper_bound(t.key);
+        if (it != fModel.end()) expected = &it->first;
+      }
+    } else {
+      if (t.key.empty()) {
+        if (t.afterLast && !fModel.empty()) expected = &fModel.rbegin()->first;
+      } else {
+        auto it = fModel.lower_bound(t.key);
+        if (it != fModel.begin()) expected = &std::prev(it)->first;
+      }
+    }
+    UInt8* record;
+    UInt32 length;
+    const bool produced = forward ? t.iterator.Next(&record, &length) : t.iterator.Previous(&record, &length);
+    fIteratorSteps++;
+    ASSERT_EQ(t.iterator.GetStatus(), noErr) << (forward ? "Next" : "Previous");
+    ASSERT_EQ(produced, expected != nullptr) << (forward ? "Next" : "Previous") << " from "
+                                             << (t.key.empty() ? (t.afterLast ? "after last" : "before first")
+                                                               : "a record");
+    if (!produced) {
+      ASSERT_EQ(record, nullptr);
+      t.key.clear();
+      t.afterLast = forward;
+      ASSERT_EQ(t.iterator.IsAfterLast(), forward);
+      ASSERT_EQ(t.iterator.IsBeforeFirst(), !forward);
+      return;
+    }
+    ASSERT_TRUE(SameRecord(record, length, fModel.at(*expected))) << "the step met another record";
+    t.key = *expected;
+  }
+
+  // Packing moves records left; with fixed-size index keys it never needs
+  // a node, so the tree keeps its size and frees what empties. Variable
+  // index keys may get longer and split an index node, which may need a
+  // node the tree cannot add (23009: the step in progress is undone).
+  bool PackMayNeedNodes() const { return fTree->HasVariableIndexKeys(); }
+
+  void PackTree() {
+    const BTreeHeaderRecord before = fTree->GetHeader();
+    const OSErr err = fTree->PackNodes();
+    if (!(err == kBTreeErrNoFreeNode && PackMayNeedNodes())) {
+      ASSERT_EQ(err, noErr);
+    }
+    const BTreeHeaderRecord& after = fTree->GetHeader();
+    ASSERT_EQ(after.leafRecords, before.leafRecords);
+    if (!PackMayNeedNodes()) {
+      ASSERT_EQ(after.totalNodes, before.totalNodes) << "packing changed the size of the tree";
+      ASSERT_GE(after.freeNodes, before.freeNodes) << "packing used nodes";
+    }
+    if (after.freeNodes > before.freeNodes) fFreeingPacks++;
+    ASSERT_TRUE(CheckTreeInvariants(*fTree)) << "after packing";
+  }
+
+  void CompactTree() {
+    const UInt32 total = fTree->GetHeader().totalNodes;
+    const bool onlyWhenUseful = Pick(fRng, 0, 1) == 0;
+    const OSErr err = fTree->Compact(nullptr, onlyWhenUseful);
+    if (err == kBTreeErrNoFreeNode && PackMayNeedNodes()) {
+      ASSERT_TRUE(CheckTreeInvariants(*fTree)) << "after a compaction that could not pack";
+      return;
+    }
+    ASSERT_EQ(err, noErr);
+    const BTreeHeaderRecord& after = fTree->GetHeader();
+    if (!PackMayNeedNodes()) {
+      ASSERT_EQ(after.totalNodes, total) << "compaction changed the size of the tree";
+    }
+    ASSERT_TRUE(CheckTreeInvariants(*fTree)) << "after compaction";
+    if (onlyWhenUseful) return;
+    // Every node at or past the used count is free (map nodes aside).
+    const UInt32 used = after.totalNodes - after.freeNodes;
+    const std::vector<BTreeNodeNumber>& mapNodes = fTree->GetMapNodes();
+    for (UInt32 n = used; n < after.totalNodes; n++) {
+      if (std::find(mapNodes.begin(), mapNodes.end(), BTreeNodeNumber(UInt16(n))) != mapNodes.end()) continue;
+      ASSERT_TRUE(fTree->IsNodeFree(BTreeNodeNumber(UInt16(n)))) << "node " << n << " of " << used << " used";
+    }
   }
 
   void Replace() {
@@ -263,12 +379,15 @@ class BTreeModelRun {
     ASSERT_EQ(fTree->Search(key.data(), &position, nullptr, nullptr), noErr);
     ASSERT_EQ(t.iterator.SetPosition(position), noErr);
     t.key = key;
+    t.afterLast = false;
   }
 
   void CheckIterators() {
     for (auto& t : fIterators) {
+      ASSERT_NE(t->iterator.GetTree(), nullptr) << "an iterator detached itself: " << t->iterator.GetStatus();
       if (t->key.empty()) {
         ASSERT_EQ(t->iterator.GetPosition(), 0u) << "an iterator should have become unpositioned";
+        ASSERT_EQ(t->iterator.IsAfterLast(), t->afterLast);
         continue;
       }
       UInt8* record;
@@ -300,6 +419,8 @@ class BTreeModelRun {
   size_t fMaxSize = 0;
   int fMaxDepth = 0;
   UInt32 fMaxNodes = 0;
+  int fFreeingPacks = 0;
+  int fIteratorSteps = 0;
   std::vector<std::unique_ptr<Tracked>> fIterators;
 };
 

@@ -61,7 +61,10 @@ TEST_P(MemoryTreeModel, MatchesMapAfterEveryBatch) {
   BTreeModelRun run(tree.get(), factory.get(), options);
   run.Run();
   EXPECT_GT(run.MaxSize(), 100u);
-  std::printf("records %zu depth %d nodes %u\n", run.MaxSize(), run.MaxDepth(), run.MaxUsedNodes());
+  EXPECT_GT(run.FreeingPacks(), 0);
+  EXPECT_GT(run.IteratorSteps(), 0);
+  std::printf("records %zu depth %d nodes %u, %d packs freed nodes\n", run.MaxSize(), run.MaxDepth(),
+              run.MaxUsedNodes(), run.FreeingPacks());
 }
 
 INSTANTIATE_TEST_SUITE_P(
