@@ -320,3 +320,23 @@ OSErr ZBasicDevice::Synchronize() {
   if (!fKeepOpen) CloseNode(&fDescriptor);
   return err;
 }
+
+ZSharedObjectArray<ZPartitionVolume>* GetMountedVolumes(ZBasicDevice* device) {
+  if (device->GetPartitions() == nullptr) device->ReadPartitionMap(true);
+  ZObjectArray<ZBasicPartition>* records = device->GetPartitions();
+  if (records == nullptr) return nullptr;
+  ZSharedObjectArray<ZPartitionVolume>* volumes = nullptr;
+  DeviceAddress address;
+  device->GetDeviceAddress(&address);
+  for (UInt32 i = 0; i < records->GetCount(); ++i) {
+    ZBasicPartition* record = records->ValueAt(i);
+    ZPartitionVolume* volume = record->GetVolume();
+    if (volume == nullptr) continue;
+    if (ZPartitionDriver* driver = volume->GetPartitionDriver())
+      if (!driver->IsOnDevice(address)) driver->AttachToDevice(record->GetMapIndex(), device);
+    if (volumes == nullptr && ZSharedObjectArray<ZPartitionVolume>::Create(4, 0, &volumes) != noErr) return nullptr;
+    volumes->AppendValue(volume);
+  }
+  if (volumes) volumes->Compact();
+  return volumes;
+}

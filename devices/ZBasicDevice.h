@@ -9,8 +9,10 @@
 #include "DeviceInfo.h"
 #include "ZBlockedDevice.h"
 #include "ZObjectArray.h"
+#include "ZSharedObjectArray.h"
 
 class ZBasicPartition;
+class ZPartitionVolume;
 
 // Called once per device found by a discovery (ZBusyCursor::Spin fits).
 typedef void (*DiscoveryCallback)();
@@ -121,6 +123,12 @@ class ZBasicDevice : public ZBlockedDevice {
   OSErr RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 start, UInt32 size, bool setMember,
                         bool findMounted);
 };
+
+// The volumes opened on a device's partitions (reading the map, looking
+// for mounted volumes, when it has no records yet), each driver re-bound to
+// the device; a new array holding its own references, null when no record
+// has a volume.
+ZSharedObjectArray<ZPartitionVolume>* GetMountedVolumes(ZBasicDevice* device);
 
 // Map helpers of the device layer.
 // Whether the registry subtree of the device holds the BSD device number
