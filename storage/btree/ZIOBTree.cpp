@@ -239,6 +239,8 @@ OSErr ZIOBTree::ReadHeader() {
   // The nodes are laid out in the size the tree was opened with.
   if (header.nodeSize != fHeader.nodeSize) return kBTreeErrBadNodeSize;
   fHeader = header;
+  // Another writer may have grown the file meanwhile.
+  if (fNodeCache != nullptr && fHeader.totalNodes > fNodeCache->GetBlockCount()) return IOCache()->SetIO(fNodeView);
   return noErr;
 }
 
