@@ -94,9 +94,6 @@ enum : UInt8 {
   kHFSKeyCompareBinary = 0xBC,       // `keyCompareType`: HFSX names sort by their units
 };
 
-// Longest attributes key of the published format (names of up to 127 units).
-enum : UInt16 { kHFSPlusAttributesMaxKeyLength = 266 };
-
 // ---------------------------------------------------------------------------
 // Extent descriptors, extent records and fork data.
 

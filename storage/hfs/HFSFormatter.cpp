@@ -172,9 +172,27 @@ OSErr HFSFormatter::StoreFailed(OSErr err, const char* what) {
   return Fail(err, std::string("writing the ") + what + " failed (error " + std::to_string(err) + ")");
 }
 
-OSErr HFSFormatter::Format(ZIO* store, UInt64 offset, UInt64 volumeBytes) {
+OSErr HFSFormatter::CheckOptions() {
   fProblem.clear();
+  std::string problem;
+  OSErr err;
+  if (fOptions.kind == HFSVolumeKind::kHFS) {
+    Str27 name;
+    if ((err = MakeHFSVolumeName(fOptions.name, name, &problem))) return Fail(err, problem);
+    if (fOptions.blockSize % kHFSSectorSize != 0) return Fail(paramErr, "an HFS block size is a multiple of 512");
+    return noErr;
+  }
+  std::u16string name;
+  if ((err = MakeHFSPlusVolumeName(fOptions.name, &name, &problem))) return Fail(err, problem);
+  const UInt32 B = fOptions.blockSize;
+  if (B != 0 && (!IsPowerOfTwo(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize))
+    return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
+  return noErr;
+}
+
+OSErr HFSFormatter::Format(ZIO* store, UInt64 offset, UInt64 volumeBytes) {
   fResult = HFSFormatResult();
+  if (OSErr err = CheckOptions()) return err;
   if (store == nullptr) return Fail(paramErr, "there is nothing to write to");
   if (offset % kHFSSectorSize != 0) return Fail(paramErr, "the volume must start at a multiple of 512 bytes");
   volumeBytes -= volumeBytes % kHFSSectorSize;
@@ -200,9 +218,6 @@ OSErr HFSFormatter::Format(ZIO* store, UInt64 offset, UInt64 volumeBytes) {
       Embedding embedding;
       embedding.plusBlockSize = fOptions.blockSize ? fOptions.blockSize : kDefaultHFSPlusBlockSize;
       embedding.plusName = &name;
-      if (!IsPowerOfTwo(embedding.plusBlockSize) || embedding.plusBlockSize < kHFSSectorSize ||
-          embedding.plusBlockSize > kMaxHFSPlusBlockSize)
-        return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
       err = FormatHFS(store, offset, volumeBytes, 0, wrapperName, &embedding);
       break;
     }
@@ -223,7 +238,7 @@ OSErr HFSFormatter::Format(ZIO* store, UInt64 offset, UInt64 volumeBytes) {
 }
 
 OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes, UInt32 requestedBlockSize,
-                                  const std::u16string& name) {
+                                  const std::u16string& name, bool checkOnly) {
   UInt32 B = requestedBlockSize ? requestedBlockSize : kDefaultHFSPlusBlockSize;
   if (!IsPowerOfTwo(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize)
     return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
@@ -256,6 +271,7 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
                                Bytes(needed));
   }
   const UInt32 freeBlocks = UInt32(tailStart - dataStart);
+  if (checkOnly) return noErr;
 
   HFSPlusVolumeHeader vh;
   vh.signature = kHFSPlusSigWord;
@@ -327,12 +343,12 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   extentsSettings.btreeType = kHFSBTreeType;
   const HFSTreeFile extentsFile(extentsSettings);
 
-  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(), false);
+  // The record layout the suite's attribute code writes.
+  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(ZAttributesRecord::kEarlyLayout), false);
   HFSTreeFile::Settings attributesSettings;
   attributesSettings.descriptor = attributesKeys;
   attributesSettings.nodeSize = kAttributesNodeSize;
   attributesSettings.totalNodes = attributes.nodes;
-  attributesSettings.maxKeyLength = kHFSPlusAttributesMaxKeyLength;
   attributesSettings.clumpSize = UInt32(attributes.bytes);
   attributesSettings.btreeType = kHFSBTreeType;
   const HFSTreeFile attributesFile(attributesSettings);
@@ -471,6 +487,10 @@ OSErr HFSFormatter::FormatHFS(ZIO* store, UInt64 offset, UInt64 volumeBytes, UIn
   }
 
   OSErr err;
+  // The embedded volume must fit before anything is written.
+  if (embedding && (err = FormatHFSPlus(nullptr, 0, embeddedBytes, embedding->plusBlockSize, *embedding->plusName,
+                                        true)))
+    return err;
   if ((err = WriteZeros(store, offset, kHFSHeaderOffset + kHFSHeaderSize))) return StoreFailed(err, "boot blocks");
   if ((err = WriteBitmap(store, offset + UInt64(kBitmapStartSector) * kHFSSectorSize,
                          UInt64(g.bitmapSectors) * kHFSSectorSize, used)))

@@ -66,13 +66,19 @@ class HFSFormatter {
   // GetProblem then says why in words.
   OSErr Format(ZIO* store, UInt64 offset, UInt64 volumeBytes);
 
+  // The name and block size checks of Format, without a store: a caller can
+  // refuse options before it creates or opens anything.
+  OSErr CheckOptions();
+
   const std::string& GetProblem() const { return fProblem; }
   const HFSFormatResult& GetResult() const { return fResult; }
 
  private:
   struct Embedding;
 
-  OSErr FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes, UInt32 blockSize, const std::u16string& name);
+  // With checkOnly, only the geometry is checked and nothing is written.
+  OSErr FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes, UInt32 blockSize, const std::u16string& name,
+                      bool checkOnly = false);
   OSErr FormatHFS(ZIO* store, UInt64 offset, UInt64 volumeBytes, UInt32 blockSize, const UInt8* name,
                   Embedding* embedding);
   OSErr Fail(OSErr err, const std::string& problem);

@@ -128,6 +128,8 @@ int main(int argc, char** argv) {
   const std::string device = operands[0];
   options.ownerID = getuid();
   options.groupID = getgid();
+  HFSFormatter formatter(options);
+  if (formatter.CheckOptions() != noErr) return Fail(formatter.GetProblem());
 
   struct stat st;
   const bool exists = seam::stat(device.c_str(), &st) == 0;
@@ -167,7 +169,6 @@ int main(int argc, char** argv) {
   }
   const UInt64 volumeBytes = haveSize ? size : length;
 
-  HFSFormatter formatter(options);
   if (formatter.Format(store, 0, volumeBytes) != noErr) return Fail(device + ": " + formatter.GetProblem());
 
   const HFSFormatResult& r = formatter.GetResult();
