@@ -242,6 +242,7 @@ TEST_F(BlockDeviceIO, LockedDevicesTheFactoryAndHolders) {
   EXPECT_EQ(moved, 0u);
   EXPECT_EQ(io->GetPosition(), 0u);
   io->Release();
+  locked->Release();
 
   struct KindCase {
     SInt32 kind;
