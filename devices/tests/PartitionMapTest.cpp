@@ -2,6 +2,8 @@
 // written by parted and xorriso (read back by mmls and parted) and against
 // maps of our own builder for what those tools never write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -184,6 +186,36 @@ TEST_F(PartitionMap, ASectorOfABigBlockDeviceAndAShortRead) {
   EXPECT_EQ(d->ReadBlocks(buffer.data(), 14, 4, &done), eofErr);
   EXPECT_EQ(done, 2u);
   EXPECT_EQ(std::memcmp(buffer.data(), image.data() + 14 * 2048, 2 * 2048), 0);
+  d->Release();
+}
+
+// A user who may not open the nodes, and no helper tool to ask: the
+// helper's failure (a local one, so -50) and no descriptor.
+TEST_F(PartitionMap, NodesRefusedAndNoHelperToOpenThem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+  ApplePartitionMapBuilder b(512, 64);
+  std::string img = dir / "private.img";
+  ASSERT_TRUE(b.WriteImage(img));
+  ASSERT_EQ(::chmod(img.c_str(), 0600), 0);
+  int n = Attach(img);
+  ZBasicDevice* d = ImageDevice(n);
+  ASSERT_NE(d, nullptr);
+  // Everything the other user needs to find the disk stays readable.
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(testsupport::Run({"chmod", "-R", "a+rX", root.path() + "/var"}).exitCode, 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    UInt8 block[512];
+    OSErr err = d->ReadBlocks(block, 0, 1, nullptr);
+    ::_exit(err == paramErr && d->GetDescriptor() == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   d->Release();
 }
 
