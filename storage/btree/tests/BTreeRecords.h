@@ -2,6 +2,7 @@
 // random record factories for the model tests of every tree kind.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,7 +31,7 @@ inline Bytes HfsCatalogKey(UInt32 parent, const std::string& name, bool pad = fa
   key[0] = UInt8(key.size() - 1);
   Put32(key, 2, parent);
   key[6] = UInt8(name.size());
-  for (size_t i = 0; i < name.size(); i++) key[7 + i] = UInt8(name[i]);
+  std::copy(name.begin(), name.end(), key.begin() + 7);
   return key;
 }
 
