@@ -202,7 +202,9 @@ off_t MappedDescriptorTable::Lseek(int fd, off_t offset, int whence) {
         if (Fstat(fd, &st) != 0) return -1;
         base = int64_t(st.st_size);
       } else {
-        base = 0;  // a device node's end is not its size
+        // As on Linux block devices: the end of a disk node is its size, which
+        // is how the file store learns a device's length.
+        base = int64_t(d.windowLength);
       }
       break;
     default:

@@ -113,6 +113,10 @@ TEST(DiskNodeRoute, RawNodesMoveWholeBlocksOnlyAndBlockNodesAnySize) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
   EXPECT_EQ(uint32_t(st.st_rdev), DiskNamespace::DeviceNumber(n, 2));
   EXPECT_EQ(st.st_size, 0);
+  // As on Linux, the end of a device node is its size: the file store finds a
+  // device's length that way. The offset moves there.
+  EXPECT_EQ(seam::lseek(fd, 0, SEEK_END), off_t(6144 * 512));
+  EXPECT_EQ(seam::lseek(fd, 0, SEEK_CUR), off_t(6144 * 512));
   // The window ends where the partition ends.
   EXPECT_EQ(seam::pread(fd, buf.data(), 2048, off_t(6144 * 512)), 0);
   EXPECT_EQ(seam::pread(fd, buf.data(), 4096, off_t(6144 * 512 - 2048)), 2048);
