@@ -1,5 +1,6 @@
 // The model test at larger sizes: every tree kind and node size, deeper
-// trees of large nodes, on the in-memory tree and on the strict node store.
+// trees of large nodes, on the in-memory tree, on the strict node store and
+// on trees kept in files; and a file tree grown well past its header's map.
 // HALVIK_SLOW_SCALE multiplies the operations and the seeds.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "BTreeModel.h"
 #include "StrictNodeTree.h"
 #include "TestSupport.h"
+#include "TreeFiles.h"
 #include "ZMemoryBTree.h"
 
 using namespace btreetest;
@@ -85,7 +87,75 @@ TEST_P(BTreeModelSlow, StrictNodeStore) {
   run.Run();
 }
 
+TEST_P(BTreeModelSlow, FileTree) {
+  const SlowCase& c = GetParam();
+  auto factory = c.factory();
+  testsupport::TempDir dir;
+  const std::string path = dir / "tree";
+  WriteFreshTreeFile(path, factory->Descriptor(), c.nodeSize, 16);
+  FileTree t(path, factory->Descriptor(), 1, 16);
+  ASSERT_EQ(t.error, noErr);
+  ModelOptions options;
+  options.seed = 777 + c.nodeSize;
+  options.batches = 10;
+  options.opsPerBatch = Scaled(c.opsPerBatch / 6);
+  options.bulkInserts = c.fixedSize;
+  ZIOBTree* tree = t.tree.get();
+  options.afterBatch = [tree, path]() { return StoredTreeMatches(*tree, path); };
+  BTreeModelRun run(tree, factory.get(), options);
+  run.Run();
+  std::printf("%s in a file: %zu records, depth %d, %u nodes\n", c.name, run.MaxSize(), run.MaxDepth(),
+              run.MaxUsedNodes());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BTreeModelSlow, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SlowCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Bulk insertions fill a tree of 512-byte nodes far past the 2,048 nodes
+// its header's map covers; then every other record goes, and packing and
+// compaction must hand back nodes under every map node while the file
+// keeps agreeing.
+TEST(BTreeFileSlow, GrowsPastTheHeaderMapAndShrinksBack) {
+  HfsPlusExtentsFactory factory;
+  testsupport::TempDir dir;
+  const std::string path = dir / "tree";
+  WriteFreshTreeFile(path, factory.Descriptor(), 512, 16);
+  FileTree t(path, factory.Descriptor(), 0, 64);
+  ASSERT_EQ(t.error, noErr);
+  const UInt32 files = UInt32(Scaled(700));
+  for (UInt32 file = 1; file <= files; file++) {
+    std::vector<Bytes> run;
+    Bytes flat;
+    for (UInt32 start = 1; start <= 20; start++) {
+      Bytes r = HfsPlusExtentsRecord(0, file, start * 8, 1);
+      flat.insert(flat.end(), r.begin(), r.end());
+    }
+    UInt32 done = 0;
+    ASSERT_EQ(t->InsertMany(20, flat.data(), nullptr, &done), noErr);
+  }
+  const BTreeHeaderRecord grown = t->GetHeader();
+  EXPECT_GT(grown.totalNodes, 2048u);
+  EXPECT_FALSE(t->GetMapNodes().empty());
+  ASSERT_TRUE(StoredTreeMatches(*t.tree, path));
+  for (UInt32 file = 1; file <= files; file += 2) {
+    for (UInt32 start = 1; start <= 20; start++) {
+      Bytes key = HfsPlusExtentsRecord(0, file, start * 8, 1);
+      TreePosition p;
+      ASSERT_EQ(t->Search(key.data(), &p, nullptr, nullptr), noErr);
+      ASSERT_EQ(t->Delete(p), noErr);
+    }
+  }
+  ASSERT_EQ(t->Compact(nullptr, false), noErr);
+  EXPECT_EQ(t->GetHeader().totalNodes, grown.totalNodes);
+  EXPECT_GT(t->GetHeader().freeNodes, grown.freeNodes + (grown.totalNodes - grown.freeNodes) / 3);
+  EXPECT_TRUE(CheckTreeInvariants(*t.tree));
+  EXPECT_TRUE(StoredTreeMatches(*t.tree, path));
+  std::printf("%u nodes, %zu map nodes, %u free after compaction\n", t->GetHeader().totalNodes,
+              t->GetMapNodes().size(), t->GetHeader().freeNodes);
+}
 
 }  // namespace
