@@ -3,6 +3,7 @@
 // map nodes), the 65,535-node limit, emptying, header writes and swapping
 // the file under an open tree.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,7 +43,10 @@ void WriteNode(const std::string& path, UInt32 nodeSize, UInt32 node, const std:
   ::close(fd);
 }
 
-UInt64 FileLength(const std::string& path) { return testsupport::ReadFile(path).size(); }
+UInt64 FileLength(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? UInt64(info.st_size) : 0;
+}
 
 class IOTreeTest : public ::testing::Test {
  protected:
