@@ -306,8 +306,10 @@ TEST(ExtentsLookups, DeletingTheLastFileIDsResourceFork) {
 
 TEST(ExtentsLookups, ManyRecordsDeletedAcrossLeaves) {
   auto extents = MemoryTree<ZExtentsRecord>();
-  for (UInt16 s = 0; s < 300; s++) Insert(extents.get(), HfsExtentsRecord(kDataForkType, 90, UInt16(3 + 3 * s), 1, 1, 1));
-  for (UInt16 s = 0; s < 50; s++) Insert(extents.get(), HfsExtentsRecord(kResourceForkType, 90, UInt16(3 + 3 * s), 1, 1, 1));
+  for (UInt16 s = 0; s < 300; s++)
+    Insert(extents.get(), HfsExtentsRecord(kDataForkType, 90, UInt16(3 + 3 * s), 1, 1, 1));
+  for (UInt16 s = 0; s < 50; s++)
+    Insert(extents.get(), HfsExtentsRecord(kResourceForkType, 90, UInt16(3 + 3 * s), 1, 1, 1));
   Insert(extents.get(), HfsExtentsRecord(kDataForkType, 89, 3));
   Insert(extents.get(), HfsExtentsRecord(kDataForkType, 91, 3));
   ASSERT_GE(extents->GetHeader().treeDepth, 2);

@@ -358,8 +358,8 @@ TEST_F(HfsVolumeTest, EveryNameIsFoundAndEveryFilesBytesReadThroughItsRuns) {
   ZIORef io(OpenFileStore(image, false), false);
   HfsVolume volume;
   ASSERT_TRUE(ReadMasterDirectoryBlock(io.Get(), 0, &volume));
-  ZIORef extentsView(RunsView(io.Get(), volume.firstBlock, volume.blockSize, RecordRuns(volume.extentsRecord.data(), 3, 2)),
-                     false);
+  const Runs extentsRuns = RecordRuns(volume.extentsRecord.data(), 3, 2);
+  ZIORef extentsView(RunsView(io.Get(), volume.firstBlock, volume.blockSize, extentsRuns), false);
   ZIOBTree* raw;
   ASSERT_EQ(OpenSmallExtentsTree(&raw, extentsView.Get(), 0), noErr);
   std::unique_ptr<ZIOBTree> extents(raw);

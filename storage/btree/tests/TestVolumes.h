@@ -212,7 +212,8 @@ inline std::vector<ReaderAttribute> ParseIstatAttributes(const std::string& text
     } else if (line.find("Starting address: ") != std::string::npos && !attributes.empty()) {
       const size_t start = line.find("Starting address: ") + 18;
       const size_t length = line.find("length: ") + 8;
-      attributes.back().runs.push_back({UInt32(std::stoul(line.substr(start))), UInt32(std::stoul(line.substr(length)))});
+      attributes.back().runs.push_back(
+          {UInt32(std::stoul(line.substr(start))), UInt32(std::stoul(line.substr(length)))});
     }
   }
   return attributes;
