@@ -11,7 +11,9 @@
 #include "ZObjectArray.h"
 #include "ZSharedObjectArray.h"
 
+class ZBasicDeviceList;
 class ZBasicPartition;
+class ZPartitionDriver;
 class ZPartitionVolume;
 
 // Called once per device found by a discovery (ZBusyCursor::Spin fits).
@@ -47,6 +49,12 @@ class ZBasicDevice : public ZBlockedDevice {
   virtual OSErr ReadPartitionMap(bool findMounted);
   // 0 when the map holds the bus's driver partition, else -26.
   virtual OSErr HasDriverPartition();
+  // The map entry whose partition holds the volume: its first 1536 bytes
+  // equal the volume's but for the unmounted bit and small differences of
+  // modification date and write count. *outMapIndex is 0 when none does;
+  // `outEntry` (512 bytes, may be null) gets the entry, synthesised for a
+  // disk that is one volume without a map.
+  virtual OSErr FindPartitionOfVolume(ZPartitionVolume* volume, SInt16* outMapIndex, UInt8* outEntry);
   virtual bool IsStripeSetMember();
   virtual bool IsAppleRAIDMember();
   virtual bool GetDeviceAddress(DeviceAddress* address) = 0;
@@ -129,6 +137,17 @@ class ZBasicDevice : public ZBlockedDevice {
 // the device; a new array holding its own references, null when no record
 // has a volume.
 ZSharedObjectArray<ZPartitionVolume>* GetMountedVolumes(ZBasicDevice* device);
+
+// The device of the list whose map holds the driver's volume: the driver
+// is re-bound to that map entry and, with `attach`, the volume is set on its
+// partition record. A retained device, or null. *outMapIndex is 0 for a
+// disk that is one volume without a map.
+ZBasicDevice* LocatePartitionOnDevices(ZPartitionDriver* driver, ZBasicDeviceList* list, ZPartitionVolume* volume,
+                                       SInt16* outMapIndex, bool attach);
+// The device holding the volume: through its partition driver (or the one
+// under its store) on the list, else the device under a block device store.
+// A retained device, or null.
+ZBasicDevice* FindDeviceOfVolume(ZPartitionVolume* volume, ZBasicDeviceList* list);
 
 // Map helpers of the device layer.
 // Whether the registry subtree of the device holds the BSD device number

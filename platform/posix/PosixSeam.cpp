@@ -212,6 +212,13 @@ int ftruncate(int fd, off_t length) {
   if (Route* route = RouteForDescriptor(fd)) return Translated(route->Ftruncate(fd, length));
   return Translated(::ftruncate(fd, length));
 }
+int preallocate(int fd, off_t offset, off_t length) {
+  if (RouteForDescriptor(fd) != nullptr) {
+    errno = EOPNOTSUPP;  // routed files have no reservation call
+    return Translated(-1);
+  }
+  return Translated(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length));
+}
 int chown(const char* path, uid_t owner, gid_t group) {
   if (Route* route = RouteForPath(path)) return Translated(route->Chown(path, owner, group));
   return Translated(::chown(path, owner, group));

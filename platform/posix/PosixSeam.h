@@ -34,6 +34,10 @@ int fsync(int fd);
 // Data and the size that reaches it; routed descriptors get their route's sync.
 int fdatasync(int fd);
 int ftruncate(int fd, off_t length);
+// Reserves space for [offset, offset + length) without changing the file's
+// length (the file system's own preallocation). ENOTSUP where the file or its
+// route cannot reserve space.
+int preallocate(int fd, off_t offset, off_t length);
 int chown(const char* path, uid_t owner, gid_t group);
 int lchown(const char* path, uid_t owner, gid_t group);
 int fchown(int fd, uid_t owner, gid_t group);
