@@ -148,7 +148,9 @@ OSErr ZHFSPlusVolume::CreateFromWrapper(ZHFSPlusVolume** outVolume, ZHFSVolume* 
 // --- Opening -------------------------------------------------------------------
 
 OSErr ZHFSPlusVolume::FinishOpen(OSErr geometryError) {
-  if (geometryError == nsDrvErr && fDevice == nullptr) geometryError = TakeGeometryFromHeader();
+  // Without a device, or when the device layer cannot read the volume (a
+  // damaged sector 2), the volume's own header gives the geometry.
+  if (geometryError != noErr) geometryError = TakeGeometryFromHeader();
   if (geometryError != noErr) return geometryError;
   // A case-sensitive volume is refused at once; other header trouble shows
   // when a special file is asked for.
@@ -230,11 +232,8 @@ OSErr ZHFSPlusVolume::GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32
       fVolumeStart = start;
       fTotalBlocks = total;
       fFreeBlocks = free;
-    } else if (fDevice == nullptr) {
-      err = TakeGeometryFromHeader();
     } else {
-      UInt8 header[512];
-      err = ReadVolumeHeader(header, false);
+      err = TakeGeometryFromHeader();
     }
     if (fBlockSize != 0) err = noErr;
   }
@@ -594,7 +593,7 @@ OSErr ZHFSPlusVolume::ExtentListToByteRanges(Handle list, UInt64 volumeStart, UI
 OSErr ZHFSPlusVolume::OpenSpecialFile(ZIO** outStore, ZHFSPlusVolume* volume, UInt32 fileID, bool,
                                       UInt64 volumeStart, UInt32 blockSize, const UInt8* extentRecord) {
   *outStore = nullptr;
-  if (volume->IsMounted()) {
+  if (volume->IsMounted() && volume->fDevice) {
     ZBSDDirectoryFile* file = nullptr;
     OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(volume->fDevice->GetAddress()), fileID);
     if (err == noErr) {
@@ -690,7 +689,7 @@ OSErr ZHFSPlusVolume::WalkExtentsOverflow(ZIO* store, Handle list) {
 
 OSErr ZHFSPlusVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
   *outStore = nullptr;
-  if (IsMounted()) {
+  if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
     OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSExtentsFileID);
     *outStore = file;

@@ -337,7 +337,7 @@ OSErr ZHFSVolume::WalkExtentsOverflow(ZIO* store, Handle list) {
 
 OSErr ZHFSVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
   *outStore = nullptr;
-  if (IsMounted()) {
+  if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
     OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSExtentsFileID);
     *outStore = file;
@@ -367,7 +367,7 @@ OSErr ZHFSVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
 
 OSErr ZHFSVolume::OpenCatalogFile(ZIO** outStore, bool) {
   *outStore = nullptr;
-  if (IsMounted()) {
+  if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
     OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSCatalogFileID);
     *outStore = file;
