@@ -149,7 +149,8 @@ OSErr ZHFSPlusVolume::CreateFromWrapper(ZHFSPlusVolume** outVolume, ZHFSVolume* 
 
 OSErr ZHFSPlusVolume::FinishOpen(OSErr geometryError) {
   // Without a device, or when the device layer cannot read the volume (a
-  // damaged sector 2), the volume's own header gives the geometry.
+  // damaged sector 2) or answers no geometry, the volume's own header gives it.
+  if (geometryError == noErr && (fBlockSize == 0 || fTotalBlocks == 0)) geometryError = volOffLinErr;
   if (geometryError != noErr) geometryError = TakeGeometryFromHeader();
   if (geometryError != noErr) return geometryError;
   // A case-sensitive volume is refused at once; other header trouble shows
@@ -802,6 +803,7 @@ OSErr ZHFSPlusVolume::ReadAllocationBitmap() {
   if (fBitmap == nullptr) return noErr;
   if (fAllocationFile == nullptr) return eofErr;
   UInt32 bytes = fBitmapSectorCount * 512;
+  if (bytes == 0) return noErr;
   if (UInt64(GetHandleSize(fBitmap)) < bytes) return paramErr;
   HLock(fBitmap);
   UInt32 moved = 0;
