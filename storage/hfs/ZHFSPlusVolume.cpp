@@ -84,11 +84,11 @@ class ExtentList {
 };
 
 template <class Volume, class Open>
-OSErr MakeVolume(Volume** outVolume, Open open) {
+OSErr MakeVolume(Volume** outVolume, Open opener) {
   *outVolume = nullptr;
   Volume* volume = new (std::nothrow) Volume();
   if (volume == nullptr) return memFullErr;
-  OSErr err = open(volume);
+  OSErr err = opener(volume);
   if (err != noErr) {
     volume->Release();
     return err;

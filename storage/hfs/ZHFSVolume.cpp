@@ -44,11 +44,11 @@ class SmallExtentList {
 };
 
 template <class Open>
-OSErr MakeVolume(ZHFSVolume** outVolume, Open open) {
+OSErr MakeVolume(ZHFSVolume** outVolume, Open opener) {
   *outVolume = nullptr;
   ZHFSVolume* volume = new (std::nothrow) ZHFSVolume();
   if (volume == nullptr) return memFullErr;
-  OSErr err = open(volume);
+  OSErr err = opener(volume);
   if (err != noErr) {
     volume->Release();
     return err;
