@@ -55,6 +55,8 @@ enum : OSErr {
   kBTreeErrDesktopType = 23049,
   kBTreeErrDesktopName = 23050,
   kBTreeErrDesktopCreator = 23051,
+  // The checker re-checked the records of one node too often.
+  kBTreeErrTooManyRechecks = 25432,
 };
 
 // Limits of every tree of the library.

@@ -37,7 +37,9 @@ ZIOBTree::ZIOBTree(ZIO* file, ZBTreeRecord* descriptor, UInt8 cacheSizeClass, UI
     : ZBTree(descriptor, cacheSizeClass, growthIncrement),
       fFile(file),
       fNodeView(nullptr),
-      fFlushAttachment(nullptr) {
+      fFlushAttachment(nullptr),
+      fRecheck(false),
+      fCheckLevel(0) {
   if (fFile != nullptr) fFile->Retain();
 }
 

@@ -19,8 +19,10 @@
 
 #include "BTreeInvariants.h"
 #include "BTreeRecords.h"
+#include "CheckerSupport.h"
 #include "ZBTree.h"
 #include "ZBTreeIterator.h"
+#include "ZIOBTree.h"
 
 namespace btreetest {
 
@@ -399,6 +401,14 @@ class BTreeModelRun {
 
   void CheckAll(int batch) {
     ASSERT_TRUE(CheckTreeInvariants(*fTree)) << "after batch " << batch;
+    // A tree kept in a store also passes the library's own checker, live
+    // through its cache and, once flushed, from its file with a sink that
+    // would see warnings too.
+    if (ZIOBTree* stored = dynamic_cast<ZIOBTree*>(fTree)) {
+      ASSERT_EQ(stored->Verify(nullptr), noErr) << "checker after batch " << batch;
+      ASSERT_EQ(stored->Flush(), noErr);
+      ASSERT_TRUE(CheckerFindsNothing(stored->GetFile(), fDesc)) << "after batch " << batch;
+    }
     std::vector<Bytes> records;
     ASSERT_TRUE(CollectLeafRecords(*fTree, &records));
     ASSERT_EQ(records.size(), fModel.size()) << "after batch " << batch;
