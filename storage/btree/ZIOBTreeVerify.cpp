@@ -450,8 +450,15 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
         return code;
       }
       if ((trusted || fRecheck) && !waived && ((UInt32(prescribed) + 1) & ~UInt32(1)) != length) {
+        // Checked again only when the sink changed the record: the same
+        // bytes can only fail the same way, and a sink that merely lets the
+        // problem pass wants the walk to go on.
+        const std::vector<UInt8> before(key, key + length);
         if (OSErr a = ReportProblem(kBTreeErrBadRecordLength, n, v, kProblemInLeaf)) return a;
-        problem = lengthFailed = true;
+        problem = true;
+        if (OSErr err = GetNode(Node(n), &node)) return err;
+        lengthFailed = NodeOffset(node, nodeSize, v) != start || NodeOffset(node, nodeSize, v + 1u) != start + length ||
+                       !std::equal(before.begin(), before.end(), node + start);
       }
     }
     if (problem && (fRecheck || lengthFailed)) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -116,6 +117,7 @@ struct TreeBytes {
   // bytes.
   std::vector<UInt32> Level(int height) const {
     std::vector<UInt32> nodes;
+    if (height > Header().treeDepth) return nodes;
     UInt32 n = Header().rootNode;
     for (int h = Header().treeDepth; h > height && Valid(n); h--) {
       const UInt8* node = Node(n);
@@ -339,7 +341,10 @@ inline void RunCorruptionTable(const std::string& label, const std::vector<UInt8
   for (const Corruption& c : table) {
     SCOPED_TRACE(label + ": " + c.name);
     TreeBytes t(treeFile);
-    if (!c.apply(t)) continue;
+    if (!c.apply(t)) {
+      std::printf("%s: \"%s\" does not apply\n", label.c_str(), c.name);
+      continue;
+    }
     applied++;
     testsupport::WriteFile(path, t.bytes);
     FileTree plain(path, descriptor, 0, 0, false);

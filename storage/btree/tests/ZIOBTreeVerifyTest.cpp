@@ -320,19 +320,37 @@ TEST_F(SmallTrees, RecheckAfterARepairingSink) {
   EXPECT_EQ(once->problems.size(), 1u);
 }
 
-TEST_F(SmallTrees, WrongRecordLengthIsCheckedAgainUntilTheLimit) {
+TEST_F(SmallTrees, WrongRecordLengthIsCheckedAgainOnlyAfterARepair) {
   const std::string path = Build(30);
-  // A record two bytes short of the fixed size: its neighbour takes them.
-  Damage(path, [](TreeBytes& t) {
-    UInt8* node = t.Node(t.Level(1)[0]);
-    SetNodeOffset(node, 512, 3, UInt16(NodeOffset(node, 512, 3) - 2));
+  // The first leaf's last record two bytes short of the fixed size.
+  UInt32 leaf = 0;
+  UInt16 last = 0;
+  Damage(path, [&](TreeBytes& t) {
+    leaf = t.Level(1)[0];
+    UInt8* node = t.Node(leaf);
+    last = UInt16(NodeRecordCount(node) - 1);
+    SetNodeOffset(node, 512, last + 1u, UInt16(NodeOffset(node, 512, last + 1u) - 2));
   });
   FileTree plain(path, factory.Descriptor(), 0, 0, false);
   EXPECT_EQ(plain->Verify(nullptr), kBTreeErrBadRecordLength);
-  // A sink that accepts without repairing meets the re-check limit.
-  auto tree = Open(path);
-  EXPECT_EQ(tree->Verify(nullptr), kBTreeErrTooManyRechecks);
-  EXPECT_EQ(tree->problems[0].code, kBTreeErrBadRecordLength);
+  // A sink that lets it pass: the record is reported once for the fixed
+  // size and once for the length its type prescribes, and the walk goes on.
+  auto passing = Open(path);
+  EXPECT_EQ(passing->Verify(nullptr), noErr);
+  const std::string where = " node " + std::to_string(leaf) + " index " + std::to_string(last) + " kind -1; ";
+  EXPECT_EQ(passing->Text(), "23007" + where + "23007" + where);
+  // A sink that mends the offset gets the record checked again, and then
+  // nothing is wrong.
+  auto mending = Open(path);
+  CollectingTree* tree = mending.get();
+  mending->answer = [tree, last](const Problem& p) -> OSErr {
+    UInt8* buffer;
+    if (tree->GetNode(BTreeNodeNumber(p.node), &buffer) != noErr) return p.code;
+    SetNodeOffset(buffer, 512, last + 1u, UInt16(NodeOffset(buffer, 512, last) + 76));
+    return noErr;
+  };
+  EXPECT_EQ(mending->Verify(nullptr), noErr);
+  EXPECT_EQ(mending->problems.size(), 2u) << mending->Text();
 }
 
 TEST_F(SmallTrees, CancelEndsTheCheck) {
