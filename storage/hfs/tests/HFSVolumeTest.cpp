@@ -414,3 +414,29 @@ TEST(HFSVolume, NoBitmapWrittenWhenTheVolumeCannotBeUnmounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// An HFS wrapper at the start of a 4 GiB partition: its byte count does
+// not fit 32 bits, and the geometry checks must not wrap around.
+TEST(HFSVolume, GeometryOfAFourGigabytePartition) {
+  ZHandleIORef volume(0);
+  volume->SetLength(2 << 20);
+  HFSFormatOptions options;
+  options.kind = HFSVolumeKind::kHFS;
+  HFSFormatter formatter(options);
+  ASSERT_EQ(formatter.Format(volume, 0, 2 << 20), noErr);
+  auto* sparse = new voltest::SparseIO(4ull << 30);
+  ZIORef store(sparse, false);
+  sparse->AddWindow(0, volume);
+  ZHFSVolume* opened = nullptr;
+  ASSERT_EQ(ZHFSVolume::CreateOnIO(&opened, store), noErr);
+  ZHFSVolumeRef hfs(opened);
+  EXPECT_EQ(hfs->GetSectorCount(), 8ull << 20);
+  EXPECT_EQ(hfs->GetHeaderSector(false), (8ull << 20) - 2);
+  UInt32 blockSize = 0, total = 0;
+  UInt64 first = 0;
+  EXPECT_EQ(hfs->CheckGeometry(&blockSize, &first, &total), noErr);
+}
+
+}  // namespace

@@ -44,11 +44,13 @@ class VolumeMatching : public voltest::DiskTest {
     int n = Attach(image);
     ZBasicDevice* device = ImageDevice(n);
     EXPECT_NE(device, nullptr);
-    if (device) device->Release();  // the list holds it
+    if (device == nullptr) return nullptr;
+    io_object_t entry = device->GetIOObject();
+    device->Release();
     EXPECT_EQ(ZBasicDeviceList::Create(&list), noErr);
     ZDiskImageBasicDevice::AddAllToList(list, nullptr);
     for (UInt32 i = 0; i < list->GetCount(); ++i)
-      if (list->ValueAt(i)->GetIOObject() == device->GetIOObject()) return list->ValueAt(i);
+      if (list->ValueAt(i)->GetIOObject() == entry) return list->ValueAt(i);
     return nullptr;
   }
   // A store-only volume over a copy of the second partition's bytes, changed by `edit`.
