@@ -11,6 +11,8 @@
 #include "HFSFormatter.h"
 #include "VolumeID.h"
 #include "VolumeList.h"
+#include "FilesParamBlocks.h"
+#include "ZBasicPartition.h"
 #include "VolumeTestSupport.h"
 #include "ZBSDDirectoryFile.h"
 #include "ZIOBTree.h"
@@ -30,6 +32,7 @@ class MountedStandIn : public FileVolume {
   OSErr GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) override {
     *info = FSVolumeInfo{};
     info->signature = kHFSPlusSigWord;
+    info->createDate.lowSeconds = 0xE0000000;
     info->blockSize = fGeometry.blockSize;
     info->totalBlocks = fGeometry.totalBlocks;
     info->freeBlocks = fGeometry.freeBlocks;
@@ -155,6 +158,23 @@ TEST_F(MountedVolume, SpecialFilesThroughThePrivateFileSystem) {
   EXPECT_EQ(file->GetLength(), volume->GetSpecialFork(ZHFSPlusVolume::kCatalogFork).logicalSize);
   ASSERT_EQ(volume->LoadAllocationBitmap(), noErr);
   EXPECT_TRUE(volume->IsBlockUsed(0));
+
+  // A partition record of the device layer finds the mounted volume and
+  // opens a volume object of the right format on it.
+  ZMacFsVolume::InstallPartitionVolumeFactory();
+  {
+    HParamBlockRec pb{};
+    pb.volumeParam.ioVRefNum = keeper.vRefNum;
+    ASSERT_EQ(PBHGetVInfoSync(&pb), noErr);
+    std::vector<UInt8> header(image.begin() + kStart * 512 + 1024, image.begin() + kStart * 512 + 1536);
+    PutBE32(header.data() + 2, pb.volumeParam.ioVCrDate);
+    ZBasicPartition record(nullptr, SInt16(index), header.data(), false, kStart, kBlocks, true);
+    EXPECT_EQ(record.GetVRefNum(), keeper.vRefNum);
+    auto* found = dynamic_cast<ZHFSPlusVolume*>(record.GetVolume());
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->IsMounted());
+  }
+  ZBasicPartition::SetVolumeFactory(nullptr);
   EXPECT_FALSE(volume->IsBlockUsed(keeper.geometry.totalBlocks - keeper.geometry.freeBlocks + 10));
   // Unmounted, the trees read the raw partition through range views again.
   ASSERT_EQ(volume->Unmount(false, false, SyncStandIn, false), noErr);
