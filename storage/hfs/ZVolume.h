@@ -71,3 +71,9 @@ class ZVolume : public ZPartitionVolume {
   ZBlockedDevice* fDevice;
   UInt16 fStateWord;
 };
+
+// Holds a volume; takes a factory's new volume without a further retain.
+class ZVolumeRef : public TSharedRef<ZVolume> {
+ public:
+  explicit ZVolumeRef(ZVolume* volume = nullptr) : TSharedRef<ZVolume>(volume, false) {}
+};
