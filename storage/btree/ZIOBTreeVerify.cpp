@@ -48,6 +48,19 @@ SInt32 FirstBadOffset(const UInt8* node, UInt32 nodeSize, UInt16 count, UInt16* 
   return -1;
 }
 
+// Where record i lies, when its two offsets still bound it inside the node:
+// a sink may change a node while the walk is on it, so the table is read
+// afresh and checked again for every record.
+bool RecordRange(const UInt8* node, UInt32 nodeSize, UInt16 i, UInt32* outStart, UInt32* outLength) {
+  if (2 * (UInt32(i) + 2) + kNodeDescriptorSize > nodeSize) return false;
+  const UInt32 start = NodeOffset(node, nodeSize, i);
+  const UInt32 end = NodeOffset(node, nodeSize, i + 1u);
+  if (start < kNodeDescriptorSize || end <= start || end > nodeSize - 2 * (UInt32(i) + 2)) return false;
+  *outStart = start;
+  *outLength = end - start;
+  return true;
+}
+
 // The node's number as the walk handles it.
 BTreeNodeNumber Node(UInt32 n) { return BTreeNodeNumber(UInt16(n)); }
 
@@ -214,17 +227,15 @@ OSErr ZIOBTree::DescendLeftmostPath(ZProgress* progress, std::vector<UInt16>* pa
     if (progress != nullptr) {
       if (OSErr err = progress->Advance(1)) return err;
     }
-    const SInt8 kind = NodeKind(buffer);
-    const UInt16 count = NodeRecordCount(buffer);
     // Room for record 0's key: above the descriptor, below the table's
     // first two entries.
     const UInt32 room = nodeSize - 4 - kNodeDescriptorSize;
     const UInt8* firstKey = buffer + kNodeDescriptorSize;
-    const bool keyFits = count > 0 && KeyFits(firstKey, room);
+    auto firstKeyFits = [&]() { return NodeRecordCount(buffer) > 0 && KeyFits(firstKey, room); };
     int score = 0;
-    if (kind == kBTLeafNode || kind == kBTIndexNode) score++;
+    if (NodeKind(buffer) == kBTLeafNode || NodeKind(buffer) == kBTIndexNode) score++;
     if (NodeHeight(buffer) >= 1 && NodeHeight(buffer) <= 9) score++;
-    if (count >= 2 && count <= 499) score++;
+    if (NodeRecordCount(buffer) >= 2 && NodeRecordCount(buffer) <= 499) score++;
     if (NodeOffset(buffer, nodeSize, 0) == kNodeDescriptorSize) score++;
     if (TestBit(*fNodeMap, node)) score++;
     if (score < 3) {
@@ -233,7 +244,7 @@ OSErr ZIOBTree::DescendLeftmostPath(ZProgress* progress, std::vector<UInt16>* pa
         answer = ReportProblem(kBTreeErrBadRoot, UInt16(node), 0, kProblemInTree);
       } else {
         OSErr code = kBTreeErrBadChild;
-        if (fDescriptor != nullptr && keyFits) {
+        if (fDescriptor != nullptr && firstKeyFits()) {
           if (OSErr e = fDescriptor->ValidateIndexKey(firstKey)) code = e;
         }
         answer = ReportProblem(code, UInt16(parent), 0, kProblemInIndex);
@@ -244,15 +255,16 @@ OSErr ZIOBTree::DescendLeftmostPath(ZProgress* progress, std::vector<UInt16>* pa
     }
     if (path->size() == kBTreeMaxDepth) return ReportProblem(kBTreeErrTooDeep, 0, 0, kProblemInTree);
     path->push_back(UInt16(node));
-    if (kind == kBTLeafNode) return noErr;
+    if (NodeKind(buffer) == kBTLeafNode) return noErr;
 
     // An index node: its first record leads to the next level.
-    if (!keyFits) return ReportProblem(kBTreeErrBadKey, UInt16(node), 0, kProblemInIndex);
+    if (!firstKeyFits()) return ReportProblem(kBTreeErrBadKey, UInt16(node), 0, kProblemInIndex);
     if (fDescriptor != nullptr) {
       if (OSErr e = fDescriptor->ValidateIndexKey(firstKey)) {
         if (OSErr a = ReportProblem(e, UInt16(node), 0, kProblemInIndex)) return a;
         if (OSErr err = GetNode(Node(node), &buffer)) return err;
         firstKey = buffer + kNodeDescriptorSize;
+        if (!firstKeyFits()) return noErr;
       }
     }
     UInt32 keySize;
@@ -369,8 +381,8 @@ OSErr ZIOBTree::CheckIndexRecords(UInt16 n, UInt16 usable, LevelLists* below, UI
     if (k > 0) {
       if (OSErr err = GetNode(Node(n), &node)) return err;
     }
-    const UInt32 start = NodeOffset(node, nodeSize, k);
-    const UInt32 length = NodeOffset(node, nodeSize, k + 1u) - start;
+    UInt32 start, length;
+    if (!RecordRange(node, nodeSize, k, &start, &length)) break;
     const UInt8* key = node + start;
     if (*ioNextChild >= below->nodes.GetCount()) {
       if (OSErr a = ReportProblem(kBTreeErrBadChild, n, k, kProblemInIndex)) return a;
@@ -424,10 +436,10 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
 
   UInt16 v = 0;
   while (v < usable) {
-    const UInt32 start = NodeOffset(node, nodeSize, v);
-    const UInt32 length = NodeOffset(node, nodeSize, v + 1u) - start;
+    UInt32 start, length;
+    if (!RecordRange(node, nodeSize, v, &start, &length)) break;
     const UInt8* key = node + start;
-    const bool fits = KeyFits(key, length);
+    bool fits = KeyFits(key, length);
     bool problem = false, lengthFailed = false;
     if (!fits) {
       // Neither the descriptor nor the key order may read such a key.
@@ -466,10 +478,16 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
       continue;
     }
     if (problem) {
-      // The sink may have fetched other nodes.
+      // The sink may have fetched other nodes, or changed this one.
       if (OSErr err = GetNode(Node(n), &node)) return err;
+      if (!RecordRange(node, nodeSize, v, &start, &length)) break;
       key = node + start;
+      fits = fits && KeyFits(key, length);
     }
+    // A sink may also have changed the previous key of this node.
+    if (previous != nullptr && previous != state->previousKey.data() &&
+        !KeyFits(previous, UInt32(node + nodeSize - previous)))
+      previous = nullptr;
     if (fits) {
       if (previous != nullptr) {
         const SInt32 order = fDescriptor->CompareKeys(previous, key);
@@ -477,6 +495,7 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
           if (OSErr a = ReportProblem(order == 0 ? kBTreeErrEqualKeys : kBTreeErrKeyOrder, n, v, kProblemInLeaf))
             return a;
           if (OSErr err = GetNode(Node(n), &node)) return err;
+          if (!RecordRange(node, nodeSize, v, &start, &length) || !KeyFits(node + start, length)) break;
           key = node + start;
           if (fRecheck) {
             // From record 1 again, with record 0 as the previous record.
@@ -494,7 +513,8 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
     v++;
   }
   // The last key goes on to the next node as a copy.
-  if (previous != nullptr && previous != state->previousKey.data()) {
+  if (previous != nullptr && previous != state->previousKey.data() &&
+      KeyFits(previous, UInt32(node + nodeSize - previous))) {
     const UInt32 bytes = (fBigKeys ? 2 : 1) + (fBigKeys ? UInt32(GetBE16(previous)) : UInt32(previous[0]));
     state->previousKey.assign(previous, previous + bytes);
     state->havePrevious = true;
