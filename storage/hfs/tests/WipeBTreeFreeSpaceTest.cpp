@@ -94,7 +94,9 @@ TEST_F(WipeTreeTest, FreeNodesAndGapsTakeThePatternAndNothingElseChanges) {
       freeNodes++;
       EXPECT_EQ(After(n)[kNodeKind], 0);
       for (UInt32 i = 0; i < kNodeSize; i++) {
-        if (i != kNodeKind) ASSERT_EQ(After(n)[i], pattern[i]);
+        if (i != kNodeKind) {
+          ASSERT_EQ(After(n)[i], pattern[i]);
+        }
       }
       continue;
     }
