@@ -146,7 +146,7 @@ TEST(CheckerCorruptions, RandomDamageEndsWithAResult) {
   const std::vector<UInt8> good = BuildTreeFile(dir / "good", factory, 512, 400);
   const std::string path = dir / "bad";
   std::mt19937 rng(99);
-  int failures = 0;
+  int failures = 0, passed = 0;
   for (int round = 0; round < 200; round++) {
     TreeBytes t(good);
     const int hits = int(Pick(rng, 1, 12));
@@ -163,10 +163,16 @@ TEST(CheckerCorruptions, RandomDamageEndsWithAResult) {
     tree->Verify(nullptr);
     ASSERT_LT(tree->problems.size(), tree->limit) << "round " << round;
     failures += tree->FirstFailure() != noErr;
+    // What passes the checker also passes the tests' own structure checks.
+    if (tree->problems.empty()) {
+      passed++;
+      EXPECT_TRUE(CheckTreeInvariants(*tree)) << "round " << round;
+    }
     FileTree plain(path, factory.Descriptor(), 0, 0, false);
     if (plain.error == noErr) plain->Verify(nullptr);
   }
   EXPECT_GT(failures, 100);
+  EXPECT_GT(passed, 5) << "damage that only hits free space or record data";
 }
 
 class SmallTrees : public ::testing::Test {
