@@ -52,53 +52,6 @@ void GetItem(SInt16 listID, UInt16 index, StringPtr target) {
   if (list != nullptr) GetFromStringListHandle(list, index, target);
 }
 
-// The kinds of value a format's directives take, in order, as PascalFormat
-// reads them: 'i' a 32-bit int, 'q' a 64-bit value, 'p' a length-prefixed
-// string, 's' a zero-terminated one.
-std::string DirectiveKinds(ConstStr255Param format) {
-  std::string kinds;
-  const int length = format[0];
-  int i = 1;
-  while (i <= length) {
-    if (format[i++] != '%') continue;
-    bool alternate = false, isLong = false, is64 = false, ended = false;
-    while (!ended && i <= length) {
-      const UInt8 d = format[i++];
-      ended = true;
-      switch (d) {
-        case '#':
-          alternate = true;
-          ended = false;
-          break;
-        case 'l':
-          if (isLong) is64 = true;
-          isLong = true;
-          ended = false;
-          break;
-        case 'q':
-        case 'w':
-          is64 = true;
-          ended = false;
-          break;
-        case 'd':
-        case 'x':
-        case 'X':
-          kinds.push_back(is64 ? 'q' : 'i');
-          break;
-        case 'c':
-          kinds.push_back('i');
-          break;
-        case 's':
-          kinds.push_back(alternate ? 'p' : 's');
-          break;
-        default:
-          break;
-      }
-    }
-  }
-  return kinds;
-}
-
 // Fills item `index` of the list with the values, whose kinds `kinds` names.
 // The items come from resource files: one that would take other values than
 // the rule passes gives an empty text instead of reading a wrong argument.
@@ -106,7 +59,7 @@ void FillItem(SInt16 listID, UInt16 index, const char* kinds, StringPtr target, 
   if (target == nullptr) return;
   Str255 format;
   GetItem(listID, index, format);
-  std::string wanted = DirectiveKinds(format);
+  std::string wanted = PascalFormatArgumentKinds(format);
   if (std::string_view(kinds).substr(0, wanted.size()) != wanted) {
     target[0] = 0;
     return;

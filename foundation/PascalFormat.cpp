@@ -1,5 +1,6 @@
 // The formatter, decimal and hexadecimal numbers and four-character codes.
 #include <cstring>
+#include <string>
 
 #include "PascalStrings.h"
 #include "TextUtilities.h"
@@ -53,6 +54,40 @@ void HexDigits(UInt64 value, int digits, bool upper, StringPtr out) {
   out[0] = UInt8(digits);
 }
 
+// The flags and conversion of one directive, read from just after its '%'.
+// There is no field width: any other character is the conversion.
+struct Directive {
+  bool alternate = false;
+  bool isLong = false;
+  bool is64 = false;
+  UInt8 conversion = 0;  // 0 when the format ends inside the directive
+};
+
+Directive ReadDirective(ConstStr255Param format, int& i) {
+  Directive dir;
+  const int length = format[0];
+  while (i <= length) {
+    const UInt8 d = format[i++];
+    switch (d) {
+      case '#':
+        dir.alternate = true;
+        continue;
+      case 'l':
+        if (dir.isLong) dir.is64 = true;
+        dir.isLong = true;
+        continue;
+      case 'q':
+      case 'w':
+        dir.is64 = true;
+        continue;
+      default:
+        dir.conversion = d;
+        return dir;
+    }
+  }
+  return dir;
+}
+
 }  // namespace
 
 void PascalFormat(StringPtr target, ConstStr255Param format, ...) {
@@ -73,73 +108,80 @@ void PascalFormatV(StringPtr target, ConstStr255Param format, va_list args) {
       out.Put(c);
       continue;
     }
-    bool alternate = false, isLong = false, is64 = false;
-    bool ended = false;
-    while (!ended) {
-      if (i > length) break;  // the format ends inside the directive
-      const UInt8 d = format[i++];
-      ended = true;
-      Str255 text;
-      switch (d) {
-        case '#':
-          alternate = true;
-          ended = false;
-          break;
-        case 'l':
-          if (isLong) is64 = true;
-          isLong = true;
-          ended = false;
-          break;
-        case 'q':
-        case 'w':
-          is64 = true;
-          ended = false;
-          break;
-        case 'd':
-          if (is64) {
-            const UInt64 v = va_arg(args, UInt64);
-            UInt64ToDecimalString(&v, text);
-          } else {
-            NumToString(SInt32(va_arg(args, int)), text);
-          }
-          if (alternate) InsertDigitSeparators(text, 3, CachedThousandsSeparator());
-          out.Put(text);
-          break;
-        case 'x':
-        case 'X':
-          if (is64)
-            HexDigits(va_arg(args, UInt64), 16, d == 'X', text);
-          else if (isLong)
-            HexDigits(UInt32(va_arg(args, int)), 8, d == 'X', text);
-          else
-            HexDigits(UInt32(va_arg(args, int)) & 0xFFFF, 4, d == 'X', text);
-          if (alternate) InsertDigitSeparators(text, 4, CachedThousandsSeparator());
-          out.Put(text);
-          break;
-        case 'c': {
-          const UInt8 b = UInt8(va_arg(args, int));
-          if (b != 0) out.Put(b);
-          break;
+    const Directive dir = ReadDirective(format, i);
+    if (dir.conversion == 0) break;  // the format ends inside the directive
+    Str255 text;
+    switch (dir.conversion) {
+      case 'd':
+        if (dir.is64) {
+          const UInt64 v = va_arg(args, UInt64);
+          UInt64ToDecimalString(&v, text);
+        } else {
+          NumToString(SInt32(va_arg(args, int)), text);
         }
-        case 's':
-          if (alternate) {
-            ConstStr255Param s = va_arg(args, ConstStr255Param);
-            if (s != nullptr) out.Put(s);
-          } else {
-            const char* s = va_arg(args, const char*);
-            if (s != nullptr) out.Put(reinterpret_cast<const UInt8*>(s), std::strlen(s));
-          }
-          break;
-        case '%':
-          out.Put('%');
-          break;
-        default:
-          break;  // unknown: dropped, no value taken
+        if (dir.alternate) InsertDigitSeparators(text, 3, CachedThousandsSeparator());
+        out.Put(text);
+        break;
+      case 'x':
+      case 'X':
+        if (dir.is64)
+          HexDigits(va_arg(args, UInt64), 16, dir.conversion == 'X', text);
+        else if (dir.isLong)
+          HexDigits(UInt32(va_arg(args, int)), 8, dir.conversion == 'X', text);
+        else
+          HexDigits(UInt32(va_arg(args, int)) & 0xFFFF, 4, dir.conversion == 'X', text);
+        if (dir.alternate) InsertDigitSeparators(text, 4, CachedThousandsSeparator());
+        out.Put(text);
+        break;
+      case 'c': {
+        const UInt8 b = UInt8(va_arg(args, int));
+        if (b != 0) out.Put(b);
+        break;
       }
+      case 's':
+        if (dir.alternate) {
+          ConstStr255Param s = va_arg(args, ConstStr255Param);
+          if (s != nullptr) out.Put(s);
+        } else {
+          const char* s = va_arg(args, const char*);
+          if (s != nullptr) out.Put(reinterpret_cast<const UInt8*>(s), std::strlen(s));
+        }
+        break;
+      case '%':
+        out.Put('%');
+        break;
+      default:
+        break;  // unknown: dropped, no value taken
     }
-    if (!ended) break;
   }
   out.CopyTo(target);
+}
+
+std::string PascalFormatArgumentKinds(ConstStr255Param format) {
+  std::string kinds;
+  if (format == nullptr) return kinds;
+  const int length = format[0];
+  int i = 1;
+  while (i <= length) {
+    if (format[i++] != '%') continue;
+    const Directive dir = ReadDirective(format, i);
+    switch (dir.conversion) {
+      case 'd':
+      case 'x':
+      case 'X':
+        kinds.push_back(dir.is64 ? 'q' : 'i');
+        break;
+      case 'c':
+        kinds.push_back('i');
+        break;
+      case 's':
+        kinds.push_back(dir.alternate ? 'p' : 's');
+        break;
+      default:
+        break;
+    }
+  }
+  return kinds;
 }
 
 void InsertDigitSeparators(StringPtr string, SInt16 groupSize, UInt8 separator) {

@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
 
 #include "ToolboxTypes.h"
 
@@ -81,6 +82,10 @@ Boolean SubstitutePlaceholder(ConstStr255Param templ, ConstStr255Param value, St
 // '#' a length-prefixed string).
 void PascalFormat(StringPtr target, ConstStr255Param format, ...);
 void PascalFormatV(StringPtr target, ConstStr255Param format, va_list args);
+// The kinds of value a format's directives take, in order, as PascalFormat
+// reads them: 'i' a 32-bit int, 'q' a 64-bit value, 'p' a length-prefixed
+// string, 's' a zero-terminated one.
+std::string PascalFormatArgumentKinds(ConstStr255Param format);
 // Puts `separator` after every groupSize characters counted from the right; a
 // leading '-' stays outside the groups. Cut at 255 characters.
 void InsertDigitSeparators(StringPtr string, SInt16 groupSize, UInt8 separator);

@@ -253,3 +253,18 @@ TEST(PascalFormat, FourCharacterCodes) {
   PascalStringToOSType(&code, nullptr);
   EXPECT_EQ(code, FourCC("abcd"));
 }
+
+TEST(PascalFormatArgumentKinds, NamesTheValuesTheDirectivesTake) {
+  struct Case {
+    const char* format;
+    const char* kinds;
+  } cases[] = {
+      {"%d and %#ld", "ii"}, {"%qd %lld %wx", "qqq"}, {"%s %#s %c", "spi"},
+      {"100%% done", ""},    {"%z%d", "i"},           {"cut %l", ""},
+  };
+  for (const Case& c : cases) {
+    Str255 f;
+    CToPascalString(c.format, f);
+    EXPECT_EQ(PascalFormatArgumentKinds(f), c.kinds) << c.format;
+  }
+}
