@@ -239,7 +239,7 @@ SInt32 HelperSendRequest(HelperRequest* request) {
     // The seam shows the descriptor as the node or file it was opened for
     // (a partition's window of its disk, a special file of a volume).
     int hostFlags = 0;
-    HostOpenFlagsFromDarwin(request->arg1, &hostFlags);
+    HostOpenFlagsFromWire(request->arg1, &hostFlags);
     if (seam::AdoptDescriptor(request->path, request->arg2, hostFlags & O_ACCMODE) != 0) {
       SInt32 e = errno;
       ::close(request->arg2);
@@ -301,7 +301,7 @@ SInt32 HelperDeferSetOwnerAndMode(const char* path, SInt32 owner, SInt32 group, 
 SInt32 HelperOpenFile(const char* path, int openFlags, int* fd) {
   if (fd) *fd = -1;
   int32_t darwinFlags = 0;
-  if (!DarwinOpenFlagsFromHost(openFlags, &darwinFlags)) return darwin::kEINVAL;
+  if (!WireOpenFlagsFromHost(openFlags, &darwinFlags)) return darwin::kEINVAL;
   HelperRequest r = {17, darwinFlags, 0, 0, 0, path};
   SInt32 status = HelperSendRequest(&r);
   if (status != 0) return status;

@@ -71,7 +71,7 @@ uint32_t HelperProofWord(uint32_t clientPid, uint32_t toolPid) {
   return x;
 }
 
-bool DarwinOpenFlagsFromHost(int hostFlags, int32_t* darwinFlags) {
+bool WireOpenFlagsFromHost(int hostFlags, int32_t* darwinFlags) {
   int32_t out = 0;
   int rest = hostFlags & ~O_CLOEXEC;
   for (const FlagPair& p : kOpenFlags) {
@@ -84,7 +84,7 @@ bool DarwinOpenFlagsFromHost(int hostFlags, int32_t* darwinFlags) {
   return rest == 0;
 }
 
-bool HostOpenFlagsFromDarwin(int32_t darwinFlags, int* hostFlags) {
+bool HostOpenFlagsFromWire(int32_t darwinFlags, int* hostFlags) {
   int out = 0;
   int32_t rest = darwinFlags;
   for (const FlagPair& p : kOpenFlags) {

@@ -80,10 +80,11 @@ enum : int32_t {
   kDarwinO_TRUNC = 0x0400,
   kDarwinO_EXCL = 0x0800,
 };
-// Host open flags to Darwin's and back; false when a flag has no
-// counterpart.
-bool DarwinOpenFlagsFromHost(int hostFlags, int32_t* darwinFlags);
-bool HostOpenFlagsFromDarwin(int32_t darwinFlags, int* hostFlags);
+// Host open flags to the wire's Darwin numbering and back (the helper's
+// own table: close-on-exec stays with the client); false when a flag has
+// no counterpart. DarwinFiles.h has the seam's full translation.
+bool WireOpenFlagsFromHost(int hostFlags, int32_t* darwinFlags);
+bool HostOpenFlagsFromWire(int32_t darwinFlags, int* hostFlags);
 
 // Darwin file flags (chflags).
 enum : uint32_t {

@@ -43,15 +43,15 @@ TEST(HelperWire, RequestsRoundTripBigEndian) {
 
 TEST(HelperWire, OpenFlagsTravelInDarwinNumbering) {
   int32_t darwinFlags = 0;
-  ASSERT_TRUE(DarwinOpenFlagsFromHost(O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, &darwinFlags));
+  ASSERT_TRUE(WireOpenFlagsFromHost(O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, &darwinFlags));
   EXPECT_EQ(darwinFlags, 0x2 | 0x200 | 0x800);
-  ASSERT_TRUE(DarwinOpenFlagsFromHost(O_RDONLY | O_TRUNC, &darwinFlags));
+  ASSERT_TRUE(WireOpenFlagsFromHost(O_RDONLY | O_TRUNC, &darwinFlags));
   EXPECT_EQ(darwinFlags, 0x400);  // Linux's O_TRUNC is 0x200, Darwin's O_CREAT
   int host = 0;
-  ASSERT_TRUE(HostOpenFlagsFromDarwin(0x0A02, &host));
+  ASSERT_TRUE(HostOpenFlagsFromWire(0x0A02, &host));
   EXPECT_EQ(host, O_RDWR | O_CREAT | O_EXCL);
-  EXPECT_FALSE(HostOpenFlagsFromDarwin(0x20, &host));  // an exclusive lock has no host flag
-  EXPECT_FALSE(DarwinOpenFlagsFromHost(O_DIRECT, &darwinFlags));
+  EXPECT_FALSE(HostOpenFlagsFromWire(0x20, &host));  // an exclusive lock has no host flag
+  EXPECT_FALSE(WireOpenFlagsFromHost(O_DIRECT, &darwinFlags));
 }
 
 TEST(SafePath, NoLinkAnywhereInThePath) {
