@@ -1,0 +1,50 @@
+// The snapshot tool's lists for one run: the mounted, writable HFS and HFS
+// Plus volumes and the machine's disk devices; which volumes to snapshot
+// (all on listed devices, or those the command line names) and one
+// snapshot per chosen volume.
+#pragma once
+
+#include "ZBasicDeviceList.h"
+#include "ZSharedObjectArray.h"
+
+class ZMacFsVolume;
+
+class SnapshotLists {
+ public:
+  // Results of SnapshotVolumes (they become the tool's exit status).
+  enum : int { kAttempted = 0, kNoVolumeChosen = 2, kFatalError = 3 };
+
+  SnapshotLists();
+  ~SnapshotLists();
+  SnapshotLists(const SnapshotLists&) = delete;
+  SnapshotLists& operator=(const SnapshotLists&) = delete;
+
+  // The instance of the run, while it exists.
+  static SnapshotLists* Current();
+
+  OSErr BuildVolumeList();
+  OSErr BuildDeviceList();
+  // Patterns: a pattern that begins with "/" is matched against the mount
+  // path, any other against the volume's name (wildcards *, ?, \; letters
+  // without regard to case). None chooses every volume.
+  int SnapshotVolumes(int patternCount, char* const* patterns);
+  // The volume lies on a listed device. Closes every listed device's raw
+  // descriptors afterwards.
+  bool IsOnListedDevice(ZMacFsVolume* volume);
+  // 0 (also for an error that concerns only this volume, which is logged)
+  // or the error that stops the run.
+  OSErr SnapshotOneVolume(ZMacFsVolume* volume);
+
+  ZSharedObjectArray<ZMacFsVolume>* GetVolumes() const { return fVolumes; }
+  ZBasicDeviceList* GetDevices() const { return fDevices; }
+
+  // Errors that concern one volume only.
+  static bool IsIgnorable(OSErr error);
+  static bool Matches(ZMacFsVolume* volume, int patternCount, char* const* patterns);
+
+ private:
+  void Drop(UInt32 index);
+
+  ZSharedObjectArray<ZMacFsVolume>* fVolumes;
+  ZBasicDeviceList* fDevices;
+};

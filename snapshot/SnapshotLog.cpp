@@ -1,0 +1,68 @@
+#include "SnapshotLog.h"
+
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+const char* const kSnapshotLogMessages[kSnapshotLogMessageCount] = {
+    "Volume snapshot disabled for",   "Creating Halvik KW Index on",     "Creating Halvik KW Volume on",
+    "Creating Halvik KW Volume 2 on", "Beginning volume snapshot on",    "Saving low level disk info for",
+    "Saving HFS information for",     "Saving HFS Plus information for", "Saving wrapper information for",
+    "Finished saving",
+};
+
+namespace {
+
+class SystemSink : public SnapshotLogSink {
+ public:
+  void Open(const char* ident, int options, int facility) override { openlog(ident, options, facility); }
+  void Send(int priority, const char* line) override { syslog(priority, "%s", line); }
+  void Close() override { closelog(); }
+};
+
+SystemSink gSystemSink;
+SnapshotLogSink* gSink = &gSystemSink;
+SnapshotLogMode gMode = kSnapshotLogNotOpened;
+
+}  // namespace
+
+bool IsTerminalOutput() { return isatty(STDOUT_FILENO) == 1; }
+
+SnapshotLogMode GetSnapshotLogMode() { return gMode; }
+
+void SnapshotLogLine(const char* text, const char* volumeName) {
+  if (gMode == kSnapshotLogNotOpened) {
+    gMode = IsTerminalOutput() ? kSnapshotLogWithEcho : kSnapshotLogSystemOnly;
+    gSink->Open(kSnapshotLogIdent, LOG_PID | LOG_CONS, LOG_USER);
+  } else if (gMode == kSnapshotLogWithEcho) {
+    std::fputc('\n', stdout);
+  }
+  std::string line = std::string(text) + " '" + volumeName + "'.";
+  if (gMode == kSnapshotLogWithEcho) {
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  gSink->Send(LOG_INFO, line.c_str());
+}
+
+std::string SnapshotLogErrorText(OSErr error) {
+  if (error == 18501) return kSnapshotLogFragmented;
+  char text[64];
+  std::snprintf(text, sizeof text, "Error %ld encountered on", long(error));
+  return text;
+}
+
+void CloseLog() {
+  if (gMode == kSnapshotLogNotOpened) return;
+  gSink->Close();
+  if (gMode == kSnapshotLogWithEcho) {
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  gMode = kSnapshotLogNotOpened;
+}
+
+void SetSnapshotLogSink(SnapshotLogSink* sink) { gSink = sink ? sink : &gSystemSink; }
+
+void ResetSnapshotLog() { gMode = kSnapshotLogNotOpened; }

@@ -1,0 +1,70 @@
+// One snapshot of one volume: opens or creates the three snapshot files at
+// the volume's root, lets the index pick the current volume file, saves
+// the volume's structures into it and records where it lies in the index.
+// Every step is logged with the volume's name.
+#pragma once
+
+#include <memory>
+
+#include "KwIndexFile.h"
+#include "KwVolumeSaverFile.h"
+
+class ZBasicDeviceList;
+class ZHFSPlusVolume;
+class ZHFSVolume;
+class ZMacFsVolume;
+
+// The snapshot files at a volume's root, as length-prefixed names.
+extern const unsigned char kKwIndexFileName[];
+extern const unsigned char kKwVolumeFileName[];
+extern const unsigned char kKwVolumeFile2Name[];
+
+class VolumeSnapshot {
+ public:
+  // The index turns snapshots off for the volume.
+  static constexpr OSErr kSnapshotsDisabledErr = -9;
+  // Driver partitions are copied through a buffer of this size.
+  static constexpr UInt32 kDriverBufferSize = 262144;
+  static constexpr UInt32 kVolumeNameSize = 28;
+
+  // The volume is retained; the device list is the caller's.
+  VolumeSnapshot(ZMacFsVolume* volume, ZBasicDeviceList* devices);
+  ~VolumeSnapshot();
+  VolumeSnapshot(const VolumeSnapshot&) = delete;
+  VolumeSnapshot& operator=(const VolumeSnapshot&) = delete;
+
+  // 0, 18501 (saved, but the volume file is too fragmented to be listed in
+  // its header), -9 (disabled) or an error.
+  OSErr Run();
+  OSErr OpenFiles();
+  OSErr OpenCurrentVolumeFile();
+
+  // The save sequence into the current volume file.
+  OSErr SaveVolume();
+  // Block 0, the partition map and the driver partitions: best effort.
+  OSErr SaveLowLevelInfo();
+  OSErr SaveHFS(ZHFSVolume* volume);
+  OSErr SaveHFSPlus(ZHFSPlusVolume* volume);
+  // The HFS wrapper around an embedded HFS Plus volume; 0 when there is none.
+  OSErr SaveWrapper(ZHFSPlusVolume* volume);
+
+  void Log(const char* text);
+  void LogMessage(int index);
+  void LogError(OSErr error);
+
+  const char* GetVolumeName() const { return fVolumeName; }
+  KwIndexFile* GetIndexFile() const { return fIndexFile.get(); }
+  KwVolumeSaverFile* GetVolumeFile() const { return fVolumeFile.get(); }
+
+ private:
+  // Boot sector, both master directory blocks, bitmap and trees of an HFS
+  // volume (or wrapper).
+  OSErr SaveHFSStructures(ZHFSVolume* volume);
+  OSErr MakeSpec(const unsigned char* name, FSSpec* spec);
+
+  std::unique_ptr<KwIndexFile> fIndexFile;
+  std::unique_ptr<KwVolumeSaverFile> fVolumeFile;
+  ZMacFsVolume* fVolume;
+  ZBasicDeviceList* fDeviceList;
+  char fVolumeName[kVolumeNameSize];
+};
