@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the suite under a platform root, laid out as the programs expect
+# an installed suite: the private file system's extension (root's, not
+# writable by others), the privileged helper tool (root's, set-uid), the
+# feature preferences file with snapshots on, and the system folders.
+#
+#   scripts/install-suite.sh BUILD_DIR [ROOT]
+#
+# ROOT defaults to $HALVIK_ROOT. Root ownership needs root: run as another
+# user, the files keep that user's ownership and the programs' installation
+# checks refuse them, as they would on a bad installation.
+set -eu
+build=${1:?usage: install-suite.sh BUILD_DIR [ROOT]}
+root=${2:-${HALVIK_ROOT:-}}
+if [ -z "$root" ] || [ "$root" = "/" ]; then
+  echo "install-suite.sh: give a private platform root (ROOT or HALVIK_ROOT), not /" >&2
+  exit 64
+fi
+helper="$build/platform/helper/VekHelper"
+if [ ! -x "$helper" ]; then
+  echo "install-suite.sh: no helper tool at $helper (build first)" >&2
+  exit 1
+fi
+
+owner=()
+if [ "$(id -u)" = 0 ]; then owner=(-o 0 -g 0); fi
+
+mkdir -p "$root"
+install -d -m 0755 "$root/etc/halvik" "$root/var/run" "$root/Volumes" "$root/Library/Preferences"
+install -d -m 1777 "$root/tmp"
+
+# The private file system's extension. The platform layer serves the file
+# system itself; the bundle is what the installation checks and the
+# extension loader look at.
+kext="$root/System/Library/Extensions/vekfs.kext"
+install -d -m 0755 "$kext/Contents/MacOS"
+plist=$(mktemp)
+cat > "$plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>CFBundleIdentifier</key>
+	<string>com.calverin.kext.vekfs</string>
+	<key>CFBundleExecutable</key>
+	<string>vekfs</string>
+</dict>
+</plist>
+PLIST
+install "${owner[@]}" -m 0644 "$plist" "$kext/Contents/Info.plist"
+printf 'vekfs: the platform layer serves this file system\n' > "$plist"
+install "${owner[@]}" -m 0644 "$plist" "$kext/Contents/MacOS/vekfs"
+rm -f "$plist"
+
+# The privileged helper tool.
+support="$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities"
+install -d -m 0755 "$support"
+install "${owner[@]}" -m 4555 "$helper" "$support/VekHelper"
+
+# The feature preferences: the word at byte 12 is the snapshot switch (1 on).
+# An existing file is the user's choice and stays.
+prefs="$root/Library/Preferences/Halvik Utilities Preferences"
+install -d -m 0755 "$prefs"
+if [ ! -e "$prefs/KWGlobalPrefs" ]; then
+  printf 'KWpf\000\000\000\001\000\000\000\000\000\000\000\001' > "$prefs/KWGlobalPrefs"
+  chmod 0644 "$prefs/KWGlobalPrefs"
+fi
