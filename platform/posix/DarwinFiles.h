@@ -50,6 +50,24 @@ enum FcntlCommand : int32_t {
   kF_GETLK = 7,
   kF_SETLK = 8,
   kF_SETLKW = 9,
+  kF_PREALLOCATE = 42,
+};
+
+// Space reservation (F_PREALLOCATE): its flags, position modes and record.
+enum PreallocateFlag : uint32_t {
+  kF_ALLOCATECONTIG = 0x2,  // in one run
+  kF_ALLOCATEALL = 0x4,     // all of it or nothing
+};
+enum PreallocateMode : int32_t {
+  kF_PEOFPOSMODE = 3,  // from the file's physical end
+  kF_VOLPOSMODE = 4,   // at fst_offset bytes into the volume, when that space is free
+};
+struct Fstore {
+  uint32_t fst_flags;
+  int32_t fst_posmode;
+  int64_t fst_offset;
+  int64_t fst_length;
+  int64_t fst_bytesalloc;  // out: bytes reserved
 };
 
 // Lock types of the lock record.

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "DarwinFiles.h"
+
 namespace seam {
 
 class Route {
@@ -31,6 +33,12 @@ class Route {
   virtual int Mkdir(const char* path, mode_t mode);
   virtual int Rmdir(const char* path);
   virtual DIR* Opendir(const char* path);
+  // Both paths are this route's (a rename between routes is EXDEV).
+  virtual int Rename(const char* from, const char* to);
+  // Streams this route's Opendir answered. A route whose streams are not
+  // real ones (opendir's) answers its own pointers and serves them here.
+  virtual struct dirent* Readdir(DIR* dir);
+  virtual int Closedir(DIR* dir);
 
   // Descriptor calls, for descriptors this route opened or adopted.
   virtual int Close(int fd);
@@ -45,6 +53,8 @@ class Route {
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fcntl(int fd, int cmd, long arg);
+  // Space reservation in Darwin's terms; ENOTSUP by default.
+  virtual int Preallocate(int fd, darwin::Fstore* store);
   // Duplicates the descriptor with its route state; the seam records the copy.
   virtual int Dup(int fd);
 

@@ -25,6 +25,7 @@ struct Routing {
   std::mutex mutex;
   std::vector<seam::Route*> routes;
   std::unordered_map<int, seam::Route*> descriptors;
+  std::unordered_map<DIR*, seam::Route*> streams;
   // Lets the common case (no routes, or no routed descriptors) skip the lock.
   std::atomic<int> routeCount{0};
   std::atomic<int> descriptorCount{0};
@@ -64,6 +65,10 @@ int Route::Unlink(const char*) { errno = EROFS; return -1; }
 int Route::Mkdir(const char*, mode_t) { errno = EROFS; return -1; }
 int Route::Rmdir(const char*) { errno = EROFS; return -1; }
 DIR* Route::Opendir(const char*) { errno = ENOTDIR; return nullptr; }
+int Route::Rename(const char*, const char*) { errno = EXDEV; return -1; }
+struct dirent* Route::Readdir(DIR* dir) { return ::readdir(dir); }
+int Route::Closedir(DIR* dir) { return ::closedir(dir); }
+int Route::Preallocate(int, darwin::Fstore*) { errno = EOPNOTSUPP; return -1; }
 int Route::Close(int fd) { return ::close(fd); }
 ssize_t Route::Read(int, void*, size_t) { errno = EBADF; return -1; }
 ssize_t Route::Write(int, const void*, size_t) { errno = EBADF; return -1; }
@@ -102,6 +107,7 @@ void RemoveRoute(Route* route) {
       ++d;
     }
   }
+  for (auto d = r.streams.begin(); d != r.streams.end();) d = d->second == route ? r.streams.erase(d) : std::next(d);
 }
 
 Route* RouteForPath(const char* path) {
@@ -213,11 +219,37 @@ int ftruncate(int fd, off_t length) {
   return Translated(::ftruncate(fd, length));
 }
 int preallocate(int fd, off_t offset, off_t length) {
-  if (RouteForDescriptor(fd) != nullptr) {
-    errno = EOPNOTSUPP;  // routed files have no reservation call
-    return Translated(-1);
+  if (Route* route = RouteForDescriptor(fd)) {
+    // What the range needs beyond the file's space, from its physical end.
+    struct stat st;
+    if (route->Fstat(fd, &st) != 0) return Translated(-1);
+    off_t physical = off_t(st.st_blocks) * 512;
+    if (offset < 0 || length < 0) {
+      errno = EINVAL;
+      return Translated(-1);
+    }
+    if (offset + length <= physical) return 0;
+    darwin::Fstore store{darwin::kF_ALLOCATEALL, darwin::kF_PEOFPOSMODE, 0, offset + length - physical, 0};
+    return Translated(route->Preallocate(fd, &store));
   }
   return Translated(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length));
+}
+
+int fcntl(int fd, int cmd, darwin::Fstore* store) {
+  if (cmd != darwin::kF_PREALLOCATE || store == nullptr || store->fst_length < 0) {
+    errno = EINVAL;
+    return Translated(-1);
+  }
+  store->fst_bytesalloc = 0;
+  if (Route* route = RouteForDescriptor(fd)) return Translated(route->Preallocate(fd, store));
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Translated(-1);
+  if (store->fst_length == 0) return 0;
+  // Linux places nothing: the space follows what the file has.
+  off_t physical = off_t(st.st_blocks) * 512;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, physical, store->fst_length) != 0) return Translated(-1);
+  store->fst_bytesalloc = store->fst_length;
+  return 0;
 }
 int chown(const char* path, uid_t owner, gid_t group) {
   if (Route* route = RouteForPath(path)) return Translated(route->Chown(path, owner, group));
@@ -244,7 +276,10 @@ int unlink(const char* path) {
   return Translated(::unlink(path));
 }
 int rename(const char* from, const char* to) {
-  if (RouteForPath(from) != nullptr || RouteForPath(to) != nullptr) {
+  Route* source = RouteForPath(from);
+  Route* target = RouteForPath(to);
+  if (source != nullptr || target != nullptr) {
+    if (source == target) return Translated(source->Rename(from, to));
     errno = EXDEV;  // nothing is renamed into or out of a routed name space
     return Translated(-1);
   }
@@ -271,25 +306,54 @@ int dup(int fd) {
   return Translated(::dup(fd));
 }
 
+namespace {
+
+Route* RouteForStream(DIR* dir) {
+  Routing& r = TheRouting();
+  if (r.routeCount.load() == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.streams.find(dir);
+  return it == r.streams.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
 DIR* opendir(const char* path) {
   DIR* d;
-  if (Route* route = RouteForPath(path))
+  if (Route* route = RouteForPath(path)) {
     d = route->Opendir(path);
-  else
+    if (d != nullptr) {
+      Routing& r = TheRouting();
+      std::lock_guard<std::mutex> lock(r.mutex);
+      r.streams[d] = route;
+    }
+  } else {
     d = ::opendir(path);
+  }
   if (d == nullptr) errno = DarwinErrnoFromLinux(errno);
   return d;
 }
 struct dirent* readdir(DIR* dir) {
   int saved = errno;
   errno = 0;
-  struct dirent* e = ::readdir(dir);
+  Route* route = RouteForStream(dir);
+  struct dirent* e = route ? route->Readdir(dir) : ::readdir(dir);
   if (e == nullptr && errno != 0)
     errno = DarwinErrnoFromLinux(errno);
   else if (e == nullptr)
     errno = saved;
   return e;
 }
-int closedir(DIR* dir) { return Translated(::closedir(dir)); }
+int closedir(DIR* dir) {
+  if (Route* route = RouteForStream(dir)) {
+    {
+      Routing& r = TheRouting();
+      std::lock_guard<std::mutex> lock(r.mutex);
+      r.streams.erase(dir);
+    }
+    return Translated(route->Closedir(dir));
+  }
+  return Translated(::closedir(dir));
+}
 
 }  // namespace seam

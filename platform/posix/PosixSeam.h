@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "DarwinErrno.h"
+#include "DarwinFiles.h"
 
 namespace seam {
 
@@ -38,6 +39,11 @@ int ftruncate(int fd, off_t length);
 // length (the file system's own preallocation). ENOTSUP where the file or its
 // route cannot reserve space.
 int preallocate(int fd, off_t offset, off_t length);
+// Darwin's F_PREALLOCATE (the only command taken here; others are EINVAL).
+// On Linux files the space is reserved from the physical end whatever the
+// position mode; files of suite-mounted volumes honour a volume position
+// when the space there is free.
+int fcntl(int fd, int cmd, darwin::Fstore* store);
 int chown(const char* path, uid_t owner, gid_t group);
 int lchown(const char* path, uid_t owner, gid_t group);
 int fchown(int fd, uid_t owner, gid_t group);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "PosixRoute.h"
 #include "PosixSeam.h"
@@ -102,6 +103,93 @@ TEST(PosixRoute, RemovingARouteForgetsItsDescriptors) {
   seam::RemoveRoute(&route);
   EXPECT_EQ(seam::RouteForDescriptor(fd), nullptr);
   EXPECT_EQ(seam::RouteForPath("/routed/b"), nullptr);
+  ::close(fd);
+}
+
+// A route with renames, its own directory streams and reservations.
+class NamingRoute : public FakeRoute {
+ public:
+  int Rename(const char* from, const char* to) override {
+    renamed = std::string(from) + ">" + to;
+    return 0;
+  }
+  DIR* Opendir(const char*) override { return reinterpret_cast<DIR*>(&stream); }
+  struct dirent* Readdir(DIR* dir) override {
+    EXPECT_EQ(dir, reinterpret_cast<DIR*>(&stream));
+    if (stream.left == 0) return nullptr;
+    --stream.left;
+    std::strcpy(stream.entry.d_name, stream.left ? "two" : "one");
+    return &stream.entry;
+  }
+  int Closedir(DIR*) override {
+    ++streamsClosed;
+    return 0;
+  }
+  int Preallocate(int, darwin::Fstore* store) override {
+    last = *store;
+    store->fst_bytesalloc = store->fst_length;
+    return 0;
+  }
+  int Fstat(int, struct stat* st) override {
+    *st = {};
+    st->st_blocks = 8;  // 4 KB held
+    return 0;
+  }
+  struct {
+    struct dirent entry {};
+    int left = 2;
+  } stream;
+  std::string renamed;
+  int streamsClosed = 0;
+  darwin::Fstore last{};
+};
+
+TEST(PosixRoute, RenamesStreamsAndReservationsOfARoute) {
+  NamingRoute route;
+  ScopedRoute scoped(&route);
+  EXPECT_EQ(seam::rename("/routed/a", "/routed/b"), 0);
+  EXPECT_EQ(route.renamed, "/routed/a>/routed/b");
+  EXPECT_EQ(seam::rename("/tmp/a", "/routed/b"), -1);
+  EXPECT_EQ(errno, darwin::kEXDEV);
+
+  DIR* dir = seam::opendir("/routed/folder");
+  ASSERT_NE(dir, nullptr);
+  std::vector<std::string> names;
+  while (struct dirent* e = seam::readdir(dir)) names.push_back(e->d_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"two", "one"}));
+  EXPECT_EQ(seam::closedir(dir), 0);
+  EXPECT_EQ(route.streamsClosed, 1);
+
+  int fd = seam::open("/routed/file", O_RDWR);
+  ASSERT_GE(fd, 0);
+  darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_VOLPOSMODE, 1 << 20, 65536, 0};
+  ASSERT_EQ(seam::fcntl(fd, darwin::kF_PREALLOCATE, &store), 0);
+  EXPECT_EQ(store.fst_bytesalloc, 65536);
+  EXPECT_EQ(route.last.fst_posmode, darwin::kF_VOLPOSMODE);
+  EXPECT_EQ(route.last.fst_offset, 1 << 20);
+  // The plain reservation asks for what the range lacks beyond the 4 KB held.
+  ASSERT_EQ(seam::preallocate(fd, 0, 10000), 0);
+  EXPECT_EQ(route.last.fst_posmode, darwin::kF_PEOFPOSMODE);
+  EXPECT_EQ(route.last.fst_length, 10000 - 4096);
+  seam::close(fd);
+}
+
+TEST(PosixRoute, LinuxFilesReserveFromTheirPhysicalEnd) {
+  char path[] = "/tmp/halvik-prealloc-XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::unlink(path);
+  darwin::Fstore store{0, darwin::kF_PEOFPOSMODE, 0, 1 << 20, 0};
+  int answer = seam::fcntl(fd, darwin::kF_PREALLOCATE, &store);
+  if (answer != 0 && errno == darwin::kENOTSUP) GTEST_SKIP() << "no reservations on this file system";
+  ASSERT_EQ(answer, 0);
+  EXPECT_EQ(store.fst_bytesalloc, 1 << 20);
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_GE(st.st_blocks * 512, 1 << 20);
+  EXPECT_EQ(seam::fcntl(fd, darwin::kF_GETLK, &store), -1);
+  EXPECT_EQ(errno, darwin::kEINVAL);
   ::close(fd);
 }
 
