@@ -11,6 +11,7 @@
 #include "DiskNamespace.h"
 #include "DiskTable.h"
 #include "HFSSpecialForks.h"
+#include "MountedVolumeLock.h"
 #include "PlatformRoot.h"
 
 namespace {
@@ -41,24 +42,69 @@ bool Matches(const MountRecord& m, int disk, int partition, bool wholeDisk) {
   return d == disk && (wholeDisk || p == partition);
 }
 
+int64_t PwriteAll(int fd, uint64_t offset, const void* buf, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, static_cast<const char*>(buf) + done, count - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+// Marks a volume that was clean when mounted as cleanly unmounted again,
+// and brings what the programs wrote to the medium.
+void MarkCleanlyUnmounted(const std::string& from) {
+  DiskNode node;
+  if (DiskNamespace::Resolve(from, &node) != 0 || node.disk.readOnly) return;
+  int fd;
+  if (DiskNamespace::OpenBacking(node.disk, O_RDWR, &fd) != 0) return;
+  ByteReader read = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
+    if (offset >= node.length) return 0;
+    count = size_t(std::min<uint64_t>(count, node.length - offset));
+    return PreadAll(fd, node.offset + offset, buf, count);
+  };
+  ByteWriter write = [&](uint64_t offset, const void* buf, size_t count) -> int64_t {
+    if (offset >= node.length || count > node.length - offset) return -1;
+    return PwriteAll(fd, node.offset + offset, buf, count);
+  };
+  SetHFSUnmountedBit(read, write, node.length, true);
+  ::fdatasync(fd);
+  ::close(fd);
+}
+
+// After a volume left the table: waits for the call in progress of any
+// program serving it, flushes, and tells them that the volume is gone.
+void RetireVolume(const MountRecord& m) {
+  MountedVolumeLock::Retire(m.from, [&](bool wasClean) {
+    if ((m.flags & kReadOnlyFlag) == 0 && wasClean) MarkCleanlyUnmounted(m.from);
+  });
+}
+
 int Unmount(const char* bsdName, int flags, bool eject) {
   int disk, partition;
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
   if (CurrentDiskArbFault() == DiskArbFault::kStaysMounted) return 0;
   bool wholeDisk = eject || (flags & kDiskArbUnmountAllFlag) != 0 || partition == 0;
-  std::vector<std::string> points;
+  std::vector<MountRecord> removed;
   int result = DiskTable::Update([&](DiskTableData& table) {
     if (table.FindDisk(disk) == nullptr) return ENOENT;
     auto end = std::remove_if(table.mounts.begin(), table.mounts.end(), [&](const MountRecord& m) {
       if (!Matches(m, disk, partition, wholeDisk)) return false;
-      points.push_back(m.on);
+      removed.push_back(m);
       return true;
     });
     table.mounts.erase(end, table.mounts.end());
     return 0;
   });
   if (result != 0) return result;
-  for (const std::string& p : points) ::rmdir(p.c_str());
+  for (const MountRecord& m : removed) {
+    RetireVolume(m);
+    ::rmdir(m.on.c_str());
+  }
   if (eject) return DiskNamespace::Detach(disk);
   return 0;
 }
@@ -81,6 +127,12 @@ int DiskArbRequestMount_auto(const char* bsdName) {
   };
   bool isHFS = VolumeContentHint(volume, 0) == "Apple_HFS";
   std::string name = isHFS ? ReadVolumeName(volume, node.length) : std::string();
+  // A software-locked volume, or one whose journal a replay could undo
+  // writes of, is served read-only.
+  HFSMountState state;
+  bool readOnly = node.disk.readOnly;
+  if (isHFS && ReadHFSMountState(volume, node.length, &state) == 0 && (state.softwareLocked || state.journalPending))
+    readOnly = true;
   ::close(fd);
   if (!isHFS) return EINVAL;  // not a volume this suite mounts
   if (name.empty() || name == "." || name == "..") name = "Untitled";
@@ -104,12 +156,18 @@ int DiskArbRequestMount_auto(const char* bsdName) {
       if (n > 1000) return EEXIST;
     }
     if (::mkdir(point.c_str(), 0755) != 0) return errno;
+    // The programs that serve the volume find its generation before its record.
+    uint64_t generation = 0;
+    if (int e = MountedVolumeLock::Begin(from, state.unmountedCleanly, &generation)) {
+      ::rmdir(point.c_str());
+      return e;
+    }
     MountRecord m;
     m.from = from;
     m.on = point;
     m.fstype = "hfs";
     m.fsid = node.deviceNumber;
-    m.flags = node.disk.readOnly ? kReadOnlyFlag : 0;
+    m.flags = readOnly ? kReadOnlyFlag : 0;
     table.mounts.push_back(m);
     return 0;
   });

@@ -1,9 +1,13 @@
 // Disk Arbitration on the shared table: mounting registers an HFS or HFS
 // Plus volume of a namespace node at a mount point under the platform
 // root's /Volumes (a real, empty folder; the File Manager serves its files),
-// unmounting removes the record and the folder, ejecting also removes the
-// disk from the namespace. Requests complete at once; callers that wait for
-// the effect poll the mount table. Answers are 0 or an errno value.
+// read-only when the disk is, when the volume's software-lock bit is set or
+// when its journal holds transactions. Unmounting removes the record and
+// the folder, waits for any program's File Manager call on the volume to
+// end and marks a volume that was clean at mount cleanly unmounted again;
+// ejecting also removes the disk from the namespace. Requests complete at
+// once; callers that wait for the effect poll the mount table. Answers are 0
+// or an errno value.
 #pragma once
 
 #include <string>

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "MountedVolumeLock.h"
+
 namespace {
 
 bool ParseNumber(const std::string& text, size_t* pos, int* value) {
@@ -293,7 +295,8 @@ int DiskNamespace::RegisterBlockDevice(const std::string& nodePath, uint64_t rde
 }
 
 int DiskNamespace::Detach(int number) {
-  return DiskTable::Update([&](DiskTableData& table) {
+  std::vector<std::string> gone;
+  int result = DiskTable::Update([&](DiskTableData& table) {
     auto it = std::find_if(table.disks.begin(), table.disks.end(),
                            [&](const DiskRecord& d) { return d.number == number; });
     if (it == table.disks.end()) return ENOENT;
@@ -301,12 +304,17 @@ int DiskNamespace::Detach(int number) {
     std::string whole = "/dev/" + BSDName(number, 0);
     table.mounts.erase(std::remove_if(table.mounts.begin(), table.mounts.end(),
                                       [&](const MountRecord& m) {
-                                        return m.from == whole || m.from.compare(0, whole.size() + 1,
-                                                                                 whole + "s") == 0;
+                                        bool ours = m.from == whole ||
+                                                    m.from.compare(0, whole.size() + 1, whole + "s") == 0;
+                                        if (ours) gone.push_back(m.from);
+                                        return ours;
                                       }),
                        table.mounts.end());
     return 0;
   });
+  // Programs still serving a volume of the disk learn that it is gone.
+  for (const std::string& from : gone) MountedVolumeLock::Retire(from);
+  return result;
 }
 
 std::vector<DiskRecord> DiskNamespace::Disks() {

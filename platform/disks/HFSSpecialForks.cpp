@@ -311,3 +311,65 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
   }
   return std::string();
 }
+
+namespace {
+
+constexpr uint32_t kUnmountedBit = 1u << 8;
+constexpr uint32_t kJournaledBit = 1u << 13;
+constexpr uint32_t kSoftwareLockBit = 1u << 15;
+constexpr uint32_t kJournalInFS = 0x1;
+constexpr uint32_t kJournalOnOtherDevice = 0x2;
+constexpr uint32_t kJournalNeedsInit = 0x4;
+constexpr uint32_t kJournalMagic = 0x4A4E4C78;  // 'JNLx'
+
+uint64_t HeaderOffset(const Layout& layout) { return layout.plus ? layout.start + 1024 : 1024; }
+
+uint32_t GetLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint64_t GetLE64(const uint8_t* p) { return uint64_t(GetLE32(p)) | uint64_t(GetLE32(p + 4)) << 32; }
+
+// Whether the journal of a journaled HFS Plus volume holds anything to replay.
+bool JournalPending(const ByteReader& read, const Layout& layout, uint64_t volumeSize) {
+  const uint8_t* h = layout.header;
+  uint64_t info = layout.start + uint64_t(GetBE32(h + 12)) * layout.blockSize;
+  uint8_t block[52];
+  if (info > volumeSize || read(info, block, sizeof block) != int64_t(sizeof block)) return true;
+  uint32_t flags = GetBE32(block);
+  if (flags & kJournalOnOtherDevice) return true;  // nothing here tells what it holds
+  if (flags & kJournalNeedsInit) return false;     // never written
+  if ((flags & kJournalInFS) == 0) return true;
+  uint64_t at = layout.start + GetBE64(block + 36);
+  uint8_t jh[24];
+  if (at > volumeSize || read(at, jh, sizeof jh) != int64_t(sizeof jh)) return true;
+  // The header is in its writer's byte order.
+  if (GetBE32(jh) == kJournalMagic) return GetBE64(jh + 8) != GetBE64(jh + 16);
+  if (GetLE32(jh) == kJournalMagic) return GetLE64(jh + 8) != GetLE64(jh + 16);
+  return true;
+}
+
+}  // namespace
+
+int ReadHFSMountState(const ByteReader& read, uint64_t volumeSize, HFSMountState* state) {
+  *state = HFSMountState();
+  Layout layout;
+  if (int e = Locate(read, volumeSize, &layout)) return e;
+  state->plus = layout.plus;
+  uint32_t attributes = layout.plus ? GetBE32(layout.header + 4) : GetBE16(layout.header + 10);
+  state->softwareLocked = (attributes & kSoftwareLockBit) != 0;
+  state->unmountedCleanly = (attributes & kUnmountedBit) != 0;
+  if (layout.plus && (attributes & kJournaledBit)) state->journalPending = JournalPending(read, layout, volumeSize);
+  return 0;
+}
+
+int SetHFSUnmountedBit(const ByteReader& read, const ByteWriter& write, uint64_t volumeSize, bool unmounted) {
+  Layout layout;
+  if (int e = Locate(read, volumeSize, &layout)) return e;
+  uint8_t* h = layout.header;
+  if (layout.plus) {
+    uint32_t a = GetBE32(h + 4);
+    PutBE32(h + 4, unmounted ? a | kUnmountedBit : a & ~kUnmountedBit);
+  } else {
+    uint16_t a = GetBE16(h + 10);
+    PutBE16(h + 10, uint16_t(unmounted ? a | kUnmountedBit : a & ~kUnmountedBit));
+  }
+  return write(HeaderOffset(layout), h, 512) == 512 ? 0 : EIO;
+}

@@ -23,6 +23,23 @@ enum class SpecialFork { kCatalog, kExtents, kAllocation };
 int MapSpecialFork(const ByteReader& volume, uint64_t volumeSize, SpecialFork fork, std::vector<ByteRun>* runs,
                    uint64_t* logicalSize);
 
+// What a volume's header says about mounting it for writing.
+struct HFSMountState {
+  bool plus = false;            // an HFS Plus volume (also inside a wrapper)
+  bool softwareLocked = false;  // attribute bit 15
+  bool unmountedCleanly = false;  // attribute bit 8
+  // Journaled, and the journal holds transactions, lies on another device
+  // or cannot be read as a journal: writing now could be undone by a replay.
+  bool journalPending = false;
+};
+// 0, or EINVAL / EIO as MapSpecialFork answers.
+int ReadHFSMountState(const ByteReader& volume, uint64_t volumeSize, HFSMountState* state);
+
+using ByteWriter = std::function<int64_t(uint64_t offset, const void* buf, size_t count)>;
+// Sets or clears the cleanly-unmounted bit (attribute bit 8) of the
+// volume's header (the HFS Plus volume's inside a wrapper). 0 or an errno.
+int SetHFSUnmountedBit(const ByteReader& volume, const ByteWriter& write, uint64_t volumeSize, bool unmounted);
+
 // The volume's name (UTF-8, '/' shown as ':'): the MDB's name for HFS, the
 // root folder's catalog name for HFS Plus (also when wrapped). Empty when
 // it cannot be read.

@@ -1,0 +1,142 @@
+#include "MountedVolumeLock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "BigEndian.h"
+#include "DiskTable.h"
+
+namespace {
+
+// Generation, changes and the mount's flags: 64-bit each.
+constexpr size_t kStateSize = 24;
+constexpr uint64_t kCleanAtMount = 1;
+
+int LockFd(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, bytes + done, count - done, offset + off_t(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += size_t(n);
+  }
+  return 0;
+}
+
+// Opens (creating) the file, locks it, lets `before` see the old flags and
+// writes a generation with no changes.
+int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags,
+                    const std::function<void(uint64_t oldFlags)>& before) {
+  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  ::fchmod(fd, 0644);  // readable by every program whatever the umask
+  int e = LockFd(fd);
+  if (e == 0 && before) {
+    uint8_t old[kStateSize] = {};
+    ssize_t n = ::pread(fd, old, sizeof old, 0);
+    before(n == ssize_t(sizeof old) && GetBE64(old) != 0 ? GetBE64(old + 16) : 0);
+  }
+  if (e == 0) {
+    uint8_t state[kStateSize];
+    PutBE64(state, generation);
+    PutBE64(state + 8, 0);
+    PutBE64(state + 16, flags);
+    e = WriteAt(fd, state, sizeof state, 0);
+  }
+  ::close(fd);  // drops the lock
+  return e;
+}
+
+uint64_t NewGeneration() {
+  std::random_device random;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t g = (uint64_t(random()) << 32) ^ random() ^ uint64_t(now.tv_nsec) ^ (uint64_t(::getpid()) << 40);
+  return g == 0 ? 1 : g;
+}
+
+}  // namespace
+
+std::string MountedVolumeLock::PathFor(const std::string& from) {
+  std::string leaf = from.compare(0, 5, "/dev/") == 0 ? from.substr(5) : from;
+  for (char& c : leaf)
+    if (c == '/') c = '_';
+  return DiskTable::StateDir() + "/mounted-" + leaf + ".lock";
+}
+
+int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* generation) {
+  *generation = NewGeneration();
+  return WriteGeneration(from, *generation, clean ? kCleanAtMount : 0, nullptr);
+}
+
+int MountedVolumeLock::Retire(const std::string& from, const std::function<void(bool wasClean)>& finish) {
+  struct stat st;
+  if (::lstat(PathFor(from).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  return WriteGeneration(from, 0, 0, [&](uint64_t flags) {
+    if (finish) finish((flags & kCleanAtMount) != 0);
+  });
+}
+
+uint64_t MountedVolumeLock::CurrentGeneration(const std::string& from) {
+  MountedVolumeLock lock;
+  if (lock.Open(from) != 0) return 0;
+  uint64_t generation = 0, changes = 0;
+  lock.ReadState(&generation, &changes);
+  return generation;
+}
+
+int MountedVolumeLock::Open(const std::string& from) {
+  Close();
+  std::string path = PathFor(from);
+  fFd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fFd < 0 && (errno == EACCES || errno == EROFS)) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  return fFd < 0 ? errno : 0;
+}
+
+void MountedVolumeLock::Close() {
+  if (fFd >= 0) ::close(fFd);
+  fFd = -1;
+}
+
+int MountedVolumeLock::Lock() { return fFd < 0 ? EBADF : LockFd(fFd); }
+
+void MountedVolumeLock::Unlock() {
+  if (fFd >= 0) ::flock(fFd, LOCK_UN);
+}
+
+int MountedVolumeLock::ReadState(uint64_t* generation, uint64_t* changes) {
+  *generation = *changes = 0;
+  if (fFd < 0) return EBADF;
+  uint8_t state[kStateSize];
+  ssize_t n;
+  do {
+    n = ::pread(fFd, state, sizeof state, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  if (size_t(n) < sizeof state) return 0;
+  *generation = GetBE64(state);
+  *changes = GetBE64(state + 8);
+  return 0;
+}
+
+int MountedVolumeLock::WriteChanges(uint64_t changes) {
+  if (fFd < 0) return EBADF;
+  uint8_t bytes[8];
+  PutBE64(bytes, changes);
+  return WriteAt(fFd, bytes, sizeof bytes, 8);
+}

@@ -1,0 +1,48 @@
+// The lock and change counter of one volume the suite mounted, shared by
+// every program that serves the volume's files (the File Manager's HFS
+// back-end): a small file beside the disk table. A program holds its
+// exclusive lock for one File Manager call at a time and counts each call
+// that changed the volume, so that the others know when to re-read what
+// they keep of it. Mounting gives the file a new generation; unmounting
+// retires it (generation 0), so that a program still holding the volume
+// learns that it is gone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class MountedVolumeLock {
+ public:
+  MountedVolumeLock() = default;
+  ~MountedVolumeLock() { Close(); }
+  MountedVolumeLock(const MountedVolumeLock&) = delete;
+  MountedVolumeLock& operator=(const MountedVolumeLock&) = delete;
+
+  // The file of the volume mounted from a node ("/dev/disk2s3").
+  static std::string PathFor(const std::string& from);
+  // At mount: a fresh generation and no changes; `clean` notes that the
+  // volume was cleanly unmounted before. The state folder must exist (the
+  // disk table's first update makes it). 0 or an errno.
+  static int Begin(const std::string& from, bool clean, uint64_t* generation);
+  // At unmount: once every program's call in progress has ended, runs
+  // `finish` (with whether the volume was clean at mount) under the lock,
+  // then writes generation 0. 0 or an errno.
+  static int Retire(const std::string& from, const std::function<void(bool wasClean)>& finish = nullptr);
+  // The generation of a mounted volume, 0 when it has none.
+  static uint64_t CurrentGeneration(const std::string& from);
+
+  // Opens the file (read-write when it may, else read-only). 0 or an errno.
+  int Open(const std::string& from);
+  void Close();
+  bool IsOpen() const { return fFd >= 0; }
+  // The exclusive lock; waits for it.
+  int Lock();
+  void Unlock();
+  // A file too short to hold them reads as generation 0.
+  int ReadState(uint64_t* generation, uint64_t* changes);
+  int WriteChanges(uint64_t changes);
+
+ private:
+  int fFd = -1;
+};
