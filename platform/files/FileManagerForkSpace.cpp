@@ -1,5 +1,7 @@
-// Creating forks and allocating their space, as far as volumes that keep a
-// data and a resource fork per file and allocate on write can offer them.
+// Creating forks and allocating their space: volumes that allocate as they
+// write only check a request against their free space; the others reserve it.
+#include <algorithm>
+
 #include "FileRefs.h"
 #include "Files.h"
 #include "ForkTable.h"
@@ -54,6 +56,18 @@ OSErr FSAllocateFork(FSIORefNum forkRefNum, UInt16 flags, UInt16 positionMode, S
   if (OSErr err = fcb->access->GetPhysicalSize(&physical)) return err;
   UInt64 end = start + requestCount < start ? ~UInt64(0) : start + requestCount;
   UInt64 needed = end > physical ? end - physical : 0;
+  if (needed == 0) {
+    if (actualCount) *actualCount = requestCount;
+    return noErr;
+  }
+  // Back-ends that allocate ahead of writing do so now.
+  UInt64 added = 0;
+  OSErr err = fcb->access->Allocate(needed, flags, false, 0, &added);
+  if (err != ForkAccess::kForkAllocationUnsupported) {
+    UInt64 granted = added >= needed ? requestCount : requestCount - std::min(requestCount, needed - added);
+    if (actualCount) *actualCount = err == noErr ? requestCount : granted;
+    return err;
+  }
   FSVolumeInfo volume{};
   if (OSErr err = fcb->node.volume->GetVolumeInfo(kFSVolInfoSizes, &volume)) return err;
   if (needed > volume.freeBytes) {

@@ -53,4 +53,11 @@ class FileVolume {
 
   virtual OSErr OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriting,
                          std::unique_ptr<ForkAccess>* fork) = 0;
+
+  // A volume whose life is outside the process (one the suite mounted) says
+  // when it has gone; the File Manager then forgets it.
+  virtual bool IsGone() { return false; }
+  // Whether the volume keeps owners and permission modes that the
+  // AppleShare-style access calls (PBHGetDirAccess) can answer from.
+  virtual bool KeepsAccessPrivileges() { return false; }
 };

@@ -79,10 +79,11 @@ OSErr FSIterateForks(const FSRef* ref, CatPositionRec* forkIterator, HFSUniStr25
 // either answers noErr. The volumes here keep no other forks, so any other
 // name is errFSBadForkName.
 OSErr FSCreateFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName);
-// Space for a fork of an open file. The volumes here allocate as bytes are
-// written, so the call only checks the request against the volume's free
-// space: a request that does not fit is dskFulErr, with *actualCount saying
-// how much fits (0 with kFSAllocAllOrNothingMask).
+// Space for a fork of an open file. Host volumes allocate as bytes are
+// written, so there the call only checks the request against the volume's
+// free space; HFS volumes the suite mounts reserve the blocks. A request
+// that does not fit is dskFulErr, with *actualCount saying how much fits (0
+// with kFSAllocAllOrNothingMask).
 enum : UInt16 {
   kFSAllocAllOrNothingMask = 0x0001,
   kFSAllocContiguousMask = 0x0002,

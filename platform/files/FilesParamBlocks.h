@@ -64,9 +64,25 @@ union ParamBlockRec {
 };
 typedef ParamBlockRec* ParmBlkPtr;
 
+// A folder's access privileges as AppleShare gives them.
+struct AccessParam {
+  HALVIK_PB_HEADER;
+  SInt16 filler3;
+  SInt16 ioDenyModes;
+  SInt16 filler4;
+  SInt8 filler5;
+  SInt8 ioACUser;  // the caller's access byte, as FSCatalogInfo's userPrivileges
+  SInt32 filler6;
+  SInt32 ioACOwnerID;
+  SInt32 ioACGroupID;
+  SInt32 ioACAccess;  // see kAccessRights...
+  SInt32 ioDirID;
+};
+
 union HParamBlockRec {
   IOParam ioParam;
   HVolumeParam volumeParam;
+  AccessParam accessParam;
 };
 typedef HParamBlockRec* HParmBlkPtr;
 
@@ -137,6 +153,40 @@ union CInfoPBRec {
 };
 typedef CInfoPBRec* CInfoPBPtr;
 
+// The extended volume information: HVolumeParam's fields with the sizes in
+// bytes, 64-bit.
+struct XVolumeParam {
+  HALVIK_PB_HEADER;
+  UInt32 ioXVersion;
+  SInt16 ioVolIndex;
+  UInt32 ioVCrDate;
+  UInt32 ioVLsMod;
+  SInt16 ioVAtrb;
+  UInt16 ioVNmFls;
+  UInt16 ioVBitMap;
+  UInt16 ioAllocPtr;
+  UInt16 ioVNmAlBlks;
+  UInt32 ioVAlBlkSiz;
+  UInt32 ioVClpSiz;
+  UInt16 ioAlBlSt;
+  UInt32 ioVNxtCNID;
+  UInt16 ioVFrBlk;
+  UInt16 ioVSigWord;
+  SInt16 ioVDrvInfo;
+  SInt16 ioVDRefNum;
+  SInt16 ioVFSID;
+  UInt32 ioVBkUp;
+  UInt16 ioVSeqNum;
+  UInt32 ioVWrCnt;
+  UInt32 ioVFilCnt;
+  UInt32 ioVDirCnt;
+  SInt32 ioVFndrInfo[8];
+  UInt64 ioVTotalBytes;
+  UInt64 ioVFreeBytes;
+};
+typedef XVolumeParam* XVolumeParamPtr;
+
+
 #undef HALVIK_PB_HEADER
 
 // The answer of PBHGetVolParmsSync (as much of it as the request's count holds).
@@ -177,3 +227,19 @@ OSErr PBGetCatInfoSync(CInfoPBPtr paramBlock);
 // Sets Finder information and the creation, modification and backup dates
 // of the item named by ioNamePtr in folder ioDirID.
 OSErr PBSetCatInfoSync(CInfoPBPtr paramBlock);
+// Volume information with 64-bit sizes, found as PBHGetVInfoSync finds it.
+// The file-system ID is 0 for HFS and HFS Plus volumes the suite mounts.
+OSErr PBXGetVolInfoSync(XVolumeParamPtr paramBlock);
+// The access privileges of folder ioDirID (named by ioNamePtr in it when a
+// name is given). paramErr on volumes that keep no owners and modes.
+OSErr PBHGetDirAccessSync(HParmBlkPtr paramBlock);
+
+// ioACAccess: one byte each for the owner (bits 0-7), the group (8-15),
+// everyone (16-23) and the caller (24-31), each the rights below; bit 31
+// says the caller owns the folder.
+enum : UInt32 {
+  kAccessRightsSeeFolders = 0x01,
+  kAccessRightsSeeFiles = 0x02,
+  kAccessRightsMakeChanges = 0x04,
+  kAccessRightsCallerIsOwner = 0x80000000u,
+};

@@ -103,6 +103,36 @@ bool IsUnder(const std::string& path, const std::string& mount) {
 
 }  // namespace
 
+namespace {
+
+std::vector<VolumeList::Synchronizer>& Synchronizers() {
+  static std::vector<VolumeList::Synchronizer>* list = new std::vector<VolumeList::Synchronizer>();
+  return *list;
+}
+
+}  // namespace
+
+void VolumeList::AddSynchronizer(Synchronizer synchronizer) {
+  for (Synchronizer s : Synchronizers())
+    if (s == synchronizer) return;
+  Synchronizers().push_back(synchronizer);
+}
+
+void VolumeList::Synchronize() {
+  if (!fSynchronizing) {
+    fSynchronizing = true;
+    for (Synchronizer s : Synchronizers()) s();
+    fSynchronizing = false;
+  }
+  DropGone();
+}
+
+void VolumeList::DropGone() {
+  fEntries.erase(std::remove_if(fEntries.begin(), fEntries.end(),
+                                [](const Entry& e) { return e.mountID < 0 && e.volume && e.volume->IsGone(); }),
+                 fEntries.end());
+}
+
 VolumeList& VolumeList::Instance() {
   static VolumeList* list = new VolumeList();
   return *list;
@@ -151,6 +181,7 @@ void VolumeList::Refresh() {
     if (e.mountID < 0) next.push_back(e);
   }
   fEntries = std::move(next);
+  Synchronize();
 }
 
 bool VolumeList::ByIndex(size_t index, Entry* entry) {
@@ -162,9 +193,13 @@ bool VolumeList::ByIndex(size_t index, Entry* entry) {
 
 bool VolumeList::ByRefNum(FSVolumeRefNum refNum, Entry* entry) {
   if (!fLoaded) Refresh();
-  for (const Entry& e : fEntries) {
-    if (e.refNum == refNum) {
-      *entry = e;
+  for (auto it = fEntries.begin(); it != fEntries.end(); ++it) {
+    if (it->refNum == refNum) {
+      if (it->mountID < 0 && it->volume && it->volume->IsGone()) {
+        fEntries.erase(it);
+        return false;
+      }
+      *entry = *it;
       return true;
     }
   }
@@ -172,7 +207,10 @@ bool VolumeList::ByRefNum(FSVolumeRefNum refNum, Entry* entry) {
 }
 
 bool VolumeList::ForPath(const std::string& path, Entry* entry, std::string* relative) {
-  if (!fLoaded) Refresh();
+  if (!fLoaded)
+    Refresh();
+  else
+    Synchronize();
   // Volumes of the suite first: their paths exist only for the File Manager.
   for (const Entry& e : fEntries) {
     if (e.mountID < 0 && IsUnder(path, e.mountPath)) {

@@ -41,13 +41,23 @@ class VolumeList {
   FSVolumeRefNum Add(std::shared_ptr<FileVolume> volume);
   void Remove(FSVolumeRefNum refNum);
 
+  // Back-ends whose volumes the suite mounts keep their entries in step with
+  // the shared mount table (with Add and Remove): each synchronizer runs on
+  // every Refresh and before a path is looked up, so it must be cheap when
+  // nothing changed. Volumes that say they are gone are dropped.
+  typedef void (*Synchronizer)();
+  static void AddSynchronizer(Synchronizer synchronizer);
+
  private:
   VolumeList() = default;
   FSVolumeRefNum NewRefNum();
+  void Synchronize();
+  void DropGone();
 
   std::vector<Entry> fEntries;
   FSVolumeRefNum fNextRefNum = -100;
   UInt32 fNextSerial = 1;
   UInt16 fNextDrive = 1;
   bool fLoaded = false;
+  bool fSynchronizing = false;
 };
