@@ -1,0 +1,211 @@
+#include "HFSTestSupport.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "DiskArbitration.h"
+#include "DiskNamespace.h"
+#include "ZBSDFileIO.h"
+
+namespace hfstest {
+
+bool MakeImage(const std::string& path, HFSVolumeKind kind, UInt64 bytes, const std::string& name,
+               UInt32 blockSize) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, off_t(bytes)) != 0) return false;
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  HFSFormatOptions options;
+  options.kind = kind;
+  options.name = name;
+  options.blockSize = blockSize;
+  HFSFormatter formatter(options);
+  OSErr err = formatter.Format(store, 0, bytes);
+  EXPECT_EQ(err, noErr) << formatter.GetProblem();
+  return err == noErr;
+}
+
+FSVolumeRefNum VolumeAt(const std::string& mountPoint) {
+  for (ItemCount index = 1;; ++index) {
+    FSVolumeRefNum vRefNum = 0;
+    FSRef root;
+    if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return 0;
+    UInt8 path[4096];
+    if (FSRefMakePath(&root, path, sizeof path) == noErr && mountPoint == reinterpret_cast<char*>(path))
+      return vRefNum;
+  }
+}
+
+MountedImage::MountedImage(const std::string& path, bool readOnlyDisk) : image(path) {
+  if (DiskNamespace::AttachImage(path, readOnlyDisk, 512, getuid(), &disk) != 0) {
+    ADD_FAILURE() << "cannot attach " << path;
+    return;
+  }
+  bsd = DiskNamespace::BSDName(disk, 0);
+  if (int e = DiskArbRequestMount_auto(bsd.c_str())) {
+    ADD_FAILURE() << "cannot mount " << bsd << ": " << e;
+    return;
+  }
+  fMounted = true;
+  mountPoint = DiskArbMountPoint(bsd);
+  vRefNum = VolumeAt(mountPoint);
+  if (vRefNum == 0) {
+    ADD_FAILURE() << "the File Manager has no volume at " << mountPoint;
+    return;
+  }
+  if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return;
+  fOK = true;
+}
+
+MountedImage::~MountedImage() { Unmount(true); }
+
+void MountedImage::Unmount(bool detach) {
+  if (fMounted) DiskArbUnmountRequest_async_auto(bsd.c_str(), kDiskArbUnmountAllFlag);
+  fMounted = false;
+  if (detach && disk != 0) DiskNamespace::Detach(disk);
+  if (detach) disk = 0;
+}
+
+std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Narrow(const std::u16string& name) {
+  std::string s;
+  for (char16_t c : name) s.push_back(c < 0x80 ? char(c) : '?');
+  return s;
+}
+
+FSRef MakeFolder(const FSRef& parent, const std::u16string& name) {
+  FSRef ref{};
+  EXPECT_EQ(noErr, FSCreateDirectoryUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                            kFSCatInfoNone, nullptr, &ref, nullptr, nullptr))
+      << Narrow(name);
+  return ref;
+}
+
+void WriteFork(const FSRef& file, bool resource, const std::string& bytes, UInt64 at) {
+  HFSUniStr255 forkName{};
+  if (resource) FSGetResourceForkName(&forkName);
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&file, forkName.length, forkName.unicode, fsRdWrPerm, &refNum));
+  ByteCount done = 0;
+  EXPECT_EQ(noErr, FSWriteFork(refNum, fsFromStart, SInt64(at), bytes.size(), bytes.data(), &done));
+  EXPECT_EQ(done, bytes.size());
+  EXPECT_EQ(noErr, FSCloseFork(refNum));
+}
+
+FSRef MakeFile(const FSRef& parent, const std::u16string& name, const std::string& data, const std::string& rsrc) {
+  FSRef ref{};
+  EXPECT_EQ(noErr, FSCreateFileUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                       kFSCatInfoNone, nullptr, &ref, nullptr))
+      << Narrow(name);
+  if (!data.empty()) WriteFork(ref, false, data);
+  if (!rsrc.empty()) WriteFork(ref, true, rsrc);
+  return ref;
+}
+
+std::string ReadFork(const FSRef& file, bool resource) {
+  HFSUniStr255 forkName{};
+  if (resource) FSGetResourceForkName(&forkName);
+  FSIORefNum refNum = 0;
+  if (FSOpenFork(&file, forkName.length, forkName.unicode, fsRdPerm, &refNum) != noErr) return "<no fork>";
+  SInt64 size = 0;
+  FSGetForkSize(refNum, &size);
+  std::string bytes(size_t(size), '\0');
+  ByteCount done = 0;
+  if (size > 0) FSReadFork(refNum, fsFromStart, 0, bytes.size(), bytes.data(), &done);
+  FSCloseFork(refNum);
+  bytes.resize(done);
+  return bytes;
+}
+
+// ---- independent readers ----------------------------------------------------
+
+bool HaveSleuthkit() {
+  for (const char* p : {"fls", "icat", "blkls", "fsstat"})
+    if (!testsupport::HaveProgram(p)) return false;
+  return true;
+}
+
+bool HaveHfsutils() {
+  for (const char* p : {"hmount", "humount", "hls", "hcopy", "hvol"})
+    if (!testsupport::HaveProgram(p)) return false;
+  return true;
+}
+
+std::map<std::string, UInt32> FlsPaths(const std::string& image) {
+  std::map<std::string, UInt32> paths;
+  std::istringstream in(testsupport::Run({"fls", "-f", "hfs", "-r", "-p", image}).out);
+  for (std::string line; std::getline(in, line);) {
+    // "d/d 17:\tFolder/Name" or "r/r 18:\tFolder/file"
+    size_t tab = line.find('\t');
+    size_t colon = line.find(':');
+    if (tab == std::string::npos || colon == std::string::npos || colon > tab || line.size() < 5) continue;
+    UInt32 inode = UInt32(std::stoul(line.substr(4, colon - 4)));
+    std::string path = line.substr(tab + 1);
+    if (inode < 16) continue;  // the volume's special files
+    if (line[0] == 'd') path += "/";
+    paths[path] = inode;
+  }
+  return paths;
+}
+
+std::string Icat(const std::string& image, UInt32 inode, bool resource) {
+  std::string address = std::to_string(inode);
+  if (resource) address += "-128-2";  // the resource fork's attribute
+  return testsupport::Run({"icat", "-f", "hfs", image, address}).out;
+}
+
+std::set<UInt32> BlklsFree(const std::string& image) {
+  std::set<UInt32> free;
+  std::istringstream in(testsupport::Run({"blkls", "-f", "hfs", "-e", "-l", image}).out);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, "|f") == 0 && std::isdigit(UInt8(line[0])))
+      free.insert(UInt32(std::stoul(line)));
+  return free;
+}
+
+Hfsutils::Hfsutils(const std::string& image) : fHome("hfsutils-home") {
+  fOK = Run({"hmount", image}).exitCode == 0;
+}
+
+Hfsutils::~Hfsutils() {
+  if (fOK) Run({"humount"});
+}
+
+testsupport::RunResult Hfsutils::Run(const std::vector<std::string>& argv) const {
+  return testsupport::Run(argv, "", {{"HOME", fHome.path()}});
+}
+
+std::set<std::string> Hfsutils::Paths() const {
+  std::set<std::string> paths;
+  std::istringstream in(Run({"hls", "-R", "-1", "-a", "-F"}).out);
+  std::string folder = ":";
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    if (line[0] == ':' && line.back() == ':') {
+      folder = line;
+      continue;
+    }
+    if (line.back() == '*') line.pop_back();  // applications
+    paths.insert(folder + line);
+  }
+  return paths;
+}
+
+std::string Hfsutils::Copy(const std::string& hfsPath) const {
+  std::string out = fHome.path() + "/copied";
+  ::unlink(out.c_str());
+  if (Run({"hcopy", "-r", hfsPath, out}).exitCode != 0) return "<hcopy failed>";
+  std::vector<uint8_t> bytes = testsupport::ReadFile(out);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+UInt64 Hfsutils::FreeBytes() const {
+  std::string out = Run({"hvol"}).out;
+  size_t at = out.find("Volume has ");
+  if (at == std::string::npos) return 0;
+  return std::stoull(out.substr(at + 11));
+}
+
+}  // namespace hfstest

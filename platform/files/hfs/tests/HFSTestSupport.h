@@ -1,0 +1,92 @@
+// Helpers of the HFS back-end tests: volumes made by our formatter in image
+// files, attached and mounted under a private platform root so that the
+// File Manager serves them, and what the independent readers (sleuthkit
+// for HFS Plus, hfsutils for HFS) say about an image.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "HFSFormatter.h"
+#include "TestSupport.h"
+
+namespace hfstest {
+
+// Formats an image file of `bytes` bytes (a whole-disk volume). False on failure.
+bool MakeImage(const std::string& path, HFSVolumeKind kind, UInt64 bytes, const std::string& name,
+               UInt32 blockSize = 0);
+
+// An image attached as a disk and its volume mounted: the File Manager's
+// volume, found through its mount point. Unmounts and detaches when it goes.
+class MountedImage {
+ public:
+  MountedImage(const std::string& image, bool readOnlyDisk = false);
+  ~MountedImage();
+  MountedImage(const MountedImage&) = delete;
+  MountedImage& operator=(const MountedImage&) = delete;
+
+  bool ok() const { return fOK; }
+  // Unmounts (and detaches, when asked) now.
+  void Unmount(bool detach = true);
+
+  std::string image;
+  int disk = 0;
+  std::string bsd;         // "diskN"
+  std::string mountPoint;  // under the platform root's /Volumes
+  FSVolumeRefNum vRefNum = 0;
+  FSRef root{};
+
+ private:
+  bool fOK = false;
+  bool fMounted = false;
+};
+
+// The volume reference number of the volume mounted at a path, 0 when none.
+FSVolumeRefNum VolumeAt(const std::string& mountPoint);
+
+std::u16string U(const std::string& ascii);
+std::string Narrow(const std::u16string& name);
+
+// File Manager shortcuts; each adds a test failure when the call fails.
+FSRef MakeFolder(const FSRef& parent, const std::u16string& name);
+FSRef MakeFile(const FSRef& parent, const std::u16string& name, const std::string& data = "",
+               const std::string& rsrc = "");
+void WriteFork(const FSRef& file, bool resource, const std::string& bytes, UInt64 at = 0);
+std::string ReadFork(const FSRef& file, bool resource);
+
+// ---- independent readers ----------------------------------------------------
+
+bool HaveSleuthkit();
+bool HaveHfsutils();
+
+// `fls -r -p` of an HFS Plus image: path -> inode, with folders ending in
+// '/'. The volume's own private items are left out.
+std::map<std::string, UInt32> FlsPaths(const std::string& image);
+std::string Icat(const std::string& image, UInt32 inode, bool resource = false);
+// Free blocks as blkls lists them, and fsstat's free-block line.
+std::set<UInt32> BlklsFree(const std::string& image);
+
+// hfsutils on one mounted HFS image, with a HOME of its own.
+class Hfsutils {
+ public:
+  explicit Hfsutils(const std::string& image);
+  ~Hfsutils();
+  testsupport::RunResult Run(const std::vector<std::string>& argv) const;
+  // `hls -R`: ":Folder:" paths -> item, folders ending in ':'.
+  std::set<std::string> Paths() const;
+  std::string Copy(const std::string& hfsPath) const;
+  UInt64 FreeBytes() const;
+  bool ok() const { return fOK; }
+
+ private:
+  testsupport::TempDir fHome;
+  bool fOK = false;
+};
+
+}  // namespace hfstest
