@@ -17,6 +17,7 @@ namespace {
 // Generation, changes and the mount's flags: 64-bit each.
 constexpr size_t kStateSize = 24;
 constexpr uint64_t kCleanAtMount = 1;
+constexpr uint64_t kWriting = 2;
 
 int LockFd(int fd) {
   while (::flock(fd, LOCK_EX) != 0) {
@@ -88,7 +89,7 @@ int MountedVolumeLock::Retire(const std::string& from, const std::function<void(
   struct stat st;
   if (::lstat(PathFor(from).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   return WriteGeneration(from, 0, 0, [&](uint64_t flags) {
-    if (finish) finish((flags & kCleanAtMount) != 0);
+    if (finish) finish((flags & kCleanAtMount) != 0 && (flags & kWriting) == 0);
   });
 }
 
@@ -119,8 +120,9 @@ void MountedVolumeLock::Unlock() {
   if (fFd >= 0) ::flock(fFd, LOCK_UN);
 }
 
-int MountedVolumeLock::ReadState(uint64_t* generation, uint64_t* changes) {
+int MountedVolumeLock::ReadState(uint64_t* generation, uint64_t* changes, bool* interrupted) {
   *generation = *changes = 0;
+  if (interrupted) *interrupted = false;
   if (fFd < 0) return EBADF;
   uint8_t state[kStateSize];
   ssize_t n;
@@ -131,12 +133,22 @@ int MountedVolumeLock::ReadState(uint64_t* generation, uint64_t* changes) {
   if (size_t(n) < sizeof state) return 0;
   *generation = GetBE64(state);
   *changes = GetBE64(state + 8);
+  fFlags = GetBE64(state + 16);
+  if (interrupted) *interrupted = (fFlags & kWriting) != 0;
   return 0;
+}
+
+int MountedVolumeLock::BeginWriting() {
+  if (fFd < 0) return EBADF;
+  uint8_t bytes[8];
+  PutBE64(bytes, fFlags | kWriting);
+  return WriteAt(fFd, bytes, sizeof bytes, 16);
 }
 
 int MountedVolumeLock::WriteChanges(uint64_t changes) {
   if (fFd < 0) return EBADF;
-  uint8_t bytes[8];
+  uint8_t bytes[16];
   PutBE64(bytes, changes);
+  PutBE64(bytes + 8, fFlags & ~kWriting);
   return WriteAt(fFd, bytes, sizeof bytes, 8);
 }

@@ -26,8 +26,9 @@ class MountedVolumeLock {
   // disk table's first update makes it). 0 or an errno.
   static int Begin(const std::string& from, bool clean, uint64_t* generation);
   // At unmount: once every program's call in progress has ended, runs
-  // `finish` (with whether the volume was clean at mount) under the lock,
-  // then writes generation 0. 0 or an errno.
+  // `finish` under the lock, then writes generation 0. `wasClean`: the
+  // volume was clean at mount and no writer died in the middle of a call.
+  // 0 or an errno.
   static int Retire(const std::string& from, const std::function<void(bool wasClean)>& finish = nullptr);
   // The generation of a mounted volume, 0 when it has none.
   static uint64_t CurrentGeneration(const std::string& from);
@@ -39,10 +40,15 @@ class MountedVolumeLock {
   // The exclusive lock; waits for it.
   int Lock();
   void Unlock();
-  // A file too short to hold them reads as generation 0.
-  int ReadState(uint64_t* generation, uint64_t* changes);
+  // A file too short to hold them reads as generation 0. `interrupted`: a
+  // writer began changing the volume and never finished (it died).
+  int ReadState(uint64_t* generation, uint64_t* changes, bool* interrupted = nullptr);
+  // Marks a call that changes the volume, before its first write.
+  int BeginWriting();
+  // Counts a finished change (and ends the mark).
   int WriteChanges(uint64_t changes);
 
  private:
   int fFd = -1;
+  uint64_t fFlags = 0;  // as last read
 };

@@ -76,10 +76,12 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
   if (fDepth++ > 0) {
     if (fGone) return nsvErr;
     if (!fOpen) return ioErr;
-    return writing && fReadOnly ? OSErr(wPrErr) : OSErr(noErr);
+    if (writing && fReadOnly) return wPrErr;
+    if (writing && !fMarkedWriting) fMarkedWriting = fLock.BeginWriting() == 0;
+    return noErr;
   }
-  fWriteError = noErr;
   fDirty = false;
+  fMarkedWriting = false;
   if (fGone) return nsvErr;
   if (!fLock.IsOpen() && fLock.Open(fMount.from) != 0) {
     fGone = true;
@@ -87,11 +89,19 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
   }
   if (fLock.Lock() != 0) return ioErr;
   UInt64 generation = 0, changes = 0;
-  fLock.ReadState(&generation, &changes);
+  bool interrupted = false;
+  fLock.ReadState(&generation, &changes, &interrupted);
   if (generation != fMount.generation || generation == 0) {
     fGone = true;
     Close();
     return nsvErr;
+  }
+  if (interrupted) {
+    // A writer died in the middle of a call: whatever it wrote is on the
+    // medium, counted or not.
+    changes++;
+    fLock.WriteChanges(changes);
+    if (fOpen) fSeenChanges = changes - 1;
   }
   if (!fOpen) {
     if (OSErr err = Open()) return err;
@@ -101,7 +111,11 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
     if (OSErr err = Reload()) return err;
     fSeenChanges = changes;
   }
-  return writing && fReadOnly ? OSErr(wPrErr) : OSErr(noErr);
+  if (writing && fReadOnly) return wPrErr;
+  // Marked before anything is written, so that a writer that dies now
+  // leaves a trace the others and the unmount see.
+  if (writing) fMarkedWriting = fLock.BeginWriting() == 0;
+  return noErr;
 }
 
 OSErr HFSVolumeEngine::End() {
@@ -113,9 +127,10 @@ OSErr HFSVolumeEngine::End() {
     fThreadless.clear();
     fThreadlessBuilt = false;
     fSeenChanges++;
-    fLock.WriteChanges(fSeenChanges);
   }
+  if (fDirty || fMarkedWriting) fLock.WriteChanges(fSeenChanges);
   fDirty = false;
+  fMarkedWriting = false;
   fLock.Unlock();
   return err;
 }

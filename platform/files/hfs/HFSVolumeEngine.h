@@ -158,7 +158,7 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   bool fReadOnly = false;
   bool fDirty = false;
   bool fSpecialChanged = false;
-  OSErr fWriteError = noErr;
+  bool fMarkedWriting = false;
   MountedVolumeLock fLock;
   UInt64 fSeenChanges = 0;
 

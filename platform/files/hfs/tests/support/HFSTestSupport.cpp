@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "BigEndian.h"
 #include "DiskArbitration.h"
 #include "DiskNamespace.h"
 #include "ZBSDFileIO.h"
@@ -152,8 +153,21 @@ std::map<std::string, UInt32> FlsPaths(const std::string& image) {
 
 std::string Icat(const std::string& image, UInt32 inode, bool resource) {
   std::string address = std::to_string(inode);
-  if (resource) address += "-128-2";  // the resource fork's attribute
+  if (resource) address += "-4353-1";  // the resource fork's attribute
   return testsupport::Run({"icat", "-f", "hfs", image, address}).out;
+}
+
+std::map<std::string, std::string> RecoverAll(const std::string& image, const std::string& scratch) {
+  std::string out = scratch + "/recovered";
+  testsupport::Run({"rm", "-rf", out});
+  testsupport::Run({"tsk_recover", "-a", "-f", "hfs", image, out});
+  std::map<std::string, std::string> files;
+  std::istringstream list(testsupport::Run({"find", out, "-type", "f"}).out);
+  for (std::string line; std::getline(list, line);) {
+    std::vector<uint8_t> bytes = testsupport::ReadFile(line);
+    files[line.substr(out.size() + 1)] = std::string(bytes.begin(), bytes.end());
+  }
+  return files;
 }
 
 std::set<UInt32> BlklsFree(const std::string& image) {
@@ -199,6 +213,101 @@ std::string Hfsutils::Copy(const std::string& hfsPath) const {
   if (Run({"hcopy", "-r", hfsPath, out}).exitCode != 0) return "<hcopy failed>";
   std::vector<uint8_t> bytes = testsupport::ReadFile(out);
   return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+// The name hcopy gives a copy made into a folder: spaces become '_'.
+std::string CopiedLeaf(const std::string& hfsPath) {
+  std::string leaf = hfsPath.substr(hfsPath.rfind(':') + 1);
+  for (char& c : leaf)
+    if (c == ' ' || c == '/') c = '_';
+  return leaf;
+}
+
+// Splits paths into groups whose copies' names differ, so that each group
+// can be copied into one folder by one call.
+std::vector<std::vector<std::string>> DistinctLeaves(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> groups;
+  std::vector<std::set<std::string>> leaves;
+  for (const std::string& p : paths) {
+    std::string leaf = CopiedLeaf(p);
+    size_t g = 0;
+    while (g < groups.size() && (leaves[g].count(leaf) || groups[g].size() >= 200)) ++g;
+    if (g == groups.size()) {
+      groups.emplace_back();
+      leaves.emplace_back();
+    }
+    groups[g].push_back(p);
+    leaves[g].insert(leaf);
+  }
+  return groups;
+}
+
+bool SplitMacBinary(const std::string& bin, std::string* data, std::string* rsrc) {
+  // A 128-byte header with both lengths, each fork padded to 128 bytes.
+  if (bin.size() < 128) return false;
+  const UInt8* h = reinterpret_cast<const UInt8*>(bin.data());
+  size_t dataLength = GetBE32(h + 83), rsrcLength = GetBE32(h + 87);
+  size_t rsrcAt = 128 + (dataLength + 127) / 128 * 128;
+  if (128 + dataLength > bin.size() || rsrcAt + rsrcLength > bin.size()) return false;
+  *data = bin.substr(128, dataLength);
+  *rsrc = bin.substr(rsrcAt, rsrcLength);
+  return true;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> Hfsutils::CopyAll(const std::vector<std::string>& hfsPaths) const {
+  std::map<std::string, std::string> files;
+  std::string out = fHome.path() + "/all";
+  for (const std::vector<std::string>& group : DistinctLeaves(hfsPaths)) {
+    testsupport::Run({"rm", "-rf", out});
+    testsupport::MakeDirs(out);
+    std::vector<std::string> argv = {"hcopy", "-r"};
+    argv.insert(argv.end(), group.begin(), group.end());
+    argv.push_back(out + "/");
+    Run(argv);
+    for (const std::string& p : group) {
+      std::string path = out + "/" + CopiedLeaf(p);
+      if (::access(path.c_str(), F_OK) != 0) {
+        files[p] = "<hcopy failed>";
+        continue;
+      }
+      std::vector<uint8_t> bytes = testsupport::ReadFile(path);
+      files[p] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return files;
+}
+
+std::map<std::string, std::pair<std::string, std::string>> Hfsutils::CopyAllForks(
+    const std::vector<std::string>& hfsPaths) const {
+  std::map<std::string, std::pair<std::string, std::string>> files;
+  std::string out = fHome.path() + "/all";
+  for (const std::vector<std::string>& group : DistinctLeaves(hfsPaths)) {
+    testsupport::Run({"rm", "-rf", out});
+    testsupport::MakeDirs(out);
+    std::vector<std::string> argv = {"hcopy", "-m"};
+    argv.insert(argv.end(), group.begin(), group.end());
+    argv.push_back(out + "/");
+    Run(argv);
+    for (const std::string& p : group) {
+      std::vector<uint8_t> bytes = testsupport::ReadFile(out + "/" + CopiedLeaf(p) + ".bin");
+      std::pair<std::string, std::string> forks{"<hcopy failed>", ""};
+      SplitMacBinary(std::string(bytes.begin(), bytes.end()), &forks.first, &forks.second);
+      files[p] = forks;
+    }
+  }
+  return files;
+}
+
+bool Hfsutils::CopyForks(const std::string& hfsPath, std::string* data, std::string* rsrc) const {
+  std::string out = fHome.path() + "/copied.bin";
+  ::unlink(out.c_str());
+  if (Run({"hcopy", "-m", hfsPath, out}).exitCode != 0) return false;
+  std::vector<uint8_t> bytes = testsupport::ReadFile(out);
+  return SplitMacBinary(std::string(bytes.begin(), bytes.end()), data, rsrc);
 }
 
 UInt64 Hfsutils::FreeBytes() const {

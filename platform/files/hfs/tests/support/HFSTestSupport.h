@@ -69,6 +69,9 @@ bool HaveHfsutils();
 // '/'. The volume's own private items are left out.
 std::map<std::string, UInt32> FlsPaths(const std::string& image);
 std::string Icat(const std::string& image, UInt32 inode, bool resource = false);
+// Every file's data fork as tsk_recover extracts it (path -> bytes); files
+// it leaves out read as absent.
+std::map<std::string, std::string> RecoverAll(const std::string& image, const std::string& scratch);
 // Free blocks as blkls lists them, and fsstat's free-block line.
 std::set<UInt32> BlklsFree(const std::string& image);
 
@@ -80,7 +83,13 @@ class Hfsutils {
   testsupport::RunResult Run(const std::vector<std::string>& argv) const;
   // `hls -R`: ":Folder:" paths -> item, folders ending in ':'.
   std::set<std::string> Paths() const;
+  // The data fork (hcopy -r), or both forks (through MacBinary, hcopy -m).
   std::string Copy(const std::string& hfsPath) const;
+  bool CopyForks(const std::string& hfsPath, std::string* data, std::string* rsrc) const;
+  // Many files in few calls: path -> data fork, or -> data and resource
+  // fork through MacBinary ("<hcopy failed>" for a file it did not copy).
+  std::map<std::string, std::string> CopyAll(const std::vector<std::string>& hfsPaths) const;
+  std::map<std::string, std::pair<std::string, std::string>> CopyAllForks(const std::vector<std::string>& hfsPaths) const;
   UInt64 FreeBytes() const;
   bool ok() const { return fOK; }
 
