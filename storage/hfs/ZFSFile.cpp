@@ -251,9 +251,17 @@ OSErr ZFSFile::SetLength(UInt64 length) {
   UInt64 allocated = 0;
   if (OSErr err = AllocatedBytes(fd, &allocated)) return err;
   if (allocated < length) {
-    // The host reserves from the file's start; it has no contiguous or
-    // positioned reservation, so every mode asks for the same.
-    if (seam::preallocate(fd, 0, off_t(length)) == 0) {
+    // A file without space yet takes it at the volume position when one was
+    // set (volumes the suite mounts honour it where the blocks are free);
+    // otherwise the space follows what the file has.
+    int reserved;
+    if (fPreallocationMode == kPreallocateAtPosition && fPreallocationPosition != 0 && allocated == 0) {
+      darwin::Fstore store{0, darwin::kF_VOLPOSMODE, off_t(fPreallocationPosition), off_t(length), 0};
+      reserved = seam::fcntl(fd, darwin::kF_PREALLOCATE, &store);
+    } else {
+      reserved = seam::preallocate(fd, 0, off_t(length));
+    }
+    if (reserved == 0) {
       UInt64 now = 0;
       if (OSErr err = AllocatedBytes(fd, &now)) return err;
       if (fAllocateWhole && now > length) length = now;
