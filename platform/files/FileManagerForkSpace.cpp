@@ -64,8 +64,8 @@ OSErr FSAllocateFork(FSIORefNum forkRefNum, UInt16 flags, UInt16 positionMode, S
   UInt64 added = 0;
   OSErr err = fcb->access->Allocate(needed, flags, false, 0, &added);
   if (err != ForkAccess::kForkAllocationUnsupported) {
-    UInt64 granted = added >= needed ? requestCount : requestCount - std::min(requestCount, needed - added);
-    if (actualCount) *actualCount = err == noErr ? requestCount : granted;
+    // What the call reserved when it could not reserve all of it.
+    if (actualCount) *actualCount = err == noErr ? requestCount : std::min(requestCount, added);
     return err;
   }
   FSVolumeInfo volume{};

@@ -1,5 +1,6 @@
 #include "HFSStandardVolumeFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CatalogLookups.h"
@@ -127,6 +128,12 @@ void HFSStandardVolumeFormat::SetSpecialFork(UInt32 fileID, const HFSForkInfo& f
     fMDB.drCTFlSize = size;
     FromForkInfo(fork, fMDB.drCTExtRec);
   }
+}
+
+void HFSStandardVolumeFormat::SetVolumeName(ConstStr31Param name) {
+  std::memset(fMDB.drVN, 0, sizeof fMDB.drVN);
+  std::memcpy(fMDB.drVN, name, std::min<size_t>(size_t(name[0]), kHFSMaxVolumeNameLength) + 1);
+  fMDB.drVN[0] = UInt8(std::min<size_t>(name[0], kHFSMaxVolumeNameLength));
 }
 
 void HFSStandardVolumeFormat::CountItem(bool folder, UInt32 parentID, int delta) {

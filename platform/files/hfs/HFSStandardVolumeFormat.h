@@ -30,6 +30,7 @@ class HFSStandardVolumeFormat : public HFSVolumeFormat {
   void CountItem(bool folder, UInt32 parentID, int delta) override;
   void FillVolumeInfo(FSVolumeInfo* info) const override;
   UInt32 ClumpSize(bool) const override { return fMDB.drClpSiz; }
+  void SetVolumeName(ConstStr31Param name) override;
 
   OSErr OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const override;
   OSErr OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const override;

@@ -593,8 +593,15 @@ OSErr HFSVolumeEngine::DeleteItem(UInt32 nodeID) {
 }
 
 OSErr HFSVolumeEngine::RenameItem(UInt32 nodeID, std::u16string_view name) {
-  // The volume keeps its name where the suite mounted it.
-  if (nodeID == kHFSRootFolderID) return afpAccessDenied;
+  // The root folder's name is the volume's: HFS keeps it in the master
+  // directory block too, in at most 27 bytes.
+  Str31 volumeName = {0};
+  if (nodeID == kHFSRootFolderID && !fFormat->IsPlus()) {
+    std::vector<UInt8> key;
+    if (OSErr err = fFormat->MakeKey(kHFSRootParentID, name, &key)) return err;
+    if (key[kHFSCatalogKeyName] > kHFSMaxVolumeNameLength) return bdNamErr;
+    std::memcpy(volumeName, &key[kHFSCatalogKeyName], size_t(key[kHFSCatalogKeyName]) + 1);
+  }
   HFSCatalogEntry e;
   if (OSErr err = GetEntry(nodeID, &e)) return err;
   std::vector<UInt8> newKey;
@@ -625,6 +632,11 @@ OSErr HFSVolumeEngine::RenameItem(UInt32 nodeID, std::u16string_view name) {
   if (e.folder || fFormat->FileHasThread(e))
     if ((err = WriteThread(nodeID, e.folder, e.parentID, e.name, true))) return err;
   Changed();
+  if (nodeID == kHFSRootFolderID) {
+    if (volumeName[0]) fFormat->SetVolumeName(volumeName);
+    fVolumeName = e.name;
+    return noErr;
+  }
   return AdjustParent(e.parentID, e.folder, 0);
 }
 

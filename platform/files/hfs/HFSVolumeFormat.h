@@ -61,6 +61,8 @@ class HFSVolumeFormat {
   virtual void CountItem(bool folder, UInt32 parentID, int delta) = 0;
   // Dates, counts, clumps, Finder information and signature.
   virtual void FillVolumeInfo(FSVolumeInfo* info) const = 0;
+  // HFS keeps the volume's name in its header too (Mac OS Roman, 27 bytes).
+  virtual void SetVolumeName(ConstStr31Param) {}
   // Default clump sizes of new forks.
   virtual UInt32 ClumpSize(bool resourceFork) const = 0;
 

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "ApplePartitionMapBuilder.h"
 #include "BigEndian.h"
 #include "DiskArbitration.h"
 #include "DiskNamespace.h"
@@ -27,6 +28,30 @@ bool MakeImage(const std::string& path, HFSVolumeKind kind, UInt64 bytes, const 
   return err == noErr;
 }
 
+bool MakePartitionedImage(const std::string& path, const std::vector<HFSVolumeKind>& kinds, UInt64 bytes,
+                          std::vector<int>* indexes) {
+  const UInt32 first = 64, blocks = UInt32(bytes / 512);
+  testsupport::ApplePartitionMapBuilder builder(512, first + UInt64(blocks) * kinds.size() + 64);
+  indexes->clear();
+  for (size_t i = 0; i < kinds.size(); ++i)
+    indexes->push_back(builder.AddPartition("Volume " + std::to_string(i + 1), "Apple_HFS",
+                                            UInt32(first + i * blocks), blocks));
+  if (!builder.WriteImage(path)) return false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    HFSFormatOptions options;
+    options.kind = kinds[i];
+    options.name = "Volume " + std::to_string(i + 1);
+    HFSFormatter formatter(options);
+    OSErr err = formatter.Format(store, UInt64(first + i * blocks) * 512, UInt64(blocks) * 512);
+    EXPECT_EQ(err, noErr) << formatter.GetProblem();
+    if (err) return false;
+  }
+  return true;
+}
+
 FSVolumeRefNum VolumeAt(const std::string& mountPoint) {
   for (ItemCount index = 1;; ++index) {
     FSVolumeRefNum vRefNum = 0;
@@ -38,12 +63,12 @@ FSVolumeRefNum VolumeAt(const std::string& mountPoint) {
   }
 }
 
-MountedImage::MountedImage(const std::string& path, bool readOnlyDisk) : image(path) {
+MountedImage::MountedImage(const std::string& path, bool readOnlyDisk, int partition) : image(path) {
   if (DiskNamespace::AttachImage(path, readOnlyDisk, 512, getuid(), &disk) != 0) {
     ADD_FAILURE() << "cannot attach " << path;
     return;
   }
-  bsd = DiskNamespace::BSDName(disk, 0);
+  bsd = DiskNamespace::BSDName(disk, partition);
   if (int e = DiskArbRequestMount_auto(bsd.c_str())) {
     ADD_FAILURE() << "cannot mount " << bsd << ": " << e;
     return;
@@ -62,7 +87,7 @@ MountedImage::MountedImage(const std::string& path, bool readOnlyDisk) : image(p
 MountedImage::~MountedImage() { Unmount(true); }
 
 void MountedImage::Unmount(bool detach) {
-  if (fMounted) DiskArbUnmountRequest_async_auto(bsd.c_str(), kDiskArbUnmountAllFlag);
+  if (fMounted) DiskArbUnmountRequest_async_auto(bsd.c_str(), 0);
   fMounted = false;
   if (detach && disk != 0) DiskNamespace::Detach(disk);
   if (detach) disk = 0;

@@ -22,11 +22,17 @@ namespace hfstest {
 bool MakeImage(const std::string& path, HFSVolumeKind kind, UInt64 bytes, const std::string& name,
                UInt32 blockSize = 0);
 
+// An Apple-partitioned image with one volume per kind (each `bytes` long,
+// named "Volume 1", "Volume 2", ...); their map indexes go to *indexes.
+bool MakePartitionedImage(const std::string& path, const std::vector<HFSVolumeKind>& kinds, UInt64 bytes,
+                          std::vector<int>* indexes);
+
 // An image attached as a disk and its volume mounted: the File Manager's
 // volume, found through its mount point. Unmounts and detaches when it goes.
 class MountedImage {
  public:
-  MountedImage(const std::string& image, bool readOnlyDisk = false);
+  // `partition` 0 mounts the whole disk.
+  explicit MountedImage(const std::string& image, bool readOnlyDisk = false, int partition = 0);
   ~MountedImage();
   MountedImage(const MountedImage&) = delete;
   MountedImage& operator=(const MountedImage&) = delete;
