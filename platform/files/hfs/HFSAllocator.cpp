@@ -5,6 +5,7 @@
 void HFSAllocator::Load(std::vector<UInt8> bytes, UInt32 totalBlocks) {
   fBytes = std::move(bytes);
   if (fBytes.size() < (UInt64(totalBlocks) + 7) / 8) fBytes.resize((UInt64(totalBlocks) + 7) / 8, 0xFF);
+  fOnMedium = fBytes;
   fTotal = totalBlocks;
   fLoaded = true;
   fChangedFirst = fChangedEnd = 0;
@@ -142,10 +143,15 @@ void HFSAllocator::MarkFree(UInt32 first, UInt32 count) {
   NoteChange(first, count);
 }
 
-bool HFSAllocator::TakeChangedBytes(UInt32* first, UInt32* end) {
-  if (fChangedEnd == fChangedFirst) return false;
-  *first = fChangedFirst;
-  *end = std::min<UInt32>(fChangedEnd, UInt32(fBytes.size()));
-  fChangedFirst = fChangedEnd = 0;
-  return true;
+OSErr HFSAllocator::Publish(bool frees,
+                            const std::function<OSErr(UInt32 offset, const UInt8* bytes, UInt32 count)>& write) {
+  if (!fLoaded || fChangedEnd == fChangedFirst) return noErr;
+  const UInt32 first = fChangedFirst, end = std::min<UInt32>(fChangedEnd, UInt32(fBytes.size()));
+  std::vector<UInt8> out(fBytes.begin() + first, fBytes.begin() + end);
+  if (!frees)
+    for (UInt32 i = first; i < end; ++i) out[i - first] |= fOnMedium[i];
+  if (OSErr err = write(first, out.data(), end - first)) return err;
+  std::copy(out.begin(), out.end(), fOnMedium.begin() + first);
+  if (frees) fChangedFirst = fChangedEnd = 0;
+  return noErr;
 }

@@ -4,6 +4,7 @@
 // those back.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "HFSCatalogEntry.h"
@@ -29,8 +30,11 @@ class HFSAllocator {
   void MarkUsed(UInt32 first, UInt32 count);
   void MarkFree(UInt32 first, UInt32 count);
 
-  // Bytes [first, end) changed since the last call; false when none did.
-  bool TakeChangedBytes(UInt32* first, UInt32* end);
+  // Writes what changed since the volume's bitmap was last written. A
+  // block must be marked used on the medium before anything that refers
+  // to it, and marked free only after nothing does: without `frees` only
+  // newly used blocks are written (blocks freed since stay marked).
+  OSErr Publish(bool frees, const std::function<OSErr(UInt32 offset, const UInt8* bytes, UInt32 count)>& write);
   const UInt8* Bytes() const { return fBytes.data(); }
   size_t ByteCount() const { return fBytes.size(); }
 
@@ -40,6 +44,7 @@ class HFSAllocator {
   void NoteChange(UInt32 first, UInt32 count);
 
   std::vector<UInt8> fBytes;
+  std::vector<UInt8> fOnMedium;  // the bitmap as last written or read
   UInt32 fTotal = 0;
   bool fLoaded = false;
   UInt32 fChangedFirst = 0;

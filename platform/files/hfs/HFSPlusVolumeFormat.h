@@ -28,6 +28,10 @@ class HFSPlusVolumeFormat : public HFSVolumeFormat {
   void SetSpecialFork(UInt32 fileID, const HFSForkInfo& fork) override;
   UInt64 BitmapOffset() const override { return 0; }
   void CountItem(bool folder, UInt32 parentID, int delta) override;
+  void SetItemCounts(UInt32 files, UInt32 folders, UInt32, UInt32) override {
+    fHeader.fileCount = files;
+    fHeader.folderCount = folders;
+  }
   void FillVolumeInfo(FSVolumeInfo* info) const override;
   UInt32 ClumpSize(bool resourceFork) const override {
     return resourceFork ? fHeader.rsrcClumpSize : fHeader.dataClumpSize;

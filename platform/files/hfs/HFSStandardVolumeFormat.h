@@ -28,6 +28,12 @@ class HFSStandardVolumeFormat : public HFSVolumeFormat {
   void SetSpecialFork(UInt32 fileID, const HFSForkInfo& fork) override;
   UInt64 BitmapOffset() const override { return UInt64(fMDB.drVBMSt) * 512; }
   void CountItem(bool folder, UInt32 parentID, int delta) override;
+  void SetItemCounts(UInt32 files, UInt32 folders, UInt32 rootFiles, UInt32 rootFolders) override {
+    fMDB.drFilCnt = files;
+    fMDB.drDirCnt = folders;
+    fMDB.drNmFls = UInt16(rootFiles > 0xFFFF ? 0xFFFF : rootFiles);
+    fMDB.drNmRtDirs = UInt16(rootFolders > 0xFFFF ? 0xFFFF : rootFolders);
+  }
   void FillVolumeInfo(FSVolumeInfo* info) const override;
   UInt32 ClumpSize(bool) const override { return fMDB.drClpSiz; }
   void SetVolumeName(ConstStr31Param name) override;

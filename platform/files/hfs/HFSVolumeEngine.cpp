@@ -111,6 +111,8 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
     if (OSErr err = Reload()) return err;
     fSeenChanges = changes;
   }
+  if (interrupted && !fReadOnly)
+    if (OSErr err = RecountAfterInterruption()) return err;
   if (writing && fReadOnly) return wPrErr;
   // Marked before anything is written, so that a writer that dies now
   // leaves a trace the others and the unmount see.
@@ -133,6 +135,35 @@ OSErr HFSVolumeEngine::End() {
   fMarkedWriting = false;
   fLock.Unlock();
   return err;
+}
+
+// A writer that died in the middle of a call wrote its tree nodes and the
+// blocks it took, but perhaps not the header: its counts are taken afresh
+// from the bitmap and the catalog.
+OSErr HFSVolumeEngine::RecountAfterInterruption() {
+  if (OSErr err = EnsureBitmap()) return err;
+  UInt32 files = 0, folders = 0, rootFiles = 0, rootFolders = 0, highest = kHFSFirstUserCatalogNodeID - 1;
+  TreePosition position = 0;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  OSErr err = fCatalogTree->FirstLeafRecord(&position, &record, &length, false);
+  for (; err == noErr; err = fCatalogTree->NextRecord(&position, &record, &length)) {
+    HFSVolumeFormat::RecordKind kind = fFormat->KindOf(record, length);
+    if (kind != HFSVolumeFormat::RecordKind::kFolder && kind != HFSVolumeFormat::RecordKind::kFile) continue;
+    HFSCatalogEntry e;
+    if (fFormat->DecodeEntry(record, length, &e) != noErr) continue;
+    if (e.nodeID == kHFSRootFolderID) continue;
+    (e.folder ? folders : files)++;
+    if (e.parentID == kHFSRootFolderID) (e.folder ? rootFolders : rootFiles)++;
+    highest = std::max(highest, e.nodeID);
+  }
+  if (err != kBTreeErrNotFound && err != eofErr) return err;
+  HFSVolumeFormat& f = *fFormat;
+  f.SetFreeBlocks(fAllocator.CountFree());
+  if (f.NextCatalogID() <= highest) f.SetNextCatalogID(highest + 1);
+  f.SetItemCounts(files, folders, rootFiles, rootFolders);
+  Changed();
+  return noErr;
 }
 
 bool HFSVolumeEngine::IsGone() {
@@ -285,26 +316,37 @@ OSErr HFSVolumeEngine::EnsureBitmap() {
   return noErr;
 }
 
+OSErr HFSVolumeEngine::WriteBitmap(bool frees) {
+  return fAllocator.Publish(frees, [this](UInt32 offset, const UInt8* bytes, UInt32 count) -> OSErr {
+    UInt32 moved = 0;
+    OSErr err = fFormat->IsPlus() ? fAllocationFile->WriteAt(bytes, offset, count, &moved)
+                                  : fVolume->WriteAt(bytes, fFormat->BitmapOffset() + offset, count, &moved);
+    return err != noErr ? err : moved != count ? OSErr(ioErr) : OSErr(noErr);
+  });
+}
+
+OSErr HFSVolumeEngine::WriteHeader() {
+  // Written to: no longer cleanly unmounted until the unmount says so.
+  fFormat->SetAttributes(fFormat->Attributes() & ~kVolumeUnmountedMask);
+  fFormat->NoteChange();
+  OSErr err = fFormat->WriteHeader(fVolume, fSpecialChanged);
+  fSpecialChanged = false;
+  return err;
+}
+
+// The order keeps a volume whose writer dies part way sound as far as it
+// can: blocks in use are marked before the trees that refer to them reach
+// the medium, and blocks freed are marked free only after.
 OSErr HFSVolumeEngine::WriteThrough() {
   OSErr first = noErr;
   auto note = [&first](OSErr err) {
     if (first == noErr) first = err;
   };
+  note(WriteBitmap(false));
   if (fExtentsTree) note(fExtentsTree->Flush());
   if (fCatalogTree) note(fCatalogTree->Flush());
-  UInt32 from = 0, to = 0;
-  if (fAllocator.IsLoaded() && fAllocator.TakeChangedBytes(&from, &to)) {
-    UInt32 moved = 0;
-    const UInt8* bytes = fAllocator.Bytes() + from;
-    OSErr err = fFormat->IsPlus() ? fAllocationFile->WriteAt(bytes, from, to - from, &moved)
-                                  : fVolume->WriteAt(bytes, fFormat->BitmapOffset() + from, to - from, &moved);
-    note(err != noErr ? err : moved != to - from ? OSErr(ioErr) : OSErr(noErr));
-  }
-  // Written to: no longer cleanly unmounted until the unmount says so.
-  fFormat->SetAttributes(fFormat->Attributes() & ~kVolumeUnmountedMask);
-  fFormat->NoteChange();
-  note(fFormat->WriteHeader(fVolume, fSpecialChanged));
-  fSpecialChanged = false;
+  note(WriteHeader());
+  note(WriteBitmap(true));
   return first;
 }
 
@@ -326,6 +368,7 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   UInt32 near = runs.empty() ? fFormat->NextAllocation() : runs.back().start + runs.back().count;
   std::vector<HFSExtent> added;
   if (OSErr err = fAllocator.Allocate(more, near, false, nullptr, &added)) return err;
+  if (OSErr err = WriteBitmap(false)) return err;
   AppendRuns(&runs, added);
   const UInt32 fileID = file->GetFileID();
   auto undo = [&]() {
@@ -364,7 +407,10 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   fFormat->SetNextAllocation(runs.back().start + runs.back().count);
   fSpecialChanged = true;
   Changed();
-  return file->SetRuns(runs);
+  if (OSErr err = file->SetRuns(runs)) return err;
+  // The header says how long the file is before its tree's header says how
+  // many nodes it has.
+  return WriteHeader();
 }
 
 // --- Catalog records -------------------------------------------------------------------
@@ -534,8 +580,18 @@ OSErr HFSVolumeEngine::CreateItem(
   err = FindRecord(key, &position, nullptr);
   if (err == noErr) return dupFNErr;
   if (err != fnfErr) return err;
-  const UInt32 id = fFormat->NextCatalogID();
-  if (id < kHFSFirstUserCatalogNodeID || id == 0xFFFFFFFFu) return dskFulErr;  // no IDs left
+  // An ID whose thread is there belongs to someone already (a writer that
+  // died before its header reached the medium): the next free one.
+  UInt32 id = std::max<UInt32>(fFormat->NextCatalogID(), kHFSFirstUserCatalogNodeID);
+  for (int tries = 0;; ++tries, ++id) {
+    if (id == 0xFFFFFFFFu || tries > 1000) return dskFulErr;  // no IDs left
+    std::vector<UInt8> threadKey;
+    if (OSErr e = fFormat->MakeKey(id, u"", &threadKey)) return e;
+    TreePosition at;
+    OSErr found = FindRecord(threadKey, &at, nullptr);
+    if (found == fnfErr) break;
+    if (found != noErr) return found;
+  }
 
   HFSCatalogEntry e;
   e.folder = folder;
@@ -758,6 +814,10 @@ OSErr HFSVolumeEngine::Extend(HFSCatalogEntry* e, size_t fork, std::vector<HFSEx
   UInt32 near = runs->empty() ? fFormat->NextAllocation() : runs->back().start + runs->back().count;
   std::vector<HFSExtent> added;
   if (OSErr err = fAllocator.Allocate(blocks, near, contiguous, exact, &added)) return err;
+  if (OSErr err = WriteBitmap(false)) {
+    for (const HFSExtent& r : added) fAllocator.MarkFree(r.start, r.count);
+    return err;
+  }
   std::vector<HFSExtent> longer = *runs;
   AppendRuns(&longer, added);
   if (OSErr err = SetRuns(e, fork, longer, e->forks[fork].totalBlocks + blocks)) {

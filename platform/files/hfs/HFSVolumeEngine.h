@@ -125,8 +125,11 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   OSErr LoadStructures();
   void DropStructures();
   OSErr Reload();
+  OSErr RecountAfterInterruption();
   OSErr EnsureBitmap();
   OSErr WriteThrough();
+  OSErr WriteBitmap(bool frees);
+  OSErr WriteHeader();
   void Changed() { fDirty = true; }
 
   OSErr GrowSpecialFile(HFSSpecialFile* file, UInt64 length) override;

@@ -59,6 +59,7 @@ class HFSVolumeFormat {
   virtual UInt64 BitmapOffset() const = 0;
   // The header's counts of files and folders (HFS: also the root's).
   virtual void CountItem(bool folder, UInt32 parentID, int delta) = 0;
+  virtual void SetItemCounts(UInt32 files, UInt32 folders, UInt32 rootFiles, UInt32 rootFolders) = 0;
   // Dates, counts, clumps, Finder information and signature.
   virtual void FillVolumeInfo(FSVolumeInfo* info) const = 0;
   // HFS keeps the volume's name in its header too (Mac OS Roman, 27 bytes).
