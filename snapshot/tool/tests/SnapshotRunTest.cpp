@@ -12,7 +12,13 @@
 #include <cstring>
 #include <set>
 
+#include "ApplePartitionMapBuilder.h"
+#include "DeviceInfo.h"
+#include "IOKitLib.h"
+#include "PrivateFsClient.h"
 #include "BTreeFormat.h"
+#include "ZBSDFileIO.h"
+#include <fcntl.h>
 #include "Clock.h"
 #include "Files.h"
 #include "SnapshotTestSupport.h"
@@ -53,11 +59,16 @@ class SnapshotRun : public ::testing::Test {
   void SetUp() override {
     if (!testsupport::IsRoot()) GTEST_SKIP() << "the tool runs as root";
     ASSERT_TRUE(InstallSuite(root.path()));
+    // The registry and the device records belong to the previous root.
+    IORegistryRefresh();
+    DeviceInfoForget();
     ResetSnapshotLog();
     SetSnapshotLogSink(&sink);
     image = dir / "disk.img";
   }
   void TearDown() override {
+    // What this process loaded for its own reads (the tool unloads its own).
+    PrivateFsUnload();
     SetSnapshotLogSink(nullptr);
     ResetSnapshotLog();
   }
@@ -78,7 +89,7 @@ class SnapshotRun : public ::testing::Test {
 
 TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
   const std::vector<PartitionPlace> places =
-      MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}}, {"Old", HFSVolumeKind::kHFS, kHFSSectors, {}}},
+      MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}, {"Old", HFSVolumeKind::kHFS, kHFSSectors, {}, 0}},
                true);
   {
     AttachedDisk disk(image);
@@ -182,6 +193,395 @@ TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
       EXPECT_EQ(h.GetRun(kRunHFSPlusAllocation).sectorCount, (totalBlocks + 4095) / 4096);
     }
   }
+}
+
+
+// The index and the volume files of a mounted volume, read as the tool reads them.
+struct Files {
+  explicit Files(FSVolumeRefNum vRefNum)
+      : index(SpecOnVolume(vRefNum, kKwIndexFileName)),
+        first(SpecOnVolume(vRefNum, kKwVolumeFileName), KwVolumeSaverFile::kReader),
+        second(SpecOnVolume(vRefNum, kKwVolumeFile2Name), KwVolumeSaverFile::kReader) {
+    EXPECT_EQ(index.Open(), noErr);
+    EXPECT_EQ(first.Open(), noErr);
+    EXPECT_EQ(second.Open(), noErr);
+  }
+  KwIndexFile index;
+  KwVolumeSaverFile first, second;
+};
+
+class OneVolume : public SnapshotRun {
+ protected:
+  void SetUp() override {
+    SnapshotRun::SetUp();
+    if (IsSkipped()) return;
+    places = MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}}, false);
+    disk.reset(new AttachedDisk(image));
+    ASSERT_TRUE(disk->ok());
+    vRefNum = VolumeNamed("Data");
+    ASSERT_NE(vRefNum, 0);
+  }
+  void TearDown() override {
+    disk.reset();
+    SnapshotRun::TearDown();
+  }
+  // Rewrites the index file's header through the File Manager.
+  void PatchIndex(UInt32 offset, UInt32 value) {
+    ZFSFile file(SpecOnVolume(vRefNum, kKwIndexFileName));
+    ASSERT_EQ(file.Open(2), noErr);
+    UInt8 word[4];
+    PutBE32(word, value);
+    UInt32 moved = 0;
+    ASSERT_EQ(file.WriteAt(word, offset, 4, &moved), noErr);
+    file.Close();
+  }
+
+  std::vector<PartitionPlace> places;
+  std::unique_ptr<AttachedDisk> disk;
+  FSVolumeRefNum vRefNum = 0;
+};
+
+TEST_F(OneVolume, SlotsSwitchOnceADayAndTheOtherFileKeepsTheOlderSnapshot) {
+  DrivenClock clock;
+  const UInt32 start = CurrentDateTime1904();
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  UInt32 firstSave, secondSave;
+  {
+    Files f(vRefNum);
+    EXPECT_EQ(f.index.GetCurrentSlot(), 4u);
+    EXPECT_EQ(f.first.GetHeader().GetSaveStartDate(), 0u);  // never saved
+    firstSave = f.second.GetHeader().GetSaveFinishDate();
+    EXPECT_GE(firstSave, start);
+    UInt32 volumeSector, deviceSector;
+    f.second.GetLocation(&volumeSector, &deviceSector);
+    EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(4), volumeSector);
+    EXPECT_EQ(f.index.GetHeader().GetSlotDeviceSector(4), deviceSector);
+    EXPECT_EQ(deviceSector, places[0].startSector + volumeSector);
+    EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(3), 0u);
+    EXPECT_GE(f.index.GetHeader().GetLastSnapshotDate(), start);
+  }
+
+  // Later the same day: the same file again.
+  AdvanceTicks(60 * 3600);
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  {
+    Files f(vRefNum);
+    EXPECT_EQ(f.index.GetCurrentSlot(), 4u);
+    secondSave = f.second.GetHeader().GetSaveFinishDate();
+    EXPECT_GE(secondSave, firstSave + 3600);
+    EXPECT_EQ(f.first.GetHeader().GetSaveStartDate(), 0u);
+  }
+
+  // The next day: slot 3 takes over; slot 4 keeps the older snapshot.
+  AdvanceTicks(60 * 86400);
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  {
+    Files f(vRefNum);
+    EXPECT_EQ(f.index.GetCurrentSlot(), 3u);
+    EXPECT_GE(f.index.GetHeader().GetSwitchDate(), start + 86400 + 3600);
+    EXPECT_EQ(f.second.GetHeader().GetSaveFinishDate(), secondSave);
+    EXPECT_GE(f.first.GetHeader().GetSaveFinishDate(), start + 86400 + 3600);
+    UInt32 volumeSector, deviceSector;
+    f.first.GetLocation(&volumeSector, &deviceSector);
+    EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(3), volumeSector);
+    EXPECT_NE(f.index.GetHeader().GetSlotVolumeSector(4), 0u);
+  }
+}
+
+TEST_F(OneVolume, VolumePatternsChooseByNameOrMountPath) {
+  const std::string mountPoint = root.path() + "/Volumes/Data";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"Snapwarden", "data"}, 0},
+      {{"Snapwarden", "D?t*"}, 0},
+      {{"Snapwarden", "Other", "DATA"}, 0},
+      {{"Snapwarden", "Dat"}, 2},
+      {{"Snapwarden", "Da\\*"}, 2},  // a literal asterisk
+      {{"Snapwarden", "D\\ata"}, 0},
+      {{"Snapwarden", mountPoint}, 0},
+      {{"Snapwarden", root.path() + "/Volumes/*"}, 0},
+      {{"Snapwarden", "/Volumes/Data"}, 2},  // mount paths lie under the platform root
+  };
+  for (const Case& c : cases) {
+    sink.lines.clear();
+    EXPECT_EQ(RunTool(c.args), c.status) << c.args.back();
+    EXPECT_EQ(sink.lines.empty(), c.status == 2) << c.args.back();
+  }
+}
+
+TEST_F(OneVolume, ANewerIndexStopsTheRunWith3) {
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  PatchIndex(KwIndexHeader::kVersionOffset, 0x5002);
+  sink.lines.clear();
+  EXPECT_EQ(RunTool({"Snapwarden"}), 3);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"Error -7 encountered on 'Data'."});
+}
+
+TEST_F(OneVolume, ADisabledVolumeIsSkippedAndCountsAsAttempted) {
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  UInt32 saved;
+  {
+    Files f(vRefNum);
+    saved = f.second.GetHeader().GetSaveStartDate();
+  }
+  PatchIndex(KwIndexHeader::kEnabledOffset, 0);
+  sink.lines.clear();
+  EXPECT_EQ(RunTool({"Snapwarden"}), 0);
+  EXPECT_EQ(sink.lines, std::vector<std::string>{"Volume snapshot disabled for 'Data'."});
+  Files f(vRefNum);
+  EXPECT_EQ(f.second.GetHeader().GetSaveStartDate(), saved);
+}
+
+TEST_F(OneVolume, AnIndexThatCannotBeWrittenIsAnErrorNotFinishedSaving) {
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  // A locked index opens for reading but refuses the final header write.
+  FSRef ref;
+  FSSpec spec = SpecOnVolume(vRefNum, kKwIndexFileName);
+  ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+  FSCatalogInfo info{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr), noErr);
+  info.nodeFlags |= kFSNodeLockedMask;
+  ASSERT_EQ(FSSetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info), noErr);
+  sink.lines.clear();
+  EXPECT_EQ(RunTool({"Snapwarden"}), 3);
+  ASSERT_FALSE(sink.lines.empty());
+  EXPECT_EQ(std::count(sink.lines.begin(), sink.lines.end(), "Finished saving 'Data'."), 0);
+  EXPECT_EQ(sink.lines.back().compare(0, 6, "Error "), 0) << sink.lines.back();
+}
+
+
+TEST_F(SnapshotRun, TheMacOSXFixtureGetsItsFilesAndStaysSound) {
+  // A copy of the fixture in a partition of its own: the device layer lists
+  // disk images by their partition map.
+  const std::vector<UInt8> fixture = testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
+  ASSERT_EQ(fixture.size() % 512, 0u);
+  const std::vector<PartitionPlace> places =
+      MakeDisk(image, {{"hfsplus_test", HFSVolumeKind::kHFSPlus, UInt32(fixture.size() / 512), fixture, 0}}, false);
+  std::vector<std::vector<UInt8>> keysBefore;
+  {
+    ImageVolume before(fixture);
+    keysBefore = before.CatalogKeys();
+  }
+  {
+    AttachedDisk disk(image);
+    ASSERT_TRUE(disk.ok());
+    ASSERT_NE(VolumeNamed("hfsplus_test"), 0);
+    ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  }
+  EXPECT_EQ(LinesFor("hfsplus_test").back(), "Finished saving");
+  const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
+  ImageVolume volume(bytes);
+  EXPECT_EQ(volume.CheckTrees(), noErr);
+  ImageVolume::FileFacts second = volume.RootFile(kKwVolumeFile2Name);
+  ASSERT_TRUE(second.found);
+  EXPECT_TRUE(volume.RootFile(kKwIndexFileName).found);
+  EXPECT_TRUE(volume.RootFile(kKwVolumeFileName).found);
+  SavedVolumeFile saved(bytes, second);
+  ASSERT_TRUE(saved.ok());
+  const std::vector<UInt8> savedCatalog =
+      snaptest::RebuildTree(saved.reader(), kRunHFSPlusCatalogBitmap, kRunHFSPlusCatalogNodes);
+  EXPECT_EQ(snaptest::CheckTreeBytes(savedCatalog, true, false), noErr);
+  // The saved catalog: the fixture's items and the three snapshot files.
+  std::vector<std::vector<UInt8>> keys = TreeKeys(savedCatalog, true, false);
+  EXPECT_EQ(keys.size(), keysBefore.size() + 6);  // three files and their threads
+  for (const std::vector<UInt8>& key : keysBefore)
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+}
+
+TEST_F(SnapshotRun, AnEmbeddedVolumeSavesItsWrapperToo) {
+  const std::vector<PartitionPlace> places =
+      MakeDisk(image, {{"Wrapped", HFSVolumeKind::kHFSPlusWrapped, kPlusSectors, {}, 0}}, false);
+  {
+    AttachedDisk disk(image);
+    ASSERT_TRUE(disk.ok());
+    ASSERT_NE(VolumeNamed("Wrapped"), 0);
+    ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  }
+  const std::vector<std::string> steps = {
+      "Creating Halvik KW Index on", "Creating Halvik KW Volume on", "Creating Halvik KW Volume 2 on",
+      "Beginning volume snapshot on", "Saving low level disk info for", "Saving HFS Plus information for",
+      "Saving wrapper information for", "Finished saving"};
+  EXPECT_EQ(LinesFor("Wrapped"), steps);
+  const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
+  ImageVolume volume(bytes);  // the embedded volume
+  ASSERT_NE(volume.get(), nullptr);
+  ASSERT_TRUE(volume->IsHFSPlus());
+  EXPECT_EQ(volume.CheckTrees(), noErr);
+  ImageVolume::FileFacts second = volume.RootFile(kKwVolumeFile2Name);
+  ASSERT_TRUE(second.found);
+  // Through the embedded volume's place in the partition.
+  UInt32 blockSize = 0, totalBlocks = 0;
+  UInt64 embedded = 0;
+  ASSERT_EQ(volume->GetGeometry(&blockSize, &embedded, &totalBlocks, nullptr), noErr);
+  ASSERT_GT(embedded, 0u);
+  std::vector<UInt8> inner(bytes.begin() + embedded * 512, bytes.end());
+  SavedVolumeFile saved(inner, second);
+  ASSERT_TRUE(saved.ok());
+  const KwVolumeHeader& h = saved.reader()->GetHeader();
+  EXPECT_EQ(h.GetDeviceSector(), places[0].startSector + embedded + h.GetVolumeSector());
+  UInt8 mdb[512];
+  ASSERT_EQ(saved.reader()->ReadMDB(mdb, false), noErr);
+  EXPECT_EQ(GetBE16(mdb), 0x4244);         // the wrapper's 'BD'
+  EXPECT_EQ(GetBE16(mdb + 0x7C), 0x482B);  // embedding 'H+'
+  EXPECT_TRUE(std::equal(mdb, mdb + 512, bytes.begin() + 1024));
+  EXPECT_FALSE(h.GetRun(kRunHFSCatalogNodes).IsEmpty());
+  EXPECT_FALSE(h.GetRun(kRunHFSPlusCatalogNodes).IsEmpty());
+  const std::vector<UInt8> wrapperCatalog = snaptest::RebuildTree(saved.reader(), kRunHFSCatalogBitmap,
+                                                                  kRunHFSCatalogNodes);
+  EXPECT_EQ(snaptest::CheckTreeBytes(wrapperCatalog, true, true), noErr);
+}
+
+TEST_F(SnapshotRun, MapsOfLargerBlocksAreReadEitherWay) {
+  // Entries 512 bytes apart on a disk of 2048-byte blocks are read through a
+  // byte store; entries a block apart are read as blocks.
+  for (bool wideMap : {false, true}) {
+    SCOPED_TRACE(wideMap ? "map in 2048-byte blocks" : "map in 512-byte blocks");
+    const UInt32 blockSize = wideMap ? 2048 : 512;
+    const UInt32 unit = blockSize / 512;
+    const UInt32 start = 64, volumeBlocks = kPlusSectors / unit;
+    testsupport::ApplePartitionMapBuilder builder(blockSize, start + volumeBlocks + 16, 15);
+    builder.AddPartition("Wide", "Apple_HFS", start, volumeBlocks);
+    std::vector<UInt8> disk = builder.Build();
+    disk.resize(size_t(start + volumeBlocks + 16) * blockSize, 0);
+    testsupport::WriteFile(image, disk);
+    {
+      ZIORef store(new ZBSDFileIO(::open(image.c_str(), O_RDWR), true), false);
+      HFSFormatOptions options;
+      options.name = "Wide";
+      HFSFormatter formatter(options);
+      ASSERT_EQ(formatter.Format(store.Get(), UInt64(start) * blockSize, UInt64(volumeBlocks) * blockSize), noErr);
+    }
+    sink.lines.clear();
+    {
+      AttachedDisk attached(image, {"-blocksize", "2048"});
+      ASSERT_TRUE(attached.ok());
+      ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+      const FSVolumeRefNum vRefNum = VolumeNamed("Wide");
+      ASSERT_NE(vRefNum, 0);
+      Files f(vRefNum);
+      const KwVolumeHeader& h = f.second.GetHeader();
+      const KwSectorRun map = h.GetRun(kRunPartitionMap);
+      EXPECT_EQ(map.sectorCount, 2u * unit);  // the map's entry and the volume's
+      std::vector<UInt8> saved(map.ByteLength());
+      ASSERT_EQ(f.second.GetFile()->Open(0), noErr);
+      ASSERT_EQ(f.second.ReadRun(kRunPartitionMap, 0, saved.data(), UInt32(saved.size())), noErr);
+      f.second.GetFile()->Close();
+      const std::vector<UInt8> now = testsupport::ReadFile(image);
+      EXPECT_TRUE(std::equal(saved.begin(), saved.end(), now.begin() + blockSize));
+      EXPECT_EQ(h.GetDeviceSector(), UInt64(start) * unit + h.GetVolumeSector());
+    }
+  }
+}
+
+// Grows a file one block at a time, a one-block file taking the block after
+// each step, so that every block of the file is an extent of its own.
+void Fragment(FSVolumeRefNum vRefNum, const FSSpec& target, UInt32 extents, int* stones) {
+  FSRef root;
+  ASSERT_EQ(FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
+  FSVolumeInfo info{};
+  ASSERT_EQ(FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoBlocks, &info, nullptr, nullptr), noErr);
+  ZFSFile file(target);
+  ASSERT_EQ(file.Open(2), noErr);
+  ASSERT_EQ(file.SetLength(0), noErr);
+  for (UInt32 i = 0; i < extents; ++i) {
+    ASSERT_EQ(file.SetLength(UInt64(i + 1) * info.blockSize), noErr);
+    std::string name = "Stone " + std::to_string((*stones)++);
+    std::vector<UniChar> unicode(name.begin(), name.end());
+    FSRef ref;
+    ASSERT_EQ(FSCreateFileUnicode(&root, unicode.size(), unicode.data(), kFSCatInfoNone, nullptr, &ref, nullptr),
+              noErr);
+    ZFSFile stone(ref);
+    ASSERT_EQ(stone.Open(2), noErr);
+    ASSERT_EQ(stone.SetLength(1), noErr);
+    stone.Close();
+  }
+  file.Close();
+}
+
+class FragmentedVolume : public SnapshotRun {
+ protected:
+  void SetUp() override {
+    SnapshotRun::SetUp();
+    if (IsSkipped()) return;
+    places = MakeDisk(image, {{"Frag", HFSVolumeKind::kHFSPlus, 32768, {}, 512}}, false);
+    disk.reset(new AttachedDisk(image));
+    ASSERT_TRUE(disk->ok());
+    vRefNum = VolumeNamed("Frag");
+    ASSERT_NE(vRefNum, 0);
+  }
+  void TearDown() override {
+    disk.reset();
+    SnapshotRun::TearDown();
+  }
+  std::vector<PartitionPlace> places;
+  std::unique_ptr<AttachedDisk> disk;
+  FSVolumeRefNum vRefNum = 0;
+  int stones = 0;
+};
+
+TEST_F(FragmentedVolume, NinetySixExtentsAreListedNinetySevenAreTooMany) {
+  ZMacFsVolume* raw = ZMacFsVolume::CreateForVRefNum(vRefNum);
+  ASSERT_NE(raw, nullptr);
+  TSharedRef<ZMacFsVolume> volume(raw, false);
+  const FSSpec spec = SpecOnVolume(vRefNum, kKwVolumeFileName);
+  ASSERT_EQ(FSpCreate(&spec, 'RWkv', 'VStp', 0), noErr);
+  for (UInt32 extents : {96u, 97u}) {
+    SCOPED_TRACE(extents);
+    Fragment(vRefNum, spec, extents, &stones);
+    KwVolumeSaverFile file(spec);
+    file.SetVolume(volume);
+    EXPECT_EQ(file.CollectOwnExtents(), extents == 96 ? OSErr(noErr) : KwVolumeSaverFile::kTooFragmentedErr);
+    EXPECT_EQ(file.GetHeader().GetExtentCount(), 96u);
+    std::vector<KwExtent> listed;
+    ASSERT_TRUE(file.GetHeader().GetExtents(&listed));
+    for (const KwExtent& e : listed) EXPECT_EQ(e.blockCount, 1u);
+    // A header that cannot list the file is not written.
+    std::vector<UInt8> before(KwVolumeHeader::kSize);
+    ZFSFile reader(spec);
+    ASSERT_EQ(reader.Open(0), noErr);
+    UInt32 moved = 0;
+    ASSERT_EQ(reader.ReadAt(before.data(), 0, UInt32(before.size()), &moved), noErr);
+    reader.Close();
+    EXPECT_EQ(file.WriteHeader(), extents == 96 ? OSErr(noErr) : KwVolumeSaverFile::kTooFragmentedErr);
+    if (extents == 97) {
+      std::vector<UInt8> after(KwVolumeHeader::kSize);
+      ASSERT_EQ(reader.Open(0), noErr);
+      ASSERT_EQ(reader.ReadAt(after.data(), 0, UInt32(after.size()), &moved), noErr);
+      reader.Close();
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST_F(FragmentedVolume, ATooFragmentedSaveIsLoggedAndNeverTakenForFinished) {
+  Populate(vRefNum, 200);
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  const FSSpec spec = SpecOnVolume(vRefNum, kKwVolumeFile2Name);
+  Fragment(vRefNum, spec, 400, &stones);
+  // Fragment left the file without its header: make it a snapshot file again.
+  {
+    KwVolumeSaverFile file(spec);
+    ZMacFsVolume* raw = ZMacFsVolume::CreateForVRefNum(vRefNum);
+    ASSERT_NE(raw, nullptr);
+    TSharedRef<ZMacFsVolume> volume(raw, false);
+    file.SetVolume(volume);
+    ASSERT_EQ(file.Open(), noErr);  // a fresh header, refused: the file keeps zeros
+  }
+  sink.lines.clear();
+  EXPECT_EQ(RunTool({"Snapwarden"}), 0);
+  const std::vector<std::string> lines = LinesFor("Frag");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Finished saving");
+  EXPECT_EQ(lines.back(), "Halvik KW Volume file too fragmented on");
+  KwVolumeSaverFile saved(spec, KwVolumeSaverFile::kReader);
+  ASSERT_EQ(saved.Open(), noErr);
+  EXPECT_NE(saved.GetHeader().GetSaveStartDate(), 0u);
+  EXPECT_EQ(saved.GetHeader().GetSaveFinishDate(), 0u);  // the begin-save header
+  KwIndexFile index(SpecOnVolume(vRefNum, kKwIndexFileName));
+  ASSERT_EQ(index.Open(), noErr);
+  EXPECT_NE(index.GetHeader().GetSlotVolumeSector(4), 0u);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ std::vector<PartitionPlace> MakeDisk(const std::string& path, const std::vector<
     HFSFormatOptions options;
     options.kind = partitions[i].kind;
     options.name = partitions[i].name;
+    options.blockSize = partitions[i].blockSize;
     HFSFormatter formatter(options);
     EXPECT_EQ(formatter.Format(store.Get(), places[i].startSector * 512, places[i].sectors * 512), noErr)
         << formatter.GetProblem();

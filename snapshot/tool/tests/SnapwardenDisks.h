@@ -25,6 +25,7 @@ struct PartitionSpec {
   HFSVolumeKind kind = HFSVolumeKind::kHFSPlus;
   UInt32 sectors = 0;          // the partition's size
   std::vector<UInt8> contents;  // when given, copied in instead of formatting
+  UInt32 blockSize = 0;         // the formatter's choice when 0
 };
 
 struct PartitionPlace {
