@@ -5,6 +5,7 @@
 // per-volume errors that stop or do not stop a run.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -582,6 +583,101 @@ TEST_F(FragmentedVolume, ATooFragmentedSaveIsLoggedAndNeverTakenForFinished) {
   KwIndexFile index(SpecOnVolume(vRefNum, kKwIndexFileName));
   ASSERT_EQ(index.Open(), noErr);
   EXPECT_NE(index.GetHeader().GetSlotVolumeSector(4), 0u);
+}
+
+
+TEST_F(OneVolume, ADamagedTreeHeaderEndsTheSaveWithItsBeginSaveHeader) {
+  ZMacFsVolume* raw = ZMacFsVolume::CreateForVRefNum(vRefNum);
+  ASSERT_NE(raw, nullptr);
+  TSharedRef<ZMacFsVolume> volume(raw, false);
+  // Where the catalog's header node lies in the image.
+  std::vector<UInt8> head(1536);
+  {
+    const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
+    std::copy(bytes.begin(), bytes.begin() + 1536, head.begin());
+  }
+  const UInt32 blockSize = GetBE32(head.data() + 1024 + 0x28);
+  const UInt32 catalogStart = GetBE32(head.data() + 1024 + 0x110 + 16);
+  const off_t nodeSizeAt = off_t(places[0].startSector * 512 + UInt64(catalogStart) * blockSize + 32);
+  struct Case {
+    const char* what;
+    off_t at;
+    std::vector<UInt8> bytes;
+    OSErr result;
+  } cases[] = {
+      {"node size 0", nodeSizeAt, {0, 0}, kBTreeErrBadNodeSize},
+      {"node size 1000", nodeSizeAt, {0x03, 0xE8}, kBTreeErrBadNodeSize},
+      {"nodes beyond the file", nodeSizeAt + 4, {0x00, 0xFF, 0xFF, 0xFF}, kBTreeErrBadTotalNodes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VolumeSnapshot snapshot(volume, nullptr);
+    ASSERT_EQ(snapshot.OpenFiles(), noErr);
+    ASSERT_EQ(snapshot.OpenCurrentVolumeFile(), noErr);
+    ASSERT_EQ(snapshot.GetVolumeFile()->EnsureCapacity(), noErr);
+    const int fd = ::open(image.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::vector<UInt8> saved(c.bytes.size());
+    ASSERT_EQ(::pread(fd, saved.data(), saved.size(), c.at), ssize_t(saved.size()));
+    ASSERT_EQ(::pwrite(fd, c.bytes.data(), c.bytes.size(), c.at), ssize_t(c.bytes.size()));
+    const OSErr result = snapshot.SaveVolume();
+    ASSERT_EQ(::pwrite(fd, saved.data(), saved.size(), c.at), ssize_t(saved.size()));
+    ::close(fd);
+    EXPECT_EQ(result, c.result);
+    volume->CloseTrees();
+
+    KwVolumeSaverFile file(SpecOnVolume(vRefNum, kKwVolumeFile2Name), KwVolumeSaverFile::kReader);
+    ASSERT_EQ(file.Open(), noErr);
+    const KwVolumeHeader& h = file.GetHeader();
+    EXPECT_NE(h.GetSaveStartDate(), 0u);
+    EXPECT_EQ(h.GetSaveFinishDate(), 0u);
+    EXPECT_TRUE(h.GetRun(kRunHFSPlusCatalogNodes).IsEmpty());
+  }
+  // The volume is as sound as it was.
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  KwVolumeSaverFile file(SpecOnVolume(vRefNum, kKwVolumeFile2Name), KwVolumeSaverFile::kReader);
+  ASSERT_EQ(file.Open(), noErr);
+  EXPECT_NE(file.GetHeader().GetSaveFinishDate(), 0u);
+}
+
+TEST_F(OneVolume, TheProgramLogsToTheSystemLogAsUserInfo) {
+  struct stat st;
+  if (::lstat("/dev/log", &st) == 0) GTEST_SKIP() << "a system logger owns /dev/log";
+  const int sock = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "/dev/log");
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(sock);
+    GTEST_SKIP() << "cannot listen at /dev/log";
+  }
+  struct Unlink {
+    int sock;
+    ~Unlink() {
+      ::close(sock);
+      ::unlink("/dev/log");
+    }
+  } unlink{sock};
+  testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", root.path()}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");  // no terminal: no echo
+  std::vector<std::string> lines;
+  char buffer[2048];
+  for (;;) {
+    const ssize_t got = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got <= 0) break;
+    // Other programs of the machine may log meanwhile.
+    std::string line(buffer, size_t(got));
+    if (line.find(" Snapwarden[") != std::string::npos) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 7u);
+  for (const std::string& line : lines) {
+    // "<14>" is facility user (1 x 8) at priority info (6).
+    EXPECT_EQ(line.compare(0, 4, "<14>"), 0) << line;
+  }
+  EXPECT_NE(lines.front().find("]: Creating Halvik KW Index on 'Data'."), std::string::npos) << lines.front();
+  EXPECT_NE(lines.back().find("]: Finished saving 'Data'."), std::string::npos) << lines.back();
 }
 
 }  // namespace
