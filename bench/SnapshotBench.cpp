@@ -1,0 +1,280 @@
+// The snapshot of a volume holding many files, against dd reading the same
+// structures (volume header, allocation file, extents and catalog files)
+// from the image in the same run, the page cache warm for both.
+//
+//   bench_SnapshotBench [--files N] [--keep]
+//
+// The image (a sparse file in $TMPDIR with an Apple partition map and one
+// HFS Plus volume of 20 GiB) gets N files (default 100,000) in folders of
+// 1,000, written straight into its catalog; it is then attached and mounted
+// under a private platform root and snapshotted as the tool does it (volume
+// and device lists, one snapshot per volume). The figure is the snapshot's
+// time over dd's: 1.0 is as fast as reading the structures.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BigEndian.h"
+#include "CatalogLookups.h"
+#include "DiskArbitration.h"
+#include "DiskNamespace.h"
+#include "HFSFormat.h"
+#include "HFSFormatter.h"
+#include "SnapshotLists.h"
+#include "SnapshotLog.h"
+#include "ZBSDFileIO.h"
+#include "ZHFSPlusVolume.h"
+#include "ZIOBTree.h"
+#include "ZMacFsVolume.h"
+#include "ZMultiRangeIO.h"
+
+namespace {
+
+constexpr UInt64 kVolumeBytes = 20ull << 30;
+constexpr UInt64 kVolumeStart = 64;  // sectors
+constexpr UInt32 kFilesPerFolder = 1000;
+constexpr UInt32 kFirstID = 16;
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_SnapshotBench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// Block 0 and a map of two entries: the map's own and the volume's.
+void WriteMap(int fd, UInt64 diskSectors) {
+  std::vector<UInt8> head(3 * 512, 0);
+  PutBE16(head.data(), 0x4552);
+  PutBE16(head.data() + 2, 512);
+  PutBE32(head.data() + 4, UInt32(diskSectors));
+  struct Entry {
+    const char* name;
+    const char* type;
+    UInt32 start, count;
+  } entries[] = {{"Apple", "Apple_partition_map", 1, 63}, {"Many", "Apple_HFS", UInt32(kVolumeStart),
+                                                             UInt32(kVolumeBytes / 512)}};
+  for (int i = 0; i < 2; ++i) {
+    UInt8* e = head.data() + (i + 1) * 512;
+    PutBE16(e, 0x504D);
+    PutBE32(e + 4, 2);
+    PutBE32(e + 8, entries[i].start);
+    PutBE32(e + 12, entries[i].count);
+    std::strncpy(reinterpret_cast<char*>(e + 16), entries[i].name, 32);
+    std::strncpy(reinterpret_cast<char*>(e + 48), entries[i].type, 32);
+    PutBE32(e + 84, entries[i].count);
+    PutBE32(e + 88, 0x37);
+  }
+  if (::pwrite(fd, head.data(), head.size(), 0) != ssize_t(head.size())) Die("cannot write the map");
+}
+
+size_t Key(UInt8* key, UInt32 parent, const std::string& name) {
+  PutBE16(key, UInt16(6 + 2 * name.size()));
+  PutBE32(key + 2, parent);
+  PutBE16(key + 6, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); ++i) PutBE16(key + 8 + 2 * i, UInt8(name[i]));
+  return 8 + 2 * name.size();
+}
+
+void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
+  TreePosition position;
+  if (OSErr err = tree->Insert(record.data(), UInt32(record.size()), &position))
+    Die("catalog insert failed: " + std::to_string(err));
+}
+
+void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string& name, bool folder, UInt32 valence) {
+  std::vector<UInt8> record(8 + 2 * name.size() + 248, 0);
+  size_t at = Key(record.data(), parent, name);
+  UInt8* d = record.data() + at;
+  if (folder) {
+    record.resize(at + 88);
+    d = record.data() + at;
+    PutBE16(d, kCatalogFolderRecord);
+    PutBE32(d + 4, valence);
+    PutBE32(d + 8, id);
+  } else {
+    PutBE16(d, kCatalogFileRecord);
+    PutBE32(d + 8, id);
+  }
+  PutBE32(d + 12, 0xD0000000);  // created
+  Insert(tree, record);
+  // The thread: the item's ID as parent, an empty name.
+  std::vector<UInt8> thread(8 + 10 + 2 * name.size(), 0);
+  size_t t = Key(thread.data(), id, "");
+  PutBE16(thread.data() + t, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
+  PutBE32(thread.data() + t + 4, parent);
+  PutBE16(thread.data() + t + 8, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + 10 + 2 * i, UInt8(name[i]));
+  thread.resize(t + 10 + 2 * name.size());
+  Insert(tree, thread);
+}
+
+// The volume with `files` files in folders, written into its catalog.
+void Fill(int fd, UInt32 files) {
+  ZIORef image(new ZBSDFileIO(::dup(fd), true), false);
+  const IORange range{kVolumeStart * 512, kVolumeBytes};
+  ZMultiRangeIO* window = nullptr;
+  if (ZMultiRangeIO::Create(&window, image.Get(), 1, &range)) Die("no volume window");
+  ZIORef volumeStore;
+  volumeStore.Adopt(window);
+  HFSFormatOptions options;
+  options.name = "Many";
+  HFSFormatter formatter(options);
+  if (formatter.Format(volumeStore.Get(), 0, kVolumeBytes)) Die(formatter.GetProblem());
+
+  ZHFSPlusVolume* raw = nullptr;
+  if (ZHFSPlusVolume::CreateOnIO(&raw, volumeStore.Get())) Die("cannot open the new volume");
+  ZHFSPlusVolumeRef volume(raw);
+  ZIO* catalogFile = nullptr;
+  if (volume->OpenCatalogFile(&catalogFile, true)) Die("no catalog file");
+  ZIORef catalogRef;
+  catalogRef.Adopt(catalogFile);
+  ZIOBTree* treeRaw = nullptr;
+  if (OpenLargeCatalogTree(&treeRaw, catalogFile, 3)) Die("no catalog tree");
+  std::unique_ptr<ZIOBTree> tree(treeRaw);
+
+  const UInt32 folders = (files + kFilesPerFolder - 1) / kFilesPerFolder;
+  UInt32 next = kFirstID + folders;
+  char name[32];
+  for (UInt32 f = 0; f < folders; ++f) {
+    const UInt32 inFolder = std::min(kFilesPerFolder, files - f * kFilesPerFolder);
+    std::snprintf(name, sizeof name, "Folder %05u", f);
+    AddItem(tree.get(), fsRtDirID, kFirstID + f, name, true, inFolder);
+    for (UInt32 i = 0; i < inFolder; ++i) {
+      std::snprintf(name, sizeof name, "File %07u", f * kFilesPerFolder + i);
+      AddItem(tree.get(), kFirstID + f, next++, name, false, 0);
+    }
+  }
+  // The root folder counts its folders.
+  UInt8 rootKey[64];
+  Key(rootKey, 1, "Many");
+  TreePosition position;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  if (tree->Search(rootKey, &position, &record, &length)) Die("no root folder");
+  PutBE32(record + 8 + 8 + 4, folders);
+  tree->MarkRecordDirty(position);
+  if (tree->Flush()) Die("catalog flush failed");
+
+  UInt8 header[512];
+  for (bool alternate : {false, true}) {
+    if (volume->ReadVolumeHeader(header, alternate)) Die("no volume header");
+    PutBE32(header + kVHFileCount, files);
+    PutBE32(header + kVHFolderCount, folders);
+    PutBE32(header + kVHNextCatalogID, next);
+    if (volume->WriteVolumeHeader(header, alternate)) Die("cannot write the volume header");
+  }
+}
+
+void Dd(const std::string& image, UInt64 blockSize, UInt64 skip, UInt64 count) {
+  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=" + std::to_string(blockSize),
+                                   "skip=" + std::to_string(skip), "count=" + std::to_string(count), "status=none"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
+}
+
+// The bytes of each special file's first extent, read by dd.
+double DdSeconds(const std::string& image) {
+  std::vector<UInt8> header(512);
+  const int fd = ::open(image.c_str(), O_RDONLY);
+  if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + 1024)) != 512) Die("no header to read");
+  ::close(fd);
+  const UInt32 blockSize = GetBE32(header.data() + kVHBlockSize);
+  const double start = Now();
+  for (UInt32 fork : {UInt32(kVHAllocationFile), UInt32(kVHExtentsFile), UInt32(kVHCatalogFile)}) {
+    const UInt64 first = GetBE32(header.data() + fork + 16), count = GetBE32(header.data() + fork + 20);
+    Dd(image, blockSize, kVolumeStart * 512 / blockSize + first, count);
+  }
+  Dd(image, 512, kVolumeStart + 2, 1);  // the volume header
+  return Now() - start;
+}
+
+// Keeps the last run's lines to show them.
+class KeepingSink : public SnapshotLogSink {
+ public:
+  void Open(const char*, int, int) override { lines.clear(); }
+  void Send(int, const char* line) override { lines.push_back(line); }
+  void Close() override {}
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UInt32 files = 100000;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+      files = UInt32(std::strtoul(argv[++i], nullptr, 10));
+    else if (std::strcmp(argv[i], "--keep") == 0)
+      keep = true;
+    else
+      Die("usage: bench_SnapshotBench [--files N] [--keep]");
+  }
+  if (geteuid() != 0) Die("run it as root, as the tool runs");
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/snapshot-bench-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) Die("no temporary folder");
+  const std::string root = dir + "/root", image = dir + "/many.img";
+  ::mkdir(root.c_str(), 0755);
+  ::setenv("HALVIK_ROOT", root.c_str(), 1);
+
+  const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const UInt64 diskSectors = kVolumeStart + kVolumeBytes / 512 + 64;
+  if (fd < 0 || ::ftruncate(fd, off_t(diskSectors * 512)) != 0) Die("cannot make the image");
+  WriteMap(fd, diskSectors);
+  double t = Now();
+  Fill(fd, files);
+  ::close(fd);
+  std::printf("image with %u files made in %.1f s\n", files, Now() - t);
+
+  int disk = 0;
+  if (DiskNamespace::AttachImage(image, false, 512, 0, &disk)) Die("cannot attach the image");
+  if (DiskArbRequestMount_auto(DiskNamespace::BSDName(disk, 2).c_str())) Die("cannot mount the volume");
+
+  KeepingSink sink;
+  SetSnapshotLogSink(&sink);
+  ZMacFsVolume::InstallPartitionVolumeFactory();
+  double snapshot = 0;
+  for (int run = 0; run < 2; ++run) {  // the first run also creates the files
+    t = Now();
+    SnapshotLists lists;
+    if (lists.BuildVolumeList() || lists.BuildDeviceList()) Die("no lists");
+    if (int status = lists.SnapshotVolumes(0, nullptr)) Die("snapshot status " + std::to_string(status));
+    snapshot = Now() - t;
+    CloseLog();
+  }
+  for (const std::string& line : sink.lines) std::printf("  %s\n", line.c_str());
+  DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(), kDiskArbUnmountAllFlag);
+
+  double dd = 1e30;
+  for (int i = 0; i < 3; ++i) dd = std::min(dd, DdSeconds(image));
+  std::printf("snapshot of %u files: %.3f s; dd of the same structures: %.3f s; ratio %.2f\n", files, snapshot, dd,
+              snapshot / dd);
+  if (!keep) {
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (error) std::fprintf(stderr, "left %s behind\n", dir.c_str());
+  } else {
+    std::printf("kept %s\n", dir.c_str());
+  }
+  return 0;
+}
