@@ -162,8 +162,9 @@ OSErr HFSPlusVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const 
 }
 
 OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {
-  // Names are stored decomposed; a ':' is the path separator of the calls.
-  if (name.find(u':') != std::u16string_view::npos) return bdNamErr;
+  // Names are stored decomposed; a ':' is the path separator of the calls,
+  // and "." and ".." could never be reached by a path.
+  if (name.find(u':') != std::u16string_view::npos || name == u"." || name == u"..") return bdNamErr;
   std::u16string stored = HFSPlusDecompose(name);
   if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
   key->assign(kHFSPlusCatalogKeyName + 2 * stored.size(), 0);

@@ -175,6 +175,7 @@ OSErr HFSStandardVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) co
 
 OSErr HFSStandardVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {
   Str31 roman = {0};
+  if (name == u"." || name == u"..") return bdNamErr;  // never reached by a path
   if (!name.empty())
     if (OSErr err = RomanName(name, roman)) return err;
   key->assign(kHFSCatalogKeyMaxLength + 1, 0);

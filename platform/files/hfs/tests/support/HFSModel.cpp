@@ -13,6 +13,8 @@ namespace hfstest {
 namespace {
 
 constexpr UInt32 kRoot = fsRtDirID;
+// Trees no deeper than the readers follow (paths well within their limits).
+constexpr int kMaxDepth = 10;
 
 FSCatalogInfo InfoOf(const FSRef& ref, FSCatalogInfoBitmap which) {
   FSCatalogInfo info{};
@@ -58,6 +60,8 @@ UInt32 VolumeModel::RandomItem(bool folders, bool files) {
 
 std::u16string VolumeModel::RandomName() {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGH 0123456789._-";
+  // Now and then a name no path can reach.
+  if (fRandom() % 200 == 0) return fRandom() % 2 ? u"." : u"..";
   size_t length = std::uniform_int_distribution<size_t>(1, fPlus ? 40 : 24)(fRandom);
   std::u16string name;
   for (size_t i = 0; i < length; ++i)
@@ -75,6 +79,18 @@ bool VolumeModel::Inside(UInt32 item, UInt32 folder) const {
   for (UInt32 id = folder; id != fsRtParID; id = fNodes.at(id).parent)
     if (id == item) return true;
   return false;
+}
+
+int VolumeModel::Depth(UInt32 id) const {
+  int depth = 0;
+  for (UInt32 up = id; up != kRoot; up = fNodes.at(up).parent) ++depth;
+  return depth;
+}
+
+int VolumeModel::Height(UInt32 id) const {
+  int height = 0;
+  for (const auto& [lower, child] : fNodes.at(id).children) height = std::max(height, 1 + Height(child));
+  return height;
 }
 
 void VolumeModel::Step(int count) {
@@ -109,6 +125,7 @@ void VolumeModel::Step(int count) {
 
 void VolumeModel::Create(bool folder) {
   UInt32 parent = RandomItem(true, false);
+  if (Depth(parent) >= kMaxDepth) return;
   std::u16string name = RandomName();
   Node& p = fNodes[parent];
   FSRef ref{};
@@ -117,6 +134,10 @@ void VolumeModel::Create(bool folder) {
                                                 kFSCatInfoNone, nullptr, &ref, nullptr, &newID)
                      : FSCreateFileUnicode(&p.ref, name.size(), reinterpret_cast<const UniChar*>(name.data()),
                                            kFSCatInfoNone, nullptr, &ref, nullptr);
+  if (name == u"." || name == u"..") {
+    EXPECT_EQ(err, bdNamErr) << "create " << Narrow(name);
+    return;
+  }
   if (NameTaken(parent, name)) {
     EXPECT_EQ(err, dupFNErr) << "create " << Narrow(name);
     return;
@@ -220,6 +241,10 @@ void VolumeModel::Rename() {
   }
   OSErr err = FSRenameUnicode(&n.ref, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0,
                               nullptr);
+  if (name == u"." || name == u"..") {
+    EXPECT_EQ(err, bdNamErr) << "rename " << Narrow(n.name) << " to " << Narrow(name);
+    return;
+  }
   if (NameTaken(n.parent, name, id)) {
     EXPECT_EQ(err, dupFNErr) << "rename " << Narrow(n.name) << " to " << Narrow(name);
     return;
@@ -235,6 +260,7 @@ void VolumeModel::Move() {
   UInt32 id = RandomItem(true, true);
   UInt32 to = RandomItem(true, false);
   if (id == 0 || id == kRoot || to == 0) return;
+  if (!Inside(id, to) && Depth(to) + 1 + Height(id) > kMaxDepth) return;
   Node& n = fNodes[id];
   OSErr err = FSMoveObject(&n.ref, &fNodes[to].ref, nullptr);
   if (n.parent == to) {

@@ -49,6 +49,9 @@ class VolumeModel {
   std::u16string RandomName();
   bool NameTaken(UInt32 folder, const std::u16string& name, UInt32 except = 0) const;
   bool Inside(UInt32 item, UInt32 folder) const;
+  // Folders below the root down to an item, and the levels below it.
+  int Depth(UInt32 id) const;
+  int Height(UInt32 id) const;
   UInt64 Stored() const;
 
   void Create(bool folder);

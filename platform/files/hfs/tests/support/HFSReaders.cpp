@@ -19,6 +19,17 @@ std::vector<UInt8> Bytes(const std::vector<uint8_t>& image, UInt64 at, size_t co
   return std::vector<UInt8>(image.begin() + at, image.begin() + at + count);
 }
 
+// Names a reader lists and the model lacks, and the other way round.
+void ExpectSameNames(const std::set<std::string>& theirs, const std::set<std::string>& ours, const char* reader) {
+  std::string extra, missing;
+  for (const std::string& n : theirs)
+    if (!ours.count(n)) extra += "\n  " + n;
+  for (const std::string& n : ours)
+    if (!theirs.count(n)) missing += "\n  " + n;
+  EXPECT_TRUE(extra.empty() && missing.empty())
+      << reader << " lists, beyond the model:" << extra << "\nand lacks:" << missing;
+}
+
 UInt32 FsstatFreeBlocks(const std::string& image) {
   std::string out = testsupport::Run({"fsstat", "-f", "hfs", image}).out;
   size_t at = out.find("Number of Free Blocks: ");
@@ -31,6 +42,14 @@ bool ReadVolumeFacts(const std::string& image, VolumeFacts* f) {
   std::vector<uint8_t> disk = testsupport::ReadFile(image);
   std::vector<UInt8> h = Bytes(disk, kHFSHeaderOffset, kHFSHeaderSize);
   if (h.empty()) return false;
+  UInt64 base = 0;  // where an HFS Plus volume inside a wrapper begins
+  if (GetBE16(h.data()) == kHFSSigWord && GetBE16(h.data() + kMDBEmbedSigWord) == kHFSPlusSigWord) {
+    HFSMasterDirectoryBlock wrapper;
+    DecodeMasterDirectoryBlock(h.data(), &wrapper);
+    base = EmbeddedVolumeStartSector(wrapper) * 512;
+    h = Bytes(disk, base + kHFSHeaderOffset, kHFSHeaderSize);
+    if (h.empty()) return false;
+  }
   std::vector<std::pair<UInt64, UInt64>> bitmapRuns;  // bytes of the image
   if (GetBE16(h.data()) == kHFSPlusSigWord) {
     HFSPlusVolumeHeader vh;
@@ -44,11 +63,12 @@ bool ReadVolumeFacts(const std::string& image, VolumeFacts* f) {
     f->specialBlocks = vh.allocationFile.totalBlocks + vh.extentsFile.totalBlocks + vh.catalogFile.totalBlocks +
                        vh.attributesFile.totalBlocks + vh.startupFile.totalBlocks;
     for (const HFSPlusExtentDescriptor& e : vh.allocationFile.extents)
-      if (e.blockCount) bitmapRuns.push_back({UInt64(e.startBlock) * vh.blockSize, UInt64(e.blockCount) * vh.blockSize});
+      if (e.blockCount)
+        bitmapRuns.push_back({base + UInt64(e.startBlock) * vh.blockSize, UInt64(e.blockCount) * vh.blockSize});
     f->catalogBlocks = vh.catalogFile.totalBlocks;
-    std::vector<UInt8> node = Bytes(disk, UInt64(vh.extentsFile.extents[0].startBlock) * vh.blockSize, 512);
+    std::vector<UInt8> node = Bytes(disk, base + UInt64(vh.extentsFile.extents[0].startBlock) * vh.blockSize, 512);
     if (!node.empty()) f->extentsRecords = GetBE32(node.data() + kHeaderRecordOffset + kHdrLeafRecords);
-    node = Bytes(disk, UInt64(vh.catalogFile.extents[0].startBlock) * vh.blockSize, 512);
+    node = Bytes(disk, base + UInt64(vh.catalogFile.extents[0].startBlock) * vh.blockSize, 512);
     if (!node.empty()) f->catalogDepth = GetBE16(node.data() + kHeaderRecordOffset + kHdrTreeDepth);
   } else if (GetBE16(h.data()) == kHFSSigWord) {
     HFSMasterDirectoryBlock m;
@@ -62,10 +82,10 @@ bool ReadVolumeFacts(const std::string& image, VolumeFacts* f) {
     f->specialBlocks = (m.drXTFlSize + m.drCTFlSize) / m.drAlBlkSiz;
     bitmapRuns.push_back({UInt64(m.drVBMSt) * 512, (UInt64(m.drNmAlBlks) + 7) / 8});
     f->catalogBlocks = m.drCTFlSize / m.drAlBlkSiz;
-    const UInt64 base = UInt64(m.drAlBlSt) * 512;
-    std::vector<UInt8> node = Bytes(disk, base + UInt64(m.drXTExtRec[0].startBlock) * m.drAlBlkSiz, 512);
+    const UInt64 start = UInt64(m.drAlBlSt) * 512;
+    std::vector<UInt8> node = Bytes(disk, start + UInt64(m.drXTExtRec[0].startBlock) * m.drAlBlkSiz, 512);
     if (!node.empty()) f->extentsRecords = GetBE32(node.data() + kHeaderRecordOffset + kHdrLeafRecords);
-    node = Bytes(disk, base + UInt64(m.drCTExtRec[0].startBlock) * m.drAlBlkSiz, 512);
+    node = Bytes(disk, start + UInt64(m.drCTExtRec[0].startBlock) * m.drAlBlkSiz, 512);
     if (!node.empty()) f->catalogDepth = GetBE16(node.data() + kHeaderRecordOffset + kHdrTreeDepth);
   } else {
     return false;
@@ -112,7 +132,7 @@ void ExpectReadersAgree(const std::string& image, const VolumeModel& model, UInt
     std::set<std::string> theirs, ours;
     for (const auto& [path, inode] : listed) theirs.insert(path);
     for (const auto& [path, node] : expected) ours.insert(path);
-    EXPECT_EQ(theirs, ours) << "fls -r against the model";
+    ExpectSameNames(theirs, ours, "fls -r");
     // Data forks in one extraction; resource forks one by one.
     std::map<std::string, std::string> recovered = RecoverAll(image, scratch.path());
     for (const auto& [path, node] : expected) {
@@ -136,7 +156,7 @@ void ExpectReadersAgree(const std::string& image, const VolumeModel& model, UInt
   ASSERT_TRUE(hfs.ok());
   std::set<std::string> ours;
   for (const auto& [path, node] : expected) ours.insert(":" + path);
-  EXPECT_EQ(hfs.Paths(), ours) << "hls -R against the model";
+  ExpectSameNames(hfs.Paths(), ours, "hls -R");
   EXPECT_EQ(hfs.FreeBytes(), UInt64(f.freeBlocks) * f.blockSize) << "hvol against the header";
   std::vector<std::string> plain, forked;
   for (const auto& [path, node] : expected)
