@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "ApplePartitionMapBuilder.h"
 #include "DeviceInfo.h"
@@ -53,6 +55,46 @@ void Populate(FSVolumeRefNum vRefNum, int files) {
                                   &file, nullptr),
               noErr);
   }
+}
+
+// `fls -r -p` of an HFS Plus volume image: name -> inode.
+std::map<std::string, UInt32> FlsNames(const std::string& volumeImage) {
+  std::map<std::string, UInt32> names;
+  testsupport::RunResult r = testsupport::Run({"fls", "-r", "-p", volumeImage});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "r/r 19:\tname"
+    const size_t colon = line.find(':'), tab = line.find('\t');
+    if (colon == std::string::npos || tab == std::string::npos) continue;
+    names[line.substr(tab + 1)] = UInt32(std::strtoul(line.c_str() + 4, nullptr, 10));
+  }
+  return names;
+}
+
+// istat's "Size:" of an inode.
+UInt64 IstatSize(const std::string& volumeImage, UInt32 inode) {
+  testsupport::RunResult r = testsupport::Run({"istat", volumeImage, std::to_string(inode)});
+  const size_t at = r.out.find("\nSize:");
+  return at == std::string::npos ? ~0ull : std::strtoull(r.out.c_str() + at + 6, nullptr, 10);
+}
+
+// `hls` of the root of an HFS volume image: lines of the visible items, or of
+// all items with `all`.
+std::vector<std::string> HlsLines(const std::string& volumeImage, bool all) {
+  testsupport::TempDir home("hfsutils-home");
+  std::map<std::string, std::string> env = {{"HOME", home.path()}};
+  EXPECT_EQ(testsupport::Run({"hmount", volumeImage}, "", env).exitCode, 0);
+  testsupport::RunResult r =
+      testsupport::Run(all ? std::vector<std::string>{"hls", "-a", "-l"} : std::vector<std::string>{"hls", "-l"}, "",
+                       env);
+  testsupport::Run({"humount"}, "", env);
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
 }
 
 class SnapshotRun : public ::testing::Test {
@@ -121,6 +163,37 @@ TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
     ImageVolume::FileFacts index = volume.RootFile(kKwIndexFileName);
     ImageVolume::FileFacts first = volume.RootFile(kKwVolumeFileName);
     ImageVolume::FileFacts second = volume.RootFile(kKwVolumeFile2Name);
+
+    // What independent readers make of the volume.
+    const std::string volumeImage = dir / (place.name + ".vol");
+    testsupport::WriteFile(volumeImage, bytes);
+    if (volume->IsHFSPlus() && testsupport::HaveProgram("fls")) {
+      std::map<std::string, UInt32> names = FlsNames(volumeImage);
+      for (const auto& [name, size] : {std::pair<std::string, UInt64>{"Halvik KW Index", 100},
+                                       {"Halvik KW Volume", first.logicalSize},
+                                       {"Halvik KW Volume 2", second.logicalSize}}) {
+        ASSERT_EQ(names.count(name), 1u) << name;
+        EXPECT_EQ(IstatSize(volumeImage, names[name]), size) << name;
+      }
+    }
+    if (!volume->IsHFSPlus() && testsupport::HaveProgram("hls")) {
+      const std::vector<std::string> visible = HlsLines(volumeImage, false);
+      for (const std::string& line : visible) EXPECT_EQ(line.find("Halvik KW"), std::string::npos) << line;
+      const std::vector<std::string> all = HlsLines(volumeImage, true);
+      auto listed = [&](const std::string& what, const std::string& size, const std::string& name) {
+        for (const std::string& line : all)
+          if (line.compare(0, 2, "fi") == 0 && line.find(what) != std::string::npos &&
+              line.find(" " + size + " ") != std::string::npos && line.size() >= name.size() &&
+              line.compare(line.size() - name.size(), name.size(), name) == 0 &&
+              line[line.size() - name.size() - 1] == ' ')
+            return true;
+        return false;
+      };
+      EXPECT_TRUE(listed("IXtp/RWkv", "100", "Halvik KW Index"));
+      EXPECT_TRUE(listed("VStp/RWkv", std::to_string(first.logicalSize), "Halvik KW Volume"));
+      EXPECT_TRUE(listed("VStp/RWkv", std::to_string(second.logicalSize), "Halvik KW Volume 2"));
+      EXPECT_EQ(all.size(), visible.size() + 3);
+    }
     for (const ImageVolume::FileFacts* f : {&index, &first, &second}) {
       ASSERT_TRUE(f->found);
       EXPECT_EQ(f->creator, OSType('RWkv'));
