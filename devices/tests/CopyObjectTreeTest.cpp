@@ -110,9 +110,11 @@ TEST_P(OnEveryVolume, CopiedTreeComparesEqualWithItsSource) {
                                fVolume->hostPath + "/Dest/Source"});
     EXPECT_EQ(0, r.exitCode) << r.out << r.err;
   }
+  fVolume->ExpectReadersSeeSameTrees(source, copy);
 }
 
 TEST_P(OnEveryVolume, CopiesLoseTheInitedFlagAndGetOwnerAccess) {
+  if (!fVolume->keepsPermissions) GTEST_SKIP() << "the volume keeps no modes";
   FSRef source = MakeFolder(fVolume->folder, u"S");
   FileSpec inited = Rich(u"f", "x", "", 'TEXT', 'ttxt');
   inited.finderFlags = kHasBeenInited | kIsStationery;
@@ -242,6 +244,7 @@ TEST_P(OnEveryVolume, CopyingAFolderIntoItselfCreatesNothing) {
 }
 
 TEST_P(OnEveryVolume, DropBoxesGetNoBusyStateAndNothingPutBack) {
+  if (!fVolume->keepsPermissions) GTEST_SKIP() << "the volume keeps no modes, so no folder is a drop box";
   FSRef from = MakeFolder(fVolume->folder, u"from");
   FileSpec spec = Rich(u"note", "into the box", "r", 'TEXT', 'ttxt');
   spec.locked = true;

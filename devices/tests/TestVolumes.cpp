@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "HFSTestSupport.h"
+
 namespace testvolumes {
 
 namespace {
@@ -11,16 +13,65 @@ namespace {
 // No encoding hint for a name lookup.
 constexpr TextEncoding kNameEncodingHint = 0xFFFF;
 
-class HostVolumeFolder : public TestVolume {
- public:
-  testsupport::TempDir dir{"halvik-vol"};
-};
-
 FSCatalogInfo InfoOf(const FSRef& ref, FSCatalogInfoBitmap which) {
   FSCatalogInfo info{};
   EXPECT_EQ(noErr, FSGetCatalogInfo(&ref, which, &info, nullptr, nullptr, nullptr));
   return info;
 }
+
+class HostVolumeFolder : public TestVolume {
+ public:
+  testsupport::TempDir dir{"halvik-vol"};
+};
+
+// A folder of a mounted HFS Plus or HFS image, under a private platform root.
+class HFSVolumeFolder : public TestVolume {
+ public:
+  explicit HFSVolumeFolder(bool hfsPlus) : fPlus(hfsPlus) { keepsPermissions = hfsPlus; }
+  bool Make(std::string* why) {
+    if (fPlus ? !hfstest::HaveSleuthkit() : !hfstest::HaveHfsutils()) {
+      *why = fPlus ? "sleuthkit missing" : "hfsutils missing";
+      return false;
+    }
+    fImage = fDir / "volume.img";
+    if (!hfstest::MakeImage(fImage, fPlus ? HFSVolumeKind::kHFSPlus : HFSVolumeKind::kHFS, 32u << 20, "Test Volume")) {
+      *why = "cannot format " + fImage;
+      return false;
+    }
+    fMounted = std::make_unique<hfstest::MountedImage>(fImage);
+    if (!fMounted->ok()) {
+      *why = "cannot mount " + fImage;
+      return false;
+    }
+    vRefNum = fMounted->vRefNum;
+    folder = hfstest::MakeFolder(fMounted->root, u"Test Folder");
+    folderID = InfoOf(folder, kFSCatInfoNodeID).nodeID;
+    return folderID != 0;
+  }
+  void ExpectReadersSeeSameTrees(const FSRef& a, const FSRef& b) override {
+    std::map<std::string, hfstest::SeenItem> readA = hfstest::ReadersView(fImage, fPlus, PathOf(a));
+    std::map<std::string, hfstest::SeenItem> readB = hfstest::ReadersView(fImage, fPlus, PathOf(b));
+    EXPECT_FALSE(readA.empty()) << "the readers see nothing at " << PathOf(a);
+    hfstest::ExpectSameView(readA, readB, "the two trees as the independent readers see them");
+    hfstest::ExpectSameView(readA, hfstest::FileManagerView(a, fPlus), "the readers against the File Manager");
+  }
+
+ private:
+  // The path of an item below the volume's root ('/' between names).
+  std::string PathOf(const FSRef& ref) {
+    UInt8 path[4096];
+    if (FSRefMakePath(&ref, path, sizeof path) != noErr) return "<no path>";
+    std::string p(reinterpret_cast<char*>(path));
+    return p.size() > fMounted->mountPoint.size() ? p.substr(fMounted->mountPoint.size() + 1) : std::string();
+  }
+
+  bool fPlus;
+  testsupport::ScopedPlatformRoot fRoot;
+  testsupport::TempDir fDir{"halvik-hfs-vol"};
+  std::string fImage;
+  std::unique_ptr<hfstest::MountedImage> fMounted;
+};
+
 
 void WriteFork(const FSRef& ref, bool resourceFork, const std::string& bytes) {
   if (bytes.empty()) return;
@@ -39,7 +90,7 @@ constexpr FSCatalogInfoBitmap kCompared = kFSCatInfoNodeFlags | kFSCatInfoAllDat
 
 }  // namespace
 
-std::vector<std::string> Kinds() { return {"Host"}; }
+std::vector<std::string> Kinds() { return {"Host", "HFSPlus", "HFS"}; }
 
 std::unique_ptr<TestVolume> Make(const std::string& kind, std::string* why) {
   if (kind == "Host") {
@@ -53,6 +104,11 @@ std::unique_ptr<TestVolume> Make(const std::string& kind, std::string* why) {
     FSCatalogInfo info = InfoOf(v->folder, kFSCatInfoVolume | kFSCatInfoNodeID);
     v->vRefNum = info.volume;
     v->folderID = info.nodeID;
+    return v;
+  }
+  if (kind == "HFSPlus" || kind == "HFS") {
+    auto v = std::make_unique<HFSVolumeFolder>(kind == "HFSPlus");
+    if (!v->Make(why)) return nullptr;
     return v;
   }
   *why = "unknown kind of volume";

@@ -2,9 +2,10 @@
 // built and compared through the File Manager alone, so that the same tests
 // run on every kind of volume the File Manager serves.
 //
-// Kinds: "Host" (a private folder of a Linux file system). Volumes the suite
-// mounts itself (HFS Plus and HFS images) join the list as their back-end
-// arrives; each kind skips when it cannot be made here.
+// Kinds: "Host" (a private folder of a Linux file system), "HFSPlus" and
+// "HFS" (a folder of a volume image our formatter made, attached and
+// mounted by the suite under a private platform root and served by the
+// File Manager's HFS back-end); each kind skips when it cannot be made here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +23,17 @@ namespace testvolumes {
 class TestVolume {
  public:
   virtual ~TestVolume() = default;
+  // Independently of the File Manager, where the kind allows: adds a
+  // failure for every difference between the trees below `a` and `b`, and
+  // between each and what the File Manager reads (HFS Plus: sleuthkit; HFS:
+  // hfsutils). Host volumes compare with diff through hostPath instead.
+  virtual void ExpectReadersSeeSameTrees(const FSRef& a, const FSRef& b) { (void)a, (void)b; }
   FSVolumeRefNum vRefNum = 0;
   UInt32 folderID = 0;
   FSRef folder{};
-  // The folder's POSIX path where the volume has one, else empty.
+  // HFS (standard) keeps no owners or modes.
+  bool keepsPermissions = true;
+  // The folder's POSIX path on a Linux file system, else empty.
   std::string hostPath;
 };
 

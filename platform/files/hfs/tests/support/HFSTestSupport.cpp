@@ -9,6 +9,7 @@
 #include "BigEndian.h"
 #include "DiskArbitration.h"
 #include "DiskNamespace.h"
+#include "SpecNames.h"
 #include "ZBSDFileIO.h"
 
 namespace hfstest {
@@ -202,6 +203,139 @@ std::set<UInt32> BlklsFree(const std::string& image) {
     if (line.size() > 2 && line.compare(line.size() - 2, 2, "|f") == 0 && std::isdigit(UInt8(line[0])))
       free.insert(UInt32(std::stoul(line)));
   return free;
+}
+
+namespace {
+
+std::string Utf8(const std::u16string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    UInt32 c = name[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < name.size()) c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void WalkFileManager(const FSRef& folder, bool plus, const std::string& prefix, std::map<std::string, SeenItem>* out) {
+  FSIterator it = nullptr;
+  if (FSOpenIterator(&folder, kFSIterateFlat, &it) != noErr) return;
+  while (true) {
+    ItemCount n = 0;
+    FSCatalogInfo info{};
+    HFSUniStr255 name{};
+    FSRef ref{};
+    OSErr err = FSGetCatalogInfoBulk(it, 1, &n, nullptr, kFSCatInfoNodeFlags, &info, &ref, nullptr, &name);
+    if (n == 1) {
+      std::u16string u(reinterpret_cast<char16_t*>(name.unicode), name.length);
+      std::string leaf;
+      if (plus)
+        leaf = Utf8(u);
+      else
+        CatalogNameToMacRoman(u, &leaf);
+      std::string path = prefix.empty() ? leaf : prefix + "/" + leaf;
+      SeenItem item;
+      item.folder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+      if (item.folder) {
+        WalkFileManager(ref, plus, path, out);
+      } else {
+        item.data = ReadFork(ref, false);
+        item.rsrc = ReadFork(ref, true);
+      }
+      (*out)[path] = item;
+    }
+    if (err) break;
+  }
+  FSCloseIterator(it);
+}
+
+}  // namespace
+
+std::map<std::string, SeenItem> FileManagerView(const FSRef& folder, bool hfsPlus) {
+  std::map<std::string, SeenItem> out;
+  WalkFileManager(folder, hfsPlus, "", &out);
+  return out;
+}
+
+std::map<std::string, SeenItem> ReadersView(const std::string& image, bool hfsPlus, const std::string& folder) {
+  std::map<std::string, SeenItem> out;
+  if (hfsPlus) {
+    std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (const auto& [path, inode] : FlsPaths(image)) {
+      if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) continue;
+      std::string relative = path.substr(prefix.size());
+      SeenItem item;
+      item.folder = relative.back() == '/';
+      if (item.folder) {
+        relative.pop_back();
+      } else {
+        item.data = Icat(image, inode);
+        item.rsrc = Icat(image, inode, true);
+      }
+      out[relative] = item;
+    }
+    return out;
+  }
+  // hfsutils may write what it mounts: it reads a copy.
+  testsupport::TempDir scratch("hfs-view");
+  std::string copy = scratch / "copy.img";
+  testsupport::WriteFile(copy, testsupport::ReadFile(image));
+  Hfsutils hfs(copy);
+  if (!hfs.ok()) return out;
+  std::string prefix = ":";
+  for (char c : folder) prefix += c == '/' ? ':' : c;
+  if (!folder.empty()) prefix += ":";
+  std::vector<std::string> files;
+  for (const std::string& path : hfs.Paths()) {
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) continue;
+    std::string relative = path.substr(prefix.size());
+    SeenItem item;
+    item.folder = relative.back() == ':';
+    if (item.folder) relative.pop_back();
+    if (!item.folder) files.push_back(path);
+    for (char& c : relative)
+      if (c == ':') c = '/';
+    out[relative] = item;
+  }
+  for (const auto& [path, forks] : hfs.CopyAllForks(files)) {
+    std::string relative = path.substr(prefix.size());
+    for (char& c : relative)
+      if (c == ':') c = '/';
+    out[relative].data = forks.first;
+    out[relative].rsrc = forks.second;
+  }
+  return out;
+}
+
+void ExpectSameView(const std::map<std::string, SeenItem>& a, const std::map<std::string, SeenItem>& b,
+                    const std::string& what) {
+  std::string differences;
+  for (const auto& [path, item] : a) {
+    auto other = b.find(path);
+    if (other == b.end())
+      differences += "\n  only in the first: " + path;
+    else if (!(other->second == item))
+      differences += "\n  differs: " + path + (item.folder != other->second.folder ? " (kind)"
+                                                : item.data != other->second.data ? " (data)"
+                                                                                  : " (resource fork)");
+  }
+  for (const auto& [path, item] : b)
+    if (!a.count(path)) differences += "\n  only in the second: " + path;
+  EXPECT_TRUE(differences.empty()) << what << ":" << differences;
 }
 
 Hfsutils::Hfsutils(const std::string& image) : fHome("hfsutils-home") {

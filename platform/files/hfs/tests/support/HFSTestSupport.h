@@ -81,6 +81,24 @@ std::map<std::string, std::string> RecoverAll(const std::string& image, const st
 // Free blocks as blkls lists them, and fsstat's free-block line.
 std::set<UInt32> BlklsFree(const std::string& image);
 
+// An item of a tree as a reader sees it.
+struct SeenItem {
+  bool folder = false;
+  std::string data;
+  std::string rsrc;
+  bool operator==(const SeenItem& o) const { return folder == o.folder && data == o.data && rsrc == o.rsrc; }
+};
+// Everything below a folder of a volume image (given by its path from the
+// volume's root, '/' between names, "" for the root), by relative path
+// ('/' between names, UTF-8 for HFS Plus, Mac OS Roman for HFS), as
+// sleuthkit (HFS Plus) or hfsutils (HFS) reads it...
+std::map<std::string, SeenItem> ReadersView(const std::string& image, bool hfsPlus, const std::string& folder);
+// ... and as the File Manager reads it.
+std::map<std::string, SeenItem> FileManagerView(const FSRef& folder, bool hfsPlus);
+// Adds a failure naming each difference.
+void ExpectSameView(const std::map<std::string, SeenItem>& a, const std::map<std::string, SeenItem>& b,
+                    const std::string& what);
+
 // hfsutils on one mounted HFS image, with a HOME of its own.
 class Hfsutils {
  public:
