@@ -55,9 +55,9 @@ int64_t PwriteAll(int fd, uint64_t offset, const void* buf, size_t count) {
   return int64_t(done);
 }
 
-// Marks a volume that was clean when mounted as cleanly unmounted again,
-// and brings what the programs wrote to the medium.
-void MarkCleanlyUnmounted(const std::string& from) {
+// Brings what the programs wrote to the medium and marks a volume that was
+// clean when mounted as cleanly unmounted again.
+void FlushUnmounted(const std::string& from, bool clean) {
   DiskNode node;
   if (DiskNamespace::Resolve(from, &node) != 0 || node.disk.readOnly) return;
   int fd;
@@ -71,7 +71,7 @@ void MarkCleanlyUnmounted(const std::string& from) {
     if (offset >= node.length || count > node.length - offset) return -1;
     return PwriteAll(fd, node.offset + offset, buf, count);
   };
-  SetHFSUnmountedBit(read, write, node.length, true);
+  if (clean) SetHFSUnmountedBit(read, write, node.length, true);
   ::fdatasync(fd);
   ::close(fd);
 }
@@ -80,7 +80,7 @@ void MarkCleanlyUnmounted(const std::string& from) {
 // program serving it, flushes, and tells them that the volume is gone.
 void RetireVolume(const MountRecord& m) {
   MountedVolumeLock::Retire(m.from, [&](bool wasClean) {
-    if ((m.flags & kReadOnlyFlag) == 0 && wasClean) MarkCleanlyUnmounted(m.from);
+    if ((m.flags & kReadOnlyFlag) == 0) FlushUnmounted(m.from, wasClean);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AttributesTree.h"
 #include "BTreeFormat.h"
 #include "DiskNamespace.h"
 #include "ExtentsLookups.h"
@@ -276,8 +277,15 @@ OSErr HFSVolumeEngine::LoadStructures() {
   if (OSErr err = fFormat->OpenExtentsTree(&fExtentsTree, fExtentsFile)) return err;
   if (OSErr err = OpenSpecialFile(kHFSCatalogFileID, true, &fCatalogFile)) return err;
   if (OSErr err = fFormat->OpenCatalogTree(&fCatalogTree, fCatalogFile)) return err;
-  if (fFormat->IsPlus())
+  if (fFormat->IsPlus()) {
     if (OSErr err = OpenSpecialFile(kHFSAllocationFileID, false, &fAllocationFile)) return err;
+    // Only deletions reach the attributes tree: it never needs to grow here.
+    HFSForkInfo attributes;
+    if (fFormat->GetSpecialFork(kHFSAttributesFileID, &attributes) &&
+        OpenSpecialFile(kHFSAttributesFileID, false, &fAttributesFile) == noErr &&
+        OpenAttributesTree(&fAttributesTree, fAttributesFile, 0) != noErr)
+      fAttributesTree = nullptr;
+  }
   fAllocator.Unload();
   fThreadless.clear();
   fThreadlessBuilt = false;
@@ -292,7 +300,9 @@ void HFSVolumeEngine::DropStructures() {
   fCatalogTree = nullptr;
   delete fExtentsTree;
   fExtentsTree = nullptr;
-  for (HFSSpecialFile** file : {&fCatalogFile, &fExtentsFile, &fAllocationFile}) {
+  delete fAttributesTree;
+  fAttributesTree = nullptr;
+  for (HFSSpecialFile** file : {&fCatalogFile, &fExtentsFile, &fAllocationFile, &fAttributesFile}) {
     if (*file) (*file)->Release();
     *file = nullptr;
   }
@@ -345,6 +355,7 @@ OSErr HFSVolumeEngine::WriteThrough() {
   note(WriteBitmap(false));
   if (fExtentsTree) note(fExtentsTree->Flush());
   if (fCatalogTree) note(fCatalogTree->Flush());
+  if (fAttributesTree) note(fAttributesTree->Flush());
   note(WriteHeader());
   note(WriteBitmap(true));
   return first;
@@ -564,6 +575,39 @@ OSErr HFSVolumeEngine::AdjustParent(UInt32 parentID, bool folder, int delta) {
   return UpdateEntry(parent);
 }
 
+OSErr HFSVolumeEngine::DeleteAttributes(UInt32 nodeID) {
+  if (fAttributesTree == nullptr) return noErr;
+  if (OSErr err = EnsureBitmap()) return err;
+  // Every record of the item goes: inline data, fork data and its extents
+  // records, whose runs the bitmap gets back.
+  constexpr UInt32 kForkData = 0x20, kExtents = 0x30;
+  for (int n = 0; n < 100000; ++n) {
+    TreePosition position = 0;
+    UInt8* record = nullptr;
+    UInt32 length = 0;
+    OSErr err = FindFirstAttributeOfFile(fAttributesTree, nodeID, &position, &record, &length);
+    if (err == kBTreeErrNotFound) return noErr;
+    if (err) return err;
+    std::vector<HFSExtent> runs;
+    const UInt32 dataAt = length >= 2 ? 2 + UInt32(GetBE16(record)) : length;
+    if (dataAt + 8 <= length) {
+      const UInt32 type = GetBE32(record + dataAt);
+      const UInt32 extentsAt = type == kForkData ? dataAt + 8 + kForkExtents : dataAt + 8;
+      if ((type == kForkData || type == kExtents) && extentsAt + kHFSPlusExtentRecordSize <= length) {
+        HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+        DecodeHFSPlusExtentRecord(record + extentsAt, extents);
+        for (const HFSPlusExtentDescriptor& e : extents)
+          if (e.blockCount && UInt64(e.startBlock) + e.blockCount <= fFormat->TotalBlocks())
+            runs.push_back({e.startBlock, e.blockCount});
+      }
+    }
+    if ((err = fAttributesTree->Delete(position))) return err;
+    ReleaseRuns(runs);
+    Changed();
+  }
+  return badMDBErr;
+}
+
 // --- Catalog operations ----------------------------------------------------------------
 
 OSErr HFSVolumeEngine::CreateItem(
@@ -636,6 +680,8 @@ OSErr HFSVolumeEngine::DeleteItem(UInt32 nodeID) {
       ReleaseRuns(runs);
     }
   }
+  if (e.flags & kCatalogHasAttributesMask)
+    if (OSErr err = DeleteAttributes(nodeID)) return err;
   if (OSErr err = DeleteRecord(e.key)) return err;
   if (e.folder || fFormat->FileHasThread(e)) {
     std::vector<UInt8> threadKey;

@@ -141,6 +141,8 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   OSErr DeleteRecord(const std::vector<UInt8>& key);
   OSErr WriteThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name, bool replace);
   OSErr AdjustParent(UInt32 parentID, bool folder, int delta);
+  // Deletes an item's extended attributes, whatever the tree's layout.
+  OSErr DeleteAttributes(UInt32 nodeID);
 
   // Blocks for the fork up to `endBytes`; the entry's fork and the overflow
   // records follow. `exact`: the block to take first when it is free.
@@ -171,8 +173,10 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   HFSSpecialFile* fExtentsFile = nullptr;
   HFSSpecialFile* fCatalogFile = nullptr;
   HFSSpecialFile* fAllocationFile = nullptr;
+  HFSSpecialFile* fAttributesFile = nullptr;
   ZIOBTree* fExtentsTree = nullptr;
   ZIOBTree* fCatalogTree = nullptr;
+  ZIOBTree* fAttributesTree = nullptr;  // HFS Plus volumes that have one
   std::u16string fVolumeName;
   // HFS files without a thread record, by ID (their record's key), built
   // when one is looked for and dropped at every change.

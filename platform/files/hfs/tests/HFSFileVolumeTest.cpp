@@ -3,11 +3,22 @@
 // on the medium at once, as sleuthkit (HFS Plus) and hfsutils (HFS) read it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "FilesParamBlocks.h"
 #include "HFSFormat.h"
 #include "HFSTestSupport.h"
+#include "AttributesTree.h"
+#include "FileRefs.h"
+#include "HFSReaders.h"
+#include "HFSTreeCheck.h"
+#include "HFSVolumeRegistry.h"
+#include "ZBSDFileIO.h"
+#include "ZHFSPlusVolume.h"
+#include "ZIOBTree.h"
 #include "TestSupport.h"
 
 using namespace hfstest;
@@ -121,6 +132,110 @@ TEST_F(HFSVolumes, HFSItemsAreWhatHfsutilsReads) {
   Hfsutils hfs(image);
   ASSERT_TRUE(hfs.ok());
   EXPECT_EQ(hfs.Copy(":Top"), "top");
+}
+
+TEST_F(HFSVolumes, FilesOtherProgramsWroteWithoutThreadRecords) {
+  if (!HaveHfsutils() || !testsupport::HaveProgram("hformat") || !testsupport::HaveProgram("hmkdir"))
+    GTEST_SKIP() << "hfsutils missing";
+  std::string image = dir / "hfsutils.img";
+  testsupport::WriteFile(image, std::string(4 << 20, '\0'));
+  std::string text = dir / "text";
+  testsupport::WriteFile(text, Pattern(5000, 7));
+  {
+    Hfsutils hfs(image);  // mounts nothing yet: format first
+    ASSERT_EQ(hfs.Run({"hformat", "-l", "Theirs", image}).exitCode, 0);
+    ASSERT_EQ(hfs.Run({"hmount", image}).exitCode, 0);
+    ASSERT_EQ(hfs.Run({"hmkdir", ":Folder"}).exitCode, 0);
+    ASSERT_EQ(hfs.Run({"hcopy", "-r", text, ":Folder:Inside"}).exitCode, 0);
+    ASSERT_EQ(hfs.Run({"hcopy", "-r", text, ":Top"}).exitCode, 0);
+    ASSERT_EQ(hfs.Run({"humount"}).exitCode, 0);
+  }
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    // Found by name, then by ID alone (the FSRef), though no thread names them.
+    FSRef folder{}, inside{}, top{};
+    ASSERT_EQ(noErr, FSMakeFSRefUnicode(&volume.root, 6, reinterpret_cast<const UniChar*>(u"Folder"), 0, &folder));
+    ASSERT_EQ(noErr, FSMakeFSRefUnicode(&folder, 6, reinterpret_cast<const UniChar*>(u"Inside"), 0, &inside));
+    ASSERT_EQ(noErr, FSMakeFSRefUnicode(&volume.root, 3, reinterpret_cast<const UniChar*>(u"Top"), 0, &top));
+    EXPECT_EQ(ReadFork(inside, false), Pattern(5000, 7));
+    FSCatalogInfo info{};
+    ASSERT_EQ(noErr, FSGetCatalogInfo(&inside, kFSCatInfoParentDirID, &info, nullptr, nullptr, nullptr));
+    ASSERT_EQ(noErr, FSRenameUnicode(&inside, 7, reinterpret_cast<const UniChar*>(u"Renamed"), 0, nullptr));
+    ASSERT_EQ(noErr, FSMoveObject(&top, &folder, nullptr));
+    WriteFork(top, false, "grown", 5000);
+    MakeFile(folder, u"Ours", "ours");
+  }
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  Hfsutils hfs(image);
+  ASSERT_TRUE(hfs.ok());
+  EXPECT_EQ(hfs.Paths(), (std::set<std::string>{":Folder:", ":Folder:Renamed", ":Folder:Top", ":Folder:Ours"}));
+  EXPECT_EQ(hfs.Copy(":Folder:Top"), Pattern(5000, 7) + "grown");
+}
+
+TEST_F(HFSVolumes, AVolumeMacOSXWroteServedAndChanged) {
+  const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
+  std::vector<uint8_t> bytes = testsupport::ReadFile(fixture);
+  if (bytes.empty()) GTEST_SKIP() << "no shared fixture";
+  if (!HaveSleuthkit()) GTEST_SKIP() << "sleuthkit missing";
+  std::string image = dir / "mac.img";
+  testsupport::WriteFile(image, bytes);  // a copy: the fixture is read in place only
+  std::map<std::string, UInt32> before = FlsPaths(image);
+  std::vector<UInt32> withAttributes;
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    // What the File Manager reads is what sleuthkit reads; the hard-link
+    // folders stay hidden.
+    std::map<std::string, SeenItem> ours = FileManagerView(volume.root, true);
+    for (const auto& [path, item] : ours) EXPECT_EQ(path.find("HFS+ Private"), std::string::npos) << path;
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const auto& p) { return p.first.find("HFS+ Private") != std::string::npos; }));
+    for (const auto& [path, inode] : before) {
+      if (path.back() == '/' || path.find("HFS+ Private") != std::string::npos) continue;
+      ASSERT_EQ(ours.count(path), 1u) << path;
+      EXPECT_EQ(ours[path].data, Icat(image, inode)) << path;
+    }
+    // Items that carry extended attributes lose them with themselves.
+    std::shared_ptr<HFSFileVolume> v;
+    std::string relative;
+    ASSERT_TRUE(HFSVolumeRegistry::Instance().FindByPath(volume.mountPoint, &v, &relative));
+    {
+      HFSVolumeEngine::Session session(*v->GetEngine(), false);
+      for (const auto& [path, inode] : before) {
+        HFSCatalogEntry e;
+        if (v->GetEngine()->GetEntry(inode, &e) == noErr && !e.folder && (e.flags & kCatalogHasAttributesMask))
+          withAttributes.push_back(inode);
+      }
+    }
+    FSRef made = MakeFile(volume.root, u"Added by us", Pattern(20000, 9), "resource");
+    EXPECT_EQ(ReadFork(made, false), Pattern(20000, 9));
+    for (UInt32 id : withAttributes) {
+      FSRef ref{};
+      NodeRef node;
+      ASSERT_EQ(noErr, ResolveVolume(volume.vRefNum, &node));
+      node.nodeID = id;
+      MakeFSRef(node, id, &ref);
+      EXPECT_EQ(noErr, FSDeleteObject(&ref)) << id;
+    }
+  }
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  std::map<std::string, UInt32> after = FlsPaths(image);
+  EXPECT_EQ(after.count("Added by us"), 1u);
+  VolumeFacts facts;
+  ASSERT_TRUE(ReadVolumeFacts(image, &facts));
+  EXPECT_EQ(BlklsFree(image), facts.freeInBitmap);
+  EXPECT_EQ(facts.freeBlocks, facts.freeInBitmap.size());
+  // The attributes tree holds nothing of the deleted items.
+  ZIORef store(new ZBSDFileIO(::open(image.c_str(), O_RDONLY | O_CLOEXEC), true), false);
+  ZHFSPlusVolume* opened = nullptr;
+  ASSERT_EQ(noErr, ZHFSPlusVolume::CreateOnIO(&opened, store));
+  ZHFSPlusVolumeRef model(opened);
+  ZIOBTree* attributes = nullptr;
+  ASSERT_EQ(noErr, model->GetAttributesTree(&attributes, nullptr));
+  for (UInt32 id : withAttributes)
+    EXPECT_EQ(kBTreeErrNotFound, FindFirstAttributeOfFile(attributes, id, nullptr, nullptr, nullptr)) << id;
+  RecordProperty("items with attributes deleted", int(withAttributes.size()));
 }
 
 }  // namespace
