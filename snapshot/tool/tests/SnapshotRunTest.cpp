@@ -25,6 +25,7 @@
 #include "Clock.h"
 #include "Files.h"
 #include "SnapshotTestSupport.h"
+#include "SampleDisk.h"
 #include "SnapwardenDisks.h"
 #include "SnapwardenTestSupport.h"
 #include "SnapwardenTool.h"
@@ -124,34 +125,8 @@ class SnapshotRun : public ::testing::Test {
     return lines;
   }
 
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir{"snapwarden"};
-  RecordingSink sink;
-  std::string image;
-};
-
-TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
-  const std::vector<PartitionPlace> places =
-      MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}, {"Old", HFSVolumeKind::kHFS, kHFSSectors, {}, 0}},
-               true);
-  {
-    AttachedDisk disk(image);
-    ASSERT_TRUE(disk.ok());
-    Populate(VolumeNamed("Data"), 300);
-    Populate(VolumeNamed("Old"), 120);
-    ASSERT_EQ(RunTool({"Snapwarden"}), 0);
-  }
-  const std::vector<std::string> plusSteps = {
-      "Creating Halvik KW Index on", "Creating Halvik KW Volume on", "Creating Halvik KW Volume 2 on",
-      "Beginning volume snapshot on", "Saving low level disk info for", "Saving HFS Plus information for",
-      "Finished saving"};
-  EXPECT_EQ(LinesFor("Data"), plusSteps);
-  std::vector<std::string> hfsSteps = plusSteps;
-  hfsSteps[5] = "Saving HFS information for";
-  EXPECT_EQ(LinesFor("Old"), hfsSteps);
-
-  for (const PartitionPlace& place : places) {
-    SCOPED_TRACE(place.name);
+  // Everything a first run leaves on one volume of the image (detached).
+  void ExpectFirstSnapshot(const PartitionPlace& place, bool driver) {
     const std::vector<UInt8> bytes = PartitionBytes(image, place);
     ImageVolume volume(bytes);
     ASSERT_NE(volume.get(), nullptr);
@@ -232,18 +207,23 @@ TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
     ASSERT_EQ(saved.reader()->ReadBlock0(sector.data()), noErr);
     EXPECT_TRUE(std::equal(sector.begin(), sector.end(), disk.begin()));
     const KwSectorRun map = h.GetRun(kRunPartitionMap);
-    EXPECT_EQ(map.sectorCount, 4u);  // the map's own entry, the driver and the two volumes
+    EXPECT_EQ(map.sectorCount, GetBE32(disk.data() + 512 + 4));  // every entry, 512 bytes each
     std::vector<UInt8> mapBytes(map.ByteLength());
     ASSERT_EQ(saved.reader()->ReadRun(kRunPartitionMap, 0, mapBytes.data(), UInt32(mapBytes.size())), noErr);
     EXPECT_TRUE(std::equal(mapBytes.begin(), mapBytes.end(), disk.begin() + 512));
-    const std::vector<UInt8> driver = DriverBytes();
-    std::vector<UInt8> driverSaved(h.GetRun(kRunDriverData).ByteLength());
-    ASSERT_EQ(driverSaved.size(), driver.size());
-    ASSERT_EQ(saved.reader()->ReadAllDriverData(driverSaved.data()), noErr);
-    EXPECT_EQ(driverSaved, driver);
-    EXPECT_TRUE(h.IsEntrySaved(1));  // the driver's entry (0 is the map's own)
-    EXPECT_FALSE(h.IsEntrySaved(0));
-    EXPECT_FALSE(h.IsEntrySaved(2));
+    if (driver) {
+      const std::vector<UInt8> expected = DriverBytes();
+      std::vector<UInt8> driverSaved(h.GetRun(kRunDriverData).ByteLength());
+      ASSERT_EQ(driverSaved.size(), expected.size());
+      ASSERT_EQ(saved.reader()->ReadAllDriverData(driverSaved.data()), noErr);
+      EXPECT_EQ(driverSaved, expected);
+      EXPECT_TRUE(h.IsEntrySaved(1));  // the driver's entry (0 is the map's own)
+      EXPECT_FALSE(h.IsEntrySaved(0));
+      EXPECT_FALSE(h.IsEntrySaved(2));
+    } else {
+      EXPECT_TRUE(h.GetRun(kRunDriverData).IsEmpty());
+      EXPECT_FALSE(h.IsEntrySaved(1));
+    }
 
     // The saved trees are sound and list what the volume lists.
     const bool small = !volume->IsHFSPlus();
@@ -266,6 +246,37 @@ TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
       EXPECT_TRUE(h.GetRun(kRunHFSMasterDirectoryBlock).IsEmpty());
       EXPECT_EQ(h.GetRun(kRunHFSPlusAllocation).sectorCount, (totalBlocks + 4095) / 4096);
     }
+  }
+
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"snapwarden"};
+  RecordingSink sink;
+  std::string image;
+};
+
+TEST_F(SnapshotRun, EachVolumeGetsItsThreeHiddenFilesAndAFinishedSnapshot) {
+  const std::vector<PartitionPlace> places =
+      MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}, {"Old", HFSVolumeKind::kHFS, kHFSSectors, {}, 0}},
+               true);
+  {
+    AttachedDisk disk(image);
+    ASSERT_TRUE(disk.ok());
+    Populate(VolumeNamed("Data"), 300);
+    Populate(VolumeNamed("Old"), 120);
+    ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  }
+  const std::vector<std::string> plusSteps = {
+      "Creating Halvik KW Index on", "Creating Halvik KW Volume on", "Creating Halvik KW Volume 2 on",
+      "Beginning volume snapshot on", "Saving low level disk info for", "Saving HFS Plus information for",
+      "Finished saving"};
+  EXPECT_EQ(LinesFor("Data"), plusSteps);
+  std::vector<std::string> hfsSteps = plusSteps;
+  hfsSteps[5] = "Saving HFS information for";
+  EXPECT_EQ(LinesFor("Old"), hfsSteps);
+
+  for (const PartitionPlace& place : places) {
+    SCOPED_TRACE(place.name);
+    ExpectFirstSnapshot(place, true);
   }
 }
 
@@ -751,6 +762,24 @@ TEST_F(OneVolume, TheProgramLogsToTheSystemLogAsUserInfo) {
   }
   EXPECT_NE(lines.front().find("]: Creating Halvik KW Index on 'Data'."), std::string::npos) << lines.front();
   EXPECT_NE(lines.back().find("]: Finished saving 'Data'."), std::string::npos) << lines.back();
+}
+
+
+TEST_F(SnapshotRun, TheSampleDisk) {
+  std::vector<SampleVolume> volumes;
+  std::string problem;
+  ASSERT_EQ(MakeSampleDisk(image, SampleDiskOptions(), &volumes, &problem), noErr) << problem;
+  ASSERT_EQ(volumes.size(), 2u);
+  {
+    AttachedDisk disk(image);
+    ASSERT_TRUE(disk.ok());
+    ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  }
+  for (const SampleVolume& v : volumes) {
+    SCOPED_TRACE(v.name);
+    EXPECT_EQ(LinesFor(v.name).back(), "Finished saving");
+    ExpectFirstSnapshot(PartitionPlace{v.name, v.startBytes / 512, v.lengthBytes / 512, v.mapIndex}, false);
+  }
 }
 
 }  // namespace
