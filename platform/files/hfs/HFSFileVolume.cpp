@@ -110,6 +110,15 @@ bool HFSFileVolume::IsReadOnly() {
   return session.Error() != noErr || fEngine->IsReadOnly();
 }
 
+bool HFSFileVolume::CanServe() {
+  try {
+    HFSVolumeEngine::Session session(*fEngine, false);
+    return session.Error() == noErr;
+  } catch (const ToolboxException&) {
+    return false;
+  }
+}
+
 bool HFSFileVolume::KeepsAccessPrivileges() {
   HFSVolumeEngine::Session session(*fEngine, false);
   return session.Error() == noErr && fEngine->IsPlus();

@@ -36,6 +36,8 @@ class HFSFileVolume : public FileVolume {
   OSErr OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriting, std::unique_ptr<ForkAccess>* fork) override;
   bool IsGone() override { return fEngine->IsGone(); }
   bool KeepsAccessPrivileges() override;
+  // Whether the volume opens: its header and trees read.
+  bool CanServe();
 
   const std::shared_ptr<HFSVolumeEngine>& GetEngine() const { return fEngine; }
   // Catalog information of an entry read in a session (exposed for the

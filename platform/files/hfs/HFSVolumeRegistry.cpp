@@ -57,7 +57,7 @@ void HFSVolumeRegistry::Synchronize() {
       ++it;
       continue;
     }
-    list.Remove(it->refNum);
+    if (it->volume) list.Remove(it->refNum);
     it = fKnown.erase(it);
   }
   for (const MountRecord& m : table.mounts) {
@@ -76,6 +76,13 @@ void HFSVolumeRegistry::Synchronize() {
     mount.readOnly = (m.flags & kReadOnlyFlag) != 0;
     mount.generation = k.generation;
     k.volume = std::make_shared<HFSFileVolume>(mount);
+    // A volume this program cannot read (damaged, or a medium it may not
+    // open) is no File Manager volume here, as a mount that failed.
+    if (!k.volume->CanServe()) {
+      k.volume.reset();
+      fKnown.push_back(k);
+      continue;
+    }
     fKnown.push_back(k);
     fKnown.back().refNum = list.Add(k.volume);
   }
@@ -86,7 +93,7 @@ bool HFSVolumeRegistry::FindByPath(const std::string& path, std::shared_ptr<HFSF
   std::lock_guard<std::recursive_mutex> hold(fMutex);
   Synchronize();
   for (const Known& k : fKnown) {
-    if (!IsUnder(path, k.on)) continue;
+    if (!k.volume || !IsUnder(path, k.on)) continue;
     *volume = k.volume;
     *relative = path.size() > k.on.size() ? path.substr(k.on.size() + 1) : std::string();
     return true;
@@ -100,6 +107,6 @@ bool HFSVolumeRegistry::ServesPath(const char* path) {
   Synchronize();
   std::string p(path);
   for (const Known& k : fKnown)
-    if (IsUnder(p, k.on)) return true;
+    if (k.volume && IsUnder(p, k.on)) return true;
   return false;
 }

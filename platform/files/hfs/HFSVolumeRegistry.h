@@ -1,8 +1,9 @@
 // The volumes of the shared mount table that the File Manager serves
 // through this back-end: every HFS or HFS Plus volume the suite mounted
 // joins the File Manager's list (with a volume reference number) as soon
-// as the process looks, and leaves it once it is unmounted. The table is
-// re-read only when its file changed.
+// as the process looks, and leaves it once it is unmounted. A volume the
+// process cannot read joins nothing. The table is re-read only when its
+// file changed.
 #pragma once
 
 #include <sys/types.h>
@@ -35,7 +36,7 @@ class HFSVolumeRegistry {
     std::string on;
     UInt64 generation = 0;
     FSVolumeRefNum refNum = 0;
-    std::shared_ptr<HFSFileVolume> volume;
+    std::shared_ptr<HFSFileVolume> volume;  // null for a volume this program cannot serve
   };
   std::recursive_mutex fMutex;
   std::vector<Known> fKnown;

@@ -15,6 +15,7 @@
 #include "HFSTestSupport.h"
 #include "HFSTreeCheck.h"
 #include "HFSVolumeRegistry.h"
+#include "PosixRoute.h"
 #include "PosixSeam.h"
 
 using namespace hfstest;
@@ -357,6 +358,27 @@ TEST_F(HFSMounts, EjectUnmountsEveryVolumeOfTheDiskAndDetachesIt) {
     std::string out = testsupport::Run({"fls", "-f", "hfs", "-o", "64", image}).out;
     EXPECT_NE(out.find("On disk"), std::string::npos) << out;
   }
+}
+
+TEST_F(HFSMounts, AVolumeThatCannotBeReadIsNoFileManagerVolume) {
+  // A volume header and nothing behind it: mounted in the table, served by nobody.
+  std::string image = dir / "hollow.img";
+  std::vector<uint8_t> bytes(4 << 20, 0);
+  PutBE16(bytes.data() + 1024 + kVHSignature, kHFSPlusSigWord);
+  PutBE32(bytes.data() + 1024 + kVHBlockSize, 4096);
+  PutBE32(bytes.data() + 1024 + kVHTotalBlocks, 1024);
+  testsupport::WriteFile(image, bytes);
+  int disk = 0;
+  ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
+  std::string bsd = DiskNamespace::BSDName(disk, 0);
+  ASSERT_EQ(0, DiskArbRequestMount_auto(bsd.c_str()));
+  std::string point = DiskArbMountPoint(bsd);
+  ASSERT_FALSE(point.empty());
+  EXPECT_EQ(VolumeAt(point), 0);
+  struct stat st;
+  EXPECT_EQ(seam::RouteForPath((point + "/x").c_str()), nullptr);
+  EXPECT_EQ(seam::stat(point.c_str(), &st), 0);  // the plain, empty mount point
+  DiskNamespace::Detach(disk);
 }
 
 TEST_F(HFSMounts, SoftwareLockedVolumesAreReadOnly) {
