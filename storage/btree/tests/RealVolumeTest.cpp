@@ -257,7 +257,7 @@ TEST(RealVolumes, XorrisoHfsPlusVolumeAgreesWithSleuthkit) {
 TEST(RealVolumes, MacOSFixtureAgreesWithSleuthkit) {
   if (!HaveSleuthkit()) GTEST_SKIP() << "sleuthkit missing";
   const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
-  if (testsupport::ReadFile(fixture).empty()) GTEST_SKIP() << "no shared fixture";
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   CheckPlusVolume(fixture, 0, 8);
 }
 
@@ -265,7 +265,7 @@ TEST(RealVolumes, MacOSFixtureAgreesWithSleuthkit) {
 // order, never written.
 TEST(RealVolumes, TheFixturesAttributesTreeIsReadNotWritten) {
   const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
-  if (testsupport::ReadFile(fixture).empty()) GTEST_SKIP() << "no shared fixture";
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   // A writable copy, to show that nothing is written even when it could be.
   testsupport::TempDir dir;
   const std::string copy = dir / "copy.raw";
