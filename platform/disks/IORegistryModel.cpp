@@ -1,7 +1,5 @@
 #include "IORegistryModel.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <set>
 
@@ -38,22 +36,19 @@ IORegistryModel::Object* IORegistryModel::Find(io_object_t handle) {
 }
 
 std::string IORegistryModel::SourceStamp() {
-  struct stat st;
   std::string stamp = std::to_string(fFixture.size()) + ":" + std::to_string(std::hash<std::string>()(fFixture));
-  std::string table = DiskTable::StateDir() + "/disks";
-  if (::stat(table.c_str(), &st) == 0)
-    stamp += ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-             std::to_string(st.st_mtim.tv_nsec);
   return stamp + (fUseSysfs ? ":s" : ":-");
 }
 
 void IORegistryModel::EnsureCurrent() {
   std::lock_guard<std::recursive_mutex> lock(fMutex);
-  if (!fBuilt || SourceStamp() != fStamp) Refresh();
+  const bool tableChanged = fTableWatch.Changed();
+  if (!fBuilt || tableChanged || SourceStamp() != fStamp) Refresh();
 }
 
 void IORegistryModel::Refresh() {
   std::lock_guard<std::recursive_mutex> lock(fMutex);
+  (void)fTableWatch.Changed();  // before the providers read the table
   std::vector<IORegistryNode> wanted;
   std::set<int> claimed;  // disks a provider already shows
   if (!fFixture.empty()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DiskTableWatch.h"
 #include "IORegistryNode.h"
 #include "IOKitLib.h"
 
@@ -72,7 +73,8 @@ class IORegistryModel {
   io_object_t fNextHandle = 0x100;
   io_object_t fRoot = 0;
   bool fBuilt = false;
-  std::string fStamp;
+  std::string fStamp;  // of the fixture and the sysfs switch
+  DiskTableWatch fTableWatch;
   std::string fFixture;
   bool fUseSysfs = true;
 };

@@ -1,7 +1,5 @@
 #include "HFSVolumeRegistry.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "DiskTable.h"
@@ -24,27 +22,9 @@ HFSVolumeRegistry& HFSVolumeRegistry::Instance() {
   return *registry;
 }
 
-bool HFSVolumeRegistry::TableChanged() {
-  struct stat st;
-  if (::stat((DiskTable::StateDir() + "/disks").c_str(), &st) != 0) {
-    // No table: nothing mounted. Changed when we knew one.
-    bool changed = fHaveStamp || !fKnown.empty();
-    fHaveStamp = false;
-    return changed;
-  }
-  // The table is replaced whole on every change, so a new inode tells.
-  bool same = fHaveStamp && st.st_dev == fDevice && st.st_ino == fInode &&
-              st.st_mtim.tv_sec == fModified.tv_sec && st.st_mtim.tv_nsec == fModified.tv_nsec;
-  fHaveStamp = true;
-  fDevice = st.st_dev;
-  fInode = st.st_ino;
-  fModified = st.st_mtim;
-  return !same;
-}
-
 void HFSVolumeRegistry::Synchronize() {
   std::lock_guard<std::recursive_mutex> hold(fMutex);
-  if (!TableChanged()) return;
+  if (!fTableWatch.Changed()) return;
   DiskTableData table;
   DiskTable::Read(&table);
   VolumeList& list = VolumeList::Instance();

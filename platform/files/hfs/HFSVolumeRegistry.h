@@ -2,8 +2,8 @@
 // through this back-end: every HFS or HFS Plus volume the suite mounted
 // joins the File Manager's list (with a volume reference number) as soon
 // as the process looks, and leaves it once it is unmounted. A volume the
-// process cannot read joins nothing. The table is re-read only when its
-// file changed.
+// process cannot read joins nothing. The table is re-read only when it
+// was replaced.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DiskTableWatch.h"
 #include "FilesTypes.h"
 #include "HFSFileVolume.h"
 
@@ -29,7 +30,6 @@ class HFSVolumeRegistry {
 
  private:
   HFSVolumeRegistry() = default;
-  bool TableChanged();
 
   struct Known {
     std::string from;
@@ -40,8 +40,5 @@ class HFSVolumeRegistry {
   };
   std::recursive_mutex fMutex;
   std::vector<Known> fKnown;
-  bool fHaveStamp = false;
-  dev_t fDevice = 0;
-  ino_t fInode = 0;
-  struct timespec fModified {};
+  DiskTableWatch fTableWatch;
 };
