@@ -6,6 +6,7 @@
 
 #include "FileRefs.h"
 #include "Files.h"
+#include "GroupMembership.h"
 
 OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
   HParamBlockRec h{};
@@ -60,15 +61,6 @@ UInt32 RightsOf(UInt32 bits) {
   return rights;
 }
 
-bool InGroup(gid_t group) {
-  if (::getegid() == group) return true;
-  gid_t groups[256];
-  int n = ::getgroups(256, groups);
-  for (int i = 0; i < n; ++i)
-    if (groups[i] == group) return true;
-  return false;
-}
-
 }  // namespace
 
 OSErr PBHGetDirAccessSync(HParmBlkPtr hpb) {
@@ -91,7 +83,7 @@ OSErr PBHGetDirAccessSync(HParmBlkPtr hpb) {
     mine = kAccessRightsSeeFolders | kAccessRightsSeeFiles | kAccessRightsMakeChanges;
   else if (me == owner)
     mine = RightsOf(mode >> 6);
-  else if (InGroup(gid_t(group)))
+  else if (CallerIsInGroup(gid_t(group)))
     mine = RightsOf(mode >> 3);
   else
     mine = RightsOf(mode);

@@ -19,6 +19,7 @@
 #include "DarwinErrno.h"
 #include "DiskArbitration.h"
 #include "DiskNamespace.h"
+#include "GroupMembership.h"
 #include "PrivateFsFolder.h"
 #include "PrivateFsRoute.h"
 #include "SafePath.h"
@@ -66,16 +67,6 @@ class AsCaller {
 };
 
 std::string ProcFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-bool InGroup(uid_t uid, gid_t gid) {
-  struct passwd* pw = ::getpwuid(uid);
-  if (pw == nullptr) return false;
-  if (pw->pw_gid == gid) return true;
-  int n = 256;
-  std::vector<gid_t> groups(size_t(n), 0);
-  if (::getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) return false;
-  return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
-}
 
 struct FlagMap {
   uint32_t darwin;
@@ -320,7 +311,7 @@ int HelperService::SetOwnerAndMode(const HelperWireRequest& r, bool check, bool 
         // Only "unlock for the caller" (administrators); never to another user or root.
         if (owner != fCaller || !admin) return EPERM;
       }
-      if (group != st.st_gid && !admin && !InGroup(fCaller, group)) return EPERM;
+      if (group != st.st_gid && !admin && !UserIsInGroup(fCaller, group)) return EPERM;
       if (st.st_uid != fCaller && !admin) return EPERM;
     }
   }

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "GroupMembership.h"
 #include "PlatformRoot.h"
 
 namespace {
@@ -83,28 +83,7 @@ bool IsAdminUser(uid_t uid) {
          buf.size() < (1u << 24))
     buf.resize(buf.size() * 4);  // a group with many members
   if (e != 0 || gresult == nullptr) return false;
-  gid_t adminGid = grp.gr_gid;
-
-  std::vector<char> pbuf(16384);
-  struct passwd pw, *presult = nullptr;
-  if (getpwuid_r(uid, &pw, pbuf.data(), pbuf.size(), &presult) != 0 || presult == nullptr) return false;
-  if (pw.pw_gid == adminGid) return true;
-
-  // Every group of the user, however many.
-  int count = 64;
-  std::vector<gid_t> groups;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    groups.resize(size_t(count));
-    int n = count;
-    if (getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) >= 0) {
-      groups.resize(size_t(n));
-      break;
-    }
-    count = n > count ? n : count * 2;
-  }
-  for (gid_t g : groups)
-    if (g == adminGid) return true;
-  return false;
+  return UserIsInGroup(uid, grp.gr_gid);
 }
 
 RightHolder PolicyRightHolder(const std::string& right) {
