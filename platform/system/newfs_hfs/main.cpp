@@ -14,7 +14,8 @@
 //              65536; HFS: a multiple of 512)
 //
 // DEVICE is a node of the disk namespace (/dev/diskN..., /dev/rdiskN...),
-// any other device, or an image file.
+// any other device, or an image file. Nothing is written under a mounted
+// volume.
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "DiskNamespace.h"
 #include "FixedLengthFileIO.h"
 #include "HFSFormatter.h"
+#include "MountGuard.h"
 #include "PosixSeam.h"
 #include "ZBSDFileIO.h"
 
@@ -130,13 +132,24 @@ int main(int argc, char** argv) {
   options.groupID = getgid();
   HFSFormatter formatter(options);
   if (formatter.CheckOptions() != noErr) return Fail(formatter.GetProblem());
+  const std::string over = MountedVolumeOver(device);
+  if (!over.empty()) return Fail(over);
 
   struct stat st;
   const bool exists = seam::stat(device.c_str(), &st) == 0;
   if (!exists && !haveSize) return Fail(device + ": " + SystemError(errno));
+  int disk, partition;
+  bool raw;
+  const bool isNode = DiskNamespace::ParseNodePath(device, &disk, &partition, &raw);
+  // O_EXCL on a Linux block device keeps the kernel from mounting it (or a
+  // partition of it) while we write, and fails while anything holds it.
+  const bool linuxBlock = exists && !isNode && S_ISBLK(st.st_mode);
   int flags = O_RDWR;
-  if (!exists) flags |= O_CREAT | O_EXCL;
+  if (!exists || linuxBlock) flags |= O_EXCL;
+  if (!exists) flags |= O_CREAT;
   const int fd = seam::open(device.c_str(), flags, 0644);
+  if (fd < 0 && linuxBlock && errno == EBUSY)
+    return Fail(device + " is in use by the system (mounted, or held by another device); unmount it first");
   if (fd < 0) return Fail(device + ": " + SystemError(errno));
   if (seam::fstat(fd, &st) != 0) {
     const int e = errno;
@@ -147,9 +160,7 @@ int main(int argc, char** argv) {
   // A node of the disk namespace reports no size of its own: its window in
   // the disk layer is the device's length.
   ZIORef store;
-  int disk, partition;
-  bool raw;
-  if (DiskNamespace::ParseNodePath(device, &disk, &partition, &raw)) {
+  if (isNode) {
     DiskNode node;
     if (int e = DiskNamespace::Resolve(device, &node)) {
       seam::close(fd);

@@ -229,4 +229,104 @@ TEST(NewfsHfs, NodesOfTheDiskNamespace) {
   EXPECT_EQ(testsupport::Run({kHdiutil, "detach", "disk1"}, "", env).exitCode, 0);
 }
 
+// Formatting under a live mount would lose the volume; nothing is written
+// and the message names the mount.
+TEST(NewfsHfs, NeverFormatsUnderAMountedVolume) {
+  if (!testsupport::HaveProgram("parted")) GTEST_SKIP() << "parted missing";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir;
+  const std::string image = dir / "disk.img";
+  ASSERT_EQ(testsupport::Run({"truncate", "-s", "16M", image}).exitCode, 0);
+  ASSERT_EQ(testsupport::Run({"parted", "-s", image, "mklabel", "mac", "mkpart", "One", "hfs", "1MiB", "8MiB",
+                              "mkpart", "Two", "hfs", "8MiB", "15MiB"})
+                .exitCode,
+            0);
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  ASSERT_EQ(testsupport::Run({kHdiutil, "attach", "-nomount", image}, "", env).exitCode, 0);
+  RunResult r = testsupport::Run({kNewfs, "-v", "Live", "/dev/disk1s2"}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(testsupport::Run({kHdiutil, "detach", "disk1"}, "", env).exitCode, 0);
+
+  // Attached again, the formatted partition mounts; a second attachment of
+  // the same image stays unmounted.
+  r = testsupport::Run({kHdiutil, "attach", image}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string mountPoint = Field(r.out, "/dev/disk2s2\tApple_HFS\t");
+  ASSERT_FALSE(mountPoint.empty() || mountPoint == "<missing>") << r.out;
+  ASSERT_EQ(testsupport::Run({kHdiutil, "attach", "-nomount", image}, "", env).exitCode, 0);
+  const std::string before = testsupport::Sha256(image);
+
+  const std::string refused[] = {
+      "/dev/disk2s2", "/dev/rdisk2s2",  // the mounted node
+      "/dev/disk2",   "/dev/rdisk2",    // its whole disk
+      "/dev/disk3s2", "/dev/disk3",     // the same image under another number
+      image,                            // the image itself
+  };
+  for (const std::string& device : refused) {
+    for (const char* kind : {"-v", "-h"}) {
+      std::vector<std::string> argv = {kNewfs};
+      if (std::string(kind) == "-h") argv.push_back("-h");
+      argv.insert(argv.end(), {"-v", "Over", device});
+      r = testsupport::Run(argv, "", env);
+      EXPECT_EQ(r.exitCode, 1) << device;
+      EXPECT_NE(r.err.find("/dev/disk2s2"), std::string::npos) << device << ": " << r.err;
+      EXPECT_NE(r.err.find(mountPoint), std::string::npos) << device << ": " << r.err;
+    }
+  }
+  // A size that would grow the image is refused too, before the file changes.
+  r = testsupport::Run({kNewfs, "-v", "Over", "-s", "32m", image}, "", env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(FileSize(image), 16ll << 20);
+  EXPECT_EQ(testsupport::Sha256(image), before);
+
+  // The other partition is no part of the mounted volume.
+  r = testsupport::Run({kNewfs, "-h", "-v", "Beside", "/dev/disk2s3"}, "", env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(testsupport::Sha256(image), before);
+
+  // Once it is unmounted, the image formats again.
+  ASSERT_EQ(testsupport::Run({kHdiutil, "detach", "disk2"}, "", env).exitCode, 0);
+  r = testsupport::Run({kNewfs, "-v", "Free", "/dev/disk3s2"}, "", env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(testsupport::Run({kHdiutil, "detach", "disk3"}, "", env).exitCode, 0);
+}
+
+// The kernel's own mounts: a block device it mounted, and the image file
+// behind a mounted loop device.
+TEST(NewfsHfs, NeverFormatsUnderAKernelMount) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("losetup") || !testsupport::HaveProgram("mke2fs"))
+    GTEST_SKIP() << "needs root, losetup and mke2fs";
+  testsupport::TempDir dir;
+  const std::string image = dir / "ext2.img";
+  const std::string point = dir / "mnt";
+  testsupport::MakeDirs(point);
+  ASSERT_EQ(testsupport::Run({"truncate", "-s", "8M", image}).exitCode, 0);
+  ASSERT_EQ(testsupport::Run({"mke2fs", "-q", "-F", image}).exitCode, 0);
+  RunResult loop = testsupport::Run({"losetup", "-f", "--show", image});
+  if (loop.exitCode != 0) GTEST_SKIP() << "no loop device: " << loop.err;
+  const std::string device = loop.out.substr(0, loop.out.find('\n'));
+  // Read-only, so the kernel itself writes nothing to compare against.
+  RunResult m = testsupport::Run({"mount", "-o", "ro", device, point});
+  if (m.exitCode != 0) {
+    testsupport::Run({"losetup", "-d", device});
+    GTEST_SKIP() << "cannot mount: " << m.err;
+  }
+  const std::string before = testsupport::Sha256(image);
+  for (const std::string& target : {device, image}) {
+    RunResult r = testsupport::Run({kNewfs, "-v", "Over", target});
+    EXPECT_EQ(r.exitCode, 1) << target;
+    EXPECT_NE(r.err.find(point), std::string::npos) << target << ": " << r.err;
+  }
+  EXPECT_EQ(testsupport::Sha256(image), before);
+  EXPECT_EQ(testsupport::Run({"umount", point}).exitCode, 0);
+
+  // Unmounted, the loop device formats; the image shows the new volume.
+  RunResult r = testsupport::Run({kNewfs, "-v", "Free", device});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  testsupport::Run({"losetup", "-d", device});
+  if (testsupport::HaveProgram("fsstat")) {
+    EXPECT_EQ(SleuthkitName(image), "Free");
+  }
+}
+
 }  // namespace
