@@ -1,6 +1,7 @@
 #include "KwIndexFile.h"
 
 #include "Clock.h"
+#include "KwSectorRun.h"
 #include "KwTransfers.h"
 #include "ScriptManager.h"
 #include "ZVolume.h"
@@ -101,8 +102,8 @@ void KwIndexFile::SwitchSlot() {
   fHeader.ToggleSlot();
 }
 
-void KwIndexFile::RecordVolumeFile(UInt32 volumeSector, UInt32 deviceSector) {
-  fHeader.SetSlotLocation(fHeader.GetCurrentSlot(), volumeSector, deviceSector);
+void KwIndexFile::RecordVolumeFile(UInt64 volumeSector, UInt64 deviceSector) {
+  fHeader.SetSlotLocation(fHeader.GetCurrentSlot(), KwSectorField(volumeSector), KwSectorField(deviceSector));
   if (UInt64(fHeader.GetSwitchDate()) + kDaySeconds < CurrentDateTime1904()) SwitchSlot();
 }
 

@@ -31,9 +31,10 @@ class KwIndexFile : public KwDataFile {
   // Switches the current slot (and writes the header) when the last
   // switch is more than `seconds` old.
   OSErr SwitchSlotIfOlder(UInt32 seconds);
-  // Stores a volume file's location in the current slot; switches the slot
-  // too when the last switch is more than a day old. Writes nothing.
-  void RecordVolumeFile(UInt32 volumeSector, UInt32 deviceSector);
+  // Stores a volume file's location in the current slot (a sector past 32
+  // bits as 0, not known); switches the slot too when the last switch is
+  // more than a day old. Writes nothing.
+  void RecordVolumeFile(UInt64 volumeSector, UInt64 deviceSector);
   void SwitchSlot();
   // Asks for the file's storage near the end of the volume (ten blocks
   // before it) when the volume has more than 100 blocks.

@@ -6,6 +6,11 @@
 #include "BigEndian.h"
 #include "ToolboxTypes.h"
 
+// A sector number as the files' 32-bit fields hold it. One past 32 bits
+// (disks over 2 TiB) is 0, "not known": cut to 32 bits it would name the
+// wrong sector, and a reader would take the wrong blocks for a snapshot.
+inline UInt32 KwSectorField(UInt64 sector) { return sector > 0xFFFFFFFFull ? 0 : UInt32(sector); }
+
 struct KwSectorRun {
   static constexpr UInt32 kSize = 8;
 

@@ -22,8 +22,6 @@ namespace {
 constexpr int kOpenReadWrite = 2;
 constexpr UInt32 kShortHeaderBytes = 32;
 constexpr UInt32 kPlacementMinimumBlocks = 100;
-// The floppy disk driver's reference number.
-constexpr SInt16 kFloppyDriverRefNum = -5;
 
 // Frees an extent list when it goes.
 struct ListHolder {
@@ -230,9 +228,9 @@ OSErr KwVolumeSaverFile::FillHeader() {
   fHeader.SetSectorsPerBlock(sectorsPerBlock);
 
   const UInt64 firstBlock = fHeader.GetExtentCount() > 0 ? fHeader.GetExtent(0).firstBlock : 0;
-  const UInt64 volumeSector = allocationStart + firstBlock * sectorsPerBlock;
-  fHeader.SetVolumeSector(UInt32(volumeSector));
-  fHeader.SetDeviceSector(UInt32(GetVolumeStartOnDevice() + volumeSector));
+  const UInt64 volumeSector = UInt64(allocationStart) + firstBlock * sectorsPerBlock;
+  fHeader.SetVolumeSector(KwSectorField(volumeSector));
+  fHeader.SetDeviceSector(KwSectorField(GetVolumeStartOnDevice() + volumeSector));
   return collected;
 }
 
@@ -278,9 +276,9 @@ OSErr KwVolumeSaverFile::CollectOwnExtents() {
   return extents.size() > KwVolumeHeader::kMaxExtents ? kTooFragmentedErr : OSErr(noErr);
 }
 
-void KwVolumeSaverFile::GetLocation(UInt32* volumeSector, UInt32* deviceSector) const {
-  const UInt32 firstBlock = fHeader.GetExtentCount() > 0 ? fHeader.GetExtent(0).firstBlock : 0;
-  *volumeSector = fHeader.GetAllocationStart() + firstBlock * fHeader.GetSectorsPerBlock();
+void KwVolumeSaverFile::GetLocation(UInt64* volumeSector, UInt64* deviceSector) const {
+  const UInt64 firstBlock = fHeader.GetExtentCount() > 0 ? fHeader.GetExtent(0).firstBlock : 0;
+  *volumeSector = UInt64(fHeader.GetAllocationStart()) + firstBlock * fHeader.GetSectorsPerBlock();
   *deviceSector = fHeader.GetDeviceSector();
 }
 

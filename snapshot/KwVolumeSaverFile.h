@@ -78,7 +78,9 @@ class KwVolumeSaverFile : public KwDataFile {
   OSErr CollectOwnExtents();
   // The volume's first 512-byte sector on its device; 0 when unknown.
   UInt64 GetVolumeStartOnDevice();
-  void GetLocation(UInt32* volumeSector, UInt32* deviceSector) const;
+  // Where the file's first extent lies: sectors from the start of the
+  // volume and of the device (the header's device sector, 0 when unknown).
+  void GetLocation(UInt64* volumeSector, UInt64* deviceSector) const;
 
   // Reading a snapshot back: each reads at the run's first sector.
   OSErr ReadBlock0(void* sector);

@@ -122,11 +122,12 @@ int ParseOptions(int argc, char** argv, SnapwardenOptions* options) {
         char* end = nullptr;
         errno = 0;
         long value = std::strtol(optarg, &end, 0);
-        if (end == optarg || *end != '\0' || value < 0 || errno == ERANGE) {
+        // Too large for a long is still just a long delay; too small is negative.
+        if (end == optarg || *end != '\0' || value < 0) {
           PrintUsage(options->programName);
           return kSnapwardenUsage;
         }
-        options->delay = value > kMaxDaemonDelay ? kMaxDaemonDelay : value;
+        options->delay = value > kMaxDaemonDelay || errno == ERANGE ? kMaxDaemonDelay : value;
         break;
       }
       default:

@@ -55,7 +55,7 @@ OSErr VolumeSnapshot::Run() {
     (void)FlushVol(nullptr, fVolume->GetVRefNum());
     err = SaveVolume();
     if (err == noErr || err == KwVolumeSaverFile::kTooFragmentedErr) {
-      UInt32 volumeSector = 0, deviceSector = 0;
+      UInt64 volumeSector = 0, deviceSector = 0;
       fVolumeFile->GetLocation(&volumeSector, &deviceSector);
       fIndexFile->RecordVolumeFile(volumeSector, deviceSector);
       fIndexFile->SetLastSnapshotDate(CurrentDateTime1904());

@@ -3,6 +3,7 @@
 // suite's clock, the location record and placement near the volume's end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -157,6 +158,27 @@ TEST_F(IndexFile, RecordVolumeFileFillsTheCurrentSlotAndMaySwitch) {
   EXPECT_EQ(index.GetHeader().GetSlotVolumeSector(4), 1001u);
   EXPECT_EQ(index.GetCurrentSlot(), 3u);
   EXPECT_EQ(index.GetHeader().GetSwitchDate(), kNow + 86401);
+}
+
+TEST_F(IndexFile, ALocationPast32BitSectorsIsRecordedAsNotKnown) {
+  // Cut to 32 bits, 2^32 + 5000 would send a reader to sector 5000.
+  struct Case {
+    UInt64 volumeSector, deviceSector;
+    UInt32 storedVolume, storedDevice;
+  } cases[] = {
+      {0xFFFFFFFFull, 0xFFFFFFFFull, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {5000, 0x100000000ull + 5000, 5000, 0},
+      {0x100000000ull + 5000, 0x100000000ull + 9000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    KwIndexFile index(spec);
+    ASSERT_EQ(index.Create(0), noErr);
+    ASSERT_EQ(index.Open(), noErr);
+    index.RecordVolumeFile(c.volumeSector, c.deviceSector);
+    EXPECT_EQ(index.GetHeader().GetSlotVolumeSector(4), c.storedVolume) << c.volumeSector;
+    EXPECT_EQ(index.GetHeader().GetSlotDeviceSector(4), c.storedDevice) << c.deviceSector;
+    ::unlink(path.c_str());
+  }
 }
 
 // A volume that answers only its geometry.

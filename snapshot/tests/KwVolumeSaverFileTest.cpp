@@ -101,6 +101,37 @@ TEST(VolumeFileReader, ReadsRunsByTheirFirstSector) {
   EXPECT_EQ(GetBE32(sector), OSType('KW05'));
 }
 
+TEST(VolumeFileReader, LocationIsCountedIn64Bits) {
+  struct Case {
+    UInt32 allocationStart, sectorsPerBlock, firstBlock;
+    UInt64 volumeSector;
+  } cases[] = {
+      {0, 8, 1000, 8000},
+      {3, 1, 1000, 1003},
+      // 4096-byte blocks of a volume over 2 TiB.
+      {0, 8, 0x20000000, 0x100000000ull},
+      {6, 64, 0xFFFFFFF0, 0xFFFFFFF0ull * 64 + 6},
+  };
+  for (const Case& c : cases) {
+    KwVolumeHeader h;
+    h.SetSignature('KW05');
+    h.SetVersion(0x6003);
+    h.SetFileType('VStp');
+    h.SetAllocationStart(c.allocationStart);
+    h.SetSectorsPerBlock(c.sectorsPerBlock);
+    h.SetDeviceSector(77);
+    h.SetExtents({KwExtent{c.firstBlock, 10}});
+    ZIORef store(MemoryStore(std::vector<UInt8>(h.Bytes(), h.Bytes() + KwVolumeHeader::kSize)), false);
+    KwVolumeSaverFile reader(store.Get());
+    ASSERT_EQ(reader.Open(), noErr);
+    UInt64 volumeSector = 0, deviceSector = 0;
+    reader.GetLocation(&volumeSector, &deviceSector);
+    EXPECT_EQ(volumeSector, c.volumeSector) << c.firstBlock;
+    EXPECT_EQ(deviceSector, 77u);
+    EXPECT_EQ(KwSectorField(volumeSector), c.volumeSector > 0xFFFFFFFFull ? 0u : UInt32(c.volumeSector));
+  }
+}
+
 class VolumeFileWriter : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,11 +201,30 @@ TEST_F(VolumeFileWriter, SaveOperationsSetAndGrowTheirRuns) {
 
   // Without a volume the final header cannot be filled, but the file is cut
   // to what was written.
-  EXPECT_NE(file.FinishSave(), noErr);
+  EXPECT_EQ(file.CollectOwnExtents(), paramErr);
+  EXPECT_EQ(file.FillHeader(), paramErr);
+  EXPECT_EQ(file.FinishSave(), paramErr);
   EXPECT_EQ(Length(), 11u * 512);
   const std::vector<UInt8> bytes = testsupport::ReadFile(path);
   EXPECT_EQ(std::vector<UInt8>(bytes.begin() + 5 * 512, bytes.begin() + 8 * 512), data);
   EXPECT_EQ(GetBE32(bytes.data() + 52), 0u);  // the begin-save header stays
+}
+
+TEST_F(VolumeFileWriter, AShortHeaderKeepsNothingOfTheFileReadBefore) {
+  std::vector<UInt8> full = ValidHeader(2);
+  testsupport::WriteFile(path, full);
+  KwVolumeSaverFile file(spec);
+  ASSERT_EQ(file.Open(), noErr);
+  ASSERT_EQ(file.GetHeader().GetRun(kRunHFSPlusHeader).firstSector, 3u);
+  // The same object on a file that holds only the first 40 bytes of a header.
+  full.resize(40);
+  const std::string other = dir / "Halvik KW Volume 2";
+  testsupport::WriteFile(other, full);
+  file.SetFileSpec(SpecIn(dir.path(), "Halvik KW Volume 2"));
+  ASSERT_EQ(file.Open(), noErr);
+  EXPECT_TRUE(file.GetHeader().IsCurrentLayout('VStp'));
+  for (UInt32 i = 40; i < KwVolumeHeader::kSize; ++i) ASSERT_EQ(file.GetHeader().Bytes()[i], 0) << i;
+  EXPECT_EQ(testsupport::ReadFile(other), full);
 }
 
 class TreeSave : public VolumeFileWriter {

@@ -1,8 +1,10 @@
 #include "SnapshotTestSupport.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,17 @@
 #include "ZIOBTree.h"
 
 namespace snaptest {
+
+std::string TestProgramName() { return "swtest-" + std::to_string(::getpid()); }
+
+namespace {
+
+// Runs before the tests do.
+struct TakeTestProgramName {
+  TakeTestProgramName() { ::prctl(PR_SET_NAME, TestProgramName().c_str(), 0, 0, 0); }
+} gTakeTestProgramName;
+
+}  // namespace
 
 FSSpec SpecIn(const std::string& folder, const char* name) {
   FSRef ref;

@@ -14,6 +14,12 @@
 
 namespace snaptest {
 
+// The short name every snapshot test program takes at start-up,
+// "swtest-<pid>": the tool's another-copy check sees any process of the
+// same short name, and test runs in other build folders on the machine
+// must not look like copies of this one.
+std::string TestProgramName();
+
 // The FSSpec of `name` in a host folder (the item need not exist).
 FSSpec SpecIn(const std::string& folder, const char* name);
 

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include "Clock.h"
 #include "Files.h"
+#include "SnapshotLists.h"
 #include "SnapshotTestSupport.h"
 #include "SampleDisk.h"
 #include "SnapwardenDisks.h"
@@ -337,7 +338,7 @@ TEST_F(OneVolume, SlotsSwitchOnceADayAndTheOtherFileKeepsTheOlderSnapshot) {
     EXPECT_EQ(f.first.GetHeader().GetSaveStartDate(), 0u);  // never saved
     firstSave = f.second.GetHeader().GetSaveFinishDate();
     EXPECT_GE(firstSave, start);
-    UInt32 volumeSector, deviceSector;
+    UInt64 volumeSector, deviceSector;
     f.second.GetLocation(&volumeSector, &deviceSector);
     EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(4), volumeSector);
     EXPECT_EQ(f.index.GetHeader().GetSlotDeviceSector(4), deviceSector);
@@ -366,7 +367,7 @@ TEST_F(OneVolume, SlotsSwitchOnceADayAndTheOtherFileKeepsTheOlderSnapshot) {
     EXPECT_GE(f.index.GetHeader().GetSwitchDate(), start + 86400 + 3600);
     EXPECT_EQ(f.second.GetHeader().GetSaveFinishDate(), secondSave);
     EXPECT_GE(f.first.GetHeader().GetSaveFinishDate(), start + 86400 + 3600);
-    UInt32 volumeSector, deviceSector;
+    UInt64 volumeSector, deviceSector;
     f.first.GetLocation(&volumeSector, &deviceSector);
     EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(3), volumeSector);
     EXPECT_NE(f.index.GetHeader().GetSlotVolumeSector(4), 0u);
@@ -516,6 +517,73 @@ TEST_F(SnapshotRun, AnEmbeddedVolumeSavesItsWrapperToo) {
   const std::vector<UInt8> wrapperCatalog = snaptest::RebuildTree(saved.reader(), kRunHFSCatalogBitmap,
                                                                   kRunHFSCatalogNodes);
   EXPECT_EQ(snaptest::CheckTreeBytes(wrapperCatalog, true, true), noErr);
+}
+
+TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
+  // Counts from the disk decide how much low-level information is read:
+  // a driver count past what block 0 holds, and a map entry count past the
+  // disk's end. Either way the volume's own structures are saved and the
+  // snapshot finishes. The device layer lists no volume of a disk whose map
+  // claims too much, so the map is damaged after the lists are built.
+  struct Case {
+    const char* what;
+    UInt16 driverCount, driverType;
+    UInt32 mapEntries;
+    bool driverSaved, mapSaved;
+  } cases[] = {
+      {"sound", 1, 0x0701, 0, true, true},
+      // 0xFFFF entries, none of the 61 that one sector holds a Mac OS driver.
+      {"driver count past block 0", 0xFFFF, 0, 0, false, true},
+      {"map count past the disk", 1, 0x0701, 0x00100000, false, false},
+      {"map count past 32-bit bytes", 1, 0x0701, 0xFFFFFFF0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<PartitionPlace> places =
+        MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}}, true);
+    std::vector<UInt8> disk = testsupport::ReadFile(image);
+    PutBE16(disk.data() + 16, c.driverCount);
+    PutBE16(disk.data() + 18 + 6, c.driverType);
+    testsupport::WriteFile(image, disk);
+    sink.lines.clear();
+    {
+      AttachedDisk attached(image);
+      ASSERT_TRUE(attached.ok());
+      SnapshotLists lists;
+      ASSERT_EQ(lists.BuildVolumeList(), noErr);
+      ASSERT_EQ(lists.BuildDeviceList(), noErr);
+      ASSERT_EQ(lists.GetVolumes()->GetCount(), 1u);
+      VolumeSnapshot snapshot(lists.GetVolumes()->ValueAt(0), lists.GetDevices());
+      ASSERT_EQ(snapshot.OpenFiles(), noErr);
+      ASSERT_EQ(snapshot.OpenCurrentVolumeFile(), noErr);
+      ASSERT_EQ(snapshot.GetVolumeFile()->EnsureCapacity(), noErr);
+      ASSERT_NE(snapshot.GetVolumeFile()->GetDevice(), nullptr);
+      if (c.mapEntries) {
+        PutBE32(disk.data() + 512 + 4, c.mapEntries);
+        const int fd = ::open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, disk.data() + 512 + 4, 4, 512 + 4), 4);
+        ::close(fd);
+      }
+      ASSERT_EQ(snapshot.SaveVolume(), noErr);
+      lists.GetVolumes()->ValueAt(0)->CloseTrees();
+    }
+    const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
+    ImageVolume volume(bytes);
+    ASSERT_NE(volume.get(), nullptr);
+    SavedVolumeFile saved(bytes, volume.RootFile(kKwVolumeFile2Name));
+    ASSERT_TRUE(saved.ok());
+    const KwVolumeHeader& h = saved.reader()->GetHeader();
+    EXPECT_NE(h.GetSaveFinishDate(), 0u);
+    std::vector<UInt8> sector(512);
+    ASSERT_EQ(saved.reader()->ReadBlock0(sector.data()), noErr);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), disk.begin()));
+    EXPECT_EQ(h.GetRun(kRunPartitionMap).IsEmpty(), !c.mapSaved);
+    EXPECT_EQ(h.GetRun(kRunDriverData).IsEmpty(), !c.driverSaved);
+    EXPECT_EQ(h.IsEntrySaved(1), c.driverSaved);
+    EXPECT_FALSE(h.GetRun(kRunHFSPlusCatalogNodes).IsEmpty());
+    EXPECT_FALSE(h.GetRun(kRunHFSPlusHeader).IsEmpty());
+  }
 }
 
 TEST_F(SnapshotRun, MapsOfLargerBlocksAreReadEitherWay) {

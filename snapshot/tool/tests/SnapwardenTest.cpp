@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "PlatformRoot.h"
 #include "PrivateFsClient.h"
+#include "SnapshotTestSupport.h"
 #include "SnapwardenTestSupport.h"
 #include "SnapwardenTool.h"
 #include "SystemActions.h"
@@ -78,6 +79,10 @@ TEST_F(Snapwarden, OptionsAndTheirValues) {
       {{"Snapwarden", "-d", "0"}, -1, 0, 0},
       {{"Snapwarden", "-d", "99999"}, -1, 21600, 0},
       {{"Snapwarden", "-d", "21600"}, -1, 21600, 0},
+      // Beyond a long: still the longest delay; below one: negative.
+      {{"Snapwarden", "-d", "99999999999999999999999"}, -1, 21600, 0},
+      {{"Snapwarden", "-d", "0xFFFFFFFFFFFFFFFFFF"}, -1, 21600, 0},
+      {{"Snapwarden", "-d", "-99999999999999999999999"}, 64, -1, 0},
       {{"Snapwarden", "-d", "0x10"}, -1, 16, 0},
       {{"Snapwarden", "-d", "010"}, -1, 8, 0},
       {{"Snapwarden", "-d", "10x"}, 64, -1, 0},
@@ -287,6 +292,8 @@ TEST(SnapwardenProcesses, TheListHoldsThisProcessByItsShortName) {
   std::string name;
   std::getline(comm, name);
   EXPECT_EQ(self->command, name);
+  // Renamed at start-up, so that runs from other build folders are not copies.
+  EXPECT_EQ(name, snaptest::TestProgramName());
   EXPECT_EQ(self->effectiveUser, geteuid());
   for (const ProcessEntry& e : ListProcessesOfUser(geteuid() + 12345)) EXPECT_NE(e.pid, getpid());
 }
