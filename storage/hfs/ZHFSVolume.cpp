@@ -431,16 +431,38 @@ OSErr ZHFSVolume::GetCatalogTree(ZIOBTree** outTree, ZIO* store) {
 
 // --- Mounting ---------------------------------------------------------------------------------
 
+namespace {
+
+// The format the mounted volume reads as; unknown when it cannot be read
+// (unmounted elsewhere since the driver last looked).
+SInt16 MountedFormat(ZPartitionDriver* driver) {
+  if (!driver->IsMounted()) return kVolumeFormatUnknown;
+  UInt8 header[512];
+  VolumeProbe probe;
+  if (ReadVolumeHeaderByID(driver->GetAddress(), header, &probe, nullptr) != noErr) return kVolumeFormatUnknown;
+  return probe.format;
+}
+
+}  // namespace
+
+// A driver named by a reference number alone keeps saying "mounted" after
+// the volume went, so the volume itself must still read as HFS.
 bool ZHFSVolume::IsMounted() {
   ZPartitionDriver* driver = GetPartitionDriver();
-  return driver != nullptr && driver->IsMounted() && !IsHFSPlusVolumeID(driver->GetAddress());
+  return driver != nullptr && MountedFormat(driver) == kVolumeFormatHFS;
 }
 
 OSErr ZHFSVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) {
   ZPartitionDriver* driver = GetPartitionDriver();
   if (driver == nullptr) return nsDrvErr;
-  if (driver->IsMounted()) return IsHFSPlusVolumeID(driver->GetAddress()) ? OSErr(wrgVolTypErr) : OSErr(noErr);
-  return ZMacFsVolume::Mount(flag, keepSpecialFiles, callback);
+  switch (MountedFormat(driver)) {
+    case kVolumeFormatHFS:
+      return noErr;
+    case kVolumeFormatHFSPlus:
+      return wrgVolTypErr;  // the wrapper's own volume is mounted
+    default:
+      return ZMacFsVolume::Mount(flag, keepSpecialFiles, callback);
+  }
 }
 
 // --- Names, dates and counts ------------------------------------------------------------------
