@@ -112,7 +112,11 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
     if (OSErr err = Reload()) return err;
     fSeenChanges = changes;
   }
-  if (interrupted && !fReadOnly)
+  // A volume not cleanly unmounted may still hold the counts of a writer
+  // that died in an earlier mount. Until a call of this mount has changed
+  // it (which clears the bit), the mount counts as interrupted too.
+  const bool uncleanMount = changes == 0 && (fFormat->Attributes() & kVolumeUnmountedMask) == 0;
+  if ((interrupted || uncleanMount) && !fReadOnly)
     if (OSErr err = RecountAfterInterruption()) return err;
   if (writing && fReadOnly) return wPrErr;
   // Marked before anything is written, so that a writer that dies now

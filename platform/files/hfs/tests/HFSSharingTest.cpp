@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "BigEndian.h"
 #include "DiskArbitration.h"
+#include "HFSFormat.h"
 #include "HFSReaders.h"
 #include "HFSTestSupport.h"
 #include "HFSTreeCheck.h"
@@ -184,6 +186,61 @@ TEST_P(Sharing, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
   RecordProperty("checker", report.empty() ? "nothing" : report);
   std::printf("checker after the crash (%s): %s\n", GetParam().label, report.empty() ? "nothing" : report.c_str());
   EXPECT_EQ(report.find("cannot open"), std::string::npos) << report;
+}
+
+// What a writer that died in the middle of a call leaves once the mount
+// ends with no other call: a header whose counts lag behind the catalog and
+// the bitmap, and no cleanly-unmounted bit.
+void LeaveADeadWritersHeader(const std::string& image) {
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  UInt8* h = bytes.data() + kHFSHeaderOffset;
+  if (GetBE16(h) == kHFSPlusSigWord) {
+    PutBE32(h + kVHAttributes, GetBE32(h + kVHAttributes) & ~UInt32(kVolumeUnmountedMask));
+    PutBE32(h + kVHFileCount, GetBE32(h + kVHFileCount) - 2);
+    PutBE32(h + kVHFolderCount, GetBE32(h + kVHFolderCount) - 1);
+    PutBE32(h + kVHFreeBlocks, GetBE32(h + kVHFreeBlocks) + 9);
+  } else {
+    PutBE16(h + kMDBAtrb, UInt16(GetBE16(h + kMDBAtrb) & ~kVolumeUnmountedMask));
+    PutBE32(h + kMDBFilCnt, GetBE32(h + kMDBFilCnt) - 2);
+    PutBE32(h + kMDBDirCnt, GetBE32(h + kMDBDirCnt) - 1);
+    PutBE16(h + kMDBNmFls, UInt16(GetBE16(h + kMDBNmFls) - 1));
+    PutBE16(h + kMDBFreeBks, UInt16(GetBE16(h + kMDBFreeBks) + 9));
+  }
+  testsupport::WriteFile(image, bytes);
+}
+
+TEST_P(Sharing, AVolumeNotCleanlyUnmountedHasItsCountsTakenAfresh) {
+  std::string image = dir / "unclean.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Unclean"));
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    FSRef folder = MakeFolder(volume.root, u"folder");
+    MakeFile(folder, u"inner", std::string(GetParam().fileSize, 'i'));
+    MakeFile(volume.root, u"outer", std::string(GetParam().fileSize, 'o'));
+  }
+  VolumeFacts sound;
+  ASSERT_TRUE(ReadVolumeFacts(image, &sound));
+  ASSERT_EQ(sound.fileCount, 2u);
+  ASSERT_EQ(sound.folderCount, 1u);
+  LeaveADeadWritersHeader(image);
+  {
+    // The first call of the next mount, only a question, finds true counts.
+    MountedImage again(image);
+    ASSERT_TRUE(again.ok());
+    FSVolumeInfo info{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(again.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+    EXPECT_EQ(info.fileCount, 2u);
+    EXPECT_EQ(info.folderCount, 1u);
+    EXPECT_EQ(info.freeBlocks, sound.freeBlocks);
+  }
+  // And they reached the medium.
+  VolumeFacts after;
+  ASSERT_TRUE(ReadVolumeFacts(image, &after));
+  EXPECT_EQ(after.fileCount, 2u);
+  EXPECT_EQ(after.folderCount, 1u);
+  EXPECT_EQ(after.freeBlocks, after.freeInBitmap.size());
+  EXPECT_EQ(CheckVolumeTrees(image), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Sharing,
