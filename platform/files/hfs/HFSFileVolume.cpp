@@ -9,6 +9,7 @@
 
 #include "BTreeFormat.h"
 #include "DiskNamespace.h"
+#include "GroupMembership.h"
 #include "HFSFormat.h"
 #include "HFSForkAccess.h"
 #include "HostNames.h"
@@ -51,15 +52,6 @@ void Ownership(const HFSCatalogEntry& e, bool plus, UInt32* owner, UInt32* group
   *owner = plus ? GetBE32(e.bsdInfo) : ::geteuid();
   *group = plus ? GetBE32(e.bsdInfo + 4) : ::getegid();
   *mode = UInt16((e.folder ? S_IFDIR | 0755 : S_IFREG | 0644));
-}
-
-bool InGroup(gid_t group) {
-  if (::getegid() == group) return true;
-  gid_t groups[256];
-  int n = ::getgroups(256, groups);
-  for (int i = 0; i < n; ++i)
-    if (groups[i] == group) return true;
-  return false;
 }
 
 }  // namespace
@@ -215,7 +207,7 @@ void HFSFileVolume::FillCatalogInfo(HFSVolumeEngine& engine, const HFSCatalogEnt
   UInt8 access = 0;
   uid_t me = ::geteuid();
   if (me != 0 && owner != me) access |= 0x80;  // not the owner
-  bool canWrite = me == 0 || (owner == me ? (mode & 0200) : InGroup(gid_t(group)) ? (mode & 0020) : (mode & 0002));
+  bool canWrite = me == 0 || (owner == me ? (mode & 0200) : CallerIsInGroup(gid_t(group)) ? (mode & 0020) : (mode & 0002));
   if (!canWrite || engine.IsReadOnly()) access |= 0x04;  // no changes
   info->permissions[0] = owner;
   info->permissions[1] = group;

@@ -14,6 +14,7 @@
 #include "FileRefs.h"
 #include "Files.h"
 #include "ForkTable.h"
+#include "GroupMembership.h"
 #include "HFSVolumeRegistry.h"
 #include "HostNames.h"
 
@@ -85,21 +86,12 @@ struct Stream {
   alignas(struct dirent) unsigned char record[offsetof(struct dirent, d_name) + 1024];
 };
 
-bool InGroup(gid_t group) {
-  if (::getegid() == group) return true;
-  gid_t groups[256];
-  int n = ::getgroups(256, groups);
-  for (int i = 0; i < n; ++i)
-    if (groups[i] == group) return true;
-  return false;
-}
-
 // Whether the caller may do `want` (R_OK, W_OK, X_OK bits) by the mode.
 bool Permits(const FSCatalogInfo& info, int want) {
   uid_t me = ::geteuid();
   UInt32 mode = info.permissions[2] & 0777;
   if (me == 0) return !(want & X_OK) || (mode & 0111) || (info.nodeFlags & kFSNodeIsDirectoryMask);
-  UInt32 bits = me == info.permissions[0] ? mode >> 6 : InGroup(gid_t(info.permissions[1])) ? mode >> 3 : mode;
+  UInt32 bits = me == info.permissions[0] ? mode >> 6 : CallerIsInGroup(gid_t(info.permissions[1])) ? mode >> 3 : mode;
   return ((want & R_OK) == 0 || (bits & 4)) && ((want & W_OK) == 0 || (bits & 2)) && ((want & X_OK) == 0 || (bits & 1));
 }
 
