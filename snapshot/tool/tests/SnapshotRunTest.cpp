@@ -441,6 +441,7 @@ TEST_F(OneVolume, AnIndexThatCannotBeWrittenIsAnErrorNotFinishedSaving) {
 TEST_F(SnapshotRun, TheMacOSXFixtureGetsItsFilesAndStaysSound) {
   // A copy of the fixture in a partition of its own: the device layer lists
   // disk images by their partition map.
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::vector<UInt8> fixture = testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
   ASSERT_EQ(fixture.size() % 512, 0u);
   const std::vector<PartitionPlace> places =

@@ -134,9 +134,9 @@ std::vector<UInt32> FreeBlocks(const std::string& image) {
 }
 
 TEST(FreeSpaceWipe, MacOSFixtureKeepsEveryLiveFileAndHoldsOnlyThePatternInFreeBlocks) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   if (!HaveProgram("fls") || !HaveProgram("icat") || !HaveProgram("blkls")) GTEST_SKIP() << "no sleuthkit";
   const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
-  if (testsupport::ReadFile(fixture).empty()) GTEST_SKIP() << "no shared fixture";
   testsupport::TempDir dir;
   const std::string image = dir / "copy.raw";
   testsupport::WriteFile(image, testsupport::ReadFile(fixture));

@@ -24,6 +24,7 @@ HFSUniStr255 Name(const std::u16string& units) {
 }
 
 TEST(HFSFormat, VolumeHeaderOfAMacOSXVolumeDecodesAndEncodesBackToTheSameBytes) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::vector<UInt8> image = Fixture();
   if (image.size() < 4096) GTEST_SKIP() << "fixture missing";
   const UInt8* bytes = image.data() + kHFSHeaderOffset;
@@ -60,6 +61,7 @@ TEST(HFSFormat, VolumeHeaderOfAMacOSXVolumeDecodesAndEncodesBackToTheSameBytes) 
 }
 
 TEST(HFSFormat, CatalogRecordsOfAMacOSXVolumeReadAtTheirOffsets) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::vector<UInt8> image = Fixture();
   if (image.size() < 4096) GTEST_SKIP() << "fixture missing";
   HFSPlusVolumeHeader vh;

@@ -94,6 +94,7 @@ void ExpectSameAsSleuthkit(ZHFSPlusVolume* volume, const std::string& image, UIn
 }
 
 TEST(HFSPlusVolume, MacOSXVolumeAnswersAsSleuthkitReadsIt) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   if (!HaveSleuthkit()) GTEST_SKIP() << "sleuthkit missing";
   ZIORef store;
   store.Adopt(voltest::FileStore(Fixture(), false));
@@ -253,6 +254,7 @@ std::vector<UInt8> FixtureBytes() { return testsupport::ReadFile(Fixture()); }
 // Single-field damage to the primary header of the Mac OS X volume: its
 // score, whether it still opens, and what reading its catalog then gives.
 TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::vector<UInt8> image = FixtureBytes();
   ASSERT_EQ(image.size(), 4153344u);
   ASSERT_EQ(ZHFSPlusVolume::ScoreVolumeHeader(image.data() + 1024), 18u);
@@ -304,6 +306,7 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
 // A case-sensitive volume sorts its catalog in binary order, which the
 // trees here do not: it is refused, not searched in the wrong order.
 TEST(HFSPlusVolume, CaseSensitiveVolumesAreRefused) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<UInt8> bytes = FixtureBytes();
   for (UInt64 at : {UInt64(1024), UInt64(bytes.size() - 1024)}) {
     PutBE16(bytes.data() + at + kVHSignature, kHFSXSigWord);
@@ -319,6 +322,7 @@ TEST(HFSPlusVolume, CaseSensitiveVolumesAreRefused) {
 
 // Whether a write now could be undone by a journal replay later.
 TEST(HFSPlusVolume, JournalStateOfJournaledVolumes) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const UInt32 kInfoBlock = 1000, kJournalBlock = 1001, kBlockSize = 4096;
   struct Case {
     const char* what;
@@ -374,6 +378,7 @@ std::set<UInt32> BlklsFreeBlocks(const std::string& image) {
 }
 
 TEST(HFSPlusVolume, BitmapAndHeaderWrittenBackAsSleuthkitReadsThem) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   if (!HaveSleuthkit() || !testsupport::HaveProgram("blkls")) GTEST_SKIP() << "sleuthkit missing";
   testsupport::TempDir dir;
   std::string img = dir / "copy.raw";
@@ -526,6 +531,7 @@ class StuckVolume : public ZHFSPlusVolume {
 };
 
 TEST(HFSPlusVolume, NoBitmapWrittenWhenTheVolumeCannotBeUnmounted) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<UInt8> image = FixtureBytes();
   ZIORef store;
   store.Adopt(voltest::MemoryStore(image));
@@ -586,6 +592,7 @@ TEST(HFSPlusVolume, ChoosersFindTheFormat) {
 
 // A new store goes under every view; the current one changes nothing.
 TEST(HFSPlusVolume, NewStoreUnderEveryView) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<UInt8> image = FixtureBytes();
   ZIORef first, second;
   first.Adopt(voltest::MemoryStore(image));

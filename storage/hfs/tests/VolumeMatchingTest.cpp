@@ -188,6 +188,7 @@ class MemoryDisk : public ZBasicDevice {
 // The synthesised entry 1 of a disk that is one volume is its whole-disk
 // record, which LocatePartitionOnDevices reports as index 0.
 TEST(VolumeMatchingInMemory, DiskThatIsOneVolume) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<uint8_t> bytes = testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
   ASSERT_EQ(bytes.size(), 4153344u);
   auto* disk = new MemoryDisk(std::vector<UInt8>(bytes.begin(), bytes.end()));

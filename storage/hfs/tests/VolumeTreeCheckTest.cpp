@@ -97,8 +97,8 @@ std::string Shape(const std::vector<UInt8>& file) {
 class FixtureTrees : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
     const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
-    if (testsupport::ReadFile(fixture).empty()) GTEST_SKIP() << "no shared fixture";
     image.Adopt(OpenFileStore(fixture, false));
     PlusFiles(image.Get(), &files);
     ASSERT_NE(files.attributes.Get(), nullptr);

@@ -174,9 +174,9 @@ TEST_F(HFSVolumes, FilesOtherProgramsWroteWithoutThreadRecords) {
 }
 
 TEST_F(HFSVolumes, AVolumeMacOSXWroteServedAndChanged) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::string fixture = testsupport::SharedFixture("mac-hfsplus.raw");
   std::vector<uint8_t> bytes = testsupport::ReadFile(fixture);
-  if (bytes.empty()) GTEST_SKIP() << "no shared fixture";
   if (!HaveSleuthkit()) GTEST_SKIP() << "sleuthkit missing";
   std::string image = dir / "mac.img";
   testsupport::WriteFile(image, bytes);  // a copy: the fixture is read in place only
