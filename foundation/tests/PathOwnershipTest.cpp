@@ -1,5 +1,6 @@
 // Owner and mode changes by path: the mode rule, who may change what, the
-// FSRef and FSSpec forms, and, as root, links planted by an ordinary user.
+// FSRef and FSSpec forms, and, as root, links planted by an ordinary user;
+// the file-system control call beside them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "DarwinErrno.h"
 #include "DarwinFiles.h"
 #include "Files.h"
+#include "FsctlSyscall.h"
 #include "PathOwnership.h"
 #include "TestSupport.h"
 #include "ZFileUnlocker.h"
@@ -197,6 +202,23 @@ TEST_F(PlantedLink, FlagsAreNeverSetThroughTheLink) {
   EXPECT_EQ(darwin::kUF_APPEND, flags);
   SetDarwinFileFlags(fd, 0);
   ::close(fd);
+}
+
+// Linux gives the Darwin call number to another call: the request must be
+// refused here, never handed to the kernel, and its data left alone.
+TEST(FsctlSyscall, EveryRequestIsRefusedWithoutTouchingItsData) {
+  testsupport::TempDir dir;
+  const std::string path = MakeFile(dir / "target", 0644);
+  UInt8 data[16];
+  std::memset(data, 0x5A, sizeof data);
+  for (unsigned long request : {0ul, 0x80044104ul, 0xC0104A01ul}) {
+    errno = 0;
+    EXPECT_EQ(-1, FsctlSyscall(path.c_str(), request, data, 0)) << request;
+    EXPECT_EQ(darwin::kENOTSUP, errno) << request;
+  }
+  for (UInt8 b : data) EXPECT_EQ(0x5A, b);
+  const std::vector<uint8_t> after = testsupport::ReadFile(path);
+  EXPECT_EQ("content", std::string(after.begin(), after.end()));
 }
 
 }  // namespace

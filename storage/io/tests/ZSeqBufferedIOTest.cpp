@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -19,7 +20,7 @@
 namespace {
 
 struct Call {
-  char kind;  // 'r' ReadAt, 'w' WriteAt, 'f' Flush
+  char kind;  // 'r' ReadAt, 'w' WriteAt, 'f' Flush, 'c' Close
   UInt64 position;
   UInt32 count;
   bool operator==(const Call& o) const {
@@ -66,6 +67,10 @@ class RecordingIO : public ZUsesProxyIO {
   OSErr Flush() override {
     calls.push_back({'f', 0, 0});
     return ZUsesProxyIO::Flush();
+  }
+  OSErr Close() override {
+    calls.push_back({'c', 0, 0});
+    return noErr;  // the memory stays readable for the test
   }
   std::vector<uint8_t> Bytes() {
     std::vector<uint8_t> b(fMemory->GetLength());
@@ -276,6 +281,7 @@ TEST_F(SeqBuffered, DirectAccessAndItsWrongUses) {
   std::memcpy(memory, "zw", 2);
   ASSERT_EQ(noErr, io->CommitWrite(2));
   EXPECT_EQ(paramErr, io->CommitWrite(1021));  // more than the room left
+  EXPECT_EQ(paramErr, io->CommitWrite(0xFFFFFFFFu));  // would wrap past the capacity
   ASSERT_EQ(noErr, io->Flush());
   std::vector<uint8_t> bytes = proxy->Bytes();
   EXPECT_EQ("xyzw", std::string(bytes.begin(), bytes.begin() + 4));
@@ -286,6 +292,34 @@ TEST_F(SeqBuffered, DirectAccessAndItsWrongUses) {
   EXPECT_EQ(1024u, room);
   bytes = proxy->Bytes();
   EXPECT_EQ("xyqw", std::string(bytes.begin(), bytes.begin() + 4));
+}
+
+// Pending bytes reach the proxy before it closes and before their buffer
+// is given up for another.
+TEST_F(SeqBuffered, CloseAndANewBufferWriteOutWhatIsPending) {
+  RecordingIO* proxy = MakeProxy(0);
+  ZSeqBufferedIORef io(proxy, 1024);
+  UInt32 moved;
+  ASSERT_EQ(noErr, io->Write("abcdef", 6, &moved));
+  proxy->calls.clear();
+  ASSERT_EQ(noErr, io->Close());
+  EXPECT_EQ((std::vector<Call>{{'w', 0, 6}, {'c', 0, 0}}), proxy->calls);
+  std::vector<uint8_t> bytes = proxy->Bytes();
+  EXPECT_EQ("abcdef", std::string(bytes.begin(), bytes.end()));
+
+  ASSERT_EQ(noErr, io->WriteAt("ghi", 6, 3, &moved));
+  proxy->calls.clear();
+  void* memory = std::malloc(2048);
+  ASSERT_NE(nullptr, memory);
+  io->SetBuffer(memory, 2048, true);
+  EXPECT_EQ((std::vector<Call>{{'w', 6, 3}}), proxy->calls);
+  EXPECT_EQ(2048u, io->GetBufferSize());
+  bytes = proxy->Bytes();
+  EXPECT_EQ("abcdefghi", std::string(bytes.begin(), bytes.end()));
+  // The new buffer starts empty: nothing goes out twice.
+  proxy->calls.clear();
+  ASSERT_EQ(noErr, io->Flush());
+  EXPECT_TRUE(proxy->Writes().empty());
 }
 
 TEST_F(SeqBuffered, ALengthChangeForgetsTheReadAhead) {
