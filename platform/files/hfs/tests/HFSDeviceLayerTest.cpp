@@ -44,23 +44,7 @@ class DeviceLayer : public ::testing::Test {
   }
   // The disk-image device of disk N (retained), or null.
   ZBasicDevice* ImageDevice(int diskNumber) {
-    ZBasicDeviceList* list = nullptr;
-    if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-    ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-    ZBasicDevice* found = nullptr;
-    std::string name = DiskNamespace::BSDName(diskNumber, 0);
-    for (UInt32 i = 0; i < list->GetCount(); ++i) {
-      DeviceAddress a;
-      list->ValueAt(i)->GetDeviceAddress(&a);
-      char bsd[kDeviceBSDNameSize] = {};
-      DeviceInfoGetBSDName(a.ioObject, bsd, 0);
-      if (name == bsd) {
-        found = list->ValueAt(i);
-        found->Retain();
-      }
-    }
-    delete list;
-    return found;
+    return RetainedImageDevice(diskNumber);
   }
 
   testsupport::ScopedPlatformRoot root;

@@ -181,6 +181,15 @@ TEST(NewfsHfs, UsageErrors) {
   }
 }
 
+// A 16 MiB Apple-partitioned image (parted's) with two HFS partitions of
+// 7 MiB, at 1 MiB and at 8 MiB: disk1s2 and disk1s3 once attached.
+bool MakeTwoPartitionImage(const std::string& image) {
+  return testsupport::Run({"truncate", "-s", "16M", image}).exitCode == 0 &&
+         testsupport::Run({"parted", "-s", image, "mklabel", "mac", "mkpart", "One", "hfs", "1MiB", "8MiB", "mkpart",
+                           "Two", "hfs", "8MiB", "15MiB"})
+                 .exitCode == 0;
+}
+
 TEST(NewfsHfs, NodesOfTheDiskNamespace) {
   if (!testsupport::HaveProgram("parted") || !testsupport::HaveProgram("fsstat") ||
       !testsupport::HaveProgram("hmount"))
@@ -188,11 +197,7 @@ TEST(NewfsHfs, NodesOfTheDiskNamespace) {
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir;
   const std::string image = dir / "disk.img";
-  ASSERT_EQ(testsupport::Run({"truncate", "-s", "16M", image}).exitCode, 0);
-  ASSERT_EQ(testsupport::Run({"parted", "-s", image, "mklabel", "mac", "mkpart", "One", "hfs", "1MiB", "8MiB",
-                              "mkpart", "Two", "hfs", "8MiB", "15MiB"})
-                .exitCode,
-            0);
+  ASSERT_TRUE(MakeTwoPartitionImage(image));
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
   RunResult r = testsupport::Run({kHdiutil, "attach", "-nomount", image}, "", env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -236,11 +241,7 @@ TEST(NewfsHfs, NeverFormatsUnderAMountedVolume) {
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir;
   const std::string image = dir / "disk.img";
-  ASSERT_EQ(testsupport::Run({"truncate", "-s", "16M", image}).exitCode, 0);
-  ASSERT_EQ(testsupport::Run({"parted", "-s", image, "mklabel", "mac", "mkpart", "One", "hfs", "1MiB", "8MiB",
-                              "mkpart", "Two", "hfs", "8MiB", "15MiB"})
-                .exitCode,
-            0);
+  ASSERT_TRUE(MakeTwoPartitionImage(image));
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
   ASSERT_EQ(testsupport::Run({kHdiutil, "attach", "-nomount", image}, "", env).exitCode, 0);
   RunResult r = testsupport::Run({kNewfs, "-v", "Live", "/dev/disk1s2"}, "", env);

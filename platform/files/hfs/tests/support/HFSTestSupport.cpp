@@ -7,10 +7,13 @@
 
 #include "ApplePartitionMapBuilder.h"
 #include "BigEndian.h"
+#include "DeviceInfo.h"
 #include "DiskArbitration.h"
 #include "DiskNamespace.h"
 #include "SpecNames.h"
 #include "ZBSDFileIO.h"
+#include "ZBasicDeviceList.h"
+#include "ZDiskImageBasicDevice.h"
 
 namespace hfstest {
 
@@ -474,6 +477,26 @@ UInt64 Hfsutils::FreeBytes() const {
   size_t at = out.find("Volume has ");
   if (at == std::string::npos) return 0;
   return std::stoull(out.substr(at + 11));
+}
+
+ZBasicDevice* RetainedImageDevice(int diskNumber) {
+  ZBasicDeviceList* list = nullptr;
+  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
+  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
+  ZBasicDevice* found = nullptr;
+  std::string name = DiskNamespace::BSDName(diskNumber, 0);
+  for (UInt32 i = 0; i < list->GetCount(); ++i) {
+    DeviceAddress a;
+    list->ValueAt(i)->GetDeviceAddress(&a);
+    char bsd[kDeviceBSDNameSize] = {};
+    DeviceInfoGetBSDName(a.ioObject, bsd, 0);
+    if (name == bsd) {
+      found = list->ValueAt(i);
+      found->Retain();
+    }
+  }
+  delete list;
+  return found;
 }
 
 }  // namespace hfstest

@@ -16,6 +16,8 @@
 #include "HFSFormatter.h"
 #include "TestSupport.h"
 
+class ZBasicDevice;
+
 namespace hfstest {
 
 // Formats an image file of `bytes` bytes (a whole-disk volume). False on failure.
@@ -52,6 +54,10 @@ class MountedImage {
   bool fOK = false;
   bool fMounted = false;
 };
+
+// The disk-image device of disk N among the devices the registry lists now,
+// retained; null when there is none.
+ZBasicDevice* RetainedImageDevice(int diskNumber);
 
 // The volume reference number of the volume mounted at a path, 0 when none.
 FSVolumeRefNum VolumeAt(const std::string& mountPoint);
