@@ -629,6 +629,40 @@ TEST_F(SnapshotRun, MapsOfLargerBlocksAreReadEitherWay) {
   }
 }
 
+// A volume that begins past 2^32 sectors of a sparse disk: its 32-bit
+// device-sector fields say 0 ("not known") rather than a wrapped sector;
+// the sector within the volume is still kept.
+TEST_F(SnapshotRun, ADeviceSectorPast32BitsIsRecordedAsNotKnown) {
+  const UInt32 blockSize = 2048, unit = blockSize / 512;
+  const UInt32 start = 0x40000010, volumeBlocks = kPlusSectors / unit;  // from sector 2^32 + 64
+  const UInt64 diskBlocks = UInt64(start) + volumeBlocks + 16;
+  testsupport::ApplePartitionMapBuilder builder(blockSize, 16, 15);
+  builder.AddPartition("Far", "Apple_HFS", start, volumeBlocks);
+  std::vector<UInt8> map = builder.Build();
+  PutBE32(map.data() + 4, UInt32(diskBlocks));
+  testsupport::WriteFile(image, map);
+  ASSERT_EQ(::truncate(image.c_str(), off_t(diskBlocks * blockSize)), 0);
+  {
+    ZIORef store(new ZBSDFileIO(::open(image.c_str(), O_RDWR), true), false);
+    HFSFormatOptions options;
+    options.name = "Far";
+    HFSFormatter formatter(options);
+    ASSERT_EQ(formatter.Format(store.Get(), UInt64(start) * blockSize, UInt64(volumeBlocks) * blockSize), noErr);
+  }
+  AttachedDisk attached(image, {"-blocksize", "2048"});
+  ASSERT_TRUE(attached.ok());
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  const FSVolumeRefNum vRefNum = VolumeNamed("Far");
+  ASSERT_NE(vRefNum, 0);
+  Files f(vRefNum);
+  const KwVolumeHeader& h = f.second.GetHeader();
+  EXPECT_NE(h.GetSaveFinishDate(), 0u);
+  EXPECT_NE(h.GetVolumeSector(), 0u);
+  EXPECT_EQ(h.GetDeviceSector(), 0u);
+  EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(4), h.GetVolumeSector());
+  EXPECT_EQ(f.index.GetHeader().GetSlotDeviceSector(4), 0u);
+}
+
 // Grows a file one block at a time, a one-block file taking the block after
 // each step, so that every block of the file is an extent of its own.
 void Fragment(FSVolumeRefNum vRefNum, const FSSpec& target, UInt32 extents, int* stones) {

@@ -193,6 +193,23 @@ inline std::vector<Corruption> SingleCorruptions(UInt32 keyFieldOffset, std::vec
                      }
                      return false;
                    }});
+  // With big keys the name's length agrees with the key's, so that only the
+  // record's end can tell; a key read anyway would run past the node.
+  table.push_back({"leaf key running past its record", kBTreeErrBadKey, [=](TreeBytes& t) {
+                     const bool big = (GetBE32(t.HeaderRecord() + kHdrAttributes) & kBTBigKeysMask) != 0;
+                     for (UInt32 n : leaves(t)) {
+                       if (NodeRecordCount(t.Node(n)) < 2) continue;
+                       UInt8* key = t.Record(n, 1);
+                       if (big) {
+                         PutBE16(key, 516);
+                         PutBE16(key + 6, 255);
+                       } else {
+                         key[0] = 255;
+                       }
+                       return true;
+                     }
+                     return false;
+                   }});
   table.push_back({"leaf with no records", kBTreeErrBadRecordCount, [=](TreeBytes& t) {
                      auto l = leaves(t);
                      SetNodeRecordCount(t.Node(l.back()), 0);

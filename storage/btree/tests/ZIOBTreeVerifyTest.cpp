@@ -136,6 +136,12 @@ TEST(CheckerCorruptions, EachGivesItsCodeOnTreesOfBothKeyForms) {
   RunCorruptionTable("HFS catalog", catalogFile, catalog.Descriptor(), catalogTable, catalogTable.size());
   const auto extentsTable = SingleCorruptions(4, std::vector<UInt8>(foreignForExtents, foreignForExtents + 512));
   RunCorruptionTable("HFS Plus extents", extentsFile, extents.Descriptor(), extentsTable, extentsTable.size());
+  // Big keys whose name length the descriptor checks against the key's.
+  HfsPlusCatalogFactory plusCatalog(false, {512});
+  const std::vector<UInt8> plusCatalogFile = BuildTreeFile(dir / "plus", plusCatalog, 512, 1500);
+  const auto plusCatalogTable = SingleCorruptions(2, {});
+  RunCorruptionTable("HFS Plus catalog", plusCatalogFile, plusCatalog.Descriptor(), plusCatalogTable,
+                     plusCatalogTable.size());
 }
 
 // Trees damaged so that hardly anything holds any more: random bytes over

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,23 @@ TEST(ZIOWiper, WritesBlockAlignedPiecesEachFlushed) {
       ASSERT_EQ(inside ? 0 : before[i], after[i]) << "byte " << i;
     }
   }
+}
+
+// A range wiped before any fill gets zeros, never what the heap held: the
+// block dirtied and freed here is the one malloc hands the wiper next.
+TEST(ZIOWiper, WipeBeforeAnyFillWritesZerosOverADirtyHeap) {
+  ZIORef ref(TestIO::Filled(8192, 0x77), false);
+  TestIO* store = static_cast<TestIO*>(ref.Get());
+  store->blockSize = 512;
+  volatile UInt8* dirty = static_cast<UInt8*>(std::malloc(4096));
+  ASSERT_NE(nullptr, dirty);
+  for (size_t i = 0; i < 4096; i++) dirty[i] = 0xA5;
+  std::free(const_cast<UInt8*>(dirty));
+  ZIOWiper wiper;
+  ASSERT_EQ(noErr, wiper.Init(store, nullptr, 1, 4096));
+  ASSERT_EQ(noErr, wiper.WipeRange(0, 8192));
+  std::vector<uint8_t> after = store->Bytes();
+  for (size_t i = 0; i < after.size(); i++) ASSERT_EQ(0, after[i]) << "byte " << i;
 }
 
 TEST(ZIOWiper, BufferSizeRules) {

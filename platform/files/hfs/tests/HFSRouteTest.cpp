@@ -186,6 +186,38 @@ TEST_P(HFSRoute, Renames) {
   EXPECT_EQ(CheckVolumeTrees(image), "");
 }
 
+// A new folder and a new name at once go through an interim name: none is
+// left after success, and a step that fails puts back the earlier ones.
+TEST_P(HFSRoute, RenameToAnotherFolderAndNameLeavesNoInterimNameAndUndoesOnFailure) {
+  ASSERT_EQ(seam::mkdir((top + "/A").c_str(), 0755), 0);
+  ASSERT_EQ(seam::mkdir((top + "/A/Sub").c_str(), 0755), 0);
+  ASSERT_EQ(seam::mkdir((top + "/B").c_str(), 0755), 0);
+  int fd = seam::open((top + "/A/one").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(seam::write(fd, "1", 1), 1);
+  seam::close(fd);
+  const std::vector<std::string> aBefore{".", "..", "Sub"};
+
+  EXPECT_EQ(seam::rename((top + "/A/one").c_str(), (top + "/B/uno").c_str()), 0);
+  EXPECT_EQ(List(top + "/A"), aBefore);
+  EXPECT_EQ(List(top + "/B"), (std::vector<std::string>{".", "..", "uno"}));
+  EXPECT_EQ(ReadAll(top + "/B/uno"), "1");
+
+  // The move fails: a folder into its own subfolder.
+  EXPECT_EQ(seam::rename((top + "/A").c_str(), (top + "/A/Sub/Other").c_str()), -1);
+  EXPECT_EQ(List(top), (std::vector<std::string>{".", "..", "A", "B"}));
+  EXPECT_EQ(List(top + "/A/Sub"), (std::vector<std::string>{".", ".."}));
+
+  // The last step fails: a name longer than HFS keeps.
+  if (!plus) {
+    EXPECT_EQ(seam::rename((top + "/B/uno").c_str(), (top + "/A/" + std::string(40, 'n')).c_str()), -1);
+    EXPECT_EQ(List(top + "/A"), aBefore);
+    EXPECT_EQ(List(top + "/B"), (std::vector<std::string>{".", "..", "uno"}));
+    EXPECT_EQ(ReadAll(top + "/B/uno"), "1");
+  }
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
 TEST_P(HFSRoute, ByteStoresOfTheSuiteOnVolumeFiles) {
   // The suite's file store opens files by FSRef through the seam.
   FSRef file = MakeFile(volume->root, u"Store", "");
