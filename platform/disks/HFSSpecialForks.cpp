@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BigEndian.h"
+#include "UTFConversion.h"
 
 namespace {
 
@@ -198,33 +199,12 @@ int OverflowRecords(const ByteReader& read, const Layout& layout, uint64_t volum
   return 0;
 }
 
+// A catalog name as a Linux path component: '/' (legal in HFS names) as ':'.
 std::string Utf8FromUtf16(const std::vector<uint16_t>& units) {
+  std::u16string name(units.begin(), units.end());
+  std::replace(name.begin(), name.end(), u'/', u':');
   std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c == '/') c = ':';
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  (void)EncodeUTF16ToUTF8(name, &out);  // an unpaired surrogate is U+FFFD
   return out;
 }
 
