@@ -22,21 +22,9 @@ using namespace hfstest;
 
 namespace {
 
-struct Kind {
-  const char* label;
-  HFSVolumeKind kind;
-  UInt64 bytes;
-};
-
-class HFSCalls : public ::testing::TestWithParam<Kind> {
+class HFSCalls : public FreshVolumeTest {
  protected:
-  void SetUp() override {
-    image = dir / "volume.img";
-    ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Calls"));
-    volume = std::make_unique<MountedImage>(image);
-    ASSERT_TRUE(volume->ok());
-    plus = GetParam().kind != HFSVolumeKind::kHFS;
-  }
+  HFSCalls() : FreshVolumeTest("Calls") {}
   // The runs of a file's data fork, as the catalog holds them.
   std::vector<HFSExtent> Runs(const FSRef& file) {
     FSCatalogInfo info{};
@@ -57,12 +45,6 @@ class HFSCalls : public ::testing::TestWithParam<Kind> {
     EXPECT_EQ(noErr, FSGetVolumeInfo(volume->vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
     return info;
   }
-
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir{"hfs-calls"};
-  std::string image;
-  std::unique_ptr<MountedImage> volume;
-  bool plus = true;
 };
 
 TEST_P(HFSCalls, CatalogInformationIsKeptAndLocksHold) {
@@ -316,10 +298,10 @@ TEST_P(HFSCalls, UnmountedVolumesLeaveTheFileManager) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HFSCalls,
-                         ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
-                                           Kind{"HFS", HFSVolumeKind::kHFS, 4 << 20},
-                                           Kind{"Wrapped", HFSVolumeKind::kHFSPlusWrapped, 12 << 20}),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param.label; });
+                         ::testing::Values(VolumeCase{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
+                                           VolumeCase{"HFS", HFSVolumeKind::kHFS, 4 << 20},
+                                           VolumeCase{"Wrapped", HFSVolumeKind::kHFSPlusWrapped, 12 << 20}),
+                         VolumeCaseName);
 
 // ---- disks and read-only volumes ------------------------------------------------
 

@@ -15,21 +15,12 @@ using namespace hfstest;
 
 namespace {
 
-struct Kind {
-  const char* label;
-  HFSVolumeKind kind;
-  UInt64 bytes;
-};
-
-class HFSRoute : public ::testing::TestWithParam<Kind> {
+class HFSRoute : public FreshVolumeTest {
  protected:
+  HFSRoute() : FreshVolumeTest("Route") {}
   void SetUp() override {
-    image = dir / "volume.img";
-    ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Route"));
-    volume = std::make_unique<MountedImage>(image);
-    ASSERT_TRUE(volume->ok());
-    plus = GetParam().kind != HFSVolumeKind::kHFS;
-    top = volume->mountPoint;
+    FreshVolumeTest::SetUp();
+    if (!HasFatalFailure()) top = volume->mountPoint;
   }
   std::string ReadAll(const std::string& path) {
     int fd = seam::open(path.c_str(), O_RDONLY);
@@ -51,11 +42,7 @@ class HFSRoute : public ::testing::TestWithParam<Kind> {
     return names;
   }
 
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir{"hfs-route"};
-  std::string image, top;
-  std::unique_ptr<MountedImage> volume;
-  bool plus = true;
+  std::string top;
 };
 
 TEST_P(HFSRoute, DescriptorsReadWriteSeekAndTruncate) {
@@ -244,8 +231,8 @@ TEST_P(HFSRoute, ByteStoresOfTheSuiteOnVolumeFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HFSRoute,
-                         ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
-                                           Kind{"HFS", HFSVolumeKind::kHFS, 4 << 20}),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param.label; });
+                         ::testing::Values(VolumeCase{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
+                                           VolumeCase{"HFS", HFSVolumeKind::kHFS, 4 << 20}),
+                         VolumeCaseName);
 
 }  // namespace

@@ -479,6 +479,16 @@ UInt64 Hfsutils::FreeBytes() const {
   return std::stoull(out.substr(at + 11));
 }
 
+std::string VolumeCaseName(const ::testing::TestParamInfo<VolumeCase>& info) { return info.param.label; }
+
+void FreshVolumeTest::SetUp() {
+  image = dir / "volume.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, fVolumeName));
+  volume = std::make_unique<MountedImage>(image);
+  ASSERT_TRUE(volume->ok());
+  plus = GetParam().kind != HFSVolumeKind::kHFS;
+}
+
 ZBasicDevice* RetainedImageDevice(int diskNumber) {
   ZBasicDeviceList* list = nullptr;
   if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;

@@ -55,6 +55,31 @@ class MountedImage {
   bool fMounted = false;
 };
 
+// A volume kind a parameterised test runs on: `label` names the test.
+struct VolumeCase {
+  const char* label;
+  HFSVolumeKind kind;
+  UInt64 bytes;
+};
+std::string VolumeCaseName(const ::testing::TestParamInfo<VolumeCase>& info);
+
+// Each test gets a fresh volume of its case, formatted under `volumeName`
+// and mounted under a private platform root.
+class FreshVolumeTest : public ::testing::TestWithParam<VolumeCase> {
+ protected:
+  explicit FreshVolumeTest(const char* volumeName) : fVolumeName(volumeName) {}
+  void SetUp() override;
+
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"hfs-volume"};
+  std::string image;
+  std::unique_ptr<MountedImage> volume;
+  bool plus = true;
+
+ private:
+  const char* fVolumeName;
+};
+
 // The disk-image device of disk N among the devices the registry lists now,
 // retained; null when there is none.
 ZBasicDevice* RetainedImageDevice(int diskNumber);
