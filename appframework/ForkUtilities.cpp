@@ -1,4 +1,4 @@
-#include "ForkUtilities.h"
+#include "appframework/ForkUtilities.h"
 
 namespace {
 

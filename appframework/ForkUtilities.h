@@ -2,7 +2,7 @@
 // leave the fork's mark where it was, and questions about an open fork.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 // Reads (writes) *count bytes at `offset` from the fork's start, bypassing
 // the File Manager's cache, and puts the mark back where it was whatever

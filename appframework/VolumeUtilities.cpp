@@ -1,4 +1,4 @@
-#include "VolumeUtilities.h"
+#include "appframework/VolumeUtilities.h"
 
 Boolean IsLocalVolume(FSVolumeRefNum vRefNum) {
   // The volume parameters as the older 32-byte request asks for them.

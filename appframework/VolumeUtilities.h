@@ -1,7 +1,7 @@
 // The application framework's volume questions.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 // True when the volume names no server address, and also when its
 // parameters cannot be read.

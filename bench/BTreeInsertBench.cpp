@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "ZLargeCatalogRecord.h"
-#include "ZMemoryBTree.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZMemoryBTree.h"
 
 namespace {
 

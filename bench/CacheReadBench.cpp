@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "ZBSDFileIO.h"
-#include "ZChunkedIO.h"
-#include "ZIOCache.h"
+#include "storage/cache/ZIOCache.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZChunkedIO.h"
 
 namespace {
 

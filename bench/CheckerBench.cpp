@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "BTreeFormat.h"
-#include "BigEndian.h"
-#include "ZBSDFileIO.h"
-#include "ZBTreeIterator.h"
-#include "ZIOBTree.h"
-#include "ZLargeCatalogRecord.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/btree/BTreeFormat.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/io/ZBSDFileIO.h"
 
 namespace {
 

@@ -25,19 +25,19 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "CatalogLookups.h"
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "HFSFormat.h"
-#include "HFSFormatter.h"
-#include "SnapshotLists.h"
-#include "SnapshotLog.h"
-#include "ZBSDFileIO.h"
-#include "ZHFSPlusVolume.h"
-#include "ZIOBTree.h"
-#include "ZMacFsVolume.h"
-#include "ZMultiRangeIO.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/toolbox/BigEndian.h"
+#include "snapshot/SnapshotLists.h"
+#include "snapshot/SnapshotLog.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 

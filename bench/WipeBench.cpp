@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "MemoryUtilities.h"
-#include "ZBSDFileIO.h"
-#include "ZIOWiper.h"
-#include "ZProgress.h"
+#include "foundation/MemoryUtilities.h"
+#include "foundation/ZProgress.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "volumes/hfs/ZIOWiper.h"
 
 namespace {
 

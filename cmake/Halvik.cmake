@@ -1,8 +1,9 @@
 # Build helpers shared by every folder.
 #
 # halvik_library(<target> [DEPS <libs...>] [TEST_DEPS <libs...>])
-#   One static library from the folder's *.cpp (and *.c), its folder on the
-#   include path. Tests: tests/*.cpp become <target>_tests, labelled with the
+#   One static library from the folder's *.cpp (and *.c). Includes are
+#   written from the repository root ("storage/btree/ZBTree.h"), which is the
+#   one include folder of every target. Tests: tests/*.cpp become <target>_tests, labelled with the
 #   folder's path; tests/slow/*.cpp become <target>_slow_tests, labelled
 #   "slow" (CI runs those apart, with bounded sizes).
 # halvik_program(<target> [SOURCES <files...>] [DEPS <libs...>])
@@ -27,7 +28,6 @@ function(_halvik_tests target label)
   if(tsrcs)
     add_executable(${target}_tests ${tsrcs})
     target_link_libraries(${target}_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${target}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_compile_definitions(${target}_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
@@ -40,7 +40,6 @@ function(_halvik_tests target label)
   if(ssrcs)
     add_executable(${target}_slow_tests ${ssrcs})
     target_link_libraries(${target}_slow_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${target}_slow_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     target_compile_definitions(${target}_slow_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
@@ -57,11 +56,9 @@ function(halvik_library target)
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   if(srcs)
     add_library(${target} STATIC ${srcs})
-    target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${A_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${target} INTERFACE ${A_DEPS})
   endif()
   _halvik_label(label)

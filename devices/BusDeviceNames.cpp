@@ -1,9 +1,9 @@
-#include "BusDeviceNames.h"
+#include "devices/BusDeviceNames.h"
 
 #include <cstring>
 
-#include "PascalStrings.h"
-#include "TextUtilities.h"
+#include "foundation/PascalStrings.h"
+#include "platform/text/TextUtilities.h"
 
 void AppendText(StringPtr target, const char* text) {
   Str255 piece;

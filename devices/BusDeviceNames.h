@@ -1,7 +1,7 @@
 // Text pieces of the bus classes' display names and location strings.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 void AppendText(StringPtr target, const char* text);
 // Decimal, with a minus sign for negative values.

@@ -1,4 +1,4 @@
-#include "CopyObjectTree.h"
+#include "devices/CopyObjectTree.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "Clock.h"
-#include "VolumeUtilities.h"
+#include "appframework/VolumeUtilities.h"
+#include "platform/toolbox/Clock.h"
 
 namespace {
 

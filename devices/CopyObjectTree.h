@@ -6,7 +6,7 @@
 // read), where nothing is put back afterwards either.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 // Called for each item copied: for the item named in the call (container
 // changed false, level 0) and for every item inside a copied folder (the

@@ -3,8 +3,8 @@
 // (0 for none). Whoever stores an address holds one retain on its entry.
 #pragma once
 
-#include "IOKitLib.h"
-#include "ToolboxTypes.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct DeviceAddress {
   UInt32 idWord = 0;

@@ -1,4 +1,4 @@
-#include "DeviceInfo.h"
+#include "devices/DeviceInfo.h"
 
 #include <cstring>
 #include <string>

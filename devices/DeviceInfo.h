@@ -11,8 +11,8 @@
 // stay the record's: a caller that keeps one retains it.
 #pragma once
 
-#include "IOKitLib.h"
-#include "ToolboxTypes.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 enum : SInt16 {
   kDeviceKindNone = 0,

@@ -1,12 +1,12 @@
-#include "MountedVolumeIterator.h"
+#include "devices/MountedVolumeIterator.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "Files.h"
-#include "VolumeID.h"
-#include "ZPartitionDriver.h"
+#include "devices/VolumeID.h"
+#include "devices/ZPartitionDriver.h"
+#include "platform/files/Files.h"
 
 namespace {
 

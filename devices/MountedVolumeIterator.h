@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZPartitionDriver;
 

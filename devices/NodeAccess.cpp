@@ -1,4 +1,4 @@
-#include "NodeAccess.h"
+#include "devices/NodeAccess.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "HelperClient.h"
-#include "PosixSeam.h"
+#include "devices/privileged/HelperClient.h"
+#include "platform/posix/PosixSeam.h"
 
 SInt32 OpenNodeOrAskHelper(const std::string& path, int flags, int* fd) {
   *fd = seam::open(path.c_str(), flags);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Opens a path with host open flags; on EACCES asks the helper to open it.
 // 0 and the descriptor, or the status of the last attempt (a Darwin errno,

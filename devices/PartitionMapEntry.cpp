@@ -1,8 +1,8 @@
-#include "PartitionMapEntry.h"
+#include "devices/PartitionMapEntry.h"
 
 #include <cstring>
 
-#include "NodeAccess.h"
+#include "devices/NodeAccess.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "BigEndian.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 constexpr size_t kMapEntrySize = 512;
 constexpr UInt16 kMapEntrySignature = 0x504D;         // 'PM'

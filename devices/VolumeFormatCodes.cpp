@@ -1,6 +1,6 @@
-#include "VolumeFormatCodes.h"
+#include "devices/VolumeFormatCodes.h"
 
-#include "VolumeUtilities.h"
+#include "appframework/VolumeUtilities.h"
 
 OSErr GetVolumeSignature(FSVolumeRefNum vRefNum, UInt16* signature) {
   if (signature == nullptr) return paramErr;

@@ -1,7 +1,7 @@
 // The format of a mounted volume as the applications name it.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 enum : OSType {
   kVolumeFormatHFS = 0x48465320,      // 'HFS '

@@ -1,4 +1,4 @@
-#include "VolumeID.h"
+#include "devices/VolumeID.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "BigEndian.h"
-#include "DiskNamespace.h"
-#include "MountTable.h"
-#include "NodeAccess.h"
-#include "PartitionMapEntry.h"
-#include "PosixSeam.h"
-#include "PrivateFsClient.h"
-#include "UnicodeNames.h"
-#include "ZPartitionDriver.h"
+#include "devices/NodeAccess.h"
+#include "devices/PartitionMapEntry.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "foundation/UnicodeNames.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/MountTable.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "DeviceAddress.h"
-#include "DeviceInfo.h"
-#include "Files.h"
+#include "devices/DeviceAddress.h"
+#include "devices/DeviceInfo.h"
+#include "platform/files/Files.h"
 
 class ZPartitionDriver;
 

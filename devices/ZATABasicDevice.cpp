@@ -1,11 +1,11 @@
-#include "ZATABasicDevice.h"
+#include "devices/ZATABasicDevice.h"
 
 #include <new>
 
-#include "BusDeviceNames.h"
-#include "PascalStrings.h"
-#include "ZATADeviceIterator.h"
-#include "ZBasicDeviceList.h"
+#include "devices/BusDeviceNames.h"
+#include "devices/ZATADeviceIterator.h"
+#include "devices/ZBasicDeviceList.h"
+#include "foundation/PascalStrings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // An ATA or ATAPI drive. ID word bytes: 0, 0, unit number, bus number.
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZBasicDeviceList;
 

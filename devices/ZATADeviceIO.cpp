@@ -1,9 +1,9 @@
-#include "ZATADeviceIO.h"
+#include "devices/ZATADeviceIO.h"
 
 #include <new>
 
-#include "ZATABasicDevice.h"
-#include "ToolboxException.h"
+#include "devices/ZATABasicDevice.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZATADeviceIO::ZATADeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}
 

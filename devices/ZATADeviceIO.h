@@ -1,7 +1,7 @@
 // The byte store of ATA and ATAPI drives.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZATADeviceIO : public ZBlockDeviceIO {
  public:

@@ -1,6 +1,6 @@
-#include "ZATADeviceIterator.h"
+#include "devices/ZATADeviceIterator.h"
 
-#include "ZATABasicDevice.h"
+#include "devices/ZATABasicDevice.h"
 
 ZATADeviceIterator::ZATADeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchATADevices(&fIterator, &fSpare) != 0) {

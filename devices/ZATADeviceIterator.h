@@ -1,7 +1,7 @@
 // The ATA and ATAPI drives of the registry.
 #pragma once
 
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 class ZATADeviceIterator : public ZDeviceIterator {
  public:

@@ -1,20 +1,20 @@
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 #include <errno.h>
 #include <fcntl.h>
 
 #include <cstring>
 
-#include "ErrnoToOSErr.h"
-#include "HelperClient.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "NodeAccess.h"
-#include "PosixSeam.h"
-#include "VolumeID.h"
-#include "ZBasicPartition.h"
-#include "ZPartitionDriver.h"
-#include "ZPartitionVolume.h"
+#include "devices/NodeAccess.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZPartitionVolume.h"
+#include "devices/privileged/HelperClient.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // The bus classes (ATA, SCSI, FireWire, USB, disk image) complete it.
 #pragma once
 
-#include "DeviceInfo.h"
-#include "ZBlockedDevice.h"
-#include "ZObjectArray.h"
-#include "ZSharedObjectArray.h"
+#include "devices/DeviceInfo.h"
+#include "devices/ZBlockedDevice.h"
+#include "foundation/ZObjectArray.h"
+#include "foundation/ZSharedObjectArray.h"
 
 class ZBasicDeviceList;
 class ZBasicPartition;

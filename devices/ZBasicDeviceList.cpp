@@ -1,4 +1,4 @@
-#include "ZBasicDeviceList.h"
+#include "devices/ZBasicDeviceList.h"
 
 #include <new>
 

@@ -2,8 +2,8 @@
 // device it stores. A list is rebuilt, never updated.
 #pragma once
 
-#include "ZBasicDevice.h"
-#include "ZSharedObjectArray.h"
+#include "devices/ZBasicDevice.h"
+#include "foundation/ZSharedObjectArray.h"
 
 class ZBasicDeviceList : public ZSharedObjectArray<ZBasicDevice> {
  public:

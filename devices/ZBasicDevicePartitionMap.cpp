@@ -2,10 +2,10 @@
 // the driver partition test.
 #include <cstring>
 
-#include "BigEndian.h"
-#include "PartitionMapEntry.h"
-#include "ZBasicDevice.h"
-#include "ZBasicPartition.h"
+#include "devices/PartitionMapEntry.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicPartition.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
-#include "PartitionMapEntry.h"
-#include "VolumeID.h"
-#include "ZBasicDevice.h"
-#include "ZBasicDeviceList.h"
-#include "ZBasicPartition.h"
-#include "ZBlockDeviceIORef.h"
-#include "ZDiskDriverIO.h"
-#include "ZIO.h"
-#include "ZPartitionDriver.h"
-#include "ZPartitionVolume.h"
+#include "devices/PartitionMapEntry.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZBlockDeviceIORef.h"
+#include "devices/ZDiskDriverIO.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZPartitionVolume.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/io/ZIO.h"
 
 namespace {
 

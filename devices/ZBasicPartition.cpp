@@ -1,12 +1,12 @@
-#include "ZBasicPartition.h"
+#include "devices/ZBasicPartition.h"
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "FilesParamBlocks.h"
-#include "PascalStrings.h"
-#include "VolumeID.h"
-#include "ZPartitionVolume.h"
+#include "devices/VolumeID.h"
+#include "devices/ZPartitionVolume.h"
+#include "foundation/PascalStrings.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // volume opened on it.
 #pragma once
 
-#include "DeviceAddress.h"
-#include "ToolboxTypes.h"
+#include "devices/DeviceAddress.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZPartitionVolume;
 

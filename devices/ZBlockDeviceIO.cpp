@@ -1,18 +1,18 @@
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "ZATADeviceIO.h"
-#include "ZBasicDevice.h"
-#include "ZDiskDriverIO.h"
-#include "ZDiskImageDeviceIO.h"
-#include "ZFireWireDeviceIO.h"
-#include "ZPartitionDriver.h"
-#include "ZSCSIDeviceIO.h"
-#include "ZUSBDeviceIO.h"
+#include "devices/ZATADeviceIO.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZDiskDriverIO.h"
+#include "devices/ZDiskImageDeviceIO.h"
+#include "devices/ZFireWireDeviceIO.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZSCSIDeviceIO.h"
+#include "devices/ZUSBDeviceIO.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

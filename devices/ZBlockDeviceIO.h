@@ -6,8 +6,8 @@
 // One subclass per device kind names the bus; CreateForDevice picks it.
 #pragma once
 
-#include "ZBlockedDevice.h"
-#include "ZIO.h"
+#include "devices/ZBlockedDevice.h"
+#include "storage/io/ZIO.h"
 
 class ZBlockDeviceIO : public ZIO {
  public:

@@ -1,4 +1,4 @@
-#include "ZBlockDeviceIORef.h"
+#include "devices/ZBlockDeviceIORef.h"
 
 ZBlockDeviceIORef::ZBlockDeviceIORef(ZBlockedDevice* device) : fIO(nullptr) {
   ZBlockDeviceIO::CreateForDevice(device, &fIO);

@@ -1,7 +1,7 @@
 // Holder of a block device store made by the factory for a device.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZBlockDeviceIORef {
  public:

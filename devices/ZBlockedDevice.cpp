@@ -1,6 +1,6 @@
-#include "ZBlockedDevice.h"
+#include "devices/ZBlockedDevice.h"
 
-#include "DeviceInfo.h"
+#include "devices/DeviceInfo.h"
 
 ZBlockedDevice::ZBlockedDevice()
     : fIDWord(0), fIOObject(0), fBlockCount(0), fBlockSize(0), fLocked(false), fDeviceKind(0) {}

@@ -4,8 +4,8 @@
 // through the four block operations.
 #pragma once
 
-#include "DeviceAddress.h"
-#include "ZSharedObject.h"
+#include "devices/DeviceAddress.h"
+#include "foundation/ZSharedObject.h"
 
 // Device kind codes.
 enum : SInt32 {

@@ -1,7 +1,7 @@
 // Scoped holder of one reference to a block device.
 #pragma once
 
-#include "ZBlockedDevice.h"
+#include "devices/ZBlockedDevice.h"
 
 class ZBlockedDeviceRef : public TSharedRef<ZBlockedDevice> {
  public:

@@ -1,4 +1,4 @@
-#include "ZCarbonFileEnumerator.h"
+#include "devices/ZCarbonFileEnumerator.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ZVolFileEnumerator.h"
+#include "devices/ZVolFileEnumerator.h"
 
 class ZCarbonFileEnumerator : public ZVolFileEnumerator {
  public:

@@ -1,4 +1,4 @@
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 ZDeviceIterator::~ZDeviceIterator() {
   ReleaseIOObject(fSpare);

@@ -4,7 +4,7 @@
 // it.
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZDeviceIterator {
  public:

@@ -1,10 +1,10 @@
-#include "ZDiskDriverIO.h"
+#include "devices/ZDiskDriverIO.h"
 
 #include <new>
 
-#include "ToolboxException.h"
-#include "VolumeID.h"
-#include "ZPartitionDriver.h"
+#include "devices/VolumeID.h"
+#include "devices/ZPartitionDriver.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZDiskDriverIO::ZDiskDriverIO() : ZBlockDeviceIO(nullptr) {}
 

@@ -2,7 +2,7 @@
 // mounted volume.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZDiskDriverIO : public ZBlockDeviceIO {
  public:

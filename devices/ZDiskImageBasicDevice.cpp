@@ -1,10 +1,10 @@
-#include "ZDiskImageBasicDevice.h"
+#include "devices/ZDiskImageBasicDevice.h"
 
 #include <new>
 
-#include "BusDeviceNames.h"
-#include "ZBasicDeviceList.h"
-#include "ZDiskImageDeviceIterator.h"
+#include "devices/BusDeviceNames.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZDiskImageDeviceIterator.h"
 
 ZDiskImageBasicDevice::ZDiskImageBasicDevice(UInt32 idWord, io_object_t object) : fSpare(0) {
   fDeviceKind = kBlockedDeviceKindDiskImage;

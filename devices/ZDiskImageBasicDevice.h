@@ -1,7 +1,7 @@
 // A disk image attached by the system. ID word: the image's unit number.
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZBasicDeviceList;
 

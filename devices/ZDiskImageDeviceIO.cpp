@@ -1,9 +1,9 @@
-#include "ZDiskImageDeviceIO.h"
+#include "devices/ZDiskImageDeviceIO.h"
 
 #include <new>
 
-#include "ZDiskImageBasicDevice.h"
-#include "ToolboxException.h"
+#include "devices/ZDiskImageBasicDevice.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZDiskImageDeviceIO::ZDiskImageDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}
 

@@ -1,7 +1,7 @@
 // The byte store of attached disk images.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZDiskImageDeviceIO : public ZBlockDeviceIO {
  public:

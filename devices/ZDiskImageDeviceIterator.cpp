@@ -1,6 +1,6 @@
-#include "ZDiskImageDeviceIterator.h"
+#include "devices/ZDiskImageDeviceIterator.h"
 
-#include "ZDiskImageBasicDevice.h"
+#include "devices/ZDiskImageBasicDevice.h"
 
 ZDiskImageDeviceIterator::ZDiskImageDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchDiskImageDevices(&fIterator) != 0) {

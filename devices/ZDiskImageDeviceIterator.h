@@ -2,7 +2,7 @@
 // be opened is handed out as a null device, which the caller skips.
 #pragma once
 
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 class ZDiskImageDeviceIterator : public ZDeviceIterator {
  public:

@@ -1,9 +1,9 @@
-#include "ZFileIO.h"
+#include "devices/ZFileIO.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ForkUtilities.h"
+#include "appframework/ForkUtilities.h"
 
 ZFileIO::ZFileIO()
     : fRefNum(0), fForkWritable(false), fUncached(true), fOwns(false), fResourceForkMarker(0) {}

@@ -15,8 +15,8 @@
 #include <array>
 #include <memory>
 
-#include "Files.h"
-#include "ZIO.h"
+#include "platform/files/Files.h"
+#include "storage/io/ZIO.h"
 
 class ZFileIO : public ZIO {
  public:

@@ -1,10 +1,10 @@
-#include "ZFireWireBasicDevice.h"
+#include "devices/ZFireWireBasicDevice.h"
 
 #include <new>
 
-#include "BusDeviceNames.h"
-#include "ZBasicDeviceList.h"
-#include "ZFireWireDeviceIterator.h"
+#include "devices/BusDeviceNames.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZFireWireDeviceIterator.h"
 
 ZFireWireBasicDevice::ZFireWireBasicDevice(UInt32 idWord, io_object_t object) : fNumber(0) {
   fDeviceKind = kBlockedDeviceKindFireWire;

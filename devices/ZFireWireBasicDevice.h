@@ -1,7 +1,7 @@
 // A FireWire storage unit. ID word: the unit's FireWire node number (0 refused).
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZBasicDeviceList;
 

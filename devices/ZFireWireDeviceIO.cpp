@@ -1,9 +1,9 @@
-#include "ZFireWireDeviceIO.h"
+#include "devices/ZFireWireDeviceIO.h"
 
 #include <new>
 
-#include "ZFireWireBasicDevice.h"
-#include "ToolboxException.h"
+#include "devices/ZFireWireBasicDevice.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZFireWireDeviceIO::ZFireWireDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}
 

@@ -1,7 +1,7 @@
 // The byte store of FireWire storage units.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZFireWireDeviceIO : public ZBlockDeviceIO {
  public:

@@ -1,6 +1,6 @@
-#include "ZFireWireDeviceIterator.h"
+#include "devices/ZFireWireDeviceIterator.h"
 
-#include "ZFireWireBasicDevice.h"
+#include "devices/ZFireWireBasicDevice.h"
 
 ZFireWireDeviceIterator::ZFireWireDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchFireWireDevices(&fIterator) != 0) {

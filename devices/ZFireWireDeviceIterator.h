@@ -1,7 +1,7 @@
 // The FireWire storage units of the registry.
 #pragma once
 
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 class ZFireWireDeviceIterator : public ZDeviceIterator {
  public:

@@ -1,4 +1,4 @@
-#include "ZPartitionDriver.h"
+#include "devices/ZPartitionDriver.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,23 +7,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BigEndian.h"
-#include "Clock.h"
-#include "DeviceInfo.h"
-#include "DiskArbitration.h"
-#include "ErrnoToOSErr.h"
-#include "HelperClient.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "MountTable.h"
-#include "NodeAccess.h"
-#include "PartitionMapEntry.h"
-#include "PosixSeam.h"
-#include "PrivateFsClient.h"
-#include "VolumeID.h"
-#include "ZBasicDevice.h"
-#include "ZIO.h"
-#include "ZProgress.h"
+#include "devices/DeviceInfo.h"
+#include "devices/NodeAccess.h"
+#include "devices/PartitionMapEntry.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "foundation/MemoryUtilities.h"
+#include "foundation/ZProgress.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/MountTable.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/io/ZIO.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "DeviceInfo.h"
-#include "ZBlockedDevice.h"
+#include "devices/DeviceInfo.h"
+#include "devices/ZBlockedDevice.h"
 
 class ZBasicDevice;
 class ZProgress;

@@ -4,8 +4,8 @@
 // map entry it lives in). The volume models implement it.
 #pragma once
 
-#include "ToolboxTypes.h"
-#include "ZSharedObject.h"
+#include "foundation/ZSharedObject.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZIO;
 class ZPartitionDriver;

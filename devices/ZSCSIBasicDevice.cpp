@@ -1,12 +1,12 @@
-#include "ZSCSIBasicDevice.h"
+#include "devices/ZSCSIBasicDevice.h"
 
 #include <cstring>
 #include <new>
 
-#include "BusDeviceNames.h"
-#include "TextUtilities.h"
-#include "ZBasicDeviceList.h"
-#include "ZSCSIDeviceIterator.h"
+#include "devices/BusDeviceNames.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZSCSIDeviceIterator.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 

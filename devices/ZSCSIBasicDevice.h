@@ -1,7 +1,7 @@
 // A SCSI device. ID word bytes: 0, bus number, target (unit) number, LUN.
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZBasicDeviceList;
 

@@ -1,9 +1,9 @@
-#include "ZSCSIDeviceIO.h"
+#include "devices/ZSCSIDeviceIO.h"
 
 #include <new>
 
-#include "ZSCSIBasicDevice.h"
-#include "ToolboxException.h"
+#include "devices/ZSCSIBasicDevice.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZSCSIDeviceIO::ZSCSIDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}
 

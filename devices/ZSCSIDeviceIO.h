@@ -1,7 +1,7 @@
 // The byte store of SCSI devices.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZSCSIDeviceIO : public ZBlockDeviceIO {
  public:

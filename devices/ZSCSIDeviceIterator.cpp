@@ -1,6 +1,6 @@
-#include "ZSCSIDeviceIterator.h"
+#include "devices/ZSCSIDeviceIterator.h"
 
-#include "ZSCSIBasicDevice.h"
+#include "devices/ZSCSIBasicDevice.h"
 
 ZSCSIDeviceIterator::ZSCSIDeviceIterator(UInt8 flags, SInt16 wantedType)
     : ZDeviceIterator(flags), fWantedType(wantedType) {

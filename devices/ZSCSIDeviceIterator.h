@@ -1,7 +1,7 @@
 // The SCSI devices of the registry, of one peripheral type or any (-1).
 #pragma once
 
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 class ZSCSIDeviceIterator : public ZDeviceIterator {
  public:

@@ -1,11 +1,11 @@
-#include "ZUSBBasicDevice.h"
+#include "devices/ZUSBBasicDevice.h"
 
 #include <new>
 
-#include "BusDeviceNames.h"
-#include "MemoryManager.h"
-#include "ZBasicDeviceList.h"
-#include "ZUSBDeviceIterator.h"
+#include "devices/BusDeviceNames.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZUSBDeviceIterator.h"
+#include "platform/toolbox/MemoryManager.h"
 
 ZUSBBasicDevice::ZUSBBasicDevice(UInt32 idWord, io_object_t object) : fNumber(SInt16(idWord)) {
   fDeviceKind = kBlockedDeviceKindUSB;

@@ -2,7 +2,7 @@
 // address, so that no two devices plugged in at one time share it.
 #pragma once
 
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
 
 class ZBasicDeviceList;
 

@@ -1,9 +1,9 @@
-#include "ZUSBDeviceIO.h"
+#include "devices/ZUSBDeviceIO.h"
 
 #include <new>
 
-#include "ZUSBBasicDevice.h"
-#include "ToolboxException.h"
+#include "devices/ZUSBBasicDevice.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZUSBDeviceIO::ZUSBDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}
 

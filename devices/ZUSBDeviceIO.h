@@ -1,7 +1,7 @@
 // The byte store of USB mass storage devices.
 #pragma once
 
-#include "ZBlockDeviceIO.h"
+#include "devices/ZBlockDeviceIO.h"
 
 class ZUSBDeviceIO : public ZBlockDeviceIO {
  public:

@@ -1,6 +1,6 @@
-#include "ZUSBDeviceIterator.h"
+#include "devices/ZUSBDeviceIterator.h"
 
-#include "ZUSBBasicDevice.h"
+#include "devices/ZUSBBasicDevice.h"
 
 ZUSBDeviceIterator::ZUSBDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchUSBDevices(&fIterator) != 0) {

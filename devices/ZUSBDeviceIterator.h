@@ -1,7 +1,7 @@
 // The USB mass storage devices of the registry.
 #pragma once
 
-#include "ZDeviceIterator.h"
+#include "devices/ZDeviceIterator.h"
 
 class ZUSBDeviceIterator : public ZDeviceIterator {
  public:

@@ -1,4 +1,4 @@
-#include "ZVolFileEnumerator.h"
+#include "devices/ZVolFileEnumerator.h"
 
 #include <new>
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "Files.h"
-#include "ZProgress.h"
+#include "foundation/ZProgress.h"
+#include "platform/files/Files.h"
 
 // One listed item. The fields after the dates are filled for files only and
 // left as they were for folders.

@@ -1,10 +1,10 @@
-#include "AliasFileWriter.h"
+#include "foundation/AliasFileWriter.h"
 
-#include "Clock.h"
-#include "MemoryManager.h"
-#include "ResourceFileSpecs.h"
-#include "ScriptManager.h"
-#include "ZResFileContext.h"
+#include "foundation/ZResFileContext.h"
+#include "platform/resources/ResourceFileSpecs.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

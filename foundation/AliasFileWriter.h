@@ -2,8 +2,8 @@
 // record of its target, with the alias Finder flag set.
 #pragma once
 
-#include "Aliases.h"
-#include "Files.h"
+#include "platform/files/Aliases.h"
+#include "platform/files/Files.h"
 
 // Makes (or, when it exists, updates) the alias file `aliasFile` for
 // `target`, the record relative to `relativeTo` (none: absolute). The Finder

@@ -1,9 +1,9 @@
-#include "BitMaps.h"
+#include "foundation/BitMaps.h"
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/BigEndian.h"
 
 // Long ranges go by 64-bit words loaded big-endian, so that the word's most
 // significant bit is the lowest bit number; every word lies inside the bytes

@@ -9,7 +9,7 @@
 // exactly at bit 2^32.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 Boolean TestBit(const void* map, UInt32 bit);
 void SetBit(void* map, UInt32 bit);

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
 
 namespace {
 

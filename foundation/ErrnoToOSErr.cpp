@@ -1,6 +1,6 @@
-#include "ErrnoToOSErr.h"
+#include "foundation/ErrnoToOSErr.h"
 
-#include "DarwinErrno.h"
+#include "platform/posix/DarwinErrno.h"
 
 OSErr ErrnoToOSErr(int darwinErrno) {
   using namespace darwin;

@@ -3,7 +3,7 @@
 // the helper tool both hand out Darwin numbers).
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // 29 values have their own codes, every other n from 1 to 88 gives -3199 - n,
 // and values outside 0...88 give paramErr.

@@ -1,12 +1,12 @@
-#include "FileSpecHelpers.h"
+#include "foundation/FileSpecHelpers.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "FinderInfoHelpers.h"
-#include "TextEncodingConverter.h"
-#include "UnicodeNames.h"
+#include "foundation/FinderInfoHelpers.h"
+#include "foundation/UnicodeNames.h"
+#include "platform/text/TextEncodingConverter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // answer false on any error.
 #pragma once
 
-#include "CFString.h"
-#include "Files.h"
+#include "platform/files/Files.h"
+#include "platform/text/CFString.h"
 
 OSErr FSRefToFSSpec(const FSRef* ref, FSSpec* spec);
 OSErr GetParentFSRef(const FSRef* ref, FSRef* parent);

@@ -1,10 +1,10 @@
-#include "FinderInfoHelpers.h"
+#include "foundation/FinderInfoHelpers.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "UnicodeNames.h"
+#include "foundation/UnicodeNames.h"
 
 namespace {
 

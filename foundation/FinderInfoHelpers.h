@@ -2,8 +2,8 @@
 // and the list of mounted volumes.
 #pragma once
 
-#include "CFString.h"
-#include "Files.h"
+#include "platform/files/Files.h"
+#include "platform/text/CFString.h"
 
 // The out code is written only on success.
 OSErr GetFileType(const FSSpec* spec, OSType* fileType);

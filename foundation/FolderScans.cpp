@@ -1,6 +1,6 @@
-#include "FolderScans.h"
+#include "foundation/FolderScans.h"
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // creator; '****' matches any type or creator.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 constexpr OSType kAnyTypeOrCreator = 0x2A2A2A2A;  // '****'
 

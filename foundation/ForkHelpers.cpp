@@ -1,6 +1,6 @@
-#include "ForkHelpers.h"
+#include "foundation/ForkHelpers.h"
 
-#include "FileSpecHelpers.h"
+#include "foundation/FileSpecHelpers.h"
 
 namespace {
 

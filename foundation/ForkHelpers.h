@@ -3,7 +3,7 @@
 // The names of the data and resource forks are fetched once per process.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 // Fetches the two fork names once; the first error.
 OSErr EnsureForkNames();

@@ -1,12 +1,12 @@
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "Gestalt.h"
-#include "MemoryManager.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MemoryManager.h"
 
 // The C library's fill and compare are already vectorised: results are the
 // byte-wise definitions whatever path they take.

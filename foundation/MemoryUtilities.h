@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Stores the byte into every byte of the block; nothing when the address is null.
 void FillMemory(void* address, size_t length, UInt8 value);

@@ -1,13 +1,13 @@
-#include "NumberFormatting.h"
+#include "foundation/NumberFormatting.h"
 
 #include <cstdarg>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "PascalStrings.h"
-#include "ResourceManager.h"
-#include "TextUtilities.h"
+#include "foundation/PascalStrings.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // values its rule gives, makes an empty text.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // String lists of the application set.
 enum : SInt16 {

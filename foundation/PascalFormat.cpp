@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "PascalStrings.h"
-#include "TextUtilities.h"
+#include "foundation/PascalStrings.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Copy, append, insert, delete, compare, search and replace on
 // length-prefixed strings.
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
 
 #include <cstring>
 
-#include "MemoryManager.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

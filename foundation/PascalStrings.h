@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // ---- copy, append, insert, delete ----
 

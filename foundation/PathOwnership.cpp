@@ -1,11 +1,11 @@
-#include "PathOwnership.h"
+#include "foundation/PathOwnership.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include "DarwinErrno.h"
-#include "ErrnoToOSErr.h"
-#include "UnfollowedItem.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "foundation/UnfollowedItem.h"
+#include "platform/posix/DarwinErrno.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // reached through a symbolic link at the end of its path (UnfollowedItem.h).
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 class UnfollowedItem;
 

@@ -1,4 +1,4 @@
-#include "PosixServiceTable.h"
+#include "foundation/PosixServiceTable.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "DarwinErrno.h"
-#include "PlatformRoot.h"
-#include "PosixSeam.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <cstddef>
 
-#include "DarwinFiles.h"
-#include "ToolboxTypes.h"
+#include "platform/posix/DarwinFiles.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct PosixServiceTable {
   // 1: a copy of the string.

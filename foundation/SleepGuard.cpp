@@ -1,4 +1,4 @@
-#include "SleepGuard.h"
+#include "foundation/SleepGuard.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // user has not changed them in the meantime.
 #pragma once
 
-#include "PowerManagement.h"
-#include "ToolboxTypes.h"
+#include "platform/system/PowerManagement.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Minutes (0 = never); 0 also when there is no power-management connection
 // or the setting cannot be read.

@@ -2,9 +2,9 @@
 // count, then the length-prefixed strings back to back.
 #include <cstring>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

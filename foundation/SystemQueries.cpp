@@ -1,16 +1,16 @@
-#include "SystemQueries.h"
+#include "foundation/SystemQueries.h"
 
 #include <cstring>
 
-#include "Alerts.h"
-#include "BigEndian.h"
-#include "EventModifiers.h"
-#include "Gestalt.h"
-#include "MemoryManager.h"
-#include "PascalStrings.h"
-#include "PowerManagement.h"
-#include "ResourceManager.h"
-#include "ZResFileContext.h"
+#include "foundation/PascalStrings.h"
+#include "foundation/ZResFileContext.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/system/PowerManagement.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/EventModifiers.h"
 
 namespace {
 

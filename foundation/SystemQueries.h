@@ -6,8 +6,8 @@
 // failed query counts as "no".
 #pragma once
 
-#include "ProcessManager.h"
-#include "ToolboxTypes.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Queries.
 

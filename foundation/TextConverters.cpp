@@ -1,6 +1,6 @@
-#include "TextConverters.h"
+#include "foundation/TextConverters.h"
 
-#include "ScriptManager.h"
+#include "platform/text/ScriptManager.h"
 
 namespace {
 

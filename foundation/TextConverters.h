@@ -4,8 +4,8 @@
 // converter's Unicode side is the HFS Plus decomposed form. Main thread only.
 #pragma once
 
-#include "TextEncodingConverter.h"
-#include "ToolboxTypes.h"
+#include "platform/text/TextEncodingConverter.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 enum : OSStatus {
   kNoTextToUnicodeConverterErr = 25432,

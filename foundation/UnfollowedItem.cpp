@@ -1,10 +1,10 @@
-#include "UnfollowedItem.h"
+#include "foundation/UnfollowedItem.h"
 
 #include <errno.h>
 
-#include "DarwinFiles.h"
-#include "PosixRoute.h"
-#include "PosixSeam.h"
+#include "platform/posix/DarwinFiles.h"
+#include "platform/posix/PosixRoute.h"
+#include "platform/posix/PosixSeam.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class UnfollowedItem {
  public:

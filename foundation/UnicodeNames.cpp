@@ -1,13 +1,13 @@
-#include "UnicodeNames.h"
+#include "foundation/UnicodeNames.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "Files.h"
-#include "TextConverters.h"
-#include "UnicodeUTF8.h"
-#include "TextTables.h"
+#include "foundation/TextConverters.h"
+#include "foundation/UnicodeUTF8.h"
+#include "platform/files/Files.h"
+#include "platform/text/TextTables.h"
 
 namespace {
 

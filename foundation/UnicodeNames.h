@@ -3,10 +3,10 @@
 // mapping of single UTF-16 units.
 #pragma once
 
-#include "CFString.h"
-#include "FilesTypes.h"
-#include "TextEncodingConverter.h"
-#include "ToolboxTypes.h"
+#include "platform/files/FilesTypes.h"
+#include "platform/text/CFString.h"
+#include "platform/text/TextEncodingConverter.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Converts the bytes with the script's converter (smSystemScript for the
 // system script) into at most unitLimit units (at most 255); when that fails

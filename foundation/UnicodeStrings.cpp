@@ -1,9 +1,9 @@
-#include "UnicodeStrings.h"
+#include "foundation/UnicodeStrings.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "HFSPlusUnicodeCompare.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 void CopyUnicodeString(const HFSUniStr255* source, HFSUniStr255* target);
 void CopyUnicodeStringMax(const HFSUniStr255* source, HFSUniStr255* target, UInt16 cap);

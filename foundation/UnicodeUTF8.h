@@ -3,8 +3,8 @@
 // as zero. Status codes are the Text Encoding Converter's.
 #pragma once
 
-#include "TextEncodingConverter.h"
-#include "ToolboxTypes.h"
+#include "platform/text/TextEncodingConverter.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Writes at most bufferSize bytes: 0; kTECOutputBufferFullStatus when no byte
 // is left for the next unit; kTECPartialCharErr when its sequence does not fit

@@ -1,4 +1,4 @@
-#include "UserLookups.h"
+#include "foundation/UserLookups.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AdminPolicy.h"
-#include "PosixSeam.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/system/AdminPolicy.h"
 
 namespace {
 

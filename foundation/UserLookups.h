@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 OSErr LookupUserID(const char* userName, SInt32* uid);
 OSErr LookupGroupID(const char* groupName, SInt32* gid);

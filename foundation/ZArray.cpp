@@ -1,12 +1,12 @@
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 // Process-heap blocks; the test hook lets a test fail any one of them.

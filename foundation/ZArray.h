@@ -3,7 +3,7 @@
 // while the array changes, an in-place quicksort and linear searches.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Results of the container family.
 enum : OSErr {

@@ -2,7 +2,7 @@
 // lives, so element pointers stay valid. Nested holders restore correctly.
 #pragma once
 
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 class ZArrayLocker {
  public:

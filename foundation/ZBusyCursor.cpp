@@ -1,11 +1,11 @@
-#include "ZBusyCursor.h"
+#include "foundation/ZBusyCursor.h"
 
 #include <algorithm>
 
-#include "BigEndian.h"
-#include "Clock.h"
-#include "Mouse.h"
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/Mouse.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // the mouse stays within 2 pixels.
 #pragma once
 
-#include "ZBusyCursorBase.h"
+#include "foundation/ZBusyCursorBase.h"
 
 class ZBusyCursor : public ZBusyCursorBase {
  public:

@@ -1,6 +1,6 @@
-#include "ZBusyCursorBase.h"
+#include "foundation/ZBusyCursorBase.h"
 
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
 
 ZBusyCursorBase* ZBusyCursorBase::sInnermost = nullptr;
 CursHandle ZBusyCursorBase::sLiveCursor = nullptr;

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "Cursors.h"
-#include "MemoryManager.h"
-#include "WindowHitModel.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/WindowHitModel.h"
 
 // Asked whether a point of the active window's content is live (a click
 // there would be taken): answers whether it handled the point, and if so

@@ -1,6 +1,6 @@
-#include "ZBusyCursorProgress.h"
+#include "foundation/ZBusyCursorProgress.h"
 
-#include "ZBusyCursor.h"
+#include "foundation/ZBusyCursor.h"
 
 OSErr ZBusyCursorProgress::Check() {
   ZBusyCursor::Spin();

@@ -2,7 +2,7 @@
 // call; it never cancels.
 #pragma once
 
-#include "ZProgress.h"
+#include "foundation/ZProgress.h"
 
 class ZBusyCursorProgress : public ZProgress {
  public:

@@ -1,9 +1,9 @@
-#include "ZCompactStringList.h"
+#include "foundation/ZCompactStringList.h"
 
 #include <cstring>
 #include <new>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 ZCompactStringList::ZCompactStringList() : fLastAppendOffset(0), fStringCount(0), fMode(0) {}
 

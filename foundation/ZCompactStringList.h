@@ -3,7 +3,7 @@
 // allocation and no gaps; one level of undo for the last append.
 #pragma once
 
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 // Stored form of one string.
 enum : UInt8 {

@@ -1,4 +1,4 @@
-#include "ZFileUnlocker.h"
+#include "foundation/ZFileUnlocker.h"
 
 #include <errno.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DarwinErrno.h"
-#include "DarwinFiles.h"
-#include "PathOwnership.h"
-#include "UnfollowedItem.h"
+#include "foundation/PathOwnership.h"
+#include "foundation/UnfollowedItem.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/DarwinFiles.h"
 
 namespace {
 

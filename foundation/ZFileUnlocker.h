@@ -10,7 +10,7 @@
 // the end of its path.
 #pragma once
 
-#include "Files.h"
+#include "platform/files/Files.h"
 
 // The privileged helper's requests the unlocker uses (HelperClient.h has
 // them under these signatures). Statuses are 0 or an errno value; deferred

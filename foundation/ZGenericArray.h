@@ -5,7 +5,7 @@
 #include <new>
 #include <type_traits>
 
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 template <class T>
 class ZGenericArray : public ZArray {

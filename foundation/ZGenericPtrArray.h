@@ -1,8 +1,8 @@
 // Typed pointer array: ZGenericPtrArray<T*> stores T pointers in a ZPtrArray.
 #pragma once
 
-#include "ZPtrArray.h"
-#include "ZPtrArrayIterator.h"
+#include "foundation/ZPtrArray.h"
+#include "foundation/ZPtrArrayIterator.h"
 
 template <class P>
 class ZGenericPtrArray;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ZGenericArray.h"
+#include "foundation/ZGenericArray.h"
 
 template <class T>
 class ZGenericScalarArray : public ZGenericArray<T> {

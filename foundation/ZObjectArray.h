@@ -2,7 +2,7 @@
 // owner calls DeleteAll before it lets the array go.
 #pragma once
 
-#include "ZGenericPtrArray.h"
+#include "foundation/ZGenericPtrArray.h"
 
 template <class T>
 class ZObjectArray : public ZGenericPtrArray<T*> {

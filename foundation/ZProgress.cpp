@@ -1,4 +1,4 @@
-#include "ZProgress.h"
+#include "foundation/ZProgress.h"
 
 ZProgress::~ZProgress() = default;
 

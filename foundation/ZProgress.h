@@ -4,7 +4,7 @@
 // the operation, which returns that status to its own caller.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZProgress {
  public:

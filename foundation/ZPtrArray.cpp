@@ -1,4 +1,4 @@
-#include "ZPtrArray.h"
+#include "foundation/ZPtrArray.h"
 
 ZPtrArray::~ZPtrArray() {}
 

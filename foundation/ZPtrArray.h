@@ -2,7 +2,7 @@
 // nothing they point to.
 #pragma once
 
-#include "ZGenericScalarArray.h"
+#include "foundation/ZGenericScalarArray.h"
 
 // Opaque element type: typed arrays convert their own pointers to and from it.
 struct ZPtrArrayItem;

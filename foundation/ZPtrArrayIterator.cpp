@@ -1,4 +1,4 @@
-#include "ZPtrArrayIterator.h"
+#include "foundation/ZPtrArrayIterator.h"
 
 ZPtrArrayItem* ZPtrArrayIterator::NextValue() {
   ZPtrArrayItem* value = nullptr;

@@ -2,7 +2,7 @@
 // stored null cannot be told from the end.
 #pragma once
 
-#include "ZPtrArray.h"
+#include "foundation/ZPtrArray.h"
 
 class ZPtrArrayIterator : public ZArray::Iterator {
  public:

@@ -1,6 +1,6 @@
-#include "ZResFileContext.h"
+#include "foundation/ZResFileContext.h"
 
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
 
 ZResFileContext::ZResFileContext(SInt16 refNum) : fSavedResFile(CurResFile()) {
   if (refNum != 0) UseResFile(refNum);

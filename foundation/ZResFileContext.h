@@ -2,7 +2,7 @@
 // current again when the scope ends.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZResFileContext {
  public:

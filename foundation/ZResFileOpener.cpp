@@ -1,4 +1,4 @@
-#include "ZResFileOpener.h"
+#include "foundation/ZResFileOpener.h"
 
 ZResFileOpener::ZResFileOpener(const char* path, SInt8 permission)
     : ZResFileOpener(path, kResFileResourceFork, permission) {}

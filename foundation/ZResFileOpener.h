@@ -6,8 +6,8 @@
 // FSSpec and FSRef forms come with the File Manager.
 #pragma once
 
-#include "ResourceManager.h"
-#include "ToolboxTypes.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZResFileOpener {
  public:

@@ -1,4 +1,4 @@
-#include "ZSharedObjArray.h"
+#include "foundation/ZSharedObjArray.h"
 
 ZSharedObjArray::ZSharedObjArray(UInt32 growthStep, UInt32 flags) { Init(sizeof(ZPtrArrayItem*), growthStep, flags); }
 

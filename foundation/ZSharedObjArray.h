@@ -3,8 +3,8 @@
 // destruction. Move, Swap, the sorts and CopyIn move pointers as they are.
 #pragma once
 
-#include "ZGenericPtrArray.h"
-#include "ZSharedObject.h"
+#include "foundation/ZGenericPtrArray.h"
+#include "foundation/ZSharedObject.h"
 
 class ZSharedObjArray : public ZGenericPtrArray<ZSharedObject*> {
  public:

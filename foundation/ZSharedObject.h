@@ -5,7 +5,7 @@
 // count at 1 destroys the object.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZSharedObject {
  public:

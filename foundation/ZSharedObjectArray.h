@@ -1,7 +1,7 @@
 // Typed retaining pointer array; T derives from ZSharedObject.
 #pragma once
 
-#include "ZSharedObjArray.h"
+#include "foundation/ZSharedObjArray.h"
 
 template <class T>
 class ZSharedObjectArray : public ZSharedObjArray {

@@ -1,4 +1,4 @@
-#include "ZSortedArray.h"
+#include "foundation/ZSortedArray.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // SetAt store where they are told and can break the order.
 #pragma once
 
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 // comparison (key, element, user data): negative when the key sorts first.
 typedef SInt32 (*ZSortedArrayComparison)(const void* key, const void* element, void* userData);

@@ -1,10 +1,10 @@
-#include "ZStringArray.h"
+#include "foundation/ZStringArray.h"
 
 #include <cstring>
 #include <new>
 
-#include "PascalStrings.h"
-#include "TextUtilities.h"
+#include "foundation/PascalStrings.h"
+#include "platform/text/TextUtilities.h"
 
 ZStringArray::ZStringArray(UInt8 maximumLength, UInt32 growthStep, UInt32 flags) {
   Init(UInt32(maximumLength) + 1, growthStep, flags);

@@ -2,7 +2,7 @@
 // each element is the length byte plus room for the maximum.
 #pragma once
 
-#include "ZArray.h"
+#include "foundation/ZArray.h"
 
 class ZStringArray : public ZArray {
  public:

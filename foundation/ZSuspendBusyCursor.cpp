@@ -1,6 +1,6 @@
-#include "ZSuspendBusyCursor.h"
+#include "foundation/ZSuspendBusyCursor.h"
 
-#include "Clock.h"
+#include "platform/toolbox/Clock.h"
 
 ZSuspendBusyCursor::ZSuspendBusyCursor() { InitCursor(); }
 

@@ -3,7 +3,7 @@
 // start delay again.
 #pragma once
 
-#include "ZBusyCursorBase.h"
+#include "foundation/ZBusyCursorBase.h"
 
 class ZSuspendBusyCursor : public ZBusyCursorBase {
  public:

@@ -25,7 +25,7 @@ echo "== The suite installed under the platform root $HALVIK_ROOT"
 "$src/scripts/install-suite.sh" "$build" "$HALVIK_ROOT" || exit 1
 
 echo "== The sample disk: $image"
-"$build/platform/sampledisk/make-sample-disk" "$image" || exit 1
+"$build/tools/sampledisk/make-sample-disk" "$image" || exit 1
 
 echo "== The disk attached and its volumes mounted"
 attached=$("$hdiutil" attach "$image") || exit 1

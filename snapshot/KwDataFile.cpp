@@ -1,11 +1,11 @@
-#include "KwDataFile.h"
+#include "snapshot/KwDataFile.h"
 
 #include <cstring>
 #include <new>
 
-#include "KwTransfers.h"
-#include "PathOwnership.h"
-#include "UserLookups.h"
+#include "foundation/PathOwnership.h"
+#include "foundation/UserLookups.h"
+#include "snapshot/KwTransfers.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // does nothing or answers -1. Building an object never touches the disk.
 #pragma once
 
-#include "FilesParamBlocks.h"
-#include "ZFSFile.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "volumes/hfs/ZFSFile.h"
 
 class KwDataFile {
  public:

@@ -3,8 +3,8 @@
 // cannot use the volume's catalog.
 #pragma once
 
-#include "BigEndian.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct KwExtent {
   static constexpr UInt32 kSize = 8;

@@ -1,10 +1,10 @@
-#include "KwIndexFile.h"
+#include "snapshot/KwIndexFile.h"
 
-#include "Clock.h"
-#include "KwSectorRun.h"
-#include "KwTransfers.h"
-#include "ScriptManager.h"
-#include "ZVolume.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/KwSectorRun.h"
+#include "snapshot/KwTransfers.h"
+#include "volumes/hfs/ZVolume.h"
 
 namespace {
 

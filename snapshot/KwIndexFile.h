@@ -5,8 +5,8 @@
 // than a day old, so that the other file always holds an older snapshot).
 #pragma once
 
-#include "KwDataFile.h"
-#include "KwIndexHeader.h"
+#include "snapshot/KwDataFile.h"
+#include "snapshot/KwIndexHeader.h"
 
 class ZVolume;
 

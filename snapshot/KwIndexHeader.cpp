@@ -1,4 +1,4 @@
-#include "KwIndexHeader.h"
+#include "snapshot/KwIndexHeader.h"
 
 #include <cstring>
 

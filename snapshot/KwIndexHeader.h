@@ -4,8 +4,8 @@
 // are seconds since 1904 in local time.
 #pragma once
 
-#include "BigEndian.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class KwIndexHeader {
  public:

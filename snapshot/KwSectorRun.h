@@ -3,8 +3,8 @@
 // first sector is 0 was never saved.
 #pragma once
 
-#include "BigEndian.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // A sector number as the files' 32-bit fields hold it. One past 32 bits
 // (disks over 2 TiB) is 0, "not known": cut to 32 bits it would name the

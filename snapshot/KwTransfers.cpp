@@ -1,4 +1,4 @@
-#include "KwTransfers.h"
+#include "snapshot/KwTransfers.h"
 
 OSErr KwReadFully(ZIO* io, void* buffer, UInt32 count, UInt32* outCount) {
   UInt8* bytes = static_cast<UInt8*>(buffer);

@@ -3,7 +3,7 @@
 // or a run went through completely.
 #pragma once
 
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 // Reads until `count` bytes arrived or the store ends. eofErr when it ended
 // first (*outCount says how far it got), else the store's error or 0.

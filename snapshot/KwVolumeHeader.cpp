@@ -1,4 +1,4 @@
-#include "KwVolumeHeader.h"
+#include "snapshot/KwVolumeHeader.h"
 
 #include <algorithm>
 #include <cstring>

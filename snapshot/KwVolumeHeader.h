@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "KwExtent.h"
-#include "KwSectorRun.h"
+#include "snapshot/KwExtent.h"
+#include "snapshot/KwSectorRun.h"
 
 // The run fields of the header, by byte offset.
 enum KwRun : UInt32 {

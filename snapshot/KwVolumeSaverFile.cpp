@@ -1,21 +1,21 @@
-#include "KwVolumeSaverFile.h"
+#include "snapshot/KwVolumeSaverFile.h"
 
 #include <vector>
 
-#include "CatalogLookups.h"
-#include "Clock.h"
-#include "ExtentLists.h"
-#include "ExtentsLookups.h"
-#include "Files.h"
-#include "KwTransfers.h"
-#include "MemoryManager.h"
-#include "ScriptManager.h"
-#include "UnicodeNames.h"
-#include "ZBasicDevice.h"
-#include "ZBasicDeviceList.h"
-#include "ZBasicPartition.h"
-#include "ZIOBTree.h"
-#include "ZMacFsVolume.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZBasicPartition.h"
+#include "foundation/UnicodeNames.h"
+#include "platform/files/Files.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "snapshot/KwTransfers.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 

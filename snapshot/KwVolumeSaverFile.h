@@ -10,8 +10,8 @@
 // themselves.
 #pragma once
 
-#include "KwDataFile.h"
-#include "KwVolumeHeader.h"
+#include "snapshot/KwDataFile.h"
+#include "snapshot/KwVolumeHeader.h"
 
 class ZBasicDevice;
 class ZBasicDeviceList;

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <memory>
 
-#include "BTreeFormat.h"
-#include "BitMaps.h"
-#include "Clock.h"
-#include "FilesParamBlocks.h"
-#include "KwTransfers.h"
-#include "KwVolumeSaverFile.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "ZIOBTree.h"
-#include "ZMacFsVolume.h"
+#include "foundation/BitMaps.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "snapshot/KwTransfers.h"
+#include "snapshot/KwVolumeSaverFile.h"
+#include "storage/btree/BTreeFormat.h"
+#include "storage/btree/ZIOBTree.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 

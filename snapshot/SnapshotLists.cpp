@@ -1,19 +1,19 @@
-#include "SnapshotLists.h"
+#include "snapshot/SnapshotLists.h"
 
 #include <cstring>
 #include <memory>
 
-#include "FilesParamBlocks.h"
-#include "MountedVolumeIterator.h"
-#include "PascalStrings.h"
-#include "VolumeSnapshot.h"
-#include "ZATABasicDevice.h"
-#include "ZDiskImageBasicDevice.h"
-#include "ZFireWireBasicDevice.h"
-#include "ZMacFsVolume.h"
-#include "ZPartitionDriver.h"
-#include "ZSCSIBasicDevice.h"
-#include "ZUSBBasicDevice.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/ZATABasicDevice.h"
+#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/ZFireWireBasicDevice.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZSCSIBasicDevice.h"
+#include "devices/ZUSBBasicDevice.h"
+#include "foundation/PascalStrings.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "snapshot/VolumeSnapshot.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 

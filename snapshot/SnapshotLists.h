@@ -4,8 +4,8 @@
 // snapshot per chosen volume.
 #pragma once
 
-#include "ZBasicDeviceList.h"
-#include "ZSharedObjectArray.h"
+#include "devices/ZBasicDeviceList.h"
+#include "foundation/ZSharedObjectArray.h"
 
 class ZMacFsVolume;
 

@@ -1,4 +1,4 @@
-#include "SnapshotLog.h"
+#include "snapshot/SnapshotLog.h"
 
 #include <syslog.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 enum SnapshotLogMode : int {
   kSnapshotLogNotOpened = 0,

@@ -1,4 +1,4 @@
-#include "SnapwardenTool.h"
+#include "snapshot/SnapwardenTool.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -12,14 +12,14 @@
 #include <cstring>
 #include <memory>
 
-#include "BigEndian.h"
-#include "Clock.h"
-#include "PlatformRoot.h"
-#include "PosixSeam.h"
-#include "PrivateFsClient.h"
-#include "SnapshotLists.h"
-#include "SnapshotLog.h"
-#include "ZMacFsVolume.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "snapshot/SnapshotLists.h"
+#include "snapshot/SnapshotLog.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "VolumeSnapshot.h"
+#include "snapshot/VolumeSnapshot.h"
 
 #include <cstring>
 #include <new>
 
-#include "Clock.h"
-#include "Files.h"
-#include "SnapshotLog.h"
-#include "ZHFSPlusVolume.h"
-#include "ZHFSVolume.h"
-#include "ZMacFsVolume.h"
+#include "platform/files/Files.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/SnapshotLog.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/ZHFSVolume.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 const unsigned char kKwIndexFileName[] = "\x0FHalvik KW Index";
 const unsigned char kKwVolumeFileName[] = "\x10Halvik KW Volume";

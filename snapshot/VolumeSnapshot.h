@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "KwIndexFile.h"
-#include "KwVolumeSaverFile.h"
+#include "snapshot/KwIndexFile.h"
+#include "snapshot/KwVolumeSaverFile.h"
 
 class ZBasicDeviceList;
 class ZHFSPlusVolume;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
-#include "VolumeSnapshot.h"
-#include "ZBasicDevice.h"
-#include "ZBlockDeviceIO.h"
-#include "ZHFSPlusVolume.h"
-#include "ZHFSVolume.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBlockDeviceIO.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "snapshot/VolumeSnapshot.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/ZHFSVolume.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "ForkUtilities.h"
-#include "TestSupport.h"
-#include "VolumeUtilities.h"
+#include "appframework/ForkUtilities.h"
+#include "appframework/VolumeUtilities.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HelperClient.h"
+#include "devices/privileged/HelperClient.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,12 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "BigEndian.h"
-#include "DarwinErrno.h"
-#include "HelperWire.h"
-#include "PlatformRoot.h"
-#include "PosixRoute.h"
-#include "PosixSeam.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixRoute.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // Callers take any non-zero status as failure and map it with ErrnoToOSErr.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct HelperRequest {
   SInt32 code;

@@ -1,16 +1,16 @@
-#include "InstallationCheck.h"
+#include "devices/privileged/InstallationCheck.h"
 
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "Alerts.h"
-#include "HelperWire.h"
-#include "MemoryManager.h"
-#include "PlatformRoot.h"
-#include "PosixSeam.h"
-#include "ResourceManager.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/Alerts.h"
 
 namespace {
 

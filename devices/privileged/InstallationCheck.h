@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 constexpr const char* kPrivateFsExtensionExecutable = "/System/Library/Extensions/vekfs.kext/Contents/MacOS/vekfs";
 constexpr SInt16 kMissingComponentsStrings = 19500;

@@ -1,4 +1,4 @@
-#include "PrivateFsClient.h"
+#include "devices/privileged/PrivateFsClient.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,15 +11,15 @@
 #include <cstring>
 #include <string>
 
-#include "DarwinErrno.h"
-#include "DiskNamespace.h"
-#include "DiskTable.h"
-#include "ErrnoToOSErr.h"
-#include "HelperClient.h"
-#include "MountTable.h"
-#include "PlatformRoot.h"
-#include "PosixSeam.h"
-#include "PrivateFsFolder.h"
+#include "devices/privileged/HelperClient.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/MountTable.h"
+#include "platform/disks/PrivateFsFolder.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // The folder as the suite names it.
 constexpr const char* kPrivateFsFolder = "/.com_calverin_vekfs_private";

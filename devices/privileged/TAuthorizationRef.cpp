@@ -1,10 +1,10 @@
-#include "TAuthorizationRef.h"
+#include "devices/privileged/TAuthorizationRef.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "AdminPolicy.h"
+#include "platform/system/AdminPolicy.h"
 
 TAuthorizationRef::TAuthorizationRef() : fRef(nullptr) {
   if (AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &fRef) != errAuthorizationSuccess)

@@ -2,7 +2,7 @@
 // whether the user is an administrator.
 #pragma once
 
-#include "Authorization.h"
+#include "platform/system/Authorization.h"
 
 class TAuthorizationRef {
  public:

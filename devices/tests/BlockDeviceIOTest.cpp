@@ -7,13 +7,13 @@
 #include <random>
 #include <set>
 
-#include "DeviceTestSupport.h"
-#include "IOKitLib.h"
-#include "MemoryManager.h"
-#include "ZBlockDeviceIORef.h"
-#include "ZDiskDriverIO.h"
-#include "ZDiskImageDeviceIO.h"
-#include "ZPartitionDriver.h"
+#include "devices/ZBlockDeviceIORef.h"
+#include "devices/ZDiskDriverIO.h"
+#include "devices/ZDiskImageDeviceIO.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CopyObjectTree.h"
-#include "TestVolumes.h"
+#include "devices/CopyObjectTree.h"
+#include "devices/tests/TestVolumes.h"
 
 namespace {
 

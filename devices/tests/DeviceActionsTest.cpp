@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "ApplePartitionMapBuilder.h"
-#include "Clock.h"
-#include "DeviceTestSupport.h"
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "VolumeID.h"
-#include "ZBasicPartition.h"
-#include "ZPartitionDriver.h"
-#include "ZPartitionVolume.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZPartitionVolume.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 

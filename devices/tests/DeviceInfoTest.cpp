@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "DeviceInfo.h"
-#include "DiskNamespace.h"
-#include "TestSupport.h"
+#include "devices/DeviceInfo.h"
+#include "platform/disks/DiskNamespace.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

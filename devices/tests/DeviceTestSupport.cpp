@@ -1,18 +1,18 @@
-#include "DeviceTestSupport.h"
+#include "devices/tests/DeviceTestSupport.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
 
-#include "DeviceInfo.h"
-#include "DiskArbitration.h"
-#include "VolumeList.h"
-#include "DiskNamespace.h"
-#include "IOKitLib.h"
-#include "PrivateFsClient.h"
-#include "ZBasicDeviceList.h"
-#include "ZDiskImageBasicDevice.h"
+#include "devices/DeviceInfo.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/files/VolumeList.h"
 
 namespace devicetest {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "FileVolume.h"
-#include "TestSupport.h"
-#include "ZBasicDevice.h"
+#include "devices/ZBasicDevice.h"
+#include "platform/files/FileVolume.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace devicetest {
 

@@ -8,18 +8,18 @@
 #include <map>
 #include <set>
 
-#include "ApplePartitionMapBuilder.h"
-#include "DeviceTestSupport.h"
-#include "DiskNamespace.h"
-#include "IOKitLib.h"
-#include "TextUtilities.h"
-#include "ZATABasicDevice.h"
-#include "ZBasicDeviceList.h"
-#include "ZBasicPartition.h"
-#include "ZDiskImageBasicDevice.h"
-#include "ZFireWireBasicDevice.h"
-#include "ZSCSIBasicDevice.h"
-#include "ZUSBBasicDevice.h"
+#include "devices/ZATABasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/ZFireWireBasicDevice.h"
+#include "devices/ZSCSIBasicDevice.h"
+#include "devices/ZUSBBasicDevice.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/text/TextUtilities.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 

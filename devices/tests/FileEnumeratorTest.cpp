@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "TestVolumes.h"
-#include "VolumeFormatCodes.h"
-#include "ZCarbonFileEnumerator.h"
+#include "devices/VolumeFormatCodes.h"
+#include "devices/ZCarbonFileEnumerator.h"
+#include "devices/tests/TestVolumes.h"
 
 namespace {
 

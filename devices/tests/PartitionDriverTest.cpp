@@ -8,15 +8,15 @@
 #include <cstring>
 #include <random>
 
-#include "ApplePartitionMapBuilder.h"
-#include "BigEndian.h"
-#include "Clock.h"
-#include "DeviceTestSupport.h"
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "VolumeID.h"
-#include "ZIO.h"
-#include "ZPartitionDriver.h"
+#include "devices/VolumeID.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
+#include "storage/io/ZIO.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include <tuple>
 #include <map>
 
-#include "ApplePartitionMapBuilder.h"
-#include "BigEndian.h"
-#include "DeviceTestSupport.h"
-#include "IOKitLib.h"
-#include "PartitionMapEntry.h"
-#include "ZATABasicDevice.h"
-#include "ZBasicDeviceList.h"
-#include "ZBasicPartition.h"
-#include "ZSCSIBasicDevice.h"
-#include "ZUSBBasicDevice.h"
+#include "devices/PartitionMapEntry.h"
+#include "devices/ZATABasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZSCSIBasicDevice.h"
+#include "devices/ZUSBBasicDevice.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "TestVolumes.h"
+#include "devices/tests/TestVolumes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace testvolumes {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "TestSupport.h"
+#include "platform/files/Files.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace testvolumes {
 

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <sstream>
 
-#include "ApplePartitionMapBuilder.h"
-#include "BigEndian.h"
-#include "DeviceTestSupport.h"
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "FilesParamBlocks.h"
-#include "IOKitLib.h"
-#include "MountedVolumeIterator.h"
-#include "VolumeID.h"
-#include "VolumeList.h"
-#include "ZBasicPartition.h"
-#include "ZPartitionDriver.h"
-#include "ZPartitionVolume.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/ZPartitionVolume.h"
+#include "devices/tests/DeviceTestSupport.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/files/VolumeList.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "TestSupport.h"
-#include "ZFileIO.h"
+#include "devices/ZFileIO.h"
+#include "platform/files/Files.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

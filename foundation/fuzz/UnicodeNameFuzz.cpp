@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "UnicodeStrings.h"
-#include "UnicodeUTF8.h"
+#include "foundation/UnicodeStrings.h"
+#include "foundation/UnicodeUTF8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "BitMaps.h"
+#include "foundation/BitMaps.h"
 
 namespace {
 

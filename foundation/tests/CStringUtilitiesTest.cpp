@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
 
 TEST(CStringUtilities, ConcatAndAppend) {
   char buffer[64] = "old";

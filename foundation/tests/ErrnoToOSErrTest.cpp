@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "DarwinErrno.h"
-#include "ErrnoToOSErr.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "platform/posix/DarwinErrno.h"
 
 TEST(ErrnoToOSErr, EveryValueOfTheTable) {
   using namespace darwin;

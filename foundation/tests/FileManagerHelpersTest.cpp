@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "AliasFileWriter.h"
-#include "AliasFiles.h"
-#include "Clock.h"
-#include "FileSpecHelpers.h"
-#include "FinderInfoHelpers.h"
-#include "FolderScans.h"
-#include "ForkHelpers.h"
-#include "ResourceFileSpecs.h"
-#include "TestSupport.h"
+#include "foundation/AliasFileWriter.h"
+#include "foundation/FileSpecHelpers.h"
+#include "foundation/FinderInfoHelpers.h"
+#include "foundation/FolderScans.h"
+#include "foundation/ForkHelpers.h"
+#include "platform/resources/AliasFiles.h"
+#include "platform/resources/ResourceFileSpecs.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Gestalt.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MemoryManager.h"
 
 TEST(MemoryBlocks, FillClearAndCompareAtAnyAlignment) {
   std::vector<UInt8> buf(200, 0xAA);

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "MemoryManager.h"
-#include "NumberFormatting.h"
-#include "PascalStrings.h"
-#include "ResourceManager.h"
-#include "TestSupport.h"
-#include "TextUtilities.h"
+#include "foundation/NumberFormatting.h"
+#include "foundation/PascalStrings.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/text/TextUtilities.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

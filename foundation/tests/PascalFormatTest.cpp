@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "PascalStrings.h"
-#include "TextUtilities.h"
+#include "foundation/PascalStrings.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 

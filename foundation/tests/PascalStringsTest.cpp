@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "DarwinErrno.h"
-#include "DarwinFiles.h"
-#include "Files.h"
-#include "FsctlSyscall.h"
-#include "PathOwnership.h"
-#include "TestSupport.h"
-#include "ZFileUnlocker.h"
+#include "foundation/FsctlSyscall.h"
+#include "foundation/PathOwnership.h"
+#include "foundation/ZFileUnlocker.h"
+#include "platform/files/Files.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/DarwinFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "DarwinErrno.h"
-#include "PosixServiceTable.h"
-#include "TestSupport.h"
+#include "foundation/PosixServiceTable.h"
+#include "platform/posix/DarwinErrno.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

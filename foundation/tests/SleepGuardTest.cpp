@@ -3,8 +3,8 @@
 #include <array>
 #include <functional>
 
-#include "SleepGuard.h"
-#include "TestSupport.h"
+#include "foundation/SleepGuard.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

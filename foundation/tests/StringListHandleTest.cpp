@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
-#include "PascalStrings.h"
+#include "foundation/PascalStrings.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Alerts.h"
-#include "BigEndian.h"
-#include "EventModifiers.h"
-#include "Gestalt.h"
-#include "MemoryManager.h"
-#include "PowerManagement.h"
-#include "ResourceManager.h"
-#include "SystemQueries.h"
-#include "TestSupport.h"
+#include "foundation/SystemQueries.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/system/PowerManagement.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/EventModifiers.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

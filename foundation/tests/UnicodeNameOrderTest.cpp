@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "TestSupport.h"
-#include "UnicodeStrings.h"
-#include "UTFConversion.h"
+#include "foundation/UnicodeStrings.h"
+#include "platform/text/UTFConversion.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UnicodeNames.h"
+#include "foundation/UnicodeNames.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "Files.h"
-#include "ScriptManager.h"
-#include "TestSupport.h"
-#include "TextConverters.h"
+#include "foundation/TextConverters.h"
+#include "platform/files/Files.h"
+#include "platform/text/ScriptManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

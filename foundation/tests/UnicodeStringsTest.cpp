@@ -1,4 +1,4 @@
-#include "UnicodeStrings.h"
+#include "foundation/UnicodeStrings.h"
 
 #include <gtest/gtest.h>
 

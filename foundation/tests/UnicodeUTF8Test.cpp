@@ -1,4 +1,4 @@
-#include "UnicodeUTF8.h"
+#include "foundation/UnicodeUTF8.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "TestSupport.h"
-#include "UserLookups.h"
+#include "foundation/UserLookups.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

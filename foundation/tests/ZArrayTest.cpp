@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "MemoryManager.h"
-#include "ZArray.h"
-#include "ZArrayLocker.h"
+#include "foundation/ZArray.h"
+#include "foundation/ZArrayLocker.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "Clock.h"
-#include "Mouse.h"
-#include "ResourceManager.h"
-#include "TestSupport.h"
-#include "WindowHitModel.h"
-#include "ZBusyCursor.h"
-#include "ZBusyCursorProgress.h"
-#include "ZSuspendBusyCursor.h"
+#include "foundation/ZBusyCursor.h"
+#include "foundation/ZBusyCursorProgress.h"
+#include "foundation/ZSuspendBusyCursor.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/Mouse.h"
+#include "platform/ui/WindowHitModel.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

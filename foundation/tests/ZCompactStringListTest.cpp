@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "MemoryManager.h"
-#include "ZArrayLocker.h"
-#include "ZCompactStringList.h"
+#include "foundation/ZArrayLocker.h"
+#include "foundation/ZCompactStringList.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 std::vector<UInt8> Pascal(const std::string& s) {

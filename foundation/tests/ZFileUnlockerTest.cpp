@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "DarwinErrno.h"
-#include "DarwinFiles.h"
-#include "TestSupport.h"
-#include "ZFileUnlocker.h"
+#include "foundation/ZFileUnlocker.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/DarwinFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

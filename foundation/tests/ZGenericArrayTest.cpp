@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "ZGenericArray.h"
-#include "ZGenericPtrArray.h"
-#include "ZObjectArray.h"
-#include "ZPtrArrayIterator.h"
+#include "foundation/ZGenericArray.h"
+#include "foundation/ZGenericPtrArray.h"
+#include "foundation/ZObjectArray.h"
+#include "foundation/ZPtrArrayIterator.h"
 
 namespace {
 struct Rec {

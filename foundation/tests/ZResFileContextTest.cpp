@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ResourceManager.h"
-#include "TestSupport.h"
-#include "ZResFileContext.h"
+#include "foundation/ZResFileContext.h"
+#include "platform/resources/ResourceManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ResourceManager.h"
-#include "TestSupport.h"
-#include "ZResFileOpener.h"
+#include "foundation/ZResFileOpener.h"
+#include "platform/resources/ResourceManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "ZSharedObjArray.h"
-#include "ZSharedObjectArray.h"
+#include "foundation/ZSharedObjArray.h"
+#include "foundation/ZSharedObjectArray.h"
 
 namespace {
 struct Probe : ZSharedObject {

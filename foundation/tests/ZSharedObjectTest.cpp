@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ZSharedObject.h"
+#include "foundation/ZSharedObject.h"
 
 namespace {
 struct Probe : ZSharedObject {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ZSortedArray.h"
+#include "foundation/ZSortedArray.h"
 
 namespace {
 struct Entry {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TextUtilities.h"
-#include "ZStringArray.h"
+#include "foundation/ZStringArray.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s) + 1, s[0]); }

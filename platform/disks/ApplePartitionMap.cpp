@@ -1,8 +1,8 @@
-#include "ApplePartitionMap.h"
+#include "platform/disks/ApplePartitionMap.h"
 
 #include <cstring>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

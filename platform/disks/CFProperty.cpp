@@ -1,4 +1,4 @@
-#include "CFProperty.h"
+#include "platform/disks/CFProperty.h"
 
 #include <climits>
 #include <cstring>

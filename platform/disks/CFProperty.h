@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "CFBase.h"
-#include "CFString.h"
+#include "platform/text/CFBase.h"
+#include "platform/text/CFString.h"
 
 typedef unsigned long CFTypeID;
 typedef const struct __CFNumber* CFNumberRef;

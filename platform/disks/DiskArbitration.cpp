@@ -1,4 +1,4 @@
-#include "DiskArbitration.h"
+#include "platform/disks/DiskArbitration.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <fstream>
 
-#include "DiskNamespace.h"
-#include "DiskTable.h"
-#include "HFSSpecialForks.h"
-#include "MountedVolumeLock.h"
-#include "PlatformRoot.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/HFSSpecialForks.h"
+#include "platform/disks/MountedVolumeLock.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "DiskImageDeviceProvider.h"
+#include "platform/disks/DiskImageDeviceProvider.h"
 
-#include "DiskMediaDescription.h"
-#include "DiskNamespace.h"
+#include "platform/disks/DiskMediaDescription.h"
+#include "platform/disks/DiskNamespace.h"
 
 IORegistryNode DiskImageDeviceProvider::ImageDevice(const DiskRecord& disk, const std::string& key) {
   IORegistryNode device(key, IOClassChain("IODiskImageDevice"));

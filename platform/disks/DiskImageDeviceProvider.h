@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "DiskTable.h"
-#include "IORegistryNode.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/IORegistryNode.h"
 
 class DiskImageDeviceProvider {
  public:

@@ -1,6 +1,6 @@
-#include "DiskMediaDescription.h"
+#include "platform/disks/DiskMediaDescription.h"
 
-#include "DiskNamespace.h"
+#include "platform/disks/DiskNamespace.h"
 
 IORegistryNode DiskMediaDescription::WholeMedia(const DiskRecord& disk) {
   IORegistryNode whole("media", IOClassChain("IOMedia"));

@@ -3,8 +3,8 @@
 // scheme entry with one medium per map entry.
 #pragma once
 
-#include "DiskTable.h"
-#include "IORegistryNode.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/IORegistryNode.h"
 
 class DiskMediaDescription {
  public:

@@ -1,4 +1,4 @@
-#include "DiskNamespace.h"
+#include "platform/disks/DiskNamespace.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "MountedVolumeLock.h"
+#include "platform/disks/MountedVolumeLock.h"
 
 namespace {
 

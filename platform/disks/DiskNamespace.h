@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplePartitionMap.h"
-#include "DiskTable.h"
+#include "platform/disks/ApplePartitionMap.h"
+#include "platform/disks/DiskTable.h"
 
 // A resolved node: the backing and the window of it the node shows.
 struct DiskNode {

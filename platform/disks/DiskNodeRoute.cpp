@@ -1,4 +1,4 @@
-#include "DiskNodeRoute.h"
+#include "platform/disks/DiskNodeRoute.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -2,9 +2,9 @@
 // "/dev/rdiskN...").
 #pragma once
 
-#include "DiskNamespace.h"
-#include "MappedDescriptorTable.h"
-#include "PosixRoute.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/MappedDescriptorTable.h"
+#include "platform/posix/PosixRoute.h"
 
 class DiskNodeRoute : public seam::Route {
  public:

@@ -1,7 +1,7 @@
 // Installs the disk layer's seam routes in every program that links the
 // layer: the build forces this file in through its anchor symbol.
-#include "DiskNodeRoute.h"
-#include "PrivateFsRoute.h"
+#include "platform/disks/DiskNodeRoute.h"
+#include "platform/disks/PrivateFsRoute.h"
 
 extern "C" {
 int halvik_disk_routes_anchor = 0;

@@ -1,4 +1,4 @@
-#include "DiskTable.h"
+#include "platform/disks/DiskTable.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "DiskTableWatch.h"
+#include "platform/disks/DiskTableWatch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DiskTable.h"
+#include "platform/disks/DiskTable.h"
 
 DiskTableWatch::~DiskTableWatch() {
   if (fHeld >= 0) ::close(fHeld);

@@ -1,12 +1,12 @@
-#include "FixtureDeviceProvider.h"
+#include "platform/disks/FixtureDeviceProvider.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "DiskMediaDescription.h"
-#include "DiskNamespace.h"
+#include "platform/disks/DiskMediaDescription.h"
+#include "platform/disks/DiskNamespace.h"
 
 namespace {
 

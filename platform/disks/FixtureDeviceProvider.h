@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "IORegistryNode.h"
+#include "platform/disks/IORegistryNode.h"
 
 class FixtureDeviceProvider {
  public:

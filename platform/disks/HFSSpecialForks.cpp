@@ -1,12 +1,12 @@
-#include "HFSSpecialForks.h"
+#include "platform/disks/HFSSpecialForks.h"
 
 #include <errno.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "BigEndian.h"
-#include "UTFConversion.h"
+#include "platform/text/UTFConversion.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

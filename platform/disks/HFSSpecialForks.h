@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ApplePartitionMap.h"
+#include "platform/disks/ApplePartitionMap.h"
 
 struct ByteRun {
   uint64_t offset = 0;  // bytes from the volume's start

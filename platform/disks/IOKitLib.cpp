@@ -1,10 +1,10 @@
-#include "IOKitLib.h"
+#include "platform/disks/IOKitLib.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "IORegistryModel.h"
+#include "platform/disks/IORegistryModel.h"
 
 struct __CFDictionary : __CFType {
   std::string className;  // a matching dictionary: entries conforming to it

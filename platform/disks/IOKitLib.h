@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "CFProperty.h"
-#include "ToolboxTypes.h"
+#include "platform/disks/CFProperty.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef UInt32 mach_port_t;
 typedef SInt32 kern_return_t;

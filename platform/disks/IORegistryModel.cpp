@@ -1,12 +1,12 @@
-#include "IORegistryModel.h"
+#include "platform/disks/IORegistryModel.h"
 
 #include <algorithm>
 #include <set>
 
-#include "DiskImageDeviceProvider.h"
-#include "DiskTable.h"
-#include "FixtureDeviceProvider.h"
-#include "SysfsDeviceProvider.h"
+#include "platform/disks/DiskImageDeviceProvider.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/FixtureDeviceProvider.h"
+#include "platform/disks/SysfsDeviceProvider.h"
 
 IORegistryModel& IORegistryModel::Shared() {
   static IORegistryModel* model = new IORegistryModel;  // never destroyed: handles may be released at exit

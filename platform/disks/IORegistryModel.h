@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "DiskTableWatch.h"
-#include "IORegistryNode.h"
-#include "IOKitLib.h"
+#include "platform/disks/DiskTableWatch.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/disks/IORegistryNode.h"
 
 class IORegistryModel {
  public:

@@ -1,4 +1,4 @@
-#include "IORegistryNode.h"
+#include "platform/disks/IORegistryNode.h"
 
 std::vector<std::string> IOClassChain(const std::string& className) {
   static const std::map<std::string, std::vector<std::string>> kSupers = {

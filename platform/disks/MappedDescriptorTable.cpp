@@ -1,4 +1,4 @@
-#include "MappedDescriptorTable.h"
+#include "platform/disks/MappedDescriptorTable.h"
 
 #include <errno.h>
 #include <fcntl.h>

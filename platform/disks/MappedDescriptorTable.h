@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "HFSSpecialForks.h"
+#include "platform/disks/HFSSpecialForks.h"
 
 struct MappedDescriptor {
   enum class Kind { kWindow, kFork, kPassThrough };

@@ -1,4 +1,4 @@
-#include "MountTable.h"
+#include "platform/disks/MountTable.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "DiskNamespace.h"
-#include "DiskTable.h"
-#include "PlatformRoot.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

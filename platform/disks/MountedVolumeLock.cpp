@@ -1,4 +1,4 @@
-#include "MountedVolumeLock.h"
+#include "platform/disks/MountedVolumeLock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 
 #include <random>
 
-#include "BigEndian.h"
-#include "DiskTable.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PrivateFsFolder.h"
+#include "platform/disks/PrivateFsFolder.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "DiskTable.h"
-#include "PlatformRoot.h"
-#include "SystemActions.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/system/SystemActions.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PrivateFsRoute.h"
+#include "platform/disks/PrivateFsRoute.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "DiskNodeRoute.h"
-#include "PlatformRoot.h"
-#include "PrivateFsFolder.h"
+#include "platform/disks/DiskNodeRoute.h"
+#include "platform/disks/PrivateFsFolder.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

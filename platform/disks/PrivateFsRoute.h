@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "DiskNamespace.h"
-#include "MappedDescriptorTable.h"
-#include "PosixRoute.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/MappedDescriptorTable.h"
+#include "platform/posix/PosixRoute.h"
 
 class PrivateFsRoute : public seam::Route {
  public:

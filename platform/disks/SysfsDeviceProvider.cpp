@@ -1,4 +1,4 @@
-#include "SysfsDeviceProvider.h"
+#include "platform/disks/SysfsDeviceProvider.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "DiskImageDeviceProvider.h"
-#include "DiskMediaDescription.h"
-#include "DiskNamespace.h"
-#include "PlatformRoot.h"
+#include "platform/disks/DiskImageDeviceProvider.h"
+#include "platform/disks/DiskMediaDescription.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "IORegistryNode.h"
+#include "platform/disks/IORegistryNode.h"
 
 class SysfsDeviceProvider {
  public:

@@ -1,4 +1,4 @@
-#include "Aliases.h"
+#include "platform/files/Aliases.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "FileRefs.h"
-#include "Files.h"
-#include "MemoryManager.h"
-#include "UTFConversion.h"
-#include "VolumeList.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/VolumeList.h"
+#include "platform/text/UTFConversion.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // gives paramErr.
 #pragma once
 
-#include "FilesTypes.h"
+#include "platform/files/FilesTypes.h"
 
 struct AliasRecord;  // opaque: the handle's bytes are the record above
 typedef AliasRecord* AliasPtr;

@@ -1,4 +1,4 @@
-#include "AppleDouble.h"
+#include "platform/files/AppleDouble.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace appledouble {
 

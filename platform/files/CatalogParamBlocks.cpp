@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "Clock.h"
-#include "FileRefs.h"
-#include "Files.h"
-#include "SpecNames.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/SpecNames.h"
+#include "platform/toolbox/Clock.h"
 
 namespace {
 

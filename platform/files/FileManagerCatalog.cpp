@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
-#include "FileRefs.h"
-#include "Files.h"
-#include "ForkTable.h"
-#include "SpecNames.h"
-#include "VolumeList.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/ForkTable.h"
+#include "platform/files/SpecNames.h"
+#include "platform/files/VolumeList.h"
 
 struct OpaqueFSIterator {
   NodeRef container;

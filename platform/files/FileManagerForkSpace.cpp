@@ -2,9 +2,9 @@
 // write only check a request against their free space; the others reserve it.
 #include <algorithm>
 
-#include "FileRefs.h"
-#include "Files.h"
-#include "ForkTable.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/ForkTable.h"
 
 namespace {
 

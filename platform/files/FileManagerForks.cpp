@@ -3,9 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "FileRefs.h"
-#include "Files.h"
-#include "ForkTable.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/ForkTable.h"
 
 namespace {
 

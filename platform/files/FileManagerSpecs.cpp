@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "FileRefs.h"
-#include "Files.h"
-#include "SpecNames.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/SpecNames.h"
 
 namespace {
 

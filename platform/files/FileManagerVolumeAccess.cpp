@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "FileRefs.h"
-#include "Files.h"
-#include "GroupMembership.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/posix/GroupMembership.h"
 
 OSErr PBXGetVolInfoSync(XVolumeParamPtr pb) {
   HParamBlockRec h{};

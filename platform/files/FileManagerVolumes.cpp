@@ -1,12 +1,12 @@
 // Volume information and flushing.
 #include <cstring>
 
-#include "Clock.h"
-#include "FileRefs.h"
-#include "Files.h"
-#include "ForkTable.h"
-#include "SpecNames.h"
-#include "VolumeList.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/Files.h"
+#include "platform/files/ForkTable.h"
+#include "platform/files/SpecNames.h"
+#include "platform/files/VolumeList.h"
+#include "platform/toolbox/Clock.h"
 
 namespace {
 

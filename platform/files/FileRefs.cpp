@@ -1,11 +1,11 @@
-#include "FileRefs.h"
+#include "platform/files/FileRefs.h"
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "ForkTable.h"
-#include "SpecNames.h"
-#include "VolumeList.h"
+#include "platform/files/ForkTable.h"
+#include "platform/files/SpecNames.h"
+#include "platform/files/VolumeList.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 constexpr UInt32 kRefMarker = 0x48764652;  // "HvFR"

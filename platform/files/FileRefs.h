@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "FileVolume.h"
-#include "FilesTypes.h"
+#include "platform/files/FileVolume.h"
+#include "platform/files/FilesTypes.h"
 
 struct NodeRef {
   std::shared_ptr<FileVolume> volume;

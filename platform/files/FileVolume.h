@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FilesTypes.h"
-#include "ForkAccess.h"
+#include "platform/files/FilesTypes.h"
+#include "platform/files/ForkAccess.h"
 
 enum class ForkKind { kData, kResource };
 

@@ -7,8 +7,8 @@
 // live in its AppleDouble companion. A locked file is a file nobody may write.
 #pragma once
 
-#include "FilesParamBlocks.h"
-#include "FilesTypes.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/files/FilesTypes.h"
 
 // --- Identifiers -------------------------------------------------------
 

@@ -6,7 +6,7 @@
 // since 1904 (the older calls' convention); counts are 32-bit.
 #pragma once
 
-#include "FilesTypes.h"
+#include "platform/files/FilesTypes.h"
 
 #define HALVIK_PB_HEADER   \
   void* qLink;             \

@@ -1,7 +1,7 @@
-#include "FilesTypes.h"
+#include "platform/files/FilesTypes.h"
 
-#include "BigEndian.h"
-#include "Clock.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
 
 void UnpackFInfo(const UInt8 b[16], FInfo* info) {
   info->fdType = GetBE32(b);

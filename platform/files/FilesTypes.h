@@ -7,7 +7,7 @@
 // the Pack/Unpack functions convert between the two.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef SInt16 FSIORefNum;
 typedef unsigned long ByteCount;

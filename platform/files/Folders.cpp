@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "platform/files/Folders.h"
 
 #include <errno.h>
 #include <pwd.h>
@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "Files.h"
-#include "PlatformRoot.h"
-#include "VolumeList.h"
+#include "platform/files/Files.h"
+#include "platform/files/VolumeList.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // folder (".TemporaryItems") exist.
 #pragma once
 
-#include "FilesTypes.h"
+#include "platform/files/FilesTypes.h"
 
 // Volume selectors and domains.
 enum : FSVolumeRefNum {

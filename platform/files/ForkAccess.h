@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ForkAccess {
  public:

@@ -1,4 +1,4 @@
-#include "ForkTable.h"
+#include "platform/files/ForkTable.h"
 
 ForkTable& ForkTable::Instance() {
   static ForkTable* table = new ForkTable();

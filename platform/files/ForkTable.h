@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "FileRefs.h"
-#include "ForkAccess.h"
+#include "platform/files/FileRefs.h"
+#include "platform/files/ForkAccess.h"
 
 struct ForkControlBlock {
   FSIORefNum refNum = 0;

@@ -1,4 +1,4 @@
-#include "HostDataFork.h"
+#include "platform/files/HostDataFork.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "HostErrors.h"
+#include "platform/files/HostErrors.h"
 
 HostDataFork::~HostDataFork() { ::close(fFd); }
 

@@ -2,7 +2,7 @@
 // so it follows the file through renames and moves.
 #pragma once
 
-#include "ForkAccess.h"
+#include "platform/files/ForkAccess.h"
 
 class HostDataFork : public ForkAccess {
  public:

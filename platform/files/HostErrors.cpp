@@ -1,4 +1,4 @@
-#include "HostErrors.h"
+#include "platform/files/HostErrors.h"
 
 #include <errno.h>
 

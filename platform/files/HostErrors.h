@@ -1,7 +1,7 @@
 // Linux errno values of host file calls as File Manager results.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 OSErr HostErrnoToOSErr(int linuxErrno);
 // The same for AppleDouble companion calls: a damaged companion (EINVAL) is an I/O error.

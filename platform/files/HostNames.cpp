@@ -1,6 +1,6 @@
-#include "HostNames.h"
+#include "platform/files/HostNames.h"
 
-#include "UTFConversion.h"
+#include "platform/text/UTFConversion.h"
 
 namespace {
 constexpr size_t kMaxNameUnits = 255;

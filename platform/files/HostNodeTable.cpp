@@ -1,10 +1,10 @@
-#include "HostNodeTable.h"
+#include "platform/files/HostNodeTable.h"
 
 #include <sys/stat.h>
 
 #include <vector>
 
-#include "FilesTypes.h"
+#include "platform/files/FilesTypes.h"
 
 HostNodeTable::HostNodeTable(std::string mountPath, ino_t rootInode) : fMountPath(std::move(mountPath)) {
   fNodes[fsRtDirID] = Node{fsRtParID, std::string(), rootInode};

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class HostNodeTable {
  public:

@@ -1,7 +1,7 @@
-#include "HostResourceFork.h"
+#include "platform/files/HostResourceFork.h"
 
-#include "AppleDouble.h"
-#include "HostErrors.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/files/HostErrors.h"
 
 OSErr HostResourceFork::Read(UInt64 offset, size_t count, void* buffer, size_t* actual) {
   *actual = 0;

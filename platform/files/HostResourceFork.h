@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ForkAccess.h"
+#include "platform/files/ForkAccess.h"
 
 class HostResourceFork : public ForkAccess {
  public:

@@ -1,4 +1,4 @@
-#include "HostVolume.h"
+#include "platform/files/HostVolume.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AppleDouble.h"
-#include "BigEndian.h"
-#include "HostDataFork.h"
-#include "HostErrors.h"
-#include "HostNames.h"
-#include "HostResourceFork.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/files/HostDataFork.h"
+#include "platform/files/HostErrors.h"
+#include "platform/files/HostNames.h"
+#include "platform/files/HostResourceFork.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "FileVolume.h"
-#include "HostNodeTable.h"
+#include "platform/files/FileVolume.h"
+#include "platform/files/HostNodeTable.h"
 
 class HostVolume : public FileVolume {
  public:

@@ -1,11 +1,11 @@
-#include "SpecNames.h"
+#include "platform/files/SpecNames.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "TextEncodingConverter.h"
-#include "TextTables.h"
+#include "platform/text/TextEncodingConverter.h"
+#include "platform/text/TextTables.h"
 
 namespace {
 

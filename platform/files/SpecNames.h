@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 constexpr size_t kMaxSpecNameLength = 31;
 

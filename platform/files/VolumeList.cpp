@@ -1,4 +1,4 @@
-#include "VolumeList.h"
+#include "platform/files/VolumeList.h"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "HostVolume.h"
-#include "PlatformRoot.h"
+#include "platform/files/HostVolume.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "FileVolume.h"
+#include "platform/files/FileVolume.h"
 
 class VolumeList {
  public:

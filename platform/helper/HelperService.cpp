@@ -1,4 +1,4 @@
-#include "HelperService.h"
+#include "platform/helper/HelperService.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,16 +14,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AdminPolicy.h"
-#include "AppleDouble.h"
-#include "DarwinErrno.h"
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "GroupMembership.h"
-#include "PrivateFsFolder.h"
-#include "PrivateFsRoute.h"
-#include "SafePath.h"
-#include "SystemActions.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/PrivateFsFolder.h"
+#include "platform/disks/PrivateFsRoute.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/helper/SafePath.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/GroupMembership.h"
+#include "platform/system/AdminPolicy.h"
+#include "platform/system/SystemActions.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "HelperWire.h"
+#include "platform/helper/HelperWire.h"
 
 struct HelperReply {
   int32_t status = 0;

@@ -1,12 +1,12 @@
-#include "HelperWire.h"
+#include "platform/helper/HelperWire.h"
 
 #include <errno.h>
 #include <fcntl.h>
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "DarwinErrno.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

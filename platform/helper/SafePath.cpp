@@ -1,4 +1,4 @@
-#include "SafePath.h"
+#include "platform/helper/SafePath.h"
 
 #include <errno.h>
 #include <fcntl.h>

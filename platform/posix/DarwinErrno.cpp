@@ -1,4 +1,4 @@
-#include "DarwinErrno.h"
+#include "platform/posix/DarwinErrno.h"
 
 #include <errno.h>
 

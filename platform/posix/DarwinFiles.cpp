@@ -1,4 +1,4 @@
-#include "DarwinFiles.h"
+#include "platform/posix/DarwinFiles.h"
 
 #include <errno.h>
 #include <linux/fs.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "DarwinErrno.h"
-#include "PosixRoute.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixRoute.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "GroupMembership.h"
+#include "platform/posix/GroupMembership.h"
 
 #include <errno.h>
 #include <grp.h>

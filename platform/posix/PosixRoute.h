@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "DarwinFiles.h"
+#include "platform/posix/DarwinFiles.h"
 
 namespace seam {
 

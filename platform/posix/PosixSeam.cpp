@@ -1,4 +1,4 @@
-#include "PosixSeam.h"
+#include "platform/posix/PosixSeam.h"
 
 #include <errno.h>
 
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "PosixRoute.h"
+#include "platform/posix/PosixRoute.h"
 
 // Each call goes to the route serving its path or owning its descriptor, or
 // straight to Linux. Each failing call leaves Darwin's errno behind.

@@ -14,8 +14,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "DarwinErrno.h"
-#include "DarwinFiles.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/DarwinFiles.h"
 
 namespace seam {
 

@@ -1,6 +1,6 @@
-#include "AliasFiles.h"
+#include "platform/resources/AliasFiles.h"
 
-#include "ResourceFileSpecs.h"
+#include "platform/resources/ResourceFileSpecs.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // holds the alias record as resource 'alis' 0.
 #pragma once
 
-#include "Aliases.h"
-#include "Files.h"
+#include "platform/files/Aliases.h"
+#include "platform/files/Files.h"
 
 // When the item is an alias file, replaces the FSSpec with its target's
 // (following chains of alias files when asked, at most ten deep). Items

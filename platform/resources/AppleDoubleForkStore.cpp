@@ -1,11 +1,11 @@
-#include "AppleDoubleForkStore.h"
+#include "platform/resources/AppleDoubleForkStore.h"
 
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AppleDouble.h"
-#include "DarwinErrno.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/posix/DarwinErrno.h"
 
 namespace {
 

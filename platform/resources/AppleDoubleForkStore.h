@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ResourceForkStore.h"
+#include "platform/resources/ResourceForkStore.h"
 
 class AppleDoubleForkStore : public ResourceForkStore {
  public:

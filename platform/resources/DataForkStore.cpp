@@ -1,10 +1,10 @@
-#include "DataForkStore.h"
+#include "platform/resources/DataForkStore.h"
 
 #include <errno.h>
 
 #include <new>
 
-#include "PosixSeam.h"
+#include "platform/posix/PosixSeam.h"
 
 namespace {
 

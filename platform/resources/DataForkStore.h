@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ResourceForkStore.h"
+#include "platform/resources/ResourceForkStore.h"
 
 class DataForkStore : public ResourceForkStore {
  public:

@@ -1,4 +1,4 @@
-#include "FileManagerForkStore.h"
+#include "platform/resources/FileManagerForkStore.h"
 
 #include <sys/stat.h>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Files.h"
-#include "ResourceForkStore.h"
+#include "platform/files/Files.h"
+#include "platform/resources/ResourceForkStore.h"
 
 class FileManagerForkStore : public ResourceForkStore {
  public:

@@ -1,4 +1,4 @@
-#include "MemoryForkStore.h"
+#include "platform/resources/MemoryForkStore.h"
 
 #include <new>
 

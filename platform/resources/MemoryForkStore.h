@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ResourceForkStore.h"
+#include "platform/resources/ResourceForkStore.h"
 
 class MemoryForkStore : public ResourceForkStore {
  public:

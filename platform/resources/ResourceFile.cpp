@@ -1,10 +1,10 @@
-#include "ResourceFile.h"
+#include "platform/resources/ResourceFile.h"
 
 #include <cstring>
 #include <new>
 
-#include "MemoryManager.h"
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

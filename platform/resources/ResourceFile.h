@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ResourceForkFormat.h"
-#include "ResourceForkStore.h"
-#include "ToolboxTypes.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/ResourceForkStore.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ResourceFile;
 

@@ -1,7 +1,7 @@
-#include "ResourceFileSpecs.h"
+#include "platform/resources/ResourceFileSpecs.h"
 
-#include "FileManagerForkStore.h"
-#include "ResourceForkFormat.h"
+#include "platform/resources/FileManagerForkStore.h"
+#include "platform/resources/ResourceForkFormat.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // the other Resource Manager calls.
 #pragma once
 
-#include "Files.h"
-#include "ResourceManager.h"
+#include "platform/files/Files.h"
+#include "platform/resources/ResourceManager.h"
 
 SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission);
 SInt16 FSOpenResFile(const FSRef* ref, SInt8 permission);

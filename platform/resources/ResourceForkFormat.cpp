@@ -1,9 +1,9 @@
-#include "ResourceForkFormat.h"
+#include "platform/resources/ResourceForkFormat.h"
 
 #include <cstring>
 #include <new>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace rsrcfork {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 namespace rsrcfork {
 

@@ -1,6 +1,6 @@
-#include "ResourceForkStore.h"
+#include "platform/resources/ResourceForkStore.h"
 
-#include "DarwinErrno.h"
+#include "platform/posix/DarwinErrno.h"
 
 OSErr ResourceStoreError(int darwinErrno, bool writing) {
   using namespace darwin;

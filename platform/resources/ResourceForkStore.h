@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ResourceForkStore {
  public:

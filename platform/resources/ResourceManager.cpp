@@ -1,4 +1,4 @@
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AppleDouble.h"
-#include "AppleDoubleForkStore.h"
-#include "BigEndian.h"
-#include "DataForkStore.h"
-#include "MemoryForkStore.h"
-#include "PosixSeam.h"
-#include "ResourceFile.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/resources/AppleDoubleForkStore.h"
+#include "platform/resources/DataForkStore.h"
+#include "platform/resources/MemoryForkStore.h"
+#include "platform/resources/ResourceFile.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 
 #include <memory>
 
-#include "MemoryManager.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ResourceForkStore;
 

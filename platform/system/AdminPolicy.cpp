@@ -1,4 +1,4 @@
-#include "AdminPolicy.h"
+#include "platform/system/AdminPolicy.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "GroupMembership.h"
-#include "PlatformRoot.h"
+#include "platform/posix/GroupMembership.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

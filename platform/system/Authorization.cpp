@@ -1,11 +1,11 @@
-#include "Authorization.h"
+#include "platform/system/Authorization.h"
 
 #include <unistd.h>
 
 #include <set>
 #include <string>
 
-#include "AdminPolicy.h"
+#include "platform/system/AdminPolicy.h"
 
 struct AuthorizationOpaqueRef {
   std::set<std::string> granted;

@@ -7,7 +7,7 @@
 
 #include <stddef.h>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef struct AuthorizationOpaqueRef* AuthorizationRef;
 typedef const char* AuthorizationString;

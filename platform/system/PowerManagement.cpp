@@ -1,4 +1,4 @@
-#include "PowerManagement.h"
+#include "platform/system/PowerManagement.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

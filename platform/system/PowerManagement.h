@@ -7,7 +7,7 @@
 // /sys/class/power_supply (under the platform root).
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef UInt32 mach_port_t;
 typedef mach_port_t io_connect_t;

@@ -1,4 +1,4 @@
-#include "ProcessManager.h"
+#include "platform/system/ProcessManager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 // A registration is the file "<pid>" in the table folder holding one line:
 // "<signature> <type> <start time> <name>", the codes as eight hexadecimal

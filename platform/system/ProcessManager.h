@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct ProcessSerialNumber {
   UInt32 highLongOfPSN;

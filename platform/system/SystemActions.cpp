@@ -1,4 +1,4 @@
-#include "SystemActions.h"
+#include "platform/system/SystemActions.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 

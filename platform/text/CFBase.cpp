@@ -1,4 +1,4 @@
-#include "CFBase.h"
+#include "platform/text/CFBase.h"
 
 namespace {
 long gLiveObjects = 0;

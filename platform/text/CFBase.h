@@ -3,7 +3,7 @@
 // references and the last release deletes the object.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef long CFIndex;
 typedef unsigned long CFHashCode;

@@ -1,12 +1,12 @@
-#include "CFString.h"
+#include "platform/text/CFString.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "TextEncodingConverter.h"
-#include "UTFConversion.h"
+#include "platform/text/TextEncodingConverter.h"
+#include "platform/text/UTFConversion.h"
 
 struct __CFString : __CFType {
   std::u16string units;

@@ -3,7 +3,7 @@
 // Mac OS Roman, ASCII or UTF-8.
 #pragma once
 
-#include "CFBase.h"
+#include "platform/text/CFBase.h"
 
 typedef const struct __CFString* CFStringRef;
 typedef struct __CFString* CFMutableStringRef;

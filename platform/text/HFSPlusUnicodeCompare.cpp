@@ -1,6 +1,6 @@
-#include "HFSPlusUnicodeCompare.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
 
-#include "TextTables.h"
+#include "platform/text/TextTables.h"
 
 UniChar HFSPlusFoldUnit(UniChar unit) {
   UInt16 page = text_tables::kHFSPlusFoldTable[unit >> 8];

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // The folded unit: 0 for an ignorable character, 0xFFFF for U+0000.
 UniChar HFSPlusFoldUnit(UniChar unit);

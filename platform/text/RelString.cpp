@@ -1,9 +1,9 @@
-#include "RelString.h"
+#include "platform/text/RelString.h"
 
 #include <array>
 
-#include "TextTables.h"
-#include "UnicodeDecomposition.h"
+#include "platform/text/TextTables.h"
+#include "platform/text/UnicodeDecomposition.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // base letters, then by length. It is fixed, whatever the system script.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // -1, 0 or 1. Without caseSensitive, the case pairs of the original Macintosh
 // character set (ASCII letters, the accented letters that had both forms

@@ -1,4 +1,4 @@
-#include "ScriptManager.h"
+#include "platform/text/ScriptManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // settings may change them.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Implicit script codes.
 enum : ScriptCode {

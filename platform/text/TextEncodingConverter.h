@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef UInt32 TextEncodingBase;
 typedef UInt32 TextEncodingVariant;

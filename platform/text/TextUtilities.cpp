@@ -1,4 +1,4 @@
-#include "TextUtilities.h"
+#include "platform/text/TextUtilities.h"
 
 void NumToString(SInt32 theNum, StringPtr theString) {
   if (theString == nullptr) return;

@@ -7,7 +7,7 @@
 // make the resource missing.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Decimal text of a signed 32-bit value: an optional '-' then the digits.
 void NumToString(SInt32 theNum, StringPtr theString);

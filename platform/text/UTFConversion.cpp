@@ -1,4 +1,4 @@
-#include "UTFConversion.h"
+#include "platform/text/UTFConversion.h"
 
 bool DecodeUTF8ToUTF16(std::string_view s, std::u16string* out) {
   out->clear();

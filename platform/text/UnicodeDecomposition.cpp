@@ -1,9 +1,9 @@
-#include "UnicodeDecomposition.h"
+#include "platform/text/UnicodeDecomposition.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "TextTables.h"
+#include "platform/text/TextTables.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // date plus the driven ticks / 60.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 UInt32 TickCount();
 void Delay(unsigned long numTicks, unsigned long* finalTicks);

@@ -1,4 +1,4 @@
-#include "Gestalt.h"
+#include "platform/toolbox/Gestalt.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 void FillDefaults(std::map<OSType, long>& table);

@@ -2,7 +2,7 @@
 // system release) and can be changed by the platform layer and by tests.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Response is pointer-sized: the RAM figure of a modern machine does not fit 32 bits.
 OSErr Gestalt(OSType selector, long* response);

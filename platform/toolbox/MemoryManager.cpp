@@ -1,4 +1,4 @@
-#include "MemoryManager.h"
+#include "platform/toolbox/MemoryManager.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 // Memory Manager call of this thread.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);

@@ -1,4 +1,4 @@
-#include "PlatformRoot.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 #include <cstdlib>
 

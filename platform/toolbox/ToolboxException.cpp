@@ -1,6 +1,6 @@
-#include "ToolboxException.h"
+#include "platform/toolbox/ToolboxException.h"
 
-#include "MemoryManager.h"
+#include "platform/toolbox/MemoryManager.h"
 
 void ThrowIfMemError() {
   OSErr err = MemError();

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ToolboxException : public std::exception {
  public:

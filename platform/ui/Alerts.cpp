@@ -1,4 +1,4 @@
-#include "Alerts.h"
+#include "platform/ui/Alerts.h"
 
 #include <cstdio>
 #include <map>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef SInt16 DialogItemIndex;
 typedef void* ModalFilterUPP;

@@ -1,6 +1,6 @@
-#include "Cursors.h"
+#include "platform/ui/Cursors.h"
 
-#include "ResourceManager.h"
+#include "platform/resources/ResourceManager.h"
 
 namespace {
 const Cursor* gShown = nullptr;

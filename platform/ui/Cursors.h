@@ -3,7 +3,7 @@
 // address) or the arrow, and how many times the cursor changed.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 typedef UInt16 Bits16[16];
 

@@ -1,4 +1,4 @@
-#include "EventModifiers.h"
+#include "platform/ui/EventModifiers.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // delivers (tests set it directly); GetKeys answers from it.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Modifier bits of an event.
 enum : UInt16 {

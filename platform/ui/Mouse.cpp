@@ -1,6 +1,6 @@
-#include "Mouse.h"
+#include "platform/ui/Mouse.h"
 
-#include "Ports.h"
+#include "platform/ui/Ports.h"
 
 namespace {
 Point gMouse{0, 0};

@@ -2,7 +2,7 @@
 // it directly.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // In screen coordinates.
 void GetGlobalMouse(Point* globalMouse);

@@ -1,4 +1,4 @@
-#include "Ports.h"
+#include "platform/ui/Ports.h"
 
 namespace {
 GrafPort gScreen{{0, 0, 32767, 32767}, {0, 0}};

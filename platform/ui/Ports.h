@@ -3,7 +3,7 @@
 // port starts as the screen's port (local equals global).
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct GrafPort {
   Rect portRect;        // local coordinates

@@ -1,4 +1,4 @@
-#include "WindowHitModel.h"
+#include "platform/ui/WindowHitModel.h"
 
 #include <memory>
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "Ports.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
+#include "platform/ui/Ports.h"
 
 typedef SInt16 WindowPartCode;
 typedef SInt16 ControlPartCode;

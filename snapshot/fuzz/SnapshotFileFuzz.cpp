@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "KwIndexHeader.h"
-#include "KwVolumeSaverFile.h"
-#include "ZHandleIO.h"
+#include "snapshot/KwIndexHeader.h"
+#include "snapshot/KwVolumeSaverFile.h"
+#include "storage/io/ZHandleIO.h"
 
 namespace {
 

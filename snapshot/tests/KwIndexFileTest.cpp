@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "Clock.h"
-#include "KwIndexFile.h"
-#include "SnapshotTestSupport.h"
-#include "TestSupport.h"
-#include "ZVolume.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/KwIndexFile.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/ZVolume.h"
 
 namespace {
 

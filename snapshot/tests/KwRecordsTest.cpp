@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "KwIndexHeader.h"
-#include "KwVolumeHeader.h"
+#include "snapshot/KwIndexHeader.h"
+#include "snapshot/KwVolumeHeader.h"
 
 namespace {
 

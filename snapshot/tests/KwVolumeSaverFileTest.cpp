@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "BTreeFormat.h"
-#include "Clock.h"
-#include "KwVolumeSaverFile.h"
-#include "SnapshotTestSupport.h"
-#include "TestSupport.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/KwVolumeSaverFile.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "storage/btree/BTreeFormat.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

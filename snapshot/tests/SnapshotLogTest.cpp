@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "HFSFormatter.h"
-#include "SnapshotLog.h"
-#include "SnapshotTestSupport.h"
-#include "VolumeSnapshot.h"
-#include "ZHFSPlusVolume.h"
+#include "snapshot/SnapshotLog.h"
+#include "snapshot/VolumeSnapshot.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
 
 namespace {
 

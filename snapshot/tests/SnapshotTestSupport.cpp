@@ -1,4 +1,4 @@
-#include "SnapshotTestSupport.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -8,13 +8,13 @@
 #include <cstring>
 #include <memory>
 
-#include "BTreeFormat.h"
-#include "BitMaps.h"
-#include "CatalogLookups.h"
-#include "TestSupport.h"
-#include "ZBSDFileIO.h"
-#include "ZHandleIO.h"
-#include "ZIOBTree.h"
+#include "foundation/BitMaps.h"
+#include "storage/btree/BTreeFormat.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace snaptest {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "KwVolumeSaverFile.h"
-#include "ZIO.h"
+#include "platform/files/Files.h"
+#include "snapshot/KwVolumeSaverFile.h"
+#include "storage/io/ZIO.h"
 
 namespace snaptest {
 

@@ -1,18 +1,18 @@
-#include "AttributesTree.h"
+#include "storage/btree/AttributesTree.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "ExtentLists.h"
-#include "HFSPlusUnicodeCompare.h"
-#include "MemoryUtilities.h"
-#include "ToolboxException.h"
-#include "ZAttributesRecord.h"
-#include "ZBTree.h"
-#include "ZBTreeIterator.h"
-#include "ZIOBTree.h"
-#include "ZLargeCatalogRecord.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ZAttributesRecord.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
 
 namespace {
 

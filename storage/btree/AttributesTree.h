@@ -15,7 +15,7 @@
 // tree operation. Each output may be null.
 #pragma once
 
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 class ZBTree;
 class ZIO;

@@ -1,4 +1,4 @@
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 #include <cstring>
 

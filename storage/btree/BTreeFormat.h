@@ -6,8 +6,8 @@
 
 #include <compare>
 
-#include "BigEndian.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Result codes of the B-tree layer (core, key descriptors, store and checker).
 enum : OSErr {

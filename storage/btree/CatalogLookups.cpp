@@ -1,15 +1,15 @@
-#include "CatalogLookups.h"
+#include "storage/btree/CatalogLookups.h"
 
 #include <new>
 
-#include "MemoryUtilities.h"
-#include "ToolboxException.h"
-#include "ZBTree.h"
-#include "ZCatalogRecord.h"
-#include "ZExtentsRecord.h"
-#include "ZIOBTree.h"
-#include "ZLargeCatalogRecord.h"
-#include "ZLargeExtentsRecord.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // stay valid only until the next operation on that tree.
 #pragma once
 
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 class ZBTree;
 class ZIO;

@@ -1,10 +1,10 @@
-#include "ExtentLists.h"
+#include "storage/btree/ExtentLists.h"
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // Memory Manager reports none); a count the form cannot hold is paramErr.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct SmallExtentPair {
   UInt16 startBlock;

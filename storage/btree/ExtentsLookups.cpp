@@ -1,11 +1,11 @@
-#include "ExtentsLookups.h"
+#include "storage/btree/ExtentsLookups.h"
 
 #include <cstring>
 
-#include "CatalogLookups.h"
-#include "ExtentLists.h"
-#include "ZBTree.h"
-#include "ZBTreeIterator.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
 
 namespace {
 

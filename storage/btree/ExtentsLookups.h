@@ -10,7 +10,7 @@
 // an error the extent list holds whatever was appended before it.
 #pragma once
 
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 class ZBTree;
 

@@ -1,7 +1,7 @@
-#include "ZAttributesRecord.h"
+#include "storage/btree/ZAttributesRecord.h"
 
-#include "HFSPlusUnicodeCompare.h"
-#include "ZLargeCatalogRecord.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
 
 ZAttributesRecord* ZAttributesRecord::sShared[2] = {nullptr, nullptr};
 

@@ -11,7 +11,7 @@
 // data and extents records are the same in both.
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZAttributesRecord : public ZBTreeRecord {
  public:

@@ -1,16 +1,16 @@
-#include "ZBTree.h"
+#include "storage/btree/ZBTree.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "ZBTreeIterator.h"
-#include "ZBTreeNodeLock.h"
-#include "ZBTreeRecord.h"
-#include "ZCache.h"
-#include "ZProgress.h"
+#include "foundation/BitMaps.h"
+#include "foundation/MemoryUtilities.h"
+#include "foundation/ZProgress.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeNodeLock.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/cache/ZCache.h"
 
 namespace {
 

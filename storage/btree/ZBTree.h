@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "BTreeFormat.h"
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
+#include "storage/btree/BTreeFormat.h"
 
 class ZBTreeRecord;
 class ZBTreeIterator;

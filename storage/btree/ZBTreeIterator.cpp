@@ -1,6 +1,6 @@
-#include "ZBTreeIterator.h"
+#include "storage/btree/ZBTreeIterator.h"
 
-#include "ZBTree.h"
+#include "storage/btree/ZBTree.h"
 
 ZBTreeIterator::ZBTreeIterator(ZBTree* tree, bool afterLast)
     : fNext(nullptr), fTree(nullptr), fPosition(0), fStatus(0), fAfterLast(false) {

@@ -8,7 +8,7 @@
 // itself: its status keeps the error and every further step answers false.
 #pragma once
 
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 class ZBTree;
 

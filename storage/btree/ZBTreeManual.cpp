@@ -1,9 +1,9 @@
-#include "ZBTreeManual.h"
+#include "storage/btree/ZBTreeManual.h"
 
 #include <cstring>
 #include <new>
 
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 ZBTreeManual::ZBTreeManual(ZBTree* tree) : fTree(tree), fNodeSize(tree->GetNodeSize()) {}
 

@@ -6,7 +6,7 @@
 // outlive this object.
 #pragma once
 
-#include "ZBTree.h"
+#include "storage/btree/ZBTree.h"
 
 class ZBTreeManual {
  public:

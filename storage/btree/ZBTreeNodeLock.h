@@ -3,9 +3,9 @@
 // leaves the lock empty, so that nothing is unpinned that was never pinned.
 #pragma once
 
-#include "ZBTree.h"
-#include "ZBTreeIterator.h"
-#include "ZBTreeManual.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeManual.h"
 
 class ZBTreeNodeLock {
  public:

@@ -1,4 +1,4 @@
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "ZCatalogRecord.h"
+#include "storage/btree/ZCatalogRecord.h"
 
 #include <cstring>
 
-#include "RelString.h"
+#include "platform/text/RelString.h"
 
 ZCatalogRecord* ZCatalogRecord::sShared = nullptr;
 

@@ -4,7 +4,7 @@
 // case-sensitive, diacritical-sensitive).
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZCatalogRecord : public ZBTreeRecord {
  public:

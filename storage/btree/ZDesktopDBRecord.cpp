@@ -1,4 +1,4 @@
-#include "ZDesktopDBRecord.h"
+#include "storage/btree/ZDesktopDBRecord.h"
 
 ZDesktopDBRecord::ZDesktopDBRecord() : ZBTreeRecord(37, 0, false, false) {}
 

@@ -3,7 +3,7 @@
 // then fields that depend on the kind.
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZDesktopDBRecord : public ZBTreeRecord {
  public:

@@ -1,4 +1,4 @@
-#include "ZExtentsRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
 
 ZExtentsRecord* ZExtentsRecord::sShared = nullptr;
 

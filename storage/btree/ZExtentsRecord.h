@@ -4,7 +4,7 @@
 // 16-bit start and 16-bit count; every record is 20 bytes.
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZExtentsRecord : public ZBTreeRecord {
  public:

@@ -1,15 +1,15 @@
-#include "ZIOBTree.h"
+#include "storage/btree/ZIOBTree.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "ZChunkedIO.h"
-#include "ZIO.h"
-#include "ZIOCache.h"
+#include "foundation/BitMaps.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/cache/ZIOCache.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZIO.h"
 
 namespace {
 

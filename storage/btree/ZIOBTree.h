@@ -15,7 +15,7 @@
 // decides whether the check goes on.
 #pragma once
 
-#include "ZBTree.h"
+#include "storage/btree/ZBTree.h"
 
 class ZCacheFlushAttachment;
 class ZChunkedIO;

@@ -8,16 +8,16 @@
 #include <memory>
 #include <new>
 
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
-#include "ZBTreeNodeLock.h"
-#include "ZBTreeRecord.h"
-#include "ZChunkedIO.h"
-#include "ZCompactStringList.h"
-#include "ZGenericArray.h"
-#include "ZIOBTree.h"
-#include "ZProgress.h"
+#include "foundation/BitMaps.h"
+#include "foundation/MemoryUtilities.h"
+#include "foundation/ZCompactStringList.h"
+#include "foundation/ZGenericArray.h"
+#include "foundation/ZProgress.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZBTreeNodeLock.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZChunkedIO.h"
 
 namespace {
 

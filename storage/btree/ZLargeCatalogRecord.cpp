@@ -1,6 +1,6 @@
-#include "ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
 
-#include "HFSPlusUnicodeCompare.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
 
 ZLargeCatalogRecord* ZLargeCatalogRecord::sShared = nullptr;
 

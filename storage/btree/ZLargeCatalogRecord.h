@@ -3,7 +3,7 @@
 // big-endian UTF-16 units (offset 6). Names sort in the HFS Plus order.
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZLargeCatalogRecord : public ZBTreeRecord {
  public:

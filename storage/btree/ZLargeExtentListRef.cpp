@@ -1,7 +1,7 @@
-#include "ZLargeExtentListRef.h"
+#include "storage/btree/ZLargeExtentListRef.h"
 
-#include "MemoryManager.h"
-#include "ToolboxException.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZLargeExtentListRef::ZLargeExtentListRef() : fList(nullptr) {
   ThrowIfOSErr(NewLargeExtentList(&fList, 0));

@@ -1,6 +1,6 @@
-#include "ZLargeExtentsRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
 
-#include "ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
 
 ZLargeExtentsRecord* ZLargeExtentsRecord::sShared = nullptr;
 

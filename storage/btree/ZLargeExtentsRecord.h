@@ -4,7 +4,7 @@
 // start and count; every record is 76 bytes.
 #pragma once
 
-#include "ZBTreeRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 class ZLargeExtentsRecord : public ZBTreeRecord {
  public:

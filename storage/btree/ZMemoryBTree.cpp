@@ -1,12 +1,12 @@
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
 
 #include <algorithm>
 #include <new>
 
-#include "BitMaps.h"
-#include "MemoryUtilities.h"
-#include "ZBTreeRecord.h"
-#include "ZMemoryCache.h"
+#include "foundation/BitMaps.h"
+#include "foundation/MemoryUtilities.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/cache/ZMemoryCache.h"
 
 namespace {
 const SInt32 kBlocksPerBuffer = 64;

@@ -5,7 +5,7 @@
 // storage: node n is cache block n - 1.
 #pragma once
 
-#include "ZBTree.h"
+#include "storage/btree/ZBTree.h"
 
 class ZMemoryCache;
 

@@ -1,7 +1,7 @@
-#include "ZSmallExtentListRef.h"
+#include "storage/btree/ZSmallExtentListRef.h"
 
-#include "MemoryManager.h"
-#include "ToolboxException.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/ToolboxException.h"
 
 ZSmallExtentListRef::ZSmallExtentListRef() : fList(nullptr) {
   ThrowIfOSErr(NewSmallExtentList(&fList, 0));

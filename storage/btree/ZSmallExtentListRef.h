@@ -2,7 +2,7 @@
 // and disposes of whatever list it holds when it goes.
 #pragma once
 
-#include "ExtentLists.h"
+#include "storage/btree/ExtentLists.h"
 
 class ZSmallExtentListRef {
  public:

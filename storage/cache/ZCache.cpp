@@ -1,9 +1,9 @@
-#include "ZCache.h"
+#include "storage/cache/ZCache.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "BitMaps.h"
+#include "foundation/BitMaps.h"
 
 ZCache::ZCache(UInt32 blockSize, UInt64 blockCount, UInt32 mergeGap)
     : fBlockCount(blockCount),

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 enum : OSErr {
   kCacheErrBeyondRange = 23701,

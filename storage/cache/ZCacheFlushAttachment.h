@@ -2,8 +2,8 @@
 // operation that caused it ends. No implementation ships with the library.
 #pragma once
 
-#include "ToolboxTypes.h"
-#include "ZSharedObject.h"
+#include "foundation/ZSharedObject.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZCacheFlushAttachment : public ZSharedObject {
  public:

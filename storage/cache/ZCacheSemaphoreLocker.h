@@ -1,7 +1,7 @@
 // Holds a cache semaphore (may be null) for the life of the locker.
 #pragma once
 
-#include "ZCacheSemaphore.h"
+#include "storage/cache/ZCacheSemaphore.h"
 
 class ZCacheSemaphoreLocker {
  public:

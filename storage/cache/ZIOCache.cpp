@@ -1,9 +1,9 @@
-#include "ZIOCache.h"
+#include "storage/cache/ZIOCache.h"
 
 #include <cstdlib>
 #include <new>
 
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 ZIOCache::ZIOCache(ZChunkedIO* store)
     : ZCache(store->GetChunkSize(), store->GetChunkCount(), kMergeGap),

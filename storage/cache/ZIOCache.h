@@ -4,9 +4,9 @@
 // destructor writes nothing back.
 #pragma once
 
-#include "ZCache.h"
-#include "ZCacheFlushAttachment.h"
-#include "ZChunkedIO.h"
+#include "storage/cache/ZCache.h"
+#include "storage/cache/ZCacheFlushAttachment.h"
+#include "storage/io/ZChunkedIO.h"
 
 class ZIOCache : public ZCache {
  public:

@@ -1,10 +1,10 @@
-#include "ZMemoryCache.h"
+#include "storage/cache/ZMemoryCache.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 ZMemoryCache::ZMemoryCache(UInt32 blockSize, SInt32 blocksPerBuffer) : ZCache(blockSize, 0, 0) {
   fBlocksPerBuffer = blocksPerBuffer < 4 ? 4 : blocksPerBuffer;

@@ -3,7 +3,7 @@
 // block b in buffer b / B, so a lookup never reuses a buffer.
 #pragma once
 
-#include "ZCache.h"
+#include "storage/cache/ZCache.h"
 
 class ZMemoryCache : public ZCache {
  public:

@@ -1,9 +1,9 @@
-#include "ZBSDFileIO.h"
+#include "storage/io/ZBSDFileIO.h"
 
 #include <cerrno>
 
-#include "ErrnoToOSErr.h"
-#include "PosixSeam.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "platform/posix/PosixSeam.h"
 
 namespace {
 OSErr LastError() { return ErrnoToOSErr(errno); }

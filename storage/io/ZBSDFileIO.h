@@ -12,7 +12,7 @@
 
 #include <sys/types.h>
 
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 class ZBSDFileIO : public ZIO {
  public:

@@ -1,4 +1,4 @@
-#include "ZChunkedIO.h"
+#include "storage/io/ZChunkedIO.h"
 
 #include <typeinfo>
 

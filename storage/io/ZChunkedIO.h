@@ -3,7 +3,7 @@
 // store under every block cache.
 #pragma once
 
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 class ZChunkedIO : public ZUsesProxyIO {
  public:

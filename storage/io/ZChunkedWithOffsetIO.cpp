@@ -1,4 +1,4 @@
-#include "ZChunkedWithOffsetIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
 
 namespace {
 UInt64 SaturatingProduct(UInt64 a, UInt64 b) {

@@ -4,7 +4,7 @@
 // window's end into the proxy; writes stop at it.
 #pragma once
 
-#include "ZChunkedIO.h"
+#include "storage/io/ZChunkedIO.h"
 
 class ZChunkedWithOffsetIO : public ZChunkedIO {
  public:

@@ -1,9 +1,9 @@
-#include "ZHandleIO.h"
+#include "storage/io/ZHandleIO.h"
 
 #include <cstring>
 
-#include "MemoryManager.h"
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/MemoryManager.h"
 
 ZHandleIO::ZHandleIO(UInt32 initialSize) : fHandle(nullptr), fCapacity(0), fOwnership(0) {
   AllocateHandle(initialSize);

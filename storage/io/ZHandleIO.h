@@ -2,7 +2,7 @@
 // or borrowed from someone else.
 #pragma once
 
-#include "ZMemoryIO.h"
+#include "storage/io/ZMemoryIO.h"
 
 class ZHandleIO : public ZMemoryIO {
  public:

@@ -1,9 +1,9 @@
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 #include <new>
 
-#include "MemoryUtilities.h"
-#include "ToolboxException.h"
+#include "foundation/MemoryUtilities.h"
+#include "platform/toolbox/ToolboxException.h"
 
 OSErr ZIO::Clone(ZIO** outIO, bool /*deep*/) {
   *outIO = nullptr;

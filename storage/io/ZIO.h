@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "ToolboxTypes.h"
-#include "ZSharedObject.h"
+#include "foundation/ZSharedObject.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 // Capability selectors answered by GetInfo.
 enum : OSType {

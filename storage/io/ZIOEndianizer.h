@@ -2,7 +2,7 @@
 // A clone is a plain forwarding store without them.
 #pragma once
 
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 class ZIOEndianizer : public ZUsesProxyIO {
  public:

@@ -1,4 +1,4 @@
-#include "ZMemoryIO.h"
+#include "storage/io/ZMemoryIO.h"
 
 #include <cstring>
 

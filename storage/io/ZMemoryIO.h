@@ -2,7 +2,7 @@
 // memory stores are writable and empty. A memory store holds at most 2 GB.
 #pragma once
 
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 class ZMemoryIO : public ZIO {
  public:

@@ -1,10 +1,10 @@
-#include "ZMultiRangeIO.h"
+#include "storage/io/ZMultiRangeIO.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 OSErr ZMultiRangeIO::Create(ZMultiRangeIO** outIO, ZIO* proxy, UInt32 rangeCount,
                             const IORange* ranges) {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 struct IORange {
   UInt64 start;   // byte offset in the proxy, or kHoleStart

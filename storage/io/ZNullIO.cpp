@@ -1,4 +1,4 @@
-#include "ZNullIO.h"
+#include "storage/io/ZNullIO.h"
 
 ZIO* ZNullIO::NewCopy() { return new ZNullIO(); }
 

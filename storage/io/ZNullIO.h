@@ -2,7 +2,7 @@
 // the caller makes it writable.
 #pragma once
 
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 class ZNullIO : public ZIO {
  public:

@@ -1,9 +1,9 @@
-#include "ZSeqBufferedIO.h"
+#include "storage/io/ZSeqBufferedIO.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "MemoryUtilities.h"
+#include "foundation/MemoryUtilities.h"
 
 namespace {
 constexpr UInt8 kReading = ZSeqBufferedIOHelper::kReading;

@@ -5,8 +5,8 @@
 // buffer. Requests of half the buffer or more bypass it.
 #pragma once
 
-#include "ZSeqBufferedIOHelper.h"
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZSeqBufferedIOHelper.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 class ZSeqBufferedIO : public ZUsesProxyIO {
  public:

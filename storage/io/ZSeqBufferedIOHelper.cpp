@@ -1,4 +1,4 @@
-#include "ZSeqBufferedIOHelper.h"
+#include "storage/io/ZSeqBufferedIOHelper.h"
 
 #include <cstdlib>
 

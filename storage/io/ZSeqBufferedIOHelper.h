@@ -3,7 +3,7 @@
 // stream bytes [start, start + valid), valid <= capacity.
 #pragma once
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 class ZSeqBufferedIOHelper {
  public:

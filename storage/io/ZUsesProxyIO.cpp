@@ -1,4 +1,4 @@
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 ZUsesProxyIO::ZUsesProxyIO() : fProxy(nullptr) {}
 

@@ -3,7 +3,7 @@
 // which only narrows the proxy's.
 #pragma once
 
-#include "ZIO.h"
+#include "storage/io/ZIO.h"
 
 class ZUsesProxyIO : public ZIO {
  public:

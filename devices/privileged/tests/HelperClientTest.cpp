@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "DarwinErrno.h"
-#include "HelperClient.h"
-#include "HelperTestSupport.h"
-#include "TestSupport.h"
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/tests/HelperTestSupport.h"
+#include "platform/posix/DarwinErrno.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <string>
 
-#include "DarwinErrno.h"
-#include "DiskNamespace.h"
-#include "HelperClient.h"
-#include "HelperTestSupport.h"
-#include "PosixSeam.h"
-#include "PrivateFsClient.h"
-#include "TestSupport.h"
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "devices/privileged/tests/HelperTestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixSeam.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "HelperTestSupport.h"
+#include "devices/privileged/tests/HelperTestSupport.h"
 
 #include <sys/stat.h>
 
-#include "HelperWire.h"
-#include "TestSupport.h"
+#include "platform/helper/HelperWire.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace helpertest {
 

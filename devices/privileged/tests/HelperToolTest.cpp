@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "DarwinErrno.h"
-#include "DiskNamespace.h"
-#include "HelperClient.h"
-#include "HelperTestSupport.h"
-#include "HelperWire.h"
-#include "PosixSeam.h"
-#include "TestSupport.h"
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/tests/HelperTestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

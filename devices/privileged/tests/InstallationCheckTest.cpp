@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "AdminPolicy.h"
-#include "Alerts.h"
-#include "HelperWire.h"
-#include "InstallationCheck.h"
-#include "PlatformRoot.h"
-#include "TAuthorizationRef.h"
-#include "TestSupport.h"
+#include "devices/privileged/InstallationCheck.h"
+#include "devices/privileged/TAuthorizationRef.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/system/AdminPolicy.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/Alerts.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

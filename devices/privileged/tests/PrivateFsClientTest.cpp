@@ -7,16 +7,16 @@
 
 #include <string>
 
-#include "DarwinErrno.h"
-#include "DiskTable.h"
-#include "ErrnoToOSErr.h"
-#include "HelperClient.h"
-#include "HelperTestSupport.h"
-#include "PosixSeam.h"
-#include "PrivateFsClient.h"
-#include "PrivateFsFolder.h"
-#include "SystemActions.h"
-#include "TestSupport.h"
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "devices/privileged/tests/HelperTestSupport.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/PrivateFsFolder.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/system/SystemActions.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

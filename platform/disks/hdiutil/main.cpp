@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
 
 namespace {
 

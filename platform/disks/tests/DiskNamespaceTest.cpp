@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "DiskNamespace.h"
-#include "DiskTable.h"
-#include "DiskTestImages.h"
-#include "MountTable.h"
-#include "PosixSeam.h"
-#include "TestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/MountTable.h"
+#include "platform/disks/tests/DiskTestImages.h"
+#include "platform/posix/PosixSeam.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DiskTable.h"
-#include "DiskTableWatch.h"
-#include "TestSupport.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/DiskTableWatch.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "DiskTestImages.h"
+#include "platform/disks/tests/DiskTestImages.h"
 
-#include "ApplePartitionMap.h"
-#include "TestSupport.h"
+#include "platform/disks/ApplePartitionMap.h"
+#include "tests/fixtures/TestSupport.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DiskTestImages.h"
-#include "TestSupport.h"
+#include "platform/disks/tests/DiskTestImages.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "DiskNamespace.h"
-#include "DiskTestImages.h"
-#include "IOKitLib.h"
-#include "TestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/disks/tests/DiskTestImages.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "DiskArbitration.h"
-#include "DiskNamespace.h"
-#include "DiskTable.h"
-#include "DiskTestImages.h"
-#include "MountTable.h"
-#include "PosixSeam.h"
-#include "PrivateFsFolder.h"
-#include "TestSupport.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/disks/MountTable.h"
+#include "platform/disks/PrivateFsFolder.h"
+#include "platform/disks/tests/DiskTestImages.h"
+#include "platform/posix/PosixSeam.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "DiskNamespace.h"
-#include "IOKitLib.h"
-#include "TestSupport.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

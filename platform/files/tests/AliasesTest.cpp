@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Aliases.h"
-#include "Files.h"
-#include "MemoryManager.h"
-#include "TestSupport.h"
+#include "platform/files/Aliases.h"
+#include "platform/files/Files.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "AppleDouble.h"
-#include "BigEndian.h"
-#include "TestSupport.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace appledouble;
 using testsupport::TempDir;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Files.h"
-#include "Folders.h"
-#include "TestSupport.h"
+#include "platform/files/Files.h"
+#include "platform/files/Folders.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Files.h"
-#include "TestSupport.h"
+#include "platform/files/Files.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

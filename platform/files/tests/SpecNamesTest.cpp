@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SpecNames.h"
+#include "platform/files/SpecNames.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <fstream>
 #include <string>
 
-#include "BigEndian.h"
-#include "DarwinErrno.h"
-#include "HelperService.h"
-#include "HelperWire.h"
-#include "PlatformRoot.h"
+#include "platform/helper/HelperService.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 extern char** environ;
 

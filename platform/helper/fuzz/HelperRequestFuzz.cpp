@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "HelperWire.h"
+#include "platform/helper/HelperWire.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HelperWireRequest request;

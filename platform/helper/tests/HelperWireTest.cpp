@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "DarwinErrno.h"
-#include "HelperWire.h"
-#include "SafePath.h"
-#include "TestSupport.h"
+#include "platform/helper/HelperWire.h"
+#include "platform/helper/SafePath.h"
+#include "platform/posix/DarwinErrno.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "PosixSeam.h"
+#include "platform/posix/PosixSeam.h"
 
 TEST(DarwinErrno, NamesMapAcrossTheNumberingsThatDiffer) {
   struct Case {

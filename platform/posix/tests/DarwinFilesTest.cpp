@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "DarwinErrno.h"
-#include "DarwinFiles.h"
-#include "TestSupport.h"
+#include "platform/posix/DarwinErrno.h"
+#include "platform/posix/DarwinFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "GroupMembership.h"
-#include "TestSupport.h"
+#include "platform/posix/GroupMembership.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

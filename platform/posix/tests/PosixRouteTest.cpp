@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PosixRoute.h"
-#include "PosixSeam.h"
+#include "platform/posix/PosixRoute.h"
+#include "platform/posix/PosixSeam.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "MemoryForkStore.h"
-#include "ResourceForkFormat.h"
-#include "ResourceManager.h"
+#include "platform/resources/MemoryForkStore.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/ResourceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rsrcfork::Fork fork;

@@ -1,13 +1,13 @@
-#include "RezCompiler.h"
+#include "platform/resources/rez/RezCompiler.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "ResourceForkFormat.h"
-#include "ResourceManager.h"
-#include "RezLexer.h"
-#include "RezReader.h"
-#include "RezTypes.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/rez/RezLexer.h"
+#include "platform/resources/rez/RezReader.h"
+#include "platform/resources/rez/RezTypes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolboxTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
 
 struct RezResource {
   ResType type = 0;

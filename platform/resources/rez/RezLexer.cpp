@@ -1,4 +1,4 @@
-#include "RezLexer.h"
+#include "platform/resources/rez/RezLexer.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RezToken.h"
+#include "platform/resources/rez/RezToken.h"
 
 class RezLexer {
  public:

@@ -1,4 +1,4 @@
-#include "RezReader.h"
+#include "platform/resources/rez/RezReader.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "RezTypes.h"
+#include "platform/resources/rez/RezTypes.h"
 
 #include <cctype>
 

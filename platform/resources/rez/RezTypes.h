@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RezReader.h"
+#include "platform/resources/rez/RezReader.h"
 
 using RezBodyCompiler = void (*)(RezReader& body, std::vector<uint8_t>* out);
 

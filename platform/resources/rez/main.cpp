@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "RezCompiler.h"
-#include "RezToken.h"
+#include "platform/resources/rez/RezCompiler.h"
+#include "platform/resources/rez/RezToken.h"
 
 namespace {
 

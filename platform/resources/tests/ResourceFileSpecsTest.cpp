@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AliasFiles.h"
-#include "MemoryManager.h"
-#include "ResourceFileSpecs.h"
-#include "TestSupport.h"
+#include "platform/resources/AliasFiles.h"
+#include "platform/resources/ResourceFileSpecs.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace fixture {
 

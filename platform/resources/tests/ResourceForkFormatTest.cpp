@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "ResourceFixture.h"
-#include "ResourceForkFormat.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/tests/ResourceFixture.h"
 
 using rsrcfork::Fork;
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "AppleDouble.h"
-#include "MemoryForkStore.h"
-#include "ResourceFixture.h"
-#include "ResourceForkFormat.h"
-#include "ResourceManager.h"
-#include "TestSupport.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/resources/MemoryForkStore.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/tests/ResourceFixture.h"
+#include "tests/fixtures/TestSupport.h"
 
 using testsupport::TempDir;
 

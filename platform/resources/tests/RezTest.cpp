@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "ResourceForkFormat.h"
-#include "ResourceManager.h"
-#include "RezCompiler.h"
-#include "RezToken.h"
-#include "TestSupport.h"
+#include "platform/resources/ResourceForkFormat.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/rez/RezCompiler.h"
+#include "platform/resources/rez/RezToken.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

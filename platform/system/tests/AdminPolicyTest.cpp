@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AdminPolicy.h"
-#include "Authorization.h"
-#include "TestSupport.h"
+#include "platform/system/AdminPolicy.h"
+#include "platform/system/Authorization.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "PowerManagement.h"
-#include "TestSupport.h"
+#include "platform/system/PowerManagement.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 io_connect_t Connect() {

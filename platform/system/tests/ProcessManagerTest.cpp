@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "PlatformRoot.h"
-#include "ProcessManager.h"
-#include "TestSupport.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

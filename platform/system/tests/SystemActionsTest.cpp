@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SystemActions.h"
-#include "TestSupport.h"
+#include "platform/system/SystemActions.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "HFSPlusUnicodeCompare.h"
-#include "TextEncodingConverter.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
+#include "platform/text/TextEncodingConverter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -1,4 +1,4 @@
-#include "CFString.h"
+#include "platform/text/CFString.h"
 
 #include <gtest/gtest.h>
 

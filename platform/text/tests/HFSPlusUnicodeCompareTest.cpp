@@ -1,11 +1,11 @@
-#include "HFSPlusUnicodeCompare.h"
+#include "platform/text/HFSPlusUnicodeCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "TextTables.h"
-#include "UnicodeDecomposition.h"
+#include "platform/text/TextTables.h"
+#include "platform/text/UnicodeDecomposition.h"
 
 namespace {
 

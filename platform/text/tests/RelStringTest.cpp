@@ -1,4 +1,4 @@
-#include "RelString.h"
+#include "platform/text/RelString.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "TestSupport.h"
+#include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/TestSupport.h"
 
 
 

@@ -1,4 +1,4 @@
-#include "TextEncodingConverter.h"
+#include "platform/text/TextEncodingConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ScriptManager.h"
-#include "TextTables.h"
-#include "UnicodeDecomposition.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/text/TextTables.h"
+#include "platform/text/UnicodeDecomposition.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TextUtilities.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "UTFConversion.h"
+#include "platform/text/UTFConversion.h"
 
 TEST(UTFConversion, RoundTripsAcrossPlanes) {
   std::string utf8 = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀

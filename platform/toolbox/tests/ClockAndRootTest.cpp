@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "Clock.h"
-#include "Gestalt.h"
-#include "PlatformRoot.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 TEST(Clock, DrivenTicksMoveOnlyWhenAdvanced) {
   DriveClock(true);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "BigEndian.h"
-#include "MemoryManager.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
 
 TEST(MemoryManager, HandleLifecycleAndResize) {
   long baseline = LiveHandleCount();

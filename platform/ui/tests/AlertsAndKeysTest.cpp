@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Alerts.h"
-#include "EventModifiers.h"
+#include "platform/ui/Alerts.h"
+#include "platform/ui/EventModifiers.h"
 
 namespace {
 const unsigned char* P(const char* s) {

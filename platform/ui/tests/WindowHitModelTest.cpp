@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Cursors.h"
-#include "Mouse.h"
-#include "WindowHitModel.h"
+#include "platform/ui/Cursors.h"
+#include "platform/ui/Mouse.h"
+#include "platform/ui/WindowHitModel.h"
 
 namespace {
 

@@ -15,22 +15,22 @@
 #include <set>
 #include <sstream>
 
-#include "ApplePartitionMapBuilder.h"
-#include "DeviceInfo.h"
-#include "IOKitLib.h"
-#include "PrivateFsClient.h"
-#include "BTreeFormat.h"
-#include "ZBSDFileIO.h"
+#include "devices/DeviceInfo.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "platform/disks/IOKitLib.h"
+#include "storage/btree/BTreeFormat.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include <fcntl.h>
-#include "Clock.h"
-#include "Files.h"
-#include "SnapshotLists.h"
-#include "SnapshotTestSupport.h"
-#include "SampleDisk.h"
-#include "SnapwardenDisks.h"
-#include "SnapwardenTestSupport.h"
-#include "SnapwardenTool.h"
-#include "VolumeSnapshot.h"
+#include "platform/files/Files.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/SnapshotLists.h"
+#include "snapshot/SnapwardenTool.h"
+#include "snapshot/VolumeSnapshot.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "snapshot/tool/tests/SnapwardenDisks.h"
+#include "snapshot/tool/tests/SnapwardenTestSupport.h"
+#include "tools/sampledisk/SampleDisk.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SnapwardenDisks.h"
+#include "snapshot/tool/tests/SnapwardenDisks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,20 +7,20 @@
 #include <cstring>
 #include <sstream>
 
-#include "ApplePartitionMapBuilder.h"
-#include "BTreeFormat.h"
-#include "CatalogLookups.h"
-#include "ExtentLists.h"
-#include "ExtentsLookups.h"
-#include "Files.h"
-#include "HFSFormat.h"
-#include "MemoryManager.h"
-#include "SnapshotTestSupport.h"
-#include "TestSupport.h"
-#include "UnicodeNames.h"
-#include "ZBSDFileIO.h"
-#include "ZIOBTree.h"
-#include "ZMultiRangeIO.h"
+#include "foundation/UnicodeNames.h"
+#include "platform/files/Files.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "storage/btree/BTreeFormat.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/HFSFormat.h"
 
 namespace disktest {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "FilesTypes.h"
-#include "HFSFormatter.h"
-#include "KwVolumeSaverFile.h"
-#include "ZMacFsVolume.h"
+#include "platform/files/FilesTypes.h"
+#include "snapshot/KwVolumeSaverFile.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 namespace disktest {
 

@@ -10,13 +10,13 @@
 
 #include <fstream>
 
-#include "Clock.h"
-#include "PlatformRoot.h"
-#include "PrivateFsClient.h"
-#include "SnapshotTestSupport.h"
-#include "SnapwardenTestSupport.h"
-#include "SnapwardenTool.h"
-#include "SystemActions.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "platform/system/SystemActions.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "snapshot/SnapwardenTool.h"
+#include "snapshot/tests/SnapshotTestSupport.h"
+#include "snapshot/tool/tests/SnapwardenTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SnapwardenTestSupport.h"
+#include "snapshot/tool/tests/SnapwardenTestSupport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "Clock.h"
-#include "SnapwardenTool.h"
+#include "platform/toolbox/Clock.h"
+#include "snapshot/SnapwardenTool.h"
 
 namespace toolltest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SnapshotLog.h"
-#include "TestSupport.h"
+#include "snapshot/SnapshotLog.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace toolltest {
 

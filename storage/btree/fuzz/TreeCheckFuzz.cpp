@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "MemoryManager.h"
-#include "ZAttributesRecord.h"
-#include "ZCatalogRecord.h"
-#include "ZExtentsRecord.h"
-#include "ZHandleIO.h"
-#include "ZIOBTree.h"
-#include "ZLargeCatalogRecord.h"
-#include "ZLargeExtentsRecord.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZAttributesRecord.h"
+#include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
+#include "storage/io/ZHandleIO.h"
 
 namespace {
 

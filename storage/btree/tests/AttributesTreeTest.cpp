@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "AttributesTree.h"
-#include "BTreeInvariants.h"
-#include "BTreeRecords.h"
-#include "ExtentLists.h"
-#include "ZAttributesRecord.h"
-#include "ZLargeExtentListRef.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/AttributesTree.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ZAttributesRecord.h"
+#include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeRecords.h"
 
 using namespace btreetest;
 

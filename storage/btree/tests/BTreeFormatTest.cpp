@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "BTreeFormat.h"
+#include "storage/btree/BTreeFormat.h"
 
 namespace {
 

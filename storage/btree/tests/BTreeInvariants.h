@@ -11,10 +11,10 @@
 #include <sstream>
 #include <vector>
 
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "ZBTree.h"
-#include "ZBTreeRecord.h"
+#include "foundation/BitMaps.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 namespace btreetest {
 

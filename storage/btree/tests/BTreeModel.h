@@ -17,12 +17,12 @@
 #include <random>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BTreeRecords.h"
-#include "CheckerSupport.h"
-#include "ZBTree.h"
-#include "ZBTreeIterator.h"
-#include "ZIOBTree.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/CheckerSupport.h"
 
 namespace btreetest {
 

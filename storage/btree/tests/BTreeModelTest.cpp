@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "BTreeModel.h"
-#include "StrictNodeTree.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeModel.h"
+#include "storage/btree/tests/StrictNodeTree.h"
 
 using namespace btreetest;
 

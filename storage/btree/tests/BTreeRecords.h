@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "BigEndian.h"
-#include "ZAttributesRecord.h"
-#include "ZBTreeRecord.h"
-#include "ZCatalogRecord.h"
-#include "ZExtentsRecord.h"
-#include "ZLargeCatalogRecord.h"
-#include "ZLargeExtentsRecord.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/btree/ZAttributesRecord.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
 
 namespace btreetest {
 

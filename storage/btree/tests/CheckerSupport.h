@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "BitMaps.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZIOBTree.h"
+#include "foundation/BitMaps.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace btreetest {
 

@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "BigEndian.h"
-#include "ExtentLists.h"
-#include "MemoryManager.h"
-#include "ToolboxException.h"
-#include "ZLargeExtentListRef.h"
-#include "ZSmallExtentListRef.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/btree/ZSmallExtentListRef.h"
 
 namespace {
 

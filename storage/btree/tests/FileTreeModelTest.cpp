@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "BTreeModel.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
+#include "storage/btree/tests/BTreeModel.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BTreeRecords.h"
-#include "ZDesktopDBRecord.h"
+#include "storage/btree/ZDesktopDBRecord.h"
+#include "storage/btree/tests/BTreeRecords.h"
 
 using namespace btreetest;
 

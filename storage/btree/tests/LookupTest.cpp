@@ -8,18 +8,18 @@
 #include <utility>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BTreeRecords.h"
-#include "CatalogLookups.h"
-#include "ExtentLists.h"
-#include "ExtentsLookups.h"
-#include "ZCatalogRecord.h"
-#include "ZExtentsRecord.h"
-#include "ZLargeCatalogRecord.h"
-#include "ZLargeExtentListRef.h"
-#include "ZLargeExtentsRecord.h"
-#include "ZMemoryBTree.h"
-#include "ZSmallExtentListRef.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/ZSmallExtentListRef.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeRecords.h"
 
 using namespace btreetest;
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "BigEndian.h"
-#include "ZBTreeRecord.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 namespace btreetest {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BTreeRecords.h"
-#include "BitMaps.h"
-#include "NumberKeys.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZBTreeIterator.h"
-#include "ZProgress.h"
+#include "foundation/BitMaps.h"
+#include "foundation/ZProgress.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/NumberKeys.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "AttributesTree.h"
-#include "CatalogLookups.h"
-#include "ExtentLists.h"
-#include "ExtentsLookups.h"
-#include "TestSupport.h"
-#include "TestVolumes.h"
-#include "TreeFiles.h"
-#include "ZAttributesRecord.h"
-#include "ZIOBTree.h"
-#include "ZLargeExtentListRef.h"
-#include "ZSmallExtentListRef.h"
+#include "storage/btree/AttributesTree.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZAttributesRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/btree/ZSmallExtentListRef.h"
+#include "storage/btree/tests/TestVolumes.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 using testsupport::HaveProgram;

@@ -24,10 +24,10 @@
 #include <memory>
 #include <vector>
 
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "ZBTree.h"
-#include "ZBTreeRecord.h"
+#include "foundation/BitMaps.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeRecord.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "BigEndian.h"
-#include "ZIO.h"
-#include "ZMultiRangeIO.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/io/ZIO.h"
+#include "storage/io/ZMultiRangeIO.h"
 
 namespace btreetest {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BitMaps.h"
-#include "MemoryManager.h"
-#include "TestSupport.h"
-#include "ZBSDFileIO.h"
-#include "ZBTreeRecord.h"
-#include "ZIOBTree.h"
+#include "foundation/BitMaps.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace btreetest {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "BTreeRecords.h"
-#include "NumberKeys.h"
-#include "ZBTreeIterator.h"
-#include "ZCache.h"
-#include "ZBTreeManual.h"
-#include "ZBTreeNodeLock.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeManual.h"
+#include "storage/btree/ZBTreeNodeLock.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/NumberKeys.h"
+#include "storage/cache/ZCache.h"
 
 using namespace btreetest;
 

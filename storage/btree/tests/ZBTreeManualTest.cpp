@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "BTreeRecords.h"
-#include "NumberKeys.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZBTreeManual.h"
+#include "storage/btree/ZBTreeManual.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/NumberKeys.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

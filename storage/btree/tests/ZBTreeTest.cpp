@@ -10,13 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BTreeModel.h"
-#include "BTreeRecords.h"
-#include "NumberKeys.h"
-#include "StrictNodeTree.h"
-#include "ZBTreeIterator.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeModel.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/NumberKeys.h"
+#include "storage/btree/tests/StrictNodeTree.h"
 
 using namespace btreetest;
 

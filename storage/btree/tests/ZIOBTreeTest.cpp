@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "BTreeRecords.h"
-#include "BitMaps.h"
-#include "NumberKeys.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZBTreeIterator.h"
-#include "ZCache.h"
-#include "ZCacheFlushAttachment.h"
-#include "ZChunkedIO.h"
-#include "ZMemoryIO.h"
-#include "ZMultiRangeIO.h"
+#include "foundation/BitMaps.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/NumberKeys.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "storage/cache/ZCache.h"
+#include "storage/cache/ZCacheFlushAttachment.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZMemoryIO.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

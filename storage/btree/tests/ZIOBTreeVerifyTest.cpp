@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "BTreeRecords.h"
-#include "CheckerSupport.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZBTreeIterator.h"
-#include "ZProgress.h"
+#include "foundation/ZProgress.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/tests/BTreeRecords.h"
+#include "storage/btree/tests/CheckerSupport.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

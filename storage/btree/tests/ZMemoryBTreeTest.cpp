@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "BTreeInvariants.h"
-#include "NumberKeys.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeInvariants.h"
+#include "storage/btree/tests/NumberKeys.h"
 
 using namespace btreetest;
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
-#include "ZBSDFileIO.h"
-#include "ZChunkedIO.h"
-#include "ZChunkedWithOffsetIO.h"
-#include "ZHandleIO.h"
-#include "ZIOCache.h"
-#include "ZMultiRangeIO.h"
+#include "storage/cache/ZIOCache.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace storemodel {
 

@@ -1,5 +1,5 @@
 // Every store and view, with and without a cache, against byte vectors.
-#include "StoreModel.h"
+#include "storage/cache/tests/StoreModel.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ZCache.h"
+#include "storage/cache/ZCache.h"
 
 namespace {
 

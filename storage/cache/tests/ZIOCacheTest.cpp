@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "MemoryManager.h"
-#include "ZChunkedIO.h"
-#include "ZHandleIO.h"
-#include "ZIOCache.h"
-#include "ZMemoryCache.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/cache/ZIOCache.h"
+#include "storage/cache/ZMemoryCache.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZHandleIO.h"
 
 namespace {
 

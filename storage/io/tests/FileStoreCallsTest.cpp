@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "PosixRoute.h"
-#include "PosixSeam.h"
-#include "TestSupport.h"
-#include "ZBSDFileIO.h"
-#include "ZChunkedIO.h"
+#include "platform/posix/PosixRoute.h"
+#include "platform/posix/PosixSeam.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZChunkedIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "ZChunkedIO.h"
-#include "ZChunkedWithOffsetIO.h"
-#include "ZHandleIO.h"
-#include "ZIO.h"
-#include "ZIOEndianizer.h"
-#include "ZMultiRangeIO.h"
-#include "ZNullIO.h"
-#include "ZUsesProxyIO.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZIO.h"
+#include "storage/io/ZIOEndianizer.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "storage/io/ZNullIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 namespace {
 

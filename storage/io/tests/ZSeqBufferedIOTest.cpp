@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "MemoryManager.h"
-#include "TestSupport.h"
-#include "ZBSDFileIO.h"
-#include "ZHandleIO.h"
-#include "ZSeqBufferedIO.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZSeqBufferedIO.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ZChunkedIO.h"
-#include "ZChunkedWithOffsetIO.h"
-#include "ZHandleIO.h"
-#include "ZMultiRangeIO.h"
+#include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZMultiRangeIO.h"
 
 namespace {
 

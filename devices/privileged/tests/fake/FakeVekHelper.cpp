@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "BigEndian.h"
+#include "platform/toolbox/BigEndian.h"
 
 namespace {
 

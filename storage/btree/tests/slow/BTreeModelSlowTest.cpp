@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "BTreeModel.h"
-#include "StrictNodeTree.h"
-#include "TestSupport.h"
-#include "TreeFiles.h"
-#include "ZMemoryBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/btree/tests/BTreeModel.h"
+#include "storage/btree/tests/StrictNodeTree.h"
+#include "storage/btree/tests/TreeFiles.h"
+#include "tests/fixtures/TestSupport.h"
 
 using namespace btreetest;
 

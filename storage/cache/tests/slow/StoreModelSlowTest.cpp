@@ -1,6 +1,6 @@
 // The model-based run at length: more seeds and batches, scaled by
 // HALVIK_SLOW_SCALE.
-#include "StoreModel.h"
+#include "storage/cache/tests/StoreModel.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+// make-sample-disk: writes the suite's sample disk image.
+//
+//   make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] IMAGE
+//
+// IMAGE gets an Apple partition map with an HFS Plus and an HFS volume,
+// each filled through the File Manager (the image is attached and mounted
+// under the platform root meanwhile). Prints each volume and its items.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/sampledisk/SampleDisk.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] IMAGE\n");
+  return 2;
+}
+
+bool Megabytes(const char* text, UInt64* bytes) {
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(text, &end, 10);
+  if (end == text || *end != 0 || n == 0 || n > (1ull << 20)) return false;
+  *bytes = UInt64(n) << 20;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SampleDiskOptions options;
+  std::string image;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "-size" || a == "-hfs") && i + 1 < argc) {
+      if (!Megabytes(argv[++i], a == "-size" ? &options.diskBytes : &options.hfsBytes)) return Usage();
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage();
+    } else if (image.empty()) {
+      image = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (image.empty()) return Usage();
+  std::vector<SampleVolume> volumes;
+  std::string problem;
+  if (OSErr err = MakeSampleDisk(image, options, &volumes, &problem)) {
+    std::fprintf(stderr, "make-sample-disk: %s (%d)\n", problem.c_str(), int(err));
+    return 1;
+  }
+  for (const SampleVolume& v : volumes) {
+    std::printf("%s\t%s\tpartition %d\t%llu bytes at %llu\n", v.name.c_str(), v.hfsPlus ? "HFS Plus" : "HFS",
+                v.mapIndex, static_cast<unsigned long long>(v.lengthBytes),
+                static_cast<unsigned long long>(v.startBytes));
+    for (const std::string& item : v.items) std::printf("\t%s\n", item.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,514 @@
+// On-disk definitions of HFS and HFS Plus volumes: where the headers lie,
+// the HFS Plus volume header, the HFS master directory block, extent and
+// fork data records, the catalog records of both formats, the journal info
+// block and journal header, and the well-known catalog node IDs.
+//
+// Everything on disk is big-endian and is read and written field by field:
+// either through the offsets below with GetBE/PutBE, or through the
+// in-memory records and their Decode/Encode functions, which touch exactly
+// the published bytes of their structure. Catalog and extents keys are
+// compared and checked by the key descriptors of storage/btree
+// (ZCatalogRecord, ZLargeCatalogRecord, ZExtentsRecord, ZLargeExtentsRecord),
+// whose record sizes are the ones used here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/toolbox/BigEndian.h"
+#include "platform/files/FilesTypes.h"  // kHFSSigWord ('BD'), kHFSPlusSigWord ('H+')
+#include "platform/toolbox/ToolboxTypes.h"
+
+// ---------------------------------------------------------------------------
+// Where things lie. Sector n is at byte n x 512 of the volume.
+
+enum : UInt32 {
+  kHFSSectorSize = 512,
+  kHFSBootBlocksSize = 1024,  // sectors 0 and 1
+  kHFSHeaderSector = 2,       // volume header or master directory block
+  kHFSHeaderOffset = 1024,
+  kHFSHeaderSize = 512,
+  // The alternate copy of either header is the second-last sector: it starts
+  // this many bytes before the volume's end, and the last sector is reserved.
+  kHFSAlternateHeaderFromEnd = 1024,
+};
+
+// Byte offset of the alternate header of a volume of that many bytes (at
+// least 2048; callers check).
+constexpr UInt64 AlternateHeaderOffset(UInt64 volumeBytes) { return volumeBytes - kHFSAlternateHeaderFromEnd; }
+
+enum : UInt16 {
+  kHFSXSigWord = 0x4858,        // 'HX': HFS Plus with case-sensitive names
+  kHFSPlusVersion = 4,          // version of an 'H+' header
+  kHFSXVersion = 5,             // version of an 'HX' header
+  kHFSBootBlockSignature = 0x4C4B,  // 'LK': boot blocks of a startup volume
+};
+
+// Volume attribute bits: the 32-bit `attributes` of the volume header and
+// the 16-bit `drAtrb` of the master directory block share them.
+enum : UInt32 {
+  kVolumeHardwareLockMask = 1u << 7,
+  kVolumeUnmountedMask = 1u << 8,         // cleanly unmounted
+  kVolumeSparedBlocksMask = 1u << 9,      // the bad block file has extents
+  kVolumeNoCacheRequiredMask = 1u << 10,
+  kVolumeInconsistentMask = 1u << 11,     // boot volume left inconsistent
+  kVolumeCatalogIDsReusedMask = 1u << 12,
+  kVolumeJournaledMask = 1u << 13,
+  kVolumeSoftwareLockMask = 1u << 15,
+};
+
+// `lastMountedVersion` values.
+enum : UInt32 {
+  kMountVersionMacOSX = '10.0',
+  kMountVersionJournaled = 'HFSJ',
+  kMountVersionChecker = 'fsck',
+};
+
+// Well-known catalog node IDs.
+enum : UInt32 {
+  kHFSRootParentID = 1,  // parent of the root folder; its key names the volume
+  kHFSRootFolderID = 2,
+  kHFSExtentsFileID = 3,
+  kHFSCatalogFileID = 4,
+  kHFSBadBlocksFileID = 5,
+  kHFSAllocationFileID = 6,  // HFS Plus
+  kHFSStartupFileID = 7,     // HFS Plus
+  kHFSAttributesFileID = 8,  // HFS Plus
+  kHFSRepairCatalogFileID = 14,
+  kHFSBogusExtentFileID = 15,
+  kHFSFirstUserCatalogNodeID = 16,
+};
+
+// Name limits.
+enum : UInt32 {
+  kHFSMaxVolumeNameLength = 27,  // bytes of `drVN`
+  kHFSMaxFileNameLength = 31,    // bytes of a catalog name
+  kHFSPlusMaxNameLength = 255,   // UTF-16 units of a catalog name
+};
+
+// B-tree header record values of the volume's trees (the header record's
+// offsets are in BTreeFormat.h).
+enum : UInt8 {
+  kHFSBTreeType = 0,              // `btreeType` of the catalog, extents and attributes trees
+  kHFSKeyCompareCaseFolding = 0xCF,  // `keyCompareType`: names sort case-insensitively
+  kHFSKeyCompareBinary = 0xBC,       // `keyCompareType`: HFSX names sort by their units
+};
+
+// ---------------------------------------------------------------------------
+// Extent descriptors, extent records and fork data.
+
+enum : UInt32 {
+  kHFSExtentDescriptorSize = 4,  // 16-bit start block, 16-bit block count
+  kHFSExtentRecordCount = 3,
+  kHFSExtentRecordSize = 12,
+  kHFSPlusExtentDescriptorSize = 8,  // 32-bit start block, 32-bit block count
+  kHFSPlusExtentRecordCount = 8,
+  kHFSPlusExtentRecordSize = 64,
+};
+
+// HFS Plus fork data (80 bytes).
+enum : UInt32 {
+  kForkLogicalSize = 0,  // 64-bit
+  kForkClumpSize = 8,    // 32-bit
+  kForkTotalBlocks = 12, // 32-bit
+  kForkExtents = 16,     // eight extent descriptors
+  kHFSPlusForkDataSize = 80,
+};
+
+struct HFSExtentDescriptor {
+  UInt16 startBlock = 0;
+  UInt16 blockCount = 0;
+};
+
+struct HFSPlusExtentDescriptor {
+  UInt32 startBlock = 0;
+  UInt32 blockCount = 0;
+};
+
+struct HFSPlusForkData {
+  UInt64 logicalSize = 0;
+  UInt32 clumpSize = 0;
+  UInt32 totalBlocks = 0;
+  HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+};
+
+// Three descriptors (12 bytes).
+void DecodeHFSExtentRecord(const UInt8* bytes, HFSExtentDescriptor extents[kHFSExtentRecordCount]);
+void EncodeHFSExtentRecord(const HFSExtentDescriptor extents[kHFSExtentRecordCount], UInt8* bytes);
+// Eight descriptors (64 bytes).
+void DecodeHFSPlusExtentRecord(const UInt8* bytes, HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount]);
+void EncodeHFSPlusExtentRecord(const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount], UInt8* bytes);
+// 80 bytes.
+void DecodeForkData(const UInt8* bytes, HFSPlusForkData* fork);
+void EncodeForkData(const HFSPlusForkData& fork, UInt8* bytes);
+
+// ---------------------------------------------------------------------------
+// HFS Plus volume header: 512 bytes at byte 1024 of the volume.
+
+enum : UInt32 {
+  kVHSignature = 0x00,           // 16-bit 'H+' or 'HX'
+  kVHVersion = 0x02,             // 16-bit
+  kVHAttributes = 0x04,          // 32-bit volume attribute bits
+  kVHLastMountedVersion = 0x08,  // 32-bit
+  kVHJournalInfoBlock = 0x0C,    // 32-bit allocation block of the journal info block
+  kVHCreateDate = 0x10,          // local time, unlike every other HFS Plus date
+  kVHModifyDate = 0x14,
+  kVHBackupDate = 0x18,
+  kVHCheckedDate = 0x1C,
+  kVHFileCount = 0x20,
+  kVHFolderCount = 0x24,         // not counting the root folder
+  kVHBlockSize = 0x28,
+  kVHTotalBlocks = 0x2C,
+  kVHFreeBlocks = 0x30,
+  kVHNextAllocation = 0x34,
+  kVHRsrcClumpSize = 0x38,
+  kVHDataClumpSize = 0x3C,
+  kVHNextCatalogID = 0x40,
+  kVHWriteCount = 0x44,
+  kVHEncodingsBitmap = 0x48,     // 64-bit: bit n set when encoding n names something
+  kVHFinderInfo = 0x50,          // eight 32-bit words
+  kVHAllocationFile = 0x70,      // fork data of each special file
+  kVHExtentsFile = 0xC0,
+  kVHCatalogFile = 0x110,
+  kVHAttributesFile = 0x160,
+  kVHStartupFile = 0x1B0,
+  kVHSize = 0x200,
+};
+
+// Words of the volume header's Finder information.
+enum : UInt32 {
+  kFinderInfoBlessedFolder = 0,  // the system folder's ID
+  kFinderInfoStartupApp = 1,
+  kFinderInfoOpenFolder = 2,
+  kFinderInfoClassicFolder = 3,
+  kFinderInfoMacOSXFolder = 5,
+  kFinderInfoVolumeID = 6,  // words 6 and 7: the 64-bit volume identifier
+};
+
+struct HFSPlusVolumeHeader {
+  UInt16 signature = 0;
+  UInt16 version = 0;
+  UInt32 attributes = 0;
+  UInt32 lastMountedVersion = 0;
+  UInt32 journalInfoBlock = 0;
+  UInt32 createDate = 0;
+  UInt32 modifyDate = 0;
+  UInt32 backupDate = 0;
+  UInt32 checkedDate = 0;
+  UInt32 fileCount = 0;
+  UInt32 folderCount = 0;
+  UInt32 blockSize = 0;
+  UInt32 totalBlocks = 0;
+  UInt32 freeBlocks = 0;
+  UInt32 nextAllocation = 0;
+  UInt32 rsrcClumpSize = 0;
+  UInt32 dataClumpSize = 0;
+  UInt32 nextCatalogID = 0;
+  UInt32 writeCount = 0;
+  UInt64 encodingsBitmap = 0;
+  UInt32 finderInfo[8] = {};
+  HFSPlusForkData allocationFile;
+  HFSPlusForkData extentsFile;
+  HFSPlusForkData catalogFile;
+  HFSPlusForkData attributesFile;
+  HFSPlusForkData startupFile;
+};
+
+// 512 bytes; Encode writes every byte of them.
+void DecodeVolumeHeader(const UInt8* bytes, HFSPlusVolumeHeader* header);
+void EncodeVolumeHeader(const HFSPlusVolumeHeader& header, UInt8* bytes);
+
+// Offset in the volume header of a special file's fork data, by file ID
+// (6 allocation, 3 extents, 4 catalog, 8 attributes, 7 startup); 0 for
+// any other ID.
+UInt32 SpecialForkOffset(UInt32 fileID);
+
+// ---------------------------------------------------------------------------
+// HFS master directory block: 162 bytes at the start of sector 2.
+
+enum : UInt32 {
+  kMDBSigWord = 0x00,       // 16-bit 'BD'
+  kMDBCrDate = 0x02,        // local time, as every HFS date
+  kMDBLsMod = 0x06,
+  kMDBAtrb = 0x0A,          // 16-bit volume attribute bits
+  kMDBNmFls = 0x0C,         // 16-bit files in the root folder
+  kMDBVBMSt = 0x0E,         // 16-bit first sector of the volume bitmap
+  kMDBAllocPtr = 0x10,      // 16-bit where the next allocation search starts
+  kMDBNmAlBlks = 0x12,      // 16-bit allocation blocks
+  kMDBAlBlkSiz = 0x14,      // 32-bit allocation block size, a multiple of 512
+  kMDBClpSiz = 0x18,        // 32-bit default clump size
+  kMDBAlBlSt = 0x1C,        // 16-bit sector of allocation block 0
+  kMDBNxtCNID = 0x1E,       // 32-bit
+  kMDBFreeBks = 0x22,       // 16-bit
+  kMDBVN = 0x24,            // Str27: length byte and up to 27 bytes
+  kMDBVolBkUp = 0x40,
+  kMDBVSeqNum = 0x44,       // 16-bit
+  kMDBWrCnt = 0x46,         // 32-bit
+  kMDBXTClpSiz = 0x4A,      // 32-bit
+  kMDBCTClpSiz = 0x4E,      // 32-bit
+  kMDBNmRtDirs = 0x52,      // 16-bit folders in the root folder
+  kMDBFilCnt = 0x54,        // 32-bit
+  kMDBDirCnt = 0x58,        // 32-bit
+  kMDBFndrInfo = 0x5C,      // eight 32-bit words
+  kMDBEmbedSigWord = 0x7C,  // 16-bit 'H+' when an HFS Plus volume is embedded
+  kMDBEmbedExtent = 0x7E,   // extent descriptor of the embedded volume
+  kMDBXTFlSize = 0x82,      // 32-bit extents file size
+  kMDBXTExtRec = 0x86,      // extent record of the extents file
+  kMDBCTFlSize = 0x92,      // 32-bit catalog file size
+  kMDBCTExtRec = 0x96,      // extent record of the catalog file
+  kMDBSize = 0xA2,
+};
+
+struct HFSMasterDirectoryBlock {
+  UInt16 drSigWord = 0;
+  UInt32 drCrDate = 0;
+  UInt32 drLsMod = 0;
+  UInt16 drAtrb = 0;
+  UInt16 drNmFls = 0;
+  UInt16 drVBMSt = 0;
+  UInt16 drAllocPtr = 0;
+  UInt16 drNmAlBlks = 0;
+  UInt32 drAlBlkSiz = 0;
+  UInt32 drClpSiz = 0;
+  UInt16 drAlBlSt = 0;
+  UInt32 drNxtCNID = 0;
+  UInt16 drFreeBks = 0;
+  UInt8 drVN[kHFSMaxVolumeNameLength + 1] = {};  // length-prefixed
+  UInt32 drVolBkUp = 0;
+  UInt16 drVSeqNum = 0;
+  UInt32 drWrCnt = 0;
+  UInt32 drXTClpSiz = 0;
+  UInt32 drCTClpSiz = 0;
+  UInt16 drNmRtDirs = 0;
+  UInt32 drFilCnt = 0;
+  UInt32 drDirCnt = 0;
+  UInt32 drFndrInfo[8] = {};
+  UInt16 drEmbedSigWord = 0;
+  HFSExtentDescriptor drEmbedExtent;
+  UInt32 drXTFlSize = 0;
+  HFSExtentDescriptor drXTExtRec[kHFSExtentRecordCount];
+  UInt32 drCTFlSize = 0;
+  HFSExtentDescriptor drCTExtRec[kHFSExtentRecordCount];
+};
+
+// 162 bytes; Encode writes exactly those (the rest of the sector is the
+// caller's, normally zero).
+void DecodeMasterDirectoryBlock(const UInt8* bytes, HFSMasterDirectoryBlock* mdb);
+void EncodeMasterDirectoryBlock(const HFSMasterDirectoryBlock& mdb, UInt8* bytes);
+
+// An HFS wrapper: signed 'BD' with an embedded 'H+' volume.
+bool IsHFSWrapper(const HFSMasterDirectoryBlock& mdb);
+// Sector of the volume at which the embedded volume begins:
+// drAlBlSt + (drAlBlkSiz / 512) x drEmbedExtent.startBlock.
+UInt64 EmbeddedVolumeStartSector(const HFSMasterDirectoryBlock& mdb);
+// Sectors of the embedded volume: (drAlBlkSiz / 512) x drEmbedExtent.blockCount.
+UInt64 EmbeddedVolumeSectorCount(const HFSMasterDirectoryBlock& mdb);
+
+// ---------------------------------------------------------------------------
+// Catalog records. Sizes of the fixed records are the key descriptors'
+// (ZCatalogRecord::kFolderDataSize 70, kFileDataSize 102, kThreadDataSize 46;
+// ZLargeCatalogRecord::kFolderDataSize 88, kFileDataSize 248); an HFS Plus
+// thread is 10 bytes plus its name's units.
+
+// Record types: HFS keeps the type in the first byte (a reserved byte
+// follows), HFS Plus in a 16-bit field; the values are the same.
+enum : UInt8 {
+  kCatalogFolderRecord = 1,
+  kCatalogFileRecord = 2,
+  kCatalogFolderThreadRecord = 3,
+  kCatalogFileThreadRecord = 4,
+};
+enum : UInt32 { kCatalogRecordType = 0 };  // offset of the type in every record
+
+// HFS catalog key: 8-bit key length, reserved byte, parent ID, Str31 name.
+enum : UInt32 {
+  kHFSCatalogKeyLength = 0,
+  kHFSCatalogKeyParentID = 2,
+  kHFSCatalogKeyName = 6,
+  kHFSCatalogKeyMaxLength = 37,  // the key length byte of an index key
+};
+
+// HFS Plus catalog key: 16-bit key length, parent ID, 16-bit unit count
+// and the name's units.
+enum : UInt32 {
+  kHFSPlusCatalogKeyLength = 0,
+  kHFSPlusCatalogKeyParentID = 2,
+  kHFSPlusCatalogKeyNameLength = 6,
+  kHFSPlusCatalogKeyName = 8,
+  kHFSPlusCatalogKeyMaxLength = 516,
+};
+
+// Builds a leaf key into `key` (room for 38 bytes): length 6 + the name's
+// length, unpadded; the name is at most 31 bytes (longer is cut). Answers
+// the key's bytes, padded to even as it is stored.
+UInt32 BuildHFSCatalogKey(UInt32 parentID, ConstStr31Param name, UInt8* key);
+// Builds a key into `key` (room for 518 bytes) from at most 255 units.
+// Answers the key's bytes.
+UInt32 BuildHFSPlusCatalogKey(UInt32 parentID, const UniChar* name, UInt32 length, UInt8* key);
+
+// HFS folder record (70 bytes).
+enum : UInt32 {
+  kHFSFolderFlags = 2,       // 16-bit
+  kHFSFolderValence = 4,     // 16-bit
+  kHFSFolderID = 6,
+  kHFSFolderCreateDate = 10,
+  kHFSFolderModifyDate = 14,
+  kHFSFolderBackupDate = 18,
+  kHFSFolderUserInfo = 22,    // 16 bytes of Finder folder information
+  kHFSFolderFinderInfo = 38,  // 16 bytes of extended Finder information
+  kHFSFolderReserved = 54,    // 16 bytes
+};
+
+// HFS file record (102 bytes).
+enum : UInt32 {
+  kHFSFileFlags = 2,             // 8-bit
+  kHFSFileFileType = 3,          // 8-bit, always 0
+  kHFSFileUserInfo = 4,          // 16 bytes of Finder file information
+  kHFSFileID = 20,
+  kHFSFileDataStartBlock = 24,   // 16-bit
+  kHFSFileDataLogicalSize = 26,
+  kHFSFileDataPhysicalSize = 30,
+  kHFSFileRsrcStartBlock = 34,   // 16-bit
+  kHFSFileRsrcLogicalSize = 36,
+  kHFSFileRsrcPhysicalSize = 40,
+  kHFSFileCreateDate = 44,
+  kHFSFileModifyDate = 48,
+  kHFSFileBackupDate = 52,
+  kHFSFileFinderInfo = 56,       // 16 bytes of extended Finder information
+  kHFSFileClumpSize = 72,        // 16-bit
+  kHFSFileDataExtents = 74,      // extent record
+  kHFSFileRsrcExtents = 86,      // extent record
+  kHFSFileReserved = 98,
+};
+
+// HFS thread record (46 bytes).
+enum : UInt32 {
+  kHFSThreadReserved = 2,  // 8 bytes
+  kHFSThreadParentID = 10,
+  kHFSThreadName = 14,     // Str31
+};
+
+// HFS Plus folder record (88 bytes).
+enum : UInt32 {
+  kHFSPlusFolderFlags = 2,
+  kHFSPlusFolderValence = 4,
+  kHFSPlusFolderID = 8,
+  kHFSPlusFolderCreateDate = 12,
+  kHFSPlusFolderContentModDate = 16,
+  kHFSPlusFolderAttributeModDate = 20,
+  kHFSPlusFolderAccessDate = 24,
+  kHFSPlusFolderBackupDate = 28,
+  kHFSPlusFolderPermissions = 32,  // BSD information, 16 bytes
+  kHFSPlusFolderUserInfo = 48,
+  kHFSPlusFolderFinderInfo = 64,
+  kHFSPlusFolderTextEncoding = 80,
+  kHFSPlusFolderFolderCount = 84,  // reserved on volumes that do not keep it
+};
+
+// HFS Plus file record (248 bytes).
+enum : UInt32 {
+  kHFSPlusFileFlags = 2,
+  kHFSPlusFileReserved1 = 4,
+  kHFSPlusFileID = 8,
+  kHFSPlusFileCreateDate = 12,
+  kHFSPlusFileContentModDate = 16,
+  kHFSPlusFileAttributeModDate = 20,
+  kHFSPlusFileAccessDate = 24,
+  kHFSPlusFileBackupDate = 28,
+  kHFSPlusFilePermissions = 32,
+  kHFSPlusFileUserInfo = 48,
+  kHFSPlusFileFinderInfo = 64,
+  kHFSPlusFileTextEncoding = 80,
+  kHFSPlusFileReserved2 = 84,
+  kHFSPlusFileDataFork = 88,      // fork data
+  kHFSPlusFileResourceFork = 168, // fork data
+};
+
+// HFS Plus thread record: 10 bytes and the name's units.
+enum : UInt32 {
+  kHFSPlusThreadReserved = 2,
+  kHFSPlusThreadParentID = 4,
+  kHFSPlusThreadNameLength = 8,
+  kHFSPlusThreadName = 10,
+};
+constexpr UInt32 HFSPlusThreadRecordSize(UInt32 nameLength) { return kHFSPlusThreadName + 2 * nameLength; }
+
+// Flags of catalog file (and HFS Plus folder) records.
+enum : UInt16 {
+  kCatalogFileLockedMask = 0x0001,
+  kCatalogThreadExistsMask = 0x0002,  // HFS files with a file thread; every HFS Plus file
+  kCatalogHasAttributesMask = 0x0004,
+  kCatalogHasSecurityMask = 0x0008,
+  kCatalogHasFolderCountMask = 0x0010,
+  kCatalogHasLinkChainMask = 0x0020,
+};
+
+// BSD information of HFS Plus records (16 bytes).
+enum : UInt32 {
+  kBSDOwnerID = 0,
+  kBSDGroupID = 4,
+  kBSDAdminFlags = 8,  // 8-bit
+  kBSDOwnerFlags = 9,  // 8-bit
+  kBSDFileMode = 10,   // 16-bit type and permission bits
+  kBSDSpecial = 12,    // inode number, link count or device number
+  kBSDInfoSize = 16,
+};
+
+// File type bits of `fileMode` (the values every Unix shares).
+enum : UInt16 {
+  kBSDModeTypeMask = 0170000,
+  kBSDModeDirectory = 0040000,
+  kBSDModeRegular = 0100000,
+  kBSDModeSymbolicLink = 0120000,
+};
+
+// ---------------------------------------------------------------------------
+// Journal info block (at allocation block `journalInfoBlock`) and the
+// journal header it locates.
+
+enum : UInt32 {
+  kJournalInfoFlags = 0,
+  kJournalInfoDeviceSignature = 4,  // 32 bytes
+  kJournalInfoOffset = 36,          // 64-bit byte offset of the journal on the volume
+  kJournalInfoSize = 44,            // 64-bit
+  kJournalInfoBlockSize = 52 + 128, // with its reserved words
+};
+
+enum : UInt32 {
+  kJournalInFSMask = 0x1,
+  kJournalOnOtherDeviceMask = 0x2,
+  kJournalNeedsInitMask = 0x4,
+};
+
+// The journal header is written in its writer's byte order; `endian`
+// tells which.
+enum : UInt32 {
+  kJournalHeaderMagic = 0x4A4E4C78,   // 'JNLx'
+  kJournalHeaderEndian = 0x12345678,
+};
+
+enum : UInt32 {
+  kJournalHeaderMagicOffset = 0,
+  kJournalHeaderEndianOffset = 4,
+  kJournalHeaderStart = 8,    // 64-bit
+  kJournalHeaderEnd = 16,     // 64-bit
+  kJournalHeaderSize = 24,    // 64-bit
+  kJournalHeaderBlockListHeaderSize = 32,
+  kJournalHeaderChecksum = 36,
+  kJournalHeaderHeaderSize = 40,
+  kJournalHeaderLength = 44,
+};
+
+struct JournalHeader {
+  UInt64 start = 0;
+  UInt64 end = 0;
+  UInt64 size = 0;
+  UInt32 blockListHeaderSize = 0;
+  UInt32 headerSize = 0;
+};
+
+// False when the bytes (at least kJournalHeaderLength of them) are no journal
+// header in either byte order.
+bool DecodeJournalHeader(const UInt8* bytes, size_t length, JournalHeader* header);
+// A journal with nothing to replay.
+inline bool JournalIsEmpty(const JournalHeader& header) { return header.start == header.end; }

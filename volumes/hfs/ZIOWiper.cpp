@@ -1,0 +1,119 @@
+#include "volumes/hfs/ZIOWiper.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "foundation/MemoryUtilities.h"
+#include "foundation/ZProgress.h"
+
+ZIOWiper::ZIOWiper()
+    : fStore(nullptr),
+      fBlockSize(1),
+      fProgress(nullptr),
+      fProgressUnit(1),
+      fCarriedBytes(0),
+      fBuffer(nullptr),
+      fBufferSize(0) {}
+
+ZIOWiper::~ZIOWiper() {
+  std::free(fBuffer);
+  if (fStore) fStore->Release();
+}
+
+OSErr ZIOWiper::Init(ZIO* store, ZProgress* progress, UInt32 progressUnit, UInt32 maxBufferSize) {
+  IOInfo blockSize = 1;
+  OSErr err = store->GetInfo(kIOInfoBlockSize, &blockSize);
+  if (err != noErr) return err;
+  store->Retain();
+  if (fStore) fStore->Release();
+  fStore = store;
+  // A block or unit of 0 would divide by zero below.
+  fBlockSize = blockSize > 0 ? UInt32(blockSize) : 1;
+  fProgress = progress;
+  fProgressUnit = progressUnit ? progressUnit : 1;
+  fCarriedBytes = 0;
+  return Prepare(maxBufferSize);
+}
+
+OSErr ZIOWiper::Prepare(UInt32 maxBufferSize) {
+  if (fStore == nullptr) return paramErr;  // not initialised
+  std::free(fBuffer);
+  fBuffer = nullptr;
+  fBufferSize = 0;
+  UInt64 size = std::min(GetMaxBufferSize(), maxBufferSize);
+  size = std::min(size, fStore->GetLength());
+  IOInfo largest = 0;
+  if (fProgress && fStore->GetInfo(kIOInfoMaxTransfer, &largest) == noErr && largest > 0)
+    size = std::min(size, UInt64(largest));
+  size = size < fBlockSize ? fBlockSize : size / fBlockSize * fBlockSize;
+  size_t obtained = 0;
+  void* buffer = AllocateBuffer(size, &obtained, fBlockSize, fBlockSize);
+  if (buffer == nullptr) return MemErrorOrFull();
+  fBuffer = static_cast<UInt8*>(buffer);
+  fBufferSize = UInt32(obtained / fBlockSize * fBlockSize);
+  // Zeros until filled: a range wiped before any fill never gets stale heap
+  // bytes written to the medium.
+  ClearMemory(fBuffer, fBufferSize);
+  return noErr;
+}
+
+OSErr ZIOWiper::FillBuffer() {
+  ClearMemory(fBuffer, fBufferSize);
+  return noErr;
+}
+
+// A store may take fewer bytes than offered without an error: the rest is
+// offered again, so that a wipe never reports bytes it did not write.
+OSErr ZIOWiper::WriteBuffer(UInt64 offset, UInt32 length) {
+  UInt32 done = 0;
+  while (done < length) {
+    UInt32 moved = 0;
+    OSErr err = fStore->WriteAt(fBuffer + done, offset + done, length - done, &moved);
+    if (err != noErr) return err;
+    if (moved == 0) return dskFulErr;
+    done += moved;
+  }
+  return fStore->Flush();
+}
+
+OSErr ZIOWiper::Progress(UInt64 bytes) {
+  if (fProgress == nullptr) return noErr;
+  UInt64 total = fCarriedBytes + bytes;
+  UInt64 steps = total / fProgressUnit;
+  fCarriedBytes = total - steps * fProgressUnit;
+  return fProgress->Advance(UInt32(steps));
+}
+
+OSErr ZIOWiper::WipeAll() {
+  if (fStore == nullptr) return paramErr;  // not initialised
+  OSErr err = FillBuffer();
+  if (err != noErr) return err;
+  return WipeRange(0, fStore->GetLength());
+}
+
+OSErr ZIOWiper::WipeRange(UInt64 start, UInt64 length) {
+  // Not initialised, or no buffer could be had.
+  if (fBuffer == nullptr || fBufferSize == 0) return length == 0 ? OSErr(noErr) : OSErr(paramErr);
+  UInt64 at = start;
+  UInt64 left = length;
+  if (left > fBufferSize) {
+    // Shorten the first write so that every later one starts on a block
+    // boundary of the store.
+    UInt64 end = (start + fBufferSize) / fBlockSize * fBlockSize;
+    UInt32 first = UInt32(end - start);
+    OSErr err = WriteBuffer(at, first);
+    if (err == noErr) err = Progress(first);
+    if (err != noErr) return err;
+    at += first;
+    left -= first;
+  }
+  while (left > 0) {
+    UInt32 piece = UInt32(std::min<UInt64>(left, fBufferSize));
+    OSErr err = WriteBuffer(at, piece);
+    if (err == noErr) err = Progress(piece);
+    if (err != noErr) return err;
+    at += piece;
+    left -= piece;
+  }
+  return noErr;
+}

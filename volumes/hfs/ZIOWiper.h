@@ -1,0 +1,49 @@
+// Overwrites a range of a store with the contents of one buffer, in large
+// writes that begin on block boundaries after the first, each flushed to the
+// medium before the next, reporting progress in the caller's units.
+//
+// Subclasses run passes (WipeAll) and fill patterns (FillBuffer); the
+// wipers of free allocation blocks and B-tree free space build on this one.
+#pragma once
+
+#include "storage/io/ZIO.h"
+
+class ZProgress;
+
+class ZIOWiper {
+ public:
+  ZIOWiper();
+  // Frees the buffer and releases the store.
+  virtual ~ZIOWiper();
+  ZIOWiper(const ZIOWiper&) = delete;
+  ZIOWiper& operator=(const ZIOWiper&) = delete;
+
+  // Takes the store's block size, retains the store and prepares a buffer of
+  // at most `maxBufferSize` bytes. Progress (may be null) counts in units of
+  // `progressUnit` bytes.
+  OSErr Init(ZIO* store, ZProgress* progress, UInt32 progressUnit, UInt32 maxBufferSize);
+
+  // Fills the buffer and overwrites the whole store.
+  virtual OSErr WipeAll();
+  virtual OSErr WipeRange(UInt64 start, UInt64 length);
+  virtual OSErr Prepare(UInt32 maxBufferSize);
+  // Zeros; subclasses fill their patterns.
+  virtual OSErr FillBuffer();
+  virtual OSErr WriteBuffer(UInt64 offset, UInt32 length);
+  // -128 (or another status of the progress object) stops the wipe.
+  virtual OSErr Progress(UInt64 bytes);
+
+  ZIO* GetStore() const { return fStore; }
+  UInt32 GetBlockSize() const { return fBlockSize; }
+  UInt8* GetBuffer() const { return fBuffer; }
+  UInt32 GetBufferSize() const { return fBufferSize; }
+
+ protected:
+  ZIO* fStore;
+  UInt32 fBlockSize;
+  ZProgress* fProgress;
+  UInt32 fProgressUnit;
+  UInt64 fCarriedBytes;
+  UInt8* fBuffer;
+  UInt32 fBufferSize;
+};

@@ -1,0 +1,349 @@
+#include "volumes/hfsmount/HFSPlusVolumeFormat.h"
+
+#include <cstring>
+
+#include "platform/text/UnicodeDecomposition.h"
+#include "platform/toolbox/Clock.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ExtentLists.h"
+#include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/io/ZIO.h"
+
+namespace {
+
+constexpr UInt32 kCatalogCacheClass = 3;
+
+bool IsPowerOfTwo(UInt32 v) { return v != 0 && (v & (v - 1)) == 0; }
+
+void ToForkInfo(const HFSPlusForkData& fork, HFSForkInfo* info) {
+  info->logicalSize = fork.logicalSize;
+  info->totalBlocks = fork.totalBlocks;
+  info->clumpSize = fork.clumpSize;
+  info->extents.clear();
+  for (const HFSPlusExtentDescriptor& e : fork.extents)
+    if (e.blockCount != 0) info->extents.push_back({e.startBlock, e.blockCount});
+}
+
+void FromForkInfo(const HFSForkInfo& info, HFSPlusForkData* fork) {
+  fork->logicalSize = info.logicalSize;
+  fork->totalBlocks = info.totalBlocks;
+  fork->clumpSize = info.clumpSize;
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; ++i)
+    fork->extents[i] = i < info.extents.size() ? HFSPlusExtentDescriptor{info.extents[i].start, info.extents[i].count}
+                                               : HFSPlusExtentDescriptor{};
+}
+
+// Reads a record's key name (units) with its bounds checked.
+bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
+  if (length < kHFSPlusCatalogKeyName) return false;
+  UInt32 keyLength = GetBE16(record + kHFSPlusCatalogKeyLength);
+  UInt32 units = GetBE16(record + kHFSPlusCatalogKeyNameLength);
+  if (keyLength < 6 + 2 * units || units > kHFSPlusMaxNameLength || kHFSPlusCatalogKeyName + 2 * units > length)
+    return false;
+  *parentID = GetBE32(record + kHFSPlusCatalogKeyParentID);
+  name->resize(units);
+  for (UInt32 i = 0; i < units; ++i) (*name)[i] = char16_t(GetBE16(record + kHFSPlusCatalogKeyName + 2 * i));
+  return true;
+}
+
+}  // namespace
+
+// --- Header -------------------------------------------------------------------
+
+OSErr HFSPlusVolumeFormat::ReadHeader(ZIO* volume) {
+  UInt8 bytes[kHFSHeaderSize];
+  UInt32 moved = 0;
+  if (OSErr err = volume->ReadAt(bytes, kHFSHeaderOffset, sizeof bytes, &moved)) return err;
+  if (moved != sizeof bytes) return eofErr;
+  HFSPlusVolumeHeader h;
+  DecodeVolumeHeader(bytes, &h);
+  if (h.signature != kHFSPlusSigWord) return h.signature == kHFSXSigWord ? OSErr(wrgVolTypErr) : OSErr(badMDBErr);
+  if (h.blockSize < 512 || !IsPowerOfTwo(h.blockSize) || h.totalBlocks < 6 ||
+      UInt64(h.blockSize) * h.totalBlocks > volume->GetLength() || h.freeBlocks > h.totalBlocks)
+    return badMDBErr;
+  fHeader = h;
+  return noErr;
+}
+
+OSErr HFSPlusVolumeFormat::WriteHeader(ZIO* volume, bool alternate) {
+  UInt8 bytes[kHFSHeaderSize];
+  EncodeVolumeHeader(fHeader, bytes);
+  UInt32 moved = 0;
+  if (OSErr err = volume->WriteAt(bytes, kHFSHeaderOffset, sizeof bytes, &moved)) return err;
+  if (moved != sizeof bytes) return ioErr;
+  if (!alternate) return noErr;
+  UInt64 length = volume->GetLength();
+  if (length < 2048) return noErr;
+  if (OSErr err = volume->WriteAt(bytes, AlternateHeaderOffset(length), sizeof bytes, &moved)) return err;
+  return moved == sizeof bytes ? OSErr(noErr) : OSErr(ioErr);
+}
+
+void HFSPlusVolumeFormat::NoteChange() {
+  fHeader.modifyDate = UTCNow1904();
+  ++fHeader.writeCount;
+}
+
+bool HFSPlusVolumeFormat::GetSpecialFork(UInt32 fileID, HFSForkInfo* fork) const {
+  switch (fileID) {
+    case kHFSExtentsFileID:
+      ToForkInfo(fHeader.extentsFile, fork);
+      return true;
+    case kHFSCatalogFileID:
+      ToForkInfo(fHeader.catalogFile, fork);
+      return true;
+    case kHFSAllocationFileID:
+      ToForkInfo(fHeader.allocationFile, fork);
+      return true;
+    case kHFSAttributesFileID:
+      ToForkInfo(fHeader.attributesFile, fork);
+      return fHeader.attributesFile.totalBlocks != 0;
+    default:
+      return false;
+  }
+}
+
+void HFSPlusVolumeFormat::SetSpecialFork(UInt32 fileID, const HFSForkInfo& fork) {
+  switch (fileID) {
+    case kHFSExtentsFileID:
+      FromForkInfo(fork, &fHeader.extentsFile);
+      break;
+    case kHFSCatalogFileID:
+      FromForkInfo(fork, &fHeader.catalogFile);
+      break;
+    case kHFSAllocationFileID:
+      FromForkInfo(fork, &fHeader.allocationFile);
+      break;
+    case kHFSAttributesFileID:
+      FromForkInfo(fork, &fHeader.attributesFile);
+      break;
+    default:
+      break;
+  }
+}
+
+void HFSPlusVolumeFormat::CountItem(bool folder, UInt32, int delta) {
+  UInt32& count = folder ? fHeader.folderCount : fHeader.fileCount;
+  count = delta < 0 && count < UInt32(-delta) ? 0 : UInt32(SInt64(count) + delta);
+}
+
+void HFSPlusVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
+  // Dates as the header holds them, as the rest of the suite reads them.
+  info->createDate = UTCDateTime{0, fHeader.createDate, 0};
+  info->modifyDate = UTCDateTime{0, fHeader.modifyDate, 0};
+  info->backupDate = UTCDateTime{0, fHeader.backupDate, 0};
+  info->checkedDate = UTCDateTime{0, fHeader.checkedDate, 0};
+  info->fileCount = fHeader.fileCount;
+  info->folderCount = fHeader.folderCount;
+  info->blockSize = fHeader.blockSize;
+  info->totalBlocks = fHeader.totalBlocks;
+  info->freeBlocks = fHeader.freeBlocks;
+  info->totalBytes = UInt64(fHeader.totalBlocks) * fHeader.blockSize;
+  info->freeBytes = UInt64(fHeader.freeBlocks) * fHeader.blockSize;
+  info->nextAllocation = fHeader.nextAllocation;
+  info->rsrcClumpSize = fHeader.rsrcClumpSize;
+  info->dataClumpSize = fHeader.dataClumpSize;
+  info->nextCatalogID = fHeader.nextCatalogID;
+  for (UInt32 i = 0; i < 8; ++i) PutBE32(info->finderInfo + 4 * i, fHeader.finderInfo[i]);
+  info->filesystemID = 0;
+  info->signature = kHFSPlusSigWord;
+}
+
+// --- Catalog --------------------------------------------------------------------
+
+OSErr HFSPlusVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
+  return OpenLargeCatalogTree(outTree, file, kCatalogCacheClass);
+}
+
+OSErr HFSPlusVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const {
+  return OpenLargeExtentsTree(outTree, file, 0);
+}
+
+OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {
+  // Names are stored decomposed; a ':' is the path separator of the calls,
+  // and "." and ".." could never be reached by a path.
+  if (name.find(u':') != std::u16string_view::npos || name == u"." || name == u"..") return bdNamErr;
+  std::u16string stored = HFSPlusDecompose(name);
+  if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
+  key->assign(kHFSPlusCatalogKeyName + 2 * stored.size(), 0);
+  std::vector<UniChar> units(stored.begin(), stored.end());
+  BuildHFSPlusCatalogKey(parentID, units.data(), UInt32(units.size()), key->data());
+  return noErr;
+}
+
+HFSVolumeFormat::RecordKind HFSPlusVolumeFormat::KindOf(const UInt8* record, UInt32 length) const {
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return RecordKind::kOther;
+  switch (GetBE16(data + kCatalogRecordType)) {
+    case kCatalogFolderRecord:
+      return RecordKind::kFolder;
+    case kCatalogFileRecord:
+      return RecordKind::kFile;
+    case kCatalogFolderThreadRecord:
+      return RecordKind::kFolderThread;
+    case kCatalogFileThreadRecord:
+      return RecordKind::kFileThread;
+    default:
+      return RecordKind::kOther;
+  }
+}
+
+OSErr HFSPlusVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* e) const {
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
+  if (!KeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
+  UInt16 type = GetBE16(data + kCatalogRecordType);
+  if (type == kCatalogFolderRecord) {
+    if (dataLength < ZLargeCatalogRecord::kFolderDataSize) return badMDBErr;
+    e->folder = true;
+    e->valence = GetBE32(data + kHFSPlusFolderValence);
+    e->folderCount = GetBE32(data + kHFSPlusFolderFolderCount);
+  } else if (type == kCatalogFileRecord) {
+    if (dataLength < ZLargeCatalogRecord::kFileDataSize) return badMDBErr;
+    e->folder = false;
+    e->valence = 0;
+    for (size_t f = 0; f < 2; ++f) {
+      HFSPlusForkData fork;
+      DecodeForkData(data + (f == 0 ? kHFSPlusFileDataFork : kHFSPlusFileResourceFork), &fork);
+      ToForkInfo(fork, &e->forks[f]);
+    }
+  } else {
+    return badMDBErr;
+  }
+  e->key.assign(record, data);
+  e->data.assign(data, data + dataLength);
+  // Folder and file records share the layout of these fields.
+  e->flags = GetBE16(data + kHFSPlusFileFlags);
+  e->nodeID = GetBE32(data + kHFSPlusFileID);
+  e->createDate = GetBE32(data + kHFSPlusFileCreateDate);
+  e->modifyDate = GetBE32(data + kHFSPlusFileContentModDate);
+  e->attributeModDate = GetBE32(data + kHFSPlusFileAttributeModDate);
+  e->accessDate = GetBE32(data + kHFSPlusFileAccessDate);
+  e->backupDate = GetBE32(data + kHFSPlusFileBackupDate);
+  std::memcpy(e->bsdInfo, data + kHFSPlusFilePermissions, 16);
+  std::memcpy(e->finderInfo, data + kHFSPlusFileUserInfo, 16);
+  std::memcpy(e->extFinderInfo, data + kHFSPlusFileFinderInfo, 16);
+  e->textEncoding = GetBE32(data + kHFSPlusFileTextEncoding);
+  return noErr;
+}
+
+OSErr HFSPlusVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector<UInt8>* record) const {
+  std::vector<UInt8> key = e.key;
+  if (key.empty())
+    if (OSErr err = MakeKey(e.parentID, e.name, &key)) return err;
+  std::vector<UInt8> data = e.data;
+  const UInt32 size = e.folder ? ZLargeCatalogRecord::kFolderDataSize : ZLargeCatalogRecord::kFileDataSize;
+  if (data.size() < size) data.resize(size, 0);
+  UInt8* d = data.data();
+  PutBE16(d + kCatalogRecordType, e.folder ? kCatalogFolderRecord : kCatalogFileRecord);
+  PutBE16(d + kHFSPlusFileFlags, e.flags);
+  PutBE32(d + kHFSPlusFileID, e.nodeID);
+  PutBE32(d + kHFSPlusFileCreateDate, e.createDate);
+  PutBE32(d + kHFSPlusFileContentModDate, e.modifyDate);
+  PutBE32(d + kHFSPlusFileAttributeModDate, e.attributeModDate);
+  PutBE32(d + kHFSPlusFileAccessDate, e.accessDate);
+  PutBE32(d + kHFSPlusFileBackupDate, e.backupDate);
+  std::memcpy(d + kHFSPlusFilePermissions, e.bsdInfo, 16);
+  std::memcpy(d + kHFSPlusFileUserInfo, e.finderInfo, 16);
+  std::memcpy(d + kHFSPlusFileFinderInfo, e.extFinderInfo, 16);
+  PutBE32(d + kHFSPlusFileTextEncoding, e.textEncoding);
+  if (e.folder) {
+    PutBE32(d + kHFSPlusFolderValence, e.valence);
+    if (e.flags & kCatalogHasFolderCountMask) PutBE32(d + kHFSPlusFolderFolderCount, e.folderCount);
+  } else {
+    for (size_t f = 0; f < 2; ++f) {
+      if (e.forks[f].extents.size() > kHFSPlusExtentRecordCount) return paramErr;
+      HFSPlusForkData fork;
+      FromForkInfo(e.forks[f], &fork);
+      EncodeForkData(fork, d + (f == 0 ? kHFSPlusFileDataFork : kHFSPlusFileResourceFork));
+    }
+  }
+  record->assign(key.begin(), key.end());
+  record->insert(record->end(), data.begin(), data.end());
+  return noErr;
+}
+
+void HFSPlusVolumeFormat::InitEntry(HFSCatalogEntry* e) const {
+  e->data.assign(e->folder ? ZLargeCatalogRecord::kFolderDataSize : ZLargeCatalogRecord::kFileDataSize, 0);
+  UInt32 now = Now();
+  e->createDate = e->modifyDate = e->attributeModDate = e->accessDate = now;
+  e->backupDate = 0;
+  e->flags = e->folder ? 0 : kCatalogThreadExistsMask;
+  e->valence = 0;
+  e->folderCount = 0;
+  e->textEncoding = 0;  // Mac OS Roman
+  for (HFSForkInfo& f : e->forks) f = HFSForkInfo();
+  if (!e->folder) {
+    e->forks[kHFSDataForkIndex].clumpSize = 0;
+    e->forks[kHFSResourceForkIndex].clumpSize = 0;
+  }
+}
+
+OSErr HFSPlusVolumeFormat::DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID,
+                                        std::u16string* name) const {
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < kHFSPlusThreadName)
+    return badMDBErr;
+  UInt16 type = GetBE16(data + kCatalogRecordType);
+  if (type != kCatalogFolderThreadRecord && type != kCatalogFileThreadRecord) return badMDBErr;
+  UInt32 units = GetBE16(data + kHFSPlusThreadNameLength);
+  if (units > kHFSPlusMaxNameLength || kHFSPlusThreadName + 2 * units > dataLength) return badMDBErr;
+  *parentID = GetBE32(data + kHFSPlusThreadParentID);
+  name->resize(units);
+  for (UInt32 i = 0; i < units; ++i) (*name)[i] = char16_t(GetBE16(data + kHFSPlusThreadName + 2 * i));
+  return noErr;
+}
+
+OSErr HFSPlusVolumeFormat::EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
+                                        std::vector<UInt8>* record) const {
+  std::vector<UInt8> key;
+  if (OSErr err = MakeKey(nodeID, u"", &key)) return err;
+  std::u16string stored = HFSPlusDecompose(name);
+  if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
+  std::vector<UInt8> data(HFSPlusThreadRecordSize(UInt32(stored.size())), 0);
+  PutBE16(data.data() + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
+  PutBE32(data.data() + kHFSPlusThreadParentID, parentID);
+  PutBE16(data.data() + kHFSPlusThreadNameLength, UInt16(stored.size()));
+  for (size_t i = 0; i < stored.size(); ++i) PutBE16(data.data() + kHFSPlusThreadName + 2 * i, stored[i]);
+  record->assign(key.begin(), key.end());
+  record->insert(record->end(), data.begin(), data.end());
+  return noErr;
+}
+
+// --- Extents --------------------------------------------------------------------
+
+OSErr HFSPlusVolumeFormat::CollectOverflow(ZBTree* tree, UInt32 fileID, UInt8 forkType,
+                                           std::vector<HFSExtent>* extents) const {
+  ZLargeExtentListRef list;
+  OSErr err = CollectLargeOverflowExtents(tree, fileID, forkType, list, false, 0, false);
+  if (err != noErr && err != kBTreeErrNotFound) return err;
+  const LargeExtentPair* pairs = GetLargeExtents(list);
+  for (UInt32 i = 0; i < GetLargeExtentCount(list); ++i)
+    if (pairs[i].blockCount != 0) extents->push_back({pairs[i].startBlock, pairs[i].blockCount});
+  return noErr;
+}
+
+OSErr HFSPlusVolumeFormat::ReplaceOverflow(ZBTree* tree, UInt32 fileID, UInt8 forkType,
+                                           const std::vector<HFSExtent>& all) const {
+  OSErr err = DeleteLargeForkExtentRecords(tree, fileID, forkType);
+  if (err != noErr && err != kBTreeErrNotFound) return err;
+  if (all.size() <= kHFSPlusExtentRecordCount) return noErr;
+  ZLargeExtentListRef list;
+  for (const HFSExtent& x : all)
+    if (OSErr e = AppendLargeExtent(list, x.start, x.count)) return e;
+  return InsertLargeOverflowExtents(tree, fileID, forkType, list);
+}
+
+// --- Dates ----------------------------------------------------------------------
+
+UTCDateTime HFSPlusVolumeFormat::ToUTC(UInt32 date) const { return UTCDateTime{0, date, 0}; }
+
+UInt32 HFSPlusVolumeFormat::FromUTC(const UTCDateTime& date) const {
+  if (date.highSeconds != 0) return 0xFFFFFFFFu;
+  return date.lowSeconds;
+}

@@ -1,0 +1,68 @@
+// HFS Plus: the volume header, Unicode names stored decomposed, records of
+// 88 (folder) and 248 (file) bytes with owners and modes, eight runs per
+// extent record, UTC dates (the header's creation date excepted).
+#pragma once
+
+#include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfsmount/HFSVolumeFormat.h"
+
+class HFSPlusVolumeFormat : public HFSVolumeFormat {
+ public:
+  bool IsPlus() const override { return true; }
+
+  OSErr ReadHeader(ZIO* volume) override;
+  OSErr WriteHeader(ZIO* volume, bool alternate) override;
+  UInt32 BlockSize() const override { return fHeader.blockSize; }
+  UInt32 TotalBlocks() const override { return fHeader.totalBlocks; }
+  UInt32 FreeBlocks() const override { return fHeader.freeBlocks; }
+  void SetFreeBlocks(UInt32 count) override { fHeader.freeBlocks = count; }
+  UInt32 NextAllocation() const override { return fHeader.nextAllocation; }
+  void SetNextAllocation(UInt32 block) override { fHeader.nextAllocation = block; }
+  UInt32 NextCatalogID() const override { return fHeader.nextCatalogID; }
+  void SetNextCatalogID(UInt32 id) override { fHeader.nextCatalogID = id; }
+  UInt32 Attributes() const override { return fHeader.attributes; }
+  void SetAttributes(UInt32 attributes) override { fHeader.attributes = attributes; }
+  void NoteChange() override;
+  UInt64 FirstBlockOffset() const override { return 0; }
+  bool GetSpecialFork(UInt32 fileID, HFSForkInfo* fork) const override;
+  void SetSpecialFork(UInt32 fileID, const HFSForkInfo& fork) override;
+  UInt64 BitmapOffset() const override { return 0; }
+  void CountItem(bool folder, UInt32 parentID, int delta) override;
+  void SetItemCounts(UInt32 files, UInt32 folders, UInt32, UInt32) override {
+    fHeader.fileCount = files;
+    fHeader.folderCount = folders;
+  }
+  void FillVolumeInfo(FSVolumeInfo* info) const override;
+  UInt32 ClumpSize(bool resourceFork) const override {
+    return resourceFork ? fHeader.rsrcClumpSize : fHeader.dataClumpSize;
+  }
+
+  OSErr OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const override;
+  OSErr OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const override;
+  OSErr MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const override;
+  RecordKind KindOf(const UInt8* record, UInt32 length) const override;
+  OSErr DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* entry) const override;
+  OSErr EncodeEntry(const HFSCatalogEntry& entry, std::vector<UInt8>* record) const override;
+  void InitEntry(HFSCatalogEntry* entry) const override;
+  OSErr DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) const override;
+  OSErr EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
+                     std::vector<UInt8>* record) const override;
+  bool FileHasThread(const HFSCatalogEntry&) const override { return true; }
+
+  UInt32 ExtentsPerRecord() const override { return kHFSPlusExtentRecordCount; }
+  UInt32 MaxExtentBlocks() const override { return 0xFFFFFFFFu; }
+  OSErr CollectOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
+                        std::vector<HFSExtent>* extents) const override;
+  OSErr ReplaceOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
+                        const std::vector<HFSExtent>& all) const override;
+  UInt64 MaxForkSize() const override { return 0x7FFFFFFFFFFFFFFFull; }
+
+  UInt32 Now() const override { return UTCNow1904(); }
+  UTCDateTime ToUTC(UInt32 date) const override;
+  UInt32 FromUTC(const UTCDateTime& date) const override;
+
+  const HFSPlusVolumeHeader& Header() const { return fHeader; }
+
+ private:
+  HFSPlusVolumeHeader fHeader;
+};

@@ -1,0 +1,44 @@
+// The volumes of the shared mount table that the File Manager serves
+// through this back-end: every HFS or HFS Plus volume the suite mounted
+// joins the File Manager's list (with a volume reference number) as soon
+// as the process looks, and leaves it once it is unmounted. A volume the
+// process cannot read joins nothing. The table is re-read only when it
+// was replaced.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/disks/DiskTableWatch.h"
+#include "platform/files/FilesTypes.h"
+#include "volumes/hfsmount/HFSFileVolume.h"
+
+class HFSVolumeRegistry {
+ public:
+  static HFSVolumeRegistry& Instance();
+
+  // Brings the File Manager's list in step with the table.
+  void Synchronize();
+  // The mounted volume whose mount point holds an absolute path, and the
+  // path below it ("" for the mount point itself).
+  bool FindByPath(const std::string& path, std::shared_ptr<HFSFileVolume>* volume, std::string* relative);
+  bool ServesPath(const char* path);
+
+ private:
+  HFSVolumeRegistry() = default;
+
+  struct Known {
+    std::string from;
+    std::string on;
+    UInt64 generation = 0;
+    FSVolumeRefNum refNum = 0;
+    std::shared_ptr<HFSFileVolume> volume;  // null for a volume this program cannot serve
+  };
+  std::recursive_mutex fMutex;
+  std::vector<Known> fKnown;
+  DiskTableWatch fTableWatch;
+};

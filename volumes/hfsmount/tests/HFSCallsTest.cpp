@@ -1,0 +1,438 @@
+// The File Manager's calls on volumes the suite mounted, on both formats:
+// catalog information with Finder flags, locks, dates and (HFS Plus)
+// permissions, the parameter-block calls, forks and their control blocks,
+// space reserved ahead (at a volume position when it is free), renaming
+// the volume, and volumes that leave when unmounted or ejected.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/posix/PosixRoute.h"
+#include "platform/posix/PosixSeam.h"
+#include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfsmount/HFSVolumeRegistry.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+
+using namespace hfstest;
+
+namespace {
+
+class HFSCalls : public FreshVolumeTest {
+ protected:
+  HFSCalls() : FreshVolumeTest("Calls") {}
+  // The runs of a file's data fork, as the catalog holds them.
+  std::vector<HFSExtent> Runs(const FSRef& file) {
+    FSCatalogInfo info{};
+    EXPECT_EQ(noErr, FSGetCatalogInfo(&file, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr));
+    std::shared_ptr<HFSFileVolume> v;
+    std::string relative;
+    EXPECT_TRUE(HFSVolumeRegistry::Instance().FindByPath(volume->mountPoint, &v, &relative));
+    HFSVolumeEngine& engine = *v->GetEngine();
+    HFSVolumeEngine::Session session(engine, false);
+    HFSCatalogEntry e;
+    std::vector<HFSExtent> runs;
+    EXPECT_EQ(noErr, engine.GetEntry(info.nodeID, &e));
+    EXPECT_EQ(noErr, engine.ForkRuns(e, kHFSDataForkIndex, &runs));
+    return runs;
+  }
+  FSVolumeInfo VolumeInfo() {
+    FSVolumeInfo info{};
+    EXPECT_EQ(noErr, FSGetVolumeInfo(volume->vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+    return info;
+  }
+};
+
+TEST_P(HFSCalls, CatalogInformationIsKeptAndLocksHold) {
+  FSRef file = MakeFile(volume->root, u"Note", "text");
+  FSCatalogInfo info{};
+  FInfo finder{};
+  finder.fdType = 'TEXT';
+  finder.fdCreator = 'ttxt';
+  finder.fdFlags = kIsInvisible;
+  PackFInfo(finder, info.finderInfo);
+  info.createDate = UnixToUTCDateTime(1000000000);
+  info.contentModDate = UnixToUTCDateTime(1100000000);
+  info.backupDate = UnixToUTCDateTime(1200000000);
+  ASSERT_EQ(noErr, FSSetCatalogInfo(&file, kFSCatInfoFinderInfo | kFSCatInfoCreateDate | kFSCatInfoContentMod |
+                                               kFSCatInfoBackupDate,
+                                    &info));
+  FSCatalogInfo got{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&file, kFSCatInfoGettableInfo, &got, nullptr, nullptr, nullptr));
+  FInfo back{};
+  UnpackFInfo(got.finderInfo, &back);
+  EXPECT_EQ(back.fdType, OSType('TEXT'));
+  EXPECT_EQ(back.fdCreator, OSType('ttxt'));
+  EXPECT_EQ(back.fdFlags, kIsInvisible);
+  EXPECT_EQ(UTCDateTimeToUnix(got.createDate), 1000000000);
+  EXPECT_EQ(UTCDateTimeToUnix(got.contentModDate), 1100000000);
+  EXPECT_EQ(UTCDateTimeToUnix(got.backupDate), 1200000000);
+
+  // Locked: no writing, renaming or deleting until unlocked.
+  info.nodeFlags = kFSNodeLockedMask;
+  ASSERT_EQ(noErr, FSSetCatalogInfo(&file, kFSCatInfoNodeFlags, &info));
+  FSIORefNum refNum = 0;
+  EXPECT_EQ(permErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  EXPECT_EQ(fLckdErr, FSDeleteObject(&file));
+  EXPECT_EQ(fLckdErr, FSRenameUnicode(&file, 4, reinterpret_cast<const UniChar*>(u"Else"), 0, nullptr));
+  EXPECT_EQ(ReadFork(file, false), "text");
+  info.nodeFlags = 0;
+  ASSERT_EQ(noErr, FSSetCatalogInfo(&file, kFSCatInfoNodeFlags, &info));
+  EXPECT_EQ(noErr, FSDeleteObject(&file));
+}
+
+TEST_P(HFSCalls, PermissionsOfHFSPlusItems) {
+  FSRef folder = MakeFolder(volume->root, u"Box");
+  FSCatalogInfo info{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&folder, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr));
+  EXPECT_EQ(info.permissions[0], UInt32(geteuid()));
+  EXPECT_EQ(info.permissions[2] & 0170000, 0040000u);
+  info.permissions[1] = 20;
+  info.permissions[2] = (info.permissions[2] & ~0777u) | 0733;
+  OSErr set = FSSetCatalogInfo(&folder, kFSCatInfoPermissions, &info);
+  HParamBlockRec pb{};
+  pb.accessParam.ioVRefNum = volume->vRefNum;
+  Str255 name = {3, 'B', 'o', 'x'};
+  pb.accessParam.ioNamePtr = name;
+  pb.accessParam.ioDirID = fsRtDirID;
+  OSErr access = PBHGetDirAccessSync(&pb);
+  if (!plus) {
+    // HFS keeps no owners: the access call has nothing to say.
+    EXPECT_EQ(access, paramErr);
+    return;
+  }
+  ASSERT_EQ(set, noErr);
+  ASSERT_EQ(access, noErr);
+  EXPECT_EQ(pb.accessParam.ioACGroupID, 20);
+  // Owner all rights, group and everyone may only make changes: a drop box.
+  EXPECT_EQ(UInt32(pb.accessParam.ioACAccess) & 0x00FFFFFF, 0x00040407u);
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&folder, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr));
+  EXPECT_EQ(info.permissions[2] & 07777, 0733u);
+}
+
+TEST_P(HFSCalls, ParameterBlockCallsByIndexAndForTheFolderItself) {
+  FSRef folder = MakeFolder(volume->root, u"Folder");
+  MakeFile(folder, u"a", "1");
+  MakeFile(folder, u"b", "22", "rsrc");
+  FSCatalogInfo finfo{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&folder, kFSCatInfoNodeID, &finfo, nullptr, nullptr, nullptr));
+
+  CInfoPBRec pb{};
+  Str255 name = {0};
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = volume->vRefNum;
+  pb.hFileInfo.ioDirID = SInt32(finfo.nodeID);
+  pb.hFileInfo.ioFDirIndex = 2;
+  ASSERT_EQ(noErr, PBGetCatInfoSync(&pb));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "b");
+  EXPECT_EQ(pb.hFileInfo.ioFlLgLen, 2);
+  EXPECT_EQ(pb.hFileInfo.ioFlRLgLen, 4);
+  pb.hFileInfo.ioDirID = SInt32(finfo.nodeID);
+  pb.hFileInfo.ioFDirIndex = 3;
+  EXPECT_EQ(fnfErr, PBGetCatInfoSync(&pb));
+  pb.hFileInfo.ioDirID = SInt32(finfo.nodeID);
+  pb.hFileInfo.ioFDirIndex = -1;
+  ASSERT_EQ(noErr, PBGetCatInfoSync(&pb));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Folder");
+  EXPECT_EQ(pb.dirInfo.ioDrNmFls, 2);
+  EXPECT_EQ(pb.dirInfo.ioDrParID, SInt32(fsRtDirID));
+
+  HParamBlockRec vp{};
+  GetVolParmsInfoBuffer parms{};
+  vp.ioParam.ioVRefNum = volume->vRefNum;
+  vp.ioParam.ioBuffer = reinterpret_cast<Ptr>(&parms);
+  vp.ioParam.ioReqCount = sizeof parms;
+  ASSERT_EQ(noErr, PBHGetVolParmsSync(&vp));
+  EXPECT_NE(parms.vMAttrib & (1 << kVolParmsHasFileIDsBit), 0);
+  EXPECT_EQ(noErr, FlushVol(nullptr, volume->vRefNum));
+}
+
+TEST_P(HFSCalls, ForksAndTheirControlBlocks) {
+  FSRef file = MakeFile(volume->root, u"Forked", std::string(5000, 'd'), std::string(300, 'r'));
+  FSRef empty = MakeFile(volume->root, u"Plain", "x");
+  CatPositionRec it{};
+  HFSUniStr255 forkName{};
+  SInt64 size = 0;
+  UInt64 physical = 0;
+  ASSERT_EQ(noErr, FSIterateForks(&file, &it, &forkName, &size, &physical));
+  EXPECT_EQ(forkName.length, 0);
+  EXPECT_EQ(size, 5000);
+  ASSERT_EQ(noErr, FSIterateForks(&file, &it, &forkName, &size, &physical));
+  EXPECT_EQ(forkName.length, 13);  // "RESOURCE_FORK"
+  EXPECT_EQ(size, 300);
+  EXPECT_EQ(errFSNoMoreItems, FSIterateForks(&file, &it, &forkName, &size, &physical));
+  CatPositionRec it2{};
+  ASSERT_EQ(noErr, FSIterateForks(&empty, &it2, &forkName, &size, &physical));
+  EXPECT_EQ(errFSNoMoreItems, FSIterateForks(&empty, &it2, &forkName, &size, &physical));
+
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  FCBPBRec fcb{};
+  Str255 name = {0};
+  fcb.ioNamePtr = name;
+  fcb.ioRefNum = refNum;
+  ASSERT_EQ(noErr, PBGetFCBInfoSync(&fcb));
+  EXPECT_EQ(fcb.ioFCBEOF, 5000);
+  EXPECT_GE(fcb.ioFCBPLen, 5000);
+  EXPECT_EQ(fcb.ioFCBVRefNum, volume->vRefNum);
+  EXPECT_EQ(fcb.ioFCBParID, fsRtDirID);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Forked");
+  FSForkInfo forkInfo{};
+  ASSERT_EQ(noErr, FSGetForkCBInfo(refNum, 0, nullptr, nullptr, &forkInfo, nullptr, nullptr));
+  EXPECT_EQ(forkInfo.logicalEOF, 5000u);
+  // Open forks keep their file: it cannot be deleted, and its flags say so.
+  EXPECT_EQ(fBsyErr, FSDeleteObject(&file));
+  FSCatalogInfo info{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&file, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr));
+  EXPECT_NE(info.nodeFlags & kFSNodeDataOpenMask, 0);
+  // Truncation gives the blocks back.
+  UInt32 freeBefore = VolumeInfo().freeBlocks;
+  ASSERT_EQ(noErr, FSSetForkSize(refNum, fsFromStart, 10));
+  EXPECT_GT(VolumeInfo().freeBlocks, freeBefore);
+  EXPECT_EQ(noErr, FSCloseFork(refNum));
+  EXPECT_EQ(ReadFork(file, false), std::string(10, 'd'));
+}
+
+TEST_P(HFSCalls, SpaceReservedAheadAndAtAVolumePosition) {
+  FSRef file = MakeFile(volume->root, u"Reserved");
+  const FSVolumeInfo before = VolumeInfo();
+  const UInt32 blockSize = before.blockSize;
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  UInt64 granted = 0;
+  ASSERT_EQ(noErr, FSAllocateFork(refNum, kFSAllocContiguousMask, fsFromStart, 0, 10 * blockSize, &granted));
+  EXPECT_EQ(granted, 10u * blockSize);
+  SInt64 logical = -1;
+  FSGetForkSize(refNum, &logical);
+  EXPECT_EQ(logical, 0);
+  EXPECT_EQ(VolumeInfo().freeBlocks, before.freeBlocks - 10);
+  std::vector<HFSExtent> runs = Runs(file);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].count, 10u);
+  // Asking for more than the volume has gives what fits.
+  UInt64 huge = UInt64(before.totalBlocks) * blockSize;
+  EXPECT_EQ(dskFulErr, FSAllocateFork(refNum, kFSAllocAllOrNothingMask, fsFromStart, 0, huge, &granted));
+  EXPECT_EQ(granted, 0u);
+  EXPECT_EQ(VolumeInfo().freeBlocks, before.freeBlocks - 10);
+  FSCloseFork(refNum);
+
+  // Through the seam: reserved at a chosen volume position when it is free.
+  UInt8 path[1024];
+  FSRef placed = MakeFile(volume->root, u"Placed");
+  ASSERT_EQ(noErr, FSRefMakePath(&placed, path, sizeof path));
+  int fd = seam::open(reinterpret_cast<char*>(path), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const UInt32 target = before.totalBlocks - before.totalBlocks / 4;  // well inside the free space
+  // The position counts bytes from the volume's start; HFS allocation
+  // blocks begin a few sectors in.
+  UInt64 allocationStart = 0;
+  if (!plus) allocationStart = UInt64(GetBE16(testsupport::ReadFile(image).data() + 1024 + kMDBAlBlSt)) * 512;
+  darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_VOLPOSMODE,
+                       int64_t(allocationStart + UInt64(target) * blockSize), int64_t(4 * blockSize), 0};
+  ASSERT_EQ(seam::fcntl(fd, darwin::kF_PREALLOCATE, &store), 0);
+  EXPECT_EQ(store.fst_bytesalloc, int64_t(4 * blockSize));
+  std::vector<HFSExtent> placedRuns = Runs(placed);
+  ASSERT_EQ(placedRuns.size(), 1u);
+  EXPECT_EQ(placedRuns[0].start, target);
+  // Blocks there in use: the reservation goes elsewhere.
+  FSRef other = MakeFile(volume->root, u"Other");
+  ASSERT_EQ(noErr, FSRefMakePath(&other, path, sizeof path));
+  int fd2 = seam::open(reinterpret_cast<char*>(path), O_RDWR);
+  ASSERT_GE(fd2, 0);
+  darwin::Fstore again{0, darwin::kF_VOLPOSMODE, store.fst_offset, int64_t(2 * blockSize), 0};
+  ASSERT_EQ(seam::fcntl(fd2, darwin::kF_PREALLOCATE, &again), 0);
+  std::vector<HFSExtent> otherRuns = Runs(other);
+  ASSERT_FALSE(otherRuns.empty());
+  EXPECT_TRUE(otherRuns[0].start >= placedRuns[0].start + 4 || otherRuns[0].start + 2 <= placedRuns[0].start);
+  // Writing into reserved space takes no more blocks.
+  UInt32 freeNow = VolumeInfo().freeBlocks;
+  std::string bytes(3 * blockSize, 'w');
+  ASSERT_EQ(seam::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+  EXPECT_EQ(VolumeInfo().freeBlocks, freeNow);
+  EXPECT_EQ(Runs(placed)[0].start, placedRuns[0].start);
+  seam::close(fd);
+  seam::close(fd2);
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+TEST_P(HFSCalls, RenamingTheVolume) {
+  const std::u16string name = u"Renamed";
+  ASSERT_EQ(noErr, FSRenameUnicode(&volume->root, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0,
+                                   nullptr));
+  HFSUniStr255 got{};
+  ASSERT_EQ(noErr, FSGetVolumeInfo(volume->vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, &got, nullptr));
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(got.unicode), got.length), name);
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  if (!plus && HaveHfsutils()) {
+    Hfsutils hfs(image);
+    ASSERT_TRUE(hfs.ok());
+    EXPECT_NE(hfs.Run({"hvol"}).out.find("\"Renamed\""), std::string::npos);
+  }
+}
+
+TEST_P(HFSCalls, UnmountedVolumesLeaveTheFileManager) {
+  FSRef file = MakeFile(volume->root, u"Kept", "kept");
+  FSVolumeRefNum vRefNum = volume->vRefNum;
+  volume->Unmount(false);
+  EXPECT_EQ(nsvErr, FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, nullptr));
+  FSCatalogInfo info{};
+  EXPECT_EQ(nsvErr, FSGetCatalogInfo(&file, kFSCatInfoNone, &info, nullptr, nullptr, nullptr));
+  EXPECT_EQ(VolumeAt(volume->mountPoint), 0);
+  // Mounted again, it is a new volume with the same items.
+  ASSERT_EQ(0, DiskArbRequestMount_auto(volume->bsd.c_str()));
+  FSVolumeRefNum again = VolumeAt(DiskArbMountPoint(volume->bsd));
+  ASSERT_NE(again, 0);
+  EXPECT_NE(again, vRefNum);
+  FSRef root{};
+  ASSERT_EQ(noErr, FSGetVolumeInfo(again, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root));
+  FSRef kept{};
+  ASSERT_EQ(noErr, FSMakeFSRefUnicode(&root, 4, reinterpret_cast<const UniChar*>(u"Kept"), 0, &kept));
+  EXPECT_EQ(ReadFork(kept, false), "kept");
+  DiskArbUnmountRequest_async_auto(volume->bsd.c_str(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HFSCalls,
+                         ::testing::Values(VolumeCase{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
+                                           VolumeCase{"HFS", HFSVolumeKind::kHFS, 4 << 20},
+                                           VolumeCase{"Wrapped", HFSVolumeKind::kHFSPlusWrapped, 12 << 20}),
+                         VolumeCaseName);
+
+// ---- disks and read-only volumes ------------------------------------------------
+
+class HFSMounts : public ::testing::Test {
+ protected:
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"hfs-mounts"};
+};
+
+TEST_F(HFSMounts, EjectUnmountsEveryVolumeOfTheDiskAndDetachesIt) {
+  std::string image = dir / "disk.img";
+  std::vector<int> indexes;
+  ASSERT_TRUE(MakePartitionedImage(image, {HFSVolumeKind::kHFSPlus, HFSVolumeKind::kHFS}, 6 << 20, &indexes));
+  int disk = 0;
+  ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
+  std::vector<FSVolumeRefNum> volumes;
+  for (int index : indexes) {
+    std::string bsd = DiskNamespace::BSDName(disk, index);
+    ASSERT_EQ(0, DiskArbRequestMount_auto(bsd.c_str()));
+    FSVolumeRefNum v = VolumeAt(DiskArbMountPoint(bsd));
+    ASSERT_NE(v, 0);
+    volumes.push_back(v);
+    FSRef root{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(v, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root));
+    MakeFile(root, u"On " + U(bsd), "partition");
+  }
+  FSVolumeInfo info{};
+  ASSERT_EQ(noErr, FSGetVolumeInfo(volumes[1], 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+  EXPECT_EQ(info.signature, kHFSSigWord);
+  ASSERT_EQ(0, DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
+                                                        kDiskArbUnmountAllFlag));
+  for (FSVolumeRefNum v : volumes)
+    EXPECT_EQ(nsvErr, FSGetVolumeInfo(v, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(DiskNamespace::Disks().empty());
+  if (HaveSleuthkit()) {
+    std::string out = testsupport::Run({"fls", "-f", "hfs", "-o", "64", image}).out;
+    EXPECT_NE(out.find("On disk"), std::string::npos) << out;
+  }
+}
+
+TEST_F(HFSMounts, AVolumeThatCannotBeReadIsNoFileManagerVolume) {
+  // A volume header and nothing behind it: mounted in the table, served by nobody.
+  std::string image = dir / "hollow.img";
+  std::vector<uint8_t> bytes(4 << 20, 0);
+  PutBE16(bytes.data() + 1024 + kVHSignature, kHFSPlusSigWord);
+  PutBE32(bytes.data() + 1024 + kVHBlockSize, 4096);
+  PutBE32(bytes.data() + 1024 + kVHTotalBlocks, 1024);
+  testsupport::WriteFile(image, bytes);
+  int disk = 0;
+  ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
+  std::string bsd = DiskNamespace::BSDName(disk, 0);
+  ASSERT_EQ(0, DiskArbRequestMount_auto(bsd.c_str()));
+  std::string point = DiskArbMountPoint(bsd);
+  ASSERT_FALSE(point.empty());
+  EXPECT_EQ(VolumeAt(point), 0);
+  struct stat st;
+  EXPECT_EQ(seam::RouteForPath((point + "/x").c_str()), nullptr);
+  EXPECT_EQ(seam::stat(point.c_str(), &st), 0);  // the plain, empty mount point
+  DiskNamespace::Detach(disk);
+}
+
+TEST_F(HFSMounts, SoftwareLockedVolumesAreReadOnly) {
+  if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso missing";
+  std::string tree = dir / "tree";
+  testsupport::MakeDirs(tree + "/Folder");
+  testsupport::WriteFile(tree + "/Folder/file.txt", std::string("from xorriso\n"));
+  std::string image = dir / "iso.img";
+  ASSERT_EQ(0, testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Locked", "-o", image,
+                                 tree})
+                   .exitCode);
+  int disk = 0;
+  ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
+  std::string bsd;
+  for (int p = 1; p < 8 && bsd.empty(); ++p) {
+    std::string candidate = DiskNamespace::BSDName(disk, p);
+    if (DiskArbRequestMount_auto(candidate.c_str()) == 0) bsd = candidate;
+  }
+  ASSERT_FALSE(bsd.empty()) << "no HFS Plus partition in xorriso's image";
+  FSVolumeRefNum v = VolumeAt(DiskArbMountPoint(bsd));
+  ASSERT_NE(v, 0);
+  FSVolumeInfo info{};
+  FSRef root{};
+  ASSERT_EQ(noErr, FSGetVolumeInfo(v, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, &root));
+  EXPECT_NE(info.flags & kFSVolFlagSoftwareLockedMask, 0);
+  FSRef folder{}, file{};
+  ASSERT_EQ(noErr, FSMakeFSRefUnicode(&root, 6, reinterpret_cast<const UniChar*>(u"Folder"), 0, &folder));
+  ASSERT_EQ(noErr, FSMakeFSRefUnicode(&folder, 8, reinterpret_cast<const UniChar*>(u"file.txt"), 0, &file));
+  EXPECT_EQ(ReadFork(file, false), "from xorriso\n");
+  FSRef made{};
+  EXPECT_EQ(wPrErr, FSCreateFileUnicode(&root, 1, reinterpret_cast<const UniChar*>(u"x"), 0, nullptr, &made,
+                                        nullptr));
+  FSIORefNum refNum = 0;
+  EXPECT_EQ(wPrErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  DiskNamespace::Detach(disk);
+}
+
+TEST_F(HFSMounts, AJournalWithTransactionsMountsReadOnly) {
+  std::string image = dir / "journaled.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Journaled"));
+  // A journal info block in block 1000 locating a journal header in block
+  // 1001 whose start and end differ: transactions a replay would apply.
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  auto put32 = [&](size_t at, UInt32 v) { PutBE32(bytes.data() + at, v); };
+  auto put64 = [&](size_t at, UInt64 v) { PutBE64(bytes.data() + at, v); };
+  put32(1024 + kVHAttributes, GetBE32(bytes.data() + 1024 + kVHAttributes) | kVolumeJournaledMask);
+  put32(1024 + kVHJournalInfoBlock, 1000);
+  put32(1000 * 4096 + kJournalInfoFlags, kJournalInFSMask);
+  put64(1000 * 4096 + kJournalInfoOffset, 1001 * 4096);
+  put64(1000 * 4096 + kJournalInfoSize, 4096);
+  put32(1001 * 4096 + kJournalHeaderMagicOffset, kJournalHeaderMagic);
+  put32(1001 * 4096 + kJournalHeaderEndianOffset, kJournalHeaderEndian);
+  put64(1001 * 4096 + kJournalHeaderStart, 512);
+  put64(1001 * 4096 + kJournalHeaderEnd, 1024);
+  testsupport::WriteFile(image, bytes);
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    FSRef made{};
+    EXPECT_EQ(wPrErr, FSCreateFileUnicode(&volume.root, 1, reinterpret_cast<const UniChar*>(u"x"), 0, nullptr,
+                                          &made, nullptr));
+    FSVolumeInfo info{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(volume.vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr));
+    EXPECT_NE(info.flags & kFSVolFlagHardwareLockedMask, 0);
+  }
+  // Emptied, the journal holds nothing to replay: the volume is writable.
+  put64(1001 * 4096 + kJournalHeaderEnd, 512);
+  testsupport::WriteFile(image, bytes);
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  MakeFile(volume.root, u"Written", "w");
+  EXPECT_EQ(ReadFork(MakeFolder(volume.root, u"F"), false), "<no fork>");  // folders have no forks
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Programs sharing a mounted volume: each File Manager call holds the
+// volume's lock, and a program re-reads what it keeps when another one
+// changed the volume. A writer killed in the middle of its work leaves a
+// volume that still opens.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/disks/DiskArbitration.h"
+#include "platform/toolbox/BigEndian.h"
+#include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfsmount/tests/support/HFSReaders.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+
+using namespace hfstest;
+
+namespace {
+
+// The writer program, running with its output on a pipe.
+class Writer {
+ public:
+  Writer(const std::string& mountPoint, const std::string& name, int count, size_t size) {
+    int pipes[2];
+    if (::pipe(pipes) != 0) return;
+    fPid = ::fork();
+    if (fPid == 0) {
+      ::dup2(pipes[1], 1);
+      ::close(pipes[0]);
+      ::close(pipes[1]);
+      std::string n = std::to_string(count), s = std::to_string(size);
+      ::execl(HFS_VOLUME_WRITER, HFS_VOLUME_WRITER, mountPoint.c_str(), name.c_str(), n.c_str(), s.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipes[1]);
+    fOut = ::fdopen(pipes[0], "r");
+  }
+  ~Writer() {
+    if (fPid > 0) Kill();
+    if (fOut) ::fclose(fOut);
+  }
+  // The number of files it reported, after waiting for `files` reports or its end.
+  int WaitFor(int files) {
+    char line[128];
+    while (fReported < files && fOut && std::fgets(line, sizeof line, fOut)) fReported++;
+    return fReported;
+  }
+  int Wait() {
+    WaitFor(1 << 30);
+    int status = 0;
+    ::waitpid(fPid, &status, 0);
+    fPid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  void Kill() {
+    ::kill(fPid, SIGKILL);
+    ::waitpid(fPid, nullptr, 0);
+    fPid = -1;
+  }
+
+ private:
+  pid_t fPid = -1;
+  FILE* fOut = nullptr;
+  int fReported = 0;
+};
+
+// The names a writer leaves after writing `count` files.
+std::set<std::string> WriterNames(const std::string& name, int count) {
+  std::set<std::string> names;
+  for (int i = 0; i < count; ++i)
+    if (i % 11 != 5) names.insert(name + "-" + std::to_string(i) + (i % 7 == 3 ? "r" : ""));
+  return names;
+}
+
+std::set<std::string> Names(const FSRef& folder) {
+  std::set<std::string> names;
+  FSIterator it = nullptr;
+  if (FSOpenIterator(&folder, kFSIterateFlat, &it) != noErr) return {"<no iterator>"};
+  while (true) {
+    ItemCount n = 0;
+    HFSUniStr255 name{};
+    OSErr err = FSGetCatalogInfoBulk(it, 1, &n, nullptr, kFSCatInfoNone, nullptr, nullptr, nullptr, &name);
+    if (n == 1) names.insert(Narrow(std::u16string(reinterpret_cast<char16_t*>(name.unicode), name.length)));
+    if (err) break;
+  }
+  FSCloseIterator(it);
+  return names;
+}
+
+FSRef Child(const FSRef& folder, const std::string& name) {
+  std::u16string u = U(name);
+  FSRef ref{};
+  EXPECT_EQ(noErr, FSMakeFSRefUnicode(&folder, u.size(), reinterpret_cast<const UniChar*>(u.data()), 0, &ref)) << name;
+  return ref;
+}
+
+struct Kind {
+  const char* label;
+  HFSVolumeKind kind;
+  UInt64 bytes;
+  size_t fileSize;
+};
+
+class Sharing : public ::testing::TestWithParam<Kind> {
+ protected:
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"hfs-sharing"};
+};
+
+TEST_P(Sharing, ProgramsWritingOneVolumeSeeEachOthersChanges) {
+  std::string image = dir / "shared.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Shared"));
+  const int kFiles = 60;
+  const size_t size = GetParam().fileSize;
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    Writer first(volume.mountPoint, "first", kFiles, size);
+    Writer second(volume.mountPoint, "second", kFiles, size);
+    // This program writes too, between the others' calls.
+    FSRef mine = MakeFolder(volume.root, u"mine");
+    for (int i = 0; i < kFiles; ++i) MakeFile(mine, U("mine-" + std::to_string(i)), std::string(size, char(i)));
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    for (const char* name : {"first", "second"}) {
+      FSRef folder = Child(volume.root, name);
+      EXPECT_EQ(Names(folder), WriterNames(name, kFiles)) << name;
+      std::string bytes(size, '\0');
+      for (size_t k = 0; k < size; ++k) bytes[k] = char(2 * 31 + k);
+      EXPECT_TRUE(ReadFork(Child(folder, std::string(name) + "-2"), false) == bytes) << name;
+    }
+    EXPECT_EQ(Names(mine).size(), size_t(kFiles));
+    FSVolumeInfo info{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(volume.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+    EXPECT_EQ(info.folderCount, 3u);
+    EXPECT_EQ(info.fileCount, WriterNames("x", kFiles).size() * 2 + kFiles);
+  }
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  VolumeFacts facts;
+  ASSERT_TRUE(ReadVolumeFacts(image, &facts));
+  EXPECT_EQ(facts.freeBlocks, facts.freeInBitmap.size());
+}
+
+TEST_P(Sharing, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
+  std::string image = dir / "crashed.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Crashed"));
+  std::string bsd;
+  int reported = 0;
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    bsd = volume.bsd;
+    Writer writer(volume.mountPoint, "victim", 100000, GetParam().fileSize * 4);
+    reported = writer.WaitFor(15);
+    ASSERT_EQ(reported, 15);
+    ::usleep(1000 + (::getpid() % 5) * 700);  // somewhere inside a later file's calls
+    writer.Kill();
+    // This program carries on: it sees what the writer left, and writes on.
+    FSRef victim = Child(volume.root, "victim");
+    std::set<std::string> names = Names(victim);
+    EXPECT_TRUE(names.count("victim-14")) << "files the writer finished are there";
+    MakeFile(volume.root, u"After", "after the crash");
+    EXPECT_EQ(ReadFork(Child(volume.root, "After"), false), "after the crash");
+  }
+  // The volume still opens, mounted again.
+  {
+    MountedImage again(image);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(ReadFork(Child(again.root, "After"), false), "after the crash");
+    size_t victims = Names(Child(again.root, "victim")).size();
+    EXPECT_GE(victims, WriterNames("v", 15).size());
+    // The counts the dead writer could not bring to the header were taken afresh.
+    FSVolumeInfo info{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(again.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+    EXPECT_EQ(info.fileCount, victims + 1);
+    EXPECT_EQ(info.folderCount, 1u);
+  }
+  // What the checker says of a volume whose writer died: noted, not required
+  // to be empty (a call cut short may leave a tree mid-change).
+  std::string report = CheckVolumeTrees(image);
+  RecordProperty("checker", report.empty() ? "nothing" : report);
+  std::printf("checker after the crash (%s): %s\n", GetParam().label, report.empty() ? "nothing" : report.c_str());
+  EXPECT_EQ(report.find("cannot open"), std::string::npos) << report;
+}
+
+// What a writer that died in the middle of a call leaves once the mount
+// ends with no other call: a header whose counts lag behind the catalog and
+// the bitmap, and no cleanly-unmounted bit.
+void LeaveADeadWritersHeader(const std::string& image) {
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  UInt8* h = bytes.data() + kHFSHeaderOffset;
+  if (GetBE16(h) == kHFSPlusSigWord) {
+    PutBE32(h + kVHAttributes, GetBE32(h + kVHAttributes) & ~UInt32(kVolumeUnmountedMask));
+    PutBE32(h + kVHFileCount, GetBE32(h + kVHFileCount) - 2);
+    PutBE32(h + kVHFolderCount, GetBE32(h + kVHFolderCount) - 1);
+    PutBE32(h + kVHFreeBlocks, GetBE32(h + kVHFreeBlocks) + 9);
+  } else {
+    PutBE16(h + kMDBAtrb, UInt16(GetBE16(h + kMDBAtrb) & ~kVolumeUnmountedMask));
+    PutBE32(h + kMDBFilCnt, GetBE32(h + kMDBFilCnt) - 2);
+    PutBE32(h + kMDBDirCnt, GetBE32(h + kMDBDirCnt) - 1);
+    PutBE16(h + kMDBNmFls, UInt16(GetBE16(h + kMDBNmFls) - 1));
+    PutBE16(h + kMDBFreeBks, UInt16(GetBE16(h + kMDBFreeBks) + 9));
+  }
+  testsupport::WriteFile(image, bytes);
+}
+
+TEST_P(Sharing, AVolumeNotCleanlyUnmountedHasItsCountsTakenAfresh) {
+  std::string image = dir / "unclean.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Unclean"));
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    FSRef folder = MakeFolder(volume.root, u"folder");
+    MakeFile(folder, u"inner", std::string(GetParam().fileSize, 'i'));
+    MakeFile(volume.root, u"outer", std::string(GetParam().fileSize, 'o'));
+  }
+  VolumeFacts sound;
+  ASSERT_TRUE(ReadVolumeFacts(image, &sound));
+  ASSERT_EQ(sound.fileCount, 2u);
+  ASSERT_EQ(sound.folderCount, 1u);
+  LeaveADeadWritersHeader(image);
+  {
+    // The first call of the next mount, only a question, finds true counts.
+    MountedImage again(image);
+    ASSERT_TRUE(again.ok());
+    FSVolumeInfo info{};
+    ASSERT_EQ(noErr, FSGetVolumeInfo(again.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+    EXPECT_EQ(info.fileCount, 2u);
+    EXPECT_EQ(info.folderCount, 1u);
+    EXPECT_EQ(info.freeBlocks, sound.freeBlocks);
+  }
+  // And they reached the medium.
+  VolumeFacts after;
+  ASSERT_TRUE(ReadVolumeFacts(image, &after));
+  EXPECT_EQ(after.fileCount, 2u);
+  EXPECT_EQ(after.folderCount, 1u);
+  EXPECT_EQ(after.freeBlocks, after.freeInBitmap.size());
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Sharing,
+                         ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
+                                           Kind{"HFS", HFSVolumeKind::kHFS, 16 << 20, 6000}),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param.label; });
+
+}  // namespace
