@@ -22,12 +22,20 @@ function(_halvik_label out)
   set(${out} "${rel}" PARENT_SCOPE)
 endfunction()
 
+# Test programs are compiled without optimisation: their time goes into the
+# libraries they drive, which keep the build's optimisation, while optimising
+# the test code itself (GoogleTest's templates above all) doubled the build.
+function(halvik_test_program target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 function(_halvik_tests target label)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(tsrcs)
     add_executable(${target}_tests ${tsrcs})
     target_link_libraries(${target}_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    halvik_test_program(${target}_tests)
     target_compile_definitions(${target}_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
@@ -40,6 +48,7 @@ function(_halvik_tests target label)
   if(ssrcs)
     add_executable(${target}_slow_tests ${ssrcs})
     target_link_libraries(${target}_slow_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    halvik_test_program(${target}_slow_tests)
     target_compile_definitions(${target}_slow_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"

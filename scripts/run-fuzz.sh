@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang into build-fuzz and runs each on a
-# copy of its seed corpus for a bounded time (FUZZ_SECONDS, default 30).
+# Builds every libFuzzer target with clang into build-fuzz (or FUZZ_BUILD, such
+# as CI's sanitizer build, which holds them already) and runs each on a copy of
+# its seed corpus. The targets share one time budget, FUZZ_TOTAL_SECONDS
+# (default 240), so that a new target adds no minutes; FUZZ_SECONDS sets a
+# time per target instead.
 # Exits non-zero when a target crashes (or the fuzz build itself fails);
 # slow inputs and a missing clang are reported but do not fail.
 set -u
 cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
-seconds=${FUZZ_SECONDS:-30}
+total=${FUZZ_TOTAL_SECONDS:-240}
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run-fuzz: clang++ not found; fuzz targets skipped" >&2
@@ -25,6 +28,8 @@ if [ ${#manifests[@]} -eq 0 ]; then
 fi
 targets=()
 for m in "${manifests[@]}"; do targets+=("$(basename "$m" .txt)"); done
+seconds=${FUZZ_SECONDS:-$((total / ${#manifests[@]}))}
+[ "$seconds" -ge 5 ] || seconds=5
 if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; then
   echo "run-fuzz: building the fuzz targets failed" >&2
   exit 1
