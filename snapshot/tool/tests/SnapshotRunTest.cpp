@@ -599,7 +599,9 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
     EXPECT_EQ(h.GetRun(kRunPartitionMap).IsEmpty(), !c.mapSaved);
     EXPECT_EQ(h.GetRun(kRunDriverData).IsEmpty(), !c.driverSaved);
     EXPECT_EQ(h.IsEntrySaved(1), c.driverSaved);
-    if (c.driverSaved) EXPECT_EQ(h.GetRun(kRunDriverData).sectorCount, c.driverSectors ? c.driverSectors : 64u);
+    if (c.driverSaved) {
+      EXPECT_EQ(h.GetRun(kRunDriverData).sectorCount, c.driverSectors ? c.driverSectors : 64u);
+    }
     const std::vector<std::string> lines = LinesFor("Data");
     const bool skipped = std::count(lines.begin(), lines.end(), VolumeSnapshot::kDriverSkippedText) == 1;
     EXPECT_EQ(skipped, c.driverSectors != 0 && !c.driverSaved);
