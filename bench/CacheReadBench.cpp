@@ -1,20 +1,29 @@
 // Reading a disk image through a chunked view and a block cache, against
 // pread of the same bytes in the same run, with the page cache warm.
 //
-//   bench_CacheReadBench [image] [--size MiB] [--keep]
+//   bench_CacheReadBench [image] [--size MiB] [--runs N] [--keep]
 //
 // Without an image a 1 GiB file of pseudo-random bytes is made in $TMPDIR
 // (removed afterwards unless --keep). Figures are throughput ratios: 1.0
 // means as fast as pread; above 1 is faster.
+//
+// The headline reads the image in requests of one size through the cache
+// (CopyBlocksOut) against pread of the same size; the rows after it read a
+// block at a time through GetBlock, against 4 KiB preads and against preads
+// of the buffer size. Our run and the reference run take turns N times
+// (default 7), so that both see the same load on a shared machine; each row
+// gives the median of the N ratios and their lowest and highest.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,17 +36,31 @@ namespace {
 
 constexpr UInt32 kBlock = 4096;
 
-// Best of three runs; *check gets the run's fold of the bytes it read, so
-// that every way of reading can be checked against pread.
-double Seconds(const std::function<uint64_t()>& run, uint64_t* check, int repeats = 3) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    *check = run();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (s < best) best = s;
+int gRuns = 7;
+
+double Time(const std::function<uint64_t()>& run, uint64_t* check) {
+  auto t0 = std::chrono::steady_clock::now();
+  *check = run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Expect(uint64_t got, uint64_t want, const char* what);
+
+// The reference and our run in turns; each run's fold of the bytes it read
+// must be `want`. Prints reference time over ours: median, lowest, highest.
+void Compare(const char* label, const std::function<uint64_t()>& reference, const std::function<uint64_t()>& ours,
+             uint64_t want) {
+  std::vector<double> ratios;
+  for (int i = 0; i < gRuns; i++) {
+    uint64_t check = 0;
+    double theirs = Time(reference, &check);
+    Expect(check, want, "the reference");
+    double mine = Time(ours, &check);
+    Expect(check, want, label);
+    ratios.push_back(theirs / mine);
   }
-  return best;
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("%-44s %8.2f %8.2f %8.2f\n", label, ratios[ratios.size() / 2], ratios.front(), ratios.back());
 }
 
 uint64_t Fold(const uint8_t* p) {
@@ -85,6 +108,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc)
       mib = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--runs" && i + 1 < argc)
+      gRuns = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep")
       keep = true;
     else
@@ -128,8 +153,9 @@ int main(int argc, char** argv) {
     return [&, request]() {
       uint64_t x = 0;
       for (uint64_t at = 0; at < bytes; at += request) {
-        pread(fd, buf.data(), request, off_t(at));
-        for (UInt32 o = 0; o < request; o += kBlock) x ^= Fold(buf.data() + o);
+        const UInt32 n = UInt32(std::min<uint64_t>(request, bytes - at));
+        pread(fd, buf.data(), n, off_t(at));
+        for (UInt32 o = 0; o < n; o += kBlock) x ^= Fold(buf.data() + o);
       }
       return x;
     };
@@ -158,61 +184,81 @@ int main(int argc, char** argv) {
     }
     return x;
   };
-  auto cacheRun = [&](UInt64 wanted, bool random, size_t* bufferBytes, uint64_t* check) {
-    ZIOCache* raw = nullptr;
-    if (ZIOCache::Create(&raw, chunked, wanted, nullptr) != noErr) std::abort();
-    *bufferBytes = size_t(raw->GetBlocksPerBuffer()) * kBlock;
-    double s = Seconds(
-        [&]() {
-          raw->DiscardAll();
-          uint64_t x = 0;
-          void* p;
-          auto one = [&](uint64_t b) {
-            if (raw->GetBlock(b, &p) != noErr) std::abort();
-            std::memcpy(buf.data(), p, kBlock);  // the caller's copy, as pread makes
-            x ^= Fold(buf.data());
-          };
-          if (random)
-            for (uint64_t b : randomBlocks) one(b);
-          else
-            for (uint64_t b = 0; b < blocks; b++) one(b);
-          return x;
-        },
-        check);
-    delete raw;
-    return s;
+  // Block at a time through GetBlock, with the caller's copy as pread makes.
+  auto blockRun = [&](ZIOCache* cache, bool random) {
+    return [&, cache, random]() {
+      cache->DiscardAll();
+      uint64_t x = 0;
+      void* p;
+      auto one = [&](uint64_t b) {
+        if (cache->GetBlock(b, &p) != noErr) std::abort();
+        std::memcpy(buf.data(), p, kBlock);
+        x ^= Fold(buf.data());
+      };
+      if (random)
+        for (uint64_t b : randomBlocks) one(b);
+      else
+        for (uint64_t b = 0; b < blocks; b++) one(b);
+      return x;
+    };
+  };
+  // Sequential requests of `request` bytes through CopyBlocksOut.
+  auto requestRun = [&](ZIOCache* cache, UInt32 request) {
+    return [&, cache, request]() {
+      const UInt32 perRequest = request / kBlock;
+      cache->DiscardAll();
+      uint64_t x = 0;
+      for (uint64_t b = 0; b < blocks; b += perRequest) {
+        const UInt32 n = UInt32(std::min<uint64_t>(perRequest, blocks - b));
+        if (cache->CopyBlocksOut(buf.data(), b, n) != noErr) std::abort();
+        for (UInt32 o = 0; o < n * kBlock; o += kBlock) x ^= Fold(buf.data() + o);
+      }
+      return x;
+    };
+  };
+  auto newCache = [&](UInt64 wanted) {
+    ZIOCache* cache = nullptr;
+    if (ZIOCache::Create(&cache, chunked, wanted, nullptr) != noErr) std::abort();
+    return std::unique_ptr<ZIOCache>(cache);
   };
 
-  uint64_t seqFold, ranFold, check;
-  double seq4k = Seconds(preadSeq(kBlock), &seqFold);
-  double ran4k = Seconds(preadRandom, &ranFold);
-  double chunkSeq = Seconds(chunkedSeq, &check);
-  Expect(check, seqFold, "chunked view");
-  double chunkRan = Seconds(chunkedRandom, &check);
-  Expect(check, ranFold, "chunked view");
+  uint64_t seqFold, ranFold;
+  double seq4k = Time(preadSeq(kBlock), &seqFold);
+  double ran4k = Time(preadRandom, &ranFold);
 
-  std::printf("image %s, %llu MiB, %u-byte blocks, page cache warm\n", image.c_str(),
-              (unsigned long long)(bytes >> 20), kBlock);
+  std::printf("image %s, %llu MiB, %u-byte blocks, page cache warm, %d runs\n", image.c_str(),
+              (unsigned long long)(bytes >> 20), kBlock, gRuns);
   std::printf("reference: pread of 4 KiB, sequential %.0f MiB/s, random %.0f reads/s\n",
               double(bytes) / seq4k / 1048576, double(randomBlocks.size()) / ran4k);
-  std::printf("%-34s %12s %12s\n", "", "sequential", "random");
-  std::printf("%-34s %12.2f %12.2f\n", "chunked view, no cache", seq4k / chunkSeq, ran4k / chunkRan);
+  std::printf("%-44s %8s %8s %8s\n", "", "median", "lowest", "highest");
+
+  std::printf("sequential requests through the cache, vs pread of the same size:\n");
   for (UInt64 wanted : {256, 1024}) {
-    size_t bufferBytes = 0, unused = 0;
-    double cs = cacheRun(wanted, false, &bufferBytes, &check);
-    Expect(check, seqFold, "cache");
-    double cr = cacheRun(wanted, true, &unused, &check);
-    Expect(check, ranFold, "cache");
-    double seqBig = Seconds(preadSeq(UInt32(bufferBytes)), &check);
-    Expect(check, seqFold, "pread");
-    char label[80];
-    std::snprintf(label, sizeof label, "cache of %llu blocks (%zu KiB buffers)",
-                  (unsigned long long)wanted, bufferBytes / 1024);
-    std::printf("%-34s %12.2f %12.2f\n", label, seq4k / cs, ran4k / cr);
-    std::snprintf(label, sizeof label, "  same, vs pread of %zu KiB", bufferBytes / 1024);
-    std::printf("%-34s %12.2f %12s\n", label, seqBig / cs, "");
+    std::unique_ptr<ZIOCache> cache = newCache(wanted);
+    const UInt32 bufferBytes = UInt32(cache->GetBlocksPerBuffer()) * kBlock;
+    for (UInt32 request : {kBlock, bufferBytes, UInt32(1) << 20}) {
+      if (request > buf.size()) continue;
+      char label[80];
+      std::snprintf(label, sizeof label, "  %u KiB buffers, %u KiB requests", bufferBytes / 1024, request / 1024);
+      Compare(label, preadSeq(request), requestRun(cache.get(), request), seqFold);
+    }
   }
-  std::printf("(ratios: pread time / our time for the same bytes)\n");
+
+  std::printf("a block at a time (GetBlock and a copy):\n");
+  Compare("  chunked view, no cache, sequential", preadSeq(kBlock), chunkedSeq, seqFold);
+  Compare("  chunked view, no cache, random", preadRandom, chunkedRandom, ranFold);
+  for (UInt64 wanted : {256, 1024}) {
+    std::unique_ptr<ZIOCache> cache = newCache(wanted);
+    const UInt32 bufferBytes = UInt32(cache->GetBlocksPerBuffer()) * kBlock;
+    char label[80];
+    std::snprintf(label, sizeof label, "  %u KiB buffers, sequential", bufferBytes / 1024);
+    Compare(label, preadSeq(kBlock), blockRun(cache.get(), false), seqFold);
+    std::snprintf(label, sizeof label, "  %u KiB buffers, random", bufferBytes / 1024);
+    Compare(label, preadRandom, blockRun(cache.get(), true), ranFold);
+    std::snprintf(label, sizeof label, "    sequential, vs pread of %u KiB", bufferBytes / 1024);
+    Compare(label, preadSeq(bufferBytes), blockRun(cache.get(), false), seqFold);
+  }
+  std::printf("(ratios: pread time / our time for the same bytes; above 1 is faster than pread)\n");
   close(fd);
   if (made && !keep) unlink(image.c_str());
   return 0;

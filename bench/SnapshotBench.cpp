@@ -1,21 +1,24 @@
 // The snapshot of a volume holding many files, against dd reading the same
 // structures (volume header, allocation file, extents and catalog files)
-// from the image in the same run, the page cache warm for both.
+// from the image with bs=1M in the same run, the page cache warm for both.
 //
-//   bench_SnapshotBench [--files N] [--keep]
+//   bench_SnapshotBench [--files N] [--runs N] [--keep]
 //
 // The image (a sparse file in $TMPDIR with an Apple partition map and one
 // HFS Plus volume of 20 GiB) gets N files (default 100,000) in folders of
 // 1,000, written straight into its catalog; it is then attached and mounted
 // under a private platform root and snapshotted as the tool does it (volume
-// and device lists, one snapshot per volume). The figure is the snapshot's
-// time over dd's: 1.0 is as fast as reading the structures.
+// and device lists, one snapshot per volume). After a first run that makes
+// the snapshot files, snapshot runs and dd runs take turns (default 5 each).
+// Figures are speeds over the bytes of those structures, and their ratio
+// (our speed over dd's): 1.0 is as fast as dd reading them, higher is faster.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,9 +182,15 @@ void Fill(int fd, UInt32 files) {
   }
 }
 
-void Dd(const std::string& image, UInt64 blockSize, UInt64 skip, UInt64 count) {
-  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=" + std::to_string(blockSize),
-                                   "skip=" + std::to_string(skip), "count=" + std::to_string(count), "status=none"};
+void Dd(const std::string& image, UInt64 offset, UInt64 bytes) {
+  std::vector<std::string> args = {"dd",
+                                   "if=" + image,
+                                   "of=/dev/null",
+                                   "bs=1M",
+                                   "iflag=skip_bytes,count_bytes",
+                                   "skip=" + std::to_string(offset),
+                                   "count=" + std::to_string(bytes),
+                                   "status=none"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -191,20 +200,39 @@ void Dd(const std::string& image, UInt64 blockSize, UInt64 skip, UInt64 count) {
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
 }
 
-// The bytes of each special file's first extent, read by dd.
-double DdSeconds(const std::string& image) {
+struct Extent {
+  UInt64 offset, bytes;
+};
+
+// Where on the image the structures lie: the special files' extents in the
+// volume header (the eight each holds there), and the header itself.
+std::vector<Extent> Structures(const std::string& image) {
   std::vector<UInt8> header(512);
   const int fd = ::open(image.c_str(), O_RDONLY);
   if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + 1024)) != 512) Die("no header to read");
   ::close(fd);
-  const UInt32 blockSize = GetBE32(header.data() + kVHBlockSize);
-  const double start = Now();
+  const UInt64 blockSize = GetBE32(header.data() + kVHBlockSize);
+  std::vector<Extent> extents;
   for (UInt32 fork : {UInt32(kVHAllocationFile), UInt32(kVHExtentsFile), UInt32(kVHCatalogFile)}) {
-    const UInt64 first = GetBE32(header.data() + fork + 16), count = GetBE32(header.data() + fork + 20);
-    Dd(image, blockSize, kVolumeStart * 512 / blockSize + first, count);
+    for (UInt32 i = 0; i < 8; ++i) {
+      const UInt8* extent = header.data() + fork + 16 + 8 * i;
+      const UInt64 first = GetBE32(extent), count = GetBE32(extent + 4);
+      if (count) extents.push_back({kVolumeStart * 512 + first * blockSize, count * blockSize});
+    }
   }
-  Dd(image, 512, kVolumeStart + 2, 1);  // the volume header
+  extents.push_back({(kVolumeStart + 2) * 512, 512});
+  return extents;
+}
+
+double DdSeconds(const std::string& image, const std::vector<Extent>& extents) {
+  const double start = Now();
+  for (const Extent& e : extents) Dd(image, e.offset, e.bytes);
   return Now() - start;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // Keeps the last run's lines to show them.
@@ -220,14 +248,17 @@ class KeepingSink : public SnapshotLogSink {
 
 int main(int argc, char** argv) {
   UInt32 files = 100000;
+  int runs = 5;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc)
       files = UInt32(std::strtoul(argv[++i], nullptr, 10));
+    else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;
     else
-      Die("usage: bench_SnapshotBench [--files N] [--keep]");
+      Die("usage: bench_SnapshotBench [--files N] [--runs N] [--keep]");
   }
   if (geteuid() != 0) Die("run it as root, as the tool runs");
   const char* tmp = std::getenv("TMPDIR");
@@ -253,22 +284,36 @@ int main(int argc, char** argv) {
   KeepingSink sink;
   SetSnapshotLogSink(&sink);
   ZMacFsVolume::InstallPartitionVolumeFactory();
-  double snapshot = 0;
-  for (int run = 0; run < 2; ++run) {  // the first run also creates the files
-    t = Now();
+  auto snapshot = [&]() {
+    const double start = Now();
     SnapshotLists lists;
     if (lists.BuildVolumeList() || lists.BuildDeviceList()) Die("no lists");
     if (int status = lists.SnapshotVolumes(0, nullptr)) Die("snapshot status " + std::to_string(status));
-    snapshot = Now() - t;
+    const double seconds = Now() - start;
     CloseLog();
+    return seconds;
+  };
+  const std::vector<Extent> extents = Structures(image);
+  UInt64 bytes = 0;
+  for (const Extent& e : extents) bytes += e.bytes;
+
+  snapshot();  // makes the snapshot files
+  std::vector<double> ours, dds, ratios;
+  for (int run = 0; run < runs; ++run) {
+    ours.push_back(snapshot());
+    dds.push_back(DdSeconds(image, extents));
+    ratios.push_back(dds.back() / ours.back());
   }
   for (const std::string& line : sink.lines) std::printf("  %s\n", line.c_str());
   DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(), kDiskArbUnmountAllFlag);
 
-  double dd = 1e30;
-  for (int i = 0; i < 3; ++i) dd = std::min(dd, DdSeconds(image));
-  std::printf("snapshot of %u files: %.3f s; dd of the same structures: %.3f s; ratio %.2f\n", files, snapshot, dd,
-              snapshot / dd);
+  const double mib = double(bytes) / 1048576;
+  std::printf("structures of %u files: %.1f MiB; %d runs each, taking turns\n", files, mib, runs);
+  std::printf("snapshot: %.0f MiB/s (median time %.3f s)\n", mib / Median(ours), Median(ours));
+  std::printf("dd bs=1M of the same structures: %.0f MiB/s (median time %.3f s)\n", mib / Median(dds), Median(dds));
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("speed ratio, snapshot over dd: median %.2f, lowest %.2f, highest %.2f (higher is faster)\n",
+              ratios[ratios.size() / 2], ratios.front(), ratios.back());
   if (!keep) {
     std::error_code error;
     std::filesystem::remove_all(dir, error);

@@ -2,15 +2,21 @@
 // scope ends it closes what it opened and makes the previous file current
 // again. Test GetRefNum() > 0 to know whether the fork could be opened.
 //
-// Files are named by host path for now (no path: nothing is opened);
-// FSSpec and FSRef forms come with the File Manager.
+// Files are named by FSSpec, FSRef or host path; no file (a null pointer)
+// opens nothing.
 #pragma once
 
+#include <cstddef>
+
+#include "platform/files/FilesTypes.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 class ZResFileOpener {
  public:
+  ZResFileOpener(const FSSpec* spec, SInt8 permission);
+  ZResFileOpener(const FSRef* ref, SInt8 permission);
+  ZResFileOpener(std::nullptr_t, SInt8 permission);
   ZResFileOpener(const char* path, SInt8 permission);
   // `fork` kResFileDataFork opens a flat resource file kept in the data fork.
   ZResFileOpener(const char* path, ResFileFork fork, SInt8 permission);
@@ -23,6 +29,9 @@ class ZResFileOpener {
   ZResFileOpener& operator=(const ZResFileOpener&) = delete;
 
  private:
+  // Makes an opened file current.
+  void UseOpened();
+
   SInt16 fSavedResFile;
   SInt16 fRefNum;
 };

@@ -92,6 +92,10 @@ OSErr KwVolumeSaverFile::BeginSave(UInt8 kind) {
   }
   if (OSErr err = fIO->SetPosition(0)) return err;
   if (OSErr err = KwWriteFully(fIO, fHeader.Bytes(), KwVolumeHeader::kSize)) return err;
+  // The begin-save header reaches the disk before any data replaces what
+  // the previous finished header describes; FinishSave's close syncs the
+  // data before the finished header is written. Nothing syncs in between.
+  if (OSErr err = fIO->Flush()) return err;
   return fIO->SetPosition(fAppendPosition);
 }
 

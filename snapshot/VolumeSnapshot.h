@@ -25,6 +25,16 @@ class VolumeSnapshot {
   static constexpr OSErr kSnapshotsDisabledErr = -9;
   // Driver partitions are copied through a buffer of this size.
   static constexpr UInt32 kDriverBufferSize = 262144;
+  // Real driver partitions hold tens to hundreds of KB. One longer than
+  // this is a damaged map entry, not a driver, and the driver data of a
+  // disk is never let grow past the second bound: neither may fill the
+  // protected volume. A partition past either is skipped and logged.
+  static constexpr UInt64 kMaxDriverPartitionBytes = 4ull << 20;
+  static constexpr UInt64 kMaxDriverDataBytes = 16ull << 20;
+  static constexpr const char* kDriverSkippedText = "Driver partition too large on";
+  // Whether a driver partition of that many blocks is copied after
+  // `copiedBytes` of driver data.
+  static bool ShouldCopyDriverPartition(UInt64 blocks, UInt32 blockSize, UInt64 copiedBytes);
   static constexpr UInt32 kVolumeNameSize = 28;
 
   // The volume is retained; the device list is the caller's.

@@ -59,6 +59,12 @@ bool IsDriverPartition(const UInt8* entry) {
 
 }  // namespace
 
+bool VolumeSnapshot::ShouldCopyDriverPartition(UInt64 blocks, UInt32 blockSize, UInt64 copiedBytes) {
+  if (blockSize == 0 || blocks > kMaxDriverPartitionBytes / blockSize) return false;
+  const UInt64 bytes = blocks * blockSize;
+  return copiedBytes <= kMaxDriverDataBytes && bytes <= kMaxDriverDataBytes - copiedBytes;
+}
+
 OSErr VolumeSnapshot::SaveVolume() {
   LogMessage(4);
   KwVolumeSaverFile* file = fVolumeFile.get();
@@ -129,11 +135,17 @@ OSErr VolumeSnapshot::SaveLowLevelInfo() {
     Buffer chunk(static_cast<UInt8*>(std::malloc(kDriverBufferSize)));
     if (chunk) {
       const UInt32 chunkBlocks = kDriverBufferSize / blockSize > 0 ? kDriverBufferSize / blockSize : 1;
+      UInt64 copiedBytes = 0;
       for (UInt32 j = 0; j < entries; ++j) {
         const UInt8* e = map.get() + size_t(j) * spacing * 512;
         if (!IsDriverPartition(e)) continue;
         UInt64 block = GetBE32(e + kMapPartitionStartOffset);
         UInt64 left = GetBE32(e + kMapPartitionBlocksOffset);
+        if (!ShouldCopyDriverPartition(left, blockSize, copiedBytes)) {
+          Log(kDriverSkippedText);
+          continue;
+        }
+        copiedBytes += left * blockSize;
         while (left > 0) {
           const UInt32 count = left < chunkBlocks ? UInt32(left) : chunkBlocks;
           status = device->ReadBlocks(chunk.get(), block, count, nullptr);

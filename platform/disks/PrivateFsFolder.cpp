@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/disks/DiskTable.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/files/FilesTypes.h"
 #include "platform/system/SystemActions.h"
+#include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -20,6 +24,21 @@ int MakeParents(const std::string& path) {
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return errno;
   }
   return 0;
+}
+
+// A new folder is hidden from the Finder and left for it to place: the
+// invisible flag set, has-been-initialised cleared. Failures change nothing
+// else, as when the system's own calls fail.
+void HideNewFolder(const std::string& folder) {
+  appledouble::Info info;
+  if (appledouble::Read(folder, &info) != 0) return;
+  uint8_t finderInfo[appledouble::kFinderInfoSize];
+  std::memcpy(finderInfo, info.finderInfo, sizeof finderInfo);
+  constexpr size_t kFlagsOffset = 8;  // the folder's frFlags
+  UInt16 flags = GetBE16(finderInfo + kFlagsOffset);
+  flags = UInt16((flags & ~UInt16(kHasBeenInited)) | kIsInvisible);
+  PutBE16(finderInfo + kFlagsOffset, flags);
+  (void)appledouble::WriteFinderInfo(folder, finderInfo);
 }
 
 }  // namespace
@@ -52,11 +71,15 @@ int PrivateFsFolder::LoadAndMount() {
   std::string folder = RealFolder();
   if (int e = MakeParents(folder)) return e;
   struct stat st;
+  bool created = false;
   if (::lstat(folder.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) return ELOOP;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   } else if (errno == ENOENT) {
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(folder.c_str(), 0755) == 0)
+      created = true;
+    else if (errno != EEXIST)
+      return errno;
   } else {
     return errno;
   }
@@ -83,6 +106,7 @@ int PrivateFsFolder::LoadAndMount() {
   if (result == 0 && ::fchmod(dirFd, 0555) != 0) result = errno;
   ::close(dirFd);
   if (result != 0) return result;
+  if (created) HideNewFolder(folder);
 
   return DiskTable::Update([&](DiskTableData& table) {
     for (const MountRecord& m : table.mounts)
@@ -138,7 +162,8 @@ int PrivateFsFolder::UnmountAndUnload() {
   std::string folder = RealFolder();
   struct stat st;
   if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (::chmod(folder.c_str(), 0700) == 0) ::rmdir(folder.c_str());
+    if (::chmod(folder.c_str(), 0700) == 0 && ::rmdir(folder.c_str()) == 0)
+      (void)appledouble::RemoveCompanion(folder);  // its Finder information
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/toolbox/Clock.h"
@@ -208,6 +209,42 @@ TEST_F(VolumeFileWriter, SaveOperationsSetAndGrowTheirRuns) {
   const std::vector<UInt8> bytes = testsupport::ReadFile(path);
   EXPECT_EQ(std::vector<UInt8>(bytes.begin() + 5 * 512, bytes.begin() + 8 * 512), data);
   EXPECT_EQ(GetBE32(bytes.data() + 52), 0u);  // the begin-save header stays
+}
+
+// A file that notes its writes and syncs.
+class NotingFile : public ZFSFile {
+ public:
+  explicit NotingFile(const FSSpec& spec) : ZFSFile(spec) {}
+  OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override {
+    events.push_back("write " + std::to_string(GetPosition()) + "+" + std::to_string(count));
+    return ZFSFile::Write(buffer, count, outCount);
+  }
+  OSErr Flush() override {
+    events.push_back("sync");
+    return ZFSFile::Flush();
+  }
+  std::vector<std::string> events;
+};
+
+// The begin-save header is on the disk before the data that replaces what
+// an earlier finished header described, and the data before the finished
+// header; the data itself is written without a sync per buffer.
+TEST_F(VolumeFileWriter, SyncsOncePerStepInTheOrderOfTheSave) {
+  testsupport::WriteFile(path, std::vector<UInt8>(4096, 0));
+  NotingFile* noting = new NotingFile(spec);
+  ZIORef hold(noting, false);
+  KwVolumeSaverFile file(noting, KwVolumeSaverFile::kWriter);
+  ASSERT_EQ(file.BeginSave(1), noErr);
+  std::vector<UInt8> data(4 * 512, 0x5A);
+  ASSERT_EQ(file.SaveBlock0(data.data()), noErr);
+  ASSERT_EQ(file.SavePartitionMap(data.data(), 2048), noErr);
+  ASSERT_EQ(file.SaveHFSPlusHeader(data.data(), false), noErr);
+  // Without a volume the finished header cannot be filled: the save stops
+  // after its data was synced.
+  EXPECT_EQ(file.FinishSave(), paramErr);
+  const std::vector<std::string> want = {"write 0+1024", "sync",       "write 1024+512",
+                                         "write 1536+2048", "write 3584+512", "sync"};
+  EXPECT_EQ(noting->events, want);
 }
 
 TEST_F(VolumeFileWriter, AShortHeaderKeepsNothingOfTheFileReadBefore) {

@@ -1,6 +1,7 @@
 #include "storage/cache/ZIOCache.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "foundation/MemoryUtilities.h"
@@ -186,4 +187,75 @@ OSErr ZIOCache::WriteBlocks(const void* memory, UInt64 firstBlock, UInt32 count)
   OSErr err = fStore->WriteChunks(memory, firstBlock, count, &moved, fBlockSize);
   if (err == noErr && moved < count) err = ioErr;
   return err;
+}
+
+UInt64 ZIOCache::UncachedWholeSpans(UInt64 block, UInt64 end) {
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  UInt64 at = block;
+  // A span is whole when the request covers it to its end, or to the end of
+  // the range for the last, shorter one.
+  while (at < end && at % b == 0) {
+    UInt64 spanEnd = at + b < fBlockCount ? at + b : fBlockCount;
+    if (spanEnd > end || FindBuffer(at) >= 0) break;
+    at = spanEnd;
+  }
+  return at - block;
+}
+
+OSErr ZIOCache::CopyBlocksOut(void* memory, UInt64 firstBlock, UInt32 count) {
+  if (firstBlock > fBlockCount || count > fBlockCount - firstBlock || fBlocksPerBuffer <= 0)
+    return kCacheErrBeyondRange;
+  BeginOperation();
+  return EndOperation(CopyOut(static_cast<UInt8*>(memory), firstBlock, count));
+}
+
+OSErr ZIOCache::CopyOut(UInt8* memory, UInt64 firstBlock, UInt32 count) {
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  const UInt64 end = firstBlock + count;
+  UInt64 block = firstBlock;
+  while (block < end) {
+    UInt8* to = memory + (block - firstBlock) * fBlockSize;
+    if (UInt64 direct = UncachedWholeSpans(block, end)) {
+      // No buffer holds these blocks, so the store has their latest bytes.
+      if (OSErr err = ReadBlocks(to, block, UInt32(direct))) return err;
+      block += direct;
+      continue;
+    }
+    void* at = nullptr;
+    if (OSErr err = ZCache::GetBlock(block, &at)) return err;
+    const UInt64 spanEnd = block / b * b + b;
+    const UInt64 n = (spanEnd < end ? spanEnd : end) - block;
+    std::memcpy(to, at, size_t(n * fBlockSize));
+    block += n;
+  }
+  return noErr;
+}
+
+OSErr ZIOCache::CopyBlocksIn(const void* memory, UInt64 firstBlock, UInt32 count) {
+  if (firstBlock > fBlockCount || count > fBlockCount - firstBlock || fBlocksPerBuffer <= 0)
+    return kCacheErrBeyondRange;
+  BeginOperation();
+  return EndOperation(CopyIn(static_cast<const UInt8*>(memory), firstBlock, count));
+}
+
+OSErr ZIOCache::CopyIn(const UInt8* memory, UInt64 firstBlock, UInt32 count) {
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  const UInt64 end = firstBlock + count;
+  UInt64 block = firstBlock;
+  while (block < end) {
+    const UInt8* from = memory + (block - firstBlock) * fBlockSize;
+    if (UInt64 direct = UncachedWholeSpans(block, end)) {
+      if (OSErr err = WriteBlocks(from, block, UInt32(direct))) return err;
+      block += direct;
+      continue;
+    }
+    const UInt64 spanEnd = block / b * b + b;
+    const UInt64 n = (spanEnd < end ? spanEnd : end) - block;
+    void* at = nullptr;
+    if (OSErr err = ZCache::GetBlockForWrite(block, &at, n)) return err;
+    std::memcpy(at, from, size_t(n * fBlockSize));
+    for (UInt64 i = 1; i < n; i++) MarkBlockDirty(block + i);
+    block += n;
+  }
+  return noErr;
 }

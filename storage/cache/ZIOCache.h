@@ -38,6 +38,19 @@ class ZIOCache : public ZCache {
   OSErr ReadBlocks(void* memory, UInt64 firstBlock, UInt32 count) override;
   OSErr WriteBlocks(const void* memory, UInt64 firstBlock, UInt32 count) override;
 
+  // Copies `count` blocks from `firstBlock` on into the caller's memory.
+  // Blocks a buffer holds (dirty or locked ones too) come from that buffer;
+  // every whole buffer's worth of blocks that no buffer holds comes straight
+  // from the store, leaving the buffers as they were; the rest is loaded
+  // into buffers as GetBlock does. 23701 and nothing read when the blocks
+  // pass the range; on another error the memory holds part of the blocks.
+  OSErr CopyBlocksOut(void* memory, UInt64 firstBlock, UInt32 count);
+  // The other way: blocks a buffer holds are changed there and marked
+  // dirty; whole buffers' worth that no buffer holds go straight to the
+  // store; the rest is taken into buffers (read only around what is
+  // overwritten) and marked dirty.
+  OSErr CopyBlocksIn(const void* memory, UInt64 firstBlock, UInt32 count);
+
   // Bytes of the one buffer allocation.
   size_t GetMemorySize() const { return fMemorySize; }
 
@@ -46,6 +59,11 @@ class ZIOCache : public ZCache {
   OSErr SetGeometry(UInt64 wantedBlocks);
   void BeginOperation() { fNesting++; }
   OSErr EndOperation(OSErr err);
+  // Blocks from `block` (the first of its buffer's span) up to `end` that
+  // lie in whole spans no buffer holds.
+  UInt64 UncachedWholeSpans(UInt64 block, UInt64 end);
+  OSErr CopyOut(UInt8* memory, UInt64 firstBlock, UInt32 count);
+  OSErr CopyIn(const UInt8* memory, UInt64 firstBlock, UInt32 count);
 
   UInt8* fMemory;
   size_t fMemorySize;

@@ -9,10 +9,21 @@ namespace {
 OSErr LastError() { return ErrnoToOSErr(errno); }
 }  // namespace
 
+struct ZBSDFileIO::SharedDescriptor {
+  explicit SharedDescriptor(int fd) : descriptor(fd) {}
+  ~SharedDescriptor() {
+    if (descriptor >= 0) seam::close(descriptor);
+  }
+  SharedDescriptor(const SharedDescriptor&) = delete;
+  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+  int descriptor;
+};
+
 ZBSDFileIO::ZBSDFileIO()
     : fDescriptor(-1),
       fCanWrite(false),
       fOwns(false),
+      fFromCopy(false),
       fPositioned(false),
       fOffsetStale(false),
       fKnownLength(0) {}
@@ -28,6 +39,8 @@ ZBSDFileIO::ZBSDFileIO(const ZBSDFileIO& other)
       fDescriptor(other.fDescriptor),
       fCanWrite(other.fCanWrite),
       fOwns(false),
+      fFromCopy(other.fDescriptor >= 0),
+      fOwnership(other.fOwnership),
       fPositioned(other.fPositioned),
       fOffsetStale(true),
       fKnownLength(other.fKnownLength) {}
@@ -46,13 +59,24 @@ int ZBSDFileIO::GetDescriptor() {
   return fDescriptor;
 }
 
+int ZBSDFileIO::DropDescriptor(bool closeBorrowed) {
+  int fd = fDescriptor;
+  std::shared_ptr<SharedDescriptor> ownership = std::move(fOwnership);
+  bool last = ownership && ownership.use_count() == 1;
+  bool closes = last || (!ownership && closeBorrowed && !fFromCopy);
+  // Whoever carries on with the descriptor carries on from our position.
+  if (!closes) SyncDescriptorOffset();
+  fDescriptor = -1;
+  fOwns = false;
+  fFromCopy = false;
+  fKnownLength = 0;
+  if (!closes || fd < 0) return 0;
+  if (ownership) ownership->descriptor = -1;
+  return seam::close(fd);
+}
+
 void ZBSDFileIO::SetDescriptor(int descriptor, bool owns) {
-  if (fDescriptor >= 0) {
-    if (fOwns)
-      seam::close(fDescriptor);
-    else
-      SyncDescriptorOffset();  // the lender carries on from our position
-  }
+  if (fDescriptor >= 0) DropDescriptor(false);
   bool canWrite = false;
   bool positioned = false;
   UInt64 position = 0;
@@ -68,6 +92,9 @@ void ZBSDFileIO::SetDescriptor(int descriptor, bool owns) {
   fWritable = canWrite;
   fDescriptor = descriptor;
   fOwns = owns;
+  fFromCopy = false;
+  fOwnership.reset();
+  if (owns && descriptor >= 0) fOwnership = std::make_shared<SharedDescriptor>(descriptor);
   fPositioned = positioned;
   fPosition = position;
   fOffsetStale = false;
@@ -102,10 +129,9 @@ bool ZBSDFileIO::IsOpen() { return fOwns && fDescriptor >= 0; }
 OSErr ZBSDFileIO::Close() {
   if (fDescriptor < 0) return fnOpnErr;
   if (IsWritable()) Flush();
-  int fd = fDescriptor;
-  fDescriptor = -1;
-  fKnownLength = 0;
-  if (seam::close(fd) != 0) return LastError();
+  // A store lent the descriptor closes it as asked; copies and co-owners
+  // only let go of it unless they are the last owner.
+  if (DropDescriptor(true) != 0) return LastError();
   return noErr;
 }
 

@@ -8,9 +8,16 @@
 // descriptor is handed out or let go, so code that uses the descriptor
 // itself sees the offset it always did. A clone starts at the source's
 // position and then moves on its own.
+//
+// A clone of an owning store shares the ownership: the descriptor is closed
+// when the last of them lets go, so a clone that outlives its source keeps a
+// valid descriptor and closing a clone never frees a number the source still
+// uses.
 #pragma once
 
 #include <sys/types.h>
+
+#include <memory>
 
 #include "storage/io/ZIO.h"
 
@@ -19,7 +26,8 @@ class ZBSDFileIO : public ZIO {
   ZBSDFileIO();
   // A negative descriptor leaves the store without one.
   ZBSDFileIO(int descriptor, bool owns);
-  // Shares the descriptor and never closes it.
+  // Shares the descriptor, and its ownership when the source owns it; the
+  // copy answers IsOpen false and closes only as the last owner.
   ZBSDFileIO(const ZBSDFileIO& other);
   ~ZBSDFileIO() override;
 
@@ -39,7 +47,8 @@ class ZBSDFileIO : public ZIO {
   OSErr WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
 
   virtual int GetDescriptor();
-  // Closes an owned current descriptor first.
+  // Lets go of the current descriptor first (closing it when this store is
+  // its last owner).
   virtual void SetDescriptor(int descriptor, bool owns);
 
   // A file store never grows to this length.
@@ -59,9 +68,19 @@ class ZBSDFileIO : public ZIO {
     if (end > fKnownLength) fKnownLength = end;
   }
 
+  // Lets go of the descriptor; closes it when this store is its last owner,
+  // or, with `closeBorrowed`, when the store was lent it directly (not
+  // through a copy). Returns the close's result, 0 when nothing was closed.
+  int DropDescriptor(bool closeBorrowed);
+
   int fDescriptor;
   bool fCanWrite;
   bool fOwns;
+  // The descriptor came from another store through a copy.
+  bool fFromCopy;
+  // Held by the owner and its copies; the last to go closes the descriptor.
+  struct SharedDescriptor;
+  std::shared_ptr<SharedDescriptor> fOwnership;
   // Positioned calls work on the descriptor.
   bool fPositioned;
   // The descriptor's offset may differ from the position.

@@ -36,3 +36,5 @@ OSErr HFSSpecialFile::SetLength(UInt64 length) {
   if (length < GetLength() || fGrower == nullptr || !IsWritable()) return kIOErrFixedLength;
   return fGrower->GrowSpecialFile(this, length);
 }
+
+OSErr HFSSpecialFile::Flush() { return noErr; }

@@ -32,6 +32,11 @@ class HFSSpecialFile : public ZMultiRangeIO {
   OSErr GetInfo(OSType selector, IOInfo* answer) override;
   // Only growth; a shorter length is refused (kIOErrFixedLength).
   OSErr SetLength(UInt64 length) override;
+  // Nothing: a tree's write-back writes its nodes through to the volume,
+  // where raw reads see them at once, and the medium is synced when a
+  // program asks (fsync, FlushVol) or the volume is closed, not once per
+  // tree and call.
+  OSErr Flush() override;
 
  private:
   UInt32 fFileID;

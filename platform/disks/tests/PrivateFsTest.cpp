@@ -11,7 +11,10 @@
 #include "platform/disks/MountTable.h"
 #include "platform/disks/PrivateFsFolder.h"
 #include "platform/disks/tests/DiskTestImages.h"
+#include "platform/files/AppleDouble.h"
+#include "platform/files/Files.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/BigEndian.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -184,6 +187,29 @@ TEST(PrivateFs, InUseFileKeepsTheFolderMountedAndLeavesMustBeUnique) {
   EXPECT_FALSE(PrivateFsFolder::IsMounted());
   EXPECT_NE(::lstat(PrivateFsFolder::RealFolder().c_str(), &st), 0);
   EXPECT_NE(seam::stat(whole.c_str(), &st), 0);
+}
+
+// The folder the load creates is invisible and not yet placed by the
+// Finder, whatever Finder information a companion left behind said; its
+// Finder information goes with it when it is removed.
+TEST(PrivateFs, ANewFolderIsInvisibleAndNotYetPlaced) {
+  ScopedPlatformRoot root;
+  const std::string folder = PrivateFsFolder::RealFolder();
+  uint8_t stale[appledouble::kFinderInfoSize] = {};
+  PutBE16(stale + 8, kHasBeenInited | 0x000E);  // placed, with a colour
+  ASSERT_EQ(appledouble::WriteFinderInfo(folder, stale), 0);
+
+  ASSERT_EQ(PrivateFsFolder::LoadAndMount(), 0);
+  FSRef ref;
+  ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &ref, nullptr), noErr);
+  FSCatalogInfo info{};
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+  EXPECT_EQ(GetBE16(info.finderInfo + 8), kIsInvisible | 0x000E);
+
+  EXPECT_EQ(PrivateFsFolder::UnmountAndUnload(), 0);
+  struct stat st;
+  EXPECT_NE(::lstat(folder.c_str(), &st), 0);
+  EXPECT_NE(::lstat(appledouble::CompanionPath(folder).c_str(), &st), 0);
 }
 
 TEST(PrivateFs, ALinkInPlaceOfTheFolderIsRefused) {

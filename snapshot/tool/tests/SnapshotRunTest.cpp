@@ -526,17 +526,26 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
   // disk's end. Either way the volume's own structures are saved and the
   // snapshot finishes. The device layer lists no volume of a disk whose map
   // claims too much, so the map is damaged after the lists are built.
+  // The driver entry's length, when given, bounds the copy of its contents:
+  // an entry spanning the disk is skipped (and logged) rather than copied
+  // into the volume it protects.
+  const UInt32 kBound = UInt32(VolumeSnapshot::kMaxDriverPartitionBytes / 512);
+  const UInt32 kToDiskEnd = UInt32(kPlusSectors + 64);  // from sector 64
   struct Case {
     const char* what;
     UInt16 driverCount, driverType;
     UInt32 mapEntries;
     bool driverSaved, mapSaved;
+    UInt32 driverSectors = 0;
   } cases[] = {
       {"sound", 1, 0x0701, 0, true, true},
       // 0xFFFF entries, none of the 61 that one sector holds a Mac OS driver.
       {"driver count past block 0", 0xFFFF, 0, 0, false, true},
       {"map count past the disk", 1, 0x0701, 0x00100000, false, false},
       {"map count past 32-bit bytes", 1, 0x0701, 0xFFFFFFF0, false, false},
+      {"driver entry spanning the disk", 1, 0x0701, 0, false, true, kToDiskEnd},
+      {"driver entry one sector past the bound", 1, 0x0701, 0, false, true, kBound + 1},
+      {"driver entry at the bound", 1, 0x0701, 0, true, true, kBound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -566,6 +575,14 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
         ASSERT_EQ(::pwrite(fd, disk.data() + 512 + 4, 4, 512 + 4), 4);
         ::close(fd);
       }
+      if (c.driverSectors) {
+        // The driver's entry (map entry 1): its pmPartBlkCnt.
+        PutBE32(disk.data() + 2 * 512 + 12, c.driverSectors);
+        const int fd = ::open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, disk.data() + 2 * 512 + 12, 4, 2 * 512 + 12), 4);
+        ::close(fd);
+      }
       ASSERT_EQ(snapshot.SaveVolume(), noErr);
       lists.GetVolumes()->ValueAt(0)->CloseTrees();
     }
@@ -582,6 +599,12 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
     EXPECT_EQ(h.GetRun(kRunPartitionMap).IsEmpty(), !c.mapSaved);
     EXPECT_EQ(h.GetRun(kRunDriverData).IsEmpty(), !c.driverSaved);
     EXPECT_EQ(h.IsEntrySaved(1), c.driverSaved);
+    if (c.driverSaved) {
+      EXPECT_EQ(h.GetRun(kRunDriverData).sectorCount, c.driverSectors ? c.driverSectors : 64u);
+    }
+    const std::vector<std::string> lines = LinesFor("Data");
+    const bool skipped = std::count(lines.begin(), lines.end(), VolumeSnapshot::kDriverSkippedText) == 1;
+    EXPECT_EQ(skipped, c.driverSectors != 0 && !c.driverSaved);
     EXPECT_FALSE(h.GetRun(kRunHFSPlusCatalogNodes).IsEmpty());
     EXPECT_FALSE(h.GetRun(kRunHFSPlusHeader).IsEmpty());
   }

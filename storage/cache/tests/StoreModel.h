@@ -473,7 +473,7 @@ class Run {
   void CacheOp(bool holdingLock) {
     UInt64 count = fCache->GetBlockCount();
     UInt64 b = Rand(count + 2);
-    int op = int(Rand(100));
+    int op = int(Rand(112));
     void* p = nullptr;
     if (op < 33) {
       OSErr err = fCache->GetBlock(b, &p);
@@ -525,10 +525,39 @@ class Run {
       std::memcpy(ModelBlock(first), stream.data() + first * fBlock, (end - first) * fBlock);
     } else if (op < 92) {
       if (Growable() && !holdingLock) ChangeLength();
+    } else if (op >= 100) {
+      CopyOp(b, op < 106);
     } else if (fFaulty->fFailAt == 0) {
       fFaulty->fFailAt = fFaulty->fWrites + 1 + long(Rand(3));
       fFaulty->fShort = Chance(50);
     }
+  }
+
+  // Runs of blocks copied out of or into the cache, mostly several buffers
+  // long: whole buffers no buffer holds go straight to or from the store,
+  // the rest through the buffers, and both must agree with the cache's view.
+  void CopyOp(UInt64 b, bool out) {
+    UInt64 count = fCache->GetBlockCount();
+    UInt64 per = UInt64(fCache->GetBlocksPerBuffer());
+    if (per == 0) return;
+    if (Chance(50)) b = b / per * per;  // from a buffer's first block
+    UInt32 n = UInt32(Rand(per * 3 + 2));
+    std::vector<uint8_t> data = out ? std::vector<uint8_t>(size_t(n) * fBlock, 0xEE) : RandomBytes(size_t(n) * fBlock);
+    if (b > count || n > count - b) {
+      OSErr err = out ? fCache->CopyBlocksOut(data.data(), b, n) : fCache->CopyBlocksIn(data.data(), b, n);
+      ASSERT_EQ(kCacheErrBeyondRange, err);
+      return;
+    }
+    if (out) {
+      if (!Settle(fCache->CopyBlocksOut(data.data(), b, n), noErr)) return;
+      for (UInt32 i = 0; i < n; i++)
+        ASSERT_EQ(0, std::memcmp(data.data() + size_t(i) * fBlock, ModelBlock(b + i), fBlock)) << "block " << b + i;
+      return;
+    }
+    // A write that fails part-way leaves blocks the model cannot know.
+    if (fFaulty->fFailAt != 0) return;
+    ASSERT_EQ(noErr, fCache->CopyBlocksIn(data.data(), b, n));
+    if (n) std::memcpy(ModelBlock(b), data.data(), data.size());
   }
 
   void ChangeLength() {

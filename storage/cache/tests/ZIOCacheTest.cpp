@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "platform/toolbox/MemoryManager.h"
@@ -11,6 +12,7 @@
 #include "storage/cache/ZMemoryCache.h"
 #include "storage/io/ZChunkedIO.h"
 #include "storage/io/ZHandleIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 
 namespace {
 
@@ -271,6 +273,124 @@ TEST(ZIOCache, SetIOFollowsTheStoresLength) {
   EXPECT_EQ(noErr, cache->SetIO(otherChunked));
   EXPECT_EQ(before - 1, chunked->GetRefCount());
   EXPECT_EQ(8u, cache->GetBlockCount());
+}
+
+// A store that notes every transfer below it, in blocks of 512 bytes.
+class NotingIO : public ZUsesProxyIO {
+ public:
+  struct Transfer {
+    bool write;
+    UInt64 block;
+    UInt32 blocks;
+    bool operator==(const Transfer& o) const { return write == o.write && block == o.block && blocks == o.blocks; }
+  };
+  explicit NotingIO(ZIO* proxy) : ZUsesProxyIO(proxy) {}
+  OSErr ReadAt(void* b, UInt64 p, UInt32 n, UInt32* moved) override {
+    transfers.push_back({false, p / 512, n / 512});
+    return ZUsesProxyIO::ReadAt(b, p, n, moved);
+  }
+  OSErr WriteAt(const void* b, UInt64 p, UInt32 n, UInt32* moved) override {
+    transfers.push_back({true, p / 512, n / 512});
+    return ZUsesProxyIO::WriteAt(b, p, n, moved);
+  }
+  std::vector<Transfer> transfers;
+};
+
+std::ostream& operator<<(std::ostream& out, const NotingIO::Transfer& t) {
+  return out << (t.write ? "write " : "read ") << t.blocks << " at " << t.block;
+}
+
+// 64 blocks of 512 bytes, block b filled with the byte b, under a cache of
+// four buffers of four blocks.
+class CacheCopies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fMemory.Adopt(NewZeroStore(64 * 512));
+    for (UInt64 b = 0; b < 64; b++) Put(b, uint8_t(b));
+    fNoting = new NotingIO(fMemory);
+    fNotingRef.Adopt(fNoting);
+    fChunked.Adopt(new ZChunkedIO(fNoting, 512));
+    ZIOCache* raw = nullptr;
+    ASSERT_EQ(noErr, ZIOCache::Create(&raw, static_cast<ZChunkedIO*>(fChunked.Get()), 16, nullptr));
+    fCache.reset(raw);
+    ASSERT_EQ(4, fCache->GetBlocksPerBuffer());
+    ASSERT_EQ(4u, fCache->GetBufferCount());
+  }
+  void Put(UInt64 block, uint8_t value) {
+    std::vector<uint8_t> bytes(512, value);
+    UInt32 moved = 0;
+    ASSERT_EQ(noErr, fMemory->WriteAt(bytes.data(), block * 512, 512, &moved));
+  }
+  uint8_t OnStore(UInt64 block) {
+    uint8_t byte = 0;
+    UInt32 moved = 0;
+    EXPECT_EQ(noErr, fMemory->ReadAt(&byte, block * 512 + 100, 1, &moved));
+    return byte;
+  }
+  ZIORef fMemory;
+  NotingIO* fNoting = nullptr;
+  ZIORef fNotingRef;
+  ZIORef fChunked;
+  std::unique_ptr<ZIOCache> fCache;
+};
+
+TEST_F(CacheCopies, WholeUncachedBuffersGoStraightAndHeldBuffersStayCoherent) {
+  using T = NotingIO::Transfer;
+  // Block 5 changed in its buffer and not written back; block 9's buffer
+  // locked by someone holding a pointer into it.
+  void* p = nullptr;
+  ASSERT_EQ(noErr, fCache->GetBlockForWrite(5, &p, 1));
+  std::memset(p, 0xD5, 512);
+  ASSERT_EQ(noErr, fCache->GetBlock(9, &p));
+  ASSERT_EQ(noErr, fCache->LockBlock(9));
+  const uint8_t* locked = static_cast<const uint8_t*>(p);
+  fNoting->transfers.clear();
+
+  // Blocks 2-21: the partial first and last spans are loaded, the held
+  // buffers are copied from, and 12-19 come from the store in one read.
+  std::vector<uint8_t> out(20 * 512, 0xEE);
+  ASSERT_EQ(noErr, fCache->CopyBlocksOut(out.data(), 2, 20));
+  for (UInt64 b = 2; b < 22; b++)
+    EXPECT_EQ(b == 5 ? 0xD5 : b, out[(b - 2) * 512 + 7]) << "block " << b;
+  EXPECT_EQ((std::vector<T>{{false, 0, 4}, {false, 12, 8}, {false, 20, 4}}), fNoting->transfers);
+  EXPECT_EQ(5, OnStore(5));  // still only in its buffer
+  EXPECT_TRUE(fCache->IsBlockDirty(5));
+
+  // Blocks 6-17 written: the held buffers take theirs (the locked one in
+  // place), 12-15 go straight to the store, 16-17 into a buffer.
+  fNoting->transfers.clear();
+  std::vector<uint8_t> in(12 * 512);
+  for (UInt64 i = 0; i < 12; i++) std::memset(in.data() + i * 512, int(0xA0 + i), 512);
+  ASSERT_EQ(noErr, fCache->CopyBlocksIn(in.data(), 6, 12));
+  EXPECT_EQ((std::vector<T>{{true, 12, 4}, {false, 16, 4}}), fNoting->transfers);
+  EXPECT_EQ(0xA3, locked[0]);  // block 9
+  for (UInt64 b : {5, 6, 7, 8, 9, 10, 11, 16, 17}) EXPECT_TRUE(fCache->IsBlockDirty(b)) << "block " << b;
+  for (UInt64 b = 12; b < 16; b++) EXPECT_EQ(0xA0 + b - 6, OnStore(b)) << "block " << b;
+  EXPECT_EQ(6, OnStore(6));
+  ASSERT_EQ(noErr, fCache->UnlockBlock(9));
+
+  // Once flushed the store holds every change.
+  ASSERT_EQ(noErr, fCache->FlushAll());
+  for (UInt64 b = 0; b < 22; b++) {
+    uint8_t want = b == 5 ? 0xD5 : (b >= 6 && b < 18) ? uint8_t(0xA0 + b - 6) : uint8_t(b);
+    EXPECT_EQ(want, OnStore(b)) << "block " << b;
+  }
+}
+
+TEST_F(CacheCopies, RangesPastTheEndMoveNothing) {
+  std::vector<uint8_t> bytes(8 * 512, 0xEE);
+  fNoting->transfers.clear();
+  EXPECT_EQ(kCacheErrBeyondRange, fCache->CopyBlocksOut(bytes.data(), 60, 5));
+  EXPECT_EQ(kCacheErrBeyondRange, fCache->CopyBlocksIn(bytes.data(), 65, 0));
+  EXPECT_EQ(kCacheErrBeyondRange, fCache->CopyBlocksIn(bytes.data(), 1, 0xFFFFFFFF));
+  EXPECT_TRUE(fNoting->transfers.empty());
+  EXPECT_EQ(0xEE, bytes[0]);
+  EXPECT_EQ(noErr, fCache->CopyBlocksOut(bytes.data(), 64, 0));
+  // Whole spans up to the end of the range: one straight read.
+  ASSERT_EQ(noErr, fCache->CopyBlocksOut(bytes.data(), 56, 8));
+  EXPECT_EQ(63, bytes[7 * 512]);
+  ASSERT_EQ(1u, fNoting->transfers.size());
+  EXPECT_EQ(8u, fNoting->transfers[0].blocks);
 }
 
 TEST(ZMemoryCache, EveryBlockStaysResidentAcrossRangeChanges) {

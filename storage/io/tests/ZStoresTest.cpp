@@ -99,6 +99,72 @@ TEST_F(FileStore, CloneSharesTheDescriptorAndOnlyTheOwnerClosesIt) {
   EXPECT_FALSE(DescriptorIsOpen(fd));
 }
 
+// The number a closed descriptor frees is the next one open() hands out: a
+// store still using it would then read and write another file.
+TEST_F(FileStore, ClosingACloneOrItsSourceLeavesTheOtherOnItsOwnFile) {
+  struct Case {
+    const char* name;
+    bool cloneGoesFirst;
+    bool byClose;  // Close(), else the last Release
+  };
+  const Case cases[] = {
+      {"clone closed first", true, true},
+      {"clone released first", true, false},
+      {"source closed first", false, true},
+      {"source released first", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = MakeFile("source");
+    std::string otherPath = MakeFile("other!");
+    int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ZBSDFileIO* source = new ZBSDFileIO(fd, true);
+    ZIO* clone = nullptr;
+    ASSERT_EQ(noErr, source->Clone(&clone, false));
+    ZIO* first = c.cloneGoesFirst ? clone : source;
+    ZIO* survivor = c.cloneGoesFirst ? static_cast<ZIO*>(source) : clone;
+    if (c.byClose) {
+      EXPECT_EQ(noErr, first->Close());
+      EXPECT_EQ(fnOpnErr, first->Close());
+    }
+    first->Release();
+
+    // Had the number been freed, this open would get it.
+    int other = open(otherPath.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(fd, other);
+    UInt32 moved = 0;
+    ASSERT_EQ(noErr, survivor->WriteAt("S", 0, 1, &moved));
+    char buf[6] = {};
+    ASSERT_EQ(noErr, survivor->ReadAt(buf, 0, 6, &moved));
+    EXPECT_EQ("Source", std::string(buf, 6));
+    survivor->Release();
+    // The last holder closes it.
+    EXPECT_FALSE(DescriptorIsOpen(fd));
+    EXPECT_TRUE(DescriptorIsOpen(other));
+    close(other);
+    std::vector<uint8_t> untouched = testsupport::ReadFile(otherPath);
+    EXPECT_EQ("other!", std::string(untouched.begin(), untouched.end()));
+  }
+}
+
+TEST_F(FileStore, ACloneOfABorrowingStoreNeverClosesTheLendersDescriptor) {
+  int fd = open(MakeFile("abc").c_str(), O_RDONLY);
+  ZBSDFileIORef io(fd, false);
+  ZIO* copy = nullptr;
+  ASSERT_EQ(noErr, io->Clone(&copy, false));
+  ZIORef clone(copy, false);
+  EXPECT_EQ(noErr, clone->Close());
+  EXPECT_TRUE(DescriptorIsOpen(fd));
+  char c = 0;
+  UInt32 moved = 0;
+  EXPECT_EQ(noErr, io->ReadAt(&c, 2, 1, &moved));
+  EXPECT_EQ('c', c);
+  EXPECT_EQ(noErr, io->Close());  // the store it was lent to still closes it
+  EXPECT_FALSE(DescriptorIsOpen(fd));
+}
+
 TEST_F(FileStore, BorrowedDescriptorStaysOpenAndCloseClosesAnyway) {
   int fd = open(MakeFile("abc").c_str(), O_RDONLY);
   { ZBSDFileIORef io(fd, false); }
