@@ -1,4 +1,4 @@
-// The application framework's volume questions.
+// Questions about mounted volumes.
 #pragma once
 
 #include "platform/files/Files.h"

@@ -1,4 +1,4 @@
-#include "appframework/VolumeUtilities.h"
+#include "foundation/VolumeQueries.h"
 
 Boolean IsLocalVolume(FSVolumeRefNum vRefNum) {
   // The volume parameters as the older 32-byte request asks for them.
