@@ -10,3 +10,16 @@ Boolean IsLocalVolume(FSVolumeRefNum vRefNum) {
   if (PBHGetVolParmsSync(&pb) != noErr) return true;
   return parms.vMServerAdr == 0;
 }
+
+OSErr GetMountedVolumeRefNums(UInt16 n, FSVolumeRefNum* refNums, UInt16* found) {
+  if (!refNums || !found) return paramErr;
+  *found = 0;
+  for (UInt16 i = 1; i <= n; ++i) {
+    FSVolumeRefNum vRefNum = 0;
+    if (OSErr err = FSGetVolumeInfo(kFSInvalidVolumeRefNum, i, &vRefNum, kFSVolInfoNone, nullptr, nullptr, nullptr))
+      return err;
+    refNums[i - 1] = vRefNum;
+    *found = i;
+  }
+  return noErr;
+}

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/ForkHelpers.h"
+#include "foundation/Forks.h"
 #include "foundation/VolumeQueries.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZDiskDriverIO.h"
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
 #include "platform/text/TextEncodingConverter.h"

@@ -1,6 +1,6 @@
-#include "foundation/ForkHelpers.h"
+#include "foundation/Forks.h"
 
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Fork helpers: opening forks by FSSpec or FSRef, transfers at an offset
-// that leave the fork's mark where it was, and questions about open forks.
+// Forks: opening them by FSSpec or FSRef, transfers at an offset that leave
+// the fork's mark where it was, and questions about open forks.
 // The names of the data and resource forks are fetched once per process.
 #pragma once
 
