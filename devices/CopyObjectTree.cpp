@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "appframework/VolumeUtilities.h"
+#include "foundation/VolumeQueries.h"
 #include "platform/toolbox/Clock.h"
 
 namespace {

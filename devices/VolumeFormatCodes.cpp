@@ -1,6 +1,6 @@
 #include "devices/VolumeFormatCodes.h"
 
-#include "appframework/VolumeUtilities.h"
+#include "foundation/VolumeQueries.h"
 
 OSErr GetVolumeSignature(FSVolumeRefNum vRefNum, UInt16* signature) {
   if (signature == nullptr) return paramErr;

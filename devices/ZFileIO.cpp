@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "appframework/ForkUtilities.h"
+#include "foundation/Forks.h"
 
 ZFileIO::ZFileIO()
     : fRefNum(0), fForkWritable(false), fUncached(true), fOwns(false), fResourceForkMarker(0) {}

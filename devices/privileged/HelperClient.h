@@ -33,9 +33,12 @@ SInt32 HelperStart();
 SInt32 HelperExchange(HelperRequest* request, bool deferred, SInt32* value);
 
 SInt32 HelperRunDeferred(SInt32 token);
+// Request 3 has no use in the suite: the helper refuses it (ENOTSUP; deferred, EINVAL).
 SInt32 HelperRequestCode3(SInt32 a, SInt32 b);
 SInt32 HelperDeferRequestCode3(SInt32 a, SInt32 b, SInt32* token);
+// Request 6 has no use in the suite: the helper refuses it (ENOTSUP).
 SInt32 HelperRequestCode6(SInt32 value);
+// Request 7 has no use in the suite: the helper refuses it (ENOTSUP).
 SInt32 HelperRequestCode7();
 SInt32 HelperUnmountDisk(const char* bsdName, SInt32 flags);
 SInt32 HelperUnmountAndEjectDisk(const char* bsdName, SInt32 flags);
@@ -46,14 +49,18 @@ SInt32 HelperDeferSetOwnerAndMode(const char* path, SInt32 owner, SInt32 group, 
                                   SInt32* token);
 // Host open flags; the descriptor is routed by the POSIX seam like one it opened.
 SInt32 HelperOpenFile(const char* path, int openFlags, int* fd);
+// Request 18 has no use in the suite: the helper refuses it (ENOTSUP; deferred, EINVAL).
 SInt32 HelperRequestCode18(const char* path, SInt32 value);
 SInt32 HelperDeferRequestCode18(const char* path, SInt32 value, SInt32* token);
 SInt32 HelperSetModificationDate(const char* path, UInt32 date);
 SInt32 HelperDeferSetModificationDate(const char* path, UInt32 date, SInt32* token);
+// Request 20 has no use in the suite: the helper refuses it (ENOTSUP; deferred, EINVAL).
 SInt32 HelperRequestCode20(const char* path, SInt32 value);
 SInt32 HelperDeferRequestCode20(const char* path, SInt32 value, SInt32* token);
+// Request 21 has no use in the suite: the helper refuses it (ENOTSUP; deferred, EINVAL).
 SInt32 HelperRequestCode21(const char* path, SInt32 value);
 SInt32 HelperDeferRequestCode21(const char* path, SInt32 value, SInt32* token);
+// Request 22 has no use in the suite: the helper refuses it (ENOTSUP; deferred, EINVAL).
 SInt32 HelperRequestCode22(const char* path, SInt32 value);
 SInt32 HelperDeferRequestCode22(const char* path, SInt32 value, SInt32* token);
 SInt32 HelperSetFinderFlags(const char* path, UInt16 flags);

@@ -6,60 +6,21 @@
 #include <sstream>
 
 #include "devices/DeviceInfo.h"
-#include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
-#include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskArbitration.h"
-#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/files/VolumeList.h"
 
 namespace devicetest {
 
 void DeviceTest::SetUp() {
-  IORegistryUseSysfs(false);
-  IORegistrySetFixture("");
-  IORegistryRefresh();
-  DeviceInfoForget();
+  ImageDiskTest::SetUp();
   ioBaseline = IOKitLiveObjectCount();
 }
 
 void DeviceTest::TearDown() {
   DeviceInfoForget();
   EXPECT_EQ(IOKitLiveObjectCount(), ioBaseline) << "registry references left";
-  PrivateFsUnload();
-  IORegistrySetFixture("");
-  IORegistryRefresh();
-  IORegistryUseSysfs(true);
-}
-
-int DeviceTest::Attach(const std::string& path, uint32_t blockSize, bool readOnly) {
-  int n = 0;
-  EXPECT_EQ(DiskNamespace::AttachImage(path, readOnly, blockSize, getuid(), &n), 0) << path;
-  IORegistryRefresh();
-  return n;
-}
-
-ZBasicDevice* DeviceTest::ImageDevice(int diskNumber) {
-  ZBasicDeviceList* list = nullptr;
-  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  ZBasicDevice* found = nullptr;
-  std::string name = DiskNamespace::BSDName(diskNumber, 0);
-  for (UInt32 i = 0; i < list->GetCount(); ++i) {
-    ZBasicDevice* d = list->ValueAt(i);
-    DeviceAddress a;
-    d->GetDeviceAddress(&a);
-    char bsd[kDeviceBSDNameSize] = {};
-    DeviceInfoGetBSDName(a.ioObject, bsd, 0);
-    if (name == bsd) {
-      found = d;
-      found->Retain();
-    }
-  }
-  delete list;
-  DeviceInfoForget();
-  return found;
+  ImageDiskTest::TearDown();
 }
 
 std::vector<MmlsRow> Mmls(const std::string& image, uint32_t blockSize, uint32_t* unit) {

@@ -11,22 +11,18 @@
 
 #include "devices/ZBasicDevice.h"
 #include "platform/files/FileVolume.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace devicetest {
 
-class DeviceTest : public ::testing::Test {
+// The image-disk fixture, which also checks that a test leaves no registry
+// references behind.
+class DeviceTest : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Attaches an image file as a disk; its disk number.
-  int Attach(const std::string& path, uint32_t blockSize = 512, bool readOnly = false);
-  // The opened disk-image device of disk N (the caller releases it), or null.
-  ZBasicDevice* ImageDevice(int diskNumber);
-
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir;
   long ioBaseline = 0;
 };
 

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "foundation/AliasFileWriter.h"
-#include "foundation/FileSpecHelpers.h"
-#include "foundation/FinderInfoHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
+#include "foundation/FileTypesAndCreation.h"
 #include "foundation/FolderScans.h"
-#include "foundation/ForkHelpers.h"
+#include "foundation/Forks.h"
+#include "foundation/VolumeQueries.h"
 #include "platform/resources/AliasFiles.h"
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/toolbox/Clock.h"

@@ -193,7 +193,7 @@ int HelperService::CheckAndRun(const HelperWireRequest& r, bool deferredRun, Hel
     case kHelperAttachImage:
       return AttachImage(r, reply);
     default:
-      return ENOTSUP;  // codes without a use in the suite
+      return ENOTSUP;  // 3, 6, 7, 13, 14, 18, 20, 21, 22: no use in the suite
   }
 }
 
@@ -233,7 +233,7 @@ int HelperService::Register(const HelperWireRequest& r, HelperReply* reply) {
       break;
     }
     default:
-      e = EINVAL;  // 5, 6, 7 and 17 have no deferred form
+      e = EINVAL;  // 5, 6, 7 and 17 have no deferred form, nor the codes without a use
       break;
   }
   if (e != 0) return e;

@@ -6,7 +6,7 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZDiskDriverIO.h"
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
 #include "platform/text/TextEncodingConverter.h"
@@ -854,7 +854,7 @@ bool ZHFSPlusVolume::IsMounted() {
   return driver != nullptr && driver->IsMounted() && IsHFSPlusVolumeID(driver->GetAddress());
 }
 
-OSErr ZHFSPlusVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) {
+OSErr ZHFSPlusVolume::Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) {
   ZPartitionDriver* driver = GetPartitionDriver();
   if (driver == nullptr) return nsDrvErr;
   if (driver->IsMounted()) return IsHFSPlusVolumeID(driver->GetAddress()) ? OSErr(noErr) : OSErr(wrgVolTypErr);
@@ -874,7 +874,7 @@ OSErr ZHFSPlusVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback 
       keepSpecialFiles = false;
     }
   }
-  if (OSErr err = ZMacFsVolume::Mount(flag, keepSpecialFiles, callback)) return err;
+  if (OSErr err = ZMacFsVolume::Mount(reservedFlag, keepSpecialFiles, callback)) return err;
 
   OSErr first = noErr;
   if (fAttributesTree) {
@@ -902,7 +902,8 @@ OSErr ZHFSPlusVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback 
   return first;
 }
 
-OSErr ZHFSPlusVolume::Unmount(bool flag, bool flag2, MountWaitCallback callback, bool registerRemount) {
+OSErr ZHFSPlusVolume::Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback,
+                              bool registerRemount) {
   ZPartitionDriver* driver = GetPartitionDriver();
   if (driver == nullptr) return nsDrvErr;
   if (!driver->IsMounted()) return noErr;
@@ -931,7 +932,7 @@ OSErr ZHFSPlusVolume::Unmount(bool flag, bool flag2, MountWaitCallback callback,
     }
   }
 
-  OSErr answer = ZMacFsVolume::Unmount(flag, flag2, callback, registerRemount);
+  OSErr answer = ZMacFsVolume::Unmount(reservedFlagA, reservedFlagB, callback, registerRemount);
 
   if (fAttributesTree) {
     if (attributesClosed) {

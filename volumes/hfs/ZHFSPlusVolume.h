@@ -43,8 +43,8 @@ class ZHFSPlusVolume : public ZMacFsVolume {
   UInt64 GetSectorCount() override;
   bool IsHFSPlus() override { return true; }
   bool IsMounted() override;
-  OSErr Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) override;
-  OSErr Unmount(bool flag, bool flag2, MountWaitCallback callback, bool registerRemount) override;
+  OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) override;
+  OSErr Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount) override;
   void SetIO(ZIO* store) override;
   OSErr GetBlessedFolder(UInt32* folderID) override;
   OSErr GetName(Str255 name) override;

@@ -6,7 +6,7 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZDiskDriverIO.h"
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 #include "foundation/MemoryUtilities.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
@@ -452,7 +452,7 @@ bool ZHFSVolume::IsMounted() {
   return driver != nullptr && MountedFormat(driver) == kVolumeFormatHFS;
 }
 
-OSErr ZHFSVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) {
+OSErr ZHFSVolume::Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) {
   ZPartitionDriver* driver = GetPartitionDriver();
   if (driver == nullptr) return nsDrvErr;
   switch (MountedFormat(driver)) {
@@ -461,7 +461,7 @@ OSErr ZHFSVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback call
     case kVolumeFormatHFSPlus:
       return wrgVolTypErr;  // the wrapper's own volume is mounted
     default:
-      return ZMacFsVolume::Mount(flag, keepSpecialFiles, callback);
+      return ZMacFsVolume::Mount(reservedFlag, keepSpecialFiles, callback);
   }
 }
 

@@ -29,7 +29,7 @@ class ZHFSVolume : public ZMacFsVolume {
   bool IsHFSPlus() override { return false; }
   // Mounted as HFS (a wrapper whose HFS Plus volume is mounted is not).
   bool IsMounted() override;
-  OSErr Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) override;
+  OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) override;
   OSErr GetBlessedFolder(UInt32* folderID) override;
   OSErr GetName(Str255 name) override;
   OSErr GetUnicodeName(HFSUniStr255* name) override;

@@ -96,10 +96,10 @@ OSErr ZMacFsVolume::RefreshTree(ZIOBTree* tree, bool newStore, bool catalog) {
   return first != noErr ? first : err;
 }
 
-OSErr ZMacFsVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) {
+OSErr ZMacFsVolume::Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) {
   bool catalogClosed, extentsClosed;
   if (OSErr err = CloseTreeStores(&catalogClosed, &extentsClosed)) return err;
-  if (OSErr err = ZVolume::Mount(flag, keepSpecialFiles, callback)) return err;
+  if (OSErr err = ZVolume::Mount(reservedFlag, keepSpecialFiles, callback)) return err;
   bool fresh = !keepSpecialFiles || catalogClosed || extentsClosed;
   OSErr first = noErr;
   if (fExtentsTree) first = RefreshTree(fExtentsTree, fresh, false);
@@ -110,13 +110,13 @@ OSErr ZMacFsVolume::Mount(bool flag, bool keepSpecialFiles, MountWaitCallback ca
   return first;
 }
 
-OSErr ZMacFsVolume::Unmount(bool flag, bool flag2, MountWaitCallback callback, bool registerRemount) {
+OSErr ZMacFsVolume::Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount) {
   ZPartitionDriver* driver = GetPartitionDriver();
   if (driver == nullptr) return nsDrvErr;
   if (!driver->IsMounted()) return noErr;
   bool catalogClosed, extentsClosed;
   if (OSErr err = CloseTreeStores(&catalogClosed, &extentsClosed)) return err;
-  OSErr answer = ZVolume::Unmount(flag, flag2, callback, registerRemount);
+  OSErr answer = ZVolume::Unmount(reservedFlagA, reservedFlagB, callback, registerRemount);
   if (answer != noErr && answer != fBsyErr && answer != kUnmountRemountPending) return answer;
   if (fExtentsTree)
     if (OSErr err = RefreshTree(fExtentsTree, extentsClosed, false)) return err;

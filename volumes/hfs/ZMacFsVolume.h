@@ -21,10 +21,10 @@ class ZMacFsVolume : public ZVolume {
 
   // Flushes each tree and closes its store when open, mounts, and points
   // the trees at fresh special-file stores unless asked to keep them.
-  OSErr Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback) override;
+  OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) override;
   // 0 when not mounted. The trees get fresh stores when the unmount
   // answers 0, fBsyErr or -3215.
-  OSErr Unmount(bool flag, bool flag2, MountWaitCallback callback, bool registerRemount) override;
+  OSErr Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount) override;
   OSErr Flush() override;
   // Without a device: the mounted volume with this volume's creation date.
   SInt16 GetVRefNum() override;

@@ -3,7 +3,7 @@
 #include "devices/VolumeID.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZDiskDriverIO.h"
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 #include "foundation/MemoryUtilities.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/files/FilesParamBlocks.h"

@@ -26,8 +26,10 @@ class ZVolume : public ZPartitionVolume {
   virtual bool IsHFSPlus() = 0;
   virtual bool IsMounted();
   // nsDrvErr without a device. The keep flag matters to ZMacFsVolume only.
-  virtual OSErr Mount(bool flag, bool keepSpecialFiles, MountWaitCallback callback);
-  virtual OSErr Unmount(bool flag, bool flag2, MountWaitCallback callback, bool registerRemount);
+  // No layer uses the reserved flags (the partition driver takes none); they
+  // keep the callers' argument lists.
+  virtual OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback);
+  virtual OSErr Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount);
   virtual OSErr Flush();
   // The mounted volume's reference number, 0 when none.
   virtual SInt16 GetVRefNum();

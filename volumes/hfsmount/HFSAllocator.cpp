@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/BitMaps.h"
+
 void HFSAllocator::Load(std::vector<UInt8> bytes, UInt32 totalBlocks) {
   fBytes = std::move(bytes);
   if (fBytes.size() < (UInt64(totalBlocks) + 7) / 8) fBytes.resize((UInt64(totalBlocks) + 7) / 8, 0xFF);
@@ -11,32 +13,16 @@ void HFSAllocator::Load(std::vector<UInt8> bytes, UInt32 totalBlocks) {
   fChangedFirst = fChangedEnd = 0;
 }
 
-bool HFSAllocator::IsUsed(UInt32 block) const {
-  if (block >= fTotal) return true;
-  return (fBytes[block >> 3] & (0x80 >> (block & 7))) != 0;
-}
+bool HFSAllocator::IsUsed(UInt32 block) const { return block >= fTotal || TestBit(fBytes.data(), block); }
 
-UInt32 HFSAllocator::CountFree() const {
-  UInt32 used = 0;
-  UInt32 wholeBytes = fTotal / 8;
-  for (UInt32 i = 0; i < wholeBytes; ++i) used += UInt32(__builtin_popcount(fBytes[i]));
-  for (UInt32 b = wholeBytes * 8; b < fTotal; ++b) used += IsUsed(b) ? 1 : 0;
-  return fTotal - used;
-}
+UInt32 HFSAllocator::CountFree() const { return fTotal - CountSetBits(fBytes.data(), 0, fTotal); }
 
 UInt32 HFSAllocator::FreeRunAt(UInt32 block, UInt32 limit) const {
-  UInt32 n = 0;
-  while (n < limit && block + n < fTotal) {
-    UInt32 b = block + n;
-    // Whole free bytes at a time.
-    if ((b & 7) == 0 && b + 8 <= fTotal && fBytes[b >> 3] == 0 && n + 8 <= limit) {
-      n += 8;
-      continue;
-    }
-    if (IsUsed(b)) break;
-    ++n;
-  }
-  return n;
+  if (block >= fTotal) return 0;
+  const UInt32 end = block + std::min(limit, fTotal - block);
+  UInt32 used = end;
+  FindFirstSetBit(fBytes.data(), end, block, &used);
+  return used - block;
 }
 
 bool HFSAllocator::FindRun(UInt32 count, UInt32 from, UInt32* start) const {
@@ -46,21 +32,17 @@ bool HFSAllocator::FindRun(UInt32 count, UInt32 from, UInt32* start) const {
   for (int pass = 0; pass < 2; ++pass) {
     UInt32 b = pass == 0 ? from : 0;
     UInt32 end = pass == 0 ? fTotal : std::min(fTotal, from + count);
-    while (b < end) {
-      if ((b & 7) == 0 && b + 8 <= fTotal && fBytes[b >> 3] == 0xFF) {
-        b += 8;
-        continue;
-      }
-      if (IsUsed(b)) {
-        ++b;
-        continue;
-      }
-      UInt32 run = FreeRunAt(b, count);
+    UInt32 firstFree = 0;
+    while (b < end && FindFirstClearBit(fBytes.data(), end, b, &firstFree)) {
+      UInt32 run = FreeRunAt(firstFree, count);
       if (run >= count) {
-        *start = b;
+        *start = firstFree;
         return true;
       }
-      b += run + 1;
+      // The block after the run is in use (or the map ends there).
+      const UInt64 next = UInt64(firstFree) + run + 1;
+      if (next >= end) break;
+      b = UInt32(next);
     }
   }
   return false;
@@ -102,12 +84,8 @@ OSErr HFSAllocator::Allocate(UInt32 count, UInt32 near, bool contiguous, const U
       // The first free runs from `near` on, whatever their lengths.
       for (UInt32 pass = 0, b = near < fTotal ? near : 0; left > 0 && pass < 2; ++pass, b = 0) {
         UInt32 end = pass == 0 ? fTotal : std::min(fTotal, near);
-        while (left > 0 && b < end) {
+        while (left > 0 && b < end && FindFirstClearBit(fBytes.data(), end, b, &b)) {
           UInt32 run = FreeRunAt(b, std::min(left, end - b));
-          if (run == 0) {
-            ++b;
-            continue;
-          }
           take(b, run);
           b += run;
         }
@@ -134,12 +112,12 @@ void HFSAllocator::NoteChange(UInt32 first, UInt32 count) {
 }
 
 void HFSAllocator::MarkUsed(UInt32 first, UInt32 count) {
-  for (UInt32 b = first; b < first + count && b < fTotal; ++b) fBytes[b >> 3] |= UInt8(0x80 >> (b & 7));
+  if (first < fTotal) SetBitRange(fBytes.data(), first, std::min(count, fTotal - first));
   NoteChange(first, count);
 }
 
 void HFSAllocator::MarkFree(UInt32 first, UInt32 count) {
-  for (UInt32 b = first; b < first + count && b < fTotal; ++b) fBytes[b >> 3] &= UInt8(~(0x80 >> (b & 7)));
+  if (first < fTotal) ClearBitRange(fBytes.data(), first, std::min(count, fTotal - first));
   NoteChange(first, count);
 }
 

@@ -1,7 +1,7 @@
 // The allocation bitmap of a mounted volume in memory: one bit per
-// allocation block, most significant bit first. It finds and marks free
-// runs and remembers which bytes changed, so that the volume writes only
-// those back.
+// allocation block, most significant bit first, worked on through
+// foundation's bit maps. It finds and marks free runs and remembers which
+// bytes changed, so that the volume writes only those back.
 #pragma once
 
 #include <functional>

@@ -125,7 +125,7 @@ TEST(HFSPlusVolume, MacOSXVolumeAnswersAsSleuthkitReadsIt) {
 
 namespace {
 
-class HFSPlusOnDisks : public voltest::DiskTest {};
+class HFSPlusOnDisks : public testsupport::ImageDiskTest {};
 
 // xorriso writes an HFS Plus volume inside an Apple map of 2048-byte blocks;
 // the volume is opened on its partition through the disk's driver.

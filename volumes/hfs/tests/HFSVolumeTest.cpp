@@ -157,7 +157,7 @@ TEST(HFSVolume, WholeImageAsHfsutilsSeesIt) {
   hfs.Run({"humount"});
 }
 
-class HFSOnDisks : public voltest::DiskTest {};
+class HFSOnDisks : public testsupport::ImageDiskTest {};
 
 // The second HFS partition of parted's map, opened through the disk's driver.
 TEST_F(HFSOnDisks, PartitionOfAnAppleMap) {

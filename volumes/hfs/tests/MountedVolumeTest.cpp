@@ -98,7 +98,7 @@ void SyncStandIn() {
   if (gKeeper) gKeeper->Sync();
 }
 
-class MountedVolume : public voltest::DiskTest {};
+class MountedVolume : public testsupport::ImageDiskTest {};
 
 TEST_F(MountedVolume, SpecialFilesThroughThePrivateFileSystem) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root or the helper tool";

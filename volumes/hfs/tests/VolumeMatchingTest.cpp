@@ -20,10 +20,10 @@ namespace {
 constexpr UInt64 kSecondStart = 5ull << 20;  // bytes
 constexpr UInt64 kSecondLength = 6ull << 20;
 
-class VolumeMatching : public voltest::DiskTest {
+class VolumeMatching : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override {
-    DiskTest::SetUp();
+    ImageDiskTest::SetUp();
     if (!testsupport::HaveProgram("parted") || !testsupport::HaveProgram("hformat")) return;
     image = dir / "mapped.img";
     ASSERT_EQ(testsupport::Run({"truncate", "-s", "12M", image}).exitCode, 0);
@@ -37,7 +37,7 @@ class VolumeMatching : public voltest::DiskTest {
   }
   void TearDown() override {
     delete list;
-    DiskTest::TearDown();
+    ImageDiskTest::TearDown();
   }
   // The attached image's device, its map read, and a list of every image disk.
   ZBasicDevice* AttachMapped() {

@@ -7,12 +7,6 @@
 #include <ctime>
 #include <sstream>
 
-#include "devices/DeviceInfo.h"
-#include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
-#include "devices/privileged/PrivateFsClient.h"
-#include "platform/disks/DiskNamespace.h"
-#include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
@@ -36,50 +30,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
   if (bytes.empty()) return false;
   testsupport::WriteFile(to, bytes);
   return true;
-}
-
-void DiskTest::SetUp() {
-  IORegistryUseSysfs(false);
-  IORegistrySetFixture("");
-  IORegistryRefresh();
-  DeviceInfoForget();
-}
-
-void DiskTest::TearDown() {
-  DeviceInfoForget();
-  PrivateFsUnload();
-  IORegistrySetFixture("");
-  IORegistryRefresh();
-  IORegistryUseSysfs(true);
-}
-
-int DiskTest::Attach(const std::string& path, uint32_t blockSize, bool readOnly) {
-  int n = 0;
-  EXPECT_EQ(DiskNamespace::AttachImage(path, readOnly, blockSize, getuid(), &n), 0) << path;
-  IORegistryRefresh();
-  return n;
-}
-
-ZBasicDevice* DiskTest::ImageDevice(int diskNumber) {
-  ZBasicDeviceList* list = nullptr;
-  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  ZBasicDevice* found = nullptr;
-  std::string name = DiskNamespace::BSDName(diskNumber, 0);
-  for (UInt32 i = 0; i < list->GetCount(); ++i) {
-    ZBasicDevice* d = list->ValueAt(i);
-    DeviceAddress a;
-    d->GetDeviceAddress(&a);
-    char bsd[kDeviceBSDNameSize] = {};
-    DeviceInfoGetBSDName(a.ioObject, bsd, 0);
-    if (name == bsd) {
-      found = d;
-      found->Retain();
-    }
-  }
-  delete list;
-  DeviceInfoForget();
-  return found;
 }
 
 SparseIO::~SparseIO() {

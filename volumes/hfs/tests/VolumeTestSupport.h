@@ -1,8 +1,8 @@
-// Helpers of the volume model tests: image files as stores and as attached
-// disks, what sleuthkit and hfsutils report about a volume, the same facts
-// read through our volume objects, and small stores and devices that stand
-// for disks the tests cannot have (sparse multi-terabyte stores, devices in
-// memory).
+// Helpers of the volume model tests: image files as stores (attached as
+// disks through the shared ImageDiskTest), what sleuthkit and hfsutils
+// report about a volume, the same facts read through our volume objects, and
+// small stores and devices that stand for disks the tests cannot have
+// (sparse multi-terabyte stores, devices in memory).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "devices/ZBlockedDevice.h"
 #include "storage/btree/BTreeFormat.h"
 #include "storage/io/ZHandleIO.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
@@ -29,21 +30,6 @@ ZIO* FileStore(const std::string& path, bool writable);
 
 // Copies a file; false when it cannot.
 bool CopyFile(const std::string& from, const std::string& to);
-
-// An empty, private platform root with the disk namespace and the registry
-// reset around each test, and images attached as disks.
-class DiskTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  // Attaches the image; its disk number (0 on failure, with a test failure).
-  int Attach(const std::string& path, uint32_t blockSize = 512, bool readOnly = false);
-  // The disk-image device of disk N, retained, or null.
-  ZBasicDevice* ImageDevice(int diskNumber);
-
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir;
-};
 
 // A store of any length (terabytes) whose bytes are zero except in windows
 // backed by memory stores; writes outside the windows fail.

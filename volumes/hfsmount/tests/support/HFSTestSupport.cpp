@@ -5,9 +5,6 @@
 
 #include <sstream>
 
-#include "devices/DeviceInfo.h"
-#include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/SpecNames.h"
@@ -487,26 +484,6 @@ void FreshVolumeTest::SetUp() {
   volume = std::make_unique<MountedImage>(image);
   ASSERT_TRUE(volume->ok());
   plus = GetParam().kind != HFSVolumeKind::kHFS;
-}
-
-ZBasicDevice* RetainedImageDevice(int diskNumber) {
-  ZBasicDeviceList* list = nullptr;
-  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  ZBasicDevice* found = nullptr;
-  std::string name = DiskNamespace::BSDName(diskNumber, 0);
-  for (UInt32 i = 0; i < list->GetCount(); ++i) {
-    DeviceAddress a;
-    list->ValueAt(i)->GetDeviceAddress(&a);
-    char bsd[kDeviceBSDNameSize] = {};
-    DeviceInfoGetBSDName(a.ioObject, bsd, 0);
-    if (name == bsd) {
-      found = list->ValueAt(i);
-      found->Retain();
-    }
-  }
-  delete list;
-  return found;
 }
 
 }  // namespace hfstest

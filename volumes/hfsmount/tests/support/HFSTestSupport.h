@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/Files.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/HFSFormatter.h"
 
@@ -80,9 +81,8 @@ class FreshVolumeTest : public ::testing::TestWithParam<VolumeCase> {
   const char* fVolumeName;
 };
 
-// The disk-image device of disk N among the devices the registry lists now,
-// retained; null when there is none.
-ZBasicDevice* RetainedImageDevice(int diskNumber);
+// The disk-image device of disk N, retained (tests/fixtures).
+using testsupport::RetainedImageDevice;
 
 // The volume reference number of the volume mounted at a path, 0 when none.
 FSVolumeRefNum VolumeAt(const std::string& mountPoint);

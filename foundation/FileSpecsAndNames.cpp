@@ -1,10 +1,10 @@
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/FinderInfoHelpers.h"
+#include "foundation/FileTypesAndCreation.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/TextEncodingConverter.h"
 

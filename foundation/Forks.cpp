@@ -1,6 +1,6 @@
-#include "foundation/ForkHelpers.h"
+#include "foundation/Forks.h"
 
-#include "foundation/FileSpecHelpers.h"
+#include "foundation/FileSpecsAndNames.h"
 
 namespace {
 
@@ -16,20 +16,52 @@ bool SameName(const HFSUniStr255& a, const HFSUniStr255& b) {
   return true;
 }
 
-OSErr TransferKeepingPosition(FSIORefNum refNum, UInt32* count, void* buffer, SInt64 offset, bool writing) {
+constexpr UInt16 kFCBWriteFlag = 0x0100;
+constexpr UInt16 kFCBResourceFlag = 0x0200;
+
+// The one transfer at an offset that leaves the mark alone. `cacheMode` is 0
+// or noCacheMask, added to the positioning mode.
+OSErr TransferKeepingPosition(FSIORefNum refNum, UInt32* count, void* buffer, SInt64 offset, bool writing,
+                              UInt16 cacheMode) {
   UInt32 wanted = count ? *count : 0;
   SInt64 saved = 0;
   if (OSErr err = FSGetForkPosition(refNum, &saved)) return err;
   OSErr err = noErr;
   if (buffer) {
     ByteCount done = 0;
-    err = writing ? FSWriteFork(refNum, fsFromStart, offset, wanted, buffer, &done)
-                  : FSReadFork(refNum, fsFromStart, offset, wanted, buffer, &done);
+    const UInt16 mode = fsFromStart | cacheMode;
+    err = writing ? FSWriteFork(refNum, mode, offset, wanted, buffer, &done)
+                  : FSReadFork(refNum, mode, offset, wanted, buffer, &done);
     if (count) *count = UInt32(done);
   }
   // The mark goes back whatever the transfer did.
   OSErr restored = FSSetForkPosition(refNum, fsFromStart, saved);
   return err ? err : restored;
+}
+
+// The older interface's transfer: 32-bit count and offset, bypassing the File
+// Manager's cache. Like the move of the mark it stands for, an offset past
+// the end of the fork moves nothing (eofErr).
+OSErr TransferAt(FSIORefNum refNum, SInt32* count, void* buffer, SInt32 offset, bool writing) {
+  if (!count) return paramErr;
+  const SInt32 wanted = *count;
+  *count = 0;
+  SInt64 size = 0;
+  if (OSErr err = FSGetForkSize(refNum, &size)) return err;
+  if (offset < 0) return posErr;
+  if (offset > size) return eofErr;
+  if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
+  UInt32 done = UInt32(wanted);
+  OSErr err = TransferKeepingPosition(refNum, &done, buffer, offset, writing, noCacheMask);
+  *count = SInt32(done);
+  return err;
+}
+
+OSErr ControlBlock(FSIORefNum refNum, FCBPBRec* pb) {
+  *pb = FCBPBRec{};
+  pb->ioRefNum = refNum;
+  pb->ioFCBIndx = 0;
+  return PBGetFCBInfoSync(pb);
 }
 
 OSErr ForkRef(FSIORefNum refNum, FSVolumeRefNum volume, FSRef* ref) {
@@ -72,11 +104,19 @@ OSErr OpenResourceForkOfFSRef(const FSRef* ref, SInt8 permission, FSIORefNum* re
 }
 
 OSErr ReadForkKeepingPosition(FSIORefNum refNum, UInt32* count, void* buffer, SInt64 offset) {
-  return TransferKeepingPosition(refNum, count, buffer, offset, false);
+  return TransferKeepingPosition(refNum, count, buffer, offset, false, 0);
 }
 
 OSErr WriteForkKeepingPosition(FSIORefNum refNum, UInt32* count, const void* buffer, SInt64 offset) {
-  return TransferKeepingPosition(refNum, count, const_cast<void*>(buffer), offset, true);
+  return TransferKeepingPosition(refNum, count, const_cast<void*>(buffer), offset, true, 0);
+}
+
+OSErr ReadForkAt(FSIORefNum refNum, SInt32* count, void* buffer, SInt32 offset) {
+  return TransferAt(refNum, count, buffer, offset, false);
+}
+
+OSErr WriteForkAt(FSIORefNum refNum, SInt32* count, const void* buffer, SInt32 offset) {
+  return TransferAt(refNum, count, const_cast<void*>(buffer), offset, true);
 }
 
 OSErr ReadDataForkStart(const FSSpec* spec, void* buffer, UInt32 count) {
@@ -115,4 +155,17 @@ OSErr GetForkFSSpecOnVolume(FSIORefNum refNum, FSVolumeRefNum volume, FSSpec* sp
   FSRef ref;
   if (OSErr err = GetForkFSRefOnVolume(refNum, volume, &ref)) return err;
   return FSRefToFSSpec(&ref, spec);
+}
+
+OSErr IsResourceForkRefNum(FSIORefNum refNum, Boolean* isResourceFork) {
+  FCBPBRec pb;
+  OSErr err = ControlBlock(refNum, &pb);
+  if (isResourceFork) *isResourceFork = err == noErr && (pb.ioFCBFlags & kFCBResourceFlag);
+  return err;
+}
+
+Boolean IsForkReadOnly(FSIORefNum refNum) {
+  FCBPBRec pb;
+  if (ControlBlock(refNum, &pb) != noErr) return true;
+  return (pb.ioFCBFlags & kFCBWriteFlag) == 0;
 }

@@ -1,5 +1,5 @@
-// Fork helpers: opening forks by FSSpec or FSRef, transfers at an offset
-// that leave the fork's mark where it was, and questions about open forks.
+// Forks: opening them by FSSpec or FSRef, transfers at an offset that leave
+// the fork's mark where it was, and questions about open forks.
 // The names of the data and resource forks are fetched once per process.
 #pragma once
 
@@ -21,6 +21,14 @@ OSErr OpenResourceForkOfFSRef(const FSRef* ref, SInt8 permission, FSIORefNum* re
 OSErr ReadForkKeepingPosition(FSIORefNum refNum, UInt32* count, void* buffer, SInt64 offset);
 OSErr WriteForkKeepingPosition(FSIORefNum refNum, UInt32* count, const void* buffer, SInt64 offset);
 
+// The same with a 32-bit count and offset, bypassing the File Manager's
+// cache; *count (none: paramErr) becomes the bytes moved. Errors in order:
+// of reading the fork's size, posErr for a negative offset, eofErr for one
+// past the end (nothing moved), paramErr for a negative count or a count
+// without a buffer, then as above.
+OSErr ReadForkAt(FSIORefNum refNum, SInt32* count, void* buffer, SInt32 offset);
+OSErr WriteForkAt(FSIORefNum refNum, SInt32* count, const void* buffer, SInt32 offset);
+
 // Opens the data fork read-only, reads `count` bytes from its start into the
 // buffer (when one is given) and closes it; the error of the open or the read.
 OSErr ReadDataForkStart(const FSSpec* spec, void* buffer, UInt32 count);
@@ -32,3 +40,9 @@ OSErr GetForkFSRef(FSIORefNum refNum, FSRef* ref);
 OSErr GetForkFSSpec(FSIORefNum refNum, FSSpec* spec);
 OSErr GetForkFSRefOnVolume(FSIORefNum refNum, FSVolumeRefNum volume, FSRef* ref);
 OSErr GetForkFSSpecOnVolume(FSIORefNum refNum, FSVolumeRefNum volume, FSSpec* spec);
+
+// Whether the fork is a resource fork (file control block flag 0x0200);
+// false also when the control block cannot be read, whose error is returned.
+OSErr IsResourceForkRefNum(FSIORefNum refNum, Boolean* isResourceFork);
+// True when the control block cannot be read or its write flag (0x0100) is clear.
+Boolean IsForkReadOnly(FSIORefNum refNum);

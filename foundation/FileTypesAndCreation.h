@@ -1,5 +1,5 @@
-// Finder type and creator, creating files with Unicode names, unique names,
-// and the list of mounted volumes.
+// Files' Finder type and creator, creating files with Unicode names, and
+// unique names for new items.
 #pragma once
 
 #include "platform/files/Files.h"
@@ -21,7 +21,3 @@ OSErr CreateFileWithCFStringName(const FSRef* parent, CFStringRef name, OSType c
 // "name 2", ... that does not exist, the name cut so that the whole stays
 // within 31 characters.
 OSErr MakeUniqueFSSpec(const FSSpec* spec, FSSpec* unique);
-
-// The reference numbers of volumes 1 to n; *found becomes how many exist.
-// The error of the first missing volume, 0 when all n exist.
-OSErr GetMountedVolumeRefNums(UInt16 n, FSVolumeRefNum* refNums, UInt16* found);

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
-#include "appframework/ForkUtilities.h"
-#include "appframework/VolumeUtilities.h"
+#include "foundation/Forks.h"
+#include "foundation/VolumeQueries.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -54,6 +55,29 @@ TEST_F(ForkUtilities, TransfersAtAnOffsetLeaveTheMarkAlone) {
   EXPECT_EQ("012345678AB", std::string(reinterpret_cast<char*>(testsupport::ReadFile(root.path() + "/f").data()), 11));
   count = 1;
   EXPECT_EQ(rfNumErr, ReadForkAt(9999, &count, nullptr, 0));
+}
+
+// The mark is kept at its full width: a fork whose mark lies beyond 2 GiB
+// is read at an offset like any other, and its mark stays where it was.
+TEST_F(ForkUtilities, MarkBeyondTwoGigabytesIsKept) {
+  const std::string big = root.path() + "/big";
+  testsupport::WriteFile(big, std::string("header"));
+  ASSERT_EQ(0, truncate(big.c_str(), 3LL << 30));  // sparse
+  FSRef bigRef;
+  ASSERT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(big.c_str()), &bigRef, nullptr));
+  FSIORefNum fork = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&bigRef, 0, nullptr, fsRdPerm, &fork));
+  const SInt64 far = (5LL << 29) + 7;  // 2.5 GiB and a little
+  ASSERT_EQ(noErr, FSSetForkPosition(fork, fsFromStart, far));
+  char buf[8] = {};
+  SInt32 count = 6;
+  EXPECT_EQ(noErr, ReadForkAt(fork, &count, buf, 0));
+  EXPECT_EQ(6, count);
+  EXPECT_EQ("header", std::string(buf, 6));
+  SInt64 mark = 0;
+  FSGetForkPosition(fork, &mark);
+  EXPECT_EQ(far, mark);
+  FSCloseFork(fork);
 }
 
 TEST_F(ForkUtilities, ForkQuestions) {

@@ -1,4 +1,4 @@
-#include "foundation/FinderInfoHelpers.h"
+#include "foundation/FileTypesAndCreation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,18 +71,5 @@ OSErr MakeUniqueFSSpec(const FSSpec* spec, FSSpec* unique) {
     std::memcpy(candidate.name + 2 + keep, digits, d);
   }
   *unique = candidate;
-  return noErr;
-}
-
-OSErr GetMountedVolumeRefNums(UInt16 n, FSVolumeRefNum* refNums, UInt16* found) {
-  if (!refNums || !found) return paramErr;
-  *found = 0;
-  for (UInt16 i = 1; i <= n; ++i) {
-    FSVolumeRefNum vRefNum = 0;
-    if (OSErr err = FSGetVolumeInfo(kFSInvalidVolumeRefNum, i, &vRefNum, kFSVolInfoNone, nullptr, nullptr, nullptr))
-      return err;
-    refNums[i - 1] = vRefNum;
-    *found = i;
-  }
   return noErr;
 }
