@@ -234,6 +234,12 @@ int SnapwardenMain(int argc, char** argv) {
   SnapwardenOptions options;
   const int parsed = ParseOptions(argc, argv, &options);
   if (parsed >= 0) return parsed;
+  // A relative or missing platform root would be read and written wherever
+  // the tool runs.
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), problem.c_str());
+    return kSnapwardenNotInstalled;
+  }
   if (int failed = StartupChecks(options)) return failed;
 
   if (options.delay >= 0) {
