@@ -22,9 +22,11 @@ void DeviceTest::SetUp() {
   IORegistryRefresh();
   DeviceInfoForget();
   ioBaseline = IOKitLiveObjectCount();
+  volumeCheck = DiskArbSetVolumeCheck(nullptr);
 }
 
 void DeviceTest::TearDown() {
+  DiskArbSetVolumeCheck(volumeCheck);
   DeviceInfoForget();
   EXPECT_EQ(IOKitLiveObjectCount(), ioBaseline) << "registry references left";
   PrivateFsUnload();
