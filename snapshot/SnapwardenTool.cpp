@@ -258,6 +258,9 @@ int SnapwardenMain(int argc, char** argv) {
     } else {
       status = lists.SnapshotVolumes(int(options.patterns.size()), options.patterns.data());
       CloseLog();
+      if (status == kSnapwardenNoVolume)
+        std::fprintf(stderr, "%s: no volume to snapshot: %s.\n", options.programName.c_str(),
+                     lists.NoVolumeReason().c_str());
     }
   }
   // Unloaded only when this process loaded it.
