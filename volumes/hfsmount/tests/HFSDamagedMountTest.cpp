@@ -18,6 +18,7 @@
 #include "platform/toolbox/BigEndian.h"
 #include "storage/btree/BTreeFormat.h"
 #include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfsmount/HFSVolumeEngine.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace {
@@ -300,6 +301,62 @@ TEST_F(DamagedVolumes, APrimaryDamagedWhileMountedIsNeverWrittenOverTheAlternate
   EXPECT_EQ(Bytes(after, kVolumeBytes - 1024, 512), alternate);
   EXPECT_NE(Bytes(after, 1024 + kVHCatalogFile, kHFSPlusForkDataSize), catalog);  // still the damaged one
   EXPECT_EQ(GetBE32(after.data() + 1024 + UInt32(kVHCatalogFile) + kForkTotalBlocks), 0x00FFFFFFu);
+}
+
+// The checks never take a sound volume for a damaged one, whoever wrote it.
+TEST_F(DamagedVolumes, SoundVolumesOfEveryMakerPassTheHeaderChecks) {
+  struct Made {
+    std::string label;
+    std::string image;
+    bool readOnlyDisk = false;
+  };
+  std::vector<Made> volumes;
+  for (const VolumeCase& c : {VolumeCase{"HFSPlus", HFSVolumeKind::kHFSPlus, 8 << 20},
+                              VolumeCase{"HFS", HFSVolumeKind::kHFS, 4 << 20},
+                              VolumeCase{"Wrapped", HFSVolumeKind::kHFSPlusWrapped, 12 << 20}}) {
+    volumes.push_back({c.label, dir / (std::string(c.label) + ".img")});
+    ASSERT_TRUE(MakeImage(volumes.back().image, c.kind, c.bytes, c.label));
+  }
+  volumes.push_back({"HFSPlus512", dir / "small-blocks.img"});
+  ASSERT_TRUE(MakeImage(volumes.back().image, HFSVolumeKind::kHFSPlus, 8 << 20, "Small", 512));
+  if (HaveHfsutils()) {
+    volumes.push_back({"hformat", dir / "hformat.img"});
+    testsupport::WriteFile(volumes.back().image, std::vector<uint8_t>(4 << 20, 0));
+    testsupport::TempDir home;
+    ASSERT_EQ(0, testsupport::Run({"hformat", "-l", "Made", volumes.back().image}, "", {{"HOME", home.path()}})
+                     .exitCode);
+  }
+  if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
+    volumes.push_back({"MacOSX", testsupport::SharedFixture("mac-hfsplus.raw"), true});
+  for (const Made& m : volumes) {
+    int disk = 0;
+    ASSERT_EQ(0, DiskNamespace::AttachImage(m.image, m.readOnlyDisk, 512, getuid(), &disk)) << m.label;
+    bool writable = false;
+    std::string problem;
+    EXPECT_EQ(noErr, HFSVolumeEngine::Check("/dev/" + DiskNamespace::BSDName(disk, 0), &writable, &problem))
+        << m.label;
+    EXPECT_TRUE(writable) << m.label << ": " << problem;
+    DiskNamespace::Detach(disk);
+  }
+  if (testsupport::HaveProgram("xorriso")) {
+    const std::string tree = dir / "tree";
+    testsupport::MakeDirs(tree + "/Folder");
+    testsupport::WriteFile(tree + "/Folder/file.txt", std::string("from xorriso\n"));
+    const std::string image = dir / "iso.img";
+    ASSERT_EQ(0, testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Iso", "-o", image, tree})
+                     .exitCode);
+    int disk = 0, checked = 0;
+    ASSERT_EQ(0, DiskNamespace::AttachImage(image, true, 512, getuid(), &disk));
+    for (int p = 1; p < 8; ++p) {
+      bool writable = false;
+      std::string problem;
+      if (HFSVolumeEngine::Check("/dev/" + DiskNamespace::BSDName(disk, p), &writable, &problem) != noErr) continue;
+      EXPECT_TRUE(writable) << "xorriso: " << problem;
+      ++checked;
+    }
+    EXPECT_EQ(checked, 1);
+    DiskNamespace::Detach(disk);
+  }
 }
 
 }  // namespace
