@@ -186,7 +186,7 @@ bool HFSVolumeEngine::IsGone() {
 
 OSErr HFSVolumeEngine::Open() {
   OSErr err = OpenVolume();
-  if (err != noErr && fOpenProblem.empty()) fOpenProblem = "it cannot be read (error " + std::to_string(err) + ")";
+  if (err != noErr && fOpenProblem.empty()) fOpenProblem = "it cannot be opened (error " + std::to_string(err) + ")";
   return err;
 }
 
@@ -281,7 +281,7 @@ OSErr HFSVolumeEngine::Check(const std::string& from, bool* writable, std::strin
     err = engine.Open();
   } catch (const ToolboxException& e) {
     err = ExceptionToOSErr(e.GetErrorCode());
-    engine.fOpenProblem = "it cannot be read (error " + std::to_string(err) + ")";
+    engine.fOpenProblem = "it cannot be opened (error " + std::to_string(err) + ")";
   }
   *writable = err == noErr && engine.fHeaderProblem.empty();
   *problem = err != noErr ? engine.fOpenProblem : engine.fHeaderProblem;
