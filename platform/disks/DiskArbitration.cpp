@@ -161,8 +161,9 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note) {
     return EINVAL;
   }
   if (!DiskArbMountPoint(DiskNamespace::BSDName(disk, partition)).empty()) return EBUSY;
-  // The rest of the disk's end would be lost to the volume: its alternate
-  // header, near the end the map claims, lies past the disk.
+  // A partition cut at the disk's end: the volume's alternate header, near
+  // the end the map claims, is not on the disk, and writes would leave the
+  // volume without a sound one.
   if (node.pastDiskEnd && !readOnly) {
     readOnly = true;
     note->reason = "its partition map entry claims more sectors than the disk holds";
