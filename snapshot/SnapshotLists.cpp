@@ -55,17 +55,31 @@ OSErr SnapshotLists::BuildVolumeList() {
       d->Release();
     });
     SInt16 vRefNum = 0;
-    if (driver->GetVRefNum(&vRefNum) != noErr) continue;
-    FSVolumeInfo info{};
-    if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr &&
-        (info.flags & kFSVolFlagHardwareLockedMask))
+    if (driver->GetVRefNum(&vRefNum) != noErr) {
+      fLeftOut.push_back("a mounted volume the File Manager does not serve");
       continue;
+    }
+    FSVolumeInfo info{};
+    HFSUniStr255 name{};
+    if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, &name, nullptr) == noErr &&
+        (info.flags & kFSVolFlagHardwareLockedMask)) {
+      std::string shown;
+      for (UInt16 i = 0; i < name.length && i < 255; ++i) shown.push_back(name.unicode[i] < 0x80 ? char(name.unicode[i]) : '?');
+      fLeftOut.push_back("'" + shown + "' is mounted read-only");
+      continue;
+    }
     ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver.get(), true);
-    if (volume == nullptr) continue;
+    if (volume == nullptr) {
+      fLeftOut.push_back("a mounted volume holds no HFS or HFS Plus volume this tool can open");
+      continue;
+    }
     TSharedRef<ZMacFsVolume> hold(volume, false);
     UInt16 attributes = 0;
     if (OSErr err = volume->GetVolumeAttributes(&attributes)) return err;
-    if (attributes & kSoftwareLockBit) continue;
+    if (attributes & kSoftwareLockBit) {
+      LeftOut(volume, "is software-locked");
+      continue;
+    }
     if (OSErr err = fVolumes->AppendValue(volume)) return err;
   }
   return noErr;
@@ -115,6 +129,20 @@ bool SnapshotLists::Matches(ZMacFsVolume* volume, int patternCount, char* const*
   return false;
 }
 
+void SnapshotLists::LeftOut(ZMacFsVolume* volume, const char* why) {
+  Str255 name;
+  std::string shown = "<unknown>";
+  if (volume->GetName(name) == noErr) shown.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  fLeftOut.push_back("'" + shown + "' " + why);
+}
+
+std::string SnapshotLists::NoVolumeReason() const {
+  if (fLeftOut.empty()) return "no HFS or HFS Plus volume is mounted";
+  std::string reason;
+  for (const std::string& item : fLeftOut) reason += (reason.empty() ? "" : "; ") + item;
+  return reason;
+}
+
 void SnapshotLists::Drop(UInt32 index) {
   if (ZMacFsVolume* volume = fVolumes->ValueAt(index)) volume->CloseDevice();
   fVolumes->RemoveAt(index);
@@ -142,6 +170,10 @@ int SnapshotLists::SnapshotVolumes(int patternCount, char* const* patterns) {
     while (index < fVolumes->GetCount()) {
       ZMacFsVolume* volume = fVolumes->ValueAt(index);
       if (deviceFilter && !IsOnListedDevice(volume)) {
+        ZPartitionDriver* driver = volume->GetPartitionDriver();
+        LeftOut(volume, driver && driver->IsUnpartitioned()
+                            ? "lies on a whole disk without a partition map, which the tool cannot match to a listed device"
+                            : "lies on no disk this tool lists");
         Drop(index);
         continue;
       }
@@ -152,6 +184,7 @@ int SnapshotLists::SnapshotVolumes(int patternCount, char* const* patterns) {
         continue;
       }
       if (patternCount > 0 && !Matches(volume, patternCount, patterns)) {
+        LeftOut(volume, "is not named on the command line");
         Drop(index);
         continue;
       }

@@ -4,6 +4,9 @@
 // snapshot per chosen volume.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "devices/ZBasicDeviceList.h"
 #include "foundation/ZSharedObjectArray.h"
 
@@ -38,13 +41,20 @@ class SnapshotLists {
   ZSharedObjectArray<ZMacFsVolume>* GetVolumes() const { return fVolumes; }
   ZBasicDeviceList* GetDevices() const { return fDevices; }
 
+  // Why the run chose no volume, for the user: what it found mounted and
+  // why each was left out.
+  std::string NoVolumeReason() const;
+
   // Errors that concern one volume only.
   static bool IsIgnorable(OSErr error);
   static bool Matches(ZMacFsVolume* volume, int patternCount, char* const* patterns);
 
  private:
   void Drop(UInt32 index);
+  // Notes a volume left out, and why.
+  void LeftOut(ZMacFsVolume* volume, const char* why);
 
   ZSharedObjectArray<ZMacFsVolume>* fVolumes;
   ZBasicDeviceList* fDevices;
+  std::vector<std::string> fLeftOut;
 };

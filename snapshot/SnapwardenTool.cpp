@@ -234,6 +234,12 @@ int SnapwardenMain(int argc, char** argv) {
   SnapwardenOptions options;
   const int parsed = ParseOptions(argc, argv, &options);
   if (parsed >= 0) return parsed;
+  // A relative or missing platform root would be read and written wherever
+  // the tool runs.
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), problem.c_str());
+    return kSnapwardenNotInstalled;
+  }
   if (int failed = StartupChecks(options)) return failed;
 
   if (options.delay >= 0) {
@@ -252,6 +258,9 @@ int SnapwardenMain(int argc, char** argv) {
     } else {
       status = lists.SnapshotVolumes(int(options.patterns.size()), options.patterns.data());
       CloseLog();
+      if (status == kSnapwardenNoVolume)
+        std::fprintf(stderr, "%s: no volume to snapshot: %s.\n", options.programName.c_str(),
+                     lists.NoVolumeReason().c_str());
     }
   }
   // Unloaded only when this process loaded it.

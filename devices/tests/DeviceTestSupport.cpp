@@ -15,9 +15,11 @@ namespace devicetest {
 void DeviceTest::SetUp() {
   ImageDiskTest::SetUp();
   ioBaseline = IOKitLiveObjectCount();
+  volumeCheck = DiskArbSetVolumeCheck(nullptr);
 }
 
 void DeviceTest::TearDown() {
+  DiskArbSetVolumeCheck(volumeCheck);
   DeviceInfoForget();
   EXPECT_EQ(IOKitLiveObjectCount(), ioBaseline) << "registry references left";
   ImageDiskTest::TearDown();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/ZBasicDevice.h"
+#include "platform/disks/DiskArbitration.h"
 #include "platform/files/FileVolume.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
@@ -24,6 +25,9 @@ class DeviceTest : public testsupport::ImageDiskTest {
   void TearDown() override;
 
   long ioBaseline = 0;
+  // The HFS back-end's check before a mount, set aside: these tests mount
+  // bare volume headers, with a stub volume standing in for the back-end.
+  DiskArbVolumeCheck volumeCheck = nullptr;
 };
 
 // A row of `mmls -t mac`: the map entry (slot + 1), start, length, type.

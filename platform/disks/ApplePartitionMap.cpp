@@ -40,7 +40,10 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
       p.type = FixedText(entry + 48, 32);
       if (diskSize != 0) {
         if (p.start >= diskSize) continue;
-        if (p.length > diskSize - p.start) p.length = diskSize - p.start;
+        if (p.length > diskSize - p.start) {
+          p.length = diskSize - p.start;
+          p.pastDiskEnd = true;
+        }
       }
       info.partitions.push_back(p);
     }

@@ -15,6 +15,7 @@ struct MapPartition {
   uint64_t length = 0;     // bytes
   std::string name;
   std::string type;        // "Apple_HFS", "Apple_partition_map", ...
+  bool pastDiskEnd = false;  // the entry claims more than the disk holds: length cut at its end
 };
 
 struct PartitionMapInfo {

@@ -20,6 +20,8 @@ constexpr uint32_t kReadOnlyFlag = 0x1;
 
 std::string FaultPath() { return DiskTable::StateDir() + "/diskarb-fault"; }
 
+DiskArbVolumeCheck gVolumeCheck = nullptr;
+
 int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -113,7 +115,19 @@ int Unmount(const char* bsdName, int flags, bool eject) {
 
 void DiskArbInit() {}
 
+DiskArbVolumeCheck DiskArbSetVolumeCheck(DiskArbVolumeCheck check) {
+  DiskArbVolumeCheck old = gVolumeCheck;
+  gVolumeCheck = check;
+  return old;
+}
+
 int DiskArbRequestMount_auto(const char* bsdName) {
+  DiskArbMountNote note;
+  return DiskArbMountVolume(bsdName, &note);
+}
+
+int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note) {
+  *note = DiskArbMountNote();
   int disk, partition;
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
   DiskNode node;
@@ -134,13 +148,42 @@ int DiskArbRequestMount_auto(const char* bsdName) {
   if (isHFS && ReadHFSMountState(volume, node.length, &state) == 0 && (state.softwareLocked || state.journalPending))
     readOnly = true;
   ::close(fd);
-  if (!isHFS) return EINVAL;  // not a volume this suite mounts
+  if (!isHFS) {
+    note->reason = "it holds no HFS or HFS Plus volume";
+    return EINVAL;  // not a volume this suite mounts
+  }
   if (name.empty() || name == "." || name == "..") name = "Untitled";
-
-  if (CurrentDiskArbFault() == DiskArbFault::kNeverAppears) return 0;
 
   std::string from = "/dev/" + DiskNamespace::BSDName(disk, partition);
   std::string volumes = PlatformPath("/Volumes");
+  if (volumes.empty() || volumes[0] != '/') {
+    note->reason = "the platform root is not an absolute path";
+    return EINVAL;
+  }
+  if (!DiskArbMountPoint(DiskNamespace::BSDName(disk, partition)).empty()) return EBUSY;
+  // A partition cut at the disk's end: the volume's alternate header, near
+  // the end the map claims, is not on the disk, and writes would leave the
+  // volume without a sound one.
+  if (node.pastDiskEnd && !readOnly) {
+    readOnly = true;
+    note->reason = "its partition map entry claims more sectors than the disk holds";
+  }
+  if (gVolumeCheck != nullptr) {
+    bool writable = false;
+    std::string problem;
+    if (int e = gVolumeCheck(from, &writable, &problem)) {
+      note->reason = problem;
+      return e;
+    }
+    if (!writable && !readOnly) {
+      readOnly = true;
+      note->reason = problem;
+    }
+  }
+  note->readOnly = readOnly;
+
+  if (CurrentDiskArbFault() == DiskArbFault::kNeverAppears) return 0;
+
   ::mkdir(volumes.c_str(), 0755);
   return DiskTable::Update([&](DiskTableData& table) {
     for (const MountRecord& m : table.mounts)

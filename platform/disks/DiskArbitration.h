@@ -1,8 +1,10 @@
 // Disk Arbitration on the shared table: mounting registers an HFS or HFS
 // Plus volume of a namespace node at a mount point under the platform
 // root's /Volumes (a real, empty folder; the File Manager serves its files),
-// read-only when the disk is, when the volume's software-lock bit is set or
-// when its journal holds transactions. Unmounting removes the record and
+// read-only when the disk is, when the volume's software-lock bit is set,
+// when its journal holds transactions, when its partition map entry runs
+// past the disk's end or when the file system finds its header unfit for
+// writing; a volume the file system cannot serve is not mounted. Unmounting removes the record and
 // the folder, waits for any program's File Manager call on the volume to
 // end and marks a volume that was clean at mount cleanly unmounted again;
 // ejecting also removes the disk from the namespace. Requests complete at
@@ -23,6 +25,28 @@ enum class DiskArbFault {
 
 void DiskArbInit();
 int DiskArbRequestMount_auto(const char* bsdName);
+
+// How a mount went, for the user.
+struct DiskArbMountNote {
+  bool readOnly = false;  // mounted for reading only
+  // Why the volume was refused, or mounted for reading only when it was
+  // asked for writing ("" when neither applies).
+  std::string reason;
+};
+// DiskArbRequestMount_auto, telling how it went. A volume the file system's
+// check refuses is not mounted: no record and no mount point are left.
+int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note);
+
+// A file system's check of the volume of a node ("/dev/disk2s3") before
+// it is mounted, without writing to it: 0 when it can serve the volume
+// (*writable: for writing too), else an errno value; *problem says why it
+// cannot, or why only for reading. The HFS back-end installs one in every
+// program that links it; without one, anything that carries an HFS or HFS
+// Plus signature is mounted.
+using DiskArbVolumeCheck = int (*)(const std::string& from, bool* writable, std::string* problem);
+// Answers the check it replaces (tests standing a stub in for the back-end
+// mount without it).
+DiskArbVolumeCheck DiskArbSetVolumeCheck(DiskArbVolumeCheck check);
 int DiskArbUnmountRequest_async_auto(const char* bsdName, int flags);
 int DiskArbUnmountAndEjectRequest_async_auto(const char* bsdName, int flags);
 

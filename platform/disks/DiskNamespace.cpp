@@ -188,6 +188,7 @@ int ResolveIn(const std::string& bsdName, bool raw, int fd, DiskNode* node) {
     node->offset = p.start;
     node->length = p.length;
     node->contentHint = p.type;
+    node->pastDiskEnd = p.pastDiskEnd;
     return 0;
   }
   return ENOENT;

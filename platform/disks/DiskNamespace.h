@@ -22,6 +22,7 @@ struct DiskNode {
   uint64_t offset = 0;    // window start in the backing, bytes
   uint64_t length = 0;    // window length, bytes
   std::string contentHint;// partition type, or the whole disk's content
+  bool pastDiskEnd = false;  // the map entry runs past the disk's end (the window is cut there)
   uint32_t deviceNumber = 0;  // Darwin dev_t: major << 24 | minor
 };
 

@@ -16,6 +16,7 @@
 #include "platform/files/HostErrors.h"
 #include "platform/files/HostNames.h"
 #include "platform/files/HostResourceFork.h"
+#include "platform/files/VolumeList.h"
 #include "platform/toolbox/BigEndian.h"
 
 namespace {
@@ -101,7 +102,9 @@ UInt32 CountItems(const std::string& path, dev_t device) {
     if (!IsVisibleName(e->d_name, &name)) continue;
     if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
       struct stat st;
-      if (::lstat(Join(path, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev != device) continue;
+      if (::lstat(Join(path, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+          (st.st_dev != device || VolumeList::IsClaimedPath(Join(path, e->d_name))))
+        continue;
     }
     ++count;
   }
@@ -187,6 +190,8 @@ OSErr HostVolume::Flush() {
 
 OSErr HostVolume::ExistingPath(HFSCatalogNodeID nodeID, std::string* path, struct stat* st) {
   if (!fNodes.RecordedPath(nodeID, path)) return fnfErr;
+  // A folder that became a mount point of the suite since it was found.
+  if (VolumeList::IsClaimedPath(*path)) return fnfErr;
   if (::lstat(path->c_str(), st) != 0) return fnfErr;
   if (st->st_ino != fNodes.InodeOf(nodeID)) return fnfErr;  // replaced behind our back
   return noErr;
@@ -202,6 +207,8 @@ OSErr HostVolume::BindChild(HFSCatalogNodeID parentID, const std::string& parent
   struct stat st;
   if (::lstat(Join(parentPath, leaf).c_str(), &st) != 0) return HostErrnoToOSErr(errno);
   if (S_ISDIR(st.st_mode) && st.st_dev != fDevice) return fnfErr;  // another volume's mount point
+  // The folder under a mount point of the suite's own volumes is not this volume's.
+  if (S_ISDIR(st.st_mode) && VolumeList::IsClaimedPath(Join(parentPath, leaf))) return fnfErr;
   *nodeID = fNodes.Bind(parentID, leaf, st.st_ino);
   if (isFolder) *isFolder = S_ISDIR(st.st_mode);
   return noErr;

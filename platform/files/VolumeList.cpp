@@ -110,7 +110,24 @@ std::vector<VolumeList::Synchronizer>& Synchronizers() {
   return *list;
 }
 
+std::vector<VolumeList::PathClaim>& PathClaims() {
+  static std::vector<VolumeList::PathClaim>* list = new std::vector<VolumeList::PathClaim>();
+  return *list;
+}
+
 }  // namespace
+
+void VolumeList::AddPathClaim(PathClaim claim) {
+  for (PathClaim c : PathClaims())
+    if (c == claim) return;
+  PathClaims().push_back(claim);
+}
+
+bool VolumeList::IsClaimedPath(const std::string& path) {
+  for (PathClaim c : PathClaims())
+    if (c(path)) return true;
+  return false;
+}
 
 void VolumeList::AddSynchronizer(Synchronizer synchronizer) {
   for (Synchronizer s : Synchronizers())
@@ -220,6 +237,7 @@ bool VolumeList::ForPath(const std::string& path, Entry* entry, std::string* rel
       return true;
     }
   }
+  if (IsClaimedPath(path)) return false;  // a mount point's folder underneath
   struct stat st;
   bool known = ::stat(path.c_str(), &st) == 0;
   for (int attempt = 0; attempt < 2; ++attempt) {

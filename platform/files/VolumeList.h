@@ -47,6 +47,13 @@ class VolumeList {
   // nothing changed. Volumes that say they are gone are dropped.
   typedef void (*Synchronizer)();
   static void AddSynchronizer(Synchronizer synchronizer);
+  // Such back-ends also claim the paths of their mount points, served here
+  // or not (a volume this program cannot read): no host volume serves a
+  // claimed path (its folder underneath is not the volume), and ForPath
+  // finds only a back-end's own volume for it.
+  typedef bool (*PathClaim)(const std::string& path);
+  static void AddPathClaim(PathClaim claim);
+  static bool IsClaimedPath(const std::string& path);
 
  private:
   VolumeList() = default;

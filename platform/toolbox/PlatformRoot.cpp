@@ -1,6 +1,10 @@
 #include "platform/toolbox/PlatformRoot.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 bool gOverridden = false;
@@ -29,4 +33,16 @@ std::string PlatformPath(std::string_view systemPath) {
   if (systemPath.empty() || systemPath.front() != '/') root += '/';
   root.append(systemPath);
   return root;
+}
+
+std::string PlatformRootProblem() {
+  std::string root = PlatformRoot();
+  if (root.empty()) return std::string();
+  const char* name = gOverridden ? "the platform root" : "HALVIK_ROOT";
+  if (root[0] != '/') return std::string(name) + " is not an absolute path: \"" + root + "\"";
+  struct stat st;
+  if (::stat(root.c_str(), &st) != 0)
+    return std::string(name) + " names no folder: " + root + " (" + std::strerror(errno) + ")";
+  if (!S_ISDIR(st.st_mode)) return std::string(name) + " is not a folder: " + root;
+  return std::string();
 }

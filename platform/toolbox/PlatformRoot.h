@@ -11,6 +11,11 @@
 std::string PlatformRoot();
 // A system path (absolute) under the platform root.
 std::string PlatformPath(std::string_view systemPath);
+// Why the platform root cannot be used, or "" when it can: unset or empty
+// (the system's "/"), or an absolute path naming an existing folder. Every
+// program checks it at start-up: a relative root would put mount points and
+// the disk table wherever the program happens to run.
+std::string PlatformRootProblem();
 // Overrides HALVIK_ROOT for this process (the privileged helper uses it when
 // it must not trust its caller's environment); an empty string clears it.
 void SetPlatformRootOverride(const std::string& root);

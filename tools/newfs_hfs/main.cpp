@@ -28,6 +28,7 @@
 
 #include "platform/disks/DiskNamespace.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tools/newfs_hfs/FixedLengthFileIO.h"
 #include "tools/newfs_hfs/MountGuard.h"
@@ -82,6 +83,7 @@ const char* KindName(HFSVolumeKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) return Fail(problem);
   HFSFormatOptions options;
   bool haveSize = false;
   UInt64 size = 0;

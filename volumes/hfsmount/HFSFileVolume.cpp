@@ -24,6 +24,13 @@ bool IsPrivateName(const std::u16string& name) {
   return name == kFileLinks || name == kFolderLinks;
 }
 
+// The two files at the root of a journaled HFS Plus volume that hold its
+// journal and say where it is.
+bool IsJournalFile(const HFSVolumeFormat& format, const HFSCatalogEntry& e) {
+  return format.IsPlus() && (format.Attributes() & kVolumeJournaledMask) && !e.folder &&
+         e.parentID == kHFSRootFolderID && (e.name == u".journal" || e.name == u".journal_info_block");
+}
+
 // Runs a call's body, turning the class library's exception into a result.
 template <typename Body>
 OSErr Guarded(Body body) {
@@ -216,6 +223,9 @@ void HFSFileVolume::FillCatalogInfo(HFSVolumeEngine& engine, const HFSCatalogEnt
   info->userPrivileges = access;
   std::memcpy(info->finderInfo, e.finderInfo, 16);
   std::memcpy(info->extFinderInfo, e.extFinderInfo, 16);
+  // A journaled volume's journal files are the file system's own: hidden,
+  // as the system that journals them marks them.
+  if (IsJournalFile(format, e)) PutBE16(info->finderInfo + 8, UInt16(GetBE16(info->finderInfo + 8) | kIsInvisible));
   const UInt32 blockSize = format.BlockSize();
   const HFSForkInfo& data = e.forks[kHFSDataForkIndex];
   const HFSForkInfo& rsrc = e.forks[kHFSResourceForkIndex];

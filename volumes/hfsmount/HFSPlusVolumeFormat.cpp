@@ -1,6 +1,7 @@
 #include "volumes/hfsmount/HFSPlusVolumeFormat.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/text/UnicodeDecomposition.h"
 #include "platform/toolbox/Clock.h"
@@ -56,15 +57,26 @@ bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16strin
 OSErr HFSPlusVolumeFormat::ReadHeader(ZIO* volume) {
   UInt8 bytes[kHFSHeaderSize];
   UInt32 moved = 0;
+  fReadProblem = "the volume header cannot be read";
   if (OSErr err = volume->ReadAt(bytes, kHFSHeaderOffset, sizeof bytes, &moved)) return err;
   if (moved != sizeof bytes) return eofErr;
   HFSPlusVolumeHeader h;
   DecodeVolumeHeader(bytes, &h);
-  if (h.signature != kHFSPlusSigWord) return h.signature == kHFSXSigWord ? OSErr(wrgVolTypErr) : OSErr(badMDBErr);
-  if (h.blockSize < 512 || !IsPowerOfTwo(h.blockSize) || h.totalBlocks < 6 ||
-      UInt64(h.blockSize) * h.totalBlocks > volume->GetLength() || h.freeBlocks > h.totalBlocks)
-    return badMDBErr;
+  if (h.signature == kHFSXSigWord) {
+    fReadProblem = "case-sensitive HFS Plus (HFSX) volumes are not served";
+    return wrgVolTypErr;
+  }
+  if (h.signature != kHFSPlusSigWord) return Refuse("the volume header has no HFS Plus signature");
+  if (h.blockSize < 512 || !IsPowerOfTwo(h.blockSize))
+    return Refuse("the volume header's allocation block size (" + std::to_string(h.blockSize) + ") is impossible");
+  if (h.totalBlocks < 6) return Refuse("the volume header counts too few allocation blocks");
+  if (UInt64(h.blockSize) * h.totalBlocks > volume->GetLength())
+    return Refuse("the volume (" + std::to_string(UInt64(h.blockSize) * h.totalBlocks) +
+                  " bytes) is larger than its disk or partition (" + std::to_string(volume->GetLength()) +
+                  " bytes): the image may be truncated");
+  if (h.freeBlocks > h.totalBlocks) return Refuse("the volume header counts more free blocks than blocks");
   fHeader = h;
+  fReadProblem.clear();
   return noErr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/files/SpecNames.h"
 #include "platform/toolbox/Clock.h"
@@ -69,18 +70,26 @@ OSErr RomanName(std::u16string_view name, Str31 out) {
 OSErr HFSStandardVolumeFormat::ReadHeader(ZIO* volume) {
   UInt8 bytes[kHFSHeaderSize];
   UInt32 moved = 0;
+  fReadProblem = "the master directory block cannot be read";
   if (OSErr err = volume->ReadAt(bytes, kHFSHeaderOffset, sizeof bytes, &moved)) return err;
   if (moved != sizeof bytes) return eofErr;
   HFSMasterDirectoryBlock m;
   DecodeMasterDirectoryBlock(bytes, &m);
-  if (m.drSigWord != kHFSSigWord) return badMDBErr;
+  if (m.drSigWord != kHFSSigWord) return Refuse("the master directory block has no HFS signature");
   const UInt64 bitmapBytes = (UInt64(m.drNmAlBlks) + 7) / 8;
-  if (m.drAlBlkSiz == 0 || m.drAlBlkSiz % 512 != 0 || m.drNmAlBlks == 0 || m.drVBMSt < 3 ||
-      UInt64(m.drVBMSt) * 512 + bitmapBytes > UInt64(m.drAlBlSt) * 512 ||
-      UInt64(m.drAlBlSt) * 512 + UInt64(m.drNmAlBlks) * m.drAlBlkSiz > volume->GetLength() ||
-      m.drFreeBks > m.drNmAlBlks)
-    return badMDBErr;
+  if (m.drAlBlkSiz == 0 || m.drAlBlkSiz % 512 != 0)
+    return Refuse("the master directory block's allocation block size (" + std::to_string(m.drAlBlkSiz) +
+                  ") is impossible");
+  if (m.drNmAlBlks == 0) return Refuse("the master directory block counts no allocation blocks");
+  if (m.drVBMSt < 3 || UInt64(m.drVBMSt) * 512 + bitmapBytes > UInt64(m.drAlBlSt) * 512)
+    return Refuse("the volume bitmap does not lie between the header and the first allocation block");
+  const UInt64 end = UInt64(m.drAlBlSt) * 512 + UInt64(m.drNmAlBlks) * m.drAlBlkSiz;
+  if (end > volume->GetLength())
+    return Refuse("the volume (" + std::to_string(end) + " bytes) is larger than its disk or partition (" +
+                  std::to_string(volume->GetLength()) + " bytes): the image may be truncated");
+  if (m.drFreeBks > m.drNmAlBlks) return Refuse("the master directory block counts more free blocks than blocks");
   fMDB = m;
+  fReadProblem.clear();
   std::memcpy(fSector, bytes, sizeof fSector);
   return noErr;
 }

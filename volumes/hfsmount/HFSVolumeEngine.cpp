@@ -19,6 +19,7 @@
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/HFSHeaderCheck.h"
 
 namespace {
 
@@ -184,12 +185,26 @@ bool HFSVolumeEngine::IsGone() {
 // --- Opening ------------------------------------------------------------------------
 
 OSErr HFSVolumeEngine::Open() {
+  OSErr err = OpenVolume();
+  if (err != noErr && fOpenProblem.empty()) fOpenProblem = "it cannot be opened (error " + std::to_string(err) + ")";
+  return err;
+}
+
+OSErr HFSVolumeEngine::OpenVolume() {
+  fOpenProblem.clear();
+  fHeaderProblem.clear();
   DiskNode node;
-  if (DiskNamespace::Resolve(fMount.from, &node) != 0) return nsvErr;
+  if (int e = DiskNamespace::Resolve(fMount.from, &node)) {
+    fOpenProblem = std::string("its device cannot be found (") + std::strerror(e) + ")";
+    return nsvErr;
+  }
   bool readOnly = fMount.readOnly || node.disk.readOnly;
   int fd = -1;
   if (DiskNamespace::OpenBacking(node.disk, readOnly ? O_RDONLY : O_RDWR, &fd) != 0) {
-    if (readOnly || DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd) != 0) return nsvErr;
+    if (readOnly || DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd) != 0) {
+      fOpenProblem = "its medium cannot be opened";
+      return nsvErr;
+    }
     readOnly = true;  // this program may only read the medium
   }
   ZIORef base(new ZBSDFileIO(fd, true), false);
@@ -206,7 +221,9 @@ OSErr HFSVolumeEngine::Open() {
   UInt16 signature = 0;
   {
     ZVolumeRef model(ZMacFsVolume::CreateForIO(partition, true));
+    fOpenProblem = "its volume header or B-trees are damaged: no HFS or HFS Plus volume opens on it";
     if (!model) return noMacDskErr;
+    fOpenProblem = "its HFS wrapper does not match the volume inside it";
     if (auto* plus = dynamic_cast<ZHFSPlusVolume*>(model.Get())) {
       signature = kHFSPlusSigWord;
       start = plus->GetVolumeStart() * 512;
@@ -226,18 +243,25 @@ OSErr HFSVolumeEngine::Open() {
     } else if (dynamic_cast<ZHFSVolume*>(model.Get())) {
       signature = kHFSSigWord;
     } else {
+      fOpenProblem = "it holds no HFS or HFS Plus volume";
       return noMacDskErr;
     }
   }
+  fOpenProblem.clear();
   ZIO* volume = nullptr;
   if (OSErr err = Window(base, node.offset + start, length, &volume)) return err;
   fVolume = volume;
   fFormat = HFSVolumeFormat::ForSignature(signature);
   if (OSErr err = fFormat->ReadHeader(fVolume)) {
+    fOpenProblem = fFormat->ReadProblem();
     Close();
     return err;
   }
   if (fFormat->Attributes() & (kVolumeSoftwareLockMask | kVolumeHardwareLockMask)) readOnly = true;
+  // A header that fails its checks is never written back: the volume is
+  // served for reading only.
+  fHeaderProblem = HFSHeaderProblem(*fFormat, fVolume->GetLength());
+  if (!fHeaderProblem.empty()) readOnly = true;
   fReadOnly = readOnly;
   if (OSErr err = LoadStructures()) {
     Close();
@@ -245,6 +269,23 @@ OSErr HFSVolumeEngine::Open() {
   }
   fOpen = true;
   return noErr;
+}
+
+OSErr HFSVolumeEngine::Check(const std::string& from, bool* writable, std::string* problem) {
+  Mount mount;
+  mount.from = from;
+  mount.readOnly = true;  // nothing is written by a check
+  HFSVolumeEngine engine(mount);
+  OSErr err;
+  try {
+    err = engine.Open();
+  } catch (const ToolboxException& e) {
+    err = ExceptionToOSErr(e.GetErrorCode());
+    engine.fOpenProblem = "it cannot be opened (error " + std::to_string(err) + ")";
+  }
+  *writable = err == noErr && engine.fHeaderProblem.empty();
+  *problem = err != noErr ? engine.fOpenProblem : engine.fHeaderProblem;
+  return err;
 }
 
 void HFSVolumeEngine::Close() {
@@ -277,12 +318,18 @@ OSErr HFSVolumeEngine::OpenSpecialFile(UInt32 fileID, bool growable, HFSSpecialF
 
 OSErr HFSVolumeEngine::LoadStructures() {
   DropStructures();
-  if (OSErr err = OpenSpecialFile(kHFSExtentsFileID, true, &fExtentsFile)) return err;
-  if (OSErr err = fFormat->OpenExtentsTree(&fExtentsTree, fExtentsFile)) return err;
-  if (OSErr err = OpenSpecialFile(kHFSCatalogFileID, true, &fCatalogFile)) return err;
-  if (OSErr err = fFormat->OpenCatalogTree(&fCatalogTree, fCatalogFile)) return err;
+  auto failed = [this](OSErr err, const char* what) {
+    fOpenProblem = std::string(what) + " is damaged (error " + std::to_string(err) + ")";
+    return err;
+  };
+  if (OSErr err = OpenSpecialFile(kHFSExtentsFileID, true, &fExtentsFile)) return failed(err, "the extents overflow file");
+  if (OSErr err = fFormat->OpenExtentsTree(&fExtentsTree, fExtentsFile))
+    return failed(err, "the extents overflow B-tree");
+  if (OSErr err = OpenSpecialFile(kHFSCatalogFileID, true, &fCatalogFile)) return failed(err, "the catalog file");
+  if (OSErr err = fFormat->OpenCatalogTree(&fCatalogTree, fCatalogFile)) return failed(err, "the catalog B-tree");
   if (fFormat->IsPlus()) {
-    if (OSErr err = OpenSpecialFile(kHFSAllocationFileID, false, &fAllocationFile)) return err;
+    if (OSErr err = OpenSpecialFile(kHFSAllocationFileID, false, &fAllocationFile))
+      return failed(err, "the allocation file");
     // Only deletions reach the attributes tree: it never needs to grow here.
     HFSForkInfo attributes;
     if (fFormat->GetSpecialFork(kHFSAttributesFileID, &attributes) &&
@@ -294,7 +341,7 @@ OSErr HFSVolumeEngine::LoadStructures() {
   fThreadless.clear();
   fThreadlessBuilt = false;
   HFSCatalogEntry root;
-  if (OSErr err = GetEntry(kHFSRootFolderID, &root)) return err;
+  if (OSErr err = GetEntry(kHFSRootFolderID, &root)) return failed(err, "the catalog's root folder");
   fVolumeName = root.name;
   return noErr;
 }
@@ -314,6 +361,10 @@ void HFSVolumeEngine::DropStructures() {
 
 OSErr HFSVolumeEngine::Reload() {
   if (OSErr err = fFormat->ReadHeader(fVolume)) return err;
+  // Changed elsewhere into a header that fails its checks: nothing more is
+  // written from this program.
+  fHeaderProblem = HFSHeaderProblem(*fFormat, fVolume->GetLength());
+  if (!fHeaderProblem.empty()) fReadOnly = true;
   return LoadStructures();
 }
 
@@ -340,6 +391,9 @@ OSErr HFSVolumeEngine::WriteBitmap(bool frees) {
 }
 
 OSErr HFSVolumeEngine::WriteHeader() {
+  // Never a header that fails its checks, over the primary and least of
+  // all over the alternate.
+  if (!HFSHeaderProblem(*fFormat, fVolume->GetLength()).empty()) return badMDBErr;
   // Written to: no longer cleanly unmounted until the unmount says so.
   fFormat->SetAttributes(fFormat->Attributes() & ~kVolumeUnmountedMask);
   fFormat->NoteChange();

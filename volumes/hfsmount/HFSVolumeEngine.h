@@ -41,6 +41,11 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
 
   // The volume is opened at the first session.
   explicit HFSVolumeEngine(const Mount& mount);
+  // Opens the volume of a node ("/dev/disk2s3") for reading, as a mount
+  // would, without writing a byte: noErr when it can be served, *writable
+  // when it may be written too. *problem says why it cannot be served, or
+  // why only for reading ("" when neither).
+  static OSErr Check(const std::string& from, bool* writable, std::string* problem);
   ~HFSVolumeEngine() override;
   HFSVolumeEngine(const HFSVolumeEngine&) = delete;
   HFSVolumeEngine& operator=(const HFSVolumeEngine&) = delete;
@@ -120,6 +125,7 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   OSErr Begin(bool writing);
   OSErr End();
   OSErr Open();
+  OSErr OpenVolume();
   void Close();
   // Special files and trees from the header (after an open or a re-read).
   OSErr LoadStructures();
@@ -178,6 +184,10 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   ZIOBTree* fCatalogTree = nullptr;
   ZIOBTree* fAttributesTree = nullptr;  // HFS Plus volumes that have one
   std::u16string fVolumeName;
+  // Why the volume could not be opened, and why its header may not be
+  // written, for the user.
+  std::string fOpenProblem;
+  std::string fHeaderProblem;
   // HFS files without a thread record, by ID (their record's key), built
   // when one is looked for and dropped at every change.
   std::unordered_map<UInt32, std::vector<UInt8>> fThreadless;

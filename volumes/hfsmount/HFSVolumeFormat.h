@@ -33,6 +33,8 @@ class HFSVolumeFormat {
   // Reads and checks the header of the volume (the store begins at the
   // volume's first byte). badMDBErr for a header no volume can have.
   virtual OSErr ReadHeader(ZIO* volume) = 0;
+  // What the last ReadHeader found wrong, for the user; "" after a success.
+  const std::string& ReadProblem() const { return fReadProblem; }
   // The primary header, and the alternate (second-last sector) when asked.
   virtual OSErr WriteHeader(ZIO* volume, bool alternate) = 0;
   virtual UInt32 BlockSize() const = 0;
@@ -103,6 +105,14 @@ class HFSVolumeFormat {
   virtual UInt32 Now() const = 0;
   virtual UTCDateTime ToUTC(UInt32 date) const = 0;
   virtual UInt32 FromUTC(const UTCDateTime& date) const = 0;
+
+ protected:
+  // ReadHeader's answer: a refusal with its reason.
+  OSErr Refuse(std::string problem) {
+    fReadProblem = std::move(problem);
+    return badMDBErr;
+  }
+  std::string fReadProblem;
 };
 
 // The current time as seconds since 1904 in UTC and in local time.

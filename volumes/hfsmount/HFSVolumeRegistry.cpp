@@ -5,6 +5,7 @@
 #include "platform/disks/DiskTable.h"
 #include "platform/disks/MountedVolumeLock.h"
 #include "platform/files/VolumeList.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ void HFSVolumeRegistry::Synchronize() {
   if (!fTableWatch.Changed()) return;
   DiskTableData table;
   DiskTable::Read(&table);
+  fMountPoints.clear();
+  for (const MountRecord& m : table.mounts)
+    if (m.fstype == kHFSType) fMountPoints.push_back(m.on);
   VolumeList& list = VolumeList::Instance();
   // Gone from the table, or mounted anew since.
   for (auto it = fKnown.begin(); it != fKnown.end();) {
@@ -81,12 +85,19 @@ bool HFSVolumeRegistry::FindByPath(const std::string& path, std::shared_ptr<HFSF
   return false;
 }
 
-bool HFSVolumeRegistry::ServesPath(const char* path) {
-  if (path == nullptr || path[0] != '/') return false;
+bool HFSVolumeRegistry::ClaimsPath(const std::string& path) {
+  // Mount points are made in the platform's /Volumes only: other paths are
+  // answered without a look at the table.
+  const std::string volumes = PlatformPath("/Volumes");
+  if (path.empty() || path[0] != '/' || !IsUnder(path, volumes) || path.size() == volumes.size()) return false;
   std::lock_guard<std::recursive_mutex> hold(fMutex);
   Synchronize();
-  std::string p(path);
-  for (const Known& k : fKnown)
-    if (k.volume && IsUnder(p, k.on)) return true;
+  for (const std::string& on : fMountPoints)
+    if (IsUnder(path, on)) return true;
   return false;
+}
+
+bool HFSVolumeRegistry::ServesPath(const char* path) {
+  // Also the paths of a volume this program cannot serve: they fail there.
+  return path != nullptr && ClaimsPath(path);
 }

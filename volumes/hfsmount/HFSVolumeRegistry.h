@@ -2,8 +2,9 @@
 // through this back-end: every HFS or HFS Plus volume the suite mounted
 // joins the File Manager's list (with a volume reference number) as soon
 // as the process looks, and leaves it once it is unmounted. A volume the
-// process cannot read joins nothing. The table is re-read only when it
-// was replaced.
+// process cannot read joins nothing, but its mount point stays claimed:
+// paths under it are errors, never the host's folder underneath. The table
+// is re-read only when it was replaced.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +27,9 @@ class HFSVolumeRegistry {
   // The mounted volume whose mount point holds an absolute path, and the
   // path below it ("" for the mount point itself).
   bool FindByPath(const std::string& path, std::shared_ptr<HFSFileVolume>* volume, std::string* relative);
+  // A path at or under the mount point of a volume of the table, whether
+  // this program can serve the volume or not.
+  bool ClaimsPath(const std::string& path);
   bool ServesPath(const char* path);
 
  private:
@@ -40,5 +44,6 @@ class HFSVolumeRegistry {
   };
   std::recursive_mutex fMutex;
   std::vector<Known> fKnown;
+  std::vector<std::string> fMountPoints;  // of every HFS volume in the table
   DiskTableWatch fTableWatch;
 };

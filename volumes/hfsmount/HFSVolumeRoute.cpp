@@ -101,7 +101,8 @@ bool HFSVolumeRoute::Serves(const char* path) const { return HFSVolumeRegistry::
 
 int HFSVolumeRoute::Resolve(const char* path, Item* item, HFSCatalogNodeID* parentID, std::u16string* leaf) {
   std::string relative;
-  if (!HFSVolumeRegistry::Instance().FindByPath(path, &item->volume, &relative)) return ENOENT;
+  // Under the mount point of a volume this program cannot read.
+  if (!HFSVolumeRegistry::Instance().FindByPath(path, &item->volume, &relative)) return EIO;
   item->fork = kHFSDataForkIndex;
   const size_t suffix = std::strlen(kResourceSuffix) - 1;  // without its leading '/'
   if (relative.size() > suffix && relative.compare(relative.size() - suffix, suffix, kResourceSuffix + 1) == 0 &&

@@ -3,6 +3,12 @@
 //   hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE
 //   hdiutil detach diskN | /dev/diskN
 //   hdiutil info
+//
+// attach mounts every HFS or HFS Plus volume of the image (unless -nomount)
+// and lists the disk's nodes with their mount points. A volume that cannot
+// be mounted is said on standard error and listed without a mount point;
+// the disk stays attached and the exit status is 1.
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +20,7 @@
 
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 
@@ -46,6 +53,22 @@ void PrintNodes(const DiskRecord& disk) {
   }
 }
 
+// Mounts the volume of a node, saying on standard error why it was not
+// mounted, or mounted for reading only.
+bool Mount(const std::string& bsdName) {
+  DiskArbMountNote note;
+  int e = DiskArbMountVolume(bsdName.c_str(), &note);
+  if (e == EINVAL) return true;  // no volume there: nothing to mount
+  if (e != 0) {
+    std::fprintf(stderr, "hdiutil: mount failed - /dev/%s cannot be mounted: %s\n", bsdName.c_str(),
+                 note.reason.empty() ? strerror(e) : note.reason.c_str());
+    return false;
+  }
+  if (note.readOnly && !note.reason.empty())
+    std::fprintf(stderr, "hdiutil: /dev/%s mounted read-only: %s\n", bsdName.c_str(), note.reason.c_str());
+  return true;
+}
+
 int Attach(const std::vector<std::string>& args) {
   bool readOnly = false, mount = true;
   unsigned long blockSize = 512;
@@ -74,18 +97,20 @@ int Attach(const std::vector<std::string>& args) {
   DiskRecord disk;
   for (const DiskRecord& d : DiskNamespace::Disks())
     if (d.number == number) disk = d;
+  bool allMounted = true;
   if (mount) {
     PartitionMapInfo map;
     if (DiskNamespace::ReadMap(disk, &map) == 0) {
-      if (!map.present && map.wholeHint == "Apple_HFS")
-        DiskArbRequestMount_auto(DiskNamespace::BSDName(number, 0).c_str());
+      if (!map.present && map.wholeHint == "Apple_HFS") allMounted &= Mount(DiskNamespace::BSDName(number, 0));
       for (const MapPartition& p : map.partitions)
         if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
-          DiskArbRequestMount_auto(DiskNamespace::BSDName(number, p.index).c_str());
+          allMounted &= Mount(DiskNamespace::BSDName(number, p.index));
     }
   }
+  // The disk stays attached either way: a volume that was not mounted is
+  // listed without a mount point.
   PrintNodes(disk);
-  return 0;
+  return allMounted ? 0 : 1;
 }
 
 int Detach(const std::vector<std::string>& args) {
@@ -115,6 +140,10 @@ int Info() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "hdiutil: %s\n", problem.c_str());
+    return 1;
+  }
   if (argc < 2) return Usage();
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);

@@ -46,4 +46,15 @@ TEST(Hdiutil, AttachListsTheDiskAndItsPartitionsAndDetachRemovesThem) {
   EXPECT_EQ(testsupport::Run({kHdiutil, "attach", dir / "missing.img"}, "", env).exitCode, 1);
 }
 
+TEST(Hdiutil, ARelativeOrMissingPlatformRootIsRefused) {
+  testsupport::TempDir dir;
+  for (const std::string& bad : {std::string("relative/root"), dir / "missing"}) {
+    testsupport::RunResult r = testsupport::Run({kHdiutil, "info"}, "", {{"HALVIK_ROOT", bad}});
+    EXPECT_EQ(r.exitCode, 1) << bad;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("hdiutil: HALVIK_ROOT "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace

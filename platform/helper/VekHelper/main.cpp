@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -91,6 +92,10 @@ int main(int, char**) {
   ::clearenv();
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
   SetPlatformRootOverride(root.empty() ? "/" : root);
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "VekHelper: %s\n", problem.c_str());
+    return 1;
+  }
   ::umask(022);
   ::signal(SIGPIPE, SIG_IGN);
 

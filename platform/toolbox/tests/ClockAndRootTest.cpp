@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/toolbox/Clock.h"
@@ -38,6 +42,43 @@ TEST(PlatformRoot, PrefixesSystemPaths) {
   EXPECT_EQ(PlatformPath("/tmp"), "/srv/r/tmp");
   SetPlatformRootOverride("");
   unsetenv("HALVIK_ROOT");
+}
+
+TEST(PlatformRoot, OnlyAnAbsoluteExistingFolderOrNoneIsUsable) {
+  char folder[] = "/tmp/platform-root-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/file";
+  FILE* f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  struct Case {
+    const char* root;  // null: unset
+    const char* problem;  // a part of the message, null when usable
+  } cases[] = {
+      {nullptr, nullptr},
+      {"", nullptr},
+      {folder, nullptr},
+      {"relative/root", "not an absolute path: \"relative/root\""},
+      {".", "not an absolute path"},
+      {"/nonexistent-platform-root", "names no folder: /nonexistent-platform-root"},
+      {file.c_str(), "is not a folder"},
+  };
+  for (const Case& c : cases) {
+    if (c.root)
+      setenv("HALVIK_ROOT", c.root, 1);
+    else
+      unsetenv("HALVIK_ROOT");
+    const std::string problem = PlatformRootProblem();
+    if (c.problem == nullptr) {
+      EXPECT_EQ(problem, "") << (c.root ? c.root : "(unset)");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_EQ(problem.compare(0, 11, "HALVIK_ROOT"), 0) << problem;
+    }
+  }
+  unsetenv("HALVIK_ROOT");
+  unlink(file.c_str());
+  rmdir(folder);
 }
 
 TEST(Gestalt, TableAnswersAndUnknownSelectors) {

@@ -397,6 +397,45 @@ TEST_F(OneVolume, VolumePatternsChooseByNameOrMountPath) {
   }
 }
 
+TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  auto run = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {kSnapwarden};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testsupport::RunResult r = testsupport::Run(argv, "", env);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.out, "");
+    return r.err;
+  };
+  const std::string why = "Snapwarden: no volume to snapshot: ";
+  EXPECT_EQ(run({}), why + "no HFS or HFS Plus volume is mounted.\n");
+
+  // A volume on a whole disk, without a partition map.
+  const std::string whole = dir / "whole.img";
+  {
+    int fd = ::open(whole.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 8 << 20), 0);
+    ZIORef store(new ZBSDFileIO(fd, true), false);
+    HFSFormatOptions options;
+    options.name = "Whole";
+    HFSFormatter formatter(options);
+    ASSERT_EQ(formatter.Format(store, 0, 8 << 20), noErr) << formatter.GetProblem();
+  }
+  {
+    AttachedDisk disk(whole);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_EQ(run({}), why + "'Whole' lies on a whole disk without a partition map, which the tool cannot match to "
+                             "a listed device.\n");
+  }
+
+  // A volume the command line does not name.
+  MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}}, false);
+  AttachedDisk disk(image);
+  ASSERT_TRUE(disk.ok());
+  EXPECT_EQ(run({"Other"}), why + "'Data' is not named on the command line.\n");
+}
+
 TEST_F(OneVolume, ANewerIndexStopsTheRunWith3) {
   ASSERT_EQ(RunTool({"Snapwarden"}), 0);
   PatchIndex(KwIndexHeader::kVersionOffset, 0x5002);

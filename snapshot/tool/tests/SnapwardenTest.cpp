@@ -231,6 +231,16 @@ TEST_F(Snapwarden, NoVolumeExits2AndLogsNothing) {
   testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", root.path()}});
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Snapwarden: no volume to snapshot: no HFS or HFS Plus volume is mounted.\n");
+}
+
+TEST_F(Snapwarden, ARelativeOrMissingPlatformRootIsRefusedAtStartUp) {
+  for (const std::string& bad : {std::string("relative/root"), root.path() + "/missing"}) {
+    testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", bad}});
+    EXPECT_EQ(r.exitCode, 6) << bad;
+    EXPECT_NE(r.err.find("Snapwarden: HALVIK_ROOT "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+  }
 }
 
 TEST_F(Snapwarden, LockFileAgeing) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/toolbox/PlatformRoot.h"
 #include "tools/sampledisk/SampleDisk.h"
 
 namespace {
@@ -29,6 +30,10 @@ bool Megabytes(const char* text, UInt64* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "make-sample-disk: %s\n", problem.c_str());
+    return 1;
+  }
   SampleDiskOptions options;
   std::string image;
   for (int i = 1; i < argc; ++i) {

@@ -342,27 +342,6 @@ TEST_F(HFSMounts, EjectUnmountsEveryVolumeOfTheDiskAndDetachesIt) {
   }
 }
 
-TEST_F(HFSMounts, AVolumeThatCannotBeReadIsNoFileManagerVolume) {
-  // A volume header and nothing behind it: mounted in the table, served by nobody.
-  std::string image = dir / "hollow.img";
-  std::vector<uint8_t> bytes(4 << 20, 0);
-  PutBE16(bytes.data() + 1024 + kVHSignature, kHFSPlusSigWord);
-  PutBE32(bytes.data() + 1024 + kVHBlockSize, 4096);
-  PutBE32(bytes.data() + 1024 + kVHTotalBlocks, 1024);
-  testsupport::WriteFile(image, bytes);
-  int disk = 0;
-  ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
-  std::string bsd = DiskNamespace::BSDName(disk, 0);
-  ASSERT_EQ(0, DiskArbRequestMount_auto(bsd.c_str()));
-  std::string point = DiskArbMountPoint(bsd);
-  ASSERT_FALSE(point.empty());
-  EXPECT_EQ(VolumeAt(point), 0);
-  struct stat st;
-  EXPECT_EQ(seam::RouteForPath((point + "/x").c_str()), nullptr);
-  EXPECT_EQ(seam::stat(point.c_str(), &st), 0);  // the plain, empty mount point
-  DiskNamespace::Detach(disk);
-}
-
 TEST_F(HFSMounts, SoftwareLockedVolumesAreReadOnly) {
   if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "xorriso missing";
   std::string tree = dir / "tree";
@@ -433,6 +412,40 @@ TEST_F(HFSMounts, AJournalWithTransactionsMountsReadOnly) {
   ASSERT_TRUE(volume.ok());
   MakeFile(volume.root, u"Written", "w");
   EXPECT_EQ(ReadFork(MakeFolder(volume.root, u"F"), false), "<no fork>");  // folders have no forks
+}
+
+TEST_F(HFSMounts, AJournaledVolumesJournalFilesAreInvisible) {
+  std::string image = dir / "journaled.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Journaled"));
+  const std::vector<std::u16string> names = {u".journal", u".journal_info_block", u"Visible"};
+  auto flags = [](const FSRef& ref) {
+    FSCatalogInfo info{};
+    EXPECT_EQ(noErr, FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr));
+    return GetBE16(info.finderInfo + 8);
+  };
+  auto lookup = [](const FSRef& parent, const std::u16string& name) {
+    FSRef ref{};
+    EXPECT_EQ(noErr, FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0,
+                                        &ref));
+    return ref;
+  };
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    for (const std::u16string& name : names) EXPECT_EQ(flags(MakeFile(volume.root, name, "j")) & kIsInvisible, 0);
+    MakeFile(MakeFolder(volume.root, u"Folder"), u".journal", "not the volume's");
+  }
+  // Journaled (its journal unreadable, so mounted read-only): the journal's
+  // two files at the root are hidden, nothing else.
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  PutBE32(bytes.data() + 1024 + kVHAttributes, GetBE32(bytes.data() + 1024 + kVHAttributes) | kVolumeJournaledMask);
+  testsupport::WriteFile(image, bytes);
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  EXPECT_NE(flags(lookup(volume.root, u".journal")) & kIsInvisible, 0);
+  EXPECT_NE(flags(lookup(volume.root, u".journal_info_block")) & kIsInvisible, 0);
+  EXPECT_EQ(flags(lookup(volume.root, u"Visible")) & kIsInvisible, 0);
+  EXPECT_EQ(flags(lookup(lookup(volume.root, u"Folder"), u".journal")) & kIsInvisible, 0);
 }
 
 }  // namespace
