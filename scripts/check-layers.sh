@@ -41,6 +41,7 @@ floors='
 90 previewplugin
 90 wipe
 90 compatcheck
+95 tools/hdiutil
 95 tools/newfs_hfs
 95 tools/sampledisk
 '

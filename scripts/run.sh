@@ -9,7 +9,7 @@ build=$(cd "${1:-build}" && pwd)
 src=$(cd "$(dirname "$0")/.." && pwd)
 run="$build/run"
 image="$run/sample.img"
-hdiutil="$build/platform/disks/hdiutil"
+hdiutil="$build/tools/hdiutil/hdiutil"
 tool="$build/snapshot/Snapwarden"
 
 if [ "$(id -u)" != 0 ]; then

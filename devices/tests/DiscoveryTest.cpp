@@ -25,7 +25,7 @@ namespace {
 
 using devicetest::Text;
 
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/platform/disks/hdiutil";
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 
 int gCallbacks = 0;
 void Count() { ++gCallbacks; }

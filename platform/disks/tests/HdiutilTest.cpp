@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/platform/disks/hdiutil";
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 
 TEST(Hdiutil, AttachListsTheDiskAndItsPartitionsAndDetachRemovesThem) {
   testsupport::ScopedPlatformRoot root;

@@ -18,7 +18,7 @@
 
 namespace disktest {
 
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/platform/disks/hdiutil";
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 
 struct PartitionSpec {
   std::string name;

@@ -11,7 +11,7 @@
 namespace {
 
 const std::string kNewfs = std::string(HALVIK_BINARY_DIR) + "/tools/newfs_hfs/newfs_hfs";
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/platform/disks/hdiutil";
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 
 using testsupport::RunResult;
 

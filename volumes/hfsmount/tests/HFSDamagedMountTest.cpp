@@ -25,7 +25,7 @@ namespace {
 
 using namespace hfstest;
 
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/platform/disks/hdiutil";
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 constexpr UInt64 kVolumeBytes = 8 << 20;
 constexpr UInt32 kFirstMapBlock = 64;  // where MakePartitionedImage puts the volume
 
