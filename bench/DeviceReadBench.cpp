@@ -29,7 +29,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBlockDeviceIO.h"
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devices/ZATADeviceIO.h"
+#include "devices/bus/ZATADeviceIO.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZDiskDriverIO.h"
-#include "devices/ZDiskImageDeviceIO.h"
-#include "devices/ZFireWireDeviceIO.h"
+#include "devices/bus/ZDiskImageDeviceIO.h"
+#include "devices/bus/ZFireWireDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/ZSCSIDeviceIO.h"
-#include "devices/ZUSBDeviceIO.h"
+#include "devices/bus/ZSCSIDeviceIO.h"
+#include "devices/bus/ZUSBDeviceIO.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
 

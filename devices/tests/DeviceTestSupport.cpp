@@ -7,7 +7,7 @@
 
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"

@@ -9,7 +9,7 @@
 
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
