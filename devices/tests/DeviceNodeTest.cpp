@@ -1,7 +1,8 @@
 // The device node: partial device blocks read, patched and written back on
-// raw nodes of 512- and 4096-byte blocks, the open order, and a large read
-// through a whole device's store moving in few calls over a node opened
-// once (counted by a route of the POSIX seam standing in for the node).
+// raw nodes of 512- and 4096-byte blocks, the open order, a partition driver
+// on device blocks of 8192 bytes, and a large read through a whole device's
+// store moving in few calls over a node opened once (counted by a route of
+// the POSIX seam standing in for the node).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,11 +12,15 @@
 #include <random>
 
 #include "devices/DeviceNode.h"
+#include "devices/VolumeID.h"
 #include "devices/ZBlockDeviceIORef.h"
+#include "devices/ZBlockedDeviceRef.h"
+#include "devices/ZPartitionDriver.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 
 namespace {
 
@@ -123,6 +128,41 @@ TEST_F(DeviceNodeTest, NodesThatDoNotOpenAndHandingTheDescriptorOver) {
   // The duplicate is its own descriptor.
   EXPECT_EQ(copy.ReadAt(0, first, sizeof first), 512);
   EXPECT_EQ(std::memcmp(first, model.data(), sizeof first), 0);
+}
+
+// Device blocks larger than the driver's size probe tries (4096): the
+// partition's raw node still moves whole blocks of its own size, so its
+// 512-byte sectors read and write as on any other device.
+TEST_F(DeviceNodeTest, APartitionDriverOnDeviceBlocksOf8192Bytes) {
+  constexpr UInt32 kMapBlock = 2048, kStart = 32, kBlocks = 64;  // in map blocks
+  testsupport::ApplePartitionMapBuilder b(kMapBlock, 128, 16);
+  int index = b.AddPartition("Big", "Apple_HFS", kStart, kBlocks);
+  std::vector<UInt8> model = b.Build();
+  for (size_t i = kStart * kMapBlock; i < model.size(); ++i) model[i] = UInt8(i * 7 + i / 512);
+  image = dir / "big.img";
+  testsupport::WriteFile(image, model);
+  ZBlockedDeviceRef device;
+  device.Adopt(ImageDevice(Attach(image, 8192)));
+  ASSERT_NE(device.Get(), nullptr);
+  DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(index), 0), device->GetIOObject()};
+  ZBlockedDeviceRef held;
+  held.Adopt(new ZPartitionDriver(address, SInt16(index)));
+  auto* driver = static_cast<ZPartitionDriver*>(held.Get());
+  ASSERT_EQ(driver->GetBlockCount(), UInt64(kBlocks) * kMapBlock / 512);
+  UInt8* partition = model.data() + kStart * kMapBlock;
+
+  std::vector<UInt8> sectors(3 * 512);
+  UInt32 done = 0;
+  ASSERT_EQ(driver->ReadBlocks(sectors.data(), 15, 3, &done), noErr);  // across a device block's end
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(std::memcmp(sectors.data(), partition + 15 * 512, sectors.size()), 0);
+
+  std::memset(sectors.data(), 0xC3, sectors.size());
+  ASSERT_EQ(driver->WriteBlocks(sectors.data(), 31, 3, &done), noErr);
+  EXPECT_EQ(done, 3u);
+  std::memcpy(partition + 31 * 512, sectors.data(), sectors.size());
+  driver->Close();
+  EXPECT_TRUE(testsupport::ReadFile(image) == model);
 }
 
 // Serves one disk's two nodes from its image file with a raw node's rule,
