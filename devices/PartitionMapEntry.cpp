@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "devices/NodeAccess.h"
+#include "devices/DeviceNode.h"
 
 namespace {
 
@@ -43,9 +43,10 @@ bool MapEntryMarksSetMember(const UInt8* entry, const UInt8* block0) {
   return block0 != nullptr && GetBE32(block0 + 260) == 'ANUB' && block0[264] != 0x25;
 }
 
-OSErr LocateMapEntryStart(int fd, UInt16 mapIndex, UInt64* startBytes, UInt32* mapBlockSize, UInt8* entryOut) {
+OSErr LocateMapEntryStart(DeviceNode& node, UInt16 mapIndex, UInt64* startBytes, UInt32* mapBlockSize,
+                          UInt8* entryOut) {
   UInt8 block0[kMapEntrySize];
-  if (ReadNodeBytes(fd, 0, block0, sizeof block0) != ssize_t(sizeof block0)) return eofErr;
+  if (node.ReadAt(0, block0, sizeof block0) != ssize_t(sizeof block0)) return eofErr;
   UInt32 blockSize = 512;
   if (IsDriverDescriptor(block0)) {
     UInt32 declared = DriverDescriptorBlockSize(block0);
@@ -57,7 +58,7 @@ OSErr LocateMapEntryStart(int fd, UInt16 mapIndex, UInt64* startBytes, UInt32* m
     return noErr;
   }
   UInt8 entry[kMapEntrySize];
-  if (ReadNodeBytes(fd, UInt64(mapIndex) * blockSize, entry, sizeof entry) != ssize_t(sizeof entry)) return eofErr;
+  if (node.ReadAt(UInt64(mapIndex) * blockSize, entry, sizeof entry) != ssize_t(sizeof entry)) return eofErr;
   if (!IsMapEntry(entry)) return noMacDskErr;
   if (entryOut) std::memcpy(entryOut, entry, sizeof entry);
   *startBytes = UInt64(GetPartitionStart(entry)) * blockSize;

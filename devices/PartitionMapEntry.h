@@ -7,6 +7,8 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
+class DeviceNode;
+
 constexpr size_t kMapEntrySize = 512;
 constexpr UInt16 kMapEntrySignature = 0x504D;         // 'PM'
 constexpr UInt16 kDriverDescriptorSignature = 0x4552; // 'ER'
@@ -39,5 +41,5 @@ inline UInt16 DriverDescriptorBlockSize(const UInt8* block0) { return GetBE16(bl
 // size comes from a driver descriptor block (512 without one) and the entry
 // must carry the map signature. noErr; eofErr when a block cannot be read
 // whole; noMacDskErr when the entry is not a map entry.
-OSErr LocateMapEntryStart(int fd, UInt16 mapIndex, UInt64* startBytes, UInt32* mapBlockSize = nullptr,
+OSErr LocateMapEntryStart(DeviceNode& node, UInt16 mapIndex, UInt64* startBytes, UInt32* mapBlockSize = nullptr,
                           UInt8* entryOut = nullptr);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/NodeAccess.h"
+#include "devices/DeviceNode.h"
 #include "devices/PartitionMapEntry.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/privileged/PrivateFsClient.h"
@@ -45,9 +45,34 @@ bool WholeDiskOfNode(const std::string& from, char* name) {
   return true;
 }
 
-// The bytes of `count` at `offset` of a descriptor, whole or not at all.
-bool ReadWhole(int fd, UInt64 offset, void* buffer, size_t count) {
-  return ReadNodeBytes(fd, offset, buffer, count) == ssize_t(count);
+// The mount point of the node of a partition's volume ID, from the mount
+// table; empty when it is not mounted.
+std::string MountPointOfPartition(DeviceAddress address) {
+  char name[kDeviceBSDNameSize] = {};
+  if (DeviceInfoGetPartitionBSDName(address.ioObject, VolumeIDMapIndex(address.idWord), name) != 0 || name[0] == 0)
+    return std::string();
+  std::string from = DeviceNode::BlockPath(name);
+  if (from.size() >= kMountNameLimit) return std::string();
+  for (const MountedFileSystem& m : ListMountedFileSystems())
+    if (m.f_mntfromname == from) return m.f_mntonname;
+  return std::string();
+}
+
+// The File Manager volume whose root is at the mount point, 0 when none.
+SInt16 VolumeAtMountPoint(const std::string& mountPoint) {
+  for (ItemCount index = 1;; ++index) {
+    FSVolumeRefNum vRefNum = 0;
+    FSRef root;
+    if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return 0;
+    UInt8 path[kMountNameLimit];
+    if (FSRefMakePath(&root, path, sizeof path) != noErr) continue;
+    if (mountPoint == reinterpret_cast<char*>(path)) return vRefNum;
+  }
+}
+
+// The bytes of `count` at `offset` of a node, whole or not at all.
+bool ReadWhole(DeviceNode& node, UInt64 offset, void* buffer, size_t count) {
+  return node.ReadAt(offset, buffer, count) == ssize_t(count);
 }
 
 }  // namespace
@@ -74,29 +99,31 @@ DeviceAddress RebindVolumeID(DeviceAddress address, SInt16 mapIndex, io_object_t
 SInt16 VolumeIDToVRefNum(DeviceAddress address) {
   if (IsMountedVolumeID(address.idWord)) return VolumeIDRefNum(address.idWord);
   if (!IsPartitionVolumeID(address.idWord) || address.ioObject == 0) return 0;
-  char name[kDeviceBSDNameSize] = {};
-  if (DeviceInfoGetPartitionBSDName(address.ioObject, VolumeIDMapIndex(address.idWord), name) != 0 || name[0] == 0)
-    return 0;
-  std::string from = BlockNodePath(name);
-  if (from.size() >= kMountNameLimit) return 0;
-  std::string mountPoint;
-  bool found = false;
-  for (const MountedFileSystem& m : ListMountedFileSystems()) {
-    if (m.f_mntfromname == from) {
-      mountPoint = m.f_mntonname;
-      found = true;
-      break;
-    }
-  }
-  if (!found) return 0;
-  for (ItemCount index = 1;; ++index) {
-    FSVolumeRefNum vRefNum = 0;
+  std::string mountPoint = MountPointOfPartition(address);
+  return mountPoint.empty() ? 0 : VolumeAtMountPoint(mountPoint);
+}
+
+OSErr FindMountedVolume(DeviceAddress address, MountedVolume* volume) {
+  *volume = MountedVolume();
+  if (IsMountedVolumeID(address.idWord)) {
     FSRef root;
-    if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return 0;
-    UInt8 path[kMountNameLimit];
-    if (FSRefMakePath(&root, path, sizeof path) != noErr) continue;
-    if (mountPoint == reinterpret_cast<char*>(path)) return vRefNum;
+    if (OSErr err = FSGetVolumeInfo(VolumeIDRefNum(address.idWord), 0, nullptr, kFSVolInfoNone, nullptr, nullptr,
+                                    &root))
+      return err;
+    UInt8 mountPoint[4096];
+    if (OSStatus err = FSRefMakePath(&root, mountPoint, sizeof mountPoint)) return OSErr(err);
+    volume->vRefNum = VolumeIDRefNum(address.idWord);
+    volume->mountPoint = reinterpret_cast<char*>(mountPoint);
+    return noErr;
   }
+  if (!IsPartitionVolumeID(address.idWord) || address.ioObject == 0) return nsvErr;
+  // The walk that finds the reference number has the mount point at hand.
+  std::string mountPoint = MountPointOfPartition(address);
+  SInt16 vRefNum = mountPoint.empty() ? 0 : VolumeAtMountPoint(mountPoint);
+  if (vRefNum == 0) return nsvErr;
+  volume->vRefNum = vRefNum;
+  volume->mountPoint = mountPoint;
+  return noErr;
 }
 
 OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint) {
@@ -111,13 +138,14 @@ OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint) 
 }
 
 OSErr MakePrivateVolumePath(DeviceAddress address, const char* fileName, char path[256]) {
-  SInt16 vRefNum = VolumeIDToVRefNum(address);
-  if (vRefNum == 0) return nsvErr;
-  FSRef root;
-  if (OSErr err = FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root)) return err;
-  UInt8 mountPoint[4096];
-  if (OSStatus err = FSRefMakePath(&root, mountPoint, sizeof mountPoint)) return OSErr(err);
-  return PrivateVolumePathOfMountPoint(reinterpret_cast<char*>(mountPoint), fileName, path);
+  MountedVolume volume;
+  if (OSErr err = FindMountedVolume(address, &volume)) return err;
+  return MakePrivateVolumePath(volume, fileName, path);
+}
+
+OSErr MakePrivateVolumePath(const MountedVolume& volume, const char* fileName, char path[256]) {
+  if (volume.vRefNum == 0) return nsvErr;
+  return PrivateVolumePathOfMountPoint(volume.mountPoint.c_str(), fileName, path);
 }
 
 SInt64 GetPrivateWholeFileDevice(ZPartitionDriver* driver) {
@@ -134,32 +162,28 @@ SInt64 GetPrivateWholeFileDevice(ZPartitionDriver* driver) {
 
 // --- The format probe -------------------------------------------------------
 
-OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe* probe, int* keptFd) {
+OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe* probe, DeviceNode* keptNode) {
   VolumeProbe local;
   VolumeProbe& p = probe ? *probe : local;
   p = VolumeProbe();
-  if (keptFd) *keptFd = -1;
-  int fd = -1;
+  if (keptNode) keptNode->Close();
+  DeviceNode node;
   UInt64 start = 0;
+  // The probe's own open rule: the block node first, opened directly by
+  // root only (anyone else through the helper).
   if (IsMountedVolumeID(address.idWord)) {
     char path[256];
     if (OSErr err = MakePrivateVolumePath(address, "whole", path)) return err;
     p.path = path;
-    SInt32 status = OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd);
-    if (status != 0) return nsvErr;
+    if (node.OpenPath(p.path, O_RDONLY, DeviceNode::Helper::kUnlessRoot) != 0) return nsvErr;
   } else if (IsPartitionVolumeID(address.idWord)) {
     if (OSErr err = PrivateFsEnsureLoaded()) return err;
     char name[kDeviceBSDNameSize] = {};
     if (GetVolumeIDDeviceName(address, name, 0) != noErr || name[0] == 0) return nsvErr;
-    p.path = BlockNodePath(name);
-    if (OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd) != 0) {
-      p.path = RawNodePath(name);
-      if (OpenNodeAsRootOrHelper(p.path, O_RDONLY, &fd) != 0) return nsvErr;
-    }
-    if (OSErr err = LocateMapEntryStart(fd, VolumeIDMapIndex(address.idWord), &start)) {
-      seam::close(fd);
-      return err;
-    }
+    if (node.Open(name, O_RDONLY, DeviceNode::Order::kBlockFirst, DeviceNode::Helper::kUnlessRoot) != 0)
+      return nsvErr;
+    p.path = node.GetPath();
+    if (OSErr err = LocateMapEntryStart(node, VolumeIDMapIndex(address.idWord), &start)) return err;
   } else {
     return paramErr;
   }
@@ -167,7 +191,7 @@ OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe
   p.partitionStart = start;
   p.volumeStart = start;
   OSErr err = noErr;
-  if (!ReadWhole(fd, start + 1024, header, 512)) {
+  if (!ReadWhole(node, start + 1024, header, 512)) {
     err = eofErr;
   } else if (GetBE16(header) == kHFSPlusSignature) {
     p.format = kVolumeFormatHFSPlus;
@@ -175,7 +199,7 @@ OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe
     // An HFS wrapper: the embedded volume starts in the wrapper's allocation blocks.
     UInt64 embedded = UInt64(GetBE16(header + 28)) * 512 + UInt64(GetBE16(header + 126)) * GetBE32(header + 20);
     UInt8 inner[512];
-    if (!ReadWhole(fd, start + embedded + 1024, inner, sizeof inner)) {
+    if (!ReadWhole(node, start + embedded + 1024, inner, sizeof inner)) {
       err = eofErr;
     } else if (GetBE16(inner) == kHFSPlusSignature) {
       std::memcpy(header, inner, sizeof inner);
@@ -185,10 +209,7 @@ OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe
   } else if (GetBE16(header) == kHFSSignature) {
     p.format = kVolumeFormatHFS;
   }
-  if (err == noErr && keptFd)
-    *keptFd = fd;
-  else
-    seam::close(fd);
+  if (err == noErr && keptNode) *keptNode = std::move(node);
   return err;
 }
 
@@ -294,7 +315,7 @@ bool TakeUnicodeName(const UInt8* node, size_t at, size_t limit, HFSUniStr255* n
 }
 
 // The root folder's name from the first leaf node of the catalog.
-bool CatalogRootName(int fd, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* name) {
+bool CatalogRootName(DeviceNode& device, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* name) {
   UInt32 blockSize = GetBE32(vh + 40);
   if (blockSize < 512 || blockSize % 512 != 0) return false;
   const UInt8* fork = vh + 272;  // the catalog file's fork data
@@ -304,7 +325,8 @@ bool CatalogRootName(int fd, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* 
     extentCounts[i] = GetBE32(fork + 20 + i * 8);
   }
   UInt8 headerNode[512];
-  if (!ReadWhole(fd, volumeStart + UInt64(blockSize) * extentStarts[0], headerNode, sizeof headerNode)) return false;
+  if (!ReadWhole(device, volumeStart + UInt64(blockSize) * extentStarts[0], headerNode, sizeof headerNode))
+    return false;
   if (headerNode[8] != 1) return false;  // not a header node
   UInt32 firstLeaf = GetBE32(headerNode + 24);
   UInt16 nodeSize = GetBE16(headerNode + 32);
@@ -326,7 +348,7 @@ bool CatalogRootName(int fd, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* 
   }
   if (!placed) return false;
   std::vector<UInt8> node(nodeSize);
-  if (!ReadWhole(fd, deviceOffset, node.data(), node.size())) return false;
+  if (!ReadWhole(device, deviceOffset, node.data(), node.size())) return false;
 
   UInt16 records = GetBE16(node.data() + 10);
   for (UInt16 r = 0; r < records; ++r) {
@@ -356,10 +378,9 @@ OSErr GetVolumeInfoByID(DeviceAddress address, ItemCount volumeIndex, FSVolumeRe
 
   UInt8 header[512];
   VolumeProbe probe;
-  int fd = -1;
-  if (OSErr err = ReadVolumeHeaderByID(address, header, &probe, &fd)) return err;
+  DeviceNode node;
+  if (OSErr err = ReadVolumeHeaderByID(address, header, &probe, &node)) return err;
   if (probe.format == kVolumeFormatUnknown) {
-    seam::close(fd);
     return noMacDskErr;
   }
   if (actualVolume) *actualVolume = 0;
@@ -373,13 +394,12 @@ OSErr GetVolumeInfoByID(DeviceAddress address, ItemCount volumeIndex, FSVolumeRe
     volumeName->length = 0;
     if (probe.format == kVolumeFormatHFS) {
       HFSNameToUnicode(header, volumeName);
-    } else if (!CatalogRootName(fd, probe.volumeStart, header, volumeName)) {
+    } else if (!CatalogRootName(node, probe.volumeStart, header, volumeName)) {
       volumeName->length = 0;
       UInt8 wrapper[512];
-      if (ReadWhole(fd, probe.partitionStart + 1024, wrapper, sizeof wrapper) && GetBE16(wrapper) == kHFSSignature)
+      if (ReadWhole(node, probe.partitionStart + 1024, wrapper, sizeof wrapper) && GetBE16(wrapper) == kHFSSignature)
         HFSNameToUnicode(wrapper, volumeName);
     }
   }
-  seam::close(fd);
   return noErr;
 }

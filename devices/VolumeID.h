@@ -14,6 +14,7 @@
 #include "devices/DeviceInfo.h"
 #include "platform/files/Files.h"
 
+class DeviceNode;
 class ZPartitionDriver;
 
 enum : UInt8 {
@@ -59,8 +60,19 @@ Boolean IsHFSPlusVolumeID(DeviceAddress address);
 OSErr GetHFSAllocationStart(DeviceAddress address, UInt32* start);
 // The BSD name of the whole device holding the volume (kDeviceBSDNameSize bytes).
 OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint);
+// A mounted volume as one look through the File Manager found it, to be
+// passed on rather than looked up again.
+struct MountedVolume {
+  SInt16 vRefNum = 0;      // 0: not found
+  std::string mountPoint;  // the POSIX path of its root
+};
+// The mounted volume behind a volume ID: noErr, nsvErr when it is not
+// mounted, or the File Manager's error.
+OSErr FindMountedVolume(DeviceAddress address, MountedVolume* volume);
 // The path of `fileName` in the volume's folder of the private file system.
 OSErr MakePrivateVolumePath(DeviceAddress address, const char* fileName, char path[256]);
+// The same for a volume found before (nsvErr for one not found).
+OSErr MakePrivateVolumePath(const MountedVolume& volume, const char* fileName, char path[256]);
 // st_rdev of the volume's private whole file; -1 unless the driver's volume
 // ID is of kind 0xED or 0xEC and the file can be found.
 SInt64 GetPrivateWholeFileDevice(ZPartitionDriver* driver);
@@ -78,6 +90,6 @@ struct VolumeProbe {
   std::string path;           // the file read: the private whole file or the device's node
 };
 // Reads the volume's header (512 bytes at volume start + 1024) into
-// `header`. With `keptFd`, the descriptor of the file read is handed out
-// (the caller closes it), else closed.
-OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe* probe, int* keptFd);
+// `header`. With `keptNode`, the node of the file read is handed over,
+// else closed.
+OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe* probe, DeviceNode* keptNode);

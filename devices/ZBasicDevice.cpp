@@ -5,15 +5,12 @@
 
 #include <cstring>
 
-#include "devices/NodeAccess.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/ZPartitionVolume.h"
-#include "devices/privileged/HelperClient.h"
 #include "foundation/ErrnoToOSErr.h"
 #include "foundation/MemoryUtilities.h"
-#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/MemoryManager.h"
 
 namespace {
@@ -46,8 +43,8 @@ ZBasicDevice::ZBasicDevice()
       fMapBlockSize(0),
       fKeepOpen(false),
       fOpenMode(0),
-      fDescriptor(-1),
-      fBlockNodeUsed(false) {
+      fBlockNodeUsed(false),
+      fNodeHolders(0) {
   std::memset(fBSDName, 0, sizeof fBSDName);
 }
 
@@ -71,11 +68,11 @@ ZBasicDevice::ZBasicDevice(const ZBasicDevice& source)
       fMapBlockSize(source.fMapBlockSize),
       fKeepOpen(source.fKeepOpen),
       fOpenMode(source.fOpenMode),
-      fDescriptor(-1),
-      fBlockNodeUsed(source.fBlockNodeUsed) {
+      fBlockNodeUsed(source.fBlockNodeUsed),
+      fNodeHolders(0) {
   std::memcpy(fBSDName, source.fBSDName, sizeof fBSDName);
   if (fBlockSize > 0) fBlockBuffer = reinterpret_cast<UInt8*>(NewPtr(Size(fBlockSize)));
-  if (source.fDescriptor != -1) fDescriptor = seam::dup(source.fDescriptor);
+  fNode.Duplicate(source.fNode);
 }
 
 ZBasicDevice::~ZBasicDevice() {
@@ -126,39 +123,27 @@ OSErr ZBasicDevice::TryHundredBlockRead(bool* allocated) {
 // --- Raw node access ----------------------------------------------------------
 
 OSErr ZBasicDevice::OpenRawNode(int mode, int* fd, bool* blockNodeUsed) {
-  if (fKeepOpen && fDescriptor != -1) {
+  if (fNode.IsOpen()) {
     if (mode == O_RDONLY || fOpenMode == O_RDWR) {
-      *fd = fDescriptor;
+      *fd = fNode.GetDescriptor();
       *blockNodeUsed = fBlockNodeUsed;
       return noErr;
     }
-    CloseAllFiles();
+    if (KeepsNodeOpen()) CloseAllFiles();
   }
   if (fBSDName[0] == 0) GetVolumeIDDeviceName(GetAddress(), fBSDName, SInt16(fDeviceKind));
 
-  fBlockNodeUsed = false;
-  std::string raw = RawNodePath(fBSDName), block = BlockNodePath(fBSDName);
-  SInt32 status = 0;
-  fDescriptor = seam::open(raw.c_str(), mode);
-  if (fDescriptor == -1) {
-    status = errno;
-    if (status == darwin::kEACCES) {
-      status = HelperOpenFile(raw.c_str(), mode, &fDescriptor);
-      if (status != 0) {
-        fBlockNodeUsed = true;
-        status = HelperOpenFile(block.c_str(), mode, &fDescriptor);
-      }
-    } else {
-      fBlockNodeUsed = true;
-      fDescriptor = seam::open(block.c_str(), mode);
-      status = fDescriptor == -1 ? errno : 0;
-    }
-  }
-  if (status != 0) fDescriptor = -1;
+  SInt32 status = fNode.Open(fBSDName, mode);
+  fBlockNodeUsed = status == 0 && !fNode.IsRawPath();
   fOpenMode = mode;
-  *fd = fDescriptor;
+  *fd = fNode.GetDescriptor();
   *blockNodeUsed = fBlockNodeUsed;
   return ErrnoToOSErr(status);
+}
+
+void ZBasicDevice::RemoveNodeHolder() {
+  if (fNodeHolders > 0) --fNodeHolders;
+  if (!KeepsNodeOpen()) fNode.Close();
 }
 
 OSErr ZBasicDevice::TransferBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write) {
@@ -167,30 +152,14 @@ OSErr ZBasicDevice::TransferBlocks(void* buffer, UInt64 firstBlock, UInt32 count
   bool blockNode = false;
   if (OSErr err = OpenRawNode(write ? O_RDWR : O_RDONLY, &fd, &blockNode)) return err;
 
-  UInt64 blockSize = UInt64(fBlockSize > 0 ? fBlockSize : 512);
-  UInt64 offset = firstBlock * blockSize;
-  UInt64 piece = blockNode ? 512 : UInt64(fTransferBlocks > 0 ? fTransferBlocks : 1) * blockSize;
-  UInt64 total = UInt64(count) * blockSize;
-  UInt64 moved = 0;
-  OSErr err = noErr;
-  if (seam::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) {
-    err = eofErr;
-  } else {
-    UInt8* bytes = static_cast<UInt8*>(buffer);
-    while (moved < total) {
-      size_t length = size_t(std::min(total - moved, piece));
-      ssize_t n = write ? seam::write(fd, bytes + moved, length) : seam::read(fd, bytes + moved, length);
-      if (n != ssize_t(length)) {
-        if (n > 0) moved += UInt64(n);
-        err = eofErr;
-        break;
-      }
-      moved += length;
-    }
-  }
-  if (!fKeepOpen) CloseNode(&fDescriptor);
+  const UInt64 blockSize = UInt64(fBlockSize > 0 ? fBlockSize : 512);
+  const UInt64 total = UInt64(count) * blockSize;
+  ssize_t n = write ? fNode.WriteAt(firstBlock * blockSize, buffer, size_t(total))
+                    : fNode.ReadAt(firstBlock * blockSize, buffer, size_t(total));
+  const UInt64 moved = n > 0 ? UInt64(n) : 0;
+  if (!KeepsNodeOpen()) fNode.Close();
   if (outDone) *outDone = UInt32(moved / blockSize);
-  return err;
+  return moved == total ? OSErr(noErr) : OSErr(eofErr);
 }
 
 OSErr ZBasicDevice::ReadBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) {
@@ -213,7 +182,7 @@ OSErr ZBasicDevice::ReadSector512(void* buffer, UInt64 sector) {
 }
 
 void ZBasicDevice::CloseAllFiles() {
-  CloseNode(&fDescriptor);
+  fNode.Close();
   if (fPartitions == nullptr) return;
   for (UInt32 i = 0; i < fPartitions->GetCount(); ++i)
     if (ZPartitionVolume* volume = fPartitions->ValueAt(i)->GetVolume()) volume->CloseDevice();
@@ -313,11 +282,9 @@ OSErr ZBasicDevice::Synchronize() {
   // Any read-write descriptor of the node flushes what the device holds.
   int fd = -1;
   bool blockNode = false;
-  bool kept = fKeepOpen && fDescriptor != -1 && fOpenMode == O_RDWR;
-  if (!kept && OpenRawNode(O_RDWR, &fd, &blockNode) != noErr) return noErr;  // nothing written through it
-  if (kept) fd = fDescriptor;
-  OSErr err = seam::fdatasync(fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
-  if (!fKeepOpen) CloseNode(&fDescriptor);
+  if (OpenRawNode(O_RDWR, &fd, &blockNode) != noErr) return noErr;  // nothing written through it
+  OSErr err = fNode.Synchronize() == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
+  if (!KeepsNodeOpen()) fNode.Close();
   return err;
 }
 

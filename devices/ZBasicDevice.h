@@ -7,6 +7,7 @@
 #pragma once
 
 #include "devices/DeviceInfo.h"
+#include "devices/DeviceNode.h"
 #include "devices/ZBlockedDevice.h"
 #include "foundation/ZObjectArray.h"
 #include "foundation/ZSharedObjectArray.h"
@@ -64,8 +65,14 @@ class ZBasicDevice : public ZBlockedDevice {
 
   // `mode` 0 read-only, 2 read-write.
   OSErr OpenRawNode(int mode, int* fd, bool* blockNodeUsed);
+  // Whole blocks in as few calls as the node takes (its whole-block rule kept).
   OSErr TransferBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write);
   void SetKeepOpen(bool keepOpen) { fKeepOpen = keepOpen; }
+  // A store reading the device keeps its node open from one transfer to the
+  // next while it holds the device, so a long run of reads opens it once.
+  void AddNodeHolder() { ++fNodeHolders; }
+  void RemoveNodeHolder();
+  bool KeepsNodeOpen() const { return fKeepOpen || fNodeHolders > 0; }
   void CloseAllFiles();
   void ResetPartitionCount() { fPartitionCount = 0; }
 
@@ -92,7 +99,7 @@ class ZBasicDevice : public ZBlockedDevice {
   SInt32 GetTransferBlocks() const { return fTransferBlocks; }
   bool IsMapPresent() const { return fMapPresent; }
   SInt32 GetMapBlockSize() const { return fMapBlockSize; }
-  int GetDescriptor() const { return fDescriptor; }
+  int GetDescriptor() const { return fNode.GetDescriptor(); }
 
  protected:
   // A new empty string with room for `room` characters, or null.
@@ -124,8 +131,9 @@ class ZBasicDevice : public ZBlockedDevice {
   SInt32 fMapBlockSize;
   bool fKeepOpen;
   int fOpenMode;
-  int fDescriptor;
+  DeviceNode fNode;
   bool fBlockNodeUsed;
+  UInt32 fNodeHolders;
 
  private:
   OSErr RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 start, UInt32 size, bool setMember,

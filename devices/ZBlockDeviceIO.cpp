@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "devices/ZATADeviceIO.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZDiskDriverIO.h"
-#include "devices/ZDiskImageDeviceIO.h"
-#include "devices/ZFireWireDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/ZSCSIDeviceIO.h"
-#include "devices/ZUSBDeviceIO.h"
+#include "devices/bus/ZATADeviceIO.h"
+#include "devices/bus/ZDiskImageDeviceIO.h"
+#include "devices/bus/ZFireWireDeviceIO.h"
+#include "devices/bus/ZSCSIDeviceIO.h"
+#include "devices/bus/ZUSBDeviceIO.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
 
@@ -34,16 +34,33 @@ class ScratchBlocks {
   UInt8* fBytes = nullptr;
 };
 
+// A whole device keeps its node open while a store holds it (a partition
+// driver keeps its own open until closed).
+void HoldNode(ZBlockedDevice* device, bool hold) {
+  auto* whole = dynamic_cast<ZBasicDevice*>(device);
+  if (whole == nullptr) return;
+  if (hold)
+    whole->AddNodeHolder();
+  else
+    whole->RemoveNodeHolder();
+}
+
 }  // namespace
 
 ZBlockDeviceIO::ZBlockDeviceIO(ZBlockedDevice* device)
     : fBlockSizeBytes(512), fBlockCount(0), fByteLength(0), fDevice(device) {
-  if (fDevice) fDevice->Retain();
+  if (fDevice) {
+    fDevice->Retain();
+    HoldNode(fDevice, true);
+  }
   UpdateGeometry();
 }
 
 ZBlockDeviceIO::~ZBlockDeviceIO() {
-  if (fDevice) fDevice->Release();
+  if (fDevice) {
+    HoldNode(fDevice, false);
+    fDevice->Release();
+  }
 }
 
 void ZBlockDeviceIO::UpdateGeometry() {
@@ -61,8 +78,14 @@ void ZBlockDeviceIO::UpdateGeometry() {
 }
 
 void ZBlockDeviceIO::SetDevice(ZBlockedDevice* device) {
-  if (device) device->Retain();
-  if (fDevice) fDevice->Release();
+  if (device) {
+    device->Retain();
+    HoldNode(device, true);
+  }
+  if (fDevice) {
+    HoldNode(fDevice, false);
+    fDevice->Release();
+  }
   fDevice = device;
   UpdateGeometry();
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "devices/DeviceInfo.h"
-#include "devices/NodeAccess.h"
 #include "devices/PartitionMapEntry.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
@@ -27,9 +26,9 @@
 
 namespace {
 
-constexpr SInt32 kRawTransferSize = 32768;
-constexpr SInt32 kPrivateFileTransferSize = 1048576;
-constexpr SInt32 kBlockNodeTransferSize = 512;
+// A transfer moves in one piece, or in pieces of this size between the
+// checks of a progress object.
+constexpr UInt64 kProgressPiece = 1048576;
 constexpr UInt32 kUnmountPollTicks = 30;  // half a second between the tests of an unmount
 constexpr SInt32 kHelperNoSuchToken = 22;
 
@@ -76,15 +75,10 @@ void ZPartitionDriver::Init() {
   fDeviceBlockSize = 512;
   fProgress = nullptr;
   std::memset(fBSDName, 0, sizeof fBSDName);
-  fDescriptor = -1;
   fOpenFlags = 0;
-  fTransferSize = 0;
   fMapIndex = 0;
-  fRawNode = false;
   fProbed = false;
   fRemountToken = 0;
-  fBounceBuffer = nullptr;
-  fBounceSize = 0;
 }
 
 ZPartitionDriver::ZPartitionDriver() { Init(); }
@@ -100,21 +94,14 @@ ZPartitionDriver::ZPartitionDriver(const ZPartitionDriver& source) : ZBlockedDev
   std::memcpy(fBSDName, source.fBSDName, sizeof fBSDName);
   fPath = source.fPath;
   fOpenFlags = source.fOpenFlags;
-  fTransferSize = source.fTransferSize;
   fRemountToken = source.fRemountToken;
   fMapIndex = source.fMapIndex;
   fDeviceBlockSize = source.fDeviceBlockSize;
-  if (source.fDescriptor != -1) {
-    fDescriptor = seam::dup(source.fDescriptor);
-    // The duplicate is the same node: a raw one keeps its block rule.
-    if (fDescriptor != -1) fRawNode = source.fRawNode;
-  }
+  // The duplicate is the same node: a raw one keeps its block rule.
+  fNode.Duplicate(source.fNode);
 }
 
-ZPartitionDriver::~ZPartitionDriver() {
-  Close();
-  if (fBounceBuffer) DisposePtr(Ptr(fBounceBuffer));
-}
+ZPartitionDriver::~ZPartitionDriver() { Close(); }
 
 OSErr ZPartitionDriver::Clone(ZBlockedDevice** outDevice) {
   *outDevice = nullptr;
@@ -131,8 +118,11 @@ void ZPartitionDriver::SetKindAndRefNum(UInt8 kind, SInt16 vRefNum) {
 }
 
 void ZPartitionDriver::SetVolumeID(DeviceAddress address) {
+  // The mounted volume is looked for once, for its private path and its lock.
+  MountedVolume mounted;
+  bool found = FindMountedVolume(address, &mounted) == noErr;
   char path[256];
-  if (PrivateFsEnsureLoaded() == noErr && MakePrivateVolumePath(address, "whole", path) == noErr)
+  if (PrivateFsEnsureLoaded() == noErr && found && MakePrivateVolumePath(mounted, "whole", path) == noErr)
     fPath = path;
   else
     fPath.clear();
@@ -149,11 +139,19 @@ void ZPartitionDriver::SetVolumeID(DeviceAddress address) {
   if (kind < kVolumeIDMountedAlt || kind > kVolumeIDPartitionAlt) {
     fIDWord = MakeVolumeIDWord(kVolumeIDPartition, UInt8(fMapIndex), 0);
     kind = kVolumeIDPartition;
+    found = FindMountedVolume(GetAddress(), &mounted) == noErr;
   }
   RefreshBSDName();
-  std::string sizeNode = kind < kVolumeIDPartition ? fPath : fBSDName[0] ? BlockNodePath(fBSDName) : std::string();
+  std::string sizeNode =
+      kind < kVolumeIDPartition ? fPath : fBSDName[0] ? DeviceNode::BlockPath(fBSDName) : std::string();
 
-  fLocked = IsHardwareLocked();
+  if (found) {
+    FSVolumeInfo info{};
+    fLocked = FSGetVolumeInfo(mounted.vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr &&
+              (info.flags & kFSVolFlagHardwareLockedMask) != 0;
+  } else {
+    fLocked = IsHardwareLocked();
+  }
 
   static bool sDiskArbitrationReady = false;
   if (!sDiskArbitrationReady) {
@@ -171,12 +169,12 @@ void ZPartitionDriver::SetVolumeID(DeviceAddress address) {
 // The size of a node that stat does not tell: single-byte reads at 2^31,
 // 2^32, ... while they succeed, then bisection between the last success
 // and the first failure.
-UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& node) {
-  int fd = -1;
-  if (OpenNodeOrAskHelper(node, O_RDONLY, &fd) != 0) return 0;
-  auto readable = [fd](UInt64 at) {
+UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& path) {
+  DeviceNode node;
+  if (node.OpenPath(path, O_RDONLY) != 0) return 0;
+  auto readable = [&node](UInt64 at) {
     UInt8 byte;
-    return seam::pread(fd, &byte, 1, off_t(at)) == 1;
+    return node.ReadAt(at, &byte, 1) == 1;
   };
   UInt64 low = 0, high = UInt64(1) << 31;
   while (readable(high) && high < (UInt64(1) << 62)) {
@@ -190,7 +188,6 @@ UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& node) {
     else
       high = mid;
   }
-  seam::close(fd);
   return high & ~UInt64(511);
 }
 
@@ -223,48 +220,32 @@ void ZPartitionDriver::AttachToDevice(SInt16 mapIndex, ZBasicDevice* device) {
 // --- Opening ----------------------------------------------------------------
 
 SInt32 ZPartitionDriver::Open(int flags) {
-  if (fDescriptor != -1 && (flags == fOpenFlags || (fOpenFlags & O_ACCMODE) == O_RDWR)) return 0;
+  if (fNode.IsOpen() && (flags == fOpenFlags || (fOpenFlags & O_ACCMODE) == O_RDWR)) return 0;
   Close();
-  fTransferSize = kRawTransferSize;
   fOpenFlags = flags;
-  if ((flags & O_ACCMODE) == O_RDONLY && IsMounted() && !fPath.empty()) {
-    fDescriptor = seam::open(fPath.c_str(), flags);
-    if (fDescriptor != -1) {
-      fRawNode = false;
-      fTransferSize = kPrivateFileTransferSize;
-      return 0;
-    }
-  }
+  if ((flags & O_ACCMODE) == O_RDONLY && IsMounted() && !fPath.empty() && fNode.OpenPath(fPath, flags) == 0)
+    return 0;
   RefreshBSDName();
-  fRawNode = true;
-  SInt32 status = OpenNodeOrAskHelper(RawNodePath(fBSDName), flags, &fDescriptor);
-  if (status == 0) return 0;
-  fRawNode = false;
-  fTransferSize = kBlockNodeTransferSize;
-  status = OpenNodeOrAskHelper(BlockNodePath(fBSDName), flags, &fDescriptor);
-  if (status != 0) fDescriptor = -1;
-  return status;
+  return fNode.Open(fBSDName, flags);
 }
 
-void ZPartitionDriver::Close() { CloseNode(&fDescriptor); }
+void ZPartitionDriver::Close() { fNode.Close(); }
 
+// The first of 512, 1024, 2048 and 4096 bytes that reads from the start: a
+// raw node reads whole device blocks only.
 void ZPartitionDriver::ProbeDeviceBlockSize() {
   RefreshBSDName();
   if (fBSDName[0] == 0) return;
-  int fd = -1;
-  if (OpenNodeOrAskHelper(RawNodePath(fBSDName), O_RDONLY, &fd) != 0 &&
-      OpenNodeOrAskHelper(BlockNodePath(fBSDName), O_RDONLY, &fd) != 0)
-    fd = -1;
-  if (fd != -1) {
-    fDeviceBlockSize = 0;
+  DeviceNode node;
+  fDeviceBlockSize = 0;
+  if (node.Open(fBSDName, O_RDONLY) == 0) {
     static UInt8 scratch[4096];
     for (SInt32 size : {512, 1024, 2048, 4096}) {
-      if (seam::pread(fd, scratch, size_t(size), 0) >= 0) {
+      if (size % node.GetTransferUnit() == 0 && node.ReadAt(0, scratch, size_t(size)) >= 0) {
         fDeviceBlockSize = size;
         break;
       }
     }
-    seam::close(fd);
   }
   if (fDeviceBlockSize == 0) fDeviceBlockSize = 512;
   fProbed = true;
@@ -295,41 +276,6 @@ OSErr ZPartitionDriver::GetByteCount(UInt64* bytes) {
   return noErr;
 }
 
-// A transfer through the device blocks that hold [position, position + length).
-// A write reads those blocks first and writes nothing when they cannot all be read.
-OSErr ZPartitionDriver::Bounce(UInt64 position, UInt8* buffer, UInt32 length, bool write, UInt32* moved) {
-  *moved = 0;
-  UInt64 unit = UInt64(fDeviceBlockSize);
-  UInt64 start = position - position % unit;
-  UInt64 end = position + length;
-  end += (unit - end % unit) % unit;
-  UInt32 alignedLength = UInt32(end - start);
-  UInt32 offset = UInt32(position - start);
-  if (fBounceBuffer == nullptr || fBounceSize != alignedLength) {
-    if (fBounceBuffer) DisposePtr(Ptr(fBounceBuffer));
-    fBounceSize = 0;
-    fBounceBuffer = reinterpret_cast<UInt8*>(NewPtr(Size(alignedLength)));
-    if (fBounceBuffer == nullptr) return MemErrorOrFull();
-    fBounceSize = alignedLength;
-  }
-  ssize_t got = seam::pread(fDescriptor, fBounceBuffer, alignedLength, off_t(start));
-  if (got < 0) return ErrnoToOSErr(errno);
-  if (!write) {
-    if (UInt64(got) <= offset) return eofErr;
-    *moved = UInt32(std::min<UInt64>(UInt64(got) - offset, length));
-    std::memcpy(buffer, fBounceBuffer + offset, *moved);
-    return noErr;
-  }
-  // Every block written back must hold what the device holds now.
-  if (UInt64(got) != alignedLength) return eofErr;
-  std::memcpy(fBounceBuffer + offset, buffer, length);
-  ssize_t put = seam::pwrite(fDescriptor, fBounceBuffer, alignedLength, off_t(start));
-  if (put < 0) return ErrnoToOSErr(errno);
-  if (UInt64(put) <= offset) return eofErr;
-  *moved = UInt32(std::min<UInt64>(UInt64(put) - offset, length));
-  return noErr;
-}
-
 OSErr ZPartitionDriver::Transfer(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write) {
   UInt32 done = 0;
   auto finish = [&](OSErr err) {
@@ -340,23 +286,18 @@ OSErr ZPartitionDriver::Transfer(void* buffer, UInt64 firstBlock, UInt32 count, 
   if (firstBlock > fBlockCount || count > fBlockCount - firstBlock) return finish(kIOErrBeyondDevice);
   if (SInt32 status = Open(write ? O_RDWR : O_RDONLY)) return finish(ErrnoToOSErr(status));
 
+  // The node's whole-block rule is the node's own: a partial device block
+  // is read (and for a write patched and written back) by the node.
   UInt8* bytes = static_cast<UInt8*>(buffer);
   UInt64 position = firstBlock * 512;
   UInt64 remaining = UInt64(count) * 512;
   UInt64 movedTotal = 0;
-  bool bounce = fRawNode && fDeviceBlockSize != 512 && fDeviceBlockSize != 0;
   while (remaining > 0) {
-    UInt32 length = UInt32(std::min<UInt64>(remaining, UInt64(fTransferSize)));
-    UInt32 moved = 0;
-    if (bounce) {
-      if (OSErr err = Bounce(position, bytes, length, write, &moved)) return finish(err);
-    } else {
-      ssize_t n = write ? seam::pwrite(fDescriptor, bytes, length, off_t(position))
-                        : seam::pread(fDescriptor, bytes, length, off_t(position));
-      if (n < 0) return finish(ErrnoToOSErr(errno));
-      moved = UInt32(n);
-    }
-    if (moved == 0) return finish(eofErr);
+    size_t length = size_t(fProgress ? std::min(remaining, kProgressPiece) : remaining);
+    ssize_t n = write ? fNode.WriteAt(position, bytes, length) : fNode.ReadAt(position, bytes, length);
+    if (n < 0) return finish(ErrnoToOSErr(errno));
+    if (n == 0) return finish(eofErr);
+    UInt64 moved = UInt64(n);
     movedTotal += moved;
     done = UInt32(movedTotal / 512);
     bytes += moved;
@@ -438,7 +379,7 @@ bool ZPartitionDriver::StillPresent(bool* mountPointStands, bool* volumeStands, 
                                                       nullptr) == noErr;
   if (*nodeStands) {
     struct stat st;
-    *nodeStands = eject && seam::stat(RawNodePath(fBSDName).c_str(), &st) == 0;
+    *nodeStands = eject && seam::stat(DeviceNode::RawPath(fBSDName).c_str(), &st) == 0;
   }
   return *mountPointStands || *volumeStands || *nodeStands;
 }
@@ -493,12 +434,12 @@ bool ZPartitionDriver::IsMounted() {
   RefreshBSDName();
   if (fBSDName[0] == 0) return false;
   MountedFileSystem m;
-  return FindMountFrom(BlockNodePath(fBSDName), &m);
+  return FindMountFrom(DeviceNode::BlockPath(fBSDName), &m);
 }
 
 OSErr ZPartitionDriver::GetMountInfo(char mountPoint[90], UInt64* fsID) {
   if (fBSDName[0] == 0) return nsvErr;
-  std::string from = BlockNodePath(fBSDName);
+  std::string from = DeviceNode::BlockPath(fBSDName);
   for (const MountedFileSystem& m : ListMountedFileSystems()) {
     if (m.f_mntfromname != from) continue;
     size_t n = std::min<size_t>(m.f_mntonname.size(), 89);
@@ -565,13 +506,10 @@ OSErr ZPartitionDriver::GetPartitionLocation(UInt32* idWord, UInt64* startBytes,
   if (startBytes == nullptr) return noErr;
   char name[kDeviceBSDNameSize] = {};
   if (GetVolumeIDDeviceName(GetAddress(), name, 0) != noErr || name[0] == 0) return noErr;
-  int fd = -1;
-  if (OpenNodeOrAskHelper(RawNodePath(name), O_RDONLY, &fd) != 0 &&
-      OpenNodeOrAskHelper(BlockNodePath(name), O_RDONLY, &fd) != 0)
-    return noErr;
+  DeviceNode node;
+  if (node.Open(name, O_RDONLY) != 0) return noErr;
   UInt64 start;
-  if (LocateMapEntryStart(fd, VolumeIDMapIndex(fIDWord), &start) == noErr) *startBytes = start;
-  seam::close(fd);
+  if (LocateMapEntryStart(node, VolumeIDMapIndex(fIDWord), &start) == noErr) *startBytes = start;
   return noErr;
 }
 
@@ -583,14 +521,12 @@ bool ZPartitionDriver::IsUnpartitioned() {
 }
 
 OSErr ZPartitionDriver::Synchronize() {
-  if (fDescriptor != -1 && (fOpenFlags & O_ACCMODE) == O_RDWR)
-    return seam::fdatasync(fDescriptor) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
+  if (fNode.IsOpen() && (fOpenFlags & O_ACCMODE) == O_RDWR)
+    return fNode.Synchronize() == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
   // Written through a descriptor closed since: any read-write one of the
   // partition's node reaches the same medium.
   RefreshBSDName();
-  int fd = -1;
-  if (fBSDName[0] == 0 || OpenNodeOrAskHelper(RawNodePath(fBSDName), O_RDWR, &fd) != 0) return noErr;
-  OSErr err = seam::fdatasync(fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
-  seam::close(fd);
-  return err;
+  DeviceNode node;
+  if (fBSDName[0] == 0 || node.OpenPath(DeviceNode::RawPath(fBSDName), O_RDWR) != 0) return noErr;
+  return node.Synchronize() == 0 ? OSErr(noErr) : ErrnoToOSErr(errno);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devices/DeviceInfo.h"
+#include "devices/DeviceNode.h"
 #include "devices/ZBlockedDevice.h"
 
 class ZBasicDevice;
@@ -81,7 +82,6 @@ class ZPartitionDriver : public ZBlockedDevice {
  private:
   void Init();
   OSErr Transfer(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone, bool write);
-  OSErr Bounce(UInt64 position, UInt8* buffer, UInt32 length, bool write, UInt32* moved);
   UInt64 ProbeNodeSize(const std::string& node);
   OSErr UnmountOrEject(MountWaitCallback callback, bool registerRemount, bool eject);
   void SetKindAndRefNum(UInt8 kind, SInt16 vRefNum);
@@ -92,15 +92,11 @@ class ZPartitionDriver : public ZBlockedDevice {
   ZProgress* fProgress;
   char fBSDName[kDeviceBSDNameSize];
   std::string fPath;
-  int fDescriptor;
+  DeviceNode fNode;
   int fOpenFlags;
-  SInt32 fTransferSize;
   SInt16 fMapIndex;
-  bool fRawNode;
   bool fProbed;
   SInt32 fRemountToken;
-  UInt8* fBounceBuffer;
-  UInt32 fBounceSize;
 };
 
 // Queries the volume model asks of a driver.

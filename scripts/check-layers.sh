@@ -6,7 +6,8 @@
 #
 # The floors, from the bottom up: one line a folder, its floor first. Folders
 # on one floor are independent of each other. A file belongs to the longest
-# folder of the table that holds it.
+# folder of the table that holds it: devices/bus has no line, it is part of
+# devices (whose store factory makes every bus's store).
 set -u
 cd "$(dirname "$0")/.."
 floors='

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "devices/MountedVolumeIterator.h"
-#include "devices/ZATABasicDevice.h"
-#include "devices/ZDiskImageBasicDevice.h"
-#include "devices/ZFireWireBasicDevice.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/ZSCSIBasicDevice.h"
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "snapshot/VolumeSnapshot.h"

@@ -9,8 +9,8 @@
 
 #include "devices/ZBlockDeviceIORef.h"
 #include "devices/ZDiskDriverIO.h"
-#include "devices/ZDiskImageDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageDeviceIO.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/MemoryManager.h"

@@ -8,13 +8,13 @@
 #include <map>
 #include <set>
 
-#include "devices/ZATABasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
-#include "devices/ZDiskImageBasicDevice.h"
-#include "devices/ZFireWireBasicDevice.h"
-#include "devices/ZSCSIBasicDevice.h"
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"

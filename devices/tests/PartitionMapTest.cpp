@@ -14,11 +14,11 @@
 #include <map>
 
 #include "devices/PartitionMapEntry.h"
-#include "devices/ZATABasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
-#include "devices/ZSCSIBasicDevice.h"
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/BigEndian.h"

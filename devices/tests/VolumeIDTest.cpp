@@ -255,6 +255,21 @@ TEST_F(VolumeIDs, MountedVolumesAnswerThroughTheFileManager) {
   char path[256];
   ASSERT_EQ(MakePrivateVolumePath(mounted, "catalog", path), noErr);
   EXPECT_STREQ(path, "/.com_calverin_vekfs_private/Mounted/catalog");
+  // Found once, by either ID: the number and the mount point together.
+  for (DeviceAddress id : {partition, mounted}) {
+    MountedVolume found;
+    ASSERT_EQ(FindMountedVolume(id, &found), noErr);
+    EXPECT_EQ(found.vRefNum, stub.RefNum());
+    EXPECT_EQ(found.mountPoint, root.path() + "/Volumes/Mounted");
+    ASSERT_EQ(MakePrivateVolumePath(found, "whole", path), noErr);
+    EXPECT_STREQ(path, "/.com_calverin_vekfs_private/Mounted/whole");
+  }
+  // A driver bound to the partition's ID takes its private file and its
+  // lock from the one volume found.
+  ZPartitionDriver* bound = new ZPartitionDriver(partition, SInt16(index));
+  EXPECT_EQ(bound->GetPath(), "/.com_calverin_vekfs_private/Mounted/whole");
+  EXPECT_TRUE(bound->IsLocked());
+  bound->Release();
   char name[kDeviceBSDNameSize];
   ASSERT_EQ(GetVolumeIDDeviceName(mounted, name, 0), noErr);
   EXPECT_EQ(std::string(name), DiskNamespace::BSDName(n, 0));
@@ -283,6 +298,9 @@ TEST_F(VolumeIDs, MountedVolumesAnswerThroughTheFileManager) {
   EXPECT_EQ(DiskArbUnmountRequest_async_auto(bsd.c_str(), 0), 0);
   stub.Sync();
   EXPECT_EQ(VolumeIDToVRefNum(partition), 0);
+  MountedVolume gone;
+  EXPECT_EQ(FindMountedVolume(partition, &gone), nsvErr);
+  EXPECT_EQ(MakePrivateVolumePath(gone, "whole", path), nsvErr);
   d->Release();
 }
 

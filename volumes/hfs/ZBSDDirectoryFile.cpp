@@ -31,11 +31,14 @@ const char* ZBSDDirectoryFile::LeafName(UInt32 fileID) {
   }
 }
 
-OSErr ZBSDDirectoryFile::Create(ZBSDDirectoryFile** outFile, FSVolumeRefNum vRefNum, UInt32 fileID) {
+namespace {
+
+template <typename Volume>
+OSErr CreateOpened(ZBSDDirectoryFile** outFile, const Volume& volume, UInt32 fileID) {
   *outFile = nullptr;
   ZBSDDirectoryFile* file = new (std::nothrow) ZBSDDirectoryFile();
   if (file == nullptr) return memFullErr;
-  OSErr err = file->Open(vRefNum, fileID);
+  OSErr err = file->Open(volume, fileID);
   if (err != noErr) {
     file->Release();
     return err;
@@ -44,12 +47,28 @@ OSErr ZBSDDirectoryFile::Create(ZBSDDirectoryFile** outFile, FSVolumeRefNum vRef
   return noErr;
 }
 
-OSErr ZBSDDirectoryFile::Open(FSVolumeRefNum vRefNum, UInt32 fileID) {
+}  // namespace
+
+OSErr ZBSDDirectoryFile::Create(ZBSDDirectoryFile** outFile, FSVolumeRefNum vRefNum, UInt32 fileID) {
+  return CreateOpened(outFile, vRefNum, fileID);
+}
+
+OSErr ZBSDDirectoryFile::Create(ZBSDDirectoryFile** outFile, const MountedVolume& volume, UInt32 fileID) {
+  return CreateOpened(outFile, volume, fileID);
+}
+
+OSErr ZBSDDirectoryFile::Open(FSVolumeRefNum vRefNum, UInt32 fileID) { return OpenIn(nullptr, vRefNum, fileID); }
+
+OSErr ZBSDDirectoryFile::Open(const MountedVolume& volume, UInt32 fileID) { return OpenIn(&volume, 0, fileID); }
+
+OSErr ZBSDDirectoryFile::OpenIn(const MountedVolume* volume, FSVolumeRefNum vRefNum, UInt32 fileID) {
   const char* leaf = LeafName(fileID);
   if (leaf == nullptr) return ErrnoToOSErr(darwin::kENOENT);
   if (OSErr err = PrivateFsEnsureLoaded()) return err;
   char path[256];
-  if (OSErr err = MakePrivateVolumePath(MakeMountedVolumeID(vRefNum), leaf, path)) return err;
+  OSErr err = volume ? MakePrivateVolumePath(*volume, leaf, path)
+                     : MakePrivateVolumePath(MakeMountedVolumeID(vRefNum), leaf, path);
+  if (err != noErr) return err;
   int fd = seam::open(path, O_RDONLY);
   if (fd < 0) return ErrnoToOSErr(errno);
   SetDescriptor(fd, true);

@@ -596,7 +596,9 @@ OSErr ZHFSPlusVolume::OpenSpecialFile(ZIO** outStore, ZHFSPlusVolume* volume, UI
   *outStore = nullptr;
   if (volume->IsMounted() && volume->fDevice) {
     ZBSDDirectoryFile* file = nullptr;
-    OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(volume->fDevice->GetAddress()), fileID);
+    MountedVolume mounted;  // looked up once, then passed to the private file system
+    FindMountedVolume(volume->fDevice->GetAddress(), &mounted);
+    OSErr err = ZBSDDirectoryFile::Create(&file, mounted, fileID);
     if (err == noErr) {
       *outStore = file;
       return noErr;
@@ -692,7 +694,9 @@ OSErr ZHFSPlusVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
   *outStore = nullptr;
   if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
-    OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSExtentsFileID);
+    MountedVolume mounted;  // looked up once, then passed to the private file system
+    FindMountedVolume(fDevice->GetAddress(), &mounted);
+    OSErr err = ZBSDDirectoryFile::Create(&file, mounted, kHFSExtentsFileID);
     *outStore = file;
     return err;
   }

@@ -339,7 +339,9 @@ OSErr ZHFSVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
   *outStore = nullptr;
   if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
-    OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSExtentsFileID);
+    MountedVolume mounted;  // looked up once, then passed to the private file system
+    FindMountedVolume(fDevice->GetAddress(), &mounted);
+    OSErr err = ZBSDDirectoryFile::Create(&file, mounted, kHFSExtentsFileID);
     *outStore = file;
     return err;
   }
@@ -369,7 +371,9 @@ OSErr ZHFSVolume::OpenCatalogFile(ZIO** outStore, bool) {
   *outStore = nullptr;
   if (IsMounted() && fDevice) {
     ZBSDDirectoryFile* file = nullptr;
-    OSErr err = ZBSDDirectoryFile::Create(&file, VolumeIDToVRefNum(fDevice->GetAddress()), kHFSCatalogFileID);
+    MountedVolume mounted;  // looked up once, then passed to the private file system
+    FindMountedVolume(fDevice->GetAddress(), &mounted);
+    OSErr err = ZBSDDirectoryFile::Create(&file, mounted, kHFSCatalogFileID);
     *outStore = file;
     return err;
   }

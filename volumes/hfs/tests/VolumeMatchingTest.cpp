@@ -11,7 +11,7 @@
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 

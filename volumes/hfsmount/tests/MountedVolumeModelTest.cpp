@@ -12,7 +12,7 @@
 #include "devices/DeviceInfo.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
 #include "foundation/ZSharedObject.h"
 #include "platform/disks/DiskArbitration.h"

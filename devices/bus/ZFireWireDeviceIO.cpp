@@ -1,8 +1,8 @@
-#include "devices/ZFireWireDeviceIO.h"
+#include "devices/bus/ZFireWireDeviceIO.h"
 
 #include <new>
 
-#include "devices/ZFireWireBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZFireWireDeviceIO::ZFireWireDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}

@@ -1,4 +1,4 @@
-#include "devices/BusDeviceNames.h"
+#include "devices/bus/BusDeviceNames.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "devices/ZSCSIBasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
 
 #include <cstring>
 #include <new>
 
-#include "devices/BusDeviceNames.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZSCSIDeviceIterator.h"
+#include "devices/bus/BusDeviceNames.h"
+#include "devices/bus/ZSCSIDeviceIterator.h"
 #include "platform/text/TextUtilities.h"
 
 namespace {

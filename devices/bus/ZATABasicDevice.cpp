@@ -1,10 +1,10 @@
-#include "devices/ZATABasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
 
 #include <new>
 
-#include "devices/BusDeviceNames.h"
-#include "devices/ZATADeviceIterator.h"
 #include "devices/ZBasicDeviceList.h"
+#include "devices/bus/BusDeviceNames.h"
+#include "devices/bus/ZATADeviceIterator.h"
 #include "foundation/PascalStrings.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "devices/ZDiskImageDeviceIO.h"
+#include "devices/bus/ZDiskImageDeviceIO.h"
 
 #include <new>
 
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZDiskImageDeviceIO::ZDiskImageDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}

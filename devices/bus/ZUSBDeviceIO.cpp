@@ -1,8 +1,8 @@
-#include "devices/ZUSBDeviceIO.h"
+#include "devices/bus/ZUSBDeviceIO.h"
 
 #include <new>
 
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZUSBDeviceIO::ZUSBDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}

@@ -1,6 +1,6 @@
-#include "devices/ZATADeviceIterator.h"
+#include "devices/bus/ZATADeviceIterator.h"
 
-#include "devices/ZATABasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
 
 ZATADeviceIterator::ZATADeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchATADevices(&fIterator, &fSpare) != 0) {

@@ -1,8 +1,8 @@
-#include "devices/ZATADeviceIO.h"
+#include "devices/bus/ZATADeviceIO.h"
 
 #include <new>
 
-#include "devices/ZATABasicDevice.h"
+#include "devices/bus/ZATABasicDevice.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZATADeviceIO::ZATADeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}

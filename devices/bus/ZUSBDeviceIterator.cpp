@@ -1,6 +1,6 @@
-#include "devices/ZUSBDeviceIterator.h"
+#include "devices/bus/ZUSBDeviceIterator.h"
 
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 
 ZUSBDeviceIterator::ZUSBDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchUSBDevices(&fIterator) != 0) {

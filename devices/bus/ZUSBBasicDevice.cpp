@@ -1,10 +1,10 @@
-#include "devices/ZUSBBasicDevice.h"
+#include "devices/bus/ZUSBBasicDevice.h"
 
 #include <new>
 
-#include "devices/BusDeviceNames.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZUSBDeviceIterator.h"
+#include "devices/bus/BusDeviceNames.h"
+#include "devices/bus/ZUSBDeviceIterator.h"
 #include "platform/toolbox/MemoryManager.h"
 
 ZUSBBasicDevice::ZUSBBasicDevice(UInt32 idWord, io_object_t object) : fNumber(SInt16(idWord)) {

@@ -1,6 +1,6 @@
-#include "devices/ZFireWireDeviceIterator.h"
+#include "devices/bus/ZFireWireDeviceIterator.h"
 
-#include "devices/ZFireWireBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
 
 ZFireWireDeviceIterator::ZFireWireDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchFireWireDevices(&fIterator) != 0) {

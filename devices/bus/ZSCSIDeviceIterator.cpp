@@ -1,6 +1,6 @@
-#include "devices/ZSCSIDeviceIterator.h"
+#include "devices/bus/ZSCSIDeviceIterator.h"
 
-#include "devices/ZSCSIBasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
 
 ZSCSIDeviceIterator::ZSCSIDeviceIterator(UInt8 flags, SInt16 wantedType)
     : ZDeviceIterator(flags), fWantedType(wantedType) {

@@ -1,6 +1,6 @@
-#include "devices/ZDiskImageDeviceIterator.h"
+#include "devices/bus/ZDiskImageDeviceIterator.h"
 
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 
 ZDiskImageDeviceIterator::ZDiskImageDeviceIterator(UInt8 flags) : ZDeviceIterator(flags) {
   if (MatchDiskImageDevices(&fIterator) != 0) {

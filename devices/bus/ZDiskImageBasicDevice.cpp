@@ -1,10 +1,10 @@
-#include "devices/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 
 #include <new>
 
-#include "devices/BusDeviceNames.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZDiskImageDeviceIterator.h"
+#include "devices/bus/BusDeviceNames.h"
+#include "devices/bus/ZDiskImageDeviceIterator.h"
 
 ZDiskImageBasicDevice::ZDiskImageBasicDevice(UInt32 idWord, io_object_t object) : fSpare(0) {
   fDeviceKind = kBlockedDeviceKindDiskImage;

@@ -1,8 +1,8 @@
-#include "devices/ZSCSIDeviceIO.h"
+#include "devices/bus/ZSCSIDeviceIO.h"
 
 #include <new>
 
-#include "devices/ZSCSIBasicDevice.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZSCSIDeviceIO::ZSCSIDeviceIO(ZBlockedDevice* device) : ZBlockDeviceIO(device) {}

@@ -1,10 +1,10 @@
-#include "devices/ZFireWireBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
 
 #include <new>
 
-#include "devices/BusDeviceNames.h"
 #include "devices/ZBasicDeviceList.h"
-#include "devices/ZFireWireDeviceIterator.h"
+#include "devices/bus/BusDeviceNames.h"
+#include "devices/bus/ZFireWireDeviceIterator.h"
 
 ZFireWireBasicDevice::ZFireWireBasicDevice(UInt32 idWord, io_object_t object) : fNumber(0) {
   fDeviceKind = kBlockedDeviceKindFireWire;
