@@ -343,8 +343,9 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   extentsSettings.btreeType = kHFSBTreeType;
   const HFSTreeFile extentsFile(extentsSettings);
 
-  // The record layout the suite's attribute code writes.
-  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(ZAttributesRecord::kEarlyLayout), false);
+  // The layout current systems write and their checkers expect: keys of
+  // at most 266 bytes, names in binary order, key compare type 0.
+  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(ZAttributesRecord::kLaterLayout), false);
   HFSTreeFile::Settings attributesSettings;
   attributesSettings.descriptor = attributesKeys;
   attributesSettings.nodeSize = kAttributesNodeSize;

@@ -127,8 +127,19 @@ void ExpectSoundHFSPlus(const std::string& image, UInt64 volumeOffset, UInt64 vo
   LoadedTree attributes = LoadTree(attributesBytes, OpenAttributesTree);
   ASSERT_EQ(attributes.error, noErr);
   EXPECT_TRUE(TreeIsSound(*attributes.tree));
-  // The layout the suite's attribute code writes.
-  EXPECT_TRUE(IsAttributesTreeWritable(attributes.tree.get()));
+  // The layout current systems write (the Mac OS X volume's header has the
+  // same fields): 266-byte keys, big and variable index keys, names in
+  // binary order under key compare type 0.
+  const TreeHeaderBytes attributesHeader = ReadTreeHeaderBytes(attributesBytes);
+  EXPECT_EQ(attributesHeader.maxKeyLength, ZAttributesRecord::kLaterMaxKeyLength);
+  EXPECT_EQ(attributesHeader.attributes, UInt32(kBTBigKeysMask | kBTVariableIndexKeysMask));
+  EXPECT_EQ(attributesHeader.keyCompareType, 0);
+  EXPECT_EQ(attributesHeader.btreeType, kHFSBTreeType);
+  EXPECT_EQ(attributesHeader.clumpSize, vh.attributesFile.clumpSize);
+  const auto* layout = dynamic_cast<const ZAttributesRecord*>(attributes.tree->GetRecordDescriptor());
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->GetLayout(), ZAttributesRecord::kLaterLayout);
+  EXPECT_FALSE(IsAttributesTreeWritable(attributes.tree.get())) << "the early layout's writer leaves it alone";
 
   // sleuthkit.
   const std::string sectorOffset = std::to_string(volumeOffset / 512);
