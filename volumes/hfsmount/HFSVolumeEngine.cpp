@@ -382,7 +382,7 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   const UInt32 more = UInt32(wanted - have);
   UInt32 near = runs.empty() ? fFormat->NextAllocation() : runs.back().start + runs.back().count;
   std::vector<HFSExtent> added;
-  if (OSErr err = fAllocator.Allocate(more, near, false, nullptr, &added)) return err;
+  if (OSErr err = TakeBlocks(more, near, false, nullptr, &added)) return err;
   if (OSErr err = WriteBitmap(false)) return err;
   AppendRuns(&runs, added);
   const UInt32 fileID = file->GetFileID();
@@ -426,6 +426,19 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   // The header says how long the file is before its tree's header says how
   // many nodes it has.
   return WriteHeader();
+}
+
+// The last allocation block of an HFS volume is never handed out. The
+// published format does not reserve it, but the reference checker takes an
+// extent that reaches it for damage; files of other writers may hold it.
+OSErr HFSVolumeEngine::TakeBlocks(UInt32 count, UInt32 near, bool contiguous, const UInt32* exact,
+                                  std::vector<HFSExtent>* runs) {
+  const UInt32 total = fAllocator.TotalBlocks();
+  const bool hold = !fFormat->IsPlus() && total > 0 && !fAllocator.IsUsed(total - 1);
+  if (hold) fAllocator.MarkUsed(total - 1, 1);
+  OSErr err = fAllocator.Allocate(count, near, contiguous, exact, runs);
+  if (hold) fAllocator.MarkFree(total - 1, 1);
+  return err;
 }
 
 // --- Catalog records -------------------------------------------------------------------
@@ -863,7 +876,7 @@ OSErr HFSVolumeEngine::Extend(HFSCatalogEntry* e, size_t fork, std::vector<HFSEx
   if (OSErr err = EnsureBitmap()) return err;
   UInt32 near = runs->empty() ? fFormat->NextAllocation() : runs->back().start + runs->back().count;
   std::vector<HFSExtent> added;
-  if (OSErr err = fAllocator.Allocate(blocks, near, contiguous, exact, &added)) return err;
+  if (OSErr err = TakeBlocks(blocks, near, contiguous, exact, &added)) return err;
   if (OSErr err = WriteBitmap(false)) {
     for (const HFSExtent& r : added) fAllocator.MarkFree(r.start, r.count);
     return err;
@@ -1031,10 +1044,14 @@ OSErr HFSVolumeEngine::AllocateFork(UInt32 nodeID, size_t fork, UInt64 bytes, bo
   if (err == dskFulErr && !allOrNothing && !contiguous) {
     // What the volume still has.
     UInt32 free = fAllocator.CountFree();
+    if (!fFormat->IsPlus() && free > 0 && !fAllocator.IsUsed(fAllocator.TotalBlocks() - 1)) free--;
     if (free > 0 && free < blocks) {
       blocks = free;
       err = Extend(&e, fork, &runs, blocks, false, haveExact ? &exact : nullptr);
-      if (err == noErr) err = dskFulErr;
+      if (err == noErr)
+        err = dskFulErr;
+      else
+        blocks = 0;
     } else {
       blocks = 0;
     }

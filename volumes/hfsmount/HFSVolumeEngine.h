@@ -133,6 +133,8 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   void Changed() { fDirty = true; }
 
   OSErr GrowSpecialFile(HFSSpecialFile* file, UInt64 length) override;
+  // The allocator's Allocate, keeping what the format reserves.
+  OSErr TakeBlocks(UInt32 count, UInt32 near, bool contiguous, const UInt32* exact, std::vector<HFSExtent>* runs);
   OSErr OpenSpecialFile(UInt32 fileID, bool growable, HFSSpecialFile** outFile);
 
   OSErr FindRecord(const std::vector<UInt8>& key, TreePosition* position, HFSCatalogEntry* entry);

@@ -260,6 +260,30 @@ TEST_P(HFSCalls, SpaceReservedAheadAndAtAVolumePosition) {
   EXPECT_EQ(CheckVolumeTrees(image), "");
 }
 
+// The last allocation block of an HFS volume is never handed out: the
+// reference checker takes an extent that reaches it for damage.
+TEST_P(HFSCalls, AFullVolumeLeavesTheLastHFSBlockFree) {
+  const FSVolumeInfo before = VolumeInfo();
+  FSRef file = MakeFile(volume->root, u"Everything");
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  UInt64 granted = 0;
+  EXPECT_EQ(dskFulErr, FSAllocateFork(refNum, 0, fsFromStart, 0,
+                                      UInt64(before.totalBlocks) * before.blockSize, &granted));
+  FSCloseFork(refNum);
+  const UInt32 left = plus ? 0 : 1;
+  EXPECT_EQ(granted, UInt64(before.freeBlocks - left) * before.blockSize);
+  EXPECT_EQ(VolumeInfo().freeBlocks, left);
+  for (const HFSExtent& r : Runs(file)) EXPECT_LT(r.start + r.count, before.totalBlocks - left + 1);
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  if (!plus && HaveHfsutils()) {
+    Hfsutils hfs(image);
+    ASSERT_TRUE(hfs.ok());
+    EXPECT_EQ(hfs.FreeBytes(), before.blockSize);
+  }
+}
+
 TEST_P(HFSCalls, RenamingTheVolume) {
   const std::u16string name = u"Renamed";
   ASSERT_EQ(noErr, FSRenameUnicode(&volume->root, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0,
