@@ -19,6 +19,7 @@
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ OSErr HFSVolumeEngine::LoadStructures() {
     HFSForkInfo attributes;
     if (fFormat->GetSpecialFork(kHFSAttributesFileID, &attributes) &&
         OpenSpecialFile(kHFSAttributesFileID, false, &fAttributesFile) == noErr &&
-        OpenAttributesTree(&fAttributesTree, fAttributesFile, 0) != noErr)
+        HFSMountedTree::OpenAttributes(&fAttributesTree, fAttributesFile, 0) != noErr)
       fAttributesTree = nullptr;
   }
   fAllocator.Unload();
