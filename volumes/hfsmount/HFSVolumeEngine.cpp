@@ -377,13 +377,20 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   const UInt32 blockSize = fFormat->BlockSize();
   std::vector<HFSExtent> runs = file->GetRuns();
   const UInt32 have = UInt32(SumOf(runs));
-  const UInt64 wanted = (length + blockSize - 1) / blockSize;
+  // A tree file grows by whole nodes, each inside one run: readers take a
+  // node that lies across two extents for damage.
+  const ZIOBTree* tree = file == fCatalogFile ? fCatalogTree : file == fExtentsFile ? fExtentsTree
+                         : file == fAttributesFile ? fAttributesTree : nullptr;
+  const UInt32 nodeSize = tree ? tree->GetNodeSize() : 0;
+  const UInt32 perNode = nodeSize > blockSize ? nodeSize / blockSize : 1;
+  UInt64 wanted = (length + blockSize - 1) / blockSize;
+  wanted = (wanted + perNode - 1) / perNode * perNode;
   if (wanted <= have) return noErr;
   if (wanted > fFormat->TotalBlocks()) return dskFulErr;
   const UInt32 more = UInt32(wanted - have);
   UInt32 near = runs.empty() ? fFormat->NextAllocation() : runs.back().start + runs.back().count;
   std::vector<HFSExtent> added;
-  if (OSErr err = TakeBlocks(more, near, false, nullptr, &added)) return err;
+  if (OSErr err = AllocateNodes(have, more, perNode, near, &added)) return err;
   if (OSErr err = WriteBitmap(false)) return err;
   AppendRuns(&runs, added);
   const UInt32 fileID = file->GetFileID();
@@ -427,6 +434,29 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   // The header says how long the file is before its tree's header says how
   // many nodes it has.
   return WriteHeader();
+}
+
+OSErr HFSVolumeEngine::AllocateNodes(UInt32 have, UInt32 count, UInt32 perNode, UInt32 near,
+                                     std::vector<HFSExtent>* added) {
+  if (perNode <= 1) return TakeBlocks(count, near, false, nullptr, added);
+  // One run when the volume has one, else node by node, each piece taken
+  // right after the one before when that is free.
+  if (TakeBlocks(count, near, true, &near, added) == noErr) return noErr;
+  std::vector<HFSExtent> taken;
+  UInt32 end = near;
+  UInt32 piece = perNode - have % perNode;  // the rest of a node the file ends inside of
+  for (UInt32 left = count; left > 0;) {
+    piece = std::min(piece, left);
+    if (OSErr err = TakeBlocks(piece, end, true, &end, &taken)) {
+      for (const HFSExtent& r : taken) fAllocator.MarkFree(r.start, r.count);
+      return err;
+    }
+    end = taken.back().start + taken.back().count;
+    left -= piece;
+    piece = perNode;
+  }
+  added->insert(added->end(), taken.begin(), taken.end());
+  return noErr;
 }
 
 // The last allocation block of an HFS volume is never handed out. The

@@ -1,5 +1,6 @@
 // The special files' trees on volumes the suite mounted: a node a deletion
-// frees is erased.
+// frees is erased, and the catalog grows by whole nodes, each inside one
+// extent, also when 512-byte blocks meet fragmented free space.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,80 @@ TEST_F(HFSTreeFiles, ANodeADeletionFreesIsErased) {
       EXPECT_EQ(ReadersTrouble(image), "");
     }
   }
+}
+
+// The catalog file's runs in file order: the header's eight, then the
+// overflow records of file 4's data fork, read from the image's bytes.
+std::vector<HFSExtent> CatalogRuns(const std::string& image, UInt32* blockSize) {
+  std::vector<uint8_t> disk = testsupport::ReadFile(image);
+  HFSPlusVolumeHeader vh;
+  DecodeVolumeHeader(disk.data() + kHFSHeaderOffset, &vh);
+  *blockSize = vh.blockSize;
+  std::map<UInt32, std::vector<HFSExtent>> byStart;  // file block -> runs
+  for (const HFSPlusExtentDescriptor& e : vh.catalogFile.extents)
+    if (e.blockCount) byStart[0].push_back({e.startBlock, e.blockCount});
+  const std::vector<UInt8> extents = TreeFileBytes(image, false);
+  const std::vector<bool> used = NodesInUse(extents);
+  const size_t nodeSize = used.empty() ? 0 : extents.size() / used.size();
+  for (size_t n = 1; n < used.size(); ++n) {
+    const UInt8* node = extents.data() + n * nodeSize;
+    if (!used[n] || SInt8(node[kNodeKind]) != kBTLeafNode) continue;
+    for (UInt32 i = 0; i < NodeRecordCount(node); ++i) {
+      const UInt8* r = node + NodeOffset(node, UInt32(nodeSize), UInt16(i));
+      // Key: length, fork type, pad, file ID, start block; eight runs follow.
+      if (r[2] != 0 || GetBE32(r + 4) != kHFSCatalogFileID) continue;
+      for (int k = 0; k < 8; ++k)
+        if (UInt32 count = GetBE32(r + 12 + 8 * k + 4)) byStart[GetBE32(r + 8)].push_back({GetBE32(r + 12 + 8 * k), count});
+    }
+  }
+  std::vector<HFSExtent> runs;
+  for (const auto& [start, list] : byStart) runs.insert(runs.end(), list.begin(), list.end());
+  return runs;
+}
+
+UInt32 CatalogBlocks(const std::string& image) {
+  UInt32 blockSize = 0, blocks = 0;
+  for (const HFSExtent& r : CatalogRuns(image, &blockSize)) blocks += r.count;
+  return blocks;
+}
+
+TEST_F(HFSTreeFiles, CatalogGrowsByWholeNodesEachInOneExtent) {
+  const std::string image = dir / "small-blocks.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 4 << 20, "Small Blocks", 512));
+  UInt32 blockSize = 0;
+  const size_t runsBefore = CatalogRuns(image, &blockSize).size();
+  {
+    MountedImage volume(image);
+    ASSERT_TRUE(volume.ok());
+    // Free runs of 20 blocks: 2.5 catalog nodes of 4 KiB.
+    FSRef blockers = MakeFolder(volume.root, u"Blockers");
+    ASSERT_TRUE(FragmentFreeSpace(volume, blockers, 20));
+    FSRef folder = MakeFolder(volume.root, u"Names");
+    const UInt32 fragmentedAt = CatalogBlocks(image);
+    UInt32 blocks = fragmentedAt;
+    for (int i = 0; i < 2000 && blocks == fragmentedAt; ++i) {
+      MakeFile(folder, LongName(i, true));
+      ASSERT_FALSE(HasFailure());
+      if (i % 20 == 19) blocks = CatalogBlocks(image);
+    }
+    ASSERT_GT(blocks, fragmentedAt) << "the catalog grew into the fragmented space";
+  }
+  const std::vector<HFSExtent> runs = CatalogRuns(image, &blockSize);
+  ASSERT_EQ(blockSize, 512u);
+  EXPECT_GT(runs.size(), runsBefore + 4) << "growth had to take many runs";
+  const std::vector<UInt8> catalog = TreeFileBytes(image, true);
+  ASSERT_GE(catalog.size(), 512u);
+  const UInt32 nodeSize = GetBE16(catalog.data() + kHeaderRecordOffset + kHdrNodeSize);
+  ASSERT_EQ(nodeSize, 4096u);
+  UInt64 fileBlocks = 0;
+  for (const HFSExtent& r : runs) {
+    EXPECT_EQ(fileBlocks * blockSize % nodeSize, 0u) << "a run starts inside a node";
+    fileBlocks += r.count;
+  }
+  EXPECT_EQ(fileBlocks * blockSize, catalog.size());
+  EXPECT_EQ(catalog.size() % nodeSize, 0u);
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  EXPECT_EQ(ReadersTrouble(image), "");
 }
 
 }  // namespace
