@@ -14,6 +14,7 @@
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
 #include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfs/ZFSFile.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
@@ -282,6 +283,40 @@ TEST_P(HFSCalls, AFullVolumeLeavesTheLastHFSBlockFree) {
     ASSERT_TRUE(hfs.ok());
     EXPECT_EQ(hfs.FreeBytes(), before.blockSize);
   }
+}
+
+// A file store's contiguous preallocation: the space in one run, or an
+// error with nothing taken; growth from the end takes what fits.
+TEST_P(HFSCalls, ContiguousPreallocationTakesOneRunOrNothing) {
+  FSRef blockers = MakeFolder(volume->root, u"Blockers");
+  ASSERT_TRUE(FragmentFreeSpace(*volume, blockers, 40));
+  const UInt64 blockSize = VolumeInfo().blockSize;
+  UInt8 path[1024];
+  FSRef file = MakeFile(volume->root, u"In One Run");
+  ASSERT_EQ(noErr, FSRefMakePath(&file, path, sizeof path));
+  ZFSFile store(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateContiguous);
+  ASSERT_EQ(noErr, store.Open(O_RDWR));
+  const UInt32 freeBefore = VolumeInfo().freeBlocks;
+  EXPECT_EQ(dskFulErr, store.SetLength(48 * blockSize)) << "no free run is that long";
+  EXPECT_EQ(store.GetLength(), 0u);
+  EXPECT_EQ(VolumeInfo().freeBlocks, freeBefore);
+  EXPECT_TRUE(Runs(file).empty());
+  ASSERT_EQ(noErr, store.SetLength(32 * blockSize));
+  EXPECT_EQ(store.GetLength(), 32 * blockSize);
+  std::vector<HFSExtent> runs = Runs(file);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].count, 32u);
+  store.Close();
+
+  FSRef pieces = MakeFile(volume->root, u"In Pieces");
+  ASSERT_EQ(noErr, FSRefMakePath(&pieces, path, sizeof path));
+  ZFSFile spread(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateFromEnd);
+  ASSERT_EQ(noErr, spread.Open(O_RDWR));
+  ASSERT_EQ(noErr, spread.SetLength(48 * blockSize));
+  EXPECT_GT(Runs(pieces).size(), 1u);
+  spread.Close();
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
 }
 
 TEST_P(HFSCalls, RenamingTheVolume) {
