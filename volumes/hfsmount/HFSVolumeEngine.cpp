@@ -439,21 +439,21 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
 OSErr HFSVolumeEngine::AllocateNodes(UInt32 have, UInt32 count, UInt32 perNode, UInt32 near,
                                      std::vector<HFSExtent>* added) {
   if (perNode <= 1) return TakeBlocks(count, near, false, nullptr, added);
-  // One run when the volume has one, else node by node, each piece taken
-  // right after the one before when that is free.
+  // One run when the volume has one, else node by node, each node's blocks
+  // in one run, taken right after the node before when those are free.
   if (TakeBlocks(count, near, true, &near, added) == noErr) return noErr;
   std::vector<HFSExtent> taken;
   UInt32 end = near;
-  UInt32 piece = perNode - have % perNode;  // the rest of a node the file ends inside of
+  UInt32 step = perNode - have % perNode;  // the rest of a node the file ends inside of
   for (UInt32 left = count; left > 0;) {
-    piece = std::min(piece, left);
-    if (OSErr err = TakeBlocks(piece, end, true, &end, &taken)) {
+    step = std::min(step, left);
+    if (OSErr err = TakeBlocks(step, end, true, &end, &taken)) {
       for (const HFSExtent& r : taken) fAllocator.MarkFree(r.start, r.count);
       return err;
     }
     end = taken.back().start + taken.back().count;
-    left -= piece;
-    piece = perNode;
+    left -= step;
+    step = perNode;
   }
   added->insert(added->end(), taken.begin(), taken.end());
   return noErr;

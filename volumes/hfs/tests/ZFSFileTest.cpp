@@ -165,7 +165,7 @@ TEST(ZFSFile, SetLengthReservesSpace) {
   EXPECT_EQ(readOnly.SetLength(100), wrPermErr);
 
   // Mode 2 wants one run; a host file system cannot promise one, and the
-  // file keeps its length rather than growing in pieces.
+  // file keeps its length rather than growing in several runs.
   std::string contiguous = dir / "contiguous";
   testsupport::WriteFile(contiguous, std::string());
   ZFSFile inOneRun(contiguous.c_str(), ZFSFile::kDataFork, false, ZFSFile::kPreallocateContiguous);

@@ -308,13 +308,13 @@ TEST_P(HFSCalls, ContiguousPreallocationTakesOneRunOrNothing) {
   EXPECT_EQ(runs[0].count, 32u);
   store.Close();
 
-  FSRef pieces = MakeFile(volume->root, u"In Pieces");
-  ASSERT_EQ(noErr, FSRefMakePath(&pieces, path, sizeof path));
-  ZFSFile spread(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateFromEnd);
-  ASSERT_EQ(noErr, spread.Open(O_RDWR));
-  ASSERT_EQ(noErr, spread.SetLength(48 * blockSize));
-  EXPECT_GT(Runs(pieces).size(), 1u);
-  spread.Close();
+  FSRef spread = MakeFile(volume->root, u"Spread Out");
+  ASSERT_EQ(noErr, FSRefMakePath(&spread, path, sizeof path));
+  ZFSFile fromEnd(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateFromEnd);
+  ASSERT_EQ(noErr, fromEnd.Open(O_RDWR));
+  ASSERT_EQ(noErr, fromEnd.SetLength(48 * blockSize));
+  EXPECT_GT(Runs(spread).size(), 1u);
+  fromEnd.Close();
   volume->Unmount();
   EXPECT_EQ(CheckVolumeTrees(image), "");
 }
