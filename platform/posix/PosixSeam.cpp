@@ -245,7 +245,12 @@ int fcntl(int fd, int cmd, darwin::Fstore* store) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return Translated(-1);
   if (store->fst_length == 0) return 0;
-  // Linux places nothing: the space follows what the file has.
+  // Linux places nothing: the space follows what the file has, in as many
+  // runs as the file system likes, so one run cannot be promised.
+  if (store->fst_flags & darwin::kF_ALLOCATECONTIG) {
+    errno = ENOTSUP;
+    return Translated(-1);
+  }
   off_t physical = off_t(st.st_blocks) * 512;
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, physical, store->fst_length) != 0) return Translated(-1);
   store->fst_bytesalloc = store->fst_length;

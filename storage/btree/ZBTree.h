@@ -223,5 +223,8 @@ class ZBTree {
 
   OSErr DeliverRecord(TreePosition position, UInt8** outRecord, UInt32* outLength);
 
+  // Records are stored at even lengths.
+  static UInt32 EvenLength(UInt32 length) { return (length + 1) & ~UInt32(1); }
+
   Journal fJournal;
 };

@@ -265,7 +265,10 @@ OSErr ZIOBTree::Extend() {
   if (err) return err;
   const UInt64 chunks = fNodeView->GetChunkCount();
   if (chunks <= oldTotal) return kBTreeErrNoFreeNode;
-  const UInt32 newTotal = UInt32(std::min<UInt64>(chunks, wantedTotal));
+  // Every node the store gave belongs to the tree (a volume grows its files
+  // in whole allocation blocks), so that the header's count matches the
+  // file; node numbers still stop at 16 bits.
+  const UInt32 newTotal = UInt32(std::min<UInt64>(chunks, kBTreeMaxNodes));
   if ((err = IOCache()->SetIO(fNodeView))) return err;
   if ((err = ResizeHandle(fNodeMap, Size((newTotal + 7) / 8)))) return err;
   ClearBitRange(*fNodeMap, oldTotal, newTotal - oldTotal);

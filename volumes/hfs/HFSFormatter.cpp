@@ -125,15 +125,22 @@ PlanResult PlanHFSGeometry(UInt64 sectors, UInt32 fixedBlockSize, UInt32 unit, U
   // sectors hold the alternate MDB and a reserved sector.
   const UInt64 overhead = kBitmapStartSector + 2;
   if (sectors <= overhead + 1) return PlanResult::kTooSmall;
+  // Checkers take the whole volume's sectors over the sectors per block as
+  // the most blocks the volume may have: the block size comes from that
+  // count, not from the sectors left for blocks.
   UInt64 multiple = 1;
   if (fixedBlockSize == 0) {
     const UInt64 perUnit = unit / kHFSSectorSize;
-    multiple = std::max<UInt64>(1, (sectors - overhead) / (UInt64(kMaxHFSBlocks) * perUnit));
+    multiple = std::max<UInt64>(1, DivideUp(sectors, UInt64(kMaxHFSBlocks) * perUnit));
   }
   for (;; multiple++) {
     const UInt64 blockSize = fixedBlockSize ? fixedBlockSize : UInt64(unit) * multiple;
     if (blockSize > 0xFFFFFFFFull) return PlanResult::kTooManyBlocks;
     const UInt64 k = blockSize / kHFSSectorSize;
+    if (sectors / k > kMaxHFSBlocks) {
+      if (fixedBlockSize) return PlanResult::kTooManyBlocks;
+      continue;
+    }
     const UInt64 most = std::min<UInt64>(kMaxHFSBlocks, (sectors - overhead) / k);
     if (most == 0) return PlanResult::kTooSmall;
     const UInt64 bitmapSectors = DivideUp(most, kHFSSectorSize * 8);
@@ -343,8 +350,9 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   extentsSettings.btreeType = kHFSBTreeType;
   const HFSTreeFile extentsFile(extentsSettings);
 
-  // The record layout the suite's attribute code writes.
-  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(ZAttributesRecord::kEarlyLayout), false);
+  // The layout current systems write and their checkers expect: keys of
+  // at most 266 bytes, names in binary order, key compare type 0.
+  TSharedRef<ZBTreeRecord> attributesKeys(ZAttributesRecord::GetShared(ZAttributesRecord::kLaterLayout), false);
   HFSTreeFile::Settings attributesSettings;
   attributesSettings.descriptor = attributesKeys;
   attributesSettings.nodeSize = kAttributesNodeSize;

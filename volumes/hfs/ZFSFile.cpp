@@ -255,8 +255,13 @@ OSErr ZFSFile::SetLength(UInt64 length) {
     // set (volumes the suite mounts honour it where the blocks are free);
     // otherwise the space follows what the file has.
     int reserved;
+    const bool contiguous = fPreallocationMode == kPreallocateContiguous;
     if (fPreallocationMode == kPreallocateAtPosition && fPreallocationPosition != 0 && allocated == 0) {
       darwin::Fstore store{0, darwin::kF_VOLPOSMODE, off_t(fPreallocationPosition), off_t(length), 0};
+      reserved = seam::fcntl(fd, darwin::kF_PREALLOCATE, &store);
+    } else if (contiguous) {
+      // In one run from the file's physical end, or not at all.
+      darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_PEOFPOSMODE, 0, off_t(length - allocated), 0};
       reserved = seam::fcntl(fd, darwin::kF_PREALLOCATE, &store);
     } else {
       reserved = seam::preallocate(fd, 0, off_t(length));
@@ -265,7 +270,9 @@ OSErr ZFSFile::SetLength(UInt64 length) {
       UInt64 now = 0;
       if (OSErr err = AllocatedBytes(fd, &now)) return err;
       if (fAllocateWhole && now > length) length = now;
-    } else if (errno != darwin::kENOTSUP) {
+    } else if (errno != darwin::kENOTSUP || contiguous) {
+      // A volume that cannot give one run says so (ENOSPC, or ENOTSUP
+      // where it cannot promise one); the file keeps its length.
       return ErrnoToOSErr(errno);
     }
     // A file system without reservations keeps the length asked for.

@@ -11,7 +11,9 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentListRef.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/io/ZIO.h"
+#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
 
@@ -166,11 +168,14 @@ void HFSPlusVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
 // --- Catalog --------------------------------------------------------------------
 
 OSErr HFSPlusVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
-  return OpenLargeCatalogTree(outTree, file, kCatalogCacheClass);
+  return HFSMountedTree::Open(
+      outTree, file, []() -> ZBTreeRecord* { return ZLargeCatalogRecord::GetShared(); }, kCatalogCacheClass,
+      kVolumeTreeGrowth);
 }
 
 OSErr HFSPlusVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const {
-  return OpenLargeExtentsTree(outTree, file, 0);
+  return HFSMountedTree::Open(
+      outTree, file, []() -> ZBTreeRecord* { return ZLargeExtentsRecord::GetShared(); }, 0, kVolumeTreeGrowth);
 }
 
 OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {

@@ -10,9 +10,11 @@
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZSmallExtentListRef.h"
 #include "storage/io/ZIO.h"
+#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
 
@@ -175,11 +177,14 @@ void HFSStandardVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
 // --- Catalog --------------------------------------------------------------------
 
 OSErr HFSStandardVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
-  return OpenSmallCatalogTree(outTree, file, kCatalogCacheClass);
+  return HFSMountedTree::Open(
+      outTree, file, []() -> ZBTreeRecord* { return ZCatalogRecord::GetShared(); }, kCatalogCacheClass,
+      kVolumeTreeGrowth);
 }
 
 OSErr HFSStandardVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const {
-  return OpenSmallExtentsTree(outTree, file, 0);
+  return HFSMountedTree::Open(
+      outTree, file, []() -> ZBTreeRecord* { return ZExtentsRecord::GetShared(); }, 0, kVolumeTreeGrowth);
 }
 
 OSErr HFSStandardVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {

@@ -20,6 +20,7 @@
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/HFSHeaderCheck.h"
+#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ OSErr HFSVolumeEngine::LoadStructures() {
     HFSForkInfo attributes;
     if (fFormat->GetSpecialFork(kHFSAttributesFileID, &attributes) &&
         OpenSpecialFile(kHFSAttributesFileID, false, &fAttributesFile) == noErr &&
-        OpenAttributesTree(&fAttributesTree, fAttributesFile, 0) != noErr)
+        HFSMountedTree::OpenAttributes(&fAttributesTree, fAttributesFile, 0) != noErr)
       fAttributesTree = nullptr;
   }
   fAllocator.Unload();
@@ -430,13 +431,20 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   const UInt32 blockSize = fFormat->BlockSize();
   std::vector<HFSExtent> runs = file->GetRuns();
   const UInt32 have = UInt32(SumOf(runs));
-  const UInt64 wanted = (length + blockSize - 1) / blockSize;
+  // A tree file grows by whole nodes, each inside one run: readers take a
+  // node that lies across two extents for damage.
+  const ZIOBTree* tree = file == fCatalogFile ? fCatalogTree : file == fExtentsFile ? fExtentsTree
+                         : file == fAttributesFile ? fAttributesTree : nullptr;
+  const UInt32 nodeSize = tree ? tree->GetNodeSize() : 0;
+  const UInt32 perNode = nodeSize > blockSize ? nodeSize / blockSize : 1;
+  UInt64 wanted = (length + blockSize - 1) / blockSize;
+  wanted = (wanted + perNode - 1) / perNode * perNode;
   if (wanted <= have) return noErr;
   if (wanted > fFormat->TotalBlocks()) return dskFulErr;
   const UInt32 more = UInt32(wanted - have);
   UInt32 near = runs.empty() ? fFormat->NextAllocation() : runs.back().start + runs.back().count;
   std::vector<HFSExtent> added;
-  if (OSErr err = fAllocator.Allocate(more, near, false, nullptr, &added)) return err;
+  if (OSErr err = AllocateNodes(have, more, perNode, near, &added)) return err;
   if (OSErr err = WriteBitmap(false)) return err;
   AppendRuns(&runs, added);
   const UInt32 fileID = file->GetFileID();
@@ -480,6 +488,42 @@ OSErr HFSVolumeEngine::GrowSpecialFile(HFSSpecialFile* file, UInt64 length) {
   // The header says how long the file is before its tree's header says how
   // many nodes it has.
   return WriteHeader();
+}
+
+OSErr HFSVolumeEngine::AllocateNodes(UInt32 have, UInt32 count, UInt32 perNode, UInt32 near,
+                                     std::vector<HFSExtent>* added) {
+  if (perNode <= 1) return TakeBlocks(count, near, false, nullptr, added);
+  // One run when the volume has one, else node by node, each node's blocks
+  // in one run, taken right after the node before when those are free.
+  if (TakeBlocks(count, near, true, &near, added) == noErr) return noErr;
+  std::vector<HFSExtent> taken;
+  UInt32 end = near;
+  UInt32 step = perNode - have % perNode;  // the rest of a node the file ends inside of
+  for (UInt32 left = count; left > 0;) {
+    step = std::min(step, left);
+    if (OSErr err = TakeBlocks(step, end, true, &end, &taken)) {
+      for (const HFSExtent& r : taken) fAllocator.MarkFree(r.start, r.count);
+      return err;
+    }
+    end = taken.back().start + taken.back().count;
+    left -= step;
+    step = perNode;
+  }
+  added->insert(added->end(), taken.begin(), taken.end());
+  return noErr;
+}
+
+// The last allocation block of an HFS volume is never handed out. The
+// published format does not reserve it, but the reference checker takes an
+// extent that reaches it for damage; files of other writers may hold it.
+OSErr HFSVolumeEngine::TakeBlocks(UInt32 count, UInt32 near, bool contiguous, const UInt32* exact,
+                                  std::vector<HFSExtent>* runs) {
+  const UInt32 total = fAllocator.TotalBlocks();
+  const bool hold = !fFormat->IsPlus() && total > 0 && !fAllocator.IsUsed(total - 1);
+  if (hold) fAllocator.MarkUsed(total - 1, 1);
+  OSErr err = fAllocator.Allocate(count, near, contiguous, exact, runs);
+  if (hold) fAllocator.MarkFree(total - 1, 1);
+  return err;
 }
 
 // --- Catalog records -------------------------------------------------------------------
@@ -917,7 +961,7 @@ OSErr HFSVolumeEngine::Extend(HFSCatalogEntry* e, size_t fork, std::vector<HFSEx
   if (OSErr err = EnsureBitmap()) return err;
   UInt32 near = runs->empty() ? fFormat->NextAllocation() : runs->back().start + runs->back().count;
   std::vector<HFSExtent> added;
-  if (OSErr err = fAllocator.Allocate(blocks, near, contiguous, exact, &added)) return err;
+  if (OSErr err = TakeBlocks(blocks, near, contiguous, exact, &added)) return err;
   if (OSErr err = WriteBitmap(false)) {
     for (const HFSExtent& r : added) fAllocator.MarkFree(r.start, r.count);
     return err;
@@ -1085,10 +1129,14 @@ OSErr HFSVolumeEngine::AllocateFork(UInt32 nodeID, size_t fork, UInt64 bytes, bo
   if (err == dskFulErr && !allOrNothing && !contiguous) {
     // What the volume still has.
     UInt32 free = fAllocator.CountFree();
+    if (!fFormat->IsPlus() && free > 0 && !fAllocator.IsUsed(fAllocator.TotalBlocks() - 1)) free--;
     if (free > 0 && free < blocks) {
       blocks = free;
       err = Extend(&e, fork, &runs, blocks, false, haveExact ? &exact : nullptr);
-      if (err == noErr) err = dskFulErr;
+      if (err == noErr)
+        err = dskFulErr;
+      else
+        blocks = 0;
     } else {
       blocks = 0;
     }

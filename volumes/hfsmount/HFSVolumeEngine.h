@@ -139,6 +139,11 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   void Changed() { fDirty = true; }
 
   OSErr GrowSpecialFile(HFSSpecialFile* file, UInt64 length) override;
+  // `count` blocks for a tree file of `have` blocks whose nodes are
+  // `perNode` blocks long: every node inside one run.
+  OSErr AllocateNodes(UInt32 have, UInt32 count, UInt32 perNode, UInt32 near, std::vector<HFSExtent>* added);
+  // The allocator's Allocate, keeping what the format reserves.
+  OSErr TakeBlocks(UInt32 count, UInt32 near, bool contiguous, const UInt32* exact, std::vector<HFSExtent>* runs);
   OSErr OpenSpecialFile(UInt32 fileID, bool growable, HFSSpecialFile** outFile);
 
   OSErr FindRecord(const std::vector<UInt8>& key, TreePosition* position, HFSCatalogEntry* entry);

@@ -190,6 +190,14 @@ TEST(PosixRoute, LinuxFilesReserveFromTheirPhysicalEnd) {
   EXPECT_GE(st.st_blocks * 512, 1 << 20);
   EXPECT_EQ(seam::fcntl(fd, darwin::kF_GETLK, &store), -1);
   EXPECT_EQ(errno, darwin::kEINVAL);
+  // One run is more than Linux can promise: refused, nothing reserved.
+  darwin::Fstore contiguous{darwin::kF_ALLOCATECONTIG, darwin::kF_PEOFPOSMODE, 0, 4 << 20, 0};
+  EXPECT_EQ(seam::fcntl(fd, darwin::kF_PREALLOCATE, &contiguous), -1);
+  EXPECT_EQ(errno, darwin::kENOTSUP);
+  EXPECT_EQ(contiguous.fst_bytesalloc, 0);
+  struct stat after;
+  ASSERT_EQ(::fstat(fd, &after), 0);
+  EXPECT_EQ(after.st_blocks, st.st_blocks);
   ::close(fd);
 }
 

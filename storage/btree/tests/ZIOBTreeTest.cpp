@@ -20,6 +20,7 @@
 #include "storage/btree/tests/TreeFiles.h"
 #include "storage/cache/ZCache.h"
 #include "storage/cache/ZCacheFlushAttachment.h"
+#include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZChunkedIO.h"
 #include "storage/io/ZMemoryIO.h"
 #include "storage/io/ZMultiRangeIO.h"
@@ -355,6 +356,30 @@ TEST_F(IOTreeTest, StoresThatCannotGrow) {
   EXPECT_EQ(err, kBTreeErrNoFreeNode);
   EXPECT_TRUE(CheckTreeInvariants(*tree));
   EXPECT_EQ(tree->GetHeader().leafRecords, n - 1);
+}
+
+// A file that grows in whole allocation blocks of three nodes, as a
+// volume with 1536-byte blocks grows a tree of 512-byte nodes.
+class BlockRoundingStore : public ZBSDFileIO {
+ public:
+  explicit BlockRoundingStore(int fd) : ZBSDFileIO(fd, true) {}
+  OSErr SetLength(UInt64 length) override { return ZBSDFileIO::SetLength((length + 1535) / 1536 * 1536); }
+};
+
+TEST_F(IOTreeTest, GrowthTakesEveryNodeTheStoreGave) {
+  const std::string path = Fresh(512, 18);
+  ZIORef file(new BlockRoundingStore(::open(path.c_str(), O_RDWR)), false);
+  ZIOBTree* raw;
+  ASSERT_EQ(ZIOBTree::Create(&raw, file.Get(), keys, 0, 32), noErr);
+  std::unique_ptr<ZIOBTree> tree(raw);
+  ASSERT_EQ(tree->Extend(), noErr);
+  EXPECT_EQ(FileLength(path), 51u * 512) << "18 + 32 nodes, rounded up to whole blocks";
+  EXPECT_EQ(tree->GetHeader().totalNodes, 51u);
+  EXPECT_EQ(tree->GetHeader().freeNodes, 50u);
+  InsertNumbers(tree.get(), 0, 300, 100);
+  ASSERT_EQ(tree->Flush(), noErr);
+  EXPECT_TRUE(CheckTreeInvariants(*tree));
+  EXPECT_EQ(tree->Verify(nullptr), noErr) << "the header's total nodes match the file";
 }
 
 TEST_F(IOTreeTest, MakeEmptyKeepsTheMapNodes) {

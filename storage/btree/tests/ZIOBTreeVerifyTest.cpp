@@ -402,4 +402,44 @@ TEST_F(SmallTrees, RootAloneOnItsLevel) {
   EXPECT_EQ(t->Verify(nullptr), kBTreeErrBadRoot);
 }
 
+// The root's level split without a new root: every other rule holds (each
+// index record names the next child with its first key, links, map and
+// counts agree), yet no search reaches the records under the sibling.
+TEST_F(SmallTrees, RootLevelSplitWithoutANewRoot) {
+  const std::string path = Build(60);
+  UInt32 root = 0, sibling = 0;
+  Damage(path, [&](TreeBytes& t) {
+    const BTreeHeaderRecord h = t.Header();
+    ASSERT_EQ(h.treeDepth, 2);
+    root = h.rootNode;
+    sibling = t.FreeNode();
+    UInt8* r = t.Node(root);
+    UInt8* s = t.Node(sibling);
+    const UInt16 count = NodeRecordCount(r), keep = UInt16(count / 2);
+    const UInt32 from = NodeOffset(r, t.nodeSize, keep), end = NodeOffset(r, t.nodeSize, count);
+    std::fill(s, s + t.nodeSize, 0);
+    std::copy(r + from, r + end, s + kNodeDescriptorSize);
+    SetNodeKind(s, kBTIndexNode);
+    SetNodeHeight(s, 2);
+    SetNodeRecordCount(s, UInt16(count - keep));
+    for (UInt32 i = 0; i <= UInt32(count - keep); i++)
+      SetNodeOffset(s, t.nodeSize, i, UInt16(NodeOffset(r, t.nodeSize, keep + i) - from + kNodeDescriptorSize));
+    SetNodeRecordCount(r, keep);
+    SetNodeForwardLink(r, BTreeNodeNumber(UInt16(sibling)));
+    SetNodeBackwardLink(s, BTreeNodeNumber(UInt16(root)));
+    t.SetMapBit(sibling, true);
+    PutBE32(t.HeaderRecord() + kHdrFreeNodes, h.freeNodes - 1);
+  });
+  auto tree = Open(path);
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+  ASSERT_EQ(tree->problems.size(), 1u) << tree->Text();
+  EXPECT_EQ(tree->FirstFailure(), kBTreeErrBadRoot);
+  EXPECT_EQ(tree->problems[0].node, root);
+
+  FileTree plain(path, factory.Descriptor(), 0, 0, false);
+  const Bytes first = HfsPlusExtentsRecord(0, 100, 0), last = HfsPlusExtentsRecord(0, 159, 0);
+  EXPECT_EQ(plain->Search(first.data(), nullptr, nullptr, nullptr), noErr);
+  EXPECT_EQ(plain->Search(last.data(), nullptr, nullptr, nullptr), kBTreeErrNotFound) << "out of every search's reach";
+}
+
 }  // namespace

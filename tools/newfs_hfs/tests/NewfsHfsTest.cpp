@@ -134,6 +134,15 @@ TEST(NewfsHfs, ImageFiles) {
     EXPECT_EQ(HFSUtilsName(image), "\"Wrapped\"");
   }
 
+  // HFS at exactly 32 MiB: the whole volume's 65,536 sectors need blocks
+  // of two sectors.
+  r = testsupport::Run({kNewfs, "-h", "-v", "Boundary", "-s", "32m", dir / "boundary.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("blocks of 1024 bytes"), std::string::npos) << r.out;
+  if (testsupport::HaveProgram("hmount")) {
+    EXPECT_EQ(HFSUtilsName(dir / "boundary.img"), "\"Boundary\"");
+  }
+
   // A smaller -s formats the front of the file and leaves its length.
   r = testsupport::Run({kNewfs, "-h", "-v", "Front", "-s", "4m", image});
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -8,10 +8,13 @@
 
 #include "platform/disks/DiskNamespace.h"
 #include "platform/resources/ResourceForkFormat.h"
+#include "platform/toolbox/BigEndian.h"
+#include "storage/btree/BTreeFormat.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
 
@@ -46,6 +49,20 @@ TEST(SampleDisk, TwoVolumesFilledThroughTheFileManager) {
     SCOPED_TRACE(v.name);
     std::string part = PartitionImage(image, v, dir / (v.hfsPlus ? "plus.img" : "hfs.img"));
     EXPECT_EQ(hfstest::CheckVolumeTrees(part), "");
+    EXPECT_EQ(hfstest::FreeNodesNotErased(hfstest::TreeFileBytes(part, true)), std::vector<UInt32>());
+    if (v.hfsPlus) {
+      // The attributes tree in the layout current systems write.
+      std::vector<uint8_t> bytes = testsupport::ReadFile(part);
+      HFSPlusVolumeHeader vh;
+      DecodeVolumeHeader(bytes.data() + kHFSHeaderOffset, &vh);
+      const UInt8* header = bytes.data() + UInt64(vh.attributesFile.extents[0].startBlock) * vh.blockSize;
+      EXPECT_EQ(GetBE16(header + kHeaderRecordOffset + kHdrMaxKeyLength), 266);
+      EXPECT_EQ(GetBE32(header + kHeaderRecordOffset + kHdrAttributes), UInt32(kBTBigKeysMask | kBTVariableIndexKeysMask));
+      if (testsupport::HaveProgram("fshfsinfo")) {
+        testsupport::RunResult info = testsupport::Run({"fshfsinfo", "-H", part});
+        EXPECT_EQ(info.exitCode, 0) << info.err;
+      }
+    }
     std::map<std::string, hfstest::SeenItem> seen = hfstest::ReadersView(part, v.hfsPlus, "");
     // The readers' paths in the maker's form: ':' before each name, folders ending with ':'.
     std::set<std::string> listed, made(v.items.begin(), v.items.end());

@@ -127,8 +127,19 @@ void ExpectSoundHFSPlus(const std::string& image, UInt64 volumeOffset, UInt64 vo
   LoadedTree attributes = LoadTree(attributesBytes, OpenAttributesTree);
   ASSERT_EQ(attributes.error, noErr);
   EXPECT_TRUE(TreeIsSound(*attributes.tree));
-  // The layout the suite's attribute code writes.
-  EXPECT_TRUE(IsAttributesTreeWritable(attributes.tree.get()));
+  // The layout current systems write (the Mac OS X volume's header has the
+  // same fields): 266-byte keys, big and variable index keys, names in
+  // binary order under key compare type 0.
+  const TreeHeaderBytes attributesHeader = ReadTreeHeaderBytes(attributesBytes);
+  EXPECT_EQ(attributesHeader.maxKeyLength, ZAttributesRecord::kLaterMaxKeyLength);
+  EXPECT_EQ(attributesHeader.attributes, UInt32(kBTBigKeysMask | kBTVariableIndexKeysMask));
+  EXPECT_EQ(attributesHeader.keyCompareType, 0);
+  EXPECT_EQ(attributesHeader.btreeType, kHFSBTreeType);
+  EXPECT_EQ(attributesHeader.clumpSize, vh.attributesFile.clumpSize);
+  const auto* layout = dynamic_cast<const ZAttributesRecord*>(attributes.tree->GetRecordDescriptor());
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->GetLayout(), ZAttributesRecord::kLaterLayout);
+  EXPECT_FALSE(IsAttributesTreeWritable(attributes.tree.get())) << "the early layout's writer leaves it alone";
 
   // sleuthkit.
   const std::string sectorOffset = std::to_string(volumeOffset / 512);
@@ -343,7 +354,12 @@ TEST(HFSFormatter, HFSVolumesOfSeveralSizesAreAcceptedByHFSUtils) {
       {"floppy", 800 * 1024, 0, "Floppy", 512},
       {"twenty MiB", 20 * kMiB, 0, "Old \"Disk\" / Two", 512},
       {"given block size", 10 * kMiB, 4096, "Four K", 4096},
-      {"largest", HFSFormatter::kMaxHFSBytes, 0, "Largest", 32768},
+      // At each power of two from 32 MiB on, the whole volume's sectors
+      // over 65,535 need the next multiple of 512.
+      {"32 MiB", 32 * kMiB, 0, "Thirty-two", 1024},
+      {"64 MiB", 64 * kMiB, 0, "Sixty-four", 1536},
+      {"one GiB", 1ull << 30, 0, "Gigabyte", 16896},
+      {"largest", HFSFormatter::kMaxHFSBytes, 0, "Largest", 33280},
       {"27-byte name", 3 * kMiB, 0, "abcdefghijklmnopqrstuvwxyz0", 512},
   };
   testsupport::TempDir dir;
@@ -360,6 +376,7 @@ TEST(HFSFormatter, HFSVolumesOfSeveralSizesAreAcceptedByHFSUtils) {
     ASSERT_EQ(FormatImage(image, options, 0, c.bytes, &r, &problem), noErr) << problem;
     EXPECT_EQ(r.blockSize, c.expectedBlockSize);
     EXPECT_LE(r.totalBlocks, 65535u);
+    EXPECT_LE(c.bytes / r.blockSize, 65535u) << "the whole volume counted in blocks";
     ExpectSoundHFS(image, c.name, r, true);
   }
 }
@@ -451,6 +468,7 @@ TEST(HFSFormatter, RefusalsLeaveTheImageUntouched) {
       {"HFS beyond 2 GiB", HFSVolumeKind::kHFS, HFSFormatter::kMaxHFSBytes + 512, "Big", 0, dskFulErr},
       {"HFS block size not a multiple of 512", HFSVolumeKind::kHFS, 4 * kMiB, "B", 1000, paramErr},
       {"HFS too many blocks", HFSVolumeKind::kHFS, 64 * kMiB, "B", 512, paramErr},
+      {"HFS whole volume of 65,536 blocks", HFSVolumeKind::kHFS, 32 * kMiB, "B", 512, paramErr},
       {"HFS Plus block size not a power of two", HFSVolumeKind::kHFSPlus, 4 * kMiB, "B", 3072, paramErr},
       {"HFS Plus too small", HFSVolumeKind::kHFSPlus, 64 * 1024, "Small", 0, dskFulErr},
       {"HFS too small", HFSVolumeKind::kHFS, 4096, "Small", 0, dskFulErr},

@@ -163,6 +163,16 @@ TEST(ZFSFile, SetLengthReservesSpace) {
   ZFSFile readOnly(path.c_str(), ZFSFile::kDataFork, true, 0);
   ASSERT_EQ(readOnly.Open(0), noErr);
   EXPECT_EQ(readOnly.SetLength(100), wrPermErr);
+
+  // Mode 2 wants one run; a host file system cannot promise one, and the
+  // file keeps its length rather than growing in several runs.
+  std::string contiguous = dir / "contiguous";
+  testsupport::WriteFile(contiguous, std::string());
+  ZFSFile inOneRun(contiguous.c_str(), ZFSFile::kDataFork, false, ZFSFile::kPreallocateContiguous);
+  ASSERT_EQ(inOneRun.Open(kReadWrite), noErr);
+  EXPECT_EQ(inOneRun.SetLength(1 << 20), paramErr);
+  EXPECT_EQ(inOneRun.GetLength(), 0u);
+  EXPECT_EQ(Allocated(contiguous), 0u);
 }
 
 TEST(ZBSDDirectoryFile, OnlyTheThreeSpecialFiles) {

@@ -14,6 +14,7 @@
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
 #include "volumes/hfs/HFSFormat.h"
+#include "volumes/hfs/ZFSFile.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
@@ -256,6 +257,64 @@ TEST_P(HFSCalls, SpaceReservedAheadAndAtAVolumePosition) {
   EXPECT_EQ(Runs(placed)[0].start, placedRuns[0].start);
   seam::close(fd);
   seam::close(fd2);
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+// The last allocation block of an HFS volume is never handed out: the
+// reference checker takes an extent that reaches it for damage.
+TEST_P(HFSCalls, AFullVolumeLeavesTheLastHFSBlockFree) {
+  const FSVolumeInfo before = VolumeInfo();
+  FSRef file = MakeFile(volume->root, u"Everything");
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum));
+  UInt64 granted = 0;
+  EXPECT_EQ(dskFulErr, FSAllocateFork(refNum, 0, fsFromStart, 0,
+                                      UInt64(before.totalBlocks) * before.blockSize, &granted));
+  FSCloseFork(refNum);
+  const UInt32 left = plus ? 0 : 1;
+  EXPECT_EQ(granted, UInt64(before.freeBlocks - left) * before.blockSize);
+  EXPECT_EQ(VolumeInfo().freeBlocks, left);
+  for (const HFSExtent& r : Runs(file)) EXPECT_LT(r.start + r.count, before.totalBlocks - left + 1);
+  volume->Unmount();
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+  if (!plus && HaveHfsutils()) {
+    Hfsutils hfs(image);
+    ASSERT_TRUE(hfs.ok());
+    EXPECT_EQ(hfs.FreeBytes(), before.blockSize);
+  }
+}
+
+// A file store's contiguous preallocation: the space in one run, or an
+// error with nothing taken; growth from the end takes what fits.
+TEST_P(HFSCalls, ContiguousPreallocationTakesOneRunOrNothing) {
+  FSRef blockers = MakeFolder(volume->root, u"Blockers");
+  ASSERT_TRUE(FragmentFreeSpace(*volume, blockers, 40));
+  const UInt64 blockSize = VolumeInfo().blockSize;
+  UInt8 path[1024];
+  FSRef file = MakeFile(volume->root, u"In One Run");
+  ASSERT_EQ(noErr, FSRefMakePath(&file, path, sizeof path));
+  ZFSFile store(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateContiguous);
+  ASSERT_EQ(noErr, store.Open(O_RDWR));
+  const UInt32 freeBefore = VolumeInfo().freeBlocks;
+  EXPECT_EQ(dskFulErr, store.SetLength(48 * blockSize)) << "no free run is that long";
+  EXPECT_EQ(store.GetLength(), 0u);
+  EXPECT_EQ(VolumeInfo().freeBlocks, freeBefore);
+  EXPECT_TRUE(Runs(file).empty());
+  ASSERT_EQ(noErr, store.SetLength(32 * blockSize));
+  EXPECT_EQ(store.GetLength(), 32 * blockSize);
+  std::vector<HFSExtent> runs = Runs(file);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].count, 32u);
+  store.Close();
+
+  FSRef spread = MakeFile(volume->root, u"Spread Out");
+  ASSERT_EQ(noErr, FSRefMakePath(&spread, path, sizeof path));
+  ZFSFile fromEnd(reinterpret_cast<char*>(path), ZFSFile::kDataFork, false, ZFSFile::kPreallocateFromEnd);
+  ASSERT_EQ(noErr, fromEnd.Open(O_RDWR));
+  ASSERT_EQ(noErr, fromEnd.SetLength(48 * blockSize));
+  EXPECT_GT(Runs(spread).size(), 1u);
+  fromEnd.Close();
   volume->Unmount();
   EXPECT_EQ(CheckVolumeTrees(image), "");
 }

@@ -50,6 +50,8 @@ TEST_P(ModelRun, VolumeFollowsTheModelAndReadersAgree) {
     RecordProperty("folders", int(model->Folders()));
   }
   EXPECT_EQ(CheckVolumeTrees(image), "");
+  EXPECT_EQ(FreeNodesNotErased(TreeFileBytes(image, true)), std::vector<UInt32>()) << "catalog";
+  EXPECT_EQ(FreeNodesNotErased(TreeFileBytes(image, false)), std::vector<UInt32>()) << "extents";
   ExpectReadersAgree(image, *model, reserved, 20);
   // The run reached what it is for: a catalog grown past its first size
   // and deeper, forks in more runs than their records hold.

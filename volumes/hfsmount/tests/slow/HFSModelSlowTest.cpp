@@ -45,6 +45,8 @@ TEST_P(SlowModelRun, VolumeFollowsTheModelAndReadersAgree) {
     }
   }
   EXPECT_EQ(CheckVolumeTrees(image), "");
+  EXPECT_EQ(FreeNodesNotErased(TreeFileBytes(image, true)), std::vector<UInt32>()) << "catalog";
+  EXPECT_EQ(FreeNodesNotErased(TreeFileBytes(image, false)), std::vector<UInt32>()) << "extents";
   ExpectReadersAgree(image, *model, reserved);
 }
 

@@ -55,6 +55,7 @@ bool ReadVolumeFacts(const std::string& image, VolumeFacts* f) {
     HFSPlusVolumeHeader vh;
     DecodeVolumeHeader(h.data(), &vh);
     f->plus = true;
+    f->volumeOffset = base;
     f->blockSize = vh.blockSize;
     f->totalBlocks = vh.totalBlocks;
     f->freeBlocks = vh.freeBlocks;
@@ -125,6 +126,12 @@ void ExpectReadersAgree(const std::string& image, const VolumeModel& model, UInt
 
   std::map<std::string, const VolumeModel::Node*> expected = model.Paths(f.plus ? '/' : ':');
   if (f.plus) {
+    // libfshfs walks the whole catalog (and refuses a node across two extents).
+    if (testsupport::HaveProgram("fshfsinfo")) {
+      testsupport::RunResult info =
+          testsupport::Run({"fshfsinfo", "-H", "-o", std::to_string(f.volumeOffset), image});
+      EXPECT_EQ(info.exitCode, 0) << "fshfsinfo: " << info.err;
+    }
     if (!HaveSleuthkit()) return;
     EXPECT_EQ(BlklsFree(image), f.freeInBitmap) << "blkls against the bitmap";
     EXPECT_EQ(FsstatFreeBlocks(image), f.freeBlocks) << "fsstat against the header";

@@ -12,6 +12,7 @@ namespace hfstest {
 // The header's counts and the bitmap, read from an image.
 struct VolumeFacts {
   bool plus = false;
+  UInt64 volumeOffset = 0;  // of an HFS Plus volume inside a wrapper
   UInt32 blockSize = 0;
   UInt32 totalBlocks = 0;
   UInt32 freeBlocks = 0;  // as the header says

@@ -8,9 +8,12 @@
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/SpecNames.h"
+#include "platform/posix/DarwinFiles.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/BigEndian.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
+#include "volumes/hfs/HFSFormat.h"
 
 namespace hfstest {
 
@@ -144,6 +147,34 @@ std::string ReadFork(const FSRef& file, bool resource) {
   FSCloseFork(refNum);
   bytes.resize(done);
   return bytes;
+}
+
+bool FragmentFreeSpace(const MountedImage& volume, const FSRef& folder, UInt32 longest) {
+  FSVolumeInfo info{};
+  if (FSGetVolumeInfo(volume.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr) != noErr)
+    return false;
+  // Reservation positions count bytes from the volume's start; HFS
+  // allocation blocks begin a few sectors in.
+  UInt64 allocationStart = 0;
+  if (info.signature == kHFSSigWord) {
+    std::vector<uint8_t> mdb = testsupport::ReadFile(volume.image);
+    if (mdb.size() < 1024 + 512) return false;
+    allocationStart = UInt64(GetBE16(mdb.data() + 1024 + kMDBAlBlSt)) * 512;
+  }
+  UInt32 made = 0;
+  for (UInt64 block = longest; block < info.totalBlocks; block += UInt64(longest) + 1) {
+    FSRef blocker = MakeFile(folder, U("Blocker " + std::to_string(++made)));
+    UInt8 path[1024];
+    if (FSRefMakePath(&blocker, path, sizeof path) != noErr) return false;
+    int fd = seam::open(reinterpret_cast<char*>(path), O_RDWR);
+    if (fd < 0) return false;
+    darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_VOLPOSMODE,
+                         int64_t(allocationStart + block * info.blockSize), int64_t(info.blockSize), 0};
+    const bool reserved = seam::fcntl(fd, darwin::kF_PREALLOCATE, &store) == 0;
+    seam::close(fd);
+    if (!reserved) return false;
+  }
+  return true;
 }
 
 // ---- independent readers ----------------------------------------------------

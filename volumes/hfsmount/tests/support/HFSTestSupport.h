@@ -97,6 +97,12 @@ FSRef MakeFile(const FSRef& parent, const std::u16string& name, const std::strin
 void WriteFork(const FSRef& file, bool resource, const std::string& bytes, UInt64 at = 0);
 std::string ReadFork(const FSRef& file, bool resource);
 
+// Breaks the mounted volume's free space into runs of at most `longest`
+// blocks: an empty file in `folder` ("Blocker N") reserves every
+// (longest + 1)th allocation block through the seam. False when a
+// reservation failed.
+bool FragmentFreeSpace(const MountedImage& volume, const FSRef& folder, UInt32 longest);
+
 // ---- independent readers ----------------------------------------------------
 
 bool HaveSleuthkit();

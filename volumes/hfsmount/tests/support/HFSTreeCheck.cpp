@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
+#include "foundation/BitMaps.h"
+#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
 #include "storage/btree/ZIOBTree.h"
@@ -70,6 +73,59 @@ std::string CheckVolumeTrees(const std::string& image) {
   report += Check("extents", extents, plus ? static_cast<ZBTreeRecord*>(ZLargeExtentsRecord::GetShared())
                                            : static_cast<ZBTreeRecord*>(ZExtentsRecord::GetShared()));
   return report;
+}
+
+std::vector<UInt8> TreeFileBytes(const std::string& image, bool catalog) {
+  int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  ZVolumeRef volume(ZMacFsVolume::CreateForIO(store, true));
+  auto* model = dynamic_cast<ZMacFsVolume*>(volume.Get());
+  if (!model) return {};
+  ZIO* file = nullptr;
+  OSErr err = catalog ? model->OpenCatalogFile(&file, false) : model->OpenExtentsFile(&file, false, true);
+  if (err) return {};
+  ZIORef held(file, false);
+  std::vector<UInt8> bytes(size_t(file->GetLength()));
+  UInt32 moved = 0;
+  if (file->ReadAt(bytes.data(), 0, UInt32(bytes.size()), &moved) || moved != bytes.size()) return {};
+  return bytes;
+}
+
+std::vector<bool> NodesInUse(const std::vector<UInt8>& file) {
+  if (file.size() < 512) return {};
+  const UInt8* header = file.data() + kHeaderRecordOffset;
+  const UInt32 nodeSize = GetBE16(header + kHdrNodeSize);
+  if (!IsValidNodeSize(nodeSize) || file.size() < nodeSize) return {};
+  const UInt32 total = UInt32(file.size() / nodeSize);
+  std::vector<bool> used(total, false);
+  // The header's map record, then each map node's, in the chain's order.
+  const UInt8* map = file.data() + kHeaderMapOffset;
+  UInt32 bits = HeaderMapBits(nodeSize), first = 0;
+  UInt32 next = NodeForwardLink(file.data());
+  for (UInt32 hops = 0;; ++hops) {
+    for (UInt32 b = 0; b < bits && first + b < total; ++b) used[first + b] = TestBit(map, b);
+    first += bits;
+    if (next == 0 || next >= total || hops > total) break;
+    const UInt8* node = file.data() + size_t(next) * nodeSize;
+    map = node + kMapNodeMapOffset;
+    bits = MapNodeBits(nodeSize);
+    next = NodeForwardLink(node);
+  }
+  return used;
+}
+
+std::vector<UInt32> FreeNodesNotErased(const std::vector<UInt8>& file) {
+  std::vector<bool> used = NodesInUse(file);
+  std::vector<UInt32> dirty;
+  if (used.empty()) return dirty;
+  const size_t nodeSize = file.size() / used.size();
+  for (UInt32 n = 1; n < used.size(); ++n) {
+    if (used[n]) continue;
+    const UInt8* node = file.data() + n * nodeSize;
+    if (std::any_of(node, node + nodeSize, [](UInt8 b) { return b != 0; })) dirty.push_back(n);
+  }
+  return dirty;
 }
 
 }  // namespace hfstest
