@@ -174,6 +174,9 @@ inline UInt32 Pick(std::mt19937& rng, UInt32 low, UInt32 high) {
   return std::uniform_int_distribution<UInt32>(low, high)(rng);
 }
 
+// The generators draw their numbers one statement at a time, last argument
+// first: arguments are evaluated in an order the compiler chooses, and the
+// trees the tests build must not depend on the compiler.
 class HfsCatalogFactory : public RecordFactory {
  public:
   HfsCatalogFactory() : fDescriptor(ZCatalogRecord::GetShared()) {}
@@ -186,18 +189,29 @@ class HfsCatalogFactory : public RecordFactory {
     const UInt32 parent = Pick(rng, 16, 40);
     if (Pick(rng, 0, 4) == 0) {
       std::string threadName = RandomName(rng);
-      return HfsRecord(HfsCatalogKey(parent, ""), HfsThreadData(Pick(rng, 0, 1), Pick(rng, 2, 99), threadName));
+      const UInt32 id = Pick(rng, 2, 99);
+      const UInt32 kind = Pick(rng, 0, 1);
+      return HfsRecord(HfsCatalogKey(parent, ""), HfsThreadData(kind, id, threadName));
     }
     const std::string name = RandomName(rng);
     const Bytes key = HfsCatalogKey(parent, name, name.size() < 31 && Pick(rng, 0, 1) == 0);
     if (Pick(rng, 0, 1)) return HfsRecord(key, HfsFolderData(Pick(rng, 100, 100000)));
-    return HfsRecord(key, HfsFileData(Pick(rng, 100, 100000), Pick(rng, 0, 5), Pick(rng, 0, 2)));
+    const UInt32 c = Pick(rng, 0, 2), b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
+    return HfsRecord(key, HfsFileData(a, b, c));
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     const size_t dataAt = (record[0] | 1) + 1;
     Bytes key(record.begin(), record.begin() + record[0] + 1);
-    if (record[6] == 0) return HfsRecord(key, HfsThreadData(Pick(rng, 0, 1), Pick(rng, 2, 99), RandomName(rng)));
-    if (record[dataAt] == 1) return HfsRecord(key, HfsFileData(Pick(rng, 100, 100000), Pick(rng, 0, 5)));
+    if (record[6] == 0) {
+      const std::string name = RandomName(rng);
+      const UInt32 id = Pick(rng, 2, 99);
+      const UInt32 kind = Pick(rng, 0, 1);
+      return HfsRecord(key, HfsThreadData(kind, id, name));
+    }
+    if (record[dataAt] == 1) {
+      const UInt32 b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
+      return HfsRecord(key, HfsFileData(a, b));
+    }
     return HfsRecord(key, HfsFolderData(Pick(rng, 100, 100000)));
   }
 
@@ -229,20 +243,29 @@ class HfsPlusCatalogFactory : public RecordFactory {
 
   Bytes RandomRecord(std::mt19937& rng) override {
     const UInt32 parent = Pick(rng, 16, 60);
-    if (Pick(rng, 0, 4) == 0)
-      return HfsRecordLarge(HfsPlusCatalogKey(parent, u""), HfsPlusThreadData(Pick(rng, 0, 1), Pick(rng, 2, 99),
-                                                                               RandomName(rng)));
+    if (Pick(rng, 0, 4) == 0) {
+      const std::u16string name = RandomName(rng);
+      const UInt32 id = Pick(rng, 2, 99);
+      const bool file = Pick(rng, 0, 1);
+      return HfsRecordLarge(HfsPlusCatalogKey(parent, u""), HfsPlusThreadData(file, id, name));
+    }
     const Bytes key = HfsPlusCatalogKey(parent, RandomName(rng));
     if (Pick(rng, 0, 1)) return HfsRecordLarge(key, HfsPlusFolderData(Pick(rng, 100, 100000)));
-    return HfsRecordLarge(key, HfsPlusFileData(Pick(rng, 100, 100000), Pick(rng, 0, 5), Pick(rng, 0, 2)));
+    const UInt32 c = Pick(rng, 0, 2), b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
+    return HfsRecordLarge(key, HfsPlusFileData(a, b, c));
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     const size_t keySize = GetBE16(record.data()) + 2;
     Bytes key(record.begin(), record.begin() + keySize);
     const UInt16 type = GetBE16(record.data() + keySize);
-    if (type >= 3)
-      return HfsRecordLarge(key, HfsPlusThreadData(type == 4, Pick(rng, 2, 99), RandomName(rng)));
-    if (type == 1) return HfsRecordLarge(key, HfsPlusFileData(Pick(rng, 100, 100000), Pick(rng, 0, 5)));
+    if (type >= 3) {
+      const std::u16string name = RandomName(rng);
+      return HfsRecordLarge(key, HfsPlusThreadData(type == 4, Pick(rng, 2, 99), name));
+    }
+    if (type == 1) {
+      const UInt32 b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
+      return HfsRecordLarge(key, HfsPlusFileData(a, b));
+    }
     return HfsRecordLarge(key, HfsPlusFolderData(Pick(rng, 100, 100000)));
   }
 
@@ -283,8 +306,10 @@ class HfsExtentsFactory : public RecordFactory {
   ZBTreeRecord* Descriptor() const override { return fDescriptor; }
   std::vector<UInt32> NodeSizes() const override { return {512}; }
   Bytes RandomRecord(std::mt19937& rng) override {
-    return HfsExtentsRecord(Pick(rng, 0, 1) ? 0xFF : 0x00, Pick(rng, 16, 300), UInt16(Pick(rng, 0, 400) * 3),
-                            UInt16(Pick(rng, 1, 9)), UInt16(Pick(rng, 0, 9)), 0);
+    const UInt16 e = UInt16(Pick(rng, 0, 9)), d = UInt16(Pick(rng, 1, 9)), c = UInt16(Pick(rng, 0, 400) * 3);
+    const UInt32 b = Pick(rng, 16, 300);
+    const UInt8 a = Pick(rng, 0, 1) ? 0xFF : 0x00;
+    return HfsExtentsRecord(a, b, c, d, e, 0);
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     Bytes r(record);
@@ -304,8 +329,10 @@ class HfsPlusExtentsFactory : public RecordFactory {
   ZBTreeRecord* Descriptor() const override { return fDescriptor; }
   std::vector<UInt32> NodeSizes() const override { return {512}; }
   Bytes RandomRecord(std::mt19937& rng) override {
-    return HfsPlusExtentsRecord(Pick(rng, 0, 1) ? 0xFF : 0x00, Pick(rng, 16, 300), Pick(rng, 0, 100000) * 8,
-                                int(Pick(rng, 1, 8)));
+    const int d = int(Pick(rng, 1, 8));
+    const UInt32 c = Pick(rng, 0, 100000) * 8, b = Pick(rng, 16, 300);
+    const UInt8 a = Pick(rng, 0, 1) ? 0xFF : 0x00;
+    return HfsPlusExtentsRecord(a, b, c, d);
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     Bytes r(record);

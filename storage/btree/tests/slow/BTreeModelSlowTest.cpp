@@ -126,7 +126,8 @@ TEST(BTreeFileSlow, GrowsPastTheHeaderMapAndShrinksBack) {
   WriteFreshTreeFile(path, factory.Descriptor(), 512, 16);
   FileTree t(path, factory.Descriptor(), 0, 64);
   ASSERT_EQ(t.error, noErr);
-  const UInt32 files = UInt32(Scaled(700));
+  // Never fewer than the files that take the tree past its header's map.
+  const UInt32 files = UInt32(std::max(700, Scaled(700)));
   for (UInt32 file = 1; file <= files; file++) {
     std::vector<Bytes> run;
     Bytes flat;
