@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/BigEndian.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZBTreeIterator.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/toolbox/BigEndian.h"
@@ -34,7 +35,6 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"

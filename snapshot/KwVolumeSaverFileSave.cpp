@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BTreeFormat.h"
 #include "foundation/BitMaps.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/files/FilesParamBlocks.h"
@@ -13,7 +14,6 @@
 #include "platform/toolbox/MemoryManager.h"
 #include "snapshot/KwTransfers.h"
 #include "snapshot/KwVolumeSaverFile.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 

@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/Clock.h"
 #include "snapshot/KwVolumeSaverFile.h"
 #include "snapshot/tests/SnapshotTestSupport.h"
-#include "storage/btree/BTreeFormat.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {

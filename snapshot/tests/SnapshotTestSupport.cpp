@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BTreeFormat.h"
 #include "foundation/BitMaps.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"

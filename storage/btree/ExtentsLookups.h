@@ -10,7 +10,7 @@
 // an error the extent list holds whatever was appended before it.
 #pragma once
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 class ZBTree;
 

@@ -1,8 +1,8 @@
 #include "volumes/hfs/CreateBTreeFile.h"
 
+#include "formats/BTreeFormat.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/ZFSFile.h"

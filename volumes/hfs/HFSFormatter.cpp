@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/Clock.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/io/ZIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSTreeFile.h"
 #include "volumes/hfs/HFSVolumeName.h"
 

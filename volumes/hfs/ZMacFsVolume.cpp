@@ -1,13 +1,13 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZIO.h"
 #include "storage/io/ZUsesProxyIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/HostNames.h"
 #include "platform/posix/GroupMembership.h"
 #include "platform/toolbox/ToolboxException.h"
-#include "storage/btree/BTreeFormat.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/HFSForkAccess.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/AttributesTree.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"

@@ -17,8 +17,8 @@
 
 #include "devices/DeviceInfo.h"
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/BTreeFormat.h"
 #include "platform/disks/IOKitLib.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include <fcntl.h>

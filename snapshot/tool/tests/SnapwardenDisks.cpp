@@ -7,11 +7,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "snapshot/tests/SnapshotTestSupport.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
@@ -20,7 +21,6 @@
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace disktest {
 

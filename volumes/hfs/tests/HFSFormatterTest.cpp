@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/HFSFormat.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/text/UnicodeDecomposition.h"
 #include "platform/toolbox/Clock.h"
@@ -17,7 +18,6 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeImages.h"
 

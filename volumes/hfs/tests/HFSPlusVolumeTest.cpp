@@ -11,10 +11,10 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ZIOBTree.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeImages.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"

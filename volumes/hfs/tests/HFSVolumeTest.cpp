@@ -9,11 +9,11 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 

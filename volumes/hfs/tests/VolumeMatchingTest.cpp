@@ -12,7 +12,7 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZDiskImageBasicDevice.h"
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 
 namespace {

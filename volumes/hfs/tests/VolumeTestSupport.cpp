@@ -11,6 +11,7 @@
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -19,7 +20,6 @@
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace voltest {
 

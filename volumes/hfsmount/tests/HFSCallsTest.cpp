@@ -8,12 +8,12 @@
 
 #include <cstring>
 
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"

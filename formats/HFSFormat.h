@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/HFSSignatures.h"
 #include "platform/toolbox/BigEndian.h"
-#include "platform/files/FilesTypes.h"  // kHFSSigWord ('BD'), kHFSPlusSigWord ('H+')
 #include "platform/toolbox/ToolboxTypes.h"
 
 // ---------------------------------------------------------------------------
@@ -38,7 +38,6 @@ enum : UInt32 {
 constexpr UInt64 AlternateHeaderOffset(UInt64 volumeBytes) { return volumeBytes - kHFSAlternateHeaderFromEnd; }
 
 enum : UInt16 {
-  kHFSXSigWord = 0x4858,        // 'HX': HFS Plus with case-sensitive names
   kHFSPlusVersion = 4,          // version of an 'H+' header
   kHFSXVersion = 5,             // version of an 'HX' header
   kHFSBootBlockSignature = 0x4C4B,  // 'LK': boot blocks of a startup volume

@@ -1,4 +1,4 @@
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 
 #include <cstring>
 
