@@ -37,6 +37,10 @@ enum : UInt32 {
 // least 2048; callers check).
 constexpr UInt64 AlternateHeaderOffset(UInt64 volumeBytes) { return volumeBytes - kHFSAlternateHeaderFromEnd; }
 
+// The signature word of either header: 'BD' for a master directory block,
+// 'H+' or 'HX' for a volume header (both keep it in their first two bytes).
+inline UInt16 HFSHeaderSignature(const UInt8* header) { return GetBE16(header); }
+
 enum : UInt16 {
   kHFSPlusVersion = 4,          // version of an 'H+' header
   kHFSXVersion = 5,             // version of an 'HX' header
@@ -98,11 +102,33 @@ enum : UInt8 {
 
 enum : UInt32 {
   kHFSExtentDescriptorSize = 4,  // 16-bit start block, 16-bit block count
+  kHFSExtentStartBlock = 0,
+  kHFSExtentBlockCount = 2,
   kHFSExtentRecordCount = 3,
   kHFSExtentRecordSize = 12,
   kHFSPlusExtentDescriptorSize = 8,  // 32-bit start block, 32-bit block count
+  kHFSPlusExtentStartBlock = 0,
+  kHFSPlusExtentBlockCount = 4,
   kHFSPlusExtentRecordCount = 8,
   kHFSPlusExtentRecordSize = 64,
+
+  // Extents overflow keys; a leaf record is the key and one extent record.
+  // HFS: 8-bit key length (7), fork type, file ID, 16-bit start block.
+  kHFSExtentKeyLength = 0,
+  kHFSExtentKeyForkType = 1,
+  kHFSExtentKeyFileID = 2,
+  kHFSExtentKeyStartBlock = 6,
+  kHFSExtentKeySize = 8,
+  kHFSExtentKeyLengthValue = 7,
+  // HFS Plus: 16-bit key length (10), fork type, pad byte, file ID, 32-bit
+  // start block.
+  kHFSPlusExtentKeyLength = 0,
+  kHFSPlusExtentKeyForkType = 2,
+  kHFSPlusExtentKeyPad = 3,
+  kHFSPlusExtentKeyFileID = 4,
+  kHFSPlusExtentKeyStartBlock = 8,
+  kHFSPlusExtentKeySize = 12,
+  kHFSPlusExtentKeyLengthValue = 10,
 };
 
 // HFS Plus fork data (80 bytes).
@@ -129,6 +155,12 @@ struct HFSPlusForkData {
   UInt32 clumpSize = 0;
   UInt32 totalBlocks = 0;
   HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+};
+
+// Fork types of extents overflow keys.
+enum : UInt8 {
+  kHFSDataForkType = 0x00,
+  kHFSResourceForkType = 0xFF,
 };
 
 // Three descriptors (12 bytes).
@@ -297,6 +329,16 @@ void EncodeMasterDirectoryBlock(const HFSMasterDirectoryBlock& mdb, UInt8* bytes
 
 // An HFS wrapper: signed 'BD' with an embedded 'H+' volume.
 bool IsHFSWrapper(const HFSMasterDirectoryBlock& mdb);
+// The same test on the master directory block's bytes.
+inline bool IsHFSWrapperHeader(const UInt8* mdb) {
+  return GetBE16(mdb + kMDBSigWord) == kHFSSigWord && GetBE16(mdb + kMDBEmbedSigWord) == kHFSPlusSigWord;
+}
+// Byte offset in the wrapper of its embedded volume, from the master
+// directory block's bytes: drAlBlSt x 512 + drEmbedExtent.startBlock x drAlBlkSiz.
+inline UInt64 EmbeddedVolumeOffset(const UInt8* mdb) {
+  return UInt64(GetBE16(mdb + kMDBAlBlSt)) * kHFSSectorSize +
+         UInt64(GetBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock)) * GetBE32(mdb + kMDBAlBlkSiz);
+}
 // Sector of the volume at which the embedded volume begins:
 // drAlBlSt + (drAlBlkSiz / 512) x drEmbedExtent.startBlock.
 UInt64 EmbeddedVolumeStartSector(const HFSMasterDirectoryBlock& mdb);
@@ -304,10 +346,9 @@ UInt64 EmbeddedVolumeStartSector(const HFSMasterDirectoryBlock& mdb);
 UInt64 EmbeddedVolumeSectorCount(const HFSMasterDirectoryBlock& mdb);
 
 // ---------------------------------------------------------------------------
-// Catalog records. Sizes of the fixed records are the key descriptors'
-// (ZCatalogRecord::kFolderDataSize 70, kFileDataSize 102, kThreadDataSize 46;
-// ZLargeCatalogRecord::kFolderDataSize 88, kFileDataSize 248); an HFS Plus
-// thread is 10 bytes plus its name's units.
+// Catalog records. The key descriptors (ZCatalogRecord, ZLargeCatalogRecord)
+// take their record sizes from here; an HFS Plus thread is 10 bytes plus its
+// name's units.
 
 // Record types: HFS keeps the type in the first byte (a reserved byte
 // follows), HFS Plus in a 16-bit field; the values are the same.
@@ -324,6 +365,7 @@ enum : UInt32 {
   kHFSCatalogKeyLength = 0,
   kHFSCatalogKeyParentID = 2,
   kHFSCatalogKeyName = 6,
+  kHFSCatalogKeyMinLength = 6,   // the key length byte of a key with an empty name
   kHFSCatalogKeyMaxLength = 37,  // the key length byte of an index key
 };
 
@@ -334,6 +376,7 @@ enum : UInt32 {
   kHFSPlusCatalogKeyParentID = 2,
   kHFSPlusCatalogKeyNameLength = 6,
   kHFSPlusCatalogKeyName = 8,
+  kHFSPlusCatalogKeyMinLength = 6,  // the key length of a key with an empty name
   kHFSPlusCatalogKeyMaxLength = 516,
 };
 
@@ -344,6 +387,15 @@ UInt32 BuildHFSCatalogKey(UInt32 parentID, ConstStr31Param name, UInt8* key);
 // Builds a key into `key` (room for 518 bytes) from at most 255 units.
 // Answers the key's bytes.
 UInt32 BuildHFSPlusCatalogKey(UInt32 parentID, const UniChar* name, UInt32 length, UInt8* key);
+
+// Sizes of the fixed catalog records.
+enum : UInt32 {
+  kHFSFolderRecordSize = 70,
+  kHFSFileRecordSize = 102,
+  kHFSThreadRecordSize = 46,
+  kHFSPlusFolderRecordSize = 88,
+  kHFSPlusFileRecordSize = 248,
+};
 
 // HFS folder record (70 bytes).
 enum : UInt32 {

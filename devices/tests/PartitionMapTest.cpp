@@ -13,13 +13,13 @@
 #include <tuple>
 #include <map>
 
-#include "devices/PartitionMapEntry.h"
 #include "devices/ZATABasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZSCSIBasicDevice.h"
 #include "devices/ZUSBBasicDevice.h"
 #include "devices/tests/DeviceTestSupport.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/BigEndian.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "devices/PartitionMapEntry.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZDiskImageBasicDevice.h"
 #include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 
 namespace {
