@@ -158,10 +158,7 @@ struct HFSPlusForkData {
 };
 
 // Fork types of extents overflow keys.
-enum : UInt8 {
-  kHFSDataForkType = 0x00,
-  kHFSResourceForkType = 0xFF,
-};
+enum : UInt8 { kDataForkType = 0x00, kResourceForkType = 0xFF };
 
 // Three descriptors (12 bytes).
 void DecodeHFSExtentRecord(const UInt8* bytes, HFSExtentDescriptor extents[kHFSExtentRecordCount]);
@@ -511,6 +508,48 @@ enum : UInt16 {
   kBSDModeDirectory = 0040000,
   kBSDModeRegular = 0100000,
   kBSDModeSymbolicLink = 0120000,
+};
+
+// ---------------------------------------------------------------------------
+// Attributes tree (HFS Plus). Key: 16-bit key length, pad, file ID, start
+// block, 16-bit unit count and the name's units.
+
+enum : UInt32 {
+  kHFSPlusAttrKeyLength = 0,
+  kHFSPlusAttrKeyPad = 2,
+  kHFSPlusAttrKeyFileID = 4,
+  kHFSPlusAttrKeyStartBlock = 8,
+  kHFSPlusAttrKeyNameLength = 12,
+  kHFSPlusAttrKeyName = 14,
+  kHFSPlusAttrKeyMinLength = 12,  // the key length of a key with an empty name
+  // Maximum key lengths: the early published layout (255-unit names) and the
+  // later one current systems write (127-unit names).
+  kHFSPlusAttrKeyMaxLengthEarly = 522,
+  kHFSPlusAttrKeyMaxLengthLater = 266,
+};
+
+// Record types: the 32-bit word that starts every record.
+enum : UInt32 {
+  kHFSPlusAttrInlineData = 0x10,
+  kHFSPlusAttrForkData = 0x20,
+  kHFSPlusAttrExtents = 0x30,
+};
+
+enum : UInt32 {
+  kHFSPlusAttrRecordType = 0,
+  // Fork data record: type, reserved word, the fork data (88 bytes).
+  kHFSPlusAttrForkDataFork = 8,
+  kHFSPlusAttrForkDataSize = 88,
+  // Extents record: type, reserved word, eight descriptors (72 bytes).
+  kHFSPlusAttrExtentsRecord = 8,
+  kHFSPlusAttrExtentsSize = 72,
+  // Inline data record: type, reserved words, the size and the bytes, padded
+  // to even. The early layout keeps the size at 8 and the bytes from 12, the
+  // later one the size at 12 and the bytes from 16.
+  kHFSPlusAttrInlineSizeEarly = 8,
+  kHFSPlusAttrInlineBytesEarly = 12,
+  kHFSPlusAttrInlineSizeLater = 12,
+  kHFSPlusAttrInlineBytesLater = 16,
 };
 
 // ---------------------------------------------------------------------------

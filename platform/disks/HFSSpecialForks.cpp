@@ -183,7 +183,7 @@ int OverflowRecords(const ByteReader& read, const Layout& layout, uint64_t volum
         if (room < kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize ||
             GetBE16(rec + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue)
           continue;
-        if (rec[kHFSPlusExtentKeyForkType] != kHFSDataForkType || GetBE32(rec + kHFSPlusExtentKeyFileID) != fileID)
+        if (rec[kHFSPlusExtentKeyForkType] != kDataForkType || GetBE32(rec + kHFSPlusExtentKeyFileID) != fileID)
           continue;
         r.startBlock = GetBE32(rec + kHFSPlusExtentKeyStartBlock);
         HFSPlusExtentDescriptor record[kHFSPlusExtentRecordCount];
@@ -192,7 +192,7 @@ int OverflowRecords(const ByteReader& read, const Layout& layout, uint64_t volum
       } else {
         if (room < kHFSExtentKeySize + kHFSExtentRecordSize || rec[kHFSExtentKeyLength] != kHFSExtentKeyLengthValue)
           continue;
-        if (rec[kHFSExtentKeyForkType] != kHFSDataForkType || GetBE32(rec + kHFSExtentKeyFileID) != fileID) continue;
+        if (rec[kHFSExtentKeyForkType] != kDataForkType || GetBE32(rec + kHFSExtentKeyFileID) != fileID) continue;
         r.startBlock = GetBE16(rec + kHFSExtentKeyStartBlock);
         HFSExtentDescriptor record[kHFSExtentRecordCount];
         DecodeHFSExtentRecord(rec + kHFSExtentKeySize, record);
