@@ -89,6 +89,9 @@ enum : UInt32 {
   kHFSPlusMaxNameLength = 255,   // UTF-16 units of a catalog name
 };
 
+// Every tree of an HFS volume has nodes of this size.
+enum : UInt32 { kHFSTreeNodeSize = 512 };
+
 // B-tree header record values of the volume's trees (the header record's
 // offsets are in BTreeFormat.h).
 enum : UInt8 {
@@ -489,6 +492,7 @@ enum : UInt16 {
   kCatalogHasSecurityMask = 0x0008,
   kCatalogHasFolderCountMask = 0x0010,
   kCatalogHasLinkChainMask = 0x0020,
+  kHFSFileRecordUsedMask = 0x0080,  // HFS filFlags: the record is in use
 };
 
 // BSD information of HFS Plus records (16 bytes).

@@ -52,8 +52,8 @@ ZPartitionVolume* MakePartitionVolume(DeviceAddress mounted, UInt16 signature) {
 }  // namespace
 
 bool PassesEmbeddedTest(const UInt8* mdb) {
-  UInt16 start = GetBE16(mdb + kMDBEmbedExtent);
-  UInt16 count = GetBE16(mdb + kMDBEmbedExtent + 2);
+  UInt16 start = GetBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock);
+  UInt16 count = GetBE16(mdb + kMDBEmbedExtent + kHFSExtentBlockCount);
   return GetBE16(mdb + kMDBEmbedSigWord) == kHFSPlusSigWord && start != 0 && count != 0 &&
          UInt32(GetBE16(mdb + kMDBNmAlBlks)) >= UInt32(start) + count;
 }
