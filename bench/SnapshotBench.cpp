@@ -189,7 +189,7 @@ void Dd(const std::string& image, UInt64 blockSize, UInt64 skip, UInt64 count) {
 double DdSeconds(const std::string& image) {
   std::vector<UInt8> header(512);
   const int fd = ::open(image.c_str(), O_RDONLY);
-  if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + 1024)) != 512) Die("no header to read");
+  if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + kHFSHeaderOffset)) != 512) Die("no header to read");
   ::close(fd);
   const UInt32 blockSize = GetBE32(header.data() + kVHBlockSize);
   const double start = Now();

@@ -22,16 +22,16 @@
 // ---------------------------------------------------------------------------
 // Where things lie. Sector n is at byte n x 512 of the volume.
 
-enum : UInt32 {
-  kHFSSectorSize = 512,
-  kHFSBootBlocksSize = 1024,  // sectors 0 and 1
-  kHFSHeaderSector = 2,       // volume header or master directory block
-  kHFSHeaderOffset = 1024,
-  kHFSHeaderSize = 512,
-  // The alternate copy of either header is the second-last sector: it starts
-  // this many bytes before the volume's end, and the last sector is reserved.
-  kHFSAlternateHeaderFromEnd = 1024,
-};
+// Plain constants rather than an enum: positions are added to the field
+// offsets of the headers below.
+constexpr UInt32 kHFSSectorSize = 512;
+constexpr UInt32 kHFSBootBlocksSize = 1024;  // sectors 0 and 1
+constexpr UInt32 kHFSHeaderSector = 2;       // volume header or master directory block
+constexpr UInt32 kHFSHeaderOffset = 1024;
+constexpr UInt32 kHFSHeaderSize = 512;
+// The alternate copy of either header is the second-last sector: it starts
+// this many bytes before the volume's end, and the last sector is reserved.
+constexpr UInt32 kHFSAlternateHeaderFromEnd = 1024;
 
 // Byte offset of the alternate header of a volume of that many bytes (at
 // least 2048; callers check).

@@ -9,6 +9,7 @@
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/HFSSignatures.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
@@ -101,7 +102,7 @@ OSErr StubVolume::GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) {
   info->createDate.lowSeconds = fCreate;
   info->blockSize = 512;
   info->filesystemID = 0;
-  info->signature = 0x4244;
+  info->signature = kHFSSigWord;
   info->flags = kFSVolFlagHardwareLockedMask;
   return noErr;
 }

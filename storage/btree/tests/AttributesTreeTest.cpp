@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ZAttributesRecord.h"
@@ -93,8 +94,8 @@ TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(FindFirstAttributeOfFile(tree.get(), 30, &position, &record, &length), noErr);
-  EXPECT_EQ(GetBE16(record + 14), u'c');
-  EXPECT_EQ(GetBE16(record + 14 + 2 * 12), u'a');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName), u'c');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName + 2 * 12), u'a');
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 29, nullptr, nullptr, nullptr), kBTreeErrNotFound);
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 32, nullptr, nullptr, nullptr), kBTreeErrNotFound);
 
@@ -128,11 +129,11 @@ TEST_F(AttributesTest, ForkAttributesAndTheirChecks) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(FindAttribute(tree.get(), 40, UniName(u"fork"), &position, &record, &length), noErr);
-  EXPECT_EQ(length, 14u + 8 + 88);
+  EXPECT_EQ(length, kHFSPlusAttrKeyName + 8u + kHFSPlusAttrForkDataSize);
   TreePosition next = position;
   ASSERT_EQ(tree->NextRecord(&next, &record, &length), noErr);
-  EXPECT_EQ(length, 14u + 8 + 72);
-  EXPECT_EQ(GetBE32(record + 8), 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
+  EXPECT_EQ(length, kHFSPlusAttrKeyName + 8u + kHFSPlusAttrExtentsSize);
+  EXPECT_EQ(GetBE32(record + kHFSPlusAttrKeyStartBlock), 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
 
   ZLargeExtentListRef back;
   ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"FORK"), back, true, 4096), noErr);
@@ -209,7 +210,7 @@ TEST(LaterLayoutAttributes, ReadInBinaryOrderAndNeverWritten) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "lower");
   EXPECT_EQ(FindAttribute(tree.get(), 60, UniName(u"A"), nullptr, nullptr, nullptr), kBTreeErrNotFound);
   ASSERT_EQ(FindFirstAttributeOfFile(tree.get(), 60, nullptr, &record, &length), noErr);
-  EXPECT_EQ(GetBE16(record + 14), u'B');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName), u'B');
 
   // Writes and deletes are refused and change nothing.
   ZLargeExtentListRef list;

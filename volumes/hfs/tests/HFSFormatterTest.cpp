@@ -400,7 +400,7 @@ TEST(HFSFormatter, WrappedHFSPlusVolume) {
   std::vector<std::vector<UInt8>> records;
   ASSERT_TRUE(btreetest::CollectLeafRecords(*extents.tree, &records));
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(GetBE32(records[0].data() + 2), kHFSBadBlocksFileID);
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSExtentKeyFileID), kHFSBadBlocksFileID);
   HFSExtentDescriptor bad[3];
   DecodeHFSExtentRecord(records[0].data() + 8, bad);
   EXPECT_EQ(bad[0].startBlock, mdb.drEmbedExtent.startBlock);

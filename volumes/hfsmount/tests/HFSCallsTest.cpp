@@ -230,7 +230,7 @@ TEST_P(HFSCalls, SpaceReservedAheadAndAtAVolumePosition) {
   // The position counts bytes from the volume's start; HFS allocation
   // blocks begin a few sectors in.
   UInt64 allocationStart = 0;
-  if (!plus) allocationStart = UInt64(GetBE16(testsupport::ReadFile(image).data() + 1024 + kMDBAlBlSt)) * 512;
+  if (!plus) allocationStart = UInt64(GetBE16(testsupport::ReadFile(image).data() + kHFSHeaderOffset + kMDBAlBlSt)) * 512;
   darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_VOLPOSMODE,
                        int64_t(allocationStart + UInt64(target) * blockSize), int64_t(4 * blockSize), 0};
   ASSERT_EQ(seam::fcntl(fd, darwin::kF_PREALLOCATE, &store), 0);
@@ -346,9 +346,9 @@ TEST_F(HFSMounts, AVolumeThatCannotBeReadIsNoFileManagerVolume) {
   // A volume header and nothing behind it: mounted in the table, served by nobody.
   std::string image = dir / "hollow.img";
   std::vector<uint8_t> bytes(4 << 20, 0);
-  PutBE16(bytes.data() + 1024 + kVHSignature, kHFSPlusSigWord);
-  PutBE32(bytes.data() + 1024 + kVHBlockSize, 4096);
-  PutBE32(bytes.data() + 1024 + kVHTotalBlocks, 1024);
+  PutBE16(bytes.data() + kHFSHeaderOffset + kVHSignature, kHFSPlusSigWord);
+  PutBE32(bytes.data() + kHFSHeaderOffset + kVHBlockSize, 4096);
+  PutBE32(bytes.data() + kHFSHeaderOffset + kVHTotalBlocks, 1024);
   testsupport::WriteFile(image, bytes);
   int disk = 0;
   ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
@@ -406,8 +406,8 @@ TEST_F(HFSMounts, AJournalWithTransactionsMountsReadOnly) {
   std::vector<uint8_t> bytes = testsupport::ReadFile(image);
   auto put32 = [&](size_t at, UInt32 v) { PutBE32(bytes.data() + at, v); };
   auto put64 = [&](size_t at, UInt64 v) { PutBE64(bytes.data() + at, v); };
-  put32(1024 + kVHAttributes, GetBE32(bytes.data() + 1024 + kVHAttributes) | kVolumeJournaledMask);
-  put32(1024 + kVHJournalInfoBlock, 1000);
+  put32(kHFSHeaderOffset + kVHAttributes, GetBE32(bytes.data() + kHFSHeaderOffset + kVHAttributes) | kVolumeJournaledMask);
+  put32(kHFSHeaderOffset + kVHJournalInfoBlock, 1000);
   put32(1000 * 4096 + kJournalInfoFlags, kJournalInFSMask);
   put64(1000 * 4096 + kJournalInfoOffset, 1001 * 4096);
   put64(1000 * 4096 + kJournalInfoSize, 4096);
