@@ -643,7 +643,7 @@ TEST_F(SnapshotRun, ADeviceSectorPast32BitsIsRecordedAsNotKnown) {
   testsupport::ApplePartitionMapBuilder builder(blockSize, 16, 15);
   builder.AddPartition("Far", "Apple_HFS", start, volumeBlocks);
   std::vector<UInt8> map = builder.Build();
-  PutBE32(map.data() + 4, UInt32(diskBlocks));
+  PutBE32(map.data() + kDDBlkCount, UInt32(diskBlocks));
   testsupport::WriteFile(image, map);
   ASSERT_EQ(::truncate(image.c_str(), off_t(diskBlocks * blockSize)), 0);
   {

@@ -129,12 +129,11 @@ TEST(CatalogLookups, HfsPlusRecordsAndThreads) {
 // An HFS catalog file record whose data fork has the given runs.
 Bytes HfsFile(UInt32 id, std::vector<std::pair<UInt16, UInt16>> runs, UInt32 physical) {
   Bytes data = HfsFileData(id);
-  for (size_t i = 0; i < runs.size() && i < 3; i++) {
-    Put16(data, 74 + 4 * i, runs[i].first);
-    Put16(data, 76 + 4 * i, runs[i].second);
-  }
-  Put32(data, 26, physical);
-  Put32(data, 30, physical);
+  HFSExtentDescriptor extents[kHFSExtentRecordCount];
+  for (size_t i = 0; i < runs.size() && i < kHFSExtentRecordCount; i++) extents[i] = {runs[i].first, runs[i].second};
+  EncodeHFSExtentRecord(extents, data.data() + kHFSFileDataExtents);
+  Put32(data, kHFSFileDataLogicalSize, physical);
+  Put32(data, kHFSFileDataPhysicalSize, physical);
   return HfsRecord(HfsCatalogKey(2, "f"), data);
 }
 

@@ -50,8 +50,8 @@ inline Runs RecordRuns(const UInt8* record, int count, int width) {
   Runs runs;
   for (int i = 0; i < count; i++) {
     const UInt8* p = record + 2 * width * i;
-    const UInt32 start = width == 2 ? GetBE16(p) : GetBE32(p);
-    const UInt32 blocks = width == 2 ? GetBE16(p + 2) : GetBE32(p + 4);
+    const UInt32 start = width == 2 ? GetBE16(p + kHFSExtentStartBlock) : GetBE32(p + kHFSPlusExtentStartBlock);
+    const UInt32 blocks = width == 2 ? GetBE16(p + kHFSExtentBlockCount) : GetBE32(p + kHFSPlusExtentBlockCount);
     if (blocks != 0) runs.push_back({start, blocks});
   }
   return runs;
