@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZBTreeIterator.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
@@ -31,11 +32,9 @@ namespace {
 typedef std::vector<UInt8> Bytes;
 
 Bytes CatalogKey(UInt32 parent, const std::u16string& name) {
-  Bytes key(8 + 2 * name.size(), 0);
-  PutBE16(key.data(), UInt16(6 + 2 * name.size()));
-  PutBE32(key.data() + 2, parent);
-  PutBE16(key.data() + 6, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) PutBE16(key.data() + 8 + 2 * i, name[i]);
+  Bytes key(kHFSPlusCatalogKeyName + 2 * name.size(), 0);
+  const std::vector<UniChar> units(name.begin(), name.end());
+  BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key.data());
   return key;
 }
 
@@ -44,19 +43,20 @@ Bytes FileRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
   Bytes record = CatalogKey(parent, name);
   const size_t at = record.size();
   record.resize(at + ZLargeCatalogRecord::kFileDataSize, 0);
-  PutBE16(record.data() + at, 2);
-  PutBE32(record.data() + at + 8, id);
+  PutBE16(record.data() + at + kCatalogRecordType, kCatalogFileRecord);
+  PutBE32(record.data() + at + kHFSPlusFileID, id);
   return record;
 }
 
 Bytes ThreadRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
   Bytes record = CatalogKey(id, u"");
   const size_t at = record.size();
-  record.resize(at + 10 + 2 * name.size(), 0);
-  PutBE16(record.data() + at, 4);
-  PutBE32(record.data() + at + 4, parent);
-  PutBE16(record.data() + at + 8, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) PutBE16(record.data() + at + 10 + 2 * i, name[i]);
+  record.resize(at + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
+  UInt8* thread = record.data() + at;
+  PutBE16(thread + kCatalogRecordType, kCatalogFileThreadRecord);
+  PutBE32(thread + kHFSPlusThreadParentID, parent);
+  PutBE16(thread + kHFSPlusThreadNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); i++) PutBE16(thread + kHFSPlusThreadName + 2 * i, name[i]);
   return record;
 }
 

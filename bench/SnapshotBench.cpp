@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/toolbox/BigEndian.h"
@@ -37,7 +39,6 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -61,9 +62,7 @@ double Now() {
 // Block 0 and a map of two entries: the map's own and the volume's.
 void WriteMap(int fd, UInt64 diskSectors) {
   std::vector<UInt8> head(3 * 512, 0);
-  PutBE16(head.data(), 0x4552);
-  PutBE16(head.data() + 2, 512);
-  PutBE32(head.data() + 4, UInt32(diskSectors));
+  BuildDriverDescriptor(head.data(), 512, 512, UInt32(diskSectors));
   struct Entry {
     const char* name;
     const char* type;
@@ -72,24 +71,18 @@ void WriteMap(int fd, UInt64 diskSectors) {
                                                              UInt32(kVolumeBytes / 512)}};
   for (int i = 0; i < 2; ++i) {
     UInt8* e = head.data() + (i + 1) * 512;
-    PutBE16(e, 0x504D);
-    PutBE32(e + 4, 2);
-    PutBE32(e + 8, entries[i].start);
-    PutBE32(e + 12, entries[i].count);
-    std::strncpy(reinterpret_cast<char*>(e + 16), entries[i].name, 32);
-    std::strncpy(reinterpret_cast<char*>(e + 48), entries[i].type, 32);
-    PutBE32(e + 84, entries[i].count);
-    PutBE32(e + 88, 0x37);
+    BuildMapEntry(e, 2, entries[i].start, entries[i].count,
+                  kPMStatusValid | kPMStatusAllocated | kPMStatusInUse | kPMStatusReadable | kPMStatusWritable);
+    SetMapEntryName(e, entries[i].name, std::strlen(entries[i].name));
+    SetMapEntryType(e, entries[i].type, std::strlen(entries[i].type));
   }
   if (::pwrite(fd, head.data(), head.size(), 0) != ssize_t(head.size())) Die("cannot write the map");
 }
 
 size_t Key(UInt8* key, UInt32 parent, const std::string& name) {
-  PutBE16(key, UInt16(6 + 2 * name.size()));
-  PutBE32(key + 2, parent);
-  PutBE16(key + 6, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); ++i) PutBE16(key + 8 + 2 * i, UInt8(name[i]));
-  return 8 + 2 * name.size();
+  std::vector<UniChar> units(name.begin(), name.end());
+  for (UniChar& u : units) u = UInt8(u);
+  return BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key);
 }
 
 void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
@@ -99,29 +92,30 @@ void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
 }
 
 void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string& name, bool folder, UInt32 valence) {
-  std::vector<UInt8> record(8 + 2 * name.size() + 248, 0);
+  std::vector<UInt8> record(kHFSPlusCatalogKeyName + 2 * name.size() + kHFSPlusFileRecordSize, 0);
   size_t at = Key(record.data(), parent, name);
   UInt8* d = record.data() + at;
   if (folder) {
-    record.resize(at + 88);
+    record.resize(at + kHFSPlusFolderRecordSize);
     d = record.data() + at;
-    PutBE16(d, kCatalogFolderRecord);
-    PutBE32(d + 4, valence);
-    PutBE32(d + 8, id);
+    PutBE16(d + kCatalogRecordType, kCatalogFolderRecord);
+    PutBE32(d + kHFSPlusFolderValence, valence);
+    PutBE32(d + kHFSPlusFolderID, id);
+    PutBE32(d + kHFSPlusFolderCreateDate, 0xD0000000);
   } else {
-    PutBE16(d, kCatalogFileRecord);
-    PutBE32(d + 8, id);
+    PutBE16(d + kCatalogRecordType, kCatalogFileRecord);
+    PutBE32(d + kHFSPlusFileID, id);
+    PutBE32(d + kHFSPlusFileCreateDate, 0xD0000000);
   }
-  PutBE32(d + 12, 0xD0000000);  // created
   Insert(tree, record);
   // The thread: the item's ID as parent, an empty name.
-  std::vector<UInt8> thread(8 + 10 + 2 * name.size(), 0);
+  std::vector<UInt8> thread(kHFSPlusCatalogKeyName + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
   size_t t = Key(thread.data(), id, "");
-  PutBE16(thread.data() + t, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
-  PutBE32(thread.data() + t + 4, parent);
-  PutBE16(thread.data() + t + 8, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + 10 + 2 * i, UInt8(name[i]));
-  thread.resize(t + 10 + 2 * name.size());
+  PutBE16(thread.data() + t + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
+  PutBE32(thread.data() + t + kHFSPlusThreadParentID, parent);
+  PutBE16(thread.data() + t + kHFSPlusThreadNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + kHFSPlusThreadName + 2 * i, UInt8(name[i]));
+  thread.resize(t + HFSPlusThreadRecordSize(UInt32(name.size())));
   Insert(tree, thread);
 }
 
@@ -163,12 +157,12 @@ void Fill(int fd, UInt32 files) {
   }
   // The root folder counts its folders.
   UInt8 rootKey[64];
-  Key(rootKey, 1, "Many");
+  const size_t rootKeySize = Key(rootKey, fsRtParID, "Many");
   TreePosition position;
   UInt8* record = nullptr;
   UInt32 length = 0;
   if (tree->Search(rootKey, &position, &record, &length)) Die("no root folder");
-  PutBE32(record + 8 + 8 + 4, folders);
+  PutBE32(record + rootKeySize + kHFSPlusFolderValence, folders);
   tree->MarkRecordDirty(position);
   if (tree->Flush()) Die("catalog flush failed");
 
@@ -209,7 +203,7 @@ struct Extent {
 std::vector<Extent> Structures(const std::string& image) {
   std::vector<UInt8> header(512);
   const int fd = ::open(image.c_str(), O_RDONLY);
-  if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + 1024)) != 512) Die("no header to read");
+  if (::pread(fd, header.data(), 512, off_t(kVolumeStart * 512 + kHFSHeaderOffset)) != 512) Die("no header to read");
   ::close(fd);
   const UInt64 blockSize = GetBE32(header.data() + kVHBlockSize);
   std::vector<Extent> extents;

@@ -11,6 +11,8 @@
 #include "devices/PartitionMapEntry.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/MountTable.h"
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr UInt16 kHFSPlusSignature = 0x482B;  // 'H+'
-constexpr UInt16 kHFSSignature = 0x4244;      // 'BD'
 constexpr size_t kMountNameLimit = 90;
 
 // The mount point of a File Manager volume (its root's POSIX path).
@@ -191,22 +191,22 @@ OSErr ReadVolumeHeaderByID(DeviceAddress address, UInt8 header[512], VolumeProbe
   p.partitionStart = start;
   p.volumeStart = start;
   OSErr err = noErr;
-  if (!ReadWhole(node, start + 1024, header, 512)) {
+  if (!ReadWhole(node, start + kHFSHeaderOffset, header, kHFSHeaderSize)) {
     err = eofErr;
-  } else if (GetBE16(header) == kHFSPlusSignature) {
+  } else if (HFSHeaderSignature(header) == kHFSPlusSigWord) {
     p.format = kVolumeFormatHFSPlus;
-  } else if (GetBE16(header) == kHFSSignature && GetBE16(header + 124) == kHFSPlusSignature) {
+  } else if (IsHFSWrapperHeader(header)) {
     // An HFS wrapper: the embedded volume starts in the wrapper's allocation blocks.
-    UInt64 embedded = UInt64(GetBE16(header + 28)) * 512 + UInt64(GetBE16(header + 126)) * GetBE32(header + 20);
-    UInt8 inner[512];
-    if (!ReadWhole(node, start + embedded + 1024, inner, sizeof inner)) {
+    UInt64 embedded = EmbeddedVolumeOffset(header);
+    UInt8 inner[kHFSHeaderSize];
+    if (!ReadWhole(node, start + embedded + kHFSHeaderOffset, inner, sizeof inner)) {
       err = eofErr;
-    } else if (GetBE16(inner) == kHFSPlusSignature) {
+    } else if (HFSHeaderSignature(inner) == kHFSPlusSigWord) {
       std::memcpy(header, inner, sizeof inner);
       p.format = kVolumeFormatHFSPlus;
       p.volumeStart = start + embedded;
     }
-  } else if (GetBE16(header) == kHFSSignature) {
+  } else if (HFSHeaderSignature(header) == kHFSSigWord) {
     p.format = kVolumeFormatHFS;
   }
   if (err == noErr && keptNode) *keptNode = std::move(node);
@@ -224,7 +224,7 @@ OSErr GetHFSAllocationStart(DeviceAddress address, UInt32* start) {
   UInt8 header[512];
   VolumeProbe probe;
   OSErr err = ReadVolumeHeaderByID(address, header, &probe, nullptr);
-  if (err == noErr && probe.format == kVolumeFormatHFS) *start = GetBE16(header + 28);
+  if (err == noErr && probe.format == kVolumeFormatHFS) *start = GetBE16(header + kMDBAlBlSt);
   return err;
 }
 
@@ -234,14 +234,16 @@ namespace {
 
 void SetDate(UTCDateTime* date, UInt32 seconds) { date->lowSeconds = seconds; }
 
-void FillFromHFSPlus(const UInt8* vh, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
-  UInt32 blockSize = GetBE32(vh + 40), total = GetBE32(vh + 44), free = GetBE32(vh + 48);
-  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, GetBE32(vh + 16));
-  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, GetBE32(vh + 20));
-  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, GetBE32(vh + 24));
-  if (which & kFSVolInfoCheckedDate) SetDate(&info->checkedDate, GetBE32(vh + 28));
-  if (which & kFSVolInfoFileCount) info->fileCount = GetBE32(vh + 32);
-  if (which & kFSVolInfoDirCount) info->folderCount = GetBE32(vh + 36);
+void FillFromHFSPlus(const UInt8* bytes, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
+  HFSPlusVolumeHeader vh;
+  DecodeVolumeHeader(bytes, &vh);
+  UInt32 blockSize = vh.blockSize, total = vh.totalBlocks, free = vh.freeBlocks;
+  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, vh.createDate);
+  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, vh.modifyDate);
+  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, vh.backupDate);
+  if (which & kFSVolInfoCheckedDate) SetDate(&info->checkedDate, vh.checkedDate);
+  if (which & kFSVolInfoFileCount) info->fileCount = vh.fileCount;
+  if (which & kFSVolInfoDirCount) info->folderCount = vh.folderCount;
   if (which & kFSVolInfoSizes) {
     info->totalBytes = UInt64(total) * blockSize;
     info->freeBytes = UInt64(free) * blockSize;
@@ -251,28 +253,30 @@ void FillFromHFSPlus(const UInt8* vh, FSVolumeInfoBitmap which, FSVolumeInfo* in
     info->totalBlocks = total;
     info->freeBlocks = free;
   }
-  if (which & kFSVolInfoNextAlloc) info->nextAllocation = GetBE32(vh + 52);
-  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = GetBE32(vh + 56);
-  if (which & kFSVolInfoDataClump) info->dataClumpSize = GetBE32(vh + 60);
-  if (which & kFSVolInfoNextID) info->nextCatalogID = GetBE32(vh + 64);
-  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, vh + 80, 32);
-  if (which & kFSVolInfoFlags) info->flags = UInt16(GetBE32(vh + 4));
-  if (which & kFSVolInfoFSInfo) info->signature = GetBE16(vh);
+  if (which & kFSVolInfoNextAlloc) info->nextAllocation = vh.nextAllocation;
+  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = vh.rsrcClumpSize;
+  if (which & kFSVolInfoDataClump) info->dataClumpSize = vh.dataClumpSize;
+  if (which & kFSVolInfoNextID) info->nextCatalogID = vh.nextCatalogID;
+  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, bytes + kVHFinderInfo, 32);
+  if (which & kFSVolInfoFlags) info->flags = UInt16(vh.attributes);
+  if (which & kFSVolInfoFSInfo) info->signature = vh.signature;
   if (which & kFSVolInfoDriveInfo) {
     info->driveNumber = 0;
     info->driverRefNum = 0;
   }
 }
 
-void FillFromHFS(const UInt8* mdb, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
-  UInt32 blockSize = GetBE32(mdb + 20);
-  UInt32 total = GetBE16(mdb + 18), free = GetBE16(mdb + 34);
-  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, GetBE32(mdb + 2));
-  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, GetBE32(mdb + 6));
-  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, GetBE32(mdb + 64));
+void FillFromHFS(const UInt8* bytes, FSVolumeInfoBitmap which, FSVolumeInfo* info) {
+  HFSMasterDirectoryBlock mdb;
+  DecodeMasterDirectoryBlock(bytes, &mdb);
+  UInt32 blockSize = mdb.drAlBlkSiz;
+  UInt32 total = mdb.drNmAlBlks, free = mdb.drFreeBks;
+  if (which & kFSVolInfoCreateDate) SetDate(&info->createDate, mdb.drCrDate);
+  if (which & kFSVolInfoModDate) SetDate(&info->modifyDate, mdb.drLsMod);
+  if (which & kFSVolInfoBackupDate) SetDate(&info->backupDate, mdb.drVolBkUp);
   if (which & kFSVolInfoCheckedDate) SetDate(&info->checkedDate, 0);
-  if (which & kFSVolInfoFileCount) info->fileCount = GetBE32(mdb + 84);
-  if (which & kFSVolInfoDirCount) info->folderCount = GetBE32(mdb + 88);
+  if (which & kFSVolInfoFileCount) info->fileCount = mdb.drFilCnt;
+  if (which & kFSVolInfoDirCount) info->folderCount = mdb.drDirCnt;
   if (which & kFSVolInfoSizes) {
     info->totalBytes = UInt64(total) * blockSize;
     info->freeBytes = UInt64(free) * blockSize;
@@ -282,13 +286,13 @@ void FillFromHFS(const UInt8* mdb, FSVolumeInfoBitmap which, FSVolumeInfo* info)
     info->totalBlocks = total;
     info->freeBlocks = free;
   }
-  if (which & kFSVolInfoNextAlloc) info->nextAllocation = GetBE16(mdb + 16);
-  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = GetBE32(mdb + 24);
-  if (which & kFSVolInfoDataClump) info->dataClumpSize = GetBE32(mdb + 24);
-  if (which & kFSVolInfoNextID) info->nextCatalogID = GetBE32(mdb + 30);
-  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, mdb + 92, 32);
-  if (which & kFSVolInfoFlags) info->flags = GetBE16(mdb + 10);
-  if (which & kFSVolInfoFSInfo) info->signature = GetBE16(mdb);
+  if (which & kFSVolInfoNextAlloc) info->nextAllocation = mdb.drAllocPtr;
+  if (which & kFSVolInfoRsrcClump) info->rsrcClumpSize = mdb.drClpSiz;
+  if (which & kFSVolInfoDataClump) info->dataClumpSize = mdb.drClpSiz;
+  if (which & kFSVolInfoNextID) info->nextCatalogID = mdb.drNxtCNID;
+  if (which & kFSVolInfoFinderInfo) std::memcpy(info->finderInfo, bytes + kMDBFndrInfo, 32);
+  if (which & kFSVolInfoFlags) info->flags = mdb.drAtrb;
+  if (which & kFSVolInfoFSInfo) info->signature = mdb.drSigWord;
   if (which & kFSVolInfoDriveInfo) {
     info->driveNumber = 0;
     info->driverRefNum = 0;
@@ -298,8 +302,8 @@ void FillFromHFS(const UInt8* mdb, FSVolumeInfoBitmap which, FSVolumeInfo* info)
 // The HFS name (drVN, at most 27 characters) in Unicode.
 void HFSNameToUnicode(const UInt8* mdb, HFSUniStr255* name) {
   Str255 text;
-  text[0] = std::min<UInt8>(mdb[36], 27);
-  std::memcpy(text + 1, mdb + 37, text[0]);
+  text[0] = std::min<UInt8>(mdb[kMDBVN], kHFSMaxVolumeNameLength);
+  std::memcpy(text + 1, mdb + kMDBVN + 1, text[0]);
   if (PascalToUnicodeName(text, name, nullptr, -1, 255) != noErr) name->length = 0;
 }
 
@@ -308,7 +312,7 @@ void HFSNameToUnicode(const UInt8* mdb, HFSUniStr255* name) {
 bool TakeUnicodeName(const UInt8* node, size_t at, size_t limit, HFSUniStr255* name) {
   if (at + 2 > limit) return false;
   UInt16 length = GetBE16(node + at);
-  if (length > 255 || at + 2 + size_t(length) * 2 > limit) return false;
+  if (length > kHFSPlusMaxNameLength || at + 2 + size_t(length) * 2 > limit) return false;
   name->length = length;
   for (UInt16 i = 0; i < length; ++i) name->unicode[i] = GetBE16(node + at + 2 + size_t(i) * 2);
   return true;
@@ -316,29 +320,31 @@ bool TakeUnicodeName(const UInt8* node, size_t at, size_t limit, HFSUniStr255* n
 
 // The root folder's name from the first leaf node of the catalog.
 bool CatalogRootName(DeviceNode& device, UInt64 volumeStart, const UInt8* vh, HFSUniStr255* name) {
-  UInt32 blockSize = GetBE32(vh + 40);
-  if (blockSize < 512 || blockSize % 512 != 0) return false;
-  const UInt8* fork = vh + 272;  // the catalog file's fork data
-  UInt32 extentStarts[8], extentCounts[8];
-  for (int i = 0; i < 8; ++i) {
-    extentStarts[i] = GetBE32(fork + 16 + i * 8);
-    extentCounts[i] = GetBE32(fork + 20 + i * 8);
+  UInt32 blockSize = GetBE32(vh + kVHBlockSize);
+  if (blockSize < kHFSSectorSize || blockSize % kHFSSectorSize != 0) return false;
+  HFSPlusForkData catalog;
+  DecodeForkData(vh + kVHCatalogFile, &catalog);
+  UInt32 extentStarts[kHFSPlusExtentRecordCount], extentCounts[kHFSPlusExtentRecordCount];
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; ++i) {
+    extentStarts[i] = catalog.extents[i].startBlock;
+    extentCounts[i] = catalog.extents[i].blockCount;
   }
-  UInt8 headerNode[512];
-  if (!ReadWhole(device, volumeStart + UInt64(blockSize) * extentStarts[0], headerNode, sizeof headerNode))
-    return false;
-  if (headerNode[8] != 1) return false;  // not a header node
-  UInt32 firstLeaf = GetBE32(headerNode + 24);
-  UInt16 nodeSize = GetBE16(headerNode + 32);
-  UInt32 totalNodes = GetBE32(headerNode + 36);
-  if (firstLeaf == 0 || firstLeaf >= totalNodes || nodeSize < 512 || (nodeSize & (nodeSize - 1)) != 0) return false;
+  UInt8 headerNode[kBTreeMinNodeSize];
+  if (!ReadWhole(device, volumeStart + UInt64(blockSize) * extentStarts[0], headerNode, sizeof headerNode)) return false;
+  if (NodeKind(headerNode) != kBTHeaderNode) return false;
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(headerNode + kHeaderRecordOffset, &header);
+  UInt32 firstLeaf = header.firstLeafNode;
+  UInt16 nodeSize = header.nodeSize;
+  UInt32 totalNodes = header.totalNodes;
+  if (firstLeaf == 0 || firstLeaf >= totalNodes || nodeSize < kBTreeMinNodeSize || (nodeSize & (nodeSize - 1)) != 0) return false;
 
   UInt64 offset = UInt64(firstLeaf) * nodeSize;
   UInt64 block = offset / blockSize;
   UInt64 within = offset % blockSize;
   UInt64 deviceOffset = 0;
   bool placed = false;
-  for (int i = 0; i < 8 && !placed; ++i) {
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount && !placed; ++i) {
     if (block < extentCounts[i]) {
       deviceOffset = volumeStart + (UInt64(extentStarts[i]) + block) * blockSize + within;
       placed = true;
@@ -350,20 +356,23 @@ bool CatalogRootName(DeviceNode& device, UInt64 volumeStart, const UInt8* vh, HF
   std::vector<UInt8> node(nodeSize);
   if (!ReadWhole(device, deviceOffset, node.data(), node.size())) return false;
 
-  UInt16 records = GetBE16(node.data() + 10);
+  UInt16 records = NodeRecordCount(node.data());
   for (UInt16 r = 0; r < records; ++r) {
-    size_t slot = size_t(nodeSize) - 2 * (size_t(r) + 1);
-    if (slot < 14) break;
-    size_t at = GetBE16(node.data() + slot);
-    if (at < 14 || at + 2 > nodeSize) continue;
-    size_t keyLength = GetBE16(node.data() + at);
-    size_t data = at + 2 + keyLength;
-    if (keyLength < 6 || data + 2 > nodeSize) continue;
-    UInt32 parentID = GetBE32(node.data() + at + 2);
-    UInt16 type = GetBE16(node.data() + data);
-    if (type == 1 && data + 12 <= nodeSize && GetBE32(node.data() + data + 8) == 2)
-      return TakeUnicodeName(node.data(), at + 6, std::min<size_t>(at + 2 + keyLength, nodeSize), name);
-    if (type == 3 && parentID == 2) return TakeUnicodeName(node.data(), data + 8, nodeSize, name);
+    // Record r's entry of the offset table must lie past the descriptor.
+    if (kNodeDescriptorSize + 2 * (size_t(r) + 1) > nodeSize) break;
+    size_t at = NodeOffset(node.data(), nodeSize, r);
+    if (at < kNodeDescriptorSize || at + 2 > nodeSize) continue;
+    const UInt8* key = node.data() + at;
+    size_t keyLength = GetBE16(key + kHFSPlusCatalogKeyLength);
+    size_t data = at + 2 + keyLength;  // past the key and its length word
+    if (keyLength < kHFSPlusCatalogKeyMinLength || data + 2 > nodeSize) continue;
+    UInt32 parentID = GetBE32(key + kHFSPlusCatalogKeyParentID);
+    UInt16 type = GetBE16(node.data() + data + kCatalogRecordType);
+    if (type == kCatalogFolderRecord && data + kHFSPlusFolderID + 4 <= nodeSize &&
+        GetBE32(node.data() + data + kHFSPlusFolderID) == kHFSRootFolderID)
+      return TakeUnicodeName(node.data(), at + kHFSPlusCatalogKeyNameLength, std::min<size_t>(data, nodeSize), name);
+    if (type == kCatalogFolderThreadRecord && parentID == kHFSRootFolderID)
+      return TakeUnicodeName(node.data(), data + kHFSPlusThreadNameLength, nodeSize, name);
   }
   return false;
 }
@@ -397,7 +406,8 @@ OSErr GetVolumeInfoByID(DeviceAddress address, ItemCount volumeIndex, FSVolumeRe
     } else if (!CatalogRootName(node, probe.volumeStart, header, volumeName)) {
       volumeName->length = 0;
       UInt8 wrapper[512];
-      if (ReadWhole(node, probe.partitionStart + 1024, wrapper, sizeof wrapper) && GetBE16(wrapper) == kHFSSignature)
+      if (ReadWhole(node, probe.partitionStart + kHFSHeaderOffset, wrapper, sizeof wrapper) &&
+          HFSHeaderSignature(wrapper) == kHFSSigWord)
         HFSNameToUnicode(wrapper, volumeName);
     }
   }

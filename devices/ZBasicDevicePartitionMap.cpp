@@ -2,29 +2,19 @@
 // the driver partition test.
 #include <cstring>
 
-#include "devices/PartitionMapEntry.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
 
 namespace {
 
-constexpr UInt16 kHFSSignature = 0x4244;
-constexpr UInt16 kHFSPlusSignature = 0x482B;
 constexpr OSErr kDriverNotFound = -26;  // the driver partition is missing
-constexpr UInt16 kSCSIDriverType = 1;
-constexpr UInt16 kATADriverType = 0x0701;
 
 bool IsHFSHeader(const UInt8* sector) {
-  UInt16 signature = GetBE16(sector);
-  return signature == kHFSSignature || signature == kHFSPlusSignature;
-}
-
-bool TypeIs(const UInt8* entry, const char* wanted) {
-  Str255 type;
-  MapEntryType(entry, type);
-  size_t n = std::strlen(wanted);
-  return type[0] == n && std::memcmp(type + 1, wanted, n) == 0;
+  UInt16 signature = HFSHeaderSignature(sector);
+  return signature == kHFSSigWord || signature == kHFSPlusSigWord;
 }
 
 }  // namespace
@@ -38,17 +28,17 @@ OSErr ZBasicDevice::RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 
     UInt32 growth = fMapEntryCount > 0 ? UInt32(fMapEntryCount) : 1;
     if (OSErr err = ZObjectArray<ZBasicPartition>::Create(growth, 0, &fPartitions)) return err;
   }
-  UInt8 header[512];
-  UInt64 headerSector = (UInt64(start) * UInt64(fMapBlockSize) + 1024) / 512;
+  UInt8 header[kHFSHeaderSize];
+  UInt64 headerSector = (UInt64(start) * UInt64(fMapBlockSize) + kHFSHeaderOffset) / kHFSSectorSize;
   if (OSErr err = ReadSector512(header, headerSector)) return err;
-  if (GetBE16(header) == kHFSPlusSignature) {
+  if (GetBE16(header + kVHSignature) == kHFSPlusSigWord) {
     // HFS Plus keeps no name in its header: the map entry's name takes the
     // place HFS gives it, beside the creation date.
     Str255 name;
     name[0] = 0;
     if (entry) MapEntryName(entry, name);
-    std::memcpy(header + 36, name, size_t(name[0]) + 1);
-    std::memcpy(header + 2, header + 16, 4);
+    std::memcpy(header + kMDBVN, name, size_t(name[0]) + 1);
+    std::memcpy(header + kMDBCrDate, header + kVHCreateDate, 4);
   }
   ZBasicPartition* record = new (std::nothrow) ZBasicPartition(entry, mapIndex, header, setMember, start, size,
                                                                 findMounted);
@@ -66,7 +56,7 @@ OSErr ZBasicDevice::ReadPartitionMap(bool findMounted) {
   fMapPresent = true;
 
   UInt8 sector[kMapEntrySize];
-  if (ReadSector512(sector, 2) == noErr && IsHFSHeader(sector)) {
+  if (ReadSector512(sector, kHFSHeaderSector) == noErr && IsHFSHeader(sector)) {
     // One volume on the whole disk, no map.
     UInt32 size = UInt32(fBlockCount * UInt64(fBlockSize / 512));
     OSErr err = RecordPartition(nullptr, 0, 0, size, false, findMounted);
@@ -105,7 +95,7 @@ OSErr ZBasicDevice::ReadPartitionMap(bool findMounted) {
       fMapEntryCount = SInt16(count);
     }
     if (!setMember) setMember = MapEntryMarksSetMember(entry, haveBlock0 ? block0 : nullptr);
-    if (setMember || TypeIs(entry, "Apple_HFS")) {
+    if (setMember || MapEntryTypeIs(entry, "Apple_HFS")) {
       err = RecordPartition(entry, SInt16(i), GetPartitionStart(entry), MapEntryBlockCount(entry), setMember,
                             findMounted);
       if (err != noErr) lastErr = err;
@@ -124,9 +114,9 @@ OSErr ZBasicDevice::ReadPartitionMap(bool findMounted) {
 OSErr ZBasicDevice::HasDriverPartition() {
   UInt16 wantedType;
   if (fDeviceKind == kBlockedDeviceKindSCSI)
-    wantedType = kSCSIDriverType;
+    wantedType = kDriverTypeSCSI;
   else if (fDeviceKind == kBlockedDeviceKindATA)
-    wantedType = kATADriverType;
+    wantedType = kDriverTypeATA;
   else
     return kDriverNotFound;
 
@@ -135,11 +125,11 @@ OSErr ZBasicDevice::HasDriverPartition() {
   bool haveStart = false;
   UInt32 expectedStart = 0;
   if (IsDriverDescriptor(block0)) {
-    UInt32 drivers = std::min<UInt32>(GetBE16(block0 + 16), (kMapEntrySize - 18) / 8);
+    UInt32 drivers = DriverDescriptorCount(block0, kMapEntrySize);
     for (UInt32 d = 0; d < drivers; ++d) {
-      const UInt8* descriptor = block0 + 18 + d * 8;
-      if (GetBE16(descriptor + 6) == wantedType) {
-        expectedStart = GetBE32(descriptor);
+      const UInt8* descriptor = DriverDescriptorAt(block0, d);
+      if (DriverType(descriptor) == wantedType) {
+        expectedStart = DriverStartBlock(descriptor);
         haveStart = true;
         break;
       }
@@ -157,28 +147,29 @@ OSErr ZBasicDevice::HasDriverPartition() {
       countKnown = true;
       count = std::min(MapEntryCount(entry), kMapEntryCountLimit);
     }
-    bool typeHit = wantedType == kSCSIDriverType ? TypeIs(entry, "Apple_Driver") || TypeIs(entry, "Apple_Driver43")
-                                                 : TypeIs(entry, "Apple_Driver_ATA");
+    bool typeHit = wantedType == kDriverTypeSCSI
+                       ? MapEntryTypeIs(entry, "Apple_Driver") || MapEntryTypeIs(entry, "Apple_Driver43")
+                       : MapEntryTypeIs(entry, "Apple_Driver_ATA");
     if (typeHit && (!haveStart || MapEntryPhysicalStart(entry) == expectedStart)) return noErr;
   }
   return kDriverNotFound;
 }
 
 void NormalizeVolumeHeaderForCompare(UInt8* buffer, UInt32* modifyDate, UInt32* writeCount) {
-  UInt8* header = buffer + 1024;
-  UInt16 signature = GetBE16(header);
-  if (signature == kHFSSignature || GetBE16(header + 124) == kHFSPlusSignature) {
-    PutBE16(header + 10, GetBE16(header + 10) & ~0x0100);
-    *modifyDate = GetBE32(header + 6);
-    *writeCount = GetBE32(header + 70);
-    PutBE32(header + 6, 0);
-    PutBE32(header + 70, 0);
-  } else if (signature == kHFSPlusSignature) {
-    PutBE32(header + 4, GetBE32(header + 4) & ~0x0100u);
-    *modifyDate = GetBE32(header + 20);
-    *writeCount = GetBE32(header + 68);
-    PutBE32(header + 20, 0);
-    PutBE32(header + 68, 0);
+  UInt8* header = buffer + kHFSHeaderOffset;
+  UInt16 signature = HFSHeaderSignature(header);
+  if (signature == kHFSSigWord || GetBE16(header + kMDBEmbedSigWord) == kHFSPlusSigWord) {
+    PutBE16(header + kMDBAtrb, GetBE16(header + kMDBAtrb) & ~kVolumeUnmountedMask);
+    *modifyDate = GetBE32(header + kMDBLsMod);
+    *writeCount = GetBE32(header + kMDBWrCnt);
+    PutBE32(header + kMDBLsMod, 0);
+    PutBE32(header + kMDBWrCnt, 0);
+  } else if (signature == kHFSPlusSigWord) {
+    PutBE32(header + kVHAttributes, GetBE32(header + kVHAttributes) & ~UInt32(kVolumeUnmountedMask));
+    *modifyDate = GetBE32(header + kVHModifyDate);
+    *writeCount = GetBE32(header + kVHWriteCount);
+    PutBE32(header + kVHModifyDate, 0);
+    PutBE32(header + kVHWriteCount, 0);
   } else {
     *modifyDate = 0;
     *writeCount = 0;

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/PartitionMapEntry.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
@@ -11,15 +10,15 @@
 #include "devices/ZDiskDriverIO.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/ZPartitionVolume.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/io/ZIO.h"
 
 namespace {
 
-constexpr UInt16 kHFSSignature = 0x4244;
-constexpr UInt16 kHFSPlusSignature = 0x482B;
-constexpr UInt32 kCompareBytes = 1536;  // boot blocks and the volume header
+constexpr UInt32 kCompareBytes = kHFSHeaderOffset + kHFSHeaderSize;  // boot blocks and the volume header
 constexpr UInt32 kDriftLimit = 10;      // write counts and dates of one volume mounted since
 
 // A zeroed buffer of the Memory Manager, freed when it goes.
@@ -41,18 +40,12 @@ bool Near(UInt32 a, UInt32 b) { return (a > b ? a - b : b - a) < kDriftLimit; }
 
 // A map entry for a disk that is one volume: the whole disk, named after it.
 void SynthesiseEntry(UInt8* entry, UInt32 blocks, ZPartitionVolume* volume) {
-  std::memset(entry, 0, kMapEntrySize);
-  PutBE16(entry, kMapEntrySignature);
-  PutBE32(entry + 4, 1);        // pmMapBlkCnt
-  PutBE32(entry + 8, 0);        // pmPyPartStart
-  PutBE32(entry + 12, blocks);  // pmPartBlkCnt
-  PutBE32(entry + 80, 0);       // pmLgDataStart
-  PutBE32(entry + 84, blocks);  // pmDataCnt
+  BuildMapEntry(entry, 1, 0, blocks, 0);
   Str255 name;
   name[0] = 0;
   volume->GetName(name);
-  std::memcpy(entry + 16, name + 1, name[0] > 32 ? 32 : name[0]);
-  std::memcpy(entry + 48, "Apple_HFS", 9);
+  SetMapEntryName(entry, name + 1, name[0]);
+  SetMapEntryType(entry, "Apple_HFS", 9);
 }
 
 }  // namespace
@@ -73,10 +66,10 @@ OSErr ZBasicDevice::FindPartitionOfVolume(ZPartitionVolume* volume, SInt16* outM
   }
 
   UInt8 entry[kMapEntrySize];
-  if (OSErr err = ReadSector512(entry, 2)) return err;
+  if (OSErr err = ReadSector512(entry, kHFSHeaderSector)) return err;
   bool synthesised = false;
-  UInt16 signature = GetBE16(entry);
-  if (signature == kHFSSignature || signature == kHFSPlusSignature) {
+  UInt16 signature = HFSHeaderSignature(entry);
+  if (signature == kHFSSigWord || signature == kHFSPlusSigWord) {
     SynthesiseEntry(entry, UInt32(fBlockCount), volume);
     synthesised = true;
   }

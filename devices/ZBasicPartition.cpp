@@ -4,14 +4,14 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionVolume.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/toolbox/BigEndian.h"
 
 namespace {
 
-constexpr UInt16 kHFSSignature = 0x4244;
-constexpr UInt16 kHFSPlusSignature = 0x482B;
 constexpr UInt32 kHourSeconds = 3600;
 
 ZBasicPartition::VolumeFactory gVolumeFactory = nullptr;
@@ -33,18 +33,20 @@ ZBasicPartition::ZBasicPartition(const UInt8* entry, SInt16 mapIndex, const UInt
       fHasSetData(false),
       fSetMember(setMember) {
   fName[0] = 0;
-  UInt16 signature = header ? GetBE16(header) : 0;
-  if (signature == kHFSSignature || signature == kHFSPlusSignature) {
-    UInt8 limit = signature == kHFSSignature ? 27 : 63;
-    fName[0] = std::min(header[36], limit);
-    std::memcpy(fName + 1, header + 37, fName[0]);
-    fCreationDate = GetBE32(header + 2);
+  // An HFS Plus header arrives with the map entry's name and its creation
+  // date where a master directory block keeps them.
+  UInt16 signature = header ? HFSHeaderSignature(header) : 0;
+  if (signature == kHFSSigWord || signature == kHFSPlusSigWord) {
+    UInt8 limit = signature == kHFSSigWord ? UInt8(kHFSMaxVolumeNameLength) : UInt8(sizeof fName - 1);
+    fName[0] = std::min(header[kMDBVN], limit);
+    std::memcpy(fName + 1, header + kMDBVN + 1, fName[0]);
+    fCreationDate = GetBE32(header + kMDBCrDate);
   }
   if (findMounted) fVRefNum = FindMountedVolume();
-  if (entry && GetBE32(entry + 256) == 'RING') {
+  if (entry && MapEntryHasSetData(entry)) {
     fHasSetData = true;
-    fSetWord = GetBE16(entry + 260);
-    fSetLong = GetBE32(entry + 262);
+    fSetWord = MapEntrySetWord(entry);
+    fSetLong = MapEntrySetLong(entry);
   }
 }
 
@@ -75,7 +77,7 @@ SInt16 ZBasicPartition::FindMountedVolume() {
     SInt16 vRefNum = pb.volumeParam.ioVRefNum;
     DeviceAddress mounted = MakeMountedVolumeID(vRefNum);
     UInt16 signature = pb.volumeParam.ioVSigWord;
-    if (mounted.idWord != 0 && gVolumeFactory && (signature == kHFSSignature || signature == kHFSPlusSignature)) {
+    if (mounted.idWord != 0 && gVolumeFactory && (signature == kHFSSigWord || signature == kHFSPlusSigWord)) {
       if (ZPartitionVolume* volume = gVolumeFactory(mounted, signature)) {
         SetVolume(volume);
         volume->Release();  // the record keeps its own reference

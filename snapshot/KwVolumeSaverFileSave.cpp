@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BTreeFormat.h"
 #include "foundation/BitMaps.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/files/FilesParamBlocks.h"
@@ -13,7 +14,6 @@
 #include "platform/toolbox/MemoryManager.h"
 #include "snapshot/KwTransfers.h"
 #include "snapshot/KwVolumeSaverFile.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -22,13 +22,6 @@ namespace {
 constexpr int kOpenReadWrite = 2;
 constexpr SInt16 kFloppyDriverRefNum = -5;
 
-// The header node: the header record follows the 14-byte node descriptor;
-// the map record starts at 248.
-constexpr UInt32 kTreeNodeSizeOffset = 32;
-constexpr UInt32 kTreeTotalNodesOffset = 36;
-constexpr UInt32 kTreeFreeNodesOffset = 40;
-constexpr UInt32 kHeaderMapRecordOffset = 248;
-constexpr UInt32 kMapNodeRecordOffset = 14;
 constexpr UInt32 kMaxNodesPerChunk = 128;
 
 struct FreeBuffer {
@@ -42,8 +35,6 @@ struct ReleaseStore {
     if (io) io->Release();
   }
 };
-
-bool IsTreeNodeSize(UInt32 size) { return size >= 512 && size <= 32768 && (size & (size - 1)) == 0; }
 
 }  // namespace
 
@@ -191,10 +182,12 @@ OSErr KwVolumeSaverFile::SaveTree(ZIO* treeFile, KwRun bitmapRun, KwRun nodesRun
   // the file before anything is sized from it.
   UInt8 head[512] = {};
   if (OSErr err = KwReadFullyAt(treeFile, 0, head, sizeof head)) return err;
-  const UInt32 nodeSize = GetBE16(head + kTreeNodeSizeOffset);
-  const UInt32 totalNodes = GetBE32(head + kTreeTotalNodesOffset);
-  const UInt32 freeNodes = GetBE32(head + kTreeFreeNodesOffset);
-  if (!IsTreeNodeSize(nodeSize)) return kBTreeErrBadNodeSize;
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(head + kHeaderRecordOffset, &header);
+  const UInt32 nodeSize = header.nodeSize;
+  const UInt32 totalNodes = header.totalNodes;
+  const UInt32 freeNodes = header.freeNodes;
+  if (!IsValidNodeSize(nodeSize)) return kBTreeErrBadNodeSize;
   if (totalNodes == 0 || UInt64(totalNodes) * nodeSize > treeFile->GetLength()) return kBTreeErrBadTotalNodes;
 
   const UInt32 used = freeNodes < totalNodes ? totalNodes - freeNodes : 0;
@@ -224,17 +217,17 @@ OSErr KwVolumeSaverFile::SaveTree(ZIO* treeFile, KwRun bitmapRun, KwRun nodesRun
   const UInt64 paddedBytes = (bitmapBytes + 511) / 512 * 512;
   Buffer bitmap(static_cast<UInt8*>(std::calloc(size_t(paddedBytes), 1)));
   if (!bitmap) return memFullErr;
-  UInt64 copied = std::min<UInt64>(bitmapBytes, (nodeSize - 256) & ~3u);
-  std::memcpy(bitmap.get(), buffer + kHeaderMapRecordOffset, size_t(copied));
+  UInt64 copied = std::min<UInt64>(bitmapBytes, HeaderMapBits(nodeSize) / 8);
+  std::memcpy(bitmap.get(), buffer + kHeaderMapOffset, size_t(copied));
   const UInt8* lastNode = buffer;
   UInt8* mapNode = buffer + nodeSize;
   while (copied < bitmapBytes) {
-    const UInt32 next = GetBE32(lastNode);
+    const UInt32 next = NodeForwardLink(lastNode);
     // A chain that ends early or leaves the tree is broken.
     if (next == 0 || next >= totalNodes) return kBTreeErrBadForwardLink;
     if (OSErr err = KwReadFullyAt(treeFile, UInt64(next) * nodeSize, mapNode, nodeSize)) return err;
-    const UInt64 take = std::min<UInt64>(bitmapBytes - copied, (nodeSize - 18) & ~3u);
-    std::memcpy(bitmap.get() + copied, mapNode + kMapNodeRecordOffset, size_t(take));
+    const UInt64 take = std::min<UInt64>(bitmapBytes - copied, MapNodeBits(nodeSize) / 8);
+    std::memcpy(bitmap.get() + copied, mapNode + kMapNodeMapOffset, size_t(take));
     copied += take;
     lastNode = mapNode;
   }

@@ -23,6 +23,13 @@ class VolumeSnapshot {
  public:
   // The index turns snapshots off for the volume.
   static constexpr OSErr kSnapshotsDisabledErr = -9;
+  // SaveLowLevelInfo's results when the disk has no low-level part to save;
+  // all -1, as the save goes on without that part whichever it was.
+  static constexpr OSErr kNoDeviceErr = -1;              // no device holds the volume
+  static constexpr OSErr kNoDriverDescriptorErr = -1;    // block 0 is no driver descriptor
+  static constexpr OSErr kNoPartitionMapErr = -1;        // no map entry where the map begins
+  static constexpr OSErr kPartitionMapTooLargeErr = -1;  // the map's count runs past the device
+  static constexpr OSErr kNoMapBufferErr = -1;           // no memory for the map
   // Driver partitions are copied through a buffer of this size.
   static constexpr UInt32 kDriverBufferSize = 262144;
   // Real driver partitions hold tens to hundreds of KB. One longer than

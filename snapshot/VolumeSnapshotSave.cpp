@@ -7,6 +7,7 @@
 
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBlockDeviceIO.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "snapshot/VolumeSnapshot.h"
@@ -14,18 +15,6 @@
 #include "volumes/hfs/ZHFSVolume.h"
 
 namespace {
-
-constexpr UInt16 kDriverDescriptorSignature = 0x4552;  // "ER"
-constexpr UInt16 kMapEntrySignature = 0x504D;          // "PM"
-constexpr UInt32 kDriverCountOffset = 16;
-constexpr UInt32 kDriverEntriesOffset = 18;
-constexpr UInt32 kDriverEntrySize = 8;
-constexpr UInt32 kDriverTypeOffset = 6;
-constexpr UInt32 kMapBlockCountOffset = 4;
-constexpr UInt32 kMapPartitionStartOffset = 8;
-constexpr UInt32 kMapPartitionBlocksOffset = 12;
-constexpr UInt32 kMapTypeOffset = 48;
-constexpr UInt32 kMapTypeSize = 32;
 
 // The partition types whose contents are the disk's drivers.
 const char* const kDriverPartitionTypes[] = {"Apple_Driver", "Apple_Driver43", "Apple_Driver_ATA", "Apple_Patches",
@@ -38,22 +27,18 @@ typedef std::unique_ptr<UInt8, FreeBuffer> Buffer;
 
 // Whether the driver descriptor lists a Mac OS driver.
 bool ListsMacOSDriver(const UInt8* block0) {
-  UInt32 count = GetBE16(block0 + kDriverCountOffset);
   // Only the entries the sector holds.
-  const UInt32 room = (512 - kDriverEntriesOffset) / kDriverEntrySize;
-  if (count > room) count = room;
+  const UInt32 count = DriverDescriptorCount(block0, 512);
   for (UInt32 i = 0; i < count; ++i) {
-    const UInt16 type = GetBE16(block0 + kDriverEntriesOffset + i * kDriverEntrySize + kDriverTypeOffset);
-    if (type == 1 || type == 0x0101 || type == 0x0701) return true;
+    const UInt16 type = DriverType(DriverDescriptorAt(block0, i));
+    if (type == kDriverTypeSCSI || type == kDriverTypeMacOS || type == kDriverTypeATA) return true;
   }
   return false;
 }
 
 bool IsDriverPartition(const UInt8* entry) {
-  char type[kMapTypeSize + 1] = {};
-  std::memcpy(type, entry + kMapTypeOffset, kMapTypeSize);
   for (const char* name : kDriverPartitionTypes)
-    if (std::strcmp(type, name) == 0) return true;
+    if (MapEntryTypeIs(entry, name)) return true;
   return false;
 }
 
@@ -86,7 +71,7 @@ OSErr VolumeSnapshot::SaveVolume() {
 OSErr VolumeSnapshot::SaveLowLevelInfo() {
   KwVolumeSaverFile* file = fVolumeFile.get();
   ZBasicDevice* device = file->GetDevice();
-  if (device == nullptr) return -1;
+  if (device == nullptr) return kNoDeviceErr;
   TSharedRef<ZBasicDevice> hold(device);
   LogMessage(5);
 
@@ -94,7 +79,7 @@ OSErr VolumeSnapshot::SaveLowLevelInfo() {
   const UInt32 sectorsPerBlock = blockSize / 512 > 0 ? blockSize / 512 : 1;
   UInt8 block0[512] = {};
   if (OSErr err = device->ReadSector512(block0, 0)) return err;
-  if (GetBE16(block0) != kDriverDescriptorSignature) return -1;
+  if (!IsDriverDescriptor(block0)) return kNoDriverDescriptorErr;
   if (OSErr err = file->SaveBlock0(block0)) return err;
   const bool hasDriver = ListsMacOSDriver(block0);
 
@@ -102,20 +87,20 @@ OSErr VolumeSnapshot::SaveLowLevelInfo() {
   UInt8 entry[512] = {};
   UInt32 spacing = 1;
   if (OSErr err = device->ReadSector512(entry, spacing)) return err;
-  while (GetBE16(entry) != kMapEntrySignature && spacing < sectorsPerBlock) {
+  while (!IsMapEntry(entry) && spacing < sectorsPerBlock) {
     spacing *= 2;
     std::memset(entry, 0, sizeof entry);
     if (OSErr err = device->ReadSector512(entry, spacing)) return err;
   }
-  if (GetBE16(entry) != kMapEntrySignature) return -1;
+  if (!IsMapEntry(entry)) return kNoPartitionMapErr;
 
   // The map's own count decides how much is read: never more than the device holds.
-  const UInt64 entries = GetBE32(entry + kMapBlockCountOffset);
+  const UInt64 entries = MapEntryCount(entry);
   const UInt64 mapBytes = entries * spacing * 512;
   const UInt64 deviceBytes = device->GetBlockCount() * blockSize;
-  if (mapBytes + UInt64(spacing) * 512 > deviceBytes || mapBytes > 0xFFFFFFFFull) return -1;
+  if (mapBytes + UInt64(spacing) * 512 > deviceBytes || mapBytes > 0xFFFFFFFFull) return kPartitionMapTooLargeErr;
   Buffer map(static_cast<UInt8*>(std::calloc(size_t(mapBytes) + 1, 1)));
-  if (!map) return -1;
+  if (!map) return kNoMapBufferErr;
   if (spacing == sectorsPerBlock) {
     if (OSErr err = device->ReadBlocks(map.get(), 1, UInt32(entries), nullptr)) return err;
   } else {
@@ -139,8 +124,8 @@ OSErr VolumeSnapshot::SaveLowLevelInfo() {
       for (UInt32 j = 0; j < entries; ++j) {
         const UInt8* e = map.get() + size_t(j) * spacing * 512;
         if (!IsDriverPartition(e)) continue;
-        UInt64 block = GetBE32(e + kMapPartitionStartOffset);
-        UInt64 left = GetBE32(e + kMapPartitionBlocksOffset);
+        UInt64 block = MapEntryPhysicalStart(e);
+        UInt64 left = MapEntryBlockCount(e);
         if (!ShouldCopyDriverPartition(left, blockSize, copiedBytes)) {
           Log(kDriverSkippedText);
           continue;

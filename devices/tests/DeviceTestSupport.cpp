@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "devices/DeviceInfo.h"
+#include "formats/HFSSignatures.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/files/VolumeList.h"
@@ -64,7 +65,7 @@ OSErr StubVolume::GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) {
   info->createDate.lowSeconds = fCreate;
   info->blockSize = 512;
   info->filesystemID = 0;
-  info->signature = 0x4244;
+  info->signature = kHFSSigWord;
   info->flags = kFSVolFlagHardwareLockedMask;
   return noErr;
 }

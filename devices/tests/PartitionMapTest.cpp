@@ -20,6 +20,8 @@
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/tests/DeviceTestSupport.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/BigEndian.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
@@ -31,8 +33,8 @@ using testsupport::ApplePartitionMapBuilder;
 
 // The name field of a map entry as the image holds it.
 std::string RawName(const std::vector<uint8_t>& image, uint64_t entryOffset) {
-  const char* p = reinterpret_cast<const char*>(image.data() + entryOffset + 16);
-  return std::string(p, strnlen(p, 32));
+  const char* p = reinterpret_cast<const char*>(image.data() + entryOffset + kPMPartName);
+  return std::string(p, strnlen(p, kPMNameSize));
 }
 
 void Patch(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& change) {
@@ -161,7 +163,8 @@ TEST_F(PartitionMap, XorrisoMapIn2048ByteBlocks) {
   ASSERT_NE(hfsEntry, 0);
   ZBasicPartition* p = d->GetPartitions()->ValueAt(0);
   // The volume header sits at sector 4 x start + 2.
-  EXPECT_EQ(p->GetCreationDate(), GetBE32(bytes.data() + uint64_t(p->GetStart()) * 2048 + 1024 + 16));
+  EXPECT_EQ(p->GetCreationDate(),
+            GetBE32(bytes.data() + uint64_t(p->GetStart()) * 2048 + kHFSHeaderOffset + kVHCreateDate));
   EXPECT_EQ(Text(p->GetName()), RawName(bytes, uint64_t(hfsEntry) * 2048));
   d->Release();
 }
@@ -247,12 +250,12 @@ TEST_F(PartitionMap, DriverPartitionsOfTheBus) {
     OSErr expected;
   };
   const Case cases[] = {
-      {"ATA driver where the descriptor says", false, true, 0x0701, 64, "Apple_Driver_ATA", 64, noErr},
-      {"ATA driver elsewhere", false, true, 0x0701, 64, "Apple_Driver_ATA", 80, -26},
-      {"ATA disk with a SCSI driver", false, true, 1, 64, "Apple_Driver43", 64, -26},
-      {"SCSI driver", true, true, 1, 64, "Apple_Driver43", 64, noErr},
+      {"ATA driver where the descriptor says", false, true, kDriverTypeATA, 64, "Apple_Driver_ATA", 64, noErr},
+      {"ATA driver elsewhere", false, true, kDriverTypeATA, 64, "Apple_Driver_ATA", 80, -26},
+      {"ATA disk with a SCSI driver", false, true, kDriverTypeSCSI, 64, "Apple_Driver43", 64, -26},
+      {"SCSI driver", true, true, kDriverTypeSCSI, 64, "Apple_Driver43", 64, noErr},
       {"SCSI driver, no descriptor block", true, false, 0, 0, "Apple_Driver", 90, noErr},
-      {"SCSI disk, descriptor for ATA only", true, true, 0x0701, 64, "Apple_Driver", 72, noErr},
+      {"SCSI disk, descriptor for ATA only", true, true, kDriverTypeATA, 64, "Apple_Driver", 72, noErr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,8 +317,8 @@ TEST_F(PartitionMap, StripedAndRAIDSetsRecordEveryEntry) {
     }
     std::vector<uint8_t> image = b.Build();
     if (c.anub) {
-      PutBE32(image.data() + 260, 'ANUB');
-      image[264] = 1;
+      PutBE32(image.data() + kDDSetMarker, kDDSetMarkerValue);
+      image[kDDSetMarkerFlag] = 1;
     }
     std::string img = dir / "set.img";
     testsupport::WriteFile(img, image);
@@ -343,11 +346,11 @@ TEST_F(PartitionMap, ReplacementStartsAndSetData) {
   int ringed = b.AddPartition("Ring", "Apple_HFS", 0xFFFFFF00u, 64);
   std::vector<uint8_t> image = b.Build();
   uint8_t* e = image.data() + b.EntryOffset(ringed);
-  PutBE32(e + 252, 1000);
-  PutBE32(e + 256, 'RING');
-  PutBE16(e + 260, 0x1234);
-  PutBE32(e + 262, 0xCAFEF00D);
-  PutBE32(e + 266, 'HXQ7');
+  PutBE32(e + kPMReplacementStart, 1000);
+  PutBE32(e + kPMSetMarker, kPMSetMarkerValue);
+  PutBE16(e + kPMSetWord, 0x1234);
+  PutBE32(e + kPMSetLong, 0xCAFEF00D);
+  PutBE32(e + kPMSecondMarker, kPMSecondMarkerValue);
   EXPECT_EQ(GetPartitionStart(e), 1000u);
   ApplePartitionMapBuilder::PutHFSHeader(image, 1000 * 512, "Ringed", 77);
   std::string img = dir / "ring.img";
@@ -364,7 +367,7 @@ TEST_F(PartitionMap, ReplacementStartsAndSetData) {
   EXPECT_EQ(p->GetCreationDate(), 77u);
   d->Release();
 
-  PutBE32(e + 266, 'HXQ8');
+  PutBE32(e + kPMSecondMarker, 'HXQ8');
   EXPECT_EQ(GetPartitionStart(e), 0xFFFFFF00u);
 }
 

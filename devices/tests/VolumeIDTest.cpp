@@ -13,6 +13,8 @@
 #include "devices/ZPartitionDriver.h"
 #include "devices/ZPartitionVolume.h"
 #include "devices/tests/DeviceTestSupport.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
@@ -98,13 +100,13 @@ TEST_F(VolumeIDs, UnmountedHFSPartitionAsHfsutilsSeesIt) {
   EXPECT_EQ(std::to_string(info.freeBytes) + " bytes free", After(hvol, "Volume has "));
   EXPECT_EQ(info.fileCount, 1u);    // files and folders at the root
   EXPECT_EQ(info.folderCount, 1u);
-  EXPECT_EQ(info.signature, 0x4244);
+  EXPECT_EQ(info.signature, kHFSSigWord);
   EXPECT_EQ(info.checkedDate.lowSeconds, 0u);
   EXPECT_EQ(info.rsrcClumpSize, info.dataClumpSize);
   EXPECT_FALSE(IsHFSPlusVolumeID(id));
   UInt32 allocationStart = 0;
   ASSERT_EQ(GetHFSAllocationStart(id, &allocationStart), noErr);
-  EXPECT_EQ(allocationStart, GetBE16(bytes.data() + 4 * 1024 * 1024 + 1024 + 28));
+  EXPECT_EQ(allocationStart, GetBE16(bytes.data() + 4 * 1024 * 1024 + kHFSHeaderOffset + kMDBAlBlSt));
   d->Release();
 }
 
@@ -134,8 +136,8 @@ TEST_F(VolumeIDs, UnmountedHFSPlusPartitionIn2048ByteMapBlocks) {
   EXPECT_EQ("0 - " + std::to_string(info.totalBlocks - 1), After(report, "Block Range: "));
   EXPECT_EQ(std::to_string(info.fileCount), After(report, "Number of files: "));
   EXPECT_EQ(std::to_string(info.folderCount), After(report, "Number of folders: "));
-  EXPECT_EQ(info.signature, 0x482B);
-  EXPECT_NE(info.flags & 0x8000, 0);  // xorriso's software lock
+  EXPECT_EQ(info.signature, kHFSPlusSigWord);
+  EXPECT_NE(info.flags & kFSVolFlagSoftwareLockedMask, 0);  // xorriso's software lock
   EXPECT_TRUE(IsHFSPlusVolumeID(id));
   UInt32 allocationStart = 99;
   EXPECT_EQ(GetHFSAllocationStart(id, &allocationStart), noErr);
@@ -151,30 +153,31 @@ TEST_F(VolumeIDs, TheRootNameFromALeafInsideAnAllocationBlock) {
   std::vector<uint8_t> image = b.Build();
   const uint64_t volume = 64 * 512;
   ApplePartitionMapBuilder::PutHFSPlusHeader(image, volume, 1234, 4096, 256);
-  uint8_t* vh = image.data() + volume + 1024;
-  uint8_t* catalogFork = vh + 272;
-  PutBE64(catalogFork, 4096);
-  PutBE32(catalogFork + 12, 1);
-  PutBE32(catalogFork + 16, 2);  // extent: block 2, one block
-  PutBE32(catalogFork + 20, 1);
+  HFSPlusForkData catalog;
+  catalog.logicalSize = 4096;
+  catalog.totalBlocks = 1;
+  catalog.extents[0] = {2, 1};  // block 2, one block
+  EncodeForkData(catalog, image.data() + volume + kHFSHeaderOffset + kVHCatalogFile);
   uint8_t* header = image.data() + volume + 2 * 4096;
-  header[8] = 1;                 // header node
-  PutBE16(header + 10, 3);
-  PutBE32(header + 14 + 10, 3);  // first leaf
-  PutBE16(header + 14 + 18, 512);
-  PutBE32(header + 14 + 22, 8);  // total nodes
+  SetNodeKind(header, kBTHeaderNode);
+  SetNodeRecordCount(header, 3);
+  BTreeHeaderRecord fields;
+  fields.firstLeafNode = 3;
+  fields.nodeSize = 512;
+  fields.totalNodes = 8;
+  WriteHeaderCopy(fields, header + kHeaderRecordOffset);
   uint8_t* leaf = header + 3 * 512;
-  leaf[8] = 0xFF;  // leaf node (-1)
-  PutBE16(leaf + 10, 1);
-  uint8_t* record = leaf + 14;
-  PutBE16(record, 6);       // key length: parent ID and an empty name
-  PutBE32(record + 2, 2);   // the root's thread
-  PutBE16(record + 8, 3);   // folder thread
-  PutBE32(record + 12, 1);
+  SetNodeKind(leaf, kBTLeafNode);
+  SetNodeRecordCount(leaf, 1);
+  uint8_t* record = leaf + kNodeDescriptorSize;
+  // The root's thread: its key is the root's ID and an empty name.
+  uint8_t* thread = record + BuildHFSPlusCatalogKey(kHFSRootFolderID, nullptr, 0, record);
+  PutBE16(thread + kCatalogRecordType, kCatalogFolderThreadRecord);
+  PutBE32(thread + kHFSPlusThreadParentID, kHFSRootParentID);
   const char* name = "Right";
-  PutBE16(record + 16, 5);
-  for (int i = 0; i < 5; ++i) PutBE16(record + 18 + 2 * i, uint16_t(name[i]));
-  PutBE16(leaf + 510, 14);
+  PutBE16(thread + kHFSPlusThreadNameLength, 5);
+  for (int i = 0; i < 5; ++i) PutBE16(thread + kHFSPlusThreadName + 2 * i, uint16_t(name[i]));
+  SetNodeOffset(leaf, 512, 0, kNodeDescriptorSize);
   std::string img = dir / "nodes.img";
   testsupport::WriteFile(img, image);
 
@@ -193,11 +196,11 @@ TEST_F(VolumeIDs, AWrapperAndThingsThatAreNoVolume) {
   int blank = b.AddPartition("Blank", "Apple_HFS", 1100, 100);
   std::vector<uint8_t> image = b.Build();
   ApplePartitionMapBuilder::PutHFSHeader(image, 100 * 512, "Wrapper", 5, 4096, 100);
-  uint8_t* mdb = image.data() + 100 * 512 + 1024;
-  PutBE16(mdb + 28, 4);         // allocation blocks start at sector 4
-  PutBE16(mdb + 124, 0x482B);   // an embedded HFS Plus volume
-  PutBE16(mdb + 126, 3);        // at allocation block 3
-  PutBE16(mdb + 128, 50);
+  uint8_t* mdb = image.data() + 100 * 512 + kHFSHeaderOffset;
+  PutBE16(mdb + kMDBAlBlSt, 4);  // allocation blocks start at sector 4
+  PutBE16(mdb + kMDBEmbedSigWord, kHFSPlusSigWord);  // an embedded HFS Plus volume
+  PutBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock, 3);  // at allocation block 3
+  PutBE16(mdb + kMDBEmbedExtent + kHFSExtentBlockCount, 50);
   ApplePartitionMapBuilder::PutHFSPlusHeader(image, 100 * 512 + 4 * 512 + 3 * 4096, 6, 4096, 50);
   std::string img = dir / "wrapped.img";
   testsupport::WriteFile(img, image);
@@ -312,7 +315,7 @@ class CountedVolume : public ZPartitionVolume {
 int gVolumesMade = 0;
 ZPartitionVolume* MakeVolume(DeviceAddress address, UInt16 signature) {
   EXPECT_TRUE(IsMountedVolumeID(address.idWord));
-  EXPECT_EQ(signature, 0x4244);
+  EXPECT_EQ(signature, kHFSSigWord);
   ++gVolumesMade;
   return new CountedVolume;
 }
@@ -343,7 +346,7 @@ TEST_F(VolumeIDs, PartitionRecordsFindTheirMountedVolumes) {
     std::vector<uint8_t> image(2048, 0);
     ApplePartitionMapBuilder::PutHFSHeader(image, 0, c.name, UInt32(SInt64(created) + c.offset));
     gVolumesMade = 0;
-    ZBasicPartition record(nullptr, 2, image.data() + 1024, false, 0, 100, true);
+    ZBasicPartition record(nullptr, 2, image.data() + kHFSHeaderOffset, false, 0, 100, true);
     EXPECT_EQ(record.GetVRefNum(), c.match ? ref : 0);
     EXPECT_EQ(record.GetVolume() != nullptr, c.match);
     EXPECT_EQ(gVolumesMade, c.match ? 1 : 0);

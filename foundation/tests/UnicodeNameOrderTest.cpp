@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "foundation/UnicodeStrings.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/toolbox/BigEndian.h"
@@ -23,25 +26,28 @@ std::vector<CatalogKey> ReadHFSPlusCatalogKeys(const std::vector<uint8_t>& img) 
   std::vector<CatalogKey> keys;
   auto in = [&](UInt64 off, UInt64 len) { return off <= img.size() && len <= img.size() - off; };
   UInt64 volume = 0;
-  if (in(0, 512) && GetBE16(&img[0]) == 0x4552) {  // 'ER': partition map
-    UInt32 blockSize = GetBE16(&img[2]);
-    for (UInt32 i = 1; i < 64 && in(UInt64(i) * blockSize, 512); ++i) {
+  if (in(0, 512) && IsDriverDescriptor(&img[0])) {  // a partition map
+    UInt32 blockSize = DriverDescriptorBlockSize(&img[0]);
+    for (UInt32 i = 1; i < 64 && in(UInt64(i) * blockSize, kMapEntrySize); ++i) {
       const uint8_t* e = &img[UInt64(i) * blockSize];
-      if (GetBE16(e) != 0x504D) break;  // 'PM'
-      if (std::string(reinterpret_cast<const char*>(e + 48), 9) == "Apple_HFS") {
-        volume = UInt64(GetBE32(e + 8)) * blockSize;
+      if (!IsMapEntry(e)) break;
+      if (std::string(reinterpret_cast<const char*>(e + kPMParType), 9) == "Apple_HFS") {
+        volume = UInt64(MapEntryPhysicalStart(e)) * blockSize;
         break;
       }
     }
   }
-  if (!in(volume + 1024, 512)) return keys;
-  const uint8_t* vh = &img[volume + 1024];
-  if (GetBE16(vh) != 0x482B && GetBE16(vh) != 0x4858) return keys;  // 'H+' or 'HX'
-  UInt32 blockSize = GetBE32(vh + 40);
+  if (!in(volume + kHFSHeaderOffset, kHFSHeaderSize)) return keys;
+  const uint8_t* vh = &img[volume + kHFSHeaderOffset];
+  if (HFSHeaderSignature(vh) != kHFSPlusSigWord && HFSHeaderSignature(vh) != kHFSXSigWord) return keys;
+  UInt32 blockSize = GetBE32(vh + kVHBlockSize);
+  HFSPlusForkData catalog;
+  DecodeForkData(vh + kVHCatalogFile, &catalog);
   struct Extent {
     UInt32 start, count;
-  } ext[8];
-  for (int i = 0; i < 8; ++i) ext[i] = {GetBE32(vh + 288 + 8 * i), GetBE32(vh + 292 + 8 * i)};
+  } ext[kHFSPlusExtentRecordCount];
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; ++i)
+    ext[i] = {catalog.extents[i].startBlock, catalog.extents[i].blockCount};
   auto node = [&](UInt32 n, UInt32 nodeSize) -> const uint8_t* {
     UInt64 pos = UInt64(n) * nodeSize;
     UInt64 blk = pos / blockSize;
@@ -56,24 +62,27 @@ std::vector<CatalogKey> ReadHFSPlusCatalogKeys(const std::vector<uint8_t>& img) 
   };
   const uint8_t* header = node(0, 512);
   if (header == nullptr) return keys;
-  UInt16 nodeSize = GetBE16(header + 14 + 18);
-  UInt32 leaf = GetBE32(header + 14 + 10);
+  BTreeHeaderRecord fields;
+  ReadHeaderCopy(header + kHeaderRecordOffset, &fields);
+  UInt16 nodeSize = fields.nodeSize;
+  UInt32 leaf = fields.firstLeafNode;
   for (int guard = 0; leaf != 0 && guard < 100000; ++guard) {
     const uint8_t* nd = node(leaf, nodeSize);
-    if (nd == nullptr || int8_t(nd[8]) != -1) return {};
-    UInt16 count = GetBE16(nd + 10);
+    if (nd == nullptr || NodeKind(nd) != kBTLeafNode) return {};
+    UInt16 count = NodeRecordCount(nd);
     for (UInt16 i = 0; i < count; ++i) {
-      UInt32 off = GetBE16(nd + nodeSize - 2 * (i + 1));
-      if (off + 8 > nodeSize) return {};
-      UInt16 units = GetBE16(nd + off + 6);
-      if (units > 255 || off + 8 + 2 * units > nodeSize) return {};
+      UInt32 off = NodeOffset(nd, nodeSize, i);
+      if (off + kHFSPlusCatalogKeyName > nodeSize) return {};
+      const uint8_t* key = nd + off;
+      UInt16 units = GetBE16(key + kHFSPlusCatalogKeyNameLength);
+      if (units > kHFSPlusMaxNameLength || off + kHFSPlusCatalogKeyName + 2 * units > nodeSize) return {};
       CatalogKey k;
-      k.parent = GetBE32(nd + off + 2);
+      k.parent = GetBE32(key + kHFSPlusCatalogKeyParentID);
       k.name.length = units;
-      for (UInt16 u = 0; u < units; ++u) k.name.unicode[u] = GetBE16(nd + off + 8 + 2 * u);
+      for (UInt16 u = 0; u < units; ++u) k.name.unicode[u] = GetBE16(key + kHFSPlusCatalogKeyName + 2 * u);
       keys.push_back(k);
     }
-    leaf = GetBE32(nd);
+    leaf = NodeForwardLink(nd);
   }
   return keys;
 }

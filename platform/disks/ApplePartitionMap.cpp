@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "platform/toolbox/BigEndian.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 
 namespace {
 
-constexpr uint16_t kMapSignature = 0x504D;  // 'PM'
 constexpr uint32_t kMaxEntries = 256;
 
 std::string FixedText(const uint8_t* p, size_t size) {
@@ -15,18 +15,18 @@ std::string FixedText(const uint8_t* p, size_t size) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-bool ReadEntry(const ByteReader& read, uint64_t offset, uint8_t entry[512]) {
-  return read(offset, entry, 512) == 512 && GetBE16(entry) == kMapSignature;
+bool ReadEntry(const ByteReader& read, uint64_t offset, uint8_t entry[kMapEntrySize]) {
+  return read(offset, entry, kMapEntrySize) == int64_t(kMapEntrySize) && IsMapEntry(entry);
 }
 
 }  // namespace
 
 PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize) {
   PartitionMapInfo info;
-  uint8_t entry[512];
+  uint8_t entry[kMapEntrySize];
   for (uint32_t unit : {512u, 2048u}) {
     if (!ReadEntry(read, unit, entry)) continue;
-    uint32_t count = GetBE32(entry + 4);
+    uint32_t count = MapEntryCount(entry);
     if (count == 0 || count > kMaxEntries) continue;
     info.present = true;
     info.mapBlockSize = unit;
@@ -34,10 +34,10 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
       if (i > 1 && !ReadEntry(read, uint64_t(i) * unit, entry)) break;
       MapPartition p;
       p.index = int(i);
-      p.start = uint64_t(GetBE32(entry + 8)) * unit;
-      p.length = uint64_t(GetBE32(entry + 12)) * unit;
-      p.name = FixedText(entry + 16, 32);
-      p.type = FixedText(entry + 48, 32);
+      p.start = uint64_t(MapEntryPhysicalStart(entry)) * unit;
+      p.length = uint64_t(MapEntryBlockCount(entry)) * unit;
+      p.name = FixedText(entry + kPMPartName, kPMNameSize);
+      p.type = FixedText(entry + kPMParType, kPMNameSize);
       if (diskSize != 0) {
         if (p.start >= diskSize) continue;
         if (p.length > diskSize - p.start) {
@@ -55,8 +55,8 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
 
 std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart) {
   uint8_t sig[2];
-  if (read(volumeStart + 1024, sig, 2) != 2) return std::string();
-  uint16_t s = GetBE16(sig);
-  if (s == 0x4244 || s == 0x482B || s == 0x4858) return "Apple_HFS";
+  if (read(volumeStart + kHFSHeaderOffset, sig, 2) != 2) return std::string();
+  uint16_t s = HFSHeaderSignature(sig);
+  if (s == kHFSSigWord || s == kHFSPlusSigWord || s == kHFSXSigWord) return "Apple_HFS";
   return std::string();
 }

@@ -5,48 +5,42 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/toolbox/BigEndian.h"
 
 namespace {
 
-constexpr uint16_t kHFSSignature = 0x4244;      // 'BD'
-constexpr uint16_t kHFSPlusSignature = 0x482B;  // 'H+'
-constexpr uint16_t kHFSXSignature = 0x4858;     // 'HX'
-constexpr uint32_t kExtentsFileID = 3;
-constexpr uint32_t kCatalogFileID = 4;
-constexpr uint32_t kAllocationFileID = 6;
 constexpr size_t kMaxRuns = 100000;
 
 struct Layout {
   bool plus = false;
   uint64_t start = 0;      // of the HFS Plus volume, or of the HFS allocation blocks
   uint32_t blockSize = 0;  // allocation block size
-  uint8_t header[512];     // volume header or master directory block
+  uint8_t header[kHFSHeaderSize];  // volume header or master directory block
 };
 
 int Locate(const ByteReader& read, uint64_t volumeSize, Layout* layout) {
   uint8_t* h = layout->header;
-  if (read(1024, h, 512) != 512) return EIO;
-  uint16_t sig = GetBE16(h);
-  if (sig == kHFSSignature && GetBE16(h + 124) == kHFSPlusSignature) {
+  if (read(kHFSHeaderOffset, h, kHFSHeaderSize) != kHFSHeaderSize) return EIO;
+  uint16_t sig = HFSHeaderSignature(h);
+  if (IsHFSWrapperHeader(h)) {
     // An HFS Plus volume wrapped in an HFS volume.
-    uint64_t alBlSt = GetBE16(h + 28);
-    uint64_t alBlkSiz = GetBE32(h + 20);
-    uint64_t embedded = alBlSt * 512 + uint64_t(GetBE16(h + 126)) * alBlkSiz;
-    if (embedded + 1536 > volumeSize) return EIO;
-    if (read(embedded + 1024, h, 512) != 512) return EIO;
-    sig = GetBE16(h);
-    if (sig != kHFSPlusSignature && sig != kHFSXSignature) return EIO;
+    uint64_t embedded = EmbeddedVolumeOffset(h);
+    if (embedded + kHFSHeaderOffset + kHFSHeaderSize > volumeSize) return EIO;
+    if (read(embedded + kHFSHeaderOffset, h, kHFSHeaderSize) != kHFSHeaderSize) return EIO;
+    sig = HFSHeaderSignature(h);
+    if (sig != kHFSPlusSigWord && sig != kHFSXSigWord) return EIO;
     layout->start = embedded;
   }
-  if (sig == kHFSPlusSignature || sig == kHFSXSignature) {
+  if (sig == kHFSPlusSigWord || sig == kHFSXSigWord) {
     layout->plus = true;
-    layout->blockSize = GetBE32(h + 40);
-  } else if (sig == kHFSSignature) {
+    layout->blockSize = GetBE32(h + kVHBlockSize);
+  } else if (sig == kHFSSigWord) {
     layout->plus = false;
-    layout->blockSize = GetBE32(h + 20);
-    layout->start = uint64_t(GetBE16(h + 28)) * 512;
+    layout->blockSize = GetBE32(h + kMDBAlBlkSiz);
+    layout->start = uint64_t(GetBE16(h + kMDBAlBlSt)) * kHFSSectorSize;
   } else {
     return EINVAL;
   }
@@ -100,19 +94,23 @@ void HeaderExtents(const Layout& layout, SpecialFork fork, std::vector<Extent>* 
   const uint8_t* h = layout.header;
   extents->clear();
   if (layout.plus) {
-    size_t at = fork == SpecialFork::kAllocation ? 112 : fork == SpecialFork::kExtents ? 192 : 272;
-    *logicalSize = GetBE64(h + at);
-    *totalBlocks = GetBE32(h + at + 12);
-    for (int i = 0; i < 8; ++i)
-      extents->push_back(Extent{GetBE32(h + at + 16 + 8 * i), GetBE32(h + at + 20 + 8 * i)});
+    size_t at = fork == SpecialFork::kAllocation ? kVHAllocationFile
+                : fork == SpecialFork::kExtents  ? kVHExtentsFile
+                                                 : kVHCatalogFile;
+    HFSPlusForkData data;
+    DecodeForkData(h + at, &data);
+    *logicalSize = data.logicalSize;
+    *totalBlocks = data.totalBlocks;
+    for (const HFSPlusExtentDescriptor& e : data.extents) extents->push_back(Extent{e.startBlock, e.blockCount});
     return;
   }
-  size_t sizeAt = fork == SpecialFork::kExtents ? 130 : 146;
-  size_t recAt = sizeAt + 4;
+  size_t sizeAt = fork == SpecialFork::kExtents ? kMDBXTFlSize : kMDBCTFlSize;
+  size_t recAt = fork == SpecialFork::kExtents ? kMDBXTExtRec : kMDBCTExtRec;
   *logicalSize = GetBE32(h + sizeAt);
   *totalBlocks = (*logicalSize + layout.blockSize - 1) / layout.blockSize;
-  for (int i = 0; i < 3; ++i)
-    extents->push_back(Extent{GetBE16(h + recAt + 4 * i), GetBE16(h + recAt + 2 + 4 * i)});
+  HFSExtentDescriptor record[kHFSExtentRecordCount];
+  DecodeHFSExtentRecord(h + recAt, record);
+  for (const HFSExtentDescriptor& e : record) extents->push_back(Extent{e.startBlock, e.blockCount});
 }
 
 struct TreeHeader {
@@ -122,13 +120,15 @@ struct TreeHeader {
 };
 
 int ReadTreeHeader(const ByteReader& read, const std::vector<ByteRun>& runs, uint64_t forkSize, TreeHeader* th) {
-  uint8_t node[512];
+  uint8_t node[kBTreeMinNodeSize];
   if (ReadThroughRuns(read, runs, 0, node, sizeof node) != int64_t(sizeof node)) return EIO;
-  if (node[8] != 1) return EIO;  // header node kind
-  th->firstLeaf = GetBE32(node + 24);
-  th->nodeSize = GetBE16(node + 32);
-  th->totalNodes = GetBE32(node + 36);
-  if (th->nodeSize < 512 || (th->nodeSize & (th->nodeSize - 1)) != 0) return EIO;
+  if (NodeKind(node) != kBTHeaderNode) return EIO;
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(node + kHeaderRecordOffset, &header);
+  th->firstLeaf = header.firstLeafNode;
+  th->nodeSize = header.nodeSize;
+  th->totalNodes = header.totalNodes;
+  if (th->nodeSize < kBTreeMinNodeSize || (th->nodeSize & (th->nodeSize - 1)) != 0) return EIO;
   if (uint64_t(th->totalNodes) * th->nodeSize > forkSize) th->totalNodes = uint32_t(forkSize / th->nodeSize);
   return 0;
 }
@@ -137,11 +137,11 @@ int ReadTreeHeader(const ByteReader& read, const std::vector<ByteRun>& runs, uin
 std::vector<uint32_t> RecordOffsets(const std::vector<uint8_t>& node) {
   std::vector<uint32_t> offsets;
   uint32_t size = uint32_t(node.size());
-  uint32_t count = GetBE16(node.data() + 10);
-  if (count > (size - 14) / 2) return offsets;
+  uint32_t count = NodeRecordCount(node.data());
+  if (count > (size - kNodeDescriptorSize) / 2) return offsets;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t off = GetBE16(node.data() + size - 2 * (i + 1));
-    if (off < 14 || off >= size - 2 * count) break;
+    uint32_t off = NodeOffset(node.data(), size, i);
+    if (off < kNodeDescriptorSize || off >= size - 2 * count) break;
     offsets.push_back(off);
   }
   return offsets;
@@ -174,25 +174,33 @@ int OverflowRecords(const ByteReader& read, const Layout& layout, uint64_t volum
     if (ReadThroughRuns(read, runs, uint64_t(current) * th.nodeSize, node.data(), node.size()) !=
         int64_t(node.size()))
       return EIO;
-    if (int8_t(node[8]) != -1) return EIO;  // not a leaf
+    if (NodeKind(node.data()) != kBTLeafNode) return EIO;
     for (uint32_t off : RecordOffsets(node)) {
       const uint8_t* rec = node.data() + off;
       size_t room = node.size() - off;
       OverflowRecord r;
       if (layout.plus) {
-        if (room < 12 + 64 || GetBE16(rec) != 10) continue;
-        if (rec[2] != 0 || GetBE32(rec + 4) != fileID) continue;
-        r.startBlock = GetBE32(rec + 8);
-        for (int i = 0; i < 8; ++i) r.extents.push_back(Extent{GetBE32(rec + 12 + 8 * i), GetBE32(rec + 16 + 8 * i)});
+        if (room < kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize ||
+            GetBE16(rec + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue)
+          continue;
+        if (rec[kHFSPlusExtentKeyForkType] != kDataForkType || GetBE32(rec + kHFSPlusExtentKeyFileID) != fileID)
+          continue;
+        r.startBlock = GetBE32(rec + kHFSPlusExtentKeyStartBlock);
+        HFSPlusExtentDescriptor record[kHFSPlusExtentRecordCount];
+        DecodeHFSPlusExtentRecord(rec + kHFSPlusExtentKeySize, record);
+        for (const HFSPlusExtentDescriptor& e : record) r.extents.push_back(Extent{e.startBlock, e.blockCount});
       } else {
-        if (room < 8 + 12 || rec[0] != 7) continue;
-        if (rec[1] != 0 || GetBE32(rec + 2) != fileID) continue;
-        r.startBlock = GetBE16(rec + 6);
-        for (int i = 0; i < 3; ++i) r.extents.push_back(Extent{GetBE16(rec + 8 + 4 * i), GetBE16(rec + 10 + 4 * i)});
+        if (room < kHFSExtentKeySize + kHFSExtentRecordSize || rec[kHFSExtentKeyLength] != kHFSExtentKeyLengthValue)
+          continue;
+        if (rec[kHFSExtentKeyForkType] != kDataForkType || GetBE32(rec + kHFSExtentKeyFileID) != fileID) continue;
+        r.startBlock = GetBE16(rec + kHFSExtentKeyStartBlock);
+        HFSExtentDescriptor record[kHFSExtentRecordCount];
+        DecodeHFSExtentRecord(rec + kHFSExtentKeySize, record);
+        for (const HFSExtentDescriptor& e : record) r.extents.push_back(Extent{e.startBlock, e.blockCount});
       }
       out->push_back(r);
     }
-    current = GetBE32(node.data());
+    current = NodeForwardLink(node.data());
   }
   std::sort(out->begin(), out->end(),
             [](const OverflowRecord& a, const OverflowRecord& b) { return a.startBlock < b.startBlock; });
@@ -220,9 +228,9 @@ int MapSpecialFork(const ByteReader& read, uint64_t volumeSize, SpecialFork fork
   if (!layout.plus && fork == SpecialFork::kAllocation) {
     // The HFS volume bitmap: whole 512-byte blocks from drVBMSt, one bit
     // per allocation block.
-    uint64_t bits = GetBE16(layout.header + 18);
+    uint64_t bits = GetBE16(layout.header + kMDBNmAlBlks);
     uint64_t bytes = (bits + 7) / 8;
-    uint64_t offset = uint64_t(GetBE16(layout.header + 14)) * 512;
+    uint64_t offset = uint64_t(GetBE16(layout.header + kMDBVBMSt)) * kHFSSectorSize;
     uint64_t length = (bytes + 511) / 512 * 512;
     if (offset > volumeSize || length > volumeSize - offset) return EIO;
     runs->push_back(ByteRun{offset, length});
@@ -238,7 +246,7 @@ int MapSpecialFork(const ByteReader& read, uint64_t volumeSize, SpecialFork fork
   for (const Extent& e : extents) blocks += e.count;
 
   if (blocks < totalBlocks && fork != SpecialFork::kExtents) {
-    uint32_t fileID = fork == SpecialFork::kCatalog ? kCatalogFileID : kAllocationFileID;
+    uint32_t fileID = fork == SpecialFork::kCatalog ? kHFSCatalogFileID : kHFSAllocationFileID;
     std::vector<OverflowRecord> records;
     if (int e = OverflowRecords(read, layout, volumeSize, fileID, &records)) return e;
     for (const OverflowRecord& r : records) {
@@ -258,11 +266,11 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
   Layout layout;
   if (Locate(read, volumeSize, &layout) != 0) return std::string();
   if (!layout.plus) {
-    size_t n = std::min<size_t>(layout.header[36], 27);
+    size_t n = std::min<size_t>(layout.header[kMDBVN], kHFSMaxVolumeNameLength);
     std::vector<uint16_t> units;
     // Mac Roman's ASCII half is all a mount point needs; others become '?'.
     for (size_t i = 0; i < n; ++i) {
-      uint8_t c = layout.header[37 + i];
+      uint8_t c = layout.header[kMDBVN + 1 + i];
       units.push_back(c < 0x80 ? c : '?');
     }
     return Utf8FromUtf16(units);
@@ -280,13 +288,15 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
   for (uint32_t off : RecordOffsets(node)) {
     const uint8_t* rec = node.data() + off;
     size_t room = node.size() - off;
-    if (room < 8) continue;
-    uint16_t keyLength = GetBE16(rec);
-    if (GetBE32(rec + 2) != 1) continue;  // the root folder's parent
-    uint16_t nameLength = GetBE16(rec + 6);
-    if (keyLength < 6 + 2 * nameLength || room < 8 + 2 * size_t(nameLength) || nameLength > 255) continue;
+    if (room < kHFSPlusCatalogKeyName) continue;
+    uint16_t keyLength = GetBE16(rec + kHFSPlusCatalogKeyLength);
+    if (GetBE32(rec + kHFSPlusCatalogKeyParentID) != kHFSRootParentID) continue;
+    uint16_t nameLength = GetBE16(rec + kHFSPlusCatalogKeyNameLength);
+    if (keyLength < kHFSPlusCatalogKeyMinLength + 2 * nameLength ||
+        room < kHFSPlusCatalogKeyName + 2 * size_t(nameLength) || nameLength > kHFSPlusMaxNameLength)
+      continue;
     std::vector<uint16_t> units;
-    for (uint16_t i = 0; i < nameLength; ++i) units.push_back(GetBE16(rec + 8 + 2 * i));
+    for (uint16_t i = 0; i < nameLength; ++i) units.push_back(GetBE16(rec + kHFSPlusCatalogKeyName + 2 * i));
     return Utf8FromUtf16(units);
   }
   return std::string();
@@ -294,15 +304,7 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
 
 namespace {
 
-constexpr uint32_t kUnmountedBit = 1u << 8;
-constexpr uint32_t kJournaledBit = 1u << 13;
-constexpr uint32_t kSoftwareLockBit = 1u << 15;
-constexpr uint32_t kJournalInFS = 0x1;
-constexpr uint32_t kJournalOnOtherDevice = 0x2;
-constexpr uint32_t kJournalNeedsInit = 0x4;
-constexpr uint32_t kJournalMagic = 0x4A4E4C78;  // 'JNLx'
-
-uint64_t HeaderOffset(const Layout& layout) { return layout.plus ? layout.start + 1024 : 1024; }
+uint64_t HeaderOffset(const Layout& layout) { return layout.plus ? layout.start + kHFSHeaderOffset : uint64_t(kHFSHeaderOffset); }
 
 uint32_t GetLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint64_t GetLE64(const uint8_t* p) { return uint64_t(GetLE32(p)) | uint64_t(GetLE32(p + 4)) << 32; }
@@ -310,19 +312,21 @@ uint64_t GetLE64(const uint8_t* p) { return uint64_t(GetLE32(p)) | uint64_t(GetL
 // Whether the journal of a journaled HFS Plus volume holds anything to replay.
 bool JournalPending(const ByteReader& read, const Layout& layout, uint64_t volumeSize) {
   const uint8_t* h = layout.header;
-  uint64_t info = layout.start + uint64_t(GetBE32(h + 12)) * layout.blockSize;
-  uint8_t block[52];
+  uint64_t info = layout.start + uint64_t(GetBE32(h + kVHJournalInfoBlock)) * layout.blockSize;
+  uint8_t block[kJournalInfoSize + 8];  // through the journal's size
   if (info > volumeSize || read(info, block, sizeof block) != int64_t(sizeof block)) return true;
-  uint32_t flags = GetBE32(block);
-  if (flags & kJournalOnOtherDevice) return true;  // nothing here tells what it holds
-  if (flags & kJournalNeedsInit) return false;     // never written
-  if ((flags & kJournalInFS) == 0) return true;
-  uint64_t at = layout.start + GetBE64(block + 36);
-  uint8_t jh[24];
+  uint32_t flags = GetBE32(block + kJournalInfoFlags);
+  if (flags & kJournalOnOtherDeviceMask) return true;  // nothing here tells what it holds
+  if (flags & kJournalNeedsInitMask) return false;     // never written
+  if ((flags & kJournalInFSMask) == 0) return true;
+  uint64_t at = layout.start + GetBE64(block + kJournalInfoOffset);
+  uint8_t jh[kJournalHeaderEnd + 8];  // through the journal's end
   if (at > volumeSize || read(at, jh, sizeof jh) != int64_t(sizeof jh)) return true;
   // The header is in its writer's byte order.
-  if (GetBE32(jh) == kJournalMagic) return GetBE64(jh + 8) != GetBE64(jh + 16);
-  if (GetLE32(jh) == kJournalMagic) return GetLE64(jh + 8) != GetLE64(jh + 16);
+  if (GetBE32(jh + kJournalHeaderMagicOffset) == kJournalHeaderMagic)
+    return GetBE64(jh + kJournalHeaderStart) != GetBE64(jh + kJournalHeaderEnd);
+  if (GetLE32(jh + kJournalHeaderMagicOffset) == kJournalHeaderMagic)
+    return GetLE64(jh + kJournalHeaderStart) != GetLE64(jh + kJournalHeaderEnd);
   return true;
 }
 
@@ -333,10 +337,10 @@ int ReadHFSMountState(const ByteReader& read, uint64_t volumeSize, HFSMountState
   Layout layout;
   if (int e = Locate(read, volumeSize, &layout)) return e;
   state->plus = layout.plus;
-  uint32_t attributes = layout.plus ? GetBE32(layout.header + 4) : GetBE16(layout.header + 10);
-  state->softwareLocked = (attributes & kSoftwareLockBit) != 0;
-  state->unmountedCleanly = (attributes & kUnmountedBit) != 0;
-  if (layout.plus && (attributes & kJournaledBit)) state->journalPending = JournalPending(read, layout, volumeSize);
+  uint32_t attributes = layout.plus ? GetBE32(layout.header + kVHAttributes) : GetBE16(layout.header + kMDBAtrb);
+  state->softwareLocked = (attributes & kVolumeSoftwareLockMask) != 0;
+  state->unmountedCleanly = (attributes & kVolumeUnmountedMask) != 0;
+  if (layout.plus && (attributes & kVolumeJournaledMask)) state->journalPending = JournalPending(read, layout, volumeSize);
   return 0;
 }
 
@@ -345,11 +349,11 @@ int SetHFSUnmountedBit(const ByteReader& read, const ByteWriter& write, uint64_t
   if (int e = Locate(read, volumeSize, &layout)) return e;
   uint8_t* h = layout.header;
   if (layout.plus) {
-    uint32_t a = GetBE32(h + 4);
-    PutBE32(h + 4, unmounted ? a | kUnmountedBit : a & ~kUnmountedBit);
+    uint32_t a = GetBE32(h + kVHAttributes);
+    PutBE32(h + kVHAttributes, unmounted ? a | kVolumeUnmountedMask : a & ~UInt32(kVolumeUnmountedMask));
   } else {
-    uint16_t a = GetBE16(h + 10);
-    PutBE16(h + 10, uint16_t(unmounted ? a | kUnmountedBit : a & ~kUnmountedBit));
+    uint16_t a = GetBE16(h + kMDBAtrb);
+    PutBE16(h + kMDBAtrb, uint16_t(unmounted ? a | kVolumeUnmountedMask : a & ~UInt32(kVolumeUnmountedMask)));
   }
-  return write(HeaderOffset(layout), h, 512) == 512 ? 0 : EIO;
+  return write(HeaderOffset(layout), h, kHFSHeaderSize) == kHFSHeaderSize ? 0 : EIO;
 }

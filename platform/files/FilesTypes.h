@@ -7,6 +7,7 @@
 // the Pack/Unpack functions convert between the two.
 #pragma once
 
+#include "formats/HFSSignatures.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 typedef SInt16 FSIORefNum;
@@ -211,11 +212,10 @@ enum : UInt16 {
   kFSVolFlagSoftwareLockedMask = 0x8000,
 };
 
-// Signatures and file-system IDs the volumes report. Host volumes carry a
+// Signatures and file-system IDs the volumes report: the HFS and HFS Plus
+// signature words (formats/HFSSignatures.h), and for host volumes a
 // file-system ID of their own, so that nothing takes them for HFS disks.
 enum : UInt16 {
-  kHFSSigWord = 0x4244,      // 'BD'
-  kHFSPlusSigWord = 0x482B,  // 'H+'
   kHostFileSystemID = 0x4C58,  // 'LX'
 };
 

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/Clock.h"
 #include "snapshot/KwVolumeSaverFile.h"
 #include "snapshot/tests/SnapshotTestSupport.h"
-#include "storage/btree/BTreeFormat.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
+
+// Fields of the header node (node 0) of a tree file.
+constexpr UInt32 kNodeSizeAt = kHeaderRecordOffset + UInt32(kHdrNodeSize);
+constexpr UInt32 kTotalNodesAt = kHeaderRecordOffset + UInt32(kHdrTotalNodes);
+constexpr UInt32 kFreeNodesAt = kHeaderRecordOffset + UInt32(kHdrFreeNodes);
 
 using snaptest::MemoryStore;
 using snaptest::SpecIn;
@@ -293,14 +298,14 @@ TEST_F(TreeSave, UsedNodesAndMapNodesRebuildTheSameTree) {
   // Over 2048 nodes of 512 bytes: the map goes on into map nodes; the
   // deleted range frees nodes among the used ones.
   const std::vector<UInt8> tree = snaptest::MakeExtentsTreeFile(dir / "tree", 16000, 4000, 9000);
-  ASSERT_GT(GetBE32(tree.data() + 36), 2048u);
+  ASSERT_GT(GetBE32(tree.data() + kTotalNodesAt), 2048u);
   UInt32 records = 0;
   ASSERT_EQ(snaptest::CheckTreeBytes(tree, false, false, &records), noErr);
   ASSERT_EQ(records, 11000u);
 
   std::unique_ptr<KwVolumeSaverFile> reader;
   ASSERT_EQ(Save(tree, &reader), noErr);
-  const UInt32 total = GetBE32(tree.data() + 36), freeNodes = GetBE32(tree.data() + 40);
+  const UInt32 total = GetBE32(tree.data() + kTotalNodesAt), freeNodes = GetBE32(tree.data() + kFreeNodesAt);
   ASSERT_GT(freeNodes, 100u);
   const KwSectorRun bitmapRun = saved.GetRun(kRunHFSPlusExtentsBitmap);
   const KwSectorRun nodesRun = saved.GetRun(kRunHFSPlusExtentsNodes);
@@ -345,14 +350,14 @@ TEST_F(TreeSave, ImpossibleGeometryFailsBeforeAnythingIsWritten) {
     bool wide;
     OSErr result;
   } cases[] = {
-      {"node size 0", 32, 0, false, kBTreeErrBadNodeSize},
-      {"node size 256", 32, 256, false, kBTreeErrBadNodeSize},
-      {"node size 1000", 32, 1000, false, kBTreeErrBadNodeSize},
-      {"node size 65535", 32, 65535, false, kBTreeErrBadNodeSize},
-      {"node size beyond the file", 32, 32768, false, kBTreeErrBadTotalNodes},
-      {"no nodes", 36, 0, true, kBTreeErrBadTotalNodes},
-      {"nodes beyond the file", 36, 0x7FFFFFFF, true, kBTreeErrBadTotalNodes},
-      {"one node too many", 36, UInt32(good.size() / 512 + 1), true, kBTreeErrBadTotalNodes},
+      {"node size 0", kNodeSizeAt, 0, false, kBTreeErrBadNodeSize},
+      {"node size 256", kNodeSizeAt, 256, false, kBTreeErrBadNodeSize},
+      {"node size 1000", kNodeSizeAt, 1000, false, kBTreeErrBadNodeSize},
+      {"node size 65535", kNodeSizeAt, 65535, false, kBTreeErrBadNodeSize},
+      {"node size beyond the file", kNodeSizeAt, 32768, false, kBTreeErrBadTotalNodes},
+      {"no nodes", kTotalNodesAt, 0, true, kBTreeErrBadTotalNodes},
+      {"nodes beyond the file", kTotalNodesAt, 0x7FFFFFFF, true, kBTreeErrBadTotalNodes},
+      {"one node too many", kTotalNodesAt, UInt32(good.size() / 512 + 1), true, kBTreeErrBadTotalNodes},
   };
   for (const Case& c : cases) {
     std::vector<UInt8> tree = good;
@@ -370,11 +375,11 @@ TEST_F(TreeSave, ImpossibleGeometryFailsBeforeAnythingIsWritten) {
 
 TEST_F(TreeSave, ABrokenMapNodeChainFails) {
   std::vector<UInt8> tree = snaptest::MakeExtentsTreeFile(dir / "tree", 16000, 0, 0);
-  ASSERT_NE(GetBE32(tree.data()), 0u);  // the header node links to a map node
-  PutBE32(tree.data(), 0);
+  ASSERT_NE(NodeForwardLink(tree.data()), 0u);  // the header node links to a map node
+  PutBE32(tree.data() + kNodeForwardLink, 0);
   std::unique_ptr<KwVolumeSaverFile> reader;
   EXPECT_EQ(Save(tree, &reader), kBTreeErrBadForwardLink);
-  PutBE32(tree.data(), GetBE32(tree.data() + 36));  // a node past the last
+  PutBE32(tree.data() + kNodeForwardLink, GetBE32(tree.data() + kTotalNodesAt));  // a node past the last
   EXPECT_EQ(Save(tree, &reader), kBTreeErrBadForwardLink);
 }
 

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
@@ -61,15 +62,14 @@ std::vector<UInt8> StoreBytes(ZIO* store) {
 namespace {
 
 void ExtentsRecord(UInt32 fileID, UInt8* record) {
-  std::memset(record, 0, 76);
-  PutBE16(record, 10);
-  record[2] = 0;  // data fork
-  PutBE32(record + 4, fileID);
-  PutBE32(record + 8, 8);  // start block
-  for (UInt32 i = 0; i < 8; ++i) {
-    PutBE32(record + 12 + i * 8, fileID * 16 + i);
-    PutBE32(record + 16 + i * 8, 1);
-  }
+  std::memset(record, 0, kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize);
+  PutBE16(record + kHFSPlusExtentKeyLength, kHFSPlusExtentKeyLengthValue);
+  record[kHFSPlusExtentKeyForkType] = kDataForkType;
+  PutBE32(record + kHFSPlusExtentKeyFileID, fileID);
+  PutBE32(record + kHFSPlusExtentKeyStartBlock, 8);
+  HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; ++i) extents[i] = {fileID * 16 + i, 1};
+  EncodeHFSPlusExtentRecord(extents, record + kHFSPlusExtentKeySize);
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ std::vector<UInt8> MakeExtentsTreeFile(const std::string& path, UInt32 records, 
     EXPECT_EQ(OpenLargeExtentsTree(&raw, file.Get(), 0), noErr);
     std::unique_ptr<ZIOBTree> tree(raw);
     if (!tree) return {};
-    UInt8 record[76];
+    UInt8 record[kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize];
     for (UInt32 id = 1; id <= records; ++id) {
       ExtentsRecord(id, record);
       TreePosition position;
@@ -108,8 +108,10 @@ std::vector<UInt8> MakeExtentsTreeFile(const std::string& path, UInt32 records, 
 std::vector<UInt8> RebuildTree(KwVolumeSaverFile* reader, KwRun bitmapRun, KwRun nodesRun) {
   UInt8 head[512] = {};
   EXPECT_EQ(reader->ReadRun(nodesRun, 0, head, sizeof head), noErr);
-  const UInt32 nodeSize = GetBE16(head + 32);
-  const UInt32 total = GetBE32(head + 36);
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(head + kHeaderRecordOffset, &header);
+  const UInt32 nodeSize = header.nodeSize;
+  const UInt32 total = header.totalNodes;
   if (nodeSize < 512 || total == 0) return {};
   std::vector<UInt8> bitmap((total + 7) / 8);
   EXPECT_EQ(reader->ReadRun(bitmapRun, 0, bitmap.data(), UInt32(bitmap.size())), noErr);

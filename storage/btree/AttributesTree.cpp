@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/text/HFSPlusUnicodeCompare.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -16,27 +17,18 @@
 
 namespace {
 
-enum : UInt32 {
-  kKeyFileID = 4,
-  kKeyStartBlock = 8,
-  kKeyName = 12,
-  kForkDataSize = 88,  // type, reserved word, 80 bytes of fork data
-  kExtentsDataSize = 72,
-  kInlineHeaderSize = 12,
-};
-
 typedef std::vector<UInt8> Bytes;
 
 // The attribute key (file ID, start block, name): 12 + 2 x units after the
 // length field.
 Bytes AttributeKey(UInt32 fileID, UInt32 startBlock, const HFSUniStr255& name) {
-  const UInt32 units = name.length > 255 ? 255 : name.length;
-  Bytes key(2 + kKeyName + 2 * units, 0);
-  PutBE16(key.data(), UInt16(kKeyName + 2 * units));
-  PutBE32(key.data() + kKeyFileID, fileID);
-  PutBE32(key.data() + kKeyStartBlock, startBlock);
-  PutBE16(key.data() + kKeyName, UInt16(units));
-  for (UInt32 i = 0; i < units; i++) PutBE16(key.data() + 14 + 2 * i, name.unicode[i]);
+  const UInt32 units = name.length > kHFSPlusMaxNameLength ? UInt32(kHFSPlusMaxNameLength) : name.length;
+  Bytes key(kHFSPlusAttrKeyName + 2 * units, 0);
+  PutBE16(key.data() + kHFSPlusAttrKeyLength, UInt16(kHFSPlusAttrKeyMinLength + 2 * units));
+  PutBE32(key.data() + kHFSPlusAttrKeyFileID, fileID);
+  PutBE32(key.data() + kHFSPlusAttrKeyStartBlock, startBlock);
+  PutBE16(key.data() + kHFSPlusAttrKeyNameLength, UInt16(units));
+  for (UInt32 i = 0; i < units; i++) PutBE16(key.data() + kHFSPlusAttrKeyName + 2 * i, name.unicode[i]);
   return key;
 }
 
@@ -45,7 +37,7 @@ Bytes AttributeKey(UInt32 fileID, UInt32 startBlock, const HFSUniStr255& name) {
 struct AttributeRecord {
   UInt32 fileID = 0;
   UInt32 startBlock = 0;
-  UniChar name[255];
+  UniChar name[kHFSPlusMaxNameLength];
   size_t nameLength = 0;
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
@@ -53,16 +45,18 @@ struct AttributeRecord {
 };
 
 OSErr ParseRecord(const UInt8* record, UInt32 length, AttributeRecord* out) {
-  if (length < 2 + kKeyName) return kBTreeErrBadRecordLength;
-  const UInt32 keyBytes = 2 + UInt32(GetBE16(record));
+  // The key's length field and fixed fields, through the name's unit count.
+  if (length < kHFSPlusAttrKeyName) return kBTreeErrBadRecordLength;
+  const UInt32 keyBytes = 2 + UInt32(GetBE16(record + kHFSPlusAttrKeyLength));
   const UInt32 keySize = LargeKeySize(record);
-  if (keyBytes < 2 + kKeyName || keySize > length) return kBTreeErrBadKey;
-  out->fileID = GetBE32(record + kKeyFileID);
-  out->startBlock = GetBE32(record + kKeyStartBlock);
-  out->nameLength = ReadLargeKeyName(record + kKeyName, SInt32(keyBytes - kKeyName), out->name);
+  if (keyBytes < kHFSPlusAttrKeyName || keySize > length) return kBTreeErrBadKey;
+  out->fileID = GetBE32(record + kHFSPlusAttrKeyFileID);
+  out->startBlock = GetBE32(record + kHFSPlusAttrKeyStartBlock);
+  out->nameLength = ReadLargeKeyName(record + kHFSPlusAttrKeyNameLength,
+                                     SInt32(keyBytes - kHFSPlusAttrKeyNameLength), out->name);
   out->data = record + keySize;
   out->dataLength = length - keySize;
-  out->type = out->dataLength >= 4 ? GetBE32(out->data) : 0;
+  out->type = out->dataLength >= 4 ? GetBE32(out->data + kHFSPlusAttrRecordType) : 0;
   return noErr;
 }
 
@@ -84,7 +78,7 @@ bool SameAttribute(ZBTree* tree, const AttributeRecord& a, const AttributeRecord
 
 OSErr CheckWritable(ZBTree* tree, const HFSUniStr255& name) {
   if (!IsAttributesTreeWritable(tree)) return kAttributesErrOtherLayout;
-  if (name.length == 0 || name.length > 255) return paramErr;
+  if (name.length == 0 || name.length > kHFSPlusMaxNameLength) return paramErr;
   return noErr;
 }
 
@@ -157,7 +151,7 @@ OSErr FindFirstAttributeOfFile(ZBTree* tree, UInt32 fileID, TreePosition* outPos
 
 OSErr FindAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name, TreePosition* outPosition,
                     UInt8** outRecord, UInt32* outLength) {
-  if (name.length > 255) return paramErr;
+  if (name.length > kHFSPlusMaxNameLength) return paramErr;
   const Bytes key = AttributeKey(fileID, 0, name);
   return tree->Search(key.data(), outPosition, outRecord, outLength);
 }
@@ -168,8 +162,8 @@ OSErr GetInlineAttributeData(ZBTree* tree, const UInt8* record, UInt32 length, c
   if (OSErr err = ParseRecord(record, length, &parsed)) return err;
   if (parsed.type != ZAttributesRecord::kInlineData) return kBTreeErrBadRecordType;
   const ZAttributesRecord* layout = LayoutOf(tree);
-  const UInt32 sizeOffset = layout ? layout->InlineSizeOffset() : 8;
-  const UInt32 bytesOffset = layout ? layout->InlineBytesOffset() : kInlineHeaderSize;
+  const UInt32 sizeOffset = layout ? layout->InlineSizeOffset() : UInt32(kHFSPlusAttrInlineSizeEarly);
+  const UInt32 bytesOffset = layout ? layout->InlineBytesOffset() : UInt32(kHFSPlusAttrInlineBytesEarly);
   if (parsed.dataLength < bytesOffset) return kBTreeErrBadRecordLength;
   const UInt32 size = GetBE32(parsed.data + sizeOffset);
   if (size > parsed.dataLength - bytesOffset) return kBTreeErrBadRecordLength;
@@ -192,15 +186,17 @@ OSErr CollectAttributeForkExtents(ZBTree* tree, const UInt8* record, UInt32 leng
   AttributeRecord first;
   if (OSErr err = ParseRecord(record, length, &first)) return err;
   if (first.type != ZAttributesRecord::kForkData) return kBTreeErrBadRecordType;
-  if (first.dataLength < kForkDataSize) return kBTreeErrBadRecordLength;
-  const UInt8* fork = first.data + 8;
-  const UInt64 logicalSize = GetBE64(fork);
-  const UInt32 totalBlocks = GetBE32(fork + 12);
+  if (first.dataLength < kHFSPlusAttrForkDataSize) return kBTreeErrBadRecordLength;
+  HFSPlusForkData fork;
+  DecodeForkData(first.data + kHFSPlusAttrForkDataFork, &fork);
+  const UInt64 logicalSize = fork.logicalSize;
+  const UInt32 totalBlocks = fork.totalBlocks;
   UInt64 expected = 0;
   if (check) {
-    for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += GetBE32(fork + 16 + 8 * i + 4);
+    for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += fork.extents[i].blockCount;
   }
-  if (OSErr err = AppendLargeExtentRecord(list, fork + 16, false)) return err;
+  if (OSErr err = AppendLargeExtentRecord(list, first.data + kHFSPlusAttrForkDataFork + kForkExtents, false))
+    return err;
   // The walk leaves the record behind: from here on only the copy counts.
   first.data = nullptr;
 
@@ -219,11 +215,14 @@ OSErr CollectAttributeForkExtents(ZBTree* tree, const UInt8* record, UInt32 leng
     *ioPosition = position;
     if (check && parsed.startBlock != expected) return kBTreeErrBadKey;
     if (parsed.type != ZAttributesRecord::kExtents) continue;
-    if (parsed.dataLength < kExtentsDataSize) return kBTreeErrBadRecordLength;
+    if (parsed.dataLength < kHFSPlusAttrExtentsSize) return kBTreeErrBadRecordLength;
+    const UInt8* extents = parsed.data + kHFSPlusAttrExtentsRecord;
     if (check) {
-      for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += GetBE32(parsed.data + 8 + 8 * i + 4);
+      HFSPlusExtentDescriptor record[kHFSPlusExtentRecordCount];
+      DecodeHFSPlusExtentRecord(extents, record);
+      for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) expected += record[i].blockCount;
     }
-    if ((err = AppendLargeExtentRecord(list, parsed.data + 8, false))) return err;
+    if ((err = AppendLargeExtentRecord(list, extents, false))) return err;
   }
   if (check) {
     if (expected != totalBlocks) return kBTreeErrExtentsVsSize;
@@ -274,10 +273,10 @@ OSErr InsertInlineAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& nam
   try {
     Bytes record = AttributeKey(fileID, 0, name);
     const size_t keySize = record.size();
-    record.resize(keySize + kInlineHeaderSize + ((size_t(dataLength) + 1) & ~size_t(1)), 0);
-    PutBE32(record.data() + keySize, ZAttributesRecord::kInlineData);
-    PutBE32(record.data() + keySize + 8, dataLength);
-    if (dataLength != 0) std::memcpy(record.data() + keySize + kInlineHeaderSize, data, dataLength);
+    record.resize(keySize + kHFSPlusAttrInlineBytesEarly + ((size_t(dataLength) + 1) & ~size_t(1)), 0);
+    PutBE32(record.data() + keySize + kHFSPlusAttrRecordType, ZAttributesRecord::kInlineData);
+    PutBE32(record.data() + keySize + kHFSPlusAttrInlineSizeEarly, dataLength);
+    if (dataLength != 0) std::memcpy(record.data() + keySize + kHFSPlusAttrInlineBytesEarly, data, dataLength);
     return InsertRecord(tree, record);
   } catch (const std::bad_alloc&) {
     return MemErrorOrFull();
@@ -297,19 +296,21 @@ OSErr InsertForkAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name,
       const bool first = next == 0;
       Bytes record = AttributeKey(fileID, written, name);
       const size_t keySize = record.size();
-      record.resize(keySize + (first ? kForkDataSize : kExtentsDataSize), 0);
+      record.resize(keySize + (first ? kHFSPlusAttrForkDataSize : kHFSPlusAttrExtentsSize), 0);
       UInt8* data = record.data() + keySize;
-      PutBE32(data, first ? ZAttributesRecord::kForkData : ZAttributesRecord::kExtents);
-      UInt8* extents = data + 8;
+      PutBE32(data + kHFSPlusAttrRecordType, first ? ZAttributesRecord::kForkData : ZAttributesRecord::kExtents);
+      UInt8* extents = data + kHFSPlusAttrExtentsRecord;
       if (first) {
-        PutBE32(data + 8 + 4, logicalSize);  // 64-bit logical size, high word 0
-        PutBE32(data + 8 + 12, totalBlocks);
-        extents = data + 8 + 16;
+        UInt8* fork = data + kHFSPlusAttrForkDataFork;
+        PutBE64(fork + kForkLogicalSize, logicalSize);
+        PutBE32(fork + kForkTotalBlocks, totalBlocks);
+        extents = fork + kForkExtents;
       }
       for (UInt32 i = 0; i < kLargeExtentsPerRecord && next < count; i++, next++) {
         const LargeExtentPair pair = GetLargeExtents(list)[next];
-        PutBE32(extents + 8 * i, pair.startBlock);
-        PutBE32(extents + 8 * i + 4, pair.blockCount);
+        UInt8* descriptor = extents + kHFSPlusExtentDescriptorSize * i;
+        PutBE32(descriptor + kHFSPlusExtentStartBlock, pair.startBlock);
+        PutBE32(descriptor + kHFSPlusExtentBlockCount, pair.blockCount);
         written += pair.blockCount;
       }
       if (OSErr err = InsertRecord(tree, record)) return err;

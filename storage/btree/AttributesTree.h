@@ -15,7 +15,7 @@
 // tree operation. Each output may be null.
 #pragma once
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 class ZBTree;
 class ZIO;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "formats/HFSFormat.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/ZBTree.h"
@@ -50,13 +51,8 @@ OSErr OpenLargeExtentsTree(ZIOBTree** outTree, ZIO* file, UInt8 cacheSizeClass) 
 
 OSErr FindSmallCatalogRecord(ZBTree* tree, UInt32 parentID, ConstStr255Param name, TreePosition* outPosition,
                              UInt8** outRecord, UInt32* outLength) {
-  // Length byte, reserved byte, parent, then the name of up to 31 bytes.
-  UInt8 key[1 + 6 + 31] = {};
-  const UInt8 nameLength = name != nullptr ? (name[0] > 31 ? 31 : name[0]) : 0;
-  key[0] = UInt8(6 + nameLength);
-  PutBE32(key + 2, parentID);
-  key[6] = nameLength;
-  for (UInt32 i = 0; i < nameLength; i++) key[7 + i] = name[1 + i];
+  UInt8 key[kHFSCatalogKeyName + 1 + kHFSMaxFileNameLength] = {};
+  BuildHFSCatalogKey(parentID, name, key);
   return tree->Search(key, outPosition, outRecord, outLength);
 }
 
@@ -68,19 +64,15 @@ OSErr FindSmallCatalogThread(ZBTree* tree, UInt32 nodeID, TreePosition* outPosit
 
 OSErr FindLargeCatalogRecord(ZBTree* tree, UInt32 parentID, const HFSUniStr255& name, TreePosition* outPosition,
                              UInt8** outRecord, UInt32* outLength) {
-  if (name.length > 255) return paramErr;
-  UInt8 key[2 + 6 + 2 * 255];
-  PutBE16(key, UInt16(6 + 2 * name.length));
-  PutBE32(key + 2, parentID);
-  PutBE16(key + 6, name.length);
-  for (UInt32 i = 0; i < name.length; i++) PutBE16(key + 8 + 2 * i, name.unicode[i]);
+  if (name.length > kHFSPlusMaxNameLength) return paramErr;
+  UInt8 key[kHFSPlusCatalogKeyName + 2 * kHFSPlusMaxNameLength];
+  BuildHFSPlusCatalogKey(parentID, name.unicode, name.length, key);
   return tree->Search(key, outPosition, outRecord, outLength);
 }
 
 OSErr FindLargeCatalogThread(ZBTree* tree, UInt32 nodeID, TreePosition* outPosition, UInt8** outRecord,
                              UInt32* outLength) {
-  HFSUniStr255 empty;
-  empty.length = 0;
+  HFSUniStr255 empty = {};
   return FindLargeCatalogRecord(tree, nodeID, empty, outPosition, outRecord, outLength);
 }
 

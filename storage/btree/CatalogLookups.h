@@ -9,7 +9,7 @@
 // stay valid only until the next operation on that tree.
 #pragma once
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 class ZBTree;
 class ZIO;

@@ -51,7 +51,8 @@ OSErr AppendSmallExtentRecord(Handle list, const UInt8* record, bool all) {
   SmallExtentPair pairs[kSmallExtentsPerRecord];
   UInt32 n = 0;
   for (UInt32 i = 0; i < kSmallExtentsPerRecord; i++) {
-    const SmallExtentPair pair = {GetBE16(record + 4 * i), GetBE16(record + 4 * i + 2)};
+    const UInt8* descriptor = record + kHFSExtentDescriptorSize * i;
+    const SmallExtentPair pair = {GetBE16(descriptor + kHFSExtentStartBlock), GetBE16(descriptor + kHFSExtentBlockCount)};
     if (all || pair.blockCount != 0) pairs[n++] = pair;
   }
   if (n == 0) return noErr;
@@ -115,7 +116,9 @@ OSErr AppendLargeExtentRecord(Handle list, const UInt8* record, bool all) {
   LargeExtentPair pairs[kLargeExtentsPerRecord];
   UInt32 n = 0;
   for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) {
-    const LargeExtentPair pair = {GetBE32(record + 8 * i), GetBE32(record + 8 * i + 4)};
+    const UInt8* descriptor = record + kHFSPlusExtentDescriptorSize * i;
+    const LargeExtentPair pair = {GetBE32(descriptor + kHFSPlusExtentStartBlock),
+                                  GetBE32(descriptor + kHFSPlusExtentBlockCount)};
     if (all || pair.blockCount != 0) pairs[n++] = pair;
   }
   if (n == 0) return noErr;

@@ -12,6 +12,7 @@
 // Memory Manager reports none); a count the form cannot hold is paramErr.
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 struct SmallExtentPair {
@@ -27,10 +28,10 @@ struct LargeExtentPair {
 enum : UInt32 {
   kSmallExtentListHeader = 2,
   kLargeExtentListHeader = 4,
-  kSmallExtentsPerRecord = 3,
-  kLargeExtentsPerRecord = 8,
-  kSmallExtentRecordSize = 12,  // on disk: three 16-bit start and count pairs
-  kLargeExtentRecordSize = 64,  // on disk: eight 32-bit start and count pairs
+  kSmallExtentsPerRecord = kHFSExtentRecordCount,
+  kLargeExtentsPerRecord = kHFSPlusExtentRecordCount,
+  kSmallExtentRecordSize = kHFSExtentRecordSize,      // on disk: three 16-bit start and count pairs
+  kLargeExtentRecordSize = kHFSPlusExtentRecordSize,  // on disk: eight 32-bit start and count pairs
 };
 
 // Views of a list's contents; they move when the handle is resized.

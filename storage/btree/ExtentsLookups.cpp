@@ -9,45 +9,58 @@
 
 namespace {
 
-// The two forms of the overflow record, so that the walks below are written
-// once. HFS: 8-bit key length 7, fork type at 1, file ID at 2, 16-bit start
-// at 6, three 16-bit pairs from 8; 20 bytes. HFS Plus: 16-bit key length
-// 10, fork type at 2, file ID at 4, 32-bit start at 8, eight 32-bit pairs
-// from 12; 76 bytes.
+// The two forms of the overflow record (formats/HFSFormat.h), so that the
+// walks below are written once. HFS: 8-bit key length, 16-bit start, three
+// 16-bit pairs; 20 bytes. HFS Plus: 16-bit key length, 32-bit start, eight
+// 32-bit pairs; 76 bytes.
 struct SmallForm {
-  enum : UInt32 { kRecordSize = 20, kKeySize = 8, kPairs = kSmallExtentsPerRecord, kLastStart = 0xFFFF };
+  enum : UInt32 {
+    kRecordSize = kHFSExtentKeySize + kHFSExtentRecordSize,
+    kKeySize = kHFSExtentKeySize,
+    kPairs = kSmallExtentsPerRecord,
+    kLastStart = 0xFFFF,
+  };
   static void BuildKey(UInt8* key, UInt32 fileID, UInt8 forkType, UInt32 start) {
-    key[0] = 7;
-    key[1] = forkType;
-    PutBE32(key + 2, fileID);
-    PutBE16(key + 6, UInt16(start));
+    key[kHFSExtentKeyLength] = kHFSExtentKeyLengthValue;
+    key[kHFSExtentKeyForkType] = forkType;
+    PutBE32(key + kHFSExtentKeyFileID, fileID);
+    PutBE16(key + kHFSExtentKeyStartBlock, UInt16(start));
   }
-  static UInt8 ForkType(const UInt8* key) { return key[1]; }
-  static UInt32 FileID(const UInt8* key) { return GetBE32(key + 2); }
-  static UInt32 Start(const UInt8* key) { return GetBE16(key + 6); }
-  static UInt32 Count(const UInt8* pairs, UInt32 i) { return GetBE16(pairs + 4 * i + 2); }
+  static UInt8 ForkType(const UInt8* key) { return key[kHFSExtentKeyForkType]; }
+  static UInt32 FileID(const UInt8* key) { return GetBE32(key + kHFSExtentKeyFileID); }
+  static UInt32 Start(const UInt8* key) { return GetBE16(key + kHFSExtentKeyStartBlock); }
+  static UInt32 Count(const UInt8* pairs, UInt32 i) {
+    return GetBE16(pairs + kHFSExtentDescriptorSize * i + kHFSExtentBlockCount);
+  }
   static void PutPair(UInt8* pairs, UInt32 i, UInt32 start, UInt32 count) {
-    PutBE16(pairs + 4 * i, UInt16(start));
-    PutBE16(pairs + 4 * i + 2, UInt16(count));
+    PutBE16(pairs + kHFSExtentDescriptorSize * i + kHFSExtentStartBlock, UInt16(start));
+    PutBE16(pairs + kHFSExtentDescriptorSize * i + kHFSExtentBlockCount, UInt16(count));
   }
 };
 
 struct LargeForm {
-  enum : UInt32 { kRecordSize = 76, kKeySize = 12, kPairs = kLargeExtentsPerRecord, kLastStart = 0xFFFFFFFF };
+  enum : UInt32 {
+    kRecordSize = kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize,
+    kKeySize = kHFSPlusExtentKeySize,
+    kPairs = kLargeExtentsPerRecord,
+    kLastStart = 0xFFFFFFFF,
+  };
   static void BuildKey(UInt8* key, UInt32 fileID, UInt8 forkType, UInt32 start) {
-    PutBE16(key, 10);
-    key[2] = forkType;
-    key[3] = 0;
-    PutBE32(key + 4, fileID);
-    PutBE32(key + 8, start);
+    PutBE16(key + kHFSPlusExtentKeyLength, kHFSPlusExtentKeyLengthValue);
+    key[kHFSPlusExtentKeyForkType] = forkType;
+    key[kHFSPlusExtentKeyPad] = 0;
+    PutBE32(key + kHFSPlusExtentKeyFileID, fileID);
+    PutBE32(key + kHFSPlusExtentKeyStartBlock, start);
   }
-  static UInt8 ForkType(const UInt8* key) { return key[2]; }
-  static UInt32 FileID(const UInt8* key) { return GetBE32(key + 4); }
-  static UInt32 Start(const UInt8* key) { return GetBE32(key + 8); }
-  static UInt32 Count(const UInt8* pairs, UInt32 i) { return GetBE32(pairs + 8 * i + 4); }
+  static UInt8 ForkType(const UInt8* key) { return key[kHFSPlusExtentKeyForkType]; }
+  static UInt32 FileID(const UInt8* key) { return GetBE32(key + kHFSPlusExtentKeyFileID); }
+  static UInt32 Start(const UInt8* key) { return GetBE32(key + kHFSPlusExtentKeyStartBlock); }
+  static UInt32 Count(const UInt8* pairs, UInt32 i) {
+    return GetBE32(pairs + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentBlockCount);
+  }
   static void PutPair(UInt8* pairs, UInt32 i, UInt32 start, UInt32 count) {
-    PutBE32(pairs + 8 * i, start);
-    PutBE32(pairs + 8 * i + 4, count);
+    PutBE32(pairs + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentStartBlock, start);
+    PutBE32(pairs + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentBlockCount, count);
   }
 };
 
@@ -160,25 +173,25 @@ OSErr CollectOverflowExtents(ZBTree* tree, UInt32 fileID, UInt8 forkType, Handle
 }
 
 // Catalog file records: record type 2, file ID, the fork's descriptors and
-// its size fields, at their data offsets.
+// its size fields, at their data offsets (formats/HFSFormat.h).
 enum : UInt32 {
-  kSmallFileDataSize = 102,
-  kSmallFileID = 20,
-  kSmallDataPhysical = 30,
-  kSmallResourcePhysical = 40,
-  kSmallDataExtents = 74,
-  kSmallResourceExtents = 86,
-  kLargeFileDataSize = 248,
-  kLargeFileID = 8,
-  kLargeDataFork = 88,
-  kLargeResourceFork = 168,
+  kSmallFileDataSize = kHFSFileRecordSize,
+  kSmallFileID = kHFSFileID,
+  kSmallDataPhysical = kHFSFileDataPhysicalSize,
+  kSmallResourcePhysical = kHFSFileRsrcPhysicalSize,
+  kSmallDataExtents = kHFSFileDataExtents,
+  kSmallResourceExtents = kHFSFileRsrcExtents,
+  kLargeFileDataSize = kHFSPlusFileRecordSize,
+  kLargeFileID = kHFSPlusFileID,
+  kLargeDataFork = kHFSPlusFileDataFork,
+  kLargeResourceFork = kHFSPlusFileResourceFork,
 };
 
 OSErr SmallFileData(const UInt8* record, UInt32 length, const UInt8** outData) {
   const UInt8* data;
   UInt32 dataLength;
   if (OSErr err = SmallCatalogRecordData(record, length, &data, &dataLength)) return err;
-  if (dataLength < 2 || data[0] != 2) return kBTreeErrBadRecordType;
+  if (dataLength < 2 || data[kCatalogRecordType] != kCatalogFileRecord) return kBTreeErrBadRecordType;
   if (dataLength < kSmallFileDataSize) return kBTreeErrBadRecordLength;
   *outData = data;
   return noErr;
@@ -188,7 +201,7 @@ OSErr LargeFileData(const UInt8* record, UInt32 length, const UInt8** outData) {
   const UInt8* data;
   UInt32 dataLength;
   if (OSErr err = LargeCatalogRecordData(record, length, &data, &dataLength)) return err;
-  if (dataLength < 2 || GetBE16(data) != 2) return kBTreeErrBadRecordType;
+  if (dataLength < 2 || GetBE16(data + kCatalogRecordType) != kCatalogFileRecord) return kBTreeErrBadRecordType;
   if (dataLength < kLargeFileDataSize) return kBTreeErrBadRecordLength;
   *outData = data;
   return noErr;
@@ -324,7 +337,7 @@ OSErr GetSmallForkExtents(const UInt8* fileRecord, UInt32 recordLength, ZBTree* 
   std::memcpy(data, source, sizeof data);
   const UInt8* extents = data + (forkType == kDataForkType ? kSmallDataExtents : kSmallResourceExtents);
   if (check) {
-    const UInt32 c0 = GetBE16(extents + 2), c1 = GetBE16(extents + 6), c2 = GetBE16(extents + 10);
+    const UInt32 c0 = SmallForm::Count(extents, 0), c1 = SmallForm::Count(extents, 1), c2 = SmallForm::Count(extents, 2);
     if ((c0 == 0 && c1 != 0) || (c1 == 0 && c2 != 0)) return kBTreeErrExtentOrder;
   }
   if (OSErr err = AppendSmallExtentRecord(list, extents, false)) return err;
@@ -350,11 +363,11 @@ OSErr GetLargeForkExtents(const UInt8* fileRecord, UInt32 recordLength, ZBTree* 
   UInt8 data[kLargeFileDataSize];
   std::memcpy(data, source, sizeof data);
   const UInt8* fork = data + (forkType == kDataForkType ? kLargeDataFork : kLargeResourceFork);
-  const UInt8* extents = fork + 16;
+  const UInt8* extents = fork + kForkExtents;
   if (check) {
     bool unused = false;
     for (UInt32 i = 0; i < kLargeExtentsPerRecord; i++) {
-      if (GetBE32(extents + 8 * i + 4) == 0)
+      if (LargeForm::Count(extents, i) == 0)
         unused = true;
       else if (unused)
         return kBTreeErrExtentOrder;
@@ -369,8 +382,8 @@ OSErr GetLargeForkExtents(const UInt8* fileRecord, UInt32 recordLength, ZBTree* 
   if (inRecord < kLargeExtentsPerRecord && GetLargeExtentCount(list) > inRecord) return kBTreeErrExtentOrder;
   if (allocationBlockSize != 0) {
     const UInt64 total = SumOfCounts(list, true);
-    if (total != GetBE32(fork + 12)) return kBTreeErrExtentsVsSize;
-    if (total * allocationBlockSize < GetBE64(fork)) return kBTreeErrLogicalSize;
+    if (total != GetBE32(fork + kForkTotalBlocks)) return kBTreeErrExtentsVsSize;
+    if (total * allocationBlockSize < GetBE64(fork + kForkLogicalSize)) return kBTreeErrLogicalSize;
   }
   return noErr;
 }

@@ -10,11 +10,10 @@
 // an error the extent list holds whatever was appended before it.
 #pragma once
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"  // kDataForkType, kResourceForkType
 
 class ZBTree;
-
-enum : UInt8 { kDataForkType = 0x00, kResourceForkType = 0xFF };
 
 // The fork's overflow record with the lowest start block; 23004 when there
 // is none (or the tree is empty). The record pointer points at its key.

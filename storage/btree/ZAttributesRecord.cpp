@@ -26,9 +26,10 @@ ZAttributesRecord::~ZAttributesRecord() {
 
 namespace {
 OSErr CheckKey(const UInt8* key, UInt32 maxKeyLength) {
-  const UInt32 keyLength = GetBE16(key);
-  const UInt32 units = GetBE16(key + 12);
-  if (keyLength < 12 || keyLength > maxKeyLength || units == 0 || keyLength != 12 + 2 * units)
+  const UInt32 keyLength = GetBE16(key + kHFSPlusAttrKeyLength);
+  const UInt32 units = GetBE16(key + kHFSPlusAttrKeyNameLength);
+  if (keyLength < kHFSPlusAttrKeyMinLength || keyLength > maxKeyLength || units == 0 ||
+      keyLength != kHFSPlusAttrKeyMinLength + 2 * units)
     return kBTreeErrBadKey;
   return noErr;
 }
@@ -51,9 +52,9 @@ OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLengt
   if (OSErr err = CheckKey(key, fMaxKeyLength)) return err;
   const UInt32 dataOffset = LargeKeySize(key);
   const UInt8* data = key + dataOffset;
-  const UInt32 startBlock = GetBE32(key + 8);
+  const UInt32 startBlock = GetBE32(key + kHFSPlusAttrKeyStartBlock);
   UInt32 prescribed;
-  switch (GetBE32(data)) {
+  switch (GetBE32(data + kHFSPlusAttrRecordType)) {
     case kInlineData: {
       if (startBlock != 0) return kBTreeErrBadKey;
       UInt64 size = GetBE32(data + InlineSizeOffset());
@@ -64,13 +65,13 @@ OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLengt
     }
     case kForkData:
       if (startBlock != 0) return kBTreeErrBadKey;
-      if (OSErr err = CheckLargeForkData(data + 8)) return err;
-      prescribed = 88;
+      if (OSErr err = CheckLargeForkData(data + kHFSPlusAttrForkDataFork)) return err;
+      prescribed = kHFSPlusAttrForkDataSize;
       break;
     case kExtents:
       if (startBlock == 0) return kBTreeErrBadKey;
-      if (OSErr err = CheckLargeExtentOrder(data + 8)) return err;
-      prescribed = 72;
+      if (OSErr err = CheckLargeExtentOrder(data + kHFSPlusAttrExtentsRecord)) return err;
+      prescribed = kHFSPlusAttrExtentsSize;
       break;
     default:
       return kBTreeErrBadRecordType;
@@ -82,12 +83,13 @@ OSErr ZAttributesRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLengt
 OSErr ZAttributesRecord::ValidateIndexKey(const UInt8* key) const { return CheckKey(key, fMaxKeyLength); }
 
 SInt32 ZAttributesRecord::CompareKeys(const UInt8* key1, const UInt8* key2) const {
-  SInt32 order = CompareUnsigned(KeyField32(key1, 4), KeyField32(key2, 4));
+  SInt32 order = CompareUnsigned(KeyField32(key1, kHFSPlusAttrKeyFileID), KeyField32(key2, kHFSPlusAttrKeyFileID));
   if (order != 0) return order;
-  UniChar units1[255], units2[255];
-  size_t n1 = ReadLargeKeyName(key1 + 12, SInt32(KeyBytes(key1)) - 12, units1);
-  size_t n2 = ReadLargeKeyName(key2 + 12, SInt32(KeyBytes(key2)) - 12, units2);
+  UniChar units1[kHFSPlusMaxNameLength], units2[kHFSPlusMaxNameLength];
+  const SInt32 at = kHFSPlusAttrKeyNameLength;
+  size_t n1 = ReadLargeKeyName(key1 + at, SInt32(KeyBytes(key1)) - at, units1);
+  size_t n2 = ReadLargeKeyName(key2 + at, SInt32(KeyBytes(key2)) - at, units2);
   order = fLayout == kEarlyLayout ? FastUnicodeCompare(units1, n1, units2, n2) : CompareUnits(units1, n1, units2, n2);
   if (order != 0) return order;
-  return CompareUnsigned(KeyField32(key1, 8), KeyField32(key2, 8));
+  return CompareUnsigned(KeyField32(key1, kHFSPlusAttrKeyStartBlock), KeyField32(key2, kHFSPlusAttrKeyStartBlock));
 }

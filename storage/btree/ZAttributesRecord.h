@@ -11,13 +11,14 @@
 // data and extents records are the same in both.
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 
 class ZAttributesRecord : public ZBTreeRecord {
  public:
-  enum : UInt32 { kInlineData = 0x10, kForkData = 0x20, kExtents = 0x30 };
+  enum : UInt32 { kInlineData = kHFSPlusAttrInlineData, kForkData = kHFSPlusAttrForkData, kExtents = kHFSPlusAttrExtents };
   enum Layout : UInt8 { kEarlyLayout = 0, kLaterLayout = 1 };
-  enum : UInt16 { kEarlyMaxKeyLength = 522, kLaterMaxKeyLength = 266 };
+  enum : UInt16 { kEarlyMaxKeyLength = kHFSPlusAttrKeyMaxLengthEarly, kLaterMaxKeyLength = kHFSPlusAttrKeyMaxLengthLater };
 
   // The shared instance of the layout (see ZBTreeRecord).
   static ZAttributesRecord* GetShared(Layout layout = kEarlyLayout);
@@ -31,8 +32,12 @@ class ZAttributesRecord : public ZBTreeRecord {
 
   Layout GetLayout() const { return fLayout; }
   // Where an inline-data record's size field and bytes lie in its data.
-  UInt32 InlineSizeOffset() const { return fLayout == kEarlyLayout ? 8 : 12; }
-  UInt32 InlineBytesOffset() const { return fLayout == kEarlyLayout ? 12 : 16; }
+  UInt32 InlineSizeOffset() const {
+    return fLayout == kEarlyLayout ? kHFSPlusAttrInlineSizeEarly : kHFSPlusAttrInlineSizeLater;
+  }
+  UInt32 InlineBytesOffset() const {
+    return fLayout == kEarlyLayout ? kHFSPlusAttrInlineBytesEarly : kHFSPlusAttrInlineBytesLater;
+  }
   // Two names equal in the layout's order (case-folded, or unit for unit).
   bool NamesEqual(const UniChar* a, size_t aLength, const UniChar* b, size_t bLength) const;
 

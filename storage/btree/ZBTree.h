@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/ToolboxTypes.h"
-#include "storage/btree/BTreeFormat.h"
 
 class ZBTreeRecord;
 class ZBTreeIterator;

@@ -8,7 +8,7 @@
 // itself: its status keeps the error and every further step answers false.
 #pragma once
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 class ZBTree;
 

@@ -4,8 +4,8 @@
 // any number of trees.
 #pragma once
 
+#include "formats/BTreeFormat.h"
 #include "foundation/ZSharedObject.h"
-#include "storage/btree/BTreeFormat.h"
 
 class ZBTreeRecord : public ZSharedObject {
  public:

@@ -4,12 +4,17 @@
 // case-sensitive, diacritical-sensitive).
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 
 class ZCatalogRecord : public ZBTreeRecord {
  public:
   // Data sizes of the record types.
-  enum : UInt32 { kFolderDataSize = 70, kFileDataSize = 102, kThreadDataSize = 46 };
+  enum : UInt32 {
+    kFolderDataSize = kHFSFolderRecordSize,
+    kFileDataSize = kHFSFileRecordSize,
+    kThreadDataSize = kHFSThreadRecordSize,
+  };
 
   // The live shared instance, retained, or a new one the caller owns.
   static ZCatalogRecord* GetShared();

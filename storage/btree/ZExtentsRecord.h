@@ -4,11 +4,12 @@
 // 16-bit start and 16-bit count; every record is 20 bytes.
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 
 class ZExtentsRecord : public ZBTreeRecord {
  public:
-  enum : UInt8 { kDataFork = 0x00, kResourceFork = 0xFF };
+  enum : UInt8 { kDataFork = kDataForkType, kResourceFork = kResourceForkType };
 
   static ZExtentsRecord* GetShared();
 

@@ -13,7 +13,7 @@ ZLargeCatalogRecord* ZLargeCatalogRecord::GetShared() {
   return sShared;
 }
 
-ZLargeCatalogRecord::ZLargeCatalogRecord() : ZBTreeRecord(516, 0, true, true) {}
+ZLargeCatalogRecord::ZLargeCatalogRecord() : ZBTreeRecord(kHFSPlusCatalogKeyMaxLength, 0, true, true) {}
 
 ZLargeCatalogRecord::~ZLargeCatalogRecord() {
   if (sShared == this) sShared = nullptr;
@@ -21,8 +21,8 @@ ZLargeCatalogRecord::~ZLargeCatalogRecord() {
 
 OSErr CheckLargeExtentOrder(const UInt8* extents) {
   bool sawEmpty = false;
-  for (int i = 0; i < 8; i++) {
-    if (GetBE32(extents + 8 * i + 4) == 0)
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i++) {
+    if (GetBE32(extents + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentBlockCount) == 0)
       sawEmpty = true;
     else if (sawEmpty)
       return kBTreeErrExtentOrder;
@@ -31,11 +31,11 @@ OSErr CheckLargeExtentOrder(const UInt8* extents) {
 }
 
 OSErr CheckLargeForkData(const UInt8* fork) {
-  const UInt64 logicalSize = GetBE64(fork);
-  const UInt32 totalBlocks = GetBE32(fork + 12);
-  const UInt8* extents = fork + 16;
+  const UInt64 logicalSize = GetBE64(fork + kForkLogicalSize);
+  const UInt32 totalBlocks = GetBE32(fork + kForkTotalBlocks);
+  const UInt8* extents = fork + kForkExtents;
   if (logicalSize != 0 && totalBlocks == 0) return kBTreeErrLogicalSize;
-  if ((GetBE32(extents + 4) == 0) != (totalBlocks == 0)) return kBTreeErrExtentsVsSize;
+  if ((GetBE32(extents + kHFSPlusExtentBlockCount) == 0) != (totalBlocks == 0)) return kBTreeErrExtentsVsSize;
   return CheckLargeExtentOrder(extents);
 }
 
@@ -44,29 +44,38 @@ size_t ReadLargeKeyName(const UInt8* name, SInt32 room, UniChar* units) {
   size_t count = GetBE16(name);
   size_t fits = size_t(room - 2) / 2;
   if (count > fits) count = fits;
-  if (count > 255) count = 255;
+  if (count > kHFSPlusMaxNameLength) count = kHFSPlusMaxNameLength;
   for (size_t i = 0; i < count; i++) units[i] = GetBE16(name + 2 + 2 * i);
   return count;
 }
 
 namespace {
 
-enum : SInt16 { kFolder = 1, kFile = 2, kFolderThread = 3, kFileThread = 4 };
+UInt32 KeyNameLength(const UInt8* key) { return GetBE16(key + kHFSPlusCatalogKeyNameLength); }
 
-OSErr CheckFolder(const UInt8* key) { return GetBE16(key + 6) == 0 ? OSErr(kBTreeErrBadKey) : OSErr(noErr); }
+OSErr CheckFolder(const UInt8* key) { return KeyNameLength(key) == 0 ? OSErr(kBTreeErrBadKey) : OSErr(noErr); }
 
 OSErr CheckFile(const UInt8* key, const UInt8* data) {
-  if (GetBE16(key + 6) == 0) return kBTreeErrBadKey;
-  if (OSErr err = CheckLargeForkData(data + 88)) return err;
-  return CheckLargeForkData(data + 168);
+  if (KeyNameLength(key) == 0) return kBTreeErrBadKey;
+  if (OSErr err = CheckLargeForkData(data + kHFSPlusFileDataFork)) return err;
+  return CheckLargeForkData(data + kHFSPlusFileResourceFork);
 }
 
 OSErr CheckThread(const UInt8* key, const UInt8* data, int dataLength) {
-  if (GetBE16(key + 6) != 0) return kBTreeErrBadKey;
-  const int units = GetBE16(data + 8);
-  if (units < 1 || units > 255) return kBTreeErrThreadName;
-  if (dataLength <= 520 && dataLength > 10 + 2 * units) return kBTreeErrLongThread;
+  if (KeyNameLength(key) != 0) return kBTreeErrBadKey;
+  const int units = GetBE16(data + kHFSPlusThreadNameLength);
+  if (units < 1 || units > int(kHFSPlusMaxNameLength)) return kBTreeErrThreadName;
+  if (dataLength <= int(HFSPlusThreadRecordSize(kHFSPlusMaxNameLength)) &&
+      dataLength > int(HFSPlusThreadRecordSize(UInt32(units))))
+    return kBTreeErrLongThread;
   return noErr;
+}
+
+// A key length that covers exactly the parent and the name.
+bool KeyLengthFits(const UInt8* key) {
+  const UInt32 keyLength = GetBE16(key + kHFSPlusCatalogKeyLength);
+  return keyLength >= kHFSPlusCatalogKeyMinLength && keyLength <= kHFSPlusCatalogKeyMaxLength &&
+         keyLength == kHFSPlusCatalogKeyMinLength + 2 * KeyNameLength(key);
 }
 
 }  // namespace
@@ -74,13 +83,12 @@ OSErr CheckThread(const UInt8* key, const UInt8* data, int dataLength) {
 OSErr ZLargeCatalogRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLength) const {
   const PaddedRecord copy(record, *ioLength);
   const UInt8* key = copy.Bytes();
-  const UInt32 keyLength = GetBE16(key);
-  if (keyLength < 6 || keyLength > 516 || keyLength != 6 + 2 * UInt32(GetBE16(key + 6))) return kBTreeErrBadKey;
+  if (!KeyLengthFits(key)) return kBTreeErrBadKey;
 
   const UInt32 dataOffset = LargeKeySize(key);
   const UInt8* data = key + dataOffset;
   const int dataLength = int(*ioLength) - int(dataOffset);
-  const SInt16 type = GetBES16(data);
+  const SInt16 type = GetBES16(data + kCatalogRecordType);
 
   const bool folderSized = dataLength == int(kFolderDataSize);
   const bool fileSized = dataLength == int(kFileDataSize);
@@ -91,21 +99,21 @@ OSErr ZLargeCatalogRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLen
   OSErr result;
   UInt32 prescribed;
   switch (type) {
-    case kFolder:
+    case kCatalogFolderRecord:
       if (passesFile() || passesThread()) return kBTreeErrBadRecordType;
       result = CheckFolder(key);
       prescribed = kFolderDataSize;
       break;
-    case kFile:
+    case kCatalogFileRecord:
       if (passesFolder() || passesThread()) return kBTreeErrBadRecordType;
       result = CheckFile(key, data);
       prescribed = kFileDataSize;
       break;
-    case kFolderThread:
-    case kFileThread:
+    case kCatalogFolderThreadRecord:
+    case kCatalogFileThreadRecord:
       if (passesFolder() || passesFile()) return kBTreeErrBadRecordType;
       result = CheckThread(key, data, dataLength);
-      prescribed = 10 + 2 * UInt32(GetBE16(data + 8));
+      prescribed = HFSPlusThreadRecordSize(GetBE16(data + kHFSPlusThreadNameLength));
       break;
     default:
       return kBTreeErrBadRecordType;
@@ -117,17 +125,17 @@ OSErr ZLargeCatalogRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLen
 }
 
 OSErr ZLargeCatalogRecord::ValidateIndexKey(const UInt8* key) const {
-  const UInt32 keyLength = GetBE16(key);
-  if (keyLength < 6 || keyLength > 516 || keyLength != 6 + 2 * UInt32(GetBE16(key + 6))) return kBTreeErrBadKey;
-  return noErr;
+  return KeyLengthFits(key) ? OSErr(noErr) : OSErr(kBTreeErrBadKey);
 }
 
 SInt32 ZLargeCatalogRecord::CompareKeys(const UInt8* key1, const UInt8* key2) const {
-  SInt32 order = CompareUnsigned(KeyField32(key1, 2), KeyField32(key2, 2));
+  SInt32 order =
+      CompareUnsigned(KeyField32(key1, kHFSPlusCatalogKeyParentID), KeyField32(key2, kHFSPlusCatalogKeyParentID));
   if (order != 0) return order;
-  UniChar units1[255], units2[255];
-  // The name's count field sits at key offset 6; `room` is the key's bytes from there.
-  size_t n1 = ReadLargeKeyName(key1 + 6, SInt32(KeyBytes(key1)) - 6, units1);
-  size_t n2 = ReadLargeKeyName(key2 + 6, SInt32(KeyBytes(key2)) - 6, units2);
+  UniChar units1[kHFSPlusMaxNameLength], units2[kHFSPlusMaxNameLength];
+  // `room` is the key's bytes from the name's count field on.
+  const SInt32 at = kHFSPlusCatalogKeyNameLength;
+  size_t n1 = ReadLargeKeyName(key1 + at, SInt32(KeyBytes(key1)) - at, units1);
+  size_t n2 = ReadLargeKeyName(key2 + at, SInt32(KeyBytes(key2)) - at, units2);
   return FastUnicodeCompare(units1, n1, units2, n2);
 }

@@ -3,11 +3,12 @@
 // big-endian UTF-16 units (offset 6). Names sort in the HFS Plus order.
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 
 class ZLargeCatalogRecord : public ZBTreeRecord {
  public:
-  enum : UInt32 { kFolderDataSize = 88, kFileDataSize = 248 };
+  enum : UInt32 { kFolderDataSize = kHFSPlusFolderRecordSize, kFileDataSize = kHFSPlusFileRecordSize };
 
   static ZLargeCatalogRecord* GetShared();
 

@@ -13,37 +13,40 @@ ZLargeExtentsRecord* ZLargeExtentsRecord::GetShared() {
   return sShared;
 }
 
-ZLargeExtentsRecord::ZLargeExtentsRecord() : ZBTreeRecord(10, 76, true, false) {}
+ZLargeExtentsRecord::ZLargeExtentsRecord()
+    : ZBTreeRecord(kHFSPlusExtentKeyLengthValue, kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize, true, false) {}
 
 ZLargeExtentsRecord::~ZLargeExtentsRecord() {
   if (sShared == this) sShared = nullptr;
 }
 
 namespace {
-bool IsForkType(UInt8 type) { return type == 0x00 || type == 0xFF; }
+bool IsForkType(UInt8 type) { return type == kDataForkType || type == kResourceForkType; }
 }  // namespace
 
 OSErr ZLargeExtentsRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLength) const {
   const PaddedRecord copy(record, *ioLength);
   const UInt8* key = copy.Bytes();
-  if (GetBE16(key) != 10) return kBTreeErrBadKey;
-  if (!IsForkType(key[2])) return kBTreeErrForkType;
-  if (GetBE32(key + 16) == 0) return kBTreeErrExtentOrder;  // the first descriptor's count
-  if (OSErr err = CheckLargeExtentOrder(key + 12)) return err;
-  *ioLength = 76;
+  if (GetBE16(key + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue) return kBTreeErrBadKey;
+  if (!IsForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
+  const UInt8* extents = key + kHFSPlusExtentKeySize;
+  if (GetBE32(extents + kHFSPlusExtentBlockCount) == 0) return kBTreeErrExtentOrder;  // the first descriptor's count
+  if (OSErr err = CheckLargeExtentOrder(extents)) return err;
+  *ioLength = kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize;
   return noErr;
 }
 
 OSErr ZLargeExtentsRecord::ValidateIndexKey(const UInt8* key) const {
-  if (GetBE16(key) != 10) return kBTreeErrBadKey;
-  if (!IsForkType(key[2])) return kBTreeErrForkType;
+  if (GetBE16(key + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue) return kBTreeErrBadKey;
+  if (!IsForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
   return noErr;
 }
 
 SInt32 ZLargeExtentsRecord::CompareKeys(const UInt8* key1, const UInt8* key2) const {
-  SInt32 order = CompareUnsigned(KeyField32(key1, 4), KeyField32(key2, 4));
+  SInt32 order = CompareUnsigned(KeyField32(key1, kHFSPlusExtentKeyFileID), KeyField32(key2, kHFSPlusExtentKeyFileID));
   if (order != 0) return order;
-  order = SInt32(KeyByte(key1, 2)) - SInt32(KeyByte(key2, 2));
+  order = SInt32(KeyByte(key1, kHFSPlusExtentKeyForkType)) - SInt32(KeyByte(key2, kHFSPlusExtentKeyForkType));
   if (order != 0) return order;
-  return CompareUnsigned(KeyField32(key1, 8), KeyField32(key2, 8));
+  return CompareUnsigned(KeyField32(key1, kHFSPlusExtentKeyStartBlock),
+                         KeyField32(key2, kHFSPlusExtentKeyStartBlock));
 }

@@ -4,6 +4,7 @@
 // start and count; every record is 76 bytes.
 #pragma once
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 
 class ZLargeExtentsRecord : public ZBTreeRecord {

@@ -1,15 +1,16 @@
 #include "volumes/hfs/CreateBTreeFile.h"
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/ZFSFile.h"
 
 namespace {
 
-constexpr UInt16 kDefaultMaxKeyLength = 37;  // HFS catalog keys
+constexpr UInt16 kDefaultMaxKeyLength = kHFSCatalogKeyMaxLength;  // HFS catalog keys
 constexpr UInt8 kOpenReadWrite = 2;
 constexpr UInt64 kKeepLengthUpTo = 1024;     // an existing file this short keeps its length
 constexpr UInt32 kNodesWhenInitialising = 1024;

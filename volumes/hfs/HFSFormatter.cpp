@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/Clock.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/io/ZIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSTreeFile.h"
 #include "volumes/hfs/HFSVolumeName.h"
 
@@ -23,7 +23,7 @@ constexpr UInt32 kChunk = 1u << 20;
 constexpr UInt32 kDefaultHFSPlusBlockSize = 4096;
 constexpr UInt32 kMaxHFSPlusBlockSize = 65536;
 constexpr UInt32 kMaxHFSBlocks = 65535;
-constexpr UInt32 kHFSNodeSize = 512;
+constexpr UInt32 kHFSNodeSize = kHFSTreeNodeSize;
 constexpr UInt32 kExtentsNodeSize = 4096;
 constexpr UInt32 kAttributesNodeSize = 8192;
 constexpr UInt32 kHFSPlusDefaultClump = 65536;  // data and resource forks
@@ -458,13 +458,13 @@ OSErr HFSFormatter::FormatHFS(ZIO* store, UInt64 offset, UInt64 volumeBytes, UIn
     embeddedOffset = UInt64(g.firstBlockSector) * kHFSSectorSize + UInt64(dataStart) * W;
     embeddedBytes = UInt64(g.blocks - dataStart) * W;
 
-    UInt8 r[8 + kHFSExtentRecordSize] = {};
-    r[0] = 7;  // key length
-    r[1] = ZExtentsRecord::kDataFork;
-    PutBE32(r + 2, kHFSBadBlocksFileID);
-    PutBE16(r + 6, 0);  // first file block of the record
+    UInt8 r[kHFSExtentKeySize + kHFSExtentRecordSize] = {};
+    r[kHFSExtentKeyLength] = kHFSExtentKeyLengthValue;
+    r[kHFSExtentKeyForkType] = ZExtentsRecord::kDataFork;
+    PutBE32(r + kHFSExtentKeyFileID, kHFSBadBlocksFileID);
+    PutBE16(r + kHFSExtentKeyStartBlock, 0);  // first file block of the record
     HFSExtentDescriptor bad[kHFSExtentRecordCount] = {mdb.drEmbedExtent, {}, {}};
-    EncodeHFSExtentRecord(bad, r + 8);
+    EncodeHFSExtentRecord(bad, r + kHFSExtentKeySize);
     extentsFile.AddRecord(r, sizeof r);
   }
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/BTreeFormat.h"
 #include "foundation/BitMaps.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZBTreeRecord.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/io/ZIO.h"

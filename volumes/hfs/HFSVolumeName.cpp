@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "formats/HFSFormat.h"
 #include "platform/text/TextEncodingConverter.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/text/UnicodeDecomposition.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 class ZBTree;
 class ZProgress;

@@ -6,13 +6,13 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZDiskDriverIO.h"
+#include "formats/BTreeFormat.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
 #include "platform/text/TextEncodingConverter.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/AttributesTree.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
@@ -31,22 +31,18 @@ constexpr UInt64 kLinearSearchEnd = 400;
 constexpr UInt64 kMinBackwardSearch = 300;
 constexpr UInt32 kDateLow = 0xB0D08D00;   // 1998-01-01 in seconds since 1904
 constexpr UInt32 kDateHigh = 0xBDFB9880;  // 2005-01-01
-constexpr UInt32 kExtentsRecordSize = 76; // 12-byte key, eight descriptors
-constexpr UInt32 kExtentsKeySize = 12;
-constexpr UInt32 kExtentsKeyFileID = 4;
 
 bool IsPowerOfTwo(UInt32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool IsCaseSensitiveHeader(const UInt8* header) { return GetBE16(header + kVHSignature) == kHFSXSigWord; }
 
-bool IsWrapperMDB(const UInt8* mdb) {
-  return GetBE16(mdb + kMDBSigWord) == kHFSSigWord && GetBE16(mdb + kMDBEmbedSigWord) == kHFSPlusSigWord;
-}
+bool IsWrapperMDB(const UInt8* mdb) { return IsHFSWrapperHeader(mdb); }
 
 // drAlBlSt + (drAlBlkSiz / 512) x drEmbedExtent.startBlock, with another
 // first allocation-block sector when given.
 UInt64 EmbeddedStart(const UInt8* mdb, UInt64 allocationStart) {
-  return allocationStart + UInt64(GetBE32(mdb + kMDBAlBlkSiz) / 512) * GetBE16(mdb + kMDBEmbedExtent);
+  return allocationStart +
+         UInt64(GetBE32(mdb + kMDBAlBlkSiz) / 512) * GetBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock);
 }
 UInt64 EmbeddedStart(const UInt8* mdb) { return EmbeddedStart(mdb, GetBE16(mdb + kMDBAlBlSt)); }
 
@@ -215,7 +211,8 @@ UInt64 ZHFSPlusVolume::GetSectorCount() {
     UInt8 mdb[512];
     UInt32 moved = 0;
     if (fIO->ReadAt(mdb, kHFSHeaderOffset, sizeof mdb, &moved) == noErr && moved == sizeof mdb && IsWrapperMDB(mdb)) {
-      UInt64 sectors = UInt64(GetBE32(mdb + kMDBAlBlkSiz) / 512) * GetBE16(mdb + kMDBEmbedExtent + 2);
+      UInt64 sectors =
+          UInt64(GetBE32(mdb + kMDBAlBlkSiz) / 512) * GetBE16(mdb + kMDBEmbedExtent + kHFSExtentBlockCount);
       if (sectors != 0) return sectors;
     }
   }
@@ -458,7 +455,8 @@ OSErr ZHFSPlusVolume::FindAlternateHeader(UInt8* h) {
     if (GetBE16(h + kMDBEmbedSigWord) == kHFSPlusSigWord || GetBE16(h + kMDBSigWord) == kHFSSigWord) {
       UInt64 end = UInt64(GetBE16(h + kMDBAlBlSt)) +
                    UInt64(GetBE32(h + kMDBAlBlkSiz) / 512) *
-                       (UInt64(GetBE16(h + kMDBEmbedExtent)) + GetBE16(h + kMDBEmbedExtent + 2));
+                       (UInt64(GetBE16(h + kMDBEmbedExtent + kHFSExtentStartBlock)) +
+                        GetBE16(h + kMDBEmbedExtent + kHFSExtentBlockCount));
       if (end >= 2 && found(end - 2)) {
         fAlternateSector = end - 2;
         return noErr;
@@ -679,11 +677,12 @@ OSErr ZHFSPlusVolume::WalkExtentsOverflow(ZIO* store, Handle list) {
     if (moved != nodeSize) return eofErr;
     UInt32 count = NodeRecordCount(buffer.data());
     for (UInt32 i = 0; i < count; ++i) {
-      UInt32 at = kNodeDescriptorSize + i * kExtentsRecordSize;
-      if (at + kExtentsRecordSize > nodeSize) return noErr;
+      const UInt32 recordSize = kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize;
+      UInt32 at = kNodeDescriptorSize + i * recordSize;
+      if (at + recordSize > nodeSize) return noErr;
       const UInt8* r = buffer.data() + at;
-      if (GetBE32(r + kExtentsKeyFileID) != kHFSExtentsFileID) return noErr;
-      if (OSErr err = AppendLargeExtentRecord(list, r + kExtentsKeySize, false)) return err;
+      if (GetBE32(r + kHFSPlusExtentKeyFileID) != kHFSExtentsFileID) return noErr;
+      if (OSErr err = AppendLargeExtentRecord(list, r + kHFSPlusExtentKeySize, false)) return err;
     }
     node = UInt16(NodeForwardLink(buffer.data()));
   }
@@ -1010,9 +1009,9 @@ OSErr ZHFSPlusVolume::GetCatalogRootName(HFSUniStr255* name) {
       UInt16 type = GetBE16(data + kCatalogRecordType);
       const UInt8* units = nullptr;
       UInt32 count = 0;
-      if (type == kCatalogFolderRecord && parentID == kHFSRootParentID && keyLength >= 6) {
+      if (type == kCatalogFolderRecord && parentID == kHFSRootParentID && keyLength >= kHFSPlusCatalogKeyMinLength) {
         count = GetBE16(record + kHFSPlusCatalogKeyNameLength);
-        count = std::min(count, (keyLength - 6) / 2);
+        count = std::min(count, (keyLength - kHFSPlusCatalogKeyMinLength) / 2);
         units = record + kHFSPlusCatalogKeyName;
       } else if (type == kCatalogFolderThreadRecord && parentID == kHFSRootFolderID &&
                  dataLength >= kHFSPlusThreadName) {

@@ -21,10 +21,8 @@
 
 namespace {
 
-constexpr UInt32 kNodeSize = 512;          // every HFS tree node
-constexpr UInt32 kExtentsRecordSize = 20;  // 8-byte key, three descriptors
-constexpr UInt32 kExtentsKeySize = 8;
-constexpr UInt32 kExtentsKeyFileID = 2;
+constexpr UInt32 kNodeSize = kHFSTreeNodeSize;
+constexpr UInt32 kExtentsRecordSize = kHFSExtentKeySize + kHFSExtentRecordSize;
 
 class SmallExtentList {
  public:
@@ -327,8 +325,8 @@ OSErr ZHFSVolume::WalkExtentsOverflow(ZIO* store, Handle list) {
       UInt32 at = kNodeDescriptorSize + i * kExtentsRecordSize;
       if (at + kExtentsRecordSize > kNodeSize) return noErr;
       const UInt8* r = node + at;
-      if (GetBE32(r + kExtentsKeyFileID) != kHFSExtentsFileID) return noErr;
-      if (OSErr err = AppendSmallExtentRecord(list, r + kExtentsKeySize, false)) return err;
+      if (GetBE32(r + kHFSExtentKeyFileID) != kHFSExtentsFileID) return noErr;
+      if (OSErr err = AppendSmallExtentRecord(list, r + kHFSExtentKeySize, false)) return err;
     }
     n = UInt16(NodeForwardLink(node));
   }

@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 class ZHFSPlusVolume;

@@ -1,13 +1,13 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZIO.h"
 #include "storage/io/ZUsesProxyIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 
@@ -52,8 +52,8 @@ ZPartitionVolume* MakePartitionVolume(DeviceAddress mounted, UInt16 signature) {
 }  // namespace
 
 bool PassesEmbeddedTest(const UInt8* mdb) {
-  UInt16 start = GetBE16(mdb + kMDBEmbedExtent);
-  UInt16 count = GetBE16(mdb + kMDBEmbedExtent + 2);
+  UInt16 start = GetBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock);
+  UInt16 count = GetBE16(mdb + kMDBEmbedExtent + kHFSExtentBlockCount);
   return GetBE16(mdb + kMDBEmbedSigWord) == kHFSPlusSigWord && start != 0 && count != 0 &&
          UInt32(GetBE16(mdb + kMDBNmAlBlks)) >= UInt32(start) + count;
 }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 #include "volumes/hfsmount/HFSVolumeFormat.h"
 
 namespace {

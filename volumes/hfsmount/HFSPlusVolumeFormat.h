@@ -3,7 +3,7 @@
 // extent record, UTC dates (the header's creation date excepted).
 #pragma once
 
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 #include "volumes/hfsmount/HFSVolumeFormat.h"
 
 class HFSPlusVolumeFormat : public HFSVolumeFormat {

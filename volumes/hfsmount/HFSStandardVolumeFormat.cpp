@@ -19,7 +19,6 @@
 namespace {
 
 constexpr UInt32 kCatalogCacheClass = 3;
-constexpr UInt8 kHFSFileRecordUsed = 0x80;  // filFlags bit 7
 
 void ToForkInfo(UInt32 logical, UInt32 physical, const UInt8* record, UInt32 blockSize, HFSForkInfo* info) {
   info->logicalSize = logical;
@@ -310,7 +309,7 @@ void HFSStandardVolumeFormat::InitEntry(HFSCatalogEntry* e) const {
   UInt32 now = Now();
   e->createDate = e->modifyDate = now;
   e->attributeModDate = e->accessDate = e->backupDate = 0;
-  e->flags = e->folder ? 0 : UInt16(kCatalogThreadExistsMask | kHFSFileRecordUsed);
+  e->flags = e->folder ? 0 : UInt16(kCatalogThreadExistsMask | kHFSFileRecordUsedMask);
   e->valence = 0;
   e->folderCount = 0;
   e->textEncoding = 0;

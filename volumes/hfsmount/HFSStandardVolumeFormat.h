@@ -3,7 +3,7 @@
 // modes, three runs per extent record, 16-bit block numbers, local dates.
 #pragma once
 
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 #include "volumes/hfsmount/HFSVolumeFormat.h"
 
 class HFSStandardVolumeFormat : public HFSVolumeFormat {

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/AttributesTree.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -605,7 +605,8 @@ OSErr HFSVolumeEngine::ListFolder(UInt32 folderID, std::vector<HFSCatalogEntry>*
   }
   while (err == noErr) {
     // Keys of both formats hold the parent at byte 2.
-    if (length < 6 || GetBE32(record + 2) != folderID) break;
+    static_assert(UInt32(kHFSCatalogKeyParentID) == UInt32(kHFSPlusCatalogKeyParentID));
+    if (length < kHFSPlusCatalogKeyParentID + 4 || GetBE32(record + kHFSPlusCatalogKeyParentID) != folderID) break;
     HFSVolumeFormat::RecordKind kind = fFormat->KindOf(record, length);
     if (kind == HFSVolumeFormat::RecordKind::kFolder || kind == HFSVolumeFormat::RecordKind::kFile) {
       HFSCatalogEntry e;
@@ -682,7 +683,6 @@ OSErr HFSVolumeEngine::DeleteAttributes(UInt32 nodeID) {
   if (OSErr err = EnsureBitmap()) return err;
   // Every record of the item goes: inline data, fork data and its extents
   // records, whose runs the bitmap gets back.
-  constexpr UInt32 kForkData = 0x20, kExtents = 0x30;
   for (int n = 0; n < 100000; ++n) {
     TreePosition position = 0;
     UInt8* record = nullptr;
@@ -691,11 +691,13 @@ OSErr HFSVolumeEngine::DeleteAttributes(UInt32 nodeID) {
     if (err == kBTreeErrNotFound) return noErr;
     if (err) return err;
     std::vector<HFSExtent> runs;
-    const UInt32 dataAt = length >= 2 ? 2 + UInt32(GetBE16(record)) : length;
-    if (dataAt + 8 <= length) {
-      const UInt32 type = GetBE32(record + dataAt);
-      const UInt32 extentsAt = type == kForkData ? dataAt + 8 + kForkExtents : dataAt + 8;
-      if ((type == kForkData || type == kExtents) && extentsAt + kHFSPlusExtentRecordSize <= length) {
+    const UInt32 dataAt = length >= 2 ? 2 + UInt32(GetBE16(record + kHFSPlusAttrKeyLength)) : length;
+    if (dataAt + kHFSPlusAttrExtentsRecord <= length) {
+      const UInt32 type = GetBE32(record + dataAt + kHFSPlusAttrRecordType);
+      const UInt32 extentsAt = type == kHFSPlusAttrForkData ? dataAt + kHFSPlusAttrForkDataFork + kForkExtents
+                                                            : dataAt + kHFSPlusAttrExtentsRecord;
+      if ((type == kHFSPlusAttrForkData || type == kHFSPlusAttrExtents) &&
+          extentsAt + kHFSPlusExtentRecordSize <= length) {
         HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
         DecodeHFSPlusExtentRecord(record + extentsAt, extents);
         for (const HFSPlusExtentDescriptor& e : extents)

@@ -18,9 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/disks/MountedVolumeLock.h"
 #include "platform/files/FilesTypes.h"
-#include "storage/btree/BTreeFormat.h"
 #include "volumes/hfsmount/HFSAllocator.h"
 #include "volumes/hfsmount/HFSCatalogEntry.h"
 #include "volumes/hfsmount/HFSSpecialFile.h"

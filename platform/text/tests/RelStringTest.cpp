@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -30,14 +32,16 @@ struct CatalogKey {
 // A test-only reader of an HFS volume's catalog leaf keys, in leaf-chain order.
 std::vector<CatalogKey> ReadHFSCatalogKeys(const std::vector<uint8_t>& img) {
   std::vector<CatalogKey> keys;
-  if (img.size() < 1536 || GetBE16(&img[1024]) != 0x4244) return keys;  // 'BD'
-  const uint8_t* mdb = &img[1024];
-  UInt32 blockSize = GetBE32(mdb + 20);
-  UInt64 firstBlock = UInt64(GetBE16(mdb + 28)) * 512;
+  if (img.size() < kHFSHeaderOffset + kHFSHeaderSize || HFSHeaderSignature(&img[kHFSHeaderOffset]) != kHFSSigWord)
+    return keys;
+  HFSMasterDirectoryBlock mdb;
+  DecodeMasterDirectoryBlock(&img[kHFSHeaderOffset], &mdb);
+  UInt32 blockSize = mdb.drAlBlkSiz;
+  UInt64 firstBlock = UInt64(mdb.drAlBlSt) * kHFSSectorSize;
   struct Extent {
     UInt32 start, count;
-  } ext[3];
-  for (int i = 0; i < 3; ++i) ext[i] = {GetBE16(mdb + 150 + 4 * i), GetBE16(mdb + 152 + 4 * i)};
+  } ext[kHFSExtentRecordCount];
+  for (UInt32 i = 0; i < kHFSExtentRecordCount; ++i) ext[i] = {mdb.drCTExtRec[i].startBlock, mdb.drCTExtRec[i].blockCount};
   auto fileOffset = [&](UInt64 pos) -> UInt64 {  // position in the catalog file -> image offset
     UInt64 blk = pos / blockSize;
     for (const Extent& e : ext) {
@@ -52,18 +56,23 @@ std::vector<CatalogKey> ReadHFSCatalogKeys(const std::vector<uint8_t>& img) {
   };
   const uint8_t* header = node(0, 512);
   if (header == nullptr) return keys;
-  UInt16 nodeSize = GetBE16(header + 14 + 18);
-  UInt32 leaf = GetBE32(header + 14 + 10);
+  BTreeHeaderRecord fields;
+  ReadHeaderCopy(header + kHeaderRecordOffset, &fields);
+  UInt16 nodeSize = fields.nodeSize;
+  UInt32 leaf = fields.firstLeafNode;
   for (int guard = 0; leaf != 0 && guard < 100000; ++guard) {
     const uint8_t* nd = node(leaf, nodeSize);
-    if (nd == nullptr || int8_t(nd[8]) != -1) break;  // leaf kind
-    UInt16 count = GetBE16(nd + 10);
+    if (nd == nullptr || NodeKind(nd) != kBTLeafNode) break;
+    UInt16 count = NodeRecordCount(nd);
     for (UInt16 i = 0; i < count; ++i) {
-      UInt16 off = GetBE16(nd + nodeSize - 2 * (i + 1));
-      if (off + 7 > nodeSize || off + 6 + nd[off + 6] + 1 > nodeSize) return {};
-      keys.push_back({GetBE32(nd + off + 2), std::string(reinterpret_cast<const char*>(nd + off + 6), nd[off + 6] + 1)});
+      UInt16 off = NodeOffset(nd, nodeSize, i);
+      const uint8_t* key = nd + off;
+      if (off + kHFSCatalogKeyName + 1 > nodeSize || off + kHFSCatalogKeyName + key[kHFSCatalogKeyName] + 1 > nodeSize)
+        return {};
+      keys.push_back({GetBE32(key + kHFSCatalogKeyParentID),
+                      std::string(reinterpret_cast<const char*>(key + kHFSCatalogKeyName), key[kHFSCatalogKeyName] + 1)});
     }
-    leaf = GetBE32(nd);
+    leaf = NodeForwardLink(nd);
   }
   return keys;
 }

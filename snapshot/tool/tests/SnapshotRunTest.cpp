@@ -17,8 +17,10 @@
 
 #include "devices/DeviceInfo.h"
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/disks/IOKitLib.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include <fcntl.h>
@@ -239,11 +241,11 @@ class SnapshotRun : public ::testing::Test {
     EXPECT_EQ(TreeKeys(savedCatalog, true, small), volume.CatalogKeys());
     if (small) {
       ASSERT_EQ(saved.reader()->ReadMDB(sector.data(), false), noErr);
-      EXPECT_EQ(GetBE16(sector.data()), 0x4244);  // 'BD'
+      EXPECT_EQ(HFSHeaderSignature(sector.data()), kHFSSigWord);
       EXPECT_TRUE(h.GetRun(kRunHFSPlusHeader).IsEmpty());
     } else {
       ASSERT_EQ(saved.reader()->ReadHFSPlusHeader(sector.data(), true), noErr);
-      EXPECT_EQ(GetBE16(sector.data()), 0x482B);  // 'H+'
+      EXPECT_EQ(HFSHeaderSignature(sector.data()), kHFSPlusSigWord);
       EXPECT_TRUE(h.GetRun(kRunHFSMasterDirectoryBlock).IsEmpty());
       EXPECT_EQ(h.GetRun(kRunHFSPlusAllocation).sectorCount, (totalBlocks + 4095) / 4096);
     }
@@ -549,9 +551,9 @@ TEST_F(SnapshotRun, AnEmbeddedVolumeSavesItsWrapperToo) {
   EXPECT_EQ(h.GetDeviceSector(), places[0].startSector + embedded + h.GetVolumeSector());
   UInt8 mdb[512];
   ASSERT_EQ(saved.reader()->ReadMDB(mdb, false), noErr);
-  EXPECT_EQ(GetBE16(mdb), 0x4244);         // the wrapper's 'BD'
-  EXPECT_EQ(GetBE16(mdb + 0x7C), 0x482B);  // embedding 'H+'
-  EXPECT_TRUE(std::equal(mdb, mdb + 512, bytes.begin() + 1024));
+  EXPECT_EQ(HFSHeaderSignature(mdb), kHFSSigWord);                 // the wrapper's
+  EXPECT_EQ(GetBE16(mdb + kMDBEmbedSigWord), kHFSPlusSigWord);  // embedding
+  EXPECT_TRUE(std::equal(mdb, mdb + kHFSHeaderSize, bytes.begin() + kHFSHeaderOffset));
   EXPECT_FALSE(h.GetRun(kRunHFSCatalogNodes).IsEmpty());
   EXPECT_FALSE(h.GetRun(kRunHFSPlusCatalogNodes).IsEmpty());
   const std::vector<UInt8> wrapperCatalog = snaptest::RebuildTree(saved.reader(), kRunHFSCatalogBitmap,
@@ -577,22 +579,22 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
     bool driverSaved, mapSaved;
     UInt32 driverSectors = 0;
   } cases[] = {
-      {"sound", 1, 0x0701, 0, true, true},
+      {"sound", 1, kDriverTypeATA, 0, true, true},
       // 0xFFFF entries, none of the 61 that one sector holds a Mac OS driver.
       {"driver count past block 0", 0xFFFF, 0, 0, false, true},
-      {"map count past the disk", 1, 0x0701, 0x00100000, false, false},
-      {"map count past 32-bit bytes", 1, 0x0701, 0xFFFFFFF0, false, false},
-      {"driver entry spanning the disk", 1, 0x0701, 0, false, true, kToDiskEnd},
-      {"driver entry one sector past the bound", 1, 0x0701, 0, false, true, kBound + 1},
-      {"driver entry at the bound", 1, 0x0701, 0, true, true, kBound},
+      {"map count past the disk", 1, kDriverTypeATA, 0x00100000, false, false},
+      {"map count past 32-bit bytes", 1, kDriverTypeATA, 0xFFFFFFF0, false, false},
+      {"driver entry spanning the disk", 1, kDriverTypeATA, 0, false, true, kToDiskEnd},
+      {"driver entry one sector past the bound", 1, kDriverTypeATA, 0, false, true, kBound + 1},
+      {"driver entry at the bound", 1, kDriverTypeATA, 0, true, true, kBound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<PartitionPlace> places =
         MakeDisk(image, {{"Data", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}}, true);
     std::vector<UInt8> disk = testsupport::ReadFile(image);
-    PutBE16(disk.data() + 16, c.driverCount);
-    PutBE16(disk.data() + 18 + 6, c.driverType);
+    PutBE16(disk.data() + kDDDrvrCount, c.driverCount);
+    PutBE16(disk.data() + kDDDrivers + kDriverType, c.driverType);
     testsupport::WriteFile(image, disk);
     sink.lines.clear();
     {
@@ -608,18 +610,21 @@ TEST_F(SnapshotRun, Block0AndMapCountsAreReadOnlyAsFarAsTheDiskGoes) {
       ASSERT_EQ(snapshot.GetVolumeFile()->EnsureCapacity(), noErr);
       ASSERT_NE(snapshot.GetVolumeFile()->GetDevice(), nullptr);
       if (c.mapEntries) {
-        PutBE32(disk.data() + 512 + 4, c.mapEntries);
+        // The first map entry's pmMapBlkCnt.
+        const size_t at = 512 + kPMMapBlkCnt;
+        PutBE32(disk.data() + at, c.mapEntries);
         const int fd = ::open(image.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, disk.data() + 512 + 4, 4, 512 + 4), 4);
+        ASSERT_EQ(::pwrite(fd, disk.data() + at, 4, off_t(at)), 4);
         ::close(fd);
       }
       if (c.driverSectors) {
         // The driver's entry (map entry 1): its pmPartBlkCnt.
-        PutBE32(disk.data() + 2 * 512 + 12, c.driverSectors);
+        const size_t at = 2 * 512 + kPMPartBlkCnt;
+        PutBE32(disk.data() + at, c.driverSectors);
         const int fd = ::open(image.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, disk.data() + 2 * 512 + 12, 4, 2 * 512 + 12), 4);
+        ASSERT_EQ(::pwrite(fd, disk.data() + at, 4, off_t(at)), 4);
         ::close(fd);
       }
       ASSERT_EQ(snapshot.SaveVolume(), noErr);
@@ -701,7 +706,7 @@ TEST_F(SnapshotRun, ADeviceSectorPast32BitsIsRecordedAsNotKnown) {
   testsupport::ApplePartitionMapBuilder builder(blockSize, 16, 15);
   builder.AddPartition("Far", "Apple_HFS", start, volumeBlocks);
   std::vector<UInt8> map = builder.Build();
-  PutBE32(map.data() + 4, UInt32(diskBlocks));
+  PutBE32(map.data() + kDDBlkCount, UInt32(diskBlocks));
   testsupport::WriteFile(image, map);
   ASSERT_EQ(::truncate(image.c_str(), off_t(diskBlocks * blockSize)), 0);
   {
@@ -840,14 +845,18 @@ TEST_F(OneVolume, ADamagedTreeHeaderEndsTheSaveWithItsBeginSaveHeader) {
   ASSERT_NE(raw, nullptr);
   TSharedRef<ZMacFsVolume> volume(raw, false);
   // Where the catalog's header node lies in the image.
-  std::vector<UInt8> head(1536);
+  std::vector<UInt8> head(kHFSHeaderOffset + kHFSHeaderSize);
   {
     const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
-    std::copy(bytes.begin(), bytes.begin() + 1536, head.begin());
+    std::copy(bytes.begin(), bytes.begin() + head.size(), head.begin());
   }
-  const UInt32 blockSize = GetBE32(head.data() + 1024 + 0x28);
-  const UInt32 catalogStart = GetBE32(head.data() + 1024 + 0x110 + 16);
-  const off_t nodeSizeAt = off_t(places[0].startSector * 512 + UInt64(catalogStart) * blockSize + 32);
+  HFSPlusVolumeHeader vh;
+  DecodeVolumeHeader(head.data() + kHFSHeaderOffset, &vh);
+  const UInt32 blockSize = vh.blockSize;
+  const UInt32 catalogStart = vh.catalogFile.extents[0].startBlock;
+  const off_t headerRecordAt =
+      off_t(places[0].startSector * 512 + UInt64(catalogStart) * blockSize + kHeaderRecordOffset);
+  const off_t nodeSizeAt = headerRecordAt + kHdrNodeSize;
   struct Case {
     const char* what;
     off_t at;
@@ -856,7 +865,7 @@ TEST_F(OneVolume, ADamagedTreeHeaderEndsTheSaveWithItsBeginSaveHeader) {
   } cases[] = {
       {"node size 0", nodeSizeAt, {0, 0}, kBTreeErrBadNodeSize},
       {"node size 1000", nodeSizeAt, {0x03, 0xE8}, kBTreeErrBadNodeSize},
-      {"nodes beyond the file", nodeSizeAt + 4, {0x00, 0xFF, 0xFF, 0xFF}, kBTreeErrBadTotalNodes},
+      {"nodes beyond the file", headerRecordAt + kHdrTotalNodes, {0x00, 0xFF, 0xFF, 0xFF}, kBTreeErrBadTotalNodes},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

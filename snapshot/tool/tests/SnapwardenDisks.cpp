@@ -7,11 +7,13 @@
 #include <cstring>
 #include <sstream>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "snapshot/tests/SnapshotTestSupport.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
@@ -20,7 +22,6 @@
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace disktest {
 
@@ -45,7 +46,7 @@ std::vector<PartitionPlace> MakeDisk(const std::string& path, const std::vector<
   testsupport::ApplePartitionMapBuilder builder(512, total);
   if (driver) {
     builder.AddPartition("Macintosh", "Apple_Driver43", kDriverStart, kDriverSectors);
-    builder.AddDriver(kDriverStart, kDriverSectors, 0x0701);
+    builder.AddDriver(kDriverStart, kDriverSectors, kDriverTypeATA);
   }
   std::vector<PartitionPlace> places;
   for (const PartitionSpec& p : partitions) {
@@ -199,11 +200,14 @@ ImageVolume::FileFacts ImageVolume::RootFile(const unsigned char* name) {
     if (FindLargeCatalogRecord(catalog, fsRtDirID, unicode, &position, &record, &length) != noErr) return facts;
     const UInt8* data = nullptr;
     UInt32 dataLength = 0;
-    if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 248) return facts;
-    facts.type = GetBE32(data + 48);
-    facts.creator = GetBE32(data + 52);
-    facts.finderFlags = GetBE16(data + 56);
-    facts.logicalSize = GetBE64(data + 88);
+    if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < kHFSPlusFileRecordSize)
+      return facts;
+    FInfo finder;
+    UnpackFInfo(data + kHFSPlusFileUserInfo, &finder);
+    facts.type = finder.fdType;
+    facts.creator = finder.fdCreator;
+    facts.finderFlags = finder.fdFlags;
+    facts.logicalSize = GetBE64(data + kHFSPlusFileDataFork + kForkLogicalSize);
     NewLargeExtentList(&list, 0);
     GetLargeFileExtents(catalog, extents, fsRtDirID, unicode, 0, list, false, 0);
     for (UInt32 i = 0; i < GetLargeExtentCount(list); ++i)
@@ -212,11 +216,14 @@ ImageVolume::FileFacts ImageVolume::RootFile(const unsigned char* name) {
     if (FindSmallCatalogRecord(catalog, fsRtDirID, name, &position, &record, &length) != noErr) return facts;
     const UInt8* data = nullptr;
     UInt32 dataLength = 0;
-    if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 102) return facts;
-    facts.type = GetBE32(data + 4);
-    facts.creator = GetBE32(data + 8);
-    facts.finderFlags = GetBE16(data + 12);
-    facts.logicalSize = GetBE32(data + 26);
+    if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < kHFSFileRecordSize)
+      return facts;
+    FInfo finder;
+    UnpackFInfo(data + kHFSFileUserInfo, &finder);
+    facts.type = finder.fdType;
+    facts.creator = finder.fdCreator;
+    facts.finderFlags = finder.fdFlags;
+    facts.logicalSize = GetBE32(data + kHFSFileDataLogicalSize);
     NewSmallExtentList(&list, 0);
     GetSmallFileExtents(catalog, extents, fsRtDirID, name, 0, list, false, 0);
     for (UInt16 i = 0; i < GetSmallExtentCount(list); ++i)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ZAttributesRecord.h"
@@ -47,23 +48,22 @@ std::unique_ptr<ZMemoryBTree> AttributesTree(ZAttributesRecord::Layout layout) {
 
 // An attribute record written by the test itself: key, type, then data.
 Bytes RawAttribute(UInt32 fileID, UInt32 start, const std::u16string& name, const Bytes& data) {
-  Bytes key(14 + 2 * name.size(), 0);
-  Put16(key, 0, UInt16(12 + 2 * name.size()));
-  Put32(key, 4, fileID);
-  Put32(key, 8, start);
-  Put16(key, 12, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) Put16(key, 14 + 2 * i, name[i]);
+  Bytes key(kHFSPlusAttrKeyName + 2 * name.size(), 0);
+  Put16(key, kHFSPlusAttrKeyLength, UInt16(kHFSPlusAttrKeyMinLength + 2 * name.size()));
+  Put32(key, kHFSPlusAttrKeyFileID, fileID);
+  Put32(key, kHFSPlusAttrKeyStartBlock, start);
+  Put16(key, kHFSPlusAttrKeyNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); i++) Put16(key, kHFSPlusAttrKeyName + 2 * i, name[i]);
   key.insert(key.end(), data.begin(), data.end());
   return key;
 }
 
 Bytes ExtentsData(const Pairs& runs) {
-  Bytes data(72, 0);
-  Put32(data, 0, ZAttributesRecord::kExtents);
-  for (size_t i = 0; i < runs.size() && i < 8; i++) {
-    Put32(data, 8 + 8 * i, runs[i].first);
-    Put32(data, 12 + 8 * i, runs[i].second);
-  }
+  Bytes data(kHFSPlusAttrExtentsSize, 0);
+  Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kExtents);
+  HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+  for (size_t i = 0; i < runs.size() && i < kHFSPlusExtentRecordCount; i++) extents[i] = {runs[i].first, runs[i].second};
+  EncodeHFSPlusExtentRecord(extents, data.data() + kHFSPlusAttrExtentsRecord);
   return data;
 }
 
@@ -93,8 +93,8 @@ TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(FindFirstAttributeOfFile(tree.get(), 30, &position, &record, &length), noErr);
-  EXPECT_EQ(GetBE16(record + 14), u'c');
-  EXPECT_EQ(GetBE16(record + 14 + 2 * 12), u'a');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName), u'c');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName + 2 * 12), u'a');
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 29, nullptr, nullptr, nullptr), kBTreeErrNotFound);
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 32, nullptr, nullptr, nullptr), kBTreeErrNotFound);
 
@@ -128,11 +128,11 @@ TEST_F(AttributesTest, ForkAttributesAndTheirChecks) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(FindAttribute(tree.get(), 40, UniName(u"fork"), &position, &record, &length), noErr);
-  EXPECT_EQ(length, 14u + 8 + 88);
+  EXPECT_EQ(length, kHFSPlusAttrKeyName + 8u + kHFSPlusAttrForkDataSize);
   TreePosition next = position;
   ASSERT_EQ(tree->NextRecord(&next, &record, &length), noErr);
-  EXPECT_EQ(length, 14u + 8 + 72);
-  EXPECT_EQ(GetBE32(record + 8), 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
+  EXPECT_EQ(length, kHFSPlusAttrKeyName + 8u + kHFSPlusAttrExtentsSize);
+  EXPECT_EQ(GetBE32(record + kHFSPlusAttrKeyStartBlock), 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
 
   ZLargeExtentListRef back;
   ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"FORK"), back, true, 4096), noErr);
@@ -189,10 +189,10 @@ TEST(LaterLayoutAttributes, ReadInBinaryOrderAndNeverWritten) {
   EXPECT_FALSE(IsAttributesTreeWritable(tree.get()));
   // Inline records of the later layout: the size at data offset 12.
   auto inlineData = [](const std::string& text) {
-    Bytes data(16 + ((text.size() + 1) & ~size_t(1)), 0);
-    Put32(data, 0, ZAttributesRecord::kInlineData);
-    Put32(data, 12, UInt32(text.size()));
-    std::copy(text.begin(), text.end(), data.begin() + 16);
+    Bytes data(kHFSPlusAttrInlineBytesLater + ((text.size() + 1) & ~size_t(1)), 0);
+    Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kInlineData);
+    Put32(data, kHFSPlusAttrInlineSizeLater, UInt32(text.size()));
+    std::copy(text.begin(), text.end(), data.begin() + kHFSPlusAttrInlineBytesLater);
     return data;
   };
   // In binary order "B" sorts before "a"; case-folded it would not.
@@ -209,7 +209,7 @@ TEST(LaterLayoutAttributes, ReadInBinaryOrderAndNeverWritten) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "lower");
   EXPECT_EQ(FindAttribute(tree.get(), 60, UniName(u"A"), nullptr, nullptr, nullptr), kBTreeErrNotFound);
   ASSERT_EQ(FindFirstAttributeOfFile(tree.get(), 60, nullptr, &record, &length), noErr);
-  EXPECT_EQ(GetBE16(record + 14), u'B');
+  EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName), u'B');
 
   // Writes and deletes are refused and change nothing.
   ZLargeExtentListRef list;

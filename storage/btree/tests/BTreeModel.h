@@ -208,9 +208,9 @@ class BTreeModelRun {
       Bytes candidate(run.back());
       // The next start block of the same fork.
       if (fTree->HasBigKeys())
-        Put32(candidate, 8, GetBE32(candidate.data() + 8) + 1);
+        Put32(candidate, kHFSPlusExtentKeyStartBlock, GetBE32(candidate.data() + kHFSPlusExtentKeyStartBlock) + 1);
       else
-        Put16(candidate, 6, UInt16(GetBE16(candidate.data() + 6) + 1));
+        Put16(candidate, kHFSExtentKeyStartBlock, UInt16(GetBE16(candidate.data() + kHFSExtentKeyStartBlock) + 1));
       Bytes candidateKey = KeyOf(fDesc, candidate);
       if (fDesc->CompareKeys(candidateKey.data(), KeyOf(fDesc, run.back()).data()) <= 0) break;
       if (next != fModel.end() && fDesc->CompareKeys(candidateKey.data(), next->first.data()) >= 0) break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZBTreeRecord.h"
@@ -27,11 +28,11 @@ inline void Put32(Bytes& b, size_t at, UInt32 v) { PutBE32(b.data() + at, v); }
 
 // Key: length byte = 6 + name length (+1 pad when asked), reserved, parent, name.
 inline Bytes HfsCatalogKey(UInt32 parent, const std::string& name, bool pad = false) {
-  Bytes key(1 + 6 + name.size() + (pad ? 1 : 0), 0);
-  key[0] = UInt8(key.size() - 1);
-  Put32(key, 2, parent);
-  key[6] = UInt8(name.size());
-  std::copy(name.begin(), name.end(), key.begin() + 7);
+  Bytes key(kHFSCatalogKeyName + 1 + name.size() + (pad ? 1 : 0), 0);
+  key[kHFSCatalogKeyLength] = UInt8(key.size() - 1);
+  Put32(key, kHFSCatalogKeyParentID, parent);
+  key[kHFSCatalogKeyName] = UInt8(name.size());
+  std::copy(name.begin(), name.end(), key.begin() + kHFSCatalogKeyName + 1);
   return key;
 }
 
@@ -45,8 +46,8 @@ inline Bytes HfsRecord(const Bytes& key, const Bytes& data) {
 
 inline Bytes HfsFolderData(UInt32 id) {
   Bytes d(ZCatalogRecord::kFolderDataSize, 0);
-  d[0] = 1;
-  Put32(d, 6, id);
+  d[kCatalogRecordType] = kCatalogFolderRecord;
+  Put32(d, kHFSFolderID, id);
   return d;
 }
 
@@ -54,104 +55,99 @@ inline Bytes HfsFolderData(UInt32 id) {
 // one extent each).
 inline Bytes HfsFileData(UInt32 id, UInt32 dataBlocks = 0, UInt32 rsrcBlocks = 0) {
   Bytes d(ZCatalogRecord::kFileDataSize, 0);
-  d[0] = 2;
-  Put32(d, 20, id);
-  Put32(d, 26, dataBlocks * 512);  // logical
-  Put32(d, 30, dataBlocks * 512);  // physical
-  Put32(d, 36, rsrcBlocks * 256);
-  Put32(d, 40, rsrcBlocks * 512);
+  d[kCatalogRecordType] = kCatalogFileRecord;
+  Put32(d, kHFSFileID, id);
+  Put32(d, kHFSFileDataLogicalSize, dataBlocks * 512);
+  Put32(d, kHFSFileDataPhysicalSize, dataBlocks * 512);
+  Put32(d, kHFSFileRsrcLogicalSize, rsrcBlocks * 256);
+  Put32(d, kHFSFileRsrcPhysicalSize, rsrcBlocks * 512);
   if (dataBlocks) {
-    Put16(d, 74, 100);
-    Put16(d, 76, UInt16(dataBlocks));
+    Put16(d, size_t(kHFSFileDataExtents) + kHFSExtentStartBlock, 100);
+    Put16(d, size_t(kHFSFileDataExtents) + kHFSExtentBlockCount, UInt16(dataBlocks));
   }
   if (rsrcBlocks) {
-    Put16(d, 86, 200);
-    Put16(d, 88, UInt16(rsrcBlocks));
+    Put16(d, size_t(kHFSFileRsrcExtents) + kHFSExtentStartBlock, 200);
+    Put16(d, size_t(kHFSFileRsrcExtents) + kHFSExtentBlockCount, UInt16(rsrcBlocks));
   }
   return d;
 }
 
 inline Bytes HfsThreadData(bool file, UInt32 parent, const std::string& name) {
   Bytes d(ZCatalogRecord::kThreadDataSize, 0);
-  d[0] = file ? 4 : 3;
-  Put32(d, 10, parent);
-  d[14] = UInt8(name.size());
-  for (size_t i = 0; i < name.size() && i < 31; i++) d[15 + i] = UInt8(name[i]);
+  d[kCatalogRecordType] = file ? kCatalogFileThreadRecord : kCatalogFolderThreadRecord;
+  Put32(d, kHFSThreadParentID, parent);
+  d[kHFSThreadName] = UInt8(name.size());
+  for (size_t i = 0; i < name.size() && i < kHFSMaxFileNameLength; i++) d[kHFSThreadName + 1 + i] = UInt8(name[i]);
   return d;
 }
 
 // --- HFS Plus catalog --------------------------------------------------------
 
 inline Bytes HfsPlusCatalogKey(UInt32 parent, const std::u16string& name) {
-  Bytes key(2 + 6 + 2 * name.size(), 0);
-  Put16(key, 0, UInt16(6 + 2 * name.size()));
-  Put32(key, 2, parent);
-  Put16(key, 6, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) Put16(key, 8 + 2 * i, name[i]);
+  Bytes key(kHFSPlusCatalogKeyName + 2 * name.size(), 0);
+  Put16(key, kHFSPlusCatalogKeyLength, UInt16(kHFSPlusCatalogKeyMinLength + 2 * name.size()));
+  Put32(key, kHFSPlusCatalogKeyParentID, parent);
+  Put16(key, kHFSPlusCatalogKeyNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); i++) Put16(key, kHFSPlusCatalogKeyName + 2 * i, name[i]);
   return key;
 }
 
 inline Bytes HfsPlusFolderData(UInt32 id) {
   Bytes d(ZLargeCatalogRecord::kFolderDataSize, 0);
-  Put16(d, 0, 1);
-  Put32(d, 8, id);
+  Put16(d, kCatalogRecordType, kCatalogFolderRecord);
+  Put32(d, kHFSPlusFolderID, id);
   return d;
 }
 
 inline void PutLargeFork(Bytes& d, size_t at, UInt64 logical, UInt32 blocks, UInt32 start) {
-  PutBE64(d.data() + at, logical);
-  Put32(d, at + 12, blocks);
+  PutBE64(d.data() + at + kForkLogicalSize, logical);
+  Put32(d, at + kForkTotalBlocks, blocks);
   if (blocks) {
-    Put32(d, at + 16, start);
-    Put32(d, at + 20, blocks);
+    Put32(d, at + kForkExtents + kHFSPlusExtentStartBlock, start);
+    Put32(d, at + kForkExtents + kHFSPlusExtentBlockCount, blocks);
   }
 }
 
 inline Bytes HfsPlusFileData(UInt32 id, UInt32 dataBlocks = 0, UInt32 rsrcBlocks = 0) {
   Bytes d(ZLargeCatalogRecord::kFileDataSize, 0);
-  Put16(d, 0, 2);
-  Put32(d, 8, id);
-  PutLargeFork(d, 88, UInt64(dataBlocks) * 4096, dataBlocks, 1000);
-  PutLargeFork(d, 168, UInt64(rsrcBlocks) * 4096, rsrcBlocks, 2000);
+  Put16(d, kCatalogRecordType, kCatalogFileRecord);
+  Put32(d, kHFSPlusFileID, id);
+  PutLargeFork(d, kHFSPlusFileDataFork, UInt64(dataBlocks) * 4096, dataBlocks, 1000);
+  PutLargeFork(d, kHFSPlusFileResourceFork, UInt64(rsrcBlocks) * 4096, rsrcBlocks, 2000);
   return d;
 }
 
 inline Bytes HfsPlusThreadData(bool file, UInt32 parent, const std::u16string& name) {
-  Bytes d(10 + 2 * name.size(), 0);
-  Put16(d, 0, file ? 4 : 3);
-  Put32(d, 4, parent);
-  Put16(d, 8, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) Put16(d, 10 + 2 * i, name[i]);
+  Bytes d(HFSPlusThreadRecordSize(UInt32(name.size())), 0);
+  Put16(d, kCatalogRecordType, file ? kCatalogFileThreadRecord : kCatalogFolderThreadRecord);
+  Put32(d, kHFSPlusThreadParentID, parent);
+  Put16(d, kHFSPlusThreadNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); i++) Put16(d, kHFSPlusThreadName + 2 * i, name[i]);
   return d;
 }
 
 // --- Extents -----------------------------------------------------------------
 
 inline Bytes HfsExtentsRecord(UInt8 fork, UInt32 file, UInt16 start, UInt16 c1 = 1, UInt16 c2 = 0, UInt16 c3 = 0) {
-  Bytes r(20, 0);
-  r[0] = 7;
-  r[1] = fork;
-  Put32(r, 2, file);
-  Put16(r, 6, start);
-  Put16(r, 8, 10);
-  Put16(r, 10, c1);
-  Put16(r, 12, 20);
-  Put16(r, 14, c2);
-  Put16(r, 16, 30);
-  Put16(r, 18, c3);
+  Bytes r(kHFSExtentKeySize + kHFSExtentRecordSize, 0);
+  r[kHFSExtentKeyLength] = kHFSExtentKeyLengthValue;
+  r[kHFSExtentKeyForkType] = fork;
+  Put32(r, kHFSExtentKeyFileID, file);
+  Put16(r, kHFSExtentKeyStartBlock, start);
+  HFSExtentDescriptor extents[kHFSExtentRecordCount] = {{10, c1}, {20, c2}, {30, c3}};
+  EncodeHFSExtentRecord(extents, r.data() + kHFSExtentKeySize);
   return r;
 }
 
 inline Bytes HfsPlusExtentsRecord(UInt8 fork, UInt32 file, UInt32 start, int used = 1) {
-  Bytes r(76, 0);
-  Put16(r, 0, 10);
-  r[2] = fork;
-  Put32(r, 4, file);
-  Put32(r, 8, start);
-  for (int i = 0; i < used && i < 8; i++) {
-    Put32(r, 12 + 8 * i, 1000 + 10 * i);
-    Put32(r, 16 + 8 * i, 1 + i);
-  }
+  Bytes r(kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize, 0);
+  Put16(r, kHFSPlusExtentKeyLength, kHFSPlusExtentKeyLengthValue);
+  r[kHFSPlusExtentKeyForkType] = fork;
+  Put32(r, kHFSPlusExtentKeyFileID, file);
+  Put32(r, kHFSPlusExtentKeyStartBlock, start);
+  HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+  for (int i = 0; i < used && i < int(kHFSPlusExtentRecordCount); i++) extents[i] = {UInt32(1000 + 10 * i), UInt32(1 + i)};
+  EncodeHFSPlusExtentRecord(extents, r.data() + kHFSPlusExtentKeySize);
   return r;
 }
 
@@ -200,15 +196,15 @@ class HfsCatalogFactory : public RecordFactory {
     return HfsRecord(key, HfsFileData(a, b, c));
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
-    const size_t dataAt = (record[0] | 1) + 1;
-    Bytes key(record.begin(), record.begin() + record[0] + 1);
-    if (record[6] == 0) {
+    const size_t dataAt = SmallKeySize(record.data());
+    Bytes key(record.begin(), record.begin() + record[kHFSCatalogKeyLength] + 1);
+    if (record[kHFSCatalogKeyName] == 0) {
       const std::string name = RandomName(rng);
       const UInt32 id = Pick(rng, 2, 99);
       const UInt32 kind = Pick(rng, 0, 1);
       return HfsRecord(key, HfsThreadData(kind, id, name));
     }
-    if (record[dataAt] == 1) {
+    if (record[dataAt + kCatalogRecordType] == kCatalogFolderRecord) {
       const UInt32 b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
       return HfsRecord(key, HfsFileData(a, b));
     }
@@ -255,14 +251,14 @@ class HfsPlusCatalogFactory : public RecordFactory {
     return HfsRecordLarge(key, HfsPlusFileData(a, b, c));
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
-    const size_t keySize = GetBE16(record.data()) + 2;
+    const size_t keySize = GetBE16(record.data() + kHFSPlusCatalogKeyLength) + 2;
     Bytes key(record.begin(), record.begin() + keySize);
-    const UInt16 type = GetBE16(record.data() + keySize);
-    if (type >= 3) {
+    const UInt16 type = GetBE16(record.data() + keySize + kCatalogRecordType);
+    if (type >= kCatalogFolderThreadRecord) {
       const std::u16string name = RandomName(rng);
-      return HfsRecordLarge(key, HfsPlusThreadData(type == 4, Pick(rng, 2, 99), name));
+      return HfsRecordLarge(key, HfsPlusThreadData(type == kCatalogFileThreadRecord, Pick(rng, 2, 99), name));
     }
-    if (type == 1) {
+    if (type == kCatalogFolderRecord) {
       const UInt32 b = Pick(rng, 0, 5), a = Pick(rng, 100, 100000);
       return HfsRecordLarge(key, HfsPlusFileData(a, b));
     }
@@ -308,12 +304,12 @@ class HfsExtentsFactory : public RecordFactory {
   Bytes RandomRecord(std::mt19937& rng) override {
     const UInt16 e = UInt16(Pick(rng, 0, 9)), d = UInt16(Pick(rng, 1, 9)), c = UInt16(Pick(rng, 0, 400) * 3);
     const UInt32 b = Pick(rng, 16, 300);
-    const UInt8 a = Pick(rng, 0, 1) ? 0xFF : 0x00;
+    const UInt8 a = Pick(rng, 0, 1) ? kResourceForkType : kDataForkType;
     return HfsExtentsRecord(a, b, c, d, e, 0);
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     Bytes r(record);
-    Put16(r, 10, UInt16(Pick(rng, 1, 500)));
+    Put16(r, kHFSExtentKeySize + kHFSExtentBlockCount, UInt16(Pick(rng, 1, 500)));
     return r;
   }
 
@@ -331,12 +327,12 @@ class HfsPlusExtentsFactory : public RecordFactory {
   Bytes RandomRecord(std::mt19937& rng) override {
     const int d = int(Pick(rng, 1, 8));
     const UInt32 c = Pick(rng, 0, 100000) * 8, b = Pick(rng, 16, 300);
-    const UInt8 a = Pick(rng, 0, 1) ? 0xFF : 0x00;
+    const UInt8 a = Pick(rng, 0, 1) ? kResourceForkType : kDataForkType;
     return HfsPlusExtentsRecord(a, b, c, d);
   }
   Bytes Replacement(const Bytes& record, std::mt19937& rng) override {
     Bytes r(record);
-    Put32(r, 16, Pick(rng, 1, 5000));
+    Put32(r, kHFSPlusExtentKeySize + kHFSPlusExtentBlockCount, Pick(rng, 1, 5000));
     return r;
   }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/tests/TreeFiles.h"
@@ -201,10 +202,10 @@ inline std::vector<Corruption> SingleCorruptions(UInt32 keyFieldOffset, std::vec
                        if (NodeRecordCount(t.Node(n)) < 2) continue;
                        UInt8* key = t.Record(n, 1);
                        if (big) {
-                         PutBE16(key, 516);
-                         PutBE16(key + 6, 255);
+                         PutBE16(key + kHFSPlusCatalogKeyLength, kHFSPlusCatalogKeyMaxLength);
+                         PutBE16(key + kHFSPlusCatalogKeyNameLength, kHFSPlusMaxNameLength);
                        } else {
-                         key[0] = 255;
+                         key[kHFSCatalogKeyLength] = 255;
                        }
                        return true;
                      }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -36,26 +37,23 @@ Pairs LargePairs(Handle list) {
 TEST(ExtentLists, AppendingRecordsKeepsOrUnusedDescriptorsSkips) {
   ZSmallExtentListRef small;
   // (5, 2), (0, 0), (9, 4): the used third descriptor after the gap stays.
-  UInt8 record[12] = {};
-  PutBE16(record + 0, 5);
-  PutBE16(record + 2, 2);
-  PutBE16(record + 8, 9);
-  PutBE16(record + 10, 4);
+  UInt8 record[kHFSExtentRecordSize] = {};
+  const HFSExtentDescriptor gap[kHFSExtentRecordCount] = {{5, 2}, {0, 0}, {9, 4}};
+  EncodeHFSExtentRecord(gap, record);
   ASSERT_EQ(AppendSmallExtentRecord(small, record, false), noErr);
   EXPECT_EQ(SmallPairs(small), (Pairs{{5, 2}, {9, 4}}));
   ASSERT_EQ(AppendSmallExtentRecord(small, record, true), noErr);
   EXPECT_EQ(SmallPairs(small), (Pairs{{5, 2}, {9, 4}, {5, 2}, {0, 0}, {9, 4}}));
   // Nothing to append: the list is left alone.
-  const UInt8 unused[12] = {};
+  const UInt8 unused[kHFSExtentRecordSize] = {};
   ASSERT_EQ(AppendSmallExtentRecord(small, unused, false), noErr);
   EXPECT_EQ(GetSmallExtentCount(small), 5);
 
   ZLargeExtentListRef large;
-  UInt8 plus[64] = {};
-  for (int i = 0; i < 8; i += 2) {
-    PutBE32(plus + 8 * i, 100000u * (i + 1));
-    PutBE32(plus + 8 * i + 4, UInt32(i + 1));
-  }
+  UInt8 plus[kHFSPlusExtentRecordSize] = {};
+  HFSPlusExtentDescriptor every[kHFSPlusExtentRecordCount];
+  for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i += 2) every[i] = {100000u * (i + 1), i + 1};
+  EncodeHFSPlusExtentRecord(every, plus);
   ASSERT_EQ(AppendLargeExtentRecord(large, plus, false), noErr);
   EXPECT_EQ(LargePairs(large), (Pairs{{100000, 1}, {300000, 3}, {500000, 5}, {700000, 7}}));
   ASSERT_EQ(AppendLargeExtent(large, 0xFFFFFFF0u, 0x10), noErr);

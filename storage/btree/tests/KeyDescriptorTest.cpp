@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZDesktopDBRecord.h"
 #include "storage/btree/tests/BTreeRecords.h"
 
@@ -25,7 +26,7 @@ struct LeafCase {
 };
 
 // Data offset of an HFS record built by HfsRecord.
-size_t HfsDataAt(const Bytes& key) { return (key[0] | 1) + 1; }
+size_t HfsDataAt(const Bytes& key) { return SmallKeySize(key.data()); }
 
 Bytes WithByte(Bytes b, size_t at, UInt8 v) {
   b[at] = v;
@@ -45,12 +46,12 @@ Bytes Resized(Bytes b, size_t size) {
 }
 
 Bytes AttributeKey(UInt32 file, const std::u16string& name, UInt32 start) {
-  Bytes key(14 + 2 * name.size(), 0);
-  Put16(key, 0, UInt16(12 + 2 * name.size()));
-  Put32(key, 4, file);
-  Put32(key, 8, start);
-  Put16(key, 12, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) Put16(key, 14 + 2 * i, name[i]);
+  Bytes key(kHFSPlusAttrKeyName + 2 * name.size(), 0);
+  Put16(key, kHFSPlusAttrKeyLength, UInt16(kHFSPlusAttrKeyMinLength + 2 * name.size()));
+  Put32(key, kHFSPlusAttrKeyFileID, file);
+  Put32(key, kHFSPlusAttrKeyStartBlock, start);
+  Put16(key, kHFSPlusAttrKeyNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); i++) Put16(key, kHFSPlusAttrKeyName + 2 * i, name[i]);
   return key;
 }
 
@@ -61,27 +62,31 @@ Bytes Join(const Bytes& a, const Bytes& b) {
 }
 
 Bytes InlineAttribute(UInt32 file, UInt32 start, UInt32 size) {
-  Bytes data(12 + ((size + 1) & ~1u), 0);
-  Put32(data, 0, ZAttributesRecord::kInlineData);
-  Put32(data, 8, size);
+  Bytes data(kHFSPlusAttrInlineBytesEarly + ((size + 1) & ~1u), 0);
+  Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kInlineData);
+  Put32(data, kHFSPlusAttrInlineSizeEarly, size);
   return Join(AttributeKey(file, u"com.x", start), data);
 }
 
 Bytes ForkAttribute(UInt32 start, UInt64 logical, UInt32 blocks, UInt32 firstCount) {
-  Bytes data(88, 0);
-  Put32(data, 0, ZAttributesRecord::kForkData);
-  PutBE64(data.data() + 8, logical);
-  Put32(data, 20, blocks);
-  Put32(data, 28, firstCount);
+  Bytes data(kHFSPlusAttrForkDataSize, 0);
+  Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kForkData);
+  HFSPlusForkData fork;
+  fork.logicalSize = logical;
+  fork.totalBlocks = blocks;
+  fork.extents[0].blockCount = firstCount;
+  EncodeForkData(fork, data.data() + kHFSPlusAttrForkDataFork);
   return Join(AttributeKey(20, u"rsrc", start), data);
 }
 
 Bytes ExtentsAttribute(UInt32 start, UInt32 c1, UInt32 c2, UInt32 c3) {
-  Bytes data(72, 0);
-  Put32(data, 0, ZAttributesRecord::kExtents);
-  Put32(data, 12, c1);
-  Put32(data, 20, c2);
-  Put32(data, 28, c3);
+  Bytes data(kHFSPlusAttrExtentsSize, 0);
+  Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kExtents);
+  HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
+  extents[0].blockCount = c1;
+  extents[1].blockCount = c2;
+  extents[2].blockCount = c3;
+  EncodeHFSPlusExtentRecord(extents, data.data() + kHFSPlusAttrExtentsRecord);
   return Join(AttributeKey(20, u"rsrc", start), data);
 }
 
@@ -129,7 +134,7 @@ TEST_F(KeyDescriptors, LeafRecordTable) {
   const Bytes thread = HfsRecord(threadKey, HfsThreadData(false, 16, "name"));
   Bytes key37 = HfsCatalogKey(16, std::string(30, 'n'), true);  // 30-byte name padded to length 37
   Bytes key37Short(key37);
-  key37Short[6] = 29;
+  key37Short[kHFSCatalogKeyName] = 29;
 
   // HFS Plus catalog pieces.
   const Bytes plusNamed = HfsPlusCatalogKey(16, u"name");
@@ -145,94 +150,126 @@ TEST_F(KeyDescriptors, LeafRecordTable) {
 
   const std::vector<LeafCase> cases = {
       // HFS catalog.
-      {"hfs folder", hfs, folder, noErr, int(at + 70)},
-      {"hfs file", hfs, file, noErr, int(at + 102)},
-      {"hfs thread", hfs, thread, noErr, int(threadAt + 46)},
-      {"hfs file cut to a folder's size", hfs, Resized(file, at + 70), kBTreeErrBadRecordType, kUnchanged},
-      {"hfs folder of a file's size", hfs, Resized(folder, at + 102), kBTreeErrBadRecordType, kUnchanged},
+      {"hfs folder", hfs, folder, noErr, int(at + kHFSFolderRecordSize)},
+      {"hfs file", hfs, file, noErr, int(at + kHFSFileRecordSize)},
+      {"hfs thread", hfs, thread, noErr, int(threadAt + kHFSThreadRecordSize)},
+      {"hfs file cut to a folder's size", hfs, Resized(file, at + kHFSFolderRecordSize), kBTreeErrBadRecordType,
+       kUnchanged},
+      {"hfs folder of a file's size", hfs, Resized(folder, at + kHFSFileRecordSize), kBTreeErrBadRecordType,
+       kUnchanged},
       {"hfs folder without a name", hfs, HfsRecord(threadKey, HfsFolderData(1)), kBTreeErrBadKey,
-       int(threadAt + 70)},
+       int(threadAt + kHFSFolderRecordSize)},
       {"hfs thread with a name", hfs, HfsRecord(named, HfsThreadData(true, 16, "x")), kBTreeErrBadKey,
-       int(at + 46)},
-      {"hfs thread name empty", hfs, WithByte(thread, threadAt + 14, 0), kBTreeErrThreadName, int(threadAt + 46)},
-      {"hfs thread name 32", hfs, WithByte(thread, threadAt + 14, 32), kBTreeErrThreadName, int(threadAt + 46)},
-      {"hfs key length 5", hfs, WithByte(folder, 0, 5), kBTreeErrBadKey, kUnchanged},
-      {"hfs key length 38", hfs, WithByte(Resized(folder, 120), 0, 38), kBTreeErrBadKey, kUnchanged},
-      {"hfs name longer than key", hfs, WithByte(folder, 6, 9), kBTreeErrBadKey, kUnchanged},
-      {"hfs key 37, name 30", hfs, HfsRecord(key37, HfsFolderData(5)), noErr, 38 + 70},
+       int(at + kHFSThreadRecordSize)},
+      {"hfs thread name empty", hfs, WithByte(thread, threadAt + kHFSThreadName, 0), kBTreeErrThreadName,
+       int(threadAt + kHFSThreadRecordSize)},
+      {"hfs thread name 32", hfs, WithByte(thread, threadAt + kHFSThreadName, 32), kBTreeErrThreadName,
+       int(threadAt + kHFSThreadRecordSize)},
+      {"hfs key length 5", hfs, WithByte(folder, kHFSCatalogKeyLength, 5), kBTreeErrBadKey, kUnchanged},
+      {"hfs key length 38", hfs, WithByte(Resized(folder, 120), kHFSCatalogKeyLength, 38), kBTreeErrBadKey,
+       kUnchanged},
+      {"hfs name longer than key", hfs, WithByte(folder, kHFSCatalogKeyName, 9), kBTreeErrBadKey, kUnchanged},
+      {"hfs key 37, name 30", hfs, HfsRecord(key37, HfsFolderData(5)), noErr, 38 + kHFSFolderRecordSize},
       {"hfs key 37, name 29", hfs, HfsRecord(key37Short, HfsFolderData(5)), kBTreeErrBadKey, kUnchanged},
-      {"hfs unknown type", hfs, WithByte(folder, at, 7), kBTreeErrBadRecordType, kUnchanged},
-      {"hfs data logical beyond physical", hfs, With32(file, at + 26, 3 * 512 + 1), kBTreeErrLogicalSize,
-       int(at + 102)},
-      {"hfs resource logical beyond physical", hfs, With32(file, at + 36, 513), kBTreeErrLogicalSize,
-       int(at + 102)},
-      {"hfs data extents out of order", hfs, With16(With16(file, at + 76, 0), at + 80, 2), kBTreeErrExtentOrder,
-       int(at + 102)},
-      {"hfs data blocks without extents", hfs, With16(file, at + 76, 0), kBTreeErrExtentsVsSize, int(at + 102)},
-      {"hfs resource extents without blocks", hfs, With32(With32(file, at + 40, 0), at + 36, 0),
-       kBTreeErrExtentsVsSize, int(at + 102)},
-      {"hfs file cut short", hfs, Resized(file, at + 30), kBTreeErrLogicalSize, int(at + 102)},
+      {"hfs unknown type", hfs, WithByte(folder, at + kCatalogRecordType, 7), kBTreeErrBadRecordType, kUnchanged},
+      {"hfs data logical beyond physical", hfs, With32(file, at + kHFSFileDataLogicalSize, 3 * 512 + 1),
+       kBTreeErrLogicalSize, int(at + kHFSFileRecordSize)},
+      {"hfs resource logical beyond physical", hfs, With32(file, at + kHFSFileRsrcLogicalSize, 513),
+       kBTreeErrLogicalSize, int(at + kHFSFileRecordSize)},
+      {"hfs data extents out of order", hfs,
+       With16(With16(file, at + kHFSFileDataExtents + kHFSExtentBlockCount, 0),
+              at + kHFSFileDataExtents + kHFSExtentDescriptorSize + kHFSExtentBlockCount, 2),
+       kBTreeErrExtentOrder, int(at + kHFSFileRecordSize)},
+      {"hfs data blocks without extents", hfs, With16(file, at + kHFSFileDataExtents + kHFSExtentBlockCount, 0),
+       kBTreeErrExtentsVsSize, int(at + kHFSFileRecordSize)},
+      {"hfs resource extents without blocks", hfs,
+       With32(With32(file, at + kHFSFileRsrcPhysicalSize, 0), at + kHFSFileRsrcLogicalSize, 0),
+       kBTreeErrExtentsVsSize, int(at + kHFSFileRecordSize)},
+      {"hfs file cut short", hfs, Resized(file, at + kHFSFileDataPhysicalSize), kBTreeErrLogicalSize,
+       int(at + kHFSFileRecordSize)},
       // HFS extents.
-      {"hfs extents", hfsExtents, extents, noErr, 20},
-      {"hfs extents key length 6", hfsExtents, WithByte(extents, 0, 6), kBTreeErrBadKey, kUnchanged},
-      {"hfs extents fork type 1", hfsExtents, WithByte(extents, 1, 1), kBTreeErrForkType, kUnchanged},
-      {"hfs extents first count 0", hfsExtents, With16(extents, 10, 0), kBTreeErrExtentOrder, kUnchanged},
-      {"hfs extents third after empty second", hfsExtents, With16(With16(extents, 14, 0), 18, 1),
+      {"hfs extents", hfsExtents, extents, noErr, int(kHFSExtentKeySize + kHFSExtentRecordSize)},
+      {"hfs extents key length 6", hfsExtents, WithByte(extents, kHFSExtentKeyLength, 6), kBTreeErrBadKey,
+       kUnchanged},
+      {"hfs extents fork type 1", hfsExtents, WithByte(extents, kHFSExtentKeyForkType, 1), kBTreeErrForkType,
+       kUnchanged},
+      {"hfs extents first count 0", hfsExtents, With16(extents, kHFSExtentKeySize + kHFSExtentBlockCount, 0),
+       kBTreeErrExtentOrder, kUnchanged},
+      {"hfs extents third after empty second", hfsExtents,
+       With16(With16(extents, kHFSExtentKeySize + kHFSExtentDescriptorSize + kHFSExtentBlockCount, 0),
+              kHFSExtentKeySize + 2 * kHFSExtentDescriptorSize + kHFSExtentBlockCount, 1),
        kBTreeErrExtentOrder, kUnchanged},
       // HFS Plus catalog.
-      {"plus folder", plus, plusFolder, noErr, int(plusAt + 88)},
-      {"plus file", plus, plusFile, noErr, int(plusAt + 248)},
-      {"plus thread", plus, plusThread, noErr, int(plusThreadAt + 16)},
-      {"plus thread of 530 bytes", plus, Resized(plusThread, plusThreadAt + 530), noErr, int(plusThreadAt + 16)},
+      {"plus folder", plus, plusFolder, noErr, int(plusAt + kHFSPlusFolderRecordSize)},
+      {"plus file", plus, plusFile, noErr, int(plusAt + kHFSPlusFileRecordSize)},
+      {"plus thread", plus, plusThread, noErr, int(plusThreadAt + HFSPlusThreadRecordSize(3))},
+      {"plus thread of 530 bytes", plus, Resized(plusThread, plusThreadAt + 530), noErr,
+       int(plusThreadAt + HFSPlusThreadRecordSize(3))},
       {"plus thread of 500 bytes", plus, Resized(plusThread, plusThreadAt + 500), kBTreeErrLongThread,
-       int(plusThreadAt + 16)},
-      {"plus thread name empty", plus, With16(plusThread, plusThreadAt + 8, 0), kBTreeErrThreadName,
-       int(plusThreadAt + 10)},
+       int(plusThreadAt + HFSPlusThreadRecordSize(3))},
+      {"plus thread name empty", plus, With16(plusThread, plusThreadAt + kHFSPlusThreadNameLength, 0),
+       kBTreeErrThreadName, int(plusThreadAt + HFSPlusThreadRecordSize(0))},
       {"plus thread with a name", plus, Join(plusNamed, HfsPlusThreadData(false, 1, u"ab")), kBTreeErrBadKey,
-       int(plusAt + 14)},
-      {"plus odd key length", plus, With16(plusFolder, 0, 15), kBTreeErrBadKey, kUnchanged},
-      {"plus key length 4", plus, With16(plusFolder, 0, 4), kBTreeErrBadKey, kUnchanged},
-      {"plus key length 518", plus, With16(With16(Resized(plusFolder, 700), 6, 256), 0, 518), kBTreeErrBadKey,
+       int(plusAt + HFSPlusThreadRecordSize(2))},
+      {"plus odd key length", plus, With16(plusFolder, kHFSPlusCatalogKeyLength, 15), kBTreeErrBadKey, kUnchanged},
+      {"plus key length 4", plus, With16(plusFolder, kHFSPlusCatalogKeyLength, 4), kBTreeErrBadKey, kUnchanged},
+      {"plus key length 518", plus,
+       With16(With16(Resized(plusFolder, 700), kHFSPlusCatalogKeyNameLength, 256), kHFSPlusCatalogKeyLength, 518),
+       kBTreeErrBadKey, kUnchanged},
+      {"plus units disagree", plus, With16(plusFolder, kHFSPlusCatalogKeyNameLength, 3), kBTreeErrBadKey,
        kUnchanged},
-      {"plus units disagree", plus, With16(plusFolder, 6, 3), kBTreeErrBadKey, kUnchanged},
-      {"plus file cut to a folder's size", plus, Resized(plusFile, plusAt + 88), kBTreeErrBadRecordType,
+      {"plus file cut to a folder's size", plus, Resized(plusFile, plusAt + kHFSPlusFolderRecordSize),
+       kBTreeErrBadRecordType, kUnchanged},
+      {"plus folder of a file's size", plus, Resized(plusFolder, plusAt + kHFSPlusFileRecordSize),
+       kBTreeErrBadRecordType, kUnchanged},
+      {"plus logical size without blocks", plus,
+       With32(plusFile, plusAt + kHFSPlusFileDataFork + kForkTotalBlocks, 0), kBTreeErrLogicalSize,
+       int(plusAt + kHFSPlusFileRecordSize)},
+      {"plus first extent empty with blocks", plus,
+       With32(plusFile, plusAt + kHFSPlusFileDataFork + kForkExtents + kHFSPlusExtentBlockCount, 0),
+       kBTreeErrExtentsVsSize, int(plusAt + kHFSPlusFileRecordSize)},
+      {"plus resource extents out of order", plus,
+       With32(plusFile,
+              plusAt + kHFSPlusFileResourceFork + kForkExtents + 2 * kHFSPlusExtentDescriptorSize +
+                  kHFSPlusExtentBlockCount,
+              1),
+       kBTreeErrExtentOrder, int(plusAt + kHFSPlusFileRecordSize)},
+      {"plus unknown type", plus, With16(plusFolder, plusAt + kCatalogRecordType, 5), kBTreeErrBadRecordType,
        kUnchanged},
-      {"plus folder of a file's size", plus, Resized(plusFolder, plusAt + 248), kBTreeErrBadRecordType,
-       kUnchanged},
-      {"plus logical size without blocks", plus, With32(plusFile, plusAt + 88 + 12, 0), kBTreeErrLogicalSize,
-       int(plusAt + 248)},
-      {"plus first extent empty with blocks", plus, With32(plusFile, plusAt + 88 + 20, 0),
-       kBTreeErrExtentsVsSize, int(plusAt + 248)},
-      {"plus resource extents out of order", plus, With32(plusFile, plusAt + 168 + 36, 1), kBTreeErrExtentOrder,
-       int(plusAt + 248)},
-      {"plus unknown type", plus, With16(plusFolder, plusAt, 5), kBTreeErrBadRecordType, kUnchanged},
       // HFS Plus extents.
-      {"plus extents", plusExtents, largeExtents, noErr, 76},
-      {"plus extents key length 12", plusExtents, With16(largeExtents, 0, 12), kBTreeErrBadKey, kUnchanged},
-      {"plus extents fork type 2", plusExtents, WithByte(largeExtents, 2, 2), kBTreeErrForkType, kUnchanged},
-      {"plus extents first count 0", plusExtents, With32(largeExtents, 16, 0), kBTreeErrExtentOrder, kUnchanged},
-      {"plus extents used after empty", plusExtents, With32(largeExtents, 24, 0), kBTreeErrExtentOrder,
+      {"plus extents", plusExtents, largeExtents, noErr, int(kHFSPlusExtentKeySize + kHFSPlusExtentRecordSize)},
+      {"plus extents key length 12", plusExtents, With16(largeExtents, kHFSPlusExtentKeyLength, 12),
+       kBTreeErrBadKey, kUnchanged},
+      {"plus extents fork type 2", plusExtents, WithByte(largeExtents, kHFSPlusExtentKeyForkType, 2),
+       kBTreeErrForkType, kUnchanged},
+      {"plus extents first count 0", plusExtents,
+       With32(largeExtents, kHFSPlusExtentKeySize + kHFSPlusExtentBlockCount, 0), kBTreeErrExtentOrder,
        kUnchanged},
-      // Attributes.
-      {"inline attribute", attributes, InlineAttribute(20, 0, 5), noErr, 24 + 12 + 6},
+      {"plus extents used after empty", plusExtents,
+       With32(largeExtents, kHFSPlusExtentKeySize + kHFSPlusExtentDescriptorSize + kHFSPlusExtentBlockCount, 0),
+       kBTreeErrExtentOrder, kUnchanged},
+      // Attributes: keys of 24 bytes ("com.x") and 22 ("rsrc").
+      {"inline attribute", attributes, InlineAttribute(20, 0, 5), noErr, 24 + kHFSPlusAttrInlineBytesEarly + 6},
       {"inline attribute with start block", attributes, InlineAttribute(20, 4, 5), kBTreeErrBadKey, kUnchanged},
-      {"inline attribute of no bytes", attributes, InlineAttribute(20, 0, 0), noErr, 24 + 12},
-      {"fork attribute", attributes, ForkAttribute(0, 100, 1, 1), noErr, 22 + 88},
+      {"inline attribute of no bytes", attributes, InlineAttribute(20, 0, 0), noErr,
+       24 + kHFSPlusAttrInlineBytesEarly},
+      {"fork attribute", attributes, ForkAttribute(0, 100, 1, 1), noErr, 22 + kHFSPlusAttrForkDataSize},
       {"fork attribute with start block", attributes, ForkAttribute(9, 100, 1, 1), kBTreeErrBadKey, kUnchanged},
       {"fork attribute without blocks", attributes, ForkAttribute(0, 100, 0, 0), kBTreeErrLogicalSize,
        kUnchanged},
       {"fork attribute first extent empty", attributes, ForkAttribute(0, 100, 2, 0), kBTreeErrExtentsVsSize,
        kUnchanged},
-      {"extents attribute", attributes, ExtentsAttribute(8, 1, 2, 0), noErr, 22 + 72},
+      {"extents attribute", attributes, ExtentsAttribute(8, 1, 2, 0), noErr, 22 + kHFSPlusAttrExtentsSize},
       {"extents attribute at block 0", attributes, ExtentsAttribute(0, 1, 2, 0), kBTreeErrBadKey, kUnchanged},
       {"extents attribute out of order", attributes, ExtentsAttribute(8, 1, 0, 3), kBTreeErrExtentOrder,
        kUnchanged},
-      {"attribute of unknown type", attributes, With32(ExtentsAttribute(8, 1, 0, 0), 22, 0x40),
-       kBTreeErrBadRecordType, kUnchanged},
-      {"attribute without a name", attributes, With16(With16(InlineAttribute(20, 0, 2), 12, 0), 0, 12),
+      {"attribute of unknown type", attributes,
+       With32(ExtentsAttribute(8, 1, 0, 0), 22 + kHFSPlusAttrRecordType, 0x40), kBTreeErrBadRecordType, kUnchanged},
+      {"attribute without a name", attributes,
+       With16(With16(InlineAttribute(20, 0, 2), kHFSPlusAttrKeyNameLength, 0), kHFSPlusAttrKeyLength, 12),
        kBTreeErrBadKey, kUnchanged},
-      {"attribute key length disagrees", attributes, With16(InlineAttribute(20, 0, 2), 0, 20), kBTreeErrBadKey,
-       kUnchanged},
+      {"attribute key length disagrees", attributes, With16(InlineAttribute(20, 0, 2), kHFSPlusAttrKeyLength, 20),
+       kBTreeErrBadKey, kUnchanged},
       // Desktop database.
       {"desktop kind 1", desktop, WithByte(DesktopKey(11, 1, 30), 10, 0), noErr, kUnchanged},
       {"desktop kind 1 flagged", desktop, WithByte(DesktopKey(11, 1, 30), 10, 1), noErr, 22},
@@ -266,7 +303,7 @@ TEST_F(KeyDescriptors, LeafRecordTable) {
 
 TEST_F(KeyDescriptors, InlineAttributeSizeBeyondSixteenBitsMatchesNoRecord) {
   Bytes record = InlineAttribute(20, 0, 4);
-  Put32(record, 24 + 8, 0xFFFFFFF0);  // the size field of the data at 24
+  Put32(record, 24 + kHFSPlusAttrInlineSizeEarly, 0xFFFFFFF0);  // the size field of the data at 24
   UInt16 length = UInt16(record.size());
   EXPECT_EQ(attributes->ValidateLeafRecord(record.data(), &length), noErr);
   EXPECT_EQ(length, 0xFFFF);
@@ -280,23 +317,27 @@ TEST_F(KeyDescriptors, IndexKeyTable) {
     OSErr result;
   };
   Bytes hfsIndex = HfsCatalogKey(16, "abc");
-  hfsIndex.resize(38, 0);
-  hfsIndex[0] = 37;
+  hfsIndex.resize(kHFSCatalogKeyMaxLength + 1, 0);
+  hfsIndex[kHFSCatalogKeyLength] = kHFSCatalogKeyMaxLength;
   const std::vector<IndexCase> cases = {
       {"hfs padded", hfs, hfsIndex, noErr},
       {"hfs unpadded", hfs, HfsCatalogKey(16, "abc"), kBTreeErrBadKey},
-      {"hfs name 32", hfs, WithByte(hfsIndex, 6, 32), kBTreeErrBadKey},
-      {"hfs extents", hfsExtents, Resized(HfsExtentsRecord(0xFF, 1, 0), 8), noErr},
-      {"hfs extents fork 3", hfsExtents, WithByte(Resized(HfsExtentsRecord(0xFF, 1, 0), 8), 1, 3),
+      {"hfs name 32", hfs, WithByte(hfsIndex, kHFSCatalogKeyName, 32), kBTreeErrBadKey},
+      {"hfs extents", hfsExtents, Resized(HfsExtentsRecord(0xFF, 1, 0), kHFSExtentKeySize), noErr},
+      {"hfs extents fork 3", hfsExtents,
+       WithByte(Resized(HfsExtentsRecord(0xFF, 1, 0), kHFSExtentKeySize), kHFSExtentKeyForkType, 3),
        kBTreeErrForkType},
       {"plus", plus, HfsPlusCatalogKey(2, u"x"), noErr},
       {"plus empty name", plus, HfsPlusCatalogKey(2, u""), noErr},
-      {"plus odd length", plus, With16(HfsPlusCatalogKey(2, u"x"), 0, 9), kBTreeErrBadKey},
-      {"plus extents", plusExtents, Resized(HfsPlusExtentsRecord(0, 1, 0), 12), noErr},
-      {"plus extents length 11", plusExtents, With16(Resized(HfsPlusExtentsRecord(0, 1, 0), 13), 0, 11),
+      {"plus odd length", plus, With16(HfsPlusCatalogKey(2, u"x"), kHFSPlusCatalogKeyLength, 9), kBTreeErrBadKey},
+      {"plus extents", plusExtents, Resized(HfsPlusExtentsRecord(0, 1, 0), kHFSPlusExtentKeySize), noErr},
+      {"plus extents length 11", plusExtents,
+       With16(Resized(HfsPlusExtentsRecord(0, 1, 0), kHFSPlusExtentKeySize + 1), kHFSPlusExtentKeyLength, 11),
        kBTreeErrBadKey},
       {"attributes", attributes, AttributeKey(1, u"a", 0), noErr},
-      {"attributes no name", attributes, With16(With16(AttributeKey(1, u"a", 0), 12, 0), 0, 12), kBTreeErrBadKey},
+      {"attributes no name", attributes,
+       With16(With16(AttributeKey(1, u"a", 0), kHFSPlusAttrKeyNameLength, 0), kHFSPlusAttrKeyLength, 12),
+       kBTreeErrBadKey},
       {"desktop kind 1", desktop, DesktopKey(37, 1, 38), noErr},
       {"desktop length 11", desktop, DesktopKey(11, 1, 38), kBTreeErrBadKey},
       {"desktop kind 2", desktop, With16(DesktopKey(37, 2, 38), 6, 0x8001), noErr},
@@ -356,13 +397,13 @@ TEST_F(KeyDescriptors, KeyOrders) {
 TEST_F(KeyDescriptors, CompareReadsNoMoreThanTheKeysCover) {
   // Name lengths and fields beyond a damaged key's length read as absent.
   Bytes hfsKey = HfsCatalogKey(16, "ab");
-  hfsKey[6] = 200;  // name length beyond the key
+  hfsKey[kHFSCatalogKeyName] = 200;  // name length beyond the key
   std::unique_ptr<UInt8[]> exact(new UInt8[hfsKey.size()]);
   std::memcpy(exact.get(), hfsKey.data(), hfsKey.size());
   EXPECT_EQ(hfs->CompareKeys(exact.get(), HfsCatalogKey(16, "ab").data()), 0);
 
   Bytes plusKey = HfsPlusCatalogKey(16, u"ab");
-  Put16(plusKey, 6, 255);
+  Put16(plusKey, kHFSPlusCatalogKeyNameLength, 255);
   std::unique_ptr<UInt8[]> exactPlus(new UInt8[plusKey.size()]);
   std::memcpy(exactPlus.get(), plusKey.data(), plusKey.size());
   EXPECT_EQ(plus->CompareKeys(exactPlus.get(), HfsPlusCatalogKey(16, u"ab").data()), 0);

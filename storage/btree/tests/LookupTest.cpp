@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
@@ -78,10 +79,10 @@ TEST(CatalogLookups, HfsNamesAreCutTo31BytesAndThreadsFoundByID) {
   const UInt8* data;
   UInt32 dataLength;
   ASSERT_EQ(SmallCatalogRecordData(record, length, &data, &dataLength), noErr);
-  EXPECT_EQ(GetBE32(data + 20), 30u);
+  EXPECT_EQ(GetBE32(data + kHFSFileID), 30u);
   ASSERT_EQ(FindSmallCatalogThread(tree.get(), 30, nullptr, &record, &length), noErr);
   ASSERT_EQ(SmallCatalogRecordData(record, length, &data, &dataLength), noErr);
-  EXPECT_EQ(data[0], 4);
+  EXPECT_EQ(data[kCatalogRecordType], kCatalogFileThreadRecord);
   EXPECT_EQ(FindSmallCatalogThread(tree.get(), 31, &position, nullptr, nullptr), kBTreeErrNotFound);
   EXPECT_NE(position, 0u);  // the insertion point
   // A folder is not a file.
@@ -106,10 +107,10 @@ TEST(CatalogLookups, HfsPlusRecordsAndThreads) {
   const UInt8* data;
   UInt32 dataLength;
   ASSERT_EQ(LargeCatalogRecordData(record, length, &data, &dataLength), noErr);
-  EXPECT_EQ(GetBE32(data + 8), 41u);
+  EXPECT_EQ(GetBE32(data + kHFSPlusFileID), 41u);
   ASSERT_EQ(FindLargeCatalogThread(tree.get(), 40, nullptr, &record, &length), noErr);
   ASSERT_EQ(LargeCatalogRecordData(record, length, &data, &dataLength), noErr);
-  EXPECT_EQ(GetBE16(data), 3);
+  EXPECT_EQ(GetBE16(data + kCatalogRecordType), kCatalogFolderThreadRecord);
   auto extents = MemoryTree<ZLargeExtentsRecord>();
   ZLargeExtentListRef list;
   ASSERT_EQ(GetLargeFileExtents(tree.get(), extents.get(), 40, UniName(u"file"), kDataForkType, list, true, 4096),
@@ -128,12 +129,11 @@ TEST(CatalogLookups, HfsPlusRecordsAndThreads) {
 // An HFS catalog file record whose data fork has the given runs.
 Bytes HfsFile(UInt32 id, std::vector<std::pair<UInt16, UInt16>> runs, UInt32 physical) {
   Bytes data = HfsFileData(id);
-  for (size_t i = 0; i < runs.size() && i < 3; i++) {
-    Put16(data, 74 + 4 * i, runs[i].first);
-    Put16(data, 76 + 4 * i, runs[i].second);
-  }
-  Put32(data, 26, physical);
-  Put32(data, 30, physical);
+  HFSExtentDescriptor extents[kHFSExtentRecordCount];
+  for (size_t i = 0; i < runs.size() && i < kHFSExtentRecordCount; i++) extents[i] = {runs[i].first, runs[i].second};
+  EncodeHFSExtentRecord(extents, data.data() + kHFSFileDataExtents);
+  Put32(data, kHFSFileDataLogicalSize, physical);
+  Put32(data, kHFSFileDataPhysicalSize, physical);
   return HfsRecord(HfsCatalogKey(2, "f"), data);
 }
 
@@ -183,12 +183,12 @@ TEST(ExtentsLookups, HfsOverflowRecordsRoundTripAmongOtherFiles) {
   TreePosition first;
   UInt8* record;
   ASSERT_EQ(FindFirstSmallExtentRecord(extents.get(), 70, kDataForkType, &first, &record), noErr);
-  EXPECT_EQ(GetBE16(record + 6), 1 + 2 + 3);  // starts after the catalog record's runs
+  EXPECT_EQ(GetBE16(record + kHFSExtentKeyStartBlock), 1 + 2 + 3);  // starts after the catalog record's runs
   TreePosition last;
   ASSERT_EQ(FindLastSmallExtentRecord(extents.get(), 70, &last), noErr);
   UInt32 length;
   ASSERT_EQ(extents->GetRecord(last, &record, &length, false), noErr);
-  EXPECT_EQ(record[1], kResourceForkType);
+  EXPECT_EQ(record[kHFSExtentKeyForkType], kResourceForkType);
 
   ZSmallExtentListRef back;
   ASSERT_EQ(CollectSmallOverflowExtents(extents.get(), 70, kDataForkType, back, true, 6, false), noErr);
@@ -220,28 +220,28 @@ TEST(ExtentsLookups, TheBadBlockFileKeepsEveryRunInTheOverflowTree) {
   ASSERT_EQ(InsertSmallOverflowExtents(extents.get(), 5, kDataForkType, list), noErr);
   UInt8* record;
   ASSERT_EQ(FindFirstSmallExtentRecord(extents.get(), 5, kDataForkType, nullptr, &record), noErr);
-  EXPECT_EQ(GetBE16(record + 6), 0);
-  EXPECT_EQ(GetBE16(record + 8), 500);
-  EXPECT_EQ(GetBE16(record + 10), 2);
+  EXPECT_EQ(GetBE16(record + kHFSExtentKeyStartBlock), 0);
+  EXPECT_EQ(GetBE16(record + kHFSExtentKeySize + kHFSExtentStartBlock), 500);
+  EXPECT_EQ(GetBE16(record + kHFSExtentKeySize + kHFSExtentBlockCount), 2);
 
   auto large = MemoryTree<ZLargeExtentsRecord>();
   ZLargeExtentListRef plus;
   ASSERT_EQ(AppendLargeExtent(plus, 70000, 3), noErr);
   ASSERT_EQ(InsertLargeOverflowExtents(large.get(), 5, kDataForkType, plus), noErr);
   ASSERT_EQ(FindFirstLargeExtentRecord(large.get(), 5, kDataForkType, nullptr, &record), noErr);
-  EXPECT_EQ(GetBE32(record + 8), 0u);
-  EXPECT_EQ(GetBE32(record + 12), 70000u);
+  EXPECT_EQ(GetBE32(record + kHFSPlusExtentKeyStartBlock), 0u);
+  EXPECT_EQ(GetBE32(record + kHFSPlusExtentKeySize + kHFSPlusExtentStartBlock), 70000u);
 }
 
 // An HFS Plus catalog file record whose data fork has the given runs.
 Bytes HfsPlusFile(UInt32 id, const Pairs& runs, UInt32 totalBlocks, UInt64 logicalSize) {
   Bytes data = HfsPlusFileData(id);
-  for (size_t i = 0; i < 8; i++) {
-    Put32(data, 88 + 16 + 8 * i, i < runs.size() ? runs[i].first : 0);
-    Put32(data, 88 + 20 + 8 * i, i < runs.size() ? runs[i].second : 0);
-  }
-  Put32(data, 88 + 12, totalBlocks);
-  PutBE64(data.data() + 88, logicalSize);
+  HFSPlusForkData fork;
+  fork.logicalSize = logicalSize;
+  fork.totalBlocks = totalBlocks;
+  for (size_t i = 0; i < kHFSPlusExtentRecordCount && i < runs.size(); i++)
+    fork.extents[i] = {runs[i].first, runs[i].second};
+  EncodeForkData(fork, data.data() + kHFSPlusFileDataFork);
   return HfsRecord(HfsPlusCatalogKey(2, u"f"), data);
 }
 

@@ -9,13 +9,16 @@
 
 namespace btreetest {
 
+// Where the number lies in a number key.
+constexpr UInt32 kNumberKeyValue = 2;
+
 class NumberKeys : public ZBTreeRecord {
  public:
   // maxKeyLength above 5 widens the fixed-size index keys.
   explicit NumberKeys(UInt16 maxKeyLength = 5, UInt16 fixedRecordSize = 0)
       : ZBTreeRecord(maxKeyLength, fixedRecordSize, false, false) {}
   SInt32 CompareKeys(const UInt8* a, const UInt8* b) const override {
-    return CompareUnsigned(KeyField32(a, 2), KeyField32(b, 2));
+    return CompareUnsigned(KeyField32(a, kNumberKeyValue), KeyField32(b, kNumberKeyValue));
   }
 };
 
@@ -24,7 +27,7 @@ inline std::vector<UInt8> NumberRecord(UInt32 number, UInt32 length, UInt8 keyLe
   std::vector<UInt8> r(length, UInt8(number));
   r[0] = keyLength;
   r[1] = 0;
-  PutBE32(r.data() + 2, number);
+  PutBE32(r.data() + kNumberKeyValue, number);
   for (UInt32 i = 6; i < UInt32(keyLength) + 1 && i < length; i++) r[i] = 0;
   return r;
 }

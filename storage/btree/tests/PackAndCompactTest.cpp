@@ -86,7 +86,7 @@ class PackTest : public ::testing::Test {
     UInt8* r;
     UInt32 length;
     EXPECT_EQ(it.GetRecord(&r, &length), noErr);
-    return GetBE32(r + 2);
+    return GetBE32(r + kNumberKeyValue);
   }
 
   testsupport::TempDir dir;

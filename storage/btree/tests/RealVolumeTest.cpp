@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
@@ -69,17 +70,17 @@ class PlusVolumeTrees {
 
   void Open() {
     ASSERT_TRUE(ReadPlusVolumeHeader(fImage, fOffset, &fVolume));
-    extentsRuns = RecordRuns(fVolume.extentsFork.data() + 16, 8, 4);
+    extentsRuns = RecordRuns(fVolume.extentsFork.data() + kForkExtents, kHFSPlusExtentRecordCount, 4);
     ZIORef extentsView(RunsView(fImage, fOffset, fVolume.blockSize, extentsRuns), false);
     ZIOBTree* raw = nullptr;
     ASSERT_EQ(OpenLargeExtentsTree(&raw, extentsView.Get(), 0), noErr);
     extents.reset(raw);
-    ASSERT_NO_FATAL_FAILURE(catalogRuns = SpecialFileRuns(fVolume.catalogFork, 4));
+    ASSERT_NO_FATAL_FAILURE(catalogRuns = SpecialFileRuns(fVolume.catalogFork, kHFSCatalogFileID));
     ZIORef catalogView(RunsView(fImage, fOffset, fVolume.blockSize, catalogRuns), false);
     ASSERT_EQ(OpenLargeCatalogTree(&raw, catalogView.Get(), 0), noErr);
     catalog.reset(raw);
-    if (GetBE32(fVolume.attributesFork.data() + 12) != 0) {
-      ASSERT_NO_FATAL_FAILURE(attributesRuns = SpecialFileRuns(fVolume.attributesFork, 8));
+    if (GetBE32(fVolume.attributesFork.data() + kForkTotalBlocks) != 0) {
+      ASSERT_NO_FATAL_FAILURE(attributesRuns = SpecialFileRuns(fVolume.attributesFork, kHFSAttributesFileID));
       ZIORef attributesView(RunsView(fImage, fOffset, fVolume.blockSize, attributesRuns), false);
       ASSERT_EQ(OpenAttributesTree(&raw, attributesView.Get(), 0), noErr);
       attributes.reset(raw);
@@ -98,7 +99,7 @@ class PlusVolumeTrees {
   // The runs in the volume header, then the overflow records'.
   Runs SpecialFileRuns(const std::vector<UInt8>& fork, UInt32 fileID) {
     ZLargeExtentListRef list;
-    EXPECT_EQ(AppendLargeExtentRecord(list, fork.data() + 16, false), noErr);
+    EXPECT_EQ(AppendLargeExtentRecord(list, fork.data() + kForkExtents, false), noErr);
     UInt32 covered = 0;
     for (const auto& r : LargeRuns(list)) covered += r.second;
     EXPECT_EQ(CollectLargeOverflowExtents(extents.get(), fileID, kDataForkType, list, true, covered, false), noErr);
@@ -166,20 +167,21 @@ void CheckPlusVolume(const std::string& imagePath, UInt64 volumeOffset, size_t m
     UInt32 dataLength;
     ASSERT_EQ(FindLargeCatalogThread(trees.catalog.get(), f.id, nullptr, &record, &length), noErr);
     ASSERT_EQ(LargeCatalogRecordData(record, length, &data, &dataLength), noErr);
-    ASSERT_GE(dataLength, 10u);
-    EXPECT_EQ(GetBE16(data), f.type == 'd' ? 3 : 4);
-    const UInt32 parent = GetBE32(data + 4);
+    ASSERT_GE(dataLength, UInt32(kHFSPlusThreadName));
+    EXPECT_EQ(GetBE16(data + kCatalogRecordType), f.type == 'd' ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
+    const UInt32 parent = GetBE32(data + kHFSPlusThreadParentID);
     HFSUniStr255 name;
-    name.length = GetBE16(data + 8);
-    ASSERT_LE(10u + 2 * name.length, dataLength);
-    for (UInt32 i = 0; i < name.length; i++) name.unicode[i] = GetBE16(data + 10 + 2 * i);
+    name.length = GetBE16(data + kHFSPlusThreadNameLength);
+    ASSERT_LE(HFSPlusThreadRecordSize(name.length), dataLength);
+    for (UInt32 i = 0; i < name.length; i++) name.unicode[i] = GetBE16(data + kHFSPlusThreadName + 2 * i);
     EXPECT_EQ(parent, Parent(f.path).empty() ? 2u : folderIDs[Parent(f.path)]);
     EXPECT_EQ(PrintedName(name.unicode, name.length), LastName(f.path));
     // The record found by parent and name is this file's.
     ASSERT_EQ(FindLargeCatalogRecord(trees.catalog.get(), parent, name, nullptr, &record, &length), noErr);
     ASSERT_EQ(LargeCatalogRecordData(record, length, &data, &dataLength), noErr);
-    EXPECT_EQ(GetBE16(data), f.type == 'd' ? 1 : 2);
-    EXPECT_EQ(GetBE32(data + 8), f.id);
+    EXPECT_EQ(GetBE16(data + kCatalogRecordType), f.type == 'd' ? kCatalogFolderRecord : kCatalogFileRecord);
+    static_assert(UInt32(kHFSPlusFolderID) == UInt32(kHFSPlusFileID));
+    EXPECT_EQ(GetBE32(data + kHFSPlusFileID), f.id);
     // A name as the reader prints it finds the same record, where it can.
     if (PrintedName(name.unicode, name.length).find('^') == std::string::npos) {
       EXPECT_EQ(FindLargeCatalogRecord(trees.catalog.get(), parent, NameFromUTF8(LastName(f.path)), nullptr,
@@ -197,7 +199,7 @@ void CheckPlusVolume(const std::string& imagePath, UInt64 volumeOffset, size_t m
                                     true, trees.BlockSize()),
                 noErr)
           << type;
-      const UInt64 logical = GetBE64(fileRecord.data() + (data - record) + (fork == kDataForkType ? 88 : 168));
+      const UInt64 logical = GetBE64(fileRecord.data() + (data - record) + (fork == kDataForkType ? kHFSPlusFileDataFork : kHFSPlusFileResourceFork));
       const ReaderAttribute* seen = nullptr;
       for (const ReaderAttribute& a : read)
         if (a.type == type) seen = &a;
@@ -358,7 +360,7 @@ TEST_F(HfsVolumeTest, EveryNameIsFoundAndEveryFilesBytesReadThroughItsRuns) {
   ZIORef io(OpenFileStore(image, false), false);
   HfsVolume volume;
   ASSERT_TRUE(ReadMasterDirectoryBlock(io.Get(), 0, &volume));
-  const Runs extentsRuns = RecordRuns(volume.extentsRecord.data(), 3, 2);
+  const Runs extentsRuns = RecordRuns(volume.extentsRecord.data(), kHFSExtentRecordCount, 2);
   ZIORef extentsView(RunsView(io.Get(), volume.firstBlock, volume.blockSize, extentsRuns), false);
   ZIOBTree* raw;
   ASSERT_EQ(OpenSmallExtentsTree(&raw, extentsView.Get(), 0), noErr);
@@ -386,20 +388,20 @@ TEST_F(HfsVolumeTest, EveryNameIsFoundAndEveryFilesBytesReadThroughItsRuns) {
     const UInt8* data;
     UInt32 dataLength;
     ASSERT_EQ(SmallCatalogRecordData(record, length, &data, &dataLength), noErr);
-    if (data[0] == 1) {
-      const UInt32 id = GetBE32(data + 6);
+    if (data[kCatalogRecordType] == kCatalogFolderRecord) {
+      const UInt32 id = GetBE32(data + kHFSFolderID);
       folders[entry.first + entry.second + ":"] = id;
       // The folder's thread names its parent and name.
       ASSERT_EQ(FindSmallCatalogThread(catalog.get(), id, nullptr, &record, &length), noErr);
       ASSERT_EQ(SmallCatalogRecordData(record, length, &data, &dataLength), noErr);
-      EXPECT_EQ(data[0], 3);
-      EXPECT_EQ(GetBE32(data + 10), parent);
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + 15), data[14]), entry.second);
+      EXPECT_EQ(data[kCatalogRecordType], kCatalogFolderThreadRecord);
+      EXPECT_EQ(GetBE32(data + kHFSThreadParentID), parent);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(data + kHFSThreadName + 1), data[kHFSThreadName]), entry.second);
       continue;
     }
-    ASSERT_EQ(data[0], 2);
-    const UInt32 fileID = GetBE32(data + 20);
-    const UInt64 logical = GetBE32(data + 26);
+    ASSERT_EQ(data[kCatalogRecordType], kCatalogFileRecord);
+    const UInt32 fileID = GetBE32(data + kHFSFileID);
+    const UInt64 logical = GetBE32(data + kHFSFileDataLogicalSize);
     const std::vector<UInt8> fileRecord(record, record + length);
     ZSmallExtentListRef list;
     ASSERT_EQ(GetSmallForkExtents(fileRecord.data(), UInt32(fileRecord.size()), extents.get(), kDataForkType, list,

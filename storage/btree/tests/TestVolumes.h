@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "storage/io/ZIO.h"
 #include "storage/io/ZMultiRangeIO.h"
@@ -32,15 +34,13 @@ inline std::vector<UInt8> ReadBytes(ZIO* io, UInt64 position, UInt32 count) {
 // map, or 0 when there is none.
 inline UInt64 ApplePartitionOffset(ZIO* image, const std::string& type) {
   const std::vector<UInt8> block0 = ReadBytes(image, 0, 512);
-  if (block0.size() != 512 || GetBE16(block0.data()) != 0x4552) return 0;
-  const UInt32 blockSize = GetBE16(block0.data() + 2);
+  if (block0.size() != 512 || !IsDriverDescriptor(block0.data())) return 0;
+  const UInt32 blockSize = DriverDescriptorBlockSize(block0.data());
   for (UInt32 entry = 1; entry < 64; entry++) {
-    const std::vector<UInt8> e = ReadBytes(image, UInt64(entry) * blockSize, 512);
-    if (e.size() != 512 || GetBE16(e.data()) != 0x504D) break;
-    const std::string entryType(reinterpret_cast<const char*>(e.data() + 48), 32);
-    if (entryType.compare(0, type.size(), type) == 0 && (type.size() == 32 || entryType[type.size()] == 0))
-      return UInt64(GetBE32(e.data() + 8)) * blockSize;
-    if (entry >= GetBE32(e.data() + 4)) break;
+    const std::vector<UInt8> e = ReadBytes(image, UInt64(entry) * blockSize, kMapEntrySize);
+    if (e.size() != kMapEntrySize || !IsMapEntry(e.data())) break;
+    if (MapEntryTypeIs(e.data(), type.c_str())) return UInt64(MapEntryPhysicalStart(e.data())) * blockSize;
+    if (entry >= MapEntryCount(e.data())) break;
   }
   return 0;
 }
@@ -50,8 +50,8 @@ inline Runs RecordRuns(const UInt8* record, int count, int width) {
   Runs runs;
   for (int i = 0; i < count; i++) {
     const UInt8* p = record + 2 * width * i;
-    const UInt32 start = width == 2 ? GetBE16(p) : GetBE32(p);
-    const UInt32 blocks = width == 2 ? GetBE16(p + 2) : GetBE32(p + 4);
+    const UInt32 start = width == 2 ? GetBE16(p + kHFSExtentStartBlock) : GetBE32(p + kHFSPlusExtentStartBlock);
+    const UInt32 blocks = width == 2 ? GetBE16(p + kHFSExtentBlockCount) : GetBE32(p + kHFSPlusExtentBlockCount);
     if (blocks != 0) runs.push_back({start, blocks});
   }
   return runs;
@@ -64,14 +64,15 @@ struct PlusVolume {
 };
 
 inline bool ReadPlusVolumeHeader(ZIO* image, UInt64 volumeOffset, PlusVolume* out) {
-  const std::vector<UInt8> h = ReadBytes(image, volumeOffset + 1024, 512);
-  if (h.size() != 512) return false;
-  const UInt16 signature = GetBE16(h.data());
-  if (signature != 0x482B && signature != 0x4858) return false;
-  out->blockSize = GetBE32(h.data() + 40);
-  out->extentsFork.assign(h.begin() + 192, h.begin() + 272);
-  out->catalogFork.assign(h.begin() + 272, h.begin() + 352);
-  out->attributesFork.assign(h.begin() + 352, h.begin() + 432);
+  const std::vector<UInt8> h = ReadBytes(image, volumeOffset + kHFSHeaderOffset, kHFSHeaderSize);
+  if (h.size() != kHFSHeaderSize) return false;
+  const UInt16 signature = HFSHeaderSignature(h.data());
+  if (signature != kHFSPlusSigWord && signature != kHFSXSigWord) return false;
+  out->blockSize = GetBE32(h.data() + kVHBlockSize);
+  auto fork = [&](UInt32 at) { return std::vector<UInt8>(h.begin() + at, h.begin() + at + kHFSPlusForkDataSize); };
+  out->extentsFork = fork(kVHExtentsFile);
+  out->catalogFork = fork(kVHCatalogFile);
+  out->attributesFork = fork(kVHAttributesFile);
   return out->blockSize != 0;
 }
 
@@ -82,12 +83,12 @@ struct HfsVolume {
 };
 
 inline bool ReadMasterDirectoryBlock(ZIO* image, UInt64 volumeOffset, HfsVolume* out) {
-  const std::vector<UInt8> m = ReadBytes(image, volumeOffset + 1024, 512);
-  if (m.size() != 512 || GetBE16(m.data()) != 0x4244) return false;
-  out->blockSize = GetBE32(m.data() + 20);
-  out->firstBlock = volumeOffset + UInt64(GetBE16(m.data() + 28)) * 512;
-  out->extentsRecord.assign(m.begin() + 134, m.begin() + 146);
-  out->catalogRecord.assign(m.begin() + 150, m.begin() + 162);
+  const std::vector<UInt8> m = ReadBytes(image, volumeOffset + kHFSHeaderOffset, kHFSHeaderSize);
+  if (m.size() != kHFSHeaderSize || HFSHeaderSignature(m.data()) != kHFSSigWord) return false;
+  out->blockSize = GetBE32(m.data() + kMDBAlBlkSiz);
+  out->firstBlock = volumeOffset + UInt64(GetBE16(m.data() + kMDBAlBlSt)) * kHFSSectorSize;
+  out->extentsRecord.assign(m.begin() + kMDBXTExtRec, m.begin() + kMDBXTExtRec + kHFSExtentRecordSize);
+  out->catalogRecord.assign(m.begin() + kMDBCTExtRec, m.begin() + kMDBCTExtRec + kHFSExtentRecordSize);
   return out->blockSize != 0;
 }
 

@@ -36,7 +36,7 @@ class IteratorTest : public ::testing::Test {
     tree.reset();
     keys->Release();
   }
-  static UInt32 Number(const UInt8* record) { return record ? GetBE32(record + 2) : 0; }
+  static UInt32 Number(const UInt8* record) { return record ? GetBE32(record + kNumberKeyValue) : 0; }
   TreePosition Find(UInt32 n) {
     Bytes k = NumberKey(n);
     TreePosition p = 0;

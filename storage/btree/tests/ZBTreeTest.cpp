@@ -70,7 +70,7 @@ class TreeTest : public ::testing::Test {
     UInt8* r;
     UInt32 length;
     EXPECT_EQ(tree->GetRecord(p, &r, &length, false), noErr);
-    return GetBE32(r + 2);
+    return GetBE32(r + kNumberKeyValue);
   }
   UInt32 ChildOf(UInt32 node, UInt16 index) {
     UInt8* r;
@@ -151,7 +151,7 @@ TEST_F(TreeTest, SmallestKeyGoesFirstAndRewritesTheLeftmostIndexKeys) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(tree->FirstLeafRecord(nullptr, &record, &length, false), noErr);
-  EXPECT_EQ(GetBE32(record + 2), 5u);
+  EXPECT_EQ(GetBE32(record + kNumberKeyValue), 5u);
 }
 
 TEST_F(TreeTest, KeyBetweenLeavesGoesToTheEndOfTheLeftLeaf) {
@@ -187,7 +187,7 @@ TEST_F(TreeTest, DeletingALeafsOnlyRecordFreesItAndTheRootCollapses) {
   // The emptied leaf keeps its record bytes for scanners of free nodes.
   UInt8* freed = tree->Node(right);
   EXPECT_EQ(NodeKind(freed), kBTEmptiedLeafNode);
-  EXPECT_EQ(GetBE32(freed + 14 + 2), 90u);
+  EXPECT_EQ(GetBE32(freed + kNodeDescriptorSize + kNumberKeyValue), 90u);
   EXPECT_TRUE(CheckTreeInvariants(*tree));
 
   for (UInt32 n = 10; n <= 40; n += 10) ASSERT_EQ(tree->Delete(Find(n)), noErr);
@@ -250,17 +250,17 @@ TEST_F(TreeTest, Navigation) {
   TreePosition p;
   UInt8* record;
   ASSERT_EQ(tree->FirstLeafRecord(&p, &record, nullptr, false), noErr);
-  std::vector<UInt32> forward = {GetBE32(record + 2)};
-  while (tree->NextRecord(&p, &record, nullptr) == noErr) forward.push_back(GetBE32(record + 2));
+  std::vector<UInt32> forward = {GetBE32(record + kNumberKeyValue)};
+  while (tree->NextRecord(&p, &record, nullptr) == noErr) forward.push_back(GetBE32(record + kNumberKeyValue));
   EXPECT_EQ(p, 0u);
   ASSERT_EQ(forward.size(), 20u);
   for (UInt32 i = 0; i < 20; i++) EXPECT_EQ(forward[i], i + 1);
   ASSERT_EQ(tree->LastLeafRecord(&p, &record, nullptr, true), noErr);
-  EXPECT_EQ(GetBE32(record + 2), 20u);
+  EXPECT_EQ(GetBE32(record + kNumberKeyValue), 20u);
   UInt32 seen = 1;
   while (tree->PreviousRecord(&p, &record, nullptr) == noErr) {
     seen++;
-    EXPECT_EQ(GetBE32(record + 2), 21 - seen);
+    EXPECT_EQ(GetBE32(record + kNumberKeyValue), 21 - seen);
   }
   EXPECT_EQ(seen, 20u);
   EXPECT_EQ(p, 0u);
@@ -301,7 +301,7 @@ TEST(TreeBulk, InsertManyNeedsAFixedSizeAndANewFirstKey) {
     UInt8* record;
     UInt32 length;
     ASSERT_EQ(tree->GetRecord(positions[i], &record, &length, false), noErr);
-    EXPECT_EQ(GetBE16(record + 6), i * 2) << i;
+    EXPECT_EQ(GetBE16(record + kHFSExtentKeyStartBlock), i * 2) << i;
   }
   // A run whose first key exists inserts nothing.
   EXPECT_EQ(tree->InsertMany(2, run.data(), nullptr, &done), kBTreeErrDuplicateKey);
@@ -333,7 +333,7 @@ TEST(TreeBulk, ReplaceRecordsInPlaceRewritesIndexKeys) {
   UInt8* record;
   UInt32 length;
   ASSERT_EQ(tree->GetRecord(first, &record, &length, false), noErr);
-  const UInt32 start = GetBE32(record + 8);
+  const UInt32 start = GetBE32(record + kHFSPlusExtentKeyStartBlock);
   std::vector<TreePosition> positions = {first, first + 1};
   Bytes both = HfsPlusExtentsRecord(0, 50, start - 50, 2);
   Bytes second = HfsPlusExtentsRecord(0, 50, start + 100, 5);
@@ -363,7 +363,7 @@ TEST_F(TreeTest, DamagedNodesGiveErrorsNotCrashes) {
       {"record count beyond the table", leaf, [](UInt8* b) { SetNodeRecordCount(b, 0xFFFF); }, kBTreeErrBadOffsets},
       {"offset past the table", leaf, [](UInt8* b) { SetNodeOffset(b, 512, 1, 0x7000); }, kBTreeErrBadOffsets},
       {"offsets going back", leaf, [](UInt8* b) { SetNodeOffset(b, 512, 2, 20); }, kBTreeErrBadOffsets},
-      {"key longer than its record", leaf, [](UInt8* b) { b[14] = 200; }, kBTreeErrBadKey},
+      {"key longer than its record", leaf, [](UInt8* b) { b[kNodeDescriptorSize] = 200; }, kBTreeErrBadKey},
       {"child beyond the tree", root,
        [](UInt8* b) { PutBE32(b + NodeOffset(b, 512, 0) + 6, 60000); }, kBTreeErrBadChild},
       {"child pointer 0", root, [](UInt8* b) { PutBE32(b + NodeOffset(b, 512, 0) + 6, 0); }, kBTreeErrBadChild},
@@ -530,9 +530,9 @@ TEST(TreeChecker, FindsEachKindOfDamage) {
     std::function<void(OpenTree&, UInt8*)> apply;
   };
   const std::vector<Damage> damages = {
-      {"keys swapped", leaf, [](OpenTree&, UInt8* b) { PutBE32(b + 14 + 2, 0xFFFFFF); }},
+      {"keys swapped", leaf, [](OpenTree&, UInt8* b) { PutBE32(b + kNodeDescriptorSize + kNumberKeyValue, 0xFFFFFF); }},
       {"last key above the next leaf's first", leaf,
-       [](OpenTree&, UInt8* b) { PutBE32(b + NodeOffset(b, 512, NodeRecordCount(b) - 1u) + 2, 0xFFFFFF); }},
+       [](OpenTree&, UInt8* b) { PutBE32(b + NodeOffset(b, 512, NodeRecordCount(b) - 1u) + kNumberKeyValue, 0xFFFFFF); }},
       {"forward link", leaf, [](OpenTree&, UInt8* b) { PutBE32(b + kNodeForwardLink, 0); }},
       {"backward link", second, [](OpenTree&, UInt8* b) { PutBE32(b + kNodeBackwardLink, 0); }},
       {"index key", root, [](OpenTree&, UInt8* b) { PutBE32(b + NodeOffset(b, 512, 1) + 2, 11); }},

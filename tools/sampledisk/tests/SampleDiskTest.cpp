@@ -6,15 +6,15 @@
 #include <map>
 #include <sstream>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/resources/ResourceForkFormat.h"
 #include "platform/toolbox/BigEndian.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
 

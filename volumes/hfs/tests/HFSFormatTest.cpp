@@ -4,9 +4,9 @@
 
 #include <map>
 
+#include "formats/HFSFormat.h"
 #include "storage/btree/CatalogLookups.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/tests/VolumeImages.h"
 
 using namespace volumetest;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/HFSFormat.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/text/UnicodeDecomposition.h"
 #include "platform/toolbox/Clock.h"
@@ -17,7 +18,6 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeImages.h"
 
@@ -417,7 +417,7 @@ TEST(HFSFormatter, WrappedHFSPlusVolume) {
   std::vector<std::vector<UInt8>> records;
   ASSERT_TRUE(btreetest::CollectLeafRecords(*extents.tree, &records));
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(GetBE32(records[0].data() + 2), kHFSBadBlocksFileID);
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSExtentKeyFileID), kHFSBadBlocksFileID);
   HFSExtentDescriptor bad[3];
   DecodeHFSExtentRecord(records[0].data() + 8, bad);
   EXPECT_EQ(bad[0].startBlock, mdb.drEmbedExtent.startBlock);

@@ -11,10 +11,10 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ZIOBTree.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeImages.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
@@ -257,7 +257,7 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
   if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   const std::vector<UInt8> image = FixtureBytes();
   ASSERT_EQ(image.size(), 4153344u);
-  ASSERT_EQ(ZHFSPlusVolume::ScoreVolumeHeader(image.data() + 1024), 18u);
+  ASSERT_EQ(ZHFSPlusVolume::ScoreVolumeHeader(image.data() + kHFSHeaderOffset), 18u);
   struct Case {
     const char* what;
     UInt32 offset;
@@ -284,8 +284,8 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<UInt8> bytes = image;
-    std::memcpy(bytes.data() + 1024 + c.offset, c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(ZHFSPlusVolume::ScoreVolumeHeader(bytes.data() + 1024), c.score);
+    std::memcpy(bytes.data() + kHFSHeaderOffset + c.offset, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(ZHFSPlusVolume::ScoreVolumeHeader(bytes.data() + kHFSHeaderOffset), c.score);
     ZHFSPlusVolumeRef volume;
     ASSERT_EQ(OpenInMemory(bytes, &volume), c.open);
     if (c.open != noErr) continue;
@@ -308,7 +308,7 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
 TEST(HFSPlusVolume, CaseSensitiveVolumesAreRefused) {
   if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<UInt8> bytes = FixtureBytes();
-  for (UInt64 at : {UInt64(1024), UInt64(bytes.size() - 1024)}) {
+  for (UInt64 at : {UInt64(kHFSHeaderOffset), AlternateHeaderOffset(bytes.size())}) {
     PutBE16(bytes.data() + at + kVHSignature, kHFSXSigWord);
     PutBE16(bytes.data() + at + kVHVersion, kHFSXVersion);
   }
@@ -337,7 +337,7 @@ TEST(HFSPlusVolume, JournalStateOfJournaledVolumes) {
                  {"no journal header", kJournalInFSMask, 0, 0, false}}) {
     SCOPED_TRACE(c.what);
     std::vector<UInt8> bytes = FixtureBytes();
-    UInt8* header = bytes.data() + 1024;
+    UInt8* header = bytes.data() + kHFSHeaderOffset;
     PutBE32(header + kVHAttributes, GetBE32(header + kVHAttributes) | kVolumeJournaledMask);
     PutBE32(header + kVHJournalInfoBlock, kInfoBlock);
     UInt8* info = bytes.data() + UInt64(kInfoBlock) * kBlockSize;
@@ -403,7 +403,7 @@ TEST(HFSPlusVolume, BitmapAndHeaderWrittenBackAsSleuthkitReadsThem) {
     bitmapAt = UInt64(volume->GetSpecialFork(ZHFSPlusVolume::kAllocationFork).extents[0].startBlock) * 4096;
   }
   ASSERT_EQ(testsupport::ReadFile(img), before);
-  EXPECT_EQ(alternateAt, before.size() - 1024);
+  EXPECT_EQ(alternateAt, AlternateHeaderOffset(before.size()));
 
   std::set<UInt32> freeBefore = BlklsFreeBlocks(img);
   ASSERT_EQ(freeBefore.size(), 971u);
@@ -434,7 +434,7 @@ TEST(HFSPlusVolume, BitmapAndHeaderWrittenBackAsSleuthkitReadsThem) {
   for (size_t i = 0; i < after.size(); ++i) {
     if (after[i] == before[i]) continue;
     bool inBitmap = i >= bitmapAt && i < bitmapAt + 512;
-    bool inHeader = i >= 1024 && i < 1536;
+    bool inHeader = i >= kHFSHeaderOffset && i < kHFSHeaderOffset + kHFSHeaderSize;
     EXPECT_TRUE(inBitmap || inHeader) << "byte " << i << " changed";
   }
 }
@@ -460,14 +460,14 @@ TEST(HFSPlusVolume, VolumeBeyondTheFirstTerabytes) {
   PutBE32(mdb.data() + kMDBAlBlkSiz, kWrapperBlock);
   PutBE16(mdb.data() + kMDBAlBlSt, kFirstSector);
   PutBE16(mdb.data() + kMDBEmbedSigWord, kHFSPlusSigWord);
-  PutBE16(mdb.data() + kMDBEmbedExtent, kStart);
-  PutBE16(mdb.data() + kMDBEmbedExtent + 2, kCount);
+  PutBE16(mdb.data() + kMDBEmbedExtent + kHFSExtentStartBlock, kStart);
+  PutBE16(mdb.data() + kMDBEmbedExtent + kHFSExtentBlockCount, kCount);
   auto* sparse = new voltest::SparseIO((kFirstSector + perBlock * 65000 + 2) * 512);
   ZIORef store(sparse, false);
   ZIORef wrapperSector, volumeBytes;
   wrapperSector.Adopt(voltest::MemoryStore(mdb));
   volumeBytes.Adopt(voltest::MemoryStore(inner));
-  sparse->AddWindow(1024, wrapperSector);
+  sparse->AddWindow(kHFSHeaderOffset, wrapperSector);
   sparse->AddWindow(start * 512, volumeBytes);
 
   ZHFSPlusVolume* opened = nullptr;
@@ -557,7 +557,7 @@ TEST(HFSPlusVolume, ChoosersFindTheFormat) {
   {
     // Sector 2 signed neither BD nor H+, the last-but-one sector H+.
     std::vector<UInt8> bytes = plain;
-    PutBE16(bytes.data() + 1024, 0);
+    PutBE16(bytes.data() + kHFSHeaderOffset + kVHSignature, 0);
     auto* device = new voltest::MemoryDevice(bytes);
     ZSharedObjectRef holder(device, false);
     ZMacFsVolume* chosen = ZMacFsVolume::CreateForDevice(device, false);
@@ -568,13 +568,13 @@ TEST(HFSPlusVolume, ChoosersFindTheFormat) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Chosen");
     chosen->Release();
     // Neither copy signed: nothing.
-    PutBE16(device->Bytes().data() + device->Bytes().size() - 1024, 0);
+    PutBE16(device->Bytes().data() + AlternateHeaderOffset(device->Bytes().size()) + kVHSignature, 0);
     EXPECT_EQ(ZMacFsVolume::CreateForDevice(device, false), nullptr);
   }
   {
     // A wrapper whose signature is gone but whose embedded fields hold.
     std::vector<UInt8> bytes = Formatted(HFSVolumeKind::kHFSPlusWrapped, 8 << 20, "Inside");
-    PutBE16(bytes.data() + 1024 + kMDBSigWord, 0);
+    PutBE16(bytes.data() + kHFSHeaderOffset + kMDBSigWord, 0);
     ZIORef store;
     store.Adopt(voltest::MemoryStore(bytes));
     EXPECT_EQ(ZMacFsVolume::CreateForIO(store, false), nullptr);
@@ -583,7 +583,8 @@ TEST(HFSPlusVolume, ChoosersFindTheFormat) {
     EXPECT_TRUE(chosen->IsHFSPlus());
     chosen->Release();
     // An embedded extent past the wrapper's blocks fails the test.
-    PutBE16(bytes.data() + 1024 + kMDBNmAlBlks, GetBE16(bytes.data() + 1024 + kMDBEmbedExtent + 2));
+    PutBE16(bytes.data() + kHFSHeaderOffset + kMDBNmAlBlks,
+            GetBE16(bytes.data() + kHFSHeaderOffset + kMDBEmbedExtent + kHFSExtentBlockCount));
     ZIORef damaged;
     damaged.Adopt(voltest::MemoryStore(bytes));
     EXPECT_EQ(ZMacFsVolume::CreateForIO(damaged, true), nullptr);

@@ -9,11 +9,11 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 
@@ -193,7 +193,7 @@ TEST_F(HFSOnDisks, PartitionOfAnAppleMap) {
   UInt64 first = 0;
   ASSERT_EQ(volume->CheckGeometry(&blockSize, &first, &total), noErr);
   std::vector<uint8_t> bytes = testsupport::ReadFile(img);
-  EXPECT_EQ(first, GetBE16(bytes.data() + 5 * 1024 * 1024 + 1024 + kMDBAlBlSt));
+  EXPECT_EQ(first, GetBE16(bytes.data() + 5 * 1024 * 1024 + kHFSHeaderOffset + kMDBAlBlSt));
   hfs.Run({"humount"});
 }
 
@@ -287,12 +287,12 @@ TEST(HFSVolume, MasterDirectoryBlockRules) {
     UInt16 allocationStart;
     OSErr check;
   };
-  UInt16 real = GetBE16(image.data() + 1024 + kMDBAlBlSt);
+  UInt16 real = GetBE16(image.data() + kHFSHeaderOffset + kMDBAlBlSt);
   for (Case c : {Case{"as formatted", real, noErr}, {"at 2", 2, volOffLinErr}, {"at 3", 3, noErr},
                  {"at 20", 20, noErr}, {"at 21", 21, volOffLinErr}}) {
     SCOPED_TRACE(c.what);
     std::vector<UInt8> bytes = image;
-    PutBE16(bytes.data() + 1024 + kMDBAlBlSt, c.allocationStart);
+    PutBE16(bytes.data() + kHFSHeaderOffset + kMDBAlBlSt, c.allocationStart);
     ZIORef store;
     store.Adopt(voltest::MemoryStore(bytes));
     ZHFSVolume* opened = nullptr;
@@ -307,7 +307,7 @@ TEST(HFSVolume, MasterDirectoryBlockRules) {
 
   // A block size that is no multiple of 512.
   std::vector<UInt8> bytes = image;
-  PutBE32(bytes.data() + 1024 + kMDBAlBlkSiz, 1000);
+  PutBE32(bytes.data() + kHFSHeaderOffset + kMDBAlBlkSiz, 1000);
   ZIORef store;
   store.Adopt(voltest::MemoryStore(bytes));
   ZHFSVolume* opened = nullptr;
@@ -319,8 +319,8 @@ TEST(HFSVolume, MasterDirectoryBlockRules) {
 
   // The name's length byte is kept within the field.
   bytes = image;
-  bytes[1024 + kMDBVN] = 200;
-  std::memset(bytes.data() + 1024 + kMDBVN + 1, 'N', 27);
+  bytes[kHFSHeaderOffset + kMDBVN] = 200;
+  std::memset(bytes.data() + kHFSHeaderOffset + kMDBVN + 1, 'N', 27);
   ZIORef named;
   named.Adopt(voltest::MemoryStore(bytes));
   ASSERT_EQ(ZHFSVolume::CreateOnIO(&opened, named), noErr);

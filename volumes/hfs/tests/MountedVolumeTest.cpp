@@ -6,6 +6,7 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/FileVolume.h"
@@ -166,8 +167,10 @@ TEST_F(MountedVolume, SpecialFilesThroughThePrivateFileSystem) {
     HParamBlockRec pb{};
     pb.volumeParam.ioVRefNum = keeper.vRefNum;
     ASSERT_EQ(PBHGetVInfoSync(&pb), noErr);
-    std::vector<UInt8> header(image.begin() + kStart * 512 + 1024, image.begin() + kStart * 512 + 1536);
-    PutBE32(header.data() + 2, pb.volumeParam.ioVCrDate);
+    const auto volume = image.begin() + kStart * 512;
+    std::vector<UInt8> header(volume + kHFSHeaderOffset, volume + kHFSHeaderOffset + kHFSHeaderSize);
+    // The date where a partition record reads it: the master directory block's place.
+    PutBE32(header.data() + kMDBCrDate, pb.volumeParam.ioVCrDate);
     ZBasicPartition record(nullptr, SInt16(index), header.data(), false, kStart, kBlocks, true);
     EXPECT_EQ(record.GetVRefNum(), keeper.vRefNum);
     auto* found = dynamic_cast<ZHFSPlusVolume*>(record.GetVolume());

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/tests/BTreeInvariants.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZHandleIO.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/HFSFormatter.h"
 
 namespace volumetest {

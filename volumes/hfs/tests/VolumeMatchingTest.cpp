@@ -6,13 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "devices/PartitionMapEntry.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/bus/ZDiskImageBasicDevice.h"
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "volumes/hfs/tests/VolumeTestSupport.h"
 
 namespace {
@@ -57,7 +57,7 @@ class VolumeMatching : public testsupport::ImageDiskTest {
   ZHFSVolume* CopyOfSecond(void (*edit)(UInt8* mdb)) {
     std::vector<uint8_t> all = testsupport::ReadFile(image);
     std::vector<UInt8> part(all.begin() + kSecondStart, all.begin() + kSecondStart + kSecondLength);
-    if (edit) edit(part.data() + 1024);
+    if (edit) edit(part.data() + kHFSHeaderOffset);
     ZIORef store;
     store.Adopt(voltest::MemoryStore(part));
     ZHFSVolume* volume = nullptr;
@@ -226,7 +226,7 @@ TEST(VolumeMatchingInMemory, DiskThatIsOneVolume) {
 
   // Another volume's bytes match nothing.
   std::vector<UInt8> other(bytes.begin(), bytes.end());
-  PutBE32(other.data() + 1024 + kVHFileCount, 99);
+  PutBE32(other.data() + kHFSHeaderOffset + kVHFileCount, 99);
   ZIORef otherStore;
   otherStore.Adopt(voltest::MemoryStore(other));
   ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&opened, otherStore), noErr);

@@ -7,13 +7,13 @@
 #include <ctime>
 #include <sstream>
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace voltest {
 

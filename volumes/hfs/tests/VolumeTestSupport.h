@@ -14,7 +14,7 @@
 
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBlockedDevice.h"
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 #include "storage/io/ZHandleIO.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "devices/privileged/PrivateFsClient.h"
+#include "formats/BTreeFormat.h"
 #include "foundation/ErrnoToOSErr.h"
 #include "platform/posix/DarwinErrno.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "tests/fixtures/TestSupport.h"

@@ -8,12 +8,13 @@
 
 #include <cstring>
 
+#include "formats/HFSFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZFSFile.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -231,7 +232,7 @@ TEST_P(HFSCalls, SpaceReservedAheadAndAtAVolumePosition) {
   // The position counts bytes from the volume's start; HFS allocation
   // blocks begin a few sectors in.
   UInt64 allocationStart = 0;
-  if (!plus) allocationStart = UInt64(GetBE16(testsupport::ReadFile(image).data() + 1024 + kMDBAlBlSt)) * 512;
+  if (!plus) allocationStart = UInt64(GetBE16(testsupport::ReadFile(image).data() + kHFSHeaderOffset + kMDBAlBlSt)) * 512;
   darwin::Fstore store{darwin::kF_ALLOCATECONTIG, darwin::kF_VOLPOSMODE,
                        int64_t(allocationStart + UInt64(target) * blockSize), int64_t(4 * blockSize), 0};
   ASSERT_EQ(seam::fcntl(fd, darwin::kF_PREALLOCATE, &store), 0);
@@ -444,8 +445,8 @@ TEST_F(HFSMounts, AJournalWithTransactionsMountsReadOnly) {
   std::vector<uint8_t> bytes = testsupport::ReadFile(image);
   auto put32 = [&](size_t at, UInt32 v) { PutBE32(bytes.data() + at, v); };
   auto put64 = [&](size_t at, UInt64 v) { PutBE64(bytes.data() + at, v); };
-  put32(1024 + kVHAttributes, GetBE32(bytes.data() + 1024 + kVHAttributes) | kVolumeJournaledMask);
-  put32(1024 + kVHJournalInfoBlock, 1000);
+  put32(kHFSHeaderOffset + kVHAttributes, GetBE32(bytes.data() + kHFSHeaderOffset + kVHAttributes) | kVolumeJournaledMask);
+  put32(kHFSHeaderOffset + kVHJournalInfoBlock, 1000);
   put32(1000 * 4096 + kJournalInfoFlags, kJournalInFSMask);
   put64(1000 * 4096 + kJournalInfoOffset, 1001 * 4096);
   put64(1000 * 4096 + kJournalInfoSize, 4096);

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
@@ -16,8 +18,6 @@
 #include "platform/posix/DarwinErrno.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/BigEndian.h"
-#include "storage/btree/BTreeFormat.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/HFSVolumeEngine.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 

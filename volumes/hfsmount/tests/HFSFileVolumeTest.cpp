@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/HFSFormat.h"
 #include "platform/files/FileRefs.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSReaders.h"

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/toolbox/BigEndian.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/tests/support/HFSReaders.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
-#include "storage/btree/BTreeFormat.h"
 #include "tests/fixtures/TestSupport.h"
-#include "volumes/hfs/HFSFormat.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace hfstest {

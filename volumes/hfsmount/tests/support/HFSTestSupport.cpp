@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "formats/HFSFormat.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/SpecNames.h"
@@ -13,7 +14,6 @@
 #include "platform/toolbox/BigEndian.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
-#include "volumes/hfs/HFSFormat.h"
 
 namespace hfstest {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "formats/BTreeFormat.h"
 #include "foundation/BitMaps.h"
-#include "storage/btree/BTreeFormat.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
 #include "storage/btree/ZIOBTree.h"

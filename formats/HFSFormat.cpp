@@ -1,32 +1,32 @@
-#include "volumes/hfs/HFSFormat.h"
+#include "formats/HFSFormat.h"
 
 #include <cstring>
 
 void DecodeHFSExtentRecord(const UInt8* bytes, HFSExtentDescriptor extents[kHFSExtentRecordCount]) {
   for (UInt32 i = 0; i < kHFSExtentRecordCount; i++) {
-    extents[i].startBlock = GetBE16(bytes + kHFSExtentDescriptorSize * i);
-    extents[i].blockCount = GetBE16(bytes + kHFSExtentDescriptorSize * i + 2);
+    extents[i].startBlock = GetBE16(bytes + kHFSExtentDescriptorSize * i + kHFSExtentStartBlock);
+    extents[i].blockCount = GetBE16(bytes + kHFSExtentDescriptorSize * i + kHFSExtentBlockCount);
   }
 }
 
 void EncodeHFSExtentRecord(const HFSExtentDescriptor extents[kHFSExtentRecordCount], UInt8* bytes) {
   for (UInt32 i = 0; i < kHFSExtentRecordCount; i++) {
-    PutBE16(bytes + kHFSExtentDescriptorSize * i, extents[i].startBlock);
-    PutBE16(bytes + kHFSExtentDescriptorSize * i + 2, extents[i].blockCount);
+    PutBE16(bytes + kHFSExtentDescriptorSize * i + kHFSExtentStartBlock, extents[i].startBlock);
+    PutBE16(bytes + kHFSExtentDescriptorSize * i + kHFSExtentBlockCount, extents[i].blockCount);
   }
 }
 
 void DecodeHFSPlusExtentRecord(const UInt8* bytes, HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount]) {
   for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i++) {
-    extents[i].startBlock = GetBE32(bytes + kHFSPlusExtentDescriptorSize * i);
-    extents[i].blockCount = GetBE32(bytes + kHFSPlusExtentDescriptorSize * i + 4);
+    extents[i].startBlock = GetBE32(bytes + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentStartBlock);
+    extents[i].blockCount = GetBE32(bytes + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentBlockCount);
   }
 }
 
 void EncodeHFSPlusExtentRecord(const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount], UInt8* bytes) {
   for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i++) {
-    PutBE32(bytes + kHFSPlusExtentDescriptorSize * i, extents[i].startBlock);
-    PutBE32(bytes + kHFSPlusExtentDescriptorSize * i + 4, extents[i].blockCount);
+    PutBE32(bytes + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentStartBlock, extents[i].startBlock);
+    PutBE32(bytes + kHFSPlusExtentDescriptorSize * i + kHFSPlusExtentBlockCount, extents[i].blockCount);
   }
 }
 
@@ -139,8 +139,8 @@ void DecodeMasterDirectoryBlock(const UInt8* b, HFSMasterDirectoryBlock* m) {
   m->drDirCnt = GetBE32(b + kMDBDirCnt);
   for (UInt32 i = 0; i < 8; i++) m->drFndrInfo[i] = GetBE32(b + kMDBFndrInfo + 4 * i);
   m->drEmbedSigWord = GetBE16(b + kMDBEmbedSigWord);
-  m->drEmbedExtent.startBlock = GetBE16(b + kMDBEmbedExtent);
-  m->drEmbedExtent.blockCount = GetBE16(b + kMDBEmbedExtent + 2);
+  m->drEmbedExtent.startBlock = GetBE16(b + kMDBEmbedExtent + kHFSExtentStartBlock);
+  m->drEmbedExtent.blockCount = GetBE16(b + kMDBEmbedExtent + kHFSExtentBlockCount);
   m->drXTFlSize = GetBE32(b + kMDBXTFlSize);
   DecodeHFSExtentRecord(b + kMDBXTExtRec, m->drXTExtRec);
   m->drCTFlSize = GetBE32(b + kMDBCTFlSize);
@@ -176,8 +176,8 @@ void EncodeMasterDirectoryBlock(const HFSMasterDirectoryBlock& m, UInt8* b) {
   PutBE32(b + kMDBDirCnt, m.drDirCnt);
   for (UInt32 i = 0; i < 8; i++) PutBE32(b + kMDBFndrInfo + 4 * i, m.drFndrInfo[i]);
   PutBE16(b + kMDBEmbedSigWord, m.drEmbedSigWord);
-  PutBE16(b + kMDBEmbedExtent, m.drEmbedExtent.startBlock);
-  PutBE16(b + kMDBEmbedExtent + 2, m.drEmbedExtent.blockCount);
+  PutBE16(b + kMDBEmbedExtent + kHFSExtentStartBlock, m.drEmbedExtent.startBlock);
+  PutBE16(b + kMDBEmbedExtent + kHFSExtentBlockCount, m.drEmbedExtent.blockCount);
   PutBE32(b + kMDBXTFlSize, m.drXTFlSize);
   EncodeHFSExtentRecord(m.drXTExtRec, b + kMDBXTExtRec);
   PutBE32(b + kMDBCTFlSize, m.drCTFlSize);

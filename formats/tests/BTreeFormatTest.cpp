@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 namespace {
 

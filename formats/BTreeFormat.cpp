@@ -1,4 +1,4 @@
-#include "storage/btree/BTreeFormat.h"
+#include "formats/BTreeFormat.h"
 
 #include <cstring>
 

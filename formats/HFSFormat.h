@@ -15,30 +15,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/HFSSignatures.h"
 #include "platform/toolbox/BigEndian.h"
-#include "platform/files/FilesTypes.h"  // kHFSSigWord ('BD'), kHFSPlusSigWord ('H+')
 #include "platform/toolbox/ToolboxTypes.h"
 
 // ---------------------------------------------------------------------------
 // Where things lie. Sector n is at byte n x 512 of the volume.
 
-enum : UInt32 {
-  kHFSSectorSize = 512,
-  kHFSBootBlocksSize = 1024,  // sectors 0 and 1
-  kHFSHeaderSector = 2,       // volume header or master directory block
-  kHFSHeaderOffset = 1024,
-  kHFSHeaderSize = 512,
-  // The alternate copy of either header is the second-last sector: it starts
-  // this many bytes before the volume's end, and the last sector is reserved.
-  kHFSAlternateHeaderFromEnd = 1024,
-};
+// Plain constants rather than an enum: positions are added to the field
+// offsets of the headers below.
+constexpr UInt32 kHFSSectorSize = 512;
+constexpr UInt32 kHFSBootBlocksSize = 1024;  // sectors 0 and 1
+constexpr UInt32 kHFSHeaderSector = 2;       // volume header or master directory block
+constexpr UInt32 kHFSHeaderOffset = 1024;
+constexpr UInt32 kHFSHeaderSize = 512;
+// The alternate copy of either header is the second-last sector: it starts
+// this many bytes before the volume's end, and the last sector is reserved.
+constexpr UInt32 kHFSAlternateHeaderFromEnd = 1024;
 
 // Byte offset of the alternate header of a volume of that many bytes (at
 // least 2048; callers check).
 constexpr UInt64 AlternateHeaderOffset(UInt64 volumeBytes) { return volumeBytes - kHFSAlternateHeaderFromEnd; }
 
+// The signature word of either header: 'BD' for a master directory block,
+// 'H+' or 'HX' for a volume header (both keep it in their first two bytes).
+inline UInt16 HFSHeaderSignature(const UInt8* header) { return GetBE16(header); }
+
 enum : UInt16 {
-  kHFSXSigWord = 0x4858,        // 'HX': HFS Plus with case-sensitive names
   kHFSPlusVersion = 4,          // version of an 'H+' header
   kHFSXVersion = 5,             // version of an 'HX' header
   kHFSBootBlockSignature = 0x4C4B,  // 'LK': boot blocks of a startup volume
@@ -86,6 +89,9 @@ enum : UInt32 {
   kHFSPlusMaxNameLength = 255,   // UTF-16 units of a catalog name
 };
 
+// Every tree of an HFS volume has nodes of this size.
+enum : UInt32 { kHFSTreeNodeSize = 512 };
+
 // B-tree header record values of the volume's trees (the header record's
 // offsets are in BTreeFormat.h).
 enum : UInt8 {
@@ -99,11 +105,33 @@ enum : UInt8 {
 
 enum : UInt32 {
   kHFSExtentDescriptorSize = 4,  // 16-bit start block, 16-bit block count
+  kHFSExtentStartBlock = 0,
+  kHFSExtentBlockCount = 2,
   kHFSExtentRecordCount = 3,
   kHFSExtentRecordSize = 12,
   kHFSPlusExtentDescriptorSize = 8,  // 32-bit start block, 32-bit block count
+  kHFSPlusExtentStartBlock = 0,
+  kHFSPlusExtentBlockCount = 4,
   kHFSPlusExtentRecordCount = 8,
   kHFSPlusExtentRecordSize = 64,
+
+  // Extents overflow keys; a leaf record is the key and one extent record.
+  // HFS: 8-bit key length (7), fork type, file ID, 16-bit start block.
+  kHFSExtentKeyLength = 0,
+  kHFSExtentKeyForkType = 1,
+  kHFSExtentKeyFileID = 2,
+  kHFSExtentKeyStartBlock = 6,
+  kHFSExtentKeySize = 8,
+  kHFSExtentKeyLengthValue = 7,
+  // HFS Plus: 16-bit key length (10), fork type, pad byte, file ID, 32-bit
+  // start block.
+  kHFSPlusExtentKeyLength = 0,
+  kHFSPlusExtentKeyForkType = 2,
+  kHFSPlusExtentKeyPad = 3,
+  kHFSPlusExtentKeyFileID = 4,
+  kHFSPlusExtentKeyStartBlock = 8,
+  kHFSPlusExtentKeySize = 12,
+  kHFSPlusExtentKeyLengthValue = 10,
 };
 
 // HFS Plus fork data (80 bytes).
@@ -131,6 +159,9 @@ struct HFSPlusForkData {
   UInt32 totalBlocks = 0;
   HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
 };
+
+// Fork types of extents overflow keys.
+enum : UInt8 { kDataForkType = 0x00, kResourceForkType = 0xFF };
 
 // Three descriptors (12 bytes).
 void DecodeHFSExtentRecord(const UInt8* bytes, HFSExtentDescriptor extents[kHFSExtentRecordCount]);
@@ -298,6 +329,16 @@ void EncodeMasterDirectoryBlock(const HFSMasterDirectoryBlock& mdb, UInt8* bytes
 
 // An HFS wrapper: signed 'BD' with an embedded 'H+' volume.
 bool IsHFSWrapper(const HFSMasterDirectoryBlock& mdb);
+// The same test on the master directory block's bytes.
+inline bool IsHFSWrapperHeader(const UInt8* mdb) {
+  return GetBE16(mdb + kMDBSigWord) == kHFSSigWord && GetBE16(mdb + kMDBEmbedSigWord) == kHFSPlusSigWord;
+}
+// Byte offset in the wrapper of its embedded volume, from the master
+// directory block's bytes: drAlBlSt x 512 + drEmbedExtent.startBlock x drAlBlkSiz.
+inline UInt64 EmbeddedVolumeOffset(const UInt8* mdb) {
+  return UInt64(GetBE16(mdb + kMDBAlBlSt)) * kHFSSectorSize +
+         UInt64(GetBE16(mdb + kMDBEmbedExtent + kHFSExtentStartBlock)) * GetBE32(mdb + kMDBAlBlkSiz);
+}
 // Sector of the volume at which the embedded volume begins:
 // drAlBlSt + (drAlBlkSiz / 512) x drEmbedExtent.startBlock.
 UInt64 EmbeddedVolumeStartSector(const HFSMasterDirectoryBlock& mdb);
@@ -305,10 +346,9 @@ UInt64 EmbeddedVolumeStartSector(const HFSMasterDirectoryBlock& mdb);
 UInt64 EmbeddedVolumeSectorCount(const HFSMasterDirectoryBlock& mdb);
 
 // ---------------------------------------------------------------------------
-// Catalog records. Sizes of the fixed records are the key descriptors'
-// (ZCatalogRecord::kFolderDataSize 70, kFileDataSize 102, kThreadDataSize 46;
-// ZLargeCatalogRecord::kFolderDataSize 88, kFileDataSize 248); an HFS Plus
-// thread is 10 bytes plus its name's units.
+// Catalog records. The key descriptors (ZCatalogRecord, ZLargeCatalogRecord)
+// take their record sizes from here; an HFS Plus thread is 10 bytes plus its
+// name's units.
 
 // Record types: HFS keeps the type in the first byte (a reserved byte
 // follows), HFS Plus in a 16-bit field; the values are the same.
@@ -325,6 +365,7 @@ enum : UInt32 {
   kHFSCatalogKeyLength = 0,
   kHFSCatalogKeyParentID = 2,
   kHFSCatalogKeyName = 6,
+  kHFSCatalogKeyMinLength = 6,   // the key length byte of a key with an empty name
   kHFSCatalogKeyMaxLength = 37,  // the key length byte of an index key
 };
 
@@ -335,6 +376,7 @@ enum : UInt32 {
   kHFSPlusCatalogKeyParentID = 2,
   kHFSPlusCatalogKeyNameLength = 6,
   kHFSPlusCatalogKeyName = 8,
+  kHFSPlusCatalogKeyMinLength = 6,  // the key length of a key with an empty name
   kHFSPlusCatalogKeyMaxLength = 516,
 };
 
@@ -345,6 +387,15 @@ UInt32 BuildHFSCatalogKey(UInt32 parentID, ConstStr31Param name, UInt8* key);
 // Builds a key into `key` (room for 518 bytes) from at most 255 units.
 // Answers the key's bytes.
 UInt32 BuildHFSPlusCatalogKey(UInt32 parentID, const UniChar* name, UInt32 length, UInt8* key);
+
+// Sizes of the fixed catalog records.
+enum : UInt32 {
+  kHFSFolderRecordSize = 70,
+  kHFSFileRecordSize = 102,
+  kHFSThreadRecordSize = 46,
+  kHFSPlusFolderRecordSize = 88,
+  kHFSPlusFileRecordSize = 248,
+};
 
 // HFS folder record (70 bytes).
 enum : UInt32 {
@@ -441,6 +492,7 @@ enum : UInt16 {
   kCatalogHasSecurityMask = 0x0008,
   kCatalogHasFolderCountMask = 0x0010,
   kCatalogHasLinkChainMask = 0x0020,
+  kHFSFileRecordUsedMask = 0x0080,  // HFS filFlags: the record is in use
 };
 
 // BSD information of HFS Plus records (16 bytes).
@@ -460,6 +512,48 @@ enum : UInt16 {
   kBSDModeDirectory = 0040000,
   kBSDModeRegular = 0100000,
   kBSDModeSymbolicLink = 0120000,
+};
+
+// ---------------------------------------------------------------------------
+// Attributes tree (HFS Plus). Key: 16-bit key length, pad, file ID, start
+// block, 16-bit unit count and the name's units.
+
+enum : UInt32 {
+  kHFSPlusAttrKeyLength = 0,
+  kHFSPlusAttrKeyPad = 2,
+  kHFSPlusAttrKeyFileID = 4,
+  kHFSPlusAttrKeyStartBlock = 8,
+  kHFSPlusAttrKeyNameLength = 12,
+  kHFSPlusAttrKeyName = 14,
+  kHFSPlusAttrKeyMinLength = 12,  // the key length of a key with an empty name
+  // Maximum key lengths: the early published layout (255-unit names) and the
+  // later one current systems write (127-unit names).
+  kHFSPlusAttrKeyMaxLengthEarly = 522,
+  kHFSPlusAttrKeyMaxLengthLater = 266,
+};
+
+// Record types: the 32-bit word that starts every record.
+enum : UInt32 {
+  kHFSPlusAttrInlineData = 0x10,
+  kHFSPlusAttrForkData = 0x20,
+  kHFSPlusAttrExtents = 0x30,
+};
+
+enum : UInt32 {
+  kHFSPlusAttrRecordType = 0,
+  // Fork data record: type, reserved word, the fork data (88 bytes).
+  kHFSPlusAttrForkDataFork = 8,
+  kHFSPlusAttrForkDataSize = 88,
+  // Extents record: type, reserved word, eight descriptors (72 bytes).
+  kHFSPlusAttrExtentsRecord = 8,
+  kHFSPlusAttrExtentsSize = 72,
+  // Inline data record: type, reserved words, the size and the bytes, padded
+  // to even. The early layout keeps the size at 8 and the bytes from 12, the
+  // later one the size at 12 and the bytes from 16.
+  kHFSPlusAttrInlineSizeEarly = 8,
+  kHFSPlusAttrInlineBytesEarly = 12,
+  kHFSPlusAttrInlineSizeLater = 12,
+  kHFSPlusAttrInlineBytesLater = 16,
 };
 
 // ---------------------------------------------------------------------------
