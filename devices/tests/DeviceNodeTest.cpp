@@ -12,6 +12,7 @@
 #include <random>
 
 #include "devices/DeviceNode.h"
+#include "devices/DeviceNodeIO.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBlockDeviceIORef.h"
 #include "devices/ZBlockedDeviceRef.h"
@@ -101,6 +102,53 @@ TEST_F(DeviceNodeTest, PartialBlocksAreReadPatchedAndWrittenBackOnRawNodes) {
     EXPECT_EQ(node.ReadAt(b + 3, probe, sizeof probe), ssize_t(sizeof probe));
     EXPECT_EQ(std::memcmp(probe, model.data() + b + 3, sizeof probe), 0);
   }
+}
+
+// The store over a node: any byte range on a raw node of 4096-byte blocks,
+// and a length given by its opener that no transfer crosses.
+TEST_F(DeviceNodeTest, StoreOverANodeKeepsItsLength) {
+  std::vector<UInt8> model;
+  int n = AttachRandom("store.img", 4096, 8, &model);
+  DeviceNode node;
+  ASSERT_EQ(node.Open(DiskNamespace::BSDName(n, 0).c_str(), O_RDWR), 0);
+  ASSERT_TRUE(node.IsRawPath());
+  const UInt64 length = 5 * 4096 + 100;  // ends inside a device block
+  ZIORef store;
+  store.Adopt(new DeviceNodeIO(std::move(node), length));
+  EXPECT_TRUE(store->IsWritable());
+  EXPECT_EQ(store->GetLength(), length);
+  EXPECT_EQ(store->SetLength(length + 1), kIOErrFixedLength);
+
+  UInt8 bytes[300];
+  std::memset(bytes, 0x5A, sizeof bytes);
+  UInt32 moved = 0;
+  EXPECT_EQ(store->WriteAt(bytes, 4096 - 7, 20, &moved), noErr);
+  EXPECT_EQ(moved, 20u);
+  std::memset(model.data() + 4096 - 7, 0x5A, 20);
+  // Running past the length: what fits, then the error.
+  EXPECT_EQ(store->WriteAt(bytes, length - 40, sizeof bytes, &moved), dskFulErr);
+  EXPECT_EQ(moved, 40u);
+  std::memset(model.data() + length - 40, 0x5A, 40);
+  EXPECT_EQ(store->WriteAt(bytes, length + 1, 1, &moved), eofErr);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(store->ReadAt(bytes, length - 10, sizeof bytes, &moved), eofErr);
+  EXPECT_EQ(moved, 10u);
+  EXPECT_EQ(std::memcmp(bytes, model.data() + length - 10, 10), 0);
+
+  // A clone shares the node; the last to go lets it go.
+  ZIO* clone = nullptr;
+  ASSERT_EQ(store->Clone(&clone, false), noErr);
+  store.Adopt(nullptr);
+  EXPECT_EQ(clone->ReadAt(bytes, 4096 - 50, 100, &moved), noErr);
+  EXPECT_EQ(std::memcmp(bytes, model.data() + 4096 - 50, 100), 0);
+  EXPECT_EQ(clone->Flush(), noErr);
+  clone->Release();
+  EXPECT_TRUE(testsupport::ReadFile(image) == model);
+
+  ASSERT_EQ(node.Open(DiskNamespace::BSDName(n, 0).c_str(), O_RDONLY), 0);
+  store.Adopt(new DeviceNodeIO(std::move(node), length));
+  EXPECT_FALSE(store->IsWritable());
+  EXPECT_EQ(store->WriteAt(bytes, 0, 1, &moved), wPrErr);
 }
 
 TEST_F(DeviceNodeTest, NodesThatDoNotOpenAndHandingTheDescriptorOver) {

@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/DeviceNodeIO.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "storage/io/ZBSDFileIO.h"
-#include "tools/newfs_hfs/FixedLengthFileIO.h"
 #include "tools/newfs_hfs/MountGuard.h"
 #include "volumes/hfs/HFSFormatter.h"
 
@@ -146,30 +146,46 @@ int main(int argc, char** argv) {
   // O_EXCL on a Linux block device keeps the kernel from mounting it (or a
   // partition of it) while we write, and fails while anything holds it.
   const bool linuxBlock = exists && !isNode && S_ISBLK(st.st_mode);
+  // Device nodes go through DeviceNode, whose transfers keep a raw node's
+  // whole-block rule; image files are written as they are.
+  const bool deviceNode = isNode || (exists && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)));
   int flags = O_RDWR;
   if (!exists || linuxBlock) flags |= O_EXCL;
   if (!exists) flags |= O_CREAT;
-  const int fd = seam::open(device.c_str(), flags, 0644);
-  if (fd < 0 && linuxBlock && errno == EBUSY)
-    return Fail(device + " is in use by the system (mounted, or held by another device); unmount it first");
-  if (fd < 0) return Fail(device + ": " + SystemError(errno));
-  if (seam::fstat(fd, &st) != 0) {
-    const int e = errno;
-    seam::close(fd);
-    return Fail(device + ": " + SystemError(e));
-  }
 
-  // A node of the disk namespace reports no size of its own: its window in
-  // the disk layer is the device's length.
   ZIORef store;
-  if (isNode) {
-    DiskNode node;
-    if (int e = DiskNamespace::Resolve(device, &node)) {
-      seam::close(fd);
-      return Fail(device + ": " + strerror(e));
+  int fd = -1;
+  if (deviceNode) {
+    DeviceNode node;
+    SInt32 status = node.OpenPath(device, flags);
+    // A negative status is the helper's own failure after the node refused
+    // us: the refusal is what the user needs to hear.
+    if (status < 0) status = darwin::kEACCES;
+    if (status == darwin::kEBUSY && linuxBlock)
+      return Fail(device + " is in use by the system (mounted, or held by another device); unmount it first");
+    if (status != 0) return Fail(device + ": " + SystemError(status));
+    if (seam::fstat(node.GetDescriptor(), &st) != 0) return Fail(device + ": " + SystemError(errno));
+    UInt64 nodeLength = 0;
+    if (isNode) {
+      // A node of the disk namespace reports no size of its own: its window
+      // in the disk layer is the device's length.
+      DiskNode window;
+      if (int e = DiskNamespace::Resolve(device, &window)) return Fail(device + ": " + strerror(e));
+      nodeLength = window.length;
+    } else {
+      const off_t end = seam::lseek(node.GetDescriptor(), 0, SEEK_END);
+      if (end < 0) return Fail(device + ": " + SystemError(errno));
+      nodeLength = UInt64(end);
     }
-    store.Adopt(new FixedLengthFileIO(fd, true, node.length));
+    store.Adopt(new DeviceNodeIO(std::move(node), nodeLength));
   } else {
+    fd = seam::open(device.c_str(), flags, 0644);
+    if (fd < 0) return Fail(device + ": " + SystemError(errno));
+    if (seam::fstat(fd, &st) != 0) {
+      const int e = errno;
+      seam::close(fd);
+      return Fail(device + ": " + SystemError(e));
+    }
     store.Adopt(new ZBSDFileIO(fd, true));
   }
 

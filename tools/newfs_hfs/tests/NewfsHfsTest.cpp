@@ -243,6 +243,53 @@ TEST(NewfsHfs, NodesOfTheDiskNamespace) {
   EXPECT_EQ(testsupport::Run({kHdiutil, "detach", "disk1"}, "", env).exitCode, 0);
 }
 
+// A raw node takes whole device blocks only; with 4096-byte blocks every
+// header, boot block and partial edge of the volume is one. Bytes of a
+// block that the volume only partly covers are kept.
+TEST(NewfsHfs, RawNodeOfFourKilobyteBlocks) {
+  if (!testsupport::HaveProgram("fsstat") || !testsupport::HaveProgram("hmount"))
+    GTEST_SKIP() << "sleuthkit or hfsutils missing";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir;
+  const std::string image = dir / "disk4k.img";
+  const size_t imageBytes = 8u << 20;
+  testsupport::WriteFile(image, std::vector<uint8_t>(imageBytes, 0xA5));
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  RunResult r = testsupport::Run({kHdiutil, "attach", "-nomount", "-blocksize", "4096", image}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(r.out.find("/dev/disk1"), std::string::npos) << r.out;
+
+  // First, while the disk holds only the pattern: HFS of 512-byte blocks
+  // ending 512 bytes into a device block, whose alternate header's block is
+  // read, patched and written back.
+  const size_t volumeBytes = (6u << 20) + 512;
+  r = testsupport::Run({kNewfs, "-h", "-v", "Raw HFS", "-s", std::to_string(volumeBytes), "/dev/rdisk1"}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(HFSUtilsName(image), "\"Raw HFS\"");
+  const std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  ASSERT_EQ(bytes.size(), imageBytes);
+  EXPECT_EQ(size_t(std::count(bytes.begin() + volumeBytes, bytes.end(), uint8_t(0xA5))), imageBytes - volumeBytes);
+
+  r = testsupport::Run({kNewfs, "-v", "Raw Plus", "/dev/rdisk1"}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "newfs_hfs: /dev/rdisk1: HFS Plus volume \"Raw Plus\", 2048 blocks of 4096 bytes, 2025 free\n");
+  RunResult fs = testsupport::Run({"fsstat", image});
+  ASSERT_EQ(fs.exitCode, 0) << fs.err;
+  EXPECT_EQ(Field(fs.out, "Volume Name: "), "Raw Plus");
+  EXPECT_EQ(Field(fs.out, "Block Range: "), "0 - 2047");
+  RunResult fls = testsupport::Run({"fls", image});
+  EXPECT_EQ(fls.exitCode, 0) << fls.err;
+
+  r = testsupport::Run({kNewfs, "-w", "-v", "Raw Wrapped", "/dev/rdisk1"}, "", env);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  fs = testsupport::Run({"fsstat", image});
+  EXPECT_NE(fs.out.find("embedded in an HFS wrapper"), std::string::npos) << fs.out;
+  EXPECT_EQ(Field(fs.out, "Volume Name: "), "Raw Wrapped");
+  EXPECT_EQ(HFSUtilsName(image), "\"Raw Wrapped\"");
+
+  EXPECT_EQ(testsupport::Run({kHdiutil, "detach", "disk1"}, "", env).exitCode, 0);
+}
+
 // Formatting under a live mount would lose the volume; nothing is written
 // and the message names the mount.
 TEST(NewfsHfs, NeverFormatsUnderAMountedVolume) {
