@@ -32,7 +32,7 @@ floors='
 60 volumes/hfs
 61 volumes/hfsmount
 70 snapshot
-70 recovery/engine
+71 recovery/engine
 80 ui
 81 appframework
 90 blockeditor/app
