@@ -194,3 +194,15 @@ TEST(MediaCheck, TheProgressOfADeviceBeyond32BitsOfBlocksKeepsItsScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MediaErrorHandler, TheCountStopsAtItsLimitInsteadOfWrappingToNone) {
+  ZMediaErrorHandler handler;
+  EXPECT_FALSE(handler.FoundBadBlock());
+  for (UInt64 block = 0; block < 0x10001; ++block) ASSERT_EQ(handler.HandleBadBlock(block), kMediaErrBadBlock);
+  EXPECT_EQ(handler.GetBadBlockCount(), 0xFFFF);
+  EXPECT_TRUE(handler.FoundBadBlock());
+}
+
+}  // namespace
