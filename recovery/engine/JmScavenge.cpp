@@ -1,5 +1,6 @@
 #include "recovery/engine/JmScavenge.h"
 
+#include <algorithm>
 #include <new>
 
 #include "foundation/ZBusyCursor.h"
@@ -260,6 +261,15 @@ void JmScavenge::SetStream(ZIO* proxy, const std::vector<IORange>& ranges) {
   fStream = nullptr;
   if (OSErr err = ZMultiRangeIO::Create(&fStream, proxy, UInt32(ranges.size()), ranges.data())) ThrowOSErr(err);
   fWindowLoaded = false;
+  SetProgressScale();
+}
+
+void JmScavenge::SetProgressScale() {
+  const UInt64 sectors = fStream ? fStream->GetLength() / 512 : 0;
+  // Short streams step the progress by one sector.
+  fProgressStep = std::max<UInt64>(sectors / 100, 1);
+  fProgressMax = UInt32(sectors / fProgressStep);
+  fProgressValue = 0;
 }
 
 std::vector<IORange> JmScavenge::GetStreamRanges() const {

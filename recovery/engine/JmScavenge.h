@@ -209,6 +209,8 @@ class JmScavenge {
   static bool IsNodeSize(SInt16 size);
 
   // Block loop pieces.
+  // Progress step and maximum for the stream's sectors.
+  void SetProgressScale();
   void ReportScanStep();
   void CheckCancel();
   // Stream bytes [position, position + count) in place in the window;

@@ -182,10 +182,7 @@ OSErr JmScavenge::ScanRanges() {
   const UInt64 sectors = fStreamLength / kStep;
   if (fGeometry.totalBlocks == 0) throw JmScavengeError(ScanErrorNoVolumeInfo);
   AllocateUsedBlockMap();
-  // Short streams step the progress by one sector.
-  fProgressStep = std::max<UInt64>(sectors / 100, 1);
-  fProgressMax = UInt32(sectors / fProgressStep);
-  fProgressValue = 0;
+  SetProgressScale();
 
   const bool probing = fGeometry.hfsPlus && !fNodeSizesKnown;
   if (!fGeometry.hfsPlus) fCatalogNodeSize = fExtentsNodeSize = SInt16(kHFSTreeNodeSize);

@@ -273,6 +273,8 @@ SInt32 JmScavenge::ChooseRanges(bool wholeVolume) {
   fRangeList.clear();
   if (err) ThrowOSErr(err);
   fWindowLoaded = false;
+  // Known before phase 3 shows it.
+  SetProgressScale();
   return 0;
 }
 
