@@ -199,8 +199,14 @@ OSErr JmScavenge::ScanRanges() {
 
   for (UInt64 i = 0; i < sectors && !fFinishEarly; i++) {
     CheckCancel();
-    fProgressValue = UInt32(i / fProgressStep);
-    ReportPhase(kPhaseScanning);
+    // The report (clock, cursor, stop request, event step) when the shown
+    // value moves and every 32 KB between: nothing else can change the
+    // stop request, and a report per sector would cost more than the read.
+    const UInt32 value = UInt32(i / fProgressStep);
+    if (value != fProgressValue || (i & 63) == 0) {
+      fProgressValue = value;
+      ReportPhase(kPhaseScanning);
+    }
     const UInt64 position = i * kStep;
     OSErr err;
     const UInt8* node = WindowBytes(position, readSize, &err);
