@@ -9,6 +9,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/VolumeList.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -92,7 +93,8 @@ OSErr MakeFolders(const std::string& path, mode_t mode) {
     if (pos != path.size() && path[pos] != '/') continue;
     std::string part = path.substr(0, pos);
     bool lastPart = pos == path.size();
-    if (::mkdir(part.c_str(), lastPart ? mode : 0755) != 0 && errno != EEXIST) return fnfErr;
+    // Through the seam: a volume the suite mounted holds its folders itself.
+    if (seam::mkdir(part.c_str(), lastPart ? mode : 0755) != 0 && errno != darwin::kEEXIST) return fnfErr;
   }
   return noErr;
 }
@@ -121,7 +123,7 @@ OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFold
   mode_t mode = 0755;
   if (OSErr err = FolderPath(vRefNum, folderType, &path, &mode)) return err;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+  if (seam::stat(path.c_str(), &st) != 0) {
     if (!createFolder) return fnfErr;
     if (OSErr err = MakeFolders(path, mode)) return err;
   } else if (!S_ISDIR(st.st_mode)) {

@@ -1,5 +1,7 @@
 #include "platform/toolbox/MemoryManager.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -393,3 +395,51 @@ void BlockMoveData(const void* src, void* dst, Size byteCount) { BlockMove(src, 
 void BlockZero(void* dst, Size byteCount) {
   if (byteCount > 0) std::memset(dst, 0, size_t(byteCount));
 }
+
+namespace {
+
+std::atomic<SInt64> gTempFreeMemOverride{-1};
+
+Size ClampToSigned32(SInt64 bytes) {
+  if (bytes < 0) return 0;
+  return bytes > 0x7FFFFFFF ? Size(0x7FFFFFFF) : Size(bytes);
+}
+
+}  // namespace
+
+SInt64 ParseMemAvailable(const char* meminfo) {
+  static const char kKey[] = "MemAvailable:";
+  for (const char* line = meminfo; line != nullptr && *line != 0;) {
+    if (std::strncmp(line, kKey, sizeof kKey - 1) == 0) {
+      const char* p = line + sizeof kKey - 1;
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p < '0' || *p > '9') return -1;
+      SInt64 kilobytes = 0;
+      for (; *p >= '0' && *p <= '9'; ++p) {
+        if (kilobytes > (INT64_MAX - 9) / 10) return -1;
+        kilobytes = kilobytes * 10 + (*p - '0');
+      }
+      while (*p == ' ' || *p == '\t') ++p;
+      // The kernel counts in kB; any other unit is not a figure we know.
+      if (std::strncmp(p, "kB", 2) != 0) return -1;
+      return kilobytes > INT64_MAX / 1024 ? INT64_MAX : kilobytes * 1024;
+    }
+    line = std::strchr(line, '\n');
+    if (line != nullptr) ++line;
+  }
+  return -1;
+}
+
+Size TempFreeMem() {
+  const SInt64 forced = gTempFreeMemOverride.load();
+  if (forced >= 0) return ClampToSigned32(forced);
+  std::FILE* file = std::fopen("/proc/meminfo", "r");
+  if (file == nullptr) return 0;
+  char text[8192];
+  const size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[n] = 0;
+  return ClampToSigned32(ParseMemAvailable(text));
+}
+
+void SetTempFreeMemOverride(SInt64 bytes) { gTempFreeMemOverride.store(bytes < 0 ? -1 : bytes); }

@@ -43,6 +43,11 @@ void BlockZero(void* dst, Size byteCount);
 
 OSErr MemError();
 
+// Free temporary memory in bytes: the system's MemAvailable, clamped to
+// 0..0x7FFFFFFF (callers compare it as a signed 32-bit count); 0 when it
+// cannot be read.
+Size TempFreeMem();
+
 // HGetState bits.
 enum : SInt8 {
   kHandleIsResourceBit = 5,
@@ -61,6 +66,11 @@ void SetMemoryFailureCountdown(long n);
 // The same countdown for blocks taken straight from the process heap (array
 // storage, working buffers): true when this allocation is the one that fails.
 bool InjectedHeapFailure();
+// Makes TempFreeMem answer `bytes` (clamped as above); a negative value
+// goes back to the system's figure.
+void SetTempFreeMemOverride(SInt64 bytes);
+// MemAvailable of a /proc/meminfo text in bytes, -1 when it has none.
+SInt64 ParseMemAvailable(const char* meminfo);
 // Number of live handles and pointers, for leak checks in tests.
 long LiveHandleCount();
 long LivePtrCount();

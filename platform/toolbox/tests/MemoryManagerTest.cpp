@@ -71,6 +71,28 @@ TEST(MemoryManager, PointersAndCopies) {
   DisposePtr(p);
 }
 
+// Free temporary memory comes from MemAvailable and is kept inside the
+// signed 32-bit range its callers compare in.
+TEST(MemoryManager, TempFreeMemIsMemAvailableClamped) {
+  EXPECT_EQ(ParseMemAvailable("MemTotal:  100 kB\nMemFree:   5 kB\nMemAvailable:    2048 kB\n"), 2048 * 1024);
+  EXPECT_EQ(ParseMemAvailable("MemTotal: 100 kB\n"), -1);
+  EXPECT_EQ(ParseMemAvailable("MemAvailable: lots kB\n"), -1);
+  EXPECT_EQ(ParseMemAvailable("MemAvailable: 99999999999999999999999 kB\n"), -1);
+  EXPECT_EQ(ParseMemAvailable(""), -1);
+
+  const Size system = TempFreeMem();
+  EXPECT_GE(system, 0);
+  EXPECT_LE(system, 0x7FFFFFFF);
+  SetTempFreeMemOverride(3 << 20);
+  EXPECT_EQ(TempFreeMem(), 3 << 20);
+  SetTempFreeMemOverride(SInt64(6) << 30);  // 6 GB is more than the count holds
+  EXPECT_EQ(TempFreeMem(), 0x7FFFFFFF);
+  SetTempFreeMemOverride(0);
+  EXPECT_EQ(TempFreeMem(), 0);
+  SetTempFreeMemOverride(-1);
+  EXPECT_GE(TempFreeMem(), 0);
+}
+
 TEST(BigEndian, FieldsRoundTrip) {
   unsigned char b[8];
   PutBE16(b, 0x1234);

@@ -1,0 +1,197 @@
+// Where the rebuild's new trees live until they are written out: memory when
+// they fit, else temporary B-tree files on other volumes.
+#include <cstring>
+#include <string>
+
+#include "devices/VolumeID.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZPartitionDriver.h"
+#include "platform/files/Files.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/files/Folders.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "recovery/engine/JmCatalogRebuild.h"
+#include "storage/btree/ZBTreeRecord.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "volumes/hfs/CreateBTreeFile.h"
+#include "volumes/hfs/ZFSFile.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+constexpr UInt64 kMemoryReserve = 0x200000;    // 2 MB beyond the estimate
+constexpr UInt64 kLeastTempSpace = 0x400000;   // 4 MB on the best volume
+constexpr UInt64 kRunnerUpSlack = 0x100000;    // the extents file's volume may have 1 MB less
+constexpr SInt16 kVolumeHardwareLocked = 0x0080;
+constexpr UInt16 kVolumeSoftwareLocked = 0x8000;
+
+constexpr OSType kTempTreeType = 'BTFL';
+constexpr OSType kTempTreeCreator = 'RWjm';
+constexpr UInt8 kOpenReadWrite = 2;  // Darwin's O_RDWR
+constexpr UInt16 kTempTreeGrowth = 32;  // nodes to start with and to grow by
+const unsigned char kTempCatalogName[] = "\x0FJM Temp Catalog";
+const unsigned char kTempExtentsName[] = "\x0FJM Temp Extents";
+
+// Memory trees: 32 nodes to start, growing by 32, packed up to 3 times
+// before they grow, like the scan's own trees.
+constexpr UInt32 kMemoryTreeNodes = 32;
+constexpr UInt16 kMemoryTreeGrowth = 32;
+constexpr SInt16 kMemoryTreePackLimit = 3;
+
+void ReleaseDescriptors(JmTreeParameters* p) {
+  if (p->catalogDescriptor) p->catalogDescriptor->Release();
+  if (p->extentsDescriptor) p->extentsDescriptor->Release();
+  p->catalogDescriptor = p->extentsDescriptor = nullptr;
+}
+
+// "disk3" of "disk3", "disk3s2" or "/dev/rdisk3s2"; "" for anything else.
+std::string WholeDisk(const char* name) {
+  std::string s(name ? name : "");
+  const size_t slash = s.rfind('/');
+  if (slash != std::string::npos) s.erase(0, slash + 1);
+  if (s.compare(0, 5, "rdisk") == 0) s.erase(0, 1);
+  if (s.compare(0, 4, "disk") != 0) return "";
+  size_t end = 4;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9') end++;
+  return end == 4 ? "" : s.substr(0, end);
+}
+
+std::string DiskOfMountedVolume(FSVolumeRefNum vRefNum) {
+  char name[kDeviceBSDNameSize] = {};
+  if (GetVolumeIDDeviceName(MakeMountedVolumeID(vRefNum), name, 0) != noErr) return "";
+  return WholeDisk(name);
+}
+
+// The disk that holds the volume being rebuilt, as far as it can be told.
+std::string DiskOfVolume(ZVolume* volume) {
+  if (volume == nullptr) return "";
+  std::string disk;
+  if (ZBlockedDevice* device = volume->GetDevice()) {
+    if (ZBasicDevice* basic = dynamic_cast<ZBasicDevice*>(device)) {
+      disk = WholeDisk(basic->GetBSDName());
+    } else if (ZPartitionDriver* driver = dynamic_cast<ZPartitionDriver*>(device)) {
+      disk = WholeDisk(driver->GetBSDName());
+      char name[kDeviceBSDNameSize] = {};
+      if (disk.empty() && GetVolumeIDDeviceName(driver->GetAddress(), name, 0) == noErr) disk = WholeDisk(name);
+    }
+  }
+  if (disk.empty() && volume->GetVRefNum() != 0) disk = DiskOfMountedVolume(volume->GetVRefNum());
+  return disk;
+}
+
+}  // namespace
+
+bool JmCatalogRebuild::FitsInMemory() {
+  const UInt64 estimate = EstimateTreeBytes();
+  // Wider than the free memory can be: the sum below cannot wrap.
+  if (estimate > (UInt64(1) << 40)) return false;
+  return estimate + estimate / 4 + kMemoryReserve < UInt64(TempFreeMem());
+}
+
+void JmCatalogRebuild::ChooseTempVolumes(FSVolumeRefNum* catalogVolume, FSVolumeRefNum* extentsVolume) {
+  *catalogVolume = *extentsVolume = 0;
+  // Nothing goes onto the damaged disk before the user has confirmed.
+  const FSVolumeRefNum rebuilt = fVolume ? fVolume->GetVRefNum() : 0;
+  const std::string damagedDisk = DiskOfVolume(fVolume);
+
+  struct Candidate {
+    FSVolumeRefNum vRefNum = 0;
+    UInt64 freeBytes = 0;
+  } best, runnerUp;
+  for (SInt16 index = 1; index > 0; index++) {
+    XVolumeParam pb{};
+    pb.ioVolIndex = index;
+    if (PBXGetVolInfoSync(&pb) != noErr) break;
+    if (pb.ioVFSID != 0) continue;
+    if ((pb.ioVAtrb & kVolumeHardwareLocked) != 0 || (UInt16(pb.ioVAtrb) & kVolumeSoftwareLocked) != 0) continue;
+    if (pb.ioVRefNum == rebuilt) continue;
+    if (!damagedDisk.empty() && DiskOfMountedVolume(pb.ioVRefNum) == damagedDisk) continue;
+    Candidate c{pb.ioVRefNum, pb.ioVFreeBytes};
+    if (best.vRefNum == 0 || c.freeBytes > best.freeBytes) {
+      runnerUp = best;
+      best = c;
+    } else if (runnerUp.vRefNum == 0 || c.freeBytes > runnerUp.freeBytes) {
+      runnerUp = c;
+    }
+  }
+  if (best.vRefNum == 0 || best.freeBytes < kLeastTempSpace) return;
+  *catalogVolume = best.vRefNum;
+  *extentsVolume =
+      runnerUp.vRefNum != 0 && runnerUp.freeBytes + kRunnerUpSlack >= best.freeBytes ? runnerUp.vRefNum : best.vRefNum;
+}
+
+OSErr JmCatalogRebuild::MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Param name, ZBTreeRecord* descriptor,
+                                         UInt32 nodeSize, ZBTree** outTree) {
+  *outTree = nullptr;
+  FSVolumeRefNum folderVolume = 0;
+  SInt32 folderID = 0;
+  if (OSErr err = FindFolder(vRefNum, kTemporaryFolderType, kCreateFolder, &folderVolume, &folderID)) return err;
+  FSSpec spec{};
+  OSErr err = FSMakeFSSpec(folderVolume, folderID, name, &spec);
+  if (err != noErr && err != fnfErr) return err;
+  ZIOBTree* tree = nullptr;
+  UInt8 created = 0;
+  err = CreateBTreeFile(&tree, descriptor, spec, kTempTreeCreator, kTempTreeType, kOpenReadWrite, &created, kTempTreeGrowth,
+                        true, UInt16(nodeSize), kBTreeKeyChoiceFromDescriptor, kBTreeKeyChoiceFromDescriptor, false);
+  ZFSFile* file = tree ? dynamic_cast<ZFSFile*>(tree->GetFile()) : nullptr;
+  if (err == noErr && file == nullptr) err = paramErr;
+  if (err != noErr) {
+    delete tree;
+    // A file made for a tree that did not open is ours to remove.
+    if (created) FSpDelete(&spec);
+    return err;
+  }
+  file->SetDeleteOnDestruction(true);
+  *outTree = tree;
+  return noErr;
+}
+
+OSErr JmCatalogRebuild::CreateTempTrees() {
+  DestroyNewTrees();
+  JmTreeParameters p;
+  if (OSErr err = GetTreeParameters(&p)) {
+    ReleaseDescriptors(&p);
+    return err;
+  }
+  FSVolumeRefNum catalogVolume = 0, extentsVolume = 0;
+  if (!FitsInMemory()) ChooseTempVolumes(&catalogVolume, &extentsVolume);
+  if (catalogVolume != 0) {
+    ZBTree* catalog = nullptr;
+    ZBTree* extents = nullptr;
+    OSErr err =
+        MakeTempTreeFile(catalogVolume, kTempCatalogName, p.catalogDescriptor, p.catalogNodeSize, &catalog);
+    if (err == noErr)
+      err = MakeTempTreeFile(extentsVolume, kTempExtentsName, p.extentsDescriptor, p.extentsNodeSize, &extents);
+    if (err == noErr) {
+      fNewCatalogTree = catalog;
+      fNewExtentsTree = extents;
+      ReleaseDescriptors(&p);
+      return noErr;
+    }
+    // Memory it is, quietly: the files go with their trees.
+    delete catalog;
+    delete extents;
+    ReleaseDescriptors(&p);
+    if (OSErr again = GetTreeParameters(&p)) {
+      ReleaseDescriptors(&p);
+      return again;
+    }
+  }
+
+  ZMemoryBTree* catalog = nullptr;
+  ZMemoryBTree* extents = nullptr;
+  OSErr err = ZMemoryBTree::Create(&catalog, p.catalogDescriptor, kMemoryTreeNodes, p.catalogNodeSize, 0,
+                                   kMemoryTreeGrowth, kMemoryTreePackLimit);
+  if (err == noErr)
+    err = ZMemoryBTree::Create(&extents, p.extentsDescriptor, kMemoryTreeNodes, p.extentsNodeSize, 0,
+                               kMemoryTreeGrowth, kMemoryTreePackLimit);
+  ReleaseDescriptors(&p);
+  if (err != noErr) {
+    delete catalog;
+    return err;
+  }
+  fNewCatalogTree = catalog;
+  fNewExtentsTree = extents;
+  return noErr;
+}
