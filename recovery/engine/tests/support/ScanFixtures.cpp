@@ -1,6 +1,7 @@
 #include "recovery/engine/tests/support/ScanFixtures.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
@@ -411,7 +414,8 @@ bool DeleteContents(const FSRef& folder) {
 // for several catalog leaves, and two files fragmented into overflow extents
 // (one in its data fork, one in its resource fork). `smallFiles` sets how
 // many leaves the catalog gets.
-bool FillThroughFileManager(const std::string& image, int smallFiles, std::string* problem) {
+bool FillThroughFileManager(const std::string& image, int smallFiles, UInt32 longestRun, std::string* problem) {
+  const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
   hfstest::MountedImage volume(image);
   if (!volume.ok()) return Fail(problem, "cannot mount " + image);
   using hfstest::MakeFile;
@@ -431,18 +435,20 @@ bool FillThroughFileManager(const std::string& image, int smallFiles, std::strin
   for (int i = 0; i < smallFiles; ++i)
     MakeFile(i % 2 ? letters : old, U("Letter " + std::to_string(100 + i)), Pattern(100 + i, 60 + i));
 
-  // Free space in runs of two blocks; then the two large forks take many
-  // runs each and reach the overflow file.
+  // Free space in short runs; then the two large forks take a dozen runs
+  // each and reach the overflow file.
   FSVolumeInfo info{};
   if (FSGetVolumeInfo(volume.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr) != noErr)
     return Fail(problem, "no volume information");
   const FSRef blockers = MakeFolder(volume.root, U("Blockers"));
-  if (!hfstest::FragmentFreeSpace(volume, blockers, 2)) return Fail(problem, "cannot fragment the free space");
-  MakeFile(docs, U("Fragmented"), Pattern(9, 24 * info.blockSize - 100));
-  MakeFile(old, U("Fragmented Resource"), "short data", Pattern(10, 20 * info.blockSize));
+  if (!hfstest::FragmentFreeSpace(volume, blockers, longestRun))
+    return Fail(problem, "cannot fragment the free space");
+  MakeFile(docs, U("Fragmented"), Pattern(9, 12 * longestRun * info.blockSize - 100));
+  MakeFile(old, U("Fragmented Resource"), "short data", Pattern(10, 10 * longestRun * info.blockSize));
   if (!DeleteContents(blockers) || FSDeleteObject(&blockers) != noErr)
     return Fail(problem, "cannot delete the blockers");
-  if (::testing::Test::HasFailure()) return Fail(problem, "a File Manager call failed");
+  if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+    return Fail(problem, "a File Manager call failed");
   volume.Unmount();
   return true;
 }
@@ -488,14 +494,15 @@ bool MakeNewfsVolume(VolumeSource source, const std::string& folder, FixtureVolu
   std::vector<std::string> argv = {kNewfs, "-v", hfs ? "Newfs HFS" : wrapper ? "Wrapped" : "Newfs Plus"};
   // Small volumes with few blocks: the free space is fragmented block by
   // block through the File Manager.
-  if (hfs) argv.insert(argv.end(), {"-h", "-b", "2048", "-s", "3m"});
+  if (hfs) argv.insert(argv.end(), {"-h", "-s", "3m"});
   else if (wrapper) argv.insert(argv.end(), {"-w", "-s", "6m"});
   else argv.insert(argv.end(), {"-s", "4m"});
   argv.push_back(v->image);
   if (!RunOK(argv, problem)) return false;
   v->partitionBytes = FileLength(v->image);
   // Every HFS Plus file costs two runs of the readers: fewer files there.
-  if (!FillThroughFileManager(v->image, hfs ? 60 : wrapper ? 6 : 24, problem)) return false;
+  // HFS blocks are 512 bytes here: longer runs, fewer blockers.
+  if (!FillThroughFileManager(v->image, hfs ? 60 : wrapper ? 6 : 24, hfs ? 7 : 2, problem)) return false;
   if (!ReadLayout(v, problem)) return false;
   if (!hfs) return PutColons(v, problem) && ListWithSleuthkit(v->image, v->VolumeOffset() / 512, &v->items, problem);
   if (!ListWithHfsutils(v->image, 0, v->partitionBytes, &v->items, problem) || !PutColons(v, problem)) return false;
@@ -540,11 +547,26 @@ bool MakeHformatVolume(const std::string& folder, FixtureVolume* v, std::string*
   argv.insert(argv.end(), small.begin(), small.end());
   argv.push_back(":Small:");
   testsupport::Run(argv, "", env);
+  // hfsutils frees emptied catalog nodes without clearing them: the
+  // deleted files' records stay in them, and the listing keeps them apart.
+  std::vector<HlsEntry> top, inSmall;
+  if (!ParseHls(testsupport::Run({"hls", "-a", "-i", "-l", ":"}, "", env).out, &top, problem) ||
+      !ParseHls(testsupport::Run({"hls", "-a", "-i", "-l", ":Small"}, "", env).out, &inSmall, problem))
+    return false;
+  UInt32 smallID = 0;
+  for (const HlsEntry& e : top)
+    if (e.name == "Small") smallID = e.id;
   std::vector<std::string> del = {"hdel"};
-  std::istringstream names(testsupport::Run({"hls", "-1", ":Small"}, "", env).out);
-  int index = 0;
-  for (std::string name; std::getline(names, name); ++index)
-    if (index % 2 == 0) del.push_back(":Small:" + name);
+  for (size_t index = 0; index < inSmall.size(); index += 2) {
+    del.push_back(":Small:" + inSmall[index].name);
+    ListedItem gone;
+    gone.id = inSmall[index].id;
+    gone.parentID = smallID;
+    gone.kind = kListedFile;
+    gone.name = Widen(inSmall[index].name);
+    gone.data.logicalSize = inSmall[index].dataSize;
+    v->deletedItems.push_back(gone);
+  }
   if (!RunOK(del, problem, env) || !RunOK({"hcopy", "-r", files + "/large", ":Large"}, problem, env) ||
       !RunOK({"humount"}, problem, env))
     return false;
@@ -760,6 +782,33 @@ std::string ReadThroughExtents(const FixtureVolume& volume, const std::vector<Li
     bytes += piece;
   }
   return bytes;
+}
+
+OpenedVolume::OpenedVolume(const FixtureVolume& volume) {
+  const int fd = ::open(volume.image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    fError = fnfErr;
+    return;
+  }
+  ZIORef file(new ZBSDFileIO(fd, true), false);
+  IORange range{volume.partitionOffset, volume.partitionBytes};
+  ZMultiRangeIO* store = nullptr;
+  if ((fError = ZMultiRangeIO::Create(&store, file.Get(), 1, &range)) != noErr) return;
+  fStore = store;
+  if (volume.hfsPlus) {
+    ZHFSPlusVolume* plus = nullptr;
+    fError = ZHFSPlusVolume::CreateOnIO(&plus, fStore);
+    fVolume = plus;
+  } else {
+    ZHFSVolume* hfs = nullptr;
+    fError = ZHFSVolume::CreateOnIO(&hfs, fStore);
+    fVolume = hfs;
+  }
+}
+
+OpenedVolume::~OpenedVolume() {
+  if (fVolume) fVolume->Release();
+  if (fStore) fStore->Release();
 }
 
 // ---- listings ----------------------------------------------------------------------

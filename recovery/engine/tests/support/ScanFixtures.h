@@ -21,6 +21,9 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
+class ZIO;
+class ZMacFsVolume;
+
 namespace scanfix {
 
 // ---- reference listings ------------------------------------------------------
@@ -108,6 +111,10 @@ struct FixtureVolume {
   UInt64 volumeBytes = 0;      // of the volume the items live on
   TreeFileLayout catalog, extents;
   std::vector<ListedItem> items;  // the reference listing, root folder first
+  // Items deleted while the volume was made whose records the maker leaves
+  // in free catalog nodes (hfsutils does not clear the nodes it frees): a
+  // scan may bring them back. ID, parent, kind, name and data size.
+  std::vector<ListedItem> deletedItems;
 
   // Byte offsets in the image.
   UInt64 VolumeOffset() const { return partitionOffset + embeddedOffset; }
@@ -128,6 +135,25 @@ bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVol
 // logicalSize bytes).
 std::string ReadThroughExtents(const FixtureVolume& volume, const std::vector<ListedExtent>& extents,
                                UInt64 logicalSize);
+
+// The fixture's volume as the scan is given it: an HFS or HFS Plus volume
+// model (a wrapper opens as its HFS Plus volume) over a read-only store of
+// the partition's bytes, unmounted.
+class OpenedVolume {
+ public:
+  explicit OpenedVolume(const FixtureVolume& volume);
+  ~OpenedVolume();
+  OpenedVolume(const OpenedVolume&) = delete;
+  OpenedVolume& operator=(const OpenedVolume&) = delete;
+  bool ok() const { return fVolume != nullptr; }
+  ZMacFsVolume* get() const { return fVolume; }
+  OSErr error() const { return fError; }
+
+ private:
+  ZIO* fStore = nullptr;
+  ZMacFsVolume* fVolume = nullptr;
+  OSErr fError = 0;
+};
 
 // ---- damage ------------------------------------------------------------------
 
