@@ -764,6 +764,26 @@ bool MakeFixtureVolume(VolumeSource source, const std::string& folder, FixtureVo
   return Fail(problem, "unknown source");
 }
 
+bool DescribeVolume(const std::string& image, UInt64 partitionOffset, UInt64 partitionBytes, FixtureVolume* out,
+                    std::string* problem) {
+  *out = FixtureVolume();
+  out->image = image;
+  out->partitionOffset = partitionOffset;
+  out->partitionBytes = partitionBytes;
+  return ReadLayout(out, problem);
+}
+
+bool ZeroFreeCatalogNodes(const FixtureVolume& v, std::string* problem) {
+  const std::vector<UInt8> header = ReadNode(v, v.catalog, 0);
+  if (header.empty()) return Fail(problem, "cannot read the catalog header");
+  if (v.catalog.totalNodes > HeaderMapBits(v.catalog.nodeSize)) return Fail(problem, "the catalog has map nodes");
+  const UInt8* map = header.data() + kHeaderMapOffset;
+  for (UInt32 n = 1; n < v.catalog.totalNodes; ++n)
+    if ((map[n / 8] & (0x80 >> (n % 8))) == 0 && !ZeroNode(v, v.catalog, n))
+      return Fail(problem, "cannot zero catalog node " + std::to_string(n));
+  return true;
+}
+
 bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVolume* to, std::string* problem) {
   if (!RunOK({"cp", "--sparse=always", from.image, image}, problem)) return false;
   *to = from;

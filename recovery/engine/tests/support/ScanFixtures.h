@@ -128,6 +128,10 @@ struct FixtureVolume {
 // with *problem saying why.
 bool MakeFixtureVolume(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem);
 
+// Geometry and special files of an image's volume, without a listing.
+bool DescribeVolume(const std::string& image, UInt64 partitionOffset, UInt64 partitionBytes, FixtureVolume* out,
+                    std::string* problem);
+
 // A copy of the image (sparse where the original is) for one test row.
 bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVolume* to, std::string* problem);
 
@@ -182,6 +186,11 @@ struct DamageReport {
 // Applies the damage to the fixture's image. False with *problem when the
 // volume has nothing to damage that way (no index node, one leaf).
 bool ApplyDamage(const FixtureVolume& volume, Damage damage, DamageReport* report, std::string* problem);
+
+// Zeroes every catalog node the header's map marks free (a tree whose map
+// goes on in map nodes is refused): no stale copy of a deleted record stays
+// in the catalog file.
+bool ZeroFreeCatalogNodes(const FixtureVolume& volume, std::string* problem);
 
 // What a complete scan files after the damage: the listed items whose
 // records survive, and for lost records what the filing rules leave (a
