@@ -57,14 +57,18 @@ class Fixtures {
       fFailed[source] = *problem;
       return nullptr;
     }
+    fHashes[source] = testsupport::Sha256(v.image);
     return &(fMade[source] = v);
   }
+  // The made image's sha256, before any row damaged a copy.
+  const std::string& Hash(VolumeSource source) { return fHashes[source]; }
   const std::string& dir() const { return fDir.path(); }
 
  private:
   testsupport::TempDir fDir{"scan-completeness"};
   std::map<VolumeSource, FixtureVolume> fMade;
   std::map<VolumeSource, std::string> fFailed;
+  std::map<VolumeSource, std::string> fHashes;
 };
 
 // The expected stream of a ranges-mode choice: the extents file's extents,
@@ -97,6 +101,19 @@ void CheckRow(Fixtures& fixtures, const Row& row, int index) {
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(v, row.damage, &report, &problem)) << problem;
   const std::string before = testsupport::Sha256(v.image);
+  // Each damage changes the image; only zeroed leaves lose records, and
+  // whole items go with them.
+  EXPECT_EQ(before == fixtures.Hash(row.source), row.damage == Damage::kNone);
+  const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(v, report);
+  if (row.damage == Damage::kLeafNodesZeroed) {
+    EXPECT_GE(report.zeroedNodes.size(), 2u);
+    EXPECT_FALSE(report.lost.empty());
+    size_t gone = 0;
+    for (const ListedItem& item : v.items) gone += !expected.count(item.id);
+    EXPECT_GT(gone, 0u);
+  } else {
+    EXPECT_TRUE(report.lost.empty());
+  }
 
   TestRecoveryHost host;
   host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
@@ -136,7 +153,6 @@ void CheckRow(Fixtures& fixtures, const Row& row, int index) {
   }
 
   // Exactly the surviving items.
-  const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(v, report);
   const std::map<UInt32, scantest::ScannedItem> items = scantest::ScannedItems(scan);
   const auto runs = scantest::ScannedExtents(scan);
   for (const auto& [id, item] : items) {

@@ -1,8 +1,8 @@
 // The scan's fixtures: each volume is what its maker promises (nested
 // folders, ':' names, both forks, overflow extents, the node sizes asked
 // for), the independent readers' extents lead to the bytes they extracted,
-// both headers agree before any damage, and each damage breaks what it
-// names and nothing the listing needs.
+// and both headers agree before any damage. The damage functions are
+// checked row by row in the completeness test, which applies each of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,52 +135,5 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ScanFixtures,
                                            VolumeSource::kSampleDiskHFS, VolumeSource::kWrapper,
                                            VolumeSource::kMacOSX, VolumeSource::kXorriso),
                          SourceLabel);
-
-// Each damage changes the image, and the records it reports lost were in
-// the nodes it zeroed: the listing less those records is what survives.
-TEST(ScanFixtureDamage, EachDamageBreaksWhatItNames) {
-  for (VolumeSource source : {VolumeSource::kNewfsHFSPlus, VolumeSource::kNewfsHFS}) {
-    std::string missing;
-    if (!CanMake(source, &missing)) {
-      GTEST_SKIP() << "needs " << missing;
-    }
-    testsupport::ScopedPlatformRoot root;
-    testsupport::TempDir dir("scan-damage");
-    FixtureVolume made;
-    std::string problem;
-    ASSERT_TRUE(MakeFixtureVolume(source, dir.path(), &made, &problem)) << problem;
-    const std::string original = testsupport::Sha256(made.image);
-    for (Damage damage : {Damage::kNone, Damage::kCatalogHeaderZeroed, Damage::kIndexNodesZeroed,
-                          Damage::kExtentsHeaderZeroed, Damage::kPrimaryCatalogSizeInconsistent,
-                          Damage::kAlternateDisagrees, Damage::kLeafNodesZeroed}) {
-      SCOPED_TRACE(std::string(SourceName(source)) + " " + DamageName(damage));
-      FixtureVolume v;
-      ASSERT_TRUE(CopyFixture(made, dir / (std::string("row-") + DamageName(damage)), &v, &problem)) << problem;
-      DamageReport report;
-      ASSERT_TRUE(ApplyDamage(v, damage, &report, &problem)) << problem;
-      EXPECT_EQ(testsupport::Sha256(v.image) == original, damage == Damage::kNone);
-      const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(v, report);
-      if (damage != Damage::kLeafNodesZeroed) {
-        EXPECT_TRUE(report.lost.empty());
-        EXPECT_EQ(expected.size(), v.items.size());
-        continue;
-      }
-      // Whole items go; a folder that keeps its thread stays as the thread.
-      EXPECT_GE(report.zeroedNodes.size(), 2u);
-      EXPECT_FALSE(report.lost.empty());
-      size_t gone = 0;
-      for (const ListedItem& item : v.items) gone += !expected.count(item.id);
-      EXPECT_GT(gone, 0u);
-      for (const auto& [id, e] : expected) {
-        if (e.kind == 7597) {
-          EXPECT_EQ(v.Find(id)->kind, kListedFolder);
-        }
-        if (e.kind == 3) {
-          EXPECT_EQ(e.listed->kind, kListedFolder);
-        }
-      }
-    }
-  }
-}
 
 }  // namespace

@@ -13,9 +13,7 @@
 // a private platform root (testsupport::ScopedPlatformRoot) for the time.
 #pragma once
 
-#include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
