@@ -22,6 +22,12 @@ bool gAvailable = true;
 
 bool ValidType(unsigned long type) { return type >= kPMMinutesToDim && type <= kPMMinutesToSleep; }
 
+// The Power Manager's spin-down switch shares the settings file: one more
+// line, "100 1" while some program keeps the disks spinning.
+constexpr unsigned long kSpindownDisabledSetting = 100;
+
+bool StoredType(unsigned long type) { return ValidType(type) || type == kSpindownDisabledSetting; }
+
 std::map<unsigned long, unsigned long> Defaults() {
   return {{kPMMinutesToDim, kDefaultDisplayDimMinutes},
           {kPMMinutesToSpinDown, kDefaultDiskSpinDownMinutes},
@@ -38,7 +44,7 @@ void ParseSettings(const std::string& text, std::map<unsigned long, unsigned lon
     pos = nl + 1;
     unsigned long type = 0, minutes = 0;
     char extra = 0;
-    if (std::sscanf(line.c_str(), "%lu %lu %c", &type, &minutes, &extra) == 2 && ValidType(type) &&
+    if (std::sscanf(line.c_str(), "%lu %lu %c", &type, &minutes, &extra) == 2 && StoredType(type) &&
         minutes <= 0xFFFFFFFFul)
       (*settings)[type] = minutes;
   }
@@ -77,8 +83,9 @@ io_connect_t IOPMFindPowerManagement(mach_port_t masterPort) {
   return gAvailable && masterPort != MACH_PORT_NULL ? kConnection : MACH_PORT_NULL;
 }
 
-IOReturn IOPMGetAggressiveness(io_connect_t connection, unsigned long type, unsigned long* aggressiveness) {
-  if (connection != kConnection || !ValidType(type) || aggressiveness == nullptr) return kIOReturnBadArgument;
+namespace {
+
+std::map<unsigned long, unsigned long> ReadSettings() {
   auto settings = Defaults();
   int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
@@ -86,13 +93,10 @@ IOReturn IOPMGetAggressiveness(io_connect_t connection, unsigned long type, unsi
     ParseSettings(ReadAll(fd), &settings);
     close(fd);
   }
-  *aggressiveness = settings[type];
-  return kIOReturnSuccess;
+  return settings;
 }
 
-IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsigned long aggressiveness) {
-  if (connection != kConnection || !ValidType(type) || aggressiveness > 0xFFFFFFFFul)
-    return kIOReturnBadArgument;
+IOReturn StoreSetting(unsigned long type, unsigned long value) {
   for (const char* folder : {"/etc", "/etc/halvik"}) mkdir(PlatformPath(folder).c_str(), 0755);
   int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return ResultOf(errno);
@@ -101,7 +105,7 @@ IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsi
   flock(fd, LOCK_EX);
   auto settings = Defaults();
   ParseSettings(ReadAll(fd), &settings);
-  settings[type] = aggressiveness;
+  settings[type] = value;
   std::string text;
   for (const auto& [t, minutes] : settings) text += std::to_string(t) + " " + std::to_string(minutes) + "\n";
   IOReturn result = kIOReturnSuccess;
@@ -110,6 +114,24 @@ IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsi
   close(fd);
   return result;
 }
+
+}  // namespace
+
+IOReturn IOPMGetAggressiveness(io_connect_t connection, unsigned long type, unsigned long* aggressiveness) {
+  if (connection != kConnection || !ValidType(type) || aggressiveness == nullptr) return kIOReturnBadArgument;
+  *aggressiveness = ReadSettings()[type];
+  return kIOReturnSuccess;
+}
+
+IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsigned long aggressiveness) {
+  if (connection != kConnection || !ValidType(type) || aggressiveness > 0xFFFFFFFFul)
+    return kIOReturnBadArgument;
+  return StoreSetting(type, aggressiveness);
+}
+
+void SetSpindownDisable(Boolean setDisable) { (void)StoreSetting(kSpindownDisabledSetting, setDisable ? 1 : 0); }
+
+Boolean IsSpindownDisabled() { return ReadSettings()[kSpindownDisabledSetting] != 0; }
 
 OSErr BatteryStatus(UInt8* status, UInt8* power) {
   bool hasBattery = false, hasMains = false, mainsOnline = false, discharging = false;
