@@ -1,0 +1,24 @@
+// An HFS Plus volume that can hold its volume header in memory (see
+// JMFauxVolume). Everything else is the HFS Plus volume model's.
+#pragma once
+
+#include "recovery/engine/JMFauxVolume.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+
+class JMHFSPlusVolume : public ZHFSPlusVolume, public JMFauxVolume {
+ public:
+  // A new volume opened on the partition (retained by it), or null with
+  // the open's error.
+  static OSErr Create(JMHFSPlusVolume** outVolume, ZBlockedDevice* partition);
+
+  JMHFSPlusVolume();
+  ~JMHFSPlusVolume() override;
+
+  OSErr SetFauxMode(bool faux) override;
+  // In faux mode with a stored copy: that copy, whatever `alternate` says,
+  // adopted by nothing. Otherwise the disk's primary (adopted) or alternate.
+  virtual OSErr ReadHeaderBlock(UInt8* block, bool alternate);
+  // In faux mode: stored and adopted, primary or alternate alike, and never
+  // written to the disk. Otherwise written to the disk.
+  virtual OSErr WriteHeaderBlock(const UInt8* block, bool alternate);
+};
