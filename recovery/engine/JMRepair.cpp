@@ -11,6 +11,7 @@
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/MemoryManager.h"
+#include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JMRepairTarget.h"
 #include "recovery/engine/RecoveryHost.h"
 #include "snapshot/KwIndexHeader.h"
@@ -352,10 +353,12 @@ OSErr JMRepair::Run() {
       gIdleRepair = nullptr;
       partitionDone = err == noErr;
     }
-    if (partitionDone) {
-      if (disks) disks->CloseAllVolumes();
-      if (fDisk) diskUnmounted = fDisk->UnmountAll() == noErr;
-    }
+  }
+  if (partitionDone) {
+    // The whole disk is unmounted before its map is written; a store with
+    // no disk object behind it has nothing mounted.
+    if (disks) disks->CloseAllVolumes();
+    diskUnmounted = fDisk ? fDisk->UnmountAll() == noErr : true;
   }
   if (fDisk) fDisk->SetBusy(true);
 
@@ -370,6 +373,8 @@ OSErr JMRepair::Run() {
       }
     }
     fChecking = false;
+    // The volume object must not keep a header of its own over the one written.
+    if (auto* faux = dynamic_cast<JMFauxVolume*>(fVolume)) (void)faux->SetFauxMode(false);
     if (fPartitionMode)
       fVolumeTarget->BeginWriting(fPartitionIO, fRegionStart);
     else
