@@ -139,7 +139,8 @@ JmSnapshotSearch::JmSnapshotSearch(ZMacFsVolume* volume, ZPartitionDriver* parti
   ZBasicDevice* disk = device;
   if (disk) {
     disk->Retain();
-  } else if (fVolume) {
+  } else if (fVolume && (fVolume->GetPartitionDriver() != nullptr ||
+                         dynamic_cast<ZBlockDeviceIO*>(fDeviceStream ? fDeviceStream : fVolumeIO) != nullptr)) {
     ZBasicDeviceList* list = nullptr;
     if (ZBasicDeviceList::Create(&list) == noErr && list) {
       disk = FindDeviceOfVolume(fVolume, list);
@@ -544,7 +545,7 @@ OSErr JmSnapshotSearch::AddNamedFile(ZIO* file, UInt64 location, bool index) {
   if (IsDuplicate(file)) return kDuplicateErr;
   VsResult result;
   result.fileIO = file;
-  result.baseIO = fVolumeIO;
+  result.baseIO = fReadIO;
   result.deviceIO = fDeviceIO;
   result.fileType = KwVolumeHeader::kFileType;
   result.location = location;
