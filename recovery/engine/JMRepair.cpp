@@ -145,6 +145,14 @@ OSErr JMRepair::Open() {
   return fResult;
 }
 
+std::vector<IORange> JMRepair::GetCheckedVolumeRanges() const {
+  return fVolumeTarget ? fVolumeTarget->GetPlanned() : std::vector<IORange>{};
+}
+
+std::vector<IORange> JMRepair::GetCheckedDeviceRanges() const {
+  return fDeviceTarget ? fDeviceTarget->GetPlanned() : std::vector<IORange>{};
+}
+
 void JMRepair::Idle() {
   if (fRepairWindow) (void)fRepairWindow->Idle();
 }

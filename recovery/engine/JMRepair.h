@@ -91,6 +91,10 @@ class JMRepair {
   bool InPartitionMode() const { return fPartitionMode; }
   bool SkippedDrivers() const { return fSkippedDrivers; }
   const KwVolumeHeader& GetHeader() const { return fHeader; }
+  // What the check allowed, in bytes of the base store (volume passes) and
+  // of the device store (block 0, map, drivers).
+  std::vector<IORange> GetCheckedVolumeRanges() const;
+  std::vector<IORange> GetCheckedDeviceRanges() const;
 
  private:
   OSErr Prepare();
