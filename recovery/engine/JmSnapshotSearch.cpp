@@ -1,5 +1,6 @@
 #include "recovery/engine/JmSnapshotSearch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/system/PowerSpindown.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "foundation/ZBusyCursor.h"
@@ -355,23 +357,36 @@ OSErr JmSnapshotSearch::ScanWholeVolume() {
     fReadIO->Retain();
     if (previous) previous->Release();
     const UInt64 n = fDeviceIO->GetLength() / 512;
+    // Whole buffers of sectors straight from the device, each sector
+    // probed in place: the scan runs at the device's sequential speed.
     const UInt32 bufferSize = fDeviceIO->GetLength() >= kLargeVolumeBytes ? kLargeBuffer : kSmallBuffer;
-    ZSeqBufferedIORef reader(fDeviceIO, bufferSize);
-    if (reader->SetPosition(0) != noErr) ++fErrors;
-    UInt8 sector[512];
-    for (UInt64 s = 0; s < n && fContinue; ++s) {
-      UInt32 got = 0;
-      OSErr err = noErr;
-      if (reader->GetPosition() != s * 512) err = reader->SetPosition(s * 512);
-      if (err == noErr) err = reader->Read(sector, sizeof sector, &got);
-      if (err == noErr && got != sizeof sector) err = eofErr;
-      if (err != noErr)
-        ++fErrors;
-      else
-        (void)Probe(sector, s, fDeviceIO, true, false);
-      ZBusyCursor::Spin();
-      ++fWholeDone;
-      fContinue = fCallback == nullptr || fCallback(fWholeDone, n, fErrors, fUserData) != 0;
+    const UInt32 perBuffer = bufferSize / 512;
+    std::unique_ptr<UInt8[]> buffer(new UInt8[bufferSize]);
+    UInt32 lastTick = TickCount();
+    UInt64 s = 0;
+    while (s < n && fContinue) {
+      const UInt32 count = UInt32(std::min<UInt64>(perBuffer, n - s));
+      if (ReadExactly(fDeviceIO, s * 512, buffer.get(), count * 512) == noErr) {
+        for (UInt32 i = 0; i < count; ++i) (void)Probe(buffer.get() + i * 512, s + i, fDeviceIO, true, false);
+      } else {
+        // Sector by sector, so that each unreadable one is counted.
+        for (UInt32 i = 0; i < count; ++i) {
+          if (ReadExactly(fDeviceIO, (s + i) * 512, buffer.get(), 512) != noErr)
+            ++fErrors;
+          else
+            (void)Probe(buffer.get(), s + i, fDeviceIO, true, false);
+        }
+      }
+      s += count;
+      fWholeDone += count;
+      // The clock first: the cursor and the progress (which runs the event
+      // loop) when a tick passed, and at least every 4 MB and at the end.
+      const UInt32 now = TickCount();
+      if (now != lastTick || s >= n || fWholeDone % 8192 < count) {
+        lastTick = now;
+        ZBusyCursor::Spin();
+        fContinue = fCallback == nullptr || fCallback(fWholeDone, n, fErrors, fUserData) != 0;
+      }
     }
   }
   if (fContinue) fState |= kWholeVolumeDone;
