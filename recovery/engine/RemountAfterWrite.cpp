@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "devices/MountedVolumeIterator.h"
+#include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZPartitionDriver.h"
@@ -96,7 +97,9 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
   // Every volume of the disk's map that is not mounted now.
   if (ZObjectArray<ZBasicPartition>* records = disk->GetPartitions()) {
     for (UInt32 i = 0; i < records->GetCount(); ++i) {
-      ZPartitionDriver driver(disk->GetAddress(), records->ValueAt(i)->GetMapIndex());
+      const SInt16 mapIndex = records->ValueAt(i)->GetMapIndex();
+      const DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
+      ZPartitionDriver driver(address, mapIndex);
       if (!driver.IsMounted()) (void)MountQuietly(&driver);
     }
   }
