@@ -1,0 +1,143 @@
+// The scan's block loop over a whole volume against dd reading the same
+// image with bs=128k in the same run, the page cache warm for both.
+//
+//   bench_ScanBench [--size MiB] [--runs N] [--keep]
+//
+// The image (default 1024 MiB, in $TMPDIR) holds an HFS Plus volume of our
+// formatter filled through the File Manager with files of pseudo-random
+// bytes in nested folders. It is read once to warm the cache; then dd and
+// the scan take turns (default 3 runs each, the best of each kept). The
+// scan reads the whole volume with the node sizes of the volume's trees
+// known; a probing run (every step judged at five node sizes) follows for
+// the record. Figures are MB/s and the ratio scan / dd: 1.0 is as fast as
+// dd, higher is faster.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/ScanTestSupport.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_ScanBench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Dd(const std::string& image) {
+  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
+}
+
+// Fills the volume to about 85 % with files of 1 to 8 MiB in folders of 16.
+void Fill(const std::string& image, UInt64 bytes) {
+  hfstest::MountedImage volume(image);
+  if (!volume.ok()) Die("cannot mount the image");
+  std::mt19937_64 random(22);
+  std::string data;
+  UInt64 written = 0;
+  FSRef folder = volume.root;
+  for (int i = 0; written < bytes * 85 / 100 - (8u << 20); i++) {
+    if (i % 16 == 0) folder = hfstest::MakeFolder(volume.root, hfstest::U("Folder " + std::to_string(i / 16)));
+    data.resize((1u + random() % 8) << 20);
+    for (size_t k = 0; k + 8 <= data.size(); k += 8) {
+      const UInt64 v = random();
+      std::memcpy(&data[k], &v, 8);
+    }
+    hfstest::MakeFile(folder, hfstest::U("File " + std::to_string(i)), data);
+    written += data.size();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UInt64 mib = 1024;
+  int runs = 3;
+  bool keep = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) mib = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else if (a == "--keep") keep = true;
+    else Die("usage: bench_ScanBench [--size MiB] [--runs N] [--keep]");
+  }
+  const UInt64 bytes = mib << 20;
+  testsupport::ScopedPlatformRoot root;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string image = std::string(tmp ? tmp : "/tmp") + "/scan-bench-" + std::to_string(::getpid()) + ".img";
+  std::printf("making a %llu MiB HFS Plus volume with files...\n", (unsigned long long)mib);
+  if (!hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, bytes, "Scan Bench")) Die("cannot format");
+  Fill(image, bytes);
+
+  scantest::ImageVolume volume(image);
+  if (!volume.ok()) Die("cannot open the volume");
+  ScanGeometry g;
+  UInt64 firstSector = 0;
+  if (volume->GetGeometry(&g.blockSize, &firstSector, &g.totalBlocks, nullptr)) Die("no geometry");
+  g.ioLength = volume.store()->GetLength();
+  SInt16 catalogNodes = 4096, extentsNodes = 4096;
+  ZIOBTree* tree = nullptr;
+  if (volume->GetCatalogTree(&tree, nullptr) == noErr && tree) catalogNodes = SInt16(tree->GetNodeSize());
+  if (volume->GetExtentsTree(&tree, nullptr) == noErr && tree) extentsNodes = SInt16(tree->GetNodeSize());
+  volume->CloseTrees();
+
+  UInt64 found = 0;
+  auto scan = [&](bool probing) {
+    TestRecoveryHost host;
+    JmScavenge s(&host.progress, &host.mainWindow);
+    s.PrepareWithoutVolume(g, probing ? 0 : catalogNodes, probing ? 0 : extentsNodes);
+    s.SetStream(volume.store(), {{0, g.ioLength}});
+    if (s.ScanRanges() != noErr) Die("scan failed");
+    found = s.GetFileCount();
+  };
+
+  Dd(image);  // warm the cache
+  double dd = 1e30, known = 1e30, probe = 1e30;
+  for (int r = 0; r < runs; r++) {
+    dd = std::min(dd, Seconds([&] { Dd(image); }));
+    known = std::min(known, Seconds([&] { scan(false); }));
+  }
+  const UInt64 files = found;
+  probe = Seconds([&] { scan(true); });
+  const double mb = double(g.ioLength) / 1e6;
+  std::printf("volume %.0f MB, %llu files found, nodes %d/%d\n", mb, (unsigned long long)files, catalogNodes,
+              extentsNodes);
+  std::printf("dd bs=128k       %.3f s  %8.0f MB/s\n", dd, mb / dd);
+  std::printf("scan, sizes known %.3f s  %8.0f MB/s  ratio scan/dd %.2f (target >= 0.9)\n", known, mb / known,
+              dd / known);
+  std::printf("scan, probing     %.3f s  %8.0f MB/s  ratio scan/dd %.2f\n", probe, mb / probe, dd / probe);
+  if (!keep) std::remove(image.c_str());
+  return 0;
+}

@@ -1,0 +1,274 @@
+// The volume scan: it chooses which bytes of a damaged volume to read,
+// recognises B-tree leaf nodes wherever they lie in them, files their
+// catalog and extents records into two memory B-trees with a name list and
+// a used-block map, and repairs the parent links between the items found.
+// The catalog rebuild takes those results from here.
+//
+// Everything the scan reports goes through ReportPhase: the progress
+// object, the main window's stop request and, at most every 180 ticks, one
+// event step of the program. Failures are thrown: JmScavengeError for the
+// scan's own codes, ToolboxException for every other (long) code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/ToolboxTypes.h"
+#include "recovery/engine/RecoveryHost.h"
+#include "recovery/engine/ScanRecords.h"
+#include "storage/io/ZMultiRangeIO.h"
+
+class ZCompactStringList;
+class ZIO;
+class ZMacFsVolume;
+class ZMemoryBTree;
+
+// The scan's own failures.
+enum : SInt16 {
+  ScanErrorNoMemory = 8000,       // an extent list of a header cannot be built
+  ScanErrorNoVolumeInfo = 8001,   // the volume reports no allocation blocks
+  ScanErrorCancelled = 8002,      // the stop request was found set
+  ScanErrorCannotUnmount = 8003,  // the mounted volume cannot be unmounted
+  ScanErrorDeclined = 8004,       // Cancel in prompt 2012 or 2013
+};
+
+class JmScavengeError {
+ public:
+  explicit JmScavengeError(SInt16 code) : fCode(code) {}
+  SInt16 GetCode() const { return fCode; }
+
+ private:
+  SInt16 fCode;
+};
+
+// Prompts of the range choice.
+enum : SInt16 {
+  kPromptWholeVolumeRequested = 2012,
+  kPromptWholeVolumeNeeded = 2013,
+};
+
+// Where the scan's geometry comes from when no volume is given (tests,
+// fuzzing): what ZVolume::GetGeometry would answer.
+struct ScanGeometry {
+  bool hfsPlus = true;
+  UInt32 blockSize = 4096;       // allocation block size
+  UInt64 allocationStart = 0;    // HFS: sector of allocation block 0
+  UInt32 totalBlocks = 0;
+  UInt64 ioLength = 0;           // bytes of the volume's store
+  UInt64 embeddedOffset = 0;     // byte offset of a wrapped HFS Plus volume
+};
+
+// A byte range the block loop leaves alone: the data of a snapshot volume
+// file, in bytes of the volume's store.
+struct ScanSkipRange {
+  UInt64 start;
+  UInt64 length;
+};
+
+// Old parent (a file) and the placeholder folder that took its children.
+struct ScanRedirect {
+  UInt32 oldParentID;
+  UInt32 newParentID;
+};
+
+class JmScavenge {
+ public:
+  // Phases of ReportPhase.
+  enum Phase : UInt16 {
+    kPhaseBegin = 0,
+    kPhaseChoosing = 1,
+    kPhaseIdle = 2,
+    kPhaseScanStart = 3,
+    kPhaseScanning = 4,
+    kPhaseScanEnd = 5,
+    kPhaseRebuild = 6,
+    kPhaseRebuilding = 7,
+    kPhaseStopped = 8,
+  };
+
+  // The tick gap between two event steps.
+  static constexpr UInt32 kEventStepTicks = 180;
+  static constexpr UInt32 kWindowSize = 0x20000;
+  static constexpr SInt16 kProbeNodeSize = 8192;
+
+  JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainWindow);
+  virtual ~JmScavenge();
+  JmScavenge(const JmScavenge&) = delete;
+  JmScavenge& operator=(const JmScavenge&) = delete;
+
+  // Frees the scan state and clears every field: both node sizes 512 and
+  // known, last parent checked 0xFFFFDEAD, all flags off, the main
+  // window's stop request cleared.
+  void Reset();
+
+  void ReportPhase(UInt16 phase);
+
+  // The record-collecting steps of a scan on a volume that is not mounted:
+  // lists and trees, the node sizes of the volume's open trees, the range
+  // choice, the block loop and the parent pass. Throws what those throw.
+  void CollectRecords(ZMacFsVolume* volume, bool wholeVolume);
+  // The same, answering 0 or the failure's code instead of throwing.
+  SInt32 CollectRecordsResult(ZMacFsVolume* volume, bool wholeVolume);
+
+  // Scan state without a volume: lists, trees and used-block map for the
+  // geometry, node sizes (0: unknown, probe). For tests and fuzzing, which
+  // then call SetStream and ScanRanges, or the parsers directly.
+  void PrepareWithoutVolume(const ScanGeometry& geometry, SInt16 catalogNodeSize, SInt16 extentsNodeSize);
+  // The stream the block loop reads: ranges of a store (retained).
+  void SetStream(ZIO* proxy, const std::vector<IORange>& ranges);
+
+  // --- Range choice ---------------------------------------------------------
+  SInt32 ChooseRanges(bool wholeVolume);
+  // end: length is an end position of the range instead.
+  void AddScanRange(UInt64 start, UInt64 length, bool end);
+  OSErr ReadMasterDirectoryBlock(UInt8* buffer, bool alternate);
+  OSErr ReadHfsPlusHeader(UInt8* buffer, bool alternate);
+  // 1 the primary, 2 the alternate.
+  bool CheckVolumeHeader(SInt16 which);
+  bool HeadersAgree();
+
+  // --- Block loop -----------------------------------------------------------
+  OSErr ScanRanges();
+  OSErr FileHfsLeafRecords(const UInt8* node, bool catalogSized);
+  OSErr FileHfsPlusCatalogRecords(const UInt8* node);
+  OSErr FileHfsPlusExtentRecords(const UInt8* node);
+  // A block of the stream that holds a snapshot volume file's header: its
+  // extents join the skip list. `bytes` holds `available` bytes of the
+  // stream from that position (the header needs 1024).
+  void NoteSnapshotHeader(const UInt8* bytes, UInt32 available);
+  // Whether the stream bytes [position, position + size] touch a skip
+  // range (closed intervals, compared in bytes of the store).
+  bool IsSkipped(UInt64 position, UInt32 size) const;
+
+  // --- Filing ---------------------------------------------------------------
+  // The parent check of folder and file records.
+  void CheckParent(UInt32 parentID);
+  // Entries built by the parsers; names in UTF-16 units (cleaned here).
+  void FileFolder(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength);
+  // extents: the record's own eight (HFS Plus, 32-bit pairs) or three (HFS,
+  // 16-bit pairs) descriptors of each fork, on-disk form.
+  void FileFile(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength, const UInt8* dataExtents,
+                const UInt8* rsrcExtents, bool hfsPlusExtents);
+  void FileFolderThread(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength);
+  // Descriptors of an extents leaf record (on-disk form, 8 or 3 of them).
+  void FileExtentRecord(UInt32 fileID, UInt8 fork, UInt32 startBlock, const UInt8* descriptors,
+                        bool hfsPlusExtents);
+  // NUL and ':' become '_', except in the private metadata folder's name.
+  static void CleanName(UniChar* name, UInt32 length);
+
+  // --- Parent links ---------------------------------------------------------
+  OSErr FixParentLinks();
+
+  // --- Results --------------------------------------------------------------
+  ZMemoryBTree* GetCatalogTree() const { return fCatalogTree; }
+  ZMemoryBTree* GetExtentsTree() const { return fExtentsTree; }
+  ZCompactStringList* GetNameList() const { return fNameList; }
+  // The name at a name-list offset (empty when there is none).
+  std::u16string GetName(UInt32 nameOffset) const;
+  const UInt8* GetUsedBlockMap() const { return fUsedBlocks.empty() ? nullptr : fUsedBlocks.data(); }
+  UInt32 GetUsedBlockMapBytes() const { return UInt32(fUsedBlocks.size()); }
+  UInt64 GetFileCount() const { return fFileCount; }
+  UInt64 GetByteTotal() const { return fByteTotal; }
+  UInt32 GetHighestID() const { return fHighestID; }
+  bool CatalogRecordsSeen() const { return fCatalogRecordsSeen; }
+  bool IsWholeVolume() const { return fWholeVolume; }
+  bool NodeSizesKnown() const { return fNodeSizesKnown; }
+  SInt16 GetCatalogNodeSize() const { return fCatalogNodeSize; }
+  SInt16 GetExtentsNodeSize() const { return fExtentsNodeSize; }
+  UInt64 GetEmbeddedOffset() const { return fEmbeddedOffset; }
+  // The stream's ranges in bytes of the volume's store.
+  std::vector<IORange> GetStreamRanges() const;
+  const std::vector<ScanSkipRange>& GetSkipList() const { return fSkipList; }
+  const std::vector<ScanRedirect>& GetRedirects() const { return fRedirects; }
+  bool IsCancelled() const { return fCancel; }
+
+  // The window's Stop button: cancel, or finish early keeping what was found.
+  void Stop(bool cancel);
+
+ private:
+  void FreeState();
+  void CreateListsAndTrees();
+  void TakeGeometry();
+  // Rounds out the used-block map for the geometry.
+  void AllocateUsedBlockMap();
+  bool FitsVolume(UInt64 firstBlock, UInt64 count) const;
+  void MarkUsed(UInt32 firstBlock, UInt32 count);
+  UInt32 AppendName(const UniChar* name, UInt32 length);
+  bool NameEquals(UInt32 offset, const UniChar* name, UInt32 length) const;
+  void RaiseHighestID(UInt32 id);
+  void InsertPlaceholder(UInt32 id, bool reportErrors);
+  void InsertExtent(const ScanExtentEntry& entry);
+  void FileForkExtents(UInt32 fileID, UInt8 fork, const UInt8* descriptors, bool hfsPlusExtents);
+
+  // Range choice pieces.
+  void ComputeEmbeddedOffset();
+  bool CheckHfsPlusHeader(const UInt8* header, Handle catalogList, Handle extentsList);
+  bool CheckHfsHeader(const UInt8* header, Handle catalogList, Handle extentsList);
+  bool BuildHeaderExtentLists(SInt16 which, Handle* catalogList, Handle* extentsList, UInt8* header);
+  SInt16 ReadTreeNodeSize(UInt64 volumeOffset);
+  static bool IsNodeSize(SInt16 size);
+
+  // Block loop pieces.
+  // Progress step and maximum for the stream's sectors.
+  void SetProgressScale();
+  void ReportScanStep();
+  void CheckCancel();
+  // Stream bytes [position, position + count) in place in the window;
+  // bytes past the stream's end read as 0. Null on a read error.
+  const UInt8* WindowBytes(UInt64 position, UInt32 count, OSErr* outError);
+  bool IsLeaf(const UInt8* node, bool* outCatalogSized) const;
+  void Dispatch(const UInt8* node, bool catalogSized);
+  void CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32 available);
+  void FileHfsPlusCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);
+  void FileHfsCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);
+
+  // Links.
+  RecoveryScanProgress* fProgress;
+  RecoveryScanWindow* fMainWindow;
+  ZMacFsVolume* fVolume;
+
+  // Trees, descriptors, name list, used-block map, counters (filing).
+  JmScavengeCatalogRecord* fCatalogDescriptor;
+  JmScavengeExtentRecord* fExtentsDescriptor;
+  ZMemoryBTree* fCatalogTree;
+  ZMemoryBTree* fExtentsTree;
+  ZCompactStringList* fNameList;
+  std::vector<UInt8> fUsedBlocks;
+  UInt32 fHighestID;
+  UInt32 fLastParentChecked;
+  bool fCatalogRecordsSeen;
+  UInt64 fFileCount;
+  UInt64 fByteTotal;
+
+  // Geometry of the scanned volume.
+  ScanGeometry fGeometry;
+
+  // Range choice.
+  ZMultiRangeIO* fStream;
+  std::vector<IORange> fRangeList;
+  bool fEmbeddedOffsetKnown;
+  UInt64 fEmbeddedOffset;
+  SInt16 fCatalogNodeSize;
+  SInt16 fExtentsNodeSize;
+  bool fNodeSizesKnown;
+  bool fWholeVolume;
+  std::vector<ScanSkipRange> fSkipList;
+
+  // Block loop.
+  std::vector<UInt8> fWindow;
+  UInt64 fWindowStart;
+  UInt32 fWindowValid;  // bytes of the window that hold stream data
+  bool fWindowLoaded;
+  UInt64 fStreamLength;
+  UInt64 fProgressStep;
+
+  // Parent links.
+  std::vector<ScanRedirect> fRedirects;
+
+  // Reporting.
+  UInt32 fLastIdleTick;
+  UInt32 fProgressMax;
+  UInt32 fProgressValue;
+  bool fCancel;
+  bool fFinishEarly;
+};
