@@ -44,7 +44,8 @@ ZBasicDevice::ZBasicDevice()
       fKeepOpen(false),
       fOpenMode(0),
       fBlockNodeUsed(false),
-      fNodeHolders(0) {
+      fNodeHolders(0),
+      fBusy(false) {
   std::memset(fBSDName, 0, sizeof fBSDName);
 }
 
@@ -69,7 +70,8 @@ ZBasicDevice::ZBasicDevice(const ZBasicDevice& source)
       fKeepOpen(source.fKeepOpen),
       fOpenMode(source.fOpenMode),
       fBlockNodeUsed(source.fBlockNodeUsed),
-      fNodeHolders(0) {
+      fNodeHolders(0),
+      fBusy(false) {
   std::memcpy(fBSDName, source.fBSDName, sizeof fBSDName);
   if (fBlockSize > 0) fBlockBuffer = reinterpret_cast<UInt8*>(NewPtr(Size(fBlockSize)));
   fNode.Duplicate(source.fNode);
@@ -186,6 +188,26 @@ void ZBasicDevice::CloseAllFiles() {
   if (fPartitions == nullptr) return;
   for (UInt32 i = 0; i < fPartitions->GetCount(); ++i)
     if (ZPartitionVolume* volume = fPartitions->ValueAt(i)->GetVolume()) volume->CloseDevice();
+}
+
+bool ZBasicDevice::AnyPartitionMarked() const {
+  if (fPartitions == nullptr) return false;
+  for (UInt32 i = 0; i < fPartitions->GetCount(); ++i)
+    if (fPartitions->ValueAt(i)->IsSetMember()) return true;
+  return false;
+}
+
+OSErr ZBasicDevice::Refresh() {
+  const UInt64 blockCount = fBlockCount;
+  const SInt32 blockSize = fBlockSize;
+  const bool locked = fLocked;
+  ForgetPartitions();
+  fBlockCount = blockCount;
+  fBlockSize = blockSize;
+  fLocked = locked;
+  fPartitionCount = 0;
+  fMapEntryCount = 0;
+  return ReadPartitionMap(true);
 }
 
 void ZBasicDevice::ForgetPartitions() {

@@ -75,6 +75,16 @@ class ZBasicDevice : public ZBlockedDevice {
   bool KeepsNodeOpen() const { return fKeepOpen || fNodeHolders > 0; }
   void CloseAllFiles();
   void ResetPartitionCount() { fPartitionCount = 0; }
+  // Whether a partition record is marked as a member of a striped or RAID
+  // set: such a disk's map and blocks belong to the set, not to one volume.
+  bool AnyPartitionMarked() const;
+  // Reads the partition map again (its records looking for their mounted
+  // volumes), keeping the geometry: after a write changed the map.
+  virtual OSErr Refresh();
+  // Set while the disk is being written behind the volumes' backs (a
+  // restore); the program leaves a busy disk alone.
+  void SetBusy(bool busy) { fBusy = busy; }
+  bool IsBusy() const { return fBusy; }
 
   // Same kind and ID word.
   bool IsSameDevice(ZBasicDevice* other);
@@ -134,6 +144,7 @@ class ZBasicDevice : public ZBlockedDevice {
   DeviceNode fNode;
   bool fBlockNodeUsed;
   UInt32 fNodeHolders;
+  bool fBusy;
 
  private:
   OSErr RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 start, UInt32 size, bool setMember,

@@ -1,18 +1,12 @@
 #include "platform/system/PowerManagement.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "platform/system/PowerSettingsFile.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -21,41 +15,6 @@ constexpr io_connect_t kConnection = 1;
 bool gAvailable = true;
 
 bool ValidType(unsigned long type) { return type >= kPMMinutesToDim && type <= kPMMinutesToSleep; }
-
-std::map<unsigned long, unsigned long> Defaults() {
-  return {{kPMMinutesToDim, kDefaultDisplayDimMinutes},
-          {kPMMinutesToSpinDown, kDefaultDiskSpinDownMinutes},
-          {kPMMinutesToSleep, kDefaultSystemSleepMinutes}};
-}
-
-// Lines "<type> <minutes>"; anything else is ignored.
-void ParseSettings(const std::string& text, std::map<unsigned long, unsigned long>* settings) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    unsigned long type = 0, minutes = 0;
-    char extra = 0;
-    if (std::sscanf(line.c_str(), "%lu %lu %c", &type, &minutes, &extra) == 2 && ValidType(type) &&
-        minutes <= 0xFFFFFFFFul)
-      (*settings)[type] = minutes;
-  }
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buf[512];
-  ssize_t n;
-  while ((n = pread(fd, buf, sizeof buf, off_t(text.size()))) > 0 && text.size() < 4096)
-    text.append(buf, size_t(n));
-  return text;
-}
-
-IOReturn ResultOf(int err) {
-  return err == EACCES || err == EPERM || err == EROFS ? kIOReturnNotPrivileged : kIOReturnError;
-}
 
 std::string ReadLine(const std::string& path) {
   std::ifstream in(path);
@@ -79,36 +38,14 @@ io_connect_t IOPMFindPowerManagement(mach_port_t masterPort) {
 
 IOReturn IOPMGetAggressiveness(io_connect_t connection, unsigned long type, unsigned long* aggressiveness) {
   if (connection != kConnection || !ValidType(type) || aggressiveness == nullptr) return kIOReturnBadArgument;
-  auto settings = Defaults();
-  int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    flock(fd, LOCK_SH);
-    ParseSettings(ReadAll(fd), &settings);
-    close(fd);
-  }
-  *aggressiveness = settings[type];
+  *aggressiveness = ReadPowerSettings()[type];
   return kIOReturnSuccess;
 }
 
 IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsigned long aggressiveness) {
   if (connection != kConnection || !ValidType(type) || aggressiveness > 0xFFFFFFFFul)
     return kIOReturnBadArgument;
-  for (const char* folder : {"/etc", "/etc/halvik"}) mkdir(PlatformPath(folder).c_str(), 0755);
-  int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return ResultOf(errno);
-  // Read, change and write back under the lock, so that two programs
-  // changing different settings do not lose either change.
-  flock(fd, LOCK_EX);
-  auto settings = Defaults();
-  ParseSettings(ReadAll(fd), &settings);
-  settings[type] = aggressiveness;
-  std::string text;
-  for (const auto& [t, minutes] : settings) text += std::to_string(t) + " " + std::to_string(minutes) + "\n";
-  IOReturn result = kIOReturnSuccess;
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
-    result = ResultOf(errno);
-  close(fd);
-  return result;
+  return StorePowerSetting(type, aggressiveness);
 }
 
 OSErr BatteryStatus(UInt8* status, UInt8* power) {

@@ -37,6 +37,8 @@ io_connect_t IOPMFindPowerManagement(mach_port_t masterPort);
 IOReturn IOPMGetAggressiveness(io_connect_t connection, unsigned long type, unsigned long* aggressiveness);
 IOReturn IOPMSetAggressiveness(io_connect_t connection, unsigned long type, unsigned long aggressiveness);
 
+#include "platform/system/PowerSpindown.h"
+
 // Status bits of BatteryStatus.
 enum : UInt8 {
   kBatteryChargerConnected = 0x01,

@@ -437,3 +437,32 @@ TEST_F(ResourceManagerTest, FailedWriteBackKeepsTheChanges) {
   ASSERT_EQ(rsrcfork::Parse(bytes->data(), bytes->size(), &fork), noErr);
   EXPECT_EQ(fork.types.size(), 3u);
 }
+
+TEST_F(ResourceManagerTest, IndexedStringsOfAListAndItsDamage) {
+  std::string path = WriteFork("fixture.rsrc", fixture::Fork());
+  SInt16 ref = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdPerm);
+  ASSERT_GT(ref, 0) << ResError();
+  Str255 s;
+  auto text = [&](SInt16 index) {
+    s[0] = 9;
+    GetIndString(s, 200, index);
+    return std::string(reinterpret_cast<char*>(s + 1), s[0]);
+  };
+  EXPECT_EQ(text(1), "a");
+  EXPECT_EQ(text(2), "bc");
+  EXPECT_EQ(text(3), "");
+  EXPECT_EQ(text(0), "");
+  s[0] = 9;
+  GetIndString(s, 201, 1);
+  EXPECT_EQ(s[0], 0);
+
+  // A count or a length that runs past the list gives an empty string.
+  Handle list = GetResource(FourCC("STR#"), 200);
+  ASSERT_NE(list, nullptr);
+  (*list)[1] = 3;
+  EXPECT_EQ(text(3), "");
+  (*list)[4] = 40;
+  EXPECT_EQ(text(2), "");
+  EXPECT_EQ(text(1), "a");
+  CloseResFile(ref);
+}

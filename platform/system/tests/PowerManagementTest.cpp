@@ -81,3 +81,23 @@ TEST(PowerManagement, BatteryStatusFromThePowerSupplies) {
     EXPECT_EQ(power, c.power) << c.supplies.size();
   }
 }
+
+TEST(PowerManagement, SpinDownSwitchSharesTheSettingsFile) {
+  testsupport::ScopedPlatformRoot root;
+  mach_port_t master = 0;
+  ASSERT_EQ(IOMasterPort(0, &master), kIOReturnSuccess);
+  io_connect_t pm = IOPMFindPowerManagement(master);
+  EXPECT_FALSE(IsSpindownDisabled());
+  SetSpindownDisable(true);
+  EXPECT_TRUE(IsSpindownDisabled());
+  // Changing a sleep setting keeps the switch, and the switch the setting.
+  ASSERT_EQ(IOPMSetAggressiveness(pm, kPMMinutesToSleep, 45), kIOReturnSuccess);
+  EXPECT_TRUE(IsSpindownDisabled());
+  SetSpindownDisable(false);
+  unsigned long minutes = 0;
+  ASSERT_EQ(IOPMGetAggressiveness(pm, kPMMinutesToSleep, &minutes), kIOReturnSuccess);
+  EXPECT_EQ(minutes, 45ul);
+  EXPECT_FALSE(IsSpindownDisabled());
+  // The switch is no aggressiveness type of its own.
+  EXPECT_EQ(IOPMGetAggressiveness(pm, 100, &minutes), kIOReturnBadArgument);
+}

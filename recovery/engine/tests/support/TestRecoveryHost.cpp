@@ -1,5 +1,8 @@
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 
+#include "devices/ZBasicDevice.h"
+#include "recovery/engine/HeaderHelpers.h"
+
 #include <algorithm>
 
 #include "platform/toolbox/Clock.h"
@@ -78,13 +81,22 @@ void TestRecoveryHost::SetPreviewEjecting(bool ejecting) {
   previewEjecting = ejecting;
   calls.push_back(Line("SetPreviewEjecting", ejecting));
 }
-UInt32 TestRecoveryHost::GetPartitionMapBlockSize(ZBasicDevice&) {
+UInt32 TestRecoveryHost::GetPartitionMapBlockSize(ZBasicDevice& device) {
   calls.push_back("GetPartitionMapBlockSize");
-  return partitionMapBlockSize;
+  return partitionMapBlockSize != 0 ? partitionMapBlockSize : ProbeMapEntrySpacing(&device);
 }
 std::unique_ptr<RecoveryRepairWindow> TestRecoveryHost::NewRepairWindow() {
   calls.push_back("NewRepairWindow");
-  return nullptr;
+  if (!makesRepairWindow) return nullptr;
+  return std::make_unique<TestRepairWindow>(&calls, &repairWindowIdles);
+}
+
+TestRepairWindow::~TestRepairWindow() { log_->push_back("RepairWindow closed"); }
+void TestRepairWindow::Prepare() { log_->push_back("RepairWindow Prepare"); }
+void TestRepairWindow::Show() { log_->push_back("RepairWindow Show"); }
+OSErr TestRepairWindow::Idle() {
+  ++*idles_;
+  return noErr;
 }
 SInt32 TestRecoveryHost::RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t textCount) {
   prompts.push_back(windowID);

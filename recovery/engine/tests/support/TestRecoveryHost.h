@@ -56,6 +56,20 @@ class TestScanWindow : public RecoveryScanWindow {
   std::vector<std::string>* log_;
 };
 
+// The repair window: logs its set-up and counts its idle turns.
+class TestRepairWindow : public RecoveryRepairWindow {
+ public:
+  explicit TestRepairWindow(std::vector<std::string>* log, int* idles) : log_(log), idles_(idles) {}
+  ~TestRepairWindow() override;
+  void Prepare() override;
+  void Show() override;
+  OSErr Idle() override;
+
+ private:
+  std::vector<std::string>* log_;
+  int* idles_;
+};
+
 class TestRecoveryHost : public RecoveryProgram, public RecoveryController, public RecoveryDiskList {
  public:
   TestRecoveryHost();
@@ -98,8 +112,12 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   bool scanPastRecordCount = false;
   bool remountInProgress = false;
   bool previewEjecting = false;
-  // Answered by GetPartitionMapBlockSize; later issues give it the probe.
+  // Answered by GetPartitionMapBlockSize when not 0; else the device's
+  // map is probed (ProbeMapEntrySpacing).
   UInt32 partitionMapBlockSize = 0;
+  // NewRepairWindow makes a TestRepairWindow; its idle turns are counted.
+  bool makesRepairWindow = true;
+  int repairWindowIdles = 0;
 
   // RecoveryController
   bool IsPreviewShown() override { return previewShown; }

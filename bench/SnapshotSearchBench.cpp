@@ -1,0 +1,180 @@
+// The snapshot search's whole-device step (every sector of the disk, read
+// through a 128 KB sequential reader, a probe, a cursor spin and a progress
+// call per sector) against dd reading the same image with 128 KB blocks in
+// the same run, the page cache warm for both. Also prints the all-windows
+// step (16 bytes of every sector of the volume) for the record.
+//
+//   bench_SnapshotSearchBench [--size MiB] [--keep]
+//
+// The image is the sample disk (default 1024 MiB) made in $TMPDIR under a
+// private platform root, attached read-only. Speeds are ratios: 1.0 is as
+// fast as dd; the target is 0.9 or more.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devices/DeviceInfo.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/Gestalt.h"
+#include "recovery/engine/JMFauxVolume.h"
+#include "recovery/engine/JmSnapshotSearch.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_SnapshotSearchBench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double Seconds(const std::function<void()>& run) {
+  auto t0 = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Dd(const std::string& image) {
+  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
+}
+
+ZBasicDevice* ImageDevice(int disk) {
+  ZBasicDeviceList* list = nullptr;
+  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
+  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
+  ZBasicDevice* found = nullptr;
+  const std::string name = DiskNamespace::BSDName(disk, 0);
+  for (UInt32 i = 0; i < list->GetCount(); ++i) {
+    ZBasicDevice* d = list->ValueAt(i);
+    char bsd[kDeviceBSDNameSize] = {};
+    DeviceInfoGetBSDName(d->GetIOObject(), bsd, 0);
+    if (name == bsd) {
+      found = d;
+      found->Retain();
+    }
+  }
+  delete list;
+  return found;
+}
+
+// What a progress window does per sector: look at the clock, act at most
+// every 30 ticks.
+struct Progress {
+  UInt32 last = 0;
+  UInt64 updates = 0;
+};
+SInt32 OnProgress(UInt64, UInt64, UInt32, void* data) {
+  auto* p = static_cast<Progress*>(data);
+  const UInt32 now = TickCount();
+  if (now - p->last >= 30) {
+    p->last = now;
+    ++p->updates;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UInt64 megabytes = 1024;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+      megabytes = std::strtoull(argv[++i], nullptr, 10);
+    else if (std::strcmp(argv[i], "--keep") == 0)
+      keep = true;
+    else
+      Die("usage: bench_SnapshotSearchBench [--size MiB] [--keep]");
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/snapshot-search-bench-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) Die("no temporary folder");
+  const std::string root = dir + "/root";
+  ::mkdir(root.c_str(), 0755);
+  ::setenv("HALVIK_ROOT", root.c_str(), 1);
+  // Spin-down is the power model's; the benchmark leaves it alone.
+  SetGestaltValue('powr', 0);
+  TestRecoveryHost host;
+
+  const std::string image = dir + "/sample.img";
+  SampleDiskOptions options;
+  options.diskBytes = megabytes << 20;
+  options.hfsBytes = 64ull << 20;
+  std::vector<SampleVolume> volumes;
+  std::string problem;
+  if (OSErr err = MakeSampleDisk(image, options, &volumes, &problem))
+    Die("sample disk: " + problem + " (" + std::to_string(err) + ")");
+  const SampleVolume* plus = nullptr;
+  for (const SampleVolume& v : volumes)
+    if (v.hfsPlus) plus = &v;
+  if (plus == nullptr) Die("no HFS Plus volume on the sample disk");
+
+  int disk = 0;
+  if (int e = DiskNamespace::AttachImage(image, true, 512, getuid(), &disk))
+    Die("cannot attach the image: " + std::string(std::strerror(e)));
+  IORegistryRefresh();
+  ZBasicDevice* device = ImageDevice(disk);
+  if (device == nullptr) Die("no device for the attached image");
+  DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(plus->mapIndex), 0), device->GetIOObject()};
+  auto* driver = new ZPartitionDriver(address, SInt16(plus->mapIndex));
+  ZMacFsVolume* volume = JmCreateFauxVolume(driver, true);
+  if (volume == nullptr) Die("no volume on the HFS Plus partition");
+
+  struct stat st;
+  ::stat(image.c_str(), &st);
+  const double mib = double(st.st_size) / (1 << 20);
+  const double volumeMib = double(volume->GetIO()->GetLength()) / (1 << 20);
+  Dd(image);  // warm the cache
+
+  double dd = 1e30, whole = 1e30, windows = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    dd = std::min(dd, Seconds([&] { Dd(image); }));
+    Progress progress;
+    JmSnapshotSearch search(volume, driver, OnProgress, &progress, false, device);
+    if (search.GetDeviceIO() == nullptr) Die("the search has no whole-device store");
+    whole = std::min(whole, Seconds([&] { (void)search.RunStep(6); }));
+    if (!(search.GetStateFlags() & JmSnapshotSearch::kWholeVolumeDone)) Die("step 6 did not finish");
+    JmSnapshotSearch again(volume, driver, OnProgress, &progress, false, device);
+    windows = std::min(windows, Seconds([&] { (void)again.RunStep(5); }));
+  }
+  std::printf("image of %.0f MiB, HFS Plus volume of %.0f MiB\n", mib, volumeMib);
+  std::printf("step 6 (whole device): %.3f s, %.0f MiB/s; dd bs=128k: %.3f s, %.0f MiB/s; search / dd %.2f\n", whole,
+              mib / whole, dd, mib / dd, dd / whole);
+  std::printf("step 5 (all windows, 16 bytes a sector): %.3f s, %.0f MiB/s of volume\n", windows, volumeMib / windows);
+
+  volume->Release();
+  driver->Release();
+  device->Release();
+  DiskNamespace::Detach(disk);
+  if (keep) {
+    std::printf("kept %s\n", dir.c_str());
+  } else {
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+  }
+  return 0;
+}
