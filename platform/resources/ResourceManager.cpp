@@ -628,18 +628,3 @@ void DetachResource(Handle resource) {
   Succeed();
 }
 
-void GetIndString(Str255 theString, SInt16 listID, SInt16 index) {
-  theString[0] = 0;
-  Handle list = GetResource('STR#', listID);
-  if (list == nullptr || *list == nullptr || index < 1) return;
-  const Size size = GetHandleSize(list);
-  const UInt8* bytes = reinterpret_cast<const UInt8*>(*list);
-  if (size < 2 || index > GetBE16(bytes)) return;
-  Size at = 2;
-  for (SInt16 i = 1; i < index; ++i) {
-    if (at >= size) return;
-    at += 1 + bytes[at];
-  }
-  if (at >= size || at + 1 + bytes[at] > size) return;
-  std::memcpy(theString, bytes + at, size_t(1 + bytes[at]));
-}

@@ -126,7 +126,3 @@ void WriteResource(Handle resource);
 void ReleaseResource(Handle resource);
 void DetachResource(Handle resource);
 
-// Item `index` (from 1) of the 'STR#' list `listID` found down the chain
-// from the current file: an empty string when the list or the item is
-// missing, or when the list is damaged (a count or length past its end).
-void GetIndString(Str255 theString, SInt16 listID, SInt16 index);

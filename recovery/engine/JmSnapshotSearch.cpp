@@ -11,6 +11,7 @@
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "platform/system/PowerSpindown.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"

@@ -9,6 +9,7 @@
 #include "platform/resources/MemoryForkStore.h"
 #include "platform/resources/ResourceForkFormat.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "platform/resources/tests/ResourceFixture.h"
 #include "tests/fixtures/TestSupport.h"
 

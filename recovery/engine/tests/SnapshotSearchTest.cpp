@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "platform/system/PowerSpindown.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/tests/support/RecordingStore.h"
