@@ -1,4 +1,4 @@
-#include "platform/ui/Cursors.h"
+#include "platform/ui/canvas/Cursors.h"
 
 #include "platform/resources/ResourceManager.h"
 
