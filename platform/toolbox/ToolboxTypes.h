@@ -60,6 +60,12 @@ struct Rect {
   SInt16 bottom;
   SInt16 right;
 };
+// A colour of 16-bit components, as resources and ports hold it.
+struct RGBColor {
+  UInt16 red;
+  UInt16 green;
+  UInt16 blue;
+};
 
 // A Unicode name of up to 255 UTF-16 units (HFS Plus names).
 struct HFSUniStr255 {
@@ -129,6 +135,7 @@ enum : OSErr {
   memSCErr = -116,
   memLockedErr = -117,
   userCanceledErr = -128,
+  badExtResource = -185,  // a resource's data does not have the layout of its type
   resNotFound = -192,
   resFNotFound = -193,
   addResFailed = -194,
