@@ -7,11 +7,7 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
-struct RGBColor {
-  UInt16 red;
-  UInt16 green;
-  UInt16 blue;
-};
+// RGBColor is in ToolboxTypes.h: resources hold colours too.
 
 struct Pattern {
   UInt8 pat[8];

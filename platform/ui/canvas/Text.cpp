@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/resources/TextResources.h"
 #include "platform/text/TextTables.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/DrawLog.h"
@@ -313,25 +314,22 @@ StyledLineBreakCode StyledLineBreak(Ptr textPtr, SInt32 textLen, SInt32 textStar
 }
 
 OSErr SetPortTextTraits(Handle textTraits, SInt16* justification) {
-  if (!textTraits || !*textTraits) return paramErr;
-  Size size = GetHandleSize(textTraits);
-  const UInt8* d = reinterpret_cast<const UInt8*>(*textTraits);
-  if (size < 17) return paramErr;
-  auto u16 = [d](size_t at) { return UInt16((d[at] << 8) | d[at + 1]); };
-  SInt16 fontSize = SInt16(u16(0)), style = SInt16(u16(2)), just = SInt16(u16(4)), mode = SInt16(u16(6));
-  RGBColor color{u16(8), u16(10), u16(12)};
-  SInt16 number = SInt16(u16(14));
-  if (size >= 17 && size_t(size) >= 17 + size_t(d[16])) {
-    FMFontFamily named = FMGetFontFamilyFromName(d + 16);
-    if (d[16] != 0 && named != kInvalidFontFamily) number = named;
-  } else {
-    return paramErr;
+  TextTraitsRecord traits;
+  OSErr err = ReadTextTraits(textTraits, &traits);
+  if (err != noErr) return err;
+  SInt16 number = traits.fontNumber;
+  if (!traits.fontName.empty() && traits.fontName.size() <= 255) {
+    Str255 name;
+    name[0] = UInt8(traits.fontName.size());
+    std::memcpy(name + 1, traits.fontName.data(), traits.fontName.size());
+    FMFontFamily named = FMGetFontFamilyFromName(name);
+    if (named != kInvalidFontFamily) number = named;
   }
   TextFont(number);
-  if (fontSize > 0) TextSize(fontSize);
-  TextFace(style);
-  TextMode(mode);
-  RGBForeColor(&color);
-  if (justification) *justification = just;
+  if (traits.size > 0) TextSize(traits.size);
+  TextFace(traits.style);
+  TextMode(traits.mode);
+  RGBForeColor(&traits.color);
+  if (justification) *justification = traits.justification;
   return noErr;
 }

@@ -60,8 +60,8 @@ StyledLineBreakCode StyledLineBreak(Ptr textPtr, SInt32 textLen, SInt32 textStar
 
 // Text traits ('Txtr': size, style, justification, mode, colour, font number,
 // font name): applied to the current port. A font name in the table wins over
-// the number; a size of 0 or less keeps the port's size. paramErr for a
-// record shorter than its fields.
+// the number; a size of 0 or less keeps the port's size. The reader's error
+// (badExtResource) for a damaged record, and nothing changes.
 OSErr SetPortTextTraits(Handle textTraits, SInt16* justification);
 
 // Platform extras.

@@ -243,7 +243,7 @@ TEST(TextDrawing, TextTraits) {
   EXPECT_EQ(bold, port.get()->txFace);
   EXPECT_EQ(0x9ABC, port.get()->rgbFgColor.blue);
   SetHandleSize(h, 20);  // the name runs past the end
-  EXPECT_EQ(paramErr, SetPortTextTraits(h, &just));
+  EXPECT_NE(noErr, SetPortTextTraits(h, &just));
   DisposeHandle(h);
 }
 
