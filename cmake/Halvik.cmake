@@ -16,6 +16,18 @@
 #   relative OUTPUT is in the current binary folder, relative SOURCES in the
 #   current source folder. The target's HALVIK_RESOURCE_FILE property holds
 #   the output's full path.
+# halvik_program_resources(<program>)
+#   The program's resource file <program>.rsrc beside its executable, from
+#   resources/<program>/*.r and resources/shared/*.r; the program opens it
+#   with OpenApplicationResourceFile (platform/resources/ApplicationResources.h).
+
+# Programs and test programs start with the platform's system resources at
+# the bottom of the resource chain (platform/resources/CMakeLists.txt).
+function(_halvik_link_system_resources target)
+  if(TARGET platform_system_resources)
+    target_link_libraries(${target} PRIVATE platform_system_resources)
+  endif()
+endfunction()
 
 function(_halvik_label out)
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -36,6 +48,7 @@ function(_halvik_tests target label)
     add_executable(${target}_tests ${tsrcs})
     target_link_libraries(${target}_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     halvik_test_program(${target}_tests)
+    _halvik_link_system_resources(${target}_tests)
     target_compile_definitions(${target}_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
@@ -49,6 +62,7 @@ function(_halvik_tests target label)
     add_executable(${target}_slow_tests ${ssrcs})
     target_link_libraries(${target}_slow_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     halvik_test_program(${target}_slow_tests)
+    _halvik_link_system_resources(${target}_slow_tests)
     target_compile_definitions(${target}_slow_tests PRIVATE
       HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
@@ -78,6 +92,9 @@ function(halvik_program target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
+  if(NOT target STREQUAL "rez")  # rez compiles the system resources
+    _halvik_link_system_resources(${target})
+  endif()
 endfunction()
 
 function(halvik_fuzz_target target)
@@ -118,4 +135,12 @@ function(halvik_resources target)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${out}")
   set_property(TARGET ${target} PROPERTY HALVIK_RESOURCE_FILE "${out}")
+endfunction()
+
+function(halvik_program_resources program)
+  file(GLOB own CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/${program}/*.r")
+  file(GLOB shared CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/shared/*.r")
+  # Executables stay in their folder's binary folder, so the file lands beside it.
+  halvik_resources(${program}_resources OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${program}.rsrc" SOURCES ${own} ${shared})
+  add_dependencies(${program} ${program}_resources)
 endfunction()

@@ -46,6 +46,7 @@ floors='
 95 tools/hdiutil
 95 tools/newfs_hfs
 95 tools/sampledisk
+95 tools/uidump
 '
 git ls-files -- '*.cpp' '*.h' '*.c' | awk -v floors="$floors" '
 BEGIN {

@@ -17,7 +17,26 @@
 #include "platform/resources/ResourceFile.h"
 #include "platform/toolbox/BigEndian.h"
 
+// The system resource file's bytes, built into programs from
+// resources/system/ (platform/resources/CMakeLists.txt). rez, which compiles
+// them, runs without: its system file is empty.
+const uint8_t* HalvikSystemResourceFork(size_t* size) __attribute__((weak));
+
 namespace {
+
+// The built-in system file, or an empty one when there is none or it does not read.
+std::unique_ptr<ResourceFile> OpenSystemFile() {
+  std::unique_ptr<ResourceFile> system;
+  if (HalvikSystemResourceFork) {
+    size_t size = 0;
+    const uint8_t* data = HalvikSystemResourceFork(&size);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(data, data + size);
+    if (ResourceFile::Open(std::make_unique<MemoryForkStore>(bytes, false), false, &system) == noErr) return system;
+  }
+  auto bytes = std::make_shared<std::vector<uint8_t>>(rsrcfork::EmptyFork());
+  ResourceFile::Open(std::make_unique<MemoryForkStore>(bytes, false), false, &system);
+  return system;
+}
 
 struct State {
   // The chain, top first; the system file is always last.
@@ -30,9 +49,7 @@ struct State {
   std::minstd_rand ids{0x5EED};
 
   State() {
-    auto bytes = std::make_shared<std::vector<uint8_t>>(rsrcfork::EmptyFork());
-    std::unique_ptr<ResourceFile> system;
-    ResourceFile::Open(std::make_unique<MemoryForkStore>(bytes, false), false, &system);
+    std::unique_ptr<ResourceFile> system = OpenSystemFile();
     system->SetRefNum(kSystemResFile);
     chain.push_back(std::move(system));
   }

@@ -1,7 +1,8 @@
 // The Resource Manager over real resource files (ResourceForkFormat.h).
 //
 // Open files form the resource chain, the most recently opened on top and
-// the system resource file (empty, read-only, never closed) at the bottom.
+// the system resource file (read-only, never closed; SystemResources.h says
+// what it holds) at the bottom.
 // One file is current: the Get1... and Count1... calls and AddResource work
 // on it alone; GetResource and GetNamedResource search from it down the
 // chain. Every call leaves its result in ResError.

@@ -60,12 +60,23 @@ void RezCompiler::AddSource(const std::string& file, const std::string& text) {
         r.FailAt(idToken, "duplicate resource " + TypeText(res.type) + " " + std::to_string(res.id));
     r.ExpectPunct('{');
     RezBodyCompiler compile = keyword == "resource" ? FindBodyCompiler(res.type) : nullptr;
+    RezBody body;
+    body.type = res.type;
+    body.id = res.id;
+    body.data = &res.data;
     if (compile)
-      compile(r, &res.data);
+      compile(r, body);
     else
       CompileDataItems(r, &res.data);
     r.ExpectPunct('}');
     fResources.push_back(std::move(res));
+    for (RezResource& companion : body.companions) {
+      for (const RezResource& other : fResources)
+        if (other.type == companion.type && other.id == companion.id)
+          r.FailAt(idToken, "duplicate resource " + TypeText(companion.type) + " " + std::to_string(companion.id) +
+                                " (added by this " + TypeText(res.type) + ")");
+      fResources.push_back(std::move(companion));
+    }
   }
 }
 

@@ -8,16 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources/rez/RezResource.h"
 #include "platform/toolbox/ToolboxTypes.h"
-
-struct RezResource {
-  ResType type = 0;
-  ResID id = 0;
-  bool hasName = false;
-  std::string name;
-  UInt8 attributes = 0;
-  std::vector<uint8_t> data;
-};
 
 class RezCompiler {
  public:

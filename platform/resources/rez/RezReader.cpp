@@ -105,3 +105,70 @@ void RezReader::Fail(const std::string& message) const { FailAt(Peek(), message)
 void RezReader::FailAt(const RezToken& token, const std::string& message) const {
   throw RezError(fFile, token.line, token.column, message);
 }
+
+bool RezReader::ExpectBool() {
+  RezToken token = Peek();
+  std::string word = ExpectWord();
+  if (word == "true") return true;
+  if (word == "false") return false;
+  FailAt(token, "expected true or false");
+}
+
+uint32_t RezReader::ExpectFourCharsOrNumber() {
+  if (Peek().kind == RezToken::kChars) return ExpectFourChars();
+  return uint32_t(ExpectInteger(-2147483648LL, 4294967295LL));
+}
+
+uint8_t RezReader::ExpectCharacter() {
+  RezToken token = Peek();
+  if (token.kind == RezToken::kString) {
+    std::string s = ExpectString();
+    if (s.size() != 1) FailAt(token, "expected one character");
+    return uint8_t(s[0]);
+  }
+  return uint8_t(ExpectInteger(0, 255));
+}
+
+std::vector<int64_t> RezReader::ExpectTuple(size_t count, int64_t min, int64_t max) {
+  RezToken open = Peek();
+  std::vector<int64_t> values = ExpectList(min, max, count);
+  if (values.size() != count) FailAt(open, "expected " + std::to_string(count) + " numbers in braces");
+  return values;
+}
+
+std::vector<int64_t> RezReader::ExpectList(int64_t min, int64_t max, size_t maxCount) {
+  ExpectPunct('{');
+  std::vector<int64_t> values;
+  while (!AtPunct('}')) {
+    if (values.size() == maxCount) Fail("more than " + std::to_string(maxCount) + " entries");
+    if (Peek().kind == RezToken::kChars) {
+      RezToken token = Peek();
+      int64_t v = int64_t(ExpectFourChars());
+      if (v > max) v -= int64_t(1) << 32;  // a four-character pane ID in a signed field
+      if (v < min || v > max) FailAt(token, "out of range");
+      values.push_back(v);
+    } else {
+      values.push_back(ExpectInteger(min, max));
+    }
+    SkipSeparator();
+  }
+  ExpectPunct('}');
+  return values;
+}
+
+std::vector<std::string> RezReader::ExpectRows(const char* alphabet) {
+  ExpectPunct('{');
+  std::vector<std::string> rows;
+  while (!AtPunct('}')) {
+    RezToken token = Peek();
+    std::string row = ExpectString();
+    for (char c : row)
+      if (std::string(alphabet).find(c) == std::string::npos)
+        FailAt(token, std::string("a row holds '") + c + "'; rows use only \"" + alphabet + "\"");
+    if (!rows.empty() && row.size() != rows[0].size()) FailAt(token, "rows of different lengths");
+    rows.push_back(row);
+    SkipSeparator();
+  }
+  ExpectPunct('}');
+  return rows;
+}

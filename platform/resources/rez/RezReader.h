@@ -31,6 +31,19 @@ class RezReader {
   // Skips one optional ',' or ';' between items.
   void SkipSeparator();
 
+  // Values of typed bodies (see README.md).
+  bool ExpectBool();  // true or false
+  // A 'four' character literal or a number in 32 bits.
+  uint32_t ExpectFourCharsOrNumber();
+  // A character as "c" (one byte) or a number 0..255.
+  uint8_t ExpectCharacter();
+  // { a, b, ... } with `count` integers in [min, max].
+  std::vector<int64_t> ExpectTuple(size_t count, int64_t min, int64_t max);
+  // { a, b, ... } of any length, each in [min, max].
+  std::vector<int64_t> ExpectList(int64_t min, int64_t max, size_t maxCount);
+  // { "row" ... }: rows of equal length; every character must be in `alphabet`.
+  std::vector<std::string> ExpectRows(const char* alphabet);
+
   [[noreturn]] void Fail(const std::string& message) const;
   [[noreturn]] void FailAt(const RezToken& token, const std::string& message) const;
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/resources/rez/RezTypedBodies.h"
+
 namespace {
 
 void PutInt(std::vector<uint8_t>* out, int64_t value, int bytes) {
@@ -15,7 +17,8 @@ void PutPString(std::vector<uint8_t>* out, const std::string& s) {
 
 // 'STR#': a 16-bit count, then length-prefixed strings.
 //   resource 'STR#' 128 { "first" "second" }
-void CompileStringList(RezReader& body, std::vector<uint8_t>* out) {
+void CompileStringList(RezReader& body, RezBody& res) {
+  std::vector<uint8_t>* out = res.data;
   std::vector<std::string> strings;
   while (!body.AtPunct('}')) {
     if (strings.size() == 0xFFFF) body.Fail("too many strings for a string list");
@@ -28,7 +31,8 @@ void CompileStringList(RezReader& body, std::vector<uint8_t>* out) {
 
 // 'STR ': one length-prefixed string.
 //   resource 'STR ' 128 { "text" }
-void CompileString(RezReader& body, std::vector<uint8_t>* out) {
+void CompileString(RezReader& body, RezBody& res) {
+  std::vector<uint8_t>* out = res.data;
   PutPString(out, body.ExpectShortString());
   body.SkipSeparator();
 }
@@ -46,7 +50,8 @@ int ToBCD(int value) { return (value / 10) * 16 + value % 10; }
 //     short "1.2.3b4"
 //     long "1.2.3b4, \xA9 2004"
 //   }
-void CompileVersion(RezReader& body, std::vector<uint8_t>* out) {
+void CompileVersion(RezReader& body, RezBody& res) {
+  std::vector<uint8_t>* out = res.data;
   bool haveVersion = false;
   int major = 0, minor = 0, fix = 0, stage = 0x80, revision = 0;
   int64_t region = 0;
@@ -122,6 +127,28 @@ const Entry kCompilers[] = {
     {Code("STR#"), CompileStringList},
     {Code("STR "), CompileString},
     {Code("vers"), CompileVersion},
+    {Code("WIND"), CompileWindowTemplate},
+    {Code("MBAR"), CompileMenuBar},
+    {Code("MENU"), CompileMenu},
+    {Code("Mcmd"), CompileMenuCommands},
+    {Code("ALRT"), CompileAlertTemplate},
+    {Code("DITL"), CompileDialogItemList},
+    {Code("RidL"), CompileListenerIDList},
+    {Code("Txtr"), CompileTextTraits},
+    {Code("TEXT"), CompileText},
+    {Code("styl"), CompileStyleRuns},
+    {Code("CURS"), CompileCursor},
+    {Code("acur"), CompileAnimatedCursor},
+    {Code("ICN#"), CompileMonoIcon},
+    {Code("ics#"), CompileMonoIcon},
+    {Code("icl4"), CompileIndexedIcon},
+    {Code("ics4"), CompileIndexedIcon},
+    {Code("icl8"), CompileIndexedIcon},
+    {Code("ics8"), CompileIndexedIcon},
+    {Code("cicn"), CompileColorIcon},
+    {Code("icns"), CompileIconFamily},
+    {Code("PICT"), CompilePicture},
+    {Code("PPob"), CompilePPob},
 };
 
 int HexDigit(char c) {

@@ -1,8 +1,8 @@
 // How the body of a resource becomes its bytes.
 //
-// A type with a compiler of its own (STR#, 'STR ', vers) reads its body in
-// its own syntax; every other type, and every `data` resource, takes the
-// generic data items (hex, int8/16/32, pstring, cstring, text, ostype,
+// A type with a compiler of its own (the table in RezTypes.cpp; the typed
+// bodies are in RezTypedBodies.cpp) reads its body in its own syntax; every
+// other type, and every `data` resource, takes the generic data items (hex, int8/16/32, pstring, cstring, text, ostype,
 // align). To add a type: write a function that reads the body's fields up
 // to (not including) its closing brace and appends the bytes, and list it
 // in the table in RezTypes.cpp. Fields of a new type can reuse the readers
@@ -13,8 +13,18 @@
 #include <vector>
 
 #include "platform/resources/rez/RezReader.h"
+#include "platform/resources/rez/RezResource.h"
 
-using RezBodyCompiler = void (*)(RezReader& body, std::vector<uint8_t>* out);
+// What a body compiler fills: the resource's bytes, and resources it adds
+// beside it (a 'MENU' adds its 'Mcmd' command list).
+struct RezBody {
+  ResType type = 0;
+  ResID id = 0;
+  std::vector<uint8_t>* data = nullptr;
+  std::vector<RezResource> companions;
+};
+
+using RezBodyCompiler = void (*)(RezReader& body, RezBody& out);
 
 // The compiler of a type, or null for the generic data items.
 RezBodyCompiler FindBodyCompiler(uint32_t type);
