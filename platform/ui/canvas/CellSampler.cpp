@@ -49,7 +49,11 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
     }
     if (mixed || color == kNone || runs != 1) continue;
     SInt32 n = last - first + 1;
-    bool runsOn = (first == 0 && pixel(line, -1) == color) || (last == length - 1 && pixel(line, length) == color);
+    // A single pixel counts when the line runs on, one pixel thick, into the next cell.
+    auto thinOutside = [&](SInt32 i) {
+      return pixel(line, i) == color && across(line, i, -1) != color && across(line, i, 1) != color;
+    };
+    bool runsOn = (first == 0 && thinOutside(-1)) || (last == length - 1 && thinOutside(length));
     if (n < 2 && !runsOn) continue;
     SInt32 thin = 0;
     for (SInt32 i = first; i <= last; ++i) {
@@ -80,9 +84,15 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
       if (p != kNone) colors[n++] = p;
     }
   }
+  size_t bestCount = 0;
+  UInt64 sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    sum[0] += (colors[i] >> 16) & 0xFF;
+    sum[1] += (colors[i] >> 8) & 0xFF;
+    sum[2] += colors[i] & 0xFF;
+  }
   if (n > 0) {
     std::sort(colors, colors + n);
-    size_t bestCount = 0;
     for (size_t i = 0; i < n;) {
       size_t j = i;
       while (j < n && colors[j] == colors[i]) ++j;
@@ -116,6 +126,11 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
   } else if (v.found) {
     cell.edges = kEdgeUp | kEdgeDown;
     cell.lineColor = v.color;
+  }
+  // A pattern (no colour covers seven eighths of the cell and no line runs
+  // through it) shows as the average of its pixels.
+  if (n > 0 && cell.edges == 0 && bestCount * 8 < n * 7) {
+    cell.background = UInt32((sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n));
   }
 
   std::vector<Glyph> glyphs = c.glyphs.In(x0, y0, x0 + kCellWidth, y0 + kCellHeight);

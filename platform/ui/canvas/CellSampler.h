@@ -1,7 +1,9 @@
 // The cell sampler: a port's buffer seen as character cells of 8 x 16
 // pixels, as the terminal front end and the dump tool show it.
 //
-// A cell's background is the colour most of its pixels have. Its glyph is
+// A cell's background is the colour most of its pixels have, or the average
+// of its pixels when no colour covers seven eighths of them and no line
+// crosses it (a pattern shows as its shade of grey). Its glyph is
 // the one anchored in it (GlyphPlane.h); the cell after a wide glyph is its
 // continuation. A one-pixel line crossing the cell (a row or column of one
 // colour other than the background, one pixel thick, at least two pixels

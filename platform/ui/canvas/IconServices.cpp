@@ -10,17 +10,11 @@
 #include "platform/resources/IconResources.h"
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/resources/SystemResources.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/Painter.h"
 #include "platform/ui/canvas/Ports.h"
-
-const SystemIconEntry kSystemIcons[] = {
-    {FourCC("docu"), -4000}, {FourCC("fold"), -3999}, {FourCC("hdsk"), -3995}, {FourCC("APPL"), -3996},
-    {FourCC("volm"), -3995}, {FourCC("help"), -20271}, {FourCC("asnd"), -16504}, {FourCC("dsnd"), -16505},
-    {FourCC("lock"), -3977}, {FourCC("stop"), 0},      {FourCC("note"), 1},      {FourCC("caut"), 2},
-};
-const size_t kSystemIconCount = sizeof kSystemIcons / sizeof kSystemIcons[0];
 
 // The decoded members an icon plots from.
 struct IconImages {
@@ -187,9 +181,7 @@ OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef) {
   }
   if (creator != kSystemIconsCreator) return noIconDataAvailableErr;
   IconImages images;
-  for (size_t i = 0; i < kSystemIconCount; ++i) {
-    if (kSystemIcons[i].type == iconType) images = LoadImages(kSystemIcons[i].resourceID);
-  }
+  if (const SystemIconEntry* entry = FindSystemIcon(iconType)) images = LoadImages(entry->familyID);
   OpaqueIconRef* ref = Register(creator, iconType, std::move(images));
   ref->owners = 1;
   *theIconRef = ref;
@@ -234,7 +226,7 @@ OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* the
   }
   if (!folder && GetIconRef(0, creator, type, theIconRef) == noErr) return noErr;
   OSType generic = type == FourCC("APPL") ? FourCC("APPL") : FourCC("docu");
-  if (folder) generic = theFile->parID == 1 ? FourCC("volm") : FourCC("fold");
+  if (folder) generic = theFile->parID == 1 ? FourCC("hdsk") : FourCC("fldr");
   return GetIconRef(kOnSystemDisk, kSystemIconsCreator, generic, theIconRef);
 }
 

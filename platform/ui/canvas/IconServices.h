@@ -50,17 +50,9 @@ constexpr SInt16 kOnSystemDisk = -32768;
 constexpr OSType kSystemIconsCreator = FourCC("macs");
 enum : OSErr { noIconDataAvailableErr = -2582, invalidIconRefErr = -2580 };
 
-// The system's icons: creator 'macs' and these types, read from the system
-// resource file ('icns', else 'ICN#' and 'ics#', of the ID beside each).
-struct SystemIconEntry {
-  OSType type;
-  SInt16 resourceID;
-};
-extern const SystemIconEntry kSystemIcons[];
-extern const size_t kSystemIconCount;
-
-// Each acquires a reference the caller releases. An icon missing from the
-// resources still answers, with no data (it plots nothing, and is logged).
+// Each acquires a reference the caller releases. The system's icons (creator
+// 'macs', SystemResources.h's table) come from the system resource file; one
+// missing there still answers, with no data (it plots nothing, and is logged).
 OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
 // The icon of a file, folder or volume: a custom icon (Finder flag 0x0400 and
 // the item's 'icns' or 'ics#' -16455), else by the file's type and creator
