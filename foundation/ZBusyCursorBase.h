@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/toolbox/MemoryManager.h"
-#include "platform/ui/Cursors.h"
+#include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/WindowHitModel.h"
 
 // Asked whether a point of the active window's content is live (a click

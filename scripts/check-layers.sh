@@ -17,6 +17,7 @@ floors='
  4 platform/text
  5 platform/files
  6 platform/resources
+6.5 platform/ui/canvas
  7 platform/ui
  8 platform/system
  9 platform/disks

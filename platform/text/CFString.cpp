@@ -93,6 +93,13 @@ void CFStringAppend(CFMutableStringRef string, CFStringRef appended) {
   CFStringAppendCharacters(string, reinterpret_cast<const UniChar*>(copy.data()), CFIndex(copy.size()));
 }
 
+void CFStringReplaceAll(CFMutableStringRef string, CFStringRef replacement) {
+  if (string == nullptr || replacement == nullptr) return;
+  std::u16string copy = replacement->units;  // the string may be its own replacement
+  string->units.clear();
+  CFStringAppendCharacters(string, reinterpret_cast<const UniChar*>(copy.data()), CFIndex(copy.size()));
+}
+
 CFIndex CFStringGetLength(CFStringRef string) { return string != nullptr ? CFIndex(string->units.size()) : 0; }
 
 void CFStringGetCharacters(CFStringRef string, CFRange range, UniChar* buffer) {

@@ -22,6 +22,8 @@ CFMutableStringRef CFStringCreateMutable(CFAllocatorRef allocator, CFIndex maxLe
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef allocator, CFIndex maxLength, CFStringRef string);
 void CFStringAppendCharacters(CFMutableStringRef string, const UniChar* characters, CFIndex count);
 void CFStringAppend(CFMutableStringRef string, CFStringRef appended);
+// The string's text becomes the replacement's (cut to the maximum length).
+void CFStringReplaceAll(CFMutableStringRef string, CFStringRef replacement);
 CFIndex CFStringGetLength(CFStringRef string);
 // Copies the units of the range; the range must lie inside the string (it is
 // clipped to it here).

@@ -1,6 +1,6 @@
 #include "platform/ui/Mouse.h"
 
-#include "platform/ui/Ports.h"
+#include "platform/ui/canvas/Ports.h"
 
 namespace {
 Point gMouse{0, 0};

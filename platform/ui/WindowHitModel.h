@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxTypes.h"
-#include "platform/ui/Ports.h"
+#include "platform/ui/canvas/Ports.h"
 
 typedef SInt16 WindowPartCode;
 typedef SInt16 ControlPartCode;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/Cursors.h"
+#include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/Mouse.h"
 #include "platform/ui/WindowHitModel.h"
 

@@ -1,0 +1,50 @@
+// The cell sampler: a port's buffer seen as character cells of 8 x 16
+// pixels, as the terminal front end and the dump tool show it.
+//
+// A cell's background is the colour most of its pixels have, or the average
+// of its pixels when no colour covers seven eighths of them and no line
+// crosses it (a pattern shows as its shade of grey). Its glyph is
+// the one anchored in it (GlyphPlane.h); the cell after a wide glyph is its
+// continuation. A one-pixel line crossing the cell (a row or column of one
+// colour other than the background, one pixel thick, at least two pixels
+// long or running on into the next cell) gives the cell its edges: which way
+// the lines leave the cell's crossing point, for a box-drawing character.
+//
+// The port keeps the cells changed since the sampler last took them, so
+// that following a change costs in proportion to the change.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/canvas/Ports.h"
+
+enum : UInt8 { kEdgeLeft = 1, kEdgeRight = 2, kEdgeUp = 4, kEdgeDown = 8 };
+
+struct SampledCell {
+  UInt32 background = 0xFFFFFF;
+  std::u32string glyph;  // empty when no glyph is anchored in the cell
+  UInt32 glyphColor = 0;
+  SInt16 glyphMode = srcOr;
+  Style glyphFace = 0;
+  bool inverted = false;      // the glyph was inverted: reverse video
+  bool continuation = false;  // the right half of the wide glyph in the cell before
+  UInt8 edges = 0;
+  UInt32 lineColor = 0;
+};
+
+namespace cellsampler {
+constexpr SInt32 kCellWidth = 8;
+constexpr SInt32 kCellHeight = 16;
+
+// The cell at column `col`, row `row` of the buffer (cell coordinates).
+SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row);
+// The cells changed since the last call, with their indexes (row * cellsAcross
+// + col), and forgets them.
+std::vector<std::pair<UInt32, SampledCell>> TakeChanges(GrafPort* port);
+// Forgets the changes without sampling.
+void ForgetChanges(GrafPort* port);
+// The box-drawing character for a set of edges (a space for none).
+char32_t BoxCharacter(UInt8 edges);
+}  // namespace cellsampler
