@@ -6,10 +6,12 @@
 #include "platform/toolbox/ToolboxTypes.h"
 
 typedef long CFIndex;
+typedef unsigned long CFTypeID;
 typedef unsigned long CFHashCode;
 typedef unsigned long CFOptionFlags;
 typedef const void* CFTypeRef;
 typedef const struct __CFAllocator* CFAllocatorRef;
+typedef const struct __CFString* CFStringRef;
 
 // Allocators are accepted and not used: every object lives on the heap.
 inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
@@ -20,8 +22,21 @@ struct CFRange {
 };
 inline CFRange CFRangeMake(CFIndex location, CFIndex length) { return CFRange{location, length}; }
 
+// Type IDs of the kinds of objects (CFGetTypeID); 0 for none.
+enum : CFTypeID {
+  kCFDictionaryTypeID = 18,
+  kCFArrayTypeID = 19,
+  kCFDataTypeID = 20,
+  kCFBooleanTypeID = 21,
+  kCFNumberTypeID = 22,
+  kCFStringTypeID = 7,
+  kCFURLTypeID = 29,
+  kCFBundleTypeID = 31,
+};
+
 struct __CFType {
   virtual ~__CFType() = default;
+  virtual CFTypeID TypeID() const { return 0; }
   long retainCount = 1;
 };
 

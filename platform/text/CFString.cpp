@@ -9,6 +9,7 @@
 #include "platform/text/UTFConversion.h"
 
 struct __CFString : __CFType {
+  CFTypeID TypeID() const override { return kCFStringTypeID; }
   std::u16string units;
   CFIndex maxLength = 0;  // mutable strings only; 0 is unlimited
 };

@@ -1,6 +1,7 @@
-// The property values of the device registry as Core Foundation objects:
-// numbers, booleans and data (strings are platform/text's CFString), and
-// CFGetTypeID to tell them apart. Created objects count in LiveCFObjectCount.
+// The plain value objects of Core Foundation: numbers, booleans and data
+// (strings are CFString.h), with CFGetTypeID to tell any object's kind and
+// CFEqual / CFHash to compare values. Created objects count in
+// LiveCFObjectCount.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include "platform/text/CFBase.h"
 #include "platform/text/CFString.h"
 
-typedef unsigned long CFTypeID;
 typedef const struct __CFNumber* CFNumberRef;
 typedef const struct __CFBoolean* CFBooleanRef;
 typedef const struct __CFData* CFDataRef;
@@ -20,17 +20,24 @@ enum : CFNumberType {
   kCFNumberSInt16Type = 2,
   kCFNumberSInt32Type = 3,
   kCFNumberSInt64Type = 4,
+  kCFNumberFloat64Type = 6,
   kCFNumberIntType = 9,
   kCFNumberLongLongType = 11,
+  kCFNumberDoubleType = 13,
 };
 
 struct __CFNumber : __CFType {
+  CFTypeID TypeID() const override { return kCFNumberTypeID; }
   int64_t value = 0;
+  bool isFloat = false;  // then `real` holds the value and `value` its integer part
+  double real = 0;
 };
 struct __CFBoolean : __CFType {
+  CFTypeID TypeID() const override { return kCFBooleanTypeID; }
   bool value = false;
 };
 struct __CFData : __CFType {
+  CFTypeID TypeID() const override { return kCFDataTypeID; }
   std::vector<uint8_t> bytes;
 };
 
@@ -38,8 +45,10 @@ extern const CFBooleanRef kCFBooleanTrue;
 extern const CFBooleanRef kCFBooleanFalse;
 
 CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const void* valuePtr);
-// False when the value does not fit the asked type (the cut value is stored).
+// False when the value does not fit the asked type exactly (the cut or
+// rounded value is stored).
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* valuePtr);
+Boolean CFNumberIsFloatType(CFNumberRef number);
 Boolean CFBooleanGetValue(CFBooleanRef boolean);
 CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8* bytes, CFIndex length);
 CFIndex CFDataGetLength(CFDataRef data);
@@ -50,3 +59,9 @@ CFTypeID CFStringGetTypeID();
 CFTypeID CFNumberGetTypeID();
 CFTypeID CFBooleanGetTypeID();
 CFTypeID CFDataGetTypeID();
+
+// Value equality for strings (same UTF-16 units), numbers, booleans, data,
+// arrays and dictionaries (element by element); identity for anything else.
+Boolean CFEqual(CFTypeRef a, CFTypeRef b);
+// Equal objects have equal hashes.
+CFHashCode CFHash(CFTypeRef object);
