@@ -49,10 +49,8 @@ bool GetInfoString(CFDictionaryRef info, const char* key, std::string* value) {
   const void* v = CFDictionaryGetValue(info, k);
   CFRelease(k);
   if (CFGetTypeID(v) != CFStringGetTypeID()) return false;
-  auto s = static_cast<CFStringRef>(v);
-  // UTF-8 needs at most three bytes a UTF-16 unit.
-  std::vector<char> buf(size_t(CFStringGetLength(s)) * 3 + 1);
-  if (!CFStringGetCString(s, buf.data(), CFIndex(buf.size()), kCFStringEncodingUTF8)) return false;
-  if (value) *value = buf.data();
+  std::string text;
+  if (!CFStringCopyUTF8(static_cast<CFStringRef>(v), &text)) return false;
+  if (value) *value = std::move(text);
   return true;
 }

@@ -44,6 +44,13 @@ struct __CFType {
 CFTypeRef CFRetain(CFTypeRef object);
 void CFRelease(CFTypeRef object);
 CFIndex CFGetRetainCount(CFTypeRef object);
+// The kind of any object (0 for null).
+CFTypeID CFGetTypeID(CFTypeRef object);
+// Value equality for strings (same UTF-16 units), numbers, booleans, data,
+// arrays and dictionaries (element by element); identity for anything else.
+Boolean CFEqual(CFTypeRef a, CFTypeRef b);
+// Equal objects have equal hashes.
+CFHashCode CFHash(CFTypeRef object);
 // Every new object is announced once, so that the live count matches.
 void CFNoteObjectCreated();
 // CF objects alive, for leak checks in tests.

@@ -1,7 +1,5 @@
 // The plain value objects of Core Foundation: numbers, booleans and data
-// (strings are CFString.h), with CFGetTypeID to tell any object's kind and
-// CFEqual / CFHash to compare values. Created objects count in
-// LiveCFObjectCount.
+// (strings are CFString.h). Created objects count in LiveCFObjectCount.
 #pragma once
 
 #include <cstdint>
@@ -54,14 +52,7 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8* bytes, CFIndex len
 CFIndex CFDataGetLength(CFDataRef data);
 const UInt8* CFDataGetBytePtr(CFDataRef data);
 
-CFTypeID CFGetTypeID(CFTypeRef object);
 CFTypeID CFStringGetTypeID();
 CFTypeID CFNumberGetTypeID();
 CFTypeID CFBooleanGetTypeID();
 CFTypeID CFDataGetTypeID();
-
-// Value equality for strings (same UTF-16 units), numbers, booleans, data,
-// arrays and dictionaries (element by element); identity for anything else.
-Boolean CFEqual(CFTypeRef a, CFTypeRef b);
-// Equal objects have equal hashes.
-CFHashCode CFHash(CFTypeRef object);

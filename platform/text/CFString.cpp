@@ -139,3 +139,14 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
   buffer[bytes.size()] = '\0';
   return true;
 }
+
+bool CFStringCopyUTF8(CFStringRef string, std::string* utf8) {
+  if (string == nullptr || utf8 == nullptr) return false;
+  return EncodeUTF16ToUTF8(string->units, utf8);
+}
+
+CFStringRef CFStringCreateWithUTF8(const std::string& utf8) {
+  std::u16string units;
+  if (!DecodeUTF8ToUTF16(utf8, &units)) return nullptr;
+  return NewString(std::move(units), 0);
+}
