@@ -42,3 +42,5 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
 // null string), and a new string from UTF-8 bytes (null when malformed).
 bool CFStringCopyUTF8(CFStringRef string, std::string* utf8);
 CFStringRef CFStringCreateWithUTF8(const std::string& utf8);
+
+CFTypeID CFStringGetTypeID();
