@@ -106,7 +106,7 @@ TEST_F(SnapshotSavesSearch, BothSavesFoundOnceEachWithAndWithoutTheCatalog) {
     std::string problem;
     if (!CanMakeSavedDisk(kind, &problem)) continue;
     SavedDisk disk;
-    ASSERT_TRUE(MakeSavedDisk(kind, dir.path(), 2, &disk, &problem)) << problem;
+    ASSERT_TRUE(MakeSavedDisk(kind, dir.path(), 2, false, &disk, &problem)) << problem;
     ++made;
     for (bool damaged : {false, true}) {
       SCOPED_TRACE(damaged ? "catalog header and index nodes zeroed" : "undamaged");

@@ -29,7 +29,9 @@ bool Fail(std::string* problem, const std::string& why) {
 
 constexpr UInt32 kPartitionStart = 64;  // sectors
 constexpr UInt32 kWrappedBytes = 8u << 20;
-constexpr int kSavedFiles = 40;
+// Long names: fewer files fill the catalog leaves that need an index node.
+constexpr int kSavedFiles = 20;
+const std::string kSavedName = "Saved file with a long name that fills the catalog nodes quickly ";
 
 std::string Bytes(UInt32 seed, size_t length) {
   std::string s(length, '\0');
@@ -186,7 +188,8 @@ bool ListVolume(const FixtureVolume& v, std::vector<ListedItem>* items, std::str
 
 std::string Mmls(const std::string& image) { return testsupport::Run({"mmls", "-t", "mac", image}).out; }
 
-bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, SavedDisk* out, std::string* problem) {
+bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, bool listed, SavedDisk* out,
+                   std::string* problem) {
   *out = SavedDisk();
   out->kind = kind;
   if (!CanMakeSavedDisk(kind, problem) || !InstallSuiteForSnapshots(problem)) return false;
@@ -207,10 +210,13 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, Sav
     MountedDisk disk(out->image, parts);
     if (!disk.problem().empty()) return Fail(problem, disk.problem());
     using hfstest::U;
-    for (const FSRef& root : disk.roots) {
+    for (size_t r = 0; r < disk.roots.size(); ++r) {
+      const FSRef& root = disk.roots[r];
       const FSRef saved = hfstest::MakeFolder(root, u"Saved");
+      // HFS names hold 31 characters; its 512-byte nodes fill soon anyway.
+      const std::string prefix = parts[r].hfsPlus ? kSavedName : "Saved file ";
       for (int i = 0; i < kSavedFiles; ++i)
-        hfstest::MakeFile(saved, U("Saved file " + std::to_string(100 + i)), Bytes(i, 200 + 97 * i),
+        hfstest::MakeFile(saved, U(prefix + std::to_string(100 + i)), Bytes(i, 200 + 97 * i),
                           i % 7 == 0 ? Bytes(1000 + i, 300) : "");
       for (int i = 1; i <= 2; ++i) hfstest::MakeFile(root, U("Doomed " + std::to_string(i)), Bytes(50 + i, 5000));
     }
@@ -233,10 +239,10 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, Sav
     v.atSave.mapBlockSize = 512;
     v.atSave.mapIndex = p.mapIndex;
     v.atSave.label = std::string(SavedDiskName(kind)) + (p.hfsPlus ? "Plus" : "HFS");
-    if (!ListVolume(v.atSave, &v.atSave.items, problem)) return false;
+    if (listed && !ListVolume(v.atSave, &v.atSave.items, problem)) return false;
     out->volumes.push_back(v);
   }
-  out->mmls = Mmls(out->image);
+  if (listed) out->mmls = Mmls(out->image);
 
   // After the save: the doomed files go, others come (into their blocks, as like as not).
   {

@@ -45,8 +45,9 @@ struct SavedDisk {
   std::string mmls;  // `mmls -t mac` when the last save was done
 };
 
-// `saves` 1 or 2.
-bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, SavedDisk* out, std::string* problem);
+// `saves` 1 or 2; the readers' view and mmls are taken when `listed`.
+bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, bool listed, SavedDisk* out,
+                   std::string* problem);
 
 // The volume's geometry over another image (a copy of the disk's).
 FixtureVolume OnImage(const FixtureVolume& volume, const std::string& image);
