@@ -486,6 +486,9 @@ OSErr JmSnapshotSearch::CheckVolumeFileAt(UInt64 sector, ZIO* io, bool older) {
       base = UInt64(header.GetDeviceSector()) - header.GetVolumeSector();
     else
       return kRejectedErr;
+    // A save of another volume of the device is not this volume's: a
+    // restore from it would write that volume's old structures over it.
+    if (fVolumeStart != 0 && base != fVolumeStart) return kRejectedErr;
   } else {
     base = header.GetKind() == 1 ? fEmbeddedOffset : 0;
   }

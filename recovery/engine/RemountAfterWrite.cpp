@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/MountedVolumeIterator.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicPartition.h"
@@ -26,6 +25,16 @@ OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   return err;
 }
 
+DeviceAddress PartitionAddress(ZBasicDevice* disk, SInt16 mapIndex) {
+  return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
+}
+
+// Whether the partition's volume is mounted now (a driver made on an
+// unmounted-kind address does not know).
+bool PartitionMounted(ZBasicDevice* disk, SInt16 mapIndex) {
+  return VolumeIDToVRefNum(PartitionAddress(disk, mapIndex)) != 0;
+}
+
 OSErr MountQuietly(ZPartitionDriver* driver) {
   RecoveryProgram& program = GetRecoveryProgram();
   const bool was = program.RemountInProgress();
@@ -43,13 +52,20 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
   if (ReadExactly(io, sector * 512, wanted.data(), kCompareBytes) != noErr) return nullptr;
   const bool plusHeader = HFSHeaderSignature(wanted.data() + kHFSHeaderOffset) == kHFSPlusSigWord ||
                           HFSHeaderSignature(wanted.data() + kHFSHeaderOffset) == kHFSXSigWord;
-  MountedVolumeIterator volumes;
-  ZPartitionDriver* driver = nullptr;
+  // The disk's own volume partitions, mounted or not: the mounted-volume
+  // walk gives drivers that carry no device, and the volume written to was
+  // usually unmounted for the write.
+  if (disk->GetPartitions() == nullptr) (void)disk->Refresh();
+  ZObjectArray<ZBasicPartition>* records = disk->GetPartitions();
+  if (records == nullptr) return nullptr;
   std::vector<UInt8> theirs(kCompareBytes);
-  while (volumes.Next(&driver)) {
+  for (UInt32 i = 0; i < records->GetCount(); ++i) {
+    const SInt16 mapIndex = records->ValueAt(i)->GetMapIndex();
+    if (mapIndex <= 0 || mapIndex > 255) continue;
+    auto* driver = new ZPartitionDriver(PartitionAddress(disk, mapIndex), mapIndex);
     bool same = false;
     UInt32 done = 0;
-    if (driver->IsOnDevice(disk->GetAddress()) && driver->DoReadBlocks(theirs.data(), 0, 10, &done) == noErr) {
+    if (driver->DoReadBlocks(theirs.data(), 0, 10, &done) == noErr && done == 10) {
       const UInt8* mdb = theirs.data() + kHFSHeaderOffset;
       if (plusHeader && IsHFSWrapperHeader(mdb)) {
         // The volume starts with the wrapper around the embedded volume.
@@ -63,7 +79,6 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
     }
     if (same) return driver;
     driver->Release();
-    driver = nullptr;
   }
   return nullptr;
 }
@@ -79,7 +94,15 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
   if (disk == nullptr) return paramErr;
   if (io != nullptr && (partition == nullptr || *partition == nullptr)) {
     if (ZPartitionDriver* found = FindPartitionHolding(disk, io, sector)) {
-      const OSErr err = MountQuietly(found);
+      // One mounted already has nothing to mount: its driver is bound to it.
+      const DeviceAddress address = PartitionAddress(disk, found->GetMapIndex());
+      const SInt16 vRefNum = VolumeIDToVRefNum(address);
+      OSErr err = noErr;
+      if (vRefNum != 0)
+        found->SetVolumeID(
+            DeviceAddress{MakeVolumeIDWord(kVolumeIDMounted, UInt8(found->GetMapIndex()), vRefNum), address.ioObject});
+      else
+        err = MountQuietly(found);
       if (partition)
         *partition = found;
       else
@@ -98,9 +121,9 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
   if (ZObjectArray<ZBasicPartition>* records = disk->GetPartitions()) {
     for (UInt32 i = 0; i < records->GetCount(); ++i) {
       const SInt16 mapIndex = records->ValueAt(i)->GetMapIndex();
-      const DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
-      ZPartitionDriver driver(address, mapIndex);
-      if (!driver.IsMounted()) (void)MountQuietly(&driver);
+      if (mapIndex <= 0 || mapIndex > 255 || PartitionMounted(disk, mapIndex)) continue;
+      ZPartitionDriver driver(PartitionAddress(disk, mapIndex), mapIndex);
+      (void)MountQuietly(&driver);
     }
   }
   return err;

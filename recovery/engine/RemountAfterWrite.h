@@ -14,13 +14,14 @@ constexpr SInt16 kRemountPromptID = 1009;
 // The user chose to stop there.
 constexpr OSErr kRemountStoppedErr = 4999;
 
-// The mounted volume of the disk whose first ten sectors equal the ten at
-// `sector` of `io` (an embedded volume's are compared from its wrapper's
-// start); a new driver the caller releases, or null.
+// The volume partition of the disk, mounted or not, whose first ten sectors
+// equal the ten at `sector` of `io` (an embedded volume's are compared from
+// its wrapper's start); a new driver the caller releases, or null.
 ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 sector);
 
 // `device` a partition driver: mounts it again. A whole disk: mounts the
 // partition holding `sector` of `io` (handed out through `partition` when
-// given), else, unless `quiet`, asks (900 go on, 901 stop: 4999), re-reads
-// the disk's map and mounts every volume of it that is not mounted.
+// given; one mounted already is only handed out), else, unless `quiet`,
+// asks (900 go on, 901 stop: 4999), re-reads the disk's map and mounts
+// every volume of it that is not mounted.
 OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet);

@@ -1,7 +1,8 @@
 // Mounting a disk's volumes again after the engine wrote behind their
 // backs: a partition driver is mounted again; a whole disk mounts the
 // partition that holds the written sector, or asks (PPob 1009) unless it
-// is told to stay quiet.
+// is told to stay quiet. The disk is attached under a private platform
+// root, where mounts go through the platform's own disk arbitration.
 #include <gtest/gtest.h>
 
 #include "devices/VolumeID.h"
@@ -11,6 +12,7 @@
 #include "recovery/engine/RemountAfterWrite.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "platform/files/Files.h"
 #include "tests/fixtures/ImageDiskTest.h"
 
 namespace {
@@ -45,10 +47,10 @@ class RemountAfterWriteTest : public testsupport::ImageDiskTest {
     if (device) device->Release();
     ImageDiskTest::TearDown();
   }
-  ZPartitionDriver* Driver() {
-    DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
-    return new ZPartitionDriver(address, SInt16(disk.volumeIndex));
+  DeviceAddress Address() const {
+    return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
   }
+  ZPartitionDriver* Driver() { return new ZPartitionDriver(Address(), SInt16(disk.volumeIndex)); }
 
   TestRecoveryHost host;
   TestDisk disk;
@@ -63,42 +65,89 @@ TEST_F(RemountAfterWriteTest, ADeviceOfNoKindIsRefused) {
   EXPECT_TRUE(host.prompts.empty());
 }
 
-TEST_F(RemountAfterWriteTest, NothingMountedHoldsTheSectorQuietOrAsked) {
+TEST_F(RemountAfterWriteTest, NothingHoldsTheSectorQuietOrAsked) {
   ZBlockDeviceIO* raw = nullptr;
   ASSERT_EQ(ZBlockDeviceIO::CreateForDevice(device, &raw), noErr);
   ZIORef store;
   store.Adopt(raw);
-  EXPECT_EQ(FindPartitionHolding(device, store.Get(), disk.volumeOffset / 512), nullptr);
+  // Sector 1 is the map's first entry: no volume starts with it.
+  EXPECT_EQ(FindPartitionHolding(device, store.Get(), 1), nullptr);
 
-  EXPECT_EQ(RemountAfterWrite(device, nullptr, store.Get(), disk.volumeOffset / 512, true), noErr);
+  EXPECT_EQ(RemountAfterWrite(device, nullptr, store.Get(), 1, true), noErr);
   EXPECT_TRUE(host.prompts.empty());
 
   host.AnswerPrompt(kRemountPromptID, kPromptCancel);
-  EXPECT_EQ(RemountAfterWrite(device, nullptr, store.Get(), disk.volumeOffset / 512, false), kRemountStoppedErr);
+  EXPECT_EQ(RemountAfterWrite(device, nullptr, store.Get(), 1, false), kRemountStoppedErr);
   ASSERT_EQ(host.prompts.size(), 1u);
   EXPECT_EQ(host.prompts[0], kRemountPromptID);
+  EXPECT_EQ(VolumeIDToVRefNum(Address()), 0);
 }
 
 TEST_F(RemountAfterWriteTest, GoingOnRereadsTheMapAndMountsTheDisksVolumes) {
   host.AnswerPrompt(kRemountPromptID, kPromptOK);
   ZPartitionDriver* handedIn = Driver();
-  const OSErr result = RemountAfterWrite(device, &handedIn, nullptr, 0, false);
-  EXPECT_EQ(result, noErr);  // the refresh's
+  EXPECT_EQ(RemountAfterWrite(device, &handedIn, nullptr, 0, false), noErr);  // the refresh's
   EXPECT_EQ(handedIn, nullptr);  // forgotten
   ASSERT_NE(device->GetPartitions(), nullptr);
+  const SInt16 vRefNum = VolumeIDToVRefNum(Address());
+  ASSERT_NE(vRefNum, 0) << "the disk's volume was not mounted";
+  HFSUniStr255 name{};
+  ASSERT_EQ(FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, &name, nullptr), noErr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length), u"Remounted");
+
+  // Asked again with everything mounted: the volume stays as it is.
+  host.AnswerPrompt(kRemountPromptID, kPromptOK);
+  EXPECT_EQ(RemountAfterWrite(device, nullptr, nullptr, 0, false), noErr);
+  EXPECT_EQ(VolumeIDToVRefNum(Address()), vRefNum);
+  EXPECT_EQ(host.prompts.size(), 2u);
+}
+
+TEST_F(RemountAfterWriteTest, APartitionDriverIsMountedAgain) {
   ZPartitionDriver* driver = Driver();
-  if (!driver->IsMounted()) {
-    const OSErr direct = driver->Mount(nullptr);
-    driver->Release();
-    GTEST_SKIP() << "volumes of attached images cannot be mounted here (" << direct << ")";
-  }
-  // Written behind its back again: the partition driver mounts by itself.
+  ASSERT_EQ(driver->Mount(nullptr), noErr);
+  // Written behind its back: unmounted, then mounted by itself.
   ASSERT_EQ(driver->Unmount(nullptr, false), noErr);
-  EXPECT_FALSE(driver->IsMounted());
+  EXPECT_EQ(VolumeIDToVRefNum(Address()), 0);
   EXPECT_EQ(RemountAfterWrite(driver, nullptr, nullptr, 0, true), noErr);
   EXPECT_TRUE(driver->IsMounted());
+  EXPECT_NE(VolumeIDToVRefNum(Address()), 0);
+  EXPECT_TRUE(host.prompts.empty());
   ASSERT_EQ(driver->Unmount(nullptr, false), noErr);
   driver->Release();
+}
+
+TEST_F(RemountAfterWriteTest, AWholeDiskMountsThePartitionHoldingTheSector) {
+  ZBlockDeviceIO* raw = nullptr;
+  ASSERT_EQ(ZBlockDeviceIO::CreateForDevice(device, &raw), noErr);
+  ZIORef store;
+  store.Adopt(raw);
+  const UInt64 sector = disk.volumeOffset / 512;
+  ZPartitionDriver* found = FindPartitionHolding(device, store.Get(), sector);
+  ASSERT_NE(found, nullptr) << "the unmounted volume's partition was not found";
+  EXPECT_EQ(found->GetMapIndex(), disk.volumeIndex);
+  found->Release();
+
+  ZPartitionDriver* partition = nullptr;
+  EXPECT_EQ(RemountAfterWrite(device, &partition, store.Get(), sector, true), noErr);
+  ASSERT_NE(partition, nullptr);
+  EXPECT_EQ(partition->GetMapIndex(), disk.volumeIndex);
+  EXPECT_TRUE(partition->IsMounted());
+  const SInt16 vRefNum = VolumeIDToVRefNum(Address());
+  EXPECT_NE(vRefNum, 0);
+  EXPECT_TRUE(host.prompts.empty());
+  partition->Release();
+
+  // Found again while mounted: handed out bound to the mounted volume.
+  partition = nullptr;
+  EXPECT_EQ(RemountAfterWrite(device, &partition, store.Get(), sector, false), noErr);
+  ASSERT_NE(partition, nullptr);
+  EXPECT_TRUE(partition->IsMounted());
+  SInt16 handed = 0;
+  partition->GetVRefNum(&handed);
+  EXPECT_EQ(handed, vRefNum);
+  EXPECT_TRUE(host.prompts.empty());
+  ASSERT_EQ(partition->Unmount(nullptr, false), noErr);
+  partition->Release();
 }
 
 }  // namespace

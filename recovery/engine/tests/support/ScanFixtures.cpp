@@ -1032,6 +1032,7 @@ const char* DamageName(Damage damage) {
     case Damage::kPrimaryCatalogSizeInconsistent: return "PrimaryCatalogSizeInconsistent";
     case Damage::kAlternateDisagrees: return "AlternateDisagrees";
     case Damage::kLeafNodesZeroed: return "LeafNodesZeroed";
+    case Damage::kBothCatalogFieldsCorrupted: return "BothCatalogFieldsCorrupted";
   }
   return "?";
 }
@@ -1156,6 +1157,29 @@ bool ApplyDamage(const FixtureVolume& v, Damage damage, DamageReport* report, st
                              }
                            }) ||
              Fail(problem, "cannot rewrite the alternate header");
+    case Damage::kBothCatalogFieldsCorrupted: {
+      // Sizes no fork has and a first extent past the volume's end.
+      auto corrupt = [&](UInt8* h) {
+        if (v.hfsPlus) {
+          HFSPlusVolumeHeader vh;
+          DecodeVolumeHeader(h, &vh);
+          vh.catalogFile.logicalSize = 0x7123456789ull;
+          vh.catalogFile.totalBlocks = 0xFFFFFFF0u;
+          vh.catalogFile.extents[0].startBlock = vh.totalBlocks + 17;
+          vh.catalogFile.extents[0].blockCount = 0xFFFFFF00u;
+          EncodeVolumeHeader(vh, h);
+        } else {
+          HFSMasterDirectoryBlock mdb;
+          DecodeMasterDirectoryBlock(h, &mdb);
+          mdb.drCTFlSize = 0xFFFFFF00u;
+          mdb.drCTExtRec[0].startBlock = UInt16(mdb.drNmAlBlks + 17);
+          mdb.drCTExtRec[0].blockCount = 0xFFF0;
+          EncodeMasterDirectoryBlock(mdb, h);
+        }
+      };
+      return (RewriteHeader(v, false, corrupt) && RewriteHeader(v, true, corrupt)) ||
+             Fail(problem, "cannot rewrite the headers");
+    }
   }
   return Fail(problem, "unknown damage");
 }

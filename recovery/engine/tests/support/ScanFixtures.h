@@ -167,6 +167,7 @@ enum class Damage {
   kPrimaryCatalogSizeInconsistent,  // the primary header's catalog size and blocks one block more than its extents
   kAlternateDisagrees,              // the alternate's catalog starts one block later: still consistent, but different
   kLeafNodesZeroed,                 // every third catalog leaf, from the second one on
+  kBothCatalogFieldsCorrupted,      // both headers' catalog file size and extents point nowhere
 };
 const char* DamageName(Damage damage);
 

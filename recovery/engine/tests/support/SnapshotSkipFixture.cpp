@@ -47,42 +47,6 @@ bool Fail(std::string* problem, const std::string& why) {
   return false;
 }
 
-class QuietLog : public SnapshotLogSink {
- public:
-  void Open(const char*, int, int) override {}
-  void Send(int, const char*) override {}
-  void Close() override {}
-};
-
-// The log, the private file system and the device records of one tool run.
-class ToolRun {
- public:
-  ToolRun() {
-    IORegistryRefresh();
-    DeviceInfoForget();
-    ResetSnapshotLog();
-    SetSnapshotLogSink(&fLog);
-  }
-  ~ToolRun() {
-    PrivateFsUnload();
-    SetSnapshotLogSink(nullptr);
-    ResetSnapshotLog();
-    DeviceInfoForget();
-  }
-  // The tool's exit status. It refuses to run beside another process of
-  // its user and command name: this program takes a name of its own.
-  int Run() {
-    const std::string name = "scantest-" + std::to_string(::getpid());
-    ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
-    char program[] = "Snapwarden";
-    char* argv[] = {program, nullptr};
-    return SnapwardenMain(1, argv);
-  }
-
- private:
-  QuietLog fLog;
-};
-
 constexpr UInt32 kPartitionStart = 64;  // sectors
 constexpr int kPartitionIndex = 2;      // the map's own entry is the first
 
@@ -174,14 +138,56 @@ bool RootFileExtents(const FixtureVolume& v, const unsigned char* name, std::vec
 
 }  // namespace
 
-bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, SnapshotSkipVolume* out,
-                            std::string* problem) {
-  *out = SnapshotSkipVolume();
+namespace {
+
+class QuietLog : public SnapshotLogSink {
+ public:
+  void Open(const char*, int, int) override {}
+  void Send(int, const char*) override {}
+  void Close() override {}
+};
+
+QuietLog gQuietLog;
+
+}  // namespace
+
+SnapshotToolRun::SnapshotToolRun() {
+  IORegistryRefresh();
+  DeviceInfoForget();
+  ResetSnapshotLog();
+  SetSnapshotLogSink(&gQuietLog);
+}
+
+SnapshotToolRun::~SnapshotToolRun() {
+  PrivateFsUnload();
+  SetSnapshotLogSink(nullptr);
+  ResetSnapshotLog();
+  DeviceInfoForget();
+}
+
+int SnapshotToolRun::Run() {
+  // The tool refuses to run beside another process of its user and
+  // command name: this program takes a name of its own.
+  const std::string name = "scantest-" + std::to_string(::getpid());
+  ::prctl(PR_SET_NAME, name.c_str(), 0, 0, 0);
+  char program[] = "Snapwarden";
+  char* argv[] = {program, nullptr};
+  return SnapwardenMain(1, argv);
+}
+
+bool InstallSuiteForSnapshots(std::string* problem) {
   if (!testsupport::IsRoot()) return Fail(problem, "the snapshot tool runs as root");
   const char* root = std::getenv("HALVIK_ROOT");
   if (root == nullptr || std::string(root) == "/") return Fail(problem, "no private platform root");
   testsupport::RunResult installed = testsupport::Run({"bash", kInstallScript, HALVIK_BINARY_DIR, root});
   if (installed.exitCode != 0) return Fail(problem, "install-suite.sh: " + installed.err);
+  return true;
+}
+
+bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, SnapshotSkipVolume* out,
+                            std::string* problem) {
+  *out = SnapshotSkipVolume();
+  if (!InstallSuiteForSnapshots(problem)) return false;
 
   // The tool snapshots volumes on partitions.
   const std::string image = folder + "/snapshot.img";
@@ -189,7 +195,7 @@ bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, Snaps
   {
     const int failuresBefore =
         ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    ToolRun run;
+    SnapshotToolRun run;
     hfstest::MountedImage volume(image, false, kPartitionIndex);
     if (!volume.ok()) return Fail(problem, "cannot mount " + image);
     using hfstest::U;

@@ -31,6 +31,23 @@ struct SnapshotSkipVolume {
   std::vector<std::vector<ListedExtent>> snapshotExtents;
 };
 
+// One run of the snapshot tool in this process: the log kept quiet, the
+// device records forgotten around it and the private file system unloaded
+// after it. Volumes to save are mounted while it lives.
+class SnapshotToolRun {
+ public:
+  SnapshotToolRun();
+  ~SnapshotToolRun();
+  SnapshotToolRun(const SnapshotToolRun&) = delete;
+  SnapshotToolRun& operator=(const SnapshotToolRun&) = delete;
+  // The tool's exit status.
+  int Run();
+};
+
+// Installs the suite (with the tool's helper) under the private platform
+// root; false when not root or there is no private root.
+bool InstallSuiteForSnapshots(std::string* problem);
+
 // Makes the volume (`volumeBytes` bytes in a sparse image file in `folder`).
 // Needs root and a private platform root held by the caller.
 bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, SnapshotSkipVolume* out,
