@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -402,6 +404,238 @@ TEST_F(HfsPlusRebuildRecords, ValencesCountChildrenAndReplaceDuplicates) {
   // The counts the header gets are what the catalog holds.
   EXPECT_EQ(rebuild->GetFileCount(), 4u);
   EXPECT_EQ(rebuild->GetFolderCount(), 3u);
+}
+
+// ---- WriteVolume on images ------------------------------------------------------
+
+// Runs of allocation blocks, [first, first + count).
+typedef std::vector<std::pair<UInt32, UInt32>> Runs;
+
+Runs ForkRuns(const HFSPlusForkData& fork) {
+  Runs runs;
+  for (const HFSPlusExtentDescriptor& e : fork.extents)
+    if (e.blockCount) runs.push_back({e.startBlock, e.blockCount});
+  return runs;
+}
+
+bool Overlap(const Runs& a, const Runs& b) {
+  for (auto [af, ac] : a)
+    for (auto [bf, bc] : b)
+      if (af < bf + bc && bf < af + ac) return true;
+  return false;
+}
+
+HFSPlusVolumeHeader HeaderAt(const std::vector<uint8_t>& image, UInt64 offset) {
+  HFSPlusVolumeHeader h;
+  DecodeVolumeHeader(image.data() + offset, &h);
+  return h;
+}
+
+void PatchHeaders(const std::string& path, const std::function<void(HFSPlusVolumeHeader*)>& change) {
+  std::vector<uint8_t> image = testsupport::ReadFile(path);
+  for (UInt64 at : {UInt64(kHFSHeaderOffset), AlternateHeaderOffset(image.size())}) {
+    HFSPlusVolumeHeader h = HeaderAt(image, at);
+    change(&h);
+    EncodeVolumeHeader(h, image.data() + at);
+  }
+  testsupport::WriteFile(path, image);
+}
+
+// A disk rebuild of an image file's volume with a root folder and what
+// `fill` adds, driven through the format's operations: WriteVolume, then
+// both tree images onto the files it placed.
+class ImageRebuild {
+ public:
+  explicit ImageRebuild(const std::string& path) {
+    file = btreetest::OpenFileStore(path, true);
+    volume = new JMHFSPlusVolume();
+    openError = volume->OpenOnIO(file, nullptr);
+  }
+  ~ImageRebuild() {
+    rebuild.reset();
+    volume->Release();
+    file->Release();
+  }
+
+  // The used-block map is the scan's: `used` says which blocks it holds.
+  OSErr Run(const std::function<bool(UInt32)>& used, const std::function<void(PlusRebuild*)>& fill = nullptr) {
+    if (openError) return openError;
+    rebuild = std::make_unique<PlusRebuild>(volume, scan.Results());
+    UInt32 blockSize = 0, total = 0;
+    UInt64 first = 0;
+    if (OSErr err = volume->GetGeometry(&blockSize, &first, &total, nullptr)) return err;
+    rebuild->SetGeometry(blockSize, total);
+    for (UInt32 b = 0; b < total; b++)
+      if (used(b)) rebuild->Bitmap()[b / 8] |= UInt8(0x80 >> (b % 8));
+    if (OSErr err = rebuild->CreateTempTrees()) return err;
+    if (OSErr err = rebuild->AddFolder(Folder(2, 1), Name(u"Rebuilt"))) return err;
+    if (fill) fill(rebuild.get());
+    rebuild->SetNextID(100);
+    if (OSErr err = rebuild->FixFolderValences()) return err;
+    if (OSErr err = rebuild->WriteVolume(false)) return err;
+    ZIO* store = nullptr;
+    if (OSErr err = volume->OpenExtentsFile(&store, true)) return err;
+    OSErr err = rebuild->WriteTreeImage(rebuild->GetNewExtentsTree(), store, rebuild->GetExtentsFileSize());
+    store->Release();
+    if (err) return err;
+    if ((err = volume->OpenCatalogFile(&store, true))) return err;
+    err = rebuild->WriteTreeImage(rebuild->GetNewCatalogTree(), store, rebuild->GetCatalogFileSize());
+    store->Release();
+    return err;
+  }
+
+  TestRecoveryHost host;
+  ScanTrees scan;
+  ZIO* file = nullptr;
+  JMHFSPlusVolume* volume = nullptr;
+  OSErr openError = noErr;
+  std::unique_ptr<PlusRebuild> rebuild;
+};
+
+// The written volume as our model and checker see it: both trees sound,
+// the free-block count the bitmap's clear bits, the special files apart.
+void ExpectSoundVolume(const std::string& path, HFSPlusVolumeHeader* outPrimary) {
+  const std::vector<uint8_t> image = testsupport::ReadFile(path);
+  const HFSPlusVolumeHeader p = HeaderAt(image, kHFSHeaderOffset);
+  const HFSPlusVolumeHeader a = HeaderAt(image, AlternateHeaderOffset(image.size()));
+  *outPrimary = p;
+  EXPECT_EQ(p.signature, kHFSPlusSigWord);
+  EXPECT_EQ(std::memcmp(&p.catalogFile, &a.catalogFile, sizeof p.catalogFile), 0);
+  EXPECT_EQ(std::memcmp(&p.extentsFile, &a.extentsFile, sizeof p.extentsFile), 0);
+  EXPECT_EQ(p.freeBlocks, a.freeBlocks);
+
+  // The bitmap through the allocation file's runs.
+  std::vector<UInt8> bitmap;
+  for (auto [first, count] : ForkRuns(p.allocationFile))
+    bitmap.insert(bitmap.end(), image.begin() + UInt64(first) * p.blockSize,
+                  image.begin() + UInt64(first + count) * p.blockSize);
+  ASSERT_GE(bitmap.size() * 8, p.totalBlocks);
+  UInt32 clear = 0;
+  for (UInt32 b = 0; b < p.totalBlocks; b++) clear += (bitmap[b / 8] & (0x80 >> (b % 8))) == 0;
+  EXPECT_EQ(p.freeBlocks, clear);
+  for (UInt32 b = p.totalBlocks; b < bitmap.size() * 8; b++) EXPECT_EQ(bitmap[b / 8] & (0x80 >> (b % 8)), 0) << b;
+  for (const HFSPlusForkData* f : {&p.allocationFile, &p.extentsFile, &p.catalogFile})
+    for (auto [first, count] : ForkRuns(*f))
+      for (UInt32 b = first; b < first + count; b++) EXPECT_TRUE(bitmap[b / 8] & (0x80 >> (b % 8))) << b;
+  EXPECT_FALSE(Overlap(ForkRuns(p.allocationFile), ForkRuns(p.extentsFile)));
+  EXPECT_FALSE(Overlap(ForkRuns(p.allocationFile), ForkRuns(p.catalogFile)));
+  EXPECT_FALSE(Overlap(ForkRuns(p.extentsFile), ForkRuns(p.catalogFile)));
+
+  ZIORef store(btreetest::OpenFileStore(path, false), false);
+  ZHFSPlusVolume* raw = nullptr;
+  ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
+  ZHFSPlusVolumeRef v(raw);
+  ZIO* io = nullptr;
+  ASSERT_EQ(v.Get()->OpenCatalogFile(&io, false), noErr);
+  ZIORef catalog;
+  catalog.Adopt(io);
+  ASSERT_EQ(v.Get()->OpenExtentsFile(&io, false), noErr);
+  ZIORef extents;
+  extents.Adopt(io);
+  ZBTreeRecord* catalogKeys = ZLargeCatalogRecord::GetShared();
+  ZBTreeRecord* extentsKeys = ZLargeExtentsRecord::GetShared();
+  EXPECT_TRUE(btreetest::CheckerFindsNothing(catalog.Get(), catalogKeys));
+  EXPECT_TRUE(btreetest::CheckerFindsNothing(extents.Get(), extentsKeys));
+  catalogKeys->Release();
+  extentsKeys->Release();
+}
+
+// A volume from the system has an attributes tree the header keeps: the
+// new special files go around it, its blocks are untouched and it still
+// reads. The journal is dropped from both headers.
+TEST(HfsPlusRebuildVolume, AttributesFileOfASystemVolumeStaysWhole) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
+  testsupport::TempDir dir("plus-rebuild-attributes");
+  const std::string image = dir / "mac.img";
+  testsupport::WriteFile(image, testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw")));
+  // As a journaled volume would have it.
+  PatchHeaders(image, [](HFSPlusVolumeHeader* h) {
+    h->attributes |= kVolumeJournaledMask;
+    h->journalInfoBlock = 300;
+  });
+  const std::vector<uint8_t> before = testsupport::ReadFile(image);
+  const HFSPlusVolumeHeader old = HeaderAt(before, kHFSHeaderOffset);
+  ASSERT_EQ(old.attributesFile.extents[0].blockCount, 16u);
+
+  {
+    ImageRebuild run(image);
+    // The worst case: a scan that found no file at all.
+    ASSERT_EQ(run.Run([](UInt32) { return false; }), noErr);
+  }
+  HFSPlusVolumeHeader p;
+  ExpectSoundVolume(image, &p);
+  const std::vector<uint8_t> after = testsupport::ReadFile(image);
+  HFSPlusVolumeHeader a = HeaderAt(after, AlternateHeaderOffset(after.size()));
+  EXPECT_EQ(std::memcmp(&p.attributesFile, &old.attributesFile, sizeof p.attributesFile), 0);
+  const Runs attributes = ForkRuns(old.attributesFile);
+  for (const HFSPlusForkData* f : {&p.allocationFile, &p.extentsFile, &p.catalogFile})
+    EXPECT_FALSE(Overlap(ForkRuns(*f), attributes));
+  for (auto [first, count] : attributes) {
+    const UInt64 from = UInt64(first) * old.blockSize, to = UInt64(first + count) * old.blockSize;
+    EXPECT_TRUE(std::equal(before.begin() + from, before.begin() + to, after.begin() + from)) << "blocks moved";
+  }
+  for (const HFSPlusVolumeHeader* h : {&p, &a}) {
+    EXPECT_EQ(h->attributes & kVolumeJournaledMask, 0u);
+    EXPECT_EQ(h->journalInfoBlock, 0u);
+  }
+  EXPECT_EQ(p.lastMountedVersion, R::kDefaultMountedVersion);  // '10.0' is not one it knows
+
+  // The attributes tree opens and the checker finds nothing in it.
+  ZIORef store(btreetest::OpenFileStore(image, false), false);
+  ZHFSPlusVolume* raw = nullptr;
+  ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
+  ZHFSPlusVolumeRef v(raw);
+  ZIOBTree* tree = nullptr;
+  ASSERT_EQ(v.Get()->GetAttributesTree(&tree, nullptr), noErr);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_GT(tree->GetLeafRecordCount(), 0u);
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+}
+
+// Free space in single blocks: the catalog takes sixteen runs, eight in
+// the header and eight in an overflow record for file 4, and the volume
+// still reads its catalog through it.
+TEST(HfsPlusRebuildVolume, FragmentedCatalogGetsOverflowRecords) {
+  testsupport::TempDir dir("plus-rebuild-fragmented");
+  const std::string image = dir / "frag.img";
+  const std::string newfs = std::string(HALVIK_BINARY_DIR) + "/tools/newfs_hfs/newfs_hfs";
+  ASSERT_EQ(testsupport::Run({newfs, "-s", "4m", "-v", "Frag", image}).exitCode, 0);
+  // Clumps of 16 blocks for the catalog, a multiple of its node.
+  PatchHeaders(image, [](HFSPlusVolumeHeader* h) { h->catalogFile.clumpSize = 65536; });
+  std::vector<UInt32> folderIDs;
+  {
+    ImageRebuild run(image);
+    ASSERT_EQ(run.volume->GetBlockSize(), 4096u);
+    ASSERT_EQ(run.Run([](UInt32 b) { return b >= 2 && b % 2 == 0; },
+                      [](PlusRebuild* r) {
+                        ASSERT_EQ(r->AddFolder(Folder(40, 2), Name(u"Inside")), noErr);
+                      }),
+              noErr);
+  }
+  HFSPlusVolumeHeader p;
+  ExpectSoundVolume(image, &p);
+  EXPECT_EQ(p.catalogFile.totalBlocks, 16u);
+  for (const HFSPlusExtentDescriptor& e : p.catalogFile.extents) EXPECT_EQ(e.blockCount, 1u);
+  EXPECT_EQ(p.fileCount, 0u);
+  EXPECT_EQ(p.folderCount, 1u);
+  EXPECT_EQ(p.nextCatalogID, 101u);
+
+  ZIORef store(btreetest::OpenFileStore(image, false), false);
+  ZHFSPlusVolume* raw = nullptr;
+  ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
+  ZHFSPlusVolumeRef v(raw);
+  ZIOBTree* extents = nullptr;
+  ASSERT_EQ(v.Get()->GetExtentsTree(&extents, nullptr), noErr);
+  const auto records = OverflowRecords(extents);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSPlusExtentKeyFileID), UInt32(kHFSCatalogFileID));
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSPlusExtentKeyStartBlock), 8u);
+  HFSPlusExtentDescriptor e[8];
+  DecodeHFSPlusExtentRecord(records[0].data() + kHFSPlusExtentKeySize, e);
+  for (const HFSPlusExtentDescriptor& d : e) EXPECT_EQ(d.blockCount, 1u);
+  ZIOBTree* catalog = nullptr;
+  ASSERT_EQ(v.Get()->GetCatalogTree(&catalog, nullptr), noErr);
+  EXPECT_EQ(FindLargeCatalogRecord(catalog, 2, Name(u"Inside"), nullptr, nullptr, nullptr), noErr);
 }
 
 }  // namespace
