@@ -24,8 +24,6 @@ constexpr UInt32 kMaxRecordBytes = kMaxKeyBytes + kHFSFileRecordSize;
 constexpr UInt32 kOverflowRecordBytes = kHFSExtentKeySize + kHFSExtentRecordSize;  // 20
 constexpr UInt32 kMaxClump = 0x100000;
 constexpr UInt32 kMaxBlocks = 0xFFFF;
-// Retries of the special files' placing, each with one more extents clump.
-constexpr int kPlacingAttempts = 16;
 
 UInt16 Low16(UInt32 v) { return UInt16(v & 0xFFFF); }
 UInt16 Cap16(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
@@ -263,7 +261,7 @@ OSErr JmHfsCatalogRebuild::FillFileExtents(const ScanCatalogEntry& entry, UInt32
     // Two groups of a damaged fork may start at the same 16-bit block: the
     // later one is left out rather than ending the rebuild.
     if (err == kBTreeErrDuplicateKey) err = noErr;
-    std::memset(f.group, 0, sizeof f.group);
+    std::fill(f.group, f.group + kHFSExtentRecordCount, HFSExtentDescriptor{});
     f.inGroup = 0;
     return err;
   };

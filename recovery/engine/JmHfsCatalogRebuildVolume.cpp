@@ -19,6 +19,7 @@ namespace {
 constexpr UInt32 kSector = kHFSSectorSize;
 constexpr UInt32 kMaxBlocks = 0xFFFF;
 constexpr UInt32 kBitsPerBitmapSector = kSector * 8;
+// Retries of the special files' placing, each with one more extents clump.
 constexpr int kPlacingAttempts = 16;
 
 UInt16 Cap16(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
@@ -111,7 +112,7 @@ OSErr JmHfsCatalogRebuild::AllocateForkExtents(UInt32 blocks, UInt32 fileID,
       group[inGroup++] = run;
       if (inGroup == kHFSExtentRecordCount) {
         if (OSErr err = InsertOverflowRecord(kDataForkType, fileID, groupStart, group)) return err;
-        std::memset(group, 0, sizeof group);
+        std::fill(group, group + kHFSExtentRecordCount, HFSExtentDescriptor{});
         inGroup = 0;
       }
     }
@@ -182,7 +183,9 @@ OSErr JmHfsCatalogRebuild::MapRuns(JMVirtualRebuild* store, UInt32 fileID,
 
 void JmHfsCatalogRebuild::ReconcileMasterDirectoryBlocks(HFSMasterDirectoryBlock* p, HFSMasterDirectoryBlock* a) {
   const UInt32 now = Now();
-  const UInt32 used = CountUsedBlocks();
+  // Only the volume's blocks count; bits beyond them are never written.
+  UInt32 used = 0;
+  for (UInt32 block = 0; block < fBlockCount; block++) used += IsBlockUsed(block) ? 1 : 0;
   for (HFSMasterDirectoryBlock* b : {p, a}) {
     b->drSigWord = kHFSSigWord;
     b->drAlBlkSiz = fBlockSize;
@@ -204,11 +207,14 @@ OSErr JmHfsCatalogRebuild::WriteBitmap(JMHFSVolume* volume, bool preview) {
   const UInt64 sectors = (UInt64(fBlockCount) + kBitsPerBitmapSector - 1) / kBitsPerBitmapSector;
   const UInt64 bytes = sectors * kSector;
   const UInt64 own = std::min<UInt64>(fBitmap.size(), (UInt64(fBlockCount) + 7) / 8);
+  std::vector<UInt8> buffer(bytes, 0);
+  std::memcpy(buffer.data(), fBitmap.data(), own);
+  // No bit beyond the last block.
+  if (fBlockCount % 8 != 0 && own == (UInt64(fBlockCount) + 7) / 8)
+    buffer[own - 1] &= UInt8(0xFF00 >> (fBlockCount % 8));
   if (preview) {
     JMVirtualRebuild* store = GetVirtualRebuild();
     if (store == nullptr) return paramErr;
-    std::vector<UInt8> buffer(bytes, 0);
-    std::memcpy(buffer.data(), fBitmap.data(), own);
     if (OSErr err = store->MapFileRange(kHFSAllocationFileID, fBitmapStart, sectors)) return err;
     if (OSErr err = store->WriteFileData(kHFSAllocationFileID, buffer.data(), bytes)) return err;
     return volume->DisposeAllocationBitmap(false);
@@ -216,7 +222,7 @@ OSErr JmHfsCatalogRebuild::WriteBitmap(JMHFSVolume* volume, bool preview) {
   // A fresh bitmap of the new geometry; the one on the disk is not read.
   Handle bitmap = NewHandleClear(Size(bytes));
   if (bitmap == nullptr) return memFullErr;
-  std::memcpy(*bitmap, fBitmap.data(), own);
+  std::memcpy(*bitmap, buffer.data(), bytes);
   volume->SetAllocationBitmap(bitmap);
   if (volume->GetBitmapSectorCount() != sectors) {
     volume->DisposeAllocationBitmap(false);
