@@ -3,19 +3,46 @@
 #include <algorithm>
 #include <new>
 
+#include "devices/DeviceInfo.h"
+#include "devices/VolumeID.h"
+#include "devices/ZBlockDeviceIO.h"
+#include "devices/ZDiskDriverIO.h"
+#include "devices/ZPartitionDriver.h"
 #include "foundation/ZBusyCursor.h"
 #include "foundation/ZCompactStringList.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
+#include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/RecoveryHost.h"
+#include "recovery/engine/RemountAfterWrite.h"
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
+#include "storage/io/ZHandleIO.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
 
 // Event-loop steps of a long pass come at most this often.
 constexpr UInt32 kIdleStepTicks = 45;
+
+// The rebuild's busy cursor.
+constexpr SInt16 kRebuildCursorID = 22800;
+constexpr UInt32 kRebuildCursorFrameTicks = 12;
+
+// Special files of the preview store.
+constexpr UInt32 kExtentsFileID = 3;
+constexpr UInt32 kCatalogFileID = 4;
+
+// Pieces in which a preview tree image goes into the store.
+constexpr UInt32 kPreviewCopyBytes = 0x10000;
+
+// Holds a store reference.
+struct StoreHolder {
+  ZIO* io = nullptr;
+  ~StoreHolder() {
+    if (io) io->Release();
+  }
+};
 
 }  // namespace
 
@@ -88,23 +115,9 @@ OSErr JmCatalogRebuild::NewCatalogID(UInt32* outID) {
   return noErr;
 }
 
-namespace {
+OSErr JmCatalogRebuild::NoteDuplicateFolder(UInt32 folderID) { return AppendToList(fDuplicateList, folderID); }
 
-OSErr AppendID(std::unique_ptr<std::vector<UInt32>>& list, UInt32 id) {
-  try {
-    if (!list) list = std::make_unique<std::vector<UInt32>>();
-    list->push_back(id);
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
-  return noErr;
-}
-
-}  // namespace
-
-OSErr JmCatalogRebuild::NoteDuplicateFolder(UInt32 folderID) { return AppendID(fDuplicateList, folderID); }
-
-OSErr JmCatalogRebuild::NoteMissingFolder(UInt32 folderID) { return AppendID(fMissingList, folderID); }
+OSErr JmCatalogRebuild::NoteMissingFolder(UInt32 folderID) { return AppendToList(fMissingList, folderID); }
 
 void JmCatalogRebuild::GetScanName(UInt32 offset, HFSUniStr255* name) const {
   name->length = 0;
@@ -158,4 +171,169 @@ void JmCatalogRebuild::ReconcileHeaderDates(UInt32* primary, UInt32* alternate, 
 
 void JmCatalogRebuild::ReconcileCreateDates(UInt32* primary, UInt32* alternate, UInt32 now) {
   ReconcileHeaderDates(primary, alternate, IsValidCreateDate(*primary, now), IsValidCreateDate(*alternate, now), now);
+}
+
+// --- The run -----------------------------------------------------------------------
+
+OSErr JmCatalogRebuild::Run(bool preview) {
+  // The callers unmount first; writing under a mounted file system would
+  // race it and be undone by it.
+  if (!preview && fVolume && fVolume->IsMounted()) return fBsyErr;
+  ZBusyCursor cursor(kRebuildCursorID, true, kRebuildCursorFrameTicks);
+
+  if (!preview && fVolume && fVolume->GetDevice()) {
+    // Every write goes straight to the device.
+    ZBlockedDevice* device = fVolume->GetDevice();
+    ZBlockDeviceIO* io = nullptr;
+    if (device->GetDeviceKind() == kBlockedDeviceKindPartition) {
+      io = new (std::nothrow) ZDiskDriverIO(device);
+    } else if (OSErr err = ZBlockDeviceIO::CreateForDevice(device, &io)) {
+      return err;
+    }
+    if (io == nullptr) return memFullErr;
+    device->Retain();
+    fVolume->SetIO(io);
+    // A whole disk is not a partition driver: the volume keeps its device.
+    if (fVolume->GetDevice() == nullptr) fVolume->SetDevice(device);
+    device->Release();
+    io->Release();
+  }
+
+  OSErr err = BuildTrees(preview);
+  if (err == noErr) err = WriteVolumeAndTrees(preview);
+  if (err == noErr) err = ReattachVolume(preview);
+
+  if (preview) {
+    char rawName[kDeviceBSDNameSize + 1] = "r";
+    SInt32 blockSize = 0;
+    if (ZBlockedDevice* device = fVolume ? fVolume->GetDevice() : nullptr) {
+      const io_object_t entry = device->GetIOObject();
+      (void)DeviceInfoGetPartitionBSDName(entry, VolumeIDMapIndex(device->GetIDWord()), rawName + 1);
+      UInt64 blockCount = 0;
+      (void)DeviceInfoGetGeometry(entry, &blockSize, &blockCount, 0);
+    }
+    if (blockSize <= 0) blockSize = 512;
+    RecoveryController* controller = GetRecoveryHost().controller;
+    OSErr imageErr = paramErr;
+    if (controller) imageErr = controller->CreatePreviewImage(rawName, UInt32(blockSize));
+    if (err == noErr) err = imageErr;
+    if (err == noErr) err = controller->MountPreview();
+  }
+  return err;
+}
+
+OSErr JmCatalogRebuild::WriteVolumeAndTrees(bool preview) {
+  if (OSErr err = WriteVolume(preview)) return err;
+  return WriteTrees(preview);
+}
+
+OSErr JmCatalogRebuild::WriteTrees(bool preview) {
+  // The extents first: the catalog file's overflow extents are read from
+  // the new extents file when the catalog file opens.
+  if (OSErr err = WriteOneTree(&fNewExtentsTree, kExtentsFileID, fExtentsFileSize, preview)) return err;
+  if (preview && fNewCatalogTree) {
+    if (OSErr err = RenameRootForPreview()) return err;
+  }
+  return WriteOneTree(&fNewCatalogTree, kCatalogFileID, fCatalogFileSize, preview);
+}
+
+OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, bool preview) {
+  if (*tree == nullptr || fVolume == nullptr) return paramErr;
+  StoreHolder target;
+  OSErr err = noErr;
+  JMVirtualRebuild* store = nullptr;
+  if (preview) {
+    store = GetVirtualRebuild();
+    if (store == nullptr) return paramErr;
+    // A memory store holds at most 4 GB; an image holds at most 65,535
+    // nodes of 32 KB.
+    if (size > 0xFFFFFFFFu) return kBTreeErrTooManyNodes;
+    ZHandleIO* memory = new (std::nothrow) ZHandleIO(0);
+    if (memory == nullptr) return memFullErr;
+    target.io = memory;
+    err = memory->SetLength(size);
+  } else if (fileID == kExtentsFileID) {
+    err = fVolume->OpenExtentsFile(&target.io, true);
+  } else {
+    err = fVolume->OpenCatalogFile(&target.io, true);
+  }
+  if (err == noErr && target.io == nullptr) err = paramErr;
+  if (err == noErr) err = WriteTreeImage(*tree, target.io, size);
+  delete *tree;
+  *tree = nullptr;
+  if (err != noErr || !preview) return err;
+
+  std::vector<UInt8> piece;
+  try {
+    piece.resize(kPreviewCopyBytes);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  for (UInt64 at = 0; at < size; at += piece.size()) {
+    Idle();
+    const UInt32 length = UInt32(std::min<UInt64>(piece.size(), size - at));
+    UInt32 got = 0;
+    if ((err = target.io->ReadAt(piece.data(), at, length, &got))) return err;
+    if (got != length) return eofErr;
+    if ((err = store->WriteFileData(fileID, piece.data(), length))) return err;
+  }
+  return noErr;
+}
+
+OSErr JmCatalogRebuild::ReattachVolume(bool preview) {
+  ZIO* io = fVolume ? fVolume->GetIO() : nullptr;
+  if (io == nullptr) return -1;
+  auto* base = dynamic_cast<ZBlockDeviceIO*>(io->GetBaseStore());
+  // Not over a device (a disk image's file, a test's store): nothing is
+  // mounted there to come back.
+  if (base == nullptr || base->GetDevice() == nullptr) return noErr;
+  ZBlockedDevice* device = base->GetDevice();
+  device->Retain();
+  io->Retain();
+  ZPartitionDriver* partition = nullptr;
+  // After a preview the damaged volume comes back for reading only: it must
+  // not change before a rebuild is confirmed.
+  OSErr err = RemountAfterWrite(device, &partition, io, 0, preview, preview);
+  if (err == noErr && partition != nullptr) {
+    if (auto* store = new (std::nothrow) ZDiskDriverIO(partition)) {
+      fVolume->SetIO(store);
+      store->Release();
+    }
+  }
+  if (partition) partition->Release();
+  io->Release();
+  device->Release();
+  if (preview) return noErr;
+  return err;
+}
+
+OSErr JmCatalogRebuild::FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* outCount) {
+  if (wanted == 0) return paramErr;
+  const UInt32 limit = UInt32(std::min<UInt64>(fBlockCount, UInt64(fBitmap.size()) * 8));
+  UInt32 bestFirst = 0, bestCount = 0;
+  UInt32 block = 0;
+  while (block < limit) {
+    // Whole bytes at a time where they are all in use or all free.
+    while (block < limit && IsBlockUsed(block))
+      block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0xFF ? 8 : 1;
+    if (block >= limit) break;
+    const UInt32 first = block;
+    while (block < limit && !IsBlockUsed(block))
+      block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0 ? 8 : 1;
+    const UInt32 count = block - first;
+    if (count >= wanted) {
+      bestFirst = first;
+      bestCount = wanted;
+      break;
+    }
+    if (count > bestCount) {
+      bestFirst = first;
+      bestCount = count;
+    }
+  }
+  if (bestCount == 0) return dskFulErr;
+  MarkBlocksUsed(bestFirst, bestCount);
+  *outFirst = bestFirst;
+  *outCount = bestCount;
+  return noErr;
 }

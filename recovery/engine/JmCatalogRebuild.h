@@ -127,8 +127,11 @@ class JmCatalogRebuild {
   OSErr RenumberReservedEntries();
   OSErr ResolveDuplicateFolders();
   OSErr CreatePlaceholderFolders();
-  // A folder whose parent chain loops without reaching the root is moved
-  // under the found-items folder, so that it stays reachable.
+  // Folders whose parent chains loop without reaching the root: of each
+  // loop, the folder the walk up from a folder met again. AddScannedEntries
+  // leaves them out and BreakParentLoops adds them under the found-items
+  // folder, so that the loop and everything in it stay reachable.
+  OSErr FindParentLoops();
   OSErr BreakParentLoops();
   // WriteVolume, then WriteTrees.
   OSErr WriteVolumeAndTrees(bool preview);
@@ -277,8 +280,10 @@ class JmCatalogRebuild {
   OSErr MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Param name, ZBTreeRecord* descriptor,
                          UInt32 nodeSize, ZBTree** outTree);
   void DestroyNewTrees();
-  // The rebuild's copies of the scan catalog tree and name list.
+  // The rebuild's copies of the scan catalog tree, name list and bitmap.
   OSErr CopyScanInput();
+  bool IsLoopBreaker(UInt32 id) const;
+  static OSErr AppendToList(std::unique_ptr<std::vector<UInt32>>& list, UInt32 id);
   // Packs a new tree, growing it once when packing wants a node.
   void PackTree(ZBTree* tree);
   // Writes one new tree image: onto the volume's special file, or through a
@@ -286,4 +291,5 @@ class JmCatalogRebuild {
   OSErr WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, bool preview);
 
   JmScanResults fScan;  // the scan's own, as handed in
+  std::unique_ptr<std::vector<UInt32>> fLoopList;  // sorted
 };

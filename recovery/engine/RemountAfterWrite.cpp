@@ -26,11 +26,11 @@ OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   return err;
 }
 
-OSErr MountQuietly(ZPartitionDriver* driver) {
+OSErr MountQuietly(ZPartitionDriver* driver, bool readOnly) {
   RecoveryProgram& program = GetRecoveryProgram();
   const bool was = program.RemountInProgress();
   program.SetRemountInProgress(true);
-  const OSErr err = driver->Mount(RemountIdle);
+  const OSErr err = driver->Mount(RemountIdle, readOnly);
   program.SetRemountInProgress(was);
   return err;
 }
@@ -68,18 +68,19 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
   return nullptr;
 }
 
-OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet) {
+OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet,
+                        bool readOnly) {
   if (device == nullptr || device->GetDeviceKind() == 0) return paramErr;
   if (device->GetDeviceKind() == kBlockedDeviceKindPartition) {
     auto* driver = static_cast<ZPartitionDriver*>(device);
     driver->SetVolumeID(driver->GetAddress());
-    return MountQuietly(driver);
+    return MountQuietly(driver, readOnly);
   }
   auto* disk = dynamic_cast<ZBasicDevice*>(device);
   if (disk == nullptr) return paramErr;
   if (io != nullptr && (partition == nullptr || *partition == nullptr)) {
     if (ZPartitionDriver* found = FindPartitionHolding(disk, io, sector)) {
-      const OSErr err = MountQuietly(found);
+      const OSErr err = MountQuietly(found, readOnly);
       if (partition)
         *partition = found;
       else
@@ -100,7 +101,7 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
       const SInt16 mapIndex = records->ValueAt(i)->GetMapIndex();
       const DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
       ZPartitionDriver driver(address, mapIndex);
-      if (!driver.IsMounted()) (void)MountQuietly(&driver);
+      if (!driver.IsMounted()) (void)MountQuietly(&driver, readOnly);
     }
   }
   return err;

@@ -23,4 +23,7 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
 // partition holding `sector` of `io` (handed out through `partition` when
 // given), else, unless `quiet`, asks (900 go on, 901 stop: 4999), re-reads
 // the disk's map and mounts every volume of it that is not mounted.
-OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet);
+// readOnly: every volume is mounted for reading only (after a preview the
+// damaged volume must not change before a rebuild is confirmed).
+OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet,
+                        bool readOnly = false);
