@@ -15,6 +15,8 @@
 #include "platform/resources/TextResources.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JMVirtualRebuild.h"
+#include "recovery/engine/JmHfsCatalogRebuild.h"
+#include "recovery/engine/JmHfsPlusCatalogRebuild.h"
 #include "recovery/engine/tests/MiniCatalogRebuild.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -437,6 +439,30 @@ TEST_F(CatalogRebuildRun, APreviewMountsTheDamagedVolumeAgainForReadingOnly) {
   host.virtualRebuild = nullptr;
   ASSERT_EQ(driver->Unmount(nullptr, false), noErr);
   EXPECT_EQ(testsupport::Sha256(image), before);
+}
+
+TEST_F(CatalogRebuildRun, CreateMakesTheRebuildOfTheVolumesFormat) {
+  JmCatalogRebuild* plus = JmCatalogRebuild::Create(volume, scan.Results());
+  EXPECT_NE(dynamic_cast<JmHfsPlusCatalogRebuild*>(plus), nullptr);
+  delete plus;
+  EXPECT_EQ(JmCatalogRebuild::Create(nullptr, scan.Results()), nullptr);
+
+  enginetest::TestDisk hfs = enginetest::MakeTestDisk(HFSVolumeKind::kHFS, 4ull << 20, "Old");
+  testsupport::WriteFile(dir / "hfs.img", hfs.bytes);
+  const int number = Attach(dir / "hfs.img");
+  ASSERT_GT(number, 0);
+  ZBasicDevice* hfsDevice = ImageDevice(number);
+  ASSERT_NE(hfsDevice, nullptr);
+  DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(hfs.volumeIndex), 0), hfsDevice->GetIOObject()};
+  ZPartitionDriver* hfsDriver = new ZPartitionDriver(address, SInt16(hfs.volumeIndex));
+  ZMacFsVolume* hfsVolume = JmCreateFauxVolume(hfsDriver, true);
+  ASSERT_NE(hfsVolume, nullptr);
+  JmCatalogRebuild* old = JmCatalogRebuild::Create(hfsVolume, scan.Results());
+  EXPECT_NE(dynamic_cast<JmHfsCatalogRebuild*>(old), nullptr);
+  delete old;
+  hfsVolume->Release();
+  hfsDriver->Release();
+  hfsDevice->Release();
 }
 
 }  // namespace
