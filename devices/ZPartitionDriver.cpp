@@ -312,13 +312,15 @@ OSErr ZPartitionDriver::Transfer(void* buffer, UInt64 firstBlock, UInt32 count, 
 
 // --- Mounting ---------------------------------------------------------------
 
-OSErr ZPartitionDriver::Mount(MountWaitCallback callback) {
+OSErr ZPartitionDriver::Mount(MountWaitCallback callback, bool readOnly) {
   Close();
   RefreshBSDName();
   OSErr err;
   if (geteuid() == 0) {
     TouchMountMarker(fBSDName);
-    err = DiskArbRequestMount_auto(fBSDName) != 0 ? ioErr : noErr;
+    err = DiskArbRequestMount_auto(fBSDName, readOnly) != 0 ? ioErr : noErr;
+  } else if (readOnly) {
+    err = ErrnoToOSErr(HelperMountDisk(fBSDName, true));
   } else if (fRemountToken != 0) {
     SInt32 status = HelperRunDeferred(fRemountToken);
     fRemountToken = 0;

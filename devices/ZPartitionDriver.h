@@ -46,7 +46,10 @@ class ZPartitionDriver : public ZBlockedDevice {
   OSErr GetByteCount(UInt64* bytes);
   void ProbeDeviceBlockSize();
 
-  OSErr Mount(MountWaitCallback callback);
+  // readOnly: mounted for reading only, through the disk layer or helper
+  // request 11. A writable remount registered at unmount is then left to
+  // the helper, which runs it at its exit and finds the volume mounted.
+  OSErr Mount(MountWaitCallback callback, bool readOnly = false);
   OSErr Unmount(MountWaitCallback callback, bool registerRemount);
   OSErr Eject(MountWaitCallback callback);
   bool IsMounted();

@@ -288,7 +288,7 @@ SInt32 HelperRequestCode6(SInt32 value) { return Send(6, value, 0, 0, 0, nullptr
 SInt32 HelperRequestCode7() { return Send(7, 0, 0, 0, 0, nullptr); }
 SInt32 HelperUnmountDisk(const char* bsdName, SInt32 flags) { return Send(9, flags, 0, 0, 0, bsdName); }
 SInt32 HelperUnmountAndEjectDisk(const char* bsdName, SInt32 flags) { return Send(10, flags, 0, 0, 0, bsdName); }
-SInt32 HelperMountDisk(const char* bsdName) { return Send(11, 0, 0, 0, 0, bsdName); }
+SInt32 HelperMountDisk(const char* bsdName, bool readOnly) { return Send(11, readOnly ? 1 : 0, 0, 0, 0, bsdName); }
 SInt32 HelperDeferMountDisk(const char* bsdName, SInt32* token) { return Defer(11, 0, 0, 0, 0, bsdName, token); }
 SInt32 HelperSetOwnerAndMode(const char* path, SInt32 owner, SInt32 group, UInt16 mode, UInt16 mask) {
   return Send(16, owner, group, mode, mask, path);

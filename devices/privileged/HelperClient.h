@@ -42,7 +42,8 @@ SInt32 HelperRequestCode6(SInt32 value);
 SInt32 HelperRequestCode7();
 SInt32 HelperUnmountDisk(const char* bsdName, SInt32 flags);
 SInt32 HelperUnmountAndEjectDisk(const char* bsdName, SInt32 flags);
-SInt32 HelperMountDisk(const char* bsdName);
+// readOnly: the volume is mounted for reading only (arg1 1).
+SInt32 HelperMountDisk(const char* bsdName, bool readOnly = false);
 SInt32 HelperDeferMountDisk(const char* bsdName, SInt32* token);
 SInt32 HelperSetOwnerAndMode(const char* path, SInt32 owner, SInt32 group, UInt16 mode, UInt16 mask);
 SInt32 HelperDeferSetOwnerAndMode(const char* path, SInt32 owner, SInt32 group, UInt16 mode, UInt16 mask,

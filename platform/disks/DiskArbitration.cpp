@@ -121,12 +121,14 @@ DiskArbVolumeCheck DiskArbSetVolumeCheck(DiskArbVolumeCheck check) {
   return old;
 }
 
-int DiskArbRequestMount_auto(const char* bsdName) {
+int DiskArbRequestMount_auto(const char* bsdName) { return DiskArbRequestMount_auto(bsdName, false); }
+
+int DiskArbRequestMount_auto(const char* bsdName, bool readOnly) {
   DiskArbMountNote note;
-  return DiskArbMountVolume(bsdName, &note);
+  return DiskArbMountVolume(bsdName, &note, readOnly);
 }
 
-int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note) {
+int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnlyAsked) {
   *note = DiskArbMountNote();
   int disk, partition;
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
@@ -144,7 +146,7 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note) {
   // A software-locked volume, or one whose journal a replay could undo
   // writes of, is served read-only.
   HFSMountState state;
-  bool readOnly = node.disk.readOnly;
+  bool readOnly = node.disk.readOnly || readOnlyAsked;
   if (isHFS && ReadHFSMountState(volume, node.length, &state) == 0 && (state.softwareLocked || state.journalPending))
     readOnly = true;
   ::close(fd);

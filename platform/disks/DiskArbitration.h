@@ -25,6 +25,10 @@ enum class DiskArbFault {
 
 void DiskArbInit();
 int DiskArbRequestMount_auto(const char* bsdName);
+// The same, for reading only when asked: the mount record is read-only
+// whatever the volume would allow, so nothing writes to the volume while
+// it stays mounted this way.
+int DiskArbRequestMount_auto(const char* bsdName, bool readOnly);
 
 // How a mount went, for the user.
 struct DiskArbMountNote {
@@ -35,7 +39,7 @@ struct DiskArbMountNote {
 };
 // DiskArbRequestMount_auto, telling how it went. A volume the file system's
 // check refuses is not mounted: no record and no mount point are left.
-int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note);
+int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnly = false);
 
 // A file system's check of the volume of a node ("/dev/disk2s3") before
 // it is mounted, without writing to it: 0 when it can serve the volume

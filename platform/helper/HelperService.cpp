@@ -275,7 +275,8 @@ int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run)
     case kHelperUnmountAndEject:
       return DiskArbUnmountAndEjectRequest_async_auto(r.path.c_str(), r.arg1);
     case kHelperMount:
-      return DiskArbRequestMount_auto(r.path.c_str());
+      // arg1 not 0: for reading only.
+      return DiskArbRequestMount_auto(r.path.c_str(), r.arg1 != 0);
     case kHelperEjectImage:
       return DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
                                                       kDiskArbUnmountAllFlag);

@@ -1,22 +1,56 @@
 // The catalog rebuild: turns a volume scan into a new catalog tree and a new
-// extents tree and writes them onto the disk or into the preview store. The
-// format-specific work lives in the HFS and HFS Plus subclasses.
+// extents tree and writes them, with new volume headers and the allocation
+// bitmap, onto the disk or, for a preview, into the virtual rebuild store.
+// The format-specific work (records, tree parameters, headers) lives in the
+// HFS and HFS Plus subclasses; here are the passes both share, the new
+// trees' temporary home (memory, or B-tree files in the Temporary Items
+// folder of another volume when memory is short) and the writer that lays a
+// tree down as a compact image.
 //
-// Here: the new trees' temporary home (memory, or B-tree files in the
-// Temporary Items folder of another volume when memory is short) and the
-// writer that lays a tree down as a compact image, its nodes renumbered
-// level by level with the map nodes the image needs.
+// Every rebuild works on its own copy of the scan's catalog tree, name list
+// and used-block map: the passes change them (the root entry, renumbered
+// reserved IDs, dropped duplicates, the special files' blocks), and a disk
+// rebuild after a preview of the same scan must see what the preview saw.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/files/FilesTypes.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "recovery/engine/ScanRecords.h"
 
+class JMVirtualRebuild;
 class ZBTree;
 class ZBTreeRecord;
+class ZCompactStringList;
 class ZIO;
 class ZMacFsVolume;
+class ZMemoryBTree;
+
+// What a scan hands the rebuild. Nothing is retained or changed: the
+// rebuild copies what it changes.
+struct JmScanResults {
+  ZMemoryBTree* catalogTree = nullptr;  // ScanCatalogEntry records by ID
+  ZMemoryBTree* extentsTree = nullptr;  // ScanExtentEntry records
+  const UInt8* usedBlockMap = nullptr;  // one bit per allocation block, MSB first
+  UInt32 usedBlockMapBytes = 0;
+  ZCompactStringList* nameList = nullptr;  // 16-bit length, 16-bit units, big-endian
+};
+
+// The rebuild's texts: STR# 201 items 8 to 10, STR# 203 item 1.
+enum : SInt16 {
+  kRebuildStringsID = 201,
+  kFoundItemsNameIndex = 8,     // the folder in the root that takes lost items
+  kPlaceholderBaseIndex = 9,    // base of the names of folders known only as parents
+  kUnnamedRootIndex = 10,       // root name of a volume that has none
+  kPreviewStringsID = 203,
+  kPreviewVolumeNameIndex = 1,  // the preview volume's name
+};
+
+// The catalog is full: no ID is left for an item the rebuild must number
+// (the file system's "directory full").
+constexpr OSErr kRebuildOutOfIDsErr = -33;
 
 // Node sizes and key descriptors of the two new trees. Each descriptor
 // carries one reference that belongs to whoever asked for the parameters.
@@ -37,20 +71,97 @@ struct TreeImageParameters {
 
 class JmCatalogRebuild {
  public:
+  // A JmHfsPlusCatalogRebuild or a JmHfsCatalogRebuild for the volume (not
+  // retained), or null when the volume is neither or memory is short.
+  static JmCatalogRebuild* Create(ZMacFsVolume* volume, const JmScanResults& scan);
+
   // Destroys the new trees that still exist (a temporary file goes with
-  // its tree).
+  // its tree) and the lists, then has the controller discard the preview.
   virtual ~JmCatalogRebuild();
   JmCatalogRebuild(const JmCatalogRebuild&) = delete;
   JmCatalogRebuild& operator=(const JmCatalogRebuild&) = delete;
 
-  // Estimated bytes of both new trees.
+  // --- The format's operations, in slot order -----------------------------
+  // 0: estimated bytes of both new trees.
   virtual UInt64 EstimateTreeBytes() = 0;
-  // Node sizes and new key descriptors for the catalog and extents trees.
+  // 1: node sizes and new key descriptors for the catalog and extents trees.
   virtual OSErr GetTreeParameters(JmTreeParameters* parameters) = 0;
+  // 2: a name for a root folder that has none, and its text encoding.
+  virtual OSErr GetRootName(HFSUniStr255* name, TextEncoding* encoding) = 0;
+  // 3: the folder record and its thread. When the key is taken the ID goes
+  // onto the duplicate list (NoteDuplicateFolder) or 23005 is answered.
+  virtual OSErr AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& name) = 0;
+  // 4: the file record, its extents and (per format) its thread, numbered
+  // newID when that is not 0. A taken key skips the file without an error.
+  virtual OSErr AddFile(const ScanCatalogEntry& entry, const HFSUniStr255& name, UInt32 newID) = 0;
+  // 5: settles one entry of the duplicate list.
+  virtual OSErr ReplaceDuplicateFolder(const ScanCatalogEntry& entry, const HFSUniStr255& name) = 0;
+  // 6: true unless the new catalog holds a record whose key's parent is the ID.
+  virtual bool FolderIsEmpty(UInt32 folderID) = 0;
+  // 7: finds or makes the found-items folder in the root; sets
+  // fFoundItemsFolderID. A new folder takes its ID from NewCatalogID and
+  // counts in fFolderCount like every other (placeholders are counted by
+  // AddFolder alone).
+  virtual OSErr MakeFoundItemsFolder() = 0;
+  // 8: the first name "base name + number" not taken in the found-items
+  // folder, and its text encoding.
+  virtual OSErr MakeFoundItemName(HFSUniStr255* name, TextEncoding* encoding) = 0;
+  // 9: every folder's valence set to its child count.
+  virtual OSErr FixFolderValences() = 0;
+  // 10: sizes and allocates the special files (FindFreeRun), writes both
+  // headers and the bitmap; sets the three file sizes. In disk mode every
+  // size is settled before the first write.
+  virtual OSErr WriteVolume(bool preview) = 0;
+  // 11: the preview name on the new catalog's root (preview only).
+  virtual OSErr RenameRootForPreview() = 0;
+
+  // --- The run ----------------------------------------------------------------
+  // Builds and writes the new trees: onto the disk (the volume must not be
+  // mounted: fBsyErr and nothing written when it is), or into the
+  // controller's virtual rebuild store, which is then made into the
+  // preview image and mounted.
+  OSErr Run(bool preview);
+  // The new trees from the scan's entries, packed, valences fixed.
+  OSErr BuildTrees(bool preview);
+  OSErr CreateRoot();
+  OSErr AddScannedEntries();
+  OSErr PruneMissingFolders();
+  OSErr RenumberReservedEntries();
+  OSErr ResolveDuplicateFolders();
+  OSErr CreatePlaceholderFolders();
+  // Folders whose parent chains loop without reaching the root: of each
+  // loop, the folder the walk up from a folder met again. AddScannedEntries
+  // leaves them out and BreakParentLoops adds them under the found-items
+  // folder, so that the loop and everything in it stay reachable.
+  OSErr FindParentLoops();
+  OSErr BreakParentLoops();
+  // WriteVolume, then WriteTrees.
+  OSErr WriteVolumeAndTrees(bool preview);
+  OSErr WriteTrees(bool preview);
+  // Mounts the volume again: read-only after a preview (its errors are
+  // ignored then), as usual after a disk rebuild.
+  OSErr ReattachVolume(bool preview);
 
   // Once per record or node of every pass: turns the busy cursor and, more
   // than 45 ticks after the last one, runs one event-loop step.
   void Idle();
+
+  // The first run of `wanted` free blocks, else the longest free run (the
+  // earliest of equal ones), set in the bitmap; dskFulErr when no block is
+  // free.
+  OSErr FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* outCount);
+
+  // --- Header dates ------------------------------------------------------------
+  // The seconds-since-1904 value of 1985-01-01 00:00.
+  static constexpr UInt32 kEarliestHeaderDate = 0x985CFB00;
+  // A creation date from 1985 up to now.
+  static bool IsValidCreateDate(UInt32 date, UInt32 now) { return date >= kEarliestHeaderDate && date <= now; }
+  // The shared rule: a valid primary goes to the alternate, else a valid
+  // alternate to the primary, else both become now.
+  static void ReconcileHeaderDates(UInt32* primary, UInt32* alternate, bool primaryValid, bool alternateValid,
+                                   UInt32 now);
+  // The rule for creation dates.
+  static void ReconcileCreateDates(UInt32* primary, UInt32* alternate, UInt32 now);
 
   // --- Temporary trees ---------------------------------------------------
   // Makes the two empty new trees: in memory when they fit, else as
@@ -90,18 +201,78 @@ class JmCatalogRebuild {
   // The map-node positions of an image of `totalNodes` nodes.
   static std::vector<UInt32> MapNodePositions(UInt32 nodeSize, UInt32 totalNodes);
 
+  // --- State, for the tests and the subclasses --------------------------------
   ZMacFsVolume* GetVolume() const { return fVolume; }
   ZBTree* GetNewCatalogTree() const { return fNewCatalogTree; }
   ZBTree* GetNewExtentsTree() const { return fNewExtentsTree; }
+  // The rebuild's own copy of the scan catalog tree (null before BuildTrees).
+  ZMemoryBTree* GetScanCatalogTree() const { return fScanCatalogTree; }
+  ZCompactStringList* GetNameList() const { return fNameList; }
+  const std::vector<UInt8>& GetBitmap() const { return fBitmap; }
+  UInt32 GetNextID() const { return fNextID; }
+  UInt32 GetFoundItemsFolderID() const { return fFoundItemsFolderID; }
+  UInt32 GetFileCount() const { return fFileCount; }
+  UInt32 GetFolderCount() const { return fFolderCount; }
+  UInt64 GetCatalogFileSize() const { return fCatalogFileSize; }
+  UInt64 GetExtentsFileSize() const { return fExtentsFileSize; }
+  UInt64 GetAllocationFileSize() const { return fAllocationFileSize; }
 
  protected:
-  // The volume is not retained.
+  // The volume is not retained; the scan's results are copied when the
+  // build starts. Block size, first block sector and block count come from
+  // the volume's geometry.
+  JmCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& scan);
+  // Without scan results (the temporary-tree and image-writer tests).
   explicit JmCatalogRebuild(ZMacFsVolume* volume);
 
+  // --- Shared pieces for the subclasses ---------------------------------------
+  // ++next ID; kRebuildOutOfIDsErr, nothing changed, when none is left
+  // below the header's next catalog ID (next ID + 1).
+  OSErr NewCatalogID(UInt32* outID);
+  // Raises the next ID to `id` when that is larger.
+  void NoteID(UInt32 id) {
+    if (id > fNextID) fNextID = id;
+  }
+  // Onto the duplicate or the missing list (made on first use).
+  OSErr NoteDuplicateFolder(UInt32 folderID);
+  OSErr NoteMissingFolder(UInt32 folderID);
+  // The name at a name-list offset, units in host order (empty when none).
+  void GetScanName(UInt32 offset, HFSUniStr255* name) const;
+  // Allocation bitmap: bits at or beyond the block count are never set.
+  bool IsBlockUsed(UInt32 block) const;
+  // Sets the blocks that lie inside the volume; false when any did not.
+  bool MarkBlocksUsed(UInt64 first, UInt64 count);
+  UInt32 CountUsedBlocks() const;
+  // The controller's store of the preview (null when there is none).
+  JMVirtualRebuild* GetVirtualRebuild() const;
+  // The current time in seconds since 1904.
+  static UInt32 Now();
+
+  // Fields, in the order of the design's table.
   ZMacFsVolume* fVolume;
+  UInt32 fBlockCount;       // allocation blocks of the volume
+  UInt32 fBlockSize;        // bytes of an allocation block
+  UInt32 fFirstBlockSector;  // HFS: 512-byte sector of allocation block 0; HFS Plus 0
+  ZMemoryBTree* fScanCatalogTree;  // the rebuild's own copy, owned
+  ZMemoryBTree* fScanExtentsTree;  // the scan's, read only
+  ZCompactStringList* fNameList;   // the rebuild's own copy, owned
+  std::vector<UInt8> fBitmap;      // ceil(block count / 8) bytes, set = in use
   ZBTree* fNewCatalogTree;
   ZBTree* fNewExtentsTree;
+  UInt32 fNextID;            // highest ID handed out or seen; 16 at the start
+  UInt32 fFoundItemsFolderID;
+  std::unique_ptr<std::vector<UInt32>> fMissingList;    // parents to become placeholders
+  std::unique_ptr<std::vector<UInt32>> fDuplicateList;  // folders whose key was taken
+  std::unique_ptr<std::vector<UInt32>> fRenumberList;   // entries with a reserved ID or parent
+  UInt32 fFileCount;
+  UInt32 fFolderCount;  // folders added through AddFolder, the root included
   UInt32 fLastIdleTick;
+  UInt64 fCatalogFileSize;
+  UInt64 fExtentsFileSize;
+  UInt64 fAllocationFileSize;  // HFS Plus only
+  UInt32 fFormatWord1;  // HFS: files in the root folder; HFS Plus: catalog node size
+  UInt32 fFormatWord2;  // HFS: folders in the root folder; HFS Plus: extents node size
+  bool fPreview;        // the run in progress builds a preview
 
  private:
   struct CopyPlan;
@@ -111,4 +282,16 @@ class JmCatalogRebuild {
   OSErr MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Param name, ZBTreeRecord* descriptor,
                          UInt32 nodeSize, ZBTree** outTree);
   void DestroyNewTrees();
+  // The rebuild's copies of the scan catalog tree, name list and bitmap.
+  OSErr CopyScanInput();
+  bool IsLoopBreaker(UInt32 id) const;
+  static OSErr AppendToList(std::unique_ptr<std::vector<UInt32>>& list, UInt32 id);
+  // Packs a new tree, growing it once when packing wants a node.
+  void PackTree(ZBTree* tree);
+  // Writes one new tree image: onto the volume's special file, or through a
+  // memory store into the preview store's runs of that file.
+  OSErr WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, bool preview);
+
+  JmScanResults fScan;  // the scan's own, as handed in
+  std::unique_ptr<std::vector<UInt32>> fLoopList;  // sorted
 };

@@ -35,11 +35,11 @@ bool PartitionMounted(ZBasicDevice* disk, SInt16 mapIndex) {
   return VolumeIDToVRefNum(PartitionAddress(disk, mapIndex)) != 0;
 }
 
-OSErr MountQuietly(ZPartitionDriver* driver) {
+OSErr MountQuietly(ZPartitionDriver* driver, bool readOnly) {
   RecoveryProgram& program = GetRecoveryProgram();
   const bool was = program.RemountInProgress();
   program.SetRemountInProgress(true);
-  const OSErr err = driver->Mount(RemountIdle);
+  const OSErr err = driver->Mount(RemountIdle, readOnly);
   program.SetRemountInProgress(was);
   return err;
 }
@@ -83,12 +83,13 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
   return nullptr;
 }
 
-OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet) {
+OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet,
+                        bool readOnly) {
   if (device == nullptr || device->GetDeviceKind() == 0) return paramErr;
   if (device->GetDeviceKind() == kBlockedDeviceKindPartition) {
     auto* driver = static_cast<ZPartitionDriver*>(device);
     driver->SetVolumeID(driver->GetAddress());
-    return MountQuietly(driver);
+    return MountQuietly(driver, readOnly);
   }
   auto* disk = dynamic_cast<ZBasicDevice*>(device);
   if (disk == nullptr) return paramErr;
@@ -102,7 +103,7 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
         found->SetVolumeID(
             DeviceAddress{MakeVolumeIDWord(kVolumeIDMounted, UInt8(found->GetMapIndex()), vRefNum), address.ioObject});
       else
-        err = MountQuietly(found);
+        err = MountQuietly(found, readOnly);
       if (partition)
         *partition = found;
       else
@@ -123,7 +124,7 @@ OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZI
       const SInt16 mapIndex = records->ValueAt(i)->GetMapIndex();
       if (mapIndex <= 0 || mapIndex > 255 || PartitionMounted(disk, mapIndex)) continue;
       ZPartitionDriver driver(PartitionAddress(disk, mapIndex), mapIndex);
-      (void)MountQuietly(&driver);
+      (void)MountQuietly(&driver, readOnly);
     }
   }
   return err;

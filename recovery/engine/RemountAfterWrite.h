@@ -24,4 +24,7 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
 // given; one mounted already is only handed out), else, unless `quiet`,
 // asks (900 go on, 901 stop: 4999), re-reads the disk's map and mounts
 // every volume of it that is not mounted.
-OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet);
+// readOnly: every volume is mounted for reading only (after a preview the
+// damaged volume must not change before a rebuild is confirmed).
+OSErr RemountAfterWrite(ZBlockedDevice* device, ZPartitionDriver** partition, ZIO* io, UInt64 sector, bool quiet,
+                        bool readOnly = false);

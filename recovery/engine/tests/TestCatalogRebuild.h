@@ -24,6 +24,18 @@ class TestCatalogRebuild : public JmCatalogRebuild {
     return noErr;
   }
 
+  // The format's passes are not used by the tree tests.
+  OSErr GetRootName(HFSUniStr255*, TextEncoding*) override { return paramErr; }
+  OSErr AddFolder(const ScanCatalogEntry&, const HFSUniStr255&) override { return paramErr; }
+  OSErr AddFile(const ScanCatalogEntry&, const HFSUniStr255&, UInt32) override { return paramErr; }
+  OSErr ReplaceDuplicateFolder(const ScanCatalogEntry&, const HFSUniStr255&) override { return paramErr; }
+  bool FolderIsEmpty(UInt32) override { return true; }
+  OSErr MakeFoundItemsFolder() override { return paramErr; }
+  OSErr MakeFoundItemName(HFSUniStr255*, TextEncoding*) override { return paramErr; }
+  OSErr FixFolderValences() override { return paramErr; }
+  OSErr WriteVolume(bool) override { return paramErr; }
+  OSErr RenameRootForPreview() override { return paramErr; }
+
   // The trees, taken over by the test.
   ZBTree* TakeCatalogTree() {
     ZBTree* t = fNewCatalogTree;
