@@ -332,6 +332,8 @@ OSErr JmHfsPlusCatalogRebuild::MakeFoundItemsFolder() {
   HFSUniStr255 base;
   TextEncoding encoding = 0;
   if (OSErr err = ResourceName(kRebuildStringsID, kFoundItemsNameIndex, &base, &encoding)) return err;
+  // A folder needs a name: without its text the rebuild stops here.
+  if (base.length == 0) return resNotFound;
   HFSUniStr255 name = base;
   // A file that holds the name is left alone: the folder takes the next
   // free "name n".
