@@ -363,7 +363,8 @@ OSErr JmHfsPlusCatalogRebuild::MakeFoundItemName(HFSUniStr255* outName, TextEnco
   static bool sConverted = false;
   if (!sConverted) {
     if (OSErr err = ResourceName(kRebuildStringsID, kPlaceholderBaseIndex, &sBase, &sBaseEncoding)) return err;
-    sConverted = true;
+    // A text not found is not kept: the next rebuild asks again.
+    sConverted = sBase.length > 0;
   }
   for (UInt32 n = 1; n != 0; n++) {
     HFSUniStr255 name = sBase;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/HFSFormat.h"
+#include "platform/resources/ResourceManager.h"
 #include "recovery/engine/JMHFSPlusVolume.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmHfsPlusCatalogRebuild.h"
@@ -73,6 +74,13 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
   const HFSPlusVolumeHeader old = HeaderAt(original, kHFSHeaderOffset);
 
+  // The rebuild's texts, as the program has them.
+  const SInt16 resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(resources, 0);
+  struct Closer {
+    SInt16 file;
+    ~Closer() { CloseResFile(file); }
+  } closer{resources};
   TestRecoveryHost host;
   host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
   JmScavenge scan(&host.progress, &host.mainWindow);
@@ -161,7 +169,12 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     ASSERT_NE(found, byID.end()) << "not listed after the rebuild";
     const ListedItem& now = *found->second;
     EXPECT_EQ(now.kind, item.kind);
-    if (item.id == kHFSRootFolderID) continue;
+    if (item.id == kHFSRootFolderID) {
+      // A preview's root is the preview name cut to the old name's length.
+      const std::u16string previewName = u"Recovery Preview";
+      if (c.preview) EXPECT_EQ(Printable(now.name), Printable(previewName.substr(0, item.name.size())));
+      continue;
+    }
     EXPECT_EQ(now.parentID, item.parentID);
     EXPECT_EQ(Printable(now.name), Printable(CleanedName(item.name)));
     if (item.kind != kListedFile) continue;
