@@ -332,6 +332,8 @@ OSErr JmHfsPlusCatalogRebuild::MakeFoundItemsFolder() {
   HFSUniStr255 base;
   TextEncoding encoding = 0;
   if (OSErr err = ResourceName(kRebuildStringsID, kFoundItemsNameIndex, &base, &encoding)) return err;
+  // A folder needs a name: without its text the rebuild stops here.
+  if (base.length == 0) return resNotFound;
   HFSUniStr255 name = base;
   // A file that holds the name is left alone: the folder takes the next
   // free "name n".
@@ -361,7 +363,8 @@ OSErr JmHfsPlusCatalogRebuild::MakeFoundItemName(HFSUniStr255* outName, TextEnco
   static bool sConverted = false;
   if (!sConverted) {
     if (OSErr err = ResourceName(kRebuildStringsID, kPlaceholderBaseIndex, &sBase, &sBaseEncoding)) return err;
-    sConverted = true;
+    // A text not found is not kept: the next rebuild asks again.
+    sConverted = sBase.length > 0;
   }
   for (UInt32 n = 1; n != 0; n++) {
     HFSUniStr255 name = sBase;

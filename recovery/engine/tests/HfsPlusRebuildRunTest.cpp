@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "formats/HFSFormat.h"
+#include "platform/resources/ResourceManager.h"
 #include "recovery/engine/JMHFSPlusVolume.h"
+#include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmHfsPlusCatalogRebuild.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
@@ -32,10 +35,12 @@ using namespace scanfix;
 struct Case {
   VolumeSource source;
   Damage damage;
+  bool preview = false;  // into the store, then laid over a copy
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = std::string(SourceName(info.param.source)) + "_" + DamageName(info.param.damage);
+  std::string name = std::string(SourceName(info.param.source)) + "_" + DamageName(info.param.damage) +
+                     (info.param.preview ? "_preview" : "");
   for (char& c : name)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
@@ -69,6 +74,13 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
   const HFSPlusVolumeHeader old = HeaderAt(original, kHFSHeaderOffset);
 
+  // The rebuild's texts, as the program has them.
+  const SInt16 resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(resources, 0);
+  struct Closer {
+    SInt16 file;
+    ~Closer() { CloseResFile(file); }
+  } closer{resources};
   TestRecoveryHost host;
   host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
   JmScavenge scan(&host.progress, &host.mainWindow);
@@ -78,9 +90,10 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     ASSERT_EQ(scan.CollectRecordsResult(volume.get(), false), 0);
   }
 
-  // Onto a copy of the damaged image.
+  // Onto a copy of the damaged image, or into the preview store over it.
   const std::string target = dir / "rebuilt.img";
   testsupport::WriteFile(target, original);
+  const std::string targetHash = testsupport::Sha256(target);
   {
     ZIORef file(btreetest::OpenFileStore(target, true), false);
     JMHFSPlusVolume* volume = new JMHFSPlusVolume();
@@ -91,9 +104,29 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     results.usedBlockMap = scan.GetUsedBlockMap();
     results.usedBlockMapBytes = scan.GetUsedBlockMapBytes();
     results.nameList = scan.GetNameList();
+    std::unique_ptr<JMVirtualRebuild> store;
+    if (c.preview) {
+      store = std::make_unique<JMVirtualRebuild>(volume);
+      host.virtualRebuild = store.get();
+    }
     {
       JmHfsPlusCatalogRebuild rebuild(volume, results);
-      EXPECT_EQ(rebuild.Run(false), noErr);
+      EXPECT_EQ(rebuild.Run(c.preview), noErr);
+    }
+    if (c.preview) {
+      // A preview never writes the disk; its sectors come from the store.
+      EXPECT_EQ(testsupport::Sha256(target), targetHash) << "the preview wrote to the disk";
+      std::vector<uint8_t> laid = original;
+      UInt64 first = 0, count = 0;
+      ASSERT_GT(store->CountMapEntries(), 0u);
+      for (UInt32 i = 0; store->GetMapEntry(i, &first, &count) == noErr; i++) {
+        for (UInt64 s = first; s < first + count; s++) {
+          ASSERT_LE((s + 1) * 512, laid.size());
+          ASSERT_EQ(store->ReadSector(s, laid.data() + s * 512), noErr);
+        }
+      }
+      testsupport::WriteFile(target, laid);
+      host.virtualRebuild = nullptr;
     }
     volume->Release();
   }
@@ -136,7 +169,12 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     ASSERT_NE(found, byID.end()) << "not listed after the rebuild";
     const ListedItem& now = *found->second;
     EXPECT_EQ(now.kind, item.kind);
-    if (item.id == kHFSRootFolderID) continue;
+    if (item.id == kHFSRootFolderID) {
+      // A preview's root is the preview name cut to the old name's length.
+      const std::u16string previewName = u"Recovery Preview";
+      if (c.preview) EXPECT_EQ(Printable(now.name), Printable(previewName.substr(0, item.name.size())));
+      continue;
+    }
     EXPECT_EQ(now.parentID, item.parentID);
     EXPECT_EQ(Printable(now.name), Printable(CleanedName(item.name)));
     if (item.kind != kListedFile) continue;
@@ -187,6 +225,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
 INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
                          ::testing::Values(Case{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kIndexNodesZeroed},
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed, true},
                                            Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed}),
                          CaseName);
 
