@@ -99,7 +99,9 @@ class JmCatalogRebuild {
   // 6: true unless the new catalog holds a record whose key's parent is the ID.
   virtual bool FolderIsEmpty(UInt32 folderID) = 0;
   // 7: finds or makes the found-items folder in the root; sets
-  // fFoundItemsFolderID (new IDs through NewCatalogID).
+  // fFoundItemsFolderID. A new folder takes its ID from NewCatalogID and
+  // counts in fFolderCount like every other (placeholders are counted by
+  // AddFolder alone).
   virtual OSErr MakeFoundItemsFolder() = 0;
   // 8: the first name "base name + number" not taken in the found-items
   // folder, and its text encoding.

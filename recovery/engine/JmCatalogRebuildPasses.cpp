@@ -342,11 +342,11 @@ OSErr JmCatalogRebuild::RenumberReservedEntries() {
       err = AddFolder(entry, name);
       if (err == kBTreeErrDuplicateKey && kind == ScanCatalogEntry::kFolderThread) err = noErr;
     } else if (kind == ScanCatalogEntry::kFile) {
-      if (IsReserved(id)) {
-        if ((err = NewCatalogID(&newID))) break;
-        entry.SetItemID(newID);
-      }
+      if (IsReserved(id) && (err = NewCatalogID(&newID))) break;
+      // The file's extents are filed under its scan ID: the entry keeps it
+      // for AddFile, and only the copy below takes the new one.
       err = AddFile(entry, name, newID != id ? newID : 0);
+      entry.SetItemID(newID);
     }
     if (err != noErr) break;
 

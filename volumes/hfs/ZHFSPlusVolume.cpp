@@ -713,7 +713,11 @@ OSErr ZHFSPlusVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
   if (OSErr err = ZMultiRangeIO::Create(&store, fIO, UInt32(ranges.size()), ranges.data())) return err;
   ZIORef holder(store, false);
   if (walkOverflow || list.Count() == kHFSPlusExtentRecordCount) {
-    if (OSErr err = WalkExtentsOverflow(store, list)) return err;
+    // A file whose tree cannot be read yet (a rebuild's new extents file
+    // before its image is written) opens as the header's eight runs.
+    if (OSErr err = WalkExtentsOverflow(store, list)) {
+      if (walkOverflow) return err;
+    }
     if (list.Count() > kHFSPlusExtentRecordCount) {
       if (OSErr err = ExtentListToByteRanges(list, fVolumeStart, blockSize, &ranges)) return err;
       if (OSErr err = store->SetRanges(UInt32(ranges.size()), ranges.data())) return err;

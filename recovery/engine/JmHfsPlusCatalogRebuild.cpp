@@ -1,0 +1,532 @@
+// HFS Plus records of the catalog rebuild: folders, files with their
+// extents, threads, the found-items folder and its names, folder valences
+// and the preview's root name.
+#include "recovery/engine/JmHfsPlusCatalogRebuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "foundation/UnicodeNames.h"
+#include "foundation/ZCompactStringList.h"
+#include "platform/resources/TextResources.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/toolbox/Clock.h"
+#include "recovery/engine/JMHFSPlusVolume.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ZBTree.h"
+#include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
+#include "storage/btree/ZMemoryBTree.h"
+
+namespace {
+
+// The largest catalog record: a key of 255 units and a file record.
+constexpr UInt32 kRecordRoom = 2 + kHFSPlusCatalogKeyMaxLength + kHFSPlusFileRecordSize;
+
+// Widens each byte of a length-prefixed string to a unit.
+void BytesToUnits(ConstStr255Param text, HFSUniStr255* name) {
+  name->length = text[0];
+  for (UInt32 i = 0; i < text[0]; i++) name->unicode[i] = text[1 + i];
+}
+
+// A resource text as an HFS Plus name in the system script.
+OSErr ResourceName(SInt16 list, SInt16 item, HFSUniStr255* name, TextEncoding* encoding) {
+  Str255 text;
+  GetIndString(text, list, item);
+  *name = HFSUniStr255{};
+  *encoding = 0;
+  return OSErr(PascalToUnicodeName(text, name, encoding, smSystemScript, kHFSPlusMaxNameLength));
+}
+
+void AppendDecimal(HFSUniStr255* name, UInt32 n, UInt32 limit) {
+  const std::string digits = std::to_string(n);
+  // The number stays whole: the base gives way.
+  const UInt32 room = limit > digits.size() ? UInt32(limit - digits.size()) : 0;
+  if (name->length > room) name->length = UInt16(room);
+  for (char c : digits)
+    if (name->length < limit) name->unicode[name->length++] = UniChar(c);
+}
+
+// An item needs a name: one the scan found empty is called by its ID.
+HFSUniStr255 UsableName(const HFSUniStr255& name, UInt32 id) {
+  if (name.length > 0) return name;
+  HFSUniStr255 numbered{};
+  AppendDecimal(&numbered, id, kHFSPlusMaxNameLength);
+  return numbered;
+}
+
+}  // namespace
+
+JmHfsPlusCatalogRebuild::JmHfsPlusCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& scan)
+    : JmCatalogRebuild(volume, scan), fOverflowAdded(false) {}
+
+JmHfsPlusCatalogRebuild::~JmHfsPlusCatalogRebuild() = default;
+
+// ---------------------------------------------------------------------------
+// Names
+
+OSErr JmHfsPlusCatalogRebuild::GetRootName(HFSUniStr255* name, TextEncoding* encoding) {
+  Str255 text = {};
+  if (fVolume == nullptr || fVolume->GetName(text) != noErr || text[0] == 0)
+    GetIndString(text, kRebuildStringsID, kUnnamedRootIndex);
+  *name = HFSUniStr255{};
+  *encoding = 0;
+  if (PascalToUnicodeName(text, name, encoding, smSystemScript, kHFSPlusMaxNameLength) != noErr) {
+    BytesToUnits(text, name);
+    *encoding = 0;
+  }
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+UInt32 JmHfsPlusCatalogRebuild::BuildFolderRecord(const ScanCatalogEntry& entry, const HFSUniStr255& name,
+                                                   UInt8* record) {
+  const UInt32 keyBytes = BuildHFSPlusCatalogKey(entry.GetParentID(), name.unicode, name.length, record);
+  UInt8* data = record + keyBytes;
+  std::memset(data, 0, kHFSPlusFolderRecordSize);
+  PutBE16(data + kCatalogRecordType, kCatalogFolderRecord);
+  // The folder count after the record is written as 0: its flag must not
+  // say the count is kept.
+  PutBE16(data + kHFSPlusFolderFlags, UInt16(entry.GetFlags() & ~kCatalogHasFolderCountMask));
+  PutBE32(data + kHFSPlusFolderValence, UInt32(entry.GetValence()));
+  PutBE32(data + kHFSPlusFolderID, entry.GetItemID());
+  const UInt32 modified = entry.GetDate(ScanCatalogEntry::kContentModDate);
+  PutBE32(data + kHFSPlusFolderCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
+  PutBE32(data + kHFSPlusFolderContentModDate, modified);
+  PutBE32(data + kHFSPlusFolderAttributeModDate, modified);
+  PutBE32(data + kHFSPlusFolderAccessDate, entry.GetDate(ScanCatalogEntry::kAccessDate));
+  PutBE32(data + kHFSPlusFolderBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
+  UInt8* bsd = data + kHFSPlusFolderPermissions;
+  PutBE32(bsd + kBSDOwnerID, entry.GetOwnerID());
+  PutBE32(bsd + kBSDGroupID, entry.GetGroupID());
+  PutBE32(bsd + kBSDAdminFlags, entry.GetPermissions());  // admin flags, owner flags, file mode
+  PutBE32(bsd + kBSDSpecial, entry.GetSpecial());
+  std::memcpy(data + kHFSPlusFolderUserInfo, entry.GetUserInfo(), 16);
+  std::memcpy(data + kHFSPlusFolderFinderInfo, entry.GetFinderInfo(), 16);
+  PutBE32(data + kHFSPlusFolderTextEncoding, entry.GetTextEncoding());
+  PutBE32(data + kHFSPlusFolderFolderCount, 0);
+  return keyBytes + kHFSPlusFolderRecordSize;
+}
+
+OSErr JmHfsPlusCatalogRebuild::InsertThread(UInt8 recordType, UInt32 itemID, UInt32 parentID,
+                                            const HFSUniStr255& name) {
+  UInt8 record[kRecordRoom];
+  const UInt32 keyBytes = BuildHFSPlusCatalogKey(itemID, nullptr, 0, record);
+  UInt8* data = record + keyBytes;
+  const UInt32 length = std::min<UInt32>(name.length, kHFSPlusMaxNameLength);
+  PutBE16(data + kCatalogRecordType, recordType);
+  PutBE16(data + kHFSPlusThreadReserved, 0);
+  PutBE32(data + kHFSPlusThreadParentID, parentID);
+  PutBE16(data + kHFSPlusThreadNameLength, UInt16(length));
+  for (UInt32 i = 0; i < length; i++) PutBE16(data + kHFSPlusThreadName + 2 * i, name.unicode[i]);
+  return fNewCatalogTree->Insert(record, keyBytes + HFSPlusThreadRecordSize(length), nullptr);
+}
+
+OSErr JmHfsPlusCatalogRebuild::AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& scanName) {
+  const HFSUniStr255 name = UsableName(scanName, entry.GetItemID());
+  UInt8 record[kRecordRoom];
+  const UInt32 length = BuildFolderRecord(entry, name, record);
+  OSErr err = fNewCatalogTree->Insert(record, length, nullptr);
+  if (err == noErr) {
+    err = InsertThread(kCatalogFolderThreadRecord, entry.GetItemID(), entry.GetParentID(), name);
+    if (err == noErr) fFolderCount++;
+    return err;
+  }
+  if (err == kBTreeErrDuplicateKey) return NoteDuplicateFolder(entry.GetItemID());
+  return err;
+}
+
+OSErr JmHfsPlusCatalogRebuild::AddFile(const ScanCatalogEntry& entry, const HFSUniStr255& scanName, UInt32 newID) {
+  const HFSUniStr255 name = UsableName(scanName, newID != 0 ? newID : entry.GetItemID());
+  OSErr err = FindLargeCatalogRecord(fNewCatalogTree, entry.GetParentID(), name, nullptr, nullptr, nullptr);
+  if (err == noErr) return noErr;  // the name is taken: the file is skipped
+  if (err != kBTreeErrNotFound) return err;
+
+  const UInt32 fileID = newID != 0 ? newID : entry.GetItemID();
+  UInt8 record[kRecordRoom];
+  const UInt32 keyBytes = BuildHFSPlusCatalogKey(entry.GetParentID(), name.unicode, name.length, record);
+  UInt8* data = record + keyBytes;
+  std::memset(data, 0, kHFSPlusFileRecordSize);
+  PutBE16(data + kCatalogRecordType, kCatalogFileRecord);
+  // Every file gets its thread below.
+  PutBE16(data + kHFSPlusFileFlags, UInt16(entry.GetFlags() | kCatalogThreadExistsMask));
+  PutBE32(data + kHFSPlusFileReserved1, entry.Get32(ScanCatalogEntry::kValence));
+  PutBE32(data + kHFSPlusFileID, fileID);
+  const UInt32 modified = entry.GetDate(ScanCatalogEntry::kContentModDate);
+  PutBE32(data + kHFSPlusFileCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
+  PutBE32(data + kHFSPlusFileContentModDate, modified);
+  PutBE32(data + kHFSPlusFileAttributeModDate, modified);
+  PutBE32(data + kHFSPlusFileAccessDate, 0);
+  PutBE32(data + kHFSPlusFileBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
+  UInt8* bsd = data + kHFSPlusFilePermissions;
+  PutBE32(bsd + kBSDOwnerID, entry.GetOwnerID());
+  PutBE32(bsd + kBSDGroupID, entry.GetGroupID());
+  PutBE32(bsd + kBSDAdminFlags, entry.GetPermissions());
+  PutBE32(bsd + kBSDSpecial, entry.GetSpecial());
+  std::memcpy(data + kHFSPlusFileUserInfo, entry.GetUserInfo(), 16);
+  std::memcpy(data + kHFSPlusFileFinderInfo, entry.GetFinderInfo(), 16);
+  PutBE32(data + kHFSPlusFileTextEncoding, entry.GetTextEncoding());
+  PutBE32(data + kHFSPlusFileReserved2, 0);
+
+  if ((err = FillFileExtents(data, entry, fileID))) return err;
+  if ((err = fNewCatalogTree->Insert(record, keyBytes + kHFSPlusFileRecordSize, nullptr))) return err;
+  if ((err = InsertThread(kCatalogFileThreadRecord, fileID, entry.GetParentID(), name))) return err;
+  fFileCount++;
+  return noErr;
+}
+
+OSErr JmHfsPlusCatalogRebuild::InsertOverflowRecord(UInt8 forkType, UInt32 fileID, UInt32 startBlock,
+                                                    const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount]) {
+  UInt8 record[kOverflowRecordSize];
+  PutBE16(record + kHFSPlusExtentKeyLength, kHFSPlusExtentKeyLengthValue);
+  record[kHFSPlusExtentKeyForkType] = forkType;
+  record[kHFSPlusExtentKeyPad] = 0;
+  PutBE32(record + kHFSPlusExtentKeyFileID, fileID);
+  PutBE32(record + kHFSPlusExtentKeyStartBlock, startBlock);
+  EncodeHFSPlusExtentRecord(extents, record + kHFSPlusExtentKeySize);
+  fOverflowAdded = true;
+  return fNewExtentsTree->Insert(record, kOverflowRecordSize, nullptr);
+}
+
+namespace {
+
+// One fork being filled from the scan's extents.
+struct ForkFill {
+  HFSPlusForkData fork;
+  UInt32 placed = 0;   // blocks named so far
+  UInt32 inRecord = 0;  // extents in the fork data
+  HFSPlusExtentDescriptor group[kHFSPlusExtentRecordCount] = {};
+  UInt32 inGroup = 0;
+  UInt32 groupStart = 0;
+  bool ended = false;
+};
+
+}  // namespace
+
+OSErr JmHfsPlusCatalogRebuild::FillFileExtents(UInt8* fileRecord, const ScanCatalogEntry& entry, UInt32 fileID) {
+  ForkFill forks[2];
+  auto flush = [&](ForkFill& f, UInt8 forkType) -> OSErr {
+    if (f.inGroup == 0) return noErr;
+    for (UInt32 i = f.inGroup; i < kHFSPlusExtentRecordCount; i++) f.group[i] = {};
+    const OSErr err = InsertOverflowRecord(forkType, fileID, f.groupStart, f.group);
+    f.inGroup = 0;
+    return err;
+  };
+
+  const ScanExtentEntry start(entry.GetItemID(), kDataForkType, 0, 0, 0, 0);
+  ZBTreeIterator it(fScanExtentsTree, start.Bytes(), ZBTreeIterator::kBefore);
+  UInt8* raw = nullptr;
+  UInt32 rawLength = 0;
+  int current = -1;
+  while (it.Next(&raw, &rawLength)) {
+    const ScanExtentEntry e = ScanExtentEntry::FromRecord(raw, rawLength);
+    if (e.GetFileID() != entry.GetItemID()) break;
+    const int which = e.GetFork() == kDataForkType ? 0 : e.GetFork() == kResourceForkType ? 1 : -1;
+    if (which < 0) continue;
+    if (which != current && current >= 0) {
+      if (OSErr err = flush(forks[current], current ? kResourceForkType : kDataForkType)) return err;
+    }
+    current = which;
+    ForkFill& f = forks[which];
+    const UInt64 first = e.GetFirstBlock(), count = e.GetBlockCount();
+    if (f.ended || count == 0) continue;
+    // A gap, an overlap or a run off the volume ends the fork here: what
+    // follows would land at the wrong place in the file.
+    if (e.GetFileStart() != f.placed || first + count > fBlockCount || UInt64(f.placed) + count > 0xFFFFFFFFu) {
+      f.ended = true;
+      continue;
+    }
+    const HFSPlusExtentDescriptor d{UInt32(first), UInt32(count)};
+    if (f.inRecord < kHFSPlusExtentRecordCount) {
+      f.fork.extents[f.inRecord++] = d;
+    } else {
+      if (f.inGroup == 0) f.groupStart = f.placed;
+      f.group[f.inGroup++] = d;
+      if (f.inGroup == kHFSPlusExtentRecordCount) {
+        if (OSErr err = flush(f, which ? kResourceForkType : kDataForkType)) return err;
+      }
+    }
+    f.placed += UInt32(count);
+  }
+  if (it.GetStatus() != noErr) return OSErr(it.GetStatus());
+  for (int which = 0; which < 2; which++) {
+    ForkFill& f = forks[which];
+    if (OSErr err = flush(f, which ? kResourceForkType : kDataForkType)) return err;
+    const UInt8 forkType = which ? kResourceForkType : kDataForkType;
+    f.fork.totalBlocks = f.placed;
+    f.fork.clumpSize = entry.GetClumpSize(forkType);
+    f.fork.logicalSize = std::min<UInt64>(entry.GetLogicalSize(forkType), UInt64(f.placed) * fBlockSize);
+    EncodeForkData(f.fork, fileRecord + (which ? kHFSPlusFileResourceFork : kHFSPlusFileDataFork));
+  }
+  return noErr;
+}
+
+// ---------------------------------------------------------------------------
+// Folders
+
+bool JmHfsPlusCatalogRebuild::FolderIsEmpty(UInt32 folderID) {
+  TreePosition position = 0;
+  OSErr err = FindLargeCatalogThread(fNewCatalogTree, folderID, &position, nullptr, nullptr);
+  if (err != noErr && err != kBTreeErrNotFound) return true;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  // Not found with no predecessor: the first record is the one after.
+  if (position == 0)
+    err = fNewCatalogTree->FirstLeafRecord(&position, &record, &length, false);
+  else
+    err = fNewCatalogTree->NextRecord(&position, &record, &length);
+  if (err != noErr || length < kHFSPlusCatalogKeyName) return true;
+  return GetBE32(record + kHFSPlusCatalogKeyParentID) != folderID;
+}
+
+OSErr JmHfsPlusCatalogRebuild::ReplaceDuplicateFolder(const ScanCatalogEntry& entry, const HFSUniStr255& scanName) {
+  const HFSUniStr255 name = UsableName(scanName, entry.GetItemID());
+  UInt8* found = nullptr;
+  UInt32 foundLength = 0;
+  OSErr err = FindLargeCatalogRecord(fNewCatalogTree, entry.GetParentID(), name, nullptr, &found, &foundLength);
+  if (err) return err;
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  if ((err = LargeCatalogRecordData(found, foundLength, &data, &dataLength))) return err;
+  // A file holding the name stays; so does a folder with children. Either
+  // way the entry's children gather under a placeholder.
+  const bool isFolder = dataLength >= kHFSPlusFolderRecordSize && GetBE16(data) == kCatalogFolderRecord;
+  const UInt32 holder = isFolder ? GetBE32(data + kHFSPlusFolderID) : 0;
+  if (!isFolder || !FolderIsEmpty(holder)) return NoteMissingFolder(entry.GetItemID());
+
+  TreePosition position = 0;
+  if ((err = FindLargeCatalogRecord(fNewCatalogTree, entry.GetParentID(), name, &position, nullptr, nullptr)))
+    return err;
+  UInt8 record[kRecordRoom];
+  const UInt32 length = BuildFolderRecord(entry, name, record);
+  if ((err = fNewCatalogTree->ReplaceRecord(position, record, length))) return err;
+  err = FindLargeCatalogThread(fNewCatalogTree, holder, &position, nullptr, nullptr);
+  if (err == noErr) err = fNewCatalogTree->Delete(position);
+  if (err != noErr && err != kBTreeErrNotFound) return err;
+  return InsertThread(kCatalogFolderThreadRecord, entry.GetItemID(), entry.GetParentID(), name);
+}
+
+OSErr JmHfsPlusCatalogRebuild::InsertFoundItemsFolder(const HFSUniStr255& name, TextEncoding encoding) {
+  UInt32 id = 0;
+  if (OSErr err = NewCatalogID(&id)) return err;
+  ScanCatalogEntry entry(id, ScanCatalogEntry::kFolder);
+  const UInt32 now = Now();
+  entry.SetParentID(kHFSRootFolderID);
+  entry.SetDate(ScanCatalogEntry::kCreateDate, now);
+  entry.SetDate(ScanCatalogEntry::kContentModDate, now);
+  entry.Put32(ScanCatalogEntry::kTextEncoding, encoding);
+  UInt8 record[kRecordRoom];
+  const UInt32 length = BuildFolderRecord(entry, name, record);
+  if (OSErr err = fNewCatalogTree->Insert(record, length, nullptr)) return err;
+  if (OSErr err = InsertThread(kCatalogFolderThreadRecord, id, kHFSRootFolderID, name)) return err;
+  fFolderCount++;
+  fFoundItemsFolderID = id;
+  return noErr;
+}
+
+OSErr JmHfsPlusCatalogRebuild::MakeFoundItemsFolder() {
+  HFSUniStr255 base;
+  TextEncoding encoding = 0;
+  if (OSErr err = ResourceName(kRebuildStringsID, kFoundItemsNameIndex, &base, &encoding)) return err;
+  HFSUniStr255 name = base;
+  // A file that holds the name is left alone: the folder takes the next
+  // free "name n".
+  for (UInt32 n = 2;; n++) {
+    UInt8* found = nullptr;
+    UInt32 foundLength = 0;
+    OSErr err = FindLargeCatalogRecord(fNewCatalogTree, kHFSRootFolderID, name, nullptr, &found, &foundLength);
+    if (err == kBTreeErrNotFound) return InsertFoundItemsFolder(name, encoding);
+    if (err) return err;
+    const UInt8* data = nullptr;
+    UInt32 dataLength = 0;
+    if ((err = LargeCatalogRecordData(found, foundLength, &data, &dataLength))) return err;
+    if (dataLength >= kHFSPlusFolderRecordSize && GetBE16(data) == kCatalogFolderRecord) {
+      fFoundItemsFolderID = GetBE32(data + kHFSPlusFolderID);
+      return noErr;
+    }
+    if (n == 0) return kRebuildOutOfIDsErr;
+    name = base;
+    if (name.length < kHFSPlusMaxNameLength) name.unicode[name.length++] = ' ';
+    AppendDecimal(&name, n, kHFSPlusMaxNameLength);
+  }
+}
+
+OSErr JmHfsPlusCatalogRebuild::MakeFoundItemName(HFSUniStr255* outName, TextEncoding* encoding) {
+  static HFSUniStr255 sBase;
+  static TextEncoding sBaseEncoding = 0;
+  static bool sConverted = false;
+  if (!sConverted) {
+    if (OSErr err = ResourceName(kRebuildStringsID, kPlaceholderBaseIndex, &sBase, &sBaseEncoding)) return err;
+    sConverted = true;
+  }
+  for (UInt32 n = 1; n != 0; n++) {
+    HFSUniStr255 name = sBase;
+    AppendDecimal(&name, n, kFoundItemNameLimit);
+    OSErr err = FindLargeCatalogRecord(fNewCatalogTree, fFoundItemsFolderID, name, nullptr, nullptr, nullptr);
+    if (err == kBTreeErrNotFound) {
+      *outName = name;
+      *encoding = sBaseEncoding;
+      return noErr;
+    }
+    if (err) return err;
+  }
+  return kRebuildOutOfIDsErr;
+}
+
+OSErr JmHfsPlusCatalogRebuild::FixFolderValences() {
+  // The walk counts the records too: the header's counts are what the new
+  // catalog holds.
+  UInt32 files = 0, folders = 0;
+  ZBTreeIterator it(fNewCatalogTree);
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  bool first = true;
+  bool inGroup = false;   // a group that starts with a folder thread
+  UInt32 groupParent = 0;
+  UInt32 children = 0;
+  UInt32 folderParent = 0;
+  HFSUniStr255 folderName{};
+
+  auto settle = [&]() -> OSErr {
+    if (!inGroup) return noErr;
+    inGroup = false;
+    TreePosition position = 0;
+    UInt8* folder = nullptr;
+    UInt32 folderLength = 0;
+    OSErr err = FindLargeCatalogRecord(fNewCatalogTree, folderParent, folderName, &position, &folder, &folderLength);
+    if (err == kBTreeErrNotFound) return noErr;
+    if (err) return err;
+    UInt8* data = nullptr;
+    UInt32 dataLength = 0;
+    if ((err = LargeCatalogRecordData(folder, folderLength, const_cast<const UInt8**>(&data), &dataLength)))
+      return err;
+    if (dataLength < kHFSPlusFolderRecordSize || GetBE16(data) != kCatalogFolderRecord) return noErr;
+    if (GetBE32(data + kHFSPlusFolderValence) == children) return noErr;
+    PutBE32(data + kHFSPlusFolderValence, children);
+    return fNewCatalogTree->MarkRecordDirty(position);
+  };
+
+  while (it.Next(&record, &length)) {
+    Idle();
+    const UInt8* data = nullptr;
+    UInt32 dataLength = 0;
+    if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) continue;
+    const UInt16 type = GetBE16(data);
+    if (type == kCatalogFolderRecord) folders++;
+    if (type == kCatalogFileRecord) files++;
+    if (first) {  // the root folder's own record
+      first = false;
+      continue;
+    }
+    const UInt32 parent = GetBE32(record + kHFSPlusCatalogKeyParentID);
+    if (!inGroup || parent != groupParent) {
+      // Copy what the group needs before the lookup moves the cache.
+      const bool startsFolder = type == kCatalogFolderThreadRecord && dataLength >= kHFSPlusThreadName;
+      HFSUniStr255 name{};
+      UInt32 threadParent = 0;
+      if (startsFolder) {
+        threadParent = GetBE32(data + kHFSPlusThreadParentID);
+        name.length = UInt16(std::min<UInt32>(GetBE16(data + kHFSPlusThreadNameLength),
+                                              std::min<UInt32>(kHFSPlusMaxNameLength, (dataLength - kHFSPlusThreadName) / 2)));
+        for (UInt32 i = 0; i < name.length; i++) name.unicode[i] = GetBE16(data + kHFSPlusThreadName + 2 * i);
+      }
+      if (OSErr err = settle()) return err;
+      groupParent = parent;
+      inGroup = startsFolder;
+      children = 0;
+      folderParent = threadParent;
+      folderName = name;
+      continue;
+    }
+    children++;
+  }
+  if (it.GetStatus() != noErr) return OSErr(it.GetStatus());
+  if (OSErr err = settle()) return err;
+  fFileCount = files;
+  fFolderCount = folders;
+  return noErr;
+}
+
+OSErr JmHfsPlusCatalogRebuild::RenameRootForPreview() {
+  HFSUniStr255 name;
+  TextEncoding encoding = 0;
+  if (OSErr err = ResourceName(kPreviewStringsID, kPreviewVolumeNameIndex, &name, &encoding)) return err;
+
+  TreePosition position = 0;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  if (OSErr err = fNewCatalogTree->FirstLeafRecord(&position, &record, &length, false)) return err;
+  const UInt8* data = nullptr;
+  UInt32 dataLength = 0;
+  if (OSErr err = LargeCatalogRecordData(record, length, &data, &dataLength)) return err;
+  if (GetBE32(record + kHFSPlusCatalogKeyParentID) != kHFSRootParentID || dataLength != kHFSPlusFolderRecordSize)
+    return kBTreeErrBadRecordType;
+  const UInt16 oldLength = GetBE16(record + kHFSPlusCatalogKeyNameLength);
+  if (name.length > oldLength) name.length = oldLength;
+  if (name.length == 0) return noErr;  // no name to take the place of
+
+  // The root's record under its new key: out and in again, so that the
+  // index keys above it follow.
+  UInt8 folder[kRecordRoom];
+  const UInt32 keyBytes = BuildHFSPlusCatalogKey(kHFSRootParentID, name.unicode, name.length, folder);
+  std::memcpy(folder + keyBytes, data, kHFSPlusFolderRecordSize);
+  const UInt32 rootID = GetBE32(data + kHFSPlusFolderID);
+  if (OSErr err = fNewCatalogTree->Delete(position)) return err;
+  if (OSErr err = fNewCatalogTree->Insert(folder, keyBytes + kHFSPlusFolderRecordSize, nullptr)) return err;
+
+  // Its thread keeps type, reserved field and parent and takes the name.
+  if (OSErr err = FindLargeCatalogThread(fNewCatalogTree, rootID, &position, &record, &length)) return err;
+  if ((dataLength = 0, LargeCatalogRecordData(record, length, &data, &dataLength)) != noErr ||
+      dataLength < kHFSPlusThreadName)
+    return kBTreeErrBadRecordLength;
+  UInt8 thread[kRecordRoom];
+  const UInt32 threadKey = BuildHFSPlusCatalogKey(rootID, nullptr, 0, thread);
+  std::memcpy(thread + threadKey, data, kHFSPlusThreadNameLength);
+  PutBE16(thread + threadKey + kHFSPlusThreadNameLength, name.length);
+  for (UInt32 i = 0; i < name.length; i++) PutBE16(thread + threadKey + kHFSPlusThreadName + 2 * i, name.unicode[i]);
+  return fNewCatalogTree->ReplaceRecord(position, thread, threadKey + HFSPlusThreadRecordSize(name.length));
+}
+
+// ---------------------------------------------------------------------------
+// Tree parameters and estimate
+
+OSErr JmHfsPlusCatalogRebuild::GetTreeParameters(JmTreeParameters* p) {
+  if (fFormatWord1 == 0) fFormatWord1 = kDefaultCatalogNodeSize;
+  if (fFormatWord2 == 0) fFormatWord2 = kDefaultExtentsNodeSize;
+  p->catalogNodeSize = fFormatWord1;
+  p->catalogDescriptor = new ZLargeCatalogRecord();
+  p->extentsNodeSize = fFormatWord2;
+  p->extentsDescriptor = new ZLargeExtentsRecord();
+  return noErr;
+}
+
+UInt64 JmHfsPlusCatalogRebuild::EstimateTreeBytes() {
+  const UInt64 nc = fFormatWord1 ? fFormatWord1 : kDefaultCatalogNodeSize;
+  const UInt64 ne = fFormatWord2 ? fFormatWord2 : kDefaultExtentsNodeSize;
+  const UInt64 c = fScanCatalogTree ? fScanCatalogTree->GetLeafRecordCount() : 0;
+  const UInt64 e = fScanExtentsTree ? fScanExtentsTree->GetLeafRecordCount() : 0;
+  const UInt64 nameBytes = fNameList ? fNameList->GetCount() : 0;
+  const UInt64 nameCount = fNameList ? fNameList->GetStringCount() : 0;
+
+  const UInt64 uc = (nc - 16) - (nc - 16) / 5;
+  const UInt64 ue = (ne - 16) - (ne - 16) / 5;
+  const UInt64 x = e > c / 5 ? e - c / 5 : 0;
+  UInt64 f = (x * 78) / ue, g = 1;
+  const UInt64 fanOutE = std::max<UInt64>(ue / 18, 2);
+  while (f > 0) {
+    g += f;
+    f /= fanOutE;
+  }
+  UInt64 y = (c * 260 + 2 * nameBytes) / uc;
+  const UInt64 z = std::max<UInt64>(uc / (8 + (nameBytes ? nameCount / nameBytes : 0)), 2);
+  UInt64 u = 1;
+  while (y > 0) {
+    u += y;
+    y /= z;
+  }
+  return g * ne + u * nc;
+}

@@ -1,0 +1,193 @@
+// A whole HFS Plus rebuild onto the disk: a fixture volume damaged, scanned
+// (read-only) and rebuilt onto a copy of the damaged image. Sleuthkit must
+// then list every item of the original listing with its contents, our
+// checker must find nothing in either tree, the free-block count must be
+// the bitmap's clear bits, no block may belong to two files, and a volume
+// from the system keeps its attributes tree as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/HFSFormat.h"
+#include "recovery/engine/JMHFSPlusVolume.h"
+#include "recovery/engine/JmHfsPlusCatalogRebuild.h"
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/ScanFixtures.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
+#include "storage/btree/tests/CheckerSupport.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+namespace {
+
+using namespace scanfix;
+
+struct Case {
+  VolumeSource source;
+  Damage damage;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(SourceName(info.param.source)) + "_" + DamageName(info.param.damage);
+  for (char& c : name)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+HFSPlusVolumeHeader HeaderAt(const std::vector<uint8_t>& image, UInt64 offset) {
+  HFSPlusVolumeHeader h;
+  DecodeVolumeHeader(image.data() + offset, &h);
+  return h;
+}
+
+class HfsPlusRebuildRun : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
+  const Case c = GetParam();
+  std::string missing;
+  if (!CanMake(c.source, &missing)) GTEST_SKIP() << "needs " << missing;
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("plus-rebuild-run");
+  FixtureVolume made, damaged;
+  std::string problem;
+  ASSERT_TRUE(MakeFixtureVolume(c.source, dir.path(), &made, &problem)) << problem;
+  ASSERT_TRUE(made.hfsPlus);
+  ASSERT_EQ(made.VolumeOffset(), 0u) << "a volume of its own";
+  ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
+  DamageReport report;
+  ASSERT_TRUE(ApplyDamage(damaged, c.damage, &report, &problem)) << problem;
+  ASSERT_TRUE(report.lost.empty());
+  const std::string damagedHash = testsupport::Sha256(damaged.image);
+  const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
+  const HFSPlusVolumeHeader old = HeaderAt(original, kHFSHeaderOffset);
+
+  TestRecoveryHost host;
+  host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  {
+    OpenedVolume volume(damaged);
+    ASSERT_TRUE(volume.ok()) << volume.error();
+    ASSERT_EQ(scan.CollectRecordsResult(volume.get(), false), 0);
+  }
+
+  // Onto a copy of the damaged image.
+  const std::string target = dir / "rebuilt.img";
+  testsupport::WriteFile(target, original);
+  {
+    ZIORef file(btreetest::OpenFileStore(target, true), false);
+    JMHFSPlusVolume* volume = new JMHFSPlusVolume();
+    ASSERT_EQ(volume->OpenOnIO(file.Get(), nullptr), noErr);
+    JmScanResults results;
+    results.catalogTree = scan.GetCatalogTree();
+    results.extentsTree = scan.GetExtentsTree();
+    results.usedBlockMap = scan.GetUsedBlockMap();
+    results.usedBlockMapBytes = scan.GetUsedBlockMapBytes();
+    results.nameList = scan.GetNameList();
+    {
+      JmHfsPlusCatalogRebuild rebuild(volume, results);
+      EXPECT_EQ(rebuild.Run(false), noErr);
+    }
+    volume->Release();
+  }
+  EXPECT_EQ(testsupport::Sha256(damaged.image), damagedHash) << "the scanned image was written";
+
+  // Both trees sound; the checker over the files the new header names.
+  {
+    ZIORef store(btreetest::OpenFileStore(target, false), false);
+    ZHFSPlusVolume* raw = nullptr;
+    ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
+    ZHFSPlusVolumeRef v(raw);
+    ZIO* io = nullptr;
+    ASSERT_EQ(v.Get()->OpenCatalogFile(&io, false), noErr);
+    ZIORef catalog;
+    catalog.Adopt(io);
+    ASSERT_EQ(v.Get()->OpenExtentsFile(&io, false), noErr);
+    ZIORef extents;
+    extents.Adopt(io);
+    ZBTreeRecord* catalogKeys = ZLargeCatalogRecord::GetShared();
+    ZBTreeRecord* extentsKeys = ZLargeExtentsRecord::GetShared();
+    EXPECT_TRUE(btreetest::CheckerFindsNothing(catalog.Get(), catalogKeys));
+    EXPECT_TRUE(btreetest::CheckerFindsNothing(extents.Get(), extentsKeys));
+    catalogKeys->Release();
+    extentsKeys->Release();
+    if (old.attributesFile.totalBlocks != 0) {
+      ZIOBTree* attributes = nullptr;
+      ASSERT_EQ(v.Get()->GetAttributesTree(&attributes, nullptr), noErr);
+      EXPECT_EQ(attributes->Verify(nullptr), noErr);
+    }
+  }
+
+  // Every listed item, by ID, in its folder with its contents.
+  std::vector<ListedItem> after;
+  ASSERT_TRUE(ListWithSleuthkit(target, 0, &after, &problem)) << problem;
+  std::map<UInt32, const ListedItem*> byID;
+  for (const ListedItem& item : after) byID[item.id] = &item;
+  for (const ListedItem& item : made.items) {
+    SCOPED_TRACE(std::to_string(item.id) + " " + Printable(item.name));
+    auto found = byID.find(item.id);
+    ASSERT_NE(found, byID.end()) << "not listed after the rebuild";
+    const ListedItem& now = *found->second;
+    EXPECT_EQ(now.kind, item.kind);
+    if (item.id == kHFSRootFolderID) continue;
+    EXPECT_EQ(now.parentID, item.parentID);
+    EXPECT_EQ(Printable(now.name), Printable(CleanedName(item.name)));
+    if (item.kind != kListedFile) continue;
+    EXPECT_EQ(now.data.logicalSize, item.data.logicalSize);
+    EXPECT_EQ(now.data.contentHash, item.data.contentHash) << "data fork";
+    EXPECT_EQ(now.rsrc.logicalSize, item.rsrc.logicalSize);
+    EXPECT_EQ(now.rsrc.contentHash, item.rsrc.contentHash) << "resource fork";
+  }
+
+  // No block in two files (istat's runs), none of them in a special file,
+  // and the header's free count is the bitmap's clear bits.
+  const std::vector<uint8_t> image = testsupport::ReadFile(target);
+  const HFSPlusVolumeHeader p = HeaderAt(image, kHFSHeaderOffset);
+  std::map<UInt32, UInt32> owner;
+  auto claim = [&](UInt32 first, UInt32 count, UInt32 id) {
+    for (UInt32 b = first; b < first + count; b++) {
+      auto [at, fresh] = owner.emplace(b, id);
+      EXPECT_TRUE(fresh) << "block " << b << " of " << id << " also belongs to " << at->second;
+    }
+  };
+  for (const HFSPlusForkData* f :
+       {&p.allocationFile, &p.extentsFile, &p.catalogFile, &p.attributesFile, &p.startupFile})
+    for (const HFSPlusExtentDescriptor& e : f->extents) claim(e.startBlock, e.blockCount, 0);
+  for (const ListedItem& item : after)
+    for (const ListedFork* fork : {&item.data, &item.rsrc})
+      for (const ListedExtent& e : fork->extents) claim(e.firstBlock, e.blockCount, item.id);
+  std::vector<UInt8> bitmap;
+  for (const HFSPlusExtentDescriptor& e : p.allocationFile.extents)
+    bitmap.insert(bitmap.end(), image.begin() + UInt64(e.startBlock) * p.blockSize,
+                  image.begin() + UInt64(e.startBlock + e.blockCount) * p.blockSize);
+  ASSERT_GE(bitmap.size() * 8, p.totalBlocks);
+  UInt32 clear = 0;
+  for (UInt32 b = 0; b < p.totalBlocks; b++) {
+    const bool used = bitmap[b / 8] & (0x80 >> (b % 8));
+    clear += !used;
+    if (owner.count(b)) EXPECT_TRUE(used) << "block " << b << " of " << owner[b] << " is marked free";
+  }
+  EXPECT_EQ(p.freeBlocks, clear);
+
+  // The attributes file of a volume from the system: same place, same bytes.
+  EXPECT_EQ(std::memcmp(&p.attributesFile, &old.attributesFile, sizeof p.attributesFile), 0);
+  for (const HFSPlusExtentDescriptor& e : old.attributesFile.extents) {
+    const UInt64 from = UInt64(e.startBlock) * old.blockSize, to = UInt64(e.startBlock + e.blockCount) * old.blockSize;
+    EXPECT_TRUE(std::equal(original.begin() + from, original.begin() + to, image.begin() + from));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
+                         ::testing::Values(Case{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed},
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kIndexNodesZeroed},
+                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed}),
+                         CaseName);
+
+}  // namespace
