@@ -112,8 +112,7 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
   }
 
   // Scans the copy (read-only) and rebuilds it; the run's result.
-  OSErr ScanAndRebuild(const FixtureVolume& v, bool preview, JMVirtualRebuild** outStore = nullptr,
-                       bool dropRoot = false) {
+  OSErr ScanAndRebuild(const FixtureVolume& v, bool preview, bool dropRoot = false) {
     host.AnswerPrompt(kPromptWholeVolumeRequested, kPromptOK);
     host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
     JmScavenge scan(&host.progress, &host.mainWindow);
@@ -143,9 +142,10 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
     }
     OSErr err = noErr;
     {
-      JmHfsCatalogRebuild rebuild(volume.get(), results);
-      err = rebuild.Run(preview);
-      if (preview) MaterialisePreview(v, *store);
+      std::unique_ptr<JmCatalogRebuild> rebuild(JmCatalogRebuild::Create(volume.get(), results));
+      EXPECT_NE(dynamic_cast<JmHfsCatalogRebuild*>(rebuild.get()), nullptr);
+      err = rebuild ? rebuild->Run(preview) : paramErr;
+      if (preview && rebuild) MaterialisePreview(v, *store);
     }
     host.virtualRebuild = nullptr;
     return err;
@@ -294,7 +294,7 @@ TEST_P(HfsRebuildFixture, NamelessVolumeRootTakesTheText) {
       all[at + kMDBVN] = 0;
     testsupport::WriteFile(v.image, all);
   }
-  ASSERT_EQ(ScanAndRebuild(v, false, nullptr, true), noErr);
+  ASSERT_EQ(ScanAndRebuild(v, false, true), noErr);
   CheckRebuilt(v, v.image, "", kUnnamedRoot);
 }
 
