@@ -428,6 +428,9 @@ OSErr JmHfsCatalogRebuild::MakeFoundItemsFolder() {
   const UInt32 recordLength = BuildFolderRecord(entry, name, record);
   if (OSErr e = fNewCatalogTree->Insert(record, recordLength, nullptr)) return e;
   if (OSErr e = InsertThread(kCatalogFolderThreadRecord, id, kHFSRootFolderID, name)) return e;
+  // A folder like any other: left out of the folder count, the header's
+  // count would miss it.
+  fFolderCount++;
   fFormatWord2++;
   fFoundItemsFolderID = id;
   return noErr;

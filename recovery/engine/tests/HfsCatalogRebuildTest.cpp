@@ -292,7 +292,7 @@ TEST(HfsRebuildRules, RecordsOfTheFormatsSizes) {
   EXPECT_EQ(ZCatalogRecord().ValidateLeafRecord(record, &checked), noErr);
 }
 
-TEST_F(HfsRebuild, RootLevelFolderRaisesBothCountsFoundItemsOnlyTheRootCount) {
+TEST_F(HfsRebuild, RootLevelFoldersAndFoundItemsRaiseBothCounts) {
   EXPECT_EQ(rebuild->fFolderCount, 1u);
   EXPECT_EQ(rebuild->fFormatWord2, 0u);  // the root is not in itself
   ASSERT_EQ(rebuild->AddFolder(Folder(20, 2), Units("Docs")), noErr);
@@ -303,13 +303,14 @@ TEST_F(HfsRebuild, RootLevelFolderRaisesBothCountsFoundItemsOnlyTheRootCount) {
   EXPECT_EQ(rebuild->fFormatWord2, 1u);
   rebuild->fNextID = 21;  // as the main pass leaves it
   ASSERT_EQ(rebuild->MakeFoundItemsFolder(), noErr);
-  EXPECT_EQ(rebuild->fFolderCount, 3u);
+  EXPECT_EQ(rebuild->fFolderCount, 4u);  // counted, or the header's folder count would miss it
   EXPECT_EQ(rebuild->fFormatWord2, 2u);
   EXPECT_EQ(rebuild->fFoundItemsFolderID, 22u);  // next ID was 21
   // Found again rather than made twice.
   ASSERT_EQ(rebuild->MakeFoundItemsFolder(), noErr);
   EXPECT_EQ(rebuild->fFoundItemsFolderID, 22u);
   EXPECT_EQ(rebuild->fFormatWord2, 2u);
+  EXPECT_EQ(rebuild->fFolderCount, 4u);
   // The taken key puts the folder onto the duplicate list.
   ASSERT_EQ(rebuild->AddFolder(Folder(30, 2), Units("Docs")), noErr);
   ASSERT_TRUE(rebuild->fDuplicateList);
