@@ -7,6 +7,7 @@
 
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventObjects.h"
+#include "platform/events/Keyboard.h"
 #include "platform/events/Mouse.h"
 #include "platform/events/VolumeEvents.h"
 #include "platform/text/TextTables.h"
@@ -349,6 +350,7 @@ OSStatus ReceiveNextEvent(UInt32 numTypes, const EventTypeSpec* list, EventTimeo
   const UInt32 ticks = TimeoutTicks(timeout);
   const bool forever = ticks == EventLoop::kWaitForever;
   const UInt32 deadline = forever ? 0 : TickCount() + ticks;
+  LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
   for (;;) {
     std::vector<EventRef> events = eventqueue::Snapshot();
@@ -384,6 +386,7 @@ OSStatus RunCurrentEventLoop(EventTimeout timeout) {
   const UInt32 deadline = forever ? 0 : TickCount() + ticks;
   ++gRunDepth;
   OSStatus result = eventLoopTimedOutErr;
+  LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
   for (;;) {
     while (gQuitRequests == 0) {

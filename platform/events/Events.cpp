@@ -2,6 +2,7 @@
 
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventObjects.h"
+#include "platform/events/Keyboard.h"
 #include "platform/events/Mouse.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Regions.h"
@@ -113,6 +114,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
   EventRecord* out = theEvent ? theEvent : &scratch;
   if (sleep > 0x7FFFFFFF) sleep = 0x7FFFFFFF;
   const UInt32 deadline = TickCount() + sleep;
+  LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
   for (;;) {
     if (NextEvent(eventMask, out, true, mouseRgn)) return true;
