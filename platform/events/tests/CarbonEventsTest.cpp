@@ -158,6 +158,29 @@ TEST_F(CarbonEvents, TypedKeysReachTheFocusAsText) {
   ASSERT_TRUE(GetNextEvent(everyEvent, &e));
   EXPECT_EQ(e.what, keyDown);
   EXPECT_EQ(capture.typed.back(), 0x3B1);
+
+  // An active input area event (only tests make one) goes to the focus too.
+  int areas = 0;
+  const EventTypeSpec area{kEventClassTextInput, kEventTextInputUpdateActiveInputArea};
+  ASSERT_EQ(InstallEventHandler(
+                window, [](EventHandlerCallRef, EventRef event, void* data) {
+                  SInt32 fixed = 0;
+                  GetEventParameter(event, kEventParamTextInputSendFixLen, typeSInt32, nullptr, sizeof fixed, nullptr,
+                                    &fixed);
+                  *static_cast<int*>(data) += fixed;
+                  return OSStatus(noErr);
+                },
+                1, &area, &areas, nullptr),
+            noErr);
+  EventRef input = nullptr;
+  ASSERT_EQ(CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea, 0, 0, &input), noErr);
+  const SInt32 fixed = 4;
+  SetEventParameter(input, kEventParamTextInputSendFixLen, typeSInt32, sizeof fixed, &fixed);
+  ASSERT_EQ(PostEventToQueue(GetMainEventQueue(), input, kEventPriorityStandard), noErr);
+  ReleaseEvent(input);
+  EXPECT_FALSE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(areas, 4);
+
   DisposeEventTarget(window);
   EXPECT_EQ(GetUserFocusEventTarget(), GetApplicationEventTarget());
 }
