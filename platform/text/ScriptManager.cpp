@@ -1,5 +1,11 @@
 #include "platform/text/ScriptManager.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/toolbox/PlatformRoot.h"
+
 namespace {
 
 struct ScriptState {
@@ -13,9 +19,11 @@ ScriptState& State() {
   return state;
 }
 
+const void* gKCHRCache = nullptr;
+
 }  // namespace
 
-SInt32 GetScriptManagerVariable(SInt16 selector) {
+long GetScriptManagerVariable(SInt16 selector) {
   const ScriptState& s = State();
   switch (selector) {
     case smVersion:
@@ -30,6 +38,8 @@ SInt32 GetScriptManagerVariable(SInt16 selector) {
       return (s.systemScript >= smJapanese && s.systemScript <= smKorean) ? 1 : 0;
     case smRegionCode:
       return s.region;
+    case smKCHRCache:
+      return reinterpret_cast<long>(gKCHRCache);
     default:
       return 0;
   }
@@ -53,3 +63,25 @@ OSErr SetScriptManagerVariable(SInt16 selector, SInt32 value) {
 }
 
 void ResetScriptManagerVariables() { State() = ScriptState(); }
+
+long GetScriptVariable(ScriptCode script, SInt16 selector) {
+  if (script == smSystemScript) script = ScriptCode(State().systemScript);
+  if (script == smCurrentScript) script = ScriptCode(State().keyboardScript);
+  if (script != smRoman || selector != smScriptKeys) return 0;
+  return KeyboardLayoutSetting();
+}
+
+SInt16 KeyboardLayoutSetting() {
+  std::ifstream in(PlatformPath(kKeyboardLayoutSettingPath));
+  std::string text;
+  if (!in || !std::getline(in, text)) return kUSKeyboardLayoutID;
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\t')) text.pop_back();
+  if (text == "U.S." || text == "US") return kUSKeyboardLayoutID;
+  if (text == "French") return kFrenchKeyboardLayoutID;
+  char* end = nullptr;
+  const long id = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || id < -32768 || id > 32767) return kUSKeyboardLayoutID;
+  return SInt16(id);
+}
+
+void SetScriptManagerKCHRCache(const void* layoutData) { gKCHRCache = layoutData; }

@@ -11,6 +11,7 @@
 
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
+#include "platform/resources/KeyboardLayoutResource.h"
 #include "platform/resources/LayoutResources.h"
 #include "platform/resources/PPobStream.h"
 #include "platform/resources/PictureResource.h"
@@ -91,9 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  });
   Check<PPobStream>(data, size, [](auto d, auto n, auto r, auto w) { return ReadPPobStream(d, n, r, w); },
                     WritePPobStream);
+  Check<KeyboardLayout>(data, size, [](auto d, auto n, auto r, auto w) { return ReadKeyboardLayout(d, n, r, w); },
+                        WriteKeyboardLayout);
 
   // What rez prints of any resource compiles back to the same bytes.
-  for (ResType type : {kPPobType, kMenuType, kDialogItemListType, kPictureType, kColorIconType, kIconFamilyType}) {
+  for (ResType type : {kPPobType, kMenuType, kDialogItemListType, kPictureType, kColorIconType, kIconFamilyType,
+                        kKeyboardLayoutType}) {
     RezResource resource;
     resource.type = type;
     resource.id = 128;

@@ -4,6 +4,7 @@
 
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
+#include "platform/resources/KeyboardLayoutResource.h"
 #include "platform/resources/LayoutResources.h"
 #include "platform/resources/PPobStream.h"
 #include "platform/resources/PictureResource.h"
@@ -479,6 +480,34 @@ bool PrintObjects(Printer& p, const std::vector<PPobObject>& objects, std::strin
   return true;
 }
 
+bool PrintKeyboardLayout(Printer& p, const RezResource& res, std::string* why) {
+  KeyboardLayout k;
+  if (ReadKeyboardLayout(res.data.data(), res.data.size(), &k, why)) return false;
+  p.Line("version " + Num(k.version));
+  p.Open("modifiers");
+  for (size_t i = 0; i < 256; i += 16) {
+    std::string line;
+    for (size_t j = i; j < i + 16; ++j) line += Num(k.modifierTables[j]) + (j < 255 ? ", " : "");
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    p.Line(line);
+  }
+  p.Close();
+  for (size_t t = 0; t < k.tables.size(); ++t) {
+    p.Open("table");
+    for (size_t i = 0; i < 128; i += 16)
+      p.Line(Quote(std::string(k.tables[t].begin() + long(i), k.tables[t].begin() + long(i + 16))));
+    p.Close();
+  }
+  for (const KeyboardDeadKey& dk : k.deadKeys) {
+    std::string completions;
+    for (auto [next, result] : dk.completions)
+      completions += (completions.empty() ? "" : " ") + CharText(next) + " " + CharText(result);
+    p.Line("deadKey { table " + Num(dk.table) + " key " + Num(dk.keyCode) + " noMatch " + CharText(dk.noMatch) +
+           " completions { " + completions + (completions.empty() ? "" : " ") + "} }");
+  }
+  return true;
+}
+
 bool PrintPPob(Printer& p, const RezResource& res, std::string* why) {
   PPobStream stream;
   if (ReadPPobStream(res.data.data(), res.data.size(), &stream, why)) return false;
@@ -499,7 +528,7 @@ const TypePrinter kPrinters[] = {
     {kSmall4IconType, PrintIndexedIcon},   {kLarge8IconType, PrintIndexedIcon}, {kSmall8IconType, PrintIndexedIcon},
     {kColorIconType, PrintColorIcon},      {kIconFamilyType, PrintIconFamily}, {kPictureType, PrintPicture},
     {kStringListType, PrintStringList},    {kStringType, PrintString},         {kVersionType, PrintVersion},
-    {kPPobType, PrintPPob},
+    {kPPobType, PrintPPob},                {kKeyboardLayoutType, PrintKeyboardLayout},
 };
 
 std::string HexResource(const RezResource& res) {

@@ -1,11 +1,14 @@
 #include "platform/resources/rez/RezTypedBodies.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <set>
 #include <string>
 
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
+#include "platform/resources/KeyboardLayoutResource.h"
 #include "platform/resources/LayoutResources.h"
 #include "platform/resources/PPobStream.h"
 #include "platform/resources/PictureResource.h"
@@ -670,4 +673,104 @@ void CompilePPob(RezReader& r, RezBody& out) {
   if (!opens.empty()) r.FailAt(opens.back(), "'begin' without its 'end'");
   if (doppelganger || userBase) r.Fail("'dopl' and 'user' come right before an object");
   WritePPobStream(stream, out.data);
+}
+
+// 'KCHR' ---------------------------------------------------------------------
+
+namespace {
+
+// A character table: strings (a key a byte) and numbers (a key each), 128 keys.
+std::array<UInt8, 128> ReadKeyTable(RezReader& r) {
+  RezToken start = r.Peek();
+  r.ExpectPunct('{');
+  std::vector<UInt8> keys;
+  while (!r.AtPunct('}')) {
+    if (r.Peek().kind == RezToken::kString) {
+      for (char c : r.ExpectString()) keys.push_back(UInt8(c));
+    } else {
+      keys.push_back(Unsigned8(r));
+    }
+    r.SkipSeparator();
+  }
+  r.ExpectPunct('}');
+  if (keys.size() != 128)
+    r.FailAt(start, "a character table holds 128 keys, not " + std::to_string(keys.size()));
+  std::array<UInt8, 128> table{};
+  std::copy(keys.begin(), keys.end(), table.begin());
+  return table;
+}
+
+KeyboardDeadKey ReadDeadKey(RezReader& r) {
+  KeyboardDeadKey dk;
+  bool haveTable = false, haveKey = false;
+  Block(r, "'KCHR' dead key", [&](const std::string& name) {
+    if (name == "table") {
+      dk.table = Unsigned8(r);
+      haveTable = true;
+    } else if (name == "key") {
+      dk.keyCode = UInt8(r.ExpectInteger(0, 127));
+      haveKey = true;
+    } else if (name == "noMatch") {
+      dk.noMatch = r.ExpectCharacter();
+    } else if (name == "completions") {
+      r.ExpectPunct('{');
+      while (!r.AtPunct('}')) {
+        const UInt8 next = r.ExpectCharacter();
+        r.SkipSeparator();
+        if (r.AtPunct('}')) r.Fail("a completion needs the next character and its result");
+        dk.completions.push_back({next, r.ExpectCharacter()});
+        r.SkipSeparator();
+      }
+      r.ExpectPunct('}');
+      if (dk.completions.size() > 0xFFFF) r.Fail("too many completions");
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (!haveTable || !haveKey) r.Fail("a dead key needs its table and its key");
+  return dk;
+}
+
+}  // namespace
+
+void CompileKeyboardLayout(RezReader& r, RezBody& out) {
+  KeyboardLayout layout;
+  bool haveModifiers = false, haveVersion = false;
+  while (!r.AtPunct('}')) {
+    RezToken token = r.Peek();
+    const std::string name = r.ExpectWord();
+    if (name == "version" && !haveVersion) {
+      layout.version = Int16(r);
+      haveVersion = true;
+    } else if (name == "modifiers" && !haveModifiers) {
+      RezToken list = r.Peek();
+      std::vector<int64_t> tables = r.ExpectList(0, 255, 256);
+      if (tables.size() != 256)
+        r.FailAt(list, "the modifier table holds 256 table numbers, not " + std::to_string(tables.size()));
+      for (size_t i = 0; i < 256; ++i) layout.modifierTables[i] = UInt8(tables[i]);
+      haveModifiers = true;
+    } else if (name == "table") {
+      if (layout.tables.size() == 256) r.FailAt(token, "more than 256 character tables");
+      layout.tables.push_back(ReadKeyTable(r));
+    } else if (name == "deadKey") {
+      if (layout.deadKeys.size() == 0xFFFF) r.FailAt(token, "too many dead keys");
+      layout.deadKeys.push_back(ReadDeadKey(r));
+    } else if (name == "version" || name == "modifiers") {
+      r.FailAt(token, "'KCHR' field '" + name + "' given twice");
+    } else {
+      r.FailAt(token, "unknown 'KCHR' field '" + name + "'");
+    }
+    r.SkipSeparator();
+  }
+  if (!haveModifiers || layout.tables.empty()) r.Fail("a keyboard layout needs its modifier table and a character table");
+  for (size_t m = 0; m < 256; ++m)
+    if (layout.modifierTables[m] >= layout.tables.size())
+      r.Fail("modifier combination " + std::to_string(m) + " names table " + std::to_string(layout.modifierTables[m]) +
+             ", but there are " + std::to_string(layout.tables.size()));
+  for (const KeyboardDeadKey& dk : layout.deadKeys)
+    if (dk.table >= layout.tables.size())
+      r.Fail("a dead key names table " + std::to_string(dk.table) + ", but there are " +
+             std::to_string(layout.tables.size()));
+  WriteKeyboardLayout(layout, out.data);
 }

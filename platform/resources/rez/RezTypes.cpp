@@ -149,6 +149,7 @@ const Entry kCompilers[] = {
     {Code("icns"), CompileIconFamily},
     {Code("PICT"), CompilePicture},
     {Code("PPob"), CompilePPob},
+    {Code("KCHR"), CompileKeyboardLayout},
 };
 
 int HexDigit(char c) {
