@@ -34,12 +34,6 @@ CFTypeRef MakeCF(const IOPropertyValue& value) {
 
 }  // namespace
 
-kern_return_t IOMasterPort(mach_port_t, mach_port_t* masterPort) {
-  if (masterPort == nullptr) return kIOReturnBadArgument;
-  *masterPort = kIOMasterPortDefault;
-  return kIOReturnSuccess;
-}
-
 CFMutableDictionaryRef IOServiceMatching(const char* className) {
   if (className == nullptr) return nullptr;
   auto* d = new __CFDictionary;
