@@ -274,7 +274,7 @@ OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, AESendMode mode, SI
     }
     // The idle function sees null events while the sender waits.
     EventRecord idle{nullEvent, 0, TickCount(), Point{0, 0}, 0};
-    long sleep = 0;
+    SInt32 sleep = 0;
     RgnHandle rgn = nullptr;
     if (idleProc(&idle, &sleep, &rgn)) {
       result = errAEWaitCanceled;

@@ -256,7 +256,7 @@ typedef OSErr (*AEEventHandlerProcPtr)(const AppleEvent* theAppleEvent, AppleEve
 typedef AEEventHandlerProcPtr AEEventHandlerUPP;
 typedef OSErr (*AECoerceDescProcPtr)(const AEDesc* fromDesc, DescType toType, SRefCon handlerRefcon, AEDesc* toDesc);
 typedef AECoerceDescProcPtr AECoerceDescUPP;
-typedef Boolean (*AEIdleProcPtr)(EventRecord* theEvent, long* sleepTime, RgnHandle* mouseRgn);
+typedef Boolean (*AEIdleProcPtr)(EventRecord* theEvent, SInt32* sleepTime, RgnHandle* mouseRgn);
 typedef AEIdleProcPtr AEIdleUPP;
 typedef Boolean (*AEFilterProcPtr)(EventRecord* theEvent, SInt32 returnID, SInt32 transactionID,
                                    const AEAddressDesc* sender);

@@ -268,7 +268,7 @@ TEST_F(AEDispatch, SelfSendsAreRecordedWhenARecorderIsOn) {
 
 AppleEvent gToResume;
 int gIdleCalls = 0;
-Boolean ResumingIdle(EventRecord* event, long*, RgnHandle*) {
+Boolean ResumingIdle(EventRecord* event, SInt32*, RgnHandle*) {
   EXPECT_EQ(event->what, nullEvent);
   if (++gIdleCalls == 3) {
     AppleEvent reply{typeNull, nullptr};
