@@ -190,6 +190,9 @@ OSErr FSSToAlias(const AENode& from, AENode* out) {
   FSSpec spec;
   Size actual = 0;
   AEDataToPtr(typeFSS, from.bytes, &spec, sizeof spec, &actual);
+  // The data may come from another program: a name longer than its 63 bytes
+  // would send the File Manager past the record.
+  if (spec.name[0] > 63) return errAECoercionFail;
   AliasHandle alias = nullptr;
   OSErr err = NewAlias(nullptr, &spec, &alias);
   if (err != noErr) return err;
