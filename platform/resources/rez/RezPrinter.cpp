@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
 #include "platform/resources/KeyboardLayoutResource.h"
@@ -194,6 +195,18 @@ bool PrintListeners(Printer& p, const RezResource& res, std::string* why) {
   std::string line;
   for (SInt32 id : list.paneIDs) line += (line.empty() ? "" : ", ") + PaneIDText(id);
   if (!line.empty()) p.Line(line);
+  return true;
+}
+
+bool PrintAppleEventTable(Printer& p, const RezResource& res, std::string* why) {
+  AppleEventTable table;
+  ReadAppleEventTable(res.data.data(), res.data.size(), &table);
+  if (table.droppedBytes) {
+    *why = "a partial entry of " + Num(int64_t(table.droppedBytes)) + " bytes at the end";
+    return false;
+  }
+  for (const AppleEventTableEntry& e : table.entries)
+    p.Line(FourCharText(e.eventClass) + " " + FourCharText(e.eventID) + " " + Num(e.eventNumber));
   return true;
 }
 
@@ -529,6 +542,7 @@ const TypePrinter kPrinters[] = {
     {kColorIconType, PrintColorIcon},      {kIconFamilyType, PrintIconFamily}, {kPictureType, PrintPicture},
     {kStringListType, PrintStringList},    {kStringType, PrintString},         {kVersionType, PrintVersion},
     {kPPobType, PrintPPob},                {kKeyboardLayoutType, PrintKeyboardLayout},
+    {kAppleEventTableType, PrintAppleEventTable},
 };
 
 std::string HexResource(const RezResource& res) {

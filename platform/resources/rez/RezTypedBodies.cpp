@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
 #include "platform/resources/KeyboardLayoutResource.h"
@@ -213,6 +214,23 @@ void CompileListenerIDList(RezReader& r, RezBody& out) {
     r.SkipSeparator();
   }
   WriteListenerIDList(list, out.data);
+}
+
+// 'aedt': class, ID and event number a line ---------------------------------
+
+void CompileAppleEventTable(RezReader& r, RezBody& out) {
+  AppleEventTable table;
+  while (!r.AtPunct('}')) {
+    AppleEventTableEntry e;
+    e.eventClass = r.ExpectFourCharsOrNumber();
+    r.SkipSeparator();
+    e.eventID = r.ExpectFourCharsOrNumber();
+    r.SkipSeparator();
+    e.eventNumber = Int32(r);
+    r.SkipSeparator();
+    table.entries.push_back(e);
+  }
+  WriteAppleEventTable(table, out.data);
 }
 
 // 'MENU' ---------------------------------------------------------------------

@@ -25,3 +25,4 @@ void CompileIconFamily(RezReader& body, RezBody& out);
 void CompilePicture(RezReader& body, RezBody& out);
 void CompilePPob(RezReader& body, RezBody& out);
 void CompileKeyboardLayout(RezReader& body, RezBody& out);
+void CompileAppleEventTable(RezReader& body, RezBody& out);
