@@ -54,11 +54,13 @@ std::string TypeText(OSType t) {
   return std::string(c, 4);
 }
 
-// Reads the members of one ID from the resource chain: 'icns' first, then
-// 'ICN#' and 'ics#'. Damaged resources are skipped.
-IconImages LoadImages(SInt16 id) {
+// Reads the members of one ID from the resource chain (or from the current
+// file alone): 'icns' first, then 'ICN#' and 'ics#'. Damaged resources are
+// skipped.
+IconImages LoadImages(SInt16 id, bool currentFileOnly = false) {
+  auto get = currentFileOnly ? Get1Resource : GetResource;
   IconImages out;
-  Handle h = GetResource(kIconFamilyType, id);
+  Handle h = get(kIconFamilyType, id);
   IconFamily family;
   if (h && ReadIconFamily(h, &family) == noErr) {
     out.hasLarge = family.hasLarge;
@@ -67,9 +69,9 @@ IconImages LoadImages(SInt16 id) {
     out.small = family.small;
     return out;
   }
-  h = GetResource(kLargeMonoIconType, id);
+  h = get(kLargeMonoIconType, id);
   if (h && ReadMonoIcon(kLargeMonoIconType, h, &out.large) == noErr) out.hasLarge = true;
-  h = GetResource(kSmallMonoIconType, id);
+  h = get(kSmallMonoIconType, id);
   if (h && ReadMonoIcon(kSmallMonoIconType, h, &out.small) == noErr) out.hasSmall = true;
   return out;
 }
@@ -196,23 +198,29 @@ OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* the
   OSErr err = FSpMakeFSRef(theFile, &ref);
   if (err != noErr) return err;
   FSCatalogInfo info{};
-  err = FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr);
+  err = FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoNodeID | kFSCatInfoFinderInfo, &info, nullptr,
+                         nullptr, nullptr);
   if (err != noErr) return err;
   // Finder information, big-endian: type and creator (files), flags at byte 8 (both).
   const UInt8* f = info.finderInfo;
   OSType type = (OSType(f[0]) << 24) | (OSType(f[1]) << 16) | (OSType(f[2]) << 8) | f[3];
   OSType creator = (OSType(f[4]) << 24) | (OSType(f[5]) << 16) | (OSType(f[6]) << 8) | f[7];
   UInt16 flags = UInt16((f[8] << 8) | f[9]);
+  if (theLabel) *theLabel = SInt16((flags >> 1) & 7);
   bool folder = info.nodeFlags & kFSNodeIsDirectoryMask;
-  if (flags & 0x0400) {
-    // A custom icon: in the file's resource fork, or a folder's "Icon\r" file.
+  if (flags & kHasCustomIcon) {
+    // A custom icon: in the file's own resource fork (never from further
+    // down the chain), or in the "Icon\r" file inside a folder or volume.
+    FSSpec holder = *theFile;
+    static const UInt8 kIconFileName[] = "\x05Icon\r";
+    bool found = !folder || FSMakeFSSpec(theFile->vRefNum, SInt32(info.nodeID), kIconFileName, &holder) == noErr;
     SInt16 saved = CurResFile();
-    SInt16 file = folder ? SInt16(-1) : FSpOpenResFile(theFile, fsRdPerm);
+    SInt16 file = found ? FSpOpenResFile(&holder, fsRdPerm) : SInt16(-1);
     if (file != -1) {
-      IconImages images = LoadImages(-16455);
+      IconImages images = LoadImages(-16455, true);
       CloseResFile(file);
+      UseResFile(saved);
       if (images.hasLarge || images.hasSmall) {
-        UseResFile(saved);
         // Each custom icon is its own reference, owned by the caller alone.
         auto* custom = new OpaqueIconRef;
         custom->owners = 1;
@@ -249,6 +257,7 @@ OSErr RegisterIconRefFromResource(OSType creator, OSType iconType, const FSSpec*
 }
 
 OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef) {
+  if (theIconRef) *theIconRef = nullptr;
   if (!iconFile) return paramErr;
   UInt8 path[1024];
   OSErr err = OSErr(FSRefMakePath(iconFile, path, sizeof path));
@@ -261,6 +270,8 @@ OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* ico
   images.large = family.large;
   images.hasSmall = family.hasSmall;
   images.small = family.small;
+  // A family with nothing we can draw registers nothing, as from a resource.
+  if (!images.hasLarge && !images.hasSmall) return noIconDataAvailableErr;
   OpaqueIconRef* icon = Register(creator, iconType, std::move(images));
   ++icon->owners;
   if (theIconRef) *theIconRef = icon;

@@ -55,14 +55,17 @@ enum : OSErr { noIconDataAvailableErr = -2582, invalidIconRefErr = -2580 };
 // missing there still answers, with no data (it plots nothing, and is logged).
 OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
 // The icon of a file, folder or volume: a custom icon (Finder flag 0x0400 and
-// the item's 'icns' or 'ics#' -16455), else by the file's type and creator
-// when registered, else the generic folder, volume, application or document.
+// an 'icns', 'ICN#' or 'ics#' -16455 in the file's own resource fork, or in
+// the "Icon\r" file inside a folder or volume), else by the file's type and
+// creator when registered, else the generic folder, volume, application or
+// document. The label is the colour label of the Finder flags (bits 1-3).
 OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* theLabel);
 // Registers (creator, type) from an 'icns' (else 'ICN#'/'ics#') resource of
 // the file (null: the resource chain); answers it acquired.
 OSErr RegisterIconRefFromResource(OSType creator, OSType iconType, const FSSpec* resourceFile, SInt16 resourceID,
                                   IconRef* theIconRef);
-// From a '.icns' file.
+// From a '.icns' file; a damaged one, or one with no member we can draw, is
+// refused and leaves any earlier registration as it was.
 OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef);
 OSErr UnregisterIconRef(OSType creator, OSType iconType);
 OSErr AcquireIconRef(IconRef theIconRef);
