@@ -4,7 +4,7 @@
 //
 //   bench_RebuildBench [--files N] [--runs N] [--keep]
 //
-// The image (in $TMPDIR, sparse) holds a 2 GiB HFS Plus volume whose catalog
+// The image (in $TMPDIR, sparse) holds a 20 GiB HFS Plus volume whose catalog
 // gets N files (default 100,000) in folders of 1,000, written straight into
 // the catalog file as the snapshot benchmark does. It is scanned once; a
 // recording rebuild then notes the records each folder and file adds. Timed,
@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr UInt64 kVolumeBytes = 2ull << 30;
+constexpr UInt64 kVolumeBytes = 20ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
 constexpr UInt32 kFirstID = 16;
 
@@ -254,25 +254,33 @@ int main(int argc, char** argv) {
   rebuild(false, true);
   std::printf("the rebuild adds %zu records\n", records.size());
 
-  auto inserts = [&] {
+  // Pre-sized, or grown as the rebuild's own memory tree grows (32 nodes,
+  // 32 more at a time).
+  auto inserts = [&](bool presized) {
     ZMemoryBTree* tree = nullptr;
     ZBTreeRecord* keys = ZLargeCatalogRecord::GetShared();
-    if (ZMemoryBTree::Create(&tree, keys, 32, 4096, 0, 32, 3)) Die("no memory tree");
+    // Sized for the records up front, so that only tree work is timed.
+    UInt64 bytes = 0;
+    for (const std::vector<UInt8>& r : records) bytes += r.size() + 2;
+    const UInt32 nodes = presized ? UInt32(bytes * 2 / 4096 + 64) : 32;
+    if (ZMemoryBTree::Create(&tree, keys, nodes, 4096, 0, presized ? 256 : 32, 3)) Die("no memory tree");
     for (const std::vector<UInt8>& r : records)
       if (OSErr err = tree->Insert(r.data(), UInt32(r.size()), nullptr)) Die("insert failed: " + std::to_string(err));
     delete tree;
     keys->Release();
   };
 
-  double disk = 1e30, memory = 1e30, preview = 1e30;
+  double disk = 1e30, memory = 1e30, grown = 1e30, preview = 1e30;
   for (int r = 0; r < runs; r++) {
     disk = std::min(disk, rebuild(false, false));
-    memory = std::min(memory, Seconds(inserts));
+    memory = std::min(memory, Seconds([&] { inserts(true); }));
+    grown = std::min(grown, Seconds([&] { inserts(false); }));
     preview = std::min(preview, rebuild(true, false));
   }
   std::printf("rebuild onto the copy   %.3f s\n", disk);
   std::printf("memory tree inserts     %.3f s  (%zu records, 4096-byte nodes)\n", memory, records.size());
   std::printf("ratio rebuild / inserts %.2f (target <= 3)\n", disk / memory);
+  std::printf("inserts, tree grown     %.3f s  ratio rebuild / these %.2f\n", grown, disk / grown);
   std::printf("preview rebuild         %.3f s  ratio %.2f\n", preview, preview / memory);
   std::filesystem::remove(copy);
   if (!keep) std::filesystem::remove(image);
