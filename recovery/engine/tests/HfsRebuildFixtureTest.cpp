@@ -284,6 +284,44 @@ TEST_P(HfsRebuildFixture, PreviewLeavesTheDiskAndMaterialisesTheSame) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(mdb.drVN + 1), mdb.drVN[0]), std::string(kPreviewText, 27));
 }
 
+// The damage rows, on disk and as a preview: every listed item comes back
+// in its folder with its contents. The hformat volume takes the catalog
+// header row only; our formatter's volume takes every row that loses no
+// record (a lost record's item cannot come back in its folder).
+TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
+  std::vector<Damage> rows = {Damage::kCatalogHeaderZeroed};
+  if (GetParam() == VolumeSource::kNewfsHFS)
+    rows.insert(rows.end(), {Damage::kIndexNodesZeroed, Damage::kPrimaryCatalogSizeInconsistent,
+                             Damage::kAlternateDisagrees, Damage::kExtentsHeaderZeroed});
+  const std::string name = Printable(made.items.front().name);
+  for (Damage damage : rows) {
+    for (bool preview : {false, true}) {
+      SCOPED_TRACE(std::string(DamageName(damage)) + (preview ? " preview" : " disk"));
+      FixtureVolume v;
+      std::string problem;
+      ASSERT_TRUE(CopyFixture(made, dir / (std::string(DamageName(damage)) + (preview ? "-p.img" : "-d.img")), &v,
+                              &problem))
+          << problem;
+      DamageReport report;
+      if (!ApplyDamage(v, damage, &report, &problem)) {
+        ADD_FAILURE() << "cannot damage: " << problem;
+        continue;
+      }
+      ASSERT_TRUE(report.lost.empty());
+      const std::string before = testsupport::Sha256(v.image);
+      previewImage.clear();
+      ASSERT_EQ(ScanAndRebuild(v, preview), noErr);
+      if (!preview) {
+        CheckRebuilt(v, v.image, name, name);
+        continue;
+      }
+      EXPECT_EQ(testsupport::Sha256(v.image), before) << "a preview wrote to the disk";
+      ASSERT_FALSE(previewImage.empty());
+      CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText).substr(0, name.size()));
+    }
+  }
+}
+
 TEST_P(HfsRebuildFixture, NamelessVolumeRootTakesTheText) {
   FixtureVolume v;
   std::string problem;

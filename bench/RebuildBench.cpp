@@ -1,0 +1,288 @@
+// The catalog rebuild of a volume holding many files, against inserting the
+// same catalog records, in the order the rebuild inserts them, into a memory
+// B-tree of the same node size in the same run.
+//
+//   bench_RebuildBench [--files N] [--runs N] [--keep]
+//
+// The image (in $TMPDIR, sparse) holds a 20 GiB HFS Plus volume whose catalog
+// gets N files (default 100,000) in folders of 1,000, written straight into
+// the catalog file as the snapshot benchmark does. It is scanned once; a
+// recording rebuild then notes the records each folder and file adds. Timed,
+// best of the runs (default 3): the rebuild onto a fresh copy of the image,
+// the same records inserted into a memory tree, and the preview rebuild
+// (into the memory store, the copy left alone). The ratio rebuild / inserts
+// is the rebuild's overhead over its tree work (target at most 3).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/HFSFormat.h"
+#include "platform/toolbox/BigEndian.h"
+#include "recovery/engine/JMHFSPlusVolume.h"
+#include "recovery/engine/JMVirtualRebuild.h"
+#include "recovery/engine/JmHfsPlusCatalogRebuild.h"
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/ScanTestSupport.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "storage/btree/CatalogLookups.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZMemoryBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+
+namespace {
+
+constexpr UInt64 kVolumeBytes = 20ull << 30;
+constexpr UInt32 kFilesPerFolder = 1000;
+constexpr UInt32 kFirstID = 16;
+
+[[noreturn]] void Die(const std::string& what) {
+  std::fprintf(stderr, "bench_RebuildBench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+size_t Key(UInt8* key, UInt32 parent, const std::string& name) {
+  std::vector<UniChar> units(name.begin(), name.end());
+  return BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key);
+}
+
+void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
+  if (OSErr err = tree->Insert(record.data(), UInt32(record.size()), nullptr))
+    Die("catalog insert failed: " + std::to_string(err));
+}
+
+void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string& name, bool folder, UInt32 valence) {
+  std::vector<UInt8> record(kHFSPlusCatalogKeyName + 2 * name.size() + kHFSPlusFileRecordSize, 0);
+  const size_t at = Key(record.data(), parent, name);
+  record.resize(at + (folder ? kHFSPlusFolderRecordSize : kHFSPlusFileRecordSize));
+  UInt8* d = record.data() + at;
+  PutBE16(d + kCatalogRecordType, folder ? kCatalogFolderRecord : kCatalogFileRecord);
+  if (folder) {
+    PutBE32(d + kHFSPlusFolderValence, valence);
+    PutBE32(d + kHFSPlusFolderID, id);
+    PutBE32(d + kHFSPlusFolderCreateDate, 0xD0000000);
+  } else {
+    PutBE32(d + kHFSPlusFileID, id);
+    PutBE32(d + kHFSPlusFileCreateDate, 0xD0000000);
+  }
+  Insert(tree, record);
+  std::vector<UInt8> thread(kHFSPlusCatalogKeyName + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
+  const size_t t = Key(thread.data(), id, "");
+  thread.resize(t + HFSPlusThreadRecordSize(UInt32(name.size())));
+  PutBE16(thread.data() + t + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
+  PutBE32(thread.data() + t + kHFSPlusThreadParentID, parent);
+  PutBE16(thread.data() + t + kHFSPlusThreadNameLength, UInt16(name.size()));
+  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + kHFSPlusThreadName + 2 * i, UInt8(name[i]));
+  Insert(tree, thread);
+}
+
+// A volume with `files` files in folders, written into its catalog.
+void MakeVolume(const std::string& image, UInt32 files) {
+  const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, off_t(kVolumeBytes)) != 0) Die("cannot make the image");
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  HFSFormatOptions options;
+  options.name = "Many";
+  HFSFormatter formatter(options);
+  if (formatter.Format(store.Get(), 0, kVolumeBytes)) Die(formatter.GetProblem());
+  ZHFSPlusVolume* raw = nullptr;
+  if (ZHFSPlusVolume::CreateOnIO(&raw, store.Get())) Die("cannot open the new volume");
+  ZHFSPlusVolumeRef volume(raw);
+  ZIO* catalogFile = nullptr;
+  if (volume->OpenCatalogFile(&catalogFile, true)) Die("no catalog file");
+  ZIORef catalogRef;
+  catalogRef.Adopt(catalogFile);
+  ZIOBTree* treeRaw = nullptr;
+  if (OpenLargeCatalogTree(&treeRaw, catalogFile, 3)) Die("no catalog tree");
+  std::unique_ptr<ZIOBTree> tree(treeRaw);
+  const UInt32 folders = (files + kFilesPerFolder - 1) / kFilesPerFolder;
+  UInt32 next = kFirstID + folders;
+  char name[32];
+  for (UInt32 f = 0; f < folders; ++f) {
+    const UInt32 inFolder = std::min(kFilesPerFolder, files - f * kFilesPerFolder);
+    std::snprintf(name, sizeof name, "Folder %05u", f);
+    AddItem(tree.get(), fsRtDirID, kFirstID + f, name, true, inFolder);
+    for (UInt32 i = 0; i < inFolder; ++i) {
+      std::snprintf(name, sizeof name, "File %07u", f * kFilesPerFolder + i);
+      AddItem(tree.get(), kFirstID + f, next++, name, false, 0);
+    }
+  }
+  UInt8 rootKey[64];
+  const size_t rootKeySize = Key(rootKey, fsRtParID, "Many");
+  TreePosition position;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  if (tree->Search(rootKey, &position, &record, &length)) Die("no root folder");
+  PutBE32(record + rootKeySize + kHFSPlusFolderValence, folders);
+  tree->MarkRecordDirty(position);
+  if (tree->Flush()) Die("catalog flush failed");
+  UInt8 header[512];
+  for (bool alternate : {false, true}) {
+    if (volume->ReadVolumeHeader(header, alternate)) Die("no volume header");
+    PutBE32(header + kVHFileCount, files);
+    PutBE32(header + kVHFolderCount, folders);
+    PutBE32(header + kVHNextCatalogID, next);
+    if (volume->WriteVolumeHeader(header, alternate)) Die("cannot write the volume header");
+  }
+}
+
+// The rebuild, noting each record and thread it adds, in order.
+class RecordingRebuild : public JmHfsPlusCatalogRebuild {
+ public:
+  RecordingRebuild(ZMacFsVolume* volume, const JmScanResults& scan, std::vector<std::vector<UInt8>>* out)
+      : JmHfsPlusCatalogRebuild(volume, scan), fOut(out) {}
+  OSErr AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& name) override {
+    const OSErr err = JmHfsPlusCatalogRebuild::AddFolder(entry, name);
+    if (err == noErr) Note(entry.GetParentID(), name, entry.GetItemID());
+    return err;
+  }
+  OSErr AddFile(const ScanCatalogEntry& entry, const HFSUniStr255& name, UInt32 newID) override {
+    const OSErr err = JmHfsPlusCatalogRebuild::AddFile(entry, name, newID);
+    if (err == noErr) Note(entry.GetParentID(), name, newID ? newID : entry.GetItemID());
+    return err;
+  }
+
+ private:
+  void Copy(const UInt8* key) {
+    UInt8* record = nullptr;
+    UInt32 length = 0;
+    if (fNewCatalogTree->Search(key, nullptr, &record, &length) == noErr && record)
+      fOut->emplace_back(record, record + length);
+  }
+  void Note(UInt32 parent, const HFSUniStr255& name, UInt32 id) {
+    std::vector<UInt8> key(kHFSPlusCatalogKeyName + 2 * 255);
+    BuildHFSPlusCatalogKey(parent, name.unicode, name.length, key.data());
+    Copy(key.data());
+    BuildHFSPlusCatalogKey(id, nullptr, 0, key.data());
+    Copy(key.data());
+  }
+  std::vector<std::vector<UInt8>>* fOut;
+};
+
+void CopyImage(const std::string& from, const std::string& to) {
+  std::filesystem::remove(to);
+  const std::string command = "cp --sparse=always '" + from + "' '" + to + "'";
+  if (std::system(command.c_str()) != 0) Die("cannot copy the image");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  UInt32 files = 100000;
+  int runs = 3;
+  bool keep = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--files" && i + 1 < argc) files = UInt32(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else if (a == "--keep") keep = true;
+    else Die("usage: bench_RebuildBench [--files N] [--runs N] [--keep]");
+  }
+  testsupport::ScopedPlatformRoot root;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = std::string(tmp ? tmp : "/tmp") + "/rebuild-bench-" + std::to_string(::getpid());
+  const std::string image = base + ".img", copy = base + "-copy.img";
+  double t = Seconds([&] { MakeVolume(image, files); });
+  std::printf("image with %u files made in %.1f s\n", files, t);
+
+  TestRecoveryHost host;
+  host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  {
+    scantest::ImageVolume volume(image);
+    if (!volume.ok()) Die("cannot open the volume");
+    t = Seconds([&] {
+      if (scan.CollectRecordsResult(volume.get(), false) != 0) Die("scan failed");
+    });
+  }
+  std::printf("scanned in %.1f s: %llu files\n", t, (unsigned long long)scan.GetFileCount());
+  JmScanResults results;
+  results.catalogTree = scan.GetCatalogTree();
+  results.extentsTree = scan.GetExtentsTree();
+  results.usedBlockMap = scan.GetUsedBlockMap();
+  results.usedBlockMapBytes = scan.GetUsedBlockMapBytes();
+  results.nameList = scan.GetNameList();
+
+  // One rebuild of a fresh copy; with `preview` into the memory store.
+  std::vector<std::vector<UInt8>> records;
+  auto rebuild = [&](bool preview, bool record) {
+    CopyImage(image, copy);
+    const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) Die("cannot open the copy");
+    ZIORef store(new ZBSDFileIO(fd, true), false);
+    JMHFSPlusVolume* volume = new JMHFSPlusVolume();
+    if (volume->OpenOnIO(store.Get(), nullptr)) Die("cannot open the copy's volume");
+    std::unique_ptr<JMVirtualRebuild> virtualStore;
+    if (preview) {
+      virtualStore = std::make_unique<JMVirtualRebuild>(volume);
+      host.virtualRebuild = virtualStore.get();
+    }
+    OSErr err = noErr;
+    const double seconds = Seconds([&] {
+      if (record) {
+        RecordingRebuild r(volume, results, &records);
+        err = r.Run(preview);
+      } else {
+        JmHfsPlusCatalogRebuild r(volume, results);
+        err = r.Run(preview);
+      }
+    });
+    if (err) Die("rebuild failed: " + std::to_string(err));
+    host.virtualRebuild = nullptr;
+    volume->Release();
+    return seconds;
+  };
+  rebuild(false, true);
+  std::printf("the rebuild adds %zu records\n", records.size());
+
+  // Pre-sized, or grown as the rebuild's own memory tree grows (32 nodes,
+  // 32 more at a time).
+  auto inserts = [&](bool presized) {
+    ZMemoryBTree* tree = nullptr;
+    ZBTreeRecord* keys = ZLargeCatalogRecord::GetShared();
+    // Sized for the records up front, so that only tree work is timed.
+    UInt64 bytes = 0;
+    for (const std::vector<UInt8>& r : records) bytes += r.size() + 2;
+    const UInt32 nodes = presized ? UInt32(bytes * 2 / 4096 + 64) : 32;
+    if (ZMemoryBTree::Create(&tree, keys, nodes, 4096, 0, presized ? 256 : 32, 3)) Die("no memory tree");
+    for (const std::vector<UInt8>& r : records)
+      if (OSErr err = tree->Insert(r.data(), UInt32(r.size()), nullptr)) Die("insert failed: " + std::to_string(err));
+    delete tree;
+    keys->Release();
+  };
+
+  double disk = 1e30, memory = 1e30, grown = 1e30, preview = 1e30;
+  for (int r = 0; r < runs; r++) {
+    disk = std::min(disk, rebuild(false, false));
+    memory = std::min(memory, Seconds([&] { inserts(true); }));
+    grown = std::min(grown, Seconds([&] { inserts(false); }));
+    preview = std::min(preview, rebuild(true, false));
+  }
+  std::printf("rebuild onto the copy   %.3f s\n", disk);
+  std::printf("memory tree inserts     %.3f s  (%zu records, 4096-byte nodes)\n", memory, records.size());
+  std::printf("ratio rebuild / inserts %.2f (target <= 3)\n", disk / memory);
+  std::printf("inserts, tree grown     %.3f s  ratio rebuild / these %.2f\n", grown, disk / grown);
+  std::printf("preview rebuild         %.3f s  ratio %.2f\n", preview, preview / memory);
+  std::filesystem::remove(copy);
+  if (!keep) std::filesystem::remove(image);
+  return 0;
+}
