@@ -18,6 +18,7 @@
 #include "storage/btree/ZBTreeManual.h"
 #include "storage/btree/ZBTreeRecord.h"
 #include "storage/io/ZIO.h"
+#include "storage/io/ZMemoryIO.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParamete
   header.freeNodes = total - 1 - mapNodes;
   WriteHeaderCopy(header, node.data() + kHeaderRecordOffset);
   SetNodeForwardLink(node.data(), BTreeNodeNumber(UInt16(mapNodes ? positions->front() : 0)));
+  // A memory store still short of the image grows once, not node by node:
+  // it would otherwise move its whole block for every node written.
+  if (auto* memory = dynamic_cast<ZMemoryIO*>(target); memory && memory->GetLength() < UInt64(total) * nodeSize)
+    (void)memory->SetLength(UInt64(total) * nodeSize);
   if (OSErr err = WriteNodeAt(target, 0, nodeSize, node.data())) return err;
   Idle();
 
