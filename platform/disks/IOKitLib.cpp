@@ -6,10 +6,6 @@
 
 #include "platform/disks/IORegistryModel.h"
 
-struct __CFDictionary : __CFType {
-  std::string className;  // a matching dictionary: entries conforming to it
-};
-
 namespace {
 
 IORegistryModel& Model() {
@@ -40,11 +36,19 @@ kern_return_t IOMasterPort(mach_port_t, mach_port_t* masterPort) {
   return kIOReturnSuccess;
 }
 
+// A matching dictionary names the class its entries conform to.
+constexpr const char* kIOProviderClassKey = "IOProviderClass";
+
 CFMutableDictionaryRef IOServiceMatching(const char* className) {
   if (className == nullptr) return nullptr;
-  auto* d = new __CFDictionary;
-  d->className = className;
-  CFNoteObjectCreated();
+  CFStringRef value = CFStringCreateWithCString(nullptr, className, kCFStringEncodingUTF8);
+  if (value == nullptr) return nullptr;
+  CFStringRef key = CFStringCreateWithCString(nullptr, kIOProviderClassKey, kCFStringEncodingASCII);
+  CFMutableDictionaryRef d =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(d, key, value);
+  CFRelease(key);
+  CFRelease(value);
   return d;
 }
 
@@ -54,11 +58,20 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t, CFDictionaryRef matching
     if (matching) CFRelease(matching);
     return kIOReturnBadArgument;
   }
+  std::string className;
+  CFStringRef key = CFStringCreateWithCString(nullptr, kIOProviderClassKey, kCFStringEncodingASCII);
+  const void* value = CFDictionaryGetValue(matching, key);
+  CFRelease(key);
+  char name[256];
+  if (CFGetTypeID(value) == CFStringGetTypeID() &&
+      CFStringGetCString(static_cast<CFStringRef>(value), name, sizeof name, kCFStringEncodingUTF8))
+    className = name;
   IORegistryModel& m = Model();
   std::lock_guard<std::recursive_mutex> lock(m.Mutex());
   std::vector<io_registry_entry_t> found;
-  for (io_registry_entry_t e : m.AllEntries())
-    if (Conforms(m, e, matching->className)) found.push_back(e);
+  if (!className.empty())
+    for (io_registry_entry_t e : m.AllEntries())
+      if (Conforms(m, e, className)) found.push_back(e);
   CFRelease(matching);
   *existing = m.NewIterator(found);
   return kIOReturnSuccess;

@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "platform/disks/CFProperty.h"
+#include "platform/text/CFDictionary.h"
+#include "platform/text/CFProperty.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 typedef UInt32 mach_port_t;
@@ -21,8 +22,6 @@ typedef io_object_t io_service_t;
 typedef io_object_t io_iterator_t;
 typedef UInt32 IOOptionBits;
 typedef char io_name_t[128];
-typedef struct __CFDictionary* CFMutableDictionaryRef;
-typedef const struct __CFDictionary* CFDictionaryRef;
 
 constexpr mach_port_t MACH_PORT_NULL = 0;
 constexpr mach_port_t kIOMasterPortDefault = 0;

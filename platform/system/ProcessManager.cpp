@@ -1,7 +1,11 @@
 #include "platform/system/ProcessManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,18 +13,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
+#include "platform/files/Files.h"
+#include "platform/system/ProcessTable.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PlatformRoot.h"
 
-// A registration is the file "<pid>" in the table folder holding one line:
-// "<signature> <type> <start time> <name>", the codes as eight hexadecimal
-// digits and the start time as /proc/<pid>/stat gives it (clock ticks after
-// boot), so that a later process with a reused pid is not taken for it. The
+// A registration is the file "<pid>" in the table folder:
+//   line 1: "<signature> <type> <start time> <name>"
+//   line 2: "<launcher pid> <launcher start time> <terminal>"
+//   line 3: the program's file
+// the codes as eight hexadecimal digits and start times as /proc/<pid>/stat
+// gives them (clock ticks after boot), so that a later process with a reused
+// pid is not taken for one that ended. Lines 2 and 3 may be missing. The
 // folder is shared by every user (sticky, like /tmp); an entry counts only
 // when its file belongs to the user that runs the process it names.
+//
+// A terminal's owner is named in "front-<terminal>-<uid>" ("<pid> <start
+// time>"), one file per user, so that nobody can block another user's claim;
+// the newest valid one wins.
+
+using namespace processtable;
 
 namespace {
 
@@ -30,60 +45,23 @@ struct Entry {
   OSType type = 0;
   unsigned long long startTime = 0;
   std::string name;
+  pid_t launcher = 0;
+  unsigned long long launcherStart = 0;
+  int tty = 0;
+  std::string file;
 };
 
-OSErr ErrnoToResult(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return permErr;
-    case ENOSPC:
-    case EDQUOT:
-      return dskFulErr;
-    default:
-      return ioErr;
-  }
-}
+ProcessLogSink gLogSink = nullptr;
 
-std::string TableFolder() { return PlatformPath(kProcessTablePath); }
-
-bool ReadSmallFile(const std::string& path, std::string* text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+bool ReadSmallFile(const std::string& path, std::string* text, size_t limit = 16384) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   text->clear();
   char buf[1024];
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0 && text->size() < 4096) text->append(buf, size_t(n));
+  while ((n = read(fd, buf, sizeof buf)) > 0 && text->size() < limit) text->append(buf, size_t(n));
   close(fd);
   return n >= 0;
-}
-
-// Start time of a running process, and the user that runs it; false when
-// it does not run.
-bool ProcessStart(pid_t pid, unsigned long long* startTime, uid_t* uid) {
-  std::string proc = "/proc/" + std::to_string(pid);
-  struct stat st;
-  if (stat(proc.c_str(), &st) != 0) return false;
-  std::string stat;
-  if (!ReadSmallFile(proc + "/stat", &stat)) return false;
-  // The command name in parentheses may hold spaces and parentheses itself.
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return false;
-  const char* p = stat.c_str() + close + 1;
-  while (*p == ' ') ++p;
-  if (*p == 'Z' || *p == 'X') return false;  // ended, not yet reaped
-  // Field 22 is the start time; the text after ')' begins with field 3.
-  for (int field = 3; field < 22; ++field) {
-    while (*p == ' ') ++p;
-    while (*p && *p != ' ') ++p;
-  }
-  char* end = nullptr;
-  unsigned long long value = std::strtoull(p, &end, 10);
-  if (end == p) return false;
-  *startTime = value;
-  *uid = st.st_uid;
-  return true;
 }
 
 bool ParseHex8(const std::string& s, OSType* out) {
@@ -103,9 +81,35 @@ bool ParseHex8(const std::string& s, OSType* out) {
   return true;
 }
 
+bool ParseNumber(const std::string& s, unsigned long long* value) {
+  if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  *value = std::strtoull(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 bool ParseEntry(const std::string& text, Entry* e) {
-  size_t nl = text.find('\n');
-  std::string line = text.substr(0, nl);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size() && lines.size() < 3;) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  if (lines.empty()) return false;
+  const std::string& line = lines[0];
   size_t a = line.find(' ');
   if (a == std::string::npos) return false;
   size_t b = line.find(' ', a + 1);
@@ -114,11 +118,18 @@ bool ParseEntry(const std::string& text, Entry* e) {
   if (c == std::string::npos) return false;
   if (!ParseHex8(line.substr(0, a), &e->signature) || !ParseHex8(line.substr(a + 1, b - a - 1), &e->type))
     return false;
-  std::string start = line.substr(b + 1, c - b - 1);
-  if (start.empty() || start.find_first_not_of("0123456789") != std::string::npos || start.size() > 20)
-    return false;
-  e->startTime = std::strtoull(start.c_str(), nullptr, 10);
+  if (!ParseNumber(line.substr(b + 1, c - b - 1), &e->startTime)) return false;
   e->name = line.substr(c + 1, 255);
+  if (lines.size() > 1) {
+    std::vector<std::string> w = Words(lines[1]);
+    unsigned long long launcher = 0, tty = 0;
+    if (w.size() == 3 && ParseNumber(w[0], &launcher) && ParseNumber(w[1], &e->launcherStart) &&
+        ParseNumber(w[2], &tty) && launcher <= INT_MAX && tty <= INT_MAX) {
+      e->launcher = pid_t(launcher);
+      e->tty = int(tty);
+    }
+  }
+  if (lines.size() > 2 && !lines[2].empty() && lines[2][0] == '/') e->file = lines[2];
   return true;
 }
 
@@ -149,13 +160,13 @@ std::vector<Entry> RunningEntries() {
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     std::string text;
     if (!ReadSmallFile(path, &text) || !ParseEntry(text, &e)) continue;
-    unsigned long long startTime = 0;
-    uid_t uid = 0;
-    if (!ProcessStart(e.pid, &startTime, &uid) || startTime != e.startTime) {
+    ProcessFacts facts;
+    if (!ReadProcess(e.pid, &facts) || facts.startTime != e.startTime) {
       unlink(path.c_str());  // stale: the process ended
       continue;
     }
-    if (uid != st.st_uid) continue;  // someone else's claim on this process
+    if (facts.uid != st.st_uid) continue;  // someone else's claim on this process
+    e.tty = facts.tty;                     // what the kernel says, not what was written
     entries.push_back(std::move(e));
   }
   closedir(dir);
@@ -179,13 +190,211 @@ OSErr MakeFolder(const std::string& path, mode_t mode) {
   return ErrnoToResult(errno);
 }
 
+OSErr MakeTableFolder() {
+  // The folders normally exist; a fresh platform root gets them here.
+  for (const char* systemPath : {"/var", "/var/run", "/var/run/halvik"})
+    if (OSErr err = MakeFolder(PlatformPath(systemPath), 0755)) return err;
+  return MakeFolder(TableFolder(), 01777);
+}
+
+// Writes a file of the table through a temporary name, so that readers see
+// the old or the new contents, never a part.
+OSErr ReplaceTableFile(const std::string& name, const std::string& text) {
+  if (OSErr err = MakeTableFolder()) return err;
+  std::string folder = TableFolder();
+  std::string temp = folder + "/.new-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return ErrnoToResult(errno);
+  fchmod(fd, 0644);
+  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  int writeErr = errno;
+  close(fd);
+  if (!ok) {
+    unlink(temp.c_str());
+    return ErrnoToResult(writeErr);
+  }
+  std::string path = folder + "/" + name;
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(temp.c_str());
+    return ErrnoToResult(err);
+  }
+  return noErr;
+}
+
 void CopyName(const std::string& name, StringPtr target) {
   size_t n = std::min<size_t>(name.size(), 31);
   target[0] = UInt8(n);
   std::memcpy(target + 1, name.data(), n);
 }
 
+// What is known of a running process: its entry, or for the current
+// process, what it can tell of itself.
+bool Lookup(const ProcessSerialNumber& psn, Entry* found) {
+  ProcessSerialNumber at = psn;
+  bool current = IsCurrent(at);
+  if (current) GetCurrentProcess(&at);
+  if (at.highLongOfPSN != kRegisteredProcessHigh) return false;
+  std::vector<Entry> entries = RunningEntries();
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const Entry& e) { return UInt32(e.pid) == at.lowLongOfPSN; });
+  if (it != entries.end()) {
+    *found = *it;
+    return true;
+  }
+  if (!current) return false;
+  Entry self;
+  self.pid = getpid();
+  std::string comm;
+  if (ReadSmallFile("/proc/self/comm", &comm)) self.name = comm.substr(0, comm.find('\n'));
+  ProcessFacts facts;
+  if (ReadProcess(self.pid, &facts)) {
+    self.startTime = facts.startTime;
+    self.tty = facts.tty;
+  }
+  LaunchContext& context = TakeLaunchContext();
+  self.launcher = context.launcher;
+  self.launcherStart = context.launcherStart;
+  self.file = ProgramFile();
+  *found = self;
+  return true;
+}
+
+// The launch date in this process's ticks, from the start time after boot.
+UInt32 LaunchTicks(unsigned long long startTime) {
+  long hz = sysconf(_SC_CLK_TCK);
+  timespec now;
+  if (hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return 0;
+  long double nowSeconds = (long double)now.tv_sec + now.tv_nsec / 1e9L;
+  long double ago = nowSeconds - (long double)startTime / hz;
+  if (ago < 0) ago = 0;
+  return TickCount() - UInt32((unsigned long long)(ago * 60));
+}
+
+OSErr FileRef(const std::string& file, FSRef* ref) {
+  if (file.empty()) return fnfErr;
+  return OSErr(FSPathMakeRef(reinterpret_cast<const UInt8*>(file.c_str()), ref, nullptr));
+}
+
+void RemoveRegistrationHook(void*) { UnregisterCurrentProcess(); }
+
 }  // namespace
+
+namespace processtable {
+
+std::string TableFolder() { return PlatformPath(kProcessTablePath); }
+
+OSErr ErrnoToResult(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return permErr;
+    case ENOSPC:
+    case EDQUOT:
+      return dskFulErr;
+    default:
+      return ioErr;
+  }
+}
+
+void Log(const std::string& line) {
+  if (gLogSink) {
+    gLogSink(line);
+    return;
+  }
+  syslog(LOG_WARNING, "%s", line.c_str());
+}
+
+bool ReadProcess(pid_t pid, ProcessFacts* facts) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  struct stat st;
+  if (stat(proc.c_str(), &st) != 0) return false;
+  std::string stat;
+  if (!ReadSmallFile(proc + "/stat", &stat)) return false;
+  // The command name in parentheses may hold spaces and parentheses itself.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  std::vector<std::string> fields = Words(stat.substr(std::min(close + 2, stat.size())));
+  // fields[0] is field 3 (the state); field 7 the terminal, field 22 the start time.
+  if (fields.size() < 20) return false;
+  if (fields[0] == "Z" || fields[0] == "X") return false;  // ended, not yet reaped
+  unsigned long long start = 0;
+  if (!ParseNumber(fields[19], &start)) return false;
+  char* end = nullptr;
+  long tty = std::strtol(fields[4].c_str(), &end, 10);
+  facts->startTime = start;
+  facts->uid = st.st_uid;
+  facts->tty = end != fields[4].c_str() && tty > 0 && tty <= INT_MAX ? int(tty) : 0;
+  return true;
+}
+
+bool TerminalOwner(int tty, pid_t* pid) {
+  if (tty == 0) return false;
+  std::string folder = TableFolder();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::string prefix = "front-" + std::to_string(tty) + "-";
+  bool found = false;
+  timespec newest = {0, 0};
+  while (dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string path = folder + "/" + name;
+    struct stat st;
+    unsigned long long uid = 0;
+    if (!ParseNumber(name.substr(prefix.size()), &uid) || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != uid)
+      continue;
+    std::string text;
+    if (!ReadSmallFile(path, &text, 64)) continue;
+    std::vector<std::string> w = Words(text.substr(0, text.find('\n')));
+    unsigned long long claimed = 0, start = 0;
+    ProcessFacts facts;
+    if (w.size() != 2 || !ParseNumber(w[0], &claimed) || !ParseNumber(w[1], &start) || claimed == 0 ||
+        claimed > INT_MAX || !ReadProcess(pid_t(claimed), &facts) || facts.startTime != start ||
+        facts.uid != st.st_uid || facts.tty != tty)
+      continue;
+    if (!found || st.st_mtim.tv_sec > newest.tv_sec ||
+        (st.st_mtim.tv_sec == newest.tv_sec && st.st_mtim.tv_nsec > newest.tv_nsec)) {
+      newest = st.st_mtim;
+      *pid = pid_t(claimed);
+      found = true;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+OSErr WriteClaim(int tty, pid_t pid, unsigned long long startTime) {
+  if (tty == 0) return noErr;
+  return ReplaceTableFile("front-" + std::to_string(tty) + "-" + std::to_string(geteuid()),
+                          std::to_string(pid) + " " + std::to_string(startTime) + "\n");
+}
+
+void RemoveClaim(int tty, pid_t pid) {
+  if (tty == 0) return;
+  std::string path = TableFolder() + "/front-" + std::to_string(tty) + "-" + std::to_string(geteuid());
+  std::string text;
+  if (!ReadSmallFile(path, &text, 64)) return;
+  std::vector<std::string> w = Words(text.substr(0, text.find('\n')));
+  if (!w.empty() && w[0] == std::to_string(pid)) unlink(path.c_str());
+}
+
+std::string ProgramFile() {
+  char buf[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+  if (n <= 0) return "";
+  std::string path(buf, size_t(n));
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path;
+}
+
+}  // namespace processtable
+
+void SetProcessLogSink(ProcessLogSink sink) { gLogSink = sink; }
 
 OSErr GetCurrentProcess(ProcessSerialNumber* psn) {
   if (psn == nullptr) return paramErr;
@@ -215,67 +424,95 @@ OSErr GetNextProcess(ProcessSerialNumber* psn) {
 
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info) {
   if (psn == nullptr || info == nullptr) return paramErr;
-  ProcessSerialNumber at = *psn;
-  bool current = IsCurrent(at);
-  if (current) GetCurrentProcess(&at);
-  if (at.highLongOfPSN != kRegisteredProcessHigh) return procNotFound;
-  std::vector<Entry> entries = RunningEntries();
-  auto it = std::find_if(entries.begin(), entries.end(),
-                         [&](const Entry& e) { return UInt32(e.pid) == at.lowLongOfPSN; });
   Entry found;
-  if (it != entries.end()) {
-    found = *it;
-  } else if (current) {
-    std::string comm;
-    if (ReadSmallFile("/proc/self/comm", &comm)) found.name = comm.substr(0, comm.find('\n'));
-  } else {
-    return procNotFound;
-  }
+  if (!Lookup(*psn, &found)) return procNotFound;
   StringPtr name = info->processName;
   UInt32 length = info->processInfoLength;
+  FSSpecPtr appSpec = length >= kProcessInfoLengthWithAppSpec ? info->processAppSpec : nullptr;
   std::memset(info, 0, sizeof *info);
   info->processInfoLength = length;
   info->processName = name;
-  info->processNumber = at;
+  info->processAppSpec = appSpec;
+  info->processNumber = {kRegisteredProcessHigh, UInt32(found.pid)};
   info->processType = found.type;
   info->processSignature = found.signature;
+  info->processLaunchDate = LaunchTicks(found.startTime);
+  ProcessFacts launcher;
+  if (found.launcher > 0 && ReadProcess(found.launcher, &launcher) && launcher.startTime == found.launcherStart)
+    info->processLauncher = {kRegisteredProcessHigh, UInt32(found.launcher)};
   if (name) CopyName(found.name, name);
+  if (appSpec) {
+    FSRef ref;
+    if (FileRef(found.file, &ref) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, appSpec, nullptr) != noErr)
+      std::memset(appSpec, 0, sizeof *appSpec);
+  }
+  return noErr;
+}
+
+OSErr GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location) {
+  if (psn == nullptr || location == nullptr) return paramErr;
+  Entry found;
+  if (!Lookup(*psn, &found)) return procNotFound;
+  return FileRef(found.file, location);
+}
+
+OSErr SameProcess(const ProcessSerialNumber* psn1, const ProcessSerialNumber* psn2, Boolean* result) {
+  if (psn1 == nullptr || psn2 == nullptr || result == nullptr) return paramErr;
+  ProcessSerialNumber a = *psn1, b = *psn2;
+  for (ProcessSerialNumber* p : {&a, &b}) {
+    if (IsCurrent(*p)) GetCurrentProcess(p);
+    bool system = p->highLongOfPSN == 0 && p->lowLongOfPSN == kSystemProcess;
+    if (!system && (p->highLongOfPSN != kRegisteredProcessHigh || p->lowLongOfPSN == 0)) return paramErr;
+  }
+  *result = a.highLongOfPSN == b.highLongOfPSN && a.lowLongOfPSN == b.lowLongOfPSN;
+  return noErr;
+}
+
+OSErr GetFrontProcess(ProcessSerialNumber* psn) {
+  if (psn == nullptr) return paramErr;
+  ProcessFacts self;
+  pid_t owner = 0;
+  if (ReadProcess(getpid(), &self) && TerminalOwner(self.tty, &owner)) {
+    Entry entry;
+    // The owner counts when it is a registered program (or this one).
+    if (owner == getpid() || Lookup({kRegisteredProcessHigh, UInt32(owner)}, &entry)) {
+      *psn = {kRegisteredProcessHigh, UInt32(owner)};
+      return noErr;
+    }
+  }
+  return GetCurrentProcess(psn);
+}
+
+// In ProcessLaunch.cpp: a launched program still waiting gets the terminal.
+void HandOverToLaunched(pid_t pid);
+
+OSErr SetFrontProcess(const ProcessSerialNumber* psn) {
+  if (psn == nullptr) return paramErr;
+  Entry target;
+  if (!Lookup(*psn, &target)) return procNotFound;
+  ProcessFacts self, facts;
+  if (!ReadProcess(getpid(), &self) || !ReadProcess(target.pid, &facts)) return procNotFound;
+  if (self.tty == 0 || facts.tty != self.tty) return noErr;  // another terminal: nothing to switch
+  if (OSErr err = WriteClaim(self.tty, target.pid, facts.startTime)) return err;
+  if (target.pid != getpid()) HandOverToLaunched(target.pid);
   return noErr;
 }
 
 OSErr RegisterCurrentProcess(OSType signature, OSType type, const std::string& name) {
-  // The folders normally exist; a fresh platform root gets them here.
-  for (const char* systemPath : {"/var", "/var/run", "/var/run/halvik"})
-    if (OSErr err = MakeFolder(PlatformPath(systemPath), 0755)) return err;
-  std::string folder = TableFolder();
-  if (OSErr err = MakeFolder(folder, 01777)) return err;
-
-  unsigned long long startTime = 0;
-  uid_t uid = 0;
-  if (!ProcessStart(getpid(), &startTime, &uid)) return ioErr;
+  ProcessFacts facts;
+  if (!ReadProcess(getpid(), &facts)) return ioErr;
+  LaunchContext& context = TakeLaunchContext();
   std::string clean = name.substr(0, 255);
   std::replace(clean.begin(), clean.end(), '\n', ' ');
+  std::string file = ProgramFile();
+  if (file.find('\n') != std::string::npos) file.clear();
   char head[64];
-  std::snprintf(head, sizeof head, "%08x %08x %llu ", unsigned(signature), unsigned(type), startTime);
-  std::string line = head + clean + "\n";
-
-  std::string temp = folder + "/.new-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return ErrnoToResult(errno);
-  fchmod(fd, 0644);
-  bool ok = write(fd, line.data(), line.size()) == ssize_t(line.size());
-  int writeErr = errno;
-  close(fd);
-  if (!ok) {
-    unlink(temp.c_str());
-    return ErrnoToResult(writeErr);
-  }
-  std::string path = folder + "/" + std::to_string(getpid());
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(temp.c_str());
-    return ErrnoToResult(err);
-  }
+  std::snprintf(head, sizeof head, "%08x %08x %llu ", unsigned(signature), unsigned(type), facts.startTime);
+  std::string text = head + clean + "\n" + std::to_string(context.launcher) + " " +
+                     std::to_string(context.launcherStart) + " " + std::to_string(facts.tty) + "\n" + file + "\n";
+  if (OSErr err = ReplaceTableFile(std::to_string(getpid()), text)) return err;
+  InstallExitHook(RemoveRegistrationHook, nullptr);
   return noErr;
 }
 

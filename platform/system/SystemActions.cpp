@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/system/InfoPlist.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -41,13 +42,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string BundleIdentifier(const std::string& bundlePath) {
-  std::string plist = ReadText(bundlePath + "/Contents/Info.plist");
-  size_t key = plist.find("<key>CFBundleIdentifier</key>");
-  if (key != std::string::npos) {
-    size_t open = plist.find("<string>", key);
-    size_t close = open == std::string::npos ? open : plist.find("</string>", open);
-    if (close != std::string::npos) return plist.substr(open + 8, close - open - 8);
-  }
+  CFDictionaryRef info = CopyBundleInfoDictionary(bundlePath);
+  std::string identifier;
+  bool found = GetInfoString(info, "CFBundleIdentifier", &identifier) && !identifier.empty() &&
+               identifier.find('\n') == std::string::npos;
+  CFRelease(info);
+  if (found) return identifier;
   std::string name = bundlePath;
   while (!name.empty() && name.back() == '/') name.pop_back();
   name = name.substr(name.find_last_of('/') + 1);

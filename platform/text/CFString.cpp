@@ -9,6 +9,7 @@
 #include "platform/text/UTFConversion.h"
 
 struct __CFString : __CFType {
+  CFTypeID TypeID() const override { return kCFStringTypeID; }
   std::u16string units;
   CFIndex maxLength = 0;  // mutable strings only; 0 is unlimited
 };
@@ -144,4 +145,15 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
   std::memcpy(buffer, bytes.data(), bytes.size());
   buffer[bytes.size()] = '\0';
   return true;
+}
+
+bool CFStringCopyUTF8(CFStringRef string, std::string* utf8) {
+  if (string == nullptr || utf8 == nullptr) return false;
+  return EncodeUTF16ToUTF8(string->units, utf8);
+}
+
+CFStringRef CFStringCreateWithUTF8(const std::string& utf8) {
+  std::u16string units;
+  if (!DecodeUTF8ToUTF16(utf8, &units)) return nullptr;
+  return NewString(std::move(units), 0);
 }

@@ -3,6 +3,8 @@
 // Mac OS Roman, ASCII or UTF-8.
 #pragma once
 
+#include <string>
+
 #include "platform/text/CFBase.h"
 
 typedef const struct __CFString* CFStringRef;
@@ -37,3 +39,10 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text
 // fit the buffer (bufferSize counts the length byte or the terminator).
 Boolean CFStringGetPascalString(CFStringRef string, StringPtr buffer, CFIndex bufferSize, CFStringEncoding encoding);
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+
+// Platform extras: the string as UTF-8 (false for unpaired surrogates or a
+// null string), and a new string from UTF-8 bytes (null when malformed).
+bool CFStringCopyUTF8(CFStringRef string, std::string* utf8);
+CFStringRef CFStringCreateWithUTF8(const std::string& utf8);
+
+CFTypeID CFStringGetTypeID();

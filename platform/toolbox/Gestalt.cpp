@@ -10,6 +10,8 @@
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
+bool gContextualMenus = false;
+
 void FillDefaults(std::map<OSType, long>& table);
 
 std::map<OSType, long>& Table() {
@@ -82,6 +84,9 @@ void FillDefaults(std::map<OSType, long>& table) {
   table['powr'] = 1;     // Power Manager present (a model: see PowerManagement.h)
   table['appr'] = 1;     // Appearance Manager present, not in compatibility mode
   table['apvr'] = 0x0110;
+  table['icon'] = 1L << gestaltIconUtilitiesHasIconServices;  // Icon Services of the drawing canvas
+  table['fs  '] = 1L << gestaltFSSupports2TBVols;
+  if (gContextualMenus) table['cmnu'] = 1L << gestaltContextualMenuTrapAvailable;
   // No 'bbox' (no Classic environment) and no 'atlk' (no AppleTalk).
 }
 }  // namespace
@@ -96,6 +101,14 @@ OSErr Gestalt(OSType selector, long* response) {
 
 void SetGestaltValue(OSType selector, long value) { Table()[selector] = value; }
 void RemoveGestaltValue(OSType selector) { Table().erase(selector); }
+void SetContextualMenusPresent(bool present) {
+  gContextualMenus = present;
+  if (present)
+    Table()['cmnu'] = 1L << gestaltContextualMenuTrapAvailable;
+  else
+    Table().erase('cmnu');
+}
+
 void ResetGestaltTable() {
   Table().clear();
   FillDefaults(Table());

@@ -12,6 +12,17 @@ void RemoveGestaltValue(OSType selector);
 // system release setting is read again).
 void ResetGestaltTable();
 
+// Attribute bit numbers the suite tests.
+enum : int {
+  gestaltContextualMenuTrapAvailable = 1,   // 'cmnu'
+  gestaltIconUtilitiesHasIconServices = 4,  // 'icon'
+  gestaltFSSupports2TBVols = 5,             // 'fs  '
+};
+
+// 'cmnu' is absent until the menu layer offers contextual menus and says so
+// here; the setting outlives ResetGestaltTable.
+void SetContextualMenusPresent(bool present);
+
 // 'sysv' answers the system release named in this file under the platform
 // root: "10.3.9" (major.minor.fix, each of minor and fix one digit) or a
 // hexadecimal value "0x1039". Without a readable setting it is the default.

@@ -27,7 +27,8 @@ class PrivateFsClient : public ::testing::Test {
     helpertest::InstallTool(root.path(), helpertest::RealHelperBinary());
     std::string bundle = root.MakeDir("/System/Library/Extensions/vekfs.kext/Contents");
     testsupport::WriteFile(bundle + "/Info.plist",
-                           "<key>CFBundleIdentifier</key><string>com.calverin.kext.vekfs</string>");
+                           "<plist><dict><key>CFBundleIdentifier</key><string>com.calverin.kext.vekfs</string>"
+                           "</dict></plist>");
   }
   void TearDown() override {
     PrivateFsUnload();

@@ -32,4 +32,29 @@ TEST(SystemActions, ExtensionsLoadAndUnloadAsLoggedState) {
   EXPECT_NE(log[5].find("restart requested by test"), std::string::npos);
 }
 
+TEST(SystemActions, ExtensionIdentifierComesFromAWellFormedInfoPlistOnly) {
+  testsupport::ScopedPlatformRoot root;
+  struct Case {
+    const char* plist;
+    const char* identifier;
+  } cases[] = {
+      // Entities resolved, DOCTYPE and comments understood.
+      {"<?xml version=\"1.0\"?><!DOCTYPE plist><plist version=\"1.0\"><dict><!-- x -->"
+       "<key>CFBundleIdentifier</key><string>com.a&amp;b</string></dict></plist>",
+       "com.a&b"},
+      // Only in a comment: not a key.
+      {"<plist><dict><!-- <key>CFBundleIdentifier</key><string>evil</string> --></dict></plist>", "vekfs"},
+      // Malformed: no dictionary at all.
+      {"<plist><dict><key>CFBundleIdentifier</key><string>half", "vekfs"},
+      {"<plist><dict><key>CFBundleIdentifier</key><integer>3</integer></dict></plist>", "vekfs"},
+  };
+  std::string contents = root.MakeDir("/S/vekfs.kext/Contents");
+  for (const Case& c : cases) {
+    testsupport::WriteFile(contents + "/Info.plist", c.plist);
+    ASSERT_EQ(KextLoad(root.path() + "/S/vekfs.kext"), 0);
+    EXPECT_EQ(LoadedKexts(), std::vector<std::string>{c.identifier}) << c.plist;
+    KextUnload(c.identifier);
+  }
+}
+
 }  // namespace

@@ -92,3 +92,20 @@ TEST(Gestalt, TableAnswersAndUnknownSelectors) {
   ResetGestaltTable();
   EXPECT_EQ(Gestalt('zzzz', &v), gestaltUndefSelectorErr);
 }
+
+TEST(Gestalt, IconServicesLargeVolumesAndContextualMenus) {
+  ResetGestaltTable();
+  long v = 0;
+  ASSERT_EQ(Gestalt('icon', &v), noErr);
+  EXPECT_EQ(v, 1L << 4);
+  ASSERT_EQ(Gestalt('fs  ', &v), noErr);
+  EXPECT_EQ(v, 1L << 5);
+  // Contextual menus only once the menu layer offers them, across a reset.
+  EXPECT_EQ(Gestalt('cmnu', &v), gestaltUndefSelectorErr);
+  SetContextualMenusPresent(true);
+  ResetGestaltTable();
+  ASSERT_EQ(Gestalt('cmnu', &v), noErr);
+  EXPECT_EQ(v, 1L << gestaltContextualMenuTrapAvailable);
+  SetContextualMenusPresent(false);
+  EXPECT_EQ(Gestalt('cmnu', &v), gestaltUndefSelectorErr);
+}
