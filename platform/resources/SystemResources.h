@@ -6,8 +6,10 @@
 //                        creator 'macs' (the table below)
 //   'Txtr' 0 and 1       default text traits: the system font at 12 points
 //                        and the application font at 10, plain, black
-// Later layers add theirs (keyboard tables, the class library's Apple-event
-// table, dialog layouts) as more sources in resources/system/.
+//   'aedt' 128           the class library's Apple events ('core' 'getd'
+//                        2008, 'dsiz' 2009, 'setd' 2013)
+// Later layers add theirs (keyboard tables, dialog layouts) as more sources
+// in resources/system/.
 #pragma once
 
 #include <cstddef>

@@ -1,20 +1,30 @@
 // The class library's exception: a failure deep in the code, carrying a
 // 32-bit code (a Mac OS error number or a four-character code such as
-// 'nilP'). Commands catch it and turn it into a result or an alert.
+// 'nilP') and, optionally, a text for the user (an Apple event's reply
+// carries it as 'errs'). Commands catch it and turn it into a result or an
+// alert.
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "platform/toolbox/ToolboxTypes.h"
 
 class ToolboxException : public std::exception {
  public:
   explicit ToolboxException(SInt32 code) : fCode(code) {}
+  ToolboxException(SInt32 code, std::string errorString) : fCode(code), fErrorString(std::move(errorString)) {}
   SInt32 GetErrorCode() const { return fCode; }
-  const char* what() const noexcept override { return "toolbox exception"; }
+  // Empty when the failure has no text of its own.
+  const std::string& GetErrorString() const { return fErrorString; }
+  void SetErrorString(const std::string& text) { fErrorString = text; }
+  const char* what() const noexcept override {
+    return fErrorString.empty() ? "toolbox exception" : fErrorString.c_str();
+  }
 
  private:
   SInt32 fCode;
+  std::string fErrorString;
 };
 
 [[noreturn]] inline void ThrowOSErr(SInt32 code) { throw ToolboxException(code); }

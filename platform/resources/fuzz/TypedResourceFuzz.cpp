@@ -5,10 +5,12 @@
 // printed and compiled back to the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
 #include "platform/resources/LayoutResources.h"
@@ -92,8 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check<PPobStream>(data, size, [](auto d, auto n, auto r, auto w) { return ReadPPobStream(d, n, r, w); },
                     WritePPobStream);
 
+  {
+    // Whole entries only: what is read is every whole entry, and it writes
+    // back to exactly those bytes.
+    AppleEventTable table;
+    ReadAppleEventTable(data, size, &table);
+    std::vector<uint8_t> out;
+    WriteAppleEventTable(table, &out);
+    if (out.size() + table.droppedBytes != size || table.droppedBytes >= kAppleEventTableEntrySize) std::abort();
+    if (size && !std::equal(out.begin(), out.end(), data)) std::abort();
+  }
+
   // What rez prints of any resource compiles back to the same bytes.
-  for (ResType type : {kPPobType, kMenuType, kDialogItemListType, kPictureType, kColorIconType, kIconFamilyType}) {
+  for (ResType type : {kAppleEventTableType, kPPobType, kMenuType, kDialogItemListType, kPictureType, kColorIconType, kIconFamilyType}) {
     RezResource resource;
     resource.type = type;
     resource.id = 128;

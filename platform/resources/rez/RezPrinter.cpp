@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
 #include "platform/resources/LayoutResources.h"
@@ -193,6 +194,18 @@ bool PrintListeners(Printer& p, const RezResource& res, std::string* why) {
   std::string line;
   for (SInt32 id : list.paneIDs) line += (line.empty() ? "" : ", ") + PaneIDText(id);
   if (!line.empty()) p.Line(line);
+  return true;
+}
+
+bool PrintAppleEventTable(Printer& p, const RezResource& res, std::string* why) {
+  AppleEventTable table;
+  ReadAppleEventTable(res.data.data(), res.data.size(), &table);
+  if (table.droppedBytes) {
+    *why = "a partial entry of " + Num(int64_t(table.droppedBytes)) + " bytes at the end";
+    return false;
+  }
+  for (const AppleEventTableEntry& e : table.entries)
+    p.Line(FourCharText(e.eventClass) + " " + FourCharText(e.eventID) + " " + Num(e.eventNumber));
   return true;
 }
 
@@ -499,7 +512,7 @@ const TypePrinter kPrinters[] = {
     {kSmall4IconType, PrintIndexedIcon},   {kLarge8IconType, PrintIndexedIcon}, {kSmall8IconType, PrintIndexedIcon},
     {kColorIconType, PrintColorIcon},      {kIconFamilyType, PrintIconFamily}, {kPictureType, PrintPicture},
     {kStringListType, PrintStringList},    {kStringType, PrintString},         {kVersionType, PrintVersion},
-    {kPPobType, PrintPPob},
+    {kPPobType, PrintPPob},                {kAppleEventTableType, PrintAppleEventTable},
 };
 
 std::string HexResource(const RezResource& res) {

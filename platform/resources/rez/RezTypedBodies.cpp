@@ -6,6 +6,7 @@
 
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/IconResources.h"
+#include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/LayoutResources.h"
 #include "platform/resources/PPobStream.h"
 #include "platform/resources/PictureResource.h"
@@ -210,6 +211,23 @@ void CompileListenerIDList(RezReader& r, RezBody& out) {
     r.SkipSeparator();
   }
   WriteListenerIDList(list, out.data);
+}
+
+// 'aedt': class, ID and event number a line ---------------------------------
+
+void CompileAppleEventTable(RezReader& r, RezBody& out) {
+  AppleEventTable table;
+  while (!r.AtPunct('}')) {
+    AppleEventTableEntry e;
+    e.eventClass = r.ExpectFourCharsOrNumber();
+    r.SkipSeparator();
+    e.eventID = r.ExpectFourCharsOrNumber();
+    r.SkipSeparator();
+    e.eventNumber = Int32(r);
+    r.SkipSeparator();
+    table.entries.push_back(e);
+  }
+  WriteAppleEventTable(table, out.data);
 }
 
 // 'MENU' ---------------------------------------------------------------------

@@ -24,3 +24,4 @@ void CompileColorIcon(RezReader& body, RezBody& out);
 void CompileIconFamily(RezReader& body, RezBody& out);
 void CompilePicture(RezReader& body, RezBody& out);
 void CompilePPob(RezReader& body, RezBody& out);
+void CompileAppleEventTable(RezReader& body, RezBody& out);

@@ -134,6 +134,7 @@ const Entry kCompilers[] = {
     {Code("ALRT"), CompileAlertTemplate},
     {Code("DITL"), CompileDialogItemList},
     {Code("RidL"), CompileListenerIDList},
+    {Code("aedt"), CompileAppleEventTable},
     {Code("Txtr"), CompileTextTraits},
     {Code("TEXT"), CompileText},
     {Code("styl"), CompileStyleRuns},
