@@ -10,7 +10,7 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/Alerts.h"
-#include "platform/ui/EventModifiers.h"
+#include "platform/events/EventModifiers.h"
 
 namespace {
 

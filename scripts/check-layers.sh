@@ -18,11 +18,11 @@ floors='
  5 platform/files
  6 platform/resources
 6.5 platform/ui/canvas
- 7 platform/ui
  8 platform/system
  9 platform/disks
 10 platform/helper
 11 platform/events
+11.5 platform/ui
 12 platform/diskimage
 30 foundation
 40 storage/io

@@ -10,7 +10,7 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
-#include "platform/ui/Mouse.h"
+#include "platform/events/Mouse.h"
 #include "platform/ui/WindowHitModel.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -30,12 +30,6 @@ CFTypeRef MakeCF(const IOPropertyValue& value) {
 
 }  // namespace
 
-kern_return_t IOMasterPort(mach_port_t, mach_port_t* masterPort) {
-  if (masterPort == nullptr) return kIOReturnBadArgument;
-  *masterPort = kIOMasterPortDefault;
-  return kIOReturnSuccess;
-}
-
 // A matching dictionary names the class its entries conform to.
 constexpr const char* kIOProviderClassKey = "IOProviderClass";
 

@@ -33,6 +33,9 @@ constexpr IOOptionBits kIORegistryIterateRecursively = 1;
 constexpr IOOptionBits kIORegistryIterateParents = 2;
 constexpr const char* kIOServicePlane = "IOService";
 
+// One definition for the whole platform, in platform/system (PowerManagement):
+// a program linking both layers must not get two. The registry calls here
+// take any port.
 kern_return_t IOMasterPort(mach_port_t bootstrapPort, mach_port_t* masterPort);
 
 // A matching dictionary for a class; consumed by IOServiceGetMatchingServices.

@@ -1,11 +1,8 @@
-// The mouse position. The event layer sets it as the mouse moves; tests set
-// it directly.
+// The mouse in the current port's local coordinates. Its screen position is
+// the event layer's (platform/events/Mouse.h).
 #pragma once
 
+#include "platform/events/Mouse.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
-// In screen coordinates.
-void GetGlobalMouse(Point* globalMouse);
-// In the current port's local coordinates.
 void GetMouse(Point* mouseLoc);
-void SetGlobalMousePosition(Point globalMouse);

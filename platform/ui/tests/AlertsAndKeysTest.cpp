@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/ui/Alerts.h"
-#include "platform/ui/EventModifiers.h"
+#include "platform/events/EventModifiers.h"
 
 namespace {
 const unsigned char* P(const char* s) {

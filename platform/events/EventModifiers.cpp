@@ -1,4 +1,4 @@
-#include "platform/ui/EventModifiers.h"
+#include "platform/events/EventModifiers.h"
 
 #include <cstring>
 

@@ -1,0 +1,16 @@
+// Volume changes as Carbon events. When the disk layer's shared table is
+// replaced (DiskTableWatch), the File Manager's volume list is read again
+// and compared with the one last seen: each volume that came gets a 'vol '
+// kind 1 (mounted) event, each that went a kind 2 (unmounted), with its
+// reference number as direct object ('voln'), posted to the application.
+//
+// The watch starts with the first handler installed for class 'vol ' (or
+// with StartVolumeWatch); the volumes there at its start raise nothing. It
+// looks on a timer of the event loop and whenever the table's folder
+// changes.
+#pragma once
+
+void StartVolumeWatch();
+void StopVolumeWatch();
+// Looks now.
+void CheckVolumes();
