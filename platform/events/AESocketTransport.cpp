@@ -13,6 +13,9 @@
 #include "platform/events/AEIncomingQueue.h"
 #include "platform/events/AESocketFolder.h"
 #include "platform/events/AEWire.h"
+#include "platform/events/EventLoop.h"
+#include "platform/events/EventQueue.h"
+#include "platform/events/Events.h"
 #include "platform/posix/PosixSockets.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/Clock.h"
@@ -50,9 +53,11 @@ struct Connection {
   size_t outAt = 0;
   bool hadEvent = false;
   bool closeWhenWritten = false;  // nothing more is read; close once `out` is gone
+  EventLoop::SourceID source = 0;
 };
 
 struct Incoming {
+  UInt64 number = 0;  // the high-level event's body names it
   AppleEvent event;
   AppleEvent reply;
   UInt64 connection = 0;  // 0: none (the launch event) or gone
@@ -65,10 +70,11 @@ struct Receiver {
   std::string folderPath;
   std::string name;
   UInt64 nextId = 1;
+  UInt64 nextIncoming = 1;
+  EventLoop::SourceID listenSource = 0;
   std::map<UInt64, std::unique_ptr<Connection>> connections;
   std::deque<Incoming> queued;
   std::vector<Incoming> inFlight;
-  AEHighLevelEventPoster poster = nullptr;
   bool transportSet = false;
   bool saidNotReceiving = false;
 };
@@ -86,6 +92,7 @@ Connection* FindConnection(UInt64 id) {
 void CloseConnection(UInt64 id) {
   auto it = R().connections.find(id);
   if (it == R().connections.end()) return;
+  if (it->second->source) EventLoop::Main().RemoveDescriptor(it->second->source);
   seam::close(it->second->fd);
   R().connections.erase(it);
 }
@@ -100,12 +107,16 @@ bool Flush(Connection* c) {
       continue;
     }
     if (n < 0 && errno == darwin::kEINTR) continue;
-    if (n < 0 && errno == darwin::kEAGAIN) return true;
+    if (n < 0 && errno == darwin::kEAGAIN) {
+      if (c->source) EventLoop::Main().SetDescriptorEvents(c->source, POLLIN | POLLOUT);
+      return true;
+    }
     CloseConnection(c->id);  // the peer is gone
     return false;
   }
   c->out.clear();
   c->outAt = 0;
+  if (c->source) EventLoop::Main().SetDescriptorEvents(c->source, POLLIN);
   if (c->closeWhenWritten) {
     CloseConnection(c->id);
     return false;
@@ -139,13 +150,22 @@ OSErr NewReply(const AppleEvent* event, AppleEvent* reply) {
   return AECreateAppleEvent(kCoreEventClass, kAEAnswer, &none, returnID, kAnyTransactionID, reply);
 }
 
+// What a queued event's high-level event record carries beside it.
+class IncomingBody : public HighLevelEventBody {
+ public:
+  explicit IncomingBody(UInt64 number) : number(number) {}
+  const UInt64 number;
+};
+
 void Enqueue(Incoming&& in) {
   AEEventClass cls = 0;
   AEEventID id = 0;
   AEGetAttributePtr(&in.event, keyEventClassAttr, typeType, nullptr, &cls, 4, nullptr);
   AEGetAttributePtr(&in.event, keyEventIDAttr, typeType, nullptr, &id, 4, nullptr);
+  in.number = R().nextIncoming++;
+  UInt64 number = in.number;
   R().queued.push_back(std::move(in));
-  if (R().poster) R().poster(cls, id);
+  PostHighLevelEvent(cls, id, std::make_shared<IncomingBody>(number));
 }
 
 // One whole frame from a sender. False when the connection was closed.
@@ -227,7 +247,11 @@ void AcceptConnections() {
     c->uid = known ? cred.uid : uid_t(-1);
     c->pid = known ? cred.pid : 0;
     Connection* raw = c.get();
-    r.connections[c->id] = std::move(c);
+    UInt64 cid = c->id;
+    r.connections[cid] = std::move(c);
+    raw->source = EventLoop::Main().AddDescriptor(fd, POLLIN, [cid](int, short revents) {
+      if (Connection* conn = FindConnection(cid)) AEServeDescriptor(conn->fd, revents);
+    });
     if (!known || (raw->uid != geteuid() && raw->uid != 0))
       Refuse(raw, errAEPrivilegeError, "Apple events are accepted from this user and root only");
   }
@@ -243,11 +267,22 @@ Incoming* FindInFlight(const AppleEvent* event) {
   return nullptr;
 }
 
-OSErr AcceptHook(const EventRecord*, AppleEvent* event, AppleEvent* reply) {
+// The queued event a record stands for; without a body of ours, the oldest.
+OSErr AcceptHook(const EventRecord* record, AppleEvent* event, AppleEvent* reply) {
   Receiver& r = R();
   if (r.queued.empty()) return errAENotAppleEvent;
-  Incoming in = std::move(r.queued.front());
-  r.queued.pop_front();
+  auto it = r.queued.begin();
+  if (record != nullptr) {
+    if (record->what != kHighLevelEvent) return errAENotAppleEvent;
+    auto body = std::dynamic_pointer_cast<IncomingBody>(GetHighLevelEventBody(*record));
+    if (body) {
+      it = std::find_if(r.queued.begin(), r.queued.end(),
+                        [&](const Incoming& in) { return in.number == body->number; });
+      if (it == r.queued.end()) return errAENotAppleEvent;  // taken already
+    }
+  }
+  Incoming in = std::move(*it);
+  r.queued.erase(it);
   *event = in.event;
   *reply = in.reply;
   r.inFlight.push_back(std::move(in));
@@ -494,8 +529,10 @@ OSErr SendToPid(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMod
     if (x.outFailed && ended) return Fail(kConnectionInvalid, "process " + std::to_string(pid) + " went away");
     if (limit != 0 && TickCount() - start >= limit) return Fail(errAETimeout, "no reply in time");
     if (idle != nullptr) {
+      EventRecord none = {nullEvent, 0, TickCount(), {0, 0}, 0};
       SInt32 sleep = 1;
-      if (idle(nullptr, &sleep, nullptr)) return Fail(errAEWaitCanceled, "the wait was cancelled");
+      MacRegion** region = nullptr;
+      if (idle(&none, &sleep, &region)) return Fail(errAEWaitCanceled, "the wait was cancelled");
     }
     if (IsClockDriven()) {
       // The driven clock moves one tick a wait: no real time passes.
@@ -556,15 +593,22 @@ OSErr AEStartSocketTransport() {
   }
   r.folder = folder;
   r.listenFd = fd;
+  r.listenSource = EventLoop::Main().AddDescriptor(fd, POLLIN, [](int lfd, short revents) {
+    AEServeDescriptor(lfd, revents);
+  });
   r.folderPath = folderPath;
   r.name = name;
   InstallExitHook(StopHook, nullptr);
   return noErr;
 }
 
+void AEUseSocketTransport() { SetTransport(); }
+
 void AEStopSocketTransport() {
   Receiver& r = R();
   while (!r.connections.empty()) CloseConnection(r.connections.begin()->first);
+  if (r.listenSource) EventLoop::Main().RemoveDescriptor(r.listenSource);
+  r.listenSource = 0;
   if (r.listenFd >= 0) {
     seam::close(r.listenFd);
     seam::unlinkat(r.folder, r.name.c_str(), 0);
@@ -580,6 +624,7 @@ void AEStopSocketTransport() {
   for (Incoming& in : r.inFlight) in.connection = 0;  // AppleEvents disposes of them when done
   if (r.transportSet) AESetTransport(nullptr);
   r.transportSet = false;
+  r.saidNotReceiving = false;
   RemoveExitHook(StopHook, nullptr);
 }
 
@@ -624,7 +669,6 @@ void AEServeSocket(int timeoutMs) {
   for (const pollfd& p : fds) AEServeDescriptor(p.fd, p.revents);
 }
 
-void AESetHighLevelEventPoster(AEHighLevelEventPoster poster) { R().poster = poster; }
 size_t AEQueuedIncomingEvents() { return R().queued.size(); }
 
 OSErr AESendToProcessID(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMode sendMode,

@@ -33,24 +33,26 @@
 // receiving events and says so once in the log; sending still works.
 // noErr when listening.
 OSErr AEStartSocketTransport();
+// Sets the transport for sending only: a program that receives nothing
+// (the command-line sender) makes no socket.
+void AEUseSocketTransport();
 // Closes the socket and its connections, removes the socket file and the
 // transport; events not yet taken are dropped.
 void AEStopSocketTransport();
 bool AEIsReceivingEvents();
 std::string AEListeningSocketPath();
 
-// The descriptors to watch, with the events wanted on each, and the work
-// for one that is ready (the event loop's side). AEServeSocket polls them
-// all itself for at most timeoutMs (0: what is ready now).
+// The socket and its connections are sources of the main event loop
+// (EventLoop.h). AEServeSocket serves them without the loop, polling for at
+// most timeoutMs (0: what is ready now): an idle function of a sender in
+// the same process uses it.
 std::vector<pollfd> AESocketDescriptors();
 void AEServeDescriptor(int fd, short revents);
 void AEServeSocket(int timeoutMs);
 
-// How a queued incoming event is announced (a high-level event record in
-// the event queue). Null: nobody is told; AEProcessAppleEvent still takes
-// the oldest queued event.
-typedef void (*AEHighLevelEventPoster)(AEEventClass eventClass, AEEventID eventID);
-void AESetHighLevelEventPoster(AEHighLevelEventPoster poster);
+// Events that arrived and were not yet taken by AEProcessAppleEvent. Each
+// was posted as a high-level event (EventQueue.h) whose body names it; a
+// call without a record takes the oldest.
 size_t AEQueuedIncomingEvents();
 
 // A program's first high-level event, queued as if it had arrived: the
