@@ -178,7 +178,7 @@ OSErr AliasToFSS(const AENode& from, AENode* out) {
   Boolean changed = false;
   OSErr err = ResolveAlias(nullptr, reinterpret_cast<AliasHandle>(h), &spec, &changed);
   DisposeHandle(h);
-  if (err != noErr) return err == paramErr ? errAECoercionFail : err;
+  if (err != noErr) return err == paramErr ? OSErr(errAECoercionFail) : err;
   out->type = typeFSS;
   out->kind = AENode::kData;
   AEDataFromPtr(typeFSS, &spec, sizeof spec, &out->bytes);
@@ -190,6 +190,9 @@ OSErr FSSToAlias(const AENode& from, AENode* out) {
   FSSpec spec;
   Size actual = 0;
   AEDataToPtr(typeFSS, from.bytes, &spec, sizeof spec, &actual);
+  // The data may come from another program: a name longer than its 63 bytes
+  // would send the File Manager past the record.
+  if (spec.name[0] > 63) return errAECoercionFail;
   AliasHandle alias = nullptr;
   OSErr err = NewAlias(nullptr, &spec, &alias);
   if (err != noErr) return err;
@@ -301,8 +304,8 @@ OSErr AECoerceNode(const AENode& from, DescType toType, AENode* out) {
   SInt64 v = 0;
   if ((IsIntegerType(toType) || (toType == typeText && from.type != typeText)) && !IsCodeType(from.type) &&
       IntegerValue(from, &v))
-    return IntegerNode(v, toType, out) ? noErr : errAECoercionFail;
-  if (toType == typeBoolean && IntegerValue(from, &v)) return IntegerNode(v, toType, out) ? noErr : errAECoercionFail;
+    return IntegerNode(v, toType, out) ? OSErr(noErr) : OSErr(errAECoercionFail);
+  if (toType == typeBoolean && IntegerValue(from, &v)) return IntegerNode(v, toType, out) ? OSErr(noErr) : OSErr(errAECoercionFail);
   if (from.type == typeBoolean && toType == typeEnumerated && from.bytes.size() == 1) {
     OSType c = from.bytes[0] ? kAETrue : kAEFalse;
     *out = DataNode(toType, &c, 4);

@@ -6,6 +6,7 @@
 
 #include "platform/events/AEStore.h"
 #include "platform/events/AETransportHook.h"
+#include "platform/events/Events.h"
 #include "platform/system/SystemActions.h"
 #include "platform/toolbox/Clock.h"
 
@@ -97,7 +98,7 @@ void NoteError(AppleEvent* reply, OSErr err) {
 OSErr RunHandler(const AppleEvent* event, AppleEvent* reply, AEDispatchOrigin origin, AEEventHandlerUPP handler,
                  SRefCon refcon, bool* suspended) {
   gFrames.push_back(Frame{*event, *reply, origin});
-  OSErr err = handler ? handler(event, reply, refcon) : errAEEventNotHandled;
+  OSErr err = handler ? handler(event, reply, refcon) : OSErr(errAEEventNotHandled);
   *suspended = gFrames.back().suspended;
   gFrames.pop_back();
   if (!*suspended) NoteError(reply, err);
@@ -271,9 +272,11 @@ OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, AESendMode mode, SI
       result = errAETimeout;  // nothing could run the program meanwhile
       break;
     }
+    // The idle function sees null events while the sender waits.
+    EventRecord idle{nullEvent, 0, TickCount(), Point{0, 0}, 0};
     SInt32 sleep = 0;
-    MacRegion** rgn = nullptr;
-    if (idleProc(nullptr, &sleep, &rgn)) {
+    RgnHandle rgn = nullptr;
+    if (idleProc(&idle, &sleep, &rgn)) {
       result = errAEWaitCanceled;
       break;
     }
@@ -395,18 +398,17 @@ OSErr AEResumeTheCurrentEvent(const AppleEvent* theAppleEvent, const AppleEvent*
   if (found == nullptr) return errAEEventNotHandled;
   Suspended s = *found;
   gSuspended.erase(gSuspended.begin() + (found - gSuspended.data()));
-  OSErr err = noErr;
   if (dispatcher != kAENoDispatch) {
+    // The handler's error goes into the reply, not to this caller.
     bool again = false;
     if (dispatcher == kAEUseStandardDispatch)
-      err = StandardDispatch(&s.event, &s.reply, s.origin, &again);
+      StandardDispatch(&s.event, &s.reply, s.origin, &again);
     else
-      err = RunHandler(&s.event, &s.reply, s.origin, dispatcher, handlerRefcon, &again);
+      RunHandler(&s.event, &s.reply, s.origin, dispatcher, handlerRefcon, &again);
     if (again) {
       if (Suspended* back = FindSuspended(s.event.dataHandle)) back->waiter = s.waiter;
       return noErr;
     }
-    err = noErr;  // the handler's error is in the reply
   }
   return Finish(s.event, s.reply, s.origin, s.waiter);
 }
@@ -432,7 +434,7 @@ OSErr AEResetTimer(const AppleEvent* reply) {
     }
   }
   if (event == nullptr) return errAEReplyNotValid;
-  if (origin == kAEOriginTransport) return gTransport.resetTimer ? gTransport.resetTimer(event, reply) : noErr;
+  if (origin == kAEOriginTransport) return gTransport.resetTimer ? gTransport.resetTimer(event, reply) : OSErr(noErr);
   if (waiter != nullptr) waiter->start = TickCount();
   return noErr;
 }

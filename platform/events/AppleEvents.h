@@ -24,9 +24,9 @@
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "platform/ui/canvas/QuickDrawTypes.h"
 
-struct EventRecord;  // the event queue's record (a high-level event, what 23)
-struct MacRegion;
+struct EventRecord;  // the event queue's record (platform/events/Events.h)
 
 typedef FourCharCode DescType;
 typedef FourCharCode AEKeyword;
@@ -256,7 +256,7 @@ typedef OSErr (*AEEventHandlerProcPtr)(const AppleEvent* theAppleEvent, AppleEve
 typedef AEEventHandlerProcPtr AEEventHandlerUPP;
 typedef OSErr (*AECoerceDescProcPtr)(const AEDesc* fromDesc, DescType toType, SRefCon handlerRefcon, AEDesc* toDesc);
 typedef AECoerceDescProcPtr AECoerceDescUPP;
-typedef Boolean (*AEIdleProcPtr)(EventRecord* theEvent, SInt32* sleepTime, MacRegion*** mouseRgn);
+typedef Boolean (*AEIdleProcPtr)(EventRecord* theEvent, SInt32* sleepTime, RgnHandle* mouseRgn);
 typedef AEIdleProcPtr AEIdleUPP;
 typedef Boolean (*AEFilterProcPtr)(EventRecord* theEvent, SInt32 returnID, SInt32 transactionID,
                                    const AEAddressDesc* sender);

@@ -62,6 +62,8 @@ TEST(AECoercion, TableOfPlainCoercions) {
       {typeType, Raw<OSType>('abcd'), typeSInt32, errAECoercionFail, {}},
       {typeText, Str("x"), typeFSS, errAECoercionFail, {}},
       {typeAlias, Str("short"), typeFSS, errAECoercionFail, {}},
+      // An 'fss ' whose name claims more than its 63 bytes.
+      {typeFSS, std::vector<UInt8>(70, 0xFF), typeAlias, errAECoercionFail, {}},
       {typeText, Str("x"), typeWildCard, noErr, Str("x")},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/Events.h"
 #include "platform/events/tests/AETestSupport.h"
 #include "platform/system/SystemActions.h"
 #include "platform/toolbox/Clock.h"
@@ -267,7 +268,8 @@ TEST_F(AEDispatch, SelfSendsAreRecordedWhenARecorderIsOn) {
 
 AppleEvent gToResume;
 int gIdleCalls = 0;
-Boolean ResumingIdle(EventRecord*, SInt32*, MacRegion***) {
+Boolean ResumingIdle(EventRecord* event, SInt32*, RgnHandle*) {
+  EXPECT_EQ(event->what, nullEvent);
   if (++gIdleCalls == 3) {
     AppleEvent reply{typeNull, nullptr};
     AEPutParamPtr(&reply, keyDirectObject, typeText, "x", 1);
