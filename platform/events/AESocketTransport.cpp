@@ -14,7 +14,7 @@
 #include "platform/events/AESocketFolder.h"
 #include "platform/events/AEWire.h"
 #include "platform/events/EventLoop.h"
-#include "platform/events/EventQueue.h"
+#include "platform/events/AEHighLevelPost.h"
 #include "platform/events/Events.h"
 #include "platform/posix/PosixSockets.h"
 #include "platform/system/ProcessManager.h"
@@ -150,13 +150,6 @@ OSErr NewReply(const AppleEvent* event, AppleEvent* reply) {
   return AECreateAppleEvent(kCoreEventClass, kAEAnswer, &none, returnID, kAnyTransactionID, reply);
 }
 
-// What a queued event's high-level event record carries beside it.
-class IncomingBody : public HighLevelEventBody {
- public:
-  explicit IncomingBody(UInt64 number) : number(number) {}
-  const UInt64 number;
-};
-
 void Enqueue(Incoming&& in) {
   AEEventClass cls = 0;
   AEEventID id = 0;
@@ -165,7 +158,7 @@ void Enqueue(Incoming&& in) {
   in.number = R().nextIncoming++;
   UInt64 number = in.number;
   R().queued.push_back(std::move(in));
-  PostHighLevelEvent(cls, id, std::make_shared<IncomingBody>(number));
+  AEPostIncomingEvent(cls, id, number);
 }
 
 // One whole frame from a sender. False when the connection was closed.
@@ -274,10 +267,9 @@ OSErr AcceptHook(const EventRecord* record, AppleEvent* event, AppleEvent* reply
   auto it = r.queued.begin();
   if (record != nullptr) {
     if (record->what != kHighLevelEvent) return errAENotAppleEvent;
-    auto body = std::dynamic_pointer_cast<IncomingBody>(GetHighLevelEventBody(*record));
-    if (body) {
-      it = std::find_if(r.queued.begin(), r.queued.end(),
-                        [&](const Incoming& in) { return in.number == body->number; });
+    UInt64 number = 0;
+    if (AEIncomingEventNumber(*record, &number)) {
+      it = std::find_if(r.queued.begin(), r.queued.end(), [&](const Incoming& in) { return in.number == number; });
       if (it == r.queued.end()) return errAENotAppleEvent;  // taken already
     }
   }

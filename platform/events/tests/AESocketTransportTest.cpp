@@ -15,8 +15,8 @@
 #include "platform/events/AESocketTransport.h"
 #include "platform/events/AEWire.h"
 #include "platform/events/AppleEvents.h"
-#include "platform/events/EventLoop.h"
-#include "platform/events/EventQueue.h"
+#include "platform/events/Events.h"
+#include "platform/events/tests/AEQueueForTests.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -58,13 +58,7 @@ OSErr TestHandler(const AppleEvent* event, AppleEvent* reply, SRefCon) {
   return OSErr(gSeen.number);  // becomes 'errn' unless 0
 }
 
-void ProcessQueued() {
-  RunEventsUntilIdle(
-      [](const EventRecord& e) {
-        if (e.what == kHighLevelEvent) AEProcessAppleEvent(&e);
-      },
-      highLevelEventMask);
-}
+void ProcessQueued() { ProcessQueuedHighLevelEvents(); }
 
 std::function<void()> gEachIdle;
 
@@ -104,8 +98,7 @@ SInt32 ErrorNumber(const AppleEvent* reply) {
 class AESocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EventLoop::Main().Reset();
-    ResetEventQueue();
+    ResetQueueAndLoop();
     gLog.clear();
     gSeen = Seen{};
     gEachIdle = nullptr;
@@ -118,8 +111,7 @@ class AESocketTest : public ::testing::Test {
     AERemoveEventHandler('HvkT', typeWildCard, nullptr, false);
     AESetTransportLogSink(nullptr);
     DriveClock(false);
-    EventLoop::Main().Reset();
-    ResetEventQueue();
+    ResetQueueAndLoop();
   }
 
   // Sends to this process and waits, serving the other end meanwhile.
@@ -365,8 +357,7 @@ TEST(AESocketFolder, LongPathIsReachedThroughTheFolder) {
   testsupport::MakeDirs(deep);
   setenv("HALVIK_ROOT", deep.c_str(), 1);
   ASSERT_GT(AESocketFolderPath(geteuid()).size(), sizeof(sockaddr_un::sun_path));
-  EventLoop::Main().Reset();
-  ResetEventQueue();
+  ResetQueueAndLoop();
   ASSERT_EQ(AEStartSocketTransport(), noErr);
   ASSERT_EQ(AEInstallEventHandler('HvkT', typeWildCard, TestHandler, nullptr, false), noErr);
   gSeen = Seen{};

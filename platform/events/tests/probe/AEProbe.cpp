@@ -27,6 +27,7 @@
 #include "platform/files/Files.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
 
 namespace {
