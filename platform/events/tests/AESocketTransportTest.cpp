@@ -16,7 +16,7 @@
 #include "platform/events/AEWire.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/Events.h"
-#include "platform/events/tests/AEQueueForTests.h"
+#include "platform/events/tests/support/AEQueueForTests.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/events/tests/AEQueueForTests.h"
+#include "platform/events/tests/support/AEQueueForTests.h"
 
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventQueue.h"
