@@ -50,15 +50,30 @@ OSErr AliasList(const std::vector<std::string>& paths, AEDescList* list, long* c
 
 }  // namespace
 
+OSErr AEReadLaunchParameters(const LaunchParameters& parameters, AppleEvent* event) {
+  if (event == nullptr) return paramErr;
+  AEInitializeDesc(event);
+  if (parameters.what != kHighLevelEventWhat) return errAENotAEDesc;
+  OSErr err = aewire::ReadFlattenedEvent(parameters.messageBuffer.data(), parameters.messageBuffer.size(), event);
+  if (err != noErr) return err;
+  // The record names the event it carries.
+  OSType cls = 0, id = 0;
+  AEGetAttributePtr(event, keyEventClassAttr, typeType, nullptr, &cls, 4, nullptr);
+  AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &id, 4, nullptr);
+  OSType recordID = (OSType(UInt16(parameters.where.v)) << 16) | UInt16(parameters.where.h);
+  if (cls != parameters.message || id != recordID) {
+    AEDisposeDesc(event);
+    return errAENotAEDesc;
+  }
+  return noErr;
+}
+
 OSErr AEQueueFirstHighLevelEvent(std::vector<std::string> paths) {
   AppleEvent event;
   AEInitializeDesc(&event);
   LaunchParameters parameters;
   if (TakeLaunchParameters(&parameters)) {
-    OSErr err = parameters.what == kHighLevelEventWhat
-                    ? aewire::ReadFlattenedEvent(parameters.messageBuffer.data(), parameters.messageBuffer.size(),
-                                                 &event)
-                    : OSErr(errAENotAEDesc);
+    OSErr err = AEReadLaunchParameters(parameters, &event);
     if (err == noErr) {
       AEQueueIncomingEventForLaunch(&event);
       return noErr;

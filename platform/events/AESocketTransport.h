@@ -62,6 +62,11 @@ size_t AEQueuedIncomingEvents();
 // program's options).
 OSErr AEQueueFirstHighLevelEvent(std::vector<std::string> paths);
 
+// The event launch parameters carry: a high-level event record naming the
+// flattened event that follows it. errAENotAEDesc for anything else.
+struct LaunchParameters;
+OSErr AEReadLaunchParameters(const LaunchParameters& parameters, AppleEvent* event);
+
 // Sends over the socket of a process number, whoever it is (the tests
 // serve both ends in one process). As AESend otherwise.
 OSErr AESendToProcessID(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMode sendMode,
