@@ -12,6 +12,7 @@
 
 #include "platform/events/AEIncomingQueue.h"
 #include "platform/events/AESocketFolder.h"
+#include "platform/events/AETransportHook.h"
 #include "platform/events/AEWire.h"
 #include "platform/events/EventLoop.h"
 #include "platform/events/AEHighLevelPost.h"
@@ -75,7 +76,6 @@ struct Receiver {
   std::map<UInt64, std::unique_ptr<Connection>> connections;
   std::deque<Incoming> queued;
   std::vector<Incoming> inFlight;
-  bool transportSet = false;
   bool saidNotReceiving = false;
 };
 
@@ -312,11 +312,10 @@ OSErr FlattenHook(const AppleEvent* event, std::vector<UInt8>* bytes) { return a
 OSErr SendHook(const AppleEvent* event, AppleEvent* reply, AESendMode mode, SInt32 timeOut, AEIdleUPP idle,
                AEFilterUPP filter);
 
+// Set each time: a test (or another transport) may have replaced it since.
 void SetTransport() {
-  if (R().transportSet) return;
   static const AETransport transport = {SendHook, AcceptHook, FinishHook, ResetTimerHook, FlattenHook};
   AESetTransport(&transport);
-  R().transportSet = true;
 }
 
 void StopHook(void*) { AEStopSocketTransport(); }
@@ -385,7 +384,11 @@ struct Exchange {
   }
 };
 
-OSErr Connect(pid_t pid, Exchange* x) {
+constexpr int kTickMs = 17;
+
+// Connects to the process's socket; a listener whose queue of connections
+// is full is tried again each tick until the time-out (0: none) passes.
+OSErr Connect(pid_t pid, Exchange* x, UInt32 limit) {
   struct stat st;
   std::string proc = "/proc/" + std::to_string(pid);
   if (seam::stat(proc.c_str(), &st) != 0) return Fail(procNotFound, "process " + std::to_string(pid) + " does not run");
@@ -399,18 +402,27 @@ OSErr Connect(pid_t pid, Exchange* x) {
   sockaddr_un address;
   socklen_t length = 0;
   bool fits = AESocketAddress(folder, AESocketFolderPath(uid), std::to_string(pid), &address, &length);
-  x->fd = fits ? seam::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  x->fd = fits ? seam::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
   if (x->fd < 0) {
     seam::close(folder);
     return Fail(memFullErr, "no socket");
   }
   int rc;
-  do {
+  UInt32 start = TickCount();
+  for (;;) {
     rc = seam::connect(x->fd, reinterpret_cast<sockaddr*>(&address), length);
-  } while (rc != 0 && errno == darwin::kEINTR);
+    if (rc == 0 || errno == darwin::kEINTR) {
+      if (rc == 0) break;
+      continue;
+    }
+    if (errno != darwin::kEAGAIN || (limit != 0 && TickCount() - start >= limit)) break;
+    if (IsClockDriven()) Delay(1, nullptr);
+    else seam::poll(nullptr, 0, kTickMs);
+  }
   int e = errno;
   seam::close(folder);
   if (rc != 0) {
+    if (e == darwin::kEAGAIN) return Fail(errAETimeout, "process " + std::to_string(pid) + " takes no connection");
     if (e == darwin::kEACCES || e == darwin::kEPERM)
       return Fail(errAEPrivilegeError, "the socket of process " + std::to_string(pid) + " is not open to this user");
     return Fail(procNotFound, "process " + std::to_string(pid) + " receives no events (" + ErrnoText(e) + ")");
@@ -421,8 +433,6 @@ OSErr Connect(pid_t pid, Exchange* x) {
   socklen_t len = sizeof cred;
   if (seam::getsockopt(x->fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != uid)
     return Fail(errAEPrivilegeError, "the socket of process " + std::to_string(pid) + " is not its user's");
-  int flags = seam::fcntl(x->fd, F_GETFL);
-  seam::fcntl(x->fd, F_SETFL, long(flags | O_NONBLOCK));
   return noErr;
 }
 
@@ -461,7 +471,6 @@ aewire::FrameReader::Status ReadSome(Exchange* x, aewire::Frame* frame, bool* en
   }
 }
 
-constexpr int kTickMs = 17;
 constexpr OSErr kConnectionInvalid = -609;  // the receiver went away before it answered
 
 OSErr SendToPid(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMode mode, SInt32 timeOut,
@@ -482,12 +491,12 @@ OSErr SendToPid(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMod
   if (aewire::EncodeFrame(aewire::kFrameEvent, wants ? aewire::kFrameWantsReply : 0, body, &x.out) != noErr)
     return Fail(errAENotAEDesc, "the event is too large");
   body = {};
-  err = Connect(pid, &x);
-  if (err != noErr) return err;
-
   UInt32 limit = timeOut == kNoTimeOut ? 0 : UInt32(timeOut == kAEDefaultTimeout || timeOut <= 0
                                                          ? kAEDefaultTimeoutTicks
                                                          : timeOut);
+  err = Connect(pid, &x, limit);
+  if (err != noErr) return err;
+
   UInt32 start = TickCount();
   for (;;) {
     WriteSome(&x);
@@ -614,8 +623,7 @@ void AEStopSocketTransport() {
   }
   r.queued.clear();
   for (Incoming& in : r.inFlight) in.connection = 0;  // AppleEvents disposes of them when done
-  if (r.transportSet) AESetTransport(nullptr);
-  r.transportSet = false;
+  if (AECurrentTransport().send == SendHook) AESetTransport(nullptr);
   r.saidNotReceiving = false;
   RemoveExitHook(StopHook, nullptr);
 }

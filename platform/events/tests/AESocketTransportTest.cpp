@@ -155,7 +155,8 @@ TEST_F(AESocketTest, EventWithParametersGetsItsReplyOnTheSameConnection) {
 
   AppleEvent event, reply;
   ASSERT_EQ(NewEvent('echo', "hello", -1728, &event), noErr);
-  ASSERT_EQ(Send(&event, &reply), noErr) << AELastSendProblem();
+  ASSERT_EQ(Send(&event, &reply), noErr) << AELastSendProblem() << " calls " << gSeen.calls << " queued "
+                                         << AEQueuedIncomingEvents();
   EXPECT_EQ(gSeen.calls, 1);
   EXPECT_EQ(gSeen.text, "hello");
   EXPECT_EQ(gSeen.number, -1728);
