@@ -54,6 +54,7 @@ struct Connection {
   size_t outAt = 0;
   bool hadEvent = false;
   bool closeWhenWritten = false;  // nothing more is read; close once `out` is gone
+  bool readClosed = false;        // the sender stopped writing but waits for its reply
   EventLoop::SourceID source = 0;
 };
 
@@ -116,7 +117,7 @@ bool Flush(Connection* c) {
   }
   c->out.clear();
   c->outAt = 0;
-  if (c->source) EventLoop::Main().SetDescriptorEvents(c->source, POLLIN);
+  if (c->source) EventLoop::Main().SetDescriptorEvents(c->source, c->readClosed ? 0 : POLLIN);
   if (c->closeWhenWritten) {
     CloseConnection(c->id);
     return false;
@@ -194,6 +195,14 @@ bool TakeFrame(Connection* c, aewire::Frame&& frame) {
   return true;
 }
 
+bool AwaitsReply(UInt64 id) {
+  for (const Incoming& in : R().queued)
+    if (in.connection == id && in.wantsReply) return true;
+  for (const Incoming& in : R().inFlight)
+    if (in.connection == id && in.wantsReply) return true;
+  return false;
+}
+
 void ReadFrom(Connection* c) {
   UInt64 id = c->id;
   std::vector<UInt8> chunk(kReadChunk);
@@ -201,6 +210,12 @@ void ReadFrom(Connection* c) {
     ssize_t n = seam::recv(c->fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
     if (n < 0 && errno == darwin::kEINTR) continue;
     if (n < 0 && errno == darwin::kEAGAIN) return;
+    if (n == 0 && c->hadEvent && !c->closeWhenWritten && AwaitsReply(id)) {
+      // The sender stopped writing but still reads: its reply can go out.
+      c->readClosed = true;
+      if (c->source) EventLoop::Main().SetDescriptorEvents(c->source, c->outAt < c->out.size() ? POLLOUT : 0);
+      return;
+    }
     if (n <= 0) {
       // The sender went away (or failed): whatever it waited for has nowhere to go.
       CloseConnection(id);
@@ -639,7 +654,7 @@ std::vector<pollfd> AESocketDescriptors() {
   Receiver& r = R();
   if (r.listenFd >= 0) fds.push_back({r.listenFd, POLLIN, 0});
   for (auto& [id, c] : r.connections) {
-    short events = c->outAt < c->out.size() ? short(POLLIN | POLLOUT) : short(POLLIN);
+    short events = short((c->readClosed ? 0 : POLLIN) | (c->outAt < c->out.size() ? POLLOUT : 0));
     fds.push_back({c->fd, events, 0});
   }
   return fds;
@@ -657,7 +672,11 @@ void AEServeDescriptor(int fd, short revents) {
     UInt64 keep = id;
     Connection* conn = c.get();
     if ((revents & POLLOUT) && !Flush(conn)) return;
-    if (FindConnection(keep) && (revents & (POLLIN | POLLHUP | POLLERR))) ReadFrom(conn);
+    if ((revents & (POLLHUP | POLLERR)) && conn->readClosed) {
+      CloseConnection(keep);  // gone altogether
+      return;
+    }
+    if (FindConnection(keep) && !conn->readClosed && (revents & (POLLIN | POLLHUP | POLLERR))) ReadFrom(conn);
     return;
   }
 }

@@ -282,6 +282,29 @@ TEST_F(AESocketTest, DamagedInputIsRefusedAndTheProgramGoesOn) {
   AEDisposeDesc(&r);
 }
 
+TEST_F(AESocketTest, SenderThatStopsWritingStillGetsItsReply) {
+  AppleEvent e;
+  ASSERT_EQ(NewEvent('echo', "half", 0, &e), noErr);
+  Bytes flat, frame;
+  ASSERT_EQ(aewire::FlattenDesc(&e, &flat), noErr);
+  AEDisposeDesc(&e);
+  ASSERT_EQ(aewire::EncodeFrame(aewire::kFrameEvent, aewire::kFrameWantsReply, flat, &frame), noErr);
+  int fd = Connect();
+  ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+  shutdown(fd, SHUT_WR);
+  Bytes got = ServeUntilClosed(fd);
+  close(fd);
+  aewire::FrameReader r;
+  r.Feed(got.data(), got.size());
+  aewire::Frame f;
+  ASSERT_EQ(r.Next(&f), aewire::FrameReader::kFrameReady);
+  ASSERT_EQ(f.kind, aewire::kFrameReply);
+  AppleEvent reply;
+  ASSERT_EQ(aewire::ReadFlattenedEvent(f.body.data(), f.body.size(), &reply), noErr);
+  EXPECT_EQ(TextParam(&reply, keyDirectObject), "got half");
+  AEDisposeDesc(&reply);
+}
+
 TEST_F(AESocketTest, SendsToNoOneEndWithProcNotFound) {
   AppleEvent event, reply;
   ASSERT_EQ(NewEvent('echo', "x", 0, &event), noErr);
