@@ -229,9 +229,11 @@ OSErr EncodeFrame(UInt8 kind, UInt8 flags, const std::vector<UInt8>& body, std::
 }
 
 std::vector<UInt8> RefusalBody(OSErr code, const std::string& text) {
-  std::vector<UInt8> body = {UInt8(UInt16(code) >> 8), UInt8(UInt16(code))};
   size_t n = std::min(text.size(), kMaxRefusalText);
-  body.insert(body.end(), text.begin(), text.begin() + std::ptrdiff_t(n));
+  std::vector<UInt8> body(2 + n);
+  body[0] = UInt8(UInt16(code) >> 8);
+  body[1] = UInt8(UInt16(code));
+  if (n > 0) std::memcpy(body.data() + 2, text.data(), n);
   return body;
 }
 
