@@ -140,3 +140,43 @@ TEST(AECoercion, InstalledHandlersComeFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+OSErr FlattenStub(const AppleEvent*, std::vector<UInt8>* bytes) {
+  *bytes = {'F', 'L', 'A', 'T'};
+  return noErr;
+}
+
+TEST(AECoercion, AnEventBecomesLaunchParametersThroughTheTransportsFlattener) {
+  Owned event, params;
+  aetest::NewSelfEvent('RWae', 'RWlm', &event);
+  EXPECT_EQ(AECoerceDesc(&event, typeAppParameters, &params), errAECoercionFail);  // no transport
+  AETransport t{};
+  t.flatten = FlattenStub;
+  AESetTransport(&t);
+  ASSERT_EQ(AECoerceDesc(&event, typeAppParameters, &params), noErr);
+  AESetTransport(nullptr);
+  // The header has the layout of the launch parameters' record: a
+  // high-level event record (class in the message, ID in the point), the
+  // refcon and the length, then the flattened event.
+  struct Header {
+    UInt16 what;
+    UInt32 message;
+    UInt32 when;
+    Point where;
+    UInt16 modifiers;
+    UInt32 eventRefCon;
+    UInt32 messageLength;
+  } h;
+  ASSERT_EQ(AEGetDescDataSize(&params), Size(sizeof h + 4));
+  std::vector<UInt8> b = Bytes(&params);
+  std::memcpy(&h, b.data(), sizeof h);
+  EXPECT_EQ(h.what, 23);
+  EXPECT_EQ(h.message, OSType('RWae'));
+  EXPECT_EQ((UInt32(UInt16(h.where.v)) << 16) | UInt16(h.where.h), OSType('RWlm'));
+  EXPECT_EQ(h.messageLength, 4u);
+  EXPECT_EQ(std::string(b.begin() + sizeof h, b.end()), "FLAT");
+}
+
+}  // namespace
