@@ -159,6 +159,9 @@ int Send(const char* signature, const char* text, SInt32 numb) {
   AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, nullptr, &errn, 4, nullptr);
   Say("sent: %d errn=%d errs=%s direct=%s", err, int(errn), Text(&reply, keyErrorString).c_str(),
       Text(&reply, keyDirectObject).c_str());
+  AEDisposeDesc(&reply);
+  AEDisposeDesc(&event);
+  AEDisposeDesc(&target);
   return err == noErr ? 0 : 1;
 }
 
