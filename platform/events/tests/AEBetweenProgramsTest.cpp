@@ -69,6 +69,7 @@ void Quit(pid_t pid) {
 
 class AEBetweenPrograms : public ::testing::Test {
  protected:
+  void TearDown() override { AEStopSocketTransport(); }  // the transport set for sending
   testsupport::ScopedPlatformRoot fRoot;
   testsupport::TempDir fDir;
   std::string fProbe = HALVIK_AE_PROBE;
