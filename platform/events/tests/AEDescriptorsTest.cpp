@@ -112,7 +112,10 @@ TEST(AEDescriptors, RecordsAreKeyedAndCoerceToOtherRecordTypes) {
   Owned seld;
   ASSERT_EQ(AEGetKeyDesc(&rec, keyAEKeyData, typeWildCard, &seld), noErr);
   EXPECT_EQ(Text(&seld), "Work");
+  // A result is output only: the call overwrites it, so the copy we hold goes first.
+  AEDisposeDesc(&seld);
   EXPECT_EQ(AEGetKeyDesc(&rec, 'none', typeWildCard, &seld), errAEDescNotFound);
+  EXPECT_EQ(seld.d.dataHandle, nullptr);
   // Keywords do not apply to lists, nor indexes beyond plain data.
   Owned list;
   AECreateList(nullptr, 0, false, &list);
