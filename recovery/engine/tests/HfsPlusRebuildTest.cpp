@@ -229,7 +229,10 @@ class PlusRebuild : public JmHfsPlusCatalogRebuild {
 
 struct ScanTrees {
   ScanTrees() {
-    EXPECT_EQ(ZMemoryBTree::Create(&extents, new JmScavengeExtentRecord(), 32, 512, 0, 32, 3), noErr);
+    // The tree keeps its own reference to the descriptor.
+    auto* descriptor = new JmScavengeExtentRecord();
+    EXPECT_EQ(ZMemoryBTree::Create(&extents, descriptor, 32, 512, 0, 32, 3), noErr);
+    descriptor->Release();
   }
   ~ScanTrees() { delete extents; }
   void AddExtent(UInt32 fileID, UInt8 fork, UInt32 fileStart, UInt32 first, UInt32 count) {

@@ -5,6 +5,7 @@
 // runs (mapped in the preview store); it writes no header.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -199,11 +200,11 @@ class MiniCatalogRebuild : public JmCatalogRebuild {
     }
     return items;
   }
+  // The first item of that name, or none. Each answer is kept for the
+  // rebuild's lifetime, so a later Find leaves earlier answers valid.
   const Item* Find(const std::u16string& name) {
-    static std::vector<Item> items;
-    items = Items();
-    for (const Item& item : items)
-      if (item.name == name) return &item;
+    for (const Item& item : Items())
+      if (item.name == name) return &fFound.emplace_back(item);
     return nullptr;
   }
 
@@ -213,6 +214,8 @@ class MiniCatalogRebuild : public JmCatalogRebuild {
   bool renamed = false;
 
  private:
+  std::deque<Item> fFound;  // every answer of Find; a deque keeps them in place
+
   UInt64 RoundUp(UInt64 bytes) const {
     const UInt64 unit = fBlockSize ? fBlockSize : 512;
     return (bytes + unit - 1) / unit * unit;
