@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/DescriptorTypes.h"
 #include "platform/files/FilesTypes.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -58,17 +59,11 @@ struct AEKeyDesc {
 // Descriptor types.
 enum : DescType {
   typeNull = 'null',
-  typeWildCard = '****',
-  typeChar = 'TEXT',
   typeText = 'TEXT',
-  typeBoolean = 'bool',
   typeTrue = 'true',
   typeFalse = 'fals',
-  typeSInt16 = 'shor',
   typeShortInteger = 'shor',
-  typeSInt32 = 'long',
   typeLongInteger = 'long',
-  typeUInt32 = 'magn',
   typeMagnitude = 'magn',
   typeSInt64 = 'comp',
   typeEnumerated = 'enum',
@@ -86,7 +81,6 @@ enum : DescType {
   typeObjectSpecifier = 'obj ',
   typeAppleEvent = 'aevt',
   typeAppParameters = 'appa',
-  typeFSVolumeRefNum = 'voln',
   typeAbsoluteOrdinal = 'abso',
   typeCurrentContainer = 'ccnt',
   typeObjectBeingExamined = 'exmn',

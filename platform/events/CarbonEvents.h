@@ -14,6 +14,7 @@
 // which ConvertEventRefToEventRecord answers.
 #pragma once
 
+#include "platform/events/DescriptorTypes.h"
 #include "platform/events/Events.h"
 #include "platform/text/CFBase.h"
 #include "platform/toolbox/ToolboxTypes.h"
@@ -112,17 +113,10 @@ enum : UInt32 {
   kEventParamTextInputSendFixLen = FourCC("tsfx"),
   kEventParamControlPart = FourCC("cprt"),
 
-  typeWildCard = FourCC("****"),
-  typeChar = FourCC("TEXT"),
   typeUnicodeText = FourCC("utxt"),
-  typeSInt16 = FourCC("shor"),
-  typeSInt32 = FourCC("long"),
-  typeUInt32 = FourCC("magn"),
-  typeBoolean = FourCC("bool"),
   typeQDPoint = FourCC("QDpt"),
   typeEventRef = FourCC("evrf"),
   typeEventTargetRef = FourCC("etrg"),
-  typeFSVolumeRefNum = FourCC("voln"),
   typeControlRef = FourCC("ctrl"),
   typeWindowRef = FourCC("wind"),
   typeControlPartCode = FourCC("cprt"),
