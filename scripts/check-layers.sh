@@ -22,6 +22,7 @@ floors='
  9 platform/disks
 10 platform/helper
 11 platform/events
+11.2 platform/ui/core
 11.5 platform/ui
 12 platform/diskimage
 30 foundation
