@@ -101,6 +101,8 @@ void SetHilite(WindowRef w, bool on) {
 // A canvas of the size, keeping the port's origin. A refused size leaves the
 // port without a buffer but with its rectangle.
 void SizePort(GrafPtr port, SInt32 width, SInt32 height) {
+  width = std::clamp<SInt32>(width, 0, 32767);
+  height = std::clamp<SInt32>(height, 0, 32767);
   const SInt16 h = port->portRect.left;
   const SInt16 v = port->portRect.top;
   if (!SetPortCanvasSize(port, SInt16(width), SInt16(height))) {
@@ -119,7 +121,10 @@ void PlacePorts(WindowRef w) {
   w->structurePort.globalTopLeft = Point{s.top, s.left};
 }
 
-void SetContent(WindowRef w, const Rect& content, bool force = false) {
+void SetContent(WindowRef w, Rect content, bool force = false) {
+  // Inverted bounds (a damaged 'WIND', say) make an empty content.
+  content.right = std::max(content.right, content.left);
+  content.bottom = std::max(content.bottom, content.top);
   const bool resized = force || Width(content) != Width(w->content) || Height(content) != Height(w->content);
   w->content = content;
   PlacePorts(w);

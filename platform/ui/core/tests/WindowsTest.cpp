@@ -508,7 +508,11 @@ TEST_F(WindowsResources, WindowsFromWINDResources) {
                 "resource 'WIND' 128 \"Main\" {\n"
                 "  bounds { 48, 16, 368, 496 }\n  procID 8\n  visible true\n  goAway true\n"
                 "  refCon 7\n  title \"Untitled\"\n}\n"
-                "data 'WIND' 129 { hex \"0030 0010\" }\n");
+                "data 'WIND' 129 { hex \"0030 0010\" }\n"
+                "resource 'WIND' 130 {\n  bounds { 300, 400, 100, 200 }\n  procID 0\n  visible true\n"
+                "  goAway false\n  refCon 0\n  title \"\"\n}\n"
+                "resource 'WIND' 131 {\n  bounds { -32768, -32768, 32767, 32767 }\n  procID 1\n"
+                "  visible true\n  goAway false\n  refCon 0\n  title \"\"\n}\n");
   std::vector<uint8_t> fork;
   ASSERT_EQ(noErr, rez.BuildFork(&fork));
   testsupport::TempDir dir;
@@ -531,7 +535,24 @@ TEST_F(WindowsResources, WindowsFromWINDResources) {
   GetWTitle(w, title);
   EXPECT_EQ("Untitled", std::string(reinterpret_cast<char*>(title + 1), title[0]));
   EXPECT_EQ(nullptr, GetNewCWindow(129, nullptr, kFirstWindowOfClass)) << "cut short";
-  EXPECT_EQ(nullptr, GetNewCWindow(130, nullptr, kFirstWindowOfClass)) << "missing";
+  EXPECT_EQ(nullptr, GetNewCWindow(132, nullptr, kFirstWindowOfClass)) << "missing";
+  // Inverted bounds give an empty content; bounds too big for a buffer give
+  // a window without one, whose drawing goes nowhere.
+  WindowRef inverted = GetNewCWindow(130, nullptr, kFirstWindowOfClass);
+  ASSERT_NE(nullptr, inverted);
+  GetWindowPortBounds(inverted, &r);
+  EXPECT_EQ((Rect{0, 0, 0, 0}), r);
+  GetWindowBounds(inverted, kWindowContentRgn, &r);
+  EXPECT_EQ((Rect{300, 400, 300, 400}), r);
+  WindowRef huge = GetNewCWindow(131, nullptr, kFirstWindowOfClass);
+  ASSERT_NE(nullptr, huge);
+  GetWindowPortBounds(huge, &r);
+  EXPECT_EQ((Rect{0, 0, 32767, 32767}), r);
+  SetPortWindowPort(huge);
+  PaintRect(&r);
+  SetPort(ScreenPort());
+  EXPECT_EQ(0xFFFFFFFFu, GetPortPixel(GetWindowPort(huge), 10, 10)) << "no buffer";
+  EXPECT_EQ(inContent, FindWindow({400, 400}, nullptr));
   CloseResFile(file);
   UseResFile(saved);
 }
