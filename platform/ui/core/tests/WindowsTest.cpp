@@ -144,7 +144,8 @@ TEST_F(WindowsFindWindow, PartsOfEveryKind) {
 TEST_F(WindowsFindWindow, MenuBarHiddenWindowsAndClicksThatPassThrough) {
   WindowRef doc = Make("D", kDocumentWindowClass, kWindowStandardDocumentAttributes, {32, 0, 400, 600});
   Make("H", kDocumentWindowClass, 0, {64, 0, 200, 200}, false);
-  WindowRef overlay = Make("O", kOverlayWindowClass, kWindowIgnoreClicksAttribute, {0, 0, 768, 1024});
+  WindowRef overlay = Make("O", kOverlayWindowClass, kWindowIgnoreClicksAttribute, {0, 0, 768, 1024}, false);
+  EXPECT_EQ(noErr, TransitionWindow(overlay, kWindowZoomTransitionEffect, kWindowShowTransitionAction, nullptr));
   WindowRef hit = nullptr;
   EXPECT_EQ(inMenuBar, FindWindow({15, 300}, &hit));
   EXPECT_EQ(nullptr, hit);
