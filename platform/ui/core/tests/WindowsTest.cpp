@@ -235,6 +235,22 @@ TEST_F(WindowsLayers, CarbonHandlersTakeWindowEvents) {
   ShowWindow(d);
   EXPECT_EQ(Strings{"uD"}, Events()) << "the activation was handled";
   EXPECT_EQ((std::vector<UInt32>{kEventWindowDrawContent, kEventWindowActivated}), seen.kinds);
+
+  // A window disposed of by its own handler, while its event is under way.
+  auto disposer = [](EventHandlerCallRef, EventRef event, void*) -> OSStatus {
+    WindowRef w = nullptr;
+    GetEventParameter(event, kEventParamDirectObject, typeWindowRef, nullptr, sizeof(WindowRef), nullptr, &w);
+    DisposeWindow(w);
+    return noErr;
+  };
+  const EventTypeSpec update[] = {{kEventClassWindow, kEventWindowUpdate}};
+  InstallEventHandler(GetWindowEventTarget(u), disposer, 1, update, nullptr, nullptr);
+  InstallEventHandler(GetWindowEventTarget(d), disposer, 1, update, nullptr, nullptr);
+  const Rect all{0, 0, 500, 500};
+  InvalWindowRect(u, &all);
+  InvalWindowRect(d, &all);
+  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(nullptr, GetWindowList());
 }
 
 // ---- update regions ---------------------------------------------------------
