@@ -251,6 +251,16 @@ TEST_F(WindowsLayers, CarbonHandlersTakeWindowEvents) {
   InvalWindowRect(d, &all);
   EXPECT_EQ(Strings{}, Events());
   EXPECT_EQ(nullptr, GetWindowList());
+  // And one disposed of while the standard handler draws it, from its port.
+  WindowRef s = Make("S", kUtilityWindowClass, kWindowStandardHandlerAttribute, {48, 0, 112, 160}, false);
+  InstallEventHandler(GetWindowEventTarget(s), disposer, 1, drawContent, nullptr, nullptr);
+  ShowWindow(s);
+  SetPortWindowPort(s);
+  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(nullptr, GetWindowList());
+  GrafPtr port;
+  GetPort(&port);
+  EXPECT_EQ(ScreenPort(), port);
 }
 
 // ---- update regions ---------------------------------------------------------
