@@ -16,6 +16,14 @@
 
 namespace {
 
+// A shown window of the Window Manager with its content at `content`.
+WindowRef Shown(WindowClass windowClass, WindowAttributes attributes, const Rect& content) {
+  WindowRef w = nullptr;
+  EXPECT_EQ(noErr, CreateNewWindow(windowClass, attributes, &content, &w));
+  ShowWindow(w);
+  return w;
+}
+
 constexpr ResType kAcur = 0x61637572;
 constexpr ResType kCurs = 0x43555253;
 
@@ -31,6 +39,7 @@ class BusyCursor : public ::testing::Test {
   void SetUp() override {
     DriveClock(true);
     SetDrivenTicks(5000);
+    ResetWindows();
     WindowHitModel::Reset();
     SetGlobalMousePosition({500, 500});
     saved = CurResFile();
@@ -57,6 +66,7 @@ class BusyCursor : public ::testing::Test {
     CloseResFile(file);
     UseResFile(saved);
     WindowHitModel::Reset();
+    ResetWindows();
     ZBusyCursor::SetContentHitCallback(nullptr);
     DriveClock(false);
   }
@@ -169,7 +179,8 @@ TEST_F(BusyCursor, PauseSuspendAndResume) {
 }
 
 TEST_F(BusyCursor, LiveCursorOverAButtonOfTheActiveWindow) {
-  WindowRef w = WindowHitModel::AddWindow({100, 100, 300, 400}, {120, 100, 300, 400}, true);
+  WindowRef w = Shown(kDocumentWindowClass, kWindowCloseBoxAttribute, {120, 100, 300, 400});
+  ASSERT_TRUE(IsWindowHilited(w));
   WindowHitModel::AddControl(w, {10, 10, 30, 90}, kControlButtonPart);
   SetGlobalMousePosition({140, 150});  // (20, 50) in the content: on the button
   ZBusyCursor busy(128, true, 10);
@@ -196,16 +207,19 @@ Boolean ContentIsLive(WindowRef, Point local, Boolean* live) {
 }
 
 TEST_F(BusyCursor, WhatCountsAsLive) {
-  WindowRef w = WindowHitModel::AddWindow({100, 100, 300, 400}, {120, 100, 300, 400}, true);
-  WindowHitModel::AddFramePart(w, {102, 102, 112, 112}, inGoAway);
-  WindowRef back = WindowHitModel::AddWindow({400, 100, 500, 400}, {400, 100, 500, 400}, false);
+  // The back window is plain (no frame) and inactive; the active one has its
+  // title row at 104..120 with the close box at 108..116 across.
+  WindowRef back = Shown(kPlainWindowClass, 0, {400, 100, 500, 400});
+  WindowRef w = Shown(kDocumentWindowClass, kWindowCloseBoxAttribute, {120, 100, 300, 400});
+  ASSERT_TRUE(IsWindowHilited(w));
+  ASSERT_FALSE(IsWindowHilited(back));
   WindowHitModel::AddControl(back, {0, 0, 50, 50}, kControlButtonPart);
   ZBusyCursor::SetContentHitCallback(ContentIsLive);
   struct Case {
     Point mouse;
     bool live;
   } cases[] = {
-      {{105, 105}, true},   // close box of the active window
+      {{110, 110}, true},   // close box of the active window
       {{105, 200}, true},   // its title bar (drag region)
       {{130, 200}, false},  // content the callback leaves to the controls: none there
       {{200, 200}, true},   // content the callback calls live

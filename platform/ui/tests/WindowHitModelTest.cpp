@@ -6,12 +6,20 @@
 
 namespace {
 
+// Document windows of the Window Manager: a 16-pixel title row above the
+// content, the close box in its second cell.
+WindowRef ShownDocument(const Rect& content) {
+  WindowRef w = nullptr;
+  EXPECT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &content, &w));
+  ShowWindow(w);
+  return w;
+}
+
 TEST(WindowHitModel, FindsPartsWindowsAndControlsInLocalCoordinates) {
+  ResetWindows();
   WindowHitModel::Reset();
-  WindowHitModel::SetMenuBarHeight(20);
-  WindowRef back = WindowHitModel::AddWindow({40, 10, 300, 400}, {60, 10, 300, 400}, false);
-  WindowRef front = WindowHitModel::AddWindow({100, 100, 200, 300}, {120, 100, 200, 300}, true);
-  WindowHitModel::AddFramePart(front, {102, 102, 112, 112}, inGoAway);
+  WindowRef back = ShownDocument({48, 8, 304, 400});
+  WindowRef front = ShownDocument({128, 96, 208, 304});
   ControlRef button = WindowHitModel::AddControl(front, {10, 20, 30, 80}, kControlButtonPart);
 
   struct Case {
@@ -19,9 +27,9 @@ TEST(WindowHitModel, FindsPartsWindowsAndControlsInLocalCoordinates) {
     WindowPartCode part;
     WindowRef window;
   } cases[] = {
-      {{5, 50}, inMenuBar, nullptr},   {{50, 500}, inDesk, nullptr}, {{105, 105}, inGoAway, front},
-      {{105, 150}, inDrag, front},     {{150, 150}, inContent, front}, {{150, 50}, inContent, back},
-      {{45, 50}, inDrag, back},
+      {{5, 50}, inMenuBar, nullptr},   {{50, 500}, inDesk, nullptr}, {{118, 106}, inGoAway, front},
+      {{118, 150}, inDrag, front},     {{150, 150}, inContent, front}, {{150, 50}, inContent, back},
+      {{40, 50}, inDrag, back},
   };
   for (const Case& c : cases) {
     WindowRef hit = nullptr;
@@ -31,11 +39,11 @@ TEST(WindowHitModel, FindsPartsWindowsAndControlsInLocalCoordinates) {
   EXPECT_TRUE(IsWindowHilited(front));
   EXPECT_FALSE(IsWindowHilited(back));
 
-  // The screen point (135, 125) is (15, 25) in the front window's content.
+  // The screen point (143, 121) is (15, 25) in the front window's content.
   GrafPtr saved;
   GetPort(&saved);
   SetPortWindowPort(front);
-  Point p{135, 125};
+  Point p{143, 121};
   GlobalToLocal(&p);
   EXPECT_EQ(15, p.v);
   EXPECT_EQ(25, p.h);
@@ -43,20 +51,21 @@ TEST(WindowHitModel, FindsPartsWindowsAndControlsInLocalCoordinates) {
   EXPECT_EQ(kControlButtonPart, FindControl(p, front, &found));
   EXPECT_EQ(button, found);
   SetOrigin(100, 100);
-  Point q{135, 125};
+  Point q{143, 121};
   GlobalToLocal(&q);
   EXPECT_EQ(115, q.v);
   LocalToGlobal(&q);
-  EXPECT_EQ(135, q.v);
+  EXPECT_EQ(143, q.v);
   SetOrigin(0, 0);
   SetPort(saved);
-  SetGlobalMousePosition({135, 125});
+  SetGlobalMousePosition({143, 121});
   SetPortWindowPort(front);
   Point local;
   GetMouse(&local);
   EXPECT_EQ(25, local.h);
   SetPort(saved);
   WindowHitModel::Reset();
+  ResetWindows();
 }
 
 TEST(Cursors, TheModelRecordsTheShownCursor) {
