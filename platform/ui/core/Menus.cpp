@@ -83,6 +83,7 @@ MenuRef MakeMenu(MenuID id) {
 
 void Unlist(MenuRef menu) {
   State& s = S();
+  if (std::find(s.bar.begin(), s.bar.end(), menu) != s.bar.end() && s.hilited == menu->id) s.hilited = 0;
   s.bar.erase(std::remove(s.bar.begin(), s.bar.end(), menu), s.bar.end());
   s.list.erase(std::remove(s.list.begin(), s.list.end(), menu), s.list.end());
 }
