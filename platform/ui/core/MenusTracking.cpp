@@ -100,11 +100,15 @@ SInt32 Track(Point start, bool overBar) {
   TrackPoint(start, overBar);
   RunHook();
   int idleRounds = 0;
+  bool released = true;
   for (;;) {
     UInt32 before = GetNumEventsInQueue(GetMainEventQueue());
     if (!StillDown()) break;
     if (GetNumEventsInQueue(GetMainEventQueue()) == before) {
-      if (!WaitForInput(&idleRounds)) break;
+      if (!WaitForInput(&idleRounds)) {
+        released = false;  // still held: nothing was chosen
+        break;
+      }
       continue;
     }
     idleRounds = 0;
@@ -117,7 +121,7 @@ SInt32 Track(Point start, bool overBar) {
   Point pt;
   GetGlobalMouse(&pt);
   TrackPoint(pt, overBar);
-  SInt32 choice = ChoiceAt(pt);
+  SInt32 choice = released ? ChoiceAt(pt) : 0;
   CloseOpenMenus();
   RunHook();
   return choice;

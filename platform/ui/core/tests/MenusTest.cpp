@@ -342,6 +342,15 @@ TEST_F(MenusSelect, ScriptedDragsChooseOnlyAvailableItems) {
     HiliteMenu(0);
   }
 
+  // A button still held when input runs out has chosen nothing.
+  PostMouseDown(file);
+  PostMouseMove(item(1));
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+  EXPECT_EQ(MenuSelect(e.where), 0);
+  PostMouseUp(item(1));
+  ASSERT_TRUE(GetNextEvent(mUpMask, &e));
+
   // The callback's answer counts: an item it disables is not chosen.
   SetMenuUpdateCallback([](MenuRef menu) {
     if (GetMenuID(menu) == 128) DisableMenuItem(menu, 1);
