@@ -7,7 +7,8 @@
 // it by reference. Item numbers count from 1; item 0 stands for the whole
 // menu where a call allows it (EnableMenuItem, DisableMenuItem,
 // IsMenuItemEnabled). Calls given a menu that is not alive, or an item out
-// of range, do nothing (and answer 0, false or paramErr).
+// of range, do nothing (and answer 0, false, menuInvalidErr or
+// menuItemNotFoundErr).
 //
 // Choices answer (menu ID << 16) | item, 0 for none. A disabled item, an
 // item of a disabled menu and a separator are never chosen. Before a menu
@@ -15,11 +16,10 @@
 // runs, so that the class library can set each item's state from the
 // commands' status first.
 //
-// Geometry (logical pixels, on the 8 x 16 cell grid; MenusDrawing.h draws it):
-// the bar is the main screen's top 16 pixels; titles start 8 pixels in, each
-// title's box is its text with 8 pixels either side. An open menu is a box of
-// one border cell around rows of 16 pixels, hung below its title (a submenu
-// beside its item); see MenuLayout in MenusDrawing.h.
+// Geometry (logical pixels, on the 8 x 16 cell grid): the bar is the main
+// screen's top 16 pixels; an open menu is a box of one border cell around
+// rows of 16 pixels, hung below its title (a submenu beside its item).
+// MenusDrawing.h has the details and the ports they are drawn into.
 #pragma once
 
 #include <functional>
