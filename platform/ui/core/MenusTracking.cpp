@@ -1,0 +1,230 @@
+// Choosing items: tracking the mouse over the bar and the open menus, and
+// key equivalents.
+#include <set>
+
+#include "platform/events/CarbonEvents.h"
+#include "platform/events/EventLoop.h"
+#include "platform/events/Keyboard.h"
+#include "platform/events/Mouse.h"
+#include "platform/text/ScriptManager.h"
+#include "platform/ui/core/MenusDrawing.h"
+#include "platform/ui/core/MenusModel.h"
+
+using namespace menus;
+
+namespace {
+
+void RunHook() {
+  if (S().trackingHook) S().trackingHook();
+}
+
+bool IsOpen(MenuRef menu) {
+  for (size_t i = 0; i < OpenMenuCount(); ++i)
+    if (OpenMenuAtLevel(i).menu == menu) return true;
+  return false;
+}
+
+// Opens the submenu of the highlighted item of `level`, closing what is
+// above it otherwise.
+void SyncSubmenu(size_t level) {
+  if (level >= OpenMenuCount()) return;
+  OpenMenuView& open = OpenMenuAtLevel(level);
+  MenuRef sub = nullptr;
+  MenuItemIndex item = open.hilitedItem;
+  if (item && ItemSelectable(open.menu, item) && Item(open.menu, item)->HasSubmenu())
+    sub = GetMenuHandle(Item(open.menu, item)->submenu);
+  if (level + 1 < OpenMenuCount() && OpenMenuAtLevel(level + 1).menu == sub) return;
+  CloseMenusAbove(level + 1);
+  if (!sub || IsOpen(sub)) return;  // a menu that is its own submenu opens once
+  Rect row = ItemRect(OpenMenuAtLevel(level), item);
+  Rect parent = OpenMenuAtLevel(level).bounds;
+  RunUpdate(sub);
+  // The callback may have disposed of menus, this one or its parent too.
+  if (!Alive(sub) || level >= OpenMenuCount() || !Alive(OpenMenuAtLevel(level).menu)) return;
+  Point topLeft{SInt16(row.top - kRowHeight), parent.right};
+  Rect box = MenuBox(sub, topLeft);
+  if (box.left < parent.right) topLeft.h = SInt16(parent.left - (box.right - box.left));
+  OpenMenu(sub, topLeft);
+}
+
+// Follows the mouse at a global point.
+void TrackPoint(Point pt, bool overBar) {
+  if (overBar) {
+    MenuRef title = TitleAt(pt);
+    if (title && (OpenMenuCount() == 0 || OpenMenuAtLevel(0).menu != title)) {
+      CloseOpenMenus();
+      HiliteMenu(title->id);
+      RunUpdate(title);
+      if (Alive(title) && GetMenuHandle(title->id) == title) OpenMenu(title, BarMenuTopLeft(title));
+    }
+  }
+  for (size_t level = OpenMenuCount(); level-- > 0;) {
+    OpenMenuView& open = OpenMenuAtLevel(level);
+    SInt32 item = ItemAt(open, pt);
+    if (item < 0) continue;
+    HiliteOpenItem(level, item > 0 && ItemSelectable(open.menu, MenuItemIndex(item)) ? MenuItemIndex(item) : 0);
+    SyncSubmenu(level);
+    return;
+  }
+  // Outside every menu: the innermost shows no choice.
+  if (OpenMenuCount() > 0) HiliteOpenItem(OpenMenuCount() - 1, 0);
+}
+
+SInt32 ChoiceAt(Point pt) {
+  for (size_t level = OpenMenuCount(); level-- > 0;) {
+    const OpenMenuView& open = OpenMenuAtLevel(level);
+    SInt32 item = ItemAt(open, pt);
+    if (item < 0) continue;
+    MenuItemIndex i = MenuItemIndex(item);
+    if (item == 0 || !ItemSelectable(open.menu, i) || Item(open.menu, i)->HasSubmenu()) return 0;
+    return SInt32((UInt32(UInt16(open.menu->id)) << 16) | i);
+  }
+  return 0;
+}
+
+// Waits for more input while the button is held and nothing is queued.
+// False when nothing more can come (no source; or only timers that keep
+// firing without the mouse moving), so the mouse counts as released.
+bool WaitForInput(int* idleRounds) {
+  EventLoop& loop = EventLoop::Main();
+  if (!loop.HasSources() || ++*idleRounds > 10000) return false;
+  return loop.RunOnce(EventLoop::kWaitForever);
+}
+
+}  // namespace
+
+namespace menus {
+
+SInt32 Track(Point start, bool overBar) {
+  DrawMenuBarIfInvalid();
+  TrackPoint(start, overBar);
+  RunHook();
+  int idleRounds = 0;
+  bool released = true;
+  for (;;) {
+    UInt32 before = GetNumEventsInQueue(GetMainEventQueue());
+    if (!StillDown()) break;
+    if (GetNumEventsInQueue(GetMainEventQueue()) == before) {
+      if (!WaitForInput(&idleRounds)) {
+        released = false;  // still held: nothing was chosen
+        break;
+      }
+      continue;
+    }
+    idleRounds = 0;
+    Point pt;
+    GetGlobalMouse(&pt);
+    TrackPoint(pt, overBar);
+    RunHook();
+  }
+  WaitMouseUp();  // takes the mouse-up: the mouse is where it was released
+  Point pt;
+  GetGlobalMouse(&pt);
+  TrackPoint(pt, overBar);
+  SInt32 choice = released ? ChoiceAt(pt) : 0;
+  CloseOpenMenus();
+  RunHook();
+  return choice;
+}
+
+}  // namespace menus
+
+SInt32 MenuSelect(Point startPt) {
+  SInt32 choice = Track(startPt, true);
+  if (choice == 0) HiliteMenu(0);
+  return choice;
+}
+
+SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popUpItem) {
+  if (!Alive(menu)) return 0;
+  RunUpdate(menu);
+  if (!Alive(menu)) return 0;
+  MenuItemIndex row = popUpItem >= 1 && popUpItem <= ShownItems(menu) ? popUpItem : 1;
+  OpenMenu(menu, Point{SInt16(top - row * kRowHeight), SInt16(left - 2 * kCellWidth)});
+  Point pt;
+  GetGlobalMouse(&pt);
+  return Track(pt, false);
+}
+
+// Key equivalents ------------------------------------------------------------------
+
+namespace {
+
+bool IsLetter(UInt8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+UInt8 Upper(UInt8 c) { return c >= 'a' && c <= 'z' ? UInt8(c - 'a' + 'A') : c; }
+
+bool KeyMatches(const MenuItemRecord& it, UInt8 ch, UInt16 modifiers) {
+  if (it.key == 0 || it.key == hMenuCmd) return false;
+  bool needCommand = !(it.modifiers & kMenuNoCommandModifier);
+  if (needCommand != bool(modifiers & cmdKey)) return false;
+  if (bool(it.modifiers & kMenuOptionModifier) != bool(modifiers & optionKey)) return false;
+  if (bool(it.modifiers & kMenuControlModifier) != bool(modifiers & controlKey)) return false;
+  if (IsLetter(it.key)) {
+    // Shift tells "N" from "Shift-N"; the letter's case does not.
+    if (bool(it.modifiers & kMenuShiftModifier) != bool(modifiers & shiftKey)) return false;
+    return Upper(ch) == Upper(it.key);
+  }
+  // Other keys: Shift may be what typed the character.
+  if ((it.modifiers & kMenuShiftModifier) && !(modifiers & shiftKey)) return false;
+  return ch == it.key;
+}
+
+// The first item with the key, depth first through submenus; 0 when it is
+// not available (its menu, its item or an item leading to it disabled).
+bool FindKey(MenuRef menu, UInt8 ch, UInt16 modifiers, bool reachable, std::set<MenuRef>* seen, SInt32* choice) {
+  if (!Alive(menu) || !seen->insert(menu).second) return false;
+  for (size_t i = 0; i < menu->items.size(); ++i) {
+    const MenuItemRecord& it = menu->items[i];
+    MenuItemIndex index = MenuItemIndex(i + 1);
+    if (KeyMatches(it, ch, modifiers)) {
+      *choice = reachable && ItemSelectable(menu, index) ? SInt32((UInt32(UInt16(menu->id)) << 16) | index) : 0;
+      return true;
+    }
+    if (it.HasSubmenu() &&
+        FindKey(GetMenuHandle(it.submenu), ch, modifiers, reachable && ItemSelectable(menu, index), seen, choice))
+      return true;
+  }
+  return false;
+}
+
+// The character a key gives without Option (which changes the character
+// typed), when the keyboard layout is known.
+UInt8 BaseCharacter(const EventRecord& e) {
+  UInt8 ch = UInt8(e.message & charCodeMask);
+  if (!(e.modifiers & optionKey)) return ch;
+  const void* layout = reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache));
+  if (!layout && LoadKeyboardLayoutCache())
+    layout = reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache));
+  if (!layout) return ch;
+  UInt16 mods = e.modifiers & ~(optionKey | cmdKey);
+  UInt32 state = 0;
+  UInt16 keycode = UInt16(((e.message & keyCodeMask) >> 8) & 0x7F) | (mods & 0xFF00);
+  UInt8 base = UInt8(KeyTranslate(layout, keycode, &state) & 0xFF);
+  return base ? base : ch;
+}
+
+}  // namespace
+
+SInt32 menus::KeyChoice(UInt8 ch, UInt16 modifiers) {
+  DrawMenuBarIfInvalid();
+  RunUpdate(nullptr);
+  std::set<MenuRef> seen;
+  SInt32 choice = 0;
+  MenuID barMenu = 0;
+  std::vector<MenuRef> bar = S().bar;
+  for (MenuRef m : bar)
+    if (FindKey(m, ch, modifiers, true, &seen, &choice)) {
+      barMenu = m->id;
+      break;
+    }
+  // The bar menu the item is reached through shows highlighted.
+  if (choice) HiliteMenu(barMenu);
+  return choice;
+}
+
+SInt32 MenuKey(CharParameter ch) { return KeyChoice(UInt8(ch), cmdKey); }
+
+UInt32 MenuEvent(const EventRecord* inEvent) {
+  if (!inEvent || (inEvent->what != keyDown && inEvent->what != autoKey)) return 0;
+  return UInt32(KeyChoice(BaseCharacter(*inEvent), inEvent->modifiers));
+}
