@@ -58,6 +58,14 @@ std::string CellText(ListHandle list, SInt16 row) {
   return std::string(buffer, size_t(len));
 }
 
+// The cell's text sorts before `name`.
+bool Less(ListHandle list, SInt16 row, const std::string& name) {
+  char buffer[256];
+  SInt16 len = sizeof buffer;
+  LGetCell(buffer, &len, Cell{row, 0}, list);
+  return name.compare(0, name.size(), buffer, size_t(len)) > 0;
+}
+
 // Seconds per row to insert the names at their sorted places.
 double InsertSorted(GrafPtr port, const std::vector<std::string>& names) {
   ListHandle list = NewList(port, false);
@@ -67,7 +75,7 @@ double InsertSorted(GrafPtr port, const std::vector<std::string>& names) {
     SInt16 lo = 0, hi = rows;
     while (lo < hi) {
       const SInt16 mid = SInt16((lo + hi) / 2);
-      if (CellText(list, mid) < name)
+      if (Less(list, mid, name))
         lo = SInt16(mid + 1);
       else
         hi = mid;

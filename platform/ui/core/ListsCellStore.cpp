@@ -1,264 +1,214 @@
 #include "platform/ui/core/ListsCellStore.h"
 
-#include <utility>
+#include <algorithm>
+#include <iterator>
 
 namespace lists {
 
-struct CellStore::Node {
-  std::vector<CellData> cells;
-  UInt32 priority = 0;
-  SInt32 size = 1;          // rows in this subtree
-  SInt64 selectedCells = 0;  // selected cells in this subtree
-  Node* left = nullptr;
-  Node* right = nullptr;
-};
-
-namespace {
-
-typedef CellStore::Node Node;
-
-SInt32 SizeOf(const Node* n) { return n ? n->size : 0; }
-SInt64 SelectedOf(const Node* n) { return n ? n->selectedCells : 0; }
-
-SInt64 RowSelected(const Node* n) {
-  SInt64 count = 0;
-  for (const CellData& c : n->cells) count += c.selected;
-  return count;
+size_t CellStore::BlockOf(SInt32 row) const {
+  // starts_ has one entry per block and the total last.
+  const auto it = std::upper_bound(starts_.begin(), starts_.end() - 1, row);
+  return size_t(std::distance(starts_.begin(), it) - 1);
 }
 
-void Recompute(Node* n) {
-  n->size = 1 + SizeOf(n->left) + SizeOf(n->right);
-  n->selectedCells = RowSelected(n) + SelectedOf(n->left) + SelectedOf(n->right);
-}
-
-// Splits t into its first k rows and the rest.
-void Split(Node* t, SInt32 k, Node** a, Node** b) {
-  if (!t) {
-    *a = *b = nullptr;
+void CellStore::Restart(size_t fromBlock) {
+  starts_.resize(blocks_.size() + 1);
+  if (blocks_.empty()) {
+    starts_.clear();
     return;
   }
-  if (SizeOf(t->left) < k) {
-    Split(t->right, k - SizeOf(t->left) - 1, &t->right, b);
-    Recompute(t);
-    *a = t;
-  } else {
-    Split(t->left, k, a, &t->left);
-    Recompute(t);
-    *b = t;
+  SInt32 at = fromBlock == 0 ? 0 : starts_[fromBlock];
+  if (fromBlock == 0) starts_[0] = 0;
+  for (size_t b = fromBlock; b < blocks_.size(); b++) {
+    starts_[b] = at;
+    at += SInt32(blocks_[b].rows.size());
   }
+  starts_[blocks_.size()] = at;
 }
 
-Node* Merge(Node* a, Node* b) {
-  if (!a) return b;
-  if (!b) return a;
-  if (a->priority > b->priority) {
-    a->right = Merge(a->right, b);
-    Recompute(a);
-    return a;
+// Cuts an overfull block into blocks of kBlockRows rows.
+void CellStore::SplitBlock(size_t b) {
+  if (SInt32(blocks_[b].rows.size()) <= 2 * kBlockRows) return;
+  std::vector<Row> rows = std::move(blocks_[b].rows);
+  std::vector<Block> pieces;
+  for (size_t at = 0; at < rows.size(); at += kBlockRows) {
+    Block piece;
+    const size_t end = std::min(rows.size(), at + size_t(kBlockRows));
+    piece.rows.assign(std::make_move_iterator(rows.begin() + long(at)), std::make_move_iterator(rows.begin() + long(end)));
+    for (const Row& r : piece.rows) piece.selected += r.selected;
+    pieces.push_back(std::move(piece));
   }
-  b->left = Merge(a, b->left);
-  Recompute(b);
-  return b;
+  blocks_.erase(blocks_.begin() + long(b));
+  blocks_.insert(blocks_.begin() + long(b), std::make_move_iterator(pieces.begin()),
+                 std::make_move_iterator(pieces.end()));
 }
-
-void Destroy(Node* n) {
-  while (n) {
-    Destroy(n->left);
-    Node* right = n->right;
-    delete n;
-    n = right;
-  }
-}
-
-Node* At(Node* t, SInt32 index) {
-  while (t) {
-    const SInt32 leftSize = SizeOf(t->left);
-    if (index < leftSize) {
-      t = t->left;
-    } else if (index == leftSize) {
-      return t;
-    } else {
-      index -= leftSize + 1;
-      t = t->right;
-    }
-  }
-  return nullptr;
-}
-
-// Adds delta to the selected count of every node from the root to the row.
-void AdjustSelected(Node* t, SInt32 index, SInt64 delta) {
-  while (t) {
-    t->selectedCells += delta;
-    const SInt32 leftSize = SizeOf(t->left);
-    if (index < leftSize) {
-      t = t->left;
-    } else if (index == leftSize) {
-      return;
-    } else {
-      index -= leftSize + 1;
-      t = t->right;
-    }
-  }
-}
-
-// The first row at or after `from` with a selected cell; -1 when none.
-SInt32 FirstSelectedRow(const Node* t, SInt32 from, SInt32 base) {
-  if (!t || t->selectedCells == 0 || base + t->size <= from) return -1;
-  const SInt32 here = base + SizeOf(t->left);
-  if (from < here) {
-    const SInt32 r = FirstSelectedRow(t->left, from, base);
-    if (r >= 0) return r;
-  }
-  if (here >= from && RowSelected(t) > 0) return here;
-  return FirstSelectedRow(t->right, from, here + 1);
-}
-
-SInt32 LastSelectedRow(const Node* t, SInt32 base) {
-  if (!t || t->selectedCells == 0) return -1;
-  const SInt32 here = base + SizeOf(t->left);
-  const SInt32 r = LastSelectedRow(t->right, here + 1);
-  if (r >= 0) return r;
-  if (RowSelected(t) > 0) return here;
-  return LastSelectedRow(t->left, base);
-}
-
-void VisitRows(const Node* t, SInt32 base, SInt32 first, SInt32 end,
-               const std::function<void(SInt32, const std::vector<CellData>&)>& fn) {
-  if (!t || base >= end || base + t->size <= first) return;
-  const SInt32 here = base + SizeOf(t->left);
-  VisitRows(t->left, base, first, end, fn);
-  if (here >= first && here < end) fn(here, t->cells);
-  VisitRows(t->right, here + 1, first, end, fn);
-}
-
-template <typename F>
-void EachNode(Node* t, F&& f) {
-  if (!t) return;
-  EachNode(t->left, f);
-  EachNode(t->right, f);
-  f(t);  // children first, so that Recompute sees them done
-}
-
-}  // namespace
-
-CellStore::~CellStore() { Destroy(root_); }
-
-UInt32 CellStore::NextPriority() {
-  seed_ ^= seed_ << 13;
-  seed_ ^= seed_ >> 17;
-  seed_ ^= seed_ << 5;
-  return seed_;
-}
-
-SInt32 CellStore::Rows() const { return SizeOf(root_); }
 
 void CellStore::InsertRows(SInt32 row, SInt32 count) {
   if (count <= 0 || row < 0 || row > Rows()) return;
-  Node* a;
-  Node* b;
-  Split(root_, row, &a, &b);
-  for (SInt32 i = 0; i < count; i++) {
-    Node* n = new Node;
-    n->cells.resize(size_t(columns_));
-    n->priority = NextPriority();
-    a = Merge(a, n);
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+    starts_ = {0, 0};
   }
-  root_ = Merge(a, b);
+  size_t b;
+  size_t at;
+  if (row == Rows()) {
+    b = blocks_.size() - 1;
+    at = blocks_[b].rows.size();
+  } else {
+    b = BlockOf(row);
+    at = size_t(row - starts_[b]);
+  }
+  Row empty;
+  empty.cells.resize(size_t(columns_));
+  std::vector<Row>& rows = blocks_[b].rows;
+  rows.insert(rows.begin() + long(at), size_t(count), empty);
+  SplitBlock(b);
+  Restart(b);
 }
 
 void CellStore::DeleteRows(SInt32 row, SInt32 count) {
   if (count <= 0 || row < 0 || row >= Rows()) return;
-  Node* a;
-  Node* rest;
-  Node* mid;
-  Node* b;
-  Split(root_, row, &a, &rest);
-  Split(rest, count, &mid, &b);
-  Destroy(mid);
-  root_ = Merge(a, b);
+  count = std::min(count, Rows() - row);
+  const size_t first = BlockOf(row);
+  size_t b = first;
+  SInt32 left = count;
+  SInt32 at = row - starts_[b];
+  while (left > 0) {
+    Block& block = blocks_[b];
+    const SInt32 n = std::min(left, SInt32(block.rows.size()) - at);
+    for (SInt32 i = at; i < at + n; i++) block.selected -= block.rows[size_t(i)].selected;
+    block.rows.erase(block.rows.begin() + at, block.rows.begin() + at + n);
+    left -= n;
+    at = 0;
+    if (block.rows.empty())
+      blocks_.erase(blocks_.begin() + long(b));
+    else
+      b++;
+  }
+  // A small block left behind joins its neighbour, so that deleting never
+  // leaves a trail of tiny blocks.
+  if (first < blocks_.size() && SInt32(blocks_[first].rows.size()) < kBlockRows / 4) {
+    const size_t into = first > 0 ? first - 1 : first + 1;
+    if (into < blocks_.size() && blocks_[first].rows.size() + blocks_[into].rows.size() <= size_t(2 * kBlockRows)) {
+      Block& target = blocks_[std::min(first, into)];
+      Block& source = blocks_[std::max(first, into)];
+      target.rows.insert(target.rows.end(), std::make_move_iterator(source.rows.begin()),
+                         std::make_move_iterator(source.rows.end()));
+      target.selected += source.selected;
+      blocks_.erase(blocks_.begin() + long(std::max(first, into)));
+    }
+  }
+  Restart(first > 0 ? first - 1 : 0);
 }
 
 void CellStore::InsertColumns(SInt32 column, SInt32 count) {
   if (count <= 0 || column < 0 || column > columns_) return;
-  EachNode(root_, [&](Node* n) {
-    n->cells.insert(n->cells.begin() + column, size_t(count), CellData{});
-    Recompute(n);
-  });
+  for (Block& block : blocks_)
+    for (Row& r : block.rows) r.cells.insert(r.cells.begin() + column, size_t(count), CellData{});
   columns_ += count;
 }
 
 void CellStore::DeleteColumns(SInt32 column, SInt32 count) {
   if (count <= 0 || column < 0 || column >= columns_) return;
-  if (count > columns_ - column) count = columns_ - column;
-  EachNode(root_, [&](Node* n) {
-    n->cells.erase(n->cells.begin() + column, n->cells.begin() + column + count);
-    Recompute(n);
-  });
+  count = std::min(count, columns_ - column);
+  for (Block& block : blocks_) {
+    for (Row& r : block.rows) {
+      for (SInt32 c = column; c < column + count; c++) {
+        if (r.cells[size_t(c)].selected) {
+          r.selected--;
+          block.selected--;
+        }
+      }
+      r.cells.erase(r.cells.begin() + column, r.cells.begin() + column + count);
+    }
+  }
   columns_ -= count;
 }
 
+CellData* CellStore::Cell(SInt32 row, SInt32 column, Row** rowOut, Block** blockOut) {
+  if (column < 0 || column >= columns_ || row < 0 || row >= Rows()) return nullptr;
+  const size_t b = BlockOf(row);
+  Block& block = blocks_[b];
+  Row& r = block.rows[size_t(row - starts_[b])];
+  if (rowOut) *rowOut = &r;
+  if (blockOut) *blockOut = &block;
+  return &r.cells[size_t(column)];
+}
+
 const CellData* CellStore::Get(SInt32 row, SInt32 column) const {
-  if (column < 0 || column >= columns_ || row < 0) return nullptr;
-  const Node* n = At(root_, row);
-  return n ? &n->cells[size_t(column)] : nullptr;
+  return const_cast<CellStore*>(this)->Cell(row, column, nullptr, nullptr);
 }
 
 void CellStore::SetBytes(SInt32 row, SInt32 column, const void* data, size_t length) {
-  if (column < 0 || column >= columns_ || row < 0) return;
-  if (Node* n = At(root_, row)) n->cells[size_t(column)].bytes.assign(static_cast<const char*>(data), length);
+  if (CellData* c = Cell(row, column, nullptr, nullptr)) c->bytes.assign(static_cast<const char*>(data), length);
 }
 
 void CellStore::AppendBytes(SInt32 row, SInt32 column, const void* data, size_t length) {
-  if (column < 0 || column >= columns_ || row < 0) return;
-  if (Node* n = At(root_, row)) n->cells[size_t(column)].bytes.append(static_cast<const char*>(data), length);
+  if (CellData* c = Cell(row, column, nullptr, nullptr)) c->bytes.append(static_cast<const char*>(data), length);
 }
 
 bool CellStore::SetSelected(SInt32 row, SInt32 column, bool selected) {
-  if (column < 0 || column >= columns_ || row < 0) return false;
-  Node* n = At(root_, row);
-  if (!n || n->cells[size_t(column)].selected == selected) return false;
-  n->cells[size_t(column)].selected = selected;
-  AdjustSelected(root_, row, selected ? 1 : -1);
+  Row* r = nullptr;
+  Block* block = nullptr;
+  CellData* c = Cell(row, column, &r, &block);
+  if (!c || c->selected == selected) return false;
+  c->selected = selected;
+  const int delta = selected ? 1 : -1;
+  r->selected += delta;
+  block->selected += delta;
   return true;
 }
 
-SInt64 CellStore::SelectedCount() const { return SelectedOf(root_); }
+SInt64 CellStore::SelectedCount() const {
+  SInt64 n = 0;
+  for (const Block& block : blocks_) n += block.selected;
+  return n;
+}
 
 bool CellStore::FindSelected(SInt32 row, SInt32 column, SInt32* outRow, SInt32* outColumn) const {
   if (row < 0) {
     row = 0;
     column = 0;
   }
-  if (column < 0) column = 0;
+  column = std::max<SInt32>(column, 0);
   if (column >= columns_) {
     row++;
     column = 0;
   }
-  while (true) {
-    const SInt32 r = FirstSelectedRow(root_, row, 0);
-    if (r < 0) return false;
-    const Node* n = At(root_, r);
-    for (SInt32 c = r == row ? column : 0; c < columns_; c++) {
-      if (n->cells[size_t(c)].selected) {
-        *outRow = r;
-        *outColumn = c;
-        return true;
+  if (row >= Rows()) return false;
+  for (size_t b = BlockOf(row); b < blocks_.size(); b++) {
+    const Block& block = blocks_[b];
+    if (block.selected == 0) continue;
+    for (SInt32 i = std::max<SInt32>(0, row - starts_[b]); i < SInt32(block.rows.size()); i++) {
+      const Row& r = block.rows[size_t(i)];
+      if (r.selected == 0) continue;
+      const SInt32 at = starts_[b] + i;
+      for (SInt32 c = at == row ? column : 0; c < columns_; c++) {
+        if (r.cells[size_t(c)].selected) {
+          *outRow = at;
+          *outColumn = c;
+          return true;
+        }
       }
     }
-    row = r + 1;  // only cells before `column` were selected in that row
-    column = 0;
   }
+  return false;
 }
 
 bool CellStore::FindLastSelected(SInt32* outRow, SInt32* outColumn) const {
-  const SInt32 r = LastSelectedRow(root_, 0);
-  if (r < 0) return false;
-  const Node* n = At(root_, r);
-  for (SInt32 c = columns_ - 1; c >= 0; c--) {
-    if (n->cells[size_t(c)].selected) {
-      *outRow = r;
-      *outColumn = c;
-      return true;
+  for (size_t b = blocks_.size(); b-- > 0;) {
+    const Block& block = blocks_[b];
+    if (block.selected == 0) continue;
+    for (size_t i = block.rows.size(); i-- > 0;) {
+      const Row& r = block.rows[i];
+      if (r.selected == 0) continue;
+      for (SInt32 c = columns_ - 1; c >= 0; c--) {
+        if (r.cells[size_t(c)].selected) {
+          *outRow = starts_[b] + SInt32(i);
+          *outColumn = c;
+          return true;
+        }
+      }
     }
   }
   return false;
@@ -266,7 +216,15 @@ bool CellStore::FindLastSelected(SInt32* outRow, SInt32* outColumn) const {
 
 void CellStore::ForRows(SInt32 first, SInt32 end,
                         const std::function<void(SInt32, const std::vector<CellData>&)>& fn) const {
-  VisitRows(root_, 0, first, end, fn);
+  first = std::max<SInt32>(first, 0);
+  end = std::min(end, Rows());
+  if (first >= end) return;
+  SInt32 row = first;
+  for (size_t b = BlockOf(first); b < blocks_.size() && row < end; b++) {
+    const Block& block = blocks_[b];
+    for (SInt32 i = row - starts_[b]; i < SInt32(block.rows.size()) && row < end; i++, row++)
+      fn(row, block.rows[size_t(i)].cells);
+  }
 }
 
 }  // namespace lists

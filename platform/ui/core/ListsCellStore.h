@@ -1,8 +1,11 @@
-// The List Manager's cells: rows in a balanced tree ordered by position (a
-// treap keyed by index), each row holding its columns' bytes and selection.
-// Every subtree knows its row count and selected-cell count, so finding a
-// row, inserting or deleting rows and finding the next selected cell cost
-// the logarithm of the row count. Column edits visit every row.
+// The List Manager's cells: rows in blocks of about kBlockRows, with the
+// first row of every block in a small sorted array. Finding a row is a
+// binary search over the blocks; inserting or deleting rows moves the rows
+// of one block and the block starts after it, so a 32,767-row list costs
+// little more per row than a short one and stays in few cache lines.
+// Each row and block knows its count of selected cells, so the next selected
+// cell is found without visiting unselected blocks. Column edits visit every
+// row.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +24,9 @@ struct CellData {
 
 class CellStore {
  public:
-  CellStore() = default;
-  ~CellStore();
-  CellStore(const CellStore&) = delete;
-  CellStore& operator=(const CellStore&) = delete;
+  static constexpr SInt32 kBlockRows = 128;
 
-  SInt32 Rows() const;
+  SInt32 Rows() const { return starts_.empty() ? 0 : starts_.back(); }
   SInt32 Columns() const { return columns_; }
 
   // Inserts `count` empty rows before `row` (0 <= row <= Rows()).
@@ -51,13 +51,25 @@ class CellStore {
   // Calls fn for each row from `first` up to (not including) `end`.
   void ForRows(SInt32 first, SInt32 end, const std::function<void(SInt32 row, const std::vector<CellData>&)>& fn) const;
 
-  struct Node;
-
  private:
-  Node* root_ = nullptr;
+  struct Row {
+    std::vector<CellData> cells;
+    SInt32 selected = 0;
+  };
+  struct Block {
+    std::vector<Row> rows;
+    SInt64 selected = 0;
+  };
+
+  // The block holding `row` (< Rows()) and the row's index in it.
+  size_t BlockOf(SInt32 row) const;
+  CellData* Cell(SInt32 row, SInt32 column, Row** rowOut, Block** blockOut);
+  void SplitBlock(size_t b);
+  void Restart(size_t fromBlock);
+
+  std::vector<Block> blocks_;
+  std::vector<SInt32> starts_;  // first row of each block, then the row count
   SInt32 columns_ = 0;
-  UInt32 seed_ = 0x9E3779B9u;
-  UInt32 NextPriority();
 };
 
 }  // namespace lists
