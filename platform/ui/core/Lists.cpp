@@ -161,8 +161,18 @@ void SyncBars(ListHandle h) {
   if (r->hScrollBar.present) gScrollBarHost->Sync(h, false, false);
 }
 
-// Pins the first visible cell to `top`, `left` within range and lays out the
-// visible rectangle and the scroll bars again.
+// Lays the scroll bars out around the view, as the manager places them:
+// outside it, overlapping its frame by a pixel. Done when the view changes
+// only, so that a caller's own adjustment of a bar (for a grow box) stays
+// until the next change of the view.
+void PlaceBars(ListRec* r) {
+  const Rect& v = r->rView;
+  r->vScrollBar.bounds = Rect{Pin16(v.top - 1), v.right, Pin16(v.bottom + 1), Pin16(v.right + 16)};
+  r->hScrollBar.bounds = Rect{v.bottom, Pin16(v.left - 1), Pin16(v.bottom + 16), Pin16(v.right + 1)};
+}
+
+// Pins the first visible cell to `top`, `left` within range and sets the
+// visible rectangle and the scroll bars' values and ranges again.
 void Layout(ListHandle h, SInt32 top, SInt32 left) {
   ListRec* r = Rec(h);
   top = std::clamp<SInt32>(top, 0, MaxTopRow(r));
@@ -171,14 +181,10 @@ void Layout(ListHandle h, SInt32 top, SInt32 left) {
   const SInt32 columnsInView = (ViewWidth(r) + CellWidth(r) - 1) / CellWidth(r);
   r->visible = Rect{SInt16(top), SInt16(left), Pin16(top + rowsInView), Pin16(left + columnsInView)};
   r->dataBounds = Rect{0, 0, SInt16(Rows(r)), SInt16(Columns(r))};
-
-  const Rect& v = r->rView;
-  r->vScrollBar.bounds = Rect{Pin16(v.top - 1), v.right, Pin16(v.bottom + 1), Pin16(v.right + 16)};
   r->vScrollBar.minimum = 0;
   r->vScrollBar.maximum = SInt16(MaxTopRow(r));
   r->vScrollBar.value = SInt16(top);
   r->vScrollBar.active = r->lActive;
-  r->hScrollBar.bounds = Rect{v.bottom, Pin16(v.left - 1), Pin16(v.bottom + 16), Pin16(v.right + 1)};
   r->hScrollBar.minimum = 0;
   r->hScrollBar.maximum = SInt16(MaxLeftColumn(r));
   r->hScrollBar.value = SInt16(left);
@@ -262,6 +268,7 @@ OSStatus CreateCustomList(const Rect* rView, const ListBounds* dataBounds, Point
   store->InsertRows(0, std::clamp<SInt32>(SInt32(dataBounds->bottom) - dataBounds->top, 0, kMaxCells));
   r->cellSize = cellSize;
   DefaultCellSize(r, &r->cellSize);
+  PlaceBars(r);
   Layout(h, 0, 0);
   {
     PortScope scope(r->port);
@@ -679,6 +686,7 @@ void LSize(SInt16 listWidth, SInt16 listHeight, ListHandle lHandle) {
   if (!r) return;
   r->rView.right = Pin16(SInt32(r->rView.left) + std::max<SInt16>(0, listWidth));
   r->rView.bottom = Pin16(SInt32(r->rView.top) + std::max<SInt16>(0, listHeight));
+  PlaceBars(r);
   Relayout(lHandle);
   if (DrawingOn(r)) DrawAll(r, lHandle);
 }
@@ -805,6 +813,15 @@ Point* GetListClickLocation(ListHandle list, Point* click) {
 Point* GetListMouseLocation(ListHandle list, Point* mouse) {
   if (mouse && Rec(list)) *mouse = Rec(list)->mouseLoc;
   return mouse;
+}
+void SetListViewBounds(ListHandle list, const Rect* view) {
+  ListRec* r = Rec(list);
+  if (!r || !view) return;
+  r->rView = *view;
+  r->rView.right = std::max(r->rView.right, r->rView.left);
+  r->rView.bottom = std::max(r->rView.bottom, r->rView.top);
+  PlaceBars(r);
+  Relayout(list);
 }
 void SetListPort(ListHandle list, GrafPtr port) {
   if (Rec(list) && port) Rec(list)->port = port;

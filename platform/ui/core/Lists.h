@@ -3,17 +3,18 @@
 // whole cells. Cells are drawn by the definition: the standard text one
 // (ListDefinitionText.cpp) or the caller's own procedure.
 //
-// Cell data live in a balanced tree of rows, so inserting, deleting, finding
-// a row and drawing what is visible cost the logarithm of the list's length,
-// never the length itself; only column edits visit every row.
+// Cell data live in blocks of rows (ListsCellStore.h), so inserting,
+// deleting, finding a row and drawing what is visible cost what is visible
+// and little more, not the list's length; only column edits visit every row.
 //
 // Bounds are 16-bit as in the record: a list holds at most 32,767 rows and
 // 32,767 columns. Pixel positions of cells far from the visible ones are
 // pinned to the 16-bit range.
 //
 // Scroll bars: the record keeps whether the list has each bar, its rectangle
-// (outside the view, as the manager lays them out) and its value and range,
-// exact at every change. The Control Manager attaches the real controls
+// (outside the view, laid out when the view moves or changes size; a caller
+// may shorten one for a grow box) and its value and range, exact at every
+// change. The Control Manager attaches the real controls
 // through ListScrollBarHost below; without a host, clicks on a bar do nothing.
 #pragma once
 
@@ -178,7 +179,9 @@ void LScroll(SInt16 dCols, SInt16 dRows, ListHandle lHandle);
 // Scrolls the first selected cell to the top-left when it is not in view.
 void LAutoScroll(ListHandle lHandle);
 
-// Geometry. Sizes of 0 or less take the defaults of CreateCustomList.
+// Geometry. LSize keeps the view's top-left (negative sizes are 0) and lays
+// the scroll bars out again; cell sizes of 0 or less take the defaults of
+// CreateCustomList.
 void LSize(SInt16 listWidth, SInt16 listHeight, ListHandle lHandle);
 void LCellSize(Point cSize, ListHandle lHandle);
 // The cell's rectangle in the port (it may lie outside the view); empty
@@ -209,6 +212,8 @@ void SetListFlags(ListHandle list, OptionBits listFlags);
 OptionBits GetListSelectionFlags(ListHandle list);
 void SetListSelectionFlags(ListHandle list, OptionBits selectionFlags);
 Rect* GetListViewBounds(ListHandle list, Rect* view);
+// Moves or sizes the view; the scroll bars follow it.
+void SetListViewBounds(ListHandle list, const Rect* view);
 Point* GetListCellIndent(ListHandle list, Point* indent);
 void SetListCellIndent(ListHandle list, Point* indent);
 Point* GetListCellSize(ListHandle list, Point* size);

@@ -17,6 +17,7 @@
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/Lists.h"
 
 namespace {
@@ -399,6 +400,56 @@ TEST_F(ListsTest, ScrollingIsPinnedAndKeepsTheBarExact) {
   EXPECT_EQ(3, visible.top);
   EXPECT_EQ(3 + 7, visible.bottom);  // 196 pixels: 6 rows of 32 and part of one
   EXPECT_EQ(15 - 6, rec->vScrollBar.maximum);
+}
+
+// A stand-in for the Control Manager: counts what the list tells it and
+// scrolls a row for each click on the vertical bar.
+class FakeBarHost : public ListScrollBarHost {
+ public:
+  void Sync(ListHandle list, bool vertical, bool dispose) override {
+    if (dispose) disposed++;
+    if (vertical && !dispose) lastValue = (*list)->vScrollBar.value;
+    syncs++;
+  }
+  bool Click(ListHandle list, bool vertical, Point, UInt16) override {
+    if (vertical) LScroll(0, 1, list);
+    return vertical;
+  }
+  int syncs = 0;
+  int disposed = 0;
+  int lastValue = -1;
+};
+
+TEST_F(ListsTest, ScrollBarsHaveAPlaceForTheirControls) {
+  FakeBarHost host;
+  SetListScrollBarHost(&host);
+  Make(30, 1);
+  ListRec* rec = *list_;
+  const Rect bar = rec->vScrollBar.bounds;
+  EXPECT_EQ((std::vector<int>{7, 8 + kCellWidth, 8 + kViewRows * kCellHeight + 1, 8 + kCellWidth + 16}),
+            (std::vector<int>{bar.top, bar.left, bar.bottom, bar.right}));
+  EXPECT_GT(host.syncs, 0);
+  // A click on the bar goes to the host, not to the cells.
+  EXPECT_FALSE(LClick(Point{SInt16(bar.top + 20), SInt16(bar.left + 8)}, 0, list_));
+  EXPECT_EQ(1, Top());
+  EXPECT_EQ(1, host.lastValue);
+  EXPECT_EQ(CellSet{}, Selection());
+  // A bar shortened by its owner stays so while the list scrolls, and is
+  // laid out again when the view moves.
+  rec->vScrollBar.bounds.bottom -= 14;
+  LScroll(0, 3, list_);
+  EXPECT_EQ(bar.bottom - 14, rec->vScrollBar.bounds.bottom);
+  Rect moved = rec->rView;
+  OffsetRect(&moved, 16, 32);
+  SetListViewBounds(list_, &moved);
+  EXPECT_EQ(bar.bottom + 32, rec->vScrollBar.bounds.bottom);
+  EXPECT_EQ(bar.left + 16, rec->vScrollBar.bounds.left);
+  LActivate(false, list_);
+  EXPECT_FALSE(rec->vScrollBar.active);
+  LDispose(list_);
+  list_ = nullptr;
+  EXPECT_EQ(1, host.disposed);
+  SetListScrollBarHost(nullptr);
 }
 
 // ---- bad input ----------------------------------------------------------------
