@@ -229,6 +229,16 @@ TEST_F(ListsTest, ClickLoopStopsTracking) {
   EXPECT_EQ((CellSet{{2, 0}}), Selection());
 }
 
+TEST_F(ListsTest, TrackingEndsWhenNobodyLetsGo) {
+  Make(8, 1);
+  PostMouseDown(Global(Local(3, 0)));
+  EventRecord event;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &event));
+  EXPECT_TRUE(StillDown());
+  EXPECT_FALSE(LClick(Local(3, 0), 0, list_));
+  EXPECT_EQ((CellSet{{3, 0}}), Selection());
+}
+
 struct DoubleCase {
   const char* name;
   int firstRow;
