@@ -41,7 +41,7 @@ void ListDefinitionText(SInt16 lMessage, Boolean lSelect, Rect* lRect, Cell lCel
       break;
     }
     case lHiliteMsg:
-      if (lRect) InvertInHiliteColour(lRect);
+      if (lRect && !(lDataLen == 0 && (r->selFlags & lNoNilHilite))) InvertInHiliteColour(lRect);
       break;
     default:
       break;

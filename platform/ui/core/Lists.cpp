@@ -145,8 +145,10 @@ void DrawRows(ListRec* r, ListHandle h, SInt32 firstRow, SInt32 endRow, RgnHandl
 
 void DrawAll(ListRec* r, ListHandle h) { DrawRows(r, h, r->visible.top, r->visible.bottom, nullptr); }
 
+// Shows a change of a cell's selection. An inactive list shows none; its
+// selection is drawn when it becomes active again.
 void Hilite(ListRec* r, ListHandle h, SInt32 row, SInt32 column, bool selected) {
-  if (!DrawingOn(r) || !CellVisible(r, row, column)) return;
+  if (!DrawingOn(r) || !r->lActive || !CellVisible(r, row, column)) return;
   DrawScope scope(r);
   Rect rect = CellRectOf(r, row, column);
   const lists::CellData* data = r->cells->Get(row, column);

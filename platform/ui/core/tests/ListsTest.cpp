@@ -326,8 +326,13 @@ TEST_F(ListsTest, CellsAreDrawnWithTheirSelection) {
   LActivate(false, list_);  // inactive lists show no highlight
   LRect(&r, Cell{2, 0}, list_);
   EXPECT_EQ(0xFFFFFFu, GetPortPixel(port_, r.right - 2, r.top + 1));
+  LSetSelect(true, Cell{5, 0}, list_);  // nor does a cell selected meanwhile
+  Rect five;
+  LRect(&five, Cell{5, 0}, list_);
+  EXPECT_EQ(0xFFFFFFu, GetPortPixel(port_, five.right - 2, five.top + 1));
   LActivate(true, list_);
   EXPECT_EQ(PixelOf(kDefaultHiliteRGB), GetPortPixel(port_, r.right - 2, r.top + 1));
+  EXPECT_EQ(PixelOf(kDefaultHiliteRGB), GetPortPixel(port_, five.right - 2, five.top + 1));
 
   // With drawing off nothing changes on the canvas until LUpdate.
   LSetDrawingMode(false, list_);
