@@ -23,6 +23,11 @@ namespace {
 constexpr SInt16 kCellHeight = 16;
 constexpr SInt16 kViewRows = 24;
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -120,19 +125,26 @@ double PageScrolls(GrafPtr port, int rows, int scrolls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   CGrafPtr port = CreateNewPort();
   if (!SetPortCanvasSize(port, 320, kViewRows * kCellHeight)) return 1;
   SetPort(port);
 
-  const int kLarge = 32767, kSmall = 1024;
-  double insertLarge = 1e9, insertSmall = 1e9, scrollLarge = 1e9, scrollSmall = 1e9;
+  // Each round times the small list over as many runs as fill about the
+  // large list's time; the medians of the rounds keep a loaded machine's
+  // spikes out of the ratios.
+  const int kLarge = 32767, kSmall = 1024, kSmallRuns = 32;
+  std::vector<double> insertsLarge, insertsSmall, scrollsLarge, scrollsSmall;
   for (int round = 0; round < rounds; round++) {
-    insertSmall = std::min(insertSmall, InsertSorted(port, Names(kSmall, 1 + round)));
-    insertLarge = std::min(insertLarge, InsertSorted(port, Names(kLarge, 1 + round)));
-    scrollSmall = std::min(scrollSmall, PageScrolls(port, 64, 2000));
-    scrollLarge = std::min(scrollLarge, PageScrolls(port, kLarge, 2000));
+    double small = 0;
+    for (int run = 0; run < kSmallRuns; run++) small += InsertSorted(port, Names(kSmall, 100 * round + run));
+    insertsSmall.push_back(small / kSmallRuns);
+    insertsLarge.push_back(InsertSorted(port, Names(kLarge, 1 + round)));
+    scrollsSmall.push_back(PageScrolls(port, 64, 2000));
+    scrollsLarge.push_back(PageScrolls(port, kLarge, 2000));
   }
+  const double insertLarge = Median(insertsLarge), insertSmall = Median(insertsSmall);
+  const double scrollLarge = Median(scrollsLarge), scrollSmall = Median(scrollsSmall);
   std::printf("insert at sorted place: %.2f us/row at %d rows, %.2f us/row at %d rows\n", insertLarge * 1e6, kLarge,
               insertSmall * 1e6, kSmall);
   std::printf("ratio insert per row %d / %d: %.2f (target below 4)\n", kLarge, kSmall, insertLarge / insertSmall);
