@@ -35,10 +35,10 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 ListHandle NewList(GrafPtr port, bool drawIt) {
   const Rect view{0, 0, kViewRows * kCellHeight, 320};
   const ListBounds data{0, 0, 0, 1};
-  ListDefSpec spec{};
-  spec.defType = kListDefStandardTextType;
+  ListDefSpec definition{};
+  definition.defType = kListDefStandardTextType;
   ListHandle list = nullptr;
-  if (CreateCustomList(&view, &data, Point{kCellHeight, 320}, &spec, port, drawIt, false, false, true, &list)) {
+  if (CreateCustomList(&view, &data, Point{kCellHeight, 320}, &definition, port, drawIt, false, false, true, &list)) {
     std::fprintf(stderr, "CreateCustomList failed\n");
     std::exit(1);
   }

@@ -630,8 +630,10 @@ Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle) {
     const bool scrolled = top != r->visible.top || left != r->visible.left;
 
     // The cell under the mouse, taken at the view's edge when outside it.
-    Point inside{SInt16(std::clamp<SInt32>(mouse.v, r->rView.top, std::max<SInt32>(r->rView.top, r->rView.bottom - 1))),
-                 SInt16(std::clamp<SInt32>(mouse.h, r->rView.left, std::max<SInt32>(r->rView.left, r->rView.right - 1)))};
+    const SInt32 bottom = std::max<SInt32>(r->rView.top, r->rView.bottom - 1);
+    const SInt32 right = std::max<SInt32>(r->rView.left, r->rView.right - 1);
+    const Point inside{SInt16(std::clamp<SInt32>(mouse.v, r->rView.top, bottom)),
+                       SInt16(std::clamp<SInt32>(mouse.h, r->rView.left, right))};
     Cell over = CellAt(r, inside);
     if (tracker.Started() && Rows(r) > 0 && Columns(r) > 0) {
       over.v = SInt16(std::min<SInt32>(over.v, Rows(r) - 1));

@@ -125,7 +125,7 @@ struct ListRec {
 // Creates a list over `port` (a window's or any canvas port). A zero cell
 // height takes the port font's line height, a zero width the view's width
 // over the columns (the view's width with none). Answers paramErr for a
-// missing spec, procedure or result, or an unknown definition type.
+// missing definition, procedure or result, or an unknown definition type.
 OSStatus CreateCustomList(const Rect* rView, const ListBounds* dataBounds, Point cellSize, const ListDefSpec* theSpec,
                           GrafPtr port, Boolean drawIt, Boolean hasGrow, Boolean scrollHoriz, Boolean scrollVert,
                           ListHandle* outList);

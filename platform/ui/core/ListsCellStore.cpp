@@ -30,17 +30,18 @@ void CellStore::Restart(size_t fromBlock) {
 void CellStore::SplitBlock(size_t b) {
   if (SInt32(blocks_[b].rows.size()) <= 2 * kBlockRows) return;
   std::vector<Row> rows = std::move(blocks_[b].rows);
-  std::vector<Block> pieces;
+  std::vector<Block> parts;
   for (size_t at = 0; at < rows.size(); at += kBlockRows) {
-    Block piece;
+    Block part;
     const size_t end = std::min(rows.size(), at + size_t(kBlockRows));
-    piece.rows.assign(std::make_move_iterator(rows.begin() + long(at)), std::make_move_iterator(rows.begin() + long(end)));
-    for (const Row& r : piece.rows) piece.selected += r.selected;
-    pieces.push_back(std::move(piece));
+    part.rows.assign(std::make_move_iterator(rows.begin() + long(at)),
+                     std::make_move_iterator(rows.begin() + long(end)));
+    for (const Row& r : part.rows) part.selected += r.selected;
+    parts.push_back(std::move(part));
   }
   blocks_.erase(blocks_.begin() + long(b));
-  blocks_.insert(blocks_.begin() + long(b), std::make_move_iterator(pieces.begin()),
-                 std::make_move_iterator(pieces.end()));
+  blocks_.insert(blocks_.begin() + long(b), std::make_move_iterator(parts.begin()),
+                 std::make_move_iterator(parts.end()));
 }
 
 void CellStore::InsertRows(SInt32 row, SInt32 count) {

@@ -52,11 +52,11 @@ class ListsTest : public ::testing::Test {
   void Make(int rows, int columns, bool scrollVert = true, ListDefUPP def = nullptr) {
     const Rect view{8, 8, SInt16(8 + kViewRows * kCellHeight), SInt16(8 + std::max(columns, 1) * kCellWidth)};
     const ListBounds data{0, 0, SInt16(rows), SInt16(columns)};
-    ListDefSpec spec{};
-    spec.defType = def ? kListDefUserProcType : kListDefStandardTextType;
-    spec.u.userProc = def;
-    ASSERT_EQ(noErr, CreateCustomList(&view, &data, Point{kCellHeight, kCellWidth}, &spec, port_, true, false, false,
-                                      scrollVert, &list_));
+    ListDefSpec definition{};
+    definition.defType = def ? kListDefUserProcType : kListDefStandardTextType;
+    definition.u.userProc = def;
+    ASSERT_EQ(noErr, CreateCustomList(&view, &data, Point{kCellHeight, kCellWidth}, &definition, port_, true, false,
+                                      false, scrollVert, &list_));
     for (int r = 0; r < rows; r++)
       for (int c = 0; c < columns; c++) Set(r, c, "R" + std::to_string(r) + "C" + std::to_string(c));
   }
@@ -566,15 +566,17 @@ TEST_F(ListsTest, EmptyListsAndZeroSizes) {
   EXPECT_EQ(1, Top());  // one row at a time still reachable
   LUpdate(nullptr, list_);
 
-  ListDefSpec spec{};
-  spec.defType = kListDefUserProcType;
+  ListDefSpec definition{};
+  definition.defType = kListDefUserProcType;
   ListHandle other = reinterpret_cast<ListHandle>(1);
   const Rect view{0, 0, 10, 10};
   const ListBounds none{0, 0, 0, 0};
-  EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, &spec, port_, true, false, false, false, &other));
+  EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, &definition, port_, true, false, false, false,
+                                       &other));
   EXPECT_EQ(nullptr, other);
-  spec.defType = 7;
-  EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, &spec, port_, true, false, false, false, &other));
+  definition.defType = 7;
+  EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, &definition, port_, true, false, false, false,
+                                       &other));
   EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, nullptr, port_, true, false, false, false, &other));
 }
 
