@@ -171,6 +171,8 @@ Boolean LNextCell(Boolean hNext, Boolean vNext, Cell* theCell, ListHandle lHandl
 // within the double-click time. A point outside the view and the scroll
 // bars does nothing.
 Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle);
+// The cell of the last click, or the last the drag after it reached; the
+// point's cell (outside the data) when it hit none.
 Cell LLastClick(ListHandle lHandle);
 
 // Scrolling, pinned so the first visible cell lies between the data's start
