@@ -305,13 +305,21 @@ void TEClick(Point pt, Boolean fExtend, TEHandle hTE) {
       PortScope scope(r->inPort);
       GlobalToLocal(&g);
     }
+    // Dragging past the view scrolls it a line at a time when asked.
+    if (r->autoView) {
+      SInt32 textBottom = SInt32(r->destRect.top) + (LastLine(*r) + 1) * r->lineHeight;
+      if (g.v < r->viewRect.top && r->destRect.top < r->viewRect.top) {
+        TEScroll(0, r->lineHeight, hTE);
+      } else if (g.v >= r->viewRect.bottom && textBottom > r->viewRect.bottom) {
+        TEScroll(0, SInt16(-r->lineHeight), hTE);
+      }
+    }
     SInt16 oldStart = r->selStart, oldEnd = r->selEnd;
     selectTo(g);
     if (r->selStart != oldStart || r->selEnd != oldEnd) Redraw(*r);
   }
   r->clickTime = TickCount();
   r->clickLoc = SInt16(offset);
-  if (r->autoView) TESelView(hTE);
 }
 
 void TESetSelect(SInt32 selStart, SInt32 selEnd, TEHandle hTE) {

@@ -286,6 +286,15 @@ TEST_F(TextEditTest, ClickFollowsADrag) {
   TEClick(down.where, false, te_);
   EXPECT_EQ(std::make_pair(1, 6), Sel(te_));
   EXPECT_FALSE(Button());
+
+  // With automatic scrolling, a drag below the view scrolls a line a step.
+  TEAutoView(true, te_);
+  Set(te_, "1\r2\r3\r4\r5\r6", 0, 0);
+  PostMouseDrag({Point{2, 2}, Point{90, 2}, Point{90, 2}, Point{90, 2}});
+  ASSERT_TRUE(GetNextEvent(mDownMask, &down));
+  TEClick(down.where, false, te_);
+  EXPECT_EQ(-32, (**te_).destRect.top);
+  EXPECT_EQ(std::make_pair(0, 10), Sel(te_));
 }
 
 TEST_F(TextEditTest, DrawsIntoThePortWithSelectionAndCaret) {
