@@ -88,7 +88,7 @@ void DrawTruncatedText(Str255 text, Point pen, SInt16 width, TruncCode truncWher
     w = StringWidth(text);
   }
   SInt32 h = pen.h;
-  if (justification == teCenter) h += (SInt32(width) - w) / 2;
+  if (justification == teCenter) h += (SInt32(width) - w) >> 1;  // arithmetic halving
   if (justification == teFlushRight) h += SInt32(width) - w;
   MoveTo(Clamp16(h), pen.v);
   DrawString(text);

@@ -54,7 +54,7 @@ TEHandle Make(const Rect* destRect, const Rect* viewRect, bool styled) {
   }
   RGBColor fore{0, 0, 0};
   GetForeColor(&fore);
-  r.styles->runs.push_back(StyleRun{0, TextStyle{r.txFont, r.txFace, r.txSize, fore}});
+  r.styles->runs.push_back(TEStyleRun{0, TextStyle{r.txFont, r.txFace, r.txSize, fore}});
   Layout(r);
   holder->master = &holder->rec;
   TEHandle h = &holder->master;
@@ -83,7 +83,7 @@ void Changed(TERec& r, TEHandle hTE) {
 }
 
 // Replaces the selection; the caret goes after the new text.
-bool ReplaceSelection(TERec& r, const std::string& bytes, const std::vector<StyleRun>* runs) {
+bool ReplaceSelection(TERec& r, const std::string& bytes, const std::vector<TEStyleRun>* runs) {
   SInt32 from = r.selStart;
   if (!Replace(r, from, r.selEnd, bytes, runs)) return false;
   Layout(r);
@@ -168,7 +168,7 @@ void Paste(TEHandle hTE, bool withStyles) {
   if (!r) return;
   std::string bytes;
   if (!ReadScrap(kScrapFlavorTypeText, &bytes)) return;
-  std::vector<StyleRun> runs;
+  std::vector<TEStyleRun> runs;
   std::string styl;
   if (withStyles && r->styled && ReadScrap(kScrapFlavorTypeTextStyle, &styl)) {
     Handle h = nullptr;
@@ -475,7 +475,7 @@ void TEStyleInsert(const void* text, SInt32 length, StScrpHandle hST, TEHandle h
   TERec* r = Rec(hTE);
   if (!r || !text || length <= 0) return;
   std::string bytes(static_cast<const char*>(text), size_t(length));
-  std::vector<StyleRun> runs;
+  std::vector<TEStyleRun> runs;
   if (hST) runs = ReadStyleScrap(hST);
   SInt32 at = r->selStart;
   if (!Replace(*r, at, at, bytes, runs.empty() ? nullptr : &runs)) return;

@@ -150,9 +150,9 @@ enum : TEStyleMode {
   addSize = 16,
   doToggle = 32,
 };
-// A style scrap ('styl'): a big-endian count, then 20-byte entries (start
-// offset 4, height 2, ascent 2, font 2, face 1 and a filler, size 2, colour
-// 6). Read field by field; entries past the handle's end are ignored.
+// A style scrap: the bytes of a 'styl' resource (platform/resources/
+// TextResources.h), read by its checked reader. A damaged one (a count past
+// its end, runs out of order) styles nothing.
 typedef Handle StScrpHandle;
 constexpr SInt32 kStyleScrapEntrySize = 20;
 

@@ -76,7 +76,7 @@ void Draw(TERec& r, const Rect& area) {
   Rect box;
   SectRect(&area, &r.viewRect, &box);
   std::string text = TextOf(r);
-  std::vector<StyleRun> runs = RunsOf(r);
+  std::vector<TEStyleRun> runs = RunsOf(r);
   TextMode(r.txMode);
   size_t i = 0;
   for (SInt32 line = 0; line < r.nLines; ++line) {

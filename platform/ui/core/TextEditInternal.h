@@ -8,13 +8,13 @@
 
 #include "platform/ui/core/TextEdit.h"
 
-struct StyleRun {
+struct TEStyleRun {
   SInt32 start;
   TextStyle style;
 };
 
 struct TEStyleState {
-  std::vector<StyleRun> runs;  // sorted by start, the first at 0, no two neighbours alike
+  std::vector<TEStyleRun> runs;  // sorted by start, the first at 0, no two neighbours alike
   TextStyle nullStyle{};       // the style of the next typed text, when set
   bool hasNullStyle = false;
 };
@@ -44,13 +44,13 @@ class PortScope {
 
 std::string TextOf(const TERec& r);
 // The runs as the record draws them (a plain record: one run in its fields' style).
-std::vector<StyleRun> RunsOf(const TERec& r);
+std::vector<TEStyleRun> RunsOf(const TERec& r);
 TextStyle StyleAt(const TERec& r, SInt32 offset);  // of the character at offset
 // Replaces [from, to) by the bytes; the new text takes `runs` (offsets from
 // `from`) or, without them, the null style or the style before `from`.
 // False, and nothing changed, when the result would pass the maximum or
 // memory runs out.
-bool Replace(TERec& r, SInt32 from, SInt32 to, const std::string& bytes, const std::vector<StyleRun>* runs);
+bool Replace(TERec& r, SInt32 from, SInt32 to, const std::string& bytes, const std::vector<TEStyleRun>* runs);
 // Changes the style of [from, to).
 void Restyle(TERec& r, SInt32 from, SInt32 to, const std::function<TextStyle(const TextStyle&)>& change);
 
@@ -69,7 +69,7 @@ void InvertCaret(TERec& r);
 void ShowCaret(TERec& r);  // the caret on and its blink restarted
 
 // Style scraps.
-std::vector<StyleRun> ReadStyleScrap(StScrpHandle h);
+std::vector<TEStyleRun> ReadStyleScrap(StScrpHandle h);
 StScrpHandle MakeStyleScrap(const TERec& r, SInt32 from, SInt32 to);
 
 }  // namespace te_internal

@@ -50,30 +50,30 @@ std::string TextOf(const TERec& r) {
   return std::string(*r.hText, size_t(n));
 }
 
-std::vector<StyleRun> RunsOf(const TERec& r) {
+std::vector<TEStyleRun> RunsOf(const TERec& r) {
   if (r.styled && r.styles && !r.styles->runs.empty()) return r.styles->runs;
   RGBColor fore{0, 0, 0};
   if (r.styles && !r.styles->runs.empty()) fore = r.styles->runs[0].style.tsColor;
-  return {StyleRun{0, TextStyle{r.txFont, r.txFace, r.txSize, fore}}};
+  return {TEStyleRun{0, TextStyle{r.txFont, r.txFace, r.txSize, fore}}};
 }
 
 namespace {
 
-size_t RunIndexAt(const std::vector<StyleRun>& runs, SInt32 offset) {
+size_t RunIndexAt(const std::vector<TEStyleRun>& runs, SInt32 offset) {
   size_t i = 0;
   while (i + 1 < runs.size() && runs[i + 1].start <= offset) ++i;
   return i;
 }
 
 // Sorted, first at 0, within the length, no empty runs, no two alike in a row.
-void Normalize(std::vector<StyleRun>& runs, SInt32 length) {
-  std::vector<StyleRun> out;
-  for (const StyleRun& run : runs) {
+void Normalize(std::vector<TEStyleRun>& runs, SInt32 length) {
+  std::vector<TEStyleRun> out;
+  for (const TEStyleRun& run : runs) {
     SInt32 start = std::clamp<SInt32>(run.start, 0, length);
     if (!out.empty() && start <= out.back().start) {
       out.back().style = run.style;  // the earlier run is empty
     } else if (out.empty() || start < length || length == 0) {
-      out.push_back(StyleRun{start, run.style});
+      out.push_back(TEStyleRun{start, run.style});
     }
     if (out.size() >= 2 && SameStyle(out[out.size() - 2].style, out.back().style)) out.pop_back();
   }
@@ -84,11 +84,11 @@ void Normalize(std::vector<StyleRun>& runs, SInt32 length) {
 }  // namespace
 
 TextStyle StyleAt(const TERec& r, SInt32 offset) {
-  std::vector<StyleRun> runs = RunsOf(r);
+  std::vector<TEStyleRun> runs = RunsOf(r);
   return runs[RunIndexAt(runs, offset)].style;
 }
 
-bool Replace(TERec& r, SInt32 from, SInt32 to, const std::string& bytes, const std::vector<StyleRun>* runs) {
+bool Replace(TERec& r, SInt32 from, SInt32 to, const std::string& bytes, const std::vector<TEStyleRun>* runs) {
   std::string text = TextOf(r);
   SInt32 length = SInt32(text.size());
   from = std::clamp<SInt32>(from, 0, length);
@@ -106,34 +106,34 @@ bool Replace(TERec& r, SInt32 from, SInt32 to, const std::string& bytes, const s
 
   if (r.styled && r.styles) {
     TEStyleState& st = *r.styles;
-    std::vector<StyleRun> old = st.runs;
+    std::vector<TEStyleRun> old = st.runs;
     SInt32 delta = SInt32(bytes.size()) - (to - from);
     TextStyle inserted = st.hasNullStyle ? st.nullStyle : old[RunIndexAt(old, std::max<SInt32>(from - 1, 0))].style;
-    std::vector<StyleRun> out;
-    for (const StyleRun& run : old) {
+    std::vector<TEStyleRun> out;
+    for (const TEStyleRun& run : old) {
       if (run.start < from) out.push_back(run);
     }
     if (!bytes.empty()) {
       if (runs && !runs->empty()) {
-        std::vector<StyleRun> given;
-        for (const StyleRun& run : *runs) {
+        std::vector<TEStyleRun> given;
+        for (const TEStyleRun& run : *runs) {
           if (run.start >= 0 && run.start < SInt32(bytes.size())) given.push_back(run);
         }
-        std::stable_sort(given.begin(), given.end(), [](const StyleRun& a, const StyleRun& b) { return a.start < b.start; });
+        std::stable_sort(given.begin(), given.end(), [](const TEStyleRun& a, const TEStyleRun& b) { return a.start < b.start; });
         // Text before the scrap's first run takes its style.
-        if (given.empty() || given[0].start > 0) given.insert(given.begin(), StyleRun{0, runs->front().style});
-        for (const StyleRun& run : given) out.push_back(StyleRun{from + run.start, run.style});
+        if (given.empty() || given[0].start > 0) given.insert(given.begin(), TEStyleRun{0, runs->front().style});
+        for (const TEStyleRun& run : given) out.push_back(TEStyleRun{from + run.start, run.style});
       } else {
-        out.push_back(StyleRun{from, inserted});
+        out.push_back(TEStyleRun{from, inserted});
       }
     }
     // What followed the replaced range keeps its style.
     size_t after = RunIndexAt(old, to);
-    out.push_back(StyleRun{to + delta, old[after].style});
-    for (const StyleRun& run : old) {
-      if (run.start > to) out.push_back(StyleRun{run.start + delta, run.style});
+    out.push_back(TEStyleRun{to + delta, old[after].style});
+    for (const TEStyleRun& run : old) {
+      if (run.start > to) out.push_back(TEStyleRun{run.start + delta, run.style});
     }
-    std::stable_sort(out.begin(), out.end(), [](const StyleRun& a, const StyleRun& b) { return a.start < b.start; });
+    std::stable_sort(out.begin(), out.end(), [](const TEStyleRun& a, const TEStyleRun& b) { return a.start < b.start; });
     Normalize(out, r.teLength);
     st.runs = std::move(out);
     st.hasNullStyle = false;
@@ -146,16 +146,16 @@ void Restyle(TERec& r, SInt32 from, SInt32 to, const std::function<TextStyle(con
   from = std::clamp<SInt32>(from, 0, r.teLength);
   to = std::clamp<SInt32>(to, from, r.teLength);
   if (from == to) return;
-  std::vector<StyleRun>& runs = r.styles->runs;
-  std::vector<StyleRun> out;
+  std::vector<TEStyleRun>& runs = r.styles->runs;
+  std::vector<TEStyleRun> out;
   for (size_t i = 0; i < runs.size(); ++i) {
     SInt32 s = runs[i].start;
     SInt32 e = i + 1 < runs.size() ? runs[i + 1].start : r.teLength;
     // Pieces of the run before, inside and after the range.
-    if (s < from) out.push_back(StyleRun{s, runs[i].style});
+    if (s < from) out.push_back(TEStyleRun{s, runs[i].style});
     SInt32 a = std::max(s, from), b = std::min(e, to);
-    if (a < b) out.push_back(StyleRun{a, change(runs[i].style)});
-    if (e > to) out.push_back(StyleRun{std::max(s, to), runs[i].style});
+    if (a < b) out.push_back(TEStyleRun{a, change(runs[i].style)});
+    if (e > to) out.push_back(TEStyleRun{std::max(s, to), runs[i].style});
   }
   Normalize(out, r.teLength);
   runs = std::move(out);
@@ -163,7 +163,7 @@ void Restyle(TERec& r, SInt32 from, SInt32 to, const std::function<TextStyle(con
 
 namespace {
 
-Style FaceOfRun(const TERec& r, const std::vector<StyleRun>& runs, size_t i) {
+Style FaceOfRun(const TERec& r, const std::vector<TEStyleRun>& runs, size_t i) {
   return r.styled ? runs[i].style.tsFace : r.txFace;
 }
 
@@ -172,7 +172,8 @@ Style FaceOfRun(const TERec& r, const std::vector<StyleRun>& runs, size_t i) {
 void Layout(TERec& r) {
   std::string text = TextOf(r);
   SInt32 length = SInt32(text.size());
-  std::vector<StyleRun> runs = RunsOf(r);
+  r.teLength = SInt16(length);  // a caller may have shrunk the text's handle
+  std::vector<TEStyleRun> runs = RunsOf(r);
   std::vector<SInt16> starts{0};
   SInt32 width = std::max<SInt32>(SInt32(r.destRect.right) - r.destRect.left, 0);
   PortScope scope(r.inPort);
@@ -228,7 +229,7 @@ SInt32 LineEnd(const TERec& r, SInt32 line) {
 SInt32 SpanWidth(const TERec& r, SInt32 from, SInt32 to) {
   from = std::clamp<SInt32>(from, 0, r.teLength);
   to = std::clamp<SInt32>(to, from, r.teLength);
-  std::vector<StyleRun> runs = RunsOf(r);
+  std::vector<TEStyleRun> runs = RunsOf(r);
   const UInt8* text = reinterpret_cast<const UInt8*>(*r.hText);
   SInt32 width = 0;
   size_t i = RunIndexAt(runs, from);

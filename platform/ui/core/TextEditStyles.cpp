@@ -1,7 +1,7 @@
 // TextEdit's style runs: the style calls and the style scrap ('styl').
 #include <algorithm>
 
-#include "platform/toolbox/BigEndian.h"
+#include "platform/resources/TextResources.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/FontMetrics.h"
 #include "platform/ui/core/TextEditInternal.h"
@@ -10,58 +10,37 @@ using namespace te_internal;
 
 namespace te_internal {
 
-std::vector<StyleRun> ReadStyleScrap(StScrpHandle h) {
-  std::vector<StyleRun> runs;
-  if (!h || !*h) return runs;
-  Size size = GetHandleSize(h);
-  if (size < 2) return runs;
-  const UInt8* p = reinterpret_cast<const UInt8*>(*h);
-  SInt32 count = GetBES16(p);
-  // A count past the handle's end is cut to the entries that are there.
-  count = std::clamp<SInt32>(count, 0, SInt32((size - 2) / kStyleScrapEntrySize));
-  for (SInt32 i = 0; i < count; ++i) {
-    const UInt8* e = p + 2 + i * kStyleScrapEntrySize;
-    SInt32 start = GetBES32(e);
-    if (start < 0) continue;
-    TextStyle style;
-    style.tsFont = GetBES16(e + 8);
-    style.tsFace = e[10];
-    style.tsSize = GetBES16(e + 12);
-    style.tsColor = RGBColor{GetBE16(e + 14), GetBE16(e + 16), GetBE16(e + 18)};
-    runs.push_back(StyleRun{start, style});
+std::vector<TEStyleRun> ReadStyleScrap(StScrpHandle h) {
+  std::vector<TEStyleRun> runs;
+  StyleRuns read;
+  // A damaged scrap (a count past its end, runs out of order) styles nothing.
+  if (!h || ReadStyleRuns(h, &read) != noErr) return runs;
+  for (const StyleRun& run : read.runs) {
+    runs.push_back(TEStyleRun{run.start, TextStyle{run.font, Style(run.face), run.size, run.color}});
   }
-  std::stable_sort(runs.begin(), runs.end(), [](const StyleRun& a, const StyleRun& b) { return a.start < b.start; });
   return runs;
 }
 
 StScrpHandle MakeStyleScrap(const TERec& r, SInt32 from, SInt32 to) {
   if (!r.styled) return nullptr;
-  std::vector<StyleRun> runs = RunsOf(r);
-  std::vector<StyleRun> picked;
+  std::vector<TEStyleRun> runs = RunsOf(r);
+  StyleRuns out;
   for (size_t i = 0; i < runs.size() && from < to; ++i) {
     SInt32 s = runs[i].start;
     SInt32 e = i + 1 < runs.size() ? runs[i + 1].start : r.teLength;
-    if (s < to && e > from) picked.push_back(StyleRun{std::max<SInt32>(s - from, 0), runs[i].style});
+    if (s >= to || e <= from) continue;
+    const TextStyle& style = runs[i].style;
+    out.runs.push_back(StyleRun{std::max<SInt32>(s - from, 0), r.lineHeight, r.fontAscent, style.tsFont,
+                                style.tsFace, style.tsSize, style.tsColor});
   }
-  if (picked.empty()) picked.push_back(StyleRun{0, StyleAt(r, from)});
-  Handle h = NewHandle(Size(2 + picked.size() * kStyleScrapEntrySize));
-  if (!h) return nullptr;
-  UInt8* p = reinterpret_cast<UInt8*>(*h);
-  PutBE16(p, UInt16(picked.size()));
-  for (size_t i = 0; i < picked.size(); ++i) {
-    UInt8* e = p + 2 + i * kStyleScrapEntrySize;
-    const TextStyle& s = picked[i].style;
-    PutBE32(e, UInt32(picked[i].start));
-    PutBE16(e + 4, UInt16(r.lineHeight));
-    PutBE16(e + 6, UInt16(r.fontAscent));
-    PutBE16(e + 8, UInt16(s.tsFont));
-    e[10] = s.tsFace;
-    e[11] = 0;
-    PutBE16(e + 12, UInt16(s.tsSize));
-    PutBE16(e + 14, s.tsColor.red);
-    PutBE16(e + 16, s.tsColor.green);
-    PutBE16(e + 18, s.tsColor.blue);
+  if (out.runs.empty()) {
+    TextStyle style = StyleAt(r, from);
+    out.runs.push_back(StyleRun{0, r.lineHeight, r.fontAscent, style.tsFont, style.tsFace, style.tsSize, style.tsColor});
   }
+  std::vector<uint8_t> bytes;
+  WriteStyleRuns(out, &bytes);
+  Handle h = nullptr;
+  if (PtrToHand(bytes.data(), &h, long(bytes.size())) != noErr) return nullptr;
   return h;
 }
 
@@ -87,7 +66,7 @@ void TESetStyle(TEStyleMode mode, const TextStyle* newStyle, Boolean fRedraw, TE
   if (!r || !newStyle || !r->styled) return;
   // With doToggle, a face the whole selection has is taken off, else put on.
   bool allHave = true;
-  std::vector<StyleRun> runs = RunsOf(*r);
+  std::vector<TEStyleRun> runs = RunsOf(*r);
   for (size_t i = 0; i < runs.size(); ++i) {
     SInt32 s = runs[i].start, e = i + 1 < runs.size() ? runs[i + 1].start : r->teLength;
     bool inside = r->selStart == r->selEnd ? (s <= r->selStart && (r->selStart < e || i + 1 == runs.size()))
@@ -121,7 +100,7 @@ void TESetStyle(TEStyleMode mode, const TextStyle* newStyle, Boolean fRedraw, TE
 void TEUseStyleScrap(SInt32 rangeStart, SInt32 rangeEnd, StScrpHandle newStyles, Boolean fRedraw, TEHandle hTE) {
   TERec* r = Rec(hTE);
   if (!r || !r->styled) return;
-  std::vector<StyleRun> runs = ReadStyleScrap(newStyles);
+  std::vector<TEStyleRun> runs = ReadStyleScrap(newStyles);
   rangeStart = std::clamp<SInt32>(rangeStart, 0, r->teLength);
   rangeEnd = std::clamp<SInt32>(rangeEnd, rangeStart, r->teLength);
   for (size_t i = 0; i < runs.size(); ++i) {

@@ -453,22 +453,26 @@ TEST_F(TextEditTest, DamagedStyleScrapsAreReadSafely) {
   struct Case {
     std::vector<std::pair<SInt32, Style>> runs;
     SInt16 declared;
-    int runCount;
+    Style faceAt4;
   } cases[] = {
-      {{{0, bold}}, 1000, 1},              // a count past the handle's end
-      {{{0, bold}, {-5, italic}}, -1, 1},  // a negative start is skipped
-      {{{3, italic}, {0, bold}}, -1, 2},   // entries out of order
-      {{{0, bold}, {1000, italic}}, -1, 1},
-      {{}, 0, 1},
+      {{{0, bold}, {4, italic}}, -1, italic},
+      {{{0, bold}}, 1000, normal},              // a count past the handle's end: nothing
+      {{{0, bold}, {-5, italic}}, -1, normal},  // runs out of order: nothing
+      {{{3, italic}, {0, bold}}, -1, normal},
+      {{{0, bold}, {1000, italic}}, -1, bold},  // a run past the range is cut off
+      {{}, 0, normal},
   };
   for (const Case& c : cases) {
     Handle styl = StyleScrap(c.runs, c.declared);
     TEUseStyleScrap(0, 6, styl, false, te);
-    EXPECT_EQ(c.runCount, TENumStyleRuns(te));
     DisposeHandle(styl);
+    TextStyle style;
+    TEGetStyle(4, &style, nullptr, nullptr, te);
+    EXPECT_EQ(c.faceAt4, style.tsFace) << c.runs.size() << " " << c.declared;
     TextStyle reset{0, normal, 0, {0, 0, 0}};
     TESetSelect(0, 6, te);
     TESetStyle(doAll, &reset, false, te);
+    EXPECT_EQ(1, TENumStyleRuns(te));
   }
   Handle tiny = NewHandle(1);
   TEUseStyleScrap(0, 6, tiny, false, te);
@@ -500,4 +504,11 @@ TEST_F(TextEditTest, BadArgumentsAreHarmless) {
   EXPECT_EQ(0, TEGetOffset(Point{5, 5}, nullptr));
   EXPECT_EQ(nullptr, TEGetStyleScrapHandle(te_));  // a plain record has no style scrap
   EXPECT_EQ(16, TEGetHeight(-3, 99, te_));
+  // A caller that shrinks the text's handle: the next layout keeps to it.
+  Set(te_, "abcdef", 4, 6);
+  SetHandleSize(TEGetText(te_), 2);
+  TECalText(te_);
+  EXPECT_EQ("ab", TextOf(te_));
+  EXPECT_EQ(std::make_pair(2, 2), Sel(te_));
+  EXPECT_EQ(std::vector<int>({0, 2}), Starts(te_));
 }
