@@ -83,11 +83,11 @@ TEST(TextMeasuring, QuickDrawFormCutsCondensesAndJustifies) {
       {"Disk", 100, truncEnd, false, teFlushRight, "Disk", 10 + 100 - 32, normal},
       {"Disk", 100, truncEnd, false, 7, "Disk", 10, normal},  // any other value: left
       {"abc", 25, truncEnd, false, teCenter, "abc", 10, normal},
-      {"Macintosh", 64, truncEnd, true, teFlushLeft, "Macintosh", 10, condense},
-      {"Macintosh", 64, truncEnd, false, teFlushLeft, "Macinto\xC9", 10, normal},
-      {"Macintosh HD", 64, truncEnd, true, teFlushRight, "Macintos\xC9", 10 + 64 - 63, condense},
-      {"Macintosh", 48, truncMiddle, false, teFlushLeft, "Mac\xC9sh", 10, normal},
-      {"Macintosh", 4, truncEnd, false, teFlushLeft, "", -1, normal},
+      {"Diskettes", 64, truncEnd, true, teFlushLeft, "Diskettes", 10, condense},
+      {"Diskettes", 64, truncEnd, false, teFlushLeft, "Diskett\xC9", 10, normal},
+      {"Startup Disk", 64, truncEnd, true, teFlushRight, "Startup \xC9", 10 + 64 - 63, condense},
+      {"Diskettes", 48, truncMiddle, false, teFlushLeft, "Dis\xC9" "es", 10, normal},
+      {"Diskettes", 4, truncEnd, false, teFlushLeft, "", -1, normal},
   };
   for (const Case& c : cases) {
     ScratchPort port(200, 40);
@@ -108,9 +108,9 @@ TEST(TextMeasuring, QuickDrawFormCutsCondensesAndJustifies) {
   // A face that already condenses is left as it is.
   ScratchPort port(200, 40);
   TextFace(condense | bold);
-  P s("Macintosh");
+  P s("Diskettes");
   DrawTruncatedText(s.s, Point{20, 0}, 64, truncEnd, true, teFlushLeft);
-  EXPECT_EQ("Macintosh", s.Text());
+  EXPECT_EQ("Diskettes", s.Text());
   EXPECT_EQ(condense | bold, GetPortTextFace(port.get()));
   DrawTruncatedText(nullptr, Point{20, 0}, 64, truncEnd, true, teFlushLeft);
 }
@@ -128,7 +128,7 @@ TEST(TextMeasuring, ThemeFormReadsUTF8CutOrMacRoman) {
       {"Disk", 100, teFlushLeft, "Disk", 10},
       {"Disk", 100, teCenter, "Disk", 10 + 34},
       {"Disk", 100, teFlushRight, "Disk", 10 + 68},
-      {"Macintosh HD", 64, teFlushLeft, "Macinto\u2026", 10},
+      {"Startup Disk", 64, teFlushLeft, "Startup\u2026", 10},
       {"Caf\xC3\xA9", 100, teFlushLeft, "Caf\u00E9", 10},
       {"Caf\xC3", 100, teFlushLeft, "Caf", 10},                 // two-byte character cut after its lead
       {"ab\xE6\x97", 100, teFlushLeft, "ab", 10},               // three-byte character cut
@@ -155,12 +155,12 @@ TEST(TextMeasuring, ThemeFormReadsUTF8CutOrMacRoman) {
 
 TEST(TextMeasuring, ThemeCFStringFormLeavesTheCallersStringWhole) {
   ScratchPort port(200, 40);
-  CFStringRef s = CFStringCreateWithUTF8("Macintosh HD");
+  CFStringRef s = CFStringCreateWithUTF8("Startup Disk");
   ASSERT_NE(nullptr, s);
   DrawTruncatedThemeCFString(s, Point{20, 0}, 64, truncMiddle, kThemeStateInactive, teFlushLeft);
-  EXPECT_EQ("Maci\u2026 HD", RunOn(port.get(), 20).text);
+  EXPECT_EQ("Star\u2026isk", RunOn(port.get(), 20).text);
   std::string whole;
   ASSERT_TRUE(CFStringCopyUTF8(s, &whole));
-  EXPECT_EQ("Macintosh HD", whole);
+  EXPECT_EQ("Startup Disk", whole);
   CFRelease(s);
 }
