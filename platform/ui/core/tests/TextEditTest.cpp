@@ -7,6 +7,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/tests/EventsFixture.h"
+#include "platform/resources/rez/RezCompiler.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -443,6 +444,40 @@ TEST_F(TextEditTest, StyleRunsFromStyleScraps) {
   TEGetStyle(4, &style, nullptr, nullptr, other);
   EXPECT_EQ(normal, style.tsFace);
   TEDispose(other);
+  TEDispose(te);
+}
+
+// A text and its styles as the programs' resource sources give them.
+TEST_F(TextEditTest, TextAndStylesFromCompiledResources) {
+  RezCompiler rez;
+  rez.AddSource("about.r", R"(
+resource 'TEXT' 128 { "Heading\rBody text" }
+resource 'styl' 128 {
+    run { start 0 height 16 ascent 12 font 0 face 1 size 12 color { 0x0000, 0x0000, 0xFFFF } }
+    run { start 8 height 16 ascent 12 font 1 face 0 size 10 color { 0x0000, 0x0000, 0x0000 } }
+}
+)");
+  ASSERT_EQ(2u, rez.Resources().size());
+  const std::vector<uint8_t>& text = rez.Resources()[0].data;
+  Handle styl = nullptr;
+  ASSERT_EQ(noErr, PtrToHand(rez.Resources()[1].data.data(), &styl, long(rez.Resources()[1].data.size())));
+  Rect r{0, 0, 64, 200};
+  TEHandle te = TEStyleNew(&r, &r);
+  TEStyleInsert(text.data(), SInt32(text.size()), styl, te);
+  DisposeHandle(styl);
+  EXPECT_EQ("Heading\rBody text", TextOf(te));
+  EXPECT_EQ(2, (**te).nLines);
+  TESetSelect(0, 0, te);
+  std::vector<GlyphRun> heading = GlyphRunsOnLine(port_->get(), 12);
+  ASSERT_EQ(1u, heading.size());
+  EXPECT_EQ("Heading", heading[0].text);
+  EXPECT_EQ(bold, heading[0].face);
+  EXPECT_EQ(0xFFFF, heading[0].color.blue);
+  std::vector<GlyphRun> body = GlyphRunsOnLine(port_->get(), 28);
+  ASSERT_EQ(1u, body.size());
+  EXPECT_EQ("Body text", body[0].text);
+  EXPECT_EQ(normal, body[0].face);
+  EXPECT_EQ(10, body[0].size);
   TEDispose(te);
 }
 
