@@ -123,9 +123,14 @@ LStream& LStream::operator<<(const RGBColor& c) {
 }
 
 void LStream::ReadPString(StringPtr outString, UInt8 maxLength) {
+  const SInt32 start = fMarker;
   UInt8 length = 0;
   *this >> length;
   UInt8 text[255];
+  if (length > BytesLeft()) {
+    fMarker = start;  // nothing of a cut string is taken
+    ReadBlock(text, length + 1);  // throws
+  }
   ReadBlock(text, length);
   const UInt8 kept = std::min(length, maxLength);
   outString[0] = kept;

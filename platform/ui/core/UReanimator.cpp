@@ -62,7 +62,12 @@ class Builder {
     for (size_t i = 0; i < fBuilt.size(); ++i) {
       LPane* pane = fBuilt[i].pane;
       if (!pane || fWatches[i]->Gone() || HeadIsBuilt(pane)) continue;
-      pane->FinishCreate();
+      try {
+        pane->FinishCreate();
+      } catch (const ToolboxException& e) {
+        throw ToolboxException(e.GetErrorCode(), "layout: finishing object " + ClassText(fClassIDs[i]) + " at byte " +
+                                                     std::to_string(fOffsets[i]) + ": " + e.GetErrorString());
+      }
     }
     fKeep = true;
     if (fBuilt.empty() || fWatches[0]->Gone()) return SReanimated{};
