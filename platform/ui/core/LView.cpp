@@ -455,6 +455,7 @@ void LMultiPanelView::SwitchToPanel(UInt16 index, Boolean refresh) {
   LView* panel = GetPanel(index);
   if (!panel) {
     panel = UReanimator::CreateView(fPanelIDs[index - 1], this, LCommander::GetDefaultCommander());
+    if (panel && panel->GetSuperView() != this) panel->PutInside(this);  // ours to keep, whatever its data said
     fPanels[index - 1] = panel;
   }
   if (LView* old = GetCurrentPanel()) old->Hide();

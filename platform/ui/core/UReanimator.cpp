@@ -141,7 +141,23 @@ struct StResourceBytes {
 
 }  // namespace
 
+namespace {
+// Layouts read while another is being built (panels built at finish
+// create); a damaged layout naming itself would otherwise never end.
+int sReadDepth = 0;
+struct StReadDepth {
+  StReadDepth() {
+    if (sReadDepth >= kMaxNestedReads)
+      throw ToolboxException(badExtResource, "layout: layouts nested more than " + std::to_string(kMaxNestedReads) +
+                                                 " deep");
+    ++sReadDepth;
+  }
+  ~StReadDepth() { --sReadDepth; }
+};
+}  // namespace
+
 SReanimated UReanimator::ReadObjects(const UInt8* data, size_t size, LView* superView, LCommander* superCommander) {
+  StReadDepth depth;
   PPobStream stream;
   std::string why;
   if (ReadPPobStream(data, size, &stream, &why) != noErr)

@@ -16,7 +16,8 @@
 // first is the caller's when nothing owns it. Any failure throws the class
 // library's exception and deletes everything built:
 //   badExtResource  a malformed stream, data shorter than a class reads,
-//                   an object nobody owns;
+//                   an object nobody owns, layouts read inside the
+//                   building of others more than kMaxNestedReads deep;
 //   kErrUnknownClassID  a class ID (and 'dopl' class) not registered;
 //   resNotFound     no such 'PPob' (or 'RidL') in the resource chain;
 //   other codes     as a constructor threw them.
@@ -29,6 +30,8 @@
 class LListener;
 
 constexpr SInt32 kErrUnknownClassID = FourCC("clID");
+// Layouts read from inside the building of another (a panel view's panels).
+constexpr int kMaxNestedReads = 8;
 
 class UReanimator {
  public:

@@ -148,6 +148,7 @@ TEST_F(ModelReader, PanelsComeFromTheResourceChainWhenShown) {
     resource 'PPob' 1 { object 'mpvw' { paneID 30 width 100 height 60 switchMessage 500 initialPanel 1 panels { 2, 3 } } }
     resource 'PPob' 2 { object 'view' { paneID 31 width 100 height 60 } }
     resource 'PPob' 3 { object 'view' { paneID 32 width 100 height 60 } begin object 'pane' { paneID 33 width 8 height 8 } end }
+    resource 'PPob' 5 { object 'mpvw' { paneID 40 width 10 height 10 initialPanel 1 panels { 5 } } }
   )");
   std::vector<uint8_t> fork;
   ASSERT_EQ(rez.BuildFork(&fork), noErr);
@@ -167,6 +168,15 @@ TEST_F(ModelReader, PanelsComeFromTheResourceChainWhenShown) {
   EXPECT_TRUE(fTop->FindPaneByID(33)->IsVisible());
   EXPECT_FALSE(fTop->FindPaneByID(31)->IsVisible());
   EXPECT_THROW(UReanimator::ReadObjects(4, fTop, nullptr), ToolboxException);
+  // A panel that is its own panel view ends at the nesting limit.
+  const size_t before = fTop->GetSubPanes().size();
+  try {
+    UReanimator::ReadObjects(5, fTop, nullptr);
+    ADD_FAILURE() << "a layout without end was built";
+  } catch (const ToolboxException& e) {
+    EXPECT_EQ(e.GetErrorCode(), badExtResource);
+  }
+  EXPECT_EQ(fTop->GetSubPanes().size(), before);
   CloseResFile(ref);
 }
 

@@ -1,4 +1,4 @@
-// What the object model's tests: a top view with a port, layouts
+// Helpers of the object model's tests: a top view with a port, layouts
 // compiled from rez text, and panes and commanders that log what they do.
 #pragma once
 
