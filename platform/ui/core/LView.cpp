@@ -413,6 +413,9 @@ void LOffscreenView::Draw(RgnHandle superDrawRgn) {
     return;
   }
   fPort = saved;
+  // Drawing left the world's origin where the last pane wanted it.
+  SetPort(world);
+  SetOrigin(0, 0);
   SetPort(port);
   SetOrigin(0, 0);
   RgnHandle clip = NewRgn();

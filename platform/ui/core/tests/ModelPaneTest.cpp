@@ -151,6 +151,30 @@ TEST_F(ModelPane, RefreshRedrawsOnlyTheInvalidArea) {
   EXPECT_EQ(GetPortPixel(fPort, 25, 115), 0xFFFFFFu);
 }
 
+TEST_F(ModelPane, AnOffscreenViewComposesItsSubpanesOffTheScreen) {
+  class Black : public LPane {
+   public:
+    using LPane::LPane;
+    void DrawSelf() override {
+      Rect r;
+      CalcLocalFrameRect(r);
+      PaintRect(&r);
+      Log().push_back(GetMacPort() == fScreen ? "on screen" : "off screen");
+    }
+    GrafPtr fScreen = nullptr;
+  };
+  auto* off = new LOffscreenView(Info(10, 20, 20, 60, 40, fTop), SViewInfo{{60, 40}, {0, 0}, {1, 1}, false});
+  auto* black = new Black(Info(11, 10, 10, 20, 10, off));
+  black->fScreen = fPort;
+  fTop->UpdatePort();
+  EXPECT_EQ(Log(), std::vector<std::string>{"off screen"});
+  struct Probe {
+    SInt16 h, v;
+    UInt32 pixel;
+  } probes[] = {{30, 30, 0x000000}, {49, 39, 0x000000}, {50, 30, 0xFFFFFF}, {29, 30, 0xFFFFFF}, {5, 5, 0xFFFFFF}};
+  for (const Probe& p : probes) EXPECT_EQ(GetPortPixel(fPort, p.h, p.v), p.pixel) << p.h << "," << p.v;
+}
+
 TEST_F(ModelPane, ScrollingMovesBitsAndInvalidatesOnlyWhatIsUncovered) {
   auto* view = new SpyView(Info(10, 0, 0, 100, 100, fTop), SViewInfo{{100, 400}, {0, 0}, {1, 16}, false});
   fTop->UpdatePort();
