@@ -19,6 +19,8 @@ LView* LPane::sDefaultView = nullptr;
 
 namespace {
 SInt16 Clamp16(SInt64 n) { return SInt16(std::clamp<SInt64>(n, -32768, 32767)); }
+// Positions from damaged layouts can be anything: sums stay in range.
+SInt32 Clamp32(SInt64 n) { return SInt32(std::clamp<SInt64>(n, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 Rect PortRectFrom32(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
@@ -183,7 +185,7 @@ void LPane::SuperDeactivate() {
 SPoint32 LPane::GetFrameLocation() const {
   if (!fSuperView) return fPosition;
   const SPoint32 image = fSuperView->GetImageLocation();
-  return SPoint32{image.h + fPosition.h, image.v + fPosition.v};
+  return SPoint32{Clamp32(SInt64(image.h) + fPosition.h), Clamp32(SInt64(image.v) + fPosition.v)};
 }
 
 Boolean LPane::CalcPortFrameRect(Rect& outRect) const {
@@ -240,19 +242,19 @@ void LPane::ResizeFrameTo(SInt16 width, SInt16 height, Boolean refresh) {
 void LPane::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   if (dh == 0 && dv == 0) return;
   if (refresh) Refresh();
-  fPosition.h += dh;
-  fPosition.v += dv;
+  fPosition.h = Clamp32(SInt64(fPosition.h) + dh);
+  fPosition.v = Clamp32(SInt64(fPosition.v) + dv);
   if (refresh) Refresh();
 }
 
 void LPane::PlaceInSuperImageAt(SInt32 h, SInt32 v, Boolean refresh) {
-  MoveBy(h - fPosition.h, v - fPosition.v, refresh);
+  MoveBy(Clamp32(SInt64(h) - fPosition.h), Clamp32(SInt64(v) - fPosition.v), refresh);
 }
 
 void LPane::PlaceInSuperFrameAt(SInt32 h, SInt32 v, Boolean refresh) {
   SPoint32 scroll{0, 0};
   if (fSuperView) scroll = fSuperView->GetScrollPosition();
-  PlaceInSuperImageAt(h + scroll.h, v + scroll.v, refresh);
+  PlaceInSuperImageAt(Clamp32(SInt64(h) + scroll.h), Clamp32(SInt64(v) + scroll.v), refresh);
 }
 
 void LPane::AdaptToSuperFrameSize(SInt32 dWidth, SInt32 dHeight, Boolean refresh) {

@@ -30,13 +30,13 @@ void LKeyScrollAttachment::ExecuteSelf(MessageT message, void* ioParam) {
   const SDimension32 image = view->GetImageSize();
   const SDimension16 frame = view->GetFrameSize();
   const SInt32 page = std::max<SInt32>(frame.height - view->GetScrollUnit().v, 1);
-  SInt32 dv = 0;
+  SInt64 dv = 0;
   switch (key.message & charCodeMask) {
     case 0x01:  // Home
-      dv = -pos.v;
+      dv = -SInt64(pos.v);
       break;
     case 0x04:  // End
-      dv = image.height - frame.height - pos.v;
+      dv = SInt64(image.height) - frame.height - pos.v;
       break;
     case 0x0B:  // Page Up
       dv = -page;
@@ -47,7 +47,7 @@ void LKeyScrollAttachment::ExecuteSelf(MessageT message, void* ioParam) {
     default:
       return;
   }
-  view->ScrollPinnedImageBy(0, dv, true);
+  view->ScrollPinnedImageBy(0, SInt32(std::clamp<SInt64>(dv, INT32_MIN, INT32_MAX)), true);
   SetExecuteHost(false);
 }
 
