@@ -225,6 +225,43 @@ TEST_F(ModelPane, ClicksReachTheDeepestPaneAndCountDoubleClicks) {
   }
 }
 
+TEST_F(ModelPane, TheMouseEntersLingersAndLeavesTheDeepestPane) {
+  class Hover : public LPane {
+   public:
+    using LPane::LPane;
+    void MouseEnter(Point, const EventRecord&) override { Log().push_back("enter:" + std::to_string(GetPaneID())); }
+    void MouseWithin(Point, const EventRecord&) override { Log().push_back("within:" + std::to_string(GetPaneID())); }
+    void MouseLeave() override { Log().push_back("leave:" + std::to_string(GetPaneID())); }
+    void AdjustMouseSelf(Point, const EventRecord&, RgnHandle) override {
+      Log().push_back("cursor:" + std::to_string(GetPaneID()));
+    }
+  };
+  auto* view = new LView(Info(10, 0, 0, 200, 100, fTop), SViewInfo{{200, 100}, {0, 0}, {1, 1}, false});
+  new Hover(Info(11, 10, 10, 50, 20, view));
+  new Hover(Info(12, 100, 10, 50, 20, view));
+  const EventRecord moved{};
+  struct Step {
+    SInt16 h, v;
+    std::vector<std::string> logged;
+  } steps[] = {
+      {20, 20, {"enter:11"}}, {21, 20, {"within:11"}}, {110, 20, {"leave:11", "enter:12"}}, {90, 90, {"leave:12"}},
+  };
+  for (const Step& st : steps) {
+    Log().clear();
+    LPane::TrackMouseOver(fTop, Point{st.v, st.h}, moved);
+    EXPECT_EQ(Log(), st.logged) << st.h << "," << st.v;
+  }
+  Log().clear();
+  fTop->AdjustMouse(Point{20, 120}, moved, nullptr);
+  EXPECT_EQ(Log(), std::vector<std::string>{"cursor:12"});
+  // A pane deleted while under the mouse is forgotten, not told.
+  LPane::TrackMouseOver(fTop, Point{20, 20}, moved);
+  delete fTop->FindPaneByID(11);
+  Log().clear();
+  LPane::TrackMouseOver(fTop, Point{90, 90}, moved);
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(ModelPane, APaneDeletedByItsOwnClickOrDrawIsLeftAlone) {
   class Suicidal : public LPane {
    public:
