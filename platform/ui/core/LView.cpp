@@ -440,6 +440,8 @@ LMultiPanelView::LMultiPanelView(LStream* stream) : LView(stream) {
   }
   fPanels.assign(fPanelIDs.size(), nullptr);
   fInitialIndex = UInt16(std::max<SInt16>(initial, 1));
+  fPanelCommander = LCommander::GetDefaultCommander();
+  if (fPanelCommander) fPanelCommanderWatch = std::make_unique<StDeletionWatch>(fPanelCommander);
 }
 
 LMultiPanelView::~LMultiPanelView() = default;
@@ -457,7 +459,8 @@ void LMultiPanelView::SwitchToPanel(UInt16 index, Boolean refresh) {
   if (index < 1 || index > fPanelIDs.size() || index == fCurrentIndex) return;
   LView* panel = GetPanel(index);
   if (!panel) {
-    panel = UReanimator::CreateView(fPanelIDs[index - 1], this, LCommander::GetDefaultCommander());
+    LCommander* commander = fPanelCommanderWatch && !fPanelCommanderWatch->Gone() ? fPanelCommander : nullptr;
+    panel = UReanimator::CreateView(fPanelIDs[index - 1], this, commander);
     if (panel && panel->GetSuperView() != this) panel->PutInside(this);  // ours to keep, whatever its data said
     fPanels[index - 1] = panel;
   }

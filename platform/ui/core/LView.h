@@ -8,10 +8,13 @@
 // top instead, overriding the Inval/Valid calls and UpdatePort.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LPane.h"
+
+class LCommander;
 
 struct SViewInfo {
   SDimension32 imageSize{0, 0};
@@ -132,7 +135,8 @@ class LOffscreenView : public LView {
 
 // Panels from 'PPob' layouts, one shown at a time ('mpvw'; data: switch
 // message, initial panel, the panels' layout IDs). Listens for the switch
-// message (ioParam: SInt32* panel number).
+// message (ioParam: SInt32* panel number). Panels are built under the
+// commander that was the default when the view was made (while it lives).
 class LMultiPanelView : public LView, public LListener {
  public:
   explicit LMultiPanelView(LStream* stream);
@@ -153,6 +157,8 @@ class LMultiPanelView : public LView, public LListener {
   UInt16 fInitialIndex = 1;
   std::vector<ResIDT> fPanelIDs;
   std::vector<LView*> fPanels;  // null until built
+  LCommander* fPanelCommander = nullptr;
+  std::unique_ptr<StDeletionWatch> fPanelCommanderWatch;
 };
 
 // A page layout for printing ('prnt'; data: width, height, attributes,

@@ -147,7 +147,7 @@ TEST_F(ModelReader, PanelsComeFromTheResourceChainWhenShown) {
   rez.AddSource("panels.r", R"(
     resource 'PPob' 1 { object 'mpvw' { paneID 30 width 100 height 60 switchMessage 500 initialPanel 1 panels { 2, 3 } } }
     resource 'PPob' 2 { object 'view' { paneID 31 width 100 height 60 } }
-    resource 'PPob' 3 { object 'view' { paneID 32 width 100 height 60 } begin object 'pane' { paneID 33 width 8 height 8 } end }
+    resource 'PPob' 3 { object 'view' { paneID 32 width 100 height 60 } begin object 'pane' { paneID 33 width 8 height 8 } object 'Fild' base 'pane' { paneID 34 width 8 height 8 } end }
     resource 'PPob' 5 { object 'mpvw' { paneID 40 width 10 height 10 initialPanel 1 panels { 5 } } }
   )");
   std::vector<uint8_t> fork;
@@ -156,7 +156,7 @@ TEST_F(ModelReader, PanelsComeFromTheResourceChainWhenShown) {
   testsupport::WriteFile(dir / "panels.rsrc", fork);
   const SInt16 ref = OpenResFileAtPath((dir / "panels.rsrc").c_str(), kResFileDataFork, fsRdPerm);
   ASSERT_GT(ref, 0);
-  auto* multi = dynamic_cast<LMultiPanelView*>(UReanimator::ReadObjects(1, fTop, nullptr).pane);
+  auto* multi = dynamic_cast<LMultiPanelView*>(UReanimator::ReadObjects(1, fTop, fCommander).pane);
   ASSERT_NE(multi, nullptr);
   EXPECT_NE(fTop->FindPaneByID(31), nullptr);
   EXPECT_EQ(fTop->FindPaneByID(32), nullptr);  // built when first shown
@@ -166,6 +166,8 @@ TEST_F(ModelReader, PanelsComeFromTheResourceChainWhenShown) {
   popup.BroadcastMessage(500, &panel);
   EXPECT_EQ(multi->GetCurrentIndex(), 2);
   EXPECT_TRUE(fTop->FindPaneByID(33)->IsVisible());
+  // Built long after the read, under the commander the view was made with.
+  EXPECT_EQ(dynamic_cast<Field*>(fTop->FindPaneByID(34))->GetSuperCommander(), fCommander);
   EXPECT_FALSE(fTop->FindPaneByID(31)->IsVisible());
   EXPECT_THROW(UReanimator::ReadObjects(4, fTop, nullptr), ToolboxException);
   // A panel that is its own panel view ends at the nesting limit.
