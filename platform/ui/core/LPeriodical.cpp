@@ -1,0 +1,70 @@
+#include "platform/ui/core/LPeriodical.h"
+
+#include <algorithm>
+
+namespace {
+LPeriodical::Queue& Idlers() {
+  // Never destroyed: static periodicals may leave after the lists would.
+  static LPeriodical::Queue* q = new LPeriodical::Queue;
+  return *q;
+}
+LPeriodical::Queue& Repeaters() {
+  // Never destroyed: static periodicals may leave after the lists would.
+  static LPeriodical::Queue* q = new LPeriodical::Queue;
+  return *q;
+}
+}  // namespace
+
+void LPeriodical::Queue::Add(LPeriodical* p) {
+  if (!Has(p)) members.push_back(p);
+}
+
+void LPeriodical::Queue::Remove(LPeriodical* p) {
+  auto at = std::find(members.begin(), members.end(), p);
+  if (at == members.end()) return;
+  if (passDepth > 0)
+    *at = nullptr;
+  else
+    members.erase(at);
+}
+
+bool LPeriodical::Queue::Has(const LPeriodical* p) const {
+  return std::find(members.begin(), members.end(), p) != members.end();
+}
+
+bool LPeriodical::Queue::Any() const {
+  return std::any_of(members.begin(), members.end(), [](LPeriodical* p) { return p != nullptr; });
+}
+
+void LPeriodical::Queue::Pass(const EventRecord& event) {
+  ++passDepth;
+  const size_t count = members.size();
+  auto done = [&] {
+    if (--passDepth == 0) std::erase(members, nullptr);
+  };
+  try {
+    for (size_t i = 0; i < count && i < members.size(); ++i)
+      if (LPeriodical* p = members[i]) p->SpendTime(event);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
+}
+
+LPeriodical::~LPeriodical() {
+  Idlers().Remove(this);
+  Repeaters().Remove(this);
+}
+
+void LPeriodical::StartIdling() { Idlers().Add(this); }
+void LPeriodical::StopIdling() { Idlers().Remove(this); }
+bool LPeriodical::IsIdling() const { return Idlers().Has(this); }
+void LPeriodical::StartRepeating() { Repeaters().Add(this); }
+void LPeriodical::StopRepeating() { Repeaters().Remove(this); }
+bool LPeriodical::IsRepeating() const { return Repeaters().Has(this); }
+
+void LPeriodical::DevoteTimeToIdlers(const EventRecord& event) { Idlers().Pass(event); }
+void LPeriodical::DevoteTimeToRepeaters(const EventRecord& event) { Repeaters().Pass(event); }
+bool LPeriodical::HasIdlers() { return Idlers().Any(); }
+bool LPeriodical::HasRepeaters() { return Repeaters().Any(); }
