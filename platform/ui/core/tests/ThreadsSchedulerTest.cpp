@@ -3,6 +3,7 @@
 
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LSemaphore.h"
+#include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/UThreads.h"
 #include "platform/ui/core/tests/ThreadsTestSupport.h"
 
@@ -247,6 +248,43 @@ TEST_F(ThreadsScheduler, SemaphoreWaitsSignalsAndTimeOuts) {
   EXPECT_EQ(results, (R{{0, 0}, {1, errSemaphoreTimedOut}, {2, 0}}));
   EXPECT_EQ(ticks, (std::vector<UInt32>{1000, 1030, 1040}));
   EXPECT_EQ(sem.GetCount(), 0) << "signal all banks nothing";
+}
+
+TEST_F(ThreadsScheduler, YieldAttachmentGivesOneTurnOrAQuantum) {
+  // A worker that takes turns until stopped: each turn works a tick and
+  // yields, or sleeps a tick (then nobody is ready and the pass ends).
+  struct Case {
+    SInt32 quantum;
+    bool sleeps;
+    int turns;
+  };
+  const Case cases[] = {{-1, false, 1}, {-1, true, 1}, {0, false, 1}, {5, false, 5}, {5, true, 1}};
+  for (const Case& c : cases) {
+    int turns = 0;
+    bool stop = false;
+    LThread* t = new FuncThread([&] {
+      while (!stop) {
+        ++turns;
+        if (c.sleeps) {
+          LThread::GetCurrentThread()->SleepTicks(1);
+        } else {
+          AdvanceTicks(1);
+          LThread::Yield();
+        }
+      }
+    });
+    t->Resume();
+    LYieldAttachment attachment(c.quantum);
+    RunYieldAttachments();
+    EXPECT_EQ(turns, c.turns) << "quantum " << c.quantum << (c.sleeps ? " sleeping" : " yielding");
+    stop = true;
+    t->DeleteThread();
+  }
+  // Nobody ready: a pass with a quantum ends at once, with any clock.
+  LYieldAttachment attachment(90);
+  UInt32 before = TickCount();
+  RunYieldAttachments();
+  EXPECT_EQ(TickCount(), before);
 }
 
 }  // namespace
