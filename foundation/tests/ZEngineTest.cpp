@@ -372,6 +372,33 @@ TEST_F(ZEngineTests, ProgressCheckYieldsOnItsIntervalsAndOnInput) {
   EXPECT_EQ(cancelled.Check(), userCanceledErr);
 }
 
+TEST_F(ZEngineTests, SuspendAllAndYieldToAWorker) {
+  ZEngine engine;
+  ASSERT_EQ(engine.Start(), noErr);
+  std::vector<int> log;
+  TestScanner* w[3];
+  for (int i = 0; i < 3; ++i) {
+    w[i] = Add(engine, [&log, i](TestScanner&) -> OSStatus {
+      for (int turn = 0; turn < 2; ++turn) {
+        log.push_back(i);
+        LThread::Yield();
+      }
+      return noErr;
+    });
+  }
+  EXPECT_EQ(engine.YieldToScanner(w[2]), noErr);  // the given one first
+  EXPECT_EQ(engine.SuspendAll(), noErr);
+  RunOthers();
+  EXPECT_EQ(log, (std::vector<int>{2})) << "nobody runs while all are suspended";
+  EXPECT_EQ(engine.ResumeScanner(w[1]), noErr);
+  EXPECT_EQ(engine.YieldToScanner(nullptr), noErr);
+  EXPECT_EQ(log, (std::vector<int>{2, 1}));
+  EXPECT_EQ(engine.ResumeScanner(w[0]), noErr);
+  EXPECT_EQ(engine.ResumeScanner(w[2]), noErr);
+  RunOthers();
+  EXPECT_EQ(log.size(), 6u);
+}
+
 // A small application: the event loop takes an event when one is there,
 // then gives the yield attachment its pass; time moves one tick a pass.
 TEST_F(ZEngineTests, TwoWorkersOnTheEventLoopGiveWayToTheUser) {
