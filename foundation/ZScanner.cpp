@@ -1,0 +1,16 @@
+#include "foundation/ZScanner.h"
+
+#include "foundation/ZScannerProgress.h"
+
+ZScanner::ZScanner(ZEngine* engine, ZScannerProgress* progress, bool ownsProgress)
+    : fEngine(engine), fProgress(progress), fOwnsProgress(ownsProgress) {}
+
+ZScanner::~ZScanner() {
+  if (fOwnsProgress) delete fProgress;
+}
+
+void ZScanner::SetProgress(ZScannerProgress* progress, bool owns) {
+  if (progress != fProgress && fOwnsProgress) delete fProgress;
+  fProgress = progress;
+  fOwnsProgress = owns;
+}
