@@ -3,7 +3,8 @@
 // served to socat (store bytes, zeros when unmapped) while another client
 // stays connected, connections that end badly end alone, StopServer joining
 // a server with clients attached, errors of Create and AddExtent returned,
-// and the device size of sparse files.
+// the device size of sparse files, and the preview read end to end through
+// the disk-image loader and the plug-in over an attached disk.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "formats/HFSFormat.h"
+#include "platform/diskimage/DiskImageLoader.h"
+#include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "formats/PreviewImageFormat.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -239,6 +243,52 @@ TEST(JMDiskImageDeviceSize, SparseFiles) {
     }
   }
   EXPECT_EQ(JMDiskImage::GetDeviceSize((dir / "missing").c_str(), 512), 0u);
+}
+
+class JMDiskImagePreview : public testsupport::ImageDiskTest {};
+
+TEST_F(JMDiskImagePreview, LoaderReadsStoreSectorsAndTheDisk) {
+  ASSERT_TRUE(InstallDiskImageFramework(root.path()));
+  constexpr UInt32 kSectors = 600;
+  std::string path = dir / "volume.img";
+  testsupport::WriteFile(path, Pattern(kSectors, 0x11));
+  int number = Attach(path, 512, true);
+  ASSERT_NE(number, 0);
+  std::string before = testsupport::Sha256(path);
+
+  JMVirtualRebuild store(nullptr);
+  auto header = Pattern(1, 0x40), catalog = Pattern(8, 0x90);
+  ASSERT_EQ(store.MapPrimaryHeader(2), noErr);
+  ASSERT_EQ(store.WritePrimaryHeader(header.data()), noErr);
+  ASSERT_EQ(store.MapFileRange(kHFSCatalogFileID, 300, 8), noErr);
+  ASSERT_EQ(store.WriteFileData(kHFSCatalogFileID, catalog.data(), catalog.size()), noErr);
+  ASSERT_EQ(store.MapAlternateHeader(kSectors - 2), noErr);
+
+  JMDiskImage image;
+  ASSERT_EQ(image.Create(("rdisk" + std::to_string(number)).c_str(), 512, &store), noErr);
+  EXPECT_EQ(image.GetHeader().deviceSize, UInt64(kSectors) * 512);  // measured through the raw node
+  for (UInt32 i = 0; i < store.CountMapEntries(); i++) {
+    UInt64 first = 0, count = 0;
+    ASSERT_EQ(store.GetMapEntry(i, &first, &count), noErr);
+    ASSERT_EQ(image.AddExtent(first, count), noErr);
+  }
+
+  std::unique_ptr<DiskImagePlugInDisk> disk;
+  std::string message;
+  ASSERT_EQ(DiskImagePlugInDisk::Open(PlatformPath(image.GetImagePath()), &disk, &message), 0) << message;
+  ASSERT_EQ(disk->SectorCount64(), kSectors);
+  std::vector<UInt8> preview(kSectors * 512);
+  UInt64 read = 0;
+  ASSERT_EQ(disk->Read64(0, kSectors, preview.data(), &read), 0);
+  EXPECT_EQ(read, kSectors);
+  std::vector<UInt8> expected = Pattern(kSectors, 0x11);
+  std::copy(header.begin(), header.end(), expected.begin() + 2 * 512);
+  std::copy(catalog.begin(), catalog.end(), expected.begin() + 300 * 512);
+  std::fill(expected.begin() + (kSectors - 2) * 512, expected.begin() + (kSectors - 1) * 512, 0);
+  EXPECT_TRUE(preview == expected);
+  disk.reset();
+  EXPECT_EQ(image.StopServer(), noErr);
+  EXPECT_EQ(testsupport::Sha256(path), before);
 }
 
 }  // namespace
