@@ -54,8 +54,39 @@ int PreviewImageReader::SetHeader(const UInt8 bytes[kPreviewImageHeaderSize], UI
   return 0;
 }
 
-UInt64 PreviewImageReader::TableEnd() const {
-  return kPreviewImageHeaderSize + UInt64(fHeader.extentCount) * kPreviewImageExtentSize;
+int PreviewImageReader::LoadDescription(const DescriptionRead& read, const char* (*errorText)(int),
+                                        std::string* message) {
+  UInt8 header[kPreviewImageCreatedSize];
+  UInt32 got = 0;
+  int err = read(0, sizeof(header), &got, header);
+  if (err == 0 && got != sizeof(header)) err = kShortRead;
+  if (err != 0) {
+    *message = std::string("JMCFPlugIn: unable to get read image header. ") + (errorText ? errorText(err) : "");
+    return err;
+  }
+  // The file holds at least what was read; the table's last byte proves
+  // the rest.
+  UInt64 proven = sizeof(header);
+  PreviewImageHeader h = GetPreviewImageHeader(header);
+  if (h.magic == kPreviewImageMagic && h.extentCount != 0 && h.extentCount <= kMaxExtents) {
+    UInt64 end = kPreviewImageHeaderSize + UInt64(h.extentCount) * kPreviewImageExtentSize;
+    UInt8 last = 0;
+    UInt32 one = 0;
+    if (end > proven && read(end - 1, 1, &one, &last) == 0 && one == 1) proven = end;
+  }
+  int result = SetHeader(header, proven, message);
+  if (result != 0 || fHeader.extentCount == 0) return result;
+  std::vector<UInt8> table;
+  try {
+    table.resize(size_t(fHeader.extentCount) * kPreviewImageExtentSize);
+  } catch (const std::bad_alloc&) {
+    return darwin::kENOMEM;
+  }
+  err = read(kPreviewImageHeaderSize, UInt32(table.size()), &got, table.data());
+  if (err == 0 && got != table.size()) err = kShortRead;
+  if (err != 0) return err;
+  SetExtents(table.data(), table.size());
+  return 0;
 }
 
 void PreviewImageReader::SetExtents(const UInt8* bytes, size_t length) {

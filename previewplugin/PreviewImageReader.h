@@ -9,6 +9,7 @@
 // host process that loads the plug-in provides both.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,20 @@ class PreviewImageReader {
   PreviewImageReader(const PreviewImageReader&) = delete;
   PreviewImageReader& operator=(const PreviewImageReader&) = delete;
 
+  // Reads of the description file: 0 or an error, with the bytes read.
+  using DescriptionRead = std::function<int(UInt64 offset, UInt32 length, UInt32* got, void* buffer)>;
+  // Reads and checks the header (76 bytes at 0) and the extent table (at
+  // 72). The table's last byte is read before anything is allocated for it,
+  // so a count the file cannot hold is refused (90) whatever its size. A
+  // failing header read gives its error with a message made with
+  // errorText; a failing table read gives its error alone.
+  int LoadDescription(const DescriptionRead& read, const char* (*errorText)(int), std::string* message);
   // The header as read from offset 0 of a file that has at least
   // `provenLength` bytes. 0, or 90 with the reason in `message`: bad magic,
   // a path not terminated in its field, a block size that is not a power of
   // two from 512 to 64 KiB, more extents than the file holds or than
   // kMaxExtents.
   int SetHeader(const UInt8 bytes[kPreviewImageHeaderSize], UInt64 provenLength, std::string* message);
-  // Bytes the file must hold for the header's extent table.
-  UInt64 TableEnd() const;
   // The extent table as read from offset 72 (extentCount x 16 bytes).
   void SetExtents(const UInt8* bytes, size_t length);
   // Opens the device read-only: 0 or errno (message set).

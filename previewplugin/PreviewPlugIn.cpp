@@ -218,42 +218,12 @@ SInt32 OpenImage(PreviewPlugInInstance* instance, DIBackingStoreRef store, CFTyp
     *message = Formatted("JMCFPlugIn: unable to get open disk image file. %s", instance->strError(err));
     return err;
   }
-  UInt8 header[kPreviewImageCreatedSize];
-  UInt32 got = 0;
-  err = instance->readDataFork(store, 0, sizeof(header), &got, header);
-  if (err == 0 && got != sizeof(header)) err = kNoSectors;
-  if (err != 0) {
-    *message = Formatted("JMCFPlugIn: unable to get read image header. %s", instance->strError(err));
-    return err;
-  }
-  // The file holds at least what was read; the table's last byte, read
-  // before anything is allocated for it, proves the rest.
-  PreviewImageReader& reader = instance->reader;
-  UInt64 proven = sizeof(header);
-  UInt8 probe[kPreviewImageHeaderSize];
-  std::memcpy(probe, header, sizeof(probe));
-  PreviewImageHeader h = GetPreviewImageHeader(probe);
-  if (h.magic == kPreviewImageMagic && h.extentCount != 0 && h.extentCount <= PreviewImageReader::kMaxExtents) {
-    UInt64 end = kPreviewImageHeaderSize + UInt64(h.extentCount) * kPreviewImageExtentSize;
-    UInt8 last = 0;
-    UInt32 one = 0;
-    if (end > proven && instance->readDataFork(store, end - 1, 1, &one, &last) == 0 && one == 1) proven = end;
-  }
-  SInt32 result = reader.SetHeader(probe, proven, message);
+  auto read = [&](UInt64 offset, UInt32 length, UInt32* got, void* buffer) {
+    return instance->readDataFork(store, offset, length, got, buffer);
+  };
+  SInt32 result = instance->reader.LoadDescription(read, instance->strError, message);
   if (result != 0) return result;
-  if (h.extentCount != 0) {
-    std::vector<UInt8> table;
-    try {
-      table.resize(size_t(h.extentCount) * kPreviewImageExtentSize);
-    } catch (const std::bad_alloc&) {
-      return darwin::kENOMEM;
-    }
-    err = instance->readDataFork(store, kPreviewImageHeaderSize, UInt32(table.size()), &got, table.data());
-    if (err == 0 && got != table.size()) err = kNoSectors;
-    if (err != 0) return err;
-    reader.SetExtents(table.data(), table.size());
-  }
-  return reader.OpenDevice(message);
+  return instance->reader.OpenDevice(message);
 }
 
 SInt32 PreviewPlugInOpen(void* self, DIBackingStoreRef store, void*, CFTypeRef second, CFStringRef* error) {
