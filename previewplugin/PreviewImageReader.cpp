@@ -54,11 +54,11 @@ int PreviewImageReader::SetHeader(const UInt8 bytes[kPreviewImageHeaderSize], UI
   return 0;
 }
 
-int PreviewImageReader::LoadDescription(const DescriptionRead& read, const char* (*errorText)(int),
+int PreviewImageReader::LoadDescription(const DescriptionRead& readFile, const char* (*errorText)(int),
                                         std::string* message) {
   UInt8 header[kPreviewImageCreatedSize];
   UInt32 got = 0;
-  int err = read(0, sizeof(header), &got, header);
+  int err = readFile(0, sizeof(header), &got, header);
   if (err == 0 && got != sizeof(header)) err = kShortRead;
   if (err != 0) {
     *message = std::string("JMCFPlugIn: unable to get read image header. ") + (errorText ? errorText(err) : "");
@@ -72,7 +72,7 @@ int PreviewImageReader::LoadDescription(const DescriptionRead& read, const char*
     UInt64 end = kPreviewImageHeaderSize + UInt64(h.extentCount) * kPreviewImageExtentSize;
     UInt8 last = 0;
     UInt32 one = 0;
-    if (end > proven && read(end - 1, 1, &one, &last) == 0 && one == 1) proven = end;
+    if (end > proven && readFile(end - 1, 1, &one, &last) == 0 && one == 1) proven = end;
   }
   int result = SetHeader(header, proven, message);
   if (result != 0 || fHeader.extentCount == 0) return result;
@@ -82,7 +82,7 @@ int PreviewImageReader::LoadDescription(const DescriptionRead& read, const char*
   } catch (const std::bad_alloc&) {
     return darwin::kENOMEM;
   }
-  err = read(kPreviewImageHeaderSize, UInt32(table.size()), &got, table.data());
+  err = readFile(kPreviewImageHeaderSize, UInt32(table.size()), &got, table.data());
   if (err == 0 && got != table.size()) err = kShortRead;
   if (err != 0) return err;
   SetExtents(table.data(), table.size());

@@ -38,7 +38,7 @@ class PreviewImageReader {
   // so a count the file cannot hold is refused (90) whatever its size. A
   // failing header read gives its error with a message made with
   // errorText; a failing table read gives its error alone.
-  int LoadDescription(const DescriptionRead& read, const char* (*errorText)(int), std::string* message);
+  int LoadDescription(const DescriptionRead& readFile, const char* (*errorText)(int), std::string* message);
   // The header as read from offset 0 of a file that has at least
   // `provenLength` bytes. 0, or 90 with the reason in `message`: bad magic,
   // a path not terminated in its field, a block size that is not a power of

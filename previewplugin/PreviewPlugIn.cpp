@@ -218,10 +218,10 @@ SInt32 OpenImage(PreviewPlugInInstance* instance, DIBackingStoreRef store, CFTyp
     *message = Formatted("JMCFPlugIn: unable to get open disk image file. %s", instance->strError(err));
     return err;
   }
-  auto read = [&](UInt64 offset, UInt32 length, UInt32* got, void* buffer) {
+  auto readStore = [&](UInt64 offset, UInt32 length, UInt32* got, void* buffer) {
     return instance->readDataFork(store, offset, length, got, buffer);
   };
-  SInt32 result = instance->reader.LoadDescription(read, instance->strError, message);
+  SInt32 result = instance->reader.LoadDescription(readStore, instance->strError, message);
   if (result != 0) return result;
   return instance->reader.OpenDevice(message);
 }

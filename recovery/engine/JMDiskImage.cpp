@@ -173,7 +173,8 @@ OSErr JMDiskImage::Create(const char* rawDeviceName, UInt32 blockSize) {
 }
 
 OSErr JMDiskImage::Create(const char* rawDeviceName, UInt32 blockSize, JMVirtualRebuild* store) {
-  if (rawDeviceName == nullptr) return paramErr;
+  // One image per object: its server is bound to the folder made here.
+  if (rawDeviceName == nullptr || fThreadRunning) return paramErr;
   std::string devicePath = std::string("/dev/") + rawDeviceName;
   if (devicePath.size() >= kPreviewDevicePathSize) return bdNamErr;
   RecoveryController* controller = GetRecoveryHost().controller;

@@ -38,7 +38,7 @@ class JMDiskImage {
   // the controller's current store. fnfErr when the folder or file cannot be
   // made, bdNamErr when the device path or the socket path would not fit in
   // their fields (or the socket address), eofErr on a short write, else the
-  // server's start result.
+  // server's start result. paramErr while the object already serves.
   OSErr Create(const char* rawDeviceName, UInt32 blockSize);
   // The same over a store of the caller's (which must outlive StopServer).
   OSErr Create(const char* rawDeviceName, UInt32 blockSize, JMVirtualRebuild* store);
