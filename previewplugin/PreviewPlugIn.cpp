@@ -175,7 +175,7 @@ SInt32 PreviewPlugInProbe(DIBackingStoreRef store, CFDictionaryRef properties) {
   return StringEquals(getExtension(store), kExtension) ? kDiskImageProbeWins : kDiskImageProbeRefuses;
 }
 
-// A framework error as the Part's messages put it.
+// One of Open's messages with its detail.
 std::string Formatted(const char* format, const char* detail) {
   char text[400];
   std::snprintf(text, sizeof(text), format, detail);

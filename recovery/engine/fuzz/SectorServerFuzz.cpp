@@ -1,5 +1,5 @@
 // The sector server on arbitrary request streams against a small store:
-// the input goes out in pieces whose sizes its first byte chooses, the
+// the input goes out in chunks whose size its first byte chooses, the
 // connection is closed after it, and exactly one 512-byte reply must come
 // back for every whole 8-byte request, holding the store's sector or zeros.
 #include <stdlib.h>
@@ -42,7 +42,7 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   if (size == 0) return 0;
-  size_t piece = data[0] % 13 + 1;
+  size_t chunkSize = data[0] % 13 + 1;
   data++;
   size--;
   sockaddr_un address{};
@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath(world.image.GetSocketPath()).c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) abort();
-  // Requests go out in pieces while the replies are read, so that neither
+  // Requests go out in chunks while the replies are read, so that neither
   // side's buffer fills.
   std::vector<UInt8> replies;
   size_t sent = 0;
   const size_t wanted = size / 8 * 512;
   while (sent < size) {
-    size_t n = std::min(piece, size - sent);
+    size_t n = std::min(chunkSize, size - sent);
     if (send(fd, data + sent, n, MSG_NOSIGNAL) != ssize_t(n)) abort();
     sent += n;
     while (replies.size() < sent / 8 * 512) {
