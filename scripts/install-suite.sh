@@ -64,3 +64,15 @@ if [ ! -e "$prefs/KWGlobalPrefs" ]; then
   printf 'KWpf\000\000\000\001\000\000\000\000\000\000\000\001' > "$prefs/KWGlobalPrefs"
   chmod 0644 "$prefs/KWGlobalPrefs"
 fi
+
+# The disk-image framework, with the preview plug-in's bundle in its
+# plug-ins folder (the build tree holds both laid out as installed).
+framework="$build/PrivateFrameworks/DiskImages.framework"
+if [ -d "$framework" ]; then
+  frameworks="$root/System/Library/PrivateFrameworks"
+  install -d -m 0755 "$frameworks"
+  rm -rf "$frameworks/DiskImages.framework"
+  cp -R "$framework" "$frameworks/DiskImages.framework"
+  if [ ${#owner[@]} -gt 0 ]; then chown -R 0:0 "$frameworks/DiskImages.framework"; fi
+  chmod -R go-w "$frameworks/DiskImages.framework"
+fi

@@ -149,11 +149,16 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   bool readOnly = node.disk.readOnly || readOnlyAsked;
   if (isHFS && ReadHFSMountState(volume, node.length, &state) == 0 && (state.softwareLocked || state.journalPending))
     readOnly = true;
+  // The system's file system refuses a volume whose catalog or extents tree
+  // has no usable header node; so does this layer, and nothing is registered.
+  std::string treeProblem;
+  int treeCheck = isHFS ? CheckSpecialTreeHeaders(volume, node.length, &treeProblem) : 0;
   ::close(fd);
   if (!isHFS) {
     note->reason = "it holds no HFS or HFS Plus volume";
     return EINVAL;  // not a volume this suite mounts
   }
+
   if (name.empty() || name == "." || name == "..") name = "Untitled";
 
   std::string from = "/dev/" + DiskNamespace::BSDName(disk, partition);
@@ -181,6 +186,11 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
       readOnly = true;
       note->reason = problem;
     }
+  }
+  // After the back-end's own check, whose findings are the more precise.
+  if (treeCheck != 0) {
+    note->reason = treeProblem;
+    return EINVAL;
   }
   note->readOnly = readOnly;
 

@@ -357,3 +357,34 @@ int SetHFSUnmountedBit(const ByteReader& read, const ByteWriter& write, uint64_t
   }
   return write(HeaderOffset(layout), h, kHFSHeaderSize) == kHFSHeaderSize ? 0 : EIO;
 }
+
+int CheckSpecialTreeHeaders(const ByteReader& volume, uint64_t volumeSize, std::string* problem) {
+  for (SpecialFork fork : {SpecialFork::kCatalog, SpecialFork::kExtents}) {
+    const char* name = fork == SpecialFork::kCatalog ? "catalog" : "extents";
+    std::vector<ByteRun> runs;
+    uint64_t logical = 0;
+    if (int e = MapSpecialFork(volume, volumeSize, fork, &runs, &logical)) {
+      *problem = std::string("its ") + name + " file cannot be found";
+      return e;
+    }
+    UInt8 node[512];
+    if (runs.empty() || runs[0].length < sizeof(node) || logical < sizeof(node) ||
+        volume(runs[0].offset, node, sizeof(node)) != int64_t(sizeof(node))) {
+      *problem = std::string("its ") + name + " tree's header node cannot be read";
+      return EIO;
+    }
+    const UInt8* header = node + kHeaderRecordOffset;
+    const UInt32 nodeSize = GetBE16(header + kHdrNodeSize);
+    const UInt64 totalNodes = GetBE32(header + kHdrTotalNodes);
+    const char* bad = nullptr;
+    if (NodeKind(node) != kBTHeaderNode) bad = "is not a header node";
+    else if (NodeRecordCount(node) != 3) bad = "does not hold three records";
+    else if (nodeSize < 512 || nodeSize > 32768 || (nodeSize & (nodeSize - 1)) != 0) bad = "gives a bad node size";
+    else if (totalNodes == 0 || totalNodes * nodeSize > logical) bad = "counts more nodes than the file holds";
+    if (bad != nullptr) {
+      *problem = std::string("its ") + name + " tree's header node " + bad;
+      return EINVAL;
+    }
+  }
+  return 0;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/disks/ApplePartitionMap.h"
@@ -22,6 +23,13 @@ enum class SpecialFork { kCatalog, kExtents, kAllocation };
 // size is the fork's size, at most the bytes the runs cover.
 int MapSpecialFork(const ByteReader& volume, uint64_t volumeSize, SpecialFork fork, std::vector<ByteRun>* runs,
                    uint64_t* logicalSize);
+
+// The header nodes of the catalog and extents trees as the system's file
+// system checks them before it mounts a volume: node kind header, three
+// records, a node size that is a power of two from 512 to 32768, and total
+// nodes that fit in the fork. 0, or EINVAL with the reason in `problem`
+// (EIO when they cannot be read).
+int CheckSpecialTreeHeaders(const ByteReader& volume, uint64_t volumeSize, std::string* problem);
 
 // What a volume's header says about mounting it for writing.
 struct HFSMountState {

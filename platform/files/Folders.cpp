@@ -66,6 +66,8 @@ std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode) {
       return PlatformPath("/tmp/TemporaryItems-" + std::to_string(::getuid()));
     case kSystemFolderType:
       return PlatformPath("/System");
+    case kPrivateFrameworksFolderType:
+      return PlatformPath("/System/Library/PrivateFrameworks");
     case kApplicationsFolderType:
       if (domain == kUserDomain) return UserFolder("/Applications");
       return PlatformPath("/Applications");

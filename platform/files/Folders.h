@@ -37,6 +37,7 @@ enum : OSType {
   kApplicationSupportFolderType = 0x61737570,  // 'asup'
   kApplicationsFolderType = 0x61707073,        // 'apps'
   kDomainLibraryFolderType = 0x646C6962,       // 'dlib'
+  kPrivateFrameworksFolderType = 0x7066726D,   // 'pfrm': the system's private frameworks
 };
 
 // fnfErr when the folder is missing and not to be created, or unknown here.

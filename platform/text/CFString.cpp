@@ -157,3 +157,18 @@ CFStringRef CFStringCreateWithUTF8(const std::string& utf8) {
   if (!DecodeUTF8ToUTF16(utf8, &units)) return nullptr;
   return NewString(std::move(units), 0);
 }
+
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options) {
+  if (a == nullptr || b == nullptr) return a == b ? kCFCompareEqualTo : (a == nullptr ? kCFCompareLessThan : kCFCompareGreaterThan);
+  auto fold = [&](char16_t u) -> char16_t {
+    return (options & kCFCompareCaseInsensitive) && u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+  };
+  const std::u16string& x = a->units;
+  const std::u16string& y = b->units;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    char16_t p = fold(x[i]), q = fold(y[i]);
+    if (p != q) return p < q ? kCFCompareLessThan : kCFCompareGreaterThan;
+  }
+  if (x.size() == y.size()) return kCFCompareEqualTo;
+  return x.size() < y.size() ? kCFCompareLessThan : kCFCompareGreaterThan;
+}

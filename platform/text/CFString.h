@@ -46,3 +46,10 @@ bool CFStringCopyUTF8(CFStringRef string, std::string* utf8);
 CFStringRef CFStringCreateWithUTF8(const std::string& utf8);
 
 CFTypeID CFStringGetTypeID();
+
+// Ordering of two strings by UTF-16 unit; kCFCompareCaseInsensitive folds
+// ASCII letters only. Null sorts before any string.
+typedef CFIndex CFComparisonResult;
+enum : CFComparisonResult { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 };
+enum : CFOptionFlags { kCFCompareCaseInsensitive = 1 };
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options);

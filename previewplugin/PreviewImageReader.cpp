@@ -1,0 +1,275 @@
+#include "previewplugin/PreviewImageReader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/posix/PosixSeam.h"
+#include "platform/posix/PosixSockets.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/PlatformRoot.h"
+
+namespace {
+
+constexpr int kBadImage = 90;
+constexpr int kShortRead = 5;
+constexpr UInt32 kLargestDeviceRead = 0x20000;
+
+int LastErrno() { return errno != 0 ? errno : darwin::kEIO; }
+
+std::string Printable(const char* field) { return std::string(field); }
+
+}  // namespace
+
+PreviewImageReader::~PreviewImageReader() {
+  if (fDevice >= 0) seam::close(fDevice);
+  CloseSocket();
+}
+
+int PreviewImageReader::SetHeader(const UInt8 bytes[kPreviewImageHeaderSize], UInt64 provenLength,
+                                  std::string* message) {
+  fHeader = GetPreviewImageHeader(bytes);
+  fExtents.clear();
+  char text[160];
+  if (fHeader.magic != kPreviewImageMagic) {
+    std::snprintf(text, sizeof(text), "JMCFPlugIn: image header signature not valid (%4.4s).",
+                  reinterpret_cast<const char*>(bytes + kPIHMagic));
+    *message = text;
+    return kBadImage;
+  }
+  const char* problem = PreviewImageHeaderProblem(fHeader, provenLength);
+  if (problem == nullptr && !PreviewBlockSizeValid(fHeader.blockSize)) problem = "device block size not valid";
+  if (problem == nullptr && fHeader.extentCount > kMaxExtents) problem = "too many extents";
+  if (problem != nullptr) {
+    *message = std::string("JMCFPlugIn: image header not valid (") + problem + ").";
+    return kBadImage;
+  }
+  return 0;
+}
+
+int PreviewImageReader::LoadDescription(const DescriptionRead& readFile, const char* (*errorText)(int),
+                                        std::string* message) {
+  UInt8 header[kPreviewImageCreatedSize];
+  UInt32 got = 0;
+  int err = readFile(0, sizeof(header), &got, header);
+  if (err == 0 && got != sizeof(header)) err = kShortRead;
+  if (err != 0) {
+    *message = std::string("JMCFPlugIn: unable to get read image header. ") + (errorText ? errorText(err) : "");
+    return err;
+  }
+  // The file holds at least what was read; the table's last byte proves
+  // the rest.
+  UInt64 proven = sizeof(header);
+  PreviewImageHeader h = GetPreviewImageHeader(header);
+  if (h.magic == kPreviewImageMagic && h.extentCount != 0 && h.extentCount <= kMaxExtents) {
+    UInt64 end = kPreviewImageHeaderSize + UInt64(h.extentCount) * kPreviewImageExtentSize;
+    UInt8 last = 0;
+    UInt32 one = 0;
+    if (end > proven && readFile(end - 1, 1, &one, &last) == 0 && one == 1) proven = end;
+  }
+  int result = SetHeader(header, proven, message);
+  if (result != 0 || fHeader.extentCount == 0) return result;
+  std::vector<UInt8> table;
+  try {
+    table.resize(size_t(fHeader.extentCount) * kPreviewImageExtentSize);
+  } catch (const std::bad_alloc&) {
+    return darwin::kENOMEM;
+  }
+  err = readFile(kPreviewImageHeaderSize, UInt32(table.size()), &got, table.data());
+  if (err == 0 && got != table.size()) err = kShortRead;
+  if (err != 0) return err;
+  SetExtents(table.data(), table.size());
+  return 0;
+}
+
+void PreviewImageReader::SetExtents(const UInt8* bytes, size_t length) {
+  fExtents.clear();
+  size_t count = std::min<size_t>(fHeader.extentCount, length / kPreviewImageExtentSize);
+  fExtents.reserve(count);
+  for (size_t i = 0; i < count; ++i) fExtents.push_back(GetPreviewImageExtent(bytes + i * kPreviewImageExtentSize));
+}
+
+int PreviewImageReader::OpenDevice(std::string* message) {
+  if (fDevice >= 0) return 0;
+  fDevice = seam::open(fHeader.devicePath, O_RDONLY | O_CLOEXEC);
+  if (fDevice < 0) {
+    int err = LastErrno();
+    char text[200];
+    std::snprintf(text, sizeof(text), "JMCFPlugIn: cannot open %s (%s).", Printable(fHeader.devicePath).c_str(),
+                  std::strerror(LinuxErrnoFromDarwin(err)));
+    *message = text;
+    return err;
+  }
+  CloseSocket();
+  return 0;
+}
+
+const PreviewImageExtent* PreviewImageReader::ExtentHolding(UInt64 sector) const {
+  for (const PreviewImageExtent& e : fExtents)
+    if (sector >= e.firstSector && sector - e.firstSector < e.sectorCount) return &e;
+  return nullptr;
+}
+
+UInt64 PreviewImageReader::NextExtentStart(UInt64 sector) const {
+  UInt64 next = UINT64_MAX;
+  for (const PreviewImageExtent& e : fExtents)
+    if (e.sectorCount != 0 && e.firstSector > sector) next = std::min(next, e.firstSector);
+  return next;
+}
+
+int PreviewImageReader::Read64(UInt64 first, UInt64 count, UInt64* read, void* buffer) {
+  UInt64 done = 0;
+  int result = kShortRead;
+  UInt8* out = static_cast<UInt8*>(buffer);
+  const UInt64 end = count > UINT64_MAX - first ? UINT64_MAX : first + count;
+  UInt64 s = first;
+  while (s < end) {
+    if (const PreviewImageExtent* e = ExtentHolding(s)) {
+      UInt64 left = e->sectorCount - (s - e->firstSector);
+      UInt64 stop = left > end - s ? end : s + left;
+      for (; s < stop; ++s) {
+        result = RequestSectorFromServer(s, out);
+        if (result != 0) {
+          if (read != nullptr) *read = done;
+          return result;
+        }
+        ++done;
+        out += kPreviewSectorSize;
+      }
+    } else {
+      // A run of device sectors up to the next extent.
+      UInt64 stop = std::min(end, NextExtentStart(s));
+      UInt64 got = 0;
+      result = ReadDeviceRun(s, stop - s, &got, out);
+      done += got;
+      out += got * kPreviewSectorSize;
+      if (result != 0) {
+        if (read != nullptr) *read = done;
+        return result;
+      }
+      s = stop;
+    }
+  }
+  if (read != nullptr) *read = done;
+  return result;
+}
+
+int PreviewImageReader::ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sectorsRead, UInt8* buffer) {
+  *sectorsRead = 0;
+  const UInt32 blockSize = fHeader.blockSize;
+  if (blockSize == 0 || fDevice < 0) return kShortRead;
+  if (fBlock.empty()) {
+    try {
+      fBlock.resize(blockSize);
+    } catch (const std::bad_alloc&) {
+      return darwin::kENOMEM;
+    }
+  }
+  // Byte counts are 64-bit: a run may be longer than 2^23 sectors.
+  if (first > UINT64_MAX / kPreviewSectorSize || count > UINT64_MAX / kPreviewSectorSize ||
+      first * kPreviewSectorSize > UINT64_MAX - count * kPreviewSectorSize || first * kPreviewSectorSize > UInt64(INT64_MAX))
+    return darwin::kEINVAL;
+  UInt64 offset = first * kPreviewSectorSize;
+  UInt64 remaining = count * kPreviewSectorSize;
+  UInt64 transferred = 0;
+  auto seekTo = [&](UInt64 at) { return seam::lseek(fDevice, off_t(at), SEEK_SET) == off_t(at); };
+  while (remaining > 0) {
+    UInt64 within = offset % blockSize;
+    UInt64 take;
+    if (within != 0 || remaining < blockSize) {
+      if (!seekTo(offset - within)) return LastErrno();
+      ssize_t n = seam::read(fDevice, fBlock.data(), blockSize);
+      if (n < 0) return LastErrno();
+      if (size_t(n) < blockSize) return kShortRead;
+      take = std::min<UInt64>(remaining, blockSize - within);
+      std::memcpy(buffer, fBlock.data() + within, size_t(take));
+    } else {
+      UInt64 most = std::max<UInt64>(blockSize, kLargestDeviceRead / blockSize * blockSize);
+      take = std::min(remaining / blockSize * blockSize, most);
+      if (!seekTo(offset)) return LastErrno();
+      ssize_t n = seam::read(fDevice, buffer, size_t(take));
+      if (n < 0) return LastErrno();
+      if (UInt64(n) < take) return kShortRead;
+    }
+    offset += take;
+    buffer += take;
+    remaining -= take;
+    transferred += take;
+    *sectorsRead = transferred / kPreviewSectorSize;
+  }
+  return 0;
+}
+
+void PreviewImageReader::CloseSocket() {
+  if (fSocket >= 0) seam::close(fSocket);
+  fSocket = -1;
+}
+
+bool PreviewImageReader::WaitReadable(int fd, UInt32 start, UInt32 limit) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    // One tick at a time, so that a driven clock can count the wait too.
+    int ready = seam::poll(&p, 1, 17);
+    if (ready > 0) return true;
+    if (ready < 0 && errno != darwin::kEINTR) return false;
+    if (TickCount() - start > limit) return false;
+    if (ready == 0) Delay(1, nullptr);
+  }
+}
+
+int PreviewImageReader::ConnectSectorServer() {
+  const UInt32 start = TickCount();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = PlatformPath(fHeader.socketPath);
+  if (fHeader.socketPath[0] == 0 || path.size() >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = seam::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  for (;;) {
+    if (seam::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    if (errno != darwin::kECONNREFUSED || TickCount() - start > kConnectTicks) break;
+    Delay(1, nullptr);
+  }
+  seam::close(fd);
+  return -1;
+}
+
+int PreviewImageReader::RequestSectorFromServer(UInt64 sector, UInt8* buffer) {
+  UInt8 request[kSectorRequestSize];
+  PutSectorRequest(sector, request);
+  UInt8 reply[kSectorReplySize];
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (fSocket < 0) fSocket = ConnectSectorServer();
+    if (fSocket < 0) return kServerFailed;
+    const UInt32 start = TickCount();
+    ssize_t sent = seam::send(fSocket, request, sizeof(request), 0);
+    size_t got = 0;
+    if (sent == ssize_t(sizeof(request))) {
+      // Exactly 512 bytes, gathered under one time limit from the send.
+      while (got < sizeof(reply) && WaitReadable(fSocket, start, kReplyTicks)) {
+        ssize_t n = seam::recv(fSocket, reply + got, sizeof(reply) - got, MSG_DONTWAIT);
+        if (n > 0) {
+          got += size_t(n);
+        } else if (n == 0 || (errno != darwin::kEAGAIN && errno != darwin::kEINTR)) {
+          break;
+        }
+      }
+    }
+    if (got == sizeof(reply)) {
+      std::memcpy(buffer, reply, sizeof(reply));
+      return 0;
+    }
+    // A late reply to this request must never be taken for the next one:
+    // start again on a new connection.
+    CloseSocket();
+  }
+  return kServerFailed;
+}

@@ -1,0 +1,357 @@
+#include "recovery/engine/JMDiskImage.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "devices/privileged/HelperClient.h"
+#include "foundation/ErrnoToOSErr.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/posix/PosixSockets.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "recovery/engine/JMVirtualRebuild.h"
+#include "recovery/engine/RecoveryHost.h"
+
+namespace {
+
+constexpr const char* kImageFileName = "image.qelplugin";
+constexpr const char* kSocketFileName = "s";
+
+OSErr LastErrnoOSErr() {
+  OSErr err = ErrnoToOSErr(errno);
+  return err != noErr ? err : OSErr(ioErr);
+}
+
+// The socket address of a system path: the platform root applies. False when
+// the host path does not fit.
+bool MakeSocketAddress(const char* systemPath, sockaddr_un* address) {
+  std::string host = PlatformPath(systemPath);
+  std::memset(address, 0, sizeof(*address));
+  address->sun_family = AF_UNIX;
+  if (host.size() >= sizeof(address->sun_path)) return false;
+  std::memcpy(address->sun_path, host.c_str(), host.size() + 1);
+  return true;
+}
+
+bool WriteAll(int fd, const UInt8* bytes, size_t length, off_t offset) {
+  while (length > 0) {
+    ssize_t n = seam::pwrite(fd, bytes, length, offset);
+    if (n < 0 && errno == darwin::kEINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    length -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+// The seam leaves Darwin's numbers in errno.
+bool Transient(int darwinErrno) {
+  return darwinErrno == darwin::kEAGAIN || darwinErrno == darwin::kEINTR;
+}
+
+// One connection of the server: the request being gathered and the reply
+// being sent. A new request is read only once the reply has gone out.
+struct Connection {
+  int fd = -1;
+  UInt8 request[kSectorRequestSize] = {};
+  size_t requestLength = 0;
+  UInt8 reply[kSectorReplySize] = {};
+  size_t replySent = kSectorReplySize;  // nothing pending
+};
+
+}  // namespace
+
+JMDiskImage::JMDiskImage()
+    : fFolderPath{},
+      fStore(nullptr),
+      fListenFD(-1),
+      fWakeRead(-1),
+      fWakeWrite(-1),
+      fThread(),
+      fThreadRunning(false) {}
+
+JMDiskImage::~JMDiskImage() { StopServer(); }
+
+std::string JMDiskImage::GetImagePath() const {
+  if (fFolderPath[0] == 0) return "";
+  return std::string(fFolderPath) + "/" + kImageFileName;
+}
+
+std::string JMDiskImage::GetSocketPath() const {
+  if (fFolderPath[0] == 0) return "";
+  return std::string(fFolderPath) + "/" + kSocketFileName;
+}
+
+OSErr JMDiskImage::MakeTempName(char* buffer, bool privateTmp) {
+  if (buffer == nullptr) return paramErr;
+  buffer[0] = 0;
+  const std::string base = privateTmp ? "/private/tmp" : "/var/tmp";
+  std::string hostBase = PlatformPath(base);
+  struct stat st;
+  if (seam::stat(hostBase.c_str(), &st) != 0) {
+    // A fresh platform root may lack it; made as the system has it.
+    std::string parent = hostBase.substr(0, hostBase.find_last_of('/'));
+    seam::mkdir(parent.c_str(), 0755);
+    if (seam::mkdir(hostBase.c_str(), 01777) == 0) seam::chmod(hostBase.c_str(), 01777);
+  }
+  const std::string systemTemplate = base + "/qelXXXXXX";
+  std::string host = PlatformPath(systemTemplate);
+  std::vector<char> name(host.begin(), host.end());
+  name.push_back(0);
+  if (mkdtemp(name.data()) == nullptr) return fnfErr;  // made 0700
+  std::string made = systemTemplate.substr(0, systemTemplate.size() - 6) + (name.data() + host.size() - 6);
+  if (made.size() >= 256) return fnfErr;
+  std::memcpy(buffer, made.c_str(), made.size() + 1);
+  return noErr;
+}
+
+UInt64 JMDiskImage::GetDeviceSize(const char* devicePath, UInt32 blockSize) {
+  if (devicePath == nullptr) return 0;
+  int fd = seam::open(devicePath, O_RDONLY);
+  // Only a refusal is worth asking the privileged helper about.
+  if (fd < 0 && (errno == darwin::kEACCES || errno == darwin::kEPERM) &&
+      HelperOpenFile(devicePath, O_RDONLY, &fd) != 0)
+    fd = -1;
+  if (fd < 0) return 0;
+  if (blockSize < 512 || blockSize > (1u << 20)) blockSize = 512;
+  std::vector<UInt8> block(blockSize);
+  // Bytes a read of one block at offset answers: -1 for a failed seek or read.
+  auto readAt = [&](UInt64 offset) -> ssize_t {
+    if (seam::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) return -1;
+    return seam::read(fd, block.data(), blockSize);
+  };
+  UInt64 size = 0;
+  ssize_t first = readAt(0);
+  if (first > 0 && size_t(first) < blockSize) {
+    size = UInt64(first);  // shorter than one block
+  } else if (first > 0) {
+    // good: a read there returns data; probe: a read there returns none.
+    UInt64 good = 0;
+    UInt64 probe = 0x80000000ull;
+    ssize_t goodRead = first;
+    for (;;) {
+      ssize_t n = readAt(probe);
+      if (n <= 0) break;
+      good = probe;
+      goodRead = n;
+      if (probe > (UINT64_MAX >> 2)) break;
+      probe *= 2;
+    }
+    // Bisection on 512-byte steps, so that the size comes out exact whatever
+    // the block size.
+    while (good + 512 < probe) {
+      UInt64 mid = ((good + probe) / 2) & ~UInt64(511);
+      if (mid <= good) mid = good + 512;
+      ssize_t n = readAt(mid);
+      if (n > 0) {
+        good = mid;
+        goodRead = n;
+      } else {
+        probe = mid;
+      }
+    }
+    // A short read at good ends the device there; a full one reaches probe.
+    size = size_t(goodRead) < blockSize ? good + UInt64(goodRead) : probe;
+  }
+  seam::close(fd);
+  return size;
+}
+
+OSErr JMDiskImage::Create(const char* rawDeviceName, UInt32 blockSize) {
+  RecoveryController* controller = GetRecoveryHost().controller;
+  JMVirtualRebuild* store = controller != nullptr ? controller->GetVirtualRebuild() : nullptr;
+  return Create(rawDeviceName, blockSize, store);
+}
+
+OSErr JMDiskImage::Create(const char* rawDeviceName, UInt32 blockSize, JMVirtualRebuild* store) {
+  // One image per object: its server is bound to the folder made here.
+  if (rawDeviceName == nullptr || fThreadRunning) return paramErr;
+  std::string devicePath = std::string("/dev/") + rawDeviceName;
+  if (devicePath.size() >= kPreviewDevicePathSize) return bdNamErr;
+  RecoveryController* controller = GetRecoveryHost().controller;
+  bool privateTmp = controller != nullptr && controller->UsesPrivateTmp();
+  if (MakeTempName(fFolderPath, privateTmp) != noErr) return fnfErr;
+  std::string hostImage = PlatformPath(GetImagePath());
+  int fd = seam::open(hostImage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW, 0600);
+  if (fd < 0) return fnfErr;
+
+  fStore = store;
+  fHeader = PreviewImageHeader{};
+  fHeader.magic = kPreviewImageMagic;
+  std::memcpy(fHeader.devicePath, devicePath.c_str(), devicePath.size() + 1);
+  fHeader.blockSize = blockSize;
+  fHeader.extentCount = 0;
+  fHeader.deviceSize = GetDeviceSize(devicePath.c_str(), blockSize);
+
+  OSErr err = StartServer();  // fills the socket path
+  UInt8 bytes[kPreviewImageCreatedSize] = {};
+  PutPreviewImageHeader(fHeader, bytes);
+  bool written = WriteAll(fd, bytes, sizeof(bytes), 0);
+  seam::close(fd);
+  if (!written) {
+    StopServer();
+    return eofErr;
+  }
+  return err;
+}
+
+OSErr JMDiskImage::WriteHeader(int fd) {
+  UInt8 bytes[kPreviewImageHeaderSize];
+  PutPreviewImageHeader(fHeader, bytes);
+  return WriteAll(fd, bytes, sizeof(bytes), 0) ? noErr : eofErr;
+}
+
+OSErr JMDiskImage::AddExtent(UInt64 firstSector, UInt64 sectorCount) {
+  if (fFolderPath[0] == 0) return fnfErr;
+  if (fHeader.extentCount == UINT32_MAX) return paramErr;
+  std::string hostImage = PlatformPath(GetImagePath());
+  int fd = seam::open(hostImage.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return LastErrnoOSErr();
+  UInt8 extent[kPreviewImageExtentSize];
+  PutPreviewImageExtent(PreviewImageExtent{firstSector, sectorCount}, extent);
+  off_t at = off_t(kPreviewImageHeaderSize + kPreviewImageExtentSize * UInt64(fHeader.extentCount));
+  OSErr err = WriteAll(fd, extent, sizeof(extent), at) ? noErr : eofErr;
+  if (err == noErr) {
+    fHeader.extentCount++;
+    err = WriteHeader(fd);
+    if (err != noErr) fHeader.extentCount--;  // the table's end stays where the file says
+  }
+  seam::close(fd);
+  return err;
+}
+
+OSErr JMDiskImage::StartServer() {
+  if (fThreadRunning) return noErr;
+  if (fFolderPath[0] == 0) return fnfErr;
+  std::string socketPath = GetSocketPath();
+  if (socketPath.size() >= kPreviewSocketPathSize) return bdNamErr;
+  sockaddr_un address;
+  if (!MakeSocketAddress(socketPath.c_str(), &address)) return bdNamErr;
+  std::memset(fHeader.socketPath, 0, sizeof(fHeader.socketPath));
+  std::memcpy(fHeader.socketPath, socketPath.c_str(), socketPath.size() + 1);
+
+  int fd = seam::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return LastErrnoOSErr();
+  if (seam::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      seam::listen(fd, 8) != 0) {
+    OSErr err = LastErrnoOSErr();
+    seam::close(fd);
+    return err;
+  }
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    seam::close(fd);
+    return ioErr;
+  }
+  fListenFD = fd;
+  fWakeRead = wake[0];
+  fWakeWrite = wake[1];
+  int rc = pthread_create(&fThread, nullptr, &JMDiskImage::ServerThread, this);
+  if (rc != 0) {
+    seam::close(fListenFD);
+    seam::close(fWakeRead);
+    seam::close(fWakeWrite);
+    fListenFD = fWakeRead = fWakeWrite = -1;
+    return memFullErr;
+  }
+  fThreadRunning = true;
+  return noErr;
+}
+
+OSErr JMDiskImage::StopServer() {
+  if (!fThreadRunning) return noErr;
+  UInt8 one = 1;
+  while (seam::write(fWakeWrite, &one, 1) < 0 && errno == darwin::kEINTR) {
+  }
+  pthread_join(fThread, nullptr);
+  fThreadRunning = false;
+  seam::close(fListenFD);
+  seam::close(fWakeRead);
+  seam::close(fWakeWrite);
+  fListenFD = fWakeRead = fWakeWrite = -1;
+  return noErr;
+}
+
+void* JMDiskImage::ServerThread(void* self) {
+  static_cast<JMDiskImage*>(self)->ServeRequests();
+  return nullptr;
+}
+
+void JMDiskImage::ServeRequests() {
+  std::vector<Connection> connections;
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.clear();
+    fds.push_back(pollfd{fWakeRead, POLLIN, 0});
+    fds.push_back(pollfd{fListenFD, POLLIN, 0});
+    for (const Connection& c : connections)
+      fds.push_back(pollfd{c.fd, short(c.replySent < kSectorReplySize ? POLLOUT : POLLIN), 0});
+    int ready = seam::poll(fds.data(), nfds_t(fds.size()), -1);
+    if (ready < 0) {
+      if (errno == darwin::kEINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) break;  // StopServer
+    if (fds[1].revents & POLLIN) {
+      for (;;) {
+        int client = seam::accept4(fListenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client < 0) break;
+        Connection c;
+        c.fd = client;
+        connections.push_back(c);
+      }
+    }
+    // fds[2 + i] belongs to connections[i] as they were before the accepts.
+    size_t polled = fds.size() - 2;
+    for (size_t i = 0; i < polled; ++i) {
+      Connection& c = connections[i];
+      short events = fds[2 + i].revents;
+      if (events == 0) continue;
+      bool drop = false;
+      if (c.replySent < kSectorReplySize) {
+        ssize_t n = seam::send(c.fd, c.reply + c.replySent, kSectorReplySize - c.replySent, MSG_DONTWAIT);
+        if (n > 0) {
+          c.replySent += size_t(n);
+        } else if (n < 0 && Transient(errno)) {
+        } else {
+          drop = true;
+        }
+      } else {
+        ssize_t n = seam::recv(c.fd, c.request + c.requestLength, kSectorRequestSize - c.requestLength,
+                               MSG_DONTWAIT);
+        if (n > 0) {
+          c.requestLength += size_t(n);
+        } else if (n < 0 && Transient(errno)) {
+        } else {
+          drop = true;  // closed, or a short request at its end
+        }
+        if (!drop && c.requestLength == kSectorRequestSize) {
+          UInt64 sector = GetSectorRequest(c.request);
+          c.requestLength = 0;
+          // An unmapped sector, or no store, is answered with zeros.
+          if (fStore == nullptr || fStore->ReadSector(sector, c.reply) != noErr)
+            std::memset(c.reply, 0, sizeof(c.reply));
+          c.replySent = 0;
+          ssize_t s = seam::send(c.fd, c.reply, kSectorReplySize, MSG_DONTWAIT);
+          if (s > 0) c.replySent = size_t(s);
+          else if (s < 0 && !Transient(errno)) drop = true;
+        }
+      }
+      if (drop) {
+        seam::close(c.fd);
+        c.fd = -1;
+      }
+    }
+    std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+  }
+  for (Connection& c : connections) seam::close(c.fd);
+}
