@@ -30,6 +30,7 @@ struct DragState {
   SInt16 modifiers = 0;
   DragAttributes attributes = 0;
   AEDesc drop{typeNull, nullptr};
+  bool tracking = false;
   WindowRef over = nullptr;       // the window the drag is over while tracking
   WindowRef hiliteWindow = nullptr;
   RgnHandle hilite = nullptr;     // the inverted ring, local to hiliteWindow
@@ -407,7 +408,7 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
   DragState* d = Find(theDrag);
   if (!d) return badDragRefErr;
   if (!theEvent) return paramErr;
-  if (d->over) return paramErr;  // already tracking
+  if (d->tracking) return paramErr;  // a handler tracking its own drag again
   AEDisposeDesc(&d->drop);
   d->origin = d->mouse = theEvent->where;
   d->modifiers = SInt16(theEvent->modifiers);
@@ -431,19 +432,28 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
     return Find(theDrag) != nullptr;
   };
 
-  if (!step(theEvent->where)) return badDragRefErr;
-  while (WaitMouseUp()) {
+  d->tracking = true;
+  bool alive = step(theEvent->where);
+  while (alive && WaitMouseUp()) {
     Point p = d->mouse;
     GetGlobalMouse(&p);
-    if (!step(p)) return badDragRefErr;
+    alive = step(p);
   }
-  Point end = d->mouse;
-  GetGlobalMouse(&end);
-  if (!step(end)) return badDragRefErr;
+  if (alive) {
+    Point end = d->mouse;
+    GetGlobalMouse(&end);
+    alive = step(end);
+  }
+  if (!alive) {  // a handler disposed of it: the gesture still ends here
+    while (WaitMouseUp()) {
+    }
+    return badDragRefErr;
+  }
 
   const WindowRef target = IsValidWindowPtr(d->over) ? d->over : nullptr;
   ChangeWindow(theDrag, d, nullptr);  // leave window, leave handler
   if (!Find(theDrag)) return badDragRefErr;
+  d->tracking = false;
   Unhilite(d);
   if (!target) return dragNotAcceptedErr;  // nobody outside our windows
   for (const Handler& h : HandlersFor(ReceiveHandlers(), target)) {

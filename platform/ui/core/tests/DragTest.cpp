@@ -294,3 +294,60 @@ TEST_F(DragTracking, BadInput) {
   CountDragItemFlavors(drag, 5, &count);
   EXPECT_EQ(1, count);
 }
+
+namespace {
+
+// A tracking handler that does something awkward the first time it sees
+// the drag over B.
+struct Awkward {
+  enum Action { kDispose, kTrackAgain, kRemoveItself } action;
+  OSErr nested = 1;
+  int calls = 0;
+};
+
+OSErr AwkwardHandler(DragTrackingMessage message, WindowRef window, void* refCon, DragRef drag) {
+  auto* a = static_cast<Awkward*>(refCon);
+  ++a->calls;
+  if (message != kDragTrackingInWindow || a->calls > 3) return noErr;
+  EventRecord down{};
+  down.what = mouseDown;
+  switch (a->action) {
+    case Awkward::kDispose:
+      DisposeDrag(drag);
+      break;
+    case Awkward::kTrackAgain:
+      a->nested = TrackDrag(drag, &down, nullptr);
+      break;
+    case Awkward::kRemoveItself:
+      RemoveTrackingHandler(AwkwardHandler, window);
+      break;
+  }
+  return noErr;
+}
+
+}  // namespace
+
+// Handlers that dispose of the drag, track it again or remove themselves
+// while it moves: the drag ends cleanly with an answer saying so.
+TEST_F(DragTracking, HandlersThatMisbehave) {
+  struct Case {
+    Awkward::Action action;
+    OSErr result;
+    OSErr nested;
+    int calls;
+  } cases[] = {
+      {Awkward::kDispose, badDragRefErr, 1, 3},
+      {Awkward::kTrackAgain, dragNotAcceptedErr, paramErr, 7},
+      {Awkward::kRemoveItself, dragNotAcceptedErr, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.action));
+    ResetDragManager();
+    ASSERT_EQ(noErr, NewDrag(&drag));
+    Awkward awkward{c.action};
+    InstallTrackingHandler(AwkwardHandler, winB, &awkward);
+    EXPECT_EQ(c.result, Track({{100, 100}, {100, 350}, {110, 360}, {120, 370}, {400, 700}}));
+    EXPECT_EQ(c.nested, awkward.nested);
+    EXPECT_EQ(c.calls, awkward.calls);
+  }
+}
