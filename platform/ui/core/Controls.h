@@ -250,3 +250,10 @@ ControlRef GetNextWindowControl(ControlRef control);
 
 // Tests: every control disposed.
 void ResetControls();
+
+// Gives the List Manager (Lists.h) real scroll bars: from now on each list
+// over a window's port gets scroll-bar controls that follow its view and
+// scroll it when clicked (arrows by a row or column, pages by the visible
+// rows or columns less one, the thumb to its place). Lists over other ports
+// keep bars without controls.
+void AttachListScrollBars();

@@ -13,6 +13,7 @@
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Lists.h"
 #include "tests/fixtures/TestSupport.h"
 
 inline bool operator==(const Rect& a, const Rect& b) {
@@ -237,6 +238,55 @@ TEST_F(ControlsTracking, HitsReachTheControlsTargetAndItsWindow) {
   Click(button, {{24, 30}, {100, 300}});
   EXPECT_EQ((std::vector<ControlPartCode>{10}), atControl);
   EXPECT_EQ((std::vector<ControlPartCode>{10}), atWindow);
+}
+
+TEST_F(ControlsTracking, ListsScrollWithRealScrollBars) {
+  AttachListScrollBars();
+  // 30 rows of 16 in a view of 8: the bar at 15..145 beside it, maximum 22.
+  const Rect view{16, 8, 16 + 8 * 16, 88};
+  const ListBounds data{0, 0, 30, 1};
+  ListDefSpec spec{kListDefStandardTextType, {nullptr}};
+  ListHandle list = nullptr;
+  ASSERT_EQ(noErr, CreateCustomList(&view, &data, Point{16, 80}, &spec, GetWindowPort(window), true, false, false,
+                                    true, &list));
+  ControlRef bar = GetListVerticalScrollBar(list);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(22, GetControlMaximum(bar));
+  auto top = [&] {
+    ListBounds visible;
+    return GetListVisibleCells(list, &visible)->top;
+  };
+  auto click = [&](std::vector<Point> path) {
+    for (Point& p : path) p = Global(p);
+    PostMouseDrag(path);
+    EventRecord e;
+    EXPECT_TRUE(GetNextEvent(mDownMask, &e));
+    Point local = e.where;
+    GlobalToLocal(&local);
+    LClick(local, 0, list);
+  };
+  struct Case {
+    const char* what;
+    std::vector<Point> path;
+    SInt16 top;
+  } cases[] = {
+      {"down arrow: a row at the press and one at the release", {{135, 96}, {135, 96}}, 2},
+      {"page down: 7 rows twice", {{110, 96}, {110, 96}}, 16},
+      {"page up", {{20 + 16, 96}, {20 + 16, 96}}, 2},
+      {"thumb to the bottom", {{40, 96}, {90, 96}, {140, 96}}, 22},
+      {"up arrow", {{20, 96}, {20, 96}}, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    click(c.path);
+    EXPECT_EQ(c.top, top());
+    EXPECT_EQ(c.top, GetControlValue(bar));
+  }
+  LActivate(false, list);
+  EXPECT_FALSE(IsControlActive(bar));
+  LDispose(list);
+  EXPECT_FALSE(IsValidControlHandle(bar));
+  SetListScrollBarHost(nullptr);
 }
 
 // ---- finding, states and values ------------------------------------------------
