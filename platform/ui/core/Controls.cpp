@@ -133,6 +133,18 @@ OpaqueControlRef* Live(ControlRef c) {
   return c;
 }
 
+// Drops the controls of windows that are gone.
+void Sweep() {
+  auto& all = All();
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [](const auto& c) {
+                             if (GetWindowFromEventMessage(c->window) == c->owner) return false;
+                             if (c->target) DisposeEventTarget(c->target);
+                             return true;
+                           }),
+            all.end());
+}
+
 SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 void PinValue(ControlRef c) {
@@ -388,6 +400,7 @@ ControlRef Make(WindowRef window, const Rect* bounds, const std::vector<UniChar>
   if (!IsValidWindowPtr(window) || !bounds) return nullptr;
   const KindOf* kind = LookUpKind(procID);
   if (!kind) return nullptr;
+  Sweep();
   auto c = std::make_unique<OpaqueControlRef>();
   c->window = GetWindowEventMessage(window);
   c->owner = window;
@@ -492,6 +505,7 @@ ControlPartCode TrackThumb(ControlRef c, Point start, ControlActionUPP action) {
   }
   if (!Live(c)) return kControlNoPart;
   follow(LocalMouse());
+  if (!Live(c)) return kControlNoPart;  // the action may dispose of it
   c->hilite = 0;
   c->value = value;
   Redraw(c);
@@ -538,8 +552,10 @@ ControlRef NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstStr25
 ControlRef GetNewControl(SInt16 resourceID, WindowRef owningWindow) {
   Handle h = GetResource(FourCC("CNTL"), resourceID);
   if (!h || !*h) return nullptr;
-  const Size size = GetHandleSize(h);
-  const auto* b = reinterpret_cast<const UInt8*>(*h);
+  const Size size = std::max<Size>(0, GetHandleSize(h));
+  const std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) + size);
+  ReleaseResource(h);
+  const UInt8* b = bytes.data();
   if (size < 23 || size < 23 + Size(b[22])) return nullptr;
   auto be16 = [&](size_t at) { return SInt16(UInt16(b[at] << 8 | b[at + 1])); };
   const Rect bounds{be16(0), be16(2), be16(4), be16(6)};

@@ -487,6 +487,33 @@ TEST_F(ControlsDrawing, ScrollBarThumbFollowsTheValue) {
   EXPECT_EQ(2, thumbRow());
 }
 
+TEST_F(ControlsDrawing, ProgressBarsAndOddBounds) {
+  ControlRef progress = nullptr;
+  ASSERT_EQ(noErr, CreateProgressBarControl(window, &(const Rect&)Rect{128, 8, 144, 88}, 50, 0, 100, false, &progress));
+  auto shaded = [&](SInt32 col) { return cellsampler::Sample(GetWindowPort(window), col, 8).background != 0xFFFFFF; };
+  EXPECT_TRUE(shaded(2));
+  EXPECT_FALSE(shaded(8)) << "half done: the right half is empty";
+  Boolean indeterminate = true;
+  EXPECT_EQ(noErr, SetControlData(progress, 0, kControlProgressBarIndeterminateTag, sizeof(indeterminate),
+                                  &indeterminate));
+  EXPECT_TRUE(shaded(8));
+  // Inverted and huge rectangles draw without harm; the inverted one takes
+  // no click.
+  const Rect inverted{60, 60, 20, 20};
+  const Rect huge{-32768, -32768, 32767, 32767};
+  for (SInt16 procID : {pushButProc, scrollBarProc, kControlStaticTextProc, kControlProgressBarProc,
+                        kControlGroupBoxTextTitleProc}) {
+    SCOPED_TRACE(procID);
+    ControlRef odd = NewControl(window, &inverted, PStr("Odd"), true, 1, 0, 2, procID, 0);
+    ASSERT_NE(nullptr, odd);
+    Draw1Control(odd);
+    EXPECT_EQ(kControlNoPart, TestControl(odd, {40, 40}));
+    SetControlBounds(odd, &huge);
+    Draw1Control(odd);
+    DisposeControl(odd);
+  }
+}
+
 // ---- resources -----------------------------------------------------------------
 
 using ControlsResources = ControlsTest;
