@@ -1,33 +1,30 @@
 #include "platform/ui/WindowHitModel.h"
 
-#include <memory>
+#include <vector>
 
 namespace {
 
-std::vector<std::unique_ptr<OpaqueControlRef>>& Controls() {
-  static auto* controls = new std::vector<std::unique_ptr<OpaqueControlRef>>();
-  return *controls;
+std::vector<ControlRef>& Made() {
+  static auto* made = new std::vector<ControlRef>();
+  return *made;
 }
-
-bool Contains(const Rect& r, Point p) { return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right; }
 
 }  // namespace
 
-ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* theControl) {
-  if (theControl) *theControl = nullptr;
-  if (!IsValidWindowPtr(theWindow)) return kControlNoPart;
-  for (auto it = Controls().rbegin(); it != Controls().rend(); ++it) {
-    if ((*it)->window == GetWindowEventMessage(theWindow) && Contains((*it)->bounds, testPoint)) {
-      if (theControl) *theControl = it->get();
-      return (*it)->part;
-    }
-  }
-  return kControlNoPart;
-}
-
 ControlRef WindowHitModel::AddControl(WindowRef window, const Rect& localBounds, ControlPartCode part) {
-  Controls().push_back(std::make_unique<OpaqueControlRef>(OpaqueControlRef{GetWindowEventMessage(window), localBounds, part}));
-  return Controls().back().get();
+  SInt16 procID;
+  switch (part) {
+    case kControlButtonPart: procID = pushButProc; break;
+    case kControlCheckBoxPart: procID = checkBoxProc; break;
+    case kControlRadioButtonPart: procID = radioButProc; break;
+    default: return nullptr;
+  }
+  ControlRef c = NewControl(window, &localBounds, nullptr, true, 0, 0, 1, procID, 0);
+  if (c) Made().push_back(c);
+  return c;
 }
 
-void WindowHitModel::Reset() { Controls().clear(); }
+void WindowHitModel::Reset() {
+  for (ControlRef c : Made()) DisposeControl(c);
+  Made().clear();
+}

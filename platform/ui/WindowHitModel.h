@@ -1,37 +1,17 @@
-// The controls of windows as tests (and, later, the terminal front end) set
-// them up by hand, for FindControl, until the Control Manager comes. The
-// windows themselves are the Window Manager's (platform/ui/core/Windows.h).
+// Controls that tests (and, later, the terminal front end) set up by a part
+// code alone: real Control Manager controls (platform/ui/core/Controls.h)
+// whose kind answers that part over their whole rectangle, so that
+// FindControl finds them as it finds any other.
 #pragma once
 
-#include <vector>
+#include "platform/ui/core/Controls.h"
 
-#include "platform/toolbox/ToolboxTypes.h"
-#include "platform/ui/canvas/Ports.h"
-#include "platform/ui/core/Windows.h"
-
-typedef SInt16 ControlPartCode;
-
-enum : ControlPartCode {
-  kControlNoPart = 0,
-  kControlButtonPart = 10,
-  kControlCheckBoxPart = 11,
-};
-
-struct OpaqueControlRef {
-  UInt32 window;  // the window's event number: a later window at the same address is another
-  Rect bounds;  // in the window's local coordinates
-  ControlPartCode part;
-};
-typedef OpaqueControlRef* ControlRef;
-
-// The control part at a point in the window's local coordinates; 0 when none.
-// The control added last is on top.
-ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* theControl);
-
-// Setting up the model.
 class WindowHitModel {
  public:
+  // A push button for kControlButtonPart, a check box for
+  // kControlCheckBoxPart, a radio button for kControlRadioButtonPart; null
+  // for other parts.
   static ControlRef AddControl(WindowRef window, const Rect& localBounds, ControlPartCode part);
-  // Removes every control.
+  // Disposes every control made here.
   static void Reset();
 };

@@ -1,0 +1,1105 @@
+#include "platform/ui/core/Controls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/EventModifiers.h"
+#include "platform/events/Events.h"
+#include "platform/events/Mouse.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/text/TextTables.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/canvas/IconServices.h"
+#include "platform/ui/canvas/Regions.h"
+#include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Text.h"
+
+using text_tables::kMacRomanToUnicode;
+
+namespace {
+
+enum class Kind {
+  kPushButton,
+  kCheckBox,
+  kRadioButton,
+  kScrollBar,
+  kPopup,
+  kBevelButton,
+  kTriangle,
+  kSeparator,
+  kStaticText,
+  kProgressBar,
+  kLittleArrows,
+  kGroupBox,
+};
+
+struct KindOf {
+  SInt16 procID;
+  Kind kind;
+  bool autoToggle;
+  bool live;
+};
+
+// Definition IDs by resource ID * 16 + variant; useWFont (8) is ignored.
+constexpr KindOf kKinds[] = {
+    {pushButProc, Kind::kPushButton, false, false},
+    {checkBoxProc, Kind::kCheckBox, false, false},
+    {radioButProc, Kind::kRadioButton, false, false},
+    {scrollBarProc, Kind::kScrollBar, false, false},
+    {kControlBevelButtonSmallBevelProc, Kind::kBevelButton, false, false},
+    {kControlBevelButtonNormalBevelProc, Kind::kBevelButton, false, false},
+    {kControlBevelButtonLargeBevelProc, Kind::kBevelButton, false, false},
+    {kControlTriangleProc, Kind::kTriangle, false, false},
+    {kControlTriangleProc + 1, Kind::kTriangle, false, false},
+    {kControlTriangleAutoToggleProc, Kind::kTriangle, true, false},
+    {kControlTriangleAutoToggleProc + 1, Kind::kTriangle, true, false},
+    {kControlProgressBarProc, Kind::kProgressBar, false, false},
+    {kControlLittleArrowsProc, Kind::kLittleArrows, false, false},
+    {kControlSeparatorLineProc, Kind::kSeparator, false, false},
+    {kControlGroupBoxTextTitleProc, Kind::kGroupBox, false, false},
+    {kControlGroupBoxTextTitleProc + 4, Kind::kGroupBox, false, false},
+    {kControlStaticTextProc, Kind::kStaticText, false, false},
+    {kControlPushButtonProc, Kind::kPushButton, false, false},
+    {kControlCheckBoxProc, Kind::kCheckBox, false, false},
+    {kControlRadioButtonProc, Kind::kRadioButton, false, false},
+    {kControlCheckBoxAutoToggleProc, Kind::kCheckBox, true, false},
+    {kControlRadioButtonAutoToggleProc, Kind::kRadioButton, true, false},
+    {kControlScrollBarProc, Kind::kScrollBar, false, false},
+    {kControlScrollBarLiveProc, Kind::kScrollBar, false, true},
+    {kControlPopupButtonProc, Kind::kPopup, false, false},
+    {popupMenuProc, Kind::kPopup, false, false},
+};
+
+const KindOf* LookUpKind(SInt16 procID) {
+  for (SInt16 id : {procID, SInt16(procID & ~8)}) {
+    for (const KindOf& k : kKinds) {
+      if (k.procID == id) return &k;
+    }
+  }
+  return nullptr;
+}
+
+// One scroll-bar cell: arrows and thumb are 16 pixels along the bar.
+constexpr SInt32 kBarCell = 16;
+
+}  // namespace
+
+struct OpaqueControlRef {
+  UInt32 window = 0;  // the window's event number: a later window at the same address is another
+  WindowRef owner = nullptr;
+  Rect bounds{0, 0, 0, 0};
+  SInt16 procID = 0;
+  KindOf kind{};
+  SInt32 value = 0;
+  SInt32 minimum = 0;
+  SInt32 maximum = 0;
+  SInt32 viewSize = 0;
+  std::vector<UniChar> title;
+  UInt8 hilite = 0;  // the pressed part, or 0
+  bool active = true;
+  bool visible = true;
+  SInt32 refCon = 0;
+  ControlActionUPP action = nullptr;
+  EventTargetRef target = nullptr;
+  MenuRef menu = nullptr;
+  bool isDefault = false;
+  bool indeterminate = false;
+  ControlButtonContentInfo content{kControlContentTextOnly, {0}};
+};
+
+namespace {
+
+std::vector<std::unique_ptr<OpaqueControlRef>>& All() {
+  static auto* controls = new std::vector<std::unique_ptr<OpaqueControlRef>>();
+  return *controls;
+}
+
+// Alive and its window too; a control whose window went is dropped here.
+OpaqueControlRef* Live(ControlRef c) {
+  if (!c) return nullptr;
+  auto& all = All();
+  auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == c; });
+  if (it == all.end()) return nullptr;
+  if (GetWindowFromEventMessage(c->window) != c->owner) {
+    if (c->target) DisposeEventTarget(c->target);
+    all.erase(it);
+    return nullptr;
+  }
+  return c;
+}
+
+// Drops the controls of windows that are gone.
+void Sweep() {
+  auto& all = All();
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [](const auto& c) {
+                             if (GetWindowFromEventMessage(c->window) == c->owner) return false;
+                             if (c->target) DisposeEventTarget(c->target);
+                             return true;
+                           }),
+            all.end());
+}
+
+SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+
+void PinValue(ControlRef c) {
+  if (c->maximum < c->minimum) c->maximum = c->minimum;
+  c->value = std::clamp(c->value, c->minimum, c->maximum);
+}
+
+std::vector<UniChar> FromPascal(ConstStr255Param s) {
+  std::vector<UniChar> out;
+  if (!s) return out;
+  for (UInt8 i = 1; i <= s[0]; ++i) out.push_back(UniChar(kMacRomanToUnicode[s[i]]));
+  return out;
+}
+
+std::vector<UniChar> FromCF(CFStringRef s) {
+  std::vector<UniChar> out;
+  if (!s) return out;
+  out.resize(size_t(CFStringGetLength(s)));
+  if (!out.empty()) CFStringGetCharacters(s, CFRange{0, CFIndex(out.size())}, out.data());
+  return out;
+}
+
+// Where the window's port is current while drawing or tracking.
+class WindowPortScope {
+ public:
+  explicit WindowPortScope(WindowRef w) {
+    GetPort(&saved_);
+    SetPortWindowPort(w);
+  }
+  ~WindowPortScope() { SetPort(saved_); }
+
+ private:
+  GrafPtr saved_ = nullptr;
+};
+
+bool Vertical(const Rect& r) { return (r.bottom - r.top) > (r.right - r.left); }
+
+struct BarParts {
+  Rect up, down, pageUp, pageDown, thumb;
+};
+
+// The scroll bar's parts: arrows at each end, the thumb in the track
+// between them at the value's place, the pages either side of it.
+BarParts PartsOfBar(ControlRef c) {
+  const Rect& b = c->bounds;
+  const bool vertical = Vertical(b);
+  const SInt32 start = vertical ? b.top : b.left;
+  const SInt32 end = vertical ? b.bottom : b.right;
+  const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
+  const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
+  const SInt32 thumbLength = std::min<SInt32>(kBarCell, trackEnd - trackStart);
+  const SInt32 travel = trackEnd - trackStart - thumbLength;
+  const SInt64 range = SInt64(c->maximum) - c->minimum;
+  SInt32 thumbAt = trackStart;
+  if (range > 0 && travel > 0) thumbAt += SInt32((SInt64(c->value) - c->minimum) * travel / range);
+  auto span = [&](SInt32 from, SInt32 to) {
+    return vertical ? Rect{Pin16(from), b.left, Pin16(to), b.right} : Rect{b.top, Pin16(from), b.bottom, Pin16(to)};
+  };
+  BarParts p;
+  p.up = span(start, trackStart);
+  p.down = span(trackEnd, end);
+  // No thumb when the bar cannot move (inactive or no range).
+  const bool thumb = range > 0 && c->active && thumbLength > 0;
+  p.thumb = thumb ? span(thumbAt, thumbAt + thumbLength) : Rect{0, 0, 0, 0};
+  p.pageUp = span(trackStart, thumb ? thumbAt : trackStart);
+  p.pageDown = span(thumb ? thumbAt + thumbLength : trackStart, thumb ? trackEnd : trackStart);
+  return p;
+}
+
+// The value for the thumb's leading edge at `along` pixels into the bar.
+SInt32 ValueAtThumb(ControlRef c, SInt32 thumbStart) {
+  const Rect& b = c->bounds;
+  const bool vertical = Vertical(b);
+  const SInt32 start = vertical ? b.top : b.left;
+  const SInt32 end = vertical ? b.bottom : b.right;
+  const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
+  const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
+  const SInt32 travel = trackEnd - trackStart - std::min<SInt32>(kBarCell, trackEnd - trackStart);
+  if (travel <= 0) return c->value;
+  const SInt64 range = SInt64(c->maximum) - c->minimum;
+  const SInt64 at = std::clamp<SInt64>(thumbStart - trackStart, 0, travel);
+  return SInt32(c->minimum + (at * range + travel / 2) / travel);
+}
+
+ControlPartCode PartAt(ControlRef c, Point p) {
+  if (!c->visible || !c->active || !PtInRect(p, &c->bounds)) return kControlNoPart;
+  switch (c->kind.kind) {
+    case Kind::kPushButton:
+    case Kind::kBevelButton:
+      return kControlButtonPart;
+    case Kind::kCheckBox:
+      return kControlCheckBoxPart;
+    case Kind::kRadioButton:
+      return kControlRadioButtonPart;
+    case Kind::kTriangle:
+      return kControlTrianglePart;
+    case Kind::kPopup:
+      return kControlMenuPart;
+    case Kind::kLittleArrows:
+      return p.v < c->bounds.top + (c->bounds.bottom - c->bounds.top) / 2 ? kControlUpButtonPart
+                                                                          : kControlDownButtonPart;
+    case Kind::kScrollBar: {
+      const BarParts parts = PartsOfBar(c);
+      if (PtInRect(p, &parts.up)) return kControlUpButtonPart;
+      if (PtInRect(p, &parts.down)) return kControlDownButtonPart;
+      if (PtInRect(p, &parts.thumb)) return kControlIndicatorPart;
+      if (PtInRect(p, &parts.pageUp)) return kControlPageUpPart;
+      if (PtInRect(p, &parts.pageDown)) return kControlPageDownPart;
+      return kControlNoPart;
+    }
+    default:
+      return kControlNoPart;  // static text, separators, group boxes and progress bars take no clicks
+  }
+}
+
+ThemeDrawState StateOf(ControlRef c, ControlPartCode part) {
+  if (!c->active) return kThemeStateInactive;
+  return c->hilite != 0 && (part == kControlEntireControl || c->hilite == part) ? kThemeStatePressed
+                                                                                : kThemeStateActive;
+}
+
+void DrawTitle(ControlRef c, const Rect& box) {
+  if (c->title.empty()) return;
+  FontInfo fi;
+  GetFontInfo(&fi);
+  MoveTo(box.left, SInt16(box.top + std::max<SInt32>(0, (box.bottom - box.top - 16) / 2) + fi.ascent));
+  DrawUnicodeText(c->title.data(), c->title.size(), "DrawString");
+}
+
+void DrawButtonKind(ControlRef c, ThemeButtonKind kind, ThemeButtonValue value, ThemeButtonAdornment adornment) {
+  const ThemeButtonDrawInfo info{StateOf(c, kControlEntireControl), value, adornment};
+  DrawThemeButton(&c->bounds, kind, &info, nullptr, nullptr, nullptr, 0);
+  Rect content;
+  GetThemeButtonContentBounds(&c->bounds, kind, &info, &content);
+  DrawTitle(c, content);
+}
+
+ThemeButtonValue ButtonValue(SInt32 v) {
+  return v == kControlCheckBoxMixedValue ? kThemeButtonMixed : v ? kThemeButtonOn : kThemeButtonOff;
+}
+
+void DrawScrollBar(ControlRef c) {
+  const BarParts parts = PartsOfBar(c);
+  EraseRect(&c->bounds);
+  FrameRect(&c->bounds);
+  const bool vertical = Vertical(c->bounds);
+  const ThemeButtonDrawInfo up{StateOf(c, kControlUpButtonPart), kThemeButtonOff, kThemeAdornmentNone};
+  const ThemeButtonDrawInfo down{StateOf(c, kControlDownButtonPart), kThemeButtonOff, kThemeAdornmentNone};
+  DrawThemeButton(&parts.up, kThemeArrowButton, &up, nullptr, nullptr, nullptr, 0);
+  DrawThemeButton(&parts.down, kThemeArrowButton, &down, nullptr, nullptr, nullptr, 0);
+  MoveTo(SInt16(parts.up.left + (parts.up.right - parts.up.left) / 2 - 4), SInt16(parts.up.top + 12));
+  DrawCharacters(vertical ? U"\u25B2" : U"\u25C0", "DrawString");
+  MoveTo(SInt16(parts.down.left + (parts.down.right - parts.down.left) / 2 - 4), SInt16(parts.down.top + 12));
+  DrawCharacters(vertical ? U"\u25BC" : U"\u25B6", "DrawString");
+  if (!EmptyRect(&parts.thumb)) PaintRect(&parts.thumb);
+}
+
+void DrawOne(ControlRef c) {
+  if (!c->visible) return;
+  WindowPortScope scope(c->owner);
+  switch (c->kind.kind) {
+    case Kind::kPushButton:
+      DrawButtonKind(c, kThemePushButton, kThemeButtonOff, c->isDefault ? kThemeAdornmentDefault : kThemeAdornmentNone);
+      break;
+    case Kind::kCheckBox:
+      DrawButtonKind(c, kThemeCheckBox, ButtonValue(c->value), kThemeAdornmentNone);
+      break;
+    case Kind::kRadioButton:
+      DrawButtonKind(c, kThemeRadioButton, ButtonValue(c->value), kThemeAdornmentNone);
+      break;
+    case Kind::kBevelButton: {
+      DrawButtonKind(c, kThemeBevelButton, ButtonValue(c->value), kThemeAdornmentNone);
+      if (c->content.contentType == kControlContentIconRef && c->content.u.iconRef) {
+        PlotIconRef(&c->bounds, kAlignNone, c->active ? kTransformNone : kTransformDisabled, 0, c->content.u.iconRef);
+      }
+      break;
+    }
+    case Kind::kTriangle:
+      DrawButtonKind(c, kThemeDisclosureButton, ButtonValue(c->value), kThemeAdornmentNone);
+      break;
+    case Kind::kPopup: {
+      // The title shows the chosen item's text.
+      const ThemeButtonDrawInfo info{StateOf(c, kControlEntireControl), kThemeButtonOff, kThemeAdornmentNone};
+      DrawThemeButton(&c->bounds, kThemePopupButton, &info, nullptr, nullptr, nullptr, 0);
+      Rect content;
+      GetThemeButtonContentBounds(&c->bounds, kThemePopupButton, &info, &content);
+      if (c->menu && c->value >= 1 && c->value <= CountMenuItems(c->menu)) {
+        Str255 item;
+        GetMenuItemText(c->menu, MenuItemIndex(c->value), item);
+        FontInfo fi;
+        GetFontInfo(&fi);
+        MoveTo(content.left, SInt16(content.top + fi.ascent));
+        DrawString(item);
+      }
+      break;
+    }
+    case Kind::kLittleArrows: {
+      const ThemeButtonDrawInfo info{StateOf(c, kControlEntireControl), kThemeButtonOff, kThemeAdornmentNone};
+      DrawThemeButton(&c->bounds, kThemeIncDecButton, &info, nullptr, nullptr, nullptr, 0);
+      break;
+    }
+    case Kind::kScrollBar:
+      DrawScrollBar(c);
+      break;
+    case Kind::kSeparator:
+      DrawThemeSeparator(&c->bounds, StateOf(c, kControlEntireControl));
+      break;
+    case Kind::kGroupBox: {
+      Rect frame = c->bounds;
+      frame.top = SInt16(std::min<SInt32>(frame.bottom, frame.top + 8));
+      FrameRect(&frame);
+      Rect titleBox{c->bounds.top, SInt16(c->bounds.left + 8), SInt16(c->bounds.top + 16), c->bounds.right};
+      if (!c->title.empty()) EraseRect(&titleBox);
+      DrawTitle(c, titleBox);
+      break;
+    }
+    case Kind::kStaticText: {
+      EraseRect(&c->bounds);
+      CFStringRef s = CFStringCreateWithCharacters(nullptr, c->title.data(), CFIndex(c->title.size()));
+      DrawThemeTextBox(s, kThemeCurrentPortFont, StateOf(c, kControlEntireControl), true, &c->bounds, teFlushDefault,
+                       nullptr);
+      CFRelease(s);
+      break;
+    }
+    case Kind::kProgressBar: {
+      EraseRect(&c->bounds);
+      FrameRect(&c->bounds);
+      Rect fill = c->bounds;
+      InsetRect(&fill, 1, 1);
+      const SInt64 range = SInt64(c->maximum) - c->minimum;
+      if (c->indeterminate) {
+        PaintRect(&fill);  // a barber pole has no place: the whole track shows activity
+      } else if (range > 0 && fill.right > fill.left) {
+        fill.right = SInt16(fill.left + (SInt64(c->value) - c->minimum) * (fill.right - fill.left) / range);
+        if (fill.right > fill.left) PaintRect(&fill);
+      }
+      break;
+    }
+  }
+}
+
+void Invalidate(ControlRef c) {
+  Rect r = c->bounds;
+  InvalWindowRect(c->owner, &r);
+}
+
+void Redraw(ControlRef c) {
+  if (c->visible) DrawOne(c);
+}
+
+ControlRef Make(WindowRef window, const Rect* bounds, const std::vector<UniChar>& title, bool visible, SInt32 value,
+                SInt32 minimum, SInt32 maximum, SInt16 procID, SInt32 refCon) {
+  if (!IsValidWindowPtr(window) || !bounds) return nullptr;
+  const KindOf* kind = LookUpKind(procID);
+  if (!kind) return nullptr;
+  Sweep();
+  auto c = std::make_unique<OpaqueControlRef>();
+  c->window = GetWindowEventMessage(window);
+  c->owner = window;
+  c->bounds = *bounds;
+  c->procID = procID;
+  c->kind = *kind;
+  c->minimum = minimum;
+  c->maximum = maximum;
+  c->value = value;
+  PinValue(c.get());
+  c->title = title;
+  c->visible = visible;
+  c->refCon = refCon;
+  c->target = NewEventTarget(GetWindowEventTarget(window));
+  ControlRef out = c.get();
+  All().push_back(std::move(c));
+  Redraw(out);
+  return out;
+}
+
+ControlRef MakeCF(WindowRef window, const Rect* bounds, CFStringRef title, SInt32 value, SInt32 minimum, SInt32 maximum,
+                  SInt16 procID) {
+  return Make(window, bounds, FromCF(title), true, value, minimum, maximum, procID, 0);
+}
+
+OSStatus Answer(ControlRef c, ControlRef* out) {
+  if (out) *out = c;
+  return c ? noErr : paramErr;
+}
+
+Point LocalMouse() {
+  Point p{0, 0};
+  GetGlobalMouse(&p);
+  GlobalToLocal(&p);
+  return p;
+}
+
+void CallAction(ControlRef c, ControlActionUPP action, ControlPartCode part) {
+  if (action && Live(c)) action(c, part);
+}
+
+void SendHit(ControlRef c, ControlPartCode part) {
+  EventRef e = nullptr;
+  if (CreateEvent(nullptr, kEventClassControl, kEventControlHit, GetCurrentEventTime(), 0, &e) != noErr) return;
+  SetEventParameter(e, kEventParamDirectObject, typeControlRef, sizeof(ControlRef), &c);
+  SetEventParameter(e, kEventParamControlPart, typeControlPartCode, sizeof(ControlPartCode), &part);
+  const UInt32 modifiers = GetCurrentEventModifiers();
+  SetEventParameter(e, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
+  SendEventToEventTarget(e, c->target);
+  ReleaseEvent(e);
+}
+
+void SetHilite(ControlRef c, ControlPartCode part) {
+  if (c->hilite == UInt8(part)) return;
+  c->hilite = UInt8(part);
+  Redraw(c);
+}
+
+// Buttons and arrows: pressed while the mouse is over the part, the action
+// called at each step there (arrows and pages repeat); the part when the
+// button goes up inside.
+ControlPartCode TrackPart(ControlRef c, ControlPartCode part, ControlActionUPP action) {
+  SetHilite(c, part);
+  CallAction(c, action, part);
+  Point p = LocalMouse();
+  while (WaitMouseUp()) {
+    if (!Live(c)) return kControlNoPart;
+    p = LocalMouse();
+    const bool over = PartAt(c, p) == part || (c->hilite == part && PtInRect(p, &c->bounds) &&
+                                               (part == kControlPageUpPart || part == kControlPageDownPart) &&
+                                               PartAt(c, p) == kControlIndicatorPart);
+    SetHilite(c, over ? part : 0);
+    if (over) CallAction(c, action, part);
+  }
+  if (!Live(c)) return kControlNoPart;
+  p = LocalMouse();
+  SetHilite(c, 0);
+  return PartAt(c, p) == part ? part : kControlNoPart;
+}
+
+ControlPartCode TrackThumb(ControlRef c, Point start, ControlActionUPP action) {
+  const BarParts parts = PartsOfBar(c);
+  const bool vertical = Vertical(c->bounds);
+  const SInt32 grab = vertical ? start.v - parts.thumb.top : start.h - parts.thumb.left;
+  const SInt32 original = c->value;
+  SetHilite(c, kControlIndicatorPart);
+  SInt32 value = c->value;
+  auto follow = [&](Point p) {
+    // Far off the bar (more than a bar's width either side) the thumb goes back.
+    const bool near = vertical ? (p.h >= c->bounds.left - 24 && p.h < c->bounds.right + 24)
+                               : (p.v >= c->bounds.top - 24 && p.v < c->bounds.bottom + 24);
+    value = near ? ValueAtThumb(c, (vertical ? p.v : p.h) - grab) : original;
+    if (c->kind.live && value != c->value) {
+      c->value = value;
+      Redraw(c);
+      CallAction(c, action, kControlIndicatorPart);
+    }
+  };
+  while (WaitMouseUp()) {
+    if (!Live(c)) return kControlNoPart;
+    follow(LocalMouse());
+  }
+  if (!Live(c)) return kControlNoPart;
+  follow(LocalMouse());
+  if (!Live(c)) return kControlNoPart;  // the action may dispose of it
+  c->hilite = 0;
+  c->value = value;
+  Redraw(c);
+  return kControlIndicatorPart;
+}
+
+ControlPartCode TrackPopup(ControlRef c) {
+  if (!c->menu) return kControlNoPart;
+  Point global{c->bounds.top, c->bounds.left};
+  LocalToGlobal(&global);
+  SetHilite(c, kControlMenuPart);
+  const MenuItemIndex current = MenuItemIndex(std::clamp<SInt32>(c->value, 1, std::max<SInt32>(1, CountMenuItems(c->menu))));
+  const SInt32 choice = PopUpMenuSelect(c->menu, global.v, global.h, current);
+  if (!Live(c)) return kControlNoPart;
+  SetHilite(c, 0);
+  const SInt32 item = choice & 0xFFFF;
+  if ((choice >> 16) != GetMenuID(c->menu) || item == 0) return kControlNoPart;
+  c->value = item;
+  PinValue(c);
+  Redraw(c);
+  return kControlMenuPart;
+}
+
+}  // namespace
+
+// ---- creation ------------------------------------------------------------------
+
+ControlRef NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstStr255Param controlTitle, Boolean visible,
+                      SInt16 initialValue, SInt16 minimumValue, SInt16 maximumValue, SInt16 procID,
+                      SInt32 controlReference) {
+  // Pop-up menus keep their menu ID in the minimum and the title width in
+  // the maximum (the value the chosen item, from 1).
+  if (LookUpKind(procID) && LookUpKind(procID)->kind == Kind::kPopup) {
+    ControlRef c = Make(owningWindow, boundsRect, FromPascal(controlTitle), visible, 1, 1, 1, procID, controlReference);
+    if (c) SetControlPopupMenuHandle(c, GetMenuHandle(minimumValue));
+    return c;
+  }
+  return Make(owningWindow, boundsRect, FromPascal(controlTitle), visible, initialValue, minimumValue, maximumValue,
+              procID, controlReference);
+}
+
+// 'CNTL': bounds (8), value, visible (a byte and a pad byte), maximum,
+// minimum, procID, refCon (4), title (length-prefixed).
+ControlRef GetNewControl(SInt16 resourceID, WindowRef owningWindow) {
+  Handle h = GetResource(FourCC("CNTL"), resourceID);
+  if (!h || !*h) return nullptr;
+  const Size size = std::max<Size>(0, GetHandleSize(h));
+  const std::vector<UInt8> bytes(reinterpret_cast<const UInt8*>(*h), reinterpret_cast<const UInt8*>(*h) + size);
+  ReleaseResource(h);
+  const UInt8* b = bytes.data();
+  if (size < 23 || size < 23 + Size(b[22])) return nullptr;
+  auto be16 = [&](size_t at) { return SInt16(UInt16(b[at] << 8 | b[at + 1])); };
+  const Rect bounds{be16(0), be16(2), be16(4), be16(6)};
+  const SInt32 refCon = SInt32(UInt32(b[18]) << 24 | UInt32(b[19]) << 16 | UInt32(b[20]) << 8 | b[21]);
+  Str255 title;
+  std::memcpy(title, b + 22, size_t(b[22]) + 1);
+  return NewControl(owningWindow, &bounds, title, b[10] != 0, be16(8), be16(14), be16(12), be16(16), refCon);
+}
+
+OSStatus CreatePushButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, title, 0, 0, 1, kControlPushButtonProc), outControl);
+}
+
+OSStatus CreateCheckBoxControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
+                               Boolean autoToggle, ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, title, initialValue, 0, 2,
+                       autoToggle ? kControlCheckBoxAutoToggleProc : kControlCheckBoxProc),
+                outControl);
+}
+
+OSStatus CreateRadioButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
+                                  Boolean autoToggle, ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, title, initialValue, 0, 2,
+                       autoToggle ? kControlRadioButtonAutoToggleProc : kControlRadioButtonProc),
+                outControl);
+}
+
+OSStatus CreateScrollBarControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum, SInt32 maximum,
+                                SInt32 viewSize, Boolean liveTracking, ControlActionUPP liveTrackingProc,
+                                ControlRef* outControl) {
+  ControlRef c = MakeCF(window, boundsRect, nullptr, value, minimum, maximum,
+                        liveTracking ? kControlScrollBarLiveProc : kControlScrollBarProc);
+  if (c) {
+    c->viewSize = viewSize;
+    c->action = liveTrackingProc;
+  }
+  return Answer(c, outControl);
+}
+
+OSStatus CreatePopupButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt16 menuID, Boolean,
+                                  SInt16, SInt16, Style, ControlRef* outControl) {
+  ControlRef c = MakeCF(window, boundsRect, title, 1, 1, 1, kControlPopupButtonProc);
+  if (c) SetControlPopupMenuHandle(c, GetMenuHandle(menuID));
+  return Answer(c, outControl);
+}
+
+OSStatus CreateStaticTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text, const void*,
+                                 ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, text, 0, 0, 0, kControlStaticTextProc), outControl);
+}
+
+OSStatus CreateSeparatorControl(WindowRef window, const Rect* boundsRect, ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, nullptr, 0, 0, 0, kControlSeparatorLineProc), outControl);
+}
+
+OSStatus CreateProgressBarControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum,
+                                  SInt32 maximum, Boolean indeterminate, ControlRef* outControl) {
+  ControlRef c = MakeCF(window, boundsRect, nullptr, value, minimum, maximum, kControlProgressBarProc);
+  if (c && indeterminate) {
+    c->indeterminate = true;
+    Redraw(c);
+  }
+  return Answer(c, outControl);
+}
+
+OSStatus CreateDisclosureTriangleControl(WindowRef window, const Rect* boundsRect, UInt16, CFStringRef title,
+                                         SInt32 initialValue, Boolean drawTitle, Boolean autoToggles,
+                                         ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, drawTitle ? title : nullptr, initialValue, 0, 1,
+                       autoToggles ? kControlTriangleAutoToggleProc : kControlTriangleProc),
+                outControl);
+}
+
+OSStatus CreateLittleArrowsControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum,
+                                   SInt32 maximum, SInt32, ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, nullptr, value, minimum, maximum, kControlLittleArrowsProc), outControl);
+}
+
+OSStatus CreateGroupBoxControl(WindowRef window, const Rect* boundsRect, CFStringRef title, Boolean,
+                               ControlRef* outControl) {
+  return Answer(MakeCF(window, boundsRect, title, 0, 0, 0, kControlGroupBoxTextTitleProc), outControl);
+}
+
+OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, UInt16, UInt16,
+                                  const ControlButtonContentInfo* info, SInt16 menuID, UInt16, UInt16,
+                                  ControlRef* outControl) {
+  ControlRef c = MakeCF(window, boundsRect, title, 0, 0, 1, kControlBevelButtonNormalBevelProc);
+  if (c && info) SetControlData(c, kControlEntireControl, kControlBevelButtonContentTag, sizeof(*info), info);
+  if (c && menuID) c->menu = GetMenuHandle(menuID);
+  return Answer(c, outControl);
+}
+
+void DisposeControl(ControlRef theControl) {
+  if (!Live(theControl)) return;
+  if (theControl->visible) Invalidate(theControl);
+  if (theControl->target) DisposeEventTarget(theControl->target);
+  auto& all = All();
+  all.erase(std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == theControl; }));
+}
+
+void KillControls(WindowRef theWindow) {
+  std::vector<ControlRef> mine;
+  for (auto& c : All()) {
+    if (c->owner == theWindow) mine.push_back(c.get());
+  }
+  for (ControlRef c : mine) DisposeControl(c);
+}
+
+Boolean IsValidControlHandle(ControlRef theControl) { return Live(theControl) != nullptr; }
+
+// ---- values --------------------------------------------------------------------
+
+SInt32 GetControl32BitValue(ControlRef c) { return Live(c) ? c->value : 0; }
+SInt32 GetControl32BitMinimum(ControlRef c) { return Live(c) ? c->minimum : 0; }
+SInt32 GetControl32BitMaximum(ControlRef c) { return Live(c) ? c->maximum : 0; }
+
+void SetControl32BitValue(ControlRef c, SInt32 v) {
+  if (!Live(c)) return;
+  const SInt32 before = c->value;
+  c->value = v;
+  PinValue(c);
+  if (c->value != before) Redraw(c);
+}
+
+void SetControl32BitMinimum(ControlRef c, SInt32 v) {
+  if (!Live(c)) return;
+  c->minimum = v;
+  if (c->maximum < v) c->maximum = v;
+  PinValue(c);
+  Redraw(c);
+}
+
+void SetControl32BitMaximum(ControlRef c, SInt32 v) {
+  if (!Live(c)) return;
+  c->maximum = std::max(v, c->minimum);
+  PinValue(c);
+  Redraw(c);
+}
+
+SInt16 GetControlValue(ControlRef c) { return Pin16(GetControl32BitValue(c)); }
+void SetControlValue(ControlRef c, SInt16 v) { SetControl32BitValue(c, v); }
+SInt16 GetControlMinimum(ControlRef c) { return Pin16(GetControl32BitMinimum(c)); }
+void SetControlMinimum(ControlRef c, SInt16 v) { SetControl32BitMinimum(c, v); }
+SInt16 GetControlMaximum(ControlRef c) { return Pin16(GetControl32BitMaximum(c)); }
+void SetControlMaximum(ControlRef c, SInt16 v) { SetControl32BitMaximum(c, v); }
+SInt32 GetControlViewSize(ControlRef c) { return Live(c) ? c->viewSize : 0; }
+void SetControlViewSize(ControlRef c, SInt32 v) {
+  if (Live(c)) c->viewSize = std::max<SInt32>(0, v);
+}
+
+// ---- titles --------------------------------------------------------------------
+
+void SetControlTitle(ControlRef c, ConstStr255Param title) {
+  if (!Live(c)) return;
+  c->title = FromPascal(title);
+  Redraw(c);
+}
+
+void GetControlTitle(ControlRef c, Str255 title) {
+  if (!title) return;
+  title[0] = 0;
+  if (!Live(c)) return;
+  size_t n = 0;
+  for (UniChar u : c->title) {
+    if (n == 255) break;
+    UInt8 byte = '?';
+    for (int i = 0; i < 256; ++i) {
+      if (kMacRomanToUnicode[i] == u) {
+        byte = UInt8(i);
+        break;
+      }
+    }
+    title[++n] = byte;
+  }
+  title[0] = UInt8(n);
+}
+
+OSStatus SetControlTitleWithCFString(ControlRef c, CFStringRef s) {
+  if (!Live(c)) return errUnknownControl;
+  if (!s) return paramErr;
+  c->title = FromCF(s);
+  Redraw(c);
+  return noErr;
+}
+
+OSStatus CopyControlTitleAsCFString(ControlRef c, CFStringRef* out) {
+  if (!out) return paramErr;
+  *out = nullptr;
+  if (!Live(c)) return errUnknownControl;
+  *out = CFStringCreateWithCharacters(nullptr, c->title.data(), CFIndex(c->title.size()));
+  return noErr;
+}
+
+// ---- state ---------------------------------------------------------------------
+
+void HiliteControl(ControlRef c, ControlPartCode state) {
+  if (!Live(c)) return;
+  if (state == kControlInactivePart) {
+    DeactivateControl(c);
+    return;
+  }
+  c->active = true;
+  c->hilite = UInt8(std::clamp<SInt16>(state, 0, 253));
+  Redraw(c);
+}
+
+UInt16 GetControlHilite(ControlRef c) {
+  if (!Live(c)) return 0;
+  return c->active ? c->hilite : kControlInactivePart;
+}
+
+OSErr ActivateControl(ControlRef c) {
+  if (!Live(c)) return errUnknownControl;
+  if (!c->active) {
+    c->active = true;
+    Redraw(c);
+  }
+  return noErr;
+}
+
+OSErr DeactivateControl(ControlRef c) {
+  if (!Live(c)) return errUnknownControl;
+  c->hilite = 0;
+  if (c->active) {
+    c->active = false;
+    Redraw(c);
+  }
+  return noErr;
+}
+
+Boolean IsControlActive(ControlRef c) { return Live(c) && c->active; }
+Boolean IsControlHilited(ControlRef c) { return Live(c) && c->active && c->hilite != 0; }
+
+void SetControlVisibility(ControlRef c, Boolean visible, Boolean doDraw) {
+  if (!Live(c) || c->visible == bool(visible)) return;
+  c->visible = visible;
+  if (!visible) {
+    Invalidate(c);
+  } else if (doDraw) {
+    Redraw(c);
+  }
+}
+
+void ShowControl(ControlRef c) { SetControlVisibility(c, true, true); }
+void HideControl(ControlRef c) { SetControlVisibility(c, false, false); }
+Boolean IsControlVisible(ControlRef c) { return Live(c) && c->visible; }
+SInt32 GetControlReference(ControlRef c) { return Live(c) ? c->refCon : 0; }
+void SetControlReference(ControlRef c, SInt32 data) {
+  if (Live(c)) c->refCon = data;
+}
+ControlActionUPP GetControlAction(ControlRef c) { return Live(c) ? c->action : nullptr; }
+void SetControlAction(ControlRef c, ControlActionUPP actionProc) {
+  if (Live(c)) c->action = actionProc;
+}
+WindowRef GetControlOwner(ControlRef c) { return Live(c) ? c->owner : nullptr; }
+SInt16 GetControlVariant(ControlRef c) { return Live(c) ? c->procID : 0; }
+
+// ---- place and size ------------------------------------------------------------
+
+void SetControlBounds(ControlRef c, const Rect* bounds) {
+  if (!Live(c) || !bounds) return;
+  if (c->visible) Invalidate(c);
+  c->bounds = *bounds;
+  if (c->visible) Invalidate(c);
+}
+
+void MoveControl(ControlRef c, SInt16 h, SInt16 v) {
+  if (!Live(c)) return;
+  const Rect r{v, h, Pin16(SInt32(v) + c->bounds.bottom - c->bounds.top), Pin16(SInt32(h) + c->bounds.right - c->bounds.left)};
+  SetControlBounds(c, &r);
+}
+
+void SizeControl(ControlRef c, SInt16 w, SInt16 h) {
+  if (!Live(c)) return;
+  const Rect r{c->bounds.top, c->bounds.left, Pin16(SInt32(c->bounds.top) + std::max<SInt16>(0, h)),
+               Pin16(SInt32(c->bounds.left) + std::max<SInt16>(0, w))};
+  SetControlBounds(c, &r);
+}
+
+Rect* GetControlBounds(ControlRef c, Rect* bounds) {
+  if (!bounds) return nullptr;
+  *bounds = Live(c) ? c->bounds : Rect{0, 0, 0, 0};
+  return bounds;
+}
+
+// ---- hits and tracking ---------------------------------------------------------
+
+ControlPartCode TestControl(ControlRef c, Point p) { return Live(c) ? PartAt(c, p) : kControlNoPart; }
+
+ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* theControl) {
+  if (theControl) *theControl = nullptr;
+  if (!IsValidWindowPtr(theWindow)) return kControlNoPart;
+  std::vector<ControlRef> mine;
+  for (auto& c : All()) {
+    if (c->owner == theWindow && c->window == GetWindowEventMessage(theWindow)) mine.push_back(c.get());
+  }
+  for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
+    const ControlPartCode part = PartAt(*it, testPoint);
+    if (part != kControlNoPart) {
+      if (theControl) *theControl = *it;
+      return part;
+    }
+  }
+  return kControlNoPart;
+}
+
+ControlPartCode TrackControl(ControlRef c, Point startPoint, ControlActionUPP actionProc) {
+  if (!Live(c)) return kControlNoPart;
+  const ControlPartCode part = PartAt(c, startPoint);
+  if (part == kControlNoPart) {
+    while (WaitMouseUp()) {
+    }
+    return kControlNoPart;
+  }
+  if (actionProc == kControlUseOwnAction) actionProc = c->action;
+  // A live scroll bar's thumb calls the bar's own live-tracking procedure.
+  if (part == kControlIndicatorPart && c->kind.live && !actionProc) actionProc = c->action;
+  WindowPortScope scope(c->owner);
+  ControlPartCode result;
+  if (part == kControlIndicatorPart) {
+    result = TrackThumb(c, startPoint, actionProc);
+  } else if (part == kControlMenuPart) {
+    result = TrackPopup(c);
+  } else {
+    result = TrackPart(c, part, actionProc);
+  }
+  if (result == kControlNoPart || !Live(c)) return kControlNoPart;
+  if (c->kind.autoToggle) {
+    if (c->kind.kind == Kind::kRadioButton) {
+      SetControl32BitValue(c, kControlCheckBoxCheckedValue);
+    } else {
+      SetControl32BitValue(c, c->value == kControlCheckBoxUncheckedValue ? 1 : 0);
+    }
+  }
+  SendHit(c, result);
+  return Live(c) ? result : kControlNoPart;
+}
+
+ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, UInt16 inModifiers,
+                                   ControlActionUPP inAction) {
+  const UInt16 saved = GetCurrentEventModifiers();
+  SetCurrentEventModifiers(inModifiers);
+  const ControlPartCode part = TrackControl(inControl, inWhere, inAction);
+  SetCurrentEventModifiers(saved);
+  return part;
+}
+
+// ---- drawing -------------------------------------------------------------------
+
+void Draw1Control(ControlRef c) {
+  if (Live(c)) Redraw(c);
+}
+
+void DrawControls(WindowRef theWindow) { UpdateControls(theWindow, nullptr); }
+
+void UpdateControls(WindowRef theWindow, RgnHandle updateRegion) {
+  if (!IsValidWindowPtr(theWindow)) return;
+  std::vector<ControlRef> mine;
+  for (auto& c : All()) {
+    if (c->owner == theWindow && c->window == GetWindowEventMessage(theWindow)) mine.push_back(c.get());
+  }
+  for (ControlRef c : mine) {
+    if (!updateRegion || RectInRgn(&c->bounds, updateRegion)) Redraw(c);
+  }
+}
+
+// ---- data ----------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+OSErr SetFixed(Size size, const void* data, T* into) {
+  if (!data || size != Size(sizeof(T))) return errDataSizeMismatch;
+  std::memcpy(into, data, sizeof(T));
+  return noErr;
+}
+
+template <typename T>
+OSErr GetFixed(const T& from, Size bufferSize, void* buffer, Size* actual) {
+  if (actual) *actual = sizeof(T);
+  if (!buffer) return noErr;
+  if (bufferSize < Size(sizeof(T))) return errDataSizeMismatch;
+  std::memcpy(buffer, &from, sizeof(T));
+  return noErr;
+}
+
+std::string MacRomanOf(const std::vector<UniChar>& text) {
+  std::string out;
+  for (UniChar u : text) {
+    char byte = '?';
+    for (int i = 0; i < 256; ++i) {
+      if (kMacRomanToUnicode[i] == u) {
+        byte = char(i);
+        break;
+      }
+    }
+    out.push_back(byte);
+  }
+  return out;
+}
+
+}  // namespace
+
+OSErr SetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size size, const void* data) {
+  if (!Live(c)) return errUnknownControl;
+  if (size < 0) return errDataSizeMismatch;
+  OSErr err = errDataNotSupported;
+  switch (c->kind.kind) {
+    case Kind::kBevelButton:
+      if (tag == kControlBevelButtonContentTag) {
+        ControlButtonContentInfo info{};
+        err = SetFixed(size, data, &info);
+        if (err == noErr && info.contentType != kControlContentTextOnly && info.contentType != kControlContentIconRef)
+          err = paramErr;
+        if (err == noErr) c->content = info;
+      }
+      break;
+    case Kind::kStaticText:
+      if (tag == kControlStaticTextTextTag) {
+        if (size > 0 && !data) return paramErr;
+        const auto* bytes = static_cast<const UInt8*>(data);
+        c->title.clear();
+        for (Size i = 0; i < size; ++i) c->title.push_back(UniChar(kMacRomanToUnicode[bytes[i]]));
+        err = noErr;
+      } else if (tag == kControlStaticTextCFStringTag) {
+        CFStringRef s = nullptr;
+        err = SetFixed(size, data, &s);
+        if (err == noErr && !s) err = paramErr;
+        if (err == noErr) c->title = FromCF(s);
+      }
+      break;
+    case Kind::kPopup:
+      if (tag == kControlPopupButtonMenuHandleTag) {
+        MenuRef m = nullptr;
+        err = SetFixed(size, data, &m);
+        if (err == noErr) SetControlPopupMenuHandle(c, m);
+      } else if (tag == kControlPopupButtonMenuIDTag) {
+        SInt16 id = 0;
+        err = SetFixed(size, data, &id);
+        if (err == noErr) SetControlPopupMenuHandle(c, GetMenuHandle(id));
+      }
+      break;
+    case Kind::kPushButton:
+      if (tag == kControlPushButtonDefaultTag) {
+        Boolean b = false;
+        err = SetFixed(size, data, &b);
+        if (err == noErr) c->isDefault = b;
+      }
+      break;
+    case Kind::kProgressBar:
+      if (tag == kControlProgressBarIndeterminateTag) {
+        Boolean b = false;
+        err = SetFixed(size, data, &b);
+        if (err == noErr) c->indeterminate = b;
+      }
+      break;
+    default:
+      break;
+  }
+  if (err == noErr) Redraw(c);
+  return err;
+}
+
+OSErr GetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size bufferSize, void* buffer, Size* actual) {
+  if (actual) *actual = 0;
+  if (!Live(c)) return errUnknownControl;
+  switch (c->kind.kind) {
+    case Kind::kBevelButton:
+      if (tag == kControlBevelButtonContentTag) return GetFixed(c->content, bufferSize, buffer, actual);
+      break;
+    case Kind::kStaticText:
+      if (tag == kControlStaticTextTextTag) {
+        // As much as fits; the whole length is answered.
+        const std::string text = MacRomanOf(c->title);
+        if (actual) *actual = Size(text.size());
+        if (buffer && bufferSize > 0) std::memcpy(buffer, text.data(), std::min<size_t>(size_t(bufferSize), text.size()));
+        return noErr;
+      }
+      if (tag == kControlStaticTextCFStringTag) {
+        if (buffer && bufferSize < Size(sizeof(CFStringRef))) return errDataSizeMismatch;
+        CFStringRef s = buffer ? CFStringCreateWithCharacters(nullptr, c->title.data(), CFIndex(c->title.size())) : nullptr;
+        return GetFixed(s, bufferSize, buffer, actual);
+      }
+      break;
+    case Kind::kPopup:
+      if (tag == kControlPopupButtonMenuHandleTag) return GetFixed(c->menu, bufferSize, buffer, actual);
+      if (tag == kControlPopupButtonMenuIDTag) {
+        const SInt16 id = c->menu ? SInt16(GetMenuID(c->menu)) : 0;
+        return GetFixed(id, bufferSize, buffer, actual);
+      }
+      break;
+    case Kind::kPushButton:
+      if (tag == kControlPushButtonDefaultTag) return GetFixed(Boolean(c->isDefault), bufferSize, buffer, actual);
+      break;
+    case Kind::kProgressBar:
+      if (tag == kControlProgressBarIndeterminateTag)
+        return GetFixed(Boolean(c->indeterminate), bufferSize, buffer, actual);
+      break;
+    default:
+      break;
+  }
+  return errDataNotSupported;
+}
+
+OSErr GetControlDataSize(ControlRef c, ControlPartCode part, ControlDataTag tag, Size* outMaxSize) {
+  return GetControlData(c, part, tag, 0, nullptr, outMaxSize);
+}
+
+MenuRef GetControlPopupMenuHandle(ControlRef c) {
+  return Live(c) && c->kind.kind == Kind::kPopup ? c->menu : nullptr;
+}
+
+void SetControlPopupMenuHandle(ControlRef c, MenuRef popupMenu) {
+  if (!Live(c) || c->kind.kind != Kind::kPopup) return;
+  c->menu = popupMenu;
+  c->minimum = popupMenu && CountMenuItems(popupMenu) > 0 ? 1 : 0;
+  c->maximum = popupMenu ? CountMenuItems(popupMenu) : 0;
+  PinValue(c);
+  Redraw(c);
+}
+
+EventTargetRef GetControlEventTarget(ControlRef c) { return Live(c) ? c->target : nullptr; }
+
+ControlRef GetFirstWindowControl(WindowRef window) {
+  if (!IsValidWindowPtr(window)) return nullptr;
+  for (auto& c : All()) {
+    if (c->owner == window && c->window == GetWindowEventMessage(window)) return c.get();
+  }
+  return nullptr;
+}
+
+ControlRef GetNextWindowControl(ControlRef control) {
+  if (!Live(control)) return nullptr;
+  auto& all = All();
+  auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == control; });
+  for (++it; it != all.end(); ++it) {
+    if ((*it)->owner == control->owner && (*it)->window == control->window) return it->get();
+  }
+  return nullptr;
+}
+
+void ResetControls() {
+  for (auto& c : All()) {
+    if (c->target) DisposeEventTarget(c->target);
+  }
+  All().clear();
+}
