@@ -103,7 +103,11 @@ bool TerminalFrontEnd::Poll(int timeoutMs) {
   const int ready = ::poll(fds, nfds_t(count), timeoutMs);
   const unsigned signals = TerminalSession::TakeSignals();
   if (signals & kSignalHangUp) dead_ = true;
-  if (signals & kSignalQuit) AskQuit();
+  if (signals & kSignalQuit) {
+    session_.Leave();  // the handler gave the terminal back: draw no more
+    AskQuit();
+    return false;
+  }
   if (signals & kSignalResumed) shown_ = TerminalFrame();
   if ((signals & kSignalResize) && !dead_) ApplySize(QuerySize(out_));
   std::vector<TerminalInputEvent> events;

@@ -34,9 +34,9 @@ class TerminalFrontEnd {
   bool Take();
 
   // Waits up to `timeoutMs` for bytes or a signal, decodes what came and
-  // posts it. A quit signal sends the program its quit Apple event; a dead
-  // terminal ends the front end (no more reads or writes) and asks the
-  // same. False once the terminal is gone.
+  // posts it. A quit signal (the terminal already restored) and a dead
+  // terminal end the front end (no more reads or writes) and send the
+  // program its quit Apple event. False once the terminal is given back.
   bool Poll(int timeoutMs);
   // Composes the screen and writes its difference (nothing when equal).
   void Redraw();
