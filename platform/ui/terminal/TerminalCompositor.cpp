@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/events/EventModifiers.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/MenusDrawing.h"
@@ -179,6 +180,23 @@ TerminalFrame ComposeScreen(int columns, int rows) {
       ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, true, &frame);
   }
   return frame;
+}
+
+void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
+  if (frame == nullptr || frame->rows < 1) return;
+  std::u32string signs;
+  if (held & optionKey) signs += U'\u2325';
+  if (held & shiftKey) signs += U'\u21E7';
+  if (held & cmdKey) signs += U'\u2318';
+  const int start = frame->columns - 1 - int(signs.size());
+  for (size_t i = 0; i < signs.size(); ++i) {
+    if (start + int(i) < 0) continue;
+    TerminalCell& cell = frame->at(start + int(i), 0);
+    cell.glyph = signs[i];
+    cell.foreground = 0x000000;
+    cell.background = 0xFFFFFF;
+    cell.attributes = kCellReverse;
+  }
 }
 
 ColorMode ColorModeFromEnvironment(const char* colorterm) {

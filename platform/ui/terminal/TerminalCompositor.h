@@ -50,6 +50,10 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
 // The whole screen: windows in z-order, the menu bar, the open menus.
 TerminalFrame ComposeScreen(int columns, int rows);
 
+// Shows the modifiers F5, F6 and F7 hold at the right end of the menu bar
+// row, in reverse video: Option, Shift, Command signs.
+void MarkHeldModifiers(UInt16 held, TerminalFrame* frame);
+
 enum class ColorMode { kTrueColor, k256 };
 // COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.
 ColorMode ColorModeFromEnvironment(const char* colorterm);

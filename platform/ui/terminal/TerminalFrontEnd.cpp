@@ -142,6 +142,7 @@ void TerminalFrontEnd::Redraw() {
     return;
   }
   TerminalFrame frame = ComposeScreen(size_.columns, size_.rows);
+  MarkHeldModifiers(decoder_.HeldModifiers(), &frame);
   Write(RenderFrame(shown_, frame, mode_));
   shown_ = std::move(frame);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/events/EventLoop.h"
+#include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Devices.h"
@@ -162,6 +163,28 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
   (void)front;
   (void)overlay;
+}
+
+TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
+  const struct { UInt16 held; std::u32string signs; } cases[] = {
+      {0, U""}, {optionKey, U"\u2325"}, {shiftKey | cmdKey, U"\u21E7\u2318"},
+      {optionKey | shiftKey | cmdKey, U"\u2325\u21E7\u2318"},
+  };
+  for (const auto& c : cases) {
+    TerminalFrame frame(20, 2);
+    terminal::MarkHeldModifiers(c.held, &frame);
+    std::u32string shown;
+    for (int col = 0; col < 20; ++col)
+      if (frame.at(col, 0).glyph != U' ') shown += frame.at(col, 0).glyph;
+    EXPECT_EQ(shown, c.signs) << c.held;
+    if (!c.signs.empty()) {
+      EXPECT_EQ(frame.at(18, 0).glyph, c.signs.back());  // one cell in from the edge
+      EXPECT_TRUE(frame.at(18, 0).attributes & terminal::kCellReverse);
+    }
+  }
+  TerminalFrame tiny(2, 1);  // no room: cut, never outside the frame
+  terminal::MarkHeldModifiers(optionKey | shiftKey | cmdKey, &tiny);
+  EXPECT_EQ(tiny.at(0, 0).glyph, U'\u2318');
 }
 
 TEST(TerminalCompositor, WritesToATerminalThatWentAway) {
