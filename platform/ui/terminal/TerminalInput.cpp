@@ -64,7 +64,7 @@ std::vector<int> Numbers(const std::string& params) {
   return numbers;
 }
 
-// The modifiers of an xterm modifier parameter (1 + bits: Shift 1, Alt 2,
+// The modifiers of a CSI modifier parameter (1 + bits: Shift 1, Alt 2,
 // Control 4, Meta 8); Alt and Meta are Command.
 UInt16 ModifierParameter(int value) {
   if (value < 2) return 0;
