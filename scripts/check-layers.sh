@@ -24,6 +24,7 @@ floors='
 11 platform/events
 11.2 platform/ui/core
 11.5 platform/ui
+11.7 platform/ui/terminal
 12 platform/diskimage
 30 foundation
 40 storage/io

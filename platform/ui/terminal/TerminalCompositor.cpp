@@ -1,0 +1,287 @@
+#include "platform/ui/terminal/TerminalCompositor.h"
+
+#include <errno.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/events/EventModifiers.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/core/MenusDrawing.h"
+#include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/core/Windows.h"
+
+namespace terminal {
+namespace {
+
+constexpr int kCellW = cellsampler::kCellWidth;
+constexpr int kCellH = cellsampler::kCellHeight;
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Text in a grey that is neither black nor white shows dim.
+bool Greyish(UInt32 rgb) {
+  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  return hi - lo < 0x20 && hi >= 0x40 && hi <= 0xD0;
+}
+
+TerminalCell FromSample(const SampledCell& s) {
+  TerminalCell cell;
+  cell.background = s.background & 0xFFFFFF;
+  if (s.continuation) {
+    cell.glyph = 0;
+    cell.attributes = kCellContinuation;
+    return cell;
+  }
+  if (!s.glyph.empty()) {
+    cell.glyph = s.glyph[0];
+    cell.foreground = s.glyphColor & 0xFFFFFF;
+    if (s.inverted) cell.attributes |= kCellReverse;
+    if (s.glyphFace & bold) cell.attributes |= kCellBold;
+    if (s.glyphFace & underline) cell.attributes |= kCellUnderline;
+    if (Greyish(cell.foreground)) cell.attributes |= kCellDim;
+  } else if (s.edges != 0) {
+    cell.glyph = cellsampler::BoxCharacter(s.edges);
+    cell.foreground = s.lineColor & 0xFFFFFF;
+  }
+  return cell;
+}
+
+bool HasGlyph(const TerminalCell& cell) { return cell.glyph != U' ' && cell.glyph != 0; }
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(char(c));
+  } else if (c < 0x800) {
+    out->push_back(char(0xC0 | c >> 6));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    out->push_back(char(0xE0 | c >> 12));
+    out->push_back(char(0x80 | (c >> 6 & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else if (c <= 0x10FFFF) {
+    out->push_back(char(0xF0 | c >> 18));
+    out->push_back(char(0x80 | (c >> 12 & 0x3F)));
+    out->push_back(char(0x80 | (c >> 6 & 0x3F)));
+    out->push_back(char(0x80 | (c & 0x3F)));
+  } else {
+    AppendUtf8(out, 0xFFFD);
+  }
+}
+
+void AppendNumber(std::string* out, unsigned n) {
+  char buffer[12];
+  int i = 0;
+  do { buffer[i++] = char('0' + n % 10); n /= 10; } while (n);
+  while (i) out->push_back(buffer[--i]);
+}
+
+void AppendColor(std::string* out, bool foreground, UInt32 rgb, ColorMode mode) {
+  out->append(foreground ? "38;" : "48;");
+  if (mode == ColorMode::kTrueColor) {
+    out->append("2;");
+    AppendNumber(out, rgb >> 16 & 0xFF);
+    out->push_back(';');
+    AppendNumber(out, rgb >> 8 & 0xFF);
+    out->push_back(';');
+    AppendNumber(out, rgb & 0xFF);
+  } else {
+    out->append("5;");
+    AppendNumber(out, PaletteIndex(rgb));
+  }
+}
+
+// SGR for a cell's look, from a reset.
+void AppendStyle(std::string* out, const TerminalCell& cell, ColorMode mode) {
+  out->append("\x1b[0");
+  if (cell.attributes & kCellBold) out->append(";1");
+  if (cell.attributes & kCellDim) out->append(";2");
+  if (cell.attributes & kCellUnderline) out->append(";4");
+  if (cell.attributes & kCellReverse) out->append(";7");
+  out->push_back(';');
+  AppendColor(out, true, cell.foreground, mode);
+  out->push_back(';');
+  AppendColor(out, false, cell.background, mode);
+  out->push_back('m');
+}
+
+bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
+  if ((a.attributes & ~kCellContinuation) != (b.attributes & ~kCellContinuation)) return false;
+  if (mode == ColorMode::kTrueColor) return a.foreground == b.foreground && a.background == b.background;
+  return PaletteIndex(a.foreground) == PaletteIndex(b.foreground) &&
+         PaletteIndex(a.background) == PaletteIndex(b.background);
+}
+
+}  // namespace
+
+void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
+  if (port == nullptr || frame == nullptr) return;
+  const Rect& buffer = port->portPixMap.bounds;
+  // The buffer's top-left on the screen.
+  const int originH = port->globalTopLeft.h + (buffer.left - port->portRect.left);
+  const int originV = port->globalTopLeft.v + (buffer.top - port->portRect.top);
+  const int bufferCols = (buffer.right - buffer.left) / kCellW;
+  const int bufferRows = (buffer.bottom - buffer.top) / kCellH;
+  const int left = std::max({0, FloorDiv(clip.left, kCellW), FloorDiv(originH, kCellW)});
+  const int top = std::max({0, FloorDiv(clip.top, kCellH), FloorDiv(originV, kCellH)});
+  const int right = std::min({frame->columns, FloorDiv(clip.right + kCellW - 1, kCellW),
+                              FloorDiv(originH, kCellW) + bufferCols});
+  const int bottom = std::min({frame->rows, FloorDiv(clip.bottom + kCellH - 1, kCellH),
+                               FloorDiv(originV, kCellH) + bufferRows});
+  for (int row = top; row < bottom; ++row) {
+    for (int col = left; col < right; ++col) {
+      const SampledCell sample = cellsampler::Sample(port, col - FloorDiv(originH, kCellW), row - FloorDiv(originV, kCellH));
+      TerminalCell cell = FromSample(sample);
+      TerminalCell& into = frame->at(col, row);
+      if (overlay) {
+        if (sample.glyph.empty() || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        into.glyph = cell.glyph;
+        into.foreground = cell.foreground;
+        into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
+        continue;
+      }
+      into = cell;
+    }
+  }
+}
+
+TerminalFrame ComposeScreen(int columns, int rows) {
+  TerminalFrame frame(columns, rows);
+  std::vector<WindowRef> order;
+  for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
+  std::vector<WindowRef> overlays;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    WindowRef w = *it;
+    if (!IsWindowVisible(w)) continue;
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(w, &windowClass);
+    if (windowdef::LayerOf(windowClass) == WindowLayer::kOverlay) {
+      overlays.push_back(w);
+      continue;
+    }
+    Rect structure, content;
+    if (GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
+      ComposePort(reinterpret_cast<GrafPtr>(GetWindowStructurePort(w)), structure, false, &frame);
+    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
+      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, false, &frame);
+  }
+  if (GrafPtr bar = GetMenuBarPort()) {
+    const Rect row0{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))};
+    ComposePort(bar, row0, false, &frame);
+  }
+  for (const OpenMenuView& menu : GetOpenMenus()) ComposePort(menu.port, menu.bounds, false, &frame);
+  for (WindowRef w : overlays) {
+    Rect content;
+    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
+      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, true, &frame);
+  }
+  return frame;
+}
+
+void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
+  if (frame == nullptr || frame->rows < 1) return;
+  std::u32string signs;
+  if (held & optionKey) signs += U'\u2325';
+  if (held & shiftKey) signs += U'\u21E7';
+  if (held & cmdKey) signs += U'\u2318';
+  const int start = frame->columns - 1 - int(signs.size());
+  for (size_t i = 0; i < signs.size(); ++i) {
+    if (start + int(i) < 0) continue;
+    TerminalCell& cell = frame->at(start + int(i), 0);
+    cell.glyph = signs[i];
+    cell.foreground = 0x000000;
+    cell.background = 0xFFFFFF;
+    cell.attributes = kCellReverse;
+  }
+}
+
+ColorMode ColorModeFromEnvironment(const char* colorterm) {
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return ColorMode::kTrueColor;
+  return ColorMode::k256;
+}
+
+UInt8 PaletteIndex(UInt32 rgb) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const int c[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
+  int cube[3], cubeError = 0;
+  for (int i = 0; i < 3; ++i) {
+    int best = 0;
+    for (int k = 1; k < 6; ++k)
+      if (std::abs(kLevels[k] - c[i]) < std::abs(kLevels[best] - c[i])) best = k;
+    cube[i] = best;
+    cubeError += (kLevels[best] - c[i]) * (kLevels[best] - c[i]);
+  }
+  const int average = (c[0] + c[1] + c[2]) / 3;
+  const int grey = std::clamp((average - 3) / 10, 0, 23);
+  const int greyLevel = 8 + 10 * grey;
+  int greyError = 0;
+  for (int v : c) greyError += (greyLevel - v) * (greyLevel - v);
+  if (greyError < cubeError) return UInt8(232 + grey);
+  return UInt8(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
+}
+
+std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode) {
+  std::string out;
+  const bool full = previous.columns != next.columns || previous.rows != next.rows;
+  if (full) out.append("\x1b[0m\x1b[2J");
+  bool styled = false;
+  TerminalCell style;
+  int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
+  for (int row = 0; row < next.rows; ++row) {
+    for (int col = 0; col < next.columns; ++col) {
+      const TerminalCell& cell = next.at(col, row);
+      if (cell.attributes & kCellContinuation) continue;
+      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation);
+      bool changed = full || !(cell == previous.at(col, row));
+      // A wide glyph is written again when its right half changed.
+      if (!changed && wide) changed = !(next.at(col + 1, row) == previous.at(col + 1, row));
+      if (!changed) continue;
+      if (cursorRow != row || cursorCol != col) {
+        out.append("\x1b[");
+        AppendNumber(&out, unsigned(row + 1));
+        out.push_back(';');
+        AppendNumber(&out, unsigned(col + 1));
+        out.push_back('H');
+      }
+      if (!styled || !SameStyle(style, cell, mode)) {
+        AppendStyle(&out, cell, mode);
+        style = cell;
+        styled = true;
+      }
+      const char32_t glyph = cell.glyph < 0x20 || cell.glyph == 0x7F ? U' ' : cell.glyph;
+      AppendUtf8(&out, glyph);
+      cursorRow = row;
+      cursorCol = col + (wide ? 2 : 1);
+      if (cursorCol >= next.columns) cursorCol = -1;  // the terminal's pending wrap: place it again
+    }
+  }
+  return out;
+}
+
+bool WriteFrameBytes(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = seam::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    // The seam gives Darwin's error numbers.
+    if (n < 0 && errno == darwin::kEINTR) continue;
+    if (n < 0 && errno == darwin::kEAGAIN) {
+      struct pollfd p = {fd, POLLOUT, 0};
+      if (::poll(&p, 1, 1000) < 0 && errno != EINTR) return false;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace terminal

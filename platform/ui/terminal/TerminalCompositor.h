@@ -1,0 +1,71 @@
+// The compositor: the core's screen as character cells, and each frame
+// written as its difference to the one before.
+//
+// ComposeScreen samples every visible window back to front (its frame from
+// the structure port, then its content), the menu bar on row 0, then the
+// open menus. Overlay windows come last and show their glyphs dim, only in
+// cells where nothing below has one. RenderFrame answers the bytes that turn
+// the terminal from one frame to the next: cursor moves, SGR attributes
+// (truecolor or the 256-colour palette) and UTF-8 text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/canvas/Ports.h"
+#include "platform/toolbox/ToolboxTypes.h"
+
+namespace terminal {
+
+enum : UInt8 {
+  kCellBold = 1,
+  kCellDim = 2,
+  kCellUnderline = 4,
+  kCellReverse = 8,
+  kCellContinuation = 16,  // the right half of a wide glyph: nothing is written
+};
+
+struct TerminalCell {
+  char32_t glyph = U' ';
+  UInt32 foreground = 0x000000;  // 0xRRGGBB
+  UInt32 background = 0xFFFFFF;
+  UInt8 attributes = 0;
+  bool operator==(const TerminalCell&) const = default;
+};
+
+struct TerminalFrame {
+  int columns = 0;
+  int rows = 0;
+  std::vector<TerminalCell> cells;  // row by row
+  TerminalFrame() = default;
+  TerminalFrame(int c, int r) : columns(c), rows(r), cells(size_t(c) * size_t(r)) {}
+  TerminalCell& at(int col, int row) { return cells[size_t(row) * size_t(columns) + size_t(col)]; }
+  const TerminalCell& at(int col, int row) const { return cells[size_t(row) * size_t(columns) + size_t(col)]; }
+};
+
+// Samples `port`'s buffer into the frame at the cells of the global
+// rectangle `clip` (global pixels, cut to whole cells). An overlay only
+// adds dim glyphs where the frame has none.
+void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame);
+// The whole screen: windows in z-order, the menu bar, the open menus.
+TerminalFrame ComposeScreen(int columns, int rows);
+
+// Shows the modifiers F5, F6 and F7 hold at the right end of the menu bar
+// row, in reverse video: Option, Shift, Command signs.
+void MarkHeldModifiers(UInt16 held, TerminalFrame* frame);
+
+enum class ColorMode { kTrueColor, k256 };
+// COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.
+ColorMode ColorModeFromEnvironment(const char* colorterm);
+// The 256-colour palette index nearest to a colour (the cube and the greys).
+UInt8 PaletteIndex(UInt32 rgb);
+
+// The bytes that turn `previous` into `next` on the terminal; a full
+// redraw when the sizes differ (an empty previous frame).
+std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode);
+
+// Writes all of `bytes` to `fd`, waiting out EAGAIN and finishing short
+// writes. False when the terminal is gone (EIO, EPIPE or any other error).
+bool WriteFrameBytes(int fd, const std::string& bytes);
+
+}  // namespace terminal

@@ -1,0 +1,243 @@
+#include "platform/ui/terminal/TerminalControl.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/posix/PosixSeam.h"
+
+namespace terminal {
+namespace {
+
+// State the signal handlers read: plain data set before they are installed.
+struct HandlerState {
+  struct termios saved;
+  struct termios raw;
+  int inFd = -1;
+  int outFd = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  char leave[256];
+  size_t leaveLength = 0;
+  char enter[256];
+  size_t enterLength = 0;
+};
+HandlerState gState;
+volatile sig_atomic_t gTaken = 0;      // raw mode is on
+volatile sig_atomic_t gHeld = 0;       // a session holds the terminal
+volatile sig_atomic_t gQuitSeen = 0;   // a quit signal came once already
+std::atomic<unsigned> gFlags{0};
+bool gInstalled = false;
+
+// Direct system calls here: a signal handler may not take the seam's locks.
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void RestoreFromHandler() {
+  if (!gTaken) return;
+  gTaken = 0;
+  const int saved = errno;
+  WriteAll(gState.outFd, gState.leave, gState.leaveLength);
+  ::tcsetattr(gState.inFd, TCSAFLUSH, &gState.saved);
+  errno = saved;
+}
+
+void TakeFromHandler() {
+  if (gTaken || !gHeld) return;
+  const int saved = errno;
+  ::tcsetattr(gState.inFd, TCSAFLUSH, &gState.raw);
+  WriteAll(gState.outFd, gState.enter, gState.enterLength);
+  gTaken = 1;
+  errno = saved;
+}
+
+void Wake(unsigned flag) {
+  gFlags.fetch_or(flag);
+  if (gState.wakeWrite >= 0) {
+    const int saved = errno;
+    char byte = 1;
+    (void)!::write(gState.wakeWrite, &byte, 1);
+    errno = saved;
+  }
+}
+
+void OnQuit(int sig) {
+  RestoreFromHandler();
+  if (gQuitSeen) {  // the second one ends the program at once
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  gQuitSeen = 1;
+  Wake(kSignalQuit | (sig == SIGHUP ? kSignalHangUp : 0u));
+}
+
+void OnStop(int) {
+  RestoreFromHandler();
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+}
+
+void OnContinue(int) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStop;
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+  if (gHeld) {
+    TakeFromHandler();
+    Wake(kSignalResumed | kSignalResize);
+  }
+}
+
+void OnResize(int) { Wake(kSignalResize); }
+
+void OnCrash(int sig) {
+  RestoreFromHandler();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigfillset(&sa.sa_mask);
+  ::sigaction(sig, &sa, nullptr);
+}
+
+void InstallHandlers() {
+  if (gInstalled) return;
+  gInstalled = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, OnQuit, SA_RESTART);
+  Install(SIGTSTP, OnStop, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnCrash, SA_RESETHAND | SA_NODEFER);
+  ::signal(SIGPIPE, SIG_IGN);  // a closed terminal shows as EPIPE, not a death
+}
+
+void Copy(const std::string& from, char* to, size_t* length) {
+  *length = from.size() < 256 ? from.size() : 255;
+  std::memcpy(to, from.data(), *length);
+}
+
+}  // namespace
+
+TerminalSize SaneSize(int columns, int rows) {
+  TerminalSize size;
+  if (columns <= 0 || rows <= 0) return size;
+  size.columns = columns > kMaxColumns ? kMaxColumns : columns;
+  size.rows = rows > kMaxRows ? kMaxRows : rows;
+  return size;
+}
+
+TerminalSize QuerySize(int fd) {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return TerminalSize{};
+  return SaneSize(ws.ws_col, ws.ws_row);
+}
+
+bool IsTerminal(int inFd, int outFd) { return ::isatty(inFd) == 1 && ::isatty(outFd) == 1; }
+
+const std::string& EnterSequence() {
+  static const std::string kEnter =
+      "\x1b[?1049h"   // alternate screen
+      "\x1b[?25l"     // hidden cursor
+      "\x1b[?1002h"   // button-event mouse tracking
+      "\x1b[?1003h"   // any-event tracking (hover)
+      "\x1b[?1006h"   // SGR reports
+      "\x1b[?1004h"   // focus in / out
+      "\x1b[?2004h"   // bracketed paste
+      "\x1b[0m\x1b[2J";
+  return kEnter;
+}
+
+const std::string& LeaveSequence() {
+  static const std::string kLeave =
+      "\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1002l"
+      "\x1b[0m\x1b[?25h\x1b[?1049l";
+  return kLeave;
+}
+
+TerminalSession::~TerminalSession() { Leave(); }
+
+bool TerminalSession::Enter(int inFd, int outFd) {
+  if (active_ || gHeld || !IsTerminal(inFd, outFd)) return false;
+  struct termios saved;
+  if (::tcgetattr(inFd, &saved) != 0) return false;
+  struct termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON | IXOFF | INLCR | IGNCR);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+
+  if (gState.wakeRead < 0) {
+    int fds[2];
+    if (::pipe(fds) == 0) {
+      for (int fd : fds) {
+        seam::fcntl(fd, F_SETFL, seam::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        seam::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
+      gState.wakeRead = fds[0];
+      gState.wakeWrite = fds[1];
+    }
+  }
+  // Block the handlers while their state changes.
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  gState.saved = saved;
+  gState.raw = raw;
+  gState.inFd = inFd;
+  gState.outFd = outFd;
+  Copy(LeaveSequence(), gState.leave, &gState.leaveLength);
+  Copy(EnterSequence(), gState.enter, &gState.enterLength);
+  gQuitSeen = 0;
+  InstallHandlers();
+  gHeld = 1;
+  TakeFromHandler();
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  active_ = true;
+  return true;
+}
+
+void TerminalSession::Leave() {
+  if (!active_) return;
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  RestoreFromHandler();
+  gHeld = 0;
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  active_ = false;
+}
+
+int TerminalSession::WakeDescriptor() const { return gState.wakeRead; }
+
+unsigned TerminalSession::TakeSignals() {
+  if (gState.wakeRead >= 0) {
+    char buffer[64];
+    while (seam::read(gState.wakeRead, buffer, sizeof buffer) > 0) {
+    }
+  }
+  return gFlags.exchange(0);
+}
+
+}  // namespace terminal

@@ -1,0 +1,77 @@
+// Terminal control: raw mode, the alternate screen, mouse, focus and paste
+// reports, the terminal's size, and putting everything back on every way
+// out (exit, quit, hang-up, stop, crash).
+//
+// One terminal is taken at a time. Signal handlers only set flags, write the
+// prepared restore sequence and reset the saved modes (all async-signal-safe);
+// the program's loop reads the flags through TakeSignals.
+#pragma once
+
+#include <string>
+
+namespace terminal {
+
+// Cells of 8 x 16 pixels; a terminal larger than this keeps pixel
+// coordinates within SInt16.
+constexpr int kMaxColumns = 4095;
+constexpr int kMaxRows = 2047;
+// Below this the program shows one line saying the terminal is too small.
+constexpr int kMinColumns = 40;
+constexpr int kMinRows = 12;
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  bool TooSmall() const { return columns < kMinColumns || rows < kMinRows; }
+};
+
+// The size of the terminal on `fd`: 80 x 24 when it cannot be read or is
+// reported as 0 x 0, capped at kMaxColumns x kMaxRows.
+TerminalSize QuerySize(int fd);
+// The same rule applied to a reported size.
+TerminalSize SaneSize(int columns, int rows);
+
+// True when both descriptors are terminals; otherwise a program runs headless.
+bool IsTerminal(int inFd, int outFd);
+
+// The bytes that set the terminal up (alternate screen, hidden cursor,
+// mouse 1002/1003 with SGR 1006, focus 1004, bracketed paste 2004) and the
+// bytes that undo them in reverse order.
+const std::string& EnterSequence();
+const std::string& LeaveSequence();
+
+// What the signal handlers saw since the last TakeSignals.
+enum SignalFlags : unsigned {
+  kSignalQuit = 1,     // SIGINT, SIGTERM or SIGHUP: the terminal is restored, quit
+  kSignalResize = 2,   // SIGWINCH: the display changed
+  kSignalResumed = 4,  // SIGCONT after a stop: raw mode is back, redraw all
+  kSignalHangUp = 8,   // SIGHUP: the terminal is gone, write nothing more
+};
+
+class TerminalSession {
+ public:
+  TerminalSession() = default;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+  ~TerminalSession();
+
+  // Keeps the old modes, enters raw mode and writes EnterSequence; installs
+  // the signal handlers on the first call. False (nothing changed) when the
+  // descriptors are not a terminal or another session holds it.
+  bool Enter(int inFd, int outFd);
+  // Writes LeaveSequence and restores the kept modes; the handlers stay, so a
+  // launched program can be handed the terminal and Enter take it back.
+  void Leave();
+  bool active() const { return active_; }
+
+  // A descriptor that becomes readable when a signal set a flag, for the
+  // loop's poll; -1 before Enter.
+  int WakeDescriptor() const;
+  // The flags set since the last call, cleared.
+  static unsigned TakeSignals();
+
+ private:
+  bool active_ = false;
+};
+
+}  // namespace terminal

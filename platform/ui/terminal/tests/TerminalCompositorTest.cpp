@@ -1,0 +1,203 @@
+// The compositor: frames written and read back through the test VT parser
+// (full and one-cell frames, both colour modes), the palette, the core's
+// windows and an overlay in cells, and writes to a terminal that went away.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/events/EventLoop.h"
+#include "platform/events/EventModifiers.h"
+#include "platform/events/EventQueue.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/canvas/Devices.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/core/Windows.h"
+#include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/tests/VtScreen.h"
+
+namespace {
+
+using terminal::ColorMode;
+using terminal::TerminalCell;
+using terminal::TerminalFrame;
+
+UInt32 Expected(UInt32 rgb, ColorMode mode) {
+  return mode == ColorMode::kTrueColor ? rgb : 0x1000000u | terminal::PaletteIndex(rgb);
+}
+
+// Every cell of `frame` as the parser read it.
+void ExpectShows(const vt::Screen& screen, const TerminalFrame& frame, ColorMode mode, const char* label) {
+  for (int row = 0; row < frame.rows; ++row)
+    for (int col = 0; col < frame.columns; ++col) {
+      const TerminalCell& want = frame.at(col, row);
+      if (want.attributes & terminal::kCellContinuation) continue;
+      const vt::Cell& got = screen.at(col, row);
+      ASSERT_EQ(got.glyph, want.glyph) << label << " at " << col << "," << row;
+      ASSERT_EQ(got.attributes, want.attributes) << label << " at " << col << "," << row;
+      ASSERT_EQ(got.foreground, Expected(want.foreground, mode)) << label << " at " << col << "," << row;
+      ASSERT_EQ(got.background, Expected(want.background, mode)) << label << " at " << col << "," << row;
+    }
+}
+
+TerminalFrame Sample(int columns, int rows) {
+  TerminalFrame frame(columns, rows);
+  const std::u32string text = U"File Edit \u2502 caf\u00e9 \u2500\u253c";
+  for (size_t i = 0; i < text.size() && int(i) < columns; ++i) frame.at(int(i), 0).glyph = text[i];
+  frame.at(0, 1) = {U'O', 0xFFFFFF, 0x000000, terminal::kCellReverse | terminal::kCellBold};
+  frame.at(1, 1) = {U'k', 0x808080, 0xDDDDDD, terminal::kCellDim | terminal::kCellUnderline};
+  frame.at(3, 2) = {U'\u4e2d', 0x0000FF, 0xFFFFFF, 0};
+  frame.at(4, 2) = {0, 0x000000, 0xFFFFFF, terminal::kCellContinuation};
+  frame.at(columns - 1, rows - 1) = {U'Z', 0x112233, 0x445566, 0};
+  return frame;
+}
+
+TEST(TerminalCompositor, FramesReadBackAndOneCellChangesAreSmall) {
+  for (ColorMode mode : {ColorMode::kTrueColor, ColorMode::k256}) {
+    const char* label = mode == ColorMode::kTrueColor ? "truecolor" : "256";
+    const TerminalFrame first = Sample(40, 6);
+    vt::Screen screen(40, 6);
+    const std::string full = terminal::RenderFrame(TerminalFrame(), first, mode);
+    screen.Feed(full);
+    ExpectShows(screen, first, mode, label);
+
+    EXPECT_EQ(terminal::RenderFrame(first, first, mode), "") << label;
+
+    TerminalFrame second = first;  // a check box toggled
+    second.at(20, 3).glyph = U'\u2713';
+    const std::string diff = terminal::RenderFrame(first, second, mode);
+    EXPECT_LT(diff.size(), 64u) << label;
+    screen.Feed(diff);
+    ExpectShows(screen, second, mode, label);
+
+    TerminalFrame third = second;  // the wide glyph's right half covered
+    third.at(4, 2) = {U'x', 0, 0xFFFFFF, 0};
+    third.at(3, 2) = {U'y', 0, 0xFFFFFF, 0};
+    screen.Feed(terminal::RenderFrame(second, third, mode));
+    ExpectShows(screen, third, mode, label);
+
+    vt::Screen resized(30, 4);  // a new size redraws everything
+    const TerminalFrame small = Sample(30, 4);
+    resized.Feed(terminal::RenderFrame(first, small, mode));
+    ExpectShows(resized, small, mode, label);
+  }
+}
+
+TEST(TerminalCompositor, PaletteAndColourMode) {
+  const struct { UInt32 rgb; int index; } cases[] = {
+      {0x000000, 16}, {0xFFFFFF, 231}, {0xFF0000, 196}, {0x0000FF, 21}, {0x808080, 244}, {0x5F87AF, 67},
+  };
+  for (auto c : cases) EXPECT_EQ(terminal::PaletteIndex(c.rgb), c.index) << std::hex << c.rgb;
+  EXPECT_EQ(terminal::ColorModeFromEnvironment("truecolor"), ColorMode::kTrueColor);
+  EXPECT_EQ(terminal::ColorModeFromEnvironment("24bit"), ColorMode::kTrueColor);
+  EXPECT_EQ(terminal::ColorModeFromEnvironment(""), ColorMode::k256);
+  EXPECT_EQ(terminal::ColorModeFromEnvironment(nullptr), ColorMode::k256);
+}
+
+class TerminalCompositorScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEventQueue();
+    EventLoop::Main().Reset();
+    DriveClock(true);
+    ResetScreens();
+    ResetWindows();
+  }
+  void TearDown() override {
+    ResetWindows();
+    ResetEventQueue();
+    EventLoop::Main().Reset();
+    DriveClock(false);
+  }
+  WindowRef Make(WindowClass windowClass, const Rect& content, const char* title) {
+    WindowRef w = nullptr;
+    EXPECT_EQ(noErr, CreateNewWindow(windowClass, kWindowNoAttributes, &content, &w));
+    Str255 p;
+    p[0] = UInt8(std::strlen(title));
+    std::memcpy(p + 1, title, p[0]);
+    SetWTitle(w, p);
+    ShowWindow(w);
+    return w;
+  }
+  static void Write(WindowRef w, SInt16 h, SInt16 v, const char* text) {
+    SetPortWindowPort(w);
+    MoveTo(h, v);
+    Str255 p;
+    p[0] = UInt8(std::strlen(text));
+    std::memcpy(p + 1, text, p[0]);
+    DrawString(p);
+  }
+  static std::string Row(const TerminalFrame& frame, int row) {
+    vt::Screen screen(frame.columns, frame.rows);
+    screen.Feed(terminal::RenderFrame(TerminalFrame(), frame, ColorMode::kTrueColor));
+    return screen.Row(row);
+  }
+};
+
+TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
+  // Content on the cell grid: the title row above it.
+  WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
+  Write(back, 8, 12, "under");
+  WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
+  Write(front, 8, 12, "hello");
+  WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
+  Write(overlay, 8, 12, "ghost text over the front window");
+
+  const TerminalFrame frame = terminal::ComposeScreen(80, 24);
+  std::string titles;
+  for (int row = 0; row < 6; ++row) titles += Row(frame, row) + "\n";
+  EXPECT_NE(titles.find("Back"), std::string::npos) << titles;
+  EXPECT_NE(titles.find("Front"), std::string::npos) << titles;
+  const std::string row4 = Row(frame, 4);  // the back window's first content row
+  EXPECT_EQ(row4.substr(11, 5), "under") << row4;
+  const std::string row6 = Row(frame, 6);  // the front window's content, and the overlay's
+  EXPECT_EQ(row6.substr(21, 5), "hello") << row6;
+  EXPECT_EQ(row6.substr(1, 5), "ghost") << row6;
+  EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
+  EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
+  (void)front;
+  (void)overlay;
+}
+
+TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
+  const struct { UInt16 held; std::u32string signs; } cases[] = {
+      {0, U""}, {optionKey, U"\u2325"}, {shiftKey | cmdKey, U"\u21E7\u2318"},
+      {optionKey | shiftKey | cmdKey, U"\u2325\u21E7\u2318"},
+  };
+  for (const auto& c : cases) {
+    TerminalFrame frame(20, 2);
+    terminal::MarkHeldModifiers(c.held, &frame);
+    std::u32string shown;
+    for (int col = 0; col < 20; ++col)
+      if (frame.at(col, 0).glyph != U' ') shown += frame.at(col, 0).glyph;
+    EXPECT_EQ(shown, c.signs) << c.held;
+    if (!c.signs.empty()) {
+      EXPECT_EQ(frame.at(18, 0).glyph, c.signs.back());  // one cell in from the edge
+      EXPECT_TRUE(frame.at(18, 0).attributes & terminal::kCellReverse);
+    }
+  }
+  TerminalFrame tiny(2, 1);  // no room: cut, never outside the frame
+  terminal::MarkHeldModifiers(optionKey | shiftKey | cmdKey, &tiny);
+  EXPECT_EQ(tiny.at(0, 0).glyph, U'\u2318');
+}
+
+TEST(TerminalCompositor, WritesToATerminalThatWentAway) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  EXPECT_TRUE(terminal::WriteFrameBytes(slave, "\x1b[1;1Hhi"));
+  close(master);
+  EXPECT_FALSE(terminal::WriteFrameBytes(slave, std::string(100000, 'x')));
+  close(slave);
+}
+
+}  // namespace

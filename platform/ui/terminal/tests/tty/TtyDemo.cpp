@@ -1,0 +1,82 @@
+// A tiny program for the pseudo-terminal test: a menu bar, one window that
+// shows what was typed and where the last click was; Command-Q quits.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/events/Events.h"
+#include "platform/events/EventModifiers.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/core/Windows.h"
+#include "platform/ui/terminal/TerminalFrontEnd.h"
+
+namespace {
+
+void Pascal(const std::string& text, Str255 out) {
+  out[0] = UInt8(text.size() > 255 ? 255 : text.size());
+  std::memcpy(out + 1, text.data(), out[0]);
+}
+
+void Line(WindowRef w, int row, const std::string& text) {
+  SetPortWindowPort(w);
+  Rect r{SInt16(row * 16), 0, SInt16(row * 16 + 16), 384};
+  EraseRect(&r);
+  MoveTo(8, SInt16(row * 16 + 12));
+  Str255 p;
+  Pascal(text, p);
+  DrawString(p);
+}
+
+}  // namespace
+
+int main() {
+  terminal::TerminalFrontEnd front;
+  if (!front.Start(0, 1)) {
+    std::fprintf(stderr, "no terminal\n");
+    return 2;
+  }
+  Str255 title;
+  Pascal("File", title);
+  InsertMenu(NewMenu(128, title), 0);
+  Pascal("Edit", title);
+  InsertMenu(NewMenu(129, title), 0);
+  DrawMenuBar();
+  WindowRef w = nullptr;
+  const Rect content{48, 16, 208, 400};
+  CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &content, &w);
+  Pascal("Demo", title);
+  SetWTitle(w, title);
+  ShowWindow(w);
+  std::string typed, click = "no click";
+  auto draw = [&] {
+    Line(w, 0, "typed:" + typed);
+    Line(w, 1, click);
+  };
+  bool done = false;
+  while (!done && front.Poll(20)) {
+    EventRecord event;
+    while (GetNextEvent(everyEvent, &event)) {
+      if (event.what == keyDown) {
+        const char c = char(event.message & charCodeMask);
+        if ((event.modifiers & cmdKey) && (c == 'q' || c == 'Q')) done = true;
+        else if (c >= 0x20 && c < 0x7F) typed += c;
+      } else if (event.what == mouseDown) {
+        click = "click " + std::to_string(event.where.h) + "," + std::to_string(event.where.v);
+      } else if (event.what == updateEvt) {
+        if (WindowRef updated = GetWindowFromEventMessage(event.message)) {
+          BeginUpdate(updated);
+          EndUpdate(updated);
+        }
+      }
+    }
+    draw();  // all of it each pass: the compositor writes only what changed
+    if (front.quitAsked()) done = true;
+    front.Redraw();
+  }
+  front.Stop();
+  return 0;
+}

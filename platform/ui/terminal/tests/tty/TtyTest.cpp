@@ -1,0 +1,127 @@
+// The front end in a pseudo-terminal: a program shows its menu bar and
+// window, takes typed keys and a click, and gives the terminal back when
+// Command-Q or SIGTERM ends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/ui/terminal/TerminalControl.h"
+#include "platform/ui/terminal/tests/VtScreen.h"
+
+namespace {
+
+class Demo {
+ public:
+  Demo() : screen(80, 24) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    const std::string slaveName = ptsname(master);
+    struct winsize ws = {};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      const int slave = open(slaveName.c_str(), O_RDWR);
+      ioctl(slave, TIOCSCTTY, 0);
+      ioctl(slave, TIOCSWINSZ, &ws);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      execl(TTY_DEMO, TTY_DEMO, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Demo() {
+    if (pid > 0 && !exited) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Reads until `done` holds or ten seconds pass.
+  bool ReadUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      struct pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[8192];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) return done();
+      output.append(buffer, size_t(n));
+      screen.Feed(std::string(buffer, size_t(n)));
+    }
+    return true;
+  }
+  bool Shows(int row, const std::string& text) const { return screen.Row(row).find(text) != std::string::npos; }
+  int Wait() {
+    int status = -1;
+    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) ReadUntil([] { return true; }), usleep(50000);
+    exited = true;
+    ReadUntil([] { return false; });  // the rest, up to the closed end
+    return status;
+  }
+
+  int master = -1;
+  pid_t pid = -1;
+  bool exited = false;
+  std::string output;
+  vt::Screen screen;
+};
+
+std::string Screen(const Demo& demo) {
+  std::string s;
+  for (int row = 0; row < 12; ++row) s += demo.screen.Row(row) + "\n";
+  return s;
+}
+
+TEST(TerminalTty, ShowsTakesKeysAndClicksAndQuitsWithCommandQ) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(0, "File") && demo.Shows(0, "Edit") && demo.Shows(3, "typed:"); }))
+      << Screen(demo);
+  bool titled = false;
+  for (int row = 0; row < 4; ++row) titled = titled || demo.Shows(row, "Demo");
+  EXPECT_TRUE(titled) << Screen(demo);
+  demo.Send("hi");
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:hi"); })) << Screen(demo);
+  // A click on column 10, row 5 (one-based 11, 6): the cell's centre, global.
+  demo.Send("\x1b[<0;11;6M\x1b[<0;11;6m");
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(4, "click 84,88"); })) << Screen(demo);
+  demo.Send("\x1bq");  // Alt-Q is Command-Q
+  const int status = demo.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios modes;
+  ASSERT_EQ(tcgetattr(demo.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  const std::string& leave = terminal::LeaveSequence();
+  EXPECT_EQ(demo.output.compare(demo.output.size() - leave.size(), leave.size(), leave), 0);
+}
+
+TEST(TerminalTty, TermGivesTheTerminalBack) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(0, "File"); })) << Screen(demo);
+  kill(demo.pid, SIGTERM);
+  const int status = demo.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios modes;
+  ASSERT_EQ(tcgetattr(demo.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+}
+
+}  // namespace
