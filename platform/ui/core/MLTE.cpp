@@ -142,7 +142,8 @@ bool Replace(OpaqueTXNObject& o, UInt32 from, UInt32 to, const std::u16string& r
     if (!text.empty() && IsHigh(text.back())) text.pop_back();
   }
   if (refused && user) Beep();
-  if (user && text.empty() && from == to) return false;
+  // Typing or pasting that leaves nothing to insert keeps the selection's text.
+  if (user && text.empty()) return false;
   RunStyle style = o.hasTypingStyle ? o.typingStyle
                    : from > 0      ? o.styles[from - 1]
                    : !o.styles.empty() ? o.styles[0]

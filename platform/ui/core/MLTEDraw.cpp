@@ -117,8 +117,14 @@ UInt32 OffsetAt(const OpaqueTXNObject& o, Point local) {
   return end;
 }
 
+// The port to draw in: none once the object's window is gone.
+GrafPtr PortOf(const OpaqueTXNObject& o) {
+  if (o.window && !IsValidWindowPtr(o.window)) return nullptr;
+  return o.port;
+}
+
 void Redraw(OpaqueTXNObject& o) {
-  if (!o.port) return;
+  if (!PortOf(o)) return;
   te_internal::PortScope scope(o.port);
   RGBColor savedBack;
   GetBackColor(&savedBack);

@@ -125,7 +125,7 @@ void TXNClick(TXNObject object, const EventRecord* event) {
   if (!Valid(object) || !event) return;
   OpaqueTXNObject& o = *object;
   Point local = event->where;
-  if (o.port) {
+  if (o.port && (!o.window || IsValidWindowPtr(o.window))) {
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPort(o.port);

@@ -223,6 +223,7 @@ TEST_F(MLTETest, FiltersAndMaximumLength) {
       {"pair not split at maximum", nullptr, 3, u"ab", 2, 2, u"\xD83D\xDE00", u"ab", 1},
       {"pair fits", nullptr, 4, u"ab", 2, 2, u"\xD83D\xDE00", u"ab\xD83D\xDE00", 0},
       {"filter and maximum", DigitsOnly, 2, u"", 0, 0, u"9x87", u"98", 2},
+      {"refused key keeps the selection", DigitsOnly, 0, u"12", 0, 2, u"x\x01", u"12", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
