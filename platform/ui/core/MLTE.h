@@ -83,8 +83,9 @@ constexpr TXNFileType kTXNUnicodeTextFile = FourCC("utxt");
 constexpr TXNFrameType kTXNTextEditStyleFrameType = 1;
 constexpr TXNPermanentTextEncodingType kTXNSystemDefaultEncoding = 0;
 
-// Frame options: recorded; word wrap follows 'wwrs' (kTXNAlwaysWrapAtViewEdgeMask
-// sets it at creation), read-only follows 'iopv' (kTXNReadOnlyMask too).
+// Frame options: recorded. An object wraps at words unless it asks for a
+// horizontal scroll bar (kTXNAlwaysWrapAtViewEdgeMask wraps anyway); 'wwrs'
+// changes that later. kTXNReadOnlyMask starts it read-only, as 'iopv' does.
 enum : TXNFrameOptions {
   kTXNDrawGrowIconMask = 1u << 20,
   kTXNShowWindowMask = 1u << 21,
