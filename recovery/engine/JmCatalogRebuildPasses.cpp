@@ -206,12 +206,12 @@ OSErr JmCatalogRebuild::FindParentLoops() {
         ScanCatalogEntry entry;
         const OSErr err = FindEntry(fScanCatalogTree, id, &entry, nullptr);
         if (err != noErr && err != kBTreeErrNotFound) return err;
-        if (err != noErr || !IsFolderKind(entry.GetKind()) || IsReserved(id)) break;
+        // Reserved IDs are walked too: renumbering keeps their links (base +
+        // ID for ID), so a loop through them stays a loop after it.
+        if (err != noErr || !IsFolderKind(entry.GetKind()) || id == kRootFolderID) break;
         mark = 1;
         path.push_back(id);
-        const UInt32 parent = entry.GetParentID();
-        if (IsReserved(parent)) break;
-        id = parent;
+        id = entry.GetParentID();
         Idle();
       }
       for (UInt32 walked : path) state[walked] = 2;
@@ -260,7 +260,10 @@ OSErr JmCatalogRebuild::AddScannedEntries() {
       } else {
         err = AppendToList(fRenumberList, id);
       }
-    } else if (kind == ScanCatalogEntry::kPlaceholder) {
+    } else if (kind == ScanCatalogEntry::kPlaceholder && !IsReserved(id)) {
+      // A reserved ID never becomes a folder: the children of a reserved
+      // parent are renumbered, and their placeholder is base + that ID.
+      // (ID 1 would even sort before the root, the root's own parent.)
       err = NoteMissingFolder(id);
     }
     if (IsFolderKind(kind) || kind == ScanCatalogEntry::kFile) NoteID(id);
@@ -277,12 +280,15 @@ OSErr JmCatalogRebuild::BreakParentLoops() {
     TreePosition position = 0;
     if ((err = FindEntry(fScanCatalogTree, id, &entry, &position))) break;
     if (fFoundItemsFolderID == 0 && (err = MakeFoundItemsFolder())) break;
+    // A folder on the renumber list is added there, with its new ID.
+    const bool renumbered = IsReserved(id) || !IsAcceptedParent(entry.GetParentID());
     // The rebuild's copy says where the folder went, for the passes after.
     entry.SetParentID(fFoundItemsFolderID);
     UInt8* record = nullptr;
     UInt32 length = 0;
     if ((err = fScanCatalogTree->GetRecord(position, &record, &length, false))) break;
     if ((err = fScanCatalogTree->ReplaceRecord(position, entry.Bytes(), length))) break;
+    if (renumbered) continue;
     GetScanName(entry.GetNameOffset(), &name);
     err = AddFolder(entry, name);
     if (err == kBTreeErrDuplicateKey && entry.GetKind() == ScanCatalogEntry::kFolderThread) err = noErr;

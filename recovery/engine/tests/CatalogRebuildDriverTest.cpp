@@ -241,6 +241,67 @@ TEST_F(CatalogRebuildPasses, AParentLoopEndsUnderTheFoundItemsFolder) {
   EXPECT_GT(found->id, 80u);
 }
 
+// What a damaged scan can say about reserved IDs: a placeholder for the
+// root's parent (1) or another reserved ID, and loops through reserved
+// folders. No reserved ID but the root's may reach the new catalog, and the
+// root must stay its first record (the preview renames it there).
+void AddReservedDamage(ScanInput& scan) {
+  scan.Root();
+  scan.Placeholder(1);
+  scan.Placeholder(7);
+  scan.Folder(0, 0, u"Own parent zero");
+  scan.Folder(3, 20, u"Three");
+  scan.Folder(20, 3, u"Twenty");
+  scan.File(21, 20, u"in Twenty");
+  scan.Folder(30, 7, u"child of seven");
+}
+
+TEST_F(CatalogRebuildPasses, ReservedPlaceholdersAndLoopsNeverGiveReservedIDs) {
+  AddReservedDamage(scan);
+  MiniCatalogRebuild rebuild(nullptr, scan.Results());
+  ASSERT_EQ(rebuild.BuildTrees(true), noErr);
+  const auto items = rebuild.Items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().parentID, 1u);
+  EXPECT_EQ(items.front().id, 2u);
+  for (const auto& item : items) {
+    EXPECT_TRUE(item.id == 2 || item.id >= 16) << item.id;
+    EXPECT_TRUE(item.parentID >= 2 || item.id == 2) << item.id;
+  }
+  const auto* found = rebuild.Find(u"Recovered Items");
+  ASSERT_NE(found, nullptr);
+  // Each loop ends under the found-items folder, its members kept together.
+  EXPECT_EQ(rebuild.Find(u"Own parent zero")->parentID, found->id);
+  EXPECT_EQ(rebuild.Find(u"Three")->parentID, found->id);
+  EXPECT_EQ(rebuild.Find(u"Twenty")->parentID, rebuild.Find(u"Three")->id);
+  EXPECT_EQ(rebuild.Find(u"in Twenty")->parentID, 20u);
+  // The child of the missing reserved folder gets one placeholder, base + 7.
+  const auto* placeholder = rebuild.Find(u"Recovered Folder 1");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(rebuild.Find(u"child of seven")->parentID, placeholder->id);
+  EXPECT_EQ(rebuild.Find(u"Recovered Folder 2"), nullptr);
+}
+
+// The same scan through the HFS rebuild, up to the preview's root rename,
+// which failed with 23018 while the root's parent got a placeholder folder.
+class HfsOnScan : public JmHfsCatalogRebuild {
+ public:
+  explicit HfsOnScan(const JmScanResults& scan) : JmHfsCatalogRebuild(nullptr, scan) {
+    fBlockSize = 512;
+    fBlockCount = 4000;
+  }
+};
+
+TEST_F(CatalogRebuildPasses, HfsPreviewRenamesTheRootWhateverReservedIDsTheScanHolds) {
+  const SInt16 file = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(file, 0);
+  AddReservedDamage(scan);
+  HfsOnScan rebuild(scan.Results());
+  ASSERT_EQ(rebuild.BuildTrees(true), noErr);
+  EXPECT_EQ(rebuild.RenameRootForPreview(), noErr);
+  CloseResFile(file);
+}
+
 TEST_F(CatalogRebuildPasses, RunningOutOfIDsEndsTheBuildWithAnError) {
   struct Row {
     const char* what;
