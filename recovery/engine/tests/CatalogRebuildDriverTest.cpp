@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <map>
 
 #include "devices/VolumeID.h"
@@ -182,6 +183,41 @@ TEST_F(CatalogRebuildPasses, EveryRebuildOfOneScanStartsFromTheScansOwnEntries) 
     EXPECT_EQ(listings[0][i].id, listings[1][i].id);
   }
   EXPECT_EQ(lookups[0], lookups[1]);
+}
+
+TEST_F(CatalogRebuildPasses, TheCopyOfALargeScanTreeIsSoundAndGrows) {
+  // Several levels, with holes left by deletions: the copy is taken node for
+  // node, so it must hold the same records, pass the checker, and still take
+  // more records than the copied tree had room for.
+  scan.Root();
+  for (UInt32 id = 100; id < 3100; id++) scan.File(id, 2, u"file " + std::u16string(1, char16_t(u'a' + id % 26)));
+  for (UInt32 id = 100; id < 3100; id += 3) {
+    UInt8 key[6];
+    ScanCatalogEntry::MakeKey(id, key);
+    TreePosition position = 0;
+    ASSERT_EQ(scan.catalog->Search(key, &position, nullptr, nullptr), noErr);
+    ASSERT_EQ(scan.catalog->Delete(position), noErr);
+  }
+  ASSERT_GE(scan.catalog->GetHeader().treeDepth, 2);
+  ZMemoryBTree* copyRaw = nullptr;
+  ASSERT_EQ(MiniCatalogRebuild::CopyMemoryTree(&copyRaw, scan.catalog), noErr);
+  std::unique_ptr<ZMemoryBTree> owned(copyRaw);
+  ZMemoryBTree* copy = copyRaw;
+  EXPECT_EQ(copy->Verify(nullptr), noErr);
+  ZBTreeIterator it(copy);
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  std::vector<std::tuple<UInt32, UInt16, UInt32>> copied;
+  while (it.Next(&record, &length))
+    copied.emplace_back(ScanCatalogEntry::ItemIDOf(record), ScanCatalogEntry::KindOf(record),
+                        ScanCatalogEntry::ParentIDOf(record));
+  EXPECT_EQ(copied, scan.Entries());
+  for (UInt32 id = 5000; id < 5000 + 3 * copy->GetHeader().totalNodes; id++) {
+    ScanCatalogEntry entry(id, ScanCatalogEntry::kFolder);
+    entry.SetParentID(2);
+    ASSERT_EQ(copy->Insert(entry.Bytes(), entry.Size(), nullptr), noErr) << id;
+  }
+  EXPECT_EQ(copy->Verify(nullptr), noErr);
 }
 
 TEST_F(CatalogRebuildPasses, DuplicateFoldersAreDroppedWhenEmptyAndReplacedOtherwise) {
