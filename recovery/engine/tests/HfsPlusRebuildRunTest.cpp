@@ -69,7 +69,9 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, c.damage, &report, &problem)) << problem;
-  ASSERT_TRUE(report.lost.empty());
+  // A folder record with a reserved ID loses nothing its thread cannot
+  // give back.
+  if (c.damage != Damage::kFolderReservedID) ASSERT_TRUE(report.lost.empty());
   const std::string damagedHash = testsupport::Sha256(damaged.image);
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
   const HFSPlusVolumeHeader old = HeaderAt(original, kHFSHeaderOffset);
@@ -234,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kAlternateDisagrees, true},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kExtentsHeaderZeroed},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kExtentsHeaderZeroed, true},
-                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed}),
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID},
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID, true},
+                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
+                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed, true}),
                          CaseName);
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
   std::vector<Damage> rows = {Damage::kCatalogHeaderZeroed};
   if (GetParam() == VolumeSource::kNewfsHFS)
     rows.insert(rows.end(), {Damage::kIndexNodesZeroed, Damage::kPrimaryCatalogSizeInconsistent,
-                             Damage::kAlternateDisagrees, Damage::kExtentsHeaderZeroed});
+                             Damage::kAlternateDisagrees, Damage::kExtentsHeaderZeroed, Damage::kFolderReservedID});
   const std::string name = Printable(made.items.front().name);
   for (Damage damage : rows) {
     for (bool preview : {false, true}) {
@@ -307,7 +307,7 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
         ADD_FAILURE() << "cannot damage: " << problem;
         continue;
       }
-      ASSERT_TRUE(report.lost.empty());
+      if (damage != Damage::kFolderReservedID) ASSERT_TRUE(report.lost.empty());
       const std::string before = testsupport::Sha256(v.image);
       previewImage.clear();
       ASSERT_EQ(ScanAndRebuild(v, preview), noErr);
