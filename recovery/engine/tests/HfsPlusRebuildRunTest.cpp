@@ -224,6 +224,98 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   }
 }
 
+// One rebuild of the scan onto `target` (a fresh copy of `original`), or a
+// preview laid over such a copy.
+void RebuildOnto(JmScavenge& scan, TestRecoveryHost& host, const std::string& target,
+                 const std::vector<uint8_t>& original, bool preview) {
+  testsupport::WriteFile(target, original);
+  ZIORef file(btreetest::OpenFileStore(target, true), false);
+  JMHFSPlusVolume* volume = new JMHFSPlusVolume();
+  ASSERT_EQ(volume->OpenOnIO(file.Get(), nullptr), noErr);
+  JmScanResults results;
+  results.catalogTree = scan.GetCatalogTree();
+  results.extentsTree = scan.GetExtentsTree();
+  results.usedBlockMap = scan.GetUsedBlockMap();
+  results.usedBlockMapBytes = scan.GetUsedBlockMapBytes();
+  results.nameList = scan.GetNameList();
+  std::unique_ptr<JMVirtualRebuild> store;
+  if (preview) {
+    store = std::make_unique<JMVirtualRebuild>(volume);
+    host.virtualRebuild = store.get();
+  }
+  {
+    JmHfsPlusCatalogRebuild rebuild(volume, results);
+    EXPECT_EQ(rebuild.Run(preview), noErr);
+  }
+  volume->Release();
+  if (!preview) return;
+  std::vector<uint8_t> laid = original;
+  UInt64 first = 0, count = 0;
+  for (UInt32 i = 0; store->GetMapEntry(i, &first, &count) == noErr; i++)
+    for (UInt64 s = first; s < first + count; s++) {
+      ASSERT_LE((s + 1) * 512, laid.size());
+      ASSERT_EQ(store->ReadSector(s, laid.data() + s * 512), noErr);
+    }
+  testsupport::WriteFile(target, laid);
+  host.virtualRebuild = nullptr;
+}
+
+// The disk rebuild after a preview of the same scan writes what the
+// preview showed: the same items, IDs, folders, names and contents, only
+// the root named otherwise. The reserved-ID folder makes the passes change
+// their copy of the scan's entries (renumbering, a dropped duplicate).
+TEST(HfsPlusRebuildOneScan, DiskAfterPreviewListsWhatThePreviewListed) {
+  std::string missing;
+  if (!CanMake(VolumeSource::kNewfsHFSPlus, &missing)) GTEST_SKIP() << "needs " << missing;
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("plus-rebuild-one-scan");
+  FixtureVolume made, damaged;
+  std::string problem;
+  ASSERT_TRUE(MakeFixtureVolume(VolumeSource::kNewfsHFSPlus, dir.path(), &made, &problem)) << problem;
+  ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
+  DamageReport report;
+  ASSERT_TRUE(ApplyDamage(damaged, Damage::kFolderReservedID, &report, &problem)) << problem;
+  const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
+  const SInt16 resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(resources, 0);
+  struct Closer {
+    SInt16 file;
+    ~Closer() { CloseResFile(file); }
+  } closer{resources};
+  TestRecoveryHost host;
+  host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  {
+    OpenedVolume volume(damaged);
+    ASSERT_TRUE(volume.ok()) << volume.error();
+    ASSERT_EQ(scan.CollectRecordsResult(volume.get(), false), 0);
+  }
+  std::vector<ListedItem> listings[2];
+  for (int pass = 0; pass < 2; pass++) {
+    const std::string target = dir / (pass == 0 ? "preview.img" : "disk.img");
+    RebuildOnto(scan, host, target, original, pass == 0);
+    ASSERT_TRUE(ListWithSleuthkit(target, 0, &listings[pass], &problem)) << problem;
+  }
+  EXPECT_EQ(testsupport::ReadFile(damaged.image), original) << "the scanned image was written";
+  std::map<UInt32, const ListedItem*> disk;
+  for (const ListedItem& item : listings[1]) disk[item.id] = &item;
+  EXPECT_EQ(listings[0].size(), listings[1].size());
+  EXPECT_GE(listings[0].size(), made.items.size());
+  for (const ListedItem& shown : listings[0]) {
+    SCOPED_TRACE(std::to_string(shown.id) + " " + Printable(shown.name));
+    auto found = disk.find(shown.id);
+    ASSERT_NE(found, disk.end()) << "previewed, not written";
+    const ListedItem& written = *found->second;
+    EXPECT_EQ(written.kind, shown.kind);
+    EXPECT_EQ(written.parentID, shown.parentID);
+    if (shown.id != kHFSRootFolderID) EXPECT_EQ(Printable(written.name), Printable(shown.name));
+    EXPECT_EQ(written.data.logicalSize, shown.data.logicalSize);
+    EXPECT_EQ(written.data.contentHash, shown.data.contentHash);
+    EXPECT_EQ(written.rsrc.contentHash, shown.rsrc.contentHash);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
                          ::testing::Values(Case{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kIndexNodesZeroed},
