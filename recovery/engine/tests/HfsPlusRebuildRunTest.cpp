@@ -24,6 +24,7 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/btree/tests/CheckerSupport.h"
+#include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -52,6 +53,16 @@ HFSPlusVolumeHeader HeaderAt(const std::vector<uint8_t>& image, UInt64 offset) {
   return h;
 }
 
+// The partition's bytes of the image as a store (a wrapper's too: the
+// volume finds the embedded volume in it).
+ZIO* PartitionStore(const FixtureVolume& v, const std::string& image, bool writable) {
+  ZIORef file(btreetest::OpenFileStore(image, writable), false);
+  IORange range{v.partitionOffset, v.partitionBytes};
+  ZMultiRangeIO* store = nullptr;
+  EXPECT_EQ(ZMultiRangeIO::Create(&store, file.Get(), 1, &range), noErr);
+  return store;
+}
+
 class HfsPlusRebuildRun : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
@@ -65,7 +76,9 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   std::string problem;
   ASSERT_TRUE(MakeFixtureVolume(c.source, dir.path(), &made, &problem)) << problem;
   ASSERT_TRUE(made.hfsPlus);
-  ASSERT_EQ(made.VolumeOffset(), 0u) << "a volume of its own";
+  // Offsets in the image: of the partition the rebuild is given, and of
+  // the volume in it (after a wrapper's).
+  const UInt64 partition = made.partitionOffset, base = made.VolumeOffset();
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, c.damage, &report, &problem)) << problem;
@@ -74,7 +87,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   if (c.damage != Damage::kFolderReservedID) ASSERT_TRUE(report.lost.empty());
   const std::string damagedHash = testsupport::Sha256(damaged.image);
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
-  const HFSPlusVolumeHeader old = HeaderAt(original, kHFSHeaderOffset);
+  const HFSPlusVolumeHeader old = HeaderAt(original, base + kHFSHeaderOffset);
 
   // The rebuild's texts, as the program has them.
   const SInt16 resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
@@ -97,7 +110,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   testsupport::WriteFile(target, original);
   const std::string targetHash = testsupport::Sha256(target);
   {
-    ZIORef file(btreetest::OpenFileStore(target, true), false);
+    ZIORef file(PartitionStore(damaged, target, true), false);
     JMHFSPlusVolume* volume = new JMHFSPlusVolume();
     ASSERT_EQ(volume->OpenOnIO(file.Get(), nullptr), noErr);
     JmScanResults results;
@@ -123,8 +136,8 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
       ASSERT_GT(store->CountMapEntries(), 0u);
       for (UInt32 i = 0; store->GetMapEntry(i, &first, &count) == noErr; i++) {
         for (UInt64 s = first; s < first + count; s++) {
-          ASSERT_LE((s + 1) * 512, laid.size());
-          ASSERT_EQ(store->ReadSector(s, laid.data() + s * 512), noErr);
+          ASSERT_LE(partition + (s + 1) * 512, laid.size());
+          ASSERT_EQ(store->ReadSector(s, laid.data() + partition + s * 512), noErr);
         }
       }
       testsupport::WriteFile(target, laid);
@@ -136,7 +149,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
 
   // Both trees sound; the checker over the files the new header names.
   {
-    ZIORef store(btreetest::OpenFileStore(target, false), false);
+    ZIORef store(PartitionStore(damaged, target, false), false);
     ZHFSPlusVolume* raw = nullptr;
     ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
     ZHFSPlusVolumeRef v(raw);
@@ -162,7 +175,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
 
   // Every listed item, by ID, in its folder with its contents.
   std::vector<ListedItem> after;
-  ASSERT_TRUE(ListWithSleuthkit(target, 0, &after, &problem)) << problem;
+  ASSERT_TRUE(ListWithSleuthkit(target, base / 512, &after, &problem)) << problem;
   std::map<UInt32, const ListedItem*> byID;
   for (const ListedItem& item : after) byID[item.id] = &item;
   for (const ListedItem& item : made.items) {
@@ -189,7 +202,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   // No block in two files (istat's runs), none of them in a special file,
   // and the header's free count is the bitmap's clear bits.
   const std::vector<uint8_t> image = testsupport::ReadFile(target);
-  const HFSPlusVolumeHeader p = HeaderAt(image, kHFSHeaderOffset);
+  const HFSPlusVolumeHeader p = HeaderAt(image, base + kHFSHeaderOffset);
   std::map<UInt32, UInt32> owner;
   auto claim = [&](UInt32 first, UInt32 count, UInt32 id) {
     for (UInt32 b = first; b < first + count; b++) {
@@ -205,8 +218,8 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
       for (const ListedExtent& e : fork->extents) claim(e.firstBlock, e.blockCount, item.id);
   std::vector<UInt8> bitmap;
   for (const HFSPlusExtentDescriptor& e : p.allocationFile.extents)
-    bitmap.insert(bitmap.end(), image.begin() + UInt64(e.startBlock) * p.blockSize,
-                  image.begin() + UInt64(e.startBlock + e.blockCount) * p.blockSize);
+    bitmap.insert(bitmap.end(), image.begin() + base + UInt64(e.startBlock) * p.blockSize,
+                  image.begin() + base + UInt64(e.startBlock + e.blockCount) * p.blockSize);
   ASSERT_GE(bitmap.size() * 8, p.totalBlocks);
   UInt32 clear = 0;
   for (UInt32 b = 0; b < p.totalBlocks; b++) {
@@ -219,7 +232,8 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   // The attributes file of a volume from the system: same place, same bytes.
   EXPECT_EQ(std::memcmp(&p.attributesFile, &old.attributesFile, sizeof p.attributesFile), 0);
   for (const HFSPlusExtentDescriptor& e : old.attributesFile.extents) {
-    const UInt64 from = UInt64(e.startBlock) * old.blockSize, to = UInt64(e.startBlock + e.blockCount) * old.blockSize;
+    const UInt64 from = base + UInt64(e.startBlock) * old.blockSize;
+    const UInt64 to = base + UInt64(e.startBlock + e.blockCount) * old.blockSize;
     EXPECT_TRUE(std::equal(original.begin() + from, original.begin() + to, image.begin() + from));
   }
 }
@@ -331,7 +345,11 @@ INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID, true},
                                            Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
-                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed, true}),
+                                           Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed, true},
+                                           Case{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed},
+                                           Case{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed, true},
+                                           Case{VolumeSource::kWrapper, Damage::kCatalogHeaderZeroed},
+                                           Case{VolumeSource::kWrapper, Damage::kCatalogHeaderZeroed, true}),
                          CaseName);
 
 }  // namespace

@@ -336,9 +336,14 @@ TEST_P(HfsRebuildFixture, NamelessVolumeRootTakesTheText) {
   CheckRebuilt(v, v.image, "", kUnnamedRoot);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, HfsRebuildFixture, ::testing::Values(VolumeSource::kNewfsHFS, VolumeSource::kHformat),
+INSTANTIATE_TEST_SUITE_P(Volumes, HfsRebuildFixture,
+                         ::testing::Values(VolumeSource::kNewfsHFS, VolumeSource::kHformat, VolumeSource::kSampleDiskHFS),
                          [](const ::testing::TestParamInfo<VolumeSource>& info) {
-                           return std::string(info.param == VolumeSource::kNewfsHFS ? "NewfsHFS" : "Hformat");
+                           switch (info.param) {
+                             case VolumeSource::kNewfsHFS: return std::string("NewfsHFS");
+                             case VolumeSource::kHformat: return std::string("Hformat");
+                             default: return std::string("SampleDisk");
+                           }
                          });
 
 }  // namespace
