@@ -14,6 +14,7 @@
 
 #include "formats/HFSFormat.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "recovery/engine/JMHFSPlusVolume.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmHfsPlusCatalogRebuild.h"
@@ -82,9 +83,11 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, c.damage, &report, &problem)) << problem;
-  // A folder record with a reserved ID loses nothing its thread cannot
-  // give back.
-  if (c.damage != Damage::kFolderReservedID) ASSERT_TRUE(report.lost.empty());
+  // What the scan can find after the damage: zeroed leaves lose records
+  // (a folder record with a reserved ID loses nothing its thread cannot
+  // give back).
+  const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(damaged, report);
+  if (c.damage != Damage::kLeafNodesZeroed) ASSERT_TRUE(report.lost.empty() || c.damage == Damage::kFolderReservedID);
   const std::string damagedHash = testsupport::Sha256(damaged.image);
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
   const HFSPlusVolumeHeader old = HeaderAt(original, base + kHFSHeaderOffset);
@@ -173,13 +176,26 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     }
   }
 
-  // Every listed item, by ID, in its folder with its contents.
+  // Every listed item the scan could find, by ID, in its folder with its
+  // contents; an item whose folder was lost in a folder under the
+  // found-items folder.
   std::vector<ListedItem> after;
   ASSERT_TRUE(ListWithSleuthkit(target, base / 512, &after, &problem)) << problem;
   std::map<UInt32, const ListedItem*> byID;
   for (const ListedItem& item : after) byID[item.id] = &item;
+  Str255 foundText = {0};
+  GetIndString(foundText, kRebuildStringsID, kFoundItemsNameIndex);
+  const std::string foundName(reinterpret_cast<const char*>(foundText + 1), foundText[0]);
+  UInt32 foundItems = 0;
+  for (const ListedItem& item : after)
+    if (item.parentID == kHFSRootFolderID && item.kind == kListedFolder && Printable(item.name) == foundName)
+      foundItems = item.id;
+  UInt32 checked = 0;
   for (const ListedItem& item : made.items) {
     SCOPED_TRACE(std::to_string(item.id) + " " + Printable(item.name));
+    auto wanted = expected.find(item.id);
+    if (item.id != kHFSRootFolderID && (wanted == expected.end() || wanted->second.kind == 7597)) continue;
+    checked++;
     auto found = byID.find(item.id);
     ASSERT_NE(found, byID.end()) << "not listed after the rebuild";
     const ListedItem& now = *found->second;
@@ -191,6 +207,13 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
       continue;
     }
     EXPECT_EQ(now.parentID, item.parentID);
+    auto parent = expected.find(item.parentID);
+    if (parent != expected.end() && parent->second.kind == 7597) {
+      // Its folder is a placeholder in the found-items folder.
+      ASSERT_NE(foundItems, 0u) << "no found-items folder";
+      ASSERT_TRUE(byID.count(item.parentID));
+      EXPECT_EQ(byID[item.parentID]->parentID, foundItems);
+    }
     EXPECT_EQ(Printable(now.name), Printable(CleanedName(item.name)));
     if (item.kind != kListedFile) continue;
     EXPECT_EQ(now.data.logicalSize, item.data.logicalSize);
@@ -198,6 +221,8 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     EXPECT_EQ(now.rsrc.logicalSize, item.rsrc.logicalSize);
     EXPECT_EQ(now.rsrc.contentHash, item.rsrc.contentHash) << "resource fork";
   }
+
+  EXPECT_GT(checked, made.items.size() / 2) << "the damage took most of the catalog";
 
   // No block in two files (istat's runs), none of them in a special file,
   // and the header's free count is the bitmap's clear bits.
@@ -342,6 +367,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, HfsPlusRebuildRun,
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kAlternateDisagrees, true},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kExtentsHeaderZeroed},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kExtentsHeaderZeroed, true},
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kLeafNodesZeroed},
+                                           Case{VolumeSource::kNewfsHFSPlus, Damage::kLeafNodesZeroed, true},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID},
                                            Case{VolumeSource::kNewfsHFSPlus, Damage::kFolderReservedID, true},
                                            Case{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
