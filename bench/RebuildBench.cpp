@@ -148,8 +148,9 @@ void MakeVolume(const std::string& image, UInt32 files) {
 // The rebuild, noting each record and thread it adds, in order.
 class RecordingRebuild : public JmHfsPlusCatalogRebuild {
  public:
-  RecordingRebuild(ZMacFsVolume* volume, const JmScanResults& scan, std::vector<std::vector<UInt8>>* out)
-      : JmHfsPlusCatalogRebuild(volume, scan), fOut(out) {}
+  RecordingRebuild(ZMacFsVolume* volume, const JmScanResults& scan, std::vector<std::vector<UInt8>>* out,
+                   UInt32* nodeSize)
+      : JmHfsPlusCatalogRebuild(volume, scan), fOut(out), fNodeSize(nodeSize) {}
   OSErr AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& name) override {
     const OSErr err = JmHfsPlusCatalogRebuild::AddFolder(entry, name);
     if (err == noErr) Note(entry.GetParentID(), name, entry.GetItemID());
@@ -169,6 +170,7 @@ class RecordingRebuild : public JmHfsPlusCatalogRebuild {
       fOut->emplace_back(record, record + length);
   }
   void Note(UInt32 parent, const HFSUniStr255& name, UInt32 id) {
+    *fNodeSize = fNewCatalogTree->GetNodeSize();
     std::vector<UInt8> key(kHFSPlusCatalogKeyName + 2 * 255);
     BuildHFSPlusCatalogKey(parent, name.unicode, name.length, key.data());
     Copy(key.data());
@@ -176,6 +178,7 @@ class RecordingRebuild : public JmHfsPlusCatalogRebuild {
     Copy(key.data());
   }
   std::vector<std::vector<UInt8>>* fOut;
+  UInt32* fNodeSize;
 };
 
 void CopyImage(const std::string& from, const std::string& to) {
@@ -224,6 +227,7 @@ int main(int argc, char** argv) {
 
   // One rebuild of a fresh copy; with `preview` into the memory store.
   std::vector<std::vector<UInt8>> records;
+  UInt32 nodeSize = 0;  // of the rebuild's catalog tree
   auto rebuild = [&](bool preview, bool record) {
     CopyImage(image, copy);
     const int fd = ::open(copy.c_str(), O_RDWR | O_CLOEXEC);
@@ -239,7 +243,7 @@ int main(int argc, char** argv) {
     OSErr err = noErr;
     const double seconds = Seconds([&] {
       if (record) {
-        RecordingRebuild r(volume, results, &records);
+        RecordingRebuild r(volume, results, &records, &nodeSize);
         err = r.Run(preview);
       } else {
         JmHfsPlusCatalogRebuild r(volume, results);
@@ -253,17 +257,18 @@ int main(int argc, char** argv) {
   };
   rebuild(false, true);
   std::printf("the rebuild adds %zu records\n", records.size());
+  if (nodeSize == 0) Die("the rebuild added no record");
 
-  // Pre-sized, or grown as the rebuild's own memory tree grows (32 nodes,
-  // 32 more at a time).
+  // Pre-sized, or grown in fixed steps (32 nodes, 32 more at a time): the
+  // cost of packing a tree each time it runs out of nodes.
   auto inserts = [&](bool presized) {
     ZMemoryBTree* tree = nullptr;
     ZBTreeRecord* keys = ZLargeCatalogRecord::GetShared();
     // Sized for the records up front, so that only tree work is timed.
     UInt64 bytes = 0;
     for (const std::vector<UInt8>& r : records) bytes += r.size() + 2;
-    const UInt32 nodes = presized ? UInt32(bytes * 2 / 4096 + 64) : 32;
-    if (ZMemoryBTree::Create(&tree, keys, nodes, 4096, 0, presized ? 256 : 32, 3)) Die("no memory tree");
+    const UInt32 nodes = presized ? UInt32(std::min<UInt64>(bytes * 2 / nodeSize + 64, kBTreeMaxNodes)) : 32;
+    if (ZMemoryBTree::Create(&tree, keys, nodes, nodeSize, 0, presized ? 256 : 32, 3)) Die("no memory tree");
     for (const std::vector<UInt8>& r : records)
       if (OSErr err = tree->Insert(r.data(), UInt32(r.size()), nullptr)) Die("insert failed: " + std::to_string(err));
     delete tree;
@@ -278,7 +283,8 @@ int main(int argc, char** argv) {
     preview = std::min(preview, rebuild(true, false));
   }
   std::printf("rebuild onto the copy   %.3f s\n", disk);
-  std::printf("memory tree inserts     %.3f s  (%zu records, 4096-byte nodes)\n", memory, records.size());
+  std::printf("memory tree inserts     %.3f s  (%zu records, %u-byte nodes)\n", memory, records.size(),
+              unsigned(nodeSize));
   std::printf("ratio rebuild / inserts %.2f (target <= 3)\n", disk / memory);
   std::printf("inserts, tree grown     %.3f s  ratio rebuild / these %.2f\n", grown, disk / grown);
   std::printf("preview rebuild         %.3f s  ratio %.2f\n", preview, preview / memory);

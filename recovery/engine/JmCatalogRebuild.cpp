@@ -54,6 +54,7 @@ JmCatalogRebuild::JmCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& sc
       fBlockSize(0),
       fFirstBlockSector(0),
       fScanCatalogTree(nullptr),
+      fScanTreeOwned(false),
       fScanExtentsTree(scan.extentsTree),
       fNameList(nullptr),
       fNewCatalogTree(nullptr),
@@ -84,7 +85,7 @@ JmCatalogRebuild::JmCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& sc
 
 JmCatalogRebuild::~JmCatalogRebuild() {
   DestroyNewTrees();
-  delete fScanCatalogTree;
+  if (fScanTreeOwned) delete fScanCatalogTree;
   delete fNameList;
   // Takes down a preview this rebuild made; nothing when there is none.
   if (RecoveryController* controller = GetRecoveryHost().controller) (void)controller->DiscardPreview();

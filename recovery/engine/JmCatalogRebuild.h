@@ -191,12 +191,22 @@ class JmCatalogRebuild {
   // An empty tree of size / node size nodes: the header node, zeroed nodes
   // and a map node at every map-node position (H, H + M, ...). The
   // positions come back in *positions.
+  // Nodes below firstZeroed (but map nodes) are left for a copy to fill.
   OSErr WriteEmptyTreeImage(ZIO* target, const TreeImageParameters& parameters, UInt64 size,
-                            std::vector<UInt32>* positions);
+                            std::vector<UInt32>* positions, UInt32 firstZeroed = 1);
   // Copies the tree's nodes into an empty image, breadth-first from the
   // root and numbered from 1 around the map-node positions, then fills in
   // the header record and the node map.
   OSErr CopyTreeNodes(ZBTree* tree, ZIO* target, const std::vector<UInt32>& positions);
+
+  // A memory tree that starts with initialNodes nodes (at least 32) and,
+  // when it runs out of nodes, grows by half its size; it is packed (up to
+  // 3 times in a row) only when it can grow no more.
+  static OSErr CreateMemoryTree(ZMemoryBTree** outTree, ZBTreeRecord* descriptor, UInt32 initialNodes,
+                                UInt32 nodeSize);
+  // Such a tree holding the source's nodes, node for node (its records in
+  // the same positions).
+  static OSErr CopyMemoryTree(ZMemoryBTree** outTree, ZMemoryBTree* source);
 
   // The map-node positions of an image of `totalNodes` nodes.
   static std::vector<UInt32> MapNodePositions(UInt32 nodeSize, UInt32 totalNodes);
@@ -205,7 +215,8 @@ class JmCatalogRebuild {
   ZMacFsVolume* GetVolume() const { return fVolume; }
   ZBTree* GetNewCatalogTree() const { return fNewCatalogTree; }
   ZBTree* GetNewExtentsTree() const { return fNewExtentsTree; }
-  // The rebuild's own copy of the scan catalog tree (null before BuildTrees).
+  // The scan catalog tree as the passes see it (null before BuildTrees):
+  // the scan's own until a pass changes it, then the rebuild's copy.
   ZMemoryBTree* GetScanCatalogTree() const { return fScanCatalogTree; }
   ZCompactStringList* GetNameList() const { return fNameList; }
   const std::vector<UInt8>& GetBitmap() const { return fBitmap; }
@@ -253,7 +264,8 @@ class JmCatalogRebuild {
   UInt32 fBlockCount;       // allocation blocks of the volume
   UInt32 fBlockSize;        // bytes of an allocation block
   UInt32 fFirstBlockSector;  // HFS: 512-byte sector of allocation block 0; HFS Plus 0
-  ZMemoryBTree* fScanCatalogTree;  // the rebuild's own copy, owned
+  ZMemoryBTree* fScanCatalogTree;  // the scan's, or the rebuild's own copy (owned)
+  bool fScanTreeOwned;
   ZMemoryBTree* fScanExtentsTree;  // the scan's, read only
   ZCompactStringList* fNameList;   // the rebuild's own copy, owned
   std::vector<UInt8> fBitmap;      // ceil(block count / 8) bytes, set = in use
@@ -282,8 +294,11 @@ class JmCatalogRebuild {
   OSErr MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Param name, ZBTreeRecord* descriptor,
                          UInt32 nodeSize, ZBTree** outTree);
   void DestroyNewTrees();
-  // The rebuild's copies of the scan catalog tree, name list and bitmap.
+  // The rebuild's copies of the name list and bitmap; the scan catalog tree
+  // is copied by the first pass that changes it (OwnScanCatalogTree), so
+  // that every rebuild of one scan starts from what the scan found.
   OSErr CopyScanInput();
+  OSErr OwnScanCatalogTree();
   bool IsLoopBreaker(UInt32 id) const;
   static OSErr AppendToList(std::unique_ptr<std::vector<UInt32>>& list, UInt32 id);
   // Packs a new tree, growing it once when packing wants a node.

@@ -20,10 +20,6 @@ constexpr UInt32 kRootParentID = 1;
 constexpr UInt32 kRootFolderID = 2;
 constexpr UInt32 kFirstUserID = 16;
 
-// The copy's tree grows like the scan's own.
-constexpr UInt16 kCopyGrowth = 32;
-constexpr SInt16 kCopyPackLimit = 3;
-
 bool IsReserved(UInt32 id) { return id < kFirstUserID; }
 
 // A parent an entry may keep: the root or a user ID.
@@ -49,8 +45,9 @@ OSErr FindEntry(ZBTree* tree, UInt32 id, ScanCatalogEntry* entry, TreePosition* 
 }  // namespace
 
 OSErr JmCatalogRebuild::CopyScanInput() {
-  delete fScanCatalogTree;
+  if (fScanTreeOwned) delete fScanCatalogTree;
   fScanCatalogTree = nullptr;
+  fScanTreeOwned = false;
   delete fNameList;
   fNameList = nullptr;
   fBitmap.clear();
@@ -69,23 +66,18 @@ OSErr JmCatalogRebuild::CopyScanInput() {
   }
   if (fNameList->GetMode() != kCompactUnicodeStrings) return paramErr;
 
-  ZBTree* source = fScan.catalogTree;
-  const UInt32 usedNodes = source->GetHeader().totalNodes - source->GetHeader().freeNodes;
+  fScanCatalogTree = fScan.catalogTree;
+  return noErr;
+}
+
+OSErr JmCatalogRebuild::OwnScanCatalogTree() {
+  if (fScanTreeOwned) return noErr;
+  if (fScanCatalogTree == nullptr) return paramErr;
+  // Node for node: every position taken in the scan's tree stays valid.
   ZMemoryBTree* copy = nullptr;
-  const UInt32 initialNodes = std::min<UInt32>(std::max<UInt32>(usedNodes + 4, 32), 0xFFFF);
-  OSErr err = ZMemoryBTree::Create(&copy, source->GetRecordDescriptor(), initialNodes,
-                                   source->GetNodeSize(), 0, kCopyGrowth, kCopyPackLimit);
-  if (err != noErr) return err;
-  ZBTreeIterator it(source);
-  UInt8* record = nullptr;
-  UInt32 length = 0;
-  while (err == noErr && it.Next(&record, &length)) err = copy->Insert(record, length, nullptr);
-  if (err == noErr) err = OSErr(it.GetStatus());
-  if (err != noErr) {
-    delete copy;
-    return err;
-  }
+  if (OSErr err = CopyMemoryTree(&copy, fScanCatalogTree)) return err;
   fScanCatalogTree = copy;
+  fScanTreeOwned = true;
   return noErr;
 }
 
@@ -165,6 +157,7 @@ OSErr JmCatalogRebuild::CreateRoot() {
     entry.SetNameOffset(offset);
     entry.Put32(ScanCatalogEntry::kTextEncoding, encoding);
   }
+  if ((err = OwnScanCatalogTree())) return err;
   if (exists) {
     UInt8* record = nullptr;
     UInt32 length = 0;
@@ -206,12 +199,12 @@ OSErr JmCatalogRebuild::FindParentLoops() {
         ScanCatalogEntry entry;
         const OSErr err = FindEntry(fScanCatalogTree, id, &entry, nullptr);
         if (err != noErr && err != kBTreeErrNotFound) return err;
-        if (err != noErr || !IsFolderKind(entry.GetKind()) || IsReserved(id)) break;
+        // Reserved IDs are walked too: renumbering keeps their links (base +
+        // ID for ID), so a loop through them stays a loop after it.
+        if (err != noErr || !IsFolderKind(entry.GetKind()) || id == kRootFolderID) break;
         mark = 1;
         path.push_back(id);
-        const UInt32 parent = entry.GetParentID();
-        if (IsReserved(parent)) break;
-        id = parent;
+        id = entry.GetParentID();
         Idle();
       }
       for (UInt32 walked : path) state[walked] = 2;
@@ -260,7 +253,10 @@ OSErr JmCatalogRebuild::AddScannedEntries() {
       } else {
         err = AppendToList(fRenumberList, id);
       }
-    } else if (kind == ScanCatalogEntry::kPlaceholder) {
+    } else if (kind == ScanCatalogEntry::kPlaceholder && !IsReserved(id)) {
+      // A reserved ID never becomes a folder: the children of a reserved
+      // parent are renumbered, and their placeholder is base + that ID.
+      // (ID 1 would even sort before the root, the root's own parent.)
       err = NoteMissingFolder(id);
     }
     if (IsFolderKind(kind) || kind == ScanCatalogEntry::kFile) NoteID(id);
@@ -270,6 +266,7 @@ OSErr JmCatalogRebuild::AddScannedEntries() {
 }
 
 OSErr JmCatalogRebuild::BreakParentLoops() {
+  if (OSErr err = OwnScanCatalogTree()) return err;
   OSErr err = noErr;
   HFSUniStr255 name;
   for (UInt32 id : *fLoopList) {
@@ -277,12 +274,15 @@ OSErr JmCatalogRebuild::BreakParentLoops() {
     TreePosition position = 0;
     if ((err = FindEntry(fScanCatalogTree, id, &entry, &position))) break;
     if (fFoundItemsFolderID == 0 && (err = MakeFoundItemsFolder())) break;
+    // A folder on the renumber list is added there, with its new ID.
+    const bool renumbered = IsReserved(id) || !IsAcceptedParent(entry.GetParentID());
     // The rebuild's copy says where the folder went, for the passes after.
     entry.SetParentID(fFoundItemsFolderID);
     UInt8* record = nullptr;
     UInt32 length = 0;
     if ((err = fScanCatalogTree->GetRecord(position, &record, &length, false))) break;
     if ((err = fScanCatalogTree->ReplaceRecord(position, entry.Bytes(), length))) break;
+    if (renumbered) continue;
     GetScanName(entry.GetNameOffset(), &name);
     err = AddFolder(entry, name);
     if (err == kBTreeErrDuplicateKey && entry.GetKind() == ScanCatalogEntry::kFolderThread) err = noErr;
@@ -307,6 +307,7 @@ OSErr JmCatalogRebuild::PruneMissingFolders() {
 }
 
 OSErr JmCatalogRebuild::RenumberReservedEntries() {
+  if (OSErr err = OwnScanCatalogTree()) return err;
   // base .. base + 15 stand for the reserved IDs 0 .. 15; the header's next
   // catalog ID must still fit above them.
   if (fNextID > 0xFFFFFFFFu - 17) return kRebuildOutOfIDsErr;
@@ -386,6 +387,7 @@ OSErr JmCatalogRebuild::RenumberReservedEntries() {
 }
 
 OSErr JmCatalogRebuild::ResolveDuplicateFolders() {
+  if (OSErr err = OwnScanCatalogTree()) return err;
   std::unique_ptr<std::vector<UInt32>> list = std::move(fDuplicateList);
   HFSUniStr255 name;
   bool deleted = false;

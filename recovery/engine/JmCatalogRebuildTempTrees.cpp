@@ -1,11 +1,14 @@
 // Where the rebuild's new trees live until they are written out: memory when
 // they fit, else temporary B-tree files on other volumes.
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZPartitionDriver.h"
+#include "foundation/BitMaps.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/files/Folders.h"
@@ -14,6 +17,7 @@
 #include "storage/btree/ZBTreeRecord.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
+#include "storage/cache/ZCache.h"
 #include "volumes/hfs/CreateBTreeFile.h"
 #include "volumes/hfs/ZFSFile.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -33,11 +37,71 @@ constexpr UInt16 kTempTreeGrowth = 32;  // nodes to start with and to grow by
 const unsigned char kTempCatalogName[] = "\x0FJM Temp Catalog";
 const unsigned char kTempExtentsName[] = "\x0FJM Temp Extents";
 
-// Memory trees: 32 nodes to start, growing by 32, packed up to 3 times
-// before they grow, like the scan's own trees.
+// Memory trees: 32 nodes to start; each time one runs out of nodes it
+// grows by half its size (at least 32 nodes), and only when it can grow no
+// more (65,535 nodes, or no memory) is it packed, up to 3 times in a row.
+// Packing walks the whole tree: done each time a tree that grows in fixed
+// steps runs out, it made building a tree quadratic in its size. The trees
+// are packed once more when they are complete.
 constexpr UInt32 kMemoryTreeNodes = 32;
 constexpr UInt16 kMemoryTreeGrowth = 32;
 constexpr SInt16 kMemoryTreePackLimit = 3;
+
+class GrowingMemoryBTree : public ZMemoryBTree {
+ public:
+  GrowingMemoryBTree(ZBTreeRecord* descriptor, UInt32 initialNodes, UInt32 nodeSize)
+      : ZMemoryBTree(descriptor, std::max(initialNodes, kMemoryTreeNodes), nodeSize, 0, kMemoryTreeGrowth,
+                     kMemoryTreePackLimit) {}
+  using ZMemoryBTree::FinishOpen;
+
+  OSErr Extend() override {
+    // Never past the 65,535 nodes a tree may have: what is left, then.
+    const UInt32 total = fHeader.totalNodes;
+    const UInt32 room = total < kBTreeMaxNodes ? kBTreeMaxNodes - total : 0;
+    const UInt32 step = std::min(std::max<UInt32>(total / 2, kMemoryTreeGrowth), room);
+    if (step == 0 || fNodeCache == nullptr || fNodeMap == nullptr || total == 0) return kBTreeErrNoFreeNode;
+    // Node n is cache block n - 1; the header node has none.
+    const UInt32 oldBlocks = total - 1;
+    OSErr err = fNodeCache->SetRange(oldBlocks + step);
+    if (err == memFullErr) return kBTreeErrNoFreeNode;
+    if (err != noErr) return err;
+    const UInt64 newBlocks = fNodeCache->GetBlockCount();
+    if (newBlocks <= oldBlocks || newBlocks + 1 > kBTreeMaxNodes) {
+      fNodeCache->SetRange(oldBlocks);
+      return kBTreeErrNoFreeNode;
+    }
+    fHeader.totalNodes = UInt32(newBlocks) + 1;
+    fHeader.freeNodes += UInt32(newBlocks) - oldBlocks;
+    if ((err = LoadNodeMap())) return err;
+    ClearBitRange(*fNodeMap, oldBlocks + 1, UInt32(newBlocks) - oldBlocks);
+    return noErr;
+  }
+
+  // The source's used nodes at the same numbers, and its header's shape.
+  OSErr CopyNodes(ZMemoryBTree* source) {
+    const BTreeHeaderRecord& from = source->GetHeader();
+    if (from.nodeSize != fHeader.nodeSize || from.totalNodes > fHeader.totalNodes) return paramErr;
+    UInt32 used = 0;
+    for (UInt32 n = 1; n < from.totalNodes; n++) {
+      const BTreeNodeNumber node{UInt16(n)};
+      if (source->IsNodeFree(node)) continue;
+      UInt8* bytes = nullptr;
+      UInt8* to = nullptr;
+      if (OSErr err = source->GetNode(node, &bytes)) return err;
+      if (OSErr err = GetNodeForWrite(node, &to)) return err;
+      std::memcpy(to, bytes, fHeader.nodeSize);
+      if (OSErr err = MarkNodeUsed(node)) return err;
+      used++;
+    }
+    fHeader.treeDepth = from.treeDepth;
+    fHeader.rootNode = from.rootNode;
+    fHeader.leafRecords = from.leafRecords;
+    fHeader.firstLeafNode = from.firstLeafNode;
+    fHeader.lastLeafNode = from.lastLeafNode;
+    fHeader.freeNodes = fHeader.totalNodes - 1 - used;
+    return noErr;
+  }
+};
 
 void ReleaseDescriptors(JmTreeParameters* p) {
   if (p->catalogDescriptor) p->catalogDescriptor->Release();
@@ -147,6 +211,37 @@ OSErr JmCatalogRebuild::MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Para
   return noErr;
 }
 
+OSErr JmCatalogRebuild::CreateMemoryTree(ZMemoryBTree** outTree, ZBTreeRecord* descriptor, UInt32 initialNodes,
+                                         UInt32 nodeSize) {
+  *outTree = nullptr;
+  if (descriptor == nullptr) return kBTreeErrNoDescriptor;
+  if (!IsValidNodeSize(nodeSize)) return kBTreeErrBadNodeSize;
+  if (initialNodes > kBTreeMaxNodes) return kBTreeErrTooManyNodes;
+  GrowingMemoryBTree* tree = new (std::nothrow) GrowingMemoryBTree(descriptor, initialNodes, nodeSize);
+  if (tree == nullptr) return memFullErr;
+  if (OSErr err = tree->FinishOpen()) {
+    delete tree;
+    return err;
+  }
+  *outTree = tree;
+  return noErr;
+}
+
+OSErr JmCatalogRebuild::CopyMemoryTree(ZMemoryBTree** outTree, ZMemoryBTree* source) {
+  *outTree = nullptr;
+  if (source == nullptr) return paramErr;
+  ZMemoryBTree* tree = nullptr;
+  if (OSErr err = CreateMemoryTree(&tree, source->GetRecordDescriptor(), source->GetHeader().totalNodes,
+                                   source->GetNodeSize()))
+    return err;
+  if (OSErr err = static_cast<GrowingMemoryBTree*>(tree)->CopyNodes(source)) {
+    delete tree;
+    return err;
+  }
+  *outTree = tree;
+  return noErr;
+}
+
 OSErr JmCatalogRebuild::CreateTempTrees() {
   DestroyNewTrees();
   JmTreeParameters p;
@@ -181,11 +276,8 @@ OSErr JmCatalogRebuild::CreateTempTrees() {
 
   ZMemoryBTree* catalog = nullptr;
   ZMemoryBTree* extents = nullptr;
-  OSErr err = ZMemoryBTree::Create(&catalog, p.catalogDescriptor, kMemoryTreeNodes, p.catalogNodeSize, 0,
-                                   kMemoryTreeGrowth, kMemoryTreePackLimit);
-  if (err == noErr)
-    err = ZMemoryBTree::Create(&extents, p.extentsDescriptor, kMemoryTreeNodes, p.extentsNodeSize, 0,
-                               kMemoryTreeGrowth, kMemoryTreePackLimit);
+  OSErr err = CreateMemoryTree(&catalog, p.catalogDescriptor, kMemoryTreeNodes, p.catalogNodeSize);
+  if (err == noErr) err = CreateMemoryTree(&extents, p.extentsDescriptor, kMemoryTreeNodes, p.extentsNodeSize);
   ReleaseDescriptors(&p);
   if (err != noErr) {
     delete catalog;

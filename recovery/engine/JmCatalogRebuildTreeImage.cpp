@@ -96,13 +96,14 @@ OSErr JmCatalogRebuild::WriteTreeImage(ZBTree* tree, ZIO* target, UInt64 size) {
   parameters.bigKeys = tree->HasBigKeys();
   parameters.variableIndexKeys = tree->HasVariableIndexKeys();
   std::vector<UInt32> laid;
-  if (OSErr err = WriteEmptyTreeImage(target, parameters, size, &laid)) return err;
+  // The copy writes every node below plan.next that is not a map node.
+  if (OSErr err = WriteEmptyTreeImage(target, parameters, size, &laid, copy ? plan.next : 1)) return err;
   if (!copy) return noErr;
   return WriteTreeCopy(tree, target, laid, plan);
 }
 
 OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParameters& parameters, UInt64 size,
-                                            std::vector<UInt32>* positions) {
+                                            std::vector<UInt32>* positions, UInt32 firstZeroed) {
   positions->clear();
   const UInt32 nodeSize = parameters.nodeSize;
   if (!IsValidNodeSize(nodeSize)) return kBTreeErrBadNodeSize;
@@ -129,7 +130,7 @@ OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParamete
   Idle();
 
   std::fill(node.begin(), node.end(), 0);
-  for (UInt32 n = 1; n < total; n++) {
+  for (UInt32 n = std::max<UInt32>(firstZeroed, 1); n < total; n++) {
     if (OSErr err = WriteNodeAt(target, n, nodeSize, node.data())) return err;
     Idle();
   }

@@ -158,9 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  ZHandleIO* store = new ZHandleIO(0);
-  UInt32 moved = 0;
-  store->WriteAt(image.data(), 0, UInt32(image.size()), &moved);
   TestRecoveryHost host;
   JmScanResults results;
   results.catalogTree = catalog;
@@ -169,32 +166,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   results.usedBlockMapBytes = UInt32(used.size());
   results.nameList = names;
 
-  ZMacFsVolume* volume = hfsPlus ? static_cast<ZMacFsVolume*>(new JMHFSPlusVolume())
-                                 : static_cast<ZMacFsVolume*>(new JMHFSVolume());
-  OSErr err = volume->OpenOnIO(store, nullptr);
-  if (err != noErr) std::abort();
-  JMVirtualRebuild* virtualStore = nullptr;
-  if (preview) {
-    virtualStore = new JMVirtualRebuild(volume);
-    host.virtualRebuild = virtualStore;
-  }
-  try {
-    if (hfsPlus) {
-      JmHfsPlusCatalogRebuild rebuild(volume, results);
-      err = rebuild.Run(preview);
-    } else {
-      JmHfsCatalogRebuild rebuild(volume, results);
-      err = rebuild.Run(preview);
+  // One rebuild of the scan onto a fresh copy of the volume.
+  UInt32 moved = 0;
+  auto rebuildOnto = [&](ZHandleIO* store, bool inPreview, JMVirtualRebuild** outStore) {
+    store->WriteAt(image.data(), 0, UInt32(image.size()), &moved);
+    ZMacFsVolume* volume = hfsPlus ? static_cast<ZMacFsVolume*>(new JMHFSPlusVolume())
+                                   : static_cast<ZMacFsVolume*>(new JMHFSVolume());
+    OSErr result = volume->OpenOnIO(store, nullptr);
+    if (result != noErr) std::abort();
+    if (inPreview) {
+      *outStore = new JMVirtualRebuild(volume);
+      host.virtualRebuild = *outStore;
     }
-  } catch (const ToolboxException&) {
-    err = -1;
-  } catch (const std::bad_alloc&) {
-    err = -1;
-  }
-  volume->Release();
+    try {
+      if (hfsPlus) {
+        JmHfsPlusCatalogRebuild rebuild(volume, results);
+        result = rebuild.Run(inPreview);
+      } else {
+        JmHfsCatalogRebuild rebuild(volume, results);
+        result = rebuild.Run(inPreview);
+      }
+    } catch (const ToolboxException&) {
+      result = -1;
+    } catch (const std::bad_alloc&) {
+      result = -1;
+    }
+    volume->Release();
+    return result;
+  };
+
+  ZHandleIO* store = new ZHandleIO(0);
+  JMVirtualRebuild* virtualStore = nullptr;
+  OSErr err = rebuildOnto(store, preview, &virtualStore);
   // REBUILD_FUZZ_VERBOSE=1 says what each input's rebuild returned.
   static const bool verbose = std::getenv("REBUILD_FUZZ_VERBOSE") != nullptr;
   if (verbose) std::fprintf(stderr, "rebuild %s%s: %d\n", hfsPlus ? "HFS Plus" : "HFS", preview ? " preview" : "", err);
+  if (preview && err != noErr) {
+    // The preview shows what the disk rebuild would write: a scan the disk
+    // rebuild takes must preview too.
+    ZHandleIO* disk = new ZHandleIO(0);
+    const OSErr diskErr = rebuildOnto(disk, false, nullptr);
+    disk->Release();
+    if (diskErr == noErr) std::abort();
+  }
 
   if (err == noErr) {
     if (preview) {

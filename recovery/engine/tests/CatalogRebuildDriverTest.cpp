@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <map>
 
 #include "devices/VolumeID.h"
@@ -184,6 +185,41 @@ TEST_F(CatalogRebuildPasses, EveryRebuildOfOneScanStartsFromTheScansOwnEntries) 
   EXPECT_EQ(lookups[0], lookups[1]);
 }
 
+TEST_F(CatalogRebuildPasses, TheCopyOfALargeScanTreeIsSoundAndGrows) {
+  // Several levels, with holes left by deletions: the copy is taken node for
+  // node, so it must hold the same records, pass the checker, and still take
+  // more records than the copied tree had room for.
+  scan.Root();
+  for (UInt32 id = 100; id < 3100; id++) scan.File(id, 2, u"file " + std::u16string(1, char16_t(u'a' + id % 26)));
+  for (UInt32 id = 100; id < 3100; id += 3) {
+    UInt8 key[6];
+    ScanCatalogEntry::MakeKey(id, key);
+    TreePosition position = 0;
+    ASSERT_EQ(scan.catalog->Search(key, &position, nullptr, nullptr), noErr);
+    ASSERT_EQ(scan.catalog->Delete(position), noErr);
+  }
+  ASSERT_GE(scan.catalog->GetHeader().treeDepth, 2);
+  ZMemoryBTree* copyRaw = nullptr;
+  ASSERT_EQ(MiniCatalogRebuild::CopyMemoryTree(&copyRaw, scan.catalog), noErr);
+  std::unique_ptr<ZMemoryBTree> owned(copyRaw);
+  ZMemoryBTree* copy = copyRaw;
+  EXPECT_EQ(copy->Verify(nullptr), noErr);
+  ZBTreeIterator it(copy);
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  std::vector<std::tuple<UInt32, UInt16, UInt32>> copied;
+  while (it.Next(&record, &length))
+    copied.emplace_back(ScanCatalogEntry::ItemIDOf(record), ScanCatalogEntry::KindOf(record),
+                        ScanCatalogEntry::ParentIDOf(record));
+  EXPECT_EQ(copied, scan.Entries());
+  for (UInt32 id = 5000; id < 5000 + 3 * copy->GetHeader().totalNodes; id++) {
+    ScanCatalogEntry entry(id, ScanCatalogEntry::kFolder);
+    entry.SetParentID(2);
+    ASSERT_EQ(copy->Insert(entry.Bytes(), entry.Size(), nullptr), noErr) << id;
+  }
+  EXPECT_EQ(copy->Verify(nullptr), noErr);
+}
+
 TEST_F(CatalogRebuildPasses, DuplicateFoldersAreDroppedWhenEmptyAndReplacedOtherwise) {
   scan.Root();
   // The second "Same" has no children: dropped.
@@ -239,6 +275,67 @@ TEST_F(CatalogRebuildPasses, AParentLoopEndsUnderTheFoundItemsFolder) {
   EXPECT_EQ(rebuild.Find(u"Own parent")->parentID, found->id);
   EXPECT_EQ(rebuild.Find(u"Fine")->parentID, 2u);
   EXPECT_GT(found->id, 80u);
+}
+
+// What a damaged scan can say about reserved IDs: a placeholder for the
+// root's parent (1) or another reserved ID, and loops through reserved
+// folders. No reserved ID but the root's may reach the new catalog, and the
+// root must stay its first record (the preview renames it there).
+void AddReservedDamage(ScanInput& scan) {
+  scan.Root();
+  scan.Placeholder(1);
+  scan.Placeholder(7);
+  scan.Folder(0, 0, u"Own parent zero");
+  scan.Folder(3, 20, u"Three");
+  scan.Folder(20, 3, u"Twenty");
+  scan.File(21, 20, u"in Twenty");
+  scan.Folder(30, 7, u"child of seven");
+}
+
+TEST_F(CatalogRebuildPasses, ReservedPlaceholdersAndLoopsNeverGiveReservedIDs) {
+  AddReservedDamage(scan);
+  MiniCatalogRebuild rebuild(nullptr, scan.Results());
+  ASSERT_EQ(rebuild.BuildTrees(true), noErr);
+  const auto items = rebuild.Items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items.front().parentID, 1u);
+  EXPECT_EQ(items.front().id, 2u);
+  for (const auto& item : items) {
+    EXPECT_TRUE(item.id == 2 || item.id >= 16) << item.id;
+    EXPECT_TRUE(item.parentID >= 2 || item.id == 2) << item.id;
+  }
+  const auto* found = rebuild.Find(u"Recovered Items");
+  ASSERT_NE(found, nullptr);
+  // Each loop ends under the found-items folder, its members kept together.
+  EXPECT_EQ(rebuild.Find(u"Own parent zero")->parentID, found->id);
+  EXPECT_EQ(rebuild.Find(u"Three")->parentID, found->id);
+  EXPECT_EQ(rebuild.Find(u"Twenty")->parentID, rebuild.Find(u"Three")->id);
+  EXPECT_EQ(rebuild.Find(u"in Twenty")->parentID, 20u);
+  // The child of the missing reserved folder gets one placeholder, base + 7.
+  const auto* placeholder = rebuild.Find(u"Recovered Folder 1");
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_EQ(rebuild.Find(u"child of seven")->parentID, placeholder->id);
+  EXPECT_EQ(rebuild.Find(u"Recovered Folder 2"), nullptr);
+}
+
+// The same scan through the HFS rebuild, up to the preview's root rename,
+// which failed with 23018 while the root's parent got a placeholder folder.
+class HfsOnScan : public JmHfsCatalogRebuild {
+ public:
+  explicit HfsOnScan(const JmScanResults& scan) : JmHfsCatalogRebuild(nullptr, scan) {
+    fBlockSize = 512;
+    fBlockCount = 4000;
+  }
+};
+
+TEST_F(CatalogRebuildPasses, HfsPreviewRenamesTheRootWhateverReservedIDsTheScanHolds) {
+  const SInt16 file = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(file, 0);
+  AddReservedDamage(scan);
+  HfsOnScan rebuild(scan.Results());
+  ASSERT_EQ(rebuild.BuildTrees(true), noErr);
+  EXPECT_EQ(rebuild.RenameRootForPreview(), noErr);
+  CloseResFile(file);
 }
 
 TEST_F(CatalogRebuildPasses, RunningOutOfIDsEndsTheBuildWithAnError) {

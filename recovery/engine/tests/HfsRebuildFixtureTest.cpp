@@ -170,15 +170,32 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
   // both trees clean, the free count the bitmap's, no block twice.
   // The listing's root name is the master directory block's; the catalog's
   // root folder is named `rootName`.
+  // With a damage that lost records, only what the scan could find counts,
+  // an item whose folder was lost in a folder under the found-items folder.
   void CheckRebuilt(const FixtureVolume& v, const std::string& image, const std::string& volumeName,
-                    const std::string& rootName) {
+                    const std::string& rootName, const DamageReport* damage = nullptr) {
     std::vector<ListedItem> items;
     std::string problem;
     ASSERT_TRUE(ListWithHfsutils(image, v.partitionOffset, v.partitionBytes, &items, &problem)) << problem;
     std::map<UInt32, const ListedItem*> byID;
     for (const ListedItem& item : items) byID[item.id] = &item;
+    const bool lost = damage != nullptr && !damage->lost.empty();
+    const std::map<UInt32, ExpectedEntry> expected = lost ? ExpectedAfterDamage(v, *damage) : std::map<UInt32, ExpectedEntry>();
+    UInt32 foundItems = 0;
+    for (const ListedItem& item : items)
+      if (item.parentID == kHFSRootFolderID && item.kind == kListedFolder && Printable(item.name) == "Found Items")
+        foundItems = item.id;
     for (const ListedItem& original : v.items) {
       SCOPED_TRACE(Printable(original.name));
+      if (lost && original.id != kHFSRootFolderID) {
+        auto wanted = expected.find(original.id);
+        if (wanted == expected.end() || wanted->second.kind == 7597) continue;
+        auto parent = expected.find(original.parentID);
+        if (parent != expected.end() && parent->second.kind == 7597) {
+          ASSERT_TRUE(byID.count(original.parentID));
+          EXPECT_EQ(byID[original.parentID]->parentID, foundItems);
+        }
+      }
       if (original.id == kHFSRootFolderID) {
         ASSERT_TRUE(byID.count(kHFSRootFolderID));
         EXPECT_EQ(Printable(byID[kHFSRootFolderID]->name), volumeName);
@@ -193,7 +210,7 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
       EXPECT_EQ(now.data.contentHash, original.data.contentHash);
       EXPECT_EQ(now.rsrc.contentHash, original.rsrc.contentHash);
     }
-    EXPECT_EQ(items.size(), v.items.size());
+    if (!lost) EXPECT_EQ(items.size(), v.items.size());
 
     std::vector<UInt8> bytes(v.partitionBytes);
     {
@@ -292,7 +309,8 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
   std::vector<Damage> rows = {Damage::kCatalogHeaderZeroed};
   if (GetParam() == VolumeSource::kNewfsHFS)
     rows.insert(rows.end(), {Damage::kIndexNodesZeroed, Damage::kPrimaryCatalogSizeInconsistent,
-                             Damage::kAlternateDisagrees, Damage::kExtentsHeaderZeroed});
+                             Damage::kAlternateDisagrees, Damage::kExtentsHeaderZeroed, Damage::kFolderReservedID,
+                             Damage::kLeafNodesZeroed});
   const std::string name = Printable(made.items.front().name);
   for (Damage damage : rows) {
     for (bool preview : {false, true}) {
@@ -307,17 +325,21 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
         ADD_FAILURE() << "cannot damage: " << problem;
         continue;
       }
-      ASSERT_TRUE(report.lost.empty());
+      // A folder record with a reserved ID loses nothing its thread cannot
+      // give back; zeroed leaves lose what they held.
+      if (damage == Damage::kFolderReservedID) report.lost.clear();
+      if (damage != Damage::kLeafNodesZeroed) ASSERT_TRUE(report.lost.empty());
       const std::string before = testsupport::Sha256(v.image);
       previewImage.clear();
       ASSERT_EQ(ScanAndRebuild(v, preview), noErr);
       if (!preview) {
-        CheckRebuilt(v, v.image, name, name);
+        CheckRebuilt(v, v.image, name, name, &report);
         continue;
       }
       EXPECT_EQ(testsupport::Sha256(v.image), before) << "a preview wrote to the disk";
       ASSERT_FALSE(previewImage.empty());
-      CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText).substr(0, name.size()));
+      CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText).substr(0, name.size()),
+                   &report);
     }
   }
 }
@@ -336,9 +358,14 @@ TEST_P(HfsRebuildFixture, NamelessVolumeRootTakesTheText) {
   CheckRebuilt(v, v.image, "", kUnnamedRoot);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, HfsRebuildFixture, ::testing::Values(VolumeSource::kNewfsHFS, VolumeSource::kHformat),
+INSTANTIATE_TEST_SUITE_P(Volumes, HfsRebuildFixture,
+                         ::testing::Values(VolumeSource::kNewfsHFS, VolumeSource::kHformat, VolumeSource::kSampleDiskHFS),
                          [](const ::testing::TestParamInfo<VolumeSource>& info) {
-                           return std::string(info.param == VolumeSource::kNewfsHFS ? "NewfsHFS" : "Hformat");
+                           switch (info.param) {
+                             case VolumeSource::kNewfsHFS: return std::string("NewfsHFS");
+                             case VolumeSource::kHformat: return std::string("Hformat");
+                             default: return std::string("SampleDisk");
+                           }
                          });
 
 }  // namespace

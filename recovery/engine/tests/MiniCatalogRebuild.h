@@ -31,6 +31,7 @@ inline std::u16string MiniText(const HFSUniStr255& name) {
 class MiniCatalogRebuild : public JmCatalogRebuild {
  public:
   MiniCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& scan) : JmCatalogRebuild(volume, scan) {}
+  using JmCatalogRebuild::CopyMemoryTree;
 
   // A volume of this many blocks of this size, whatever the volume says.
   void SetGeometry(UInt32 blockCount, UInt32 blockSize) {

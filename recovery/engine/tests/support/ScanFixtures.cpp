@@ -1033,6 +1033,7 @@ const char* DamageName(Damage damage) {
     case Damage::kAlternateDisagrees: return "AlternateDisagrees";
     case Damage::kLeafNodesZeroed: return "LeafNodesZeroed";
     case Damage::kBothCatalogFieldsCorrupted: return "BothCatalogFieldsCorrupted";
+    case Damage::kFolderReservedID: return "FolderReservedID";
   }
   return "?";
 }
@@ -1157,6 +1158,33 @@ bool ApplyDamage(const FixtureVolume& v, Damage damage, DamageReport* report, st
                              }
                            }) ||
              Fail(problem, "cannot rewrite the alternate header");
+    case Damage::kFolderReservedID: {
+      // The first folder (not the root) that holds an item.
+      UInt32 folder = 0;
+      for (const ListedItem& item : v.items)
+        if (item.parentID > kHFSRootFolderID && (folder == 0 || item.parentID < folder)) folder = item.parentID;
+      if (folder == 0) return Fail(problem, "no folder holds an item");
+      const UInt32 idOffset = v.hfsPlus ? UInt32(kHFSPlusFolderID) : UInt32(kHFSFolderID);
+      for (UInt32 n = 1; n < v.catalog.totalNodes; ++n) {
+        std::vector<UInt8> node = ReadNode(v, v.catalog, n);
+        UInt8* b = node.data();
+        if (node.empty() || CheckNodeLayout(b, v.catalog.nodeSize) != noErr || NodeKind(b) != kBTLeafNode) continue;
+        for (UInt16 i = 0; i < NodeRecordCount(b); ++i) {
+          const UInt32 start = NodeOffset(b, v.catalog.nodeSize, i), end = NodeOffset(b, v.catalog.nodeSize, i + 1u);
+          const UInt32 keySize = v.hfsPlus ? LargeKeySize(b + start) : SmallKeySize(b + start);
+          if (start + keySize + idOffset + 4 > end) continue;
+          UInt8* data = b + start + keySize;
+          const UInt16 type = v.hfsPlus ? GetBE16(data + kCatalogRecordType) : data[kCatalogRecordType];
+          if (type != kCatalogFolderRecord || GetBE32(data + idOffset) != folder) continue;
+          PutBE32(data + idOffset, kDamagedFolderReservedID);
+          if (!TreeBytes(v, v.catalog, UInt64(n) * v.catalog.nodeSize, b, node.size(), true))
+            return Fail(problem, "cannot write catalog node " + std::to_string(n));
+          report->lost.push_back({kCatalogFolderRecord, folder});
+          return true;
+        }
+      }
+      return Fail(problem, "no folder record for folder " + std::to_string(folder));
+    }
     case Damage::kBothCatalogFieldsCorrupted: {
       // Sizes no fork has and a first extent past the volume's end.
       auto corrupt = [&](UInt8* h) {

@@ -168,6 +168,7 @@ enum class Damage {
   kAlternateDisagrees,              // the alternate's catalog starts one block later: still consistent, but different
   kLeafNodesZeroed,                 // every third catalog leaf, from the second one on
   kBothCatalogFieldsCorrupted,      // both headers' catalog file size and extents point nowhere
+  kFolderReservedID,                // the first folder with children: its folder record says ID 9
 };
 const char* DamageName(Damage damage);
 
@@ -181,6 +182,10 @@ struct DamageReport {
   std::vector<UInt32> zeroedNodes;  // of the catalog file (or the extents file's header)
   std::vector<LostRecord> lost;
 };
+
+// The ID kFolderReservedID gives the folder (its thread, children and
+// listing keep the real one; the report names its folder record lost).
+constexpr UInt32 kDamagedFolderReservedID = 9;
 
 // Applies the damage to the fixture's image. False with *problem when the
 // volume has nothing to damage that way (no index node, one leaf).
