@@ -30,6 +30,7 @@
 #include "platform/text/CFString.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/canvas/QuickDrawTypes.h"
+#include "platform/ui/core/UModelTypes.h"
 
 typedef SInt16 CharParameter;
 typedef SInt16 MenuID;
@@ -45,12 +46,10 @@ typedef MenuRef MenuHandle;
 // SetMenuBar. Dispose of it with DisposeMenuBar (or DisposeHandle).
 typedef Handle MenuBarHandle;
 
-// Marks and special key equivalents.
+// Marks and special key equivalents (noMark, checkMark and diamondMark are
+// the class library's, in UModelTypes.h: one definition for both).
 enum : UInt8 {
-  noMark = 0,
   commandMark = 0x11,
-  checkMark = 0x12,
-  diamondMark = 0x13,
   appleMark = 0x14,
   hMenuCmd = 0x1B,  // key equivalent of an item with a submenu (its mark is the submenu's ID)
 };

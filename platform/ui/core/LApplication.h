@@ -1,0 +1,56 @@
+// The application: the top commander and the event dispatcher of the
+// program. Run takes events until DoQuit: each pass draws an invalid menu
+// bar, waits in WaitNextEvent (never spinning: it sleeps the application
+// sleep time when nothing comes), dispatches what came or gives the null
+// event to the idlers, then runs the repeaters and the yield attachments.
+#pragma once
+
+#include "platform/events/AppleEvents.h"
+#include "platform/ui/core/LEventDispatcher.h"
+
+class LMenuBar;
+
+constexpr CommandT cmd_Quit = 11;
+// The Apple event number of the quit event (the program's 'aedt' table).
+constexpr SInt32 ae_Quit = 1004;
+
+class LApplication : public LCommander, public LEventDispatcher {
+ public:
+  enum EProgramState { programState_StartingUp, programState_ProcessingEvents, programState_Quitting };
+
+  // Becomes the top commander and the default commander for layouts.
+  LApplication();
+  ~LApplication() override;
+
+  // Initialize, the menu bar, then events until DoQuit.
+  virtual void Run();
+  // One pass of the loop.
+  virtual void ProcessNextEvent();
+  // Idlers get the null event.
+  void UseIdleTime(const EventRecord& event) override;
+  EProgramState GetState() const { return fState; }
+  // Asks every commander (AttemptQuit with the option); then DoQuit.
+  virtual Boolean AttemptQuitApp(SInt32 saveOption);
+  virtual void DoQuit(SInt32 saveOption = 0);
+
+  // By number from the program's Apple event table: ae_Quit quits.
+  virtual void HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber);
+
+  Boolean ObeyCommand(CommandT command, void* ioParam) override;
+  void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                         StringPtr outName) override;
+
+  void EventSuspend(const EventRecord& event) override;
+  void EventResume(const EventRecord& event) override;
+
+  LMenuBar* GetMenuBar() const { return fMenuBar; }
+
+ protected:
+  // Hooks of start-up.
+  virtual void Initialize() {}
+  // Makes the menu bar (default: 'MBAR' 128 when there is one).
+  virtual void MakeMenuBar();
+
+  EProgramState fState = programState_StartingUp;
+  LMenuBar* fMenuBar = nullptr;
+};

@@ -1,0 +1,332 @@
+#include "platform/ui/core/LWindow.h"
+
+#include <algorithm>
+
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Regions.h"
+#include "platform/ui/core/LStream.h"
+#include "platform/ui/core/UDrawingState.h"
+#include "platform/ui/core/UReanimator.h"
+
+std::map<WindowRef, LWindow*>& LWindow::Windows() {
+  static std::map<WindowRef, LWindow*> windows;
+  return windows;
+}
+
+LWindow::LWindow(LStream* stream) : LCommander(LCommander::GetDefaultCommander()) {
+  ResIDT windID = 0;
+  SInt16 minW = 0, minH = 0, maxW = 32767, maxH = 32767, stdW = 0, stdH = 0;
+  SInt32 userCon = 0;
+  *stream >> windID >> fLayer >> fAttributes >> minW >> minH >> maxW >> maxH >> stdW >> stdH >> userCon;
+  SetUserCon(userCon);
+  SetMinMaxSize(Rect{minH, minW, maxH, maxW});
+  fStandardSize = SDimension16{std::max<SInt16>(stdW, 0), std::max<SInt16>(stdH, 0)};
+  fMacWindow = GetNewCWindow(windID, nullptr, kFirstWindowOfClass);
+  if (!fMacWindow) throw ToolboxException(resNotFound, "window: no usable 'WIND' " + std::to_string(windID));
+  fShowWhenBuilt = IsWindowVisible(fMacWindow);
+  HideWindow(fMacWindow);
+  AttachWindow();
+}
+
+LWindow::LWindow(WindowRef window, UInt32 attributes, LCommander* super) : LCommander(super) {
+  fMacWindow = window;
+  fAttributes = attributes;
+  fShowWhenBuilt = IsWindowVisible(window);
+  AttachWindow();
+}
+
+void LWindow::AttachWindow() {
+  Windows()[fMacWindow] = this;
+  SetMacPort(reinterpret_cast<GrafPtr>(GetWindowPort(fMacWindow)));
+  Rect port;
+  GetWindowPortBounds(fMacWindow, &port);
+  ResizeFrameTo(SInt16(port.right - port.left), SInt16(port.bottom - port.top), false);
+  ResizeImageTo(port.right - port.left, port.bottom - port.top, false);
+  GetGlobalBounds(fUserBounds);
+  // A window starts in the back; its activate event brings its panes on.
+  LView::Deactivate();
+  SetThemeWindowBackground(fMacWindow, BackgroundBrush(false), false);
+}
+
+LWindow::~LWindow() {
+  // Panes go while the window is still there to take their invalidations.
+  DeleteAllSubPanes();
+  Windows().erase(fMacWindow);
+  DisposeWindow(fMacWindow);
+}
+
+LWindow* LWindow::FetchWindowObject(WindowRef window) {
+  auto it = Windows().find(window);
+  return it == Windows().end() ? nullptr : it->second;
+}
+
+LWindow* LWindow::CreateWindow(const UInt8* data, size_t size, LCommander* super) {
+  SReanimated built = UReanimator::ReadObjects(data, size, nullptr, super);
+  LWindow* window = built.pane ? dynamic_cast<LWindow*>(built.pane) : nullptr;
+  if (!window) {
+    if (built.destroy && built.object) built.destroy(built.object);
+    throw ToolboxException(paramErr, "layout: the first object is not a window");
+  }
+  if (window->fShowWhenBuilt) window->Show();
+  return window;
+}
+
+LWindow* LWindow::CreateWindow(ResIDT layoutID, LCommander* super) {
+  SReanimated built = UReanimator::ReadObjects(layoutID, nullptr, super);
+  LWindow* window = built.pane ? dynamic_cast<LWindow*>(built.pane) : nullptr;
+  if (!window) {
+    if (built.destroy && built.object) built.destroy(built.object);
+    throw ToolboxException(paramErr, "layout: the first object is not a window");
+  }
+  if (window->fShowWhenBuilt) window->Show();
+  return window;
+}
+
+// Sizes and bounds ----------------------------------------------------------------------
+
+void LWindow::GetMinMaxSize(Rect& outLimits) const {
+  outLimits = Rect{fMinSize.height, fMinSize.width, fMaxSize.height, fMaxSize.width};
+}
+
+void LWindow::SetMinMaxSize(const Rect& limits) {
+  fMinSize = SDimension16{std::max<SInt16>(limits.left, 0), std::max<SInt16>(limits.top, 0)};
+  // A maximum below the minimum is the minimum.
+  fMaxSize = SDimension16{std::max<SInt16>(limits.right, fMinSize.width),
+                          std::max<SInt16>(limits.bottom, fMinSize.height)};
+}
+
+void LWindow::GetGlobalBounds(Rect& outBounds) const { GetWindowBounds(fMacWindow, kWindowContentRgn, &outBounds); }
+
+void LWindow::DoSetBounds(const Rect& globalBounds) {
+  const SInt32 w = std::clamp<SInt32>(SInt32(globalBounds.right) - globalBounds.left, fMinSize.width, fMaxSize.width);
+  const SInt32 h = std::clamp<SInt32>(SInt32(globalBounds.bottom) - globalBounds.top, fMinSize.height,
+                                      fMaxSize.height);
+  const Rect bounds{globalBounds.top, globalBounds.left, SInt16(std::min<SInt32>(globalBounds.top + h, 32767)),
+                    SInt16(std::min<SInt32>(globalBounds.left + w, 32767))};
+  SetWindowBounds(fMacWindow, kWindowContentRgn, &bounds);
+  SyncFrameToWindow(true);
+  if (!IsInStandardState()) GetGlobalBounds(fUserBounds);
+}
+
+void LWindow::SyncFrameToWindow(Boolean refresh) {
+  Rect port;
+  GetWindowPortBounds(fMacWindow, &port);
+  const SDimension16 old = GetFrameSize();
+  const SInt16 w = SInt16(port.right - port.left), h = SInt16(port.bottom - port.top);
+  if (old.width == w && old.height == h) return;
+  ResizeFrameBy(SInt16(w - old.width), SInt16(h - old.height), refresh);
+  ResizeImageTo(w, h, false);
+}
+
+Boolean LWindow::IsInStandardState() const {
+  if (fStandardSize.width <= 0 || fStandardSize.height <= 0) return false;
+  const SDimension16 size = GetFrameSize();
+  return size.width == fStandardSize.width && size.height == fStandardSize.height;
+}
+
+void LWindow::DoZoom() {
+  if (fStandardSize.width <= 0 || fStandardSize.height <= 0) return;
+  if (IsInStandardState()) {
+    DoSetBounds(fUserBounds);
+    return;
+  }
+  GetGlobalBounds(fUserBounds);
+  Rect standard = fUserBounds;
+  standard.right = SInt16(std::min<SInt32>(standard.left + fStandardSize.width, 32767));
+  standard.bottom = SInt16(std::min<SInt32>(standard.top + fStandardSize.height, 32767));
+  DoSetBounds(standard);
+}
+
+// Order, activation, closing -------------------------------------------------------------
+
+void LWindow::Select() { SelectWindow(fMacWindow); }
+
+void LWindow::Show() {
+  ShowWindow(fMacWindow);
+  LView::Show();
+}
+
+void LWindow::Hide() {
+  HideWindow(fMacWindow);
+  LView::Hide();
+}
+
+ThemeBrush LWindow::BackgroundBrush(Boolean active) const {
+  WindowClass windowClass = kDocumentWindowClass;
+  GetWindowClass(fMacWindow, &windowClass);
+  switch (windowClass) {
+    case kAlertWindowClass:
+    case kMovableAlertWindowClass:
+    case kModalWindowClass:
+    case kMovableModalWindowClass:
+      return active ? kThemeBrushDialogBackgroundActive : kThemeBrushDialogBackgroundInactive;
+    case kFloatingWindowClass:
+    case kUtilityWindowClass:
+      return active ? kThemeBrushUtilityWindowBackgroundActive : kThemeBrushUtilityWindowBackgroundInactive;
+    default:
+      return kThemeBrushDocumentWindowBackground;
+  }
+}
+
+void LWindow::Activate() {
+  SetThemeWindowBackground(fMacWindow, BackgroundBrush(true), false);
+  StDeletionWatch watch(this);
+  LView::Activate();
+  if (watch.Gone()) return;
+  RestoreTarget();
+}
+
+void LWindow::Deactivate() {
+  SetThemeWindowBackground(fMacWindow, BackgroundBrush(false), false);
+  StDeletionWatch watch(this);
+  LView::Deactivate();
+  if (watch.Gone()) return;
+  // The target leaves the window; its latent sub stays for the next time.
+  if (IsOnDuty()) SwitchTarget(GetSuperCommander() ? GetSuperCommander() : this);
+}
+
+void LWindow::AttemptClose() {
+  LCommander* super = GetSuperCommander();
+  if (super && !super->AllowSubRemoval(this)) return;
+  DoClose();
+}
+
+void LWindow::DoClose() { delete this; }
+
+Boolean LWindow::AttemptQuitSelf(SInt32) { return true; }
+
+Boolean LWindow::ObeyCommand(CommandT command, void* ioParam) {
+  if (command == cmd_Close) {
+    AttemptClose();
+    return true;
+  }
+  return LCommander::ObeyCommand(command, ioParam);
+}
+
+void LWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                                StringPtr outName) {
+  if (command == cmd_Close) {
+    WindowAttributes attrs = 0;
+    GetWindowAttributes(fMacWindow, &attrs);
+    outEnabled = (attrs & kWindowCloseBoxAttribute) != 0;
+    return;
+  }
+  LCommander::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+}
+
+// Clicks ---------------------------------------------------------------------------------
+
+Point LWindow::GlobalToPortPoint(Point global) const {
+  Rect content, port;
+  GetGlobalBounds(content);
+  GetWindowPortBounds(fMacWindow, &port);
+  return Point{SInt16(global.v - content.top + port.top), SInt16(global.h - content.left + port.left)};
+}
+
+void LWindow::HandleClick(const EventRecord& event, WindowPartCode part) {
+  StDeletionWatch watch(this);
+  switch (part) {
+    case inDrag:
+      DragWindow(fMacWindow, event.where, nullptr);
+      if (!watch.Gone() && !(event.modifiers & cmdKey)) Select();
+      break;
+    case inGoAway:
+      if (TrackGoAway(fMacWindow, event.where)) AttemptClose();
+      break;
+    case inGrow: {
+      if (!HasAttribute(windAttr_Resizable) && !HasAttribute(windAttr_SizeBox)) break;
+      const Rect limits{fMinSize.height, fMinSize.width, fMaxSize.height, fMaxSize.width};
+      const long size = GrowWindow(fMacWindow, event.where, &limits);
+      if (size == 0 || watch.Gone()) break;
+      Rect bounds;
+      GetGlobalBounds(bounds);
+      bounds.right = SInt16(std::min<SInt32>(bounds.left + (size & 0xFFFF), 32767));
+      bounds.bottom = SInt16(std::min<SInt32>(bounds.top + ((size >> 16) & 0xFFFF), 32767));
+      DoSetBounds(bounds);
+      break;
+    }
+    case inZoomIn:
+    case inZoomOut:
+      if (TrackBox(fMacWindow, event.where, part) && !watch.Gone()) DoZoom();
+      break;
+    case inContent:
+      if (!IsWindowActive(fMacWindow) && GetLayer() != windLayer_Floating) {
+        Select();  // the click that brings a window forward does not reach its panes
+        break;
+      }
+      ClickInContent(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void LWindow::ClickInContent(const EventRecord& event) {
+  SMouseDownEvent down;
+  down.macEvent = event;
+  down.wherePort = GlobalToPortPoint(event.where);
+  down.whereLocal = down.wherePort;
+  Click(down);
+}
+
+// Title ----------------------------------------------------------------------------------
+
+void LWindow::SetDescriptor(ConstStringPtr title) { SetWTitle(fMacWindow, title); }
+
+StringPtr LWindow::GetDescriptor(Str255 outTitle) const {
+  GetWTitle(fMacWindow, outTitle);
+  return outTitle;
+}
+
+// Update region ----------------------------------------------------------------------------
+
+GrafPtr LWindow::GetMacPort() const { return reinterpret_cast<GrafPtr>(GetWindowPort(fMacWindow)); }
+
+void LWindow::InvalPortRect(const Rect* portRect) {
+  if (portRect) InvalWindowRect(fMacWindow, portRect);
+}
+void LWindow::ValidPortRect(const Rect* portRect) {
+  if (portRect) ValidWindowRect(fMacWindow, portRect);
+}
+void LWindow::InvalPortRgn(RgnHandle portRgn) {
+  if (portRgn) InvalWindowRgn(fMacWindow, portRgn);
+}
+void LWindow::ValidPortRgn(RgnHandle portRgn) {
+  if (portRgn) ValidWindowRgn(fMacWindow, portRgn);
+}
+
+Boolean LWindow::PortUpdatePendingIn(const Rect& portRect) const {
+  RgnHandle rgn = NewRgn();
+  GetWindowRegion(fMacWindow, kWindowUpdateRgn, rgn);
+  Rect content;
+  GetGlobalBounds(content);
+  OffsetRgn(rgn, SInt16(-content.left), SInt16(-content.top));
+  const Boolean pending = RectInRgn(&portRect, rgn);
+  DisposeRgn(rgn);
+  return pending;
+}
+
+void LWindow::UpdatePort() {
+  if (!IsWindowUpdatePending(fMacWindow)) return;
+  RgnHandle area = NewRgn();
+  GetWindowRegion(fMacWindow, kWindowUpdateRgn, area);
+  Rect content;
+  GetGlobalBounds(content);
+  OffsetRgn(area, SInt16(-content.left), SInt16(-content.top));
+  GrafPtr port = GetMacPort();
+  StGrafPortSaver savePort(port);
+  BeginUpdate(fMacWindow);
+  StDeletionWatch watch(this);
+  try {
+    if (HasAttribute(windAttr_EraseOnUpdate)) EraseRgn(area);
+    Draw(area);
+  } catch (...) {
+    if (!watch.Gone()) EndUpdate(fMacWindow);
+    DisposeRgn(area);
+    throw;
+  }
+  if (!watch.Gone()) EndUpdate(fMacWindow);
+  DisposeRgn(area);
+}
+
+void RegisterWindowClasses() { URegistrar::RegisterClass<LWindow>(FourCC("wind")); }

@@ -1,0 +1,50 @@
+#include "platform/ui/core/StDialogHandler.h"
+
+#include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/LYieldAttachment.h"
+
+StDialogHandler::StDialogHandler(ResIDT layoutID, LCommander* super) : LCommander(super) {
+  fDialog = LWindow::CreateWindow(layoutID, this);
+  Start();
+}
+
+StDialogHandler::StDialogHandler(const UInt8* layout, size_t size, LCommander* super) : LCommander(super) {
+  fDialog = LWindow::CreateWindow(layout, size, this);
+  Start();
+}
+
+void StDialogHandler::Start() {
+  ListenToTree(fDialog);
+  fDialog->Select();
+  // The target comes into the dialog at once; its activate event only
+  // activates the panes again.
+  fDialog->Activate();
+}
+
+void StDialogHandler::ListenToTree(LPane* pane) {
+  if (auto* broadcaster = dynamic_cast<LBroadcaster*>(pane)) broadcaster->AddListener(this);
+  if (auto* view = dynamic_cast<LView*>(pane))
+    for (LPane* sub : view->GetSubPanes()) ListenToTree(sub);
+}
+
+StDialogHandler::~StDialogHandler() {
+  // The window is one of this commander's subs; ~LCommander deletes it and
+  // hands the target up the chain.
+  fDialog = nullptr;
+}
+
+MessageT StDialogHandler::DoDialog() {
+  fMessage = msg_Nothing;
+  StDeletionWatch watch(this);
+  EventRecord event{};
+  WaitNextEvent(everyEvent, &event, fSleepTime, nullptr);
+  DispatchEvent(event);
+  if (watch.Gone()) return msg_Nothing;
+  LPeriodical::DevoteTimeToRepeaters(event);
+  RunYieldAttachments();
+  return watch.Gone() ? msg_Nothing : fMessage;
+}
+
+void StDialogHandler::ListenToMessage(MessageT message, void*) { fMessage = message; }
+
+void StDialogHandler::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }
