@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr UInt8 kHomeKey = 1, kEndKey = 4, kPageUpKey = 11, kPageDownKey = 12, kTabChar = 9, kReturnChar = 13,
+constexpr UInt8 kHomeKey = 1, kEndKey = 4, kPageUpKey = 11, kPageDownKey = 12, kReturnChar = 13,
                 kEscapeChar = 27;
 
 void ApplyTraits(ResIDT id) {
@@ -200,7 +200,7 @@ Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
     if (!(r.selStart == r.selEnd && r.selEnd == r.teLength)) TypeKey(ch);
     return true;
   }
-  if (ch >= 32 || ch == kReturnChar || ch == kTabChar) {
+  if ((ch >= 32 && ch != kTEForwardDeleteKey) || ch == kReturnChar) {  // Tab goes up, to a tab group
     if (r.teLength - (r.selEnd - r.selStart) + 1 > kTEMaxLength) {
       SysBeep(1);
       return true;
