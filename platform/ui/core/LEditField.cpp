@@ -121,15 +121,14 @@ void LEditField::Init(ConstStringPtr text, ResIDT textTraitsID, SInt16 maxChars,
   fTE = ThrowIfNil(TENew(&r, &r));
   SetPort(saved);
   if (!(attributes & editAttr_WordWrap)) (**fTE).crOnly = -1;
+  TEAutoView(true, fTE);
   AlignTextEditRects();
   if (text) SetText(text + 1, text[0]);
   TEDeactivate(fTE);
 }
 
-LEditField::~LEditField() {
-  if (fTypingAction) fTypingAction = nullptr;  // the action finds us gone
-  TEDispose(fTE);
-}
+// Actions still held by an undoer find the field gone and undo nothing.
+LEditField::~LEditField() { TEDispose(fTE); }
 
 Boolean LEditField::FocusText() {
   if (!FocusDraw()) return false;
@@ -162,11 +161,9 @@ void LEditField::AlignTextEditRects() {
   CalcLocalFrameRect(frame);
   if (HasBox()) InsetRect(&frame, 2, 2);
   TERec& r = **fTE;
-  const SInt16 dh = frame.left - r.destRect.left, dv = frame.top - r.destRect.top;
   r.viewRect = frame;
   r.destRect = frame;
-  (void)dh;
-  (void)dv;
+  // One line: no wrapping; the record scrolls sideways to the caret.
   if (r.crOnly < 0) r.destRect.right = static_cast<SInt16>(std::min<SInt32>(32000, frame.left + 30000));
   TECalText(fTE);
 }
@@ -256,7 +253,10 @@ void LEditField::TypeKey(UInt8 ch) {
     PostAction(this, action);
     if (watch.Gone()) return;
   }
-  if (FocusText()) TEKey(ch, fTE);
+  if (FocusText()) {
+    TEKey(ch, fTE);
+    TESelView(fTE);
+  }
   UserChangedText();
 }
 

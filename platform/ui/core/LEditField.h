@@ -93,6 +93,8 @@ class LEditField : public LPane, public LCommander, public LPeriodical, public L
   void MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) override;
 
   void TextRestored() override;
+  // Makes the port current and points the record at it; false without one.
+  Boolean FocusText() override;
   void TypingActionDeleted(LTEStyleTextAction* action) override;
 
  protected:
@@ -103,8 +105,6 @@ class LEditField : public LPane, public LCommander, public LPeriodical, public L
   virtual void DrawBox();
   // A change the user made (typing, cut, paste, clear, undo).
   virtual void UserChangedText() {}
-  // Makes the port current and points the record at it; false without one.
-  Boolean FocusText();
   void AlignTextEditRects();
   void ApplyTextTraits();
   // Ends the current typing run (the next key starts a new action).

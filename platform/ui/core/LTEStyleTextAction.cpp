@@ -71,13 +71,17 @@ LTEStyleTextAction::Snapshot LTEStyleTextAction::Take(TEHandle te) {
   s.selEnd = r.selEnd;
   if (r.teLength > 0 && r.hText && *r.hText) s.text.assign(*r.hText, *r.hText + r.teLength);
   if (r.styled) {
-    TESetSelect(0, r.teLength, te);
-    if (StScrpHandle scrap = TEGetStyleScrapHandle(te)) {
+    // The styles of the whole text, without drawing a selection change.
+    r.selStart = 0;
+    r.selEnd = r.teLength;
+    StScrpHandle scrap = TEGetStyleScrapHandle(te);
+    r.selStart = s.selStart;
+    r.selEnd = s.selEnd;
+    if (scrap) {
       const Size n = GetHandleSize(scrap);
       if (n > 0 && *scrap) s.styles.assign(*scrap, *scrap + n);
       DisposeHandle(scrap);
     }
-    TESetSelect(s.selStart, s.selEnd, te);
   }
   return s;
 }
@@ -98,11 +102,13 @@ void LTEStyleTextAction::Restore(const Snapshot& s, TEHandle te) {
 void LTEStyleTextAction::UndoSelf() {
   TEHandle te = fHost->GetTextHandle();
   fAfter = Take(te);
+  fHost->FocusText();
   Restore(fBefore, te);
   fHost->TextRestored();
 }
 
 void LTEStyleTextAction::RedoSelf() {
+  fHost->FocusText();
   Restore(fAfter, fHost->GetTextHandle());
   fHost->TextRestored();
 }

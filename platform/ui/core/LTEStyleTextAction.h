@@ -71,6 +71,8 @@ class LTextActionHost {
  public:
   virtual ~LTextActionHost() = default;
   virtual TEHandle GetTextHandle() const = 0;
+  // Makes the pane's port current for drawing the record; false without one.
+  virtual Boolean FocusText() = 0;
   // The text was put back by undo or redo: redraw, resize, tell listeners.
   virtual void TextRestored() = 0;
   // The host's typing action is going away.

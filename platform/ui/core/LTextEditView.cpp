@@ -67,11 +67,17 @@ Boolean LTextEditView::FocusText() {
   return true;
 }
 
+Rect LTextEditView::FrameInImage() const {
+  const SPoint32 pos = GetScrollPosition();
+  const SDimension16 size = GetFrameSize();
+  auto far = [](SInt32 at, SInt32 n) { return SInt32(std::min<SInt64>(SInt64(at) + n, INT32_MAX)); };
+  return PortRectFrom32(pos.h, pos.v, far(pos.h, size.width), far(pos.v, size.height));
+}
+
 void LTextEditView::AlignTextEditRects() {
   // Local coordinates of a view are its image's: the text lies on the
   // image, the view rectangle is the part the frame shows.
-  Rect frame{0, 0, 0, 0};
-  CalcLocalFrameRect(frame);
+  const Rect frame = FrameInImage();
   TERec& r = **fTE;
   r.viewRect = frame;
   const SDimension32 image = GetImageSize();
@@ -89,6 +95,20 @@ void LTextEditView::AdjustImageToText() {
   if (image.height != height) ResizeImageTo(image.width, height, true);
 }
 
+void LTextEditView::ScrollSelectionIntoView() {
+  const Rect frame = FrameInImage();
+  const TERec& r = **fTE;
+  const Point bottom = TEGetPoint(r.selEnd, fTE);  // on the line's bottom
+  const SInt32 top = SInt32(bottom.v) - r.lineHeight;
+  SInt32 dv = 0;
+  if (bottom.v > frame.bottom) dv = bottom.v - frame.bottom;
+  else if (top < frame.top) dv = top - frame.top;
+  SInt32 dh = 0;
+  if (bottom.h >= frame.right) dh = bottom.h - frame.right + 1;
+  else if (bottom.h < frame.left) dh = bottom.h - frame.left;
+  if (dh != 0 || dv != 0) ScrollPinnedImageBy(dh, dv, true);
+}
+
 void LTextEditView::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
   LView::ResizeFrameBy(dWidth, dHeight, refresh);
   AlignTextEditRects();
@@ -97,8 +117,7 @@ void LTextEditView::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh
 
 void LTextEditView::ScrollImageBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   LView::ScrollImageBy(dh, dv, refresh);
-  Rect frame{0, 0, 0, 0};
-  CalcLocalFrameRect(frame);
+  const Rect frame = FrameInImage();
   (**fTE).viewRect = frame;
 }
 
@@ -166,9 +185,9 @@ void LTextEditView::TypeKey(UInt8 ch) {
   }
   if (FocusText()) {
     TEKey(ch, fTE);
-    TESelView(fTE);
   }
   UserChangedText();
+  ScrollSelectionIntoView();
 }
 
 Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
@@ -179,6 +198,7 @@ Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
   if (ch >= kTELeftArrowKey && ch <= kTEDownArrowKey) {
     EndTyping();
     if (FocusText()) TEKey(ch, fTE);
+    ScrollSelectionIntoView();
     return true;
   }
   if (ch == kHomeKey || ch == kEndKey || ch == kPageUpKey || ch == kPageDownKey) {
@@ -186,8 +206,8 @@ Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
     if (FocusText()) {
       const SInt32 at = (ch == kHomeKey || ch == kPageUpKey) ? 0 : r.teLength;
       TESetSelect(at, at, fTE);
-      TESelView(fTE);
     }
+    ScrollSelectionIntoView();
     return true;
   }
   if (!IsEditable()) return LCommander::HandleKeyPress(keyEvent);
@@ -243,9 +263,9 @@ Boolean LTextEditView::ObeyCommand(CommandT command, void* ioParam) {
           TEStylePaste(fTE);
         else
           TEPaste(fTE);
-        TESelView(fTE);
       }
       UserChangedText();
+      ScrollSelectionIntoView();
       return true;
     }
     case cmd_SelectAll:
@@ -283,8 +303,7 @@ void LTextEditView::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
 }
 
 void LTextEditView::DrawSelf() {
-  Rect frame{0, 0, 0, 0};
-  if (!CalcLocalFrameRect(frame)) return;
+  const Rect frame = FrameInImage();
   (**fTE).inPort = GetMacPort();
   (**fTE).viewRect = frame;
   EraseRect(&frame);
@@ -346,7 +365,6 @@ void LCaption::SetDescriptor(ConstStringPtr text) {
 void LCaption::DrawSelf() {
   Rect frame{0, 0, 0, 0};
   if (!CalcLocalFrameRect(frame)) return;
-  ApplyTraits(fTextTraitsID);
   SInt16 just = teFlushDefault;
   if (fTextTraitsID != 0)
     if (Handle h = GetResource(kTextTraitsType, fTextTraitsID)) SetPortTextTraits(h, &just);

@@ -40,7 +40,7 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   // Loads 'TEXT' `textID` and its 'styl'; false when the text is missing or
   // the pair is damaged (the text is then left as it was).
   Boolean LoadText(ResIDT textID);
-  void SelectAll();
+  virtual void SelectAll();
 
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
@@ -54,17 +54,22 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   void ScrollImageBy(SInt32 dh, SInt32 dv, Boolean refresh) override;
 
   void TextRestored() override;
+  // Makes the port current and points the record at it; false without one.
+  Boolean FocusText() override;
   void TypingActionDeleted(LTEStyleTextAction* action) override;
 
  protected:
   void BeTarget() override;
   void DontBeTarget() override;
   virtual void UserChangedText();
-  Boolean FocusText();
   // The record's rectangles follow the frame and image; the image's height
   // follows the text.
-  void AlignTextEditRects();
+  virtual void AlignTextEditRects();
+  // The frame in the view's own image coordinates, which the record uses.
+  Rect FrameInImage() const;
   void AdjustImageToText();
+  // Scrolls the image so that the selection's end shows.
+  virtual void ScrollSelectionIntoView();
   void EndTyping();
 
  private:

@@ -8,6 +8,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/rez/RezCompiler.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LTextEditView.h"
@@ -93,6 +94,18 @@ class TextPanes : public TopViewTest {
   static void Type(const std::string& keys) {
     for (char c : keys) LCommander::GetTarget()->ProcessKeyPress(Key(UInt8(c)));
   }
+  // The port as text, a line per cell row.
+  std::string Screen() const {
+    std::string out;
+    for (SInt32 row = 0; row < 200 / cellsampler::kCellHeight; ++row) {
+      for (SInt32 col = 0; col < 320 / cellsampler::kCellWidth; ++col) {
+        const SampledCell c = cellsampler::Sample(fPort, col, row);
+        out += c.glyph.empty() || c.glyph[0] > 127 ? ' ' : char(c.glyph[0]);
+      }
+      out += '\n';
+    }
+    return out;
+  }
   static Boolean Enabled(LCommander* c, CommandT command) {
     Boolean enabled = false, usesMark = false;
     UInt16 mark = 0;
@@ -166,7 +179,10 @@ TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
     visited.push_back(LCommander::GetTarget());
   }
   EXPECT_EQ(visited, (std::vector<LCommander*>{fName, fText, fNumber}));
-  fTop->UpdatePort();  // draws every pane
+  fTop->UpdatePort();
+  const std::string screen = Screen();
+  for (const char* shown : {"123", "abc", "Hello world", "Name:"})
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
 }
 
 TEST_F(TextPanes, MaximumLengthHoldsForTypingAndPaste) {
@@ -258,6 +274,16 @@ TEST_F(TextPanes, StyledViewUndoesCutWithItsStyles) {
   EXPECT_EQ(fText->GetImageSize().height, 32);  // the image follows the text
   fText->ProcessCommand(cmd_Undo);
   EXPECT_EQ(fText->GetImageSize().height, 16);
+  // Typing below the frame (80 pixels: five lines) scrolls the caret in.
+  TESetSelect(11, 11, te);
+  Type("\r\r\r\r\r\r!");
+  EXPECT_EQ(fText->GetImageSize().height, 7 * 16);
+  EXPECT_EQ(fText->GetScrollPosition().v, 2 * 16);
+  fTop->UpdatePort();
+  EXPECT_NE(Screen().find("!"), std::string::npos) << Screen();
+  EXPECT_EQ(Screen().find("Hello"), std::string::npos) << Screen();
+  fText->ProcessKeyPress(Key(1));  // Home
+  EXPECT_EQ(fText->GetScrollPosition().v, 0);
   // A view that is not editable copies but never changes.
   LTextView view(TopViewTest::Info(9, 0, 0, 100, 50, fTop), SViewInfo{{100, 50}, {0, 0}, {1, 1}, false}, 128, 0,
                  fWindow);
