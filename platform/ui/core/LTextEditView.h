@@ -72,15 +72,17 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   virtual void ScrollSelectionIntoView();
   void EndTyping();
 
- private:
-  void Init(UInt16 textAttributes, ResIDT textTraitsID);
-  void TypeKey(UInt8 ch);
+  // Subclasses that edit in their own way post their own actions.
   void PostTextAction(ETextActionKind kind);
 
   TEHandle fTE = nullptr;
   UInt16 fAttributes = 0;
   ResIDT fTextTraitsID = 0;
-  LTEStyleTextAction* fTypingAction = nullptr;
+  LTEStyleTextAction* fTypingAction = nullptr;  // the run of typing that undo takes back whole
+
+ private:
+  void Init(UInt16 textAttributes, ResIDT textTraitsID);
+  void TypeKey(UInt8 ch);
 };
 
 class LTextView : public LTextEditView {
