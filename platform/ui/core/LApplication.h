@@ -10,7 +10,6 @@
 
 class LMenuBar;
 
-constexpr CommandT cmd_Quit = 11;
 // The Apple event number of the quit event (the program's 'aedt' table).
 constexpr SInt32 ae_Quit = 1004;
 

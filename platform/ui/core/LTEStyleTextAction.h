@@ -16,16 +16,6 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/TextEdit.h"
 
-// The editing commands of the Edit menu.
-enum : CommandT {
-  cmd_Undo = 11,
-  cmd_Cut = 12,
-  cmd_Copy = 13,
-  cmd_Paste = 14,
-  cmd_Clear = 15,
-  cmd_SelectAll = 16,
-};
-
 class LAction {
  public:
   LAction() = default;

@@ -125,8 +125,5 @@ class LWindow : public LView, public LCommander {
   static std::map<WindowRef, LWindow*>& Windows();
 };
 
-// Commands windows answer.
-constexpr CommandT cmd_Close = 4;
-
 // Registers the window classes ('wind') with the registrar.
 void RegisterWindowClasses();

@@ -57,5 +57,19 @@ enum : MessageT {
 
 enum : CommandT { cmd_Nothing = 0 };
 
+// The standard commands of the File and Edit menus, as the suite's menus
+// number them.
+enum : CommandT {
+  cmd_Open = 3,
+  cmd_Close = 4,
+  cmd_Quit = 10,
+  cmd_Undo = 11,
+  cmd_Cut = 12,
+  cmd_Copy = 13,
+  cmd_Paste = 14,
+  cmd_Clear = 15,
+  cmd_SelectAll = 16,
+};
+
 // Check marks a command's menu item can carry.
 enum : UInt16 { noMark = 0, checkMark = 0x12, diamondMark = 0x13, bulletMark = 0xA5 };

@@ -18,7 +18,7 @@ using Strings = std::vector<std::string>;
 
 const char kResources[] = R"(
 resource 'MBAR' 128 { 128 }
-resource 'MENU' 128 { title "File" item "Close" { key "W" command 4 } item "Quit" { key "Q" command 11 } }
+resource 'MENU' 128 { title "File" item "Close" { key "W" command 4 } item "Quit" { key "Q" command 10 } }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 { bounds { 60, 400, 160, 600 } procID 5 visible true goAway false refCon 0 title "Ask" }
 resource 'PPob' 200 {
