@@ -41,9 +41,11 @@ int main() {
   }
   Str255 title;
   Pascal("File", title);
-  InsertMenu(NewMenu(128, title), 0);
+  MenuRef fileMenu = NewMenu(128, title);
+  InsertMenu(fileMenu, 0);
   Pascal("Edit", title);
-  InsertMenu(NewMenu(129, title), 0);
+  MenuRef editMenu = NewMenu(129, title);
+  InsertMenu(editMenu, 0);
   DrawMenuBar();
   WindowRef w = nullptr;
   const Rect content{48, 16, 208, 400};
@@ -78,5 +80,8 @@ int main() {
     front.Redraw();
   }
   front.Stop();
+  DisposeWindow(w);
+  DisposeMenu(fileMenu);
+  DisposeMenu(editMenu);
   return 0;
 }
