@@ -17,16 +17,18 @@ namespace {
 // Uniqued and never freed: the count starts so high that releases cannot
 // reach zero.
 CFUUIDRef Intern(const CFUUIDBytes& bytes) {
-  static std::mutex lock;
-  static std::map<std::string, __CFUUID*> table;
-  std::lock_guard<std::mutex> hold(lock);
+  // The table itself is never destroyed either, so the UUIDs stay reachable
+  // at exit and no leak checker counts them.
+  static std::mutex* lock = new std::mutex;
+  static auto* table = new std::map<std::string, __CFUUID*>;
+  std::lock_guard<std::mutex> hold(*lock);
   std::string key(reinterpret_cast<const char*>(&bytes), sizeof(bytes));
-  auto it = table.find(key);
-  if (it != table.end()) return it->second;
+  auto it = table->find(key);
+  if (it != table->end()) return it->second;
   auto* uuid = new __CFUUID;
   uuid->retainCount = LONG_MAX / 2;
   uuid->bytes = bytes;
-  table.emplace(key, uuid);
+  table->emplace(key, uuid);
   return uuid;
 }
 

@@ -25,11 +25,12 @@ std::mutex gLock;
 CFStringRef Str(const char* text) { return CFStringCreateWithCString(nullptr, text, kCFStringEncodingUTF8); }
 
 // Bundles stay loaded for the life of the process: plug-in code and the
-// objects it made may be in use anywhere.
+// objects it made may be in use anywhere. The table is never destroyed
+// either, so the bundles stay reachable at exit.
 CFBundleRef LoadBundle(const std::string& folder) {
-  static std::map<std::string, CFBundleRef> loaded;
-  auto it = loaded.find(folder);
-  if (it != loaded.end()) return it->second;
+  static auto* loaded = new std::map<std::string, CFBundleRef>;
+  auto it = loaded->find(folder);
+  if (it != loaded->end()) return it->second;
   CFURLRef url = CFURLCreateWithPOSIXPath(folder, true);
   CFBundleRef bundle = url != nullptr ? CFBundleCreate(nullptr, url) : nullptr;
   if (url != nullptr) CFRelease(url);
@@ -38,7 +39,7 @@ CFBundleRef LoadBundle(const std::string& folder) {
     CFRelease(bundle);
     return nullptr;
   }
-  loaded.emplace(folder, bundle);
+  loaded->emplace(folder, bundle);
   return bundle;
 }
 
