@@ -20,49 +20,15 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZMemoryBTree.h"
 
+#include "bench/BenchCatalog.h"
+
 namespace {
 
-typedef std::vector<UInt8> Bytes;
-
-Bytes CatalogKey(UInt32 parent, const std::u16string& name) {
-  Bytes key(kHFSPlusCatalogKeyName + 2 * name.size(), 0);
-  const std::vector<UniChar> units(name.begin(), name.end());
-  BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key.data());
-  return key;
-}
-
-Bytes FileRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
-  Bytes record = CatalogKey(parent, name);
-  const size_t at = record.size();
-  record.resize(at + ZLargeCatalogRecord::kFileDataSize, 0);
-  PutBE16(record.data() + at + kCatalogRecordType, kCatalogFileRecord);
-  PutBE32(record.data() + at + kHFSPlusFileID, id);
-  return record;
-}
-
-Bytes ThreadRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
-  Bytes record = CatalogKey(id, u"");
-  const size_t at = record.size();
-  record.resize(at + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
-  UInt8* thread = record.data() + at;
-  PutBE16(thread + kCatalogRecordType, kCatalogFileThreadRecord);
-  PutBE32(thread + kHFSPlusThreadParentID, parent);
-  PutBE16(thread + kHFSPlusThreadNameLength, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) PutBE16(thread + kHFSPlusThreadName + 2 * i, name[i]);
-  return record;
-}
-
-std::u16string FileName(UInt32 n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Document %06u.txt", n);
-  std::u16string name;
-  for (const char* p = text; *p; p++) name.push_back(char16_t(*p));
-  return name;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Bytes;
+using bench::CatalogKey;
+using bench::FileName;
+using bench::FileRecord;
+using bench::ThreadRecord;
 
 struct KeyLess {
   ZBTreeRecord* descriptor;
@@ -106,11 +72,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const double treeInsert = Seconds(start);
+  const double treeInsert = bench::SecondsSince(start);
   start = std::chrono::steady_clock::now();
   size_t found = 0;
   for (const Bytes& r : records) found += tree->Search(r.data(), nullptr, nullptr, nullptr) == noErr;
-  const double treeLookup = Seconds(start);
+  const double treeLookup = bench::SecondsSince(start);
   if (found != records.size()) {
     std::fprintf(stderr, "tree lookups found %zu of %zu\n", found, records.size());
     return 1;
@@ -122,14 +88,14 @@ int main(int argc, char** argv) {
     Bytes key(r.begin(), r.begin() + 2 + GetBE16(r.data()));
     map.emplace(std::move(key), r);
   }
-  const double mapInsert = Seconds(start);
+  const double mapInsert = bench::SecondsSince(start);
   start = std::chrono::steady_clock::now();
   found = 0;
   for (const Bytes& r : records) {
     Bytes key(r.begin(), r.begin() + 2 + GetBE16(r.data()));
     found += map.count(key);
   }
-  const double mapLookup = Seconds(start);
+  const double mapLookup = bench::SecondsSince(start);
 
   const BTreeHeaderRecord& h = tree->GetHeader();
   std::printf("%u files, %.0f records; tree of 8 KiB nodes: depth %d, %u nodes in use (%.1f MB)\n", files, count,

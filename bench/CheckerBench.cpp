@@ -27,50 +27,15 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/io/ZBSDFileIO.h"
 
+#include "bench/BenchCatalog.h"
+
 namespace {
 
-typedef std::vector<UInt8> Bytes;
-
-Bytes CatalogKey(UInt32 parent, const std::u16string& name) {
-  Bytes key(kHFSPlusCatalogKeyName + 2 * name.size(), 0);
-  const std::vector<UniChar> units(name.begin(), name.end());
-  BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key.data());
-  return key;
-}
-
-// A file record that the catalog's descriptor accepts: no forks.
-Bytes FileRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
-  Bytes record = CatalogKey(parent, name);
-  const size_t at = record.size();
-  record.resize(at + ZLargeCatalogRecord::kFileDataSize, 0);
-  PutBE16(record.data() + at + kCatalogRecordType, kCatalogFileRecord);
-  PutBE32(record.data() + at + kHFSPlusFileID, id);
-  return record;
-}
-
-Bytes ThreadRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
-  Bytes record = CatalogKey(id, u"");
-  const size_t at = record.size();
-  record.resize(at + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
-  UInt8* thread = record.data() + at;
-  PutBE16(thread + kCatalogRecordType, kCatalogFileThreadRecord);
-  PutBE32(thread + kHFSPlusThreadParentID, parent);
-  PutBE16(thread + kHFSPlusThreadNameLength, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) PutBE16(thread + kHFSPlusThreadName + 2 * i, name[i]);
-  return record;
-}
-
-std::u16string FileName(UInt32 n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Document %06u.txt", n);
-  std::u16string name;
-  for (const char* p = text; *p; p++) name.push_back(char16_t(*p));
-  return name;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Bytes;
+using bench::CatalogKey;
+using bench::FileName;
+using bench::FileRecord;
+using bench::ThreadRecord;
 
 // A fresh tree over the file, as a volume opens its catalog (cache class 0).
 std::unique_ptr<ZIOBTree> OpenTree(const std::string& path, ZBTreeRecord* descriptor, bool writable,
@@ -89,7 +54,7 @@ double Best(int runs, F f) {
   for (int i = 0; i < runs; i++) {
     const auto start = std::chrono::steady_clock::now();
     if (!f()) return -1;
-    best = std::min(best, Seconds(start));
+    best = std::min(best, bench::SecondsSince(start));
   }
   return best;
 }
@@ -143,7 +108,7 @@ int main(int argc, char** argv) {
     }
     if (tree->Flush() != noErr) return 1;
   }
-  const double build = Seconds(start);
+  const double build = bench::SecondsSince(start);
 
   std::unique_ptr<ZIOBTree> tree = OpenTree(path, descriptor, false, 0, 0);
   if (!tree) return 1;

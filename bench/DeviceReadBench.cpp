@@ -33,32 +33,15 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 
+#include "bench/BenchSupport.h"
+#include "tests/fixtures/ImageDiskTest.h"
+
 namespace {
 
+using bench::Die;
+using bench::Seconds;
+
 constexpr UInt32 kRequest = 1 << 20;
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_DeviceReadBench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Seconds(const std::function<void()>& run) {
-  auto t0 = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void MakeImage(const std::string& path, UInt64 bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) Die("cannot make " + path);
-  std::vector<uint64_t> chunk(kRequest / 8);
-  std::mt19937_64 rng(42);
-  for (UInt64 done = 0; done < bytes; done += kRequest) {
-    for (auto& w : chunk) w = rng();
-    if (::write(fd, chunk.data(), kRequest) != ssize_t(kRequest)) Die("cannot write " + path);
-  }
-  ::close(fd);
-}
 
 // A word of each request, so that a store that read other bytes shows.
 uint64_t Fold(const std::vector<UInt8>& buffer) {
@@ -79,37 +62,6 @@ uint64_t ReadFile(const std::string& path) {
   }
   ::close(fd);
   return fold;
-}
-
-void Dd(const std::string& image) {
-  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
-}
-
-// The disk-image device of disk N, found by discovery (retained), or null.
-ZBasicDevice* ImageDevice(int disk) {
-  ZBasicDeviceList* list = nullptr;
-  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  ZBasicDevice* found = nullptr;
-  const std::string name = DiskNamespace::BSDName(disk, 0);
-  for (UInt32 i = 0; i < list->GetCount(); ++i) {
-    ZBasicDevice* d = list->ValueAt(i);
-    char bsd[kDeviceBSDNameSize] = {};
-    DeviceInfoGetBSDName(d->GetIOObject(), bsd, 0);
-    if (name == bsd) {
-      found = d;
-      found->Retain();
-    }
-  }
-  delete list;
-  return found;
 }
 
 // The whole device through its store, request after request.
@@ -151,7 +103,7 @@ int main(int argc, char** argv) {
   const bool made = image.empty();
   if (made) {
     image = dir + "/device.img";
-    MakeImage(image, megabytes << 20);
+    bench::WriteRandomFile(image, megabytes << 20, 42);
   }
   struct stat st;
   if (::stat(image.c_str(), &st) != 0 || st.st_size < 4096 || st.st_size % 4096 != 0)
@@ -168,7 +120,7 @@ int main(int argc, char** argv) {
     if (int e = DiskNamespace::AttachImage(image, true, blockSize, getuid(), &disk))
       Die("cannot attach the image: " + std::string(std::strerror(e)));
     IORegistryRefresh();
-    ZBasicDevice* device = ImageDevice(disk);
+    ZBasicDevice* device = testsupport::RetainedImageDevice(disk);
     if (device == nullptr) Die("no device for the attached image");
     ZBlockDeviceIO* io = nullptr;
     if (ZBlockDeviceIO::CreateForDevice(device, &io) != noErr) Die("no store for the device");
@@ -177,7 +129,7 @@ int main(int argc, char** argv) {
     // the best of five runs of each.
     double store = 1e30, dd = 1e30;
     for (int run = 0; run < 5; ++run) {
-      dd = std::min(dd, Seconds([&] { Dd(image); }));
+      dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"}); }));
       uint64_t fold = 0;
       store = std::min(store, Seconds([&] { fold = ReadDevice(io); }));
       if (fold != expected) Die("the store read other bytes than the file holds");

@@ -36,44 +36,14 @@
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
+using bench::Die;
+using bench::Seconds;
+
 constexpr UInt64 kRequestSectors = 2048;  // 1 MiB
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_PreviewBench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Seconds(const std::function<void()>& run) {
-  auto t0 = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void MakeImage(const std::string& path, UInt64 bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) Die("cannot make " + path);
-  std::vector<uint64_t> chunk(1 << 17);
-  std::mt19937_64 rng(7);
-  for (UInt64 done = 0; done < bytes; done += chunk.size() * 8) {
-    for (auto& w : chunk) w = rng();
-    if (::write(fd, chunk.data(), chunk.size() * 8) != ssize_t(chunk.size() * 8)) Die("cannot write " + path);
-  }
-  ::close(fd);
-}
-
-void Dd(const std::string& image, UInt64 mebibytes) {
-  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "count=" + std::to_string(mebibytes),
-                                   "status=none"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
-}
 
 void ReadRange(DiskImagePlugInDisk& disk, UInt64 first, UInt64 count, std::vector<UInt8>& buffer) {
   for (UInt64 s = first; s < first + count; s += kRequestSectors) {
@@ -125,7 +95,7 @@ int main(int argc, char** argv) {
                                   root + "/System/Library/PrivateFrameworks/DiskImages.framework");
   ::setenv("HALVIK_ROOT", root.c_str(), 1);
   const std::string image = dir + "/d.img";
-  MakeImage(image, megabytes << 20);
+  bench::WriteRandomFile(image, megabytes << 20, 7);
   int number = 0;
   if (int e = DiskNamespace::AttachImage(image, true, 512, getuid(), &number))
     Die("cannot attach the image: " + std::string(std::strerror(e)));
@@ -143,10 +113,10 @@ int main(int argc, char** argv) {
     Die("cannot open the preview (" + std::to_string(e) + "): " + message);
 
   std::vector<UInt8> buffer(kRequestSectors * 512);
-  Dd(image, deviceSectors >> 11);  // warm the page cache for both
+  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "count=" + std::to_string(deviceSectors >> 11), "status=none"});  // warm the page cache for both
   double ours = 1e30, dd = 1e30, served = 1e30, bare = 1e30;
   for (int run = 0; run < 3; ++run) {
-    dd = std::min(dd, Seconds([&] { Dd(image, deviceSectors >> 11); }));
+    dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "count=" + std::to_string(deviceSectors >> 11), "status=none"}); }));
     ours = std::min(ours, Seconds([&] { ReadRange(*disk, 0, deviceSectors, buffer); }));
     bare = std::min(bare, Seconds([&] { BareLoop(mapped); }));
     served = std::min(served, Seconds([&] { ReadRange(*disk, deviceSectors, mapped, buffer); }));

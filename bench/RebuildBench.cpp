@@ -43,57 +43,18 @@
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 
+#include "bench/BenchCatalog.h"
+
 namespace {
+
+using bench::AddItem;
+using bench::Die;
+using bench::Key;
+using bench::Seconds;
 
 constexpr UInt64 kVolumeBytes = 20ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
 constexpr UInt32 kFirstID = 16;
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_RebuildBench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-size_t Key(UInt8* key, UInt32 parent, const std::string& name) {
-  std::vector<UniChar> units(name.begin(), name.end());
-  return BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key);
-}
-
-void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
-  if (OSErr err = tree->Insert(record.data(), UInt32(record.size()), nullptr))
-    Die("catalog insert failed: " + std::to_string(err));
-}
-
-void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string& name, bool folder, UInt32 valence) {
-  std::vector<UInt8> record(kHFSPlusCatalogKeyName + 2 * name.size() + kHFSPlusFileRecordSize, 0);
-  const size_t at = Key(record.data(), parent, name);
-  record.resize(at + (folder ? kHFSPlusFolderRecordSize : kHFSPlusFileRecordSize));
-  UInt8* d = record.data() + at;
-  PutBE16(d + kCatalogRecordType, folder ? kCatalogFolderRecord : kCatalogFileRecord);
-  if (folder) {
-    PutBE32(d + kHFSPlusFolderValence, valence);
-    PutBE32(d + kHFSPlusFolderID, id);
-    PutBE32(d + kHFSPlusFolderCreateDate, 0xD0000000);
-  } else {
-    PutBE32(d + kHFSPlusFileID, id);
-    PutBE32(d + kHFSPlusFileCreateDate, 0xD0000000);
-  }
-  Insert(tree, record);
-  std::vector<UInt8> thread(kHFSPlusCatalogKeyName + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
-  const size_t t = Key(thread.data(), id, "");
-  thread.resize(t + HFSPlusThreadRecordSize(UInt32(name.size())));
-  PutBE16(thread.data() + t + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
-  PutBE32(thread.data() + t + kHFSPlusThreadParentID, parent);
-  PutBE16(thread.data() + t + kHFSPlusThreadNameLength, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + kHFSPlusThreadName + 2 * i, UInt8(name[i]));
-  Insert(tree, thread);
-}
 
 // A volume with `files` files in folders, written into its catalog.
 void MakeVolume(const std::string& image, UInt32 files) {

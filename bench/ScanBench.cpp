@@ -36,29 +36,12 @@
 
 extern char** environ;
 
+#include "bench/BenchSupport.h"
+
 namespace {
 
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_ScanBench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Dd(const std::string& image) {
-  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
-}
+using bench::Die;
+using bench::Seconds;
 
 // Fills the volume to about 85 % with files of 1 to 8 MiB in folders of 16.
 void Fill(const std::string& image, UInt64 bytes) {
@@ -123,10 +106,10 @@ int main(int argc, char** argv) {
     found = s.GetFileCount();
   };
 
-  Dd(image);  // warm the cache
+  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"});  // warm the cache
   double dd = 1e30, known = 1e30, probe = 1e30;
   for (int r = 0; r < runs; r++) {
-    dd = std::min(dd, Seconds([&] { Dd(image); }));
+    dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
     known = std::min(known, Seconds([&] { scan(false); }));
   }
   const UInt64 files = found;

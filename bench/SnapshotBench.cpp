@@ -43,7 +43,13 @@
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
+#include "bench/BenchCatalog.h"
+
 namespace {
+
+using bench::AddItem;
+using bench::Die;
+using bench::Key;
 
 constexpr UInt64 kVolumeBytes = 20ull << 30;
 constexpr UInt64 kVolumeStart = 64;  // sectors
@@ -52,11 +58,6 @@ constexpr UInt32 kFirstID = 16;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_SnapshotBench: %s\n", what.c_str());
-  std::exit(1);
 }
 
 // Block 0 and a map of two entries: the map's own and the volume's.
@@ -77,46 +78,6 @@ void WriteMap(int fd, UInt64 diskSectors) {
     SetMapEntryType(e, entries[i].type, std::strlen(entries[i].type));
   }
   if (::pwrite(fd, head.data(), head.size(), 0) != ssize_t(head.size())) Die("cannot write the map");
-}
-
-size_t Key(UInt8* key, UInt32 parent, const std::string& name) {
-  std::vector<UniChar> units(name.begin(), name.end());
-  for (UniChar& u : units) u = UInt8(u);
-  return BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key);
-}
-
-void Insert(ZIOBTree* tree, const std::vector<UInt8>& record) {
-  TreePosition position;
-  if (OSErr err = tree->Insert(record.data(), UInt32(record.size()), &position))
-    Die("catalog insert failed: " + std::to_string(err));
-}
-
-void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string& name, bool folder, UInt32 valence) {
-  std::vector<UInt8> record(kHFSPlusCatalogKeyName + 2 * name.size() + kHFSPlusFileRecordSize, 0);
-  size_t at = Key(record.data(), parent, name);
-  UInt8* d = record.data() + at;
-  if (folder) {
-    record.resize(at + kHFSPlusFolderRecordSize);
-    d = record.data() + at;
-    PutBE16(d + kCatalogRecordType, kCatalogFolderRecord);
-    PutBE32(d + kHFSPlusFolderValence, valence);
-    PutBE32(d + kHFSPlusFolderID, id);
-    PutBE32(d + kHFSPlusFolderCreateDate, 0xD0000000);
-  } else {
-    PutBE16(d + kCatalogRecordType, kCatalogFileRecord);
-    PutBE32(d + kHFSPlusFileID, id);
-    PutBE32(d + kHFSPlusFileCreateDate, 0xD0000000);
-  }
-  Insert(tree, record);
-  // The thread: the item's ID as parent, an empty name.
-  std::vector<UInt8> thread(kHFSPlusCatalogKeyName + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
-  size_t t = Key(thread.data(), id, "");
-  PutBE16(thread.data() + t + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
-  PutBE32(thread.data() + t + kHFSPlusThreadParentID, parent);
-  PutBE16(thread.data() + t + kHFSPlusThreadNameLength, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); ++i) PutBE16(thread.data() + t + kHFSPlusThreadName + 2 * i, UInt8(name[i]));
-  thread.resize(t + HFSPlusThreadRecordSize(UInt32(name.size())));
-  Insert(tree, thread);
 }
 
 // The volume with `files` files in folders, written into its catalog.
@@ -177,21 +138,8 @@ void Fill(int fd, UInt32 files) {
 }
 
 void Dd(const std::string& image, UInt64 offset, UInt64 bytes) {
-  std::vector<std::string> args = {"dd",
-                                   "if=" + image,
-                                   "of=/dev/null",
-                                   "bs=1M",
-                                   "iflag=skip_bytes,count_bytes",
-                                   "skip=" + std::to_string(offset),
-                                   "count=" + std::to_string(bytes),
-                                   "status=none"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
+  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "iflag=skip_bytes,count_bytes",
+              "skip=" + std::to_string(offset), "count=" + std::to_string(bytes), "status=none"});
 }
 
 struct Extent {

@@ -38,48 +38,13 @@
 #include "tools/sampledisk/SampleDisk.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
+#include "bench/BenchSupport.h"
+#include "tests/fixtures/ImageDiskTest.h"
+
 namespace {
 
-[[noreturn]] void Die(const std::string& what) {
-  std::fprintf(stderr, "bench_SnapshotSearchBench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-double Seconds(const std::function<void()>& run) {
-  auto t0 = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-void Dd(const std::string& image) {
-  std::vector<std::string> args = {"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run dd");
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("dd failed");
-}
-
-ZBasicDevice* ImageDevice(int disk) {
-  ZBasicDeviceList* list = nullptr;
-  if (ZBasicDeviceList::Create(&list) != noErr) return nullptr;
-  ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  ZBasicDevice* found = nullptr;
-  const std::string name = DiskNamespace::BSDName(disk, 0);
-  for (UInt32 i = 0; i < list->GetCount(); ++i) {
-    ZBasicDevice* d = list->ValueAt(i);
-    char bsd[kDeviceBSDNameSize] = {};
-    DeviceInfoGetBSDName(d->GetIOObject(), bsd, 0);
-    if (name == bsd) {
-      found = d;
-      found->Retain();
-    }
-  }
-  delete list;
-  return found;
-}
+using bench::Die;
+using bench::Seconds;
 
 // What a progress window does per sector: look at the clock, act at most
 // every 30 ticks.
@@ -137,7 +102,7 @@ int main(int argc, char** argv) {
   if (int e = DiskNamespace::AttachImage(image, true, 512, getuid(), &disk))
     Die("cannot attach the image: " + std::string(std::strerror(e)));
   IORegistryRefresh();
-  ZBasicDevice* device = ImageDevice(disk);
+  ZBasicDevice* device = testsupport::RetainedImageDevice(disk);
   if (device == nullptr) Die("no device for the attached image");
   DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(plus->mapIndex), 0), device->GetIOObject()};
   auto* driver = new ZPartitionDriver(address, SInt16(plus->mapIndex));
@@ -148,11 +113,11 @@ int main(int argc, char** argv) {
   ::stat(image.c_str(), &st);
   const double mib = double(st.st_size) / (1 << 20);
   const double volumeMib = double(volume->GetIO()->GetLength()) / (1 << 20);
-  Dd(image);  // warm the cache
+  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"});  // warm the cache
 
   double dd = 1e30, whole = 1e30, windows = 1e30;
   for (int run = 0; run < 3; ++run) {
-    dd = std::min(dd, Seconds([&] { Dd(image); }));
+    dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
     Progress progress;
     JmSnapshotSearch search(volume, driver, OnProgress, &progress, false, device);
     if (search.GetDeviceIO() == nullptr) Die("the search has no whole-device store");
