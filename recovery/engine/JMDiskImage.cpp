@@ -289,22 +289,30 @@ void* JMDiskImage::ServerThread(void* self) {
 void JMDiskImage::ServeRequests() {
   std::vector<Connection> connections;
   std::vector<pollfd> fds;
+  // After an accept that failed for want of descriptors or memory, the
+  // waiting connection keeps the socket readable: leave it out of the next
+  // poll (a tenth of a second at most) instead of spinning on it.
+  bool acceptPaused = false;
   for (;;) {
     fds.clear();
     fds.push_back(pollfd{fWakeRead, POLLIN, 0});
-    fds.push_back(pollfd{fListenFD, POLLIN, 0});
+    fds.push_back(pollfd{fListenFD, short(acceptPaused ? 0 : POLLIN), 0});
     for (const Connection& c : connections)
       fds.push_back(pollfd{c.fd, short(c.replySent < kSectorReplySize ? POLLOUT : POLLIN), 0});
-    int ready = seam::poll(fds.data(), nfds_t(fds.size()), -1);
+    int ready = seam::poll(fds.data(), nfds_t(fds.size()), acceptPaused ? 100 : -1);
     if (ready < 0) {
       if (errno == darwin::kEINTR) continue;
       break;
     }
+    acceptPaused = false;
     if (fds[0].revents != 0) break;  // StopServer
     if (fds[1].revents & POLLIN) {
       for (;;) {
         int client = seam::accept4(fListenFD, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (client < 0) break;
+        if (client < 0) {
+          acceptPaused = !Transient(errno) && errno != darwin::kECONNABORTED;
+          break;
+        }
         Connection c;
         c.fd = client;
         connections.push_back(c);

@@ -6,6 +6,7 @@
 // the device size of sparse files, and the preview read end to end through
 // the disk-image loader and the plug-in over an attached disk.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -195,6 +196,40 @@ TEST_F(JMDiskImageServer, BadConnectionsEndAloneAndStopJoins) {
   EXPECT_LE(recv(steady, &byte, 1, 0), 0);
   EXPECT_EQ(image.StopServer(), noErr);  // twice is harmless
   close(waiting);
+  close(steady);
+}
+
+// With no descriptor left for the server, a new connection waits in the
+// listening socket while the others are still served; it is taken as soon
+// as a descriptor is free again.
+TEST_F(JMDiskImageServer, ConnectionsWaitOutARunOutOfDescriptors) {
+  ASSERT_EQ(image.Create("rdisk7s3", 512, &store), noErr);
+  int steady = Connect(image);
+  ASSERT_GE(steady, 0);
+  ASSERT_EQ(Ask(steady, 103), AsString(catalog, 1536, 512));  // taken before the run-out
+  int late = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(late, 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = dup(steady)) >= 0;) filler.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath(image.GetSocketPath()).c_str());
+  ASSERT_EQ(connect(late, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(Ask(steady, 100), AsString(catalog, 0, 512));
+  EXPECT_EQ(Ask(steady, 101), AsString(catalog, 512, 512));
+
+  for (int fd : filler) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(Ask(late, 102), AsString(catalog, 1024, 512));
+  EXPECT_EQ(image.StopServer(), noErr);
+  close(late);
   close(steady);
 }
 
