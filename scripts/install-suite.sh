@@ -76,3 +76,41 @@ if [ -d "$framework" ]; then
   if [ ${#owner[@]} -gt 0 ]; then chown -R 0:0 "$frameworks/DiskImages.framework"; fi
   chmod -R go-w "$frameworks/DiskImages.framework"
 fi
+
+# The log-in compatibility check beside the helper tool, the hook that runs
+# it in interactive log-in shells on a terminal (etc/profile.d under the
+# root, never the host's /etc), and the accepted-release file: made empty
+# when missing (it then counts as no accepted release), writable by the
+# administrators' group so that an administrator who is not root can tick
+# the alert's box.
+check="$build/compatcheck/QELCompatibilityCheck"
+if [ -x "$check" ]; then
+  install "${owner[@]}" -m 0755 "$check" "$support/QELCompatibilityCheck"
+  case "$root" in
+    *"'"*) echo "install-suite.sh: no log-in hook for a root with a quote in its path" >&2 ;;
+    *)
+      install -d -m 0755 "$root/etc/profile.d"
+      hook=$(mktemp)
+      cat > "$hook" <<HOOK
+# The suite's log-in compatibility check, for interactive log-in shells
+# whose input and output are a terminal. It never fails the log-in.
+case \$- in
+  *i*)
+    if [ -t 0 ] && [ -t 1 ] && [ -x '$support/QELCompatibilityCheck' ]; then
+      HALVIK_ROOT='$root' '$support/QELCompatibilityCheck' || true
+    fi
+    ;;
+esac
+HOOK
+      install "${owner[@]}" -m 0644 "$hook" "$root/etc/profile.d/halvik-compat.sh"
+      rm -f "$hook"
+      ;;
+  esac
+  accepted="$root/Library/Preferences/com.calverin.QELCompat"
+  if [ ! -e "$accepted" ]; then
+    : > "$accepted"
+    group=$(awk '$1 == "admin-group" { g = $2 } END { print g }' "$root/etc/halvik/policy" 2>/dev/null || true)
+    chgrp "${group:-sudo}" "$accepted" 2>/dev/null || true
+    chmod 0664 "$accepted"
+  fi
+fi

@@ -72,18 +72,22 @@ Policy LoadPolicy() {
 
 std::string AdminGroupName() { return LoadPolicy().adminGroup; }
 
-bool IsAdminUser(uid_t uid) {
-  if (uid == 0) return true;
-  std::string groupName = AdminGroupName();
-
+gid_t AdminGroupID() {
+  const std::string groupName = AdminGroupName();
   std::vector<char> buf(16384);
   struct group grp, *gresult = nullptr;
   int e;
   while ((e = getgrnam_r(groupName.c_str(), &grp, buf.data(), buf.size(), &gresult)) == ERANGE &&
          buf.size() < (1u << 24))
     buf.resize(buf.size() * 4);  // a group with many members
-  if (e != 0 || gresult == nullptr) return false;
-  return UserIsInGroup(uid, grp.gr_gid);
+  if (e != 0 || gresult == nullptr) return gid_t(-1);
+  return grp.gr_gid;
+}
+
+bool IsAdminUser(uid_t uid) {
+  if (uid == 0) return true;
+  const gid_t group = AdminGroupID();
+  return group != gid_t(-1) && UserIsInGroup(uid, group);
 }
 
 RightHolder PolicyRightHolder(const std::string& right) {

@@ -23,6 +23,8 @@ enum class RightHolder { kNobody, kRoot, kAdmin, kEveryone };
 constexpr const char* kSystemPolicyPath = "/etc/halvik/policy";
 
 std::string AdminGroupName();
+// The admin group's ID; -1 when the system has no such group.
+gid_t AdminGroupID();
 // Root, or a member (primary or supplementary) of the admin group.
 bool IsAdminUser(uid_t uid);
 // Who holds a right: the policy's line, else "system.privilege.admin" for
