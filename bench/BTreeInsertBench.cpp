@@ -24,11 +24,7 @@
 
 namespace {
 
-using bench::Bytes;
-using bench::CatalogKey;
-using bench::FileName;
-using bench::FileRecord;
-using bench::ThreadRecord;
+using namespace bench;
 
 struct KeyLess {
   ZBTreeRecord* descriptor;

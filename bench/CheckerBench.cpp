@@ -31,11 +31,7 @@
 
 namespace {
 
-using bench::Bytes;
-using bench::CatalogKey;
-using bench::FileName;
-using bench::FileRecord;
-using bench::ThreadRecord;
+using namespace bench;
 
 // A fresh tree over the file, as a volume opens its catalog (cache class 0).
 std::unique_ptr<ZIOBTree> OpenTree(const std::string& path, ZBTreeRecord* descriptor, bool writable,
