@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/events/EventLoop.h"
+#include "platform/text/CFString.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Ports.h"
@@ -19,6 +20,7 @@ bool gFrontEnd = false;
 std::deque<NavScriptedAnswer> gScript;
 std::vector<std::string> gLastListing;
 std::map<UInt32, FSRef> gRemembered;
+std::map<UInt32, Rect> gRememberedBounds;
 bool gCoercionsInstalled = false;
 
 // 'fsrf' and 'fss ' descriptors name the same items.
@@ -450,4 +452,18 @@ bool NavRememberedFolder(UInt32 key, FSRef* folder) {
   return true;
 }
 
-void NavForgetRememberedFolders() { gRemembered.clear(); }
+bool NavRememberedBounds(UInt32 key, Rect* bounds) {
+  auto it = gRememberedBounds.find(key);
+  if (key == 0 || it == gRememberedBounds.end() || !bounds) return false;
+  *bounds = it->second;
+  return true;
+}
+
+void NavRememberBounds(UInt32 key, const Rect& bounds) {
+  if (key != 0) gRememberedBounds[key] = bounds;
+}
+
+void NavForgetRememberedFolders() {
+  gRemembered.clear();
+  gRememberedBounds.clear();
+}

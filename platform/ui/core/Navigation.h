@@ -15,7 +15,7 @@
 // A put-file name is checked against its folder's volume before the dialog
 // answers: no NUL and no '/', on the suite's HFS volumes no ':' either; at
 // most 255 UTF-8 bytes on host volumes, 255 UTF-16 units on HFS Plus and 31
-// characters on HFS. When an item of that name is there, a replacement is
+// Mac OS Roman characters on HFS. When an item of that name is there, a replacement is
 // asked about unless kNavDontConfirmReplacement is set; declining keeps the
 // dialog up (a scripted answer that declines cancels).
 //
@@ -306,6 +306,9 @@ std::vector<std::string> NavLastListing();
 // for the folder's volume, or the error that says the folder is not there.
 OSErr NavCheckSaveName(const FSRef* folder, CFStringRef name);
 
-// The last folder of each preference key (non-zero) for the process's life.
+// The last folder and window position of each preference key (non-zero),
+// for the process's life; a dialog placing itself ((-1, -1)) goes back there.
 bool NavRememberedFolder(UInt32 preferenceKey, FSRef* folder);
+bool NavRememberedBounds(UInt32 preferenceKey, Rect* bounds);
+void NavRememberBounds(UInt32 preferenceKey, const Rect& bounds);
 void NavForgetRememberedFolders();

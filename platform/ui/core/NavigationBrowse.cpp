@@ -223,8 +223,13 @@ OSErr CheckName(const FSRef& folder, const std::u16string& name) {
   if (!EncodeUTF16ToUTF8(name, &utf8)) return bdNamErr;  // a lone surrogate names nothing
   if (host) return utf8.size() > 255 ? OSErr(errFSNameTooLong) : OSErr(noErr);
   if (v.signature == kHFSSigWord) {
-    // HFS keeps 31 characters of the volume's 8-bit script: one a unit here.
-    return name.size() > 31 ? OSErr(errFSNameTooLong) : OSErr(noErr);
+    // HFS keeps at most 31 characters of the volume's 8-bit script.
+    CFStringRef s = CFStringCreateWithUTF8(utf8);
+    Str255 roman;
+    const bool fits = s && CFStringGetPascalString(s, roman, sizeof roman, kCFStringEncodingMacRoman);
+    if (s) CFRelease(s);
+    if (!fits) return bdNamErr;
+    return roman[0] > 31 ? OSErr(errFSNameTooLong) : OSErr(noErr);
   }
   return name.size() > 255 ? OSErr(errFSNameTooLong) : OSErr(noErr);
 }

@@ -310,8 +310,11 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
 bool OpenWindow(OpaqueNavDialog* d) {
   Rect bounds{0, 0, kHeight, kWidth};
   const Point at = d->options.location;
+  Rect remembered;
   if (at.h >= 0 && at.v >= 0) {
     OffsetRect(&bounds, at.h, at.v);
+  } else if (NavRememberedBounds(d->options.preferenceKey, &remembered)) {
+    OffsetRect(&bounds, remembered.left, remembered.top);
   } else {
     const Rect screen = (**GetMainDevice()).gdRect;
     const SInt16 h = SInt16(screen.left + std::max(0, (screen.right - screen.left - kWidth) / 2));
@@ -329,7 +332,12 @@ bool OpenWindow(OpaqueNavDialog* d) {
 }
 
 void CloseWindow(OpaqueNavDialog* d) {
-  if (d->window && IsValidWindowPtr(d->window)) DisposeWindow(d->window);
+  if (d->window && IsValidWindowPtr(d->window)) {
+    Rect bounds;
+    if (GetWindowBounds(d->window, kWindowContentRgn, &bounds) == noErr)
+      NavRememberBounds(d->options.preferenceKey, bounds);
+    DisposeWindow(d->window);
+  }
   d->window = nullptr;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
@@ -314,6 +316,106 @@ TEST_F(NavigationGetFile, EventProcedureAndItemsGone) {
   EXPECT_NE(std::find(seen.events.begin(), seen.events.end(), nullEvent), seen.events.end());
   EXPECT_GE(SysBeepCount(), 1u);  // Return on the removed item was refused
   DisposeWindow(other);
+}
+
+// Clicks: a row selects, a double click opens a folder or chooses a file,
+// the buttons answer when let go on them.
+TEST_F(NavigationGetFile, AnswersByClicks) {
+  constexpr Point kOrigin{64, 96};  // the content's top-left
+  auto row = [&](int i) { return Point{SInt16(kOrigin.v + 48 + 16 * i + 8), SInt16(kOrigin.h + 100)}; };
+  const Point cancel{SInt16(kOrigin.v + 296), SInt16(kOrigin.h + 328)};
+  const Point open{SInt16(kOrigin.v + 296), SInt16(kOrigin.h + 424)};
+  auto click = [](Point p) {
+    PostMouseDown(p);
+    PostMouseUp(p);
+  };
+  // Rows in name order: alpha, beta, gamma, sub.
+  struct Case {
+    const char* what;
+    std::vector<Point> clicks;
+    std::vector<std::string> chosen;
+  } cases[] = {
+      {"row then Open", {row(1), open}, {"beta"}},
+      {"double click", {row(2), row(2)}, {"gamma"}},
+      {"row then Cancel", {row(0), cancel}, {}},
+      {"into the folder, nothing there", {row(3), row(3), row(0), open}, {}},
+      {"Open with nothing selected", {open}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetEventQueue();
+    for (Point p : c.clicks) click(p);
+    std::vector<std::string> paths;
+    const bool ok = Run(
+        [&](NavDialogRef* d) {
+          NavDialogCreationOptions o;
+          NavGetDefaultDialogCreationOptions(&o);
+          o.location = kOrigin;
+          return NavCreateGetFileDialog(&o, nullptr, nullptr, nullptr, nullptr, nullptr, d);
+        },
+        &paths);
+    std::vector<std::string> want;
+    for (const std::string& n : c.chosen) want.push_back(dir / n);
+    EXPECT_EQ(ok, !want.empty());
+    EXPECT_EQ(paths, want);
+  }
+}
+
+// A link to its own folder is listed and never followed round; the older
+// get-file call takes version-0 options, answers -128 on cancel and its
+// items read as FSSpecs.
+TEST_F(NavigationGetFile, LinkLoopAndOlderCall) {
+  ASSERT_EQ(symlink(".", (dir / "loop").c_str()), 0);
+  NavDialogOptions options;
+  ASSERT_EQ(NavGetDefaultDialogOptions(&options), noErr);
+  EXPECT_EQ(options.version, 0);
+  std::memcpy(options.windowTitle, "\x04Pick", 5);
+  options.dialogOptionFlags = 0x1017;
+  FSRef start = RefOf(dir.path());
+  AEDesc where;
+  AECreateDesc(typeFSRef, &start, sizeof start, &where);
+  NavReplyRecord reply;
+  PostKeys("\x1b");
+  NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(NavLastListing(), (std::vector<std::string>{"alpha", "beta", "gamma", "loop", "sub"}));
+  // Rows: alpha, beta, gamma, loop, sub. Into the link again and again, then cancel.
+  for (int i = 0; i < 6; ++i) PostKeys("vvvv>");
+  PostKeys("\x1b");
+  EXPECT_EQ(NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), userCanceledErr);
+  EXPECT_FALSE(reply.validRecord);
+  NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "beta")}, "", true});
+  ASSERT_EQ(NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), noErr);
+  ASSERT_TRUE(reply.validRecord);
+  FSSpec spec;
+  Size size = 0;
+  DescType type = 0;
+  ASSERT_EQ(AEGetNthPtr(&reply.selection, 1, typeFSS, nullptr, &type, &spec, sizeof spec, &size), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "beta");
+  NavDisposeReply(&reply);
+  options.version = 1;
+  EXPECT_EQ(NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), paramErr);
+  AEDisposeDesc(&where);
+}
+
+// A preference key brings the next dialog back to the last folder and place.
+TEST_F(NavigationGetFile, PreferenceKeyRemembers) {
+  auto make = [](NavDialogRef* d) {
+    NavDialogCreationOptions o;
+    NavGetDefaultDialogCreationOptions(&o);
+    o.preferenceKey = 'Tst1';
+    return NavCreateGetFileDialog(&o, nullptr, nullptr, nullptr, nullptr, nullptr, d);
+  };
+  NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "sub")}, "", true});
+  std::vector<std::string> paths;
+  EXPECT_FALSE(Run(make, &paths));  // a folder is opened, not answered
+  NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "alpha")}, "", true});
+  ASSERT_TRUE(Run(make, &paths));
+  FSRef folder;
+  ASSERT_TRUE(NavRememberedFolder('Tst1', &folder));
+  EXPECT_EQ(PathOf(folder), dir.path());
+  Rect bounds;
+  EXPECT_TRUE(NavRememberedBounds('Tst1', &bounds));
+  EXPECT_FALSE(NavRememberedFolder('Tst2', &folder));
 }
 
 using NavigationPutFile = NavigationTest;
