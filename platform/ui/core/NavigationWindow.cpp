@@ -6,6 +6,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/Mouse.h"
 #include "platform/files/Files.h"
+#include "platform/resources/TextResources.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
@@ -42,31 +43,57 @@ std::string FromCF(CFStringRef s) {
   return out;
 }
 
+// The dialogs' texts from the system's string list.
+enum Text : SInt16 {
+  kTitleGet = 1,
+  kTitlePut,
+  kTitleFolder,
+  kTitleVolume,
+  kTitleObject,
+  kActionOpen,
+  kActionSave,
+  kActionChoose,
+  kCancelText,
+  kReplaceText,
+  kSaveAsText,
+  kWhereText,
+  kVolumesText,
+  kExistsText,
+  kQuestionText,
+};
+constexpr SInt16 kTextsID = -5800;
+
+std::string T(Text item) {
+  Str255 s;
+  GetIndString(s, kTextsID, item);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
 std::string WindowTitle(const OpaqueNavDialog* d) {
   if (d->options.windowTitle) return FromCF(d->options.windowTitle);
   switch (d->kind) {
-    case Kind::kGetFile: return "Open";
-    case Kind::kPutFile: return "Save";
-    case Kind::kChooseFolder: return "Choose a Folder";
-    case Kind::kChooseVolume: return "Choose a Volume";
-    case Kind::kChooseObject: return "Choose";
+    case Kind::kGetFile: return T(kTitleGet);
+    case Kind::kPutFile: return T(kTitlePut);
+    case Kind::kChooseFolder: return T(kTitleFolder);
+    case Kind::kChooseVolume: return T(kTitleVolume);
+    case Kind::kChooseObject: return T(kTitleObject);
   }
   return "";
 }
 
 std::string ActionLabel(const OpaqueNavDialog* d) {
-  if (d->confirming) return "Replace";
+  if (d->confirming) return T(kReplaceText);
   if (d->options.actionButtonLabel) return FromCF(d->options.actionButtonLabel);
   switch (d->kind) {
-    case Kind::kGetFile: return "Open";
-    case Kind::kPutFile: return "Save";
-    default: return "Choose";
+    case Kind::kGetFile: return T(kActionOpen);
+    case Kind::kPutFile: return T(kActionSave);
+    default: return T(kActionChoose);
   }
 }
 
 std::string CancelLabel(const OpaqueNavDialog* d) {
   if (d->options.cancelButtonLabel && !d->confirming) return FromCF(d->options.cancelButtonLabel);
-  return "Cancel";
+  return T(kCancelText);
 }
 
 void DrawAt(const std::string& text, SInt16 h, SInt16 baseline, SInt16 width) {
@@ -356,17 +383,20 @@ void Redraw(OpaqueNavDialog* d) {
   if (d->confirming) {
     std::string name;
     EncodeUTF16ToUTF8(d->saveName, &name);
-    DrawAt("\"" + name + "\" already exists.", 16, 12, textWidth);
-    DrawAt("Do you want to replace it?", 16, 28, textWidth);
+    std::string exists = T(kExistsText);
+    const size_t at = exists.find("^0");
+    if (at != std::string::npos) exists.replace(at, 2, name);
+    DrawAt(exists, 16, 12, textWidth);
+    DrawAt(T(kQuestionText), 16, 28, textWidth);
   } else if (d->options.message) {
     DrawAt(FromCF(d->options.message), 16, 12, textWidth);
   }
   if (d->kind == Kind::kPutFile && !d->confirming) {
     std::string name;
     EncodeUTF16ToUTF8(d->saveName, &name);
-    DrawAt("Save As: " + name, 16, 28, textWidth);
+    DrawAt(T(kSaveAsText) + name, 16, 28, textWidth);
   }
-  DrawAt(d->atVolumes ? std::string("Volumes") : "Where: " + FolderPath(d), 16, 44, textWidth);
+  DrawAt(d->atVolumes ? T(kVolumesText) : T(kWhereText) + FolderPath(d), 16, 44, textWidth);
   FrameRect(&kList);
   for (int row = 0; row < kVisibleRows && d->top + row < int(d->items.size()); ++row) {
     const size_t i = size_t(d->top + row);

@@ -16,6 +16,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Devices.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/Windows.h"
@@ -518,6 +519,45 @@ TEST_F(NavigationPutFile, TypedNameAndQuestion) {
     EXPECT_EQ(name, c.name);
     EXPECT_EQ(bool(reply.replacing), c.replacing);
     NavDisposeReply(&reply);
+  }
+}
+
+std::string gShown;
+void CaptureText(NavEventCallbackMessage m, NavCBRecPtr rec, void*) {
+  if (m == kNavCBEvent && rec->eventData.eventDataParms.event &&
+      rec->eventData.eventDataParms.event->what == nullEvent)
+    gShown = GlyphTextInRect(GetWindowPort(rec->window), Rect{0, 0, 320, 480});
+}
+
+// What the window shows: the caller's message, the name, the folder's items,
+// the buttons; the replacement question in place of the name.
+TEST_F(NavigationPutFile, WindowShowsItsTexts) {
+  struct Case {
+    std::string keys;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"", {"Pick a place", "Save As: untitled", "alpha", "sub:", "Cancel", "Save"}},
+      {"\b\b\b\b\b\b\b\balpha\r", {"\"alpha\" already exists.", "Do you want to replace it?", "Replace"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    ResetEventQueue();
+    PostKeys(c.keys);
+    gShown.clear();
+    std::vector<std::string> paths;
+    CFStringRef untitled = CF("untitled"), message = CF("Pick a place");
+    EXPECT_FALSE(Run(
+        [&](NavDialogRef* d) {
+          NavDialogCreationOptions o;
+          NavGetDefaultDialogCreationOptions(&o);
+          o.saveFileName = untitled;
+          o.message = message;
+          return NavCreatePutFileDialog(&o, 'TEXT', 'ttxt', CaptureText, nullptr, d);
+        },
+        &paths));
+    CFRelease(untitled);
+    CFRelease(message);
+    for (const std::string& text : c.shown) EXPECT_NE(gShown.find(text), std::string::npos) << text << "\n" << gShown;
   }
 }
 
