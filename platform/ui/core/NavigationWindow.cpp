@@ -335,6 +335,7 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
 }  // namespace
 
 bool OpenWindow(OpaqueNavDialog* d) {
+  gLastClickRow = -1;  // a click in an earlier dialog is no first half of a double click
   Rect bounds{0, 0, kHeight, kWidth};
   const Point at = d->options.location;
   Rect remembered;
