@@ -155,7 +155,10 @@ bool OpenSelected(OpaqueNavDialog* d) {
   const Item item = d->items[size_t(d->anchor)];
   if (!item.folder) return false;
   if (d->kind == Kind::kChooseVolume) return false;  // volumes are chosen, not opened
-  if (!Enter(d, item.ref)) SysBeep(1);
+  if (!Enter(d, item.ref)) {
+    SysBeep(1);
+    if (!StillThere(item)) ListCurrent(d);  // gone: show the folder as it is now
+  }
   return true;
 }
 
@@ -321,9 +324,14 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
             d->saveName.pop_back();  // a character, not half of one
         }
       } else if (d->kind == Kind::kPutFile && !cmd && ch >= 0x20) {
-        // ASCII typed here; other characters come with the default name.
-        if (ch >= 0x7F || d->saveName.size() >= 255) SysBeep(1);
-        else d->saveName.push_back(char16_t(ch));
+        // The key's character is Mac OS Roman.
+        const UInt8 roman[2] = {1, ch};
+        CFStringRef s = ch == 0x7F ? nullptr : CFStringCreateWithPascalString(nullptr, roman, kCFStringEncodingMacRoman);
+        UniChar u = 0;
+        if (s && CFStringGetLength(s) == 1) CFStringGetCharacters(s, CFRange{0, 1}, &u);
+        if (s) CFRelease(s);
+        if (u < 0x20 || d->saveName.size() >= 255) SysBeep(1);
+        else d->saveName.push_back(char16_t(u));
       } else {
         SysBeep(1);
       }

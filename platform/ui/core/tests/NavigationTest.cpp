@@ -317,6 +317,19 @@ TEST_F(NavigationGetFile, EventProcedureAndItemsGone) {
   EXPECT_NE(std::find(seen.events.begin(), seen.events.end(), nullEvent), seen.events.end());
   EXPECT_GE(SysBeepCount(), 1u);  // Return on the removed item was refused
   DisposeWindow(other);
+
+  // A folder gone before it is opened: refused, the dialog stays where it
+  // is and lists the folder again.
+  ResetEventQueue();
+  Seen gone;
+  gone.deleteOnSelect = dir / "sub";
+  const UInt32 beeps = SysBeepCount();
+  PostKeys("vvv>\x1b");  // beta, gamma, sub (removed as soon as a row is selected), open
+  EXPECT_FALSE(Run(
+      [&](NavDialogRef* d) { return NavCreateGetFileDialog(nullptr, nullptr, Events, nullptr, nullptr, &gone, d); },
+      &paths));
+  EXPECT_EQ(SysBeepCount(), beeps + 1);
+  EXPECT_EQ(NavLastListing(), (std::vector<std::string>{"beta", "gamma"}));
 }
 
 // Clicks: a row selects, a double click opens a folder or chooses a file,
@@ -495,6 +508,7 @@ TEST_F(NavigationPutFile, TypedNameAndQuestion) {
       {"\b\b\b\b\b\b\b\bbeta\rR", "beta", true},        // Command-R replaces
       {"\b\b\b\b\b\b\b\bbe/ta\r", "", false},           // refused
       {"\b\b\b\b\b\b\b\bdelta\r", "delta", false},
+      {"\b\b\b\b\b\b\b\bcaf\x8E\r", "caf\xC3\xA9", false},  // Mac OS Roman keys
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
