@@ -386,11 +386,29 @@ TEST_F(ZNavigationDialogs, UpdateEventCallback) {
   ASSERT_NE(other, nullptr);
   Rect all{0, 0, 100, 100};
   InvalWindowRect(other, &all);
-  ZNavigationGet nav(0);
+  // Whatever the callback does not take goes to HandleEvent.
+  class Recorder : public ZNavigationGet {
+   public:
+    Recorder() : ZNavigationGet(0) {}
+    std::vector<NavEventCallbackMessage> messages;
+    std::vector<WindowRef> updates;
+    WindowRef dialog = nullptr;
+    void HandleEvent(NavEventCallbackMessage selector, NavCBRecPtr parms) override {
+      messages.push_back(selector);
+      dialog = parms->window;
+      EventRecord* e = parms->eventData.eventDataParms.event;
+      if (selector == kNavCBEvent && e && e->what == updateEvt) updates.push_back(GetWindowFromEventMessage(e->message));
+    }
+  } nav;
   FSRef ref;
   EXPECT_FALSE(nav.GetFileFSRef(&ref));  // headless: cancelled
   EXPECT_NE(std::find(heard.windows.begin(), heard.windows.end(), other), heard.windows.end());
   for (WindowRef w : heard.windows) EXPECT_EQ(w, other);
+  EXPECT_EQ(nav.messages.front(), kNavCBStart);
+  EXPECT_EQ(nav.messages.back(), kNavCBTerminate);
+  EXPECT_NE(std::find(nav.messages.begin(), nav.messages.end(), kNavCBCancel), nav.messages.end());
+  EXPECT_FALSE(nav.updates.empty());
+  for (WindowRef w : nav.updates) EXPECT_EQ(w, nav.dialog);  // its own updates only
   EXPECT_NE(std::find(heard.kinds.begin(), heard.kinds.end(), nullEvent), heard.kinds.end());
   EXPECT_EQ(SetUpdateEventCallback(nullptr), HearUpdate);
   DisposeWindow(other);
