@@ -201,6 +201,19 @@ TEST_F(ZNavigationDisk, PutFileOnHFSAndChooseVolume) {
     EXPECT_EQ(put.PutFileFSSpec(&spec), c.ok);
   }
   ASSERT_EQ(FSpCreate(&spec, 'ttxt', 'TEXT', 0), noErr);
+  // HFS Plus holds 255 UTF-16 units and no ':' either.
+  const FSRef plusRoot = Root(*plus);
+  struct PlusCase {
+    std::string name;
+    bool ok;
+  } plusCases[] = {{"a:b", false}, {std::string(255, 'n'), true}, {std::string(256, 'n'), false}};
+  for (const PlusCase& c : plusCases) {
+    SCOPED_TRACE(c.name.size());
+    NavPushScriptedAnswer(NavScriptedAnswer{false, {plusRoot}, c.name, true});
+    FSRef parent;
+    HFSUniStr255 name;
+    EXPECT_EQ(put.PutFileUnicode(&parent, &name), c.ok);
+  }
 
   ZNavigationGet get(0);
   NavPushScriptedAnswer(NavScriptedAnswer{true, {}, "", true});
