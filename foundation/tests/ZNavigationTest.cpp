@@ -258,6 +258,14 @@ TEST_F(ZNavigationDialogs, GetForms) {
   ASSERT_EQ(FSGetVolumeInfo(0, 1, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
   NavPushScriptedAnswer(NavScriptedAnswer{false, {root}, "", true});
   EXPECT_EQ(nav.ChooseVolume(), vRefNum);
+  // A default location naming a file as an FSSpec: the dialog starts in
+  // its folder with it selected, so Return takes it.
+  const FSRef three = RefOf(dir / "three");
+  ASSERT_EQ(FSGetCatalogInfo(&three, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
+  nav.SetDefaultLocation(spec);
+  PostKeyDown('\r', 0x24);
+  ASSERT_TRUE(nav.GetFileFSRef(&ref));
+  EXPECT_EQ(PathOf(ref), dir / "three");
   // The key remembers the last folder: a new object starts there.
   ZNavigationGet again('test');
   NavPushScriptedAnswer(NavScriptedAnswer{true, {}, "", true});
