@@ -162,7 +162,7 @@ TEST_F(ZNavigationOptions, SetTypes) {
   EXPECT_EQ(nav.TypeList(), nullptr);
   ASSERT_EQ(nav.SetTypes(1, OSType('TEXT')), noErr);
   SetMemoryFailureCountdown(1);
-  EXPECT_EQ(nav.SetTypes(4000, OSType('TEXT')), memFullErr);  // the resize fails
+  EXPECT_EQ(nav.SetTypes(2, OSType('TEXT'), OSType('PICT')), memFullErr);  // the resize fails
   SetMemoryFailureCountdown(0);
   EXPECT_EQ(nav.TypeList(), nullptr);
   // A caller's block is never resized or disposed by SetTypes.
