@@ -1,0 +1,488 @@
+// The file dialogs' window: its layout on the 8 x 16 grid, drawing, keys
+// and clicks, and the action button's answer.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/events/EventModifiers.h"
+#include "platform/events/Mouse.h"
+#include "platform/files/Files.h"
+#include "platform/resources/TextResources.h"
+#include "platform/text/UTFConversion.h"
+#include "platform/ui/canvas/Devices.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Sound.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/NavigationInternal.h"
+
+namespace nav {
+
+namespace {
+
+constexpr SInt16 kWidth = 480, kHeight = 320;
+constexpr SInt16 kRowHeight = 16;
+constexpr Rect kList{48, 16, 272, 464};
+constexpr int kVisibleRows = (kList.bottom - kList.top) / kRowHeight;
+constexpr Rect kCancelButton{288, 288, 304, 368};
+constexpr Rect kActionButton{288, 384, 304, 464};
+
+// UTF-8 to the 8-bit text the canvas draws: ASCII as it is, the rest '?'.
+std::string Shown(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const UInt8 c = UInt8(utf8[i]);
+    if (c < 0x80) out += char(c);
+    else if ((c & 0xC0) != 0x80) out += '?';  // one mark a character
+  }
+  return out;
+}
+
+std::string FromCF(CFStringRef s) {
+  std::string out;
+  if (!s || !CFStringCopyUTF8(s, &out)) return "";
+  return out;
+}
+
+// The dialogs' texts from the system's string list.
+enum Text : SInt16 {
+  kTitleGet = 1,
+  kTitlePut,
+  kTitleFolder,
+  kTitleVolume,
+  kTitleObject,
+  kActionOpen,
+  kActionSave,
+  kActionChoose,
+  kCancelText,
+  kReplaceText,
+  kSaveAsText,
+  kWhereText,
+  kVolumesText,
+  kExistsText,
+  kQuestionText,
+};
+constexpr SInt16 kTextsID = -5800;
+
+std::string T(Text item) {
+  Str255 s;
+  GetIndString(s, kTextsID, item);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+std::string WindowTitle(const OpaqueNavDialog* d) {
+  if (d->options.windowTitle) return FromCF(d->options.windowTitle);
+  switch (d->kind) {
+    case Kind::kGetFile: return T(kTitleGet);
+    case Kind::kPutFile: return T(kTitlePut);
+    case Kind::kChooseFolder: return T(kTitleFolder);
+    case Kind::kChooseVolume: return T(kTitleVolume);
+    case Kind::kChooseObject: return T(kTitleObject);
+  }
+  return "";
+}
+
+std::string ActionLabel(const OpaqueNavDialog* d) {
+  if (d->confirming) return T(kReplaceText);
+  if (d->options.actionButtonLabel) return FromCF(d->options.actionButtonLabel);
+  switch (d->kind) {
+    case Kind::kGetFile: return T(kActionOpen);
+    case Kind::kPutFile: return T(kActionSave);
+    default: return T(kActionChoose);
+  }
+}
+
+std::string CancelLabel(const OpaqueNavDialog* d) {
+  if (d->options.cancelButtonLabel && !d->confirming) return FromCF(d->options.cancelButtonLabel);
+  return T(kCancelText);
+}
+
+void DrawAt(const std::string& text, SInt16 h, SInt16 baseline, SInt16 width) {
+  std::string s = Shown(text);
+  const size_t fits = size_t(std::max<SInt16>(width, 0) / 8);
+  if (s.size() > fits) s = fits ? s.substr(0, fits - 1) + char(kMacRomanEllipsis) : "";
+  MoveTo(h, baseline);
+  DrawText(s.data(), 0, SInt16(std::min<size_t>(s.size(), 255)));
+}
+
+void DrawButton(const Rect& r, const std::string& title, bool isDefault) {
+  FrameRoundRect(&r, 8, 8);
+  const SInt16 w = SInt16(std::min<size_t>(Shown(title).size(), 9) * 8);
+  DrawAt(title, SInt16((r.left + r.right - w) / 2), SInt16(r.top + 12), SInt16(r.right - r.left - 8));
+  if (isDefault) {
+    Rect ring = r;
+    InsetRect(&ring, -3, -3);
+    PenSize(2, 2);
+    FrameRoundRect(&ring, 12, 12);
+    PenNormal();
+  }
+}
+
+int SelectedCount(const OpaqueNavDialog* d) { return int(std::count(d->selected.begin(), d->selected.end(), true)); }
+
+void Reveal(OpaqueNavDialog* d) {
+  if (d->anchor < 0) return;
+  if (d->anchor < d->top) d->top = d->anchor;
+  if (d->anchor >= d->top + kVisibleRows) d->top = d->anchor - kVisibleRows + 1;
+}
+
+void SelectOnly(OpaqueNavDialog* d, int row) {
+  std::fill(d->selected.begin(), d->selected.end(), false);
+  if (row >= 0 && row < int(d->items.size())) {
+    d->selected[size_t(row)] = true;
+    d->anchor = row;
+    Reveal(d);
+    Notify(d, kNavCBSelectEntry);
+  }
+}
+
+void Move(OpaqueNavDialog* d, int delta, bool extend) {
+  if (d->items.empty()) return;
+  int row = d->anchor < 0 ? (delta > 0 ? 0 : int(d->items.size()) - 1) : d->anchor + delta;
+  row = std::clamp(row, 0, int(d->items.size()) - 1);
+  if (extend && d->AllowsMultiple()) {
+    d->selected[size_t(row)] = true;
+    d->anchor = row;
+    Reveal(d);
+    Notify(d, kNavCBSelectEntry);
+  } else {
+    SelectOnly(d, row);
+  }
+}
+
+// Opens the one selected folder or volume; false when the selection is not one.
+bool OpenSelected(OpaqueNavDialog* d) {
+  if (SelectedCount(d) != 1 || d->anchor < 0 || !d->selected[size_t(d->anchor)]) return false;
+  const Item item = d->items[size_t(d->anchor)];
+  if (!item.folder) return false;
+  if (d->kind == Kind::kChooseVolume) return false;  // volumes are chosen, not opened
+  if (!Enter(d, item.ref)) {
+    SysBeep(1);
+    if (!StillThere(item)) ListCurrent(d);  // gone: show the folder as it is now
+  }
+  return true;
+}
+
+std::vector<size_t> Selection(const OpaqueNavDialog* d) {
+  std::vector<size_t> rows;
+  for (size_t i = 0; i < d->selected.size(); ++i)
+    if (d->selected[i]) rows.push_back(i);
+  return rows;
+}
+
+Outcome Refuse(OpaqueNavDialog* d) {
+  SysBeep(1);
+  Redraw(d);
+  return Outcome::kNone;
+}
+
+Outcome AcceptPut(OpaqueNavDialog* d) {
+  if (d->atVolumes) return Refuse(d);
+  if (CheckName(d->folder, d->saveName) != noErr) return Refuse(d);
+  FSRef existing;
+  const OSErr err = FSMakeFSRefUnicode(&d->folder, d->saveName.size(),
+                                       reinterpret_cast<const UniChar*>(d->saveName.data()), 0, &existing);
+  d->replacing = false;
+  if (err == noErr) {
+    FSCatalogInfo c;
+    if (FSGetCatalogInfo(&existing, kFSCatInfoNodeFlags, &c, nullptr, nullptr, nullptr) != noErr ||
+        (c.nodeFlags & kFSNodeIsDirectoryMask) != 0)
+      return Refuse(d);  // a folder is never replaced by a file
+    if ((d->options.optionFlags & kNavDontConfirmReplacement) == 0) {
+      d->confirming = true;
+      Redraw(d);
+      return Outcome::kNone;
+    }
+    d->replacing = true;
+  } else if (err != fnfErr) {
+    return Refuse(d);
+  }
+  d->chosen.assign(1, d->folder);
+  return Outcome::kAccept;
+}
+
+Outcome Activate(OpaqueNavDialog* d) {
+  if (d->confirming) {  // the question's Replace
+    d->confirming = false;
+    d->replacing = true;
+    d->chosen.assign(1, d->folder);
+    return Outcome::kAccept;
+  }
+  return Accept(d);
+}
+
+Outcome CancelOrBack(OpaqueNavDialog* d) {
+  if (d->confirming) {
+    d->confirming = false;
+    Redraw(d);
+    return Outcome::kNone;
+  }
+  return Outcome::kCancel;
+}
+
+int RowAt(const OpaqueNavDialog* d, Point local) {
+  if (!PtInRect(local, &kList)) return -1;
+  const int row = d->top + (local.v - kList.top) / kRowHeight;
+  return row < int(d->items.size()) ? row : -1;
+}
+
+Point ToLocal(const OpaqueNavDialog* d, Point global) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(d->window);
+  GlobalToLocal(&global);
+  SetPort(saved);
+  return global;
+}
+
+UInt32 gLastClickWhen = 0;
+int gLastClickRow = -1;
+
+Outcome Click(OpaqueNavDialog* d, const EventRecord& e) {
+  WindowRef w = nullptr;
+  const WindowPartCode part = FindWindow(e.where, &w);
+  if (w != d->window) {
+    SysBeep(1);  // modal: nothing else takes clicks
+    return Outcome::kNone;
+  }
+  if (part == inDrag) {
+    const Rect limits = (**GetMainDevice()).gdRect;
+    DragWindow(d->window, e.where, &limits);
+    return Outcome::kNone;
+  }
+  if (part != inContent) return Outcome::kNone;
+  const Point local = ToLocal(d, e.where);
+  for (const Rect* button : {&kCancelButton, &kActionButton}) {
+    if (!PtInRect(local, button)) continue;
+    while (WaitMouseUp()) {
+    }
+    Point up = e.where;
+    GetGlobalMouse(&up);
+    if (!PtInRect(ToLocal(d, up), button)) return Outcome::kNone;
+    return button == &kActionButton ? Activate(d) : CancelOrBack(d);
+  }
+  if (d->confirming) return Outcome::kNone;
+  const int row = RowAt(d, local);
+  const bool twice = row >= 0 && row == gLastClickRow && e.when - gLastClickWhen <= GetDblTime();
+  gLastClickRow = row;
+  gLastClickWhen = e.when;
+  if (row < 0) {
+    SelectOnly(d, -1);
+    d->anchor = -1;
+  } else if ((e.modifiers & (shiftKey | cmdKey)) && d->AllowsMultiple()) {
+    d->selected[size_t(row)] = !(e.modifiers & cmdKey) || !d->selected[size_t(row)];
+    d->anchor = row;
+  } else {
+    SelectOnly(d, row);
+  }
+  if (twice) {
+    gLastClickRow = -1;
+    if (!OpenSelected(d)) {
+      const Outcome o = Accept(d);
+      if (o != Outcome::kNone) return o;
+    }
+  }
+  Redraw(d);
+  return Outcome::kNone;
+}
+
+Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
+  const UInt8 ch = UInt8(e.message & charCodeMask);
+  const bool cmd = (e.modifiers & cmdKey) != 0;
+  if (d->confirming) {
+    if (cmd && (ch == 'r' || ch == 'R')) return Activate(d);
+    if (ch == 0x1B || ch == '\r' || ch == 0x03 || (cmd && ch == '.')) return CancelOrBack(d);
+    SysBeep(1);
+    return Outcome::kNone;
+  }
+  if (ch == 0x1B || (cmd && ch == '.')) return Outcome::kCancel;
+  if (ch == '\r' || ch == 0x03) return Accept(d);
+  switch (ch) {
+    case 0x1E:  // up
+      if (cmd) Up(d);
+      else Move(d, -1, (e.modifiers & shiftKey) != 0);
+      break;
+    case 0x1F:  // down
+      if (cmd) {
+        if (!OpenSelected(d)) SysBeep(1);
+      } else {
+        Move(d, 1, (e.modifiers & shiftKey) != 0);
+      }
+      break;
+    case 0x1C:  // left
+      Up(d);
+      break;
+    case 0x1D:  // right
+      if (!OpenSelected(d)) SysBeep(1);
+      break;
+    default:
+      if (cmd && (ch == 'a' || ch == 'A') && d->AllowsMultiple()) {
+        std::fill(d->selected.begin(), d->selected.end(), true);
+      } else if (d->kind == Kind::kPutFile && (ch == 0x08 || ch == 0x7F) && !cmd) {
+        if (!d->saveName.empty()) {
+          d->saveName.pop_back();
+          if (!d->saveName.empty() && d->saveName.back() >= 0xD800 && d->saveName.back() < 0xDC00)
+            d->saveName.pop_back();  // a character, not half of one
+        }
+      } else if (d->kind == Kind::kPutFile && !cmd && ch >= 0x20) {
+        // The key's character is Mac OS Roman.
+        const UInt8 roman[2] = {1, ch};
+        CFStringRef s = ch == 0x7F ? nullptr : CFStringCreateWithPascalString(nullptr, roman, kCFStringEncodingMacRoman);
+        UniChar u = 0;
+        if (s && CFStringGetLength(s) == 1) CFStringGetCharacters(s, CFRange{0, 1}, &u);
+        if (s) CFRelease(s);
+        if (u < 0x20 || d->saveName.size() >= 255) SysBeep(1);
+        else d->saveName.push_back(char16_t(u));
+      } else {
+        SysBeep(1);
+      }
+  }
+  Redraw(d);
+  return Outcome::kNone;
+}
+
+}  // namespace
+
+bool OpenWindow(OpaqueNavDialog* d) {
+  gLastClickRow = -1;  // a click in an earlier dialog is no first half of a double click
+  Rect bounds{0, 0, kHeight, kWidth};
+  const Point at = d->options.location;
+  Rect remembered;
+  if (at.h >= 0 && at.v >= 0) {
+    OffsetRect(&bounds, at.h, at.v);
+  } else if (NavRememberedBounds(d->options.preferenceKey, &remembered)) {
+    OffsetRect(&bounds, remembered.left, remembered.top);
+  } else {
+    const Rect screen = (**GetMainDevice()).gdRect;
+    const SInt16 h = SInt16(screen.left + std::max(0, (screen.right - screen.left - kWidth) / 2));
+    const SInt16 v = SInt16(screen.top + kMenuBarHeight + std::max(0, (screen.bottom - screen.top - kHeight) / 3));
+    OffsetRect(&bounds, SInt16(h / 8 * 8), SInt16(v / 16 * 16));
+  }
+  Str255 title = {0};
+  const std::string t = Shown(WindowTitle(d));
+  title[0] = UInt8(std::min<size_t>(t.size(), 255));
+  std::memcpy(title + 1, t.data(), title[0]);
+  d->window = NewCWindow(nullptr, &bounds, title, true, movableDBoxProc, reinterpret_cast<WindowRef>(-1), false, 0);
+  if (!d->window) return false;
+  SelectWindow(d->window);
+  return true;
+}
+
+void CloseWindow(OpaqueNavDialog* d) {
+  if (d->window && IsValidWindowPtr(d->window)) {
+    Rect bounds;
+    if (GetWindowBounds(d->window, kWindowContentRgn, &bounds) == noErr)
+      NavRememberBounds(d->options.preferenceKey, bounds);
+    DisposeWindow(d->window);
+  }
+  d->window = nullptr;
+}
+
+void Redraw(OpaqueNavDialog* d) {
+  if (!d->window || !IsValidWindowPtr(d->window)) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPortWindowPort(d->window);
+  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  RGBBackColor(&white);
+  PenNormal();
+  Rect all{0, 0, kHeight, kWidth};
+  EraseRect(&all);
+  const SInt16 textWidth = kWidth - 32;
+  if (d->confirming) {
+    std::string name;
+    EncodeUTF16ToUTF8(d->saveName, &name);
+    std::string exists = T(kExistsText);
+    const size_t at = exists.find("^0");
+    if (at != std::string::npos) exists.replace(at, 2, name);
+    DrawAt(exists, 16, 12, textWidth);
+    DrawAt(T(kQuestionText), 16, 28, textWidth);
+  } else if (d->options.message) {
+    DrawAt(FromCF(d->options.message), 16, 12, textWidth);
+  }
+  if (d->kind == Kind::kPutFile && !d->confirming) {
+    std::string name;
+    EncodeUTF16ToUTF8(d->saveName, &name);
+    DrawAt(T(kSaveAsText) + name, 16, 28, textWidth);
+  }
+  DrawAt(d->atVolumes ? T(kVolumesText) : T(kWhereText) + FolderPath(d), 16, 44, textWidth);
+  FrameRect(&kList);
+  for (int row = 0; row < kVisibleRows && d->top + row < int(d->items.size()); ++row) {
+    const size_t i = size_t(d->top + row);
+    const Item& item = d->items[i];
+    const SInt16 y = SInt16(kList.top + row * kRowHeight);
+    DrawAt(item.name + (item.folder && !item.volume ? ":" : ""), SInt16(kList.left + 8), SInt16(y + 12),
+           SInt16(kList.right - kList.left - 16));
+    if (d->selected[i]) {
+      Rect r{y, SInt16(kList.left + 1), SInt16(y + kRowHeight), SInt16(kList.right - 1)};
+      InvertRect(&r);
+    }
+  }
+  DrawButton(kCancelButton, CancelLabel(d), false);
+  DrawButton(kActionButton, ActionLabel(d), !d->confirming);
+  SetPort(saved);
+}
+
+Outcome HandleEvent(OpaqueNavDialog* d, EventRecord& e) {
+  switch (e.what) {
+    case keyDown:
+    case autoKey:
+      return Key(d, e);
+    case mouseDown:
+      return Click(d, e);
+    case updateEvt: {
+      WindowRef w = GetWindowFromEventMessage(e.message);
+      if (w == d->window) {
+        BeginUpdate(d->window);
+        EndUpdate(d->window);
+        Redraw(d);
+      }
+      Notify(d, kNavCBEvent, &e);
+      // An update the caller left would come back at once.
+      if (w != d->window && IsValidWindowPtr(w)) {
+        BeginUpdate(w);
+        EndUpdate(w);
+      }
+      return Outcome::kNone;
+    }
+    default:
+      Notify(d, kNavCBEvent, &e);
+      return Outcome::kNone;
+  }
+}
+
+Outcome Accept(OpaqueNavDialog* d) {
+  if (d->kind == Kind::kPutFile) return AcceptPut(d);
+  const std::vector<size_t> rows = Selection(d);
+  if (rows.empty()) {
+    // Choosing a folder with none selected takes the folder shown.
+    if (d->kind == Kind::kChooseFolder && !d->atVolumes) {
+      d->chosen.assign(1, d->folder);
+      return Outcome::kAccept;
+    }
+    return Refuse(d);
+  }
+  if (d->kind == Kind::kGetFile && rows.size() == 1 && d->items[rows[0]].folder) {
+    if (!Enter(d, d->items[rows[0]].ref)) SysBeep(1);
+    Redraw(d);
+    return Outcome::kNone;
+  }
+  if (rows.size() > 1 && !d->AllowsMultiple()) return Refuse(d);
+  std::vector<FSRef> chosen;
+  for (size_t row : rows) {
+    const Item& item = d->items[row];
+    if (d->kind == Kind::kGetFile && item.folder) return Refuse(d);
+    if (!StillThere(item)) {  // gone since it was listed
+      if (d->atVolumes || !ListCurrent(d)) {
+        d->atVolumes = true;
+        ListCurrent(d);
+      }
+      return Refuse(d);
+    }
+    chosen.push_back(item.ref);
+  }
+  d->chosen = std::move(chosen);
+  return Outcome::kAccept;
+}
+
+}  // namespace nav
