@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -40,6 +41,7 @@ std::string gParams[4];
 bool gFrontEnd = false;
 bool gHeadless = true;
 bool gEcho = true;
+std::function<void(DialogRef)> gShownHook;
 
 constexpr ResType kDialogTemplateType = FourCC("DLOG");
 constexpr UInt8 kEscapeChar = 0x1B;
@@ -139,7 +141,8 @@ void DrawItem(DialogRef d, size_t index) {
   }
   switch (item.kind) {
     case statText: {
-      const std::string text = SubstituteParamText(HandleText(item.text));
+      const std::string raw = HandleText(item.text);
+      const std::string text = item.literal ? raw : SubstituteParamText(raw);
       TETextBox(text.data(), SInt32(text.size()), &item.bounds, teFlushDefault);
       break;
     }
@@ -384,15 +387,17 @@ Rect AlertPlace(SInt16 width, SInt16 height) {
 
 DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
   if (!Live(d)) return 0;
-  if (!gFrontEnd && gHeadless) {
-    Echo(d);
-    return HeadlessAnswer(d);
-  }
   if (!IsWindowVisible(d->window)) {
     ShowWindow(d->window);
     DrawDialog(d);
   }
   SelectWindow(d->window);
+  if (gShownHook) gShownHook(d);
+  if (!Live(d)) return 0;
+  if (!gFrontEnd && gHeadless) {
+    Echo(d);
+    return HeadlessAnswer(d);
+  }
   for (;;) {
     EventRecord e{};
     const bool got = WaitNextEvent(everyEvent, &e, gFrontEnd ? 6 : 0, nullptr);
@@ -774,7 +779,9 @@ std::string DialogText(DialogRef d) {
   for (UInt8 kind : {statText, editText}) {
     for (size_t i = 0; i < d->items.size(); ++i) {
       if (d->items[i].kind != kind || d->items[i].hidden) continue;
-      const std::string text = kind == statText ? SubstituteParamText(HandleText(d->items[i].text)) : ItemText(d, i);
+      const DialogItemRecord& item = d->items[i];
+      const std::string text =
+          kind == editText ? ItemText(d, i) : item.literal ? HandleText(item.text) : SubstituteParamText(HandleText(item.text));
       if (text.empty()) continue;
       if (!out.empty()) out += '\n';
       out += text;
@@ -789,5 +796,7 @@ DialogItemIndex HeadlessAnswer(DialogRef d) {
   if (ItemAt(d, d->defaultItem)) return d->defaultItem;
   return kStdOkItemIndex;
 }
+
+void SetModalDialogShownHook(std::function<void(DialogRef)> hook) { gShownHook = std::move(hook); }
 
 long LiveDialogs() { return long(All().size()); }

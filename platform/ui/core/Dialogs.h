@@ -22,6 +22,7 @@
 // they are spent it answers the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/events/Events.h"
@@ -130,5 +131,8 @@ bool DialogsEchoToStandardError();
 std::string DialogText(DialogRef dialog);
 // The item the headless answer gives: the cancel item, else the default.
 DialogItemIndex HeadlessAnswer(DialogRef dialog);
+// Called for each modal dialog or alert once its window is shown and drawn,
+// before anyone answers it (also headless): tests look at the window here.
+void SetModalDialogShownHook(std::function<void(DialogRef)> hook);
 // The dialogs alive, for leak checks in tests.
 long LiveDialogs();

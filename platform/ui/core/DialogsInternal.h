@@ -10,6 +10,7 @@ struct DialogItemRecord {
   UInt8 kind = userItem;  // without itemDisable
   bool disabled = false;
   bool hidden = false;
+  bool literal = false;  // static text shown as it is (no ^0 ... ^3)
   Rect bounds{0, 0, 0, 0};
   SInt16 resourceID = 0;
   Handle text = nullptr;         // static and edit text: the bytes
