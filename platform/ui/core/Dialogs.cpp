@@ -47,10 +47,30 @@ constexpr ResType kDialogTemplateType = FourCC("DLOG");
 constexpr UInt8 kEscapeChar = 0x1B;
 constexpr UInt8 kEscapeKeyCode = 0x35;
 
+// A dialog whose window was disposed under it (DisposeWindow, a reset).
+bool Stale(DialogRef d) { return GetWindowFromEventMessage(d->windowNumber) != d->window; }
+
+// Frees what the dialog holds besides its window.
+void Destroy(DialogRef d) {
+  auto& handles = Handles();
+  for (auto it = handles.begin(); it != handles.end();) it = it->second.dialog == d ? handles.erase(it) : std::next(it);
+  for (DialogItemRecord& item : d->items)
+    if (item.text) DisposeHandle(item.text);
+  if (d->te) TEDispose(d->te);
+  auto& all = All();
+  all.erase(std::find(all.begin(), all.end(), d));
+  delete d;
+}
+
 DialogRef Live(DialogRef d) {
   if (!d) return nullptr;
   const auto& all = All();
-  return std::find(all.begin(), all.end(), d) != all.end() ? d : nullptr;
+  if (std::find(all.begin(), all.end(), d) == all.end()) return nullptr;
+  if (Stale(d)) {
+    Destroy(d);
+    return nullptr;
+  }
+  return d;
 }
 
 DialogItemRecord* ItemAt(DialogRef d, DialogItemIndex itemNo) {
@@ -82,6 +102,16 @@ void SetHandleText(Handle h, const std::string& text) {
 bool IsText(UInt8 kind) { return kind == statText || kind == editText; }
 bool IsControl(UInt8 kind) { return (kind & ctrlItem) != 0 && kind < statText; }
 bool IsPushButton(const DialogItemRecord& item) { return item.kind == ctrlItem + btnCtrl && item.control; }
+
+// The live item a handle belongs to (null when none).
+const ItemPlace* FindItem(Handle h) {
+  if (!h) return nullptr;
+  auto it = Handles().find(h);
+  if (it == Handles().end()) return nullptr;
+  if (!Live(it->second.dialog)) return nullptr;  // a stale one is gone from the map now
+  it = Handles().find(h);
+  return it == Handles().end() ? nullptr : &it->second;
+}
 
 // The window's port current for the scope.
 class PortScope {
@@ -321,6 +351,7 @@ DialogRef Make(const Rect& bounds, ConstStr255Param title, bool visible, SInt16 
   SetWindowKind(w, dialogKind);
   auto* d = new OpaqueDialogPtr;
   d->window = w;
+  d->windowNumber = GetWindowEventMessage(w);
   d->label = "dialog";
   All().push_back(d);
   PortScope port(w);
@@ -387,11 +418,13 @@ Rect AlertPlace(SInt16 width, SInt16 height) {
 
 DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
   if (!Live(d)) return 0;
-  if (!IsWindowVisible(d->window)) {
-    ShowWindow(d->window);
-    DrawDialog(d);
-  }
+  if (!IsWindowVisible(d->window)) ShowWindow(d->window);
   SelectWindow(d->window);
+  if (IsWindowUpdatePending(d->window)) {  // drawn now, with the parameter texts of now
+    BeginUpdate(d->window);
+    DrawDialog(d);
+    EndUpdate(d->window);
+  }
   if (gShownHook) gShownHook(d);
   if (!Live(d)) return 0;
   if (!gFrontEnd && gHeadless) {
@@ -463,15 +496,9 @@ DialogRef NewDialog(void*, const Rect* boundsRect, ConstStr255Param title, Boole
 
 void DisposeDialog(DialogRef d) {
   if (!Live(d)) return;
-  auto& handles = Handles();
-  for (auto it = handles.begin(); it != handles.end();) it = it->second.dialog == d ? handles.erase(it) : std::next(it);
-  for (DialogItemRecord& item : d->items)
-    if (item.text) DisposeHandle(item.text);
-  if (d->te) TEDispose(d->te);
-  if (IsValidWindowPtr(d->window)) DisposeWindow(d->window);  // its controls go with it
-  auto& all = All();
-  all.erase(std::find(all.begin(), all.end(), d));
-  delete d;
+  WindowRef w = d->window;
+  Destroy(d);
+  DisposeWindow(w);  // its controls go with it
 }
 
 WindowRef GetDialogWindow(DialogRef d) { return Live(d) ? d->window : nullptr; }
@@ -481,7 +508,7 @@ TEHandle GetDialogTextEditHandle(DialogRef d) { return Live(d) ? d->te : nullptr
 DialogRef GetDialogFromWindow(WindowRef window) {
   if (!window) return nullptr;
   for (DialogRef d : All())
-    if (d->window == window) return d;
+    if (d->window == window && !Stale(d)) return d;
   return nullptr;
 }
 
@@ -555,11 +582,11 @@ void HideDialogItem(DialogRef d, DialogItemIndex itemNo) {
 void GetDialogItemText(Handle h, Str255 text) {
   if (!text) return;
   text[0] = 0;
-  auto it = Handles().find(h);
-  if (it != Handles().end()) {
-    const DialogItemRecord& item = it->second.dialog->items[it->second.index];
+  const ItemPlace* place = FindItem(h);
+  if (place) {
+    const DialogItemRecord& item = place->dialog->items[place->index];
     if (item.control) GetControlTitle(item.control, text);
-    else ToPascal(ItemText(it->second.dialog, it->second.index), text);
+    else ToPascal(ItemText(place->dialog, place->index), text);
   } else if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) {
     GetControlTitle(reinterpret_cast<ControlRef>(h), text);
   }
@@ -567,8 +594,8 @@ void GetDialogItemText(Handle h, Str255 text) {
 
 void SetDialogItemText(Handle h, ConstStr255Param text) {
   const std::string value = FromPascal(text);
-  auto it = Handles().find(h);
-  if (it == Handles().end()) {
+  const ItemPlace* place = FindItem(h);
+  if (!place) {
     if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) {
       Str255 title;
       ToPascal(value, title);
@@ -576,8 +603,8 @@ void SetDialogItemText(Handle h, ConstStr255Param text) {
     }
     return;
   }
-  DialogRef d = it->second.dialog;
-  const size_t index = it->second.index;
+  DialogRef d = place->dialog;
+  const size_t index = place->index;
   DialogItemRecord& item = d->items[index];
   if (item.control) {
     Str255 title;
@@ -799,4 +826,9 @@ DialogItemIndex HeadlessAnswer(DialogRef d) {
 
 void SetModalDialogShownHook(std::function<void(DialogRef)> hook) { gShownHook = std::move(hook); }
 
-long LiveDialogs() { return long(All().size()); }
+long LiveDialogs() {
+  auto& all = All();
+  for (size_t i = all.size(); i-- > 0;)
+    if (Stale(all[i])) Destroy(all[i]);
+  return long(all.size());
+}

@@ -20,6 +20,7 @@ struct DialogItemRecord {
 
 struct OpaqueDialogPtr {
   WindowRef window = nullptr;
+  UInt32 windowNumber = 0;  // the window's event number: tells a window gone from a new one
   std::vector<DialogItemRecord> items;
   TEHandle te = nullptr;
   int focus = -1;  // index of the edit item in the TextEdit record
