@@ -258,7 +258,8 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
   StandardLayout layout;
   layout.message = MacRoman(error);
   layout.explanation = MacRoman(explanation);
-  layout.buttons[0] = ButtonText(param->defaultText, "OK");
+  // An alert always has a button to end it: no text is the standard one.
+  layout.buttons[0] = ButtonText(param->defaultText ? param->defaultText : kAlertDefaultCFText, "OK");
   layout.buttons[1] = ButtonText(param->cancelText, "Cancel");
   layout.buttons[2] = ButtonText(param->otherText, "Don't Save");
   if (param->helpButton) layout.buttons[3] = "?";

@@ -49,7 +49,7 @@ struct AlertStdCFStringAlertParamRec {
   UInt32 version;
   Boolean movable;
   Boolean helpButton;
-  CFStringRef defaultText;  // null: no OK button; kAlertDefaultCFText: "OK"
+  CFStringRef defaultText;  // null or kAlertDefaultCFText: "OK" (there is always one)
   CFStringRef cancelText;   // null: no Cancel button
   CFStringRef otherText;    // null: no other button
   SInt16 defaultButton;     // the item Return answers

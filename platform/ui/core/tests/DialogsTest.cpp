@@ -28,7 +28,14 @@ const char* const kFindSource =
     "data 'DLOG' 130 { hex \"0040 0060 00E0 01A0 0001 0100 0000 0000 0007 0080 0946 696E 64\" }\n"
     "data 'DLOG' 131 { hex \"0040 0060 00E0 01A0 0001 0100 0000 0000 0007 03E7 00\" }\n"
     "data 'DLOG' 132 { hex \"0040 0060 00E0 01A0 0001 0100 0000 0000 0007 0084 00\" }\n"
-    "data 'DITL' 132 { hex \"0005 0000 0000 0000 0000 0000 0000 0400\" }\n";
+    "data 'DITL' 132 { hex \"0005 0000 0000 0000 0000 0000 0000 0400\" }\n"
+    // Inverted and outsized item bounds.
+    "data 'DLOG' 133 { hex \"0040 0060 00E0 01A0 0001 0100 0000 0000 0007 0085 00\" }\n"
+    "resource 'DITL' 133 {\n"
+    "  staticText { bounds { 100, 100, 0, 0 } text \"^0^1^2^3^\" }\n"
+    "  editText { bounds { -32768, -32768, 32767, 32767 } text \"big\" }\n"
+    "  button { bounds { 30000, 30000, -30000, -30000 } text \"far\" }\n"
+    "}\n";
 
 using DialogsItems = DialogsFixture;
 
@@ -128,6 +135,20 @@ TEST_F(DialogsItems, BadTemplatesGiveNoDialog) {
     EXPECT_EQ(nullptr, GetNewDialog(id, nullptr, kFirstWindowOfClass));
     EXPECT_EQ(nullptr, GetWindowList());
   }
+  // Odd bounds: drawn, typed into and clicked without harm.
+  DialogRef odd = GetNewDialog(133, nullptr, kFirstWindowOfClass);
+  ASSERT_NE(nullptr, odd);
+  DrawDialog(odd);
+  PostKeys("zz\t\r");
+  Click(Point{100, 120});
+  EventRecord e;
+  while (GetNextEvent(everyEvent, &e)) {
+    DialogRef hit = nullptr;
+    DialogItemIndex item = 0;
+    if (IsDialogEvent(&e)) DialogSelect(&e, &hit, &item);
+  }
+  EXPECT_EQ("\r", ItemText(odd, 2)) << "typed over the selection; Tab, the only field, selects it all";
+  DisposeDialog(odd);
   // A handle that does not hold an item list.
   Handle junk = NewHandle(3);
   const Rect bounds{40, 40, 100, 200};
