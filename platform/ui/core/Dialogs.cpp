@@ -18,6 +18,7 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/DialogsInternal.h"
 
 namespace {
@@ -794,7 +795,10 @@ const std::string& ParamTextValue(int index) {
   return index >= 0 && index < 4 ? gParams[index] : empty;
 }
 
-void SetDialogFrontEnd(bool present) { gFrontEnd = present; }
+void SetDialogFrontEnd(bool present) {
+  gFrontEnd = present;
+  SetColorPickerFrontEnd(present);  // the picker's dialog follows the same rule
+}
 void SetDialogHeadlessAnswers(bool on) { gHeadless = on; }
 bool DialogsAnswerAtOnce() { return !gFrontEnd && gHeadless; }
 void SetDialogsEchoToStandardError(bool echo) { gEcho = echo; }

@@ -116,7 +116,8 @@ void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Para
 std::string SubstituteParamText(const std::string& text);
 const std::string& ParamTextValue(int index);
 
-// Set by the terminal front end while a person can answer dialogs.
+// Set by the terminal front end while a person can answer dialogs (the
+// Color Picker's too).
 void SetDialogFrontEnd(bool present);
 // The headless answer rule (default on); tests that drive dialogs by
 // script switch it off.

@@ -39,6 +39,9 @@ const char* const kFindSource =
 
 using DialogsItems = DialogsFixture;
 
+std::vector<DialogItemIndex> gUserItemsDrawn;
+void DrawUserItem(DialogRef, DialogItemIndex item) { gUserItemsDrawn.push_back(item); }
+
 TEST_F(DialogsItems, ItemsComeFromTheList) {
   UseResources(kFindSource);
   DialogRef d = GetNewDialog(128, nullptr, kFirstWindowOfClass);
@@ -114,6 +117,13 @@ TEST_F(DialogsItems, ItemsComeFromTheList) {
   DrawDialog(d);
   EXPECT_EQ("Find ^1 it:", GlyphTextInRect(GetDialogPort(d), ItemRect(d, 4)));
   EXPECT_EQ("Cancel", GlyphTextInRect(GetDialogPort(d), ItemRect(d, 2)));
+
+  // A user item draws through the procedure set as its handle.
+  GetDialogItem(d, 7, &type, &h, &r);
+  SetDialogItem(d, 7, type, reinterpret_cast<Handle>(&DrawUserItem), &r);
+  gUserItemsDrawn.clear();
+  DrawDialog(d);
+  EXPECT_EQ(std::vector<DialogItemIndex>{7}, gUserItemsDrawn);
 
   // Hidden items are not drawn.
   HideDialogItem(d, 4);
