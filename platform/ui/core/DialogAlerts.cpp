@@ -56,11 +56,16 @@ std::string MacRoman(CFStringRef s) {
   return out;
 }
 
-// Lines the text takes wrapped to `width` in the current port's font.
+// Lines the text takes wrapped to `width` in the font a new port has (the
+// alert window's).
 SInt16 LineCount(const std::string& text, SInt16 width) {
   if (text.empty()) return 0;
   Rect r{0, 0, 32000, width};
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(ScreenPort());
   TEHandle te = TENew(&r, &r);
+  SetPort(saved);
   if (!te) return 1;
   TESetText(text.data(), SInt32(std::min<size_t>(text.size(), size_t(kTEMaxLength))), te);
   TECalText(te);
