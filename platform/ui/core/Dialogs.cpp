@@ -104,6 +104,17 @@ bool IsText(UInt8 kind) { return kind == statText || kind == editText; }
 bool IsControl(UInt8 kind) { return (kind & ctrlItem) != 0 && kind < statText; }
 bool IsPushButton(const DialogItemRecord& item) { return item.kind == ctrlItem + btnCtrl && item.control; }
 
+// Through a string: the Control Manager's length-prefixed title path does
+// not take 255 bytes.
+void SetTitle(ControlRef c, const std::string& text) {
+  Str255 title;
+  ToPascal(text, title);
+  CFStringRef s = CFStringCreateWithPascalString(nullptr, title, kCFStringEncodingMacRoman);
+  if (!s) return;
+  SetControlTitleWithCFString(c, s);
+  CFRelease(s);
+}
+
 // The live item a handle belongs to (null when none).
 const ItemPlace* FindItem(Handle h) {
   if (!h) return nullptr;
@@ -362,17 +373,16 @@ DialogRef Make(const Rect& bounds, ConstStr255Param title, bool visible, SInt16 
     item.disabled = t.disabled;
     item.bounds = t.bounds;
     item.resourceID = t.resourceID;
-    Str255 text;
-    ToPascal(t.text, text);
+    const UInt8 noTitle[1] = {0};
     switch (t.kind) {
       case ctrlItem + btnCtrl:
-        item.control = NewControl(w, &t.bounds, text, true, 0, 0, 1, pushButProc, 0);
+        item.control = NewControl(w, &t.bounds, noTitle, true, 0, 0, 1, pushButProc, 0);
         break;
       case ctrlItem + chkCtrl:
-        item.control = NewControl(w, &t.bounds, text, true, 0, 0, 1, checkBoxProc, 0);
+        item.control = NewControl(w, &t.bounds, noTitle, true, 0, 0, 1, checkBoxProc, 0);
         break;
       case ctrlItem + radCtrl:
-        item.control = NewControl(w, &t.bounds, text, true, 0, 0, 1, radioButProc, 0);
+        item.control = NewControl(w, &t.bounds, noTitle, true, 0, 0, 1, radioButProc, 0);
         break;
       case ctrlItem + resCtrl:
         item.control = GetNewControl(t.resourceID, w);
@@ -386,6 +396,7 @@ DialogRef Make(const Rect& bounds, ConstStr255Param title, bool visible, SInt16 
       default:
         break;
     }
+    if (item.control && t.kind != ctrlItem + resCtrl) SetTitle(item.control, t.text);
     d->items.push_back(item);
     const size_t index = d->items.size() - 1;
     if (item.control) Handles()[reinterpret_cast<Handle>(item.control)] = ItemPlace{d, index};
@@ -436,7 +447,10 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
     EventRecord e{};
     const bool got = WaitNextEvent(everyEvent, &e, gFrontEnd ? 6 : 0, nullptr);
     DialogItemIndex item = 0;
-    if (filter && filter(d, &e, &item)) return item;
+    if (filter && filter(d, &e, &item)) {
+      if (!Live(d) || (item >= 1 && item <= CountDITL(d))) return item;
+      continue;  // handled with no item (an update it drew, a disabled button): the dialog stays
+    }
     if (!Live(d)) return 0;  // the filter disposed of it
     if (!got) {
       if (!gFrontEnd) {  // the script is spent: nobody will answer
@@ -597,20 +611,14 @@ void SetDialogItemText(Handle h, ConstStr255Param text) {
   const std::string value = FromPascal(text);
   const ItemPlace* place = FindItem(h);
   if (!place) {
-    if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) {
-      Str255 title;
-      ToPascal(value, title);
-      SetControlTitle(reinterpret_cast<ControlRef>(h), title);
-    }
+    if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) SetTitle(reinterpret_cast<ControlRef>(h), value);
     return;
   }
   DialogRef d = place->dialog;
   const size_t index = place->index;
   DialogItemRecord& item = d->items[index];
   if (item.control) {
-    Str255 title;
-    ToPascal(value, title);
-    SetControlTitle(item.control, title);
+    SetTitle(item.control, value);
     return;
   }
   SetHandleText(item.text, value);

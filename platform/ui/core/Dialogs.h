@@ -99,8 +99,9 @@ OSErr GetStdFilterProc(ModalFilterUPP* theProc);
 // hit.
 Boolean IsDialogEvent(const EventRecord* theEvent);
 Boolean DialogSelect(const EventRecord* theEvent, DialogRef* theDialog, DialogItemIndex* itemHit);
-// Runs the front dialog until an item is hit (or a filter answers). Clicks
-// outside it beep; other windows' updates are cleared.
+// Runs the front dialog until an item is hit (or a filter answers with an
+// item; a filter that handles an event with no item number leaves the dialog
+// up). Clicks outside it beep; other windows' updates are cleared.
 void ModalDialog(ModalFilterUPP modalFilter, DialogItemIndex* itemHit);
 void DrawDialog(DialogRef theDialog);
 void UpdateDialog(DialogRef theDialog, RgnHandle updateRgn);

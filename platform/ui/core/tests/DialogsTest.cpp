@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,14 @@ TEST_F(DialogsItems, ItemsComeFromTheList) {
     SetDialogItemText(h, reinterpret_cast<ConstStr255Param>("\x05hello"));
     EXPECT_EQ("hello", ItemText(d, item));
   }
+  // The longest text, on a button too.
+  Str255 longest;
+  longest[0] = 255;
+  std::fill(longest + 1, longest + 256, UInt8('m'));
+  GetDialogItem(d, 3, &type, &h, &r);
+  SetDialogItemText(h, longest);
+  EXPECT_EQ(std::string(255, 'm'), ItemText(d, 3));
+  SetDialogItemText(h, reinterpret_cast<ConstStr255Param>("\x0bWhole words"));
   TEHandle te = GetDialogTextEditHandle(d);
   EXPECT_EQ(5, (*te)->teLength) << "the focused item's text is the record's";
 
@@ -189,6 +198,10 @@ Boolean YesMeansCancel(DialogRef, EventRecord* e, DialogItemIndex* item) {
     *item = 2;
     return true;
   }
+  if (e->what == keyDown && (e->message & charCodeMask) == 'n') {
+    *item = 0;  // handled, no item
+    return true;
+  }
   return false;
 }
 
@@ -219,6 +232,7 @@ TEST_F(DialogsModal, ScriptedAnswers) {
       {"Tab to the next field", 1, 2, kKeys, "\tq\r", 0, nullptr, {6, 1}, "abc", "q", 0},
       {"filter", 1, 2, kKeys, "ay", 0, YesMeansCancel, {5, 2}, "a", "", 0},
       {"filter, then nobody", 1, 2, kKeys, "a", 0, YesMeansCancel, {5, 2}, "a", "", 0},
+      {"filter handles a key with no item", 1, 2, kKeys, "n\r", 0, YesMeansCancel, {1}, "abc", "", 0},
       {"check box", 1, 2, kClickItem, "\r", 3, nullptr, {3, 1}, "abc", "", 1},
       {"the static text is disabled", 1, 2, kClickItem, "\r", 4, nullptr, {1}, "abc", "", 0},
       {"a click outside beeps; then nobody: Cancel", 1, 2, kClickDesk, "", 0, nullptr, {2}, "abc", "", 0},
@@ -255,7 +269,7 @@ TEST_F(DialogsModal, ScriptedAnswers) {
     GetDialogItemAsControl(d, 3, &box);
     EXPECT_EQ(c.checkBox, GetControlValue(box));
     EXPECT_EQ(c.input == kClickDesk ? 1u : 0u, SysBeepCount() - beeps);
-    if (c.filter) EXPECT_EQ(c.keys[1] == 0, bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer";
+    if (c.filter) EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer";
     DisposeDialog(d);
   }
 }
