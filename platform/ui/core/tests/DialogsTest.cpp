@@ -134,6 +134,30 @@ TEST_F(DialogsItems, ItemsComeFromTheList) {
   DrawDialog(d);
   EXPECT_EQ(std::vector<DialogItemIndex>{7}, gUserItemsDrawn);
 
+  // The standard filter: Return and Enter the default item, Escape and
+  // Command-period the cancel item, nothing else.
+  ModalFilterUPP standard = nullptr;
+  ASSERT_EQ(noErr, GetStdFilterProc(&standard));
+  SetDialogDefaultItem(d, 2);
+  SetDialogCancelItem(d, 1);
+  struct Key {
+    UInt8 ch, code;
+    UInt16 modifiers;
+    Boolean handled;
+    DialogItemIndex item;
+  } keys[] = {{'\r', 0x24, 0, true, 2},     {0x03, 0x4C, 0, true, 2},       {0x1B, 0x35, 0, true, 1},
+              {'.', 0x2F, cmdKey, true, 1}, {0x1B, 0x35, shiftKey, false, 0}, {'.', 0x2F, 0, false, 0},
+              {'\r', 0x24, cmdKey, false, 0}};
+  for (const Key& k : keys) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = UInt32(k.code) << 8 | k.ch;
+    e.modifiers = k.modifiers;
+    DialogItemIndex item = 0;
+    EXPECT_EQ(k.handled, standard(d, &e, &item)) << int(k.ch);
+    EXPECT_EQ(k.item, item) << int(k.ch);
+  }
+
   // Hidden items are not drawn.
   HideDialogItem(d, 4);
   EXPECT_EQ("", GlyphTextInRect(GetDialogPort(d), ItemRect(d, 4)));
@@ -269,7 +293,7 @@ TEST_F(DialogsModal, ScriptedAnswers) {
     GetDialogItemAsControl(d, 3, &box);
     EXPECT_EQ(c.checkBox, GetControlValue(box));
     EXPECT_EQ(c.input == kClickDesk ? 1u : 0u, SysBeepCount() - beeps);
-    if (c.filter) EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer";
+    if (c.filter == YesMeansCancel) EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer";
     DisposeDialog(d);
   }
 }
