@@ -64,7 +64,7 @@ void ShowMissingComponentsAlertAndQuit() {
   GetIndexedString(button, kMissingComponentsStrings, 3);
   ParamText(message, explanation, button, nullptr);
   SetAlertText(kMissingComponentsStrings, "^0\n^1");
-  ShowAlert(kMissingComponentsStrings, AlertKind::kStop);
+  ShowPlatformAlert(kMissingComponentsStrings, AlertKind::kStop);
   if (gQuit) gQuit();
   ::_exit(1);
 }

@@ -3,30 +3,13 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/text/CFString.h"
+#include "platform/ui/core/Dialogs.h"
+
 namespace {
-std::string gParams[4];
 std::map<SInt16, std::string> gTexts;
 std::vector<ShownAlert> gShown;
 bool gEcho = true;
-
-std::string FromPascal(ConstStr255Param s) {
-  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
-}
-
-// Puts the parameters in place of ^0 ... ^3, in one pass, so that a
-// parameter holding "^1" stays as it is.
-std::string Substitute(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
-      out += gParams[text[i + 1] - '0'];
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 const char* KindName(AlertKind kind) {
   switch (kind) {
@@ -36,28 +19,47 @@ const char* KindName(AlertKind kind) {
     default: return "alert";
   }
 }
-}  // namespace
 
-void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2,
-               ConstStr255Param param3) {
-  gParams[0] = FromPascal(param0);
-  gParams[1] = FromPascal(param1);
-  gParams[2] = FromPascal(param2);
-  gParams[3] = FromPascal(param3);
+AlertType TypeOf(AlertKind kind) {
+  switch (kind) {
+    case AlertKind::kStop: return kAlertStopAlert;
+    case AlertKind::kNote: return kAlertNoteAlert;
+    case AlertKind::kCaution: return kAlertCautionAlert;
+    default: return kAlertPlainAlert;
+  }
 }
 
-DialogItemIndex StopAlert(SInt16 alertID, ModalFilterUPP) { return ShowAlert(alertID, AlertKind::kStop); }
+AlertKind KindOf(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return AlertKind::kStop;
+    case kAlertNoteAlert: return AlertKind::kNote;
+    case kAlertCautionAlert: return AlertKind::kCaution;
+    default: return AlertKind::kPlain;
+  }
+}
 
-DialogItemIndex ShowAlert(SInt16 alertID, AlertKind kind) {
+DialogItemIndex MissingAlert(SInt16 alertID, AlertType type, ModalFilterUPP) {
+  return ShowPlatformAlert(alertID, KindOf(type));
+}
+
+// Classic alerts without an 'ALRT' come here from the moment this file is
+// linked in.
+void Install() { SetMissingAlertHandler(MissingAlert); }
+const bool gInstalled = (Install(), true);
+}  // namespace
+
+DialogItemIndex ShowPlatformAlert(SInt16 alertID, AlertKind kind) {
+  Install();
   ShownAlert shown;
   shown.alertID = alertID;
   shown.kind = kind;
   auto it = gTexts.find(alertID);
   if (it != gTexts.end()) {
-    shown.text = Substitute(it->second);
+    shown.text = SubstituteParamText(it->second);
   } else {
     // No text known: at least show the parameters.
-    for (const auto& p : gParams) {
+    for (int i = 0; i < 4; ++i) {
+      const std::string& p = ParamTextValue(i);
       if (p.empty()) continue;
       if (!shown.text.empty()) shown.text += " ";
       shown.text += p;
@@ -68,11 +70,29 @@ DialogItemIndex ShowAlert(SInt16 alertID, AlertKind kind) {
     std::fwrite(shown.text.data(), 1, shown.text.size(), stderr);
     std::fputc('\n', stderr);
   }
+  std::string lines = shown.text;  // the alert breaks lines at returns
+  for (char& c : lines)
+    if (c == '\n') c = '\r';
   gShown.push_back(std::move(shown));
-  return 1;
+
+  CFStringRef message = CFStringCreateWithCString(nullptr, lines.c_str(), kCFStringEncodingMacRoman);
+  DialogRef alert = nullptr;
+  const OSStatus made = CreateStandardAlert(TypeOf(kind), message, nullptr, nullptr, &alert);
+  if (message) CFRelease(message);
+  if (made != noErr) return kAlertStdAlertOKButton;
+  // Written above with the alert's ID; the Dialog Manager need not again.
+  const bool echo = DialogsEchoToStandardError();
+  SetDialogsEchoToStandardError(false);
+  DialogItemIndex item = kAlertStdAlertOKButton;
+  RunStandardAlert(alert, nullptr, &item);
+  SetDialogsEchoToStandardError(echo);
+  return item;
 }
 
-void SetAlertText(SInt16 alertID, const std::string& text) { gTexts[alertID] = text; }
+void SetAlertText(SInt16 alertID, const std::string& text) {
+  Install();
+  gTexts[alertID] = text;
+}
 
 const std::vector<ShownAlert>& ShownAlerts() { return gShown; }
 

@@ -12,6 +12,7 @@
 #include "platform/system/AdminPolicy.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "platform/ui/Alerts.h"
+#include "platform/ui/core/Windows.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -79,6 +80,26 @@ TEST(InstallationCheck, TheAlertShowsTheStringsAndTheProgramLeaves) {
   EXPECT_EQ(ShownAlerts()[0].kind, AlertKind::kStop);
   SetQuitHandler(nullptr);
   SetAlertsEchoToStandardError(true);
+}
+
+// With no front end the alert still appears as an alert window, and its
+// text goes to standard error.
+TEST(InstallationCheck, TheAlertIsAWindowInAHeadlessSession) {
+  ClearShownAlerts();
+  SetQuitHandler([] { throw std::runtime_error("quit"); });
+  bool window = false;
+  SetModalDialogShownHook([&](DialogRef d) {
+    window = IsWindowVisible(GetDialogWindow(d)) && GetWindowKind(GetDialogWindow(d)) == dialogKind;
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(ShowMissingComponentsAlertAndQuit(), std::runtime_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(window);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ("[stop alert " + std::to_string(kMissingComponentsStrings) + "] " + ShownAlerts()[0].text + "\n", err);
+  SetModalDialogShownHook(nullptr);
+  SetQuitHandler(nullptr);
+  ClearShownAlerts();
 }
 
 TEST(TAuthorizationRef, RightsFollowThePolicy) {
