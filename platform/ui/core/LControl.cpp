@@ -49,9 +49,12 @@ void LControl::SetValue(SInt32 value) {
 
 void LControl::SetRadioValue(SInt32 value) {
   if (!StoreValue(value)) return;
-  StDeletionWatch watch(this);
-  if (fValue == 1) BroadcastMessage(msg_ControlClicked, this);
-  if (!watch.Gone()) BroadcastValueMessage();
+  if (fValue == 1) {
+    StDeletionWatch watch(static_cast<LBroadcaster*>(this));
+    BroadcastMessage(msg_ControlClicked, this);
+    if (watch.Gone()) return;
+  }
+  BroadcastValueMessage();
 }
 
 void LControl::SetMinValue(SInt32 minValue) {
@@ -117,6 +120,7 @@ Boolean LControl::TrackHotSpot(SInt16 hotSpot, Point, SInt16) {
 }
 
 void LControl::ClickSelf(const SMouseDownEvent& mouseDown) {
+  if (!IsActive()) return;
   const SInt16 hotSpot = FindHotSpot(mouseDown.whereLocal);
   if (hotSpot <= 0) return;
   FocusDraw();
