@@ -5,6 +5,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LRadioGroup.h"
 #include "platform/ui/core/LScrollerView.h"
+#include "platform/ui/core/LTabsControl.h"
 
 void UControlRegistry::RegisterClasses() {
   URegistrar::RegisterClass<LStdControl>(FourCC("sctl"));
@@ -26,6 +27,7 @@ void UControlRegistry::RegisterClasses() {
   URegistrar::RegisterClass<LCicnButton>(FourCC("cicn"));
   URegistrar::RegisterClass<LToggleButton>(FourCC("tbut"));
   URegistrar::RegisterClass<LDialogBox>(FourCC("dlog"));
+  URegistrar::RegisterClass<LTabsControl>(FourCC("tabs"));
 }
 
 void UControlRegistry::RegisterAMClasses() {
@@ -39,4 +41,5 @@ void UControlRegistry::RegisterAMClasses() {
   RegisterImp<LGADisclosureTriangleImp>(FourCC("idst"));
   RegisterImp<LAMStaticTextImp>(FourCC("istx"));
   RegisterImp<LAMProgressBarImp>(FourCC("ipgb"));
+  RegisterImp<LAMTabsImp>(FourCC("itab"));
 }

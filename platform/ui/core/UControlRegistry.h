@@ -3,9 +3,11 @@
 //
 //   classes: 'sctl' 'popm' 'push' 'bbut' 'chbx' 'rdbt' 'dtri' 'sepl' 'popb'
 //            'stxt' 'pbar' 'sbar' 'sclv' 'rgpv' 'radg' 'butn' 'cicn' 'tbut'
-//            'dlog'
+//            'dlog' 'tabs'
 //   implementations: 'ipbt' 'icbx' 'irdb' 'ibbt' 'ipop' 'isba' 'isep' 'idst'
-//            'istx' 'ipgb'
+//            'istx' 'ipgb' 'itab'
+// The decorations ('gbox', 'icnp', 'pict', 'fbrd') register with
+// RegisterDecorationClasses (LDecorations.h).
 // The implementation table stays open: a program registers its own IDs
 // the same way (URegistrar::RegisterImp).
 #pragma once

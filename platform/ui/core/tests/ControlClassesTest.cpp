@@ -16,9 +16,13 @@
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControlImp.h"
+#include "platform/ui/core/LDecorations.h"
+#include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LRadioGroup.h"
 #include "platform/ui/core/LScrollerView.h"
+#include "platform/ui/core/LTabsControl.h"
+#include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/UControlRegistry.h"
@@ -74,6 +78,22 @@ resource 'PPob' 3 {
     end
   end
 }
+resource 'STR#' 150 { "One" "Two" "Three" }
+resource 'PPob' 5 {
+  object 'wind' { windID 128 }
+  begin
+    object 'tabs' { paneID 60 width 300 height 100 left 0 top 0 valueMessage 700 tabsID 150 }
+    object 'gbox' { paneID 61 width 200 height 80 left 0 top 120 title "Group" }
+    begin
+      object 'fbrd' { paneID 62 width 120 height 30 left 8 top 20 insetPane 63 commanderPane 63 }
+      begin
+        object 'edit' { paneID 63 width 100 height 16 left 8 top 6 text "abc" }
+      end
+    end
+    object 'icnp' { paneID 64 width 32 height 32 left 300 top 120 iconID 128 }
+    object 'pane' { paneID 65 width 40 height 20 left 300 top 200 }
+  end
+}
 resource 'PPob' 4 {
   object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
   begin
@@ -106,6 +126,8 @@ class ControlClasses : public looptest::LoopTest {
     RegisterWindowClasses();
     UControlRegistry::RegisterClasses();
     UControlRegistry::RegisterAMClasses();
+    RegisterDecorationClasses();
+    RegisterTextPaneClasses();
     UseResources(kResources);
     fApp = std::make_unique<LApplication>();
   }
@@ -390,6 +412,91 @@ TEST_F(ControlClasses, DialogBoxKeysClickItsButtons) {
   EXPECT_FALSE(Find<LPushButton>(w, 1)->IsDefaultButton());
   EXPECT_TRUE(Find<LPushButton>(w, 2)->IsDefaultButton());
   dialog->SetSuperCommander(fApp.get());
+}
+
+TEST_F(ControlClasses, TabsChooseByClickAndTheFocusShowsAroundTheTarget) {
+  LWindow* w = Open(5);
+  LTabsControl* tabs = Find<LTabsControl>(w, 60);
+  Listen(w, {60});
+  EXPECT_EQ(tabs->CountTabs(), 3);
+  EXPECT_EQ(tabs->GetValue(), 1);
+  // Tabs from x = 8: "One" 40 wide, "Two" 40, "Three" 56.
+  struct Case {
+    Point at;
+    std::vector<std::string> heard;
+    SInt32 value;
+  } cases[] = {
+      {{8, 60}, {"700=2"}, 2},
+      {{8, 100}, {"700=3"}, 3},
+      {{8, 100}, {}, 3},       // chosen already
+      {{8, 200}, {}, 3},       // past the last tab
+      {{40, 20}, {}, 3},       // the body below the tabs
+  };
+  for (const Case& c : cases) {
+    fSpy.heard.clear();
+    Click(w, 60, {c.at});
+    EXPECT_EQ(fSpy.heard, c.heard) << c.at.h;
+    EXPECT_EQ(tabs->GetValue(), c.value) << c.at.h;
+  }
+
+  LGAFocusBorder* border = Find<LGAFocusBorder>(w, 62);
+  LEditField* edit = Find<LEditField>(w, 63);
+  EXPECT_EQ(border->GetInsetSubPane(), edit);
+  LCommander::SwitchTarget(fApp.get());
+  EXPECT_FALSE(border->ShowsFocus());
+  LCommander::SwitchTarget(edit);
+  EXPECT_TRUE(border->ShowsFocus());
+  Rect editFrame, ring;
+  edit->CalcPortFrameRect(editFrame);
+  border->CalcFocusRect(ring);
+  SInt32 outset = 0;
+  GetThemeMetric(kThemeMetricFocusRectOutset, &outset);
+  EXPECT_EQ(modeltest::R(ring), modeltest::R(Rect{SInt16(editFrame.top - outset), SInt16(editFrame.left - outset),
+                                                  SInt16(editFrame.bottom + outset), SInt16(editFrame.right + outset)}));
+
+  // A focus box sits around its host and follows it when the host draws.
+  LPane* host = w->FindPaneByID(65);
+  auto* box = new LFocusBox;
+  box->AttachPane(host);
+  auto portFrame = [](LPane* p) {
+    Rect r{0, 0, 0, 0};
+    p->CalcPortFrameRect(r);
+    return modeltest::R(r);
+  };
+  EXPECT_EQ(portFrame(box), "297,197,343,223");
+  host->MoveBy(10, 20, false);
+  host->Draw(nullptr);
+  EXPECT_EQ(portFrame(box), "307,217,353,243");
+  const size_t panes = w->GetSubPanes().size();
+  delete host;  // the host owns its box
+  EXPECT_EQ(w->GetSubPanes().size(), panes - 2);
+
+  auto* outline = new LDefaultOutline(w->FindPaneByID(64));
+  EXPECT_EQ(portFrame(outline), "296,116,336,156");
+}
+
+TEST_F(ControlClasses, EveryClassBuildsFromItsPlainRecord) {
+  size_t count = 0;
+  const StreamClass* classes = StreamClasses(&count);
+  int built = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const StreamClass& c = classes[i];
+    if (c.isWindow || c.isAbstract || !URegistrar::FindClassCreator(c.id)) continue;
+    if (StreamFieldCount(c.id) == 0 || std::string(StreamFieldAt(c.id, 0)->name) != "paneID") continue;  // no pane
+    std::string id;
+    for (int shift = 24; shift >= 0; shift -= 8) id += char(c.id >> shift);
+    const auto bytes = modeltest::Compile("resource 'PPob' 1 { object 'view' { paneID 1 width 100 height 100 } begin "
+                                          "object '" + id + "' { paneID 2 width 40 height 20 } end }");
+    SInt32 code = 0;
+    try {
+      delete UReanimator::ReadObjects(bytes.data(), bytes.size(), nullptr, nullptr).pane;
+    } catch (const ToolboxException& e) {
+      code = e.GetErrorCode();
+    }
+    EXPECT_EQ(code, 0) << id;
+    ++built;
+  }
+  EXPECT_GT(built, 20);
 }
 
 TEST_F(ControlClasses, DamagedLayoutsThrowTheClassLibrarysException) {
