@@ -25,6 +25,7 @@
 #include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/StDialogHandler.h"
 #include "platform/ui/core/UControlRegistry.h"
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/tests/LoopTestSupport.h"
@@ -497,6 +498,23 @@ TEST_F(ControlClasses, EveryClassBuildsFromItsPlainRecord) {
     ++built;
   }
   EXPECT_GT(built, 20);
+}
+
+TEST_F(ControlClasses, AModalLoopHearsTheButtonsTheKeysPress) {
+  struct Case {
+    UInt8 ch, code;
+    UInt16 mods;
+    MessageT message;
+  } cases[] = {{13, 0x24, 0, 900}, {27, 0x35, 0, 901}, {'.', 0x2F, cmdKey, 901}, {'x', 0x07, 0, msg_Nothing}};
+  for (const Case& c : cases) {
+    StDialogHandler handler(4, fApp.get());
+    while (handler.DoDialog() != msg_Nothing) {
+    }
+    PostKeyDown(c.ch, c.code, c.mods);
+    MessageT got = msg_Nothing;
+    for (int step = 0; step < 5 && got == msg_Nothing; ++step) got = handler.DoDialog();
+    EXPECT_EQ(got, c.message) << int(c.ch);
+  }
 }
 
 TEST_F(ControlClasses, DamagedLayoutsThrowTheClassLibrarysException) {
