@@ -79,6 +79,8 @@ void PopupDelete(LControlPane* pane, MenuItemIndex item) {
 // ---- LStdControl --------------------------------------------------------------
 
 ClassIDT LStdControl::ImpIDForProcID(SInt16 procID) {
+  // Pop-up variants add their width and font flags (1, 2, 4, 8).
+  if ((procID & ~0x000F) == popupMenuProc || (procID & ~0x000F) == kControlPopupButtonProc) return FourCC("ipop");
   switch (procID & ~0x0008) {  // useWFont keeps the kind
     case pushButProc:
     case kControlPushButtonProc:
@@ -231,6 +233,7 @@ LBevelButton::LBevelButton(LStream* stream, ClassIDT impID) : LControlPane(strea
   ResIDT contentID = 0, menuID = 0, traits = 0;
   Str255 title;
   *stream >> bevelProc >> fBehavior >> contentType >> contentID >> menuID >> traits;
+  if (fBehavior & (kControlBehaviorToggles | kControlBehaviorSticky)) RaiseMaxToOne();
   stream->ReadPString(title);
   SInt16 placement = 0, alignment = 0, offset = 0, graphicAlignment = 0, offsetH = 0, offsetV = 0;
   bool centerGlyph = false;
@@ -264,6 +267,7 @@ void LBevelButton::HotSpotResult(SInt16) {
 }
 
 LCheckBox::LCheckBox(LStream* stream, ClassIDT impID) : LControlPane(stream) {
+  RaiseMaxToOne();
   Str255 title;
   stream->ReadPString(title);
   ResIDT traits = 0;
@@ -280,6 +284,7 @@ LCheckBox::LCheckBox(const SPaneInfo& info, MessageT valueMessage, SInt32 value,
 void LCheckBox::HotSpotResult(SInt16) { SetValue(fValue == 1 ? 0 : 1); }
 
 LRadioButton::LRadioButton(LStream* stream, ClassIDT impID) : LControlPane(stream) {
+  RaiseMaxToOne();
   Str255 title;
   stream->ReadPString(title);
   ResIDT traits = 0;
@@ -298,6 +303,7 @@ void LRadioButton::SetValue(SInt32 value) { SetRadioValue(value); }
 void LRadioButton::HotSpotResult(SInt16) { SetValue(1); }
 
 LDisclosureTriangle::LDisclosureTriangle(LStream* stream, ClassIDT impID) : LControlPane(stream) {
+  RaiseMaxToOne();
   bool autoToggle = true, facesLeft = false;
   *stream >> autoToggle >> facesLeft;
   fAutoToggle = autoToggle;
@@ -443,6 +449,7 @@ void LButton::HotSpotResult(SInt16) {
 LCicnButton::LCicnButton(LStream* stream) : LButton(stream, false) {}
 
 LToggleButton::LToggleButton(LStream* stream) : LControl(stream) {
+  RaiseMaxToOne();
   *stream >> fGraphicsType >> fOnID >> fOnClickID >> fOffID >> fOffClickID >> fTransitionID;
 }
 

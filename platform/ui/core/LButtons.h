@@ -12,7 +12,9 @@
 //                                                    else broadcasts
 //   pop-up menus                                     the chosen item becomes the value
 // A radio button turned on also broadcasts msg_ControlClicked, which its
-// radio group hears.
+// radio group hears. Check boxes, radio buttons, triangles, toggles and
+// toggling or sticky bevel buttons have a maximum of at least 1 (a layout's
+// default 0 would leave them dead).
 #pragma once
 
 #include "platform/ui/core/Controls.h"

@@ -19,6 +19,8 @@
 // class another look without deriving from it.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LPane.h"
@@ -80,6 +82,10 @@ class LControl : public LPane, public LBroadcaster {
   // Draws the pane at once (feedback while tracking).
   void DrawNow();
   void PinValue();
+  // On / off controls: a layout's maximum of 0 (its default) becomes 1.
+  void RaiseMaxToOne() {
+    if (fMaxValue < 1) fMaxValue = std::max<SInt32>(1, fMinValue);
+  }
 
   MessageT fValueMessage = msg_Nothing;
   SInt32 fValue = 0;

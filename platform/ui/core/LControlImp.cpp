@@ -76,7 +76,7 @@ StringPtr LControlImp::GetDescriptor(Str255 outTitle) const {
 }
 
 void LControlImp::SetDescriptor(ConstStringPtr title) {
-  if (title) std::memcpy(fTitle, title, title[0] + 1);
+  if (title) std::memmove(fTitle, title, title[0] + 1);
 }
 
 OSStatus LControlImp::SetDataTag(SInt16, FourCharCode, Size, const void*) { return errDataNotSupported; }
@@ -413,6 +413,11 @@ SInt16 LGADisclosureTriangleImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlTrianglePart) ? kControlTrianglePart : 0;
 }
 
+void LAMStaticTextImp::Init(LControlPane* pane, const SControlImpInfo& info) {
+  LControlImp::Init(pane, info);
+  SetDescriptor(info.title);
+}
+
 void LAMStaticTextImp::SetDescriptor(ConstStringPtr title) {
   LControlImp::SetDescriptor(title);
   fText.clear();
@@ -423,7 +428,6 @@ void LAMStaticTextImp::DrawSelf() {
   const Rect frame = LocalFrame();
   EraseRect(&frame);
   ApplyTextTraits();
-  if (fText.empty() && fTitle[0] != 0) SetDescriptor(fTitle);
   CFStringRef s = CFStringCreateWithCharacters(nullptr, fText.data(), CFIndex(fText.size()));
   if (!s) return;
   DrawThemeTextBox(s, kThemeCurrentPortFont, DrawState(), true, &frame, teFlushDefault, nullptr);

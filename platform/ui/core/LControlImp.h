@@ -1,5 +1,7 @@
 // Control implementations: the look and the hot spots of an LControlPane,
-// made by implementation ID through URegistrar::RegisterImp. The base draws
+// made by implementation ID through URegistrar::RegisterImp, whose creators
+// answer an LControlImp* (as void*; UControlRegistry::RegisterImp<T> makes
+// such a creator). The base draws
 // nothing and has one hot spot, the frame (1); the standard ones follow the
 // Control Manager's parts (button 10, check box 11, radio 12, triangle 13,
 // menu 2, arrows 20 and 21, pages 22 and 23, thumb 129).
@@ -164,6 +166,7 @@ class LGADisclosureTriangleImp : public LControlImp {
 class LAMStaticTextImp : public LControlImp {
  public:
   using LControlImp::LControlImp;
+  void Init(LControlPane* pane, const SControlImpInfo& info) override;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point) const override { return 0; }
   void SetDescriptor(ConstStringPtr title) override;

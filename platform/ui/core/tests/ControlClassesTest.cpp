@@ -42,9 +42,10 @@ resource 'PPob' 1 {
   begin
     object 'push' { paneID 10 width 80 height 20 left 0 top 0 valueMessage 900 title "OK" }
     object 'chbx' { paneID 11 width 80 height 16 left 0 top 32 valueMessage 501 maxValue 2 title "Check" }
-    object 'bbut' { paneID 12 width 32 height 32 left 0 top 64 valueMessage 502 maxValue 1 behavior 0x0100 }
+    object 'bbut' { paneID 12 width 32 height 32 left 0 top 64 valueMessage 502 behavior 0x0100 }
     object 'bbut' { paneID 13 width 32 height 32 left 48 top 64 valueMessage 503 maxValue 1 behavior 0x0200 }
-    object 'dtri' { paneID 14 width 16 height 16 left 0 top 112 valueMessage 504 maxValue 1 }
+    object 'dtri' { paneID 14 width 16 height 16 left 0 top 112 valueMessage 504 }
+    object 'sctl' { paneID 22 width 80 height 16 left 200 top 200 procID 288 title "Label" }
     object 'sctl' { paneID 15 width 80 height 20 left 0 top 144 valueMessage 505 procID 368 title "Std" }
     object 'sctl' { paneID 16 width 80 height 16 left 0 top 176 valueMessage 506 maxValue 1 procID 369 title "Box" }
     object 'sepl' { paneID 17 width 80 height 2 left 0 top 200 }
@@ -204,9 +205,20 @@ TEST_F(ControlClasses, ClicksBroadcastWhatEachKindDoes) {
   Click(w, 11, {{8, 8}});
   EXPECT_EQ(Find(w, 11)->GetValue(), 1) << "a mixed check box turns on";
 
+  // Static text: Mac Roman descriptors, and any Unicode text kept whole.
   Str255 text;
   Find(w, 18)->GetDescriptor(text);
   EXPECT_EQ(std::string("Static"), std::string((const char*)text + 1, text[0]));
+  Find(w, 22)->GetDescriptor(text);
+  EXPECT_EQ(std::string("Label"), std::string((const char*)text + 1, text[0]));
+  CFStringRef wide = CFStringCreateWithCString(nullptr, "a\u2192b", kCFStringEncodingUTF8);
+  Find(w, 18)->SetCFDescriptor(wide);
+  CFStringRef back = Find(w, 18)->CopyCFDescriptor();
+  EXPECT_EQ(CFStringCompare(wide, back, 0), kCFCompareEqualTo);
+  Find(w, 18)->GetDescriptor(text);
+  EXPECT_EQ(std::string("a?b"), std::string((const char*)text + 1, text[0]));
+  CFRelease(wide);
+  CFRelease(back);
   EXPECT_TRUE(Find<LProgressBar>(w, 19)->IsIndeterminate());
   Find(w, 11)->Deactivate();
   fSpy.heard.clear();
