@@ -13,6 +13,7 @@
 #include "platform/events/EventQueue.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControlImp.h"
@@ -224,6 +225,37 @@ TEST_F(ControlClasses, ClicksBroadcastWhatEachKindDoes) {
   fSpy.heard.clear();
   Click(w, 11, {{8, 8}});
   EXPECT_TRUE(fSpy.heard.empty()) << "an inactive control takes no click";
+}
+
+// The window's content as text, a line per cell row (glyphs only).
+std::string Screen(LWindow* w, SInt32 cols, SInt32 rows) {
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  std::string out;
+  for (SInt32 row = 0; row < rows; ++row) {
+    std::string line;
+    for (SInt32 col = 0; col < cols; ++col) {
+      const SampledCell c = cellsampler::Sample(port, col, row);
+      line += c.glyph.empty() || c.glyph[0] > 127 ? ' ' : char(c.glyph[0]);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(ControlClasses, ControlsDrawTheirTitlesAndChoices) {
+  LWindow* w = Open(1);
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  w->UpdatePort();
+  EXPECT_EQ(Screen(w, 50, 14),
+            " OK\n\n  Check\n\n\n\n\n                          One\n\n Std\n\n  Box\n\n"
+            "Static                   Label\n");
+  // A new title, value or menu item is drawn at the next update.
+  Find(w, 10)->SetDescriptor((const UInt8*)"\002Go");
+  Find(w, 20)->SetValue(3);
+  Find<LStdPopupMenu>(w, 21)->AppendMenu((const UInt8*)"\004Four");
+  w->UpdatePort();
+  EXPECT_EQ(Screen(w, 50, 10), " Go\n\n  Check\n\n\n\n\n                          Three\n\n Std                      Four\n");
 }
 
 TEST_F(ControlClasses, SimulatedClickPressesForEightTicksWhenEnabledAndActive) {
@@ -557,6 +589,8 @@ TEST_F(ControlClasses, DamagedLayoutsThrowTheClassLibrarysException) {
       {"a sound push button", layout("object 'push' { paneID 2 width 40 height 20 title \"OK\" }"), 0},
       {"an unknown definition ID", layout("object 'sctl' { paneID 2 width 40 height 20 procID 999 }"), paramErr},
       {"a radio count past its data", group, badExtResource},
+      {"a push button with a pane's data only", layout("object 'push' base 'pane' { paneID 2 width 40 height 20 }"),
+       badExtResource},
   };
   for (const Case& c : cases) EXPECT_EQ(build(c.bytes), c.code) << c.name;
 
