@@ -102,6 +102,9 @@ const StreamField kStdControl[] = {
 const StreamField kTabs[] = {
     {"tabsID", K::kResID, 0}, {"textTraits", K::kResID, 0}, {"size", K::kInt16, 0}, {"direction", K::kInt16, 0},
 };
+const StreamField kFocusBorder[] = {
+    {"insetPane", K::kPaneID, 0}, {"commanderPane", K::kPaneID, 0}, {"paintFace", K::kBool, 0},
+};
 
 constexpr ClassIDT C(const char (&s)[5]) { return FourCC(s); }
 
@@ -154,6 +157,7 @@ const StreamClass kClasses[] = {
     {C("sctl"), "LStdControl", C("cntl"), PART(kStdControl), false, false},
     {C("popm"), "LStdPopupMenu", C("sctl"), kNone, false, false},
     {C("tabs"), "LTabsControl", C("cntl"), PART(kTabs), false, false},
+    {C("fbrd"), "LGAFocusBorder", C("view"), PART(kFocusBorder), false, false},
 };
 
 // The suite's classes whose base is fixed; their own fields follow the base's.
@@ -167,6 +171,7 @@ const SuiteBase kSuiteStreamBases[] = {
     {C("Zclp"), C("atch")}, {C("WMnu"), C("atch")}, {C("Dvdr"), C("pane")}, {C("RsCp"), C("pane")},
     {C("TxAV"), C("view")}, {C("IcRP"), C("pane")}, {C("IrBB"), C("bbut")}, {C("HlpB"), C("bbut")},
     {C("SrtD"), C("bbut")}, {C("Zedt"), C("edit")}, {C("Zstx"), C("stxt")}, {C("Istt"), C("Zstx")},
+    {C("Zfbd"), C("fbrd")},
 };
 
 const StreamClass* Find(ClassIDT id) {

@@ -217,10 +217,10 @@ void LWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& 
 // Clicks ---------------------------------------------------------------------------------
 
 Point LWindow::GlobalToPortPoint(Point global) const {
-  Rect content, port;
+  // Port coordinates do not move with the origin a pane focused last.
+  Rect content;
   GetGlobalBounds(content);
-  GetWindowPortBounds(fMacWindow, &port);
-  return Point{SInt16(global.v - content.top + port.top), SInt16(global.h - content.left + port.left)};
+  return Point{SInt16(global.v - content.top), SInt16(global.h - content.left)};
 }
 
 void LWindow::HandleClick(const EventRecord& event, WindowPartCode part) {

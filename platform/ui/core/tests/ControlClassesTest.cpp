@@ -1,0 +1,604 @@
+// The class library's controls built from layouts in a window: clicks and
+// hot-spot tracking with the value messages a spy hears, radio groups,
+// pop-ups with items added, scroll bars scrolling a scroller, the dialog
+// box's keys, and damaged layouts.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/EventModifiers.h"
+#include "platform/events/EventQueue.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LButtons.h"
+#include "platform/ui/core/LControlImp.h"
+#include "platform/ui/core/LDecorations.h"
+#include "platform/ui/core/LEditField.h"
+#include "platform/ui/core/LDialogBox.h"
+#include "platform/ui/core/LRadioGroup.h"
+#include "platform/ui/core/LScrollerView.h"
+#include "platform/ui/core/LTabsControl.h"
+#include "platform/ui/core/LTextEditView.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/StDialogHandler.h"
+#include "platform/ui/core/UControlRegistry.h"
+#include "platform/ui/core/UReanimator.h"
+#include "platform/ui/core/tests/LoopTestSupport.h"
+#include "platform/ui/core/tests/ModelTestSupport.h"
+
+namespace {
+
+const char kResources[] = R"(
+resource 'WIND' 128 { bounds { 40, 20, 340, 420 } procID 0 visible true goAway true refCon 0 title "Controls" }
+resource 'WIND' 129 { bounds { 60, 40, 160, 240 } procID 5 visible true goAway false refCon 0 title "Ask" }
+resource 'MENU' 140 { title "Kind" item "One" { } item "Two" { } item "Three" { } }
+resource 'PPob' 1 {
+  object 'wind' { windID 128 }
+  begin
+    object 'push' { paneID 10 width 80 height 20 left 0 top 0 valueMessage 900 title "OK" }
+    object 'chbx' { paneID 11 width 80 height 16 left 0 top 32 valueMessage 501 maxValue 2 title "Check" }
+    object 'bbut' { paneID 12 width 32 height 32 left 0 top 64 valueMessage 502 behavior 0x0100 }
+    object 'bbut' { paneID 13 width 32 height 32 left 48 top 64 valueMessage 503 maxValue 1 behavior 0x0200 }
+    object 'dtri' { paneID 14 width 16 height 16 left 0 top 112 valueMessage 504 }
+    object 'sctl' { paneID 22 width 80 height 16 left 200 top 200 procID 288 title "Label" }
+    object 'sctl' { paneID 15 width 80 height 20 left 0 top 144 valueMessage 505 procID 368 title "Std" }
+    object 'sctl' { paneID 16 width 80 height 16 left 0 top 176 valueMessage 506 maxValue 1 procID 369 title "Box" }
+    object 'sepl' { paneID 17 width 80 height 2 left 0 top 200 }
+    object 'stxt' { paneID 18 width 120 height 16 left 0 top 208 text "Static" }
+    object 'pbar' { paneID 19 width 120 height 16 left 0 top 232 maxValue 10 indeterminate true }
+    object 'popb' { paneID 20 width 120 height 20 left 200 top 100 valueMessage 507 value 1 menuID 140 }
+    object 'popm' { paneID 21 width 120 height 20 left 200 top 140 valueMessage 508 minValue 141 procID 1008 }
+  end
+}
+resource 'PPob' 2 {
+  object 'wind' { windID 128 }
+  begin
+    object 'rdbt' { paneID 30 width 80 height 16 left 0 top 0 valueMessage 601 maxValue 1 value 1 title "A" }
+    object 'rdbt' { paneID 31 width 80 height 16 left 0 top 16 valueMessage 602 maxValue 1 title "B" }
+    object 'rdbt' { paneID 32 width 80 height 16 left 0 top 32 valueMessage 603 maxValue 1 title "C" }
+    object 'radg' { radios { 30, 31, 32 } }
+    object 'rgpv' { paneID 40 width 100 height 48 left 160 top 0 initialRadio 42 }
+    begin
+      object 'rdbt' { paneID 41 width 80 height 16 left 0 top 0 valueMessage 611 maxValue 1 value 1 title "X" }
+      object 'rdbt' { paneID 42 width 80 height 16 left 0 top 16 valueMessage 612 maxValue 1 title "Y" }
+    end
+  end
+}
+resource 'PPob' 3 {
+  object 'wind' { windID 128 }
+  begin
+    object 'sclv' { paneID 50 width 116 height 116 left 0 top 0 horizLeftIndent 0 horizRightIndent 16
+                    vertTopIndent 0 vertBottomIndent 16 barThickness 16 scrollingView 51 }
+    begin
+      object 'view' { paneID 51 width 100 height 100 left 0 top 0 imageWidth 100 imageHeight 800
+                      scrollUnitH 10 scrollUnitV 10 }
+    end
+  end
+}
+resource 'STR#' 150 { "One" "Two" "Three" }
+resource 'PPob' 5 {
+  object 'wind' { windID 128 }
+  begin
+    object 'tabs' { paneID 60 width 300 height 100 left 0 top 0 valueMessage 700 tabsID 150 }
+    object 'gbox' { paneID 61 width 200 height 80 left 0 top 120 title "Group" }
+    begin
+      object 'fbrd' { paneID 62 width 120 height 30 left 8 top 20 insetPane 63 commanderPane 63 }
+      begin
+        object 'edit' { paneID 63 width 100 height 16 left 8 top 6 text "abc" }
+      end
+    end
+    object 'icnp' { paneID 64 width 32 height 32 left 300 top 120 iconID 128 }
+    object 'pane' { paneID 65 width 40 height 20 left 300 top 200 }
+  end
+}
+resource 'PPob' 4 {
+  object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+  begin
+    object 'push' { paneID 1 width 60 height 20 left 10 top 10 valueMessage 900 title "OK" }
+    object 'push' { paneID 2 width 60 height 20 left 100 top 10 valueMessage 901 title "Cancel" }
+  end
+}
+)";
+
+// Hears value messages as "message=value" and 203 as "203:paneID".
+class Spy : public LListener {
+ public:
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    if (message == msg_BroadcasterDied) return;
+    if (message == msg_ControlClicked)
+      heard.push_back("203:" + std::to_string(static_cast<LControl*>(ioParam)->GetPaneID()));
+    else if (message == msg_ScrollBarAction)
+      heard.push_back("action:" + std::to_string(static_cast<SScrollBarAction*>(ioParam)->part));
+    else
+      heard.push_back(std::to_string(message) + "=" + std::to_string(*static_cast<SInt32*>(ioParam)));
+  }
+  std::vector<std::string> heard;
+};
+
+class ControlClasses : public looptest::LoopTest {
+ protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    ResetMenuManager();
+    RegisterWindowClasses();
+    UControlRegistry::RegisterClasses();
+    UControlRegistry::RegisterAMClasses();
+    RegisterDecorationClasses();
+    RegisterTextPaneClasses();
+    UseResources(kResources);
+    fApp = std::make_unique<LApplication>();
+  }
+  void TearDown() override {
+    fApp.reset();
+    ResetMenuManager();
+    LoopTest::TearDown();
+  }
+  LWindow* Open(ResIDT id) {
+    LWindow* w = LWindow::CreateWindow(id, fApp.get());
+    fApp->ProcessNextEvent();
+    return w;
+  }
+  template <class T = LControl>
+  T* Find(LWindow* w, PaneIDT id) {
+    T* p = dynamic_cast<T*>(w->FindPaneByID(id));
+    EXPECT_NE(p, nullptr) << id;
+    return p;
+  }
+  // Presses at the first point (local to pane `id`'s frame), drags through
+  // the rest, releases at the last; the loop handles it all.
+  void Click(LWindow* w, PaneIDT id, std::vector<Point> path) {
+    Rect frame{0, 0, 0, 0}, bounds{0, 0, 0, 0};
+    w->FindPaneByID(id)->CalcPortFrameRect(frame);
+    w->GetGlobalBounds(bounds);
+    std::vector<Point> global;
+    for (Point p : path)
+      global.push_back(Point{SInt16(bounds.top + frame.top + p.v), SInt16(bounds.left + frame.left + p.h)});
+    PostMouseDrag(global);
+    AdvanceTicks(120);  // never a double click
+    while (fApp->ProcessNextEvent(), EventAvail(everyEvent & ~(updateMask | activMask), nullptr)) {
+    }
+  }
+  void Listen(LWindow* w, std::initializer_list<PaneIDT> ids) {
+    for (PaneIDT id : ids) Find<LBroadcaster>(w, id)->AddListener(&fSpy);
+  }
+
+  std::unique_ptr<LApplication> fApp;
+  Spy fSpy;
+};
+
+TEST_F(ControlClasses, ClicksBroadcastWhatEachKindDoes) {
+  LWindow* w = Open(1);
+  struct Case {
+    PaneIDT id;
+    std::vector<Point> path;
+    std::vector<std::string> heard;
+    SInt32 value;
+  } cases[] = {
+      {10, {{10, 10}}, {"900=0"}, 0},                       // push button
+      {10, {{10, 10}, {10, 200}}, {}, 0},                   // released outside: nothing
+      {10, {{10, 10}, {10, 200}, {10, 12}}, {"900=0"}, 0},  // back inside before release
+      {11, {{8, 8}}, {"501=1"}, 1},                         // check box on
+      {11, {{8, 8}}, {"501=0"}, 0},                         // and off
+      {12, {{8, 8}}, {"502=1"}, 1},                         // toggling bevel
+      {12, {{8, 8}}, {"502=0"}, 0},
+      {13, {{8, 8}}, {"503=1"}, 1},                         // sticky bevel stays on
+      {13, {{8, 8}}, {}, 1},
+      {14, {{8, 8}}, {"504=1"}, 1},                         // auto-toggling triangle
+      {15, {{8, 8}}, {"505=0"}, 0},                         // Control Manager push button
+      {16, {{8, 8}}, {"506=1"}, 1},                         // Control Manager check box
+      {17, {{0, 0}}, {}, 0},                                // a separator has no hot spot
+      {18, {{4, 4}}, {}, 0},                                // nor static text
+  };
+  for (const Case& c : cases) {
+    Listen(w, {c.id});
+    fSpy.heard.clear();
+    Click(w, c.id, c.path);
+    EXPECT_EQ(fSpy.heard, c.heard) << c.id;
+    EXPECT_EQ(Find(w, c.id)->GetValue(), c.value) << c.id;
+  }
+  Find(w, 11)->SetValue(kControlCheckBoxMixedValue);
+  Click(w, 11, {{8, 8}});
+  EXPECT_EQ(Find(w, 11)->GetValue(), 1) << "a mixed check box turns on";
+
+  // Static text: Mac Roman descriptors, and any Unicode text kept whole.
+  Str255 text;
+  Find(w, 18)->GetDescriptor(text);
+  EXPECT_EQ(std::string("Static"), std::string((const char*)text + 1, text[0]));
+  Find(w, 22)->GetDescriptor(text);
+  EXPECT_EQ(std::string("Label"), std::string((const char*)text + 1, text[0]));
+  CFStringRef wide = CFStringCreateWithCString(nullptr, "a\u2192b", kCFStringEncodingUTF8);
+  Find(w, 18)->SetCFDescriptor(wide);
+  CFStringRef back = Find(w, 18)->CopyCFDescriptor();
+  EXPECT_EQ(CFStringCompare(wide, back, 0), kCFCompareEqualTo);
+  Find(w, 18)->GetDescriptor(text);
+  EXPECT_EQ(std::string("a?b"), std::string((const char*)text + 1, text[0]));
+  CFRelease(wide);
+  CFRelease(back);
+  EXPECT_TRUE(Find<LProgressBar>(w, 19)->IsIndeterminate());
+  Find(w, 11)->Deactivate();
+  fSpy.heard.clear();
+  Click(w, 11, {{8, 8}});
+  EXPECT_TRUE(fSpy.heard.empty()) << "an inactive control takes no click";
+}
+
+// The window's content as text, a line per cell row (glyphs only).
+std::string Screen(LWindow* w, SInt32 cols, SInt32 rows) {
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  std::string out;
+  for (SInt32 row = 0; row < rows; ++row) {
+    std::string line;
+    for (SInt32 col = 0; col < cols; ++col) {
+      const SampledCell c = cellsampler::Sample(port, col, row);
+      line += c.glyph.empty() || c.glyph[0] > 127 ? ' ' : char(c.glyph[0]);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+TEST_F(ControlClasses, ControlsDrawTheirTitlesAndChoices) {
+  LWindow* w = Open(1);
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  w->UpdatePort();
+  EXPECT_EQ(Screen(w, 50, 14),
+            " OK\n\n  Check\n\n\n\n\n                          One\n\n Std\n\n  Box\n\n"
+            "Static                   Label\n");
+  // A new title, value or menu item is drawn at the next update.
+  Find(w, 10)->SetDescriptor((const UInt8*)"\002Go");
+  Find(w, 20)->SetValue(3);
+  Find<LStdPopupMenu>(w, 21)->AppendMenu((const UInt8*)"\004Four");
+  w->UpdatePort();
+  EXPECT_EQ(Screen(w, 50, 10), " Go\n\n  Check\n\n\n\n\n                          Three\n\n Std                      Four\n");
+}
+
+TEST_F(ControlClasses, SimulatedClickPressesForEightTicksWhenEnabledAndActive) {
+  LWindow* w = Open(1);
+  LPushButton* ok = Find<LPushButton>(w, 10);
+  Listen(w, {10});
+  struct Probe : LAMPushButtonImp {
+    using LAMPushButtonImp::LAMPushButtonImp;
+    void DrawSelf() override {
+      if (GetPressedPart() != 0) pressedAt.push_back(TickCount());
+      LAMPushButtonImp::DrawSelf();
+    }
+    std::vector<UInt32> pressedAt;
+  };
+  URegistrar::RegisterImp(FourCC("Prob"), [](LStream* s) -> void* { return static_cast<LControlImp*>(new Probe(s)); });
+  SControlImpInfo info;
+  ok->MakeControlImp(FourCC("Prob"), info);
+  const UInt32 start = TickCount();
+  ok->SimulateHotSpotClick(kControlButtonPart);
+  EXPECT_EQ(fSpy.heard, std::vector<std::string>{"900=0"});
+  EXPECT_EQ(static_cast<Probe*>(ok->GetControlImp())->pressedAt, std::vector<UInt32>{start});
+  EXPECT_EQ(TickCount(), start + kHotSpotFeedbackTicks);
+  EXPECT_EQ(ok->GetControlImp()->GetPressedPart(), 0);
+
+  fSpy.heard.clear();
+  ok->Disable();
+  ok->SimulateHotSpotClick(kControlButtonPart);
+  ok->Enable();
+  ok->Deactivate();
+  ok->SimulateHotSpotClick(kControlButtonPart);
+  EXPECT_TRUE(fSpy.heard.empty());
+}
+
+TEST_F(ControlClasses, RadioGroupsKeepOneOn) {
+  LWindow* w = Open(2);
+  Listen(w, {30, 31, 32, 40, 41, 42});
+  EXPECT_EQ(Find(w, 41)->GetValue(), 0) << "the view's initial radio wins";
+  EXPECT_EQ(Find<LRadioGroupView>(w, 40)->GetCurrentRadioID(), 42);
+  struct Case {
+    PaneIDT click;
+    std::vector<std::string> heard;
+    std::vector<SInt32> values;  // of 30, 31, 32, 41, 42
+  } cases[] = {
+      // The radio turned on tells its group first, so that its own value
+      // message comes last; the group view then tells its listeners.
+      {31, {"601=0", "203:31", "602=1"}, {0, 1, 0, 0, 1}},
+      {31, {}, {0, 1, 0, 0, 1}},  // on already
+      {32, {"602=0", "203:32", "603=1"}, {0, 0, 1, 0, 1}},
+      {30, {"603=0", "203:30", "601=1"}, {1, 0, 0, 0, 1}},
+      {41, {"612=0", "203:41", "203:41", "611=1"}, {1, 0, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    fSpy.heard.clear();
+    Click(w, c.click, {{4, 4}});
+    EXPECT_EQ(fSpy.heard, c.heard) << c.click;
+    std::vector<SInt32> values;
+    for (PaneIDT id : {30, 31, 32, 41, 42}) values.push_back(Find(w, id)->GetValue());
+    EXPECT_EQ(values, c.values) << c.click;
+  }
+  delete w->FindPaneByID(31);  // the group forgets it
+  fSpy.heard.clear();
+  Click(w, 32, {{8, 8}});
+  EXPECT_EQ(fSpy.heard, (std::vector<std::string>{"601=0", "203:32", "603=1"}));
+  EXPECT_EQ(Find(w, 30)->GetValue(), 0);
+}
+
+TEST_F(ControlClasses, PopupsChooseAmongItemsAddedAtRunTime) {
+  LWindow* w = Open(1);
+  LPopupButton* popup = Find<LPopupButton>(w, 20);
+  LStdPopupMenu* std = Find<LStdPopupMenu>(w, 21);
+  Listen(w, {20, 21});
+  EXPECT_EQ(popup->GetMaxValue(), 3);
+  EXPECT_EQ(popup->GetValue(), 1);
+  EXPECT_EQ(std->GetMaxValue(), 0) << "no 'MENU' 141: an empty menu of its own";
+  popup->AppendMenu((const UInt8*)"\004Four");
+  std->AppendMenu((const UInt8*)"\005Alpha");
+  std->AppendMenu((const UInt8*)"\004Beta");
+  EXPECT_EQ(popup->GetMaxValue(), 4);
+  EXPECT_EQ(std->GetMaxValue(), 2);
+  EXPECT_EQ(std->GetValue(), 1);
+  // The menu opens with the current item over the control: item k is
+  // (k - current) rows of 16 pixels lower.
+  struct Case {
+    PaneIDT id;
+    SInt16 rows;
+    std::vector<std::string> heard;
+    SInt32 value;
+  } cases[] = {
+      {20, 3, {"507=4"}, 4},  // the appended item
+      {20, -2, {"507=2"}, 2},
+      {20, 0, {"507=2"}, 2},   // the same item again still tells
+      {21, 1, {"508=2"}, 2},
+      {20, -8, {}, 2},         // off the menu: no choice
+  };
+  for (const Case& c : cases) {
+    fSpy.heard.clear();
+    Click(w, c.id, {{8, 8}, {8, 10}, {SInt16(8 + 16 * c.rows), 20}});
+    EXPECT_EQ(fSpy.heard, c.heard) << c.id << " " << c.rows;
+    EXPECT_EQ(Find(w, c.id)->GetValue(), c.value) << c.id << " " << c.rows;
+  }
+  popup->InsertMenuItem((const UInt8*)"\004Zero", 0);
+  EXPECT_EQ(popup->GetValue(), 3) << "the value follows its item";
+  popup->DeleteMenuItem(1);
+  popup->DeleteMenuItem(4);
+  EXPECT_EQ(popup->GetValue(), 2);
+  EXPECT_EQ(popup->GetMaxValue(), 3);
+}
+
+TEST_F(ControlClasses, ScrollBarPartsScrollTheScroller) {
+  LWindow* w = Open(3);
+  LScrollerView* scroller = Find<LScrollerView>(w, 50);
+  LView* view = dynamic_cast<LView*>(w->FindPaneByID(51));
+  ASSERT_TRUE(view && scroller->GetVertScrollBar() && scroller->GetHorizScrollBar());
+  LScrollBar* bar = scroller->GetVertScrollBar();
+  bar->SetPaneID(52);
+  bar->AddListener(&fSpy);
+  EXPECT_EQ(bar->GetMaxValue(), 70) << "(800 - 100) / 10 units";
+  EXPECT_EQ(scroller->GetHorizScrollBar()->GetMaxValue(), 0) << "the image is no wider than the frame";
+  // The bar is 100 high: arrows 0-16 and 84-100, the thumb 16 long below the
+  // up arrow at value 0, so the track's travel is 52 pixels.
+  struct Case {
+    std::vector<Point> path;
+    SInt32 scrollV;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {{{90, 8}}, 10, {"action:21"}},                    // down arrow: one unit
+      {{{90, 8}, {90, 8}, {90, 8}}, 40, {"action:21", "action:21", "action:21"}},  // repeats while held
+      {{{4, 8}}, 30, {"action:20"}},                     // up arrow
+      {{{70, 8}}, 120, {"action:23"}},                   // page down: 100 / 10 - 1 units
+      {{{20, 8}}, 30, {"action:22"}},                   // page up (the thumb is at 16 + 52 * 3 / 70 = 18)
+      {{{20, 8}, {60, 8}, {76, 8}}, 700, {"203:52"}},    // thumb to the end: pinned at the image's edge
+      {{{90, 8}}, 700, {"action:21"}},                   // nothing beyond the end
+  };
+  for (const Case& c : cases) {
+    fSpy.heard.clear();
+    Click(w, 52, c.path);
+    EXPECT_EQ(view->GetScrollPosition().v, c.scrollV) << c.path.size() << "," << c.path[0].v;
+    EXPECT_EQ(bar->GetValue(), c.scrollV / 10);
+    EXPECT_EQ(fSpy.heard, c.heard) << c.path.size() << "," << c.path[0].v;
+  }
+  view->ResizeImageTo(100, 200, false);
+  scroller->AdjustScrollBars();
+  EXPECT_EQ(bar->GetMaxValue(), 70) << "a place beyond the image still shows";
+  view->ScrollImageTo(0, 0, false);
+  scroller->AdjustScrollBars();
+  EXPECT_EQ(bar->GetMaxValue(), 10);
+  delete view;
+  Click(w, 52, {{90, 8}});  // no view to scroll: no harm
+  EXPECT_EQ(bar->GetMaxValue(), 10);
+}
+
+TEST_F(ControlClasses, DialogBoxKeysClickItsButtons) {
+  LWindow* w = Open(4);
+  LDialogBox* dialog = dynamic_cast<LDialogBox*>(w);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(Find<LPushButton>(w, 1)->IsDefaultButton());
+  EXPECT_FALSE(Find<LPushButton>(w, 2)->IsDefaultButton());
+  looptest::SpyCommander app("app", nullptr, nullptr);
+  std::vector<std::string> log;
+  struct Catcher : LCommander {
+    using LCommander::LCommander;
+    Boolean ObeyCommand(CommandT command, void*) override {
+      got.push_back(command);
+      return true;
+    }
+    std::vector<CommandT> got;
+  } catcher(nullptr);
+  dialog->SetSuperCommander(&catcher);
+  auto key = [](UInt8 ch, UInt8 code, UInt16 mods) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = (UInt32(code) << 8) | ch;
+    e.modifiers = mods;
+    return e;
+  };
+  struct Case {
+    const char* name;
+    EventRecord key;
+    Boolean handled;
+    std::vector<CommandT> commands;
+  } cases[] = {
+      {"Return", key(13, 0x24, 0), true, {900}},
+      {"Enter", key(3, 0x4C, 0), true, {900}},
+      {"Escape", key(27, 0x35, 0), true, {901}},
+      {"Command-period", key('.', 0x2F, cmdKey), true, {901}},
+      {"Shift-Escape", key(27, 0x35, shiftKey), false, {}},
+      {"a letter", key('a', 0x00, 0), false, {}},
+  };
+  for (const Case& c : cases) {
+    catcher.got.clear();
+    EXPECT_EQ(dialog->HandleKeyPress(c.key), c.handled) << c.name;
+    EXPECT_EQ(catcher.got, c.commands) << c.name;
+  }
+  Find(w, 1)->Disable();
+  catcher.got.clear();
+  EXPECT_TRUE(dialog->HandleKeyPress(key(13, 0x24, 0))) << "a disabled default button swallows Return";
+  EXPECT_TRUE(catcher.got.empty());
+  dialog->SetDefaultButton(2);
+  EXPECT_FALSE(Find<LPushButton>(w, 1)->IsDefaultButton());
+  EXPECT_TRUE(Find<LPushButton>(w, 2)->IsDefaultButton());
+  dialog->SetSuperCommander(fApp.get());
+}
+
+TEST_F(ControlClasses, TabsChooseByClickAndTheFocusShowsAroundTheTarget) {
+  LWindow* w = Open(5);
+  LTabsControl* tabs = Find<LTabsControl>(w, 60);
+  Listen(w, {60});
+  EXPECT_EQ(tabs->CountTabs(), 3);
+  EXPECT_EQ(tabs->GetValue(), 1);
+  // Tabs from x = 8: "One" 40 wide, "Two" 40, "Three" 56.
+  struct Case {
+    Point at;
+    std::vector<std::string> heard;
+    SInt32 value;
+  } cases[] = {
+      {{8, 60}, {"700=2"}, 2},
+      {{8, 100}, {"700=3"}, 3},
+      {{8, 100}, {}, 3},       // chosen already
+      {{8, 200}, {}, 3},       // past the last tab
+      {{40, 20}, {}, 3},       // the body below the tabs
+  };
+  for (const Case& c : cases) {
+    fSpy.heard.clear();
+    Click(w, 60, {c.at});
+    EXPECT_EQ(fSpy.heard, c.heard) << c.at.h;
+    EXPECT_EQ(tabs->GetValue(), c.value) << c.at.h;
+  }
+
+  LGAFocusBorder* border = Find<LGAFocusBorder>(w, 62);
+  LEditField* edit = Find<LEditField>(w, 63);
+  EXPECT_EQ(border->GetInsetSubPane(), edit);
+  LCommander::SwitchTarget(fApp.get());
+  EXPECT_FALSE(border->ShowsFocus());
+  LCommander::SwitchTarget(edit);
+  EXPECT_TRUE(border->ShowsFocus());
+  Rect editFrame, ring;
+  edit->CalcPortFrameRect(editFrame);
+  border->CalcFocusRect(ring);
+  SInt32 outset = 0;
+  GetThemeMetric(kThemeMetricFocusRectOutset, &outset);
+  EXPECT_EQ(modeltest::R(ring), modeltest::R(Rect{SInt16(editFrame.top - outset), SInt16(editFrame.left - outset),
+                                                  SInt16(editFrame.bottom + outset), SInt16(editFrame.right + outset)}));
+
+  // A focus box sits around its host and follows it when the host draws.
+  LPane* host = w->FindPaneByID(65);
+  auto* box = new LFocusBox;
+  box->AttachPane(host);
+  auto portFrame = [](LPane* p) {
+    Rect r{0, 0, 0, 0};
+    p->CalcPortFrameRect(r);
+    return modeltest::R(r);
+  };
+  EXPECT_EQ(portFrame(box), "297,197,343,223");
+  host->MoveBy(10, 20, false);
+  host->Draw(nullptr);
+  EXPECT_EQ(portFrame(box), "307,217,353,243");
+  const size_t panes = w->GetSubPanes().size();
+  delete host;  // the host owns its box
+  EXPECT_EQ(w->GetSubPanes().size(), panes - 2);
+
+  auto* outline = new LDefaultOutline(w->FindPaneByID(64));
+  EXPECT_EQ(portFrame(outline), "296,116,336,156");
+}
+
+TEST_F(ControlClasses, EveryClassBuildsFromItsPlainRecord) {
+  size_t count = 0;
+  const StreamClass* classes = StreamClasses(&count);
+  int built = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const StreamClass& c = classes[i];
+    if (c.isWindow || c.isAbstract || !URegistrar::FindClassCreator(c.id)) continue;
+    if (StreamFieldCount(c.id) == 0 || std::string(StreamFieldAt(c.id, 0)->name) != "paneID") continue;  // no pane
+    std::string id;
+    for (int shift = 24; shift >= 0; shift -= 8) id += char(c.id >> shift);
+    const auto bytes = modeltest::Compile("resource 'PPob' 1 { object 'view' { paneID 1 width 100 height 100 } begin "
+                                          "object '" + id + "' { paneID 2 width 40 height 20 } end }");
+    SInt32 code = 0;
+    try {
+      delete UReanimator::ReadObjects(bytes.data(), bytes.size(), nullptr, nullptr).pane;
+    } catch (const ToolboxException& e) {
+      code = e.GetErrorCode();
+    }
+    EXPECT_EQ(code, 0) << id;
+    ++built;
+  }
+  EXPECT_GT(built, 20);
+}
+
+TEST_F(ControlClasses, AModalLoopHearsTheButtonsTheKeysPress) {
+  struct Case {
+    UInt8 ch, code;
+    UInt16 mods;
+    MessageT message;
+  } cases[] = {{13, 0x24, 0, 900}, {27, 0x35, 0, 901}, {'.', 0x2F, cmdKey, 901}, {'x', 0x07, 0, msg_Nothing}};
+  for (const Case& c : cases) {
+    StDialogHandler handler(4, fApp.get());
+    while (handler.DoDialog() != msg_Nothing) {
+    }
+    PostKeyDown(c.ch, c.code, c.mods);
+    MessageT got = msg_Nothing;
+    for (int step = 0; step < 5 && got == msg_Nothing; ++step) got = handler.DoDialog();
+    EXPECT_EQ(got, c.message) << int(c.ch);
+  }
+}
+
+TEST_F(ControlClasses, DamagedLayoutsThrowTheClassLibrarysException) {
+  auto build = [](std::vector<UInt8> bytes) -> SInt32 {
+    try {
+      delete UReanimator::ReadObjects(bytes.data(), bytes.size(), nullptr, nullptr).pane;
+      return 0;
+    } catch (const ToolboxException& e) {
+      return e.GetErrorCode();
+    }
+  };
+  auto layout = [](const std::string& object) {
+    return modeltest::Compile("resource 'PPob' 1 { object 'view' { paneID 1 width 100 height 100 } begin " + object +
+                              " end }");
+  };
+  // A radio group whose count runs past its data.
+  std::vector<UInt8> group = layout("object 'radg' { radios { 2 } }");
+  for (size_t i = 0; i + 6 <= group.size(); ++i)
+    if (std::string(group.begin() + i, group.begin() + i + 4) == "radg") {
+      group[i + 4] = 0x7F;
+      group[i + 5] = 0xFF;
+    }
+  struct Case {
+    const char* name;
+    std::vector<UInt8> bytes;
+    SInt32 code;
+  } cases[] = {
+      {"a sound push button", layout("object 'push' { paneID 2 width 40 height 20 title \"OK\" }"), 0},
+      {"an unknown definition ID", layout("object 'sctl' { paneID 2 width 40 height 20 procID 999 }"), paramErr},
+      {"a radio count past its data", group, badExtResource},
+      {"a push button with a pane's data only", layout("object 'push' base 'pane' { paneID 2 width 40 height 20 }"),
+       badExtResource},
+  };
+  for (const Case& c : cases) EXPECT_EQ(build(c.bytes), c.code) << c.name;
+
+  // Implementations not registered.
+  URegistrar::DisposeClassTable();
+  RegisterModelClasses();
+  UControlRegistry::RegisterClasses();
+  EXPECT_EQ(build(layout("object 'chbx' { paneID 2 width 40 height 20 }")), kErrUnknownClassID);
+}
+
+}  // namespace
