@@ -102,6 +102,8 @@ const StreamField kStdControl[] = {
 const StreamField kTabs[] = {
     {"tabsID", K::kResID, 0}, {"textTraits", K::kResID, 0}, {"size", K::kInt16, 0}, {"direction", K::kInt16, 0},
 };
+const StreamField kOutlineTable[] = {{"indentSize", K::kInt16, 16}};
+const StreamField kColumnView[] = {{"doubleClickMessage", K::kInt32, 0}, {"selectionMessage", K::kInt32, 0}};
 
 constexpr ClassIDT C(const char (&s)[5]) { return FourCC(s); }
 
@@ -154,6 +156,8 @@ const StreamClass kClasses[] = {
     {C("sctl"), "LStdControl", C("cntl"), PART(kStdControl), false, false},
     {C("popm"), "LStdPopupMenu", C("sctl"), kNone, false, false},
     {C("tabs"), "LTabsControl", C("cntl"), PART(kTabs), false, false},
+    {C("otab"), "LOutlineTable", C("tabv"), PART(kOutlineTable), false, false},
+    {C("colv"), "LColumnView", C("tabv"), PART(kColumnView), false, false},
 };
 
 // The suite's classes whose base is fixed; their own fields follow the base's.

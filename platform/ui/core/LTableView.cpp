@@ -7,6 +7,8 @@
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LBroadcaster.h"
+#include "platform/ui/core/LColumnView.h"
+#include "platform/ui/core/LOutlineTable.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UDrawingState.h"
 #include "platform/ui/core/URegistrar.h"
@@ -231,6 +233,18 @@ Boolean LTableView::FetchIntersectingCells(const Rect& localRect, STableCell& ou
                                         Clamp32(SInt64(localRect.bottom) + base.v), outTopLeft, outBotRight);
 }
 
+void LTableView::RefreshCell(const STableCell& cell) {
+  Rect local;
+  if (!GetLocalCellRect(cell, local)) return;
+  Point origin{0, 0};
+  PortToLocalPoint(origin);
+  OffsetRect(&local, SInt16(-origin.h), SInt16(-origin.v));
+  Rect revealed;
+  GetRevealedRect(revealed);
+  SectRect(&local, &revealed, &local);
+  if (!EmptyRect(&local)) InvalPortRect(&local);
+}
+
 void LTableView::AdjustImageSize(Boolean refresh) {
   SInt32 width = 0, height = 0;
   if (fGeometry) fGeometry->GetTableDimensions(width, height);
@@ -345,6 +359,18 @@ void LTableView::SelectionChanged() {
   BroadcastTableMessage(fSelectionMessage);
 }
 
+void LTableView::DeferSelectionChanged() {
+  fDeferSelectionChanged = true;
+  fSelectionChangedPending = false;
+}
+
+void LTableView::ResumeSelectionChanged() {
+  fDeferSelectionChanged = false;
+  if (!fSelectionChangedPending) return;
+  fSelectionChangedPending = false;
+  SelectionChanged();
+}
+
 void LTableView::BroadcastTableMessage(MessageT message) {
   if (message == 0) return;
   if (auto* broadcaster = dynamic_cast<LBroadcaster*>(this)) broadcaster->BroadcastMessage(message, this);
@@ -407,17 +433,12 @@ void LTableView::ClickSelf(const SMouseDownEvent& mouseDown) {
 void LTableView::ClickCell(const STableCell& cell, const SMouseDownEvent& mouseDown) {
   if (!fSelector) return;
   StDeletionWatch watch(this);
-  // The deferred change goes out once, after the whole click.
-  fDeferSelectionChanged = true;
-  fSelectionChangedPending = false;
+  // The change goes out once, after the whole click.
+  DeferSelectionChanged();
   const Boolean stayed = fSelector->DragSelect(cell, mouseDown);
   if (watch.Gone()) return;
-  fDeferSelectionChanged = false;
-  if (fSelectionChangedPending) {
-    fSelectionChangedPending = false;
-    SelectionChanged();
-    if (watch.Gone()) return;
-  }
+  ResumeSelectionChanged();
+  if (watch.Gone()) return;
   if (stayed && GetClickCount() > 1 && CellIsSelected(cell)) BroadcastTableMessage(fDoubleClickMessage);
 }
 
@@ -427,4 +448,8 @@ void LTableView::ClickOutsideCells(const SMouseDownEvent& mouseDown) {
 
 // ---- Registration ------------------------------------------------------------------
 
-void RegisterTableClasses() { URegistrar::RegisterClass<LTableView>(FourCC("tabv")); }
+void RegisterTableClasses() {
+  URegistrar::RegisterClass<LTableView>(FourCC("tabv"));
+  URegistrar::RegisterClass<LOutlineTable>(FourCC("otab"));
+  URegistrar::RegisterClass<LColumnView>(FourCC("colv"));
+}

@@ -75,6 +75,8 @@ class LTableView : public LView {
   Boolean GetCellHitBy(const SPoint32& imagePt, STableCell& outCell) const;
   // The cells meeting a local rectangle; false when none.
   Boolean FetchIntersectingCells(const Rect& localRect, STableCell& outTopLeft, STableCell& outBotRight) const;
+  // Marks the cell's shown part for drawing.
+  void RefreshCell(const STableCell& cell);
   // Resizes the image to the geometry's table size.
   virtual void AdjustImageSize(Boolean refresh);
   // Scrolls the least that shows the whole cell (its top-left corner when
@@ -99,9 +101,11 @@ class LTableView : public LView {
   virtual void HiliteCell(const STableCell& cell, Boolean hilite);
   virtual void HiliteSelection(Boolean active, Boolean hilite);
   virtual void SelectionChanged();
-  // While set, SelectionChanged broadcasts nothing (a selector replacing
-  // the selection does not show listeners an empty one on the way).
-  void SetDeferSelectionChanged(Boolean defer) { fDeferSelectionChanged = defer; }
+  // Between these, SelectionChanged broadcasts nothing; the end sends one
+  // change when there was any (so that replacing the selection does not
+  // show listeners an empty one on the way). They do not nest.
+  void DeferSelectionChanged();
+  void ResumeSelectionChanged();
 
   // Messages a broadcasting table sends (0: none).
   void SetSelectionMessage(MessageT message) { fSelectionMessage = message; }
