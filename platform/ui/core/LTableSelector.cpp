@@ -47,8 +47,8 @@ Boolean LTableSelector::DragSelect(const STableCell& cell, const SMouseDownEvent
     }
     // Pin the point into the frame, so that a drag past the edge reaches
     // the cells along it.
-    Rect frame;
-    if (fTable->CalcLocalFrameRect(frame) && !EmptyRect(&frame)) {
+    const Rect frame = fTable->GetLocalFrame();
+    if (!EmptyRect(&frame)) {
       local.h = std::clamp<SInt16>(local.h, frame.left, SInt16(frame.right - 1));
       local.v = std::clamp<SInt16>(local.v, frame.top, SInt16(frame.bottom - 1));
     }

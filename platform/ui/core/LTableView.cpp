@@ -190,6 +190,13 @@ void LTableView::LocalToPortPoint(Point& ioPoint) const {
   ioPoint.v = Clamp16(SInt64(image.v) + at.v);
 }
 
+Rect LTableView::GetLocalFrame() const {
+  // From the frame's image position: the port rectangle may be cut at
+  // 16-bit edges.
+  return ImageToLocalRect(fScrollPos.h, fScrollPos.v, Clamp32(SInt64(fScrollPos.h) + fFrameSize.width),
+                          Clamp32(SInt64(fScrollPos.v) + fFrameSize.height));
+}
+
 SPoint32 LTableView::PortToImage(Point portPt) const {
   const SPoint32 at = GetImageLocation();
   return SPoint32{Clamp32(SInt64(portPt.h) - at.h), Clamp32(SInt64(portPt.v) - at.v)};
@@ -266,8 +273,7 @@ void LTableView::ScrollCellIntoFrame(const STableCell& cell) {
 }
 
 Boolean LTableView::AutoScrollImage(Point localPt) {
-  Rect frame;
-  if (!CalcLocalFrameRect(frame)) return false;
+  const Rect frame = GetLocalFrame();
   SInt32 dh = 0, dv = 0;
   // One row or column towards the point, its size from the cell at the
   // frame's edge.
@@ -404,8 +410,7 @@ void LTableView::DrawSelf() {
   Rect area;
   GetRegionBounds(clip, &area);
   DisposeRgn(clip);
-  Rect frame;
-  CalcLocalFrameRect(frame);
+  const Rect frame = GetLocalFrame();
   SectRect(&area, &frame, &area);
   STableCell topLeft, botRight;
   if (EmptyRect(&area) || !FetchIntersectingCells(area, topLeft, botRight)) return;

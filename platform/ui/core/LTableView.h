@@ -131,6 +131,8 @@ class LTableView : public LView {
   void PortToLocalPoint(Point& ioPoint) const override;
   void LocalToPortPoint(Point& ioPoint) const override;
   SPoint32 LocalBase() const;
+  // The frame in the table's own local coordinates.
+  Rect GetLocalFrame() const;
   SPoint32 PortToImage(Point portPt) const;
   SPoint32 LocalToImage(Point localPt) const;
   Rect ImageToLocalRect(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const;
