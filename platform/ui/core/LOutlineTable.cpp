@@ -122,6 +122,15 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
   if (superItem && superItem->fOutlineTable != this) return false;
   if (afterItem && (afterItem->fOutlineTable != this || afterItem->fSuperItem != superItem)) return false;
 
+  // It shows when its super item shows expanded (top-level items always);
+  // its row follows the after-item's shown rows, found before linking.
+  const bool shows = !superItem || (superItem->fRowNode && superItem->fExpanded);
+  TableIndexT afterRow = 0;
+  if (shows) {
+    if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
+    else if (superItem) afterRow = FindRowForItem(superItem);
+  }
+
   item->fOutlineTable = this;
   item->fSuperItem = superItem;
   item->fIndentDepth = superItem ? superItem->fIndentDepth + 1 : 0;
@@ -137,12 +146,7 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
   if (superItem) superItem->fSubItemCount++;
   else fFirstItemCount++;
 
-  // It shows when its super item shows expanded (top-level items always).
-  const bool shows = !superItem || (superItem->fRowNode && superItem->fExpanded);
   if (shows) {
-    TableIndexT afterRow = 0;
-    if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
-    else if (superItem) afterRow = FindRowForItem(superItem);
     std::vector<LOutlineItem*> rows;
     CollectShown(item, rows);
     ShowRows(rows, afterRow);

@@ -412,8 +412,15 @@ void LTableView::DrawSelf() {
   DisposeRgn(clip);
   const Rect frame = GetLocalFrame();
   SectRect(&area, &frame, &area);
+  if (EmptyRect(&area)) return;
+  // Hilites invert what lies under them: start from a clean background.
+  {
+    StColorPenState pen;
+    PenNormal();
+    EraseRect(&area);
+  }
   STableCell topLeft, botRight;
-  if (EmptyRect(&area) || !FetchIntersectingCells(area, topLeft, botRight)) return;
+  if (!FetchIntersectingCells(area, topLeft, botRight)) return;
   for (TableIndexT row = topLeft.row; row <= botRight.row; row++) {
     for (TableIndexT col = topLeft.col; col <= botRight.col; col++) {
       const STableCell cell(row, col);

@@ -95,9 +95,10 @@ class TablesTest : public modeltest::TopViewTest {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
+  // Hilited: the glyph inverted, or the cell's background no longer white.
   bool RowInverted(SInt32 cellRow, SInt32 col) {
     const SampledCell cell = cellsampler::Sample(fPort, col, cellRow);
-    return cell.inverted || cell.background == 0x000000;
+    return cell.inverted || cell.background != 0xFFFFFF;
   }
 };
 

@@ -316,7 +316,8 @@ TEST_F(TablesClicks, DrawsCellsAndHilitesTheSelection) {
   // Inactive: an outline instead of the inverted cell.
   fTable->Deactivate();
   fTop->UpdatePort();
-  EXPECT_FALSE(RowInverted(3, 2));
+  EXPECT_FALSE(cellsampler::Sample(fPort, 2, 3).inverted);
+  EXPECT_EQ(cellsampler::Sample(fPort, 5, 3).background, 0xFFFFFFu);
   EXPECT_NE(cellsampler::Sample(fPort, 1, 3).edges, 0);
   // Scrolled by three rows, the drawn rows follow.
   fTable->Activate();
