@@ -12,7 +12,7 @@
 
 #include "platform/ui/canvas/QuickDrawTypes.h"
 #include "platform/ui/core/LPane.h"
-#include "platform/ui/core/LTableRowTree.h"
+#include "platform/ui/core/LOutlineRows.h"
 #include "platform/ui/core/LTableTypes.h"
 
 class LOutlineTable;
@@ -54,7 +54,7 @@ class LOutlineItem {
 
   // The item's row, 0 while it does not show.
   TableIndexT FindRowForItem() const;
-  Boolean IsShown() const { return fRowNode != nullptr; }
+  Boolean IsShown() const { return fRowBlock != nullptr; }
 
   // Drawing: the cell's local rectangle, the port focused and clipped.
   virtual void DrawCell(const STableCell& cell, const Rect& localCellRect);
@@ -81,6 +81,7 @@ class LOutlineItem {
 
  private:
   friend class LOutlineTable;
+  friend class LOutlineRows;
   LOutlineTable* fOutlineTable = nullptr;
   LOutlineItem* fSuperItem = nullptr;
   LOutlineItem* fFirstSubItem = nullptr;
@@ -90,7 +91,7 @@ class LOutlineItem {
   UInt32 fSubItemCount = 0;
   UInt32 fIndentDepth = 0;
   Boolean fExpanded = false;
-  LTableRowTree<LOutlineItem*>::Node* fRowNode = nullptr;
+  LOutlineRows::Block* fRowBlock = nullptr;  // set while shown
 };
 
 // An item whose text can be edited in place: a click on the text of an

@@ -35,10 +35,11 @@ void LOutlineTable::InitOutline() {
   LTableView::RemoveRows(fRows, 1, false);
   if (fCols > 1) LTableView::RemoveCols(fCols - 1, 2, false);
   if (fCols == 0) LTableView::InsertCols(1, 0, nullptr, 0, false);
-  // A mono geometry answers its one height for any row.
+  // Rows of one height (a geometry with a height per row can be set
+  // instead); the stream's mono geometry answers its height for any row.
   const UInt16 height = fGeometry && fGeometry->GetRowHeight(1) ? fGeometry->GetRowHeight(1) : kDefaultRowHeight;
   SetTableStorage(nullptr);
-  SetTableGeometry(new LTableMultiGeometry(this, UInt16(std::max<SInt16>(fFrameSize.width, 0)), height));
+  SetTableGeometry(new LTableMonoGeometry(this, UInt16(std::max<SInt16>(fFrameSize.width, 0)), height));
   SetTableSelector(new LTableMultiSelector(this));
 }
 
@@ -55,22 +56,22 @@ LOutlineTable::~LOutlineTable() {
 
 LOutlineItem* LOutlineTable::FindItemForRow(TableIndexT row) const {
   if (row < 1 || row > fItemRows.Size()) return nullptr;
-  return fItemRows.At(row - 1)->value;
+  return fItemRows.At(row - 1);
 }
 
 TableIndexT LOutlineTable::FindRowForItem(const LOutlineItem* item) const {
-  if (!item || item->fOutlineTable != this || !item->fRowNode) return 0;
-  return LTableRowTree<LOutlineItem*>::IndexOf(item->fRowNode) + 1;
+  if (!item || item->fOutlineTable != this || !item->fRowBlock) return 0;
+  return fItemRows.IndexOf(item) + 1;
 }
 
 TableIndexT LOutlineTable::RowAfterSubtree(const LOutlineItem* item) const {
   for (const LOutlineItem* at = item; at; at = at->fSuperItem)
-    if (at->fNextSibling && at->fNextSibling->fRowNode) return FindRowForItem(at->fNextSibling);
+    if (at->fNextSibling && at->fNextSibling->fRowBlock) return FindRowForItem(at->fNextSibling);
   return fItemRows.Size() + 1;
 }
 
 UInt32 LOutlineTable::CountShownSubRows(const LOutlineItem* item) const {
-  if (!item || !item->fRowNode || !item->fExpanded) return 0;
+  if (!item || !item->fRowBlock || !item->fExpanded) return 0;
   return RowAfterSubtree(item) - FindRowForItem(item) - 1;
 }
 
@@ -89,18 +90,17 @@ void LOutlineTable::CollectShown(LOutlineItem* item, std::vector<LOutlineItem*>&
 void LOutlineTable::ShowRows(const std::vector<LOutlineItem*>& items, TableIndexT afterRow) {
   if (items.empty()) return;
   LTableView::InsertRows(UInt32(items.size()), afterRow, nullptr, 0, false);
-  for (size_t i = 0; i < items.size(); i++) items[i]->fRowNode = fItemRows.Insert(afterRow + UInt32(i), 1, items[i], 0);
+  fItemRows.Insert(afterRow, items);
 }
 
 void LOutlineTable::HideRows(TableIndexT firstRow, UInt32 count) {
   if (count == 0) return;
-  for (UInt32 i = 0; i < count; i++) fItemRows.At(firstRow - 1 + i)->value->fRowNode = nullptr;
   fItemRows.Erase(firstRow - 1, count);
   LTableView::RemoveRows(count, firstRow, false);
 }
 
 void LOutlineTable::ShowSubItems(LOutlineItem* item) {
-  if (!item->fRowNode) return;
+  if (!item->fRowBlock) return;
   std::vector<LOutlineItem*> shown;
   for (LOutlineItem* sub = item->fFirstSubItem; sub; sub = sub->fNextSibling) CollectShown(sub, shown);
   ShowRows(shown, FindRowForItem(item));
@@ -109,7 +109,7 @@ void LOutlineTable::ShowSubItems(LOutlineItem* item) {
 }
 
 void LOutlineTable::HideSubItems(LOutlineItem* item) {
-  if (!item->fRowNode) return;
+  if (!item->fRowBlock) return;
   const TableIndexT row = FindRowForItem(item);
   HideRows(row + 1, RowAfterSubtree(item) - row - 1);
   AdjustImageSize(false);
@@ -124,7 +124,7 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
 
   // It shows when its super item shows expanded (top-level items always);
   // its row follows the after-item's shown rows, found before linking.
-  const bool shows = !superItem || (superItem->fRowNode && superItem->fExpanded);
+  const bool shows = !superItem || (superItem->fRowBlock && superItem->fExpanded);
   TableIndexT afterRow = 0;
   if (shows) {
     if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
@@ -172,7 +172,7 @@ void LOutlineTable::Unlink(LOutlineItem* item) {
 
 void LOutlineTable::RemoveItem(LOutlineItem* item, Boolean refresh, Boolean adjustImageSize) {
   if (!item || item->fOutlineTable != this) return;
-  if (item->fRowNode) {
+  if (item->fRowBlock) {
     const TableIndexT row = FindRowForItem(item);
     HideRows(row, RowAfterSubtree(item) - row);
     if (adjustImageSize) AdjustImageSize(false);

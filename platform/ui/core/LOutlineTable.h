@@ -1,7 +1,7 @@
 // Outline tables ('otab'): a table whose rows are the shown items of a
 // tree of LOutlineItems, indented per level, with disclosure triangles to
-// expand and collapse. A table of one column as wide as the frame, with a
-// height per row and a multiple selector unless given others.
+// expand and collapse. A table of one column as wide as the frame, with
+// rows of one height and a multiple selector unless given others.
 //
 // Rows come from items: InsertItem places an item after a sibling or as
 // the first sub-item, RemoveItem takes it out with everything below it.
@@ -86,7 +86,7 @@ class LOutlineTable : public LTableView {
   void Unlink(LOutlineItem* item);
   void DrawMarquee(const Rect& localRect, const Pattern& pattern);
 
-  LTableRowTree<LOutlineItem*> fItemRows;
+  LOutlineRows fItemRows;
   LOutlineItem* fFirstItem = nullptr;
   LOutlineItem* fLastItem = nullptr;
   UInt32 fFirstItemCount = 0;
