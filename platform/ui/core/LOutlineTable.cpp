@@ -13,33 +13,30 @@
 
 namespace {
 
-constexpr UInt16 kDefaultRowHeight = 18;
+constexpr UInt16 kDefaultRowHeight = 16;
 constexpr int kIdleTrackingSteps = 200;
 
 }  // namespace
 
 LOutlineTable::LOutlineTable(const SPaneInfo& paneInfo, const SViewInfo& viewInfo) : LTableView(paneInfo, viewInfo) {
+  // Built in code: one column as wide as the frame.
+  SetTableGeometry(new LTableMonoGeometry(this, UInt16(std::max<SInt16>(fFrameSize.width, 0)), kDefaultRowHeight));
+  LTableView::InsertCols(1, 0, nullptr, 0, false);
   InitOutline();
 }
 
 LOutlineTable::LOutlineTable(LStream* stream) : LTableView(stream) {
   SInt16 indent = 16;
   *stream >> indent;
+  // From a layout: its columns and geometry as given.
   InitOutline();
   fIndentSize = UInt16(std::max<SInt16>(indent, 0));
 }
 
 void LOutlineTable::InitOutline() {
-  // Rows come only from items: start from none, one column as wide as
-  // the frame.
+  // Rows come only from items; items are the rows' data.
   LTableView::RemoveRows(fRows, 1, false);
-  if (fCols > 1) LTableView::RemoveCols(fCols - 1, 2, false);
-  if (fCols == 0) LTableView::InsertCols(1, 0, nullptr, 0, false);
-  // Rows of one height (a geometry with a height per row can be set
-  // instead); the stream's mono geometry answers its height for any row.
-  const UInt16 height = fGeometry && fGeometry->GetRowHeight(1) ? fGeometry->GetRowHeight(1) : kDefaultRowHeight;
   SetTableStorage(nullptr);
-  SetTableGeometry(new LTableMonoGeometry(this, UInt16(std::max<SInt16>(fFrameSize.width, 0)), height));
   SetTableSelector(new LTableMultiSelector(this));
 }
 

@@ -1,7 +1,9 @@
 // Outline tables ('otab'): a table whose rows are the shown items of a
 // tree of LOutlineItems, indented per level, with disclosure triangles to
-// expand and collapse. A table of one column as wide as the frame, with
-// rows of one height and a multiple selector unless given others.
+// expand and collapse, with a multiple selector unless given another.
+// Built in code it has one column as wide as the frame and rows of 16
+// pixels; from a layout, the columns and sizes the layout gives. A single
+// column follows the frame's width.
 //
 // Rows come from items: InsertItem places an item after a sibling or as
 // the first sub-item, RemoveItem takes it out with everything below it.

@@ -26,6 +26,32 @@ void LTableSelector::SelectCellBlock(const STableCell& cell1, const STableCell& 
     for (TableIndexT col = left; col <= right; col++) SelectCell(STableCell(row, col));
 }
 
+void LTableSelector::UnselectAllCells(Boolean reportChange) {
+  if (reportChange) {
+    UnselectAllCells();
+    return;
+  }
+  fTable->DeferSelectionChanged();
+  UnselectAllCells();
+  fTable->ResumeSelectionChanged(false);
+}
+
+STableCell LTableSelector::FirstSelectedCellInRow(TableIndexT row) const {
+  TableIndexT rows = 0, cols = 0;
+  fTable->GetTableSize(rows, cols);
+  for (TableIndexT col = 1; col <= cols && row >= 1 && row <= rows; col++)
+    if (CellIsSelected(STableCell(row, col))) return STableCell(row, col);
+  return STableCell();
+}
+
+STableCell LTableSelector::LastSelectedCellInRow(TableIndexT row) const {
+  TableIndexT rows = 0, cols = 0;
+  fTable->GetTableSize(rows, cols);
+  for (TableIndexT col = cols; col >= 1 && row >= 1 && row <= rows; col--)
+    if (CellIsSelected(STableCell(row, col))) return STableCell(row, col);
+  return STableCell();
+}
+
 Boolean LTableSelector::DragSelect(const STableCell& cell, const SMouseDownEvent& mouseDown) {
   ClickSelect(cell, mouseDown);
   if (mouseDown.macEvent.modifiers & cmdKey) return true;

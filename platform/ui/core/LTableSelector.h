@@ -38,6 +38,11 @@ class LTableSelector {
   virtual void SelectAllCells() = 0;
   virtual void UnselectCell(const STableCell& cell) = 0;
   virtual void UnselectAllCells() = 0;
+  // Unselects everything; the table hears of the change only when asked.
+  virtual void UnselectAllCells(Boolean reportChange);
+  // The row's selected cell in the lowest / highest column; null when none.
+  virtual STableCell FirstSelectedCellInRow(TableIndexT row) const;
+  virtual STableCell LastSelectedCellInRow(TableIndexT row) const;
   // Selects every cell of the block two cells span (either order).
   virtual void SelectCellBlock(const STableCell& cell1, const STableCell& cell2);
   // A click on a cell, before any drag.
@@ -76,6 +81,7 @@ class LTableSingleSelector : public LTableSelector {
   void SelectCellBlock(const STableCell& cell1, const STableCell& cell2) override;
   void UnselectCell(const STableCell& cell) override;
   void UnselectAllCells() override;
+  using LTableSelector::UnselectAllCells;
   void ClickSelect(const STableCell& cell, const SMouseDownEvent& mouseDown) override;
   void InsertRows(UInt32 howMany, TableIndexT afterRow) override;
   void InsertCols(UInt32 howMany, TableIndexT afterCol) override;
@@ -100,6 +106,7 @@ class LTableMultiSelector : public LTableSelector {
   void SelectAllCells() override;
   void UnselectCell(const STableCell& cell) override;
   void UnselectAllCells() override;
+  using LTableSelector::UnselectAllCells;
   void SelectCellBlock(const STableCell& cell1, const STableCell& cell2) override;
   void ClickSelect(const STableCell& cell, const SMouseDownEvent& mouseDown) override;
   void InsertRows(UInt32 howMany, TableIndexT afterRow) override;

@@ -370,9 +370,12 @@ void LTableView::DeferSelectionChanged() {
   fSelectionChangedPending = false;
 }
 
-void LTableView::ResumeSelectionChanged() {
+void LTableView::ResumeSelectionChanged(Boolean send) {
   fDeferSelectionChanged = false;
-  if (!fSelectionChangedPending) return;
+  if (!fSelectionChangedPending || !send) {
+    fSelectionChangedPending = false;
+    return;
+  }
   fSelectionChangedPending = false;
   SelectionChanged();
 }

@@ -105,7 +105,8 @@ class LTableView : public LView {
   // change when there was any (so that replacing the selection does not
   // show listeners an empty one on the way). They do not nest.
   void DeferSelectionChanged();
-  void ResumeSelectionChanged();
+  // `send` false drops a change made meanwhile.
+  void ResumeSelectionChanged(Boolean send = true);
 
   // Messages a broadcasting table sends (0: none).
   void SetSelectionMessage(MessageT message) { fSelectionMessage = message; }

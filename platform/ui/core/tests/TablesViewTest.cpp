@@ -298,6 +298,30 @@ TEST_F(TablesClicks, SelectionFollowsInsertedAndRemovedRows) {
   EXPECT_EQ(Selection(*fTable), CellSet{});
 }
 
+TEST_F(TablesClicks, RowQueriesAndQuietUnselect) {
+  for (bool multi : {true, false}) {
+    Make(5, multi);
+    for (STableCell c : {STableCell(2, 2), STableCell(2, 1), STableCell(4, 2)}) fTable->SelectCell(c);
+    LTableSelector* selector = fTable->GetTableSelector();
+    const STableCell first = multi ? STableCell(2, 1) : STableCell();
+    EXPECT_EQ(selector->FirstSelectedCellInRow(2), first);
+    EXPECT_EQ(selector->LastSelectedCellInRow(2), multi ? STableCell(2, 2) : STableCell());
+    EXPECT_EQ(selector->FirstSelectedCellInRow(4), STableCell(4, 2));
+    EXPECT_EQ(selector->FirstSelectedCellInRow(3), STableCell());
+    EXPECT_EQ(selector->FirstSelectedCellInRow(9), STableCell());
+    EXPECT_EQ(selector->GetLastSelectedCell(), STableCell(4, 2));
+    fLog.messages.clear();
+    selector->UnselectAllCells(false);
+    EXPECT_EQ(Selection(*fTable), CellSet{});
+    EXPECT_EQ(fLog.messages, std::vector<MessageT>{});
+    fTable->SelectCell(STableCell(1, 1));
+    selector->UnselectAllCells(true);
+    EXPECT_EQ(fLog.messages, (std::vector<MessageT>{FourCC("sel "), FourCC("sel ")}));
+    fTable->RemoveListener(&fLog);
+    delete fTable;
+  }
+}
+
 // ---- Drawing --------------------------------------------------------------------------
 
 TEST_F(TablesClicks, DrawsCellsAndHilitesTheSelection) {
@@ -361,7 +385,7 @@ resource 'PPob' 1 {
   object 'view' { paneID 10 width 300 height 180 imageWidth 300 imageHeight 180 }
   begin
     object 'tabv' { paneID 11 width 120 height 64 rows 5 cols 2 rowHeight 16 colWidth 60 cellDataSize 4 }
-    object 'otab' { paneID 12 left 120 width 100 height 64 rowHeight 20 indentSize 12 }
+    object 'otab' { paneID 12 left 120 width 100 height 64 rows 3 cols 1 rowHeight 20 colWidth 100 indentSize 12 }
     object 'colv' { paneID 13 top 80 width 90 height 64 rows 3 rowHeight 16 colWidth 10 doubleClickMessage 7 selectionMessage 8 }
   end
 }
@@ -390,6 +414,9 @@ resource 'PPob' 1 {
   EXPECT_EQ(cols, 1u);
   EXPECT_EQ(outline->GetIndentSize(), 12);
   EXPECT_EQ(outline->GetColWidth(1), 100);
+  EXPECT_EQ(outline->GetRowHeight(1), 20);
+  outline->ResizeFrameBy(20, 0, false);  // one column follows the frame
+  EXPECT_EQ(outline->GetColWidth(1), 120);
   EXPECT_NE(dynamic_cast<LTableMultiSelector*>(outline->GetTableSelector()), nullptr);
 
   column->GetTableSize(rows, cols);
