@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -24,6 +25,9 @@ SInt32 Clamp32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_
 // rounded down to a multiple of this step.
 constexpr SInt64 kLocalBaseStep = 16384;
 
+constexpr SInt64 kMaxLayoutCells = 65536;
+constexpr SInt32 kMaxLayoutCellData = 32767;
+
 SInt64 BaseFor(SInt32 scroll) {
   const SInt64 s = scroll;
   return (s >= 0 ? s / kLocalBaseStep : -((-s + kLocalBaseStep - 1) / kLocalBaseStep)) * kLocalBaseStep;
@@ -39,7 +43,11 @@ LTableView::LTableView(LStream* stream) : LView(stream) {
   SInt32 rows = 0, cols = 0, dataSize = 0;
   SInt16 rowHeight = 16, colWidth = 64;
   *stream >> rows >> cols >> rowHeight >> colWidth >> dataSize;
-  // Negative counts and sizes from a damaged layout count as none.
+  // Negative counts and sizes from a damaged layout count as none; a
+  // layout asking for more cells or larger cell data than any layout needs
+  // is refused rather than filling memory.
+  if (SInt64(std::max<SInt32>(rows, 0)) * std::max<SInt32>(cols, 0) > kMaxLayoutCells || dataSize > kMaxLayoutCellData)
+    ThrowOSErr(paramErr);
   InitTable(TableIndexT(std::max<SInt32>(rows, 0)), TableIndexT(std::max<SInt32>(cols, 0)),
             UInt16(std::max<SInt16>(rowHeight, 0)), UInt16(std::max<SInt16>(colWidth, 0)),
             UInt32(std::max<SInt32>(dataSize, 0)));

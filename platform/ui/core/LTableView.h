@@ -6,7 +6,8 @@
 // Stream data: the view fields, then rows, cols (int32), rowHeight,
 // colWidth (int16) and cellDataSize (int32; 0: cells hold any size). A
 // table from a stream has a mono geometry, a single selector and an array
-// storage.
+// storage; more than 65,536 cells or cell data over 32,767 bytes throw
+// paramErr (a damaged layout).
 //
 // The image's size follows the geometry's table size. A selected cell is
 // inverted in the hilite colour while the table is active and framed while

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LColumnView.h"
 #include "platform/ui/core/LOutlineTable.h"
 #include "platform/ui/core/UReanimator.h"
@@ -446,6 +447,12 @@ resource 'PPob' 1 {
   EXPECT_EQ(cols, 0u);
   STableCell cell;
   EXPECT_FALSE(table->GetCellHitBy(SPoint32{0, 0}, cell));
+  // Sizes no layout needs are refused, not allocated.
+  for (const char* fields : {"rows 100000000 cols 1", "rows 300 cols 300", "rows 1 cols 1 cellDataSize 2000000000"}) {
+    const std::vector<UInt8> big = modeltest::Compile(std::string("resource 'PPob' 1 { object 'tabv' { paneID 12 ") +
+                                                      fields + " } }");
+    EXPECT_THROW(UReanimator::CreateView(big.data(), big.size(), fTop, nullptr), ToolboxException) << fields;
+  }
 }
 
 }  // namespace
