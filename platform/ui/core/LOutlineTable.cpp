@@ -92,6 +92,10 @@ void LOutlineTable::ShowRows(const std::vector<LOutlineItem*>& items, TableIndex
 
 void LOutlineTable::HideRows(TableIndexT firstRow, UInt32 count) {
   if (count == 0) return;
+  // A row that goes while editing its text drops the edit.
+  for (UInt32 i = 0; i < count; i++)
+    if (auto* editable = dynamic_cast<LEditableOutlineItem*>(fItemRows.At(firstRow - 1 + i)))
+      if (editable->IsEditing()) editable->EndInPlaceEdit(false);
   fItemRows.Erase(firstRow - 1, count);
   LTableView::RemoveRows(count, firstRow, false);
 }

@@ -369,6 +369,14 @@ TEST_F(TablesOutline, InPlaceEditing) {
   type(0x0D);
   EXPECT_EQ(a->Name(), "alpha!");
   EXPECT_FALSE(a->IsEditing());
+  // A row hidden while editing drops the edit.
+  NameItem* parent = Add("p", true, nullptr, fOutline->GetFirstLevelItem()->GetNextSibling());
+  NameItem* child = Add("child", false, parent);
+  parent->Expand();
+  ASSERT_TRUE(child->StartInPlaceEdit());
+  parent->Collapse();
+  EXPECT_FALSE(child->IsEditing());
+  EXPECT_EQ(child->Name(), "child");
 }
 
 TEST_F(TablesOutline, DrawsIndentedNamesAndTheSelection) {
