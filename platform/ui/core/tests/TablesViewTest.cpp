@@ -1,6 +1,8 @@
 // Table views: geometry, storage, selectors, clicks and drags, drawing
 // through the cell sampler, a table from a layout, and bad input.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,89 @@ TEST_F(TablesTest, MultiGeometryFollowsInsertionsAndRemovals) {
   table->GetImageCellBounds(STableCell(5, 1), l, t, r, b);
   EXPECT_EQ(t, 50);
   EXPECT_EQ(b, 100);
+}
+
+// Random row insertions, removals and heights against a list of heights;
+// and random selections against a set of cells, through the same row
+// changes.
+TEST_F(TablesTest, GeometryAndSelectionMatchAModelThroughRandomChanges) {
+  std::mt19937 random(2026);
+  auto* table = new TextTable(Info(2, 0, 0, 100, 100, fTop), SViewInfo{});
+  table->SetTableGeometry(new LTableMultiGeometry(table, 10, 5));
+  table->SetTableSelector(new LTableMultiSelector(table));
+  table->InsertCols(2, 0);
+  std::vector<UInt16> heights;
+  CellSet selected;
+  for (int step = 0; step < 2000; step++) {
+    const TableIndexT rows = TableIndexT(heights.size());
+    const TableIndexT row = 1 + random() % (rows + 1), col = 1 + random() % 2;
+    const UInt32 n = 1 + random() % 4;
+    switch (random() % 6) {
+      case 0: {
+        table->InsertRows(n, row - 1);
+        heights.insert(heights.begin() + (row - 1), n, 5);
+        CellSet moved;
+        for (auto [r, c] : selected) moved.insert({r >= row ? r + n : r, c});
+        selected = moved;
+        break;
+      }
+      case 1: {
+        table->RemoveRows(n, row);
+        if (row > rows) break;
+        const TableIndexT last = std::min<TableIndexT>(rows, row + n - 1);
+        heights.erase(heights.begin() + (row - 1), heights.begin() + last);
+        CellSet moved;
+        for (auto [r, c] : selected)
+          if (r < row) moved.insert({r, c});
+          else if (r > last) moved.insert({r - (last - row + 1), c});
+        selected = moved;
+        break;
+      }
+      case 2:
+        if (row <= rows) {
+          const UInt16 h = UInt16(random() % 20);
+          table->SetRowHeight(h, row, row);
+          heights[row - 1] = h;
+        }
+        break;
+      case 3: {
+        // A block between two cells of the table, in either order.
+        if (rows == 0) break;
+        const TableIndexT r1 = std::min(row, rows), r2 = 1 + random() % rows, c2 = 1 + random() % 2;
+        table->GetTableSelector()->SelectCellBlock(STableCell(r1, col), STableCell(r2, c2));
+        for (TableIndexT r = std::min(r1, r2); r <= std::max(r1, r2); r++)
+          for (TableIndexT c = std::min(col, c2); c <= std::max(col, c2); c++) selected.insert({r, c});
+        break;
+      }
+      case 4:
+        if (row <= rows) {
+          table->SelectCell(STableCell(row, col));
+          selected.insert({row, col});
+        }
+        break;
+      default:
+        if (row <= rows) {
+          table->UnselectCell(STableCell(row, col));
+          selected.erase({row, col});
+        }
+        break;
+    }
+    ASSERT_EQ(Selection(*table), selected) << "step " << step;
+    SInt64 top = 0;
+    for (TableIndexT r = 1; r <= heights.size(); r++) {
+      SInt32 l, t, rt, b;
+      table->GetImageCellBounds(STableCell(r, 1), l, t, rt, b);
+      ASSERT_EQ(t, top) << "step " << step << " row " << r;
+      ASSERT_EQ(b - t, heights[r - 1]);
+      STableCell hit;
+      if (heights[r - 1]) {
+        ASSERT_TRUE(table->GetCellHitBy(SPoint32{15, SInt32(top + heights[r - 1] - 1)}, hit));
+        ASSERT_EQ(hit, STableCell(r, 2));
+      }
+      top += heights[r - 1];
+    }
+    ASSERT_EQ(table->GetImageSize().height, top);
+  }
 }
 
 // ---- Storage ------------------------------------------------------------------------
