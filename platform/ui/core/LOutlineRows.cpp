@@ -65,18 +65,18 @@ void LOutlineRows::SplitIfFull(uint32_t b) {
   Block* block = fBlocks[b].get();
   if (block->items.size() <= kBlockSize) return;
   // Split into blocks of half size each.
-  std::vector<std::unique_ptr<Block>> pieces;
+  std::vector<std::unique_ptr<Block>> chunks;
   const size_t n = block->items.size();
   for (size_t from = kBlockSize / 2; from < n; from += kBlockSize / 2) {
-    auto piece = std::make_unique<Block>();
-    piece->items.reserve(kBlockSize + 1);
-    piece->items.assign(block->items.begin() + long(from), block->items.begin() + long(std::min(n, from + kBlockSize / 2)));
-    for (LOutlineItem* item : piece->items) item->fRowBlock = piece.get();
-    pieces.push_back(std::move(piece));
+    auto chunk = std::make_unique<Block>();
+    chunk->items.reserve(kBlockSize + 1);
+    chunk->items.assign(block->items.begin() + long(from), block->items.begin() + long(std::min(n, from + kBlockSize / 2)));
+    for (LOutlineItem* item : chunk->items) item->fRowBlock = chunk.get();
+    chunks.push_back(std::move(chunk));
   }
   block->items.resize(kBlockSize / 2);
-  fBlocks.insert(fBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
-                 std::make_move_iterator(pieces.end()));
+  fBlocks.insert(fBlocks.begin() + long(b) + 1, std::make_move_iterator(chunks.begin()),
+                 std::make_move_iterator(chunks.end()));
   Rebuild();
 }
 
