@@ -6,16 +6,23 @@
 //  - one page scroll of a drawn text list at 32,767 rows against at 64
 //    (below 2: a scroll costs what is visible).
 //
+// The outline table the same way: a folder row expanded into 32,768 rows
+// inserted at their sorted places (found by a binary search over the
+// folder's rows) against 1,024, and one page scroll of a drawn outline of
+// 32,768 rows against 64.
+//
 //   bench_ListBench [rounds]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LOutlineTable.h"
 #include "platform/ui/core/Lists.h"
 
 namespace {
@@ -122,6 +129,104 @@ double PageScrolls(GrafPtr port, int rows, int scrolls) {
   return seconds;
 }
 
+// ---- The outline table ------------------------------------------------------------
+
+class NameItem : public LOutlineItem {
+ public:
+  NameItem(const std::string& name, bool folder) : fFolder(folder) {
+    fName[0] = UInt8(std::min<size_t>(name.size(), 255));
+    std::memcpy(fName + 1, name.data(), fName[0]);
+  }
+  Boolean IsExpandable() const override { return fFolder; }
+  void GetDrawContentsSelf(const STableCell&, SOutlineDrawContents& ioContents) override {
+    std::memcpy(ioContents.outTextString, fName, size_t(fName[0]) + 1);
+  }
+  std::string Name() const { return std::string(reinterpret_cast<const char*>(fName + 1), fName[0]); }
+
+ private:
+  Str255 fName;
+  bool fFolder;
+};
+
+// An outline of kViewRows rows of kCellHeight in a top view over the port.
+struct Outline {
+  explicit Outline(GrafPtr port) {
+    SPaneInfo top;
+    top.width = 320;
+    top.height = kViewRows * kCellHeight;
+    fTop = new LView(top, SViewInfo{{320, kViewRows * kCellHeight}, {0, 0}, {1, 1}, false});
+    fTop->SetMacPort(port);
+    SPaneInfo info = top;
+    info.paneID = 2;
+    info.superView = fTop;
+    fTable = new LOutlineTable(info, SViewInfo{});
+    fTable->SetRowHeight(kCellHeight, 1, 1);
+    fFolder = new NameItem("folder", true);
+    fTable->InsertItem(fFolder, nullptr, nullptr, false);
+    fFolder->Expand();
+  }
+  ~Outline() { delete fTop; }
+  LView* fTop;
+  LOutlineTable* fTable;
+  NameItem* fFolder;
+};
+
+double OutlineInsertSorted(GrafPtr port, const std::vector<std::string>& names) {
+  Outline outline(port);
+  LOutlineTable* table = outline.fTable;
+  const auto start = std::chrono::steady_clock::now();
+  TableIndexT count = 0;
+  for (const std::string& name : names) {
+    // The folder's rows are rows 2 .. count + 1: find the first that sorts
+    // after the name, and insert after the one before it.
+    TableIndexT lo = 0, hi = count;
+    while (lo < hi) {
+      const TableIndexT mid = (lo + hi) / 2;
+      if (static_cast<NameItem*>(table->FindItemForRow(mid + 2))->Name() < name)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    LOutlineItem* after = lo == 0 ? nullptr : table->FindItemForRow(lo + 1);
+    table->InsertItem(new NameItem(name, false), outline.fFolder, after, false, false);
+    count++;
+  }
+  table->AdjustImageSize(false);
+  const double seconds = Seconds(start) / double(names.size());
+  for (TableIndexT row = 3; row <= count + 1; row++) {
+    if (static_cast<NameItem*>(table->FindItemForRow(row - 1))->Name() >
+        static_cast<NameItem*>(table->FindItemForRow(row))->Name()) {
+      std::fprintf(stderr, "outline rows out of order at %u\n", row);
+      std::exit(1);
+    }
+  }
+  return seconds;
+}
+
+double OutlinePageScrolls(GrafPtr port, int rows, int scrolls) {
+  Outline outline(port);
+  LOutlineTable* table = outline.fTable;
+  std::vector<std::string> names = Names(rows - 1, 7);
+  std::sort(names.begin(), names.end());
+  LOutlineItem* after = nullptr;
+  for (const std::string& name : names) {
+    auto* item = new NameItem(name, false);
+    table->InsertItem(item, outline.fFolder, after, false, false);
+    after = item;
+  }
+  table->AdjustImageSize(false);
+  outline.fTop->UpdatePort();
+  const SInt32 page = (kViewRows - 1) * kCellHeight;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < scrolls; i++) {
+    const SInt32 top = table->GetScrollPosition().v;
+    table->ScrollPinnedImageBy(0, page, true);
+    if (table->GetScrollPosition().v == top) table->ScrollImageTo(0, 0, true);  // at the end: back to the top
+    outline.fTop->UpdatePort();
+  }
+  return Seconds(start) / scrolls;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +248,16 @@ int main(int argc, char** argv) {
     scrollsSmall.push_back(PageScrolls(port, 64, 2000));
     scrollsLarge.push_back(PageScrolls(port, kLarge, 2000));
   }
+  std::vector<double> outlineInsertsLarge, outlineInsertsSmall, outlineScrollsLarge, outlineScrollsSmall;
+  const int kOutlineLarge = 32768;
+  for (int round = 0; round < rounds; round++) {
+    double small = 0;
+    for (int run = 0; run < kSmallRuns; run++) small += OutlineInsertSorted(port, Names(kSmall, 100 * round + run));
+    outlineInsertsSmall.push_back(small / kSmallRuns);
+    outlineInsertsLarge.push_back(OutlineInsertSorted(port, Names(kOutlineLarge, 1 + round)));
+    outlineScrollsSmall.push_back(OutlinePageScrolls(port, 64, 2000));
+    outlineScrollsLarge.push_back(OutlinePageScrolls(port, kOutlineLarge, 2000));
+  }
   const double insertLarge = Median(insertsLarge), insertSmall = Median(insertsSmall);
   const double scrollLarge = Median(scrollsLarge), scrollSmall = Median(scrollsSmall);
   std::printf("insert at sorted place: %.2f us/row at %d rows, %.2f us/row at %d rows\n", insertLarge * 1e6, kLarge,
@@ -151,6 +266,15 @@ int main(int argc, char** argv) {
   std::printf("page scroll (%d rows drawn): %.2f us at %d rows, %.2f us at 64 rows\n", kViewRows, scrollLarge * 1e6,
               kLarge, scrollSmall * 1e6);
   std::printf("ratio page scroll %d / 64: %.2f (target below 2)\n", kLarge, scrollLarge / scrollSmall);
+  const double oInsertLarge = Median(outlineInsertsLarge), oInsertSmall = Median(outlineInsertsSmall);
+  const double oScrollLarge = Median(outlineScrollsLarge), oScrollSmall = Median(outlineScrollsSmall);
+  std::printf("outline insert at sorted place: %.2f us/row at %d rows, %.2f us/row at %d rows\n", oInsertLarge * 1e6,
+              kOutlineLarge, oInsertSmall * 1e6, kSmall);
+  std::printf("ratio outline insert per row %d / %d: %.2f (target below 4)\n", kOutlineLarge, kSmall,
+              oInsertLarge / oInsertSmall);
+  std::printf("outline page scroll (%d rows drawn): %.2f us at %d rows, %.2f us at 64 rows\n", kViewRows,
+              oScrollLarge * 1e6, kOutlineLarge, oScrollSmall * 1e6);
+  std::printf("ratio outline page scroll %d / 64: %.2f (target below 2)\n", kOutlineLarge, oScrollLarge / oScrollSmall);
   DisposePort(port);
   return 0;
 }

@@ -105,6 +105,8 @@ const StreamField kTabs[] = {
 const StreamField kFocusBorder[] = {
     {"insetPane", K::kPaneID, 0}, {"commanderPane", K::kPaneID, 0}, {"paintFace", K::kBool, 0},
 };
+const StreamField kOutlineTable[] = {{"indentSize", K::kInt16, 16}};
+const StreamField kColumnView[] = {{"doubleClickMessage", K::kInt32, 0}, {"selectionMessage", K::kInt32, 0}};
 
 constexpr ClassIDT C(const char (&s)[5]) { return FourCC(s); }
 
@@ -158,6 +160,8 @@ const StreamClass kClasses[] = {
     {C("popm"), "LStdPopupMenu", C("sctl"), kNone, false, false},
     {C("tabs"), "LTabsControl", C("cntl"), PART(kTabs), false, false},
     {C("fbrd"), "LGAFocusBorder", C("view"), PART(kFocusBorder), false, false},
+    {C("otab"), "LOutlineTable", C("tabv"), PART(kOutlineTable), false, false},
+    {C("colv"), "LColumnView", C("tabv"), PART(kColumnView), false, false},
 };
 
 // The suite's classes whose base is fixed; their own fields follow the base's.

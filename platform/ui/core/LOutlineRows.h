@@ -1,0 +1,51 @@
+// The shown rows of an outline table, in order: items kept in blocks of at
+// most kBlockSize, with a Fenwick tree over the blocks' counts. Finding the
+// item of a row and the row of an item touch one block and a small array
+// that stays in cache, so a binary search over tens of thousands of rows
+// stays cheap; inserting moves at most one block's entries.
+// Each item knows its block (LOutlineItem's row block), kept up to date
+// when entries move between blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class LOutlineItem;
+
+class LOutlineRows {
+ public:
+  LOutlineRows() = default;
+  ~LOutlineRows();
+  LOutlineRows(const LOutlineRows&) = delete;
+  LOutlineRows& operator=(const LOutlineRows&) = delete;
+
+  uint32_t Size() const { return fSize; }
+  // The item at a 0-based index, null past the end.
+  LOutlineItem* At(uint32_t index) const;
+  // The 0-based index of a shown item (one whose row block is set).
+  uint32_t IndexOf(const LOutlineItem* item) const;
+  // Inserts the items before `index`, setting their row blocks.
+  void Insert(uint32_t index, const std::vector<LOutlineItem*>& items);
+  // Removes `count` rows from `index`, clearing their items' row blocks.
+  void Erase(uint32_t index, uint32_t count);
+
+  struct Block {
+    std::vector<LOutlineItem*> items;
+    uint32_t index = 0;  // in the block list
+  };
+
+ private:
+  static constexpr uint32_t kBlockSize = 64;
+  // The block holding index (an index == Size() gives the last block) and
+  // the offset in it.
+  uint32_t Locate(uint32_t& ioOffset) const;
+  uint32_t CountBefore(uint32_t block) const;
+  void FenwickAdd(uint32_t block, int32_t delta);
+  void Rebuild();
+  void SplitIfFull(uint32_t block);
+
+  std::vector<std::unique_ptr<Block>> fBlocks;
+  std::vector<uint32_t> fFenwick;  // 1-based over blocks
+  uint32_t fSize = 0;
+};
