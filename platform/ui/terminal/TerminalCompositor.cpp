@@ -199,6 +199,16 @@ void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
   }
 }
 
+void MarkSpinner(int frame, TerminalFrame* into) {
+  if (frame < 0 || into == nullptr || into->rows < 1 || into->columns < 1) return;
+  static constexpr char32_t kTurns[] = {U'\u25D0', U'\u25D3', U'\u25D1', U'\u25D2'};
+  TerminalCell& cell = into->at(into->columns - 1, 0);
+  cell.glyph = kTurns[frame % 4];
+  cell.foreground = 0x000000;
+  cell.background = 0xFFFFFF;
+  cell.attributes = 0;
+}
+
 ColorMode ColorModeFromEnvironment(const char* colorterm) {
   if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
     return ColorMode::kTrueColor;

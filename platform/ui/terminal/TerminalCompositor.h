@@ -54,6 +54,10 @@ TerminalFrame ComposeScreen(int columns, int rows);
 // row, in reverse video: Option, Shift, Command signs.
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame);
 
+// The busy cursor as a spinner in the menu bar's last cell: `frame` is the
+// animated cursor's frame (nothing when negative).
+void MarkSpinner(int frame, TerminalFrame* into);
+
 enum class ColorMode { kTrueColor, k256 };
 // COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.
 ColorMode ColorModeFromEnvironment(const char* colorterm);

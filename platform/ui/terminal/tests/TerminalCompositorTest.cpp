@@ -187,6 +187,23 @@ TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
   EXPECT_EQ(tiny.at(0, 0).glyph, U'\u2318');
 }
 
+// The busy cursor turns in the bar's last cell, beside the held modifiers.
+TEST(TerminalCompositor, SpinnerTurnsInTheLastCellOfTheMenuBar) {
+  std::u32string turns;
+  for (int frame : {0, 1, 2, 3, 4}) {
+    TerminalFrame shown(20, 2);
+    terminal::MarkHeldModifiers(optionKey, &shown);
+    terminal::MarkSpinner(frame, &shown);
+    turns += shown.at(19, 0).glyph;
+    EXPECT_EQ(shown.at(18, 0).glyph, U'\u2325');
+  }
+  EXPECT_EQ(turns, U"\u25D0\u25D3\u25D1\u25D2\u25D0");
+  TerminalFrame idle(20, 2), empty;
+  terminal::MarkSpinner(-1, &idle);
+  terminal::MarkSpinner(0, &empty);  // no cells: nothing written
+  EXPECT_EQ(idle.at(19, 0).glyph, U' ');
+}
+
 TEST(TerminalCompositor, WritesToATerminalThatWentAway) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
