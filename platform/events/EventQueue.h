@@ -44,6 +44,10 @@ void PostNullEvent(UInt16 modifiers);
 // when nothing came, or the loop spins. Null (the default): none.
 using MousePump = std::function<void()>;
 void SetMousePump(MousePump pump);
+// WaitNextEvent calls the hook each time it finds nothing to deliver,
+// before it waits: a front end shows the screen there, so every loop that
+// waits for events (the program's, modal dialogs') has it drawn. Null: none.
+void SetBeforeWaitHook(std::function<void()> hook);
 
 // The program goes to the back / comes to the front: an operating-system
 // event, and the application target's 'appl' deactivated / activated.

@@ -16,6 +16,8 @@ constexpr OSErr evtNotEnb = 1;
 
 bool InMask(EventMask mask, EventKind what) { return what < 16 && (mask & (1u << what)); }
 
+std::function<void()> gBeforeWait;
+
 bool IsInput(EventKind what) { return what >= mouseDown && what <= autoKey; }
 
 EventRecord NullEvent() {
@@ -128,6 +130,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
   EventLoop::Main().RunOnce(0);
   for (;;) {
     if (NextEvent(eventMask, out, true, mouseRgn)) return out->what != nullEvent;
+    if (gBeforeWait) gBeforeWait();
     const UInt32 now = TickCount();
     if (SInt32(deadline - now) <= 0) break;
     EventLoop::Main().RunOnce(deadline - now);
@@ -206,6 +209,7 @@ MousePump gMousePump;
 }  // namespace
 
 void SetMousePump(MousePump pump) { gMousePump = std::move(pump); }
+void SetBeforeWaitHook(std::function<void()> hook) { gBeforeWait = std::move(hook); }
 
 Boolean StillDown() {
   if (!eventqueue::DeliveredButtonDown()) return false;

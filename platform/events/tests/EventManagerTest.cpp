@@ -231,6 +231,19 @@ TEST_F(EventManager, PostedNullEventsCarryTheirModifiers) {
   EXPECT_FALSE(EventAvail(everyEvent, &e));
 }
 
+// The front end draws before every wait, never while events are ready.
+TEST_F(EventManager, WaitNextEventRunsTheHookOnlyBeforeWaiting) {
+  int calls = 0;
+  SetBeforeWaitHook([&] { ++calls; });
+  PostKeyDown('a', 0);
+  EventRecord e;
+  EXPECT_TRUE(WaitNextEvent(everyEvent, &e, 10, nullptr));
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 10, nullptr));
+  EXPECT_GE(calls, 1);
+  SetBeforeWaitHook(nullptr);
+}
+
 TEST_F(EventManager, MouseLeavingItsRegionGivesMouseMoved) {
   SetGlobalMousePosition({10, 10});
   RgnHandle region = NewRgn();

@@ -21,6 +21,7 @@
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/Windows.h"
 
@@ -123,6 +124,8 @@ void TerminalFrontEnd::Attach() {
     signalSource_ = loop.AddDescriptor(session_.WakeDescriptor(), POLLIN, [this](int, short) { OnSignals(); });
   SetMousePump([this] { Pump(); });
   SetMenuTrackingHook([this] { Redraw(); });
+  SetBeforeWaitHook([this] { Redraw(); });
+  SetColorPickerFrontEnd(true);
 }
 
 void TerminalFrontEnd::Detach() {
@@ -133,6 +136,8 @@ void TerminalFrontEnd::Detach() {
   inputSource_ = signalSource_ = escapeTimer_ = 0;
   SetMousePump(nullptr);
   SetMenuTrackingHook(nullptr);
+  SetBeforeWaitHook(nullptr);
+  SetColorPickerFrontEnd(false);
 }
 
 // The screen device takes the terminal's size; a window whose title row

@@ -7,8 +7,9 @@
 //
 // The terminal and its signals are sources of the program's event loop, so
 // WaitNextEvent and the menu tracking read them; tracking loops that poll
-// StillDown read them through the events layer's mouse pump, and the screen
-// is drawn again on each step. F10, or a click on a menu title, opens the
+// StillDown read them through the events layer's mouse pump. The screen is
+// drawn each time WaitNextEvent is about to wait and on each tracking step,
+// so modal loops show too. F10, or a click on a menu title, opens the
 // menu bar for the keyboard: arrows move, Return chooses, Escape closes; it
 // is played to MenuSelect as mouse steps, so the program's own mouse-down
 // handling opens it.
