@@ -116,7 +116,42 @@ bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
          PaletteIndex(a.background) == PaletteIndex(b.background);
 }
 
+void SetGlyph(TerminalFrame* frame, int col, int row, char32_t glyph, UInt32 color) {
+  if (col < 0 || row < 0 || col >= frame->columns || row >= frame->rows) return;
+  TerminalCell& cell = frame->at(col, row);
+  cell.glyph = glyph;
+  cell.foreground = color;
+  cell.attributes = 0;
+}
+
 }  // namespace
+
+void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, TerminalFrame* frame) {
+  if (frame == nullptr) return;
+  const UInt32 color = hilited ? 0x000000 : 0x999999;
+  const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
+  const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
+  if (right - left < 2 || bottom <= title) return;
+  // The edges lie outside the window, where the model has no frame.
+  SetGlyph(frame, left, title, U'\u250C', color);
+  SetGlyph(frame, right, title, U'\u2510', color);
+  for (int row = title + 1; row < bottom; ++row) {
+    SetGlyph(frame, left, row, U'\u2502', color);
+    SetGlyph(frame, right, row, U'\u2502', color);
+  }
+  SetGlyph(frame, left, bottom, U'\u2514', color);
+  SetGlyph(frame, right, bottom, U'\u2518', color);
+  for (int col = left + 1; col < right; ++col) SetGlyph(frame, col, bottom, U'\u2500', color);
+  if (!hilited) return;
+  // The boxes are squares inside one cell each: marks that a cell can show.
+  const windowdef::FrameParts parts = windowdef::PartsOf(WindowFrameKind::kTitled, attributes, content);
+  auto mark = [&](const Rect& box, char32_t glyph) {
+    if (box.right > box.left) SetGlyph(frame, FloorDiv(box.left, kCellW), FloorDiv(box.top, kCellH), glyph, color);
+  };
+  mark(parts.closeBox, U'\u00D7');
+  mark(parts.zoomBox, U'\u25A1');
+  mark(parts.growBox, U'\u25E2');
+}
 
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
   if (port == nullptr || frame == nullptr) return;
@@ -166,8 +201,13 @@ TerminalFrame ComposeScreen(int columns, int rows) {
     Rect structure, content;
     if (GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
       ComposePort(reinterpret_cast<GrafPtr>(GetWindowStructurePort(w)), structure, false, &frame);
-    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
+    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr) {
       ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, false, &frame);
+      WindowAttributes attributes = 0;
+      GetWindowAttributes(w, &attributes);
+      if (windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled)
+        DecorateTitledFrame(content, attributes, IsWindowHilited(w), &frame);
+    }
   }
   if (GrafPtr bar = GetMenuBarPort()) {
     const Rect row0{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))};
@@ -263,7 +303,8 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
         style = cell;
         styled = true;
       }
-      const char32_t glyph = cell.glyph < 0x20 || cell.glyph == 0x7F ? U' ' : cell.glyph;
+      // A control character (a pasted ESC, say) shows as its picture.
+      const char32_t glyph = cell.glyph < 0x20 ? U'\u2400' + cell.glyph : cell.glyph == 0x7F ? U'\u2421' : cell.glyph;
       AppendUtf8(&out, glyph);
       cursorRow = row;
       cursorCol = col + (wide ? 2 : 1);

@@ -47,6 +47,10 @@ struct TerminalFrame {
 // rectangle `clip` (global pixels, cut to whole cells). An overlay only
 // adds dim glyphs where the frame has none.
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame);
+// A titled window's edges in the cells around its content (left, right
+// and below, where its title row has none) and, while it is hilited, marks
+// for its close, zoom and grow boxes; windows in front cover them.
+void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, TerminalFrame* frame);
 // The whole screen: windows in z-order, the menu bar, the open menus.
 TerminalFrame ComposeScreen(int columns, int rows);
 

@@ -133,6 +133,16 @@ class TerminalCompositorScreen : public ::testing::Test {
     std::memcpy(p + 1, text, p[0]);
     DrawString(p);
   }
+  // The glyphs of `count` cells from `col` (a row's text by columns, where
+  // frame edges are wider than a byte in UTF-8).
+  static std::string Cells(const TerminalFrame& frame, int row, int col, int count) {
+    std::string text;
+    for (int c = col; c < col + count && c < frame.columns; ++c) {
+      const char32_t g = frame.at(c, row).glyph;
+      text += g < 0x80 ? char(g) : '?';
+    }
+    return text;
+  }
   static std::string Row(const TerminalFrame& frame, int row) {
     vt::Screen screen(frame.columns, frame.rows);
     screen.Feed(terminal::RenderFrame(TerminalFrame(), frame, ColorMode::kTrueColor));
@@ -155,14 +165,67 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_NE(titles.find("Back"), std::string::npos) << titles;
   EXPECT_NE(titles.find("Front"), std::string::npos) << titles;
   const std::string row4 = Row(frame, 4);  // the back window's first content row
-  EXPECT_EQ(row4.substr(11, 5), "under") << row4;
+  EXPECT_EQ(Cells(frame, 4, 11, 5), "under") << row4;
   const std::string row6 = Row(frame, 6);  // the front window's content, and the overlay's
-  EXPECT_EQ(row6.substr(21, 5), "hello") << row6;
-  EXPECT_EQ(row6.substr(1, 5), "ghost") << row6;
+  EXPECT_EQ(Cells(frame, 6, 21, 5), "hello") << row6;
+  EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
   (void)front;
   (void)overlay;
+}
+
+// A titled window has only its title row in the model: the cells around its
+// content show its edges, the front one's boxes show as marks, and windows
+// in front cover both.
+TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
+  WindowRef back = nullptr, front = nullptr;
+  const WindowAttributes boxes = kWindowCloseBoxAttribute | kWindowFullZoomAttribute | kWindowResizableAttribute;
+  const Rect backContent{48, 16, 112, 160}, frontContent{64, 120, 160, 300};
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, boxes, &backContent, &back));
+  ShowWindow(back);
+  SelectWindow(back);
+  struct Expect {
+    int col, row;
+    char32_t glyph;
+  };
+  auto check = [](const TerminalFrame& frame, std::initializer_list<Expect> cells, const char* label) {
+    for (const Expect& e : cells)
+      EXPECT_EQ(frame.at(e.col, e.row).glyph, e.glyph) << label << " at " << e.col << "," << e.row;
+  };
+  // Content cells 2..19 x 3..6; the title row is row 2.
+  TerminalFrame alone = terminal::ComposeScreen(40, 12);
+  check(alone,
+        {{1, 2, U'\u250C'}, {20, 2, U'\u2510'}, {1, 4, U'\u2502'}, {20, 4, U'\u2502'}, {1, 7, U'\u2514'},
+         {20, 7, U'\u2518'}, {10, 7, U'\u2500'}, {3, 2, U'\u00D7'}, {18, 2, U'\u25A1'}, {19, 6, U'\u25E2'}},
+        "front and alone");
+  EXPECT_EQ(alone.at(1, 4).foreground, 0x000000u);
+
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &frontContent, &front));
+  ShowWindow(front);
+  SelectWindow(front);
+  TerminalFrame both = terminal::ComposeScreen(40, 12);
+  // The back window's right edge lies under the front one's content; its
+  // boxes are gone with its hilite and its edges are grey.
+  check(both, {{20, 5, U' '}, {1, 4, U'\u2502'}, {3, 2, U' '}, {14, 4, U'\u2502'}, {38, 10, U'\u2518'}},
+        "behind");
+  EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
+}
+
+// A control character in a cell (a pasted ESC) is written as its picture,
+// never as the byte itself.
+TEST(TerminalCompositor, ControlCharactersShowAsPictures) {
+  TerminalFrame frame(4, 1);
+  frame.at(0, 0).glyph = 0x1B;
+  frame.at(1, 0).glyph = 0x7F;
+  frame.at(2, 0).glyph = 0x07;
+  const std::string bytes = terminal::RenderFrame(TerminalFrame(), frame, ColorMode::kTrueColor);
+  EXPECT_EQ(bytes.find('\a'), std::string::npos);
+  vt::Screen screen(4, 1);
+  screen.Feed(bytes);
+  EXPECT_EQ(screen.at(0, 0).glyph, U'\u241B');
+  EXPECT_EQ(screen.at(1, 0).glyph, U'\u2421');
+  EXPECT_EQ(screen.at(2, 0).glyph, U'\u2407');
 }
 
 TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
