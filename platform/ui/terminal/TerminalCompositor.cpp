@@ -50,6 +50,16 @@ TerminalCell FromSample(const SampledCell& s) {
   return cell;
 }
 
+// How many cells a terminal gives a glyph: two for the East Asian wide and
+// full-width ranges, one for everything else.
+int TerminalWidth(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+                 (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                 (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+             ? 2
+             : 1;
+}
+
 bool HasGlyph(const TerminalCell& cell) { return cell.glyph != U' ' && cell.glyph != 0; }
 
 void AppendUtf8(std::string* out, char32_t c) {
@@ -284,10 +294,18 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
   int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
   for (int row = 0; row < next.rows; ++row) {
     for (int col = 0; col < next.columns; ++col) {
-      const TerminalCell& cell = next.at(col, row);
-      if (cell.attributes & kCellContinuation) continue;
-      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation);
-      bool changed = full || !(cell == previous.at(col, row));
+      TerminalCell cell = next.at(col, row);
+      if (cell.attributes & kCellContinuation) {
+        // The right half of a glyph the terminal shows one cell wide is a
+        // blank of its own, or the text after it would move left.
+        const TerminalCell& lead = next.at(col > 0 ? col - 1 : 0, row);
+        if (col == 0 || (lead.attributes & kCellContinuation) || TerminalWidth(lead.glyph) == 2) continue;
+        cell.glyph = U' ';
+        cell.attributes = UInt8(cell.attributes & ~kCellContinuation);
+      }
+      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation) &&
+                        TerminalWidth(cell.glyph) == 2;
+      bool changed = full || !(next.at(col, row) == previous.at(col, row));
       // A wide glyph is written again when its right half changed.
       if (!changed && wide) changed = !(next.at(col + 1, row) == previous.at(col + 1, row));
       if (!changed) continue;
@@ -308,6 +326,9 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
       AppendUtf8(&out, glyph);
       cursorRow = row;
       cursorCol = col + (wide ? 2 : 1);
+      // A wide glyph the model gave one cell: where the terminal leaves the
+      // cursor is not known, so the next write places it again.
+      if (!wide && TerminalWidth(glyph) == 2) cursorCol = -1;
       if (cursorCol >= next.columns) cursorCol = -1;  // the terminal's pending wrap: place it again
     }
   }

@@ -212,6 +212,32 @@ TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
   EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
 }
 
+// The canvas may give a symbol two cells that a terminal shows in one: its
+// right half is written as a blank, so the text after it stays in place,
+// in a full frame and in a difference.
+TEST(TerminalCompositor, GlyphsKeepTheirColumnsWhateverTheTerminalWidth) {
+  auto lineOf = [](const std::u32string& glyphs) {
+    TerminalFrame frame(12, 1);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (glyphs[i] == U'+') frame.at(int(i), 0) = {0, 0x000000, 0xFFFFFF, terminal::kCellContinuation};
+      else frame.at(int(i), 0).glyph = glyphs[i];
+    }
+    return frame;
+  };
+  const TerminalFrame before = lineOf(U"abcdefghijkl");
+  const TerminalFrame after = lineOf(U"\u25C0+x\u4e2d+y\u25B6+z");
+  for (const TerminalFrame* previous : {static_cast<const TerminalFrame*>(nullptr), &before}) {
+    vt::Screen screen(12, 1);
+    if (previous) screen.Feed(terminal::RenderFrame(TerminalFrame(), *previous, ColorMode::k256));
+    screen.Feed(terminal::RenderFrame(previous ? *previous : TerminalFrame(), after, ColorMode::k256));
+    const struct { int col; char32_t glyph; } want[] = {
+        {0, U'\u25C0'}, {1, U' '}, {2, U'x'}, {3, U'\u4e2d'}, {5, U'y'}, {6, U'\u25B6'}, {7, U' '}, {8, U'z'}, {9, U' '},
+    };
+    for (const auto& w : want)
+      EXPECT_EQ(screen.at(w.col, 0).glyph, w.glyph) << (previous ? "difference" : "full") << " at " << w.col;
+  }
+}
+
 // A control character in a cell (a pasted ESC) is written as its picture,
 // never as the byte itself.
 TEST(TerminalCompositor, ControlCharactersShowAsPictures) {
