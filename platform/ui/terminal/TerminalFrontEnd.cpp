@@ -141,7 +141,7 @@ void TerminalFrontEnd::Detach() {
 }
 
 // The screen device takes the terminal's size; a window whose title row
-// would be off the screen comes back on.
+// would be off the screen, even in part, comes back on.
 void TerminalFrontEnd::ApplySize(TerminalSize size) {
   size_ = size;
   decoder_.SetScreenCells(size.columns, size.rows);
@@ -155,10 +155,13 @@ void TerminalFrontEnd::ApplySize(TerminalSize size) {
     if (GetWindowBounds(w, kWindowStructureRgn, &structure) != noErr ||
         GetWindowBounds(w, kWindowContentRgn, &content) != noErr)
       continue;
+    // The title row whole on the screen: below the menu bar, above the last
+    // row, and as far left as needed for its width (at 0 when wider).
     int dv = 0, dh = 0;
-    if (structure.top >= height) dv = std::max(16, height - 16) - structure.top;
+    if (structure.top > height - 16) dv = std::max(16, height - 16) - structure.top;
     if (structure.top < 16) dv = 16 - structure.top;
-    if (structure.left >= width) dh = std::max(0, width - 8 * 8) - structure.left;
+    const int left = std::max(0, std::min<int>(structure.left, width - (structure.right - structure.left)));
+    dh = left - structure.left;
     if (dv || dh) MoveWindow(w, SInt16(content.left + dh), SInt16(content.top + dv), false);
   }
   shown_ = TerminalFrame();  // everything again
