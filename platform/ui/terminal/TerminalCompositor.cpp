@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/events/EventModifiers.h"
 #include "platform/posix/PosixSeam.h"
@@ -163,6 +164,64 @@ void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool 
   mark(parts.growBox, U'\u25E2');
 }
 
+namespace {
+
+// Each port's cells as last sampled, brought up to date from the cells its
+// drawing marked changed: a frame costs what changed, not the whole screen.
+struct PortCells {
+  SInt32 across = -1;
+  SInt32 down = -1;
+  std::vector<TerminalCell> cells;
+  std::vector<UInt8> glyph;  // the sample had a glyph of its own (overlays show only those)
+  UInt64 round = 0;
+};
+std::unordered_map<GrafPtr, PortCells> gPortCells;
+UInt64 gRound = 0;
+
+void Resample(GrafPtr port, PortCells* pc, size_t index) {
+  const SampledCell s = cellsampler::Sample(port, SInt32(index % size_t(pc->across)), SInt32(index / size_t(pc->across)));
+  pc->cells[index] = FromSample(s);
+  pc->glyph[index] = !s.glyph.empty();
+}
+
+const PortCells& CellsOf(GrafPtr port) {
+  PortCells& pc = gPortCells[port];
+  pc.round = gRound;
+  PortCanvas& canvas = port->canvas;
+  const size_t count = size_t(std::max(0, canvas.cellsAcross)) * size_t(std::max(0, canvas.cellsDown));
+  if (pc.across != canvas.cellsAcross || pc.down != canvas.cellsDown || pc.cells.size() != count) {
+    // New or resized (a new canvas marks all its cells changed anyway).
+    cellsampler::ForgetChanges(port);
+    pc.across = canvas.cellsAcross;
+    pc.down = canvas.cellsDown;
+    pc.cells.assign(count, TerminalCell());
+    pc.glyph.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) Resample(port, &pc, i);
+    return pc;
+  }
+  if (canvas.changedCells.empty()) return pc;
+  // A change can alter its neighbours' samples too: a wide glyph's right
+  // half, a line that runs on into the next cell.
+  std::vector<size_t> again;
+  again.reserve(canvas.changedCells.size() * 5);
+  for (UInt32 index : canvas.changedCells) {
+    if (index >= count) continue;
+    const SInt32 col = SInt32(index % size_t(pc.across)), row = SInt32(index / size_t(pc.across));
+    static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& d : kAround) {
+      const SInt32 c = col + d[0], r = row + d[1];
+      if (c >= 0 && r >= 0 && c < pc.across && r < pc.down) again.push_back(size_t(r) * size_t(pc.across) + size_t(c));
+    }
+  }
+  cellsampler::ForgetChanges(port);
+  std::sort(again.begin(), again.end());
+  again.erase(std::unique(again.begin(), again.end()), again.end());
+  for (size_t index : again) Resample(port, &pc, index);
+  return pc;
+}
+
+}  // namespace
+
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
   if (port == nullptr || frame == nullptr) return;
   const Rect& buffer = port->portPixMap.bounds;
@@ -177,13 +236,17 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
                               FloorDiv(originH, kCellW) + bufferCols});
   const int bottom = std::min({frame->rows, FloorDiv(clip.bottom + kCellH - 1, kCellH),
                                FloorDiv(originV, kCellH) + bufferRows});
+  const PortCells& pc = CellsOf(port);
   for (int row = top; row < bottom; ++row) {
+    const int bufferRow = row - FloorDiv(originV, kCellH);
     for (int col = left; col < right; ++col) {
-      const SampledCell sample = cellsampler::Sample(port, col - FloorDiv(originH, kCellW), row - FloorDiv(originV, kCellH));
-      TerminalCell cell = FromSample(sample);
+      const int bufferCol = col - FloorDiv(originH, kCellW);
+      if (bufferCol < 0 || bufferRow < 0 || bufferCol >= pc.across || bufferRow >= pc.down) continue;
+      const size_t index = size_t(bufferRow) * size_t(pc.across) + size_t(bufferCol);
+      const TerminalCell& cell = pc.cells[index];
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
-        if (sample.glyph.empty() || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
         into.glyph = cell.glyph;
         into.foreground = cell.foreground;
         into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
@@ -195,6 +258,7 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
 }
 
 TerminalFrame ComposeScreen(int columns, int rows) {
+  ++gRound;
   TerminalFrame frame(columns, rows);
   std::vector<WindowRef> order;
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
@@ -229,6 +293,9 @@ TerminalFrame ComposeScreen(int columns, int rows) {
     if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
       ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, true, &frame);
   }
+  // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
+  for (auto it = gPortCells.begin(); it != gPortCells.end();)
+    it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
   return frame;
 }
 
@@ -265,7 +332,31 @@ ColorMode ColorModeFromEnvironment(const char* colorterm) {
   return ColorMode::k256;
 }
 
+namespace {
+
+UInt8 NearestPaletteIndex(UInt32 rgb);
+
+}  // namespace
+
+// A frame has few colours: the answers are kept in a small table.
 UInt8 PaletteIndex(UInt32 rgb) {
+  struct Entry {
+    UInt32 key = 0;  // rgb + 1; 0 for none
+    UInt8 index = 0;
+  };
+  thread_local Entry table[512];
+  rgb &= 0xFFFFFF;
+  Entry& e = table[(rgb ^ (rgb >> 9) ^ (rgb >> 18)) & 511];
+  if (e.key != rgb + 1) {
+    e.key = rgb + 1;
+    e.index = NearestPaletteIndex(rgb);
+  }
+  return e.index;
+}
+
+namespace {
+
+UInt8 NearestPaletteIndex(UInt32 rgb) {
   static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int c[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
   int cube[3], cubeError = 0;
@@ -284,6 +375,8 @@ UInt8 PaletteIndex(UInt32 rgb) {
   if (greyError < cubeError) return UInt8(232 + grey);
   return UInt8(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
 }
+
+}  // namespace
 
 std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode) {
   std::string out;
