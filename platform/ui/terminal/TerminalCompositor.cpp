@@ -127,41 +127,55 @@ bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
          PaletteIndex(a.background) == PaletteIndex(b.background);
 }
 
-void SetGlyph(TerminalFrame* frame, int col, int row, char32_t glyph, UInt32 color) {
-  if (col < 0 || row < 0 || col >= frame->columns || row >= frame->rows) return;
+// Cells [left, right) x [top, bottom) of the frame: what one composition
+// step may change.
+struct CellArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Holds(int col, int row) const { return col >= left && col < right && row >= top && row < bottom; }
+};
+
+void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char32_t glyph, UInt32 color) {
+  if (!area.Holds(col, row) || col >= frame->columns || row >= frame->rows) return;
   TerminalCell& cell = frame->at(col, row);
   cell.glyph = glyph;
   cell.foreground = color;
   cell.attributes = 0;
 }
 
-}  // namespace
-
-void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, TerminalFrame* frame) {
-  if (frame == nullptr) return;
+void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, const CellArea& area,
+              TerminalFrame* frame) {
   const UInt32 color = hilited ? 0x000000 : 0x999999;
   const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
   const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
   if (right - left < 2 || bottom <= title) return;
   // The edges lie outside the window, where the model has no frame.
-  SetGlyph(frame, left, title, U'\u250C', color);
-  SetGlyph(frame, right, title, U'\u2510', color);
-  for (int row = title + 1; row < bottom; ++row) {
-    SetGlyph(frame, left, row, U'\u2502', color);
-    SetGlyph(frame, right, row, U'\u2502', color);
+  SetGlyph(frame, area, left, title, U'\u250C', color);
+  SetGlyph(frame, area, right, title, U'\u2510', color);
+  for (int row = std::max(title + 1, area.top); row < bottom && row < area.bottom; ++row) {
+    SetGlyph(frame, area, left, row, U'\u2502', color);
+    SetGlyph(frame, area, right, row, U'\u2502', color);
   }
-  SetGlyph(frame, left, bottom, U'\u2514', color);
-  SetGlyph(frame, right, bottom, U'\u2518', color);
-  for (int col = left + 1; col < right; ++col) SetGlyph(frame, col, bottom, U'\u2500', color);
+  SetGlyph(frame, area, left, bottom, U'\u2514', color);
+  SetGlyph(frame, area, right, bottom, U'\u2518', color);
+  for (int col = std::max(left + 1, area.left); col < right && col < area.right; ++col)
+    SetGlyph(frame, area, col, bottom, U'\u2500', color);
   if (!hilited) return;
   // The boxes are squares inside one cell each: marks that a cell can show.
   const windowdef::FrameParts parts = windowdef::PartsOf(WindowFrameKind::kTitled, attributes, content);
   auto mark = [&](const Rect& box, char32_t glyph) {
-    if (box.right > box.left) SetGlyph(frame, FloorDiv(box.left, kCellW), FloorDiv(box.top, kCellH), glyph, color);
+    if (box.right > box.left)
+      SetGlyph(frame, area, FloorDiv(box.left, kCellW), FloorDiv(box.top, kCellH), glyph, color);
   };
   mark(parts.closeBox, U'\u00D7');
   mark(parts.zoomBox, U'\u25A1');
   mark(parts.growBox, U'\u25E2');
+}
+
+}  // namespace
+
+void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, TerminalFrame* frame) {
+  if (frame == nullptr) return;
+  Decorate(content, attributes, hilited, CellArea{0, 0, frame->columns, frame->rows}, frame);
 }
 
 namespace {
@@ -222,20 +236,22 @@ const PortCells& CellsOf(GrafPtr port) {
 
 }  // namespace
 
-void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
-  if (port == nullptr || frame == nullptr) return;
+namespace {
+
+void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellArea& area, TerminalFrame* frame) {
   const Rect& buffer = port->portPixMap.bounds;
   // The buffer's top-left on the screen.
   const int originH = port->globalTopLeft.h + (buffer.left - port->portRect.left);
   const int originV = port->globalTopLeft.v + (buffer.top - port->portRect.top);
   const int bufferCols = (buffer.right - buffer.left) / kCellW;
   const int bufferRows = (buffer.bottom - buffer.top) / kCellH;
-  const int left = std::max({0, FloorDiv(clip.left, kCellW), FloorDiv(originH, kCellW)});
-  const int top = std::max({0, FloorDiv(clip.top, kCellH), FloorDiv(originV, kCellH)});
-  const int right = std::min({frame->columns, FloorDiv(clip.right + kCellW - 1, kCellW),
+  const int left = std::max({0, area.left, FloorDiv(clip.left, kCellW), FloorDiv(originH, kCellW)});
+  const int top = std::max({0, area.top, FloorDiv(clip.top, kCellH), FloorDiv(originV, kCellH)});
+  const int right = std::min({frame->columns, area.right, FloorDiv(clip.right + kCellW - 1, kCellW),
                               FloorDiv(originH, kCellW) + bufferCols});
-  const int bottom = std::min({frame->rows, FloorDiv(clip.bottom + kCellH - 1, kCellH),
+  const int bottom = std::min({frame->rows, area.bottom, FloorDiv(clip.bottom + kCellH - 1, kCellH),
                                FloorDiv(originV, kCellH) + bufferRows});
+  if (left >= right || top >= bottom) return;
   const PortCells& pc = CellsOf(port);
   for (int row = top; row < bottom; ++row) {
     const int bufferRow = row - FloorDiv(originV, kCellH);
@@ -257,9 +273,51 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
   }
 }
 
-TerminalFrame ComposeScreen(int columns, int rows) {
-  ++gRound;
-  TerminalFrame frame(columns, rows);
+}  // namespace
+
+void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
+  if (port == nullptr || frame == nullptr) return;
+  ComposePortArea(port, clip, overlay, CellArea{0, 0, frame->columns, frame->rows}, frame);
+}
+
+namespace {
+
+// One step of composing the screen, with everything that decides what it
+// gives besides the cells its port's drawing marks changed.
+struct Step {
+  enum Kind : UInt8 { kPort, kOverlay, kFrame } kind = kPort;
+  GrafPtr port = nullptr;
+  Rect clip{0, 0, 0, 0};         // kFrame: the content
+  Point globalTopLeft{0, 0};
+  Rect portRect{0, 0, 0, 0};
+  Rect buffer{0, 0, 0, 0};
+  UInt32 attributes = 0;
+  bool hilited = false;
+  bool operator==(const Step& o) const {
+    auto same = [](const Rect& a, const Rect& b) {
+      return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    return kind == o.kind && port == o.port && same(clip, o.clip) && globalTopLeft.h == o.globalTopLeft.h &&
+           globalTopLeft.v == o.globalTopLeft.v && same(portRect, o.portRect) && same(buffer, o.buffer) &&
+           attributes == o.attributes && hilited == o.hilited;
+  }
+};
+
+Step PortStep(GrafPtr port, const Rect& clip, bool overlay) {
+  Step step;
+  step.kind = overlay ? Step::kOverlay : Step::kPort;
+  step.port = port;
+  step.clip = clip;
+  step.globalTopLeft = port->globalTopLeft;
+  step.portRect = port->portRect;
+  step.buffer = port->portPixMap.bounds;
+  return step;
+}
+
+// Windows back to front (frame, content, edges), the menu bar, the open
+// menus, the overlays.
+std::vector<Step> Steps(int columns) {
+  std::vector<Step> steps;
   std::vector<WindowRef> order;
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
   std::vector<WindowRef> overlays;
@@ -273,30 +331,99 @@ TerminalFrame ComposeScreen(int columns, int rows) {
       continue;
     }
     Rect structure, content;
-    if (GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowStructurePort(w)), structure, false, &frame);
+    GrafPtr structurePort = reinterpret_cast<GrafPtr>(GetWindowStructurePort(w));
+    GrafPtr contentPort = reinterpret_cast<GrafPtr>(GetWindowPort(w));
+    if (structurePort && GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
+      steps.push_back(PortStep(structurePort, structure, false));
     if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr) {
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, false, &frame);
-      WindowAttributes attributes = 0;
-      GetWindowAttributes(w, &attributes);
-      if (windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled)
-        DecorateTitledFrame(content, attributes, IsWindowHilited(w), &frame);
+      if (contentPort) steps.push_back(PortStep(contentPort, content, false));
+      if (windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled) {
+        Step frame;
+        frame.kind = Step::kFrame;
+        frame.clip = content;
+        GetWindowAttributes(w, &frame.attributes);
+        frame.hilited = IsWindowHilited(w);
+        steps.push_back(frame);
+      }
     }
   }
-  if (GrafPtr bar = GetMenuBarPort()) {
-    const Rect row0{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))};
-    ComposePort(bar, row0, false, &frame);
-  }
-  for (const OpenMenuView& menu : GetOpenMenus()) ComposePort(menu.port, menu.bounds, false, &frame);
+  if (GrafPtr bar = GetMenuBarPort())
+    steps.push_back(PortStep(bar, Rect{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))}, false));
+  for (const OpenMenuView& menu : GetOpenMenus())
+    if (menu.port) steps.push_back(PortStep(menu.port, menu.bounds, false));
   for (WindowRef w : overlays) {
     Rect content;
-    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, true, &frame);
+    GrafPtr port = reinterpret_cast<GrafPtr>(GetWindowPort(w));
+    if (port && GetWindowBounds(w, kWindowContentRgn, &content) == noErr) steps.push_back(PortStep(port, content, true));
+  }
+  return steps;
+}
+
+void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame) {
+  for (const Step& step : steps) {
+    if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, area, frame);
+    else ComposePortArea(step.port, step.clip, step.kind == Step::kOverlay, area, frame);
+  }
+}
+
+// The last screen composed, and the steps that made it.
+struct LastScreen {
+  std::vector<Step> steps;
+  TerminalFrame frame;
+};
+LastScreen gLast;
+
+}  // namespace
+
+void ForgetComposedScreen() {
+  gLast = LastScreen();
+  gPortCells.clear();
+}
+
+TerminalFrame ComposeScreen(int columns, int rows) {
+  ++gRound;
+  std::vector<Step> steps = Steps(columns);
+  const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
+  TerminalFrame& frame = gLast.frame;
+  if (!same) {
+    frame = TerminalFrame(columns, rows);
+    Run(steps, CellArea{0, 0, columns, rows}, &frame);
+  } else {
+    // Nothing moved: only the cells whose drawing changed (and their
+    // neighbours) are composed again, through every step in order.
+    std::vector<UInt32> dirty;
+    for (const Step& step : steps) {
+      if (step.kind == Step::kFrame) continue;
+      const PortCanvas& canvas = step.port->canvas;
+      if (canvas.changedCells.empty() || canvas.cellsAcross <= 0) continue;
+      const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
+      const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
+      for (UInt32 index : canvas.changedCells) {
+        const int col = originCol + int(index % UInt32(canvas.cellsAcross));
+        const int row = originRow + int(index / UInt32(canvas.cellsAcross));
+        static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& d : kAround) {
+          const int c = col + d[0], r = row + d[1];
+          if (c >= 0 && r >= 0 && c < columns && r < rows) dirty.push_back(UInt32(r) * UInt32(columns) + UInt32(c));
+        }
+      }
+    }
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    for (UInt32 index : dirty) {
+      const int col = int(index % UInt32(columns)), row = int(index / UInt32(columns));
+      frame.at(col, row) = TerminalCell();
+      Run(steps, CellArea{col, row, col + 1, row + 1}, &frame);
+    }
+    // Ports with no dirty cell were not asked for theirs: they stay kept.
+    for (const Step& step : steps)
+      if (step.kind != Step::kFrame) CellsOf(step.port);
   }
   // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
   for (auto it = gPortCells.begin(); it != gPortCells.end();)
     it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
-  return frame;
+  gLast.steps = std::move(steps);
+  return frame;  // a copy: the caller marks its own
 }
 
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {

@@ -52,7 +52,11 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
 // for its close, zoom and grow boxes; windows in front cover them.
 void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, TerminalFrame* frame);
 // The whole screen: windows in z-order, the menu bar, the open menus.
+// What it composed is kept: while no window moves, the next frame composes
+// only the cells that drawing changed since.
 TerminalFrame ComposeScreen(int columns, int rows);
+// Drops what is kept between frames, so that the next is composed whole.
+void ForgetComposedScreen();
 
 // Shows the modifiers F5, F6 and F7 hold at the right end of the menu bar
 // row, in reverse video: Option, Shift, Command signs.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/events/EventLoop.h"
@@ -16,6 +17,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
@@ -235,6 +237,52 @@ TEST(TerminalCompositor, GlyphsKeepTheirColumnsWhateverTheTerminalWidth) {
     };
     for (const auto& w : want)
       EXPECT_EQ(screen.at(w.col, 0).glyph, w.glyph) << (previous ? "difference" : "full") << " at " << w.col;
+  }
+}
+
+// A frame composed from the cells that changed equals one composed whole,
+// through drawing in covered and uncovered parts, an overlay, a move and a
+// change of the front window.
+TEST_F(TerminalCompositorScreen, FramesFromChangesEqualWholeFrames) {
+  WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
+  WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
+  WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
+  SelectWindow(front);
+  terminal::ForgetComposedScreen();
+  terminal::ComposeScreen(80, 24);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"text under the front window", [&] { Write(back, 8, 44, "hidden part and shown part of a line"); }},
+      {"text in the front window", [&] { Write(front, 16, 28, "front text"); }},
+      {"a line and a box", [&] {
+         SetPortWindowPort(back);
+         const Rect box{8, 8, 40, 60};
+         FrameRect(&box);
+         MoveTo(0, 100);
+         LineTo(300, 100);
+       }},
+      {"an erase", [&] {
+         SetPortWindowPort(front);
+         const Rect r{16, 0, 48, 120};
+         EraseRect(&r);
+       }},
+      {"overlay text", [&] { Write(overlay, 8, 12, "ghost over both"); }},
+      {"nothing", [] {}},
+      {"a move", [&] { MoveWindow(back, 40, 80, false); }},
+      {"a new front window", [&] { SelectWindow(back); }},
+      {"text after the move", [&] { Write(back, 8, 76, "moved"); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    const TerminalFrame changed = terminal::ComposeScreen(80, 24);
+    terminal::ForgetComposedScreen();
+    const TerminalFrame whole = terminal::ComposeScreen(80, 24);
+    for (int row = 0; row < 24; ++row)
+      for (int col = 0; col < 80; ++col)
+        ASSERT_TRUE(changed.at(col, row) == whole.at(col, row))
+            << step.what << " at " << col << "," << row << ": " << Row(changed, row) << " / " << Row(whole, row);
   }
 }
 
