@@ -278,6 +278,10 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       menu_.menu = size_t(titleAt(e.where));
       return false;  // the program's MenuSelect takes it
     }
+    if (e.kind == InputKind::kMouseUp && menu_.swallowUp) {
+      menu_.swallowUp = false;
+      return true;
+    }
     if (e.kind == InputKind::kMouseUp && menu_.clickPending) {
       menu_.clickPending = false;
       // A click on a title, released where it went down: the menu stays open.
@@ -291,6 +295,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
     }
     if (e.kind == InputKind::kMouseMove) return false;
     menu_.clickPending = false;
+    menu_.swallowUp = false;
     return false;
   }
   switch (e.kind) {
@@ -311,8 +316,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       }
       menu_.at = e.where;
       MenuEnd(true);
-      menu_.clickPending = true;  // its mouse-up was played already
-      menu_.downAt = Point{-1, -1};
+      menu_.swallowUp = true;  // its mouse-up was played already
       return true;
     }
     case InputKind::kMouseUp: return true;

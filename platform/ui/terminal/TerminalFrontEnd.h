@@ -82,6 +82,7 @@ class TerminalFrontEnd {
   struct MenuMode {
     bool active = false;
     bool clickPending = false;  // a mouse-down on row 0 waits for its mouse-up
+    bool swallowUp = false;     // a click chose in the open menu: its mouse-up was played
     Point downAt{0, 0};
     size_t menu = 0;            // which bar menu
     MenuItemIndex item = 0;     // 0: the title
