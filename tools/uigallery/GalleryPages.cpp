@@ -190,8 +190,9 @@ class StyledTextPage : public Page {
   StyledTextPage() : Page(NewPageWindow(kDocumentWindowClass, kDocument, NextPlace(384, 128), "Styled text")) {
     if (!window()) return;
     SetPortWindowPort(window());
+    static const bool initialized = TXNInitTextension(nullptr, 0, 0) == noErr;
     const Rect frame{16, 16, 112, 368};
-    if (TXNNewObject(nullptr, window(), &frame, 0, kTXNTextEditStyleFrameType, kTXNTextFile,
+    if (!initialized || TXNNewObject(nullptr, window(), &frame, 0, kTXNTextEditStyleFrameType, kTXNTextFile,
                      kTXNSystemDefaultEncoding, &object_, &frameID_, 0) != noErr) {
       object_ = nullptr;
       return;
