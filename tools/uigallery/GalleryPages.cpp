@@ -233,6 +233,8 @@ class ListPage : public Page {
   ListPage() : Page(NewPageWindow(kDocumentWindowClass, kDocument, NextPlace(256, 176), "List")) {
     if (!window()) return;
     SetPortWindowPort(window());
+    static const bool bars = (AttachListScrollBars(), true);  // the list's scroll bars as controls
+    (void)bars;
     const Rect view{16, 16, 160, 224};
     const ListBounds data{0, 0, 0, 1};
     ListDefSpec spec{};
