@@ -49,6 +49,7 @@ floors='
 95 tools/newfs_hfs
 95 tools/sampledisk
 95 tools/uidump
+95 tools/uigallery
 95 tools/halvik-ae
 '
 git ls-files -- '*.cpp' '*.h' '*.c' | awk -v floors="$floors" '

@@ -86,6 +86,7 @@ enum : UInt32 {
   kEventRawKeyDown = 1,
   kEventRawKeyRepeat = 2,
   kEventRawKeyUp = 3,
+  kEventRawKeyModifiersChanged = 4,
   kEventTextInputUpdateActiveInputArea = 1,
   kEventTextInputUnicodeForKeyEvent = 2,
   kEventAppActivated = 1,

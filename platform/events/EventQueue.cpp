@@ -245,6 +245,11 @@ void PostKeyUp(UInt8 charCode, UInt8 keyCode, UInt16 modifiers) {
   PostKey(keyUp, kEventRawKeyUp, charCode, keyCode, modifiers, 0);
 }
 
+void PostNullEvent(UInt16 modifiers) {
+  eventqueue::Push(eventqueue::MakeClassicEvent(kEventClassKeyboard, kEventRawKeyModifiersChanged,
+                                                Record(nullEvent, 0, CurrentMouse(), WithButton(modifiers, Button()))));
+}
+
 void PostSuspend() { PostSuspendResume(false); }
 void PostResume() { PostSuspendResume(true); }
 

@@ -32,6 +32,23 @@ void PostKeyDown(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0, UniChar un
 void PostAutoKey(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0, UniChar unicode = 0);
 void PostKeyUp(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0);
 
+// A null event carrying `modifiers`, queued in order with the input: the
+// terminal's held-modifier toggles change the modifiers with no key, and
+// panes that watch them see the change at once. WaitNextEvent answers it
+// (false, as for every null event) and the current modifiers follow it.
+void PostNullEvent(UInt16 modifiers);
+
+// Tracking loops (StillDown, WaitMouseUp) call the pump while the button is
+// down and no mouse event is queued, so that a front end reads its input
+// there. The pump waits a little for input; it must not return at once
+// when nothing came, or the loop spins. Null (the default): none.
+using MousePump = std::function<void()>;
+void SetMousePump(MousePump pump);
+// WaitNextEvent calls the hook each time it finds nothing to deliver,
+// before it waits: a front end shows the screen there, so every loop that
+// waits for events (the program's, modal dialogs') has it drawn. Null: none.
+void SetBeforeWaitHook(std::function<void()> hook);
+
 // The program goes to the back / comes to the front: an operating-system
 // event, and the application target's 'appl' deactivated / activated.
 void PostSuspend();

@@ -1,6 +1,7 @@
 #include "platform/events/Events.h"
 
 #include "platform/events/EventLoop.h"
+#include "platform/events/EventQueue.h"
 #include "platform/events/EventObjects.h"
 #include "platform/events/Keyboard.h"
 #include "platform/events/Mouse.h"
@@ -14,6 +15,8 @@ constexpr UInt32 kCaretBlinkTicks = 32;
 constexpr OSErr evtNotEnb = 1;
 
 bool InMask(EventMask mask, EventKind what) { return what < 16 && (mask & (1u << what)); }
+
+std::function<void()> gBeforeWait;
 
 bool IsInput(EventKind what) { return what >= mouseDown && what <= autoKey; }
 
@@ -52,6 +55,15 @@ bool NextEvent(EventMask mask, EventRecord* out, bool take, RgnHandle mouseRgn) 
         ReleaseEvent(e);
         again = true;
         break;
+      }
+      if (e->record.what == nullEvent) {
+        // A posted null event (held modifiers changed): only taken.
+        if (!take || !eventqueue::Take(e)) continue;
+        eventqueue::NoteDelivered(e);
+        *out = e->record;
+        ReleaseEvent(e);
+        eventqueue::Release(events);
+        return true;
       }
       if (!IsInput(e->record.what) || !InMask(mask, e->record.what)) continue;
       if (!take) {
@@ -117,7 +129,8 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
   LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
   for (;;) {
-    if (NextEvent(eventMask, out, true, mouseRgn)) return true;
+    if (NextEvent(eventMask, out, true, mouseRgn)) return out->what != nullEvent;
+    if (gBeforeWait) gBeforeWait();
     const UInt32 now = TickCount();
     if (SInt32(deadline - now) <= 0) break;
     EventLoop::Main().RunOnce(deadline - now);
@@ -191,12 +204,23 @@ EventRef NextMouse(const std::vector<EventRef>& events) {
   return nullptr;
 }
 
+MousePump gMousePump;
+
 }  // namespace
+
+void SetMousePump(MousePump pump) { gMousePump = std::move(pump); }
+void SetBeforeWaitHook(std::function<void()> hook) { gBeforeWait = std::move(hook); }
 
 Boolean StillDown() {
   if (!eventqueue::DeliveredButtonDown()) return false;
   std::vector<EventRef> events = eventqueue::Snapshot();
   EventRef next = NextMouse(events);
+  if (!next && gMousePump) {
+    eventqueue::Release(events);
+    gMousePump();
+    events = eventqueue::Snapshot();
+    next = NextMouse(events);
+  }
   bool down = true;
   if (next && eventqueue::IsMouseStep(next)) {
     if (eventqueue::Take(next)) {

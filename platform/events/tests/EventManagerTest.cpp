@@ -186,6 +186,64 @@ TEST_F(EventManager, TrackingFollowsAScriptedDrag) {
   EXPECT_TRUE(Button());
 }
 
+// A front end's pump feeds a tracking loop: StillDown calls it only while
+// nothing is queued, and ends when the pump brings the mouse-up.
+TEST_F(EventManager, TrackingLoopsRunTheMousePump) {
+  std::vector<Point> script = {{5, 6}, {7, 8}};
+  int pumped = 0;
+  SetMousePump([&] {
+    ++pumped;
+    if (pumped <= int(script.size())) PostMouseMove(script[size_t(pumped - 1)]);
+    else PostMouseUp({9, 9});
+  });
+  PostMouseDown({1, 1});
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+  std::vector<std::pair<int, int>> track;
+  while (StillDown()) {
+    Point p;
+    GetGlobalMouse(&p);
+    track.push_back({p.v, p.h});
+  }
+  EXPECT_EQ(track, (std::vector<std::pair<int, int>>{{5, 6}, {7, 8}}));
+  EXPECT_EQ(pumped, 3);
+  EXPECT_FALSE(WaitMouseUp());
+  EXPECT_EQ(pumped, 3);  // the mouse-up was queued: no more pumping
+  SetMousePump(nullptr);
+}
+
+// A posted null event comes in order with the keys, answers false like any
+// null event and leaves its modifiers current.
+TEST_F(EventManager, PostedNullEventsCarryTheirModifiers) {
+  PostNullEvent(optionKey);
+  PostKeyDown('a', 0, optionKey);
+  PostNullEvent(0);
+  EventRecord e;
+  EXPECT_FALSE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(e.what, nullEvent);
+  EXPECT_EQ(e.modifiers & optionKey, optionKey);
+  EXPECT_EQ(GetCurrentEventModifiers() & optionKey, optionKey);
+  ASSERT_TRUE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(e.what, keyDown);
+  EXPECT_FALSE(GetNextEvent(everyEvent, &e));
+  EXPECT_EQ(e.what, nullEvent);
+  EXPECT_EQ(GetCurrentEventModifiers() & optionKey, 0);
+  EXPECT_FALSE(EventAvail(everyEvent, &e));
+}
+
+// The front end draws before every wait, never while events are ready.
+TEST_F(EventManager, WaitNextEventRunsTheHookOnlyBeforeWaiting) {
+  int calls = 0;
+  SetBeforeWaitHook([&] { ++calls; });
+  PostKeyDown('a', 0);
+  EventRecord e;
+  EXPECT_TRUE(WaitNextEvent(everyEvent, &e, 10, nullptr));
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 10, nullptr));
+  EXPECT_GE(calls, 1);
+  SetBeforeWaitHook(nullptr);
+}
+
 TEST_F(EventManager, MouseLeavingItsRegionGivesMouseMoved) {
   SetGlobalMousePosition({10, 10});
   RgnHandle region = NewRgn();

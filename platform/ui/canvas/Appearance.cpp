@@ -11,6 +11,7 @@
 #include "platform/ui/canvas/Painter.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Text.h"
 
 namespace {
 constexpr RGBColor kBlackRGB{0, 0, 0};
@@ -402,6 +403,19 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
         PaintIn(rgn::Inset(box, 3, 3), frame);
       } else if (inNewInfo->value == kThemeButtonMixed) {
         PaintIn(rgn::FromRect(SInt32(r.left) + 3, top + 6, SInt32(r.left) + 9, top + 7), frame);
+      }
+      {
+        // The state as a glyph anchored in the box: shown in cells, the
+        // box's few pixels look the same checked or not.
+        const bool radio = inKind == kThemeRadioButton || inKind == kThemeSmallRadioButton;
+        const char32_t mark = inNewInfo->value == kThemeButtonOn      ? (radio ? U'\u25C9' : U'\u2612')
+                              : inNewInfo->value == kThemeButtonMixed ? (radio ? U'\u229D' : U'\u229F')
+                                                                      : (radio ? U'\u25CB' : U'\u2610');
+        Point pen;
+        GetPen(&pen);
+        MoveTo(r.left, SInt16(top + 12));
+        DrawCharacters(std::u32string(1, mark), nullptr);
+        MoveTo(pen.h, pen.v);
       }
       break;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/events/EventModifiers.h"
 #include "platform/posix/PosixSeam.h"
@@ -48,6 +49,16 @@ TerminalCell FromSample(const SampledCell& s) {
     cell.foreground = s.lineColor & 0xFFFFFF;
   }
   return cell;
+}
+
+// How many cells a terminal gives a glyph: two for the East Asian wide and
+// full-width ranges, one for everything else.
+int TerminalWidth(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+                 (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+                 (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+             ? 2
+             : 1;
 }
 
 bool HasGlyph(const TerminalCell& cell) { return cell.glyph != U' ' && cell.glyph != 0; }
@@ -116,29 +127,142 @@ bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
          PaletteIndex(a.background) == PaletteIndex(b.background);
 }
 
+// Cells [left, right) x [top, bottom) of the frame: what one composition
+// step may change.
+struct CellArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Holds(int col, int row) const { return col >= left && col < right && row >= top && row < bottom; }
+};
+
+void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char32_t glyph, UInt32 color) {
+  if (!area.Holds(col, row) || col >= frame->columns || row >= frame->rows) return;
+  TerminalCell& cell = frame->at(col, row);
+  cell.glyph = glyph;
+  cell.foreground = color;
+  cell.attributes = 0;
+}
+
+void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, const CellArea& area,
+              TerminalFrame* frame) {
+  const UInt32 color = hilited ? 0x000000 : 0x999999;
+  const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
+  const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
+  if (right - left < 2 || bottom <= title) return;
+  // The edges lie outside the window, where the model has no frame.
+  SetGlyph(frame, area, left, title, U'\u250C', color);
+  SetGlyph(frame, area, right, title, U'\u2510', color);
+  for (int row = std::max(title + 1, area.top); row < bottom && row < area.bottom; ++row) {
+    SetGlyph(frame, area, left, row, U'\u2502', color);
+    SetGlyph(frame, area, right, row, U'\u2502', color);
+  }
+  SetGlyph(frame, area, left, bottom, U'\u2514', color);
+  SetGlyph(frame, area, right, bottom, U'\u2518', color);
+  for (int col = std::max(left + 1, area.left); col < right && col < area.right; ++col)
+    SetGlyph(frame, area, col, bottom, U'\u2500', color);
+  if (!hilited) return;
+  // The boxes are squares inside one cell each: marks that a cell can show.
+  const windowdef::FrameParts parts = windowdef::PartsOf(WindowFrameKind::kTitled, attributes, content);
+  auto mark = [&](const Rect& box, char32_t glyph) {
+    if (box.right > box.left)
+      SetGlyph(frame, area, FloorDiv(box.left, kCellW), FloorDiv(box.top, kCellH), glyph, color);
+  };
+  mark(parts.closeBox, U'\u00D7');
+  mark(parts.zoomBox, U'\u25A1');
+  mark(parts.growBox, U'\u25E2');
+}
+
 }  // namespace
 
-void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
-  if (port == nullptr || frame == nullptr) return;
+void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, TerminalFrame* frame) {
+  if (frame == nullptr) return;
+  Decorate(content, attributes, hilited, CellArea{0, 0, frame->columns, frame->rows}, frame);
+}
+
+namespace {
+
+// Each port's cells as last sampled, brought up to date from the cells its
+// drawing marked changed: a frame costs what changed, not the whole screen.
+struct PortCells {
+  SInt32 across = -1;
+  SInt32 down = -1;
+  std::vector<TerminalCell> cells;
+  std::vector<UInt8> glyph;  // the sample had a glyph of its own (overlays show only those)
+  UInt64 round = 0;
+};
+std::unordered_map<GrafPtr, PortCells> gPortCells;
+UInt64 gRound = 0;
+
+void Resample(GrafPtr port, PortCells* pc, size_t index) {
+  const SampledCell s = cellsampler::Sample(port, SInt32(index % size_t(pc->across)), SInt32(index / size_t(pc->across)));
+  pc->cells[index] = FromSample(s);
+  pc->glyph[index] = !s.glyph.empty();
+}
+
+const PortCells& CellsOf(GrafPtr port) {
+  PortCells& pc = gPortCells[port];
+  pc.round = gRound;
+  PortCanvas& canvas = port->canvas;
+  const size_t count = size_t(std::max(0, canvas.cellsAcross)) * size_t(std::max(0, canvas.cellsDown));
+  if (pc.across != canvas.cellsAcross || pc.down != canvas.cellsDown || pc.cells.size() != count) {
+    // New or resized (a new canvas marks all its cells changed anyway).
+    cellsampler::ForgetChanges(port);
+    pc.across = canvas.cellsAcross;
+    pc.down = canvas.cellsDown;
+    pc.cells.assign(count, TerminalCell());
+    pc.glyph.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) Resample(port, &pc, i);
+    return pc;
+  }
+  if (canvas.changedCells.empty()) return pc;
+  // A change can alter its neighbours' samples too: a wide glyph's right
+  // half, a line that runs on into the next cell.
+  std::vector<size_t> again;
+  again.reserve(canvas.changedCells.size() * 5);
+  for (UInt32 index : canvas.changedCells) {
+    if (index >= count) continue;
+    const SInt32 col = SInt32(index % size_t(pc.across)), row = SInt32(index / size_t(pc.across));
+    static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& d : kAround) {
+      const SInt32 c = col + d[0], r = row + d[1];
+      if (c >= 0 && r >= 0 && c < pc.across && r < pc.down) again.push_back(size_t(r) * size_t(pc.across) + size_t(c));
+    }
+  }
+  cellsampler::ForgetChanges(port);
+  std::sort(again.begin(), again.end());
+  again.erase(std::unique(again.begin(), again.end()), again.end());
+  for (size_t index : again) Resample(port, &pc, index);
+  return pc;
+}
+
+}  // namespace
+
+namespace {
+
+void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellArea& area, TerminalFrame* frame) {
   const Rect& buffer = port->portPixMap.bounds;
   // The buffer's top-left on the screen.
   const int originH = port->globalTopLeft.h + (buffer.left - port->portRect.left);
   const int originV = port->globalTopLeft.v + (buffer.top - port->portRect.top);
   const int bufferCols = (buffer.right - buffer.left) / kCellW;
   const int bufferRows = (buffer.bottom - buffer.top) / kCellH;
-  const int left = std::max({0, FloorDiv(clip.left, kCellW), FloorDiv(originH, kCellW)});
-  const int top = std::max({0, FloorDiv(clip.top, kCellH), FloorDiv(originV, kCellH)});
-  const int right = std::min({frame->columns, FloorDiv(clip.right + kCellW - 1, kCellW),
+  const int left = std::max({0, area.left, FloorDiv(clip.left, kCellW), FloorDiv(originH, kCellW)});
+  const int top = std::max({0, area.top, FloorDiv(clip.top, kCellH), FloorDiv(originV, kCellH)});
+  const int right = std::min({frame->columns, area.right, FloorDiv(clip.right + kCellW - 1, kCellW),
                               FloorDiv(originH, kCellW) + bufferCols});
-  const int bottom = std::min({frame->rows, FloorDiv(clip.bottom + kCellH - 1, kCellH),
+  const int bottom = std::min({frame->rows, area.bottom, FloorDiv(clip.bottom + kCellH - 1, kCellH),
                                FloorDiv(originV, kCellH) + bufferRows});
+  if (left >= right || top >= bottom) return;
+  const PortCells& pc = CellsOf(port);
   for (int row = top; row < bottom; ++row) {
+    const int bufferRow = row - FloorDiv(originV, kCellH);
     for (int col = left; col < right; ++col) {
-      const SampledCell sample = cellsampler::Sample(port, col - FloorDiv(originH, kCellW), row - FloorDiv(originV, kCellH));
-      TerminalCell cell = FromSample(sample);
+      const int bufferCol = col - FloorDiv(originH, kCellW);
+      if (bufferCol < 0 || bufferRow < 0 || bufferCol >= pc.across || bufferRow >= pc.down) continue;
+      const size_t index = size_t(bufferRow) * size_t(pc.across) + size_t(bufferCol);
+      const TerminalCell& cell = pc.cells[index];
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
-        if (sample.glyph.empty() || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
         into.glyph = cell.glyph;
         into.foreground = cell.foreground;
         into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
@@ -149,8 +273,51 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
   }
 }
 
-TerminalFrame ComposeScreen(int columns, int rows) {
-  TerminalFrame frame(columns, rows);
+}  // namespace
+
+void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
+  if (port == nullptr || frame == nullptr) return;
+  ComposePortArea(port, clip, overlay, CellArea{0, 0, frame->columns, frame->rows}, frame);
+}
+
+namespace {
+
+// One step of composing the screen, with everything that decides what it
+// gives besides the cells its port's drawing marks changed.
+struct Step {
+  enum Kind : UInt8 { kPort, kOverlay, kFrame } kind = kPort;
+  GrafPtr port = nullptr;
+  Rect clip{0, 0, 0, 0};         // kFrame: the content
+  Point globalTopLeft{0, 0};
+  Rect portRect{0, 0, 0, 0};
+  Rect buffer{0, 0, 0, 0};
+  UInt32 attributes = 0;
+  bool hilited = false;
+  bool operator==(const Step& o) const {
+    auto same = [](const Rect& a, const Rect& b) {
+      return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    };
+    return kind == o.kind && port == o.port && same(clip, o.clip) && globalTopLeft.h == o.globalTopLeft.h &&
+           globalTopLeft.v == o.globalTopLeft.v && same(portRect, o.portRect) && same(buffer, o.buffer) &&
+           attributes == o.attributes && hilited == o.hilited;
+  }
+};
+
+Step PortStep(GrafPtr port, const Rect& clip, bool overlay) {
+  Step step;
+  step.kind = overlay ? Step::kOverlay : Step::kPort;
+  step.port = port;
+  step.clip = clip;
+  step.globalTopLeft = port->globalTopLeft;
+  step.portRect = port->portRect;
+  step.buffer = port->portPixMap.bounds;
+  return step;
+}
+
+// Windows back to front (frame, content, edges), the menu bar, the open
+// menus, the overlays.
+std::vector<Step> Steps(int columns) {
+  std::vector<Step> steps;
   std::vector<WindowRef> order;
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
   std::vector<WindowRef> overlays;
@@ -164,22 +331,99 @@ TerminalFrame ComposeScreen(int columns, int rows) {
       continue;
     }
     Rect structure, content;
-    if (GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowStructurePort(w)), structure, false, &frame);
-    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, false, &frame);
+    GrafPtr structurePort = reinterpret_cast<GrafPtr>(GetWindowStructurePort(w));
+    GrafPtr contentPort = reinterpret_cast<GrafPtr>(GetWindowPort(w));
+    if (structurePort && GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr)
+      steps.push_back(PortStep(structurePort, structure, false));
+    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr) {
+      if (contentPort) steps.push_back(PortStep(contentPort, content, false));
+      if (windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled) {
+        Step frame;
+        frame.kind = Step::kFrame;
+        frame.clip = content;
+        GetWindowAttributes(w, &frame.attributes);
+        frame.hilited = IsWindowHilited(w);
+        steps.push_back(frame);
+      }
+    }
   }
-  if (GrafPtr bar = GetMenuBarPort()) {
-    const Rect row0{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))};
-    ComposePort(bar, row0, false, &frame);
-  }
-  for (const OpenMenuView& menu : GetOpenMenus()) ComposePort(menu.port, menu.bounds, false, &frame);
+  if (GrafPtr bar = GetMenuBarPort())
+    steps.push_back(PortStep(bar, Rect{0, 0, SInt16(kCellH), SInt16(std::min(columns * kCellW, 32767))}, false));
+  for (const OpenMenuView& menu : GetOpenMenus())
+    if (menu.port) steps.push_back(PortStep(menu.port, menu.bounds, false));
   for (WindowRef w : overlays) {
     Rect content;
-    if (GetWindowBounds(w, kWindowContentRgn, &content) == noErr)
-      ComposePort(reinterpret_cast<GrafPtr>(GetWindowPort(w)), content, true, &frame);
+    GrafPtr port = reinterpret_cast<GrafPtr>(GetWindowPort(w));
+    if (port && GetWindowBounds(w, kWindowContentRgn, &content) == noErr) steps.push_back(PortStep(port, content, true));
   }
-  return frame;
+  return steps;
+}
+
+void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame) {
+  for (const Step& step : steps) {
+    if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, area, frame);
+    else ComposePortArea(step.port, step.clip, step.kind == Step::kOverlay, area, frame);
+  }
+}
+
+// The last screen composed, and the steps that made it.
+struct LastScreen {
+  std::vector<Step> steps;
+  TerminalFrame frame;
+};
+LastScreen gLast;
+
+}  // namespace
+
+void ForgetComposedScreen() {
+  gLast = LastScreen();
+  gPortCells.clear();
+}
+
+TerminalFrame ComposeScreen(int columns, int rows) {
+  ++gRound;
+  std::vector<Step> steps = Steps(columns);
+  const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
+  TerminalFrame& frame = gLast.frame;
+  if (!same) {
+    frame = TerminalFrame(columns, rows);
+    Run(steps, CellArea{0, 0, columns, rows}, &frame);
+  } else {
+    // Nothing moved: only the cells whose drawing changed (and their
+    // neighbours) are composed again, through every step in order.
+    std::vector<UInt32> dirty;
+    for (const Step& step : steps) {
+      if (step.kind == Step::kFrame) continue;
+      const PortCanvas& canvas = step.port->canvas;
+      if (canvas.changedCells.empty() || canvas.cellsAcross <= 0) continue;
+      const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
+      const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
+      for (UInt32 index : canvas.changedCells) {
+        const int col = originCol + int(index % UInt32(canvas.cellsAcross));
+        const int row = originRow + int(index / UInt32(canvas.cellsAcross));
+        static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& d : kAround) {
+          const int c = col + d[0], r = row + d[1];
+          if (c >= 0 && r >= 0 && c < columns && r < rows) dirty.push_back(UInt32(r) * UInt32(columns) + UInt32(c));
+        }
+      }
+    }
+    std::sort(dirty.begin(), dirty.end());
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    for (UInt32 index : dirty) {
+      const int col = int(index % UInt32(columns)), row = int(index / UInt32(columns));
+      frame.at(col, row) = TerminalCell();
+      Run(steps, CellArea{col, row, col + 1, row + 1}, &frame);
+    }
+    // Ports with no dirty cell were not asked for theirs: they stay kept.
+    for (const Step& step : steps)
+      if (step.kind != Step::kFrame) CellsOf(step.port);
+  }
+  // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
+  for (auto it = gPortCells.begin(); it != gPortCells.end();)
+    it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
+  gLast.steps = std::move(steps);
+  return frame;  // a copy: the caller marks its own
 }
 
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
@@ -199,13 +443,47 @@ void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
   }
 }
 
+void MarkSpinner(int frame, TerminalFrame* into) {
+  if (frame < 0 || into == nullptr || into->rows < 1 || into->columns < 1) return;
+  static constexpr char32_t kTurns[] = {U'\u25D0', U'\u25D3', U'\u25D1', U'\u25D2'};
+  TerminalCell& cell = into->at(into->columns - 1, 0);
+  cell.glyph = kTurns[frame % 4];
+  cell.foreground = 0x000000;
+  cell.background = 0xFFFFFF;
+  cell.attributes = 0;
+}
+
 ColorMode ColorModeFromEnvironment(const char* colorterm) {
   if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
     return ColorMode::kTrueColor;
   return ColorMode::k256;
 }
 
+namespace {
+
+UInt8 NearestPaletteIndex(UInt32 rgb);
+
+}  // namespace
+
+// A frame has few colours: the answers are kept in a small table.
 UInt8 PaletteIndex(UInt32 rgb) {
+  struct Entry {
+    UInt32 key = 0;  // rgb + 1; 0 for none
+    UInt8 index = 0;
+  };
+  thread_local Entry table[512];
+  rgb &= 0xFFFFFF;
+  Entry& e = table[(rgb ^ (rgb >> 9) ^ (rgb >> 18)) & 511];
+  if (e.key != rgb + 1) {
+    e.key = rgb + 1;
+    e.index = NearestPaletteIndex(rgb);
+  }
+  return e.index;
+}
+
+namespace {
+
+UInt8 NearestPaletteIndex(UInt32 rgb) {
   static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int c[3] = {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)};
   int cube[3], cubeError = 0;
@@ -225,6 +503,8 @@ UInt8 PaletteIndex(UInt32 rgb) {
   return UInt8(16 + 36 * cube[0] + 6 * cube[1] + cube[2]);
 }
 
+}  // namespace
+
 std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode) {
   std::string out;
   const bool full = previous.columns != next.columns || previous.rows != next.rows;
@@ -234,10 +514,18 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
   int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
   for (int row = 0; row < next.rows; ++row) {
     for (int col = 0; col < next.columns; ++col) {
-      const TerminalCell& cell = next.at(col, row);
-      if (cell.attributes & kCellContinuation) continue;
-      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation);
-      bool changed = full || !(cell == previous.at(col, row));
+      TerminalCell cell = next.at(col, row);
+      if (cell.attributes & kCellContinuation) {
+        // The right half of a glyph the terminal shows one cell wide is a
+        // blank of its own, or the text after it would move left.
+        const TerminalCell& lead = next.at(col > 0 ? col - 1 : 0, row);
+        if (col == 0 || (lead.attributes & kCellContinuation) || TerminalWidth(lead.glyph) == 2) continue;
+        cell.glyph = U' ';
+        cell.attributes = UInt8(cell.attributes & ~kCellContinuation);
+      }
+      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation) &&
+                        TerminalWidth(cell.glyph) == 2;
+      bool changed = full || !(next.at(col, row) == previous.at(col, row));
       // A wide glyph is written again when its right half changed.
       if (!changed && wide) changed = !(next.at(col + 1, row) == previous.at(col + 1, row));
       if (!changed) continue;
@@ -253,10 +541,14 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
         style = cell;
         styled = true;
       }
-      const char32_t glyph = cell.glyph < 0x20 || cell.glyph == 0x7F ? U' ' : cell.glyph;
+      // A control character (a pasted ESC, say) shows as its picture.
+      const char32_t glyph = cell.glyph < 0x20 ? U'\u2400' + cell.glyph : cell.glyph == 0x7F ? U'\u2421' : cell.glyph;
       AppendUtf8(&out, glyph);
       cursorRow = row;
       cursorCol = col + (wide ? 2 : 1);
+      // A wide glyph the model gave one cell: where the terminal leaves the
+      // cursor is not known, so the next write places it again.
+      if (!wide && TerminalWidth(glyph) == 2) cursorCol = -1;
       if (cursorCol >= next.columns) cursorCol = -1;  // the terminal's pending wrap: place it again
     }
   }

@@ -47,12 +47,24 @@ struct TerminalFrame {
 // rectangle `clip` (global pixels, cut to whole cells). An overlay only
 // adds dim glyphs where the frame has none.
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame);
+// A titled window's edges in the cells around its content (left, right
+// and below, where its title row has none) and, while it is hilited, marks
+// for its close, zoom and grow boxes; windows in front cover them.
+void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, TerminalFrame* frame);
 // The whole screen: windows in z-order, the menu bar, the open menus.
+// What it composed is kept: while no window moves, the next frame composes
+// only the cells that drawing changed since.
 TerminalFrame ComposeScreen(int columns, int rows);
+// Drops what is kept between frames, so that the next is composed whole.
+void ForgetComposedScreen();
 
 // Shows the modifiers F5, F6 and F7 hold at the right end of the menu bar
 // row, in reverse video: Option, Shift, Command signs.
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame);
+
+// The busy cursor as a spinner in the menu bar's last cell: `frame` is the
+// animated cursor's frame (nothing when negative).
+void MarkSpinner(int frame, TerminalFrame* into);
 
 enum class ColorMode { kTrueColor, k256 };
 // COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.

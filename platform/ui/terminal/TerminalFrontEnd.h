@@ -3,7 +3,16 @@
 // change, and writes the screen after each pass that changed it.
 //
 //   TerminalFrontEnd front;
-//   if (front.Start(0, 1)) for (;;) { front.Poll(ms); ...handle events...; front.Redraw(); }
+//   if (front.Start(0, 1)) for (;;) { WaitNextEvent(...); ...handle it...; front.Redraw(); }
+//
+// The terminal and its signals are sources of the program's event loop, so
+// WaitNextEvent and the menu tracking read them; tracking loops that poll
+// StillDown read them through the events layer's mouse pump. The screen is
+// drawn each time WaitNextEvent is about to wait and on each tracking step,
+// so modal loops show too. F10, or a click on a menu title, opens the
+// menu bar for the keyboard: arrows move, Return chooses, Escape closes; it
+// is played to MenuSelect as mouse steps, so the program's own mouse-down
+// handling opens it.
 //
 // Without a terminal Start answers false and the program runs headless.
 #pragma once
@@ -13,6 +22,7 @@
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
+#include "platform/ui/core/Menus.h"
 
 namespace terminal {
 
@@ -38,6 +48,9 @@ class TerminalFrontEnd {
   // terminal end the front end (no more reads or writes) and send the
   // program its quit Apple event. False once the terminal is given back.
   bool Poll(int timeoutMs);
+  // One step of a tracking loop: the screen drawn, then up to a tick's wait
+  // for input (installed as the events layer's mouse pump).
+  void Pump();
   // Composes the screen and writes its difference (nothing when equal).
   void Redraw();
   // The bell.
@@ -46,14 +59,35 @@ class TerminalFrontEnd {
   TerminalSize size() const { return size_; }
   UInt16 heldModifiers() const { return decoder_.HeldModifiers(); }
   bool quitAsked() const { return quitAsked_; }
-  // Set when F10 was pressed since the last call: the program opens its
-  // menu bar from the keyboard.
-  bool TakeMenuBarRequest();
+  // The menu bar is open for the keyboard (or after a click on a title).
+  bool menuMode() const { return menu_.active; }
 
  private:
   void ApplySize(TerminalSize size);
   void AskQuit();
   void Write(const std::string& bytes);
+  void Attach();
+  void Detach();
+  void OnInput(short revents);
+  void OnSignals();
+  void Die();
+  void Deliver(const std::vector<TerminalInputEvent>& events);
+  void ArmEscapeTimer();
+  // Menu mode: keys and clicks played to MenuSelect as mouse steps.
+  bool MenuInput(const TerminalInputEvent& e);
+  void MenuOpen(size_t index);
+  void MenuMoveTo(Point where);
+  void MenuEnd(bool choose);
+
+  struct MenuMode {
+    bool active = false;
+    bool clickPending = false;  // a mouse-down on row 0 waits for its mouse-up
+    bool swallowUp = false;     // a click chose in the open menu: its mouse-up was played
+    Point downAt{0, 0};
+    size_t menu = 0;            // which bar menu
+    MenuItemIndex item = 0;     // 0: the title
+    Point at{0, 0};             // where the played mouse is
+  };
 
   TerminalSession session_;
   TerminalInputDecoder decoder_;
@@ -63,7 +97,8 @@ class TerminalFrontEnd {
   int in_ = -1, out_ = -1;
   bool dead_ = false;
   bool quitAsked_ = false;
-  bool menuBarRequest_ = false;
+  MenuMode menu_;
+  UInt32 inputSource_ = 0, signalSource_ = 0, escapeTimer_ = 0;
 };
 
 }  // namespace terminal

@@ -378,7 +378,7 @@ void PostTerminalInput(const TerminalInputEvent& input) {
     case InputKind::kMouseDown: PostMouseDown(input.where, input.modifiers); return;
     case InputKind::kMouseUp: PostMouseUp(input.where, input.modifiers); return;
     case InputKind::kMouseMove: PostMouseMove(input.where); return;
-    case InputKind::kModifiers: SetCurrentEventModifiers(input.modifiers); return;
+    case InputKind::kModifiers: PostNullEvent(input.modifiers); return;
     case InputKind::kSuspend: PostSuspend(); return;
     case InputKind::kResume: PostResume(); return;
     case InputKind::kMenuBar: return;  // the front end opens the menu bar itself

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/events/EventLoop.h"
@@ -16,6 +17,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
@@ -133,6 +135,16 @@ class TerminalCompositorScreen : public ::testing::Test {
     std::memcpy(p + 1, text, p[0]);
     DrawString(p);
   }
+  // The glyphs of `count` cells from `col` (a row's text by columns, where
+  // frame edges are wider than a byte in UTF-8).
+  static std::string Cells(const TerminalFrame& frame, int row, int col, int count) {
+    std::string text;
+    for (int c = col; c < col + count && c < frame.columns; ++c) {
+      const char32_t g = frame.at(c, row).glyph;
+      text += g < 0x80 ? char(g) : '?';
+    }
+    return text;
+  }
   static std::string Row(const TerminalFrame& frame, int row) {
     vt::Screen screen(frame.columns, frame.rows);
     screen.Feed(terminal::RenderFrame(TerminalFrame(), frame, ColorMode::kTrueColor));
@@ -155,14 +167,139 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_NE(titles.find("Back"), std::string::npos) << titles;
   EXPECT_NE(titles.find("Front"), std::string::npos) << titles;
   const std::string row4 = Row(frame, 4);  // the back window's first content row
-  EXPECT_EQ(row4.substr(11, 5), "under") << row4;
+  EXPECT_EQ(Cells(frame, 4, 11, 5), "under") << row4;
   const std::string row6 = Row(frame, 6);  // the front window's content, and the overlay's
-  EXPECT_EQ(row6.substr(21, 5), "hello") << row6;
-  EXPECT_EQ(row6.substr(1, 5), "ghost") << row6;
+  EXPECT_EQ(Cells(frame, 6, 21, 5), "hello") << row6;
+  EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
   (void)front;
   (void)overlay;
+}
+
+// A titled window has only its title row in the model: the cells around its
+// content show its edges, the front one's boxes show as marks, and windows
+// in front cover both.
+TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
+  WindowRef back = nullptr, front = nullptr;
+  const WindowAttributes boxes = kWindowCloseBoxAttribute | kWindowFullZoomAttribute | kWindowResizableAttribute;
+  const Rect backContent{48, 16, 112, 160}, frontContent{64, 120, 160, 300};
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, boxes, &backContent, &back));
+  ShowWindow(back);
+  SelectWindow(back);
+  struct Expect {
+    int col, row;
+    char32_t glyph;
+  };
+  auto check = [](const TerminalFrame& frame, std::initializer_list<Expect> cells, const char* label) {
+    for (const Expect& e : cells)
+      EXPECT_EQ(frame.at(e.col, e.row).glyph, e.glyph) << label << " at " << e.col << "," << e.row;
+  };
+  // Content cells 2..19 x 3..6; the title row is row 2.
+  TerminalFrame alone = terminal::ComposeScreen(40, 12);
+  check(alone,
+        {{1, 2, U'\u250C'}, {20, 2, U'\u2510'}, {1, 4, U'\u2502'}, {20, 4, U'\u2502'}, {1, 7, U'\u2514'},
+         {20, 7, U'\u2518'}, {10, 7, U'\u2500'}, {3, 2, U'\u00D7'}, {18, 2, U'\u25A1'}, {19, 6, U'\u25E2'}},
+        "front and alone");
+  EXPECT_EQ(alone.at(1, 4).foreground, 0x000000u);
+
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowNoAttributes, &frontContent, &front));
+  ShowWindow(front);
+  SelectWindow(front);
+  TerminalFrame both = terminal::ComposeScreen(40, 12);
+  // The back window's right edge lies under the front one's content; its
+  // boxes are gone with its hilite and its edges are grey.
+  check(both, {{20, 5, U' '}, {1, 4, U'\u2502'}, {3, 2, U' '}, {14, 4, U'\u2502'}, {38, 10, U'\u2518'}},
+        "behind");
+  EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
+}
+
+// The canvas may give a symbol two cells that a terminal shows in one: its
+// right half is written as a blank, so the text after it stays in place,
+// in a full frame and in a difference.
+TEST(TerminalCompositor, GlyphsKeepTheirColumnsWhateverTheTerminalWidth) {
+  auto lineOf = [](const std::u32string& glyphs) {
+    TerminalFrame frame(12, 1);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (glyphs[i] == U'+') frame.at(int(i), 0) = {0, 0x000000, 0xFFFFFF, terminal::kCellContinuation};
+      else frame.at(int(i), 0).glyph = glyphs[i];
+    }
+    return frame;
+  };
+  const TerminalFrame before = lineOf(U"abcdefghijkl");
+  const TerminalFrame after = lineOf(U"\u25C0+x\u4e2d+y\u25B6+z");
+  for (const TerminalFrame* previous : {static_cast<const TerminalFrame*>(nullptr), &before}) {
+    vt::Screen screen(12, 1);
+    if (previous) screen.Feed(terminal::RenderFrame(TerminalFrame(), *previous, ColorMode::k256));
+    screen.Feed(terminal::RenderFrame(previous ? *previous : TerminalFrame(), after, ColorMode::k256));
+    const struct { int col; char32_t glyph; } want[] = {
+        {0, U'\u25C0'}, {1, U' '}, {2, U'x'}, {3, U'\u4e2d'}, {5, U'y'}, {6, U'\u25B6'}, {7, U' '}, {8, U'z'}, {9, U' '},
+    };
+    for (const auto& w : want)
+      EXPECT_EQ(screen.at(w.col, 0).glyph, w.glyph) << (previous ? "difference" : "full") << " at " << w.col;
+  }
+}
+
+// A frame composed from the cells that changed equals one composed whole,
+// through drawing in covered and uncovered parts, an overlay, a move and a
+// change of the front window.
+TEST_F(TerminalCompositorScreen, FramesFromChangesEqualWholeFrames) {
+  WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
+  WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
+  WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
+  SelectWindow(front);
+  terminal::ForgetComposedScreen();
+  terminal::ComposeScreen(80, 24);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"text under the front window", [&] { Write(back, 8, 44, "hidden part and shown part of a line"); }},
+      {"text in the front window", [&] { Write(front, 16, 28, "front text"); }},
+      {"a line and a box", [&] {
+         SetPortWindowPort(back);
+         const Rect box{8, 8, 40, 60};
+         FrameRect(&box);
+         MoveTo(0, 100);
+         LineTo(300, 100);
+       }},
+      {"an erase", [&] {
+         SetPortWindowPort(front);
+         const Rect r{16, 0, 48, 120};
+         EraseRect(&r);
+       }},
+      {"overlay text", [&] { Write(overlay, 8, 12, "ghost over both"); }},
+      {"nothing", [] {}},
+      {"a move", [&] { MoveWindow(back, 40, 80, false); }},
+      {"a new front window", [&] { SelectWindow(back); }},
+      {"text after the move", [&] { Write(back, 8, 76, "moved"); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    const TerminalFrame changed = terminal::ComposeScreen(80, 24);
+    terminal::ForgetComposedScreen();
+    const TerminalFrame whole = terminal::ComposeScreen(80, 24);
+    for (int row = 0; row < 24; ++row)
+      for (int col = 0; col < 80; ++col)
+        ASSERT_TRUE(changed.at(col, row) == whole.at(col, row))
+            << step.what << " at " << col << "," << row << ": " << Row(changed, row) << " / " << Row(whole, row);
+  }
+}
+
+// A control character in a cell (a pasted ESC) is written as its picture,
+// never as the byte itself.
+TEST(TerminalCompositor, ControlCharactersShowAsPictures) {
+  TerminalFrame frame(4, 1);
+  frame.at(0, 0).glyph = 0x1B;
+  frame.at(1, 0).glyph = 0x7F;
+  frame.at(2, 0).glyph = 0x07;
+  const std::string bytes = terminal::RenderFrame(TerminalFrame(), frame, ColorMode::kTrueColor);
+  EXPECT_EQ(bytes.find('\a'), std::string::npos);
+  vt::Screen screen(4, 1);
+  screen.Feed(bytes);
+  EXPECT_EQ(screen.at(0, 0).glyph, U'\u241B');
+  EXPECT_EQ(screen.at(1, 0).glyph, U'\u2421');
+  EXPECT_EQ(screen.at(2, 0).glyph, U'\u2407');
 }
 
 TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
@@ -185,6 +322,23 @@ TEST(TerminalCompositor, HeldModifiersShowAtTheEndOfTheMenuBar) {
   TerminalFrame tiny(2, 1);  // no room: cut, never outside the frame
   terminal::MarkHeldModifiers(optionKey | shiftKey | cmdKey, &tiny);
   EXPECT_EQ(tiny.at(0, 0).glyph, U'\u2318');
+}
+
+// The busy cursor turns in the bar's last cell, beside the held modifiers.
+TEST(TerminalCompositor, SpinnerTurnsInTheLastCellOfTheMenuBar) {
+  std::u32string turns;
+  for (int frame : {0, 1, 2, 3, 4}) {
+    TerminalFrame shown(20, 2);
+    terminal::MarkHeldModifiers(optionKey, &shown);
+    terminal::MarkSpinner(frame, &shown);
+    turns += shown.at(19, 0).glyph;
+    EXPECT_EQ(shown.at(18, 0).glyph, U'\u2325');
+  }
+  EXPECT_EQ(turns, U"\u25D0\u25D3\u25D1\u25D2\u25D0");
+  TerminalFrame idle(20, 2), empty;
+  terminal::MarkSpinner(-1, &idle);
+  terminal::MarkSpinner(0, &empty);  // no cells: nothing written
+  EXPECT_EQ(idle.at(19, 0).glyph, U' ');
 }
 
 TEST(TerminalCompositor, WritesToATerminalThatWentAway) {

@@ -1,11 +1,14 @@
 // A tiny program for the pseudo-terminal test: a menu bar, one window that
-// shows what was typed and where the last click was; Command-Q quits.
+// shows what was typed, where the last click was, the last menu choice,
+// where a tracked drag ended and the modifiers of the last null event;
+// Command-Q quits.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/events/Events.h"
 #include "platform/events/EventModifiers.h"
+#include "platform/events/Mouse.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
@@ -42,9 +45,15 @@ int main() {
   Str255 title;
   Pascal("File", title);
   MenuRef fileMenu = NewMenu(128, title);
+  for (const char* item : {"Open", "(-", "Close", "Save"}) {
+    Pascal(item, title);
+    AppendMenu(fileMenu, title);
+  }
   InsertMenu(fileMenu, 0);
   Pascal("Edit", title);
   MenuRef editMenu = NewMenu(129, title);
+  Pascal("Undo", title);
+  AppendMenu(editMenu, title);
   InsertMenu(editMenu, 0);
   DrawMenuBar();
   WindowRef w = nullptr;
@@ -53,21 +62,44 @@ int main() {
   Pascal("Demo", title);
   SetWTitle(w, title);
   ShowWindow(w);
-  std::string typed, click = "no click";
+  std::string typed, click = "no click", chosen = "no menu", drag = "no drag", held = "held:";
   auto draw = [&] {
     Line(w, 0, "typed:" + typed);
     Line(w, 1, click);
+    Line(w, 2, chosen);
+    Line(w, 3, drag);
+    Line(w, 4, held);
   };
   bool done = false;
   while (!done && front.Poll(20)) {
     EventRecord event;
-    while (GetNextEvent(everyEvent, &event)) {
+    for (;;) {
+      if (!GetNextEvent(everyEvent, &event)) {  // a null event: the modifiers now
+        held = "held:";
+        if (event.modifiers & optionKey) held += " option";
+        if (event.modifiers & shiftKey) held += " shift";
+        if (event.modifiers & cmdKey) held += " command";
+        break;
+      }
       if (event.what == keyDown) {
         const char c = char(event.message & charCodeMask);
         if ((event.modifiers & cmdKey) && (c == 'q' || c == 'Q')) done = true;
         else if (c >= 0x20 && c < 0x7F) typed += c;
+      } else if (event.what == mouseDown && event.where.v < 16) {
+        const SInt32 choice = MenuSelect(event.where);
+        chosen = "menu " + std::to_string(choice >> 16) + "," + std::to_string(choice & 0xFFFF);
+        HiliteMenu(0);
       } else if (event.what == mouseDown) {
         click = "click " + std::to_string(event.where.h) + "," + std::to_string(event.where.v);
+        // A tracking loop: the front end's pump feeds it while it polls.
+        int steps = 0;
+        Point at = event.where;
+        while (StillDown()) {
+          GetGlobalMouse(&at);
+          ++steps;
+        }
+        WaitMouseUp();
+        drag = "drag " + std::to_string(at.h) + "," + std::to_string(at.v) + (steps > 1000 ? " spun" : "");
       } else if (event.what == updateEvt) {
         if (WindowRef updated = GetWindowFromEventMessage(event.message)) {
           BeginUpdate(updated);

@@ -17,68 +17,13 @@
 #include <string>
 
 #include "platform/ui/terminal/TerminalControl.h"
-#include "platform/ui/terminal/tests/VtScreen.h"
+#include "platform/ui/terminal/tests/PtyProgram.h"
 
 namespace {
 
-class Demo {
+class Demo : public ptytest::PtyProgram {
  public:
-  Demo() : screen(80, 24) {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    const std::string slaveName = ptsname(master);
-    struct winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 24;
-    pid = fork();
-    if (pid == 0) {
-      setsid();
-      const int slave = open(slaveName.c_str(), O_RDWR);
-      ioctl(slave, TIOCSCTTY, 0);
-      ioctl(slave, TIOCSWINSZ, &ws);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      execl(TTY_DEMO, TTY_DEMO, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Demo() {
-    if (pid > 0 && !exited) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) close(master);
-  }
-  void Send(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  // Reads until `done` holds or ten seconds pass.
-  bool ReadUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      struct pollfd p = {master, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[8192];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) return done();
-      output.append(buffer, size_t(n));
-      screen.Feed(std::string(buffer, size_t(n)));
-    }
-    return true;
-  }
-  bool Shows(int row, const std::string& text) const { return screen.Row(row).find(text) != std::string::npos; }
-  int Wait() {
-    int status = -1;
-    for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) ReadUntil([] { return true; }), usleep(50000);
-    exited = true;
-    ReadUntil([] { return false; });  // the rest, up to the closed end
-    return status;
-  }
-
-  int master = -1;
-  pid_t pid = -1;
-  bool exited = false;
-  std::string output;
-  vt::Screen screen;
+  Demo() : PtyProgram(TTY_DEMO) {}
 };
 
 std::string Screen(const Demo& demo) {
@@ -109,6 +54,61 @@ TEST(TerminalTty, ShowsTakesKeysAndClicksAndQuitsWithCommandQ) {
   EXPECT_TRUE(modes.c_lflag & ECHO);
   const std::string& leave = terminal::LeaveSequence();
   EXPECT_EQ(demo.output.compare(demo.output.size() - leave.size(), leave.size(), leave), 0);
+}
+
+// F10 or a click on a title opens the menu bar for the keyboard; the
+// program's own MenuSelect does the choosing.
+TEST(TerminalTty, MenuBarOpensFromTheKeyboardAndByAClick) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(5, "no menu"); })) << Screen(demo);
+  const std::string f10 = "\x1b[21~", down = "\x1b[B", right = "\x1b[C";
+  struct Case {
+    std::string keys;
+    const char* shows;
+  } cases[] = {
+      {f10 + down + "\r", "menu 128,1"},
+      {f10 + down + down + "\r", "menu 128,3"},  // over the separator
+      {f10 + right + down + "\r", "menu 129,1"},
+      {f10 + down + "\x1b", "menu 0,0"},  // Escape: nothing chosen
+  };
+  for (const Case& c : cases) {
+    demo.Send(c.keys);
+    EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(5, c.shows); })) << c.shows << "\n" << Screen(demo);
+  }
+  // A click on "File" leaves its menu open; a click on "Save" chooses it.
+  const size_t file = demo.screen.Row(0).find("File");
+  ASSERT_NE(file, std::string::npos);
+  demo.Send("\x1b[<0;" + std::to_string(file + 2) + ";1M\x1b[<0;" + std::to_string(file + 2) + ";1m");
+  int saveRow = -1;
+  size_t saveCol = 0;
+  ASSERT_TRUE(demo.ReadUntil([&] {
+    for (int row = 1; row < 8 && saveRow < 0; ++row)
+      if ((saveCol = demo.screen.Row(row).find("Save")) != std::string::npos) saveRow = row;
+    return saveRow > 0;
+  })) << Screen(demo);
+  const std::string at = std::to_string(saveCol + 2) + ";" + std::to_string(saveRow + 1);
+  demo.Send("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(5, "menu 128,4"); })) << Screen(demo);
+}
+
+// A tracking loop follows a drag that comes bit by bit, without spinning;
+// F5 holds Option for the next key, and null events show the change.
+TEST(TerminalTty, TrackingReadsTheTerminalAndHeldModifiersShow) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(6, "no drag"); })) << Screen(demo);
+  demo.Send("\x1b[<0;11;9M");
+  usleep(200000);
+  demo.Send("\x1b[<32;13;10M");
+  usleep(200000);
+  demo.Send("\x1b[<32;15;10M\x1b[<0;15;10m");
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(6, "drag 116,152"); })) << Screen(demo);
+  EXPECT_FALSE(demo.Shows(6, "spun")) << Screen(demo);
+  demo.Send("\x1b[15~");  // F5: Option held
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(7, "held: option"); })) << Screen(demo);
+  demo.Send("x");
+  EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:x") && !demo.Shows(7, "option"); })) << Screen(demo);
 }
 
 TEST(TerminalTty, TermGivesTheTerminalBack) {

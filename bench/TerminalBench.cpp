@@ -1,0 +1,230 @@
+// The terminal front end's output at 200 x 60 cells, a screen full of
+// windows, written into a pseudo-terminal that a reader thread drains:
+//  - a full redraw (composed, rendered and written) per frame, against
+//    `cat` of the same frame bytes into the same terminal, many frames in
+//    one `cat` so that starting it does not count (target: within 2 x);
+//  - a one-cell change, a check box toggled (composed, rendered as the
+//    difference and written): its bytes (target: under 64) and its time
+//    against the full redraw's (target: within 1/20);
+// in truecolor and in 256 colours.
+//
+//   bench_TerminalBench [frames]
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/canvas/Devices.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Windows.h"
+#include "platform/ui/terminal/TerminalCompositor.h"
+
+namespace {
+
+constexpr int kColumns = 200, kRows = 60;
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Pascal(const std::string& text, Str255 out) {
+  out[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(out + 1, text.data(), out[0]);
+}
+
+// A pty whose master a thread reads and throws away.
+class DrainedTerminal {
+ public:
+  DrainedTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) Fail("posix_openpt");
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) Fail("open slave");
+    struct termios raw;
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      while (!stop_.load()) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) drained_ += size_t(n);
+        else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+      }
+    });
+  }
+  ~DrainedTerminal() {
+    stop_ = true;
+    // Wakes the reader with a last byte, then waits for it.
+    const char nudge = 0;
+    (void)!write(slave_, &nudge, 1);
+    reader_.join();
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  // Waits until the reader has taken everything written so far.
+  void Settle(size_t written) {
+    while (drained_.load() < written) std::this_thread::yield();
+  }
+  size_t drained() const { return drained_.load(); }
+
+ private:
+  static void Fail(const char* what) {
+    std::perror(what);
+    std::exit(1);
+  }
+  int master_ = -1, slave_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> drained_{0};
+};
+
+struct Screen {
+  std::vector<WindowRef> windows;
+  ControlRef check = nullptr;
+};
+
+// Twelve overlapping windows of text with a check box in the front one.
+Screen Build() {
+  ScreenConfig config;
+  config.bounds = Rect{0, 0, kRows * 16, kColumns * 8};
+  config.main = true;
+  SetScreenConfiguration({config});
+  Str255 text;
+  for (const char* title : {"File", "Edit", "View", "Window"}) {
+    Pascal(title, text);
+    static MenuID id = 128;
+    InsertMenu(NewMenu(id++, text), 0);
+  }
+  DrawMenuBar();
+  Screen screen;
+  for (int i = 0; i < 12; ++i) {
+    const SInt16 top = SInt16(32 + (i % 4) * 224), left = SInt16(8 + (i / 4) * 520 + (i % 4) * 16);
+    const Rect content{top, left, SInt16(top + 208), SInt16(left + 512)};
+    WindowRef w = nullptr;
+    CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute | kWindowFullZoomAttribute, &content, &w);
+    Pascal("Window " + std::to_string(i + 1), text);
+    SetWTitle(w, text);
+    ShowWindow(w);
+    SelectWindow(w);
+    SetPortWindowPort(w);
+    for (SInt16 line = 0; line < 13; ++line) {
+      MoveTo(8, SInt16(line * 16 + 12));
+      Pascal("Line " + std::to_string(line) + " of window " + std::to_string(i + 1) +
+                 ": the quick brown fox jumps over the lazy dog",
+             text);
+      DrawString(text);
+    }
+    const Rect box{0, 0, 1, 1};
+    FrameRect(&box);
+    screen.windows.push_back(w);
+  }
+  SetPortWindowPort(screen.windows.back());
+  const Rect checkBounds{176, 8, 192, 200};
+  Pascal("Check me", text);
+  const Rect clear{176, 0, 208, 512};
+  EraseRect(&clear);
+  screen.check = NewControl(screen.windows.back(), &checkBounds, text, true, 0, 0, 1, checkBoxProc, 0);
+  Draw1Control(screen.check);
+  return screen;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno != EINTR && errno != EAGAIN) std::exit(1);
+  }
+}
+
+// Seconds for `cat` to write `frames` copies of the bytes into the terminal.
+double CatSeconds(DrainedTerminal& terminal, const std::string& bytes, int frames) {
+  char path[] = "/tmp/terminal-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::exit(1);
+  for (int i = 0; i < frames; ++i) WriteAll(fd, bytes);
+  close(fd);
+  const size_t before = terminal.drained();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(terminal.slave(), 1);
+    execlp("cat", "cat", path, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  terminal.Settle(before + bytes.size() * size_t(frames));
+  const double seconds = Seconds(start);
+  unlink(path);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+  return seconds;
+}
+
+void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int frames) {
+  DrainedTerminal terminal;
+  size_t written = 0;
+  // Full redraws: every frame composed and written whole.
+  std::string fullBytes;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    const terminal::TerminalFrame frame = terminal::ComposeScreen(kColumns, kRows);
+    fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), frame, mode);
+    WriteAll(terminal.slave(), fullBytes);
+    written += fullBytes.size();
+  }
+  terminal.Settle(terminal.drained() + 0);
+  while (terminal.drained() < written) std::this_thread::yield();
+  const double full = Seconds(start) / frames;
+  const double cat = CatSeconds(terminal, fullBytes, frames) / frames;
+  written += fullBytes.size() * size_t(frames);
+
+  // One cell: the check box toggled, the difference written.
+  terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows);
+  size_t cellBytes = 0;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    SetControlValue(screen.check, SInt16(!GetControlValue(screen.check)));
+    terminal::TerminalFrame frame = terminal::ComposeScreen(kColumns, kRows);
+    const std::string bytes = terminal::RenderFrame(shown, frame, mode);
+    WriteAll(terminal.slave(), bytes);
+    written += bytes.size();
+    cellBytes = std::max(cellBytes, bytes.size());
+    shown = std::move(frame);
+  }
+  while (terminal.drained() < written) std::this_thread::yield();
+  const double cell = Seconds(start) / frames;
+
+  std::printf("%-10s full redraw: %7zu bytes %8.3f ms/frame; cat of its bytes %8.3f ms/frame; ratio %.2f (target <= 2)\n",
+              name, fullBytes.size(), full * 1e3, cat * 1e3, full / cat);
+  std::printf("%-10s one cell:    %7zu bytes %8.3f ms/frame; of a full redraw %.3f (targets < 64 bytes, <= 0.05)\n",
+              name, cellBytes, cell * 1e3, cell / full);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  const Screen screen = Build();
+  std::printf("TerminalBench: %d x %d cells, %zu windows, %d frames each\n", kColumns, kRows, screen.windows.size(),
+              frames);
+  Run(screen, terminal::ColorMode::kTrueColor, "truecolor", frames);
+  Run(screen, terminal::ColorMode::k256, "256", frames);
+  return 0;
+}

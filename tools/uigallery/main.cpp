@@ -1,0 +1,295 @@
+// uigallery: every page of the user interface in a terminal, to try by
+// hand (and for the terminal tests). A Pages menu opens each page; the
+// layouts of the gallery's resource file come after the built-in pages.
+// Command-Q (Alt-Q in a terminal) quits.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/AppleEvents.h"
+#include "platform/events/Events.h"
+#include "platform/resources/ApplicationResources.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LEventDispatcher.h"
+#include "platform/ui/core/LTextEditView.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/URegistrar.h"
+#include "platform/ui/core/Windows.h"
+#include "platform/ui/terminal/TerminalFrontEnd.h"
+#include "tools/uigallery/GalleryPages.h"
+
+namespace {
+
+enum : MenuID { kFileMenu = 128, kPagesMenu = 129 };
+enum : MenuItemIndex { kCloseItem = 1, kQuitItem = 3 };
+
+constexpr ResType kLayoutType = FourCC("PPob");
+
+class Gallery {
+ public:
+  bool quit = false;
+
+  void Start() {
+    Str255 text;
+    gallery::PascalString("File", text);
+    MenuRef file = NewMenu(kFileMenu, text);
+    gallery::PascalString("Close/W;(-;Quit/Q", text);
+    AppendMenu(file, text);
+    InsertMenu(file, 0);
+    gallery::PascalString("Pages", text);
+    MenuRef pages = NewMenu(kPagesMenu, text);
+    for (const gallery::PageKind& kind : gallery::GalleryPageTable()) AddItem(pages, kind.name);
+    FindLayouts(pages);
+    InsertMenu(pages, 0);
+    DrawMenuBar();
+    Open(0);  // the first page
+  }
+
+  void Handle(const EventRecord& event) {
+    switch (event.what) {
+      case mouseDown: MouseDown(event); break;
+      case keyDown:
+      case autoKey: KeyDown(event); break;
+      case updateEvt: Update(event); break;
+      case activateEvt: Activate(event); break;
+      case kHighLevelEvent: AEProcessAppleEvent(&event); break;
+      default: break;
+    }
+  }
+
+  void Idle() {
+    if (WindowRef front = FrontWindow())
+      if (gallery::Page* page = PageOf(front)) {
+        SetPortWindowPort(front);
+        page->Idle();
+      }
+  }
+
+  void CloseAll() {
+    pages_.clear();
+    for (auto& [window, layout] : layouts_) delete layout;
+    layouts_.clear();
+  }
+
+ private:
+  void AddItem(MenuRef menu, const std::string& name) {
+    Str255 text;
+    gallery::PascalString("x", text);
+    AppendMenu(menu, text);  // the text is set apart: AppendMenu reads metacharacters
+    gallery::PascalString(name, text);
+    SetMenuItemText(menu, CountMenuItems(menu), text);
+  }
+
+  // Every 'PPob' of the gallery's file, after the built-in pages.
+  void FindLayouts(MenuRef pages) {
+    const SInt16 count = Count1Resources(kLayoutType);
+    for (SInt16 i = 1; i <= count; ++i) {
+      ::Handle h = Get1IndResource(kLayoutType, i);
+      if (!h) continue;
+      ResID id = 0;
+      ResType type = 0;
+      Str255 name;
+      GetResInfo(h, &id, &type, name);
+      std::string title = name[0] ? std::string(reinterpret_cast<const char*>(name + 1), name[0])
+                                  : "Layout " + std::to_string(id);
+      if (layoutIDs_.empty()) AddItem(pages, "-");
+      layoutIDs_.push_back(id);
+      AddItem(pages, title);
+    }
+    if (layoutIDs_.empty()) return;
+    RegisterModelClasses();
+    RegisterWindowClasses();
+    RegisterTextPaneClasses();
+  }
+
+  void Open(size_t index) {
+    const auto& table = gallery::GalleryPageTable();
+    if (index < table.size()) {
+      for (auto& page : table[index].open()) {
+        WindowRef w = page->window();
+        pages_[w] = std::move(page);
+        InvalAll(w);
+      }
+      return;
+    }
+    const size_t layout = index - table.size() - 1;  // past the separator
+    if (index <= table.size() || layout >= layoutIDs_.size()) return;
+    if (LWindow* window = LWindow::CreateWindow(layoutIDs_[layout], &top_)) {
+      layouts_[window->GetMacWindow()] = window;
+      ShowWindow(window->GetMacWindow());
+      SelectWindow(window->GetMacWindow());
+    }
+  }
+
+  void Close(WindowRef w) {
+    if (!w) return;
+    auto layout = layouts_.find(w);
+    if (layout != layouts_.end()) {
+      delete layout->second;
+      layouts_.erase(layout);
+      return;
+    }
+    auto page = pages_.find(w);
+    if (page == pages_.end()) return;
+    std::unique_ptr<gallery::Page> gone = std::move(page->second);
+    pages_.erase(page);
+    gone.reset();
+    DisposeWindow(w);
+  }
+
+  void Menu(SInt32 choice) {
+    const MenuID menu = MenuID(choice >> 16);
+    const MenuItemIndex item = MenuItemIndex(choice & 0xFFFF);
+    if (menu == kFileMenu && item == kCloseItem) Close(FrontWindow());
+    if (menu == kFileMenu && item == kQuitItem) quit = true;
+    if (menu == kPagesMenu && item >= 1) Open(item - 1);
+    HiliteMenu(0);
+  }
+
+  void MouseDown(const EventRecord& event) {
+    WindowRef w = nullptr;
+    const WindowPartCode part = FindWindow(event.where, &w);
+    if (part == inMenuBar) {
+      Menu(MenuSelect(event.where));
+      return;
+    }
+    if (!w) return;
+    if (layouts_.count(w)) {
+      dispatcher_.DispatchEvent(event);
+      return;
+    }
+    const Rect anywhere{0, 0, 32767, 32767};
+    switch (part) {
+      case inDrag: DragWindow(w, event.where, &anywhere); break;
+      case inGoAway:
+        if (TrackGoAway(w, event.where)) Close(w);
+        break;
+      case inGrow: {
+        const Rect limits{64, 128, 32767, 32767};
+        if (const long size = GrowWindow(w, event.where, &limits)) {
+          SizeWindow(w, SInt16(size & 0xFFFF), SInt16(size >> 16), true);
+          InvalAll(w);
+        }
+        break;
+      }
+      case inZoomIn:
+      case inZoomOut:
+        if (TrackBox(w, event.where, part)) {
+          ZoomWindow(w, part, false);
+          InvalAll(w);
+        }
+        break;
+      case inContent: {
+        // A click in a window behind brings it to the front and counts too.
+        if (w != FrontWindow()) SelectWindow(w);
+        if (gallery::Page* page = PageOf(w)) {
+          SetPortWindowPort(w);
+          Point local = event.where;
+          GlobalToLocal(&local);
+          page->Click(local, event);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void KeyDown(const EventRecord& event) {
+    if (event.modifiers & cmdKey) {
+      if (const SInt32 choice = MenuEvent(&event)) {
+        Menu(choice);
+        return;
+      }
+    }
+    WindowRef front = FrontWindow();
+    if (!front) return;
+    if (layouts_.count(front)) {
+      dispatcher_.DispatchEvent(event);
+      return;
+    }
+    if (gallery::Page* page = PageOf(front)) {
+      SetPortWindowPort(front);
+      page->Key(event);
+    }
+  }
+
+  void Update(const EventRecord& event) {
+    WindowRef w = GetWindowFromEventMessage(event.message);
+    if (!w) return;
+    if (layouts_.count(w)) {
+      dispatcher_.DispatchEvent(event);
+      return;
+    }
+    BeginUpdate(w);
+    if (gallery::Page* page = PageOf(w)) {
+      SetPortWindowPort(w);
+      page->Draw();
+    }
+    EndUpdate(w);
+  }
+
+  void Activate(const EventRecord& event) {
+    WindowRef w = GetWindowFromEventMessage(event.message);
+    if (!w) return;
+    if (layouts_.count(w)) {
+      dispatcher_.DispatchEvent(event);
+      return;
+    }
+    if (gallery::Page* page = PageOf(w)) {
+      SetPortWindowPort(w);
+      page->Activate((event.modifiers & activeFlag) != 0);
+    }
+  }
+
+  gallery::Page* PageOf(WindowRef w) {
+    auto it = pages_.find(w);
+    return it == pages_.end() ? nullptr : it->second.get();
+  }
+
+  static void InvalAll(WindowRef w) {
+    Rect bounds;
+    GetWindowPortBounds(w, &bounds);
+    InvalWindowRect(w, &bounds);
+  }
+
+  std::map<WindowRef, std::unique_ptr<gallery::Page>> pages_;
+  std::map<WindowRef, LWindow*> layouts_;
+  std::vector<ResID> layoutIDs_;
+  LCommander top_;
+  LEventDispatcher dispatcher_;
+};
+
+bool gQuitAsked = false;
+
+OSErr OnQuit(const AppleEvent*, AppleEvent*, SRefCon) {
+  gQuitAsked = true;
+  return noErr;
+}
+
+}  // namespace
+
+int main() {
+  terminal::TerminalFrontEnd front;
+  if (!front.Start(0, 1)) {
+    std::fprintf(stderr, "uigallery: standard input and output must be a terminal\n");
+    return 2;
+  }
+  OpenApplicationResourceFile();  // the layouts and the busy cursors; the built-in pages need none
+  AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, NewAEEventHandlerUPP(OnQuit), 0, false);
+  Gallery gallery;
+  gallery.Start();
+  // A quit signal or a lost terminal ends it too (the terminal is restored).
+  while (!gallery.quit && !gQuitAsked && !front.quitAsked() && front.running()) {
+    EventRecord event;
+    if (WaitNextEvent(everyEvent, &event, 30, nullptr)) gallery.Handle(event);
+    else gallery.Idle();
+    front.Redraw();
+  }
+  front.Stop();
+  gallery.CloseAll();
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The gallery in a pseudo-terminal: its menu bar and first page, a click
+// on a check box, F10 to another page, typing into a text field, and the
+// terminal given back after Alt-Q.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ui/terminal/TerminalControl.h"
+#include "platform/ui/terminal/tests/PtyProgram.h"
+
+namespace {
+
+std::string Shown(const ptytest::PtyProgram& gallery, int rows) {
+  std::string s;
+  for (int row = 0; row < rows; ++row) s += gallery.screen.Row(row) + "\n";
+  return s;
+}
+
+bool Anywhere(const ptytest::PtyProgram& gallery, int rows, const std::string& text) {
+  return Shown(gallery, rows).find(text) != std::string::npos;
+}
+
+TEST(GalleryTty, PagesOpenAndTakeClicksAndKeys) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] {
+    return gallery.Shows(0, "File") && gallery.Shows(0, "Pages") && gallery.Shows(2, "Controls") &&
+           Anywhere(gallery, 30, "not checked");
+  })) << Shown(gallery, 30);
+  // The check box: the Controls page's content starts at cell (2, 3); the
+  // box is on its local row 3.
+  gallery.Send("\x1b[<0;7;7M\x1b[<0;7;7m");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, " checked") && !Anywhere(gallery, 30, "not checked"); }))
+      << Shown(gallery, 30);
+  EXPECT_TRUE(gallery.screen.Row(6).find("\xE2\x98\x92") != std::string::npos) << Shown(gallery, 30);
+
+  gallery.Send("\x1b[21~\x1b[C\x1b[B\x1b[B\r");  // F10, Right, Down, Down, Return
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Text fields"); })) << Shown(gallery, 30);
+  gallery.Send("xyz");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "herexyz"); })) << Shown(gallery, 30);
+
+  gallery.Send("\x1bq");  // Alt-Q
+  const int status = gallery.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct termios modes;
+  ASSERT_EQ(tcgetattr(gallery.master, &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
+  const std::string& leave = terminal::LeaveSequence();
+  ASSERT_GE(gallery.output.size(), leave.size());
+  EXPECT_EQ(gallery.output.compare(gallery.output.size() - leave.size(), leave.size(), leave), 0);
+}
+
+}  // namespace
