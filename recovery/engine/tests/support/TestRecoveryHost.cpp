@@ -148,7 +148,16 @@ void TestRecoveryHost::OpenRebuildProgressWindow() { calls.push_back("OpenRebuil
 void TestRecoveryHost::CloseRebuildProgressWindow() { calls.push_back("CloseRebuildProgressWindow"); }
 void TestRecoveryHost::OpenVerifyingWindow() { calls.push_back("OpenVerifyingWindow"); }
 void TestRecoveryHost::SetVerifyingRange(UInt32 maximum) { calls.push_back(Line("SetVerifyingRange", maximum)); }
-void TestRecoveryHost::SetVerifyingProgress(UInt32) { EventStep(); }
+void TestRecoveryHost::SetVerifyingProgress(UInt32) {
+  verifyingProgressTicks.push_back(TickCount());
+  EventStep();
+}
+bool TestRecoveryHost::IsVerifyingCancelled() {
+  ++verifyingChecks;
+  if (ticksPerVerifyingCheck && IsClockDriven()) AdvanceTicks(ticksPerVerifyingCheck);
+  if (cancelVerifyingAtCheck && verifyingChecks >= cancelVerifyingAtCheck) verifyingCancelled = true;
+  return verifyingCancelled;
+}
 void TestRecoveryHost::CloseVerifyingWindow(OSErr result) { calls.push_back(Line("CloseVerifyingWindow", result)); }
 void TestRecoveryHost::ShowRemountWindow() { calls.push_back("ShowRemountWindow"); }
 void TestRecoveryHost::CloseRemountWindow() { calls.push_back("CloseRemountWindow"); }

@@ -140,7 +140,7 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   void OpenVerifyingWindow() override;
   void SetVerifyingRange(UInt32 maximum) override;
   void SetVerifyingProgress(UInt32 value) override;
-  bool IsVerifyingCancelled() override { return verifyingCancelled; }
+  bool IsVerifyingCancelled() override;
   void CloseVerifyingWindow(OSErr result) override;
   void ShowRemountWindow() override;
   void CloseRemountWindow() override;
@@ -152,6 +152,13 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   SInt16 previewVRefNum = 0;
   bool usesPrivateTmp = false;
   bool verifyingCancelled = false;
+  // The verifying window: the nth question whether it was cancelled (from
+  // 1; 0 never) sets verifyingCancelled; each question advances the driven
+  // clock by ticksPerVerifyingCheck; the tick of every progress report.
+  int cancelVerifyingAtCheck = 0;
+  int verifyingChecks = 0;
+  UInt32 ticksPerVerifyingCheck = 0;
+  std::vector<UInt32> verifyingProgressTicks;
   // Not owned; later issues give the host a real store.
   JMVirtualRebuild* virtualRebuild = nullptr;
   OSErr previewResult = 0;
