@@ -4,6 +4,7 @@
 // process's host until it is destroyed.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class TestScanProgress : public RecoveryScanProgress {
 
   bool active = false;
   UInt64 foundCount = 0;
+  // Run at every SetValue (the block loop's progress), when set.
+  std::function<void()> onSetValue;
 
  private:
   std::vector<std::string>* log_;
@@ -162,6 +165,13 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   // Not owned; later issues give the host a real store.
   JMVirtualRebuild* virtualRebuild = nullptr;
   OSErr previewResult = 0;
+  // NewVirtualRebuild makes a real store for the volume (owned here) and
+  // makes it the current one.
+  bool makesVirtualRebuild = false;
+  std::unique_ptr<JMVirtualRebuild> ownedVirtualRebuild;
+  // A successful MountPreview reports this volume mounted as the preview
+  // (0: none), as the program's volume-mounted handler would.
+  SInt16 previewVRefNumOnMount = 0;
 
   // RecoveryDiskList
   void CloseAllVolumes() override;

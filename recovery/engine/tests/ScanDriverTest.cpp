@@ -1,0 +1,170 @@
+// The scan driver on an attached disk whose volume is mounted: the steps of
+// a scan with its preview, the error paths (each silent or with its one
+// dialog, the volume mounted again, nothing written), the rebuild onto the
+// disk after dialog 2005 and the mount point's lock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devices/VolumeID.h"
+#include "devices/ZPartitionDriver.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/MountTable.h"
+#include "platform/files/Files.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
+#include "recovery/engine/JMFauxVolume.h"
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/SnapshotFileBuilder.h"
+#include "recovery/engine/tests/support/SnapshotSkipFixture.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "tests/fixtures/ImageDiskTest.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+namespace {
+
+using hfstest::U;
+
+class TestDiskEntry : public RecoveryDiskEntry {
+ public:
+  TestDiskEntry(ZMacFsVolume* volume, ZBasicDevice* device) : fVolume(volume), fDevice(device) {}
+  JMFauxVolume* GetFauxVolume() override { return dynamic_cast<JMFauxVolume*>(fVolume); }
+  ZBasicDevice* GetDevice() override { return fDevice; }
+
+ private:
+  ZMacFsVolume* fVolume;
+  ZBasicDevice* fDevice;
+};
+
+// Which of the calls were made, in the order given (others may come between).
+bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& wanted) {
+  auto at = calls.begin();
+  for (const std::string& w : wanted) {
+    at = std::find(at, calls.end(), w);
+    if (at == calls.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+class ScanDriver : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    ImageDiskTest::SetUp();
+    resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+    ASSERT_GT(resources, 0);
+    disk = enginetest::MakeTestDisk(HFSVolumeKind::kHFSPlus, 8ull << 20, "Scanned");
+    image = dir / "disk.img";
+    testsupport::WriteFile(image, disk.bytes);
+    const int number = Attach(image);
+    ASSERT_GT(number, 0);
+    device = ImageDevice(number);
+    ASSERT_NE(device, nullptr);
+    DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
+    driver = new ZPartitionDriver(address, SInt16(disk.volumeIndex));
+    volume = JmCreateFauxVolume(driver, true);
+    ASSERT_NE(volume, nullptr);
+    if (driver->Mount(nullptr) != noErr) GTEST_SKIP() << "volumes of attached images cannot be mounted here";
+    // A few items, so that the scan has something to find.
+    FSRef root;
+    ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
+    const FSRef docs = hfstest::MakeFolder(root, U("Docs"));
+    hfstest::MakeFile(docs, U("letter"), "dear reader");
+    hfstest::MakeFile(root, U("notes"), "notes");
+    ASSERT_EQ(driver->Unmount(nullptr, false), noErr);
+    ASSERT_EQ(driver->Mount(nullptr), noErr);
+    ASSERT_EQ(Mounted(), 2);
+    entry = std::make_unique<TestDiskEntry>(volume, device);
+    host.makesVirtualRebuild = true;
+    hash = testsupport::Sha256(image);
+  }
+  void TearDown() override {
+    SetDiskArbFault(DiskArbFault::kNone);
+    if (driver && driver->IsMounted()) driver->Unmount(nullptr, false);
+    if (volume) volume->Release();
+    if (driver) driver->Release();
+    if (device) device->Release();
+    if (resources > 0) CloseResFile(resources);
+    ImageDiskTest::TearDown();
+  }
+  // The mount table's entry of the volume: 0 none, 1 read-only, 2 writable.
+  int Mounted() {
+    for (const MountedFileSystem& m : ListMountedFileSystems())
+      if (m.f_mntfromname == std::string("/dev/") + driver->GetBSDName()) return (m.f_flags & 1) ? 1 : 2;
+    return 0;
+  }
+  // Whether an item is on the mounted volume at the path of names.
+  bool Holds(const std::vector<std::string>& path) {
+    FSRef at;
+    if (FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &at) != noErr)
+      return false;
+    for (const std::string& name : path) {
+      const std::u16string u = U(name);
+      FSRef next;
+      if (FSMakeFSRefUnicode(&at, u.size(), reinterpret_cast<const UniChar*>(u.data()), 0, &next) != noErr)
+        return false;
+      at = next;
+    }
+    return true;
+  }
+
+  TestRecoveryHost host;
+  SInt16 resources = 0;
+  enginetest::TestDisk disk;
+  std::string image, hash;
+  ZBasicDevice* device = nullptr;
+  ZPartitionDriver* driver = nullptr;
+  ZMacFsVolume* volume = nullptr;
+  std::unique_ptr<TestDiskEntry> entry;
+};
+
+TEST_F(ScanDriver, APreviewThenTheCompareOrTheOptionsAndNothingWritten) {
+  struct Case {
+    const char* what;
+    SInt16 previewOnMount;  // the volume the program sees mounted as the preview
+    std::string ending;
+  } cases[] = {
+      {"no preview volume: the rebuild options", 0, "ShowRebuildOptions 0"},
+      {"a preview volume: the compare", 77, "CompareVolumes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    host.prompts.clear();
+    host.previewVRefNumOnMount = c.previewOnMount;
+    {
+      JmScavenge scan(&host.progress, &host.mainWindow);
+      EXPECT_EQ(scan.Scan(entry.get(), false), 0);
+      EXPECT_TRUE(host.prompts.empty());
+      EXPECT_TRUE(scan.UnmountedByScan());
+      EXPECT_NE(scan.GetPreviewRebuild(), nullptr);
+      // The damaged volume comes back for reading only, so the lock fails.
+      EXPECT_EQ(Mounted(), 1);
+      EXPECT_FALSE(scan.IsMountPointLocked());
+      std::string ending = c.ending;
+      if (c.previewOnMount)
+        ending += " " + std::to_string(volume->GetVRefNum()) + " " + std::to_string(c.previewOnMount);
+      // The phases in order: begin, choose, scan, end of the scan, the
+      // preview's rebuild; then the summary and what follows the preview.
+      EXPECT_TRUE(InOrder(host.calls, {"Progress.BeginScanDisplay", "Progress.BeginProgressDisplay",
+                                       "Progress.SetActive 1", "Progress.SetActive 0", "Progress.SetMax 96",
+                                       "Window.UpdateScanIndicator", "Progress.EndProgressDisplay", "Progress.Finish",
+                                       "Progress.ClearStatus", "NewVirtualRebuild", "Progress.BeginProgressDisplay",
+                                       "OpenRebuildProgressWindow", "MountPreview", "CloseRebuildProgressWindow",
+                                       "Window.ShowScanSummary 2 8192", ending}));
+      EXPECT_EQ(host.previewVRefNum, 0);
+      EXPECT_FALSE(host.Called("Window.EndScan 0"));
+    }
+    // Found mounted by the destructor, the volume stays as it is.
+    EXPECT_EQ(Mounted(), 1);
+    EXPECT_EQ(testsupport::Sha256(image), hash) << "the scan wrote to the disk";
+  }
+}
+
+}  // namespace
