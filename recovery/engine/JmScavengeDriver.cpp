@@ -237,6 +237,12 @@ void JmScavenge::LockMountPoint(bool lock) {
   const char* mountPoint = reinterpret_cast<const char*>(path);
   if (!lock) {
     (void)HelperRunDeferred(fUnlockToken);
+    // As root the lock went straight through the File Manager's routes to
+    // the volume's root folder, which the helper's path does not reach:
+    // put it back the same way, or the volume keeps the lock's owner and
+    // mode for good.
+    if (geteuid() == 0)
+      (void)SetPathOwnerAndMode(mountPoint, SInt32(fLockOwner), SInt32(fLockGroup), fLockMode, fLockMode);
     return;
   }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
+#include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
@@ -165,6 +167,128 @@ TEST_F(ScanDriver, APreviewThenTheCompareOrTheOptionsAndNothingWritten) {
     EXPECT_EQ(Mounted(), 1);
     EXPECT_EQ(testsupport::Sha256(image), hash) << "the scan wrote to the disk";
   }
+}
+
+TEST_F(ScanDriver, EachFailureShowsItsOneDialogAndMountsTheVolumeAgain) {
+  Str255 memoryText;
+  GetIndString(memoryText, kScanErrorStringsID, kScanErrorMemoryIndex);
+  ASSERT_GT(memoryText[0], 0);
+  struct Case {
+    const char* what;
+    bool whole;
+    std::function<void(JmScavenge&)> arrange;
+    std::vector<SInt16> prompts;
+    bool previewed;  // goes on to the preview and the options
+  } cases[] = {
+      {"the volume cannot be unmounted", false, [](JmScavenge&) { SetDiskArbFault(DiskArbFault::kStaysMounted); },
+       {kDialogScanCannotUnmount}, false},
+      {"cancel in the block loop", false,
+       [this](JmScavenge& scan) { host.progress.onSetValue = [&scan] { scan.Stop(true); }; }, {}, false},
+      {"the whole-volume prompt declined", true, [this](JmScavenge&) { host.AnswerPrompt(kPromptWholeVolumeRequested, kPromptCancel); },
+       {kPromptWholeVolumeRequested}, false},
+      {"no memory for the preview's map", false, [](JmScavenge&) { JmScavenge::FailNextMapCopy(); },
+       {kDialogScanError}, false},
+      {"finish early", false,
+       [this](JmScavenge& scan) { host.progress.onSetValue = [&scan] { scan.Stop(false); }; }, {}, true},
+  };
+  // The driven clock lets the unmount that never happens time out at once.
+  DriveClock(true);
+  struct Undrive {
+    ~Undrive() { DriveClock(false); }
+  } undrive;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    host.prompts.clear();
+    host.progress.onSetValue = nullptr;
+    ASSERT_EQ(Mounted(), 2);
+    {
+      JmScavenge scan(&host.progress, &host.mainWindow);
+      c.arrange(scan);
+      EXPECT_EQ(scan.Scan(entry.get(), c.whole), 0);
+      SetDiskArbFault(DiskArbFault::kNone);
+      host.progress.onSetValue = nullptr;
+      EXPECT_EQ(host.prompts, c.prompts);
+      EXPECT_EQ(host.Called("MountPreview"), c.previewed);
+      EXPECT_EQ(host.Called("ShowRebuildOptions 0"), c.previewed);
+      EXPECT_EQ(host.Called("Window.EndScan 0"), !c.previewed);
+      EXPECT_FALSE(scan.UnmountedByScan() && !c.previewed);
+      if (!c.prompts.empty() && c.prompts.back() == kDialogScanError) {
+        EXPECT_EQ(host.lastPromptTexts[2], std::string(reinterpret_cast<const char*>(memoryText + 1), memoryText[0]));
+        EXPECT_EQ(host.lastPromptTexts[3], "-108");
+      }
+    }
+    // Mounted again as it was (after a preview: for reading only).
+    EXPECT_EQ(Mounted(), c.previewed ? 1 : 2);
+    EXPECT_EQ(testsupport::Sha256(image), hash) << "the scan wrote to the disk";
+  }
+}
+
+TEST_F(ScanDriver, TheRebuildOntoTheDiskWaitsForDialog2005) {
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  ASSERT_EQ(scan.Scan(entry.get(), false), 0);
+  ASSERT_EQ(Mounted(), 1);
+  // What the rebuild options do first: unmount, discard the preview.
+  ASSERT_EQ(scan.UnmountVolume(), noErr);
+  EXPECT_EQ(Mounted(), 0);
+
+  host.AnswerPrompt(kDialogRebuildOnDisk, kPromptCancel);
+  scan.RebuildOnDisk();
+  EXPECT_EQ(host.prompts.back(), kDialogRebuildOnDisk);
+  EXPECT_EQ(testsupport::Sha256(image), hash) << "Cancel wrote to the disk";
+  EXPECT_NE(scan.GetCatalogTree(), nullptr);
+  EXPECT_EQ(scan.GetFileCount(), 2u);
+  EXPECT_FALSE(host.Called("Window.EndScan 1"));
+  EXPECT_EQ(Mounted(), 0);
+
+  host.AnswerPrompt(kDialogRebuildOnDisk, kPromptOK);
+  scan.RebuildOnDisk();
+  EXPECT_TRUE(host.Called("Window.EndScan 1"));
+  EXPECT_FALSE(host.Called("Window.EndScan 0"));
+  // Rebuilt in place and mounted again for writing, with every item.
+  EXPECT_NE(testsupport::Sha256(image), hash);
+  EXPECT_EQ(Mounted(), 2);
+  EXPECT_TRUE(Holds({"Docs", "letter"}));
+  EXPECT_TRUE(Holds({"notes"}));
+}
+
+TEST_F(ScanDriver, TheMountPointIsLockedOnAWritableMountAndPutBack) {
+  std::string problem;
+  if (!scanfix::InstallSuiteForSnapshots(&problem)) GTEST_SKIP() << problem;
+  FSRef root;
+  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
+  UInt8 path[1024];
+  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
+  struct stat before;
+  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &before), 0);
+
+  // A preview that fails before its trees are written (no store to write
+  // them to): the volume comes back writable, and is locked.
+  host.makesVirtualRebuild = false;
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  ASSERT_EQ(scan.Scan(entry.get(), false), 0);
+  EXPECT_EQ(host.prompts, std::vector<SInt16>{kDialogScanError});
+  ASSERT_EQ(Mounted(), 2);
+  EXPECT_TRUE(scan.IsMountPointLocked());
+  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
+  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
+  struct stat locked;
+  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &locked), 0);
+  EXPECT_EQ(locked.st_uid, 0u);
+  EXPECT_EQ(locked.st_gid, 0u);
+  EXPECT_EQ(locked.st_mode & 07777, 0555u);
+
+  // Unmounting unlocks first.
+  ASSERT_EQ(scan.UnmountVolume(), noErr);
+  EXPECT_FALSE(scan.IsMountPointLocked());
+  ASSERT_EQ(driver->Mount(nullptr), noErr);
+  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
+  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
+  struct stat after;
+  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
 }
 
 }  // namespace
