@@ -291,4 +291,30 @@ TEST_F(ScanDriver, TheMountPointIsLockedOnAWritableMountAndPutBack) {
   EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
 }
 
+TEST_F(ScanDriver, AWholeVolumeRescanAndTheRemountAtTheEnd) {
+  {
+    JmScavenge scan(&host.progress, &host.mainWindow);
+    ASSERT_EQ(scan.Scan(entry.get(), false), 0);
+    EXPECT_TRUE(host.Called("ShowRebuildOptions 0"));
+    host.calls.clear();
+    host.AnswerPrompt(kPromptWholeVolumeRequested, kPromptOK);
+    scan.RescanWholeVolume();
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kPromptWholeVolumeRequested});
+    EXPECT_TRUE(scan.IsWholeVolume());
+    EXPECT_TRUE(host.Called("ShowRebuildOptions 1"));
+    EXPECT_EQ(scan.GetFileCount(), 2u);
+    EXPECT_EQ(Mounted(), 1);
+
+    // The options unmount the volume; the user then leaves without a rebuild.
+    ASSERT_EQ(scan.UnmountVolume(), noErr);
+    ASSERT_EQ(Mounted(), 0);
+    host.calls.clear();
+  }
+  // The scan had unmounted it: the volume is mounted again, as usual.
+  EXPECT_EQ(Mounted(), 2);
+  EXPECT_TRUE(InOrder(host.calls, {"SetRemountInProgress 1", "ShowRemountWindow", "CloseRemountWindow",
+                                   "SetRemountInProgress 0", "DiscardPreview", "CloseStoppingWindow"}));
+  EXPECT_EQ(testsupport::Sha256(image), hash);
+}
+
 }  // namespace
