@@ -317,4 +317,19 @@ TEST_F(ScanDriver, AWholeVolumeRescanAndTheRemountAtTheEnd) {
   EXPECT_EQ(testsupport::Sha256(image), hash);
 }
 
+TEST(ScanDriverResources, TheDialogsAndTextsAreInTheProgramsResources) {
+  const SInt16 file = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
+  ASSERT_GT(file, 0);
+  for (SInt16 id : {kDialogUnmountFailed, kDialogRebuildOnDisk, kDialogScanCannotUnmount, kDialogScanError}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(Get1Resource(FourCC("PPob"), id), nullptr);
+  }
+  for (SInt16 index : {kScanErrorMemoryIndex, kScanErrorNoVolumeInfoIndex}) {
+    Str255 text;
+    GetIndString(text, kScanErrorStringsID, index);
+    EXPECT_GT(text[0], 0) << index;
+  }
+  CloseResFile(file);
+}
+
 }  // namespace
