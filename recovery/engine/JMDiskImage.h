@@ -59,6 +59,19 @@ class JMDiskImage {
   // (at least 256 bytes). fnfErr when it cannot be made.
   static OSErr MakeTempName(char* buffer, bool privateTmp);
 
+  // Attaches the image read-only through the disk-image tool (the
+  // privileged helper for an ordinary user) and waits for its volume.
+  // 0, or the attach's error.
+  OSErr Mount();
+  // Force-ejects the disk the attach made once its volume is gone. 0 when
+  // the preview is gone or was not mounted, -60 when it stays.
+  OSErr Unmount();
+  // Set while Unmount runs (the program's volume handling reads it).
+  static bool IsEjecting();
+
+  bool IsMounted() const { return fMounted; }
+  SInt16 GetVRefNum() const { return fVRefNum; }
+
   const PreviewImageHeader& GetHeader() const { return fHeader; }
   // System paths ("" before Create).
   const char* GetFolderPath() const { return fFolderPath; }
@@ -81,4 +94,6 @@ class JMDiskImage {
   int fWakeWrite;
   pthread_t fThread;
   bool fThreadRunning;
+  bool fMounted = false;
+  SInt16 fVRefNum = 0;
 };
