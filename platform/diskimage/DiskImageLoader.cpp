@@ -137,6 +137,13 @@ std::string PreviewDescriptionProblem(const std::string& hostPath) {
   bool raw = false;
   if (!DiskNamespace::ParseNodePath(h.devicePath, &disk, &partition, &raw) || !raw)
     return std::string("device ") + h.devicePath + " is not a raw disk node";
+  // A plug-in disk read through another would open plug-ins without end.
+  DiskTableData table;
+  if (DiskTable::Read(&table) == 0) {
+    const DiskRecord* record = table.FindDisk(disk);
+    if (record != nullptr && record->kind == DiskRecord::Kind::kPlugIn)
+      return std::string("device ") + h.devicePath + " is itself a plug-in disk";
+  }
   return "";
 }
 

@@ -266,7 +266,7 @@ int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run)
   if (check) {
     // Removable media (images among them) for everyone, fixed disks for administrators.
     if (!record->ejectable && !IsAdmin()) return EPERM;
-    if (r.code == kHelperEjectImage && record->kind != DiskRecord::Kind::kImage) return EINVAL;
+    if (r.code == kHelperEjectImage && record->kind == DiskRecord::Kind::kBlock) return EINVAL;
   }
   if (!run) return 0;
   switch (r.code) {
