@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "formats/PreviewImageFormat.h"
 #include "platform/disks/DiskNamespace.h"
 
 namespace {
@@ -54,6 +55,28 @@ int Reopen(int fd) {
 }
 
 }  // namespace
+
+std::string PreviewDescriptionProblemOf(int fd) {
+  struct stat st;
+  UInt8 bytes[kPreviewImageHeaderSize];
+  bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               ::pread(fd, bytes, sizeof(bytes), 0) == ssize_t(sizeof(bytes));
+  if (!whole) return "not a description file";
+  PreviewImageHeader h = GetPreviewImageHeader(bytes);
+  if (const char* problem = PreviewImageHeaderProblem(h, UInt64(st.st_size))) return problem;
+  if (!PreviewBlockSizeValid(h.blockSize)) return "device block size not valid";
+  int disk = 0, partition = 0;
+  bool raw = false;
+  if (!DiskNamespace::ParseNodePath(h.devicePath, &disk, &partition, &raw) || !raw)
+    return std::string("device ") + h.devicePath + " is not a raw disk node";
+  DiskTableData table;
+  if (DiskTable::Read(&table) == 0) {
+    const DiskRecord* record = table.FindDisk(disk);
+    if (record != nullptr && record->kind == DiskRecord::Kind::kPlugIn)
+      return std::string("device ") + h.devicePath + " is itself a plug-in disk";
+  }
+  return "";
+}
 
 void DiskNamespace::SetPlugInBackingOpener(PlugInBackingOpener opener) {
   std::lock_guard<std::mutex> hold(gLock);
@@ -131,9 +154,12 @@ int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, 
   int bytes = -1;
   if (int e = opener(path, &size, &bytes)) return e;
   ::close(bytes);
-  struct stat after;
+  // The path the plug-in opened must still be the caller's file, unchanged.
+  struct stat after, named;
   if (::fstat(fd, &after) != 0) return errno;
   if (after.st_ctime != st.st_ctime || after.st_ctim.tv_nsec != st.st_ctim.tv_nsec) return ENXIO;
+  if (::lstat(path.c_str(), &named) != 0) return errno;
+  if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return ENXIO;
 
   return DiskTable::Update([&](DiskTableData& table) {
     DiskRecord d;

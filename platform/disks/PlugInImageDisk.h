@@ -1,7 +1,17 @@
 // The disk namespace's side of plug-in image disks (see DiskNamespace).
 #pragma once
 
+#include <string>
+
 #include "platform/disks/DiskTable.h"
+
+// Why a preview description (an open descriptor) must not be opened, or ""
+// when it may: not a regular file of a whole header, a header that fails
+// the format's checks, a block size that is not a power of two from 512 to
+// 64 KiB, a device path that is not a raw node of the disk namespace (never
+// a plain file), or one of a plug-in disk (plug-ins would open plug-ins
+// without end).
+std::string PreviewDescriptionProblemOf(int fd);
 
 // Opens the bytes of a plug-in disk for reading (writes are EROFS): the
 // description must still be the file that was attached, unchanged since.
