@@ -318,6 +318,7 @@ int DiskNamespace::Detach(int number) {
   });
   // Programs still serving a volume of the disk learn that it is gone.
   for (const std::string& from : gone) MountedVolumeLock::Retire(from);
+  ForgetDetachedPlugInDisks();
   return result;
 }
 

@@ -83,6 +83,21 @@ void DiskNamespace::SetPlugInBackingOpener(PlugInBackingOpener opener) {
   gOpener = opener;
 }
 
+void ForgetDetachedPlugInDisks() {
+  DiskTableData table;
+  if (DiskTable::Read(&table) != 0) return;
+  std::lock_guard<std::mutex> hold(gLock);
+  for (auto it = Opened().begin(); it != Opened().end();) {
+    const DiskRecord* disk = table.FindDisk(it->first);
+    if (disk == nullptr || disk->kind != DiskRecord::Kind::kPlugIn) {
+      ::close(it->second.fd);
+      it = Opened().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool IsPlugInBacking(const DiskRecord& disk, int fd) {
   int seals = ::fcntl(fd, F_GET_SEALS);
   struct stat st;
@@ -108,6 +123,7 @@ int OpenPlugInBacking(const DiskRecord& disk, int accessMode, int* fd) {
     opener = gOpener;
   }
   if (opener == nullptr) return ENODEV;
+  ForgetDetachedPlugInDisks();
   // The plug-in reads other disks' nodes: no lock is held while it runs.
   uint64_t size = 0;
   int bytes = -1;

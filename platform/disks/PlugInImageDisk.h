@@ -18,5 +18,8 @@ std::string PreviewDescriptionProblemOf(int fd);
 // Each process opens the disk through its own plug-in instance once and
 // keeps the bytes for later opens of the same disk. 0 or errno.
 int OpenPlugInBacking(const DiskRecord& disk, int accessMode, int* fd);
+// Lets go of the kept bytes of plug-in disks no longer attached (descriptors
+// still open keep theirs).
+void ForgetDetachedPlugInDisks();
 // Whether a descriptor is a plug-in disk's bytes of that disk's size.
 bool IsPlugInBacking(const DiskRecord& disk, int fd);

@@ -49,6 +49,13 @@ class PlugInImageDisk : public testsupport::ImageDiskTest {
     int number = Attach(Write("disk.img", bytes), 512, true);
     return "/dev/rdisk" + std::to_string(number);
   }
+  // Memory files of plug-in disks open in this process.
+  static int KeptDisks() {
+    testsupport::RunResult r = testsupport::Run({"ls", "-l", "/proc/" + std::to_string(getpid()) + "/fd"});
+    int n = 0;
+    for (size_t at = r.out.find("plug-in disk"); at != std::string::npos; at = r.out.find("plug-in disk", at + 1)) n++;
+    return n;
+  }
   static DiskRecord Record(int number) {
     for (const DiskRecord& d : DiskNamespace::Disks())
       if (d.number == number) return d;
@@ -90,6 +97,11 @@ TEST_F(PlugInImageDisk, ReadsThroughThePlugInAndNeverWrites) {
   int fd = -1;
   EXPECT_EQ(DiskNamespace::OpenBacking(record, O_RDWR, &fd), EROFS);
   EXPECT_EQ(fd, -1);
+
+  // The bytes this process keeps go with the disk.
+  EXPECT_EQ(KeptDisks(), 1);
+  ASSERT_EQ(DiskNamespace::Detach(number), 0);
+  EXPECT_EQ(KeptDisks(), 0);
 }
 
 TEST_F(PlugInImageDisk, OnlyARawNodeOfAnOrdinaryDiskIsAttached) {
