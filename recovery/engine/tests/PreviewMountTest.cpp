@@ -8,7 +8,11 @@
 // the mount table shows the volume read-only on the disk it made, and the
 // eject removes that disk only, leaving the scanned disk's bytes as they were.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <deque>
 #include <map>
@@ -16,8 +20,10 @@
 #include <vector>
 
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
+#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/files/Files.h"
+#include "platform/helper/HelperWire.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMDiskImage.h"
@@ -296,6 +302,112 @@ TEST_F(PreviewMountAsRoot, HdiutilAttachesReadOnlyAndEjectsOnlyItsDisk) {
   EXPECT_NE(table.FindDisk(scanned), nullptr);
   EXPECT_TRUE(host.prompts.empty());
   EXPECT_EQ(image.StopServer(), noErr);
+  EXPECT_EQ(testsupport::Sha256(volume), before);
+}
+
+// --- End to end, as an ordinary user, through the set-uid helper ------------
+
+// The child's half: run as nobody by the test below.
+TEST(PreviewMountAsUser, ClientSide) {
+  const char* disk = std::getenv("PREVIEW_USER_DISK");
+  if (disk == nullptr) GTEST_SKIP() << "only run by PreviewMountAsUser.HelperAttachesAndEjects";
+  ASSERT_NE(geteuid(), 0u);
+  int scanned = std::atoi(disk);
+  FileManagerHost host;
+  host.watchedFrom = "/dev/disk" + std::to_string(scanned);
+  JMVirtualRebuild store(nullptr);
+  JMDiskImage image;
+  ASSERT_EQ(image.Create(("rdisk" + std::to_string(scanned)).c_str(), 512, &store), noErr);
+  ASSERT_EQ(image.Mount(), noErr);
+  EXPECT_EQ(image.GetDiskNumber(), scanned + 1);
+  EXPECT_NE(image.GetVRefNum(), 0);
+  DiskTableData table;
+  ASSERT_EQ(DiskTable::Read(&table), 0);
+  ASSERT_EQ(table.mounts.size(), 1u);
+  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(scanned + 1));
+  EXPECT_EQ(table.mounts[0].flags & 1u, 1u);
+  EXPECT_EQ(image.Unmount(), noErr);
+  ASSERT_EQ(DiskTable::Read(&table), 0);
+  EXPECT_TRUE(table.mounts.empty());
+  EXPECT_EQ(table.FindDisk(scanned + 1), nullptr);
+  EXPECT_EQ(image.StopServer(), noErr);
+}
+
+TEST(PreviewMountAsUser, HelperAttachesAndEjects) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to install the set-uid helper";
+  if (!testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("hformat")) GTEST_SKIP() << "tools missing";
+  if (testsupport::Run({"findmnt", "-no", "OPTIONS", "-T", "/tmp"}).out.find("nosuid") != std::string::npos)
+    GTEST_SKIP() << "/tmp is nosuid";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("preview-user");
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_TRUE(InstallDiskImageFramework(root.path()));
+  std::string tmp = root.MakeDir("/var/tmp");
+  ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+  ::chmod((root.path() + "/var").c_str(), 0755);
+
+  // The helper tool, set-uid root, where the client looks for it.
+  std::string tool = root.path() + kHelperToolPath;
+  testsupport::MakeDirs(tool.substr(0, tool.find_last_of('/')));
+  testsupport::WriteFile(tool, testsupport::ReadFile(std::string(HALVIK_BINARY_DIR) + "/platform/helper/VekHelper"));
+  for (std::string p = tool.substr(0, tool.find_last_of('/')); p.size() > root.path().size();
+       p = p.substr(0, p.find_last_of('/')))
+    ::chmod(p.c_str(), 0755);
+  ASSERT_EQ(::chown(tool.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(tool.c_str(), 04555), 0);
+
+  // A set-uid tool takes its platform root from /etc/halvik/root; tests of
+  // other programs take turns on that file.
+  int lock = ::open("/run/lock/halvik-etc-root.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) lock = ::open("/tmp/halvik-etc-root.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  const std::string rootFile = "/etc/halvik/root";
+  bool hadRootFile = ::access(rootFile.c_str(), F_OK) == 0;
+  bool hadFolder = ::access("/etc/halvik", F_OK) == 0;
+  std::vector<uint8_t> oldRootFile = hadRootFile ? testsupport::ReadFile(rootFile) : std::vector<uint8_t>();
+  testsupport::MakeDirs("/etc/halvik");
+  testsupport::WriteFile(rootFile, root.path() + "\n");
+  ::chmod(rootFile.c_str(), 0644);
+  struct Restore {
+    std::string path;
+    bool had;
+    std::vector<uint8_t> bytes;
+    bool hadFolder;
+    int lock;
+    ~Restore() {
+      if (had)
+        testsupport::WriteFile(path, bytes);
+      else
+        ::unlink(path.c_str());
+      if (!hadFolder) ::rmdir("/etc/halvik");
+      if (lock >= 0) ::close(lock);
+    }
+  } restore{rootFile, hadRootFile, oldRootFile, hadFolder, lock};
+
+  // The scanned volume, readable by the user.
+  std::string volume = dir / "scanned.img";
+  testsupport::WriteFile(volume, std::vector<uint8_t>(2 << 20, 0));
+  testsupport::TempDir home("hfshome");
+  ASSERT_EQ(testsupport::Run({"hformat", "-l", "Preview", volume}, "", {{"HOME", home.path()}}).exitCode, 0);
+  ASSERT_EQ(::chmod(volume.c_str(), 0644), 0);
+  int scanned = 0;
+  ASSERT_EQ(DiskNamespace::AttachImage(volume, true, 512, 65534, &scanned), 0);
+  std::string before = testsupport::Sha256(volume);
+
+  std::string self = dir / "client";
+  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
+  ::chmod(self.c_str(), 0755);
+  testsupport::RunResult r = testsupport::Run(
+      {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", self,
+       "--gtest_filter=PreviewMountAsUser.ClientSide"},
+      "", {{"HALVIK_ROOT", root.path()}, {"PREVIEW_USER_DISK", std::to_string(scanned)}, {"HOME", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+  DiskTableData table;
+  ASSERT_EQ(DiskTable::Read(&table), 0);
+  EXPECT_EQ(table.FindDisk(scanned + 1), nullptr);
+  EXPECT_TRUE(table.mounts.empty());
   EXPECT_EQ(testsupport::Sha256(volume), before);
 }
 
