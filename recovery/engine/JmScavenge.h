@@ -107,8 +107,9 @@ class JmScavenge {
   static constexpr UInt32 kCursorFrameTicks = 12;
 
   JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainWindow);
-  // Mounts the volume again when the scan unmounted it and it is not
-  // mounted, then frees the scan state (the kept preview rebuild too).
+  // Unlocks the mount point when it is locked, mounts the volume again when
+  // the scan unmounted it and it is not mounted, then frees the scan state
+  // (the kept preview rebuild too).
   virtual ~JmScavenge();
   JmScavenge(const JmScavenge&) = delete;
   JmScavenge& operator=(const JmScavenge&) = delete;

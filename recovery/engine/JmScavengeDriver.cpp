@@ -37,6 +37,8 @@ std::string PascalText(const Str255 text) { return std::string(reinterpret_cast<
 }  // namespace
 
 JmScavenge::~JmScavenge() {
+  // A lock left on would outlive the scan: as root nothing else undoes it.
+  if (fMountPointLocked) LockMountPoint(false);
   if (fUnmountedByScan && fVolume && !fVolume->IsMounted()) {
     RecoveryProgram& program = GetRecoveryProgram();
     program.SetRemountInProgress(true);
@@ -132,6 +134,8 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
 
 void JmScavenge::RescanWholeVolume() {
   RecoveryDiskEntry* disk = fDisk;
+  // The reset forgets the lock's token: undo the lock while it is known.
+  if (fMountPointLocked) LockMountPoint(false);
   Reset();
   Scan(disk, true);
 }

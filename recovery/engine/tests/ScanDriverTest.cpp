@@ -255,40 +255,56 @@ TEST_F(ScanDriver, TheRebuildOntoTheDiskWaitsForDialog2005) {
 TEST_F(ScanDriver, TheMountPointIsLockedOnAWritableMountAndPutBack) {
   std::string problem;
   if (!scanfix::InstallSuiteForSnapshots(&problem)) GTEST_SKIP() << problem;
-  FSRef root;
-  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
-  UInt8 path[1024];
-  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
+  // Owner, group and mode of the mounted volume's root (mounted again first
+  // when it is not).
+  auto rootState = [&](struct stat* st) {
+    if (Mounted() == 0 && driver->Mount(nullptr) != noErr) return false;
+    FSRef root;
+    UInt8 path[1024];
+    return FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root) == noErr &&
+           FSRefMakePath(&root, path, sizeof path) == noErr &&
+           seam::stat(reinterpret_cast<const char*>(path), st) == 0;
+  };
   struct stat before;
-  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &before), 0);
+  ASSERT_TRUE(rootState(&before));
+  ASSERT_NE(before.st_mode & 07777, 0555u);
 
-  // A preview that fails before its trees are written (no store to write
-  // them to): the volume comes back writable, and is locked.
-  host.makesVirtualRebuild = false;
-  JmScavenge scan(&host.progress, &host.mainWindow);
-  ASSERT_EQ(scan.Scan(entry.get(), false), 0);
-  EXPECT_EQ(host.prompts, std::vector<SInt16>{kDialogScanError});
-  ASSERT_EQ(Mounted(), 2);
-  EXPECT_TRUE(scan.IsMountPointLocked());
-  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
-  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
-  struct stat locked;
-  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &locked), 0);
-  EXPECT_EQ(locked.st_uid, 0u);
-  EXPECT_EQ(locked.st_gid, 0u);
-  EXPECT_EQ(locked.st_mode & 07777, 0555u);
+  struct Case {
+    const char* what;
+    std::function<void(std::unique_ptr<JmScavenge>&)> undo;
+  } cases[] = {
+      {"unmounting for a rebuild", [](std::unique_ptr<JmScavenge>& scan) { EXPECT_EQ(scan->UnmountVolume(), noErr); }},
+      {"the end of the scan", [](std::unique_ptr<JmScavenge>& scan) { scan.reset(); }},
+      {"a whole-volume rescan", [this](std::unique_ptr<JmScavenge>& scan) {
+         host.AnswerPrompt(kPromptWholeVolumeRequested, kPromptCancel);
+         scan->RescanWholeVolume();
+         EXPECT_FALSE(scan->IsMountPointLocked());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.prompts.clear();
+    // A preview that fails before its trees are written (no store to write
+    // them to): the volume comes back writable, and is locked.
+    host.makesVirtualRebuild = false;
+    auto scan = std::make_unique<JmScavenge>(&host.progress, &host.mainWindow);
+    ASSERT_EQ(scan->Scan(entry.get(), false), 0);
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kDialogScanError});
+    ASSERT_EQ(Mounted(), 2);
+    EXPECT_TRUE(scan->IsMountPointLocked());
+    struct stat locked;
+    ASSERT_TRUE(rootState(&locked));
+    EXPECT_EQ(locked.st_uid, 0u);
+    EXPECT_EQ(locked.st_gid, 0u);
+    EXPECT_EQ(locked.st_mode & 07777, 0555u);
 
-  // Unmounting unlocks first.
-  ASSERT_EQ(scan.UnmountVolume(), noErr);
-  EXPECT_FALSE(scan.IsMountPointLocked());
-  ASSERT_EQ(driver->Mount(nullptr), noErr);
-  ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
-  ASSERT_EQ(FSRefMakePath(&root, path, sizeof path), noErr);
-  struct stat after;
-  ASSERT_EQ(seam::stat(reinterpret_cast<const char*>(path), &after), 0);
-  EXPECT_EQ(after.st_uid, before.st_uid);
-  EXPECT_EQ(after.st_gid, before.st_gid);
-  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    c.undo(scan);
+    struct stat after;
+    ASSERT_TRUE(rootState(&after));
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  }
 }
 
 TEST_F(ScanDriver, AWholeVolumeRescanAndTheRemountAtTheEnd) {
@@ -330,6 +346,23 @@ TEST(ScanDriverResources, TheDialogsAndTextsAreInTheProgramsResources) {
     EXPECT_GT(text[0], 0) << index;
   }
   CloseResFile(file);
+}
+
+TEST(ScanDriverEvents, TheEventStepComesAtTheFirstReportThenAtMostEvery180Ticks) {
+  TestRecoveryHost host;
+  DriveClock(true);
+  SetDrivenTicks(5000);
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  struct Step {
+    UInt32 advance;  // ticks before the report
+    int steps;       // event steps after it
+  } steps[] = {{0, 1}, {0, 1}, {100, 1}, {80, 1}, {1, 2}, {180, 2}, {1, 3}};
+  for (const Step& s : steps) {
+    AdvanceTicks(s.advance);
+    scan.ReportPhase(JmScavenge::kPhaseScanning);
+    EXPECT_EQ(host.eventSteps, s.steps) << "at tick " << TickCount();
+  }
+  DriveClock(false);
 }
 
 }  // namespace
