@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ class VolumeCompare : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int side : {0, 1}) {
-      const std::string image = dir / (side ? "second.img" : "first.img");
+      images[side] = dir / (side ? "second.img" : "first.img");
+      const std::string& image = images[side];
       ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, kVolumeBytes, side ? "Second" : "First"));
       volumes[side] = std::make_unique<hfstest::MountedImage>(image);
       ASSERT_TRUE(volumes[side]->ok());
@@ -86,6 +88,7 @@ class VolumeCompare : public ::testing::Test {
 
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir{"compare"};
+  std::string images[2];
   std::unique_ptr<hfstest::MountedImage> volumes[2];
   TestRecoveryHost host;
 };
@@ -166,6 +169,45 @@ TEST_F(VolumeCompare, AFailingListingEndsThatSideOnly) {
   JMCompare compare;
   EXPECT_EQ(noErr, compare.CompareFolders(first, second));
   EXPECT_EQ(Results(compare, roots), (std::vector<Found>{{1, 1, u"a"}, {0, 1, u"b"}}));
+}
+
+// A damaged catalog can make a folder list itself: its folder record
+// carries its parent's ID, so the File Manager lists the parent's items
+// again inside it. The walk does not enter a folder already being walked.
+TEST_F(VolumeCompare, AFolderListedInsideItselfIsNotEnteredAgain) {
+  FSRef roots[2];
+  for (int side : {0, 1}) {
+    roots[side] = Build(side, u"Loop", {u"Inner/", u"Inner/deep", u"file"});
+    volumes[side]->Unmount(true);
+    // The folder record of "Inner": key length, parent ID, name length,
+    // the name, then type, flags, valence and the folder's own ID.
+    std::vector<uint8_t> bytes = testsupport::ReadFile(images[side]);
+    const std::u16string name = u"Inner";
+    std::vector<uint8_t> pattern = {0, uint8_t(name.size())};
+    for (char16_t c : name) pattern.insert(pattern.end(), {uint8_t(c >> 8), uint8_t(c)});
+    int patched = 0;
+    for (auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), pattern.begin(), pattern.end())) {
+      const size_t key = size_t(at - bytes.begin()) - 6;
+      const size_t record = key + 8 + 2 * name.size();
+      if (record + 16 > bytes.size() || bytes[record] != 0 || bytes[record + 1] != 1) continue;  // a folder record
+      std::copy(bytes.begin() + key + 2, bytes.begin() + key + 6, bytes.begin() + record + 8);
+      ++patched;
+    }
+    ASSERT_EQ(patched, 1);
+    testsupport::WriteFile(images[side], bytes);
+    volumes[side] = std::make_unique<hfstest::MountedImage>(images[side]);
+    ASSERT_TRUE(volumes[side]->ok());
+    const std::u16string loop = u"Loop";
+    ASSERT_EQ(FSMakeFSRefUnicode(&volumes[side]->root, loop.size(), reinterpret_cast<const UniChar*>(loop.data()), 0,
+                                 &roots[side]),
+              noErr);
+  }
+  JMCompare compare;
+  compare.SetFirstRoot(roots[0]);
+  compare.SetSecondRoot(roots[1]);
+  EXPECT_EQ(noErr, compare.Run());
+  EXPECT_EQ(compare.CountResults(), 0u);
 }
 
 }  // namespace
