@@ -87,6 +87,7 @@ void JMCompare::ReportProgress() {
 }
 
 bool JMCompare::Fetch(FSIterator iterator, Item* item, bool counted) {
+  if (iterator == nullptr) return false;
   ItemCount got = 0;
   OSErr err = FSGetCatalogInfoBulk(iterator, 1, &got, nullptr, kFSCatInfoNodeFlags | kFSCatInfoNodeID, &item->info,
                                    &item->ref, &item->spec, &item->name);
@@ -169,8 +170,8 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
       }
     }
   }
-  FSCloseIterator(first);
-  FSCloseIterator(second);
+  if (first) FSCloseIterator(first);
+  if (second) FSCloseIterator(second);
   if (result) return result;
 
   for (const Pair& pair : pairs) {
@@ -179,17 +180,17 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
     for (const PathEntry& p : fPath) onPath = onPath || p.first == pair.firstID || p.second == pair.secondID;
     if (onPath) continue;  // a folder listed inside itself: already being walked
 
+    // A folder that cannot be listed (a damaged volume's) lists nothing, as
+    // when its listing fails part way: the other side's items in it are
+    // then on one side only, and the walk goes on with the next folder.
     FSIterator inFirst = nullptr, inSecond = nullptr;
-    if ((result = FSOpenIterator(&pair.first, kFSIterateFlat, &inFirst))) break;
-    if ((result = FSOpenIterator(&pair.second, kFSIterateFlat, &inSecond))) {
-      FSCloseIterator(inFirst);
-      break;
-    }
+    if (FSOpenIterator(&pair.first, kFSIterateFlat, &inFirst) != noErr) inFirst = nullptr;
+    if (FSOpenIterator(&pair.second, kFSIterateFlat, &inSecond) != noErr) inSecond = nullptr;
     try {
       fPath.push_back({pair.firstID, pair.secondID});
     } catch (const std::bad_alloc&) {
-      FSCloseIterator(inFirst);
-      FSCloseIterator(inSecond);
+      if (inFirst) FSCloseIterator(inFirst);
+      if (inSecond) FSCloseIterator(inSecond);
       result = memFullErr;
       break;
     }

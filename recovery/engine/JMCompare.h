@@ -42,8 +42,9 @@ class JMCompare {
   void SetSecondRoot(const FSRef& root) { fSecondRoot = root; }
   // Compares the two trees with the verifying window open.
   OSErr Run();
-  // Compares the items of two open flat iterators (closing them), then the
-  // folders present on both sides, in the order they were met.
+  // Compares the items of two open flat iterators (closing them; a null
+  // one lists nothing), then the folders present on both sides, in the
+  // order they were met. A sub-folder that cannot be opened lists nothing.
   OSErr CompareFolders(FSIterator first, FSIterator second);
 
   UInt32 CountResults() const;

@@ -1,6 +1,6 @@
 // The scan driver end to end on damaged volumes of the sample disk's
-// partitions (its HFS Plus catalog has one leaf: a record damaged there),
-// attached as a disk: a volume whose damage still lets it
+// partitions (its HFS Plus catalog has one leaf: a record damaged there)
+// and of a filled HFS Plus partition of ours, attached as a disk: a volume whose damage still lets it
 // mount is unmounted, previewed and mounted again for reading only; one
 // the disk layer refuses is scanned unmounted and the rebuild options are
 // offered. Nothing reaches the disk before dialog 2005 is answered OK;
@@ -19,6 +19,7 @@
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionDriver.h"
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
+#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/disks/MountTable.h"
 #include "platform/files/Files.h"
@@ -30,8 +31,10 @@
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
+#include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "tests/fixtures/ImageDiskTest.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -175,6 +178,46 @@ std::u16string ParentOf(const std::u16string& path) {
   return slash == std::u16string::npos ? u"" : path.substr(0, slash);
 }
 
+// Rows marked kNewfsHFSPlus use a disk of ours: an HFS Plus partition after
+// a driver partition, filled through the File Manager until its catalog
+// has many leaves.
+bool MakeFixture(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem) {
+  if (source != VolumeSource::kNewfsHFSPlus) return MakeFixtureVolume(source, folder, out, problem);
+  const enginetest::TestDisk disk = enginetest::MakeTestDisk(HFSVolumeKind::kHFSPlus, 16ull << 20, "Filled");
+  const std::string image = folder + "/filled.img";
+  testsupport::WriteFile(image, disk.bytes);
+  int number = 0;
+  if (DiskNamespace::AttachImage(image, false, 512, getuid(), &number) != 0) return false;
+  ZBasicDevice* device = testsupport::RetainedImageDevice(number);
+  bool filled = false;
+  if (device) {
+    DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
+    ZPartitionDriver* driver = new ZPartitionDriver(address, SInt16(disk.volumeIndex));
+    ZMacFsVolume* volume = JmCreateFauxVolume(driver, true);
+    FSRef root;
+    if (volume && driver->Mount(nullptr) == noErr &&
+        FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root) == noErr) {
+      filled = true;
+      for (int f = 0; f < 4; ++f) {
+        const FSRef sub = hfstest::MakeFolder(root, hfstest::U("Folder with a long name number " + std::to_string(f)));
+        for (int i = 0; i < 60; ++i)
+          hfstest::MakeFile(sub, hfstest::U("A file whose name takes room in the leaf " + std::to_string(i)), "x");
+      }
+      driver->Unmount(nullptr, false);
+    }
+    if (volume) volume->Release();
+    driver->Release();
+    device->Release();
+  }
+  DiskNamespace::Detach(number);
+  if (!filled) return false;
+  if (!DescribeVolume(image, disk.volumeOffset, disk.volumeBytes, out, problem)) return false;
+  out->source = source;
+  out->mapIndex = disk.volumeIndex;
+  out->mapBlockSize = 512;
+  return true;
+}
+
 class ScanDriverMatrix : public testsupport::ImageDiskTest, public ::testing::WithParamInterface<Row> {
  protected:
   void TearDown() override {
@@ -201,7 +244,7 @@ TEST_P(ScanDriverMatrix, PreviewFirstAndTheDiskOnlyAfterDialog2005) {
   if (!CanMake(row.source, &missing)) GTEST_SKIP() << "needs " << missing;
   FixtureVolume made, damaged;
   std::string problem;
-  ASSERT_TRUE(MakeFixtureVolume(row.source, dir.path(), &made, &problem)) << problem;
+  ASSERT_TRUE(MakeFixture(row.source, dir.path(), &made, &problem)) << problem;
   ASSERT_GT(made.mapIndex, 0);
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
@@ -272,7 +315,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
             0);
   FixtureVolume made, damaged;
   std::string problem;
-  ASSERT_TRUE(MakeFixtureVolume(row.source, dir.path(), &made, &problem)) << problem;
+  ASSERT_TRUE(MakeFixture(row.source, dir.path(), &made, &problem)) << problem;
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, row.damage, &report, &problem)) << problem;
@@ -388,7 +431,8 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ScanDriverMatrix,
-                         ::testing::Values(Row{VolumeSource::kSampleDiskHFSPlus, Damage::kFolderReservedID, true},
+                         ::testing::Values(Row{VolumeSource::kNewfsHFSPlus, Damage::kLeafNodesZeroed, true},
+                                           Row{VolumeSource::kSampleDiskHFSPlus, Damage::kFolderReservedID, true},
                                            Row{VolumeSource::kSampleDiskHFS, Damage::kLeafNodesZeroed, true},
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed, false},
                                            Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false}),
