@@ -234,7 +234,10 @@ SInt32 HelperTransact(HelperRequest* r, bool deferred, SInt32* value) {
 
 SInt32 HelperSendRequest(HelperRequest* request) {
   if (SInt32 e = Validate(request)) return e;
-  SInt32 status = HelperTransact(request, false, nullptr);
+  SInt32 value = 0;
+  SInt32 status = HelperTransact(request, false, &value);
+  // Request 25 answers the number of the disk it attached.
+  if (status == 0 && request->code == 25) request->arg2 = value;
   if (status == 0 && request->code == kHelperOpen) {
     // The seam shows the descriptor as the node or file it was opened for
     // (a partition's window of its disk, a special file of a volume).
@@ -341,6 +344,12 @@ SInt32 HelperDeferSetFileFlags(const char* path, UInt32 flags, SInt32* token) {
   return Defer(24, SInt32(flags), 0, 0, 0, path, token);
 }
 SInt32 HelperAttachDiskImage(const char* path) { return Send(25, 0, 0, 0, 0, path); }
+SInt32 HelperAttachDiskImage(const char* path, SInt32* diskNumber) {
+  HelperRequest r = {25, 0, 0, 0, 0, path};
+  SInt32 status = HelperSendRequest(&r);
+  if (diskNumber != nullptr) *diskNumber = status == 0 ? r.arg2 : 0;
+  return status;
+}
 SInt32 HelperEjectDiskImage(const char* bsdName) { return Send(12, 0, 0, 0, 0, bsdName); }
 SInt32 HelperDeferEjectDiskImage(const char* bsdName, SInt32* token) { return Defer(12, 0, 0, 0, 0, bsdName, token); }
 SInt32 HelperRestartComputer() { return Send(4, 0, 0, 0, 0, nullptr); }

@@ -14,7 +14,7 @@
 struct HelperRequest {
   SInt32 code;
   SInt32 arg1;  // after a deferred request: its token
-  SInt32 arg2;  // after request 17: the received descriptor
+  SInt32 arg2;  // after request 17: the received descriptor; after 25: the disk's number
   UInt16 arg3;
   UInt16 arg4;
   const char* path;
@@ -69,6 +69,8 @@ SInt32 HelperDeferSetFinderFlags(const char* path, UInt16 flags, SInt32* token);
 SInt32 HelperSetFileFlags(const char* path, UInt32 flags);
 SInt32 HelperDeferSetFileFlags(const char* path, UInt32 flags, SInt32* token);
 SInt32 HelperAttachDiskImage(const char* path);
+// The same, answering the attached disk's number (N of diskN).
+SInt32 HelperAttachDiskImage(const char* path, SInt32* diskNumber);
 SInt32 HelperEjectDiskImage(const char* bsdName);
 SInt32 HelperDeferEjectDiskImage(const char* bsdName, SInt32* token);
 SInt32 HelperRestartComputer();

@@ -11,6 +11,7 @@
 #include "formats/PreviewImageFormat.h"
 #include "platform/diskimage/PlugInHostSymbols.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/PlugInImageDisk.h"
 #include "platform/files/CFURL.h"
 #include "platform/files/FilesTypes.h"
 #include "platform/files/Folders.h"
@@ -124,20 +125,9 @@ std::string DiskImagePlugInsFolder() { return DiskImageFrameworkFolder() + "/Con
 std::string PreviewDescriptionProblem(const std::string& hostPath) {
   int fd = seam::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return "cannot be opened";
-  struct stat st;
-  UInt8 bytes[kPreviewImageHeaderSize];
-  bool ok = seam::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            seam::pread(fd, bytes, sizeof(bytes), 0) == ssize_t(sizeof(bytes));
+  std::string problem = PreviewDescriptionProblemOf(fd);
   seam::close(fd);
-  if (!ok) return "not a description file";
-  PreviewImageHeader h = GetPreviewImageHeader(bytes);
-  if (const char* problem = PreviewImageHeaderProblem(h, UInt64(st.st_size))) return problem;
-  if (!PreviewBlockSizeValid(h.blockSize)) return "device block size not valid";
-  int disk = 0, partition = 0;
-  bool raw = false;
-  if (!DiskNamespace::ParseNodePath(h.devicePath, &disk, &partition, &raw) || !raw)
-    return std::string("device ") + h.devicePath + " is not a raw disk node";
-  return "";
+  return problem;
 }
 
 int DiskImagePlugInDisk::Open(const std::string& hostPath, std::unique_ptr<DiskImagePlugInDisk>* disk,

@@ -18,7 +18,7 @@
 // Why a preview description file must not be opened, or "" when it may:
 // unreadable, a header that fails the format's checks, a block size that is
 // not a power of two from 512 to 64 KiB, or a device path that is not a raw
-// node of the disk namespace (never a plain file).
+// node of the disk namespace (never a plain file) or is a plug-in disk's.
 std::string PreviewDescriptionProblem(const std::string& hostPath);
 
 // Host folders of the installed framework and of its plug-ins.

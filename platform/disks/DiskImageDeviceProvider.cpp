@@ -19,7 +19,7 @@ IORegistryNode DiskImageDeviceProvider::ImageDevice(const DiskRecord& disk, cons
 std::vector<IORegistryNode> DiskImageDeviceProvider::Describe(const std::set<int>& claimed) {
   std::vector<IORegistryNode> out;
   for (const DiskRecord& d : DiskNamespace::Disks()) {
-    if (d.kind != DiskRecord::Kind::kImage || claimed.count(d.number)) continue;
+    if (d.kind == DiskRecord::Kind::kBlock || claimed.count(d.number)) continue;
     out.push_back(ImageDevice(d, "image:" + std::to_string(d.number)));
   }
   return out;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/disks/MountedVolumeLock.h"
+#include "platform/disks/PlugInImageDisk.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ int DiskNamespace::BackingSize(int fd, uint64_t* size) {
 
 int DiskNamespace::OpenBacking(const DiskRecord& disk, int accessMode, int* fd) {
   *fd = -1;
+  if (disk.kind == DiskRecord::Kind::kPlugIn) return OpenPlugInBacking(disk, accessMode, fd);
   if (accessMode != O_RDONLY && disk.readOnly) return EROFS;
   int f = ::open(disk.backing.c_str(), accessMode | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (f < 0) return errno;
@@ -132,6 +134,7 @@ int DiskNamespace::ReadMap(const DiskRecord& disk, PartitionMapInfo* map) {
 namespace {
 
 bool SameBacking(const DiskRecord& disk, int fd) {
+  if (disk.kind == DiskRecord::Kind::kPlugIn) return IsPlugInBacking(disk, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   return disk.kind == DiskRecord::Kind::kBlock
@@ -240,7 +243,7 @@ int DiskNamespace::AttachImageDescriptor(const std::string& path, int fd, bool r
     d.blockSize = blockSize;
     int unit = 0;
     for (const DiskRecord& other : table.disks)
-      if (other.kind == DiskRecord::Kind::kImage) unit = std::max(unit, other.unit + 1);
+      if (other.kind != DiskRecord::Kind::kBlock) unit = std::max(unit, other.unit + 1);
     d.unit = unit;
     d.dev = uint64_t(st.st_dev);
     d.ino = uint64_t(st.st_ino);
@@ -315,6 +318,7 @@ int DiskNamespace::Detach(int number) {
   });
   // Programs still serving a volume of the disk learn that it is gone.
   for (const std::string& from : gone) MountedVolumeLock::Retire(from);
+  ForgetDetachedPlugInDisks();
   return result;
 }
 

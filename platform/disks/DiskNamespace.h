@@ -66,6 +66,19 @@ class DiskNamespace {
   // The same for an image already opened (the identity is the descriptor's).
   static int AttachImageDescriptor(const std::string& path, int fd, bool readOnly, uint32_t blockSize,
                                    uid_t owner, int* number);
+  // Plug-in image disks. A process that links the disk-image loader
+  // installs the opener: it opens the description through a plug-in
+  // instance of this process and answers a read-only descriptor of the
+  // disk's bytes and its size. Without one such disks cannot be read
+  // (ENODEV).
+  using PlugInBackingOpener = int (*)(const std::string& descriptionPath, uint64_t* size, int* fd);
+  static void SetPlugInBackingOpener(PlugInBackingOpener opener);
+  // Attaches a description file (a regular file, opened here without
+  // links) as a read-only disk of 512-byte sectors. 0 or errno.
+  static int AttachPlugInImage(const std::string& path, uid_t owner, int* number);
+  // The same for a description already opened (and checked) by the caller.
+  static int AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number);
+
   // Attaches a Linux block device node (a disk or a loop device); an already
   // attached device (same rdev) keeps its number.
   static int AttachBlockDevice(const std::string& node, bool readOnly, bool ejectable, uint32_t blockSize,

@@ -82,7 +82,9 @@ int ReadUnlocked(DiskTableData* out) {
       f >> d.number >> kind >> ro >> ej >> d.blockSize >> d.unit >> d.dev >> d.ino >> d.rdev >> d.size >>
           d.mtime >> d.owner >> backing;
       if (!f || d.number <= 0) continue;
-      d.kind = kind == "block" ? DiskRecord::Kind::kBlock : DiskRecord::Kind::kImage;
+      d.kind = kind == "block"    ? DiskRecord::Kind::kBlock
+               : kind == "plugin" ? DiskRecord::Kind::kPlugIn
+                                  : DiskRecord::Kind::kImage;
       d.readOnly = ro != 0;
       d.ejectable = ej != 0;
       d.backing = DiskTable::Unescape(backing);
@@ -105,7 +107,9 @@ int WriteUnlocked(const DiskTableData& data) {
   std::ostringstream o;
   o << "next " << data.nextNumber << ' ' << data.nextFsid << '\n';
   for (const DiskRecord& d : data.disks)
-    o << "disk " << d.number << ' ' << (d.kind == DiskRecord::Kind::kBlock ? "block" : "image") << ' '
+    o << "disk " << d.number << ' ' << (d.kind == DiskRecord::Kind::kBlock    ? "block"
+                                             : d.kind == DiskRecord::Kind::kPlugIn ? "plugin"
+                                                                                   : "image") << ' '
       << (d.readOnly ? 1 : 0) << ' ' << (d.ejectable ? 1 : 0) << ' ' << d.blockSize << ' ' << d.unit << ' '
       << d.dev << ' ' << d.ino << ' ' << d.rdev << ' ' << d.size << ' ' << d.mtime << ' ' << d.owner << ' '
       << DiskTable::Escape(d.backing) << '\n';

@@ -14,7 +14,9 @@
 #include <vector>
 
 struct DiskRecord {
-  enum class Kind { kImage, kBlock };
+  // kPlugIn: a disk-image plug-in's disk; the backing is its description
+  // file and every process reads it through a plug-in instance of its own.
+  enum class Kind { kImage, kBlock, kPlugIn };
 
   int number = 0;  // N of diskN
   Kind kind = Kind::kImage;
@@ -28,7 +30,7 @@ struct DiskRecord {
   uint64_t ino = 0;   // st_ino of an image file
   uint64_t rdev = 0;  // st_rdev of a block device
   uint64_t size = 0;  // bytes
-  int64_t mtime = 0;  // st_mtime of an image file when attached
+  int64_t mtime = 0;  // st_mtime of an image file when attached (a description's st_ctime)
   uint32_t owner = 0; // uid of whoever attached it
 };
 

@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/PreviewImageFormat.h"
+
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/PlugInImageDisk.h"
 #include "platform/disks/PrivateFsFolder.h"
 #include "platform/disks/PrivateFsRoute.h"
 #include "platform/files/AppleDouble.h"
@@ -266,7 +269,7 @@ int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run)
   if (check) {
     // Removable media (images among them) for everyone, fixed disks for administrators.
     if (!record->ejectable && !IsAdmin()) return EPERM;
-    if (r.code == kHelperEjectImage && record->kind != DiskRecord::Kind::kImage) return EINVAL;
+    if (r.code == kHelperEjectImage && record->kind == DiskRecord::Kind::kBlock) return EINVAL;
   }
   if (!run) return 0;
   switch (r.code) {
@@ -455,7 +458,53 @@ int HelperService::AttachImage(const HelperWireRequest& r, HelperReply* reply) {
   if (::fstat(f.get(), &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
   int number = 0;
-  if (int e = DiskNamespace::AttachImageDescriptor(r.path, f.get(), true, 512, fCaller, &number)) return e;
+  if (IsPlugInDescription(r.path, f.get())) {
+    if (int e = AttachDescription(r.path, f.get(), st, &number)) return e;
+  } else if (int e = DiskNamespace::AttachImageDescriptor(r.path, f.get(), true, 512, fCaller, &number)) {
+    return e;
+  }
   reply->value = number;
+  return 0;
+}
+
+bool HelperService::IsPlugInDescription(const std::string& path, int fd) {
+  const std::string extension = ".qelplugin";
+  if (path.size() > extension.size() && path.compare(path.size() - extension.size(), extension.size(), extension) == 0)
+    return true;
+  UInt8 magic[4] = {};
+  return ::pread(fd, magic, sizeof magic, 0) == ssize_t(sizeof magic) && GetBE32(magic) == kPreviewImageMagic;
+}
+
+int HelperService::AttachDescription(const std::string& path, int fd, const struct stat& st, int* number) {
+  // Root reads the description and, to mount it, the disk it names: only
+  // the caller's own file that nobody else can change, naming a disk node
+  // the loader accepts, so no user is shown what only root may read by it.
+  if (st.st_uid != fCaller || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_nlink != 1) return EPERM;
+  if (!PreviewDescriptionProblemOf(fd).empty()) return EPERM;
+  {
+    // The caller must be able to read the disk it names himself.
+    UInt8 bytes[kPreviewImageHeaderSize];
+    if (::pread(fd, bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return EPERM;
+    DiskNode node;
+    if (DiskNamespace::Resolve(GetPreviewImageHeader(bytes).devicePath, &node) != 0) return EPERM;
+    AsCaller as(fCaller, fCallerGroup);
+    int device = -1;
+    if (DiskNamespace::OpenBacking(node.disk, O_RDONLY, &device) != 0) return EPERM;
+    ::close(device);
+  }
+  if (int e = DiskNamespace::AttachPlugInImageDescriptor(path, fd, fCaller, number)) return e == EINVAL ? EPERM : e;
+  // Like hdiutil attach: the disk's HFS volumes are mounted (read-only, as
+  // the disk is). A volume the file system refuses stays unmounted.
+  DiskTableData table;
+  if (DiskTable::Read(&table) != 0) return 0;
+  const DiskRecord* disk = table.FindDisk(*number);
+  PartitionMapInfo map;
+  if (disk == nullptr || DiskNamespace::ReadMap(*disk, &map) != 0) return 0;
+  DiskArbMountNote note;
+  if (!map.present && map.wholeHint == "Apple_HFS")
+    DiskArbMountVolume(DiskNamespace::BSDName(*number, 0).c_str(), &note, true);
+  for (const MapPartition& p : map.partitions)
+    if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
+      DiskArbMountVolume(DiskNamespace::BSDName(*number, p.index).c_str(), &note, true);
   return 0;
 }

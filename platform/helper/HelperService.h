@@ -8,6 +8,7 @@
 // client goes away.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -58,6 +59,11 @@ class HelperService {
   int SetFinderFlags(const HelperWireRequest& r);
   int OpenNode(const HelperWireRequest& r, HelperReply* reply);
   int AttachImage(const HelperWireRequest& r, HelperReply* reply);
+  // A plug-in's description file (by its extension or its signature).
+  static bool IsPlugInDescription(const std::string& path, int fd);
+  // Attaches a description as a plug-in disk and mounts its volumes; EPERM
+  // for a description the caller may not have root read for him.
+  int AttachDescription(const std::string& path, int fd, const struct stat& st, int* number);
 
   // The state a file had before this client first changed it through us.
   void RecordOriginal(uint64_t dev, uint64_t ino, const FileState& state);

@@ -59,6 +59,27 @@ class JMDiskImage {
   // (at least 256 bytes). fnfErr when it cannot be made.
   static OSErr MakeTempName(char* buffer, bool privateTmp);
 
+  // Shows the overlay, attaches the image read-only through the disk-image
+  // tool (PreviewDiskTool.h) and waits up to 3600 ticks, taking event
+  // steps, for the controller to report a volume of the disk that attach
+  // made (others are let go). The image counts as mounted after the wait
+  // even without a volume. 0, or the attach's failure (overlay hidden).
+  OSErr Mount();
+  // Force-ejects the disk the attach made (only it), waiting 60 ticks after
+  // each of the first five failed requests and asking with dialog 2015
+  // after each later one (Cancel gives up), then waits up to 900 ticks for
+  // its volumes to leave the mount list. 0 when the preview is gone (the
+  // overlay hidden) or was not mounted; -60 when it stays, and the image
+  // then stays mounted.
+  OSErr Unmount();
+  // Set while Unmount runs (the program's volume handling reads it).
+  static bool IsEjecting();
+
+  bool IsMounted() const { return fMounted; }
+  SInt16 GetVRefNum() const { return fVRefNum; }
+  // N of the diskN the attach made (0 when not mounted).
+  int GetDiskNumber() const { return fDiskNumber; }
+
   const PreviewImageHeader& GetHeader() const { return fHeader; }
   // System paths ("" before Create).
   const char* GetFolderPath() const { return fFolderPath; }
@@ -81,4 +102,7 @@ class JMDiskImage {
   int fWakeWrite;
   pthread_t fThread;
   bool fThreadRunning;
+  bool fMounted = false;
+  SInt16 fVRefNum = 0;
+  int fDiskNumber = 0;
 };

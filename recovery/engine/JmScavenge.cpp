@@ -7,6 +7,7 @@
 #include "foundation/ZCompactStringList.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "recovery/engine/JmCatalogRebuild.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -27,7 +28,8 @@ constexpr UInt32 kNameListFlags = 262;
 }  // namespace
 
 JmScavenge::JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainWindow)
-    : fProgress(progress),
+    : fDisk(nullptr),
+      fProgress(progress),
       fMainWindow(mainWindow),
       fVolume(nullptr),
       fCatalogDescriptor(nullptr),
@@ -35,11 +37,10 @@ JmScavenge::JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainW
       fCatalogTree(nullptr),
       fExtentsTree(nullptr),
       fNameList(nullptr),
-      fStream(nullptr) {
+      fStream(nullptr),
+      fPreviewRebuild(nullptr) {
   Reset();
 }
-
-JmScavenge::~JmScavenge() { FreeState(); }
 
 void JmScavenge::FreeState() {
   delete fCatalogTree;
@@ -59,6 +60,11 @@ void JmScavenge::FreeState() {
   fRangeList.clear();
   fSkipList.clear();
   fRedirects.clear();
+  std::vector<UInt8>().swap(fMapCopy);
+  // The preview's rebuild goes with the scan state; it has the controller
+  // discard the preview as it goes.
+  delete fPreviewRebuild;
+  fPreviewRebuild = nullptr;
 }
 
 void JmScavenge::Reset() {
@@ -86,6 +92,12 @@ void JmScavenge::Reset() {
   fProgressValue = 0;
   fCancel = false;
   fFinishEarly = false;
+  fUnmountedByScan = false;
+  fMountPointLocked = false;
+  fLockOwner = 0;
+  fLockGroup = 0;
+  fLockMode = 0;
+  fUnlockToken = 0;
   if (fMainWindow) fMainWindow->SetStopRequested(false);
 }
 
@@ -202,6 +214,10 @@ void JmScavenge::CollectRecords(ZMacFsVolume* volume, bool wholeVolume) {
   fVolume = volume;
   if (fVolume == nullptr || fVolume->GetIO() == nullptr) ThrowOSErr(paramErr);
   CreateListsAndTrees();
+  CollectSteps(wholeVolume);
+}
+
+void JmScavenge::CollectSteps(bool wholeVolume) {
   TakeGeometry();
 
   // The node sizes of the volume's trees, when they open.

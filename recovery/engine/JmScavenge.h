@@ -18,6 +18,7 @@
 #include "recovery/engine/ScanRecords.h"
 #include "storage/io/ZMultiRangeIO.h"
 
+class JmCatalogRebuild;
 class ZCompactStringList;
 class ZIO;
 class ZMacFsVolume;
@@ -45,6 +46,18 @@ class JmScavengeError {
 enum : SInt16 {
   kPromptWholeVolumeRequested = 2012,
   kPromptWholeVolumeNeeded = 2013,
+};
+
+// The scan driver's dialogs and texts.
+enum : SInt16 {
+  kDialogUnmountFailed = 133,       // UnmountVolume could not unmount
+  kDialogRebuildOnDisk = 2005,      // OK writes the rebuild onto the disk
+  kDialogScanCannotUnmount = 2008,  // the scan could not unmount the volume
+  kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
+  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information
+  kScanErrorMemoryIndex = 1,
+  kScanErrorNoVolumeInfoIndex = 2,
+  kScanCursorID = 22800,
 };
 
 // Where the scan's geometry comes from when no volume is given (tests,
@@ -91,7 +104,12 @@ class JmScavenge {
   static constexpr UInt32 kWindowSize = 0x20000;
   static constexpr SInt16 kProbeNodeSize = 8192;
 
+  static constexpr UInt32 kCursorFrameTicks = 12;
+
   JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainWindow);
+  // Unlocks the mount point when it is locked, mounts the volume again when
+  // the scan unmounted it and it is not mounted, then frees the scan state
+  // (the kept preview rebuild too).
   virtual ~JmScavenge();
   JmScavenge(const JmScavenge&) = delete;
   JmScavenge& operator=(const JmScavenge&) = delete;
@@ -103,10 +121,45 @@ class JmScavenge {
 
   void ReportPhase(UInt16 phase);
 
+  // --- The driver -----------------------------------------------------------
+  // Unmounts the entry's volume, collects its records, builds the preview
+  // and has the controller compare it with the remounted volume, or offer
+  // the rebuild options. Every failure is shown to the user here (or, for
+  // a cancel or a declined prompt, not at all) and ends the scan in the
+  // main window; the result is always 0.
+  SInt32 Scan(RecoveryDiskEntry* disk, bool wholeVolume);
+  // Frees and resets the scan state and scans the same entry's whole
+  // volume. The caller closes its summary dialog first.
+  void RescanWholeVolume();
+  // After dialog 2005 is answered OK, writes the rebuild onto the disk
+  // (the volume unmounted and the preview discarded by then).
+  void RebuildOnDisk();
+  // Preview mode throws when the used-block map cannot be copied (Scan's
+  // handlers end the scan); every other failure is shown here.
+  void RunRebuild(bool preview);
+  // Unlocks the mount point when it is locked, then unmounts the volume;
+  // dialog 133 on failure. The unmount's result.
+  OSErr UnmountVolume();
+  // Lock: the mount point becomes root's, mode 0555, with a deferred helper
+  // request registered that puts owner, group and mode back; unlock runs
+  // that request. Any failure leaves the lock off.
+  void LockMountPoint(bool lock);
+  // Dialog 2011: the text of the code (STR# 202) and the code itself.
+  void ShowScanError(SInt32 code);
+
+  bool IsMountPointLocked() const { return fMountPointLocked; }
+  bool UnmountedByScan() const { return fUnmountedByScan; }
+  JmCatalogRebuild* GetPreviewRebuild() const { return fPreviewRebuild; }
+  // Tests: the next copy of the used-block map for a preview fails as if
+  // memory were short.
+  static void FailNextMapCopy() { sFailNextMapCopy = true; }
+
   // The record-collecting steps of a scan on a volume that is not mounted:
   // lists and trees, the node sizes of the volume's open trees, the range
   // choice, the block loop and the parent pass. Throws what those throw.
   void CollectRecords(ZMacFsVolume* volume, bool wholeVolume);
+  // The collecting steps on the volume already set, lists and trees made.
+  void CollectSteps(bool wholeVolume);
   // The same, answering 0 or the failure's code instead of throwing.
   SInt32 CollectRecordsResult(ZMacFsVolume* volume, bool wholeVolume);
 
@@ -222,7 +275,11 @@ class JmScavenge {
   void FileHfsPlusCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);
   void FileHfsCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);
 
+  void Remount();
+  void EndScanInWindow(bool showFollowUpAlert);
+
   // Links.
+  RecoveryDiskEntry* fDisk;
   RecoveryScanProgress* fProgress;
   RecoveryScanWindow* fMainWindow;
   ZMacFsVolume* fVolume;
@@ -271,4 +328,17 @@ class JmScavenge {
   UInt32 fProgressValue;
   bool fCancel;
   bool fFinishEarly;
+
+  // Driver state.
+  bool fUnmountedByScan;
+  bool fMountPointLocked;
+  UInt32 fLockOwner;
+  UInt32 fLockGroup;
+  UInt16 fLockMode;
+  SInt32 fUnlockToken;
+  // The preview's copy of the used-block map and its rebuild, kept for the
+  // preview's life.
+  std::vector<UInt8> fMapCopy;
+  JmCatalogRebuild* fPreviewRebuild;
+  static bool sFailNextMapCopy;
 };

@@ -1,11 +1,15 @@
 // hdiutil: puts disk images in front of the suite.
 //
-//   hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE
+//   hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE   (or: mount)
 //   hdiutil detach diskN | /dev/diskN
+//   hdiutil eject [-force] diskN | /dev/diskN
 //   hdiutil info
 //
 // attach mounts every HFS or HFS Plus volume of the image (unless -nomount)
-// and lists the disk's nodes with their mount points. A volume that cannot
+// and lists the disk's nodes with their mount points. A file whose name
+// ends in ".qelplugin" is a plug-in's description: it is attached through
+// the disk-image framework, for reading only. eject, like detach, unmounts
+// the disk's volumes and then detaches it. A volume that cannot
 // be mounted is said on standard error and listed without a mount point;
 // the disk stays attached and the exit status is 1.
 #include <errno.h>
@@ -28,6 +32,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE\n"
                "       hdiutil detach diskN\n"
+               "       hdiutil eject [-force] diskN\n"
                "       hdiutil info\n");
   return 1;
 }
@@ -92,8 +97,15 @@ int Attach(const std::vector<std::string>& args) {
   char real[PATH_MAX];
   if (::realpath(image.c_str(), real) == nullptr) return Fail("attach", errno);
   int number = 0;
-  if (int e = DiskNamespace::AttachImage(real, readOnly, uint32_t(blockSize), getuid(), &number))
+  std::string path = real;
+  const std::string plugInExtension = ".qelplugin";
+  bool plugIn = path.size() > plugInExtension.size() &&
+                path.compare(path.size() - plugInExtension.size(), plugInExtension.size(), plugInExtension) == 0;
+  if (plugIn) {
+    if (int e = DiskNamespace::AttachPlugInImage(path, getuid(), &number)) return Fail("attach", e);
+  } else if (int e = DiskNamespace::AttachImage(path, readOnly, uint32_t(blockSize), getuid(), &number)) {
     return Fail("attach", e);
+  }
   DiskRecord disk;
   for (const DiskRecord& d : DiskNamespace::Disks())
     if (d.number == number) disk = d;
@@ -113,7 +125,10 @@ int Attach(const std::vector<std::string>& args) {
   return allMounted ? 0 : 1;
 }
 
-int Detach(const std::vector<std::string>& args) {
+int Detach(std::vector<std::string> args, bool eject) {
+  // Unmounting is by force either way: a volume is never left mounted on a
+  // disk that is gone.
+  if (eject && !args.empty() && args[0] == "-force") args.erase(args.begin());
   if (args.size() != 1) return Usage();
   std::string name = args[0];
   if (name.compare(0, 5, "/dev/") == 0) name.erase(0, 5);
@@ -130,7 +145,9 @@ int Info() {
   for (const DiskRecord& d : DiskNamespace::Disks()) {
     std::printf("================================================\n");
     std::printf("image-path      : %s\n", d.backing.c_str());
-    std::printf("image-type      : %s\n", d.kind == DiskRecord::Kind::kImage ? "disk image" : "block device");
+    std::printf("image-type      : %s\n", d.kind == DiskRecord::Kind::kBlock    ? "block device"
+                                            : d.kind == DiskRecord::Kind::kPlugIn ? "plug-in disk image"
+                                                                                  : "disk image");
     std::printf("read-only       : %s\n", d.readOnly ? "true" : "false");
     PrintNodes(d);
   }
@@ -147,8 +164,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string verb = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
-  if (verb == "attach") return Attach(args);
-  if (verb == "detach" || verb == "eject") return Detach(args);
+  if (verb == "attach" || verb == "mount") return Attach(args);
+  if (verb == "detach" || verb == "eject") return Detach(args, verb == "eject");
   if (verb == "info") return args.empty() ? Info() : Usage();
   return Usage();
 }

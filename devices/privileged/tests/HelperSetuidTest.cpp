@@ -92,26 +92,7 @@ TEST(HelperSetuid, NobodyGetsReadOnlyNodesAndNothingOutsideThePolicy) {
   ASSERT_EQ(::chmod(tool.c_str(), 04555), 0);
 
   // A set-uid tool takes its platform root from /etc/halvik/root.
-  const std::string rootFile = "/etc/halvik/root";
-  bool hadRootFile = ::access(rootFile.c_str(), F_OK) == 0;
-  bool hadFolder = ::access("/etc/halvik", F_OK) == 0;
-  std::vector<uint8_t> oldRootFile = hadRootFile ? testsupport::ReadFile(rootFile) : std::vector<uint8_t>();
-  testsupport::MakeDirs("/etc/halvik");
-  testsupport::WriteFile(rootFile, root.path() + "\n");
-  ::chmod(rootFile.c_str(), 0644);
-  struct Restore {
-    std::string path;
-    bool had;
-    std::vector<uint8_t> bytes;
-    bool hadFolder;
-    ~Restore() {
-      if (had)
-        testsupport::WriteFile(path, bytes);
-      else
-        ::unlink(path.c_str());
-      if (!hadFolder) ::rmdir("/etc/halvik");
-    }
-  } restore{rootFile, hadRootFile, oldRootFile, hadFolder};
+  helpertest::ScopedEtcRootFile etcRoot(root.path());
 
   // A root-only image, attached in the test's table.
   std::string img = dir / "secret.img";

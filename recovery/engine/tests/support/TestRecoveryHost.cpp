@@ -2,6 +2,7 @@
 
 #include "devices/ZBasicDevice.h"
 #include "recovery/engine/HeaderHelpers.h"
+#include "recovery/engine/JMVirtualRebuild.h"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ OSErr TestScanProgress::Reset() {
 }
 OSErr TestScanProgress::SetValue(UInt32 value) {
   value_ = value;
+  if (onSetValue) onSetValue();
   return 0;
 }
 OSErr TestScanProgress::Finish() {
@@ -118,7 +120,12 @@ void TestRecoveryHost::SetPreviewVRefNum(SInt16 vRefNum) {
   previewVRefNum = vRefNum;
   calls.push_back(Line("SetPreviewVRefNum", vRefNum));
 }
-void TestRecoveryHost::NewVirtualRebuild(ZVolume*) { calls.push_back("NewVirtualRebuild"); }
+void TestRecoveryHost::NewVirtualRebuild(ZVolume* volume) {
+  calls.push_back("NewVirtualRebuild");
+  if (!makesVirtualRebuild) return;
+  ownedVirtualRebuild = std::make_unique<JMVirtualRebuild>(volume);
+  virtualRebuild = ownedVirtualRebuild.get();
+}
 OSErr TestRecoveryHost::CreatePreviewImage(const char* rawDeviceName, UInt32 blockSize) {
   calls.push_back(std::string("CreatePreviewImage ") + (rawDeviceName ? rawDeviceName : "") + " " +
                   std::to_string(blockSize));
@@ -126,6 +133,7 @@ OSErr TestRecoveryHost::CreatePreviewImage(const char* rawDeviceName, UInt32 blo
 }
 OSErr TestRecoveryHost::MountPreview() {
   calls.push_back("MountPreview");
+  if (previewResult == noErr && previewVRefNumOnMount != 0) SetPreviewVRefNum(previewVRefNumOnMount);
   return previewResult;
 }
 OSErr TestRecoveryHost::DiscardPreview() {
@@ -148,7 +156,16 @@ void TestRecoveryHost::OpenRebuildProgressWindow() { calls.push_back("OpenRebuil
 void TestRecoveryHost::CloseRebuildProgressWindow() { calls.push_back("CloseRebuildProgressWindow"); }
 void TestRecoveryHost::OpenVerifyingWindow() { calls.push_back("OpenVerifyingWindow"); }
 void TestRecoveryHost::SetVerifyingRange(UInt32 maximum) { calls.push_back(Line("SetVerifyingRange", maximum)); }
-void TestRecoveryHost::SetVerifyingProgress(UInt32) { EventStep(); }
+void TestRecoveryHost::SetVerifyingProgress(UInt32) {
+  verifyingProgressTicks.push_back(TickCount());
+  EventStep();
+}
+bool TestRecoveryHost::IsVerifyingCancelled() {
+  ++verifyingChecks;
+  if (ticksPerVerifyingCheck && IsClockDriven()) AdvanceTicks(ticksPerVerifyingCheck);
+  if (cancelVerifyingAtCheck && verifyingChecks >= cancelVerifyingAtCheck) verifyingCancelled = true;
+  return verifyingCancelled;
+}
 void TestRecoveryHost::CloseVerifyingWindow(OSErr result) { calls.push_back(Line("CloseVerifyingWindow", result)); }
 void TestRecoveryHost::ShowRemountWindow() { calls.push_back("ShowRemountWindow"); }
 void TestRecoveryHost::CloseRemountWindow() { calls.push_back("CloseRemountWindow"); }

@@ -4,6 +4,7 @@
 // process's host until it is destroyed.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class TestScanProgress : public RecoveryScanProgress {
 
   bool active = false;
   UInt64 foundCount = 0;
+  // Run at every SetValue (the block loop's progress), when set.
+  std::function<void()> onSetValue;
 
  private:
   std::vector<std::string>* log_;
@@ -140,7 +143,7 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   void OpenVerifyingWindow() override;
   void SetVerifyingRange(UInt32 maximum) override;
   void SetVerifyingProgress(UInt32 value) override;
-  bool IsVerifyingCancelled() override { return verifyingCancelled; }
+  bool IsVerifyingCancelled() override;
   void CloseVerifyingWindow(OSErr result) override;
   void ShowRemountWindow() override;
   void CloseRemountWindow() override;
@@ -152,9 +155,23 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   SInt16 previewVRefNum = 0;
   bool usesPrivateTmp = false;
   bool verifyingCancelled = false;
+  // The verifying window: the nth question whether it was cancelled (from
+  // 1; 0 never) sets verifyingCancelled; each question advances the driven
+  // clock by ticksPerVerifyingCheck; the tick of every progress report.
+  int cancelVerifyingAtCheck = 0;
+  int verifyingChecks = 0;
+  UInt32 ticksPerVerifyingCheck = 0;
+  std::vector<UInt32> verifyingProgressTicks;
   // Not owned; later issues give the host a real store.
   JMVirtualRebuild* virtualRebuild = nullptr;
   OSErr previewResult = 0;
+  // NewVirtualRebuild makes a real store for the volume (owned here) and
+  // makes it the current one.
+  bool makesVirtualRebuild = false;
+  std::unique_ptr<JMVirtualRebuild> ownedVirtualRebuild;
+  // A successful MountPreview reports this volume mounted as the preview
+  // (0: none), as the program's volume-mounted handler would.
+  SInt16 previewVRefNumOnMount = 0;
 
   // RecoveryDiskList
   void CloseAllVolumes() override;

@@ -1,0 +1,210 @@
+#include "recovery/engine/JMCompare.h"
+
+#include <memory>
+#include <new>
+
+#include "foundation/UnicodeStrings.h"
+#include "foundation/ZArray.h"
+#include "platform/files/Files.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/toolbox/Clock.h"
+#include "recovery/engine/RecoveryHost.h"
+
+namespace {
+
+constexpr UInt32 kResultGrowth = 4;
+
+RecoveryController* Controller() { return GetRecoveryHost().controller; }
+
+bool Cancelled() {
+  RecoveryController* c = Controller();
+  return c && c->IsVerifyingCancelled();
+}
+
+// Files plus folders of the volume holding `root`; 0 when it cannot be read.
+UInt32 VolumeItemCount(const FSRef& root, UInt32* outNodeID) {
+  FSSpec spec;
+  FSCatalogInfo info;
+  *outNodeID = 0;
+  if (FSGetCatalogInfo(&root, kFSCatInfoNodeID, &info, nullptr, &spec, nullptr) != noErr) return 0;
+  *outNodeID = info.nodeID;
+  HParamBlockRec pb{};
+  pb.volumeParam.ioVRefNum = spec.vRefNum;
+  pb.volumeParam.ioVolIndex = 0;
+  if (PBHGetVInfoSync(&pb) != noErr) return 0;
+  const UInt64 total = UInt64(pb.volumeParam.ioVFilCnt) + pb.volumeParam.ioVDirCnt;
+  return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : UInt32(total);
+}
+
+}  // namespace
+
+struct JMCompare::Item {
+  FSCatalogInfo info;
+  FSRef ref;
+  FSSpec spec;
+  HFSUniStr255 name;
+  bool IsFolder() const { return (info.nodeFlags & kFSNodeIsDirectoryMask) != 0; }
+};
+
+JMCompare::JMCompare() : fFirstRoot{}, fSecondRoot{}, fItemsRead(0), fResults(nullptr), fLastReportTick(0) {}
+
+JMCompare::~JMCompare() { delete fResults; }
+
+OSErr JMCompare::Run() {
+  UInt32 firstID = 0, secondID = 0;
+  const UInt32 firstTotal = VolumeItemCount(fFirstRoot, &firstID);
+  const UInt32 secondTotal = VolumeItemCount(fSecondRoot, &secondID);
+
+  FSIterator first = nullptr, second = nullptr;
+  OSErr err = FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first);
+  if (err) return err;
+  if ((err = FSOpenIterator(&fSecondRoot, kFSIterateFlat, &second))) {
+    FSCloseIterator(first);
+    return err;
+  }
+
+  RecoveryController* controller = Controller();
+  if (controller) {
+    controller->OpenVerifyingWindow();
+    controller->SetVerifyingRange(firstTotal < secondTotal ? firstTotal : secondTotal);
+  }
+  fPath.clear();
+  try {
+    fPath.push_back({firstID, secondID});
+  } catch (const std::bad_alloc&) {
+  }
+  err = CompareFolders(first, second);
+  fPath.clear();
+  if (controller) controller->CloseVerifyingWindow(err);
+  return err;
+}
+
+void JMCompare::ReportProgress() {
+  const UInt32 now = TickCount();
+  if (now - fLastReportTick <= kProgressTicks) return;
+  if (RecoveryController* c = Controller()) c->SetVerifyingProgress(fItemsRead);
+  fLastReportTick = now;
+}
+
+bool JMCompare::Fetch(FSIterator iterator, Item* item, bool counted) {
+  if (iterator == nullptr) return false;
+  ItemCount got = 0;
+  OSErr err = FSGetCatalogInfoBulk(iterator, 1, &got, nullptr, kFSCatInfoNodeFlags | kFSCatInfoNodeID, &item->info,
+                                   &item->ref, &item->spec, &item->name);
+  // Any failure, the normal end included, ends that side's listing.
+  if (err != noErr || got != 1) return false;
+  if (item->name.length > 255) item->name.length = 255;
+  if (counted) ++fItemsRead;
+  return true;
+}
+
+void JMCompare::Record(UInt8 kind, const FSSpec& item) {
+  if (fResults == nullptr && ZArray::Create(sizeof(CompareDifference), kResultGrowth, 0, &fResults) != noErr) {
+    fResults = nullptr;
+    return;  // the difference is lost, the walk goes on
+  }
+  CompareDifference d{};
+  d.kind = kind;
+  d.reserved = 0;
+  d.item = item;
+  fResults->Append(&d);
+}
+
+OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
+  struct Pair {
+    FSRef first;
+    FSRef second;
+    UInt32 firstID;
+    UInt32 secondID;
+  };
+  std::unique_ptr<Item[]> items(new (std::nothrow) Item[2]);
+  std::vector<Pair> pairs;
+  OSErr result = noErr;
+  if (!items) result = memFullErr;
+
+  Item* a = items.get();
+  Item* b = a ? a + 1 : nullptr;
+  bool needA = true, needB = true, endA = false, endB = false;
+  while (result == noErr && !Cancelled()) {
+    ReportProgress();
+    bool fetched = false;
+    if (needA && !endA) {
+      fetched = true;
+      endA = !Fetch(first, a, true);
+      needA = false;
+    }
+    if (needB && !endB) {
+      fetched = true;
+      endB = !Fetch(second, b, false);
+      needB = false;
+    }
+    if (!fetched || (endA && endB)) break;
+
+    if (endA) {
+      Record(b->IsFolder() ? CompareDifference::kFolderOnOneSide : CompareDifference::kFileOnOneSide, b->spec);
+      needB = true;
+    } else if (endB) {
+      Record(a->IsFolder() ? CompareDifference::kFolderOnOneSide : CompareDifference::kFileOnOneSide, a->spec);
+      needA = true;
+    } else {
+      const SInt32 order = CompareUnicodeStringsBinary(&a->name, &b->name);
+      if (order > 0) {
+        Record(b->IsFolder() ? CompareDifference::kFolderOnOneSide : CompareDifference::kFileOnOneSide, b->spec);
+        needB = true;
+      } else if (order < 0) {
+        Record(a->IsFolder() ? CompareDifference::kFolderOnOneSide : CompareDifference::kFileOnOneSide, a->spec);
+        needA = true;
+      } else {
+        needA = needB = true;
+        if (a->IsFolder() && b->IsFolder()) {
+          try {
+            pairs.push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});
+          } catch (const std::bad_alloc&) {
+            result = memFullErr;
+          }
+        } else if (a->IsFolder()) {
+          Record(CompareDifference::kFolderThenFile, a->spec);
+        } else if (b->IsFolder()) {
+          Record(CompareDifference::kFileThenFolder, a->spec);
+        }
+      }
+    }
+  }
+  if (first) FSCloseIterator(first);
+  if (second) FSCloseIterator(second);
+  if (result) return result;
+
+  for (const Pair& pair : pairs) {
+    if (Cancelled()) break;
+    bool onPath = false;
+    for (const PathEntry& p : fPath) onPath = onPath || p.first == pair.firstID || p.second == pair.secondID;
+    if (onPath) continue;  // a folder listed inside itself: already being walked
+
+    // A folder that cannot be listed (a damaged volume's) lists nothing, as
+    // when its listing fails part way: the other side's items in it are
+    // then on one side only, and the walk goes on with the next folder.
+    FSIterator inFirst = nullptr, inSecond = nullptr;
+    if (FSOpenIterator(&pair.first, kFSIterateFlat, &inFirst) != noErr) inFirst = nullptr;
+    if (FSOpenIterator(&pair.second, kFSIterateFlat, &inSecond) != noErr) inSecond = nullptr;
+    try {
+      fPath.push_back({pair.firstID, pair.secondID});
+    } catch (const std::bad_alloc&) {
+      if (inFirst) FSCloseIterator(inFirst);
+      if (inSecond) FSCloseIterator(inSecond);
+      result = memFullErr;
+      break;
+    }
+    result = CompareFolders(inFirst, inSecond);
+    fPath.pop_back();
+    if (result) break;
+  }
+  return result;
+}
+
+UInt32 JMCompare::CountResults() const { return fResults ? fResults->GetCount() : 0; }
+
+bool JMCompare::GetResult(UInt32 index, CompareDifference* outDifference) const {
+  if (fResults == nullptr || outDifference == nullptr || index >= fResults->GetCount()) return false;
+  fResults->CopyOut(outDifference, index);
+  return true;
+}

@@ -1,0 +1,74 @@
+// The volume compare: after a preview rebuild is mounted, the scanned
+// volume's folder tree and the preview's are walked side by side through
+// the File Manager, one item at a time from each in name order, and what
+// exists on one side only, or is a file on one side and a folder on the
+// other, is listed for the user to judge. Contents, sizes and dates are not
+// compared. Progress goes to the controller's verifying window, which can
+// cancel; what was found by then stays.
+#pragma once
+
+#include <vector>
+
+#include "platform/files/FilesTypes.h"
+#include "platform/toolbox/ToolboxTypes.h"
+
+class ZArray;
+
+struct CompareDifference {
+  enum : UInt8 {
+    kFolderOnOneSide = 0,
+    kFileOnOneSide = 1,
+    kFolderThenFile = 2,  // a folder on the first side, a file on the second
+    kFileThenFolder = 3,  // a file on the first side, a folder on the second
+  };
+  UInt8 kind;
+  UInt8 reserved;
+  // Kinds 0 and 1: the item where it exists (its volume tells the side);
+  // kinds 2 and 3: the first side's item.
+  FSSpec item;
+};
+
+class JMCompare {
+ public:
+  // The gap between two progress reports.
+  static constexpr UInt32 kProgressTicks = 30;
+
+  JMCompare();
+  ~JMCompare();
+  JMCompare(const JMCompare&) = delete;
+  JMCompare& operator=(const JMCompare&) = delete;
+
+  void SetFirstRoot(const FSRef& root) { fFirstRoot = root; }
+  void SetSecondRoot(const FSRef& root) { fSecondRoot = root; }
+  // Compares the two trees with the verifying window open.
+  OSErr Run();
+  // Compares the items of two open flat iterators (closing them; a null
+  // one lists nothing), then the folders present on both sides, in the
+  // order they were met. A sub-folder that cannot be opened lists nothing.
+  OSErr CompareFolders(FSIterator first, FSIterator second);
+
+  UInt32 CountResults() const;
+  // A copy of difference `index`; false when there is none.
+  bool GetResult(UInt32 index, CompareDifference* outDifference) const;
+  // Items read from the first tree (the progress value).
+  UInt32 GetItemsRead() const { return fItemsRead; }
+
+ private:
+  struct Item;
+  bool Fetch(FSIterator iterator, Item* item, bool counted);
+  void Record(UInt8 kind, const FSSpec& item);
+  void ReportProgress();
+
+  FSRef fFirstRoot;
+  FSRef fSecondRoot;
+  UInt32 fItemsRead;
+  ZArray* fResults;
+  UInt32 fLastReportTick;
+  // Folder IDs of the pairs being walked, per side: a damaged catalog that
+  // lists a folder inside itself must not send the walk round for ever.
+  struct PathEntry {
+    UInt32 first;
+    UInt32 second;
+  };
+  std::vector<PathEntry> fPath;
+};

@@ -1,0 +1,287 @@
+// The scan driver: the steps of a scan around the record collection, the
+// preview and disk rebuilds, the mount point's lock and the error dialogs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+#include <string>
+
+#include "devices/privileged/HelperClient.h"
+#include "foundation/PathOwnership.h"
+#include "foundation/ZBusyCursor.h"
+#include "platform/files/Files.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/resources/TextResources.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "recovery/engine/EnginePrompts.h"
+#include "recovery/engine/JMFauxVolume.h"
+#include "recovery/engine/JmCatalogRebuild.h"
+#include "recovery/engine/JmScavenge.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+bool JmScavenge::sFailNextMapCopy = false;
+
+namespace {
+
+// Mount point while locked: root's, readable and searchable by all.
+constexpr UInt16 kLockedMode = 0555;
+constexpr UInt32 kMaxMountPath = 1024;
+
+// The idle callback of mounts and unmounts.
+void EventStepIdle() { GetRecoveryProgram().EventStep(); }
+
+RecoveryController* Controller() { return GetRecoveryHost().controller; }
+
+std::string PascalText(const Str255 text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+}  // namespace
+
+JmScavenge::~JmScavenge() {
+  // A lock left on would outlive the scan: as root nothing else undoes it.
+  if (fMountPointLocked) LockMountPoint(false);
+  if (fUnmountedByScan && fVolume && !fVolume->IsMounted()) {
+    RecoveryProgram& program = GetRecoveryProgram();
+    program.SetRemountInProgress(true);
+    if (RecoveryController* c = Controller()) c->ShowRemountWindow();
+    (void)fVolume->Mount(false, false, EventStepIdle);
+    if (RecoveryController* c = Controller()) c->CloseRemountWindow();
+    program.SetRemountInProgress(false);
+  }
+  FreeState();
+  if (fDisk)
+    if (RecoveryController* c = Controller()) c->CloseStoppingWindow();
+}
+
+void JmScavenge::Remount() {
+  if (!fUnmountedByScan) return;
+  if (fVolume && !fVolume->IsMounted()) (void)fVolume->Mount(false, false, EventStepIdle);
+  fUnmountedByScan = false;
+}
+
+void JmScavenge::EndScanInWindow(bool showFollowUpAlert) {
+  if (fMainWindow) fMainWindow->EndScan(showFollowUpAlert);
+}
+
+SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
+  bool failed = false;
+  {
+    ZBusyCursor cursor(kScanCursorID, true, kCursorFrameTicks);
+    SInt32 code = 0;
+    bool show = true;
+    try {
+      fDisk = disk;
+      fCancel = false;
+      if (RecoveryController* c = Controller()) c->SetPreviewVRefNum(0);
+      ReportPhase(kPhaseBegin);
+
+      fVolume = disk ? dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume()) : nullptr;
+      if (fVolume == nullptr) ThrowOSErr(paramErr);
+      CreateListsAndTrees();
+      if (fVolume->IsMounted()) {
+        if (fVolume->Unmount(false, false, EventStepIdle, false) != noErr)
+          throw JmScavengeError(ScanErrorCannotUnmount);
+        fUnmountedByScan = true;
+      }
+      if (fVolume->GetIO() == nullptr) ThrowOSErr(paramErr);
+      CollectSteps(wholeVolume);
+
+      if (RecoveryController* c = Controller()) c->NewVirtualRebuild(fVolume);
+      RunRebuild(true);
+
+      if (fMainWindow) fMainWindow->ShowScanSummary(UInt32(fFileCount > 0xFFFFFFFFu ? 0xFFFFFFFFu : fFileCount),
+                                                    fByteTotal);
+      if (fVolume->GetVRefNum() != 0) {
+        fMountPointLocked = true;
+        LockMountPoint(true);
+      }
+      RecoveryController* c = Controller();
+      if (c && fVolume->IsMounted() && c->GetPreviewVRefNum() != 0) {
+        const SInt16 preview = c->GetPreviewVRefNum();
+        c->CompareVolumes(fVolume->GetVRefNum(), preview);
+        c->SetPreviewVRefNum(0);
+      } else if (c) {
+        c->ShowRebuildOptions(fWholeVolume);
+      }
+    } catch (const JmScavengeError& e) {
+      failed = true;
+      code = e.GetCode();
+    } catch (const ToolboxException& e) {
+      failed = true;
+      code = e.GetErrorCode();
+    } catch (const std::bad_alloc&) {
+      failed = true;
+      code = memFullErr;
+    } catch (...) {
+      failed = true;
+      code = 0;
+    }
+    if (failed) {
+      if (code == ScanErrorCannotUnmount) {
+        RunEnginePrompt(kDialogScanCannotUnmount);
+        show = false;
+      } else if (code == ScanErrorCancelled || code == ScanErrorDeclined) {
+        show = false;
+      }
+      if (show) ShowScanError(code);
+      Remount();
+      if (fProgress) fProgress->EndScanDisplay();
+    }
+  }
+  // Ending the scan in the window deletes this object: nothing after it.
+  if (failed) EndScanInWindow(false);
+  return 0;
+}
+
+void JmScavenge::RescanWholeVolume() {
+  RecoveryDiskEntry* disk = fDisk;
+  // The reset forgets the lock's token: undo the lock while it is known.
+  if (fMountPointLocked) LockMountPoint(false);
+  Reset();
+  Scan(disk, true);
+}
+
+void JmScavenge::RebuildOnDisk() { RunRebuild(false); }
+
+void JmScavenge::RunRebuild(bool preview) {
+  if (!preview && RunEnginePrompt(kDialogRebuildOnDisk) != kPromptOK) return;
+
+  ReportPhase(kPhaseRebuild);
+  if (preview) {
+    // The preview keeps a map of its own for its life. Without one there is
+    // nothing to rebuild from: that ends the scan (the caller's handlers)
+    // before any rebuild starts.
+    delete fPreviewRebuild;
+    fPreviewRebuild = nullptr;
+    std::vector<UInt8>().swap(fMapCopy);
+    if (sFailNextMapCopy) {
+      sFailNextMapCopy = false;
+      ThrowOSErr(memFullErr);
+    }
+    try {
+      fMapCopy = fUsedBlocks;
+    } catch (const std::bad_alloc&) {
+      ThrowOSErr(memFullErr);
+    }
+  }
+
+  JmCatalogRebuild* rebuild = nullptr;
+  bool failed = false;
+  try {
+    JmScanResults results;
+    results.catalogTree = fCatalogTree;
+    results.extentsTree = fExtentsTree;
+    results.nameList = fNameList;
+    results.usedBlockMap = GetUsedBlockMap();
+    results.usedBlockMapBytes = GetUsedBlockMapBytes();
+    if (preview) {
+      results.usedBlockMap = fMapCopy.empty() ? nullptr : fMapCopy.data();
+      results.usedBlockMapBytes = UInt32(fMapCopy.size());
+    }
+    rebuild = JmCatalogRebuild::Create(fVolume, results);
+    if (rebuild == nullptr) ThrowOSErr(memFullErr);
+
+    RecoveryController* c = Controller();
+    if (c) c->OpenRebuildProgressWindow();
+    const OSErr err = rebuild->Run(preview);
+    if (c) c->CloseRebuildProgressWindow();
+    if (preview) {
+      fPreviewRebuild = rebuild;
+    } else {
+      delete rebuild;
+    }
+    rebuild = nullptr;
+    if (err) ThrowOSErr(err);
+  } catch (const ToolboxException& e) {
+    failed = true;
+    ShowScanError(e.GetErrorCode());
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    ShowScanError(memFullErr);
+  } catch (...) {
+    failed = true;
+    delete rebuild;
+    rebuild = nullptr;
+    ShowScanError(0);
+  }
+  if (failed) {
+    Remount();
+    if (!preview) {
+      if (fProgress) fProgress->EndScanDisplay();
+      EndScanInWindow(false);
+    }
+    return;
+  }
+  if (!preview) EndScanInWindow(true);
+}
+
+OSErr JmScavenge::UnmountVolume() {
+  if (fMountPointLocked) {
+    LockMountPoint(false);
+    fMountPointLocked = false;
+  }
+  if (fVolume == nullptr) return paramErr;
+  const OSErr err = fVolume->Unmount(false, false, EventStepIdle, false);
+  if (err) {
+    RunEnginePrompt(kDialogUnmountFailed);
+  } else {
+    fUnmountedByScan = true;
+  }
+  return err;
+}
+
+void JmScavenge::LockMountPoint(bool lock) {
+  FSRef root;
+  UInt8 path[kMaxMountPath];
+  if (fVolume == nullptr ||
+      FSGetVolumeInfo(fVolume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root) != noErr ||
+      FSRefMakePath(&root, path, sizeof path) != noErr) {
+    fMountPointLocked = false;
+    return;
+  }
+  const char* mountPoint = reinterpret_cast<const char*>(path);
+  if (!lock) {
+    (void)HelperRunDeferred(fUnlockToken);
+    // As root the lock went straight through the File Manager's routes to
+    // the volume's root folder, which the helper's path does not reach:
+    // put it back the same way, or the volume keeps the lock's owner and
+    // mode for good.
+    if (geteuid() == 0)
+      (void)SetPathOwnerAndMode(mountPoint, SInt32(fLockOwner), SInt32(fLockGroup), fLockMode, fLockMode);
+    return;
+  }
+
+  struct stat st;
+  if (seam::stat(mountPoint, &st) != 0) {
+    fMountPointLocked = false;
+    return;
+  }
+  fLockOwner = st.st_uid;
+  fLockGroup = st.st_gid;
+  fLockMode = UInt16(st.st_mode & 07777);
+  SInt32 token = 0;
+  if (HelperDeferSetOwnerAndMode(mountPoint, SInt32(fLockOwner), SInt32(fLockGroup), fLockMode, fLockMode, &token) !=
+      0) {
+    fMountPointLocked = false;
+    return;
+  }
+  fUnlockToken = token;
+  SInt32 status = 0;
+  if (geteuid() != 0) {
+    status = HelperSetOwnerAndMode(mountPoint, 0, 0, kLockedMode, kLockedMode);
+  } else if (SetPathOwnerAndMode(mountPoint, 0, 0, kLockedMode, kLockedMode) != 0) {
+    status = errno;
+  }
+  if (status != 0) fMountPointLocked = false;
+}
+
+void JmScavenge::ShowScanError(SInt32 code) {
+  Str255 text = {0};
+  if (code == ScanErrorNoMemory || code == memFullErr) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorMemoryIndex);
+  } else if (code == ScanErrorNoVolumeInfo) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorNoVolumeInfoIndex);
+  }
+  const std::string message = PascalText(text);
+  const std::string number = code != 0 ? std::to_string(code) : std::string();
+  RunEnginePrompt(kDialogScanError, {{2, message.c_str()}, {3, number.c_str()}});
+}

@@ -1,0 +1,161 @@
+# Dialogs of the scan driver. Buttons answer 900 (OK) or 901 (Cancel).
+#
+# 133: the volume could not be unmounted before a rebuild onto the disk.
+# 2005: the last question before the rebuild is written onto the disk.
+# 2008: the scan could not unmount the volume it was to scan.
+# 2011: the scan ended with an error; pane 2 says what went wrong (STR# 202)
+#       when that is known, pane 3 gives the error's number.
+
+resource 'PPob' 133 {
+    object 'dlog' {
+        windID 133
+        layer 0
+        minWidth 360
+        minHeight 116
+        standardWidth 360
+        standardHeight 116
+        defaultButton 1
+    }
+    begin
+        object 'capt' {
+            paneID 2
+            width 320
+            height 48
+            left 20
+            top 16
+            text "The volume could not be unmounted, so nothing was written to it. Quit any program that is using it and try again."
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 260
+            top 80
+            valueMessage 900
+            title "OK"
+            isDefault true
+        }
+    end
+}
+
+resource 'PPob' 2005 {
+    object 'dlog' {
+        windID 2005
+        layer 0
+        minWidth 400
+        minHeight 148
+        standardWidth 400
+        standardHeight 148
+        defaultButton 1
+        cancelButton 2
+    }
+    begin
+        object 'capt' {
+            paneID 3
+            width 360
+            height 80
+            left 20
+            top 16
+            text "The rebuilt catalog will now be written onto the disk, replacing the damaged one. This cannot be undone. Write it now?"
+        }
+        object 'push' {
+            paneID 2
+            width 80
+            height 20
+            left 210
+            top 112
+            valueMessage 901
+            title "Cancel"
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 300
+            top 112
+            valueMessage 900
+            title "Rebuild"
+            isDefault true
+        }
+    end
+}
+
+resource 'PPob' 2008 {
+    object 'dlog' {
+        windID 2008
+        layer 0
+        minWidth 360
+        minHeight 116
+        standardWidth 360
+        standardHeight 116
+        defaultButton 1
+    }
+    begin
+        object 'capt' {
+            paneID 2
+            width 320
+            height 48
+            left 20
+            top 16
+            text "The volume could not be unmounted, so it was not scanned. Quit any program that is using it and try again."
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 260
+            top 80
+            valueMessage 900
+            title "OK"
+            isDefault true
+        }
+    end
+}
+
+resource 'PPob' 2011 {
+    object 'dlog' {
+        windID 2011
+        layer 0
+        minWidth 380
+        minHeight 140
+        standardWidth 380
+        standardHeight 140
+        defaultButton 1
+    }
+    begin
+        object 'capt' {
+            paneID 4
+            width 340
+            height 16
+            left 20
+            top 12
+            text "The scan could not be finished."
+        }
+        object 'capt' {
+            paneID 2
+            width 340
+            height 48
+            left 20
+            top 34
+            text ""
+        }
+        object 'capt' {
+            paneID 3
+            width 200
+            height 16
+            left 20
+            top 86
+            text ""
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 280
+            top 108
+            valueMessage 900
+            title "OK"
+            isDefault true
+        }
+    end
+}
