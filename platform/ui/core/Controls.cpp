@@ -155,7 +155,7 @@ void PinValue(ControlRef c) {
 std::vector<UniChar> FromPascal(ConstStr255Param s) {
   std::vector<UniChar> out;
   if (!s) return out;
-  for (UInt8 i = 1; i <= s[0]; ++i) out.push_back(UniChar(kMacRomanToUnicode[s[i]]));
+  for (int i = 1; i <= s[0]; ++i) out.push_back(UniChar(kMacRomanToUnicode[s[i]]));
   return out;
 }
 

@@ -377,6 +377,11 @@ TEST_F(ControlsModel, TitlesInBothForms) {
   Str255 title;
   GetControlTitle(b, title);
   EXPECT_EQ("a?", std::string(reinterpret_cast<char*>(title + 1), title[0]));
+  // A title of the full 255 bytes, end to end.
+  const std::string longest(255, 'x');
+  SetControlTitle(b, PStr(longest));
+  GetControlTitle(b, title);
+  EXPECT_EQ(longest, std::string(reinterpret_cast<char*>(title + 1), title[0]));
 }
 
 TEST_F(ControlsModel, DataByTag) {
