@@ -77,7 +77,12 @@ class DiskNamespace {
   // links) as a read-only disk of 512-byte sectors. 0 or errno.
   static int AttachPlugInImage(const std::string& path, uid_t owner, int* number);
   // The same for a description already opened (and checked) by the caller.
-  static int AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number);
+  // A size measured beforehand (MeasurePlugInImage, with other rights) is
+  // taken as it is; 0 measures it here.
+  static int AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number,
+                                         uint64_t measuredSize = 0);
+  // Opens a description through this process's plug-in for its size.
+  static int MeasurePlugInImage(const std::string& path, uint64_t* size);
 
   // Attaches a Linux block device node (a disk or a loop device); an already
   // attached device (same rdev) keeps its number.

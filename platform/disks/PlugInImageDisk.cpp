@@ -154,22 +154,30 @@ int DiskNamespace::AttachPlugInImage(const std::string& path, uid_t owner, int* 
   return e;
 }
 
-int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number) {
-  if (path.empty() || path[0] != '/') return EINVAL;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
+int DiskNamespace::MeasurePlugInImage(const std::string& path, uint64_t* size) {
+  *size = 0;
   DiskNamespace::PlugInBackingOpener opener;
   {
     std::lock_guard<std::mutex> hold(gLock);
     opener = gOpener;
   }
   if (opener == nullptr) return ENODEV;
-  // Opened once here for its size (and to refuse what no plug-in takes).
-  uint64_t size = 0;
   int bytes = -1;
-  if (int e = opener(path, &size, &bytes)) return e;
+  if (int e = opener(path, size, &bytes)) return e;
   ::close(bytes);
+  return 0;
+}
+
+int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number,
+                                               uint64_t measuredSize) {
+  if (path.empty() || path[0] != '/') return EINVAL;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  // Opened once for its size (and to refuse what no plug-in takes).
+  uint64_t size = measuredSize;
+  if (size == 0)
+    if (int e = MeasurePlugInImage(path, &size)) return e;
   // The path the plug-in opened must still be the caller's file, unchanged.
   struct stat after, named;
   if (::fstat(fd, &after) != 0) return errno;
