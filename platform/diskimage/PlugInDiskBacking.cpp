@@ -8,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -90,8 +92,34 @@ int OpenThroughPlugIn(const std::string& descriptionPath, uint64_t* size, int* f
   return 0;
 }
 
+int ReadThroughPlugIn(const std::string& descriptionPath,
+                      const std::function<void(const ByteReader& read, uint64_t size)>& use) {
+  std::unique_ptr<DiskImagePlugInDisk> disk;
+  std::string message;
+  if (int e = DiskImagePlugInDisk::Open(descriptionPath, &disk, &message)) return LinuxError(e);
+  UInt64 sectors = disk->SectorCount64();
+  if (sectors > UInt64(std::numeric_limits<off_t>::max()) / 512) return EFBIG;
+  std::vector<unsigned char> buffer;
+  // Any byte range, through the whole sectors that hold it.
+  ByteReader read = [&](uint64_t offset, void* out, size_t count) -> int64_t {
+    uint64_t end = std::min<uint64_t>(offset + count, sectors * 512);
+    if (offset >= end) return 0;
+    UInt64 first = offset / 512, last = (end + 511) / 512;
+    buffer.resize(size_t(last - first) * 512);
+    UInt64 got = 0;
+    if (disk->Read64(first, last - first, buffer.data(), &got) != 0 || got != last - first) return -1;
+    std::memcpy(out, buffer.data() + (offset - first * 512), size_t(end - offset));
+    return int64_t(end - offset);
+  };
+  use(read, sectors * 512);
+  return 0;
+}
+
 struct Install {
-  Install() { DiskNamespace::SetPlugInBackingOpener(&OpenThroughPlugIn); }
+  Install() {
+    DiskNamespace::SetPlugInBackingOpener(&OpenThroughPlugIn);
+    DiskNamespace::SetPlugInReadSession(&ReadThroughPlugIn);
+  }
 } gInstall;
 
 }  // namespace

@@ -121,6 +121,8 @@ int DiskNamespace::OpenBacking(const DiskRecord& disk, int accessMode, int* fd) 
 }
 
 int DiskNamespace::ReadMap(const DiskRecord& disk, PartitionMapInfo* map) {
+  // A plug-in disk's map is read without copying the whole disk.
+  if (disk.kind == DiskRecord::Kind::kPlugIn) return ReadPlugInMap(disk, map);
   int fd;
   if (int e = OpenBacking(disk, O_RDONLY, &fd)) return e;
   uint64_t size = 0;
@@ -176,7 +178,7 @@ int ResolveIn(const std::string& bsdName, bool raw, int fd, DiskNode* node) {
     return e;
   }
   if (partition == 0) {
-    if (fd < 0) {
+    if (fd < 0 && disk->kind != DiskRecord::Kind::kPlugIn) {
       int bfd;
       if (DiskNamespace::OpenBacking(*disk, O_RDONLY, &bfd) == 0) {
         DiskNamespace::BackingSize(bfd, &node->length);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,22 @@ class DiskNamespace {
   // (ENODEV).
   using PlugInBackingOpener = int (*)(const std::string& descriptionPath, uint64_t* size, int* fd);
   static void SetPlugInBackingOpener(PlugInBackingOpener opener);
+  // Reads a plug-in disk without keeping its bytes (for its map): runs
+  // `use` with a reader over a plug-in instance of this process and the
+  // disk's size. 0 or errno.
+  using PlugInReadSession = int (*)(const std::string& descriptionPath,
+                                    const std::function<void(const ByteReader& read, uint64_t size)>& use);
+  static void SetPlugInReadSession(PlugInReadSession session);
   // Attaches a description file (a regular file, opened here without
   // links) as a read-only disk of 512-byte sectors. 0 or errno.
   static int AttachPlugInImage(const std::string& path, uid_t owner, int* number);
   // The same for a description already opened (and checked) by the caller.
-  static int AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number);
+  // A size measured beforehand (MeasurePlugInImage, with other rights) is
+  // taken as it is; 0 measures it here.
+  static int AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number,
+                                         uint64_t measuredSize = 0);
+  // Opens a description through this process's plug-in for its size.
+  static int MeasurePlugInImage(const std::string& path, uint64_t* size);
 
   // Attaches a Linux block device node (a disk or a loop device); an already
   // attached device (same rdev) keeps its number.

@@ -17,6 +17,7 @@ namespace {
 
 std::mutex gLock;
 DiskNamespace::PlugInBackingOpener gOpener = nullptr;
+DiskNamespace::PlugInReadSession gSession = nullptr;
 
 // A disk this process has opened: the description's identity then, and a
 // sealed descriptor of its bytes. Never destroyed, so it stays reachable.
@@ -81,6 +82,52 @@ std::string PreviewDescriptionProblemOf(int fd) {
 void DiskNamespace::SetPlugInBackingOpener(PlugInBackingOpener opener) {
   std::lock_guard<std::mutex> hold(gLock);
   gOpener = opener;
+}
+
+void DiskNamespace::SetPlugInReadSession(PlugInReadSession session) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gSession = session;
+}
+
+int ReadPlugInMap(const DiskRecord& disk, PartitionMapInfo* map) {
+  *map = PartitionMapInfo();
+  if (int e = CheckDescription(disk)) return e;
+  int kept = -1;
+  DiskNamespace::PlugInReadSession session;
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    auto it = Opened().find(disk.number);
+    if (it != Opened().end() && it->second.dev == disk.dev && it->second.ino == disk.ino &&
+        it->second.ctime == disk.mtime)
+      kept = Reopen(it->second.fd);
+    session = gSession;
+  }
+  if (kept >= 0) {
+    *map = ReadApplePartitionMap(
+        [kept](uint64_t offset, void* buf, size_t count) -> int64_t {
+          size_t done = 0;
+          while (done < count) {
+            ssize_t n = ::pread(kept, static_cast<char*>(buf) + done, count - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+          }
+          return int64_t(done);
+        },
+        disk.size);
+    ::close(kept);
+    return 0;
+  }
+  if (session == nullptr) return ENODEV;
+  // The size is the one attached: a description that now says otherwise
+  // is not the disk that was attached.
+  bool sameSize = true;
+  int e = session(disk.backing, [&](const ByteReader& read, uint64_t size) {
+    sameSize = size == disk.size;
+    if (sameSize) *map = ReadApplePartitionMap(read, size);
+  });
+  if (e == 0 && !sameSize) e = ENXIO;
+  return e;
 }
 
 void ForgetDetachedPlugInDisks() {
@@ -154,22 +201,30 @@ int DiskNamespace::AttachPlugInImage(const std::string& path, uid_t owner, int* 
   return e;
 }
 
-int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number) {
-  if (path.empty() || path[0] != '/') return EINVAL;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
+int DiskNamespace::MeasurePlugInImage(const std::string& path, uint64_t* size) {
+  *size = 0;
   DiskNamespace::PlugInBackingOpener opener;
   {
     std::lock_guard<std::mutex> hold(gLock);
     opener = gOpener;
   }
   if (opener == nullptr) return ENODEV;
-  // Opened once here for its size (and to refuse what no plug-in takes).
-  uint64_t size = 0;
   int bytes = -1;
-  if (int e = opener(path, &size, &bytes)) return e;
+  if (int e = opener(path, size, &bytes)) return e;
   ::close(bytes);
+  return 0;
+}
+
+int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, uid_t owner, int* number,
+                                               uint64_t measuredSize) {
+  if (path.empty() || path[0] != '/') return EINVAL;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  // Opened once for its size (and to refuse what no plug-in takes).
+  uint64_t size = measuredSize;
+  if (size == 0)
+    if (int e = MeasurePlugInImage(path, &size)) return e;
   // The path the plug-in opened must still be the caller's file, unchanged.
   struct stat after, named;
   if (::fstat(fd, &after) != 0) return errno;

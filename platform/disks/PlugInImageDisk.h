@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskTable.h"
 
 // Why a preview description (an open descriptor) must not be opened, or ""
@@ -18,6 +19,9 @@ std::string PreviewDescriptionProblemOf(int fd);
 // Each process opens the disk through its own plug-in instance once and
 // keeps the bytes for later opens of the same disk. 0 or errno.
 int OpenPlugInBacking(const DiskRecord& disk, int accessMode, int* fd);
+// The partition map of a plug-in disk: through the bytes this process
+// keeps, else through a plug-in instance opened for it alone.
+int ReadPlugInMap(const DiskRecord& disk, PartitionMapInfo* map);
 // Lets go of the kept bytes of plug-in disks no longer attached (descriptors
 // still open keep theirs).
 void ForgetDetachedPlugInDisks();

@@ -492,14 +492,33 @@ int HelperService::AttachDescription(const std::string& path, int fd, const stru
     if (DiskNamespace::OpenBacking(node.disk, O_RDONLY, &device) != 0) return EPERM;
     ::close(device);
   }
-  if (int e = DiskNamespace::AttachPlugInImageDescriptor(path, fd, fCaller, number)) return e == EINVAL ? EPERM : e;
-  // Like hdiutil attach: the disk's HFS volumes are mounted (read-only, as
-  // the disk is). A volume the file system refuses stays unmounted.
+  // Whatever the plug-in reads through the description it reads with the
+  // caller's rights: once for the size, once for the bytes this process
+  // keeps, which the mount below then reads as root.
+  uint64_t size = 0;
+  {
+    AsCaller as(fCaller, fCallerGroup);
+    if (int e = DiskNamespace::MeasurePlugInImage(path, &size)) return e == EINVAL || e == EACCES ? EPERM : e;
+  }
+  if (size == 0) return EPERM;
+  if (int e = DiskNamespace::AttachPlugInImageDescriptor(path, fd, fCaller, number, size)) return e;
   DiskTableData table;
   if (DiskTable::Read(&table) != 0) return 0;
   const DiskRecord* disk = table.FindDisk(*number);
+  if (disk == nullptr) return 0;
+  {
+    AsCaller as(fCaller, fCallerGroup);
+    int kept = -1;
+    if (DiskNamespace::OpenBacking(*disk, O_RDONLY, &kept) != 0) {
+      DiskNamespace::Detach(*number);
+      return EPERM;
+    }
+    ::close(kept);
+  }
+  // Like hdiutil attach: the disk's HFS volumes are mounted (read-only, as
+  // the disk is). A volume the file system refuses stays unmounted.
   PartitionMapInfo map;
-  if (disk == nullptr || DiskNamespace::ReadMap(*disk, &map) != 0) return 0;
+  if (DiskNamespace::ReadMap(*disk, &map) != 0) return 0;
   DiskArbMountNote note;
   if (!map.present && map.wholeHint == "Apple_HFS")
     DiskArbMountVolume(DiskNamespace::BSDName(*number, 0).c_str(), &note, true);

@@ -75,6 +75,12 @@ TEST_F(PlugInImageDisk, ReadsThroughThePlugInAndNeverWrites) {
   EXPECT_EQ(record.size, kSectors * 512);
   EXPECT_EQ(record.backing, path);
 
+  // Its map (none here) and size come without keeping its bytes.
+  DiskNode node;
+  ASSERT_EQ(DiskNamespace::Resolve("/dev/disk" + std::to_string(number), &node), 0);
+  EXPECT_EQ(node.length, kSectors * 512);
+  EXPECT_EQ(KeptDisks(), 0);
+
   // Block and raw nodes, opened twice (the second open reuses this
   // process's instance): device sectors and served extents in place.
   for (const char* prefix : {"/dev/disk", "/dev/rdisk", "/dev/rdisk"}) {
@@ -159,6 +165,11 @@ TEST_F(PlugInImageDisk, HdiutilMountsAndEjectsADescription) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string disk = "/dev/disk" + std::to_string(source + 1);
   EXPECT_EQ(r.out, disk + "\tApple_HFS\t" + root.path() + "/Volumes/Preview\n");
+  // Its content read here through a plug-in instance of this process alone.
+  DiskNode node;
+  ASSERT_EQ(DiskNamespace::Resolve(disk, &node), 0);
+  EXPECT_EQ(node.contentHint, "Apple_HFS");
+  EXPECT_EQ(KeptDisks(), 0);
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);

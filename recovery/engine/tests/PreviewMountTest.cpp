@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -198,12 +199,10 @@ TEST_F(PreviewMount, EjectRetriesThenAsksAndGivingUpKeepsThePreview) {
     EXPECT_EQ(host.prompts.size(), c.prompts);
     // Dialog 2015 comes after the sixth failure, before the seventh attempt.
     if (c.prompts > 0) {
-      size_t prompt = 0, ejects = 0;
-      for (size_t i = 0; i < host.calls.size() && prompt == 0; i++) {
-        if (host.calls[i].rfind("Eject", 0) == 0) ejects++;
-        if (host.calls[i] == "Prompt 2015") prompt = i;
-      }
-      EXPECT_EQ(ejects, 6u);
+      auto prompt = std::find(host.calls.begin(), host.calls.end(), "Prompt 2015");
+      ASSERT_NE(prompt, host.calls.end());
+      EXPECT_EQ(std::count_if(host.calls.begin(), prompt, [](const std::string& l) { return l.rfind("Eject", 0) == 0; }),
+                6);
     }
     EXPECT_EQ(fresh.IsMounted(), c.result != noErr);
     EXPECT_EQ(host.previewShown, c.result != noErr);  // the overlay stays with the preview
