@@ -7,12 +7,16 @@
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
 
-LApplication::LApplication() : LCommander(nullptr) {
+LApplication* LApplication::sApplication = nullptr;
+
+LApplication::LApplication() : LCommander(nullptr), fPreviousApplication(sApplication) {
+  sApplication = this;
   SetTopCommander(this);
   SetDefaultCommander(this);
 }
 
 LApplication::~LApplication() {
+  if (sApplication == this) sApplication = fPreviousApplication;
   // The windows (sub commanders) go first, while the menu bar still lives.
   while (!GetSubCommanderList().empty()) delete GetSubCommanderList().back();
   delete fMenuBar;
@@ -40,7 +44,6 @@ void LApplication::ProcessNextEvent() {
   WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
-  RunYieldAttachments();
 }
 
 void LApplication::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }

@@ -1,8 +1,9 @@
 // The application: the top commander and the event dispatcher of the
 // program. Run takes events until DoQuit: each pass draws an invalid menu
 // bar, waits in WaitNextEvent (never spinning: it sleeps the application
-// sleep time when nothing comes), dispatches what came or gives the null
-// event to the idlers, then runs the repeaters and the yield attachments.
+// sleep time when nothing comes), dispatches what came (its attachments,
+// the yield attachment of the threads among them, see it first with
+// msg_Event) or gives the null event to the idlers, then runs the repeaters.
 #pragma once
 
 #include "platform/events/AppleEvents.h"
@@ -44,6 +45,9 @@ class LApplication : public LCommander, public LEventDispatcher {
 
   LMenuBar* GetMenuBar() const { return fMenuBar; }
 
+  // The application object made last that still lives (null when none).
+  static LApplication* GetApplication() { return sApplication; }
+
  protected:
   // Hooks of start-up.
   virtual void Initialize() {}
@@ -52,4 +56,8 @@ class LApplication : public LCommander, public LEventDispatcher {
 
   EProgramState fState = programState_StartingUp;
   LMenuBar* fMenuBar = nullptr;
+
+ private:
+  LApplication* fPreviousApplication = nullptr;
+  static LApplication* sApplication;
 };
