@@ -72,6 +72,6 @@ class URegistrar {
 };
 
 // Registers the object model's own classes: 'pane', 'view', 'offv', 'plac',
-// 'prnt', 'mpvw', 'tabg', and the attachments 'wtha', 'ksca', 'cers',
-// 'cena', 'brda'.
+// 'prnt', 'mpvw', 'tabg', the window 'wind', and the attachments 'wtha',
+// 'ksca', 'cers', 'cena', 'brda', 'cmat'.
 void RegisterModelClasses();
