@@ -5,6 +5,7 @@
 
 #include "platform/ui/core/LCMAttachment.h"
 #include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
 
 namespace {
@@ -83,4 +84,9 @@ void RegisterModelClasses() {
   URegistrar::RegisterClass<LBorderAttachment>(FourCC("brda"));
   URegistrar::RegisterClass<LCMAttachment>(FourCC("cmat"));
   RegisterWindowClasses();
+}
+
+void RegisterCoreClasses() {
+  RegisterModelClasses();
+  RegisterTextPaneClasses();
 }

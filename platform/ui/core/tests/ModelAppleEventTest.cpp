@@ -31,13 +31,9 @@ class ModelAppleEvents : public looptest::LoopTest {
   void SetUp() override {
     LoopTest::SetUp();
     UseResources(kResources);
-    fApp = new LApplication;
+    fApp = fSession->MakeApplication();
     fDoc = LWindow::CreateWindow(200, fApp);
     fTools = LWindow::CreateWindow(201, fApp);  // in front
-  }
-  void TearDown() override {
-    delete fApp;
-    LoopTest::TearDown();
   }
   // Sends a 'core' or 'aevt' event to this program; answers AESend's result.
   static OSErr Send(AEEventClass cls, AEEventID id, AEDesc* direct, AppleEvent* reply, const AEDesc* data = nullptr) {

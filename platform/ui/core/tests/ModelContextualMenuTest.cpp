@@ -62,27 +62,15 @@ class ModelContextualMenu : public looptest::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
-    ResetMenuManager();
     Log().clear();
     URegistrar::RegisterClass<modeltest::SpyPane>(FourCC("Spyp"));
     UseResources(kResources);
-    fApp = new App;
+    fApp = fSession->MakeApplication<App>();
     fWindow = LWindow::CreateWindow(200, fApp);
     RunUntilIdle();
     Log().clear();
   }
-  void TearDown() override {
-    delete fApp;
-    ResetMenuManager();
-    LoopTest::TearDown();
-  }
-  void RunUntilIdle() {
-    EventRecord e;
-    for (int i = 0; i < 50; ++i) {
-      fApp->ProcessNextEvent();
-      if (!EventAvail(everyEvent, &e)) break;
-    }
-  }
+  void RunUntilIdle() { fSession->RunUntilIdle(); }
   App* fApp = nullptr;
   LWindow* fWindow = nullptr;
 };
