@@ -19,8 +19,8 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/Windows.h"
-#include "platform/ui/core/testsupport/UiSpies.h"
-#include "platform/ui/core/testsupport/UiTestSession.h"
+#include "platform/ui/core/tests/support/UiSpies.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace looptest {

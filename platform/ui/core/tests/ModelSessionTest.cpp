@@ -9,8 +9,8 @@
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
-#include "platform/ui/core/testsupport/UiSpies.h"
-#include "platform/ui/core/testsupport/UiTestSession.h"
+#include "platform/ui/core/tests/support/UiSpies.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 
 namespace {
 

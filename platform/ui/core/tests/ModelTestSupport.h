@@ -13,8 +13,8 @@
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LView.h"
 #include "platform/ui/core/URegistrar.h"
-#include "platform/ui/core/testsupport/UiSpies.h"
-#include "platform/ui/core/testsupport/UiTestSession.h"
+#include "platform/ui/core/tests/support/UiSpies.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 
 namespace modeltest {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/core/testsupport/UiTestSession.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 
 #include <stdexcept>
 
