@@ -110,6 +110,8 @@ void Session::Key(UInt8 charCode, UInt8 keyCode, UInt16 modifiers) { PostKeyDown
 
 void Session::Suspend() { PostSuspend(); }
 void Session::Resume() { PostResume(); }
+void Session::VolumeMounted(FSVolumeRefNum volume) { PostVolumeMounted(volume); }
+void Session::VolumeUnmounted(FSVolumeRefNum volume) { PostVolumeUnmounted(volume); }
 
 void Session::AdvanceTicks(UInt32 ticks) { ::AdvanceTicks(ticks); }
 

@@ -70,6 +70,8 @@ class Session {
   void Key(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0);
   void Suspend();
   void Resume();
+  void VolumeMounted(FSVolumeRefNum volume);
+  void VolumeUnmounted(FSVolumeRefNum volume);
   // Moves the driven clock on.
   void AdvanceTicks(UInt32 ticks);
 
