@@ -6,9 +6,9 @@
 // state from the command status the target chain gives, so a disabled
 // command is never chosen. The host does not see the contextual click.
 //
-// Attached to a pane it runs for its click (msg_Click); attached to a
-// window or the application, for the event (msg_Event). Other messages
-// pass through.
+// Attached to a pane (a window too) it runs for the clicks the pane gets
+// (msg_Click: those in no subpane of a view); attached to the application,
+// for every mouse-down event (msg_Event). Other messages pass through.
 #pragma once
 
 #include <memory>
