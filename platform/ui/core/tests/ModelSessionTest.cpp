@@ -21,6 +21,7 @@ resource 'PPob' 200 {
   object 'wind' { windID 128 }
   begin
     object 'Spyp' base 'pane' { paneID 1 width 40 height 20 left 10 top 10 }
+    object 'capt' { paneID 2 width 80 height 16 left 10 top 40 text "hello" }
   end
 }
 resource 'PPob' 201 { object 'wind' { windID 128 } }
@@ -47,8 +48,16 @@ TEST(ModelSession, RunsAScriptedApplicationHeadless) {
   EXPECT_NE(Get1Resource('STR ', 500), nullptr) << "the test resources are on top of the chain";
 
   App* app = session.MakeApplication<App>();
-  LWindow::CreateWindow(200, app);
+  LWindow* window = LWindow::CreateWindow(200, app);
   session.RunUntilIdle();
+  uitest::Log().clear();
+  const std::vector<DrawLogEntry> drawn = session.DrawLogOf([window] {
+    window->Refresh();
+    window->UpdatePort();
+  });
+  ASSERT_FALSE(drawn.empty()) << "the draw log of what ran";
+  EXPECT_EQ(drawn.back().text, "hello");
+  EXPECT_EQ((std::vector<std::string>{"draw:1"}), uitest::Log());
   uitest::Log().clear();
   session.Click(Point{55, 35});
   session.Key('a', 0);
