@@ -246,7 +246,10 @@ int RunWindow(int argc, char** argv) {
     }
     LCommander::SwitchTarget(nullptr);
   }
+  // The bar's menus are the Menu Manager's until disposed of.
+  const std::vector<MenuRef> barMenus = MenuBarMenus();
   ClearMenuBar();
+  for (MenuRef menu : barMenus) DisposeMenu(menu);
   CloseResFile(file);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return status;
