@@ -1,6 +1,8 @@
 // The engine's yield attachment: gives the workers time only on passes of
-// the event loop where no event is pending, and stops a pass as soon as one
-// comes in, so the user's input goes first. At most one per process.
+// the event loop whose event is a null event with nothing else pending, and
+// stops a pass as soon as an event comes in, so the user's input goes first.
+// At most one per process, attached to the application object when there
+// is one (which then owns it).
 #pragma once
 
 #include "platform/ui/core/LYieldAttachment.h"
@@ -8,10 +10,12 @@
 class ZYieldAttachment : public LYieldAttachment {
  public:
   ZYieldAttachment() : LYieldAttachment(-1) {}
-  // The one instance, created (quantum -1) on first need.
+  ~ZYieldAttachment() override;
+  // The one instance, created (quantum -1) on first need and attached to
+  // the application when it is not attached yet.
   static ZYieldAttachment* Get();
   static ZYieldAttachment* Existing();
 
  protected:
-  bool ShouldYield() override;
+  bool ShouldYield(const EventRecord& event) override;
 };

@@ -17,6 +17,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LThread.h"
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/UThreads.h"
@@ -399,12 +400,21 @@ TEST_F(ZEngineTests, SuspendAllAndYieldToAWorker) {
   EXPECT_EQ(log.size(), 6u);
 }
 
-// A small application: the event loop takes an event when one is there,
-// then gives the yield attachment its pass; time moves one tick a pass.
+// A small application on the class library's event loop: each pass takes
+// an event when one is there; the engine's yield attachment, attached to
+// the application, gives the workers time on the passes without one. Time
+// moves one tick a pass.
 TEST_F(ZEngineTests, TwoWorkersOnTheEventLoopGiveWayToTheUser) {
+  std::vector<std::string> log;
+  struct App : LApplication {
+    explicit App(std::vector<std::string>& log) : fLog(log) {}
+    void EventKeyDown(const EventRecord&) override { fLog.push_back("main: key handled"); }
+    std::vector<std::string>& fLog;
+  } app(log);
   CountingEngine engine;
   ASSERT_EQ(engine.Start(), noErr);
-  std::vector<std::string> log;
+  ASSERT_NE(ZYieldAttachment::Existing(), nullptr);
+  EXPECT_EQ(ZYieldAttachment::Existing()->GetOwnerHost(), &app) << "the engine's yield runs on the application";
   TestProgress progressA(0, -1), progressB(0, -1);
   Add(
       engine,
@@ -444,11 +454,7 @@ TEST_F(ZEngineTests, TwoWorkersOnTheEventLoopGiveWayToTheUser) {
   ASSERT_EQ(GetApplicationSleepTime(), 0u);
   int passes = 0;
   for (; engine.allDone == 0 && passes < 1000; ++passes) {
-    EventRecord event;
-    if (WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr) && event.what == keyDown) {
-      log.push_back("main: key handled");
-    }
-    RunYieldAttachments();
+    app.ProcessNextEvent();
     AdvanceTicks(1);
   }
   EXPECT_LT(passes, 1000);

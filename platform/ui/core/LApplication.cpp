@@ -7,15 +7,24 @@
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
 
-LApplication::LApplication() : LCommander(nullptr) {
+LApplication* LApplication::sApplication = nullptr;
+
+LApplication::LApplication()
+    : LCommander(nullptr), LModelObject(nullptr, cApplication), LModelDirector(this),
+      fPreviousApplication(sApplication) {
+  sApplication = this;
   SetTopCommander(this);
   SetDefaultCommander(this);
 }
 
 LApplication::~LApplication() {
+  if (sApplication == this) sApplication = fPreviousApplication;
   // The windows (sub commanders) go first, while the menu bar still lives.
   while (!GetSubCommanderList().empty()) delete GetSubCommanderList().back();
   delete fMenuBar;
+  // Windows under other commanders outlive it: they lose their container.
+  for (LWindow* w : LWindow::ModelWindows())
+    if (w->GetSuperModel() == this) w->SetSuperModel(nullptr);
 }
 
 void LApplication::MakeMenuBar() {
@@ -40,7 +49,6 @@ void LApplication::ProcessNextEvent() {
   WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
-  RunYieldAttachments();
 }
 
 void LApplication::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }
@@ -53,8 +61,24 @@ Boolean LApplication::AttemptQuitApp(SInt32 saveOption) {
 
 void LApplication::DoQuit(SInt32) { fState = programState_Quitting; }
 
-void LApplication::HandleAppleEvent(const AppleEvent&, AppleEvent&, SInt32 aeNumber) {
-  if (aeNumber == ae_Quit) AttemptQuitApp(0);
+void LApplication::HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber) {
+  if (aeNumber == ae_Quit) {
+    AttemptQuitApp(0);
+    return;
+  }
+  LModelDirector::HandleAppleEvent(event, reply, aeNumber);
+}
+
+SInt32 LApplication::CountSubModels(DescType modelID) const {
+  if (modelID != cWindow && modelID != typeWildCard) return 0;
+  return SInt32(LWindow::ModelWindows().size());
+}
+
+void LApplication::GetSubModelByPosition(DescType modelID, SInt32 position, AEDesc& outToken) const {
+  const std::vector<LWindow*> windows = LWindow::ModelWindows();
+  if ((modelID != cWindow && modelID != typeWildCard) || position < 1 || size_t(position) > windows.size())
+    ThrowOSErr(errAENoSuchObject);
+  PutInToken(windows[size_t(position) - 1], outToken);
 }
 
 Boolean LApplication::ObeyCommand(CommandT command, void* ioParam) {

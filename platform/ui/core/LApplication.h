@@ -1,11 +1,13 @@
 // The application: the top commander and the event dispatcher of the
 // program. Run takes events until DoQuit: each pass draws an invalid menu
 // bar, waits in WaitNextEvent (never spinning: it sleeps the application
-// sleep time when nothing comes), dispatches what came or gives the null
-// event to the idlers, then runs the repeaters and the yield attachments.
+// sleep time when nothing comes), dispatches what came (its attachments,
+// the yield attachment of the threads among them, see it first with
+// msg_Event) or gives the null event to the idlers, then runs the repeaters.
 #pragma once
 
 #include "platform/events/AppleEvents.h"
+#include "platform/events/LModelDirector.h"
 #include "platform/ui/core/LEventDispatcher.h"
 
 class LMenuBar;
@@ -13,7 +15,10 @@ class LMenuBar;
 // The Apple event number of the quit event (the program's 'aedt' table).
 constexpr SInt32 ae_Quit = 1004;
 
-class LApplication : public LCommander, public LEventDispatcher {
+// The application is also the default model object ('capp', its elements
+// the windows front to back) and the model director that takes the Apple
+// events of the 'aedt' tables in the resource chain.
+class LApplication : public LCommander, public LEventDispatcher, public LModelObject, public LModelDirector {
  public:
   enum EProgramState { programState_StartingUp, programState_ProcessingEvents, programState_Quitting };
 
@@ -32,8 +37,14 @@ class LApplication : public LCommander, public LEventDispatcher {
   virtual Boolean AttemptQuitApp(SInt32 saveOption);
   virtual void DoQuit(SInt32 saveOption = 0);
 
-  // By number from the program's Apple event table: ae_Quit quits.
-  virtual void HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber);
+  // By number from the program's Apple event table: ae_Quit quits; the
+  // others go to the model objects the event names.
+  void HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber) override;
+  using LModelObject::HandleAppleEvent;
+
+  // Its windows as elements ('cwin' or any kind).
+  SInt32 CountSubModels(DescType modelID) const override;
+  void GetSubModelByPosition(DescType modelID, SInt32 position, AEDesc& outToken) const override;
 
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
@@ -44,6 +55,9 @@ class LApplication : public LCommander, public LEventDispatcher {
 
   LMenuBar* GetMenuBar() const { return fMenuBar; }
 
+  // The application object made last that still lives (null when none).
+  static LApplication* GetApplication() { return sApplication; }
+
  protected:
   // Hooks of start-up.
   virtual void Initialize() {}
@@ -52,4 +66,8 @@ class LApplication : public LCommander, public LEventDispatcher {
 
   EProgramState fState = programState_StartingUp;
   LMenuBar* fMenuBar = nullptr;
+
+ private:
+  LApplication* fPreviousApplication = nullptr;
+  static LApplication* sApplication;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UDrawingState.h"
@@ -13,7 +14,12 @@ std::map<WindowRef, LWindow*>& LWindow::Windows() {
   return windows;
 }
 
-LWindow::LWindow(LStream* stream) : LCommander(LCommander::GetDefaultCommander()) {
+// The application is the windows' container (it lets go of those left when
+// it goes); windows made without one have none.
+static LModelObject* WindowSuperModel() { return LApplication::GetApplication(); }
+
+LWindow::LWindow(LStream* stream)
+    : LCommander(LCommander::GetDefaultCommander()), LModelObject(WindowSuperModel(), cWindow) {
   ResIDT windID = 0;
   SInt16 minW = 0, minH = 0, maxW = 32767, maxH = 32767, stdW = 0, stdH = 0;
   SInt32 userCon = 0;
@@ -28,7 +34,8 @@ LWindow::LWindow(LStream* stream) : LCommander(LCommander::GetDefaultCommander()
   AttachWindow();
 }
 
-LWindow::LWindow(WindowRef window, UInt32 attributes, LCommander* super) : LCommander(super) {
+LWindow::LWindow(WindowRef window, UInt32 attributes, LCommander* super)
+    : LCommander(super), LModelObject(WindowSuperModel(), cWindow) {
   fMacWindow = window;
   fAttributes = attributes;
   fShowWhenBuilt = IsWindowVisible(window);
@@ -330,3 +337,76 @@ void LWindow::UpdatePort() {
 }
 
 void RegisterWindowClasses() { URegistrar::RegisterClass<LWindow>(FourCC("wind")); }
+
+// The model object --------------------------------------------------------------------
+
+std::vector<LWindow*> LWindow::ModelWindows() {
+  std::vector<LWindow*> windows;
+  for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w))
+    if (LWindow* object = FetchWindowObject(w)) windows.push_back(object);
+  return windows;
+}
+
+StringPtr LWindow::GetModelName(Str255 outModelName) const { return GetDescriptor(outModelName); }
+
+bool LWindow::AEPropertyExists(DescType property) const {
+  return property == pName || property == pBounds || property == pVisible || property == pIndex ||
+         LModelObject::AEPropertyExists(property);
+}
+
+void LWindow::GetAEProperty(DescType property, const AEDesc& requestedType, AEDesc& outPropertyDesc) const {
+  switch (property) {
+    case pName: {
+      // An untitled window still has a name: the empty text.
+      Str255 title;
+      GetDescriptor(title);
+      ThrowIfOSErr(AECreateDesc(typeText, title + 1, title[0], &outPropertyDesc));
+      return;
+    }
+    case pBounds: {
+      Rect bounds;
+      GetGlobalBounds(bounds);
+      ThrowIfOSErr(AECreateDesc(typeQDRectangle, &bounds, sizeof bounds, &outPropertyDesc));
+      return;
+    }
+    case pVisible: {
+      Boolean visible = IsWindowVisible(fMacWindow);
+      ThrowIfOSErr(AECreateDesc(typeBoolean, &visible, sizeof visible, &outPropertyDesc));
+      return;
+    }
+    case pIndex: {
+      const std::vector<LWindow*> windows = ModelWindows();
+      const auto it = std::find(windows.begin(), windows.end(), this);
+      SInt32 index = it == windows.end() ? 0 : SInt32(it - windows.begin()) + 1;
+      ThrowIfOSErr(AECreateDesc(typeSInt32, &index, sizeof index, &outPropertyDesc));
+      return;
+    }
+    default:
+      LModelObject::GetAEProperty(property, requestedType, outPropertyDesc);
+  }
+}
+
+void LWindow::SetAEProperty(DescType property, const AEDesc& value, AEDesc& outAEReply) {
+  if (property == pName) {
+    AEDesc text;
+    AEInitializeDesc(&text);
+    ThrowIfOSErr(AECoerceDesc(&value, typeText, &text));
+    Str255 title;
+    const Size size = AEGetDescDataSize(&text);
+    title[0] = UInt8(std::clamp<Size>(size, 0, 255));
+    AEGetDescData(&text, title + 1, title[0]);
+    AEDisposeDesc(&text);
+    SetDescriptor(title);
+    return;
+  }
+  if (property == pBounds) {
+    if (value.descriptorType != typeQDRectangle || AEGetDescDataSize(&value) != Size(sizeof(Rect)))
+      ThrowOSErr(errAEWrongDataType);
+    Rect bounds;
+    AEGetDescData(&value, &bounds, sizeof bounds);
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) ThrowOSErr(paramErr);
+    DoSetBounds(bounds);
+    return;
+  }
+  LModelObject::SetAEProperty(property, value, outAEReply);
+}

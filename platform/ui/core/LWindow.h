@@ -9,10 +9,17 @@
 // window comes to the front it activates its panes and makes its latent
 // sub-commander chain the target again; going to the back it hands the
 // target to its super commander, remembering the sub it came through.
+//
+// A window is a model object ('cwin') of the application: scripts read its
+// name ('pnam', the title), its content's global bounds ('pbnd', a
+// 'qdrt'), whether it is visible ('pvis') and its place front to back
+// ('pidx'); name and bounds can be set.
 #pragma once
 
 #include <map>
+#include <vector>
 
+#include "platform/events/LModelObject.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LView.h"
 #include "platform/ui/core/Windows.h"
@@ -29,7 +36,15 @@ enum : UInt32 {
 // The layer field of a 'wind' record.
 enum : SInt32 { windLayer_Modal = 0, windLayer_Floating = 1, windLayer_Regular = 2 };
 
-class LWindow : public LView, public LCommander {
+// The window's class and properties as model objects.
+enum : FourCharCode {
+  cWindow = 'cwin',
+  pBounds = 'pbnd',
+  pVisible = 'pvis',
+  typeQDRectangle = 'qdrt',
+};
+
+class LWindow : public LView, public LCommander, public LModelObject {
  public:
   // Reads the 'wind' data and makes the window from its 'WIND' resource,
   // hidden until the layout is built; throws resNotFound when the 'WIND'
@@ -104,6 +119,14 @@ class LWindow : public LView, public LCommander {
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override;
   Boolean AttemptQuitSelf(SInt32 saveOption) override;
+
+  // The model object: the application's window ('cwin').
+  StringPtr GetModelName(Str255 outModelName) const override;
+  bool AEPropertyExists(DescType property) const override;
+  void GetAEProperty(DescType property, const AEDesc& requestedType, AEDesc& outPropertyDesc) const override;
+  void SetAEProperty(DescType property, const AEDesc& value, AEDesc& outAEReply) override;
+  // The windows with an object, front to back (what scripts count).
+  static std::vector<LWindow*> ModelWindows();
 
  protected:
   // The theme background for the active or inactive state.

@@ -1,5 +1,6 @@
 #include "platform/ui/core/StDialogHandler.h"
 
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LYieldAttachment.h"
 
@@ -41,7 +42,8 @@ MessageT StDialogHandler::DoDialog() {
   DispatchEvent(event);
   if (watch.Gone()) return msg_Nothing;
   LPeriodical::DevoteTimeToRepeaters(event);
-  RunYieldAttachments();
+  // The threads keep their turns while the dialog is up.
+  if (!watch.Gone()) LYieldAttachment::RunOn(LApplication::GetApplication(), event);
   return watch.Gone() ? msg_Nothing : fMessage;
 }
 

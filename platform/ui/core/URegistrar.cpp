@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/core/LCMAttachment.h"
 #include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/LTextEditView.h"
+#include "platform/ui/core/LWindow.h"
 
 namespace {
 template <typename F>
@@ -79,4 +82,11 @@ void RegisterModelClasses() {
   URegistrar::RegisterClass<LColorEraseAttachment>(FourCC("cers"));
   URegistrar::RegisterClass<LCmdEnablerAttachment>(FourCC("cena"));
   URegistrar::RegisterClass<LBorderAttachment>(FourCC("brda"));
+  URegistrar::RegisterClass<LCMAttachment>(FourCC("cmat"));
+  RegisterWindowClasses();
+}
+
+void RegisterCoreClasses() {
+  RegisterModelClasses();
+  RegisterTextPaneClasses();
 }

@@ -72,6 +72,11 @@ class URegistrar {
 };
 
 // Registers the object model's own classes: 'pane', 'view', 'offv', 'plac',
-// 'prnt', 'mpvw', 'tabg', and the attachments 'wtha', 'ksca', 'cers',
-// 'cena', 'brda'.
+// 'prnt', 'mpvw', 'tabg', the window 'wind', and the attachments 'wtha',
+// 'ksca', 'cers', 'cena', 'brda', 'cmat'.
 void RegisterModelClasses();
+
+// Registers every class of the class library that layouts can name: the
+// object model's, the windows' and the text panes'. Tools that build any
+// layout (uidump) and tests that want all of them call this one.
+void RegisterCoreClasses();

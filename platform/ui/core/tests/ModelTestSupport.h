@@ -1,5 +1,5 @@
 // Helpers of the object model's tests: a top view with a port, layouts
-// compiled from rez text, and panes and commanders that log what they do.
+// compiled from rez text, and the spies of the test support library.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,48 +13,26 @@
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LView.h"
 #include "platform/ui/core/URegistrar.h"
+#include "platform/ui/core/tests/support/UiSpies.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 
 namespace modeltest {
 
-inline std::vector<std::string>& Log() {
-  static std::vector<std::string> log;
-  return log;
-}
+using uitest::Log;
+using uitest::SpyPane;
+using uitest::SpyView;
 
 // The bytes of resource `type` `id` compiled from rez text.
 inline std::vector<UInt8> Compile(const std::string& text, ResType type = FourCC("PPob"), ResID id = 1) {
-  RezCompiler rez;
-  rez.AddSource("test.r", text);
-  for (const RezResource& r : rez.Resources())
-    if (r.type == type && r.id == id) return r.data;
-  ADD_FAILURE() << "no such resource in the source";
-  return {};
+  std::vector<UInt8> data = uitest::CompileResource(text, type, id);
+  if (data.empty()) ADD_FAILURE() << "no such resource in the source";
+  return data;
 }
 
 inline std::string R(const Rect& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom);
 }
-
-// A pane that logs drawing, clicks and creation as "what:ID".
-class SpyPane : public LPane {
- public:
-  explicit SpyPane(const SPaneInfo& info) : LPane(info) {}
-  explicit SpyPane(LStream* stream) : LPane(stream) {}
-  void DrawSelf() override { Log().push_back("draw:" + std::to_string(GetPaneID())); }
-  void ClickSelf(const SMouseDownEvent&) override {
-    Log().push_back("click:" + std::to_string(GetPaneID()) + "x" + std::to_string(GetClickCount()));
-  }
-  void FinishCreateSelf() override { Log().push_back("finish:" + std::to_string(GetPaneID())); }
-};
-
-class SpyView : public LView {
- public:
-  SpyView(const SPaneInfo& p, const SViewInfo& v) : LView(p, v) {}
-  explicit SpyView(LStream* stream) : LView(stream) {}
-  void DrawSelf() override { Log().push_back("draw:" + std::to_string(GetPaneID())); }
-  void FinishCreateSelf() override { Log().push_back("finish:" + std::to_string(GetPaneID())); }
-};
 
 // A port of 320 x 200 pixels with a top view over it.
 class TopViewTest : public ::testing::Test {

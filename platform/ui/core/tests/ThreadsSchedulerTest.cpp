@@ -274,16 +274,23 @@ TEST_F(ThreadsScheduler, YieldAttachmentGivesOneTurnOrAQuantum) {
       }
     });
     t->Resume();
-    LYieldAttachment attachment(c.quantum);
-    RunYieldAttachments();
+    // On the application the loop shows the attachment each event first.
+    LAttachable host;
+    host.AddAttachment(new LYieldAttachment(c.quantum));
+    EventRecord event{};
+    host.ExecuteAttachments(msg_Click, &event);
+    EXPECT_EQ(turns, 0) << "only events give turns";
+    host.ExecuteAttachments(msg_Event, &event);
     EXPECT_EQ(turns, c.turns) << "quantum " << c.quantum << (c.sleeps ? " sleeping" : " yielding");
     stop = true;
     t->DeleteThread();
   }
   // Nobody ready: a pass with a quantum ends at once, with any clock.
-  LYieldAttachment attachment(90);
+  LAttachable host;
+  host.AddAttachment(new LYieldAttachment(90));
+  EventRecord event{};
   UInt32 before = TickCount();
-  RunYieldAttachments();
+  host.ExecuteAttachments(msg_Event, &event);
   EXPECT_EQ(TickCount(), before);
 }
 

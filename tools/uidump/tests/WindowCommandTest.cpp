@@ -1,0 +1,58 @@
+// uidump window builds a gallery layout headlessly and prints its pane tree,
+// target chain and window as the checked-in text has them: a change to the
+// object model, the window frames or the sampler that moves a pane or a
+// cell shows here.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fixtures/TestSupport.h"
+
+TEST(UidumpWindow, PrintsTheViewsGalleryPageAsCheckedIn) {
+  testsupport::RunResult r = testsupport::Run({HALVIK_UIDUMP, "window", HALVIK_GALLERY_DIR "/views.rsrc", "2000"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<uint8_t> bytes = testsupport::ReadFile(HALVIK_SOURCE_DIR "/tools/uidump/tests/data/window-views.txt");
+  EXPECT_EQ(r.out, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(UidumpWindow, BadArgumentsAndLayoutsFailCleanly) {
+  const std::string views = HALVIK_GALLERY_DIR "/views.rsrc";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {
+      {{"window"}, 2},
+      {{"window", views}, 2},
+      {{"window", views, "12x"}, 2},
+      {{"window", views, "70000"}, 2},
+      {{"window", HALVIK_GALLERY_DIR "/no-such-page.rsrc", "2000"}, 1},
+      {{"window", views, "2001"}, 1},  // no such layout
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{HALVIK_UIDUMP};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testsupport::RunResult r = testsupport::Run(argv);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args.back();
+  }
+}
+
+TEST(UidumpWindow, EveryGalleryLayoutBuilds) {
+  struct Page {
+    const char* file;
+    std::vector<const char*> ids;
+  } pages[] = {
+      {"windows.rsrc", {"1000", "1001", "1002", "1003", "1004", "1005", "1010", "1011", "1012", "1013", "1014", "1015",
+                        "1020"}},
+      {"menus.rsrc", {"3000"}},
+      {"dialog.rsrc", {"4000"}},
+  };
+  for (const Page& page : pages) {
+    for (const char* id : page.ids) {
+      testsupport::RunResult r =
+          testsupport::Run({HALVIK_UIDUMP, "window", std::string(HALVIK_GALLERY_DIR "/") + page.file, id});
+      EXPECT_EQ(r.exitCode, 0) << page.file << " " << id << ": " << r.err;
+      EXPECT_NE(r.out.find("\nwindow:\n"), std::string::npos) << page.file << " " << id;
+    }
+  }
+}
