@@ -59,7 +59,8 @@ TEST_F(DialogsAlerts, ClassicAlertShowsItsText) {
   EXPECT_EQ(2, StopAlert(200, nullptr)) << "nobody answers: Cancel";
   EXPECT_EQ("[stop alert 200] Cannot open Macintosh.^\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ("Cannot open Macintosh.^", seen.text);
-  EXPECT_EQ("Don't ask again", seen.box.substr(seen.box.size() - 15));
+  EXPECT_NE(std::string::npos, seen.box.find("Don't ask again")) << seen.box;
+  EXPECT_NE(std::string::npos, seen.box.find("\xE2\x98\x90")) << "the unchecked box's glyph";
   EXPECT_EQ("OK", seen.ok);
   EXPECT_EQ(dialogKind, seen.kind);
   const Rect screen = (**GetMainDevice()).gdRect;
