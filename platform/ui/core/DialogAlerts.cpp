@@ -106,6 +106,7 @@ DialogItemTemplate Text(const Rect& bounds) {
 struct StandardLayout {
   std::string message, explanation;
   std::string buttons[4];  // OK, Cancel, other, help; empty: absent
+  std::string checkBox;    // a check box under the texts; empty: none
 };
 
 // The dialog for a standard alert or a plain one, hidden.
@@ -118,7 +119,10 @@ DialogRef MakeStandard(const StandardLayout& layout, AlertType type, bool movabl
   const SInt16 messageBottom = SInt16(textTop + messageLines * kLine);
   const SInt16 explanationTop = SInt16(messageBottom + kLine / 2);
   const SInt16 explanationBottom = SInt16(explanationTop + explanationLines * kLine);
-  const SInt16 textBottom = std::max<SInt16>(explanationLines ? explanationBottom : messageBottom, 10 + 32);
+  const SInt16 textsBottom = explanationLines ? explanationBottom : messageBottom;
+  const SInt16 checkTop = SInt16((textsBottom + kLine / 2 + kLine - 1) / kLine * kLine);
+  const SInt16 checkBottom = SInt16(checkTop + kLine);
+  const SInt16 textBottom = std::max<SInt16>(layout.checkBox.empty() ? textsBottom : checkBottom, 10 + 32);
   const SInt16 buttonTop = SInt16((textBottom + kLine + kLine - 1) / kLine * kLine);
   const SInt16 height = SInt16(buttonTop + kLine + kMargin);
 
@@ -148,13 +152,20 @@ DialogRef MakeStandard(const StandardLayout& layout, AlertType type, bool movabl
     items.items.push_back(
         Text(Rect{explanationTop, kTextLeft, explanationBottom, SInt16(kTextLeft + textWidth)}));
 
+  if (!layout.checkBox.empty()) {
+    DialogItemTemplate box;
+    box.kind = ctrlItem + chkCtrl;
+    box.bounds = Rect{checkTop, kTextLeft, checkBottom, SInt16(kTextLeft + textWidth)};
+    box.text = layout.checkBox.substr(0, 255);
+    items.items.push_back(box);
+  }
   const Rect bounds = dialogs_internal::AlertPlace(kAlertWidth, height);
   const UInt8 noTitle[1] = {0};
   DialogRef d = dialogs_internal::Make(bounds, noTitle, false, movable ? kWindowMovableAlertProc : kWindowAlertProc,
                                        kFirstWindowOfClass, false, 0, items);
   if (!d) return nullptr;
   // The texts, as they are (no parameters put in), of any length.
-  for (size_t i = 4; i < d->items.size(); ++i) {
+  for (size_t i = 4; i < d->items.size() && d->items[i].kind == statText; ++i) {
     const std::string& text = i == 4 ? layout.message : layout.explanation;
     d->items[i].literal = true;
     Handle h = d->items[i].text;
@@ -254,6 +265,12 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamPtr param, UInt
 
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+  return CreateStandardAlertWithCheckBox(alertType, error, explanation, nullptr, param, outAlert);
+}
+
+OSStatus CreateStandardAlertWithCheckBox(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                                         CFStringRef checkBoxTitle, const AlertStdCFStringAlertParamRec* param,
+                                         DialogRef* outAlert) {
   if (!outAlert) return paramErr;
   *outAlert = nullptr;
   AlertStdCFStringAlertParamRec defaults;
@@ -268,6 +285,7 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
   layout.buttons[1] = ButtonText(param->cancelText, "Cancel");
   layout.buttons[2] = ButtonText(param->otherText, "Don't Save");
   if (param->helpButton) layout.buttons[3] = "?";
+  layout.checkBox = MacRoman(checkBoxTitle);
   DialogRef d = MakeStandard(layout, alertType, param->movable, param->defaultButton, param->cancelButton);
   if (!d) return memFullErr;
   *outAlert = d;
@@ -284,6 +302,30 @@ OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogIt
     AHGotoPage(nullptr, nullptr, nullptr);
   }
   DisposeDialog(inAlert);
+  if (outItemHit) *outItemHit = item;
+  return noErr;
+}
+
+OSStatus RunStandardAlertWithCheckBox(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit,
+                                      Boolean* outChecked) {
+  if (!dialogs_internal::IsLive(inAlert)) return paramErr;
+  const DialogItemIndex box = CountDITL(inAlert);
+  ControlRef check = nullptr;
+  if (box <= 4 || GetDialogItemAsControl(inAlert, box, &check) != noErr) check = nullptr;
+  DialogItemIndex item = 0;
+  for (;;) {
+    item = dialogs_internal::RunModal(inAlert, filterProc);
+    if (!dialogs_internal::IsLive(inAlert)) break;
+    if (check != nullptr && item == box) {
+      SetControlValue(check, GetControlValue(check) ? 0 : 1);
+      if (DialogsAnswerAtOnce()) break;
+      continue;
+    }
+    if (item != kAlertStdAlertHelpButton || DialogsAnswerAtOnce()) break;
+    AHGotoPage(nullptr, nullptr, nullptr);
+  }
+  if (outChecked) *outChecked = check != nullptr && GetControlValue(check) != 0;
+  if (dialogs_internal::IsLive(inAlert)) DisposeDialog(inAlert);
   if (outItemHit) *outItemHit = item;
   return noErr;
 }

@@ -69,6 +69,16 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
 // Shows and runs the alert, then disposes of it.
 OSStatus RunStandardAlert(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit);
 
+// Platform extras: a standard alert with a check box under its texts (its
+// last item, off at first), and running it: a click on the box turns it on
+// or off and the alert stays; the answer is the button and the box's state.
+// The alert is disposed of. (Nobody to answer: the box stays off.)
+OSStatus CreateStandardAlertWithCheckBox(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                                         CFStringRef checkBoxTitle, const AlertStdCFStringAlertParamRec* param,
+                                         DialogRef* outAlert);
+OSStatus RunStandardAlertWithCheckBox(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit,
+                                      Boolean* outChecked);
+
 // Help anchors: no help viewer here; they answer no error and show nothing.
 OSStatus AHGotoPage(CFStringRef bookname, CFStringRef path, CFStringRef anchor);
 OSStatus AHLookupAnchor(CFStringRef bookname, CFStringRef anchor);

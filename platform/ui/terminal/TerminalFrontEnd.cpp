@@ -22,6 +22,7 @@
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/Windows.h"
 
@@ -125,7 +126,7 @@ void TerminalFrontEnd::Attach() {
   SetMousePump([this] { Pump(); });
   SetMenuTrackingHook([this] { Redraw(); });
   SetBeforeWaitHook([this] { Redraw(); });
-  SetColorPickerFrontEnd(true);
+  SetDialogFrontEnd(true);  // dialogs, alerts and the colour picker wait for a person
 }
 
 void TerminalFrontEnd::Detach() {
@@ -137,7 +138,7 @@ void TerminalFrontEnd::Detach() {
   SetMousePump(nullptr);
   SetMenuTrackingHook(nullptr);
   SetBeforeWaitHook(nullptr);
-  SetColorPickerFrontEnd(false);
+  SetDialogFrontEnd(false);
 }
 
 // The screen device takes the terminal's size; a window whose title row

@@ -182,6 +182,38 @@ TEST_F(DialogsAlerts, StandardAlertAnswers) {
   CFRelease(save);
 }
 
+// A check box under the texts: each click turns it on or off, the alert
+// stays up, and the answer gives the button and the box's state.
+TEST_F(DialogsAlerts, StandardAlertCheckBoxTurnsOnAndOff) {
+  CFStringRef message = CFStringCreateWithCString(nullptr, "Newer system", kCFStringEncodingMacRoman);
+  CFStringRef title = CFStringCreateWithCString(nullptr, "Don't show this alert again", kCFStringEncodingMacRoman);
+  for (int clicks : {0, 1, 2, 3}) {
+    SCOPED_TRACE(clicks);
+    ResetEventQueue();
+    DialogRef alert = nullptr;
+    ASSERT_EQ(noErr, CreateStandardAlertWithCheckBox(kAlertCautionAlert, message, nullptr, title, nullptr, &alert));
+    const DialogItemIndex box = CountDITL(alert);
+    EXPECT_EQ("Don't show this alert again", ItemText(alert, box));
+    EXPECT_GT(ItemRect(alert, 1).top, ItemRect(alert, box).bottom) << "the button below the box";
+    int shown = 0;
+    SetModalDialogShownHook([&](DialogRef d) {
+      if (shown++ > 0) return;
+      Point at = ItemCentre(d, box);
+      at.h = SInt16(at.h - (ItemRect(d, box).right - ItemRect(d, box).left) / 2 + 4);  // on the box itself
+      for (int i = 0; i < clicks; ++i) Click(at);
+      PostKeys("\r");
+    });
+    DialogItemIndex item = 0;
+    Boolean checked = true;
+    ASSERT_EQ(noErr, RunStandardAlertWithCheckBox(alert, nullptr, &item, &checked));
+    EXPECT_EQ(1, item);
+    EXPECT_EQ(clicks % 2 == 1, bool(checked));
+    EXPECT_EQ(0, LiveDialogs());
+  }
+  CFRelease(message);
+  CFRelease(title);
+}
+
 // The defaults of version 1; the message and explanation drawn as they are,
 // wrapped; movable alerts get the movable frame.
 TEST_F(DialogsAlerts, StandardAlertLayoutAndParameters) {
