@@ -104,7 +104,14 @@ SInt32 HelperStart() {
     if (moved) ::execv(toolPath.c_str(), argv);
     uint8_t status[4];
     PutBE32(status, uint32_t(-DarwinErrnoFromLinux(errno)));
-    ::send(moved ? kHelperSocketFd : end, status, sizeof status, MSG_NOSIGNAL);
+    const int fd = moved ? kHelperSocketFd : end;
+    // The start-up record is taken first: a socket closed with it unread
+    // would reset the connection, and the parent would read the reset
+    // instead of the status.
+    uint8_t record[kHelperStartupSize];
+    while (::recv(fd, record, sizeof record, 0) < 0 && errno == EINTR) {
+    }
+    ::send(fd, status, sizeof status, MSG_NOSIGNAL);
     ::_exit(0);
   }
 
