@@ -108,7 +108,7 @@ Boolean AlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemH
   bool handled = false;
   if (UpdateEventCallback callback = GetUpdateEventCallback()) {
     if (event->what == updateEvt) {
-      WindowRef window = reinterpret_cast<WindowRef>(uintptr_t(event->message));
+      WindowRef window = GetWindowFromEventMessage(event->message);
       if (window && window != GetDialogWindow(dialog)) {
         GrafPtr saved = nullptr;
         GetPort(&saved);
