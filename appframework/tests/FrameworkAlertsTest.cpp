@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +39,8 @@ const char* const kTemplates =
     "  staticText disabled { bounds { 16, 72, 64, 312 } text \"^0\" }\n"
     "  staticText { bounds { 88, 8, 104, 64 } text \"left\" }\n"
     "  staticText { bounds { 16, 320, 32, 352 } text \"side\" }\n"
-    "}\n";
+    "}\n"
+    "resource 'STR#' 301 { \"Failed: %0\" \"%0 failed: %1\" }\n";
 
 Str255* P(const char* text) {
   static Str255 buffers[8];
@@ -185,6 +187,92 @@ TEST_F(FrameworkAlerts, OneResumeEventAfterABackgroundAlert) {
   }
   EXPECT_EQ(0x0080, SetAlertEventMask(0xFFFF));
   EXPECT_EQ(0x8480, SetAlertEventMask(0));
+}
+
+WindowRef gOther = nullptr;
+int gUpdates = 0;
+bool gPortWasTheWindows = false;
+Boolean DrawOther(EventRecord* event) {
+  if (event->what != updateEvt) return false;
+  WindowRef w = GetWindowFromEventMessage(event->message);
+  GrafPtr port = nullptr;
+  GetPort(&port);
+  gPortWasTheWindows = w == gOther && port == GetWindowPort(w);
+  ++gUpdates;
+  BeginUpdate(w);
+  EndUpdate(w);
+  return true;
+}
+
+// Another window's update reaches the callback with its port current, and
+// the alert stays up.
+TEST_F(FrameworkAlerts, FilterLetsOtherWindowsDraw) {
+  const Rect bounds{80, 80, 200, 300};
+  gOther = NewCWindow(nullptr, &bounds, PS("Other"), true, 0, kFirstWindowOfClass, false, 0);
+  ASSERT_NE(nullptr, gOther);
+  gUpdates = 0;
+  SetUpdateEventCallback(DrawOther);
+  Rect all{};
+  GetWindowPortBounds(gOther, &all);
+  InvalWindowRect(gOther, &all);
+  // Updates come once no key waits; then nobody is left to answer: Cancel.
+  EXPECT_EQ(2, ShowTextAlert(PS("m"), 15, 0));
+  EXPECT_EQ(1, gUpdates);
+  EXPECT_TRUE(gPortWasTheWindows);
+  DisposeWindow(gOther);
+  gOther = nullptr;
+}
+
+// Classic alerts with one button or the cancel button as default: Return
+// and Escape both answer item 1, the template's own button.
+TEST_F(FrameworkAlerts, ClassicLayoutsKeys) {
+  struct Case {
+    AlertLayout layout;
+    const char* keys;
+    DialogItemIndex answer;
+  };
+  for (const Case& c : std::vector<Case>{{14, "\x1b", 1}, {16, "\x1b", 1}, {16, "\r", 1}, {15, "\x1b", 2}, {15, "\r", 1}}) {
+    SetNextAlertID(300);
+    PostKeys(c.keys);
+    EXPECT_EQ(c.answer, ShowTextAlert(PS("m"), c.layout, kAlertIconStop)) << int(c.layout) << " " << c.keys;
+    ResetEventQueue();
+  }
+}
+
+// The parameter alerts show their substituted text, whichever kind of
+// string fills it.
+TEST_F(FrameworkAlerts, ParamAlertsShowTheirText) {
+  std::string text;
+  SetModalDialogShownHook([&](DialogRef d) { text = DialogText(d); });
+  HFSUniStr255 name{};
+  const char16_t* disk = u"Disk \u00E9";
+  for (name.length = 0; disk[name.length]; ++name.length) name.unicode[name.length] = disk[name.length];
+  CFStringRef cf = CFStringCreateWithCString(nullptr, "Disk", kCFStringEncodingMacRoman);
+  struct Case {
+    const char* label;
+    std::function<DialogItemIndex()> show;
+    const char* wanted;
+  };
+  const std::vector<Case> cases = {
+      {"length-prefixed", [] { return ShowTemplateParamAlert(PS("Open %0?"), PS("Disk"), nullptr, nullptr, nullptr, 15, 0); },
+       "Open Disk?"},
+      {"Unicode", [&] { return ShowTemplateUnicodeParamAlert(PS("Open %0?"), &name, nullptr, nullptr, nullptr, 15, 0); },
+       "Open Disk \x8E?"},
+      {"CF", [&] { return ShowTemplateCFParamAlert(PS("%1 %0"), cf, nullptr, nullptr, nullptr, 15, 0); }, "%1 Disk"},
+      {"error", [] { return ShowErrorAlert(301, 1, -43, 15, 0); }, "Failed: the item could not be found"},
+      {"text and error", [] { return ShowTextErrorAlert(301, 2, PS("x"), -50, 15, 0); }, "x failed: -50"},
+      {"Unicode and error", [&] { return ShowUnicodeErrorAlert(301, 2, &name, -50, 15, 0); }, "Disk \x8E failed: -50"},
+      {"list parameters", [] { return ShowParamTextAlert(301, 2, PS("%1"), PS("y"), nullptr, nullptr, 15, 0); },
+       "y failed: y"},
+  };
+  for (const Case& c : cases) {
+    text.clear();
+    PostKeys("\r");
+    EXPECT_EQ(1, c.show()) << c.label;
+    EXPECT_NE(std::string::npos, text.find(c.wanted)) << c.label << ": " << text;
+    ResetEventQueue();
+  }
+  CFRelease(cf);
 }
 
 void KnowsNotFound(OSStatus error, Str255 text) {
