@@ -52,9 +52,10 @@ Str255* P(const char* text) {
 }
 ConstStr255Param PS(const char* text) { return *P(text); }
 
-std::vector<EventRecord> gSeen;
+// Events the callback saw, and whether an alert was up for each.
+std::vector<std::pair<EventRecord, bool>> gSeen;
 Boolean Record(EventRecord* event) {
-  gSeen.push_back(*event);
+  gSeen.push_back({*event, GetDialogFromWindow(FrontWindow()) != nullptr});
   return false;
 }
 bool Background() { return false; }
@@ -169,6 +170,7 @@ TEST_F(FrameworkAlerts, OneResumeEventAfterABackgroundAlert) {
       {"background", Background, 0x8000, false, 1},
       {"background, system resumed", Background, 0x8000, true, 1},
       {"front", Front, 0x8000, false, 0},
+      {"front, system resumed", Front, 0x8000, true, 1},
       {"background without OS events", Background, 0x0080, false, 0},
   };
   SetUpdateEventCallback(Record);
@@ -179,10 +181,11 @@ TEST_F(FrameworkAlerts, OneResumeEventAfterABackgroundAlert) {
     if (c.systemResume) PostEvent(osEvt, 0x01000001);
     PostKeys("\r");
     EXPECT_EQ(1, ShowTextAlert(PS("m"), 15, 0)) << c.label;
-    int resumes = 0;
-    for (const EventRecord& e : gSeen)
-      if (e.what == osEvt && e.message == 0x01000001) ++resumes;
-    EXPECT_EQ(c.resumes, resumes) << c.label;
+    int ours = 0, systems = 0;
+    for (const auto& [e, during] : gSeen)
+      if (e.what == osEvt && e.message == 0x01000001) ++(during ? systems : ours);
+    EXPECT_EQ(c.resumes, ours + systems) << c.label;
+    EXPECT_EQ(c.systemResume ? 1 : 0, systems) << c.label;
     ResetEventQueue();
   }
   EXPECT_EQ(0x0080, SetAlertEventMask(0xFFFF));
