@@ -251,7 +251,25 @@ void StoreBytes(Handle h, const std::vector<UInt8>& bytes) {
   if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
 }
 
-void FitClassicTemplate(SInt16 alertID, ConstStr255Param message) {
+// The template's bytes as they were before fitting, put back after the
+// alert so that titles and sizes meant for one alert do not stay for the
+// next one of that ID.
+struct SavedTemplate {
+  Handle alrt = nullptr, ditl = nullptr;
+  std::vector<UInt8> alrtBytes, ditlBytes;
+};
+
+void StoreBytes(Handle h, const std::vector<UInt8>& bytes);
+
+void RestoreTemplate(const SavedTemplate& saved) {
+  if (!saved.alrt || !saved.ditl) return;
+  StoreBytes(saved.alrt, saved.alrtBytes);
+  HUnlock(saved.ditl);
+  StoreBytes(saved.ditl, saved.ditlBytes);
+  HLock(saved.ditl);
+}
+
+void FitClassicTemplate(SInt16 alertID, ConstStr255Param message, SavedTemplate* saved) {
   AlertState& s = State();
   Handle alrt = GetResource(FourCC("ALRT"), alertID);
   if (!alrt || !*alrt) return;
@@ -272,8 +290,11 @@ void FitClassicTemplate(SInt16 alertID, ConstStr255Param message) {
   metrics.textWidth = SystemTextWidth;
   const SInt16 lineHeight = SInt16(info.ascent + info.descent + info.leading);
   if (lineHeight > 0) metrics.lineHeight = lineHeight;
-  if (!FitAlertTemplate(&a, &d, message, s.defaultText ? def : nullptr, s.cancelText ? cancel : nullptr, metrics))
+  *saved = SavedTemplate{alrt, ditl, a, d};
+  if (!FitAlertTemplate(&a, &d, message, s.defaultText ? def : nullptr, s.cancelText ? cancel : nullptr, metrics)) {
+    *saved = SavedTemplate();
     return;
+  }
   StoreBytes(alrt, a);
   HLock(ditl);
   HUnlock(ditl);
@@ -286,13 +307,17 @@ DialogItemIndex RunClassic(ConstStr255Param message, AlertLayout layout, AlertIc
   static const UInt8 kEmpty[1] = {0};
   ParamText(message ? message : kEmpty, kEmpty, kEmpty, kEmpty);
   s.swap = layout == kAlertLayoutOneButton || layout == kAlertLayoutCancelDefault;
-  FitClassicTemplate(s.nextID, message ? message : kEmpty);
+  SavedTemplate saved;
+  FitClassicTemplate(s.nextID, message ? message : kEmpty, &saved);
+  DialogItemIndex hit;
   switch (icon) {
-    case kAlertIconNote: return NoteAlert(s.nextID, AlertFilter);
-    case kAlertIconCaution: return CautionAlert(s.nextID, AlertFilter);
-    case kAlertIconStop: return StopAlert(s.nextID, AlertFilter);
-    default: return Alert(s.nextID, AlertFilter);
+    case kAlertIconNote: hit = NoteAlert(s.nextID, AlertFilter); break;
+    case kAlertIconCaution: hit = CautionAlert(s.nextID, AlertFilter); break;
+    case kAlertIconStop: hit = StopAlert(s.nextID, AlertFilter); break;
+    default: hit = Alert(s.nextID, AlertFilter); break;
   }
+  RestoreTemplate(saved);
+  return hit;
 }
 
 std::vector<UniChar> UnitsOf(CFStringRef s, CFIndex limit) {

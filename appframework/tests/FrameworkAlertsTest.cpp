@@ -389,11 +389,14 @@ TEST_F(FrameworkAlerts, ClassicTemplateFitsItsMessage) {
        {120, 264, 140, 328}, {120, 184, 140, 248}},
       // 10 characters need 80 + 24 pixels: 40 more than the button has.
       {"long title", "Short.", "Erase Disk", 64, 88, 120, {88, 224, 108, 328}, {88, 144, 108, 208}},
+      {"1 line again", "Short.", nullptr, 64, 88, 120, {88, 264, 108, 328}, {88, 184, 108, 248}},
+      {"5 lines again", line + " " + line + " " + line + " " + line + " " + line, nullptr, 96, 120, 152,
+       {120, 264, 140, 328}, {120, 184, 140, 248}},
   };
   for (const Case& c : cases) {
     SetNextAlertID(300);
     if (c.okTitle) SetAlertDefaultButtonText(PS(c.okTitle));
-    Rect text{}, ok{}, cancel{}, left{}, side{};
+    Rect text{}, ok{}, cancel{}, left{}, side{}, bounds{};
     std::string okText;
     SetModalDialogShownHook([&](DialogRef d) {
       text = ItemRect(d, 3);
@@ -402,6 +405,7 @@ TEST_F(FrameworkAlerts, ClassicTemplateFitsItsMessage) {
       left = ItemRect(d, 4);
       side = ItemRect(d, 5);
       okText = ItemText(d, 1);
+      GetWindowBounds(GetDialogWindow(d), kWindowContentRgn, &bounds);
     });
     PostKeys("\r");
     Str255 message;
@@ -414,16 +418,11 @@ TEST_F(FrameworkAlerts, ClassicTemplateFitsItsMessage) {
     EXPECT_EQ(88, left.top) << c.label << ": beside the text, not below it";
     EXPECT_EQ(16, side.top) << c.label << ": above the text's top";
     EXPECT_EQ(c.okTitle ? c.okTitle : "OK", okText) << c.label;
-    Handle alrt = GetResource(FourCC("ALRT"), 300);
-    ASSERT_NE(nullptr, alrt);
-    const UInt8* b = reinterpret_cast<const UInt8*>(*alrt);
-    EXPECT_EQ(c.boundsBottom, SInt16(b[4] << 8 | b[5])) << c.label;
-    // Back to the template as written for the next case.
+    EXPECT_EQ(c.boundsBottom, bounds.bottom - bounds.top) << c.label;
     ResetEventQueue();
-    CloseResFile(file_);
-    file_ = 0;
-    UseResources(SharedErrorTexts() + kTemplates);
   }
+  // Each case began from the template as written: a title or size given to
+  // one alert does not stay for the next alert of that ID.
 }
 
 SInt16 OneLine(const std::string&, SInt16) { return 1; }
