@@ -104,6 +104,21 @@ TEST_F(FrameworkAlerts, KeysAnswerEachLayout) {
   EXPECT_EQ(int(cases.size()), shown_);
 }
 
+// Nobody at a terminal: the alert answers at once with its cancel button
+// where it has one (exchanged for a standard layout 16), else its only
+// button.
+TEST_F(FrameworkAlerts, NobodyAnswersWithTheCancelButton) {
+  SetDialogHeadlessAnswers(true);
+  const std::vector<std::pair<AlertLayout, DialogItemIndex>> cases = {{14, 1}, {15, 2}, {16, 1}, {17, 2}, {0, 1}};
+  for (auto [layout, answer] : cases) {
+    EXPECT_EQ(answer, ShowTextAlert(PS("Erase the disk?"), layout, kAlertIconStop)) << int(layout);
+    SetNextAlertID(300);
+    EXPECT_EQ(2, ShowTextAlert(PS("Erase?"), layout, kAlertIconStop))
+        << "classic " << int(layout) << ": the template's own Cancel button, answered as it is";
+  }
+  EXPECT_EQ(int(cases.size()) * 2, shown_);
+}
+
 TEST_F(FrameworkAlerts, ButtonTextsServeOneAlert) {
   SetAlertCancelButtonText(PS("Stop"));
   SetAlertDefaultButtonText(PS("Go"));
