@@ -9,6 +9,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/Keyboard.h"
 #include "platform/text/ScriptManager.h"
+#include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/core/tests/DialogsTestSupport.h"
 
@@ -194,6 +195,34 @@ TEST_F(FrameworkDialogItems, MovingItemOneClearsItsRing) {
   const Rect same = ItemRect(dialog_, 3);
   SetItemRect(dialog_, 3, &same);
   EXPECT_FALSE(Invalid(SInt16(same.top + 1), SInt16(same.left + 1)));
+}
+
+// The ring around item 1: the current colour (red here) while the button is
+// active, grey while it is not; the port's pen and colour are as before.
+TEST_F(FrameworkDialogItems, DefaultButtonRing) {
+  CGrafPtr port = GetDialogPort(dialog_);
+  const Rect ok = ItemRect(dialog_, 1);
+  for (auto [active, colour] : std::vector<std::pair<bool, UInt32>>{{true, 0xFF0000}, {false, 0xBBBBBB}}) {
+    ActivateItem(dialog_, 1, active);
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    PenSize(1, 1);
+    DrawDefaultButtonRing(dialog_, 1);
+    RGBColor after{};
+    GetForeColor(&after);
+    PenState pen{};
+    GetPenState(&pen);
+    SetPort(saved);
+    EXPECT_EQ(red.red, after.red);
+    EXPECT_EQ(0, after.green);
+    EXPECT_EQ(1, pen.pnSize.h);
+    const SInt16 middle = SInt16((ok.top + ok.bottom) / 2);
+    EXPECT_EQ(colour, GetPortPixel(port, SInt16(ok.left - 4), middle)) << active;
+    EXPECT_EQ(colour, GetPortPixel(port, SInt16(ok.left - 2), middle)) << "3 pixels wide";
+  }
 }
 
 TEST_F(FrameworkDialogItems, ItemStateRoundTrips) {
