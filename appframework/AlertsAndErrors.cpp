@@ -130,7 +130,7 @@ Boolean AlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemH
       while (GetNextEvent(s.eventMask, &other)) PassToCallback(callback, &other);
     }
   }
-  if (handled || (event->what != keyDown && event->what != autoKey)) return handled;
+  if (handled || event->what != keyDown) return handled;
   if (s.swap) {
     const DialogItemIndex item = s.standard ? 2 : 1;
     return HandleDialogKey(dialog, event, itemHit, item, item);

@@ -213,13 +213,13 @@ void FlashButton(ControlRef control) {
 }
 
 Boolean IsDefaultButtonKey(const EventRecord* event) {
-  if (!event || (event->what != keyDown && event->what != autoKey)) return false;
+  if (!event || event->what != keyDown) return false;
   const UInt8 c = UInt8(event->message & charCodeMask);
   return c == 13 || c == 3;
 }
 
 Boolean IsCancelKey(const EventRecord* event) {
-  if (!event || (event->what != keyDown && event->what != autoKey)) return false;
+  if (!event || event->what != keyDown) return false;
   constexpr UInt16 kAnyModifier = cmdKey | shiftKey | optionKey | controlKey;  // 0x1B00
   const UInt8 keyCode = UInt8((event->message & keyCodeMask) >> 8);
   if ((event->modifiers & kAnyModifier) == 0) return keyCode == 0x35;
@@ -286,6 +286,6 @@ Boolean HasTextSelection(DialogRef dialog) {
 }
 
 Boolean StandardDialogKeyFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
-  if (!event || (event->what != keyDown && event->what != autoKey)) return false;
+  if (!event || event->what != keyDown) return false;
   return HandleDialogKey(dialog, event, itemHit, 1, 2);
 }

@@ -79,7 +79,7 @@ TEST_F(FrameworkDialogItems, CancelKeyOnBothLayouts) {
       {"Shift-Escape", Key(0x1B, 0x35, shiftKey), false, false},
       {"Control-Escape", Key(0x1B, 0x35, controlKey), false, false},
       {"Escape going up", Key(0x1B, 0x35, 0, keyUp), false, false},
-      {"Escape repeating", Key(0x1B, 0x35, 0, autoKey), true, true},
+      {"Escape repeating", Key(0x1B, 0x35, 0, autoKey), false, false},
       {"plain period", Key('.', 47), false, false},
       {"Command-period, U.S. key", Key('.', 47, cmdKey), true, false},
       {"Command-Shift-; (French period)", Key('.', 43, cmdKey | shiftKey), false, true},
