@@ -15,6 +15,7 @@
 // a table of common OS errors (string list 22900), then the bare number.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/text/CFString.h"
