@@ -15,6 +15,7 @@
 #include "appframework/ZModelObject.h"
 #include "platform/events/tests/AETestSupport.h"
 #include "platform/resources/ResourceManager.h"
+#include "foundation/ZNavigation.h"
 #include "platform/system/CFBundle.h"
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LWindow.h"
@@ -109,6 +110,44 @@ TEST_F(FrameworkAppTest, VersionPropertyAnswersTheShortVersion) {
   AEDesc super{typeNull, nullptr}, self{'xxxx', nullptr};
   fApp->MakeSelfSpecifier(super, self);
   EXPECT_EQ(self.descriptorType, typeNull);
+}
+
+void NoSuchObjectText(SInt32 error, Str255 out) {
+  const std::string s = error == errAENoSuchObject ? "No such object." : "";
+  out[0] = UInt8(s.size());
+  std::memcpy(out + 1, s.data(), s.size());
+}
+
+TEST_F(FrameworkAppTest, FailedEventsTakeTheErrorTextHook) {
+  auto errorText = [] {
+    Owned spec, reply, text;
+    AEDesc key;
+    MakeType('zzzz', &key);
+    Spec(cProperty, nullptr, formPropertyID, &key, &spec);
+    Send(kAECoreSuite, kAEGetData, &spec, &reply);
+    return AEGetParamDesc(&reply, keyErrorString, typeText, &text) == noErr ? aetest::Text(&text) : "none";
+  };
+  EXPECT_EQ(errorText(), "none");
+  fApp->SetErrorTextProc(&NoSuchObjectText);
+  EXPECT_EQ(errorText(), "No such object.");
+}
+
+TEST_F(FrameworkAppTest, StartUpHooksFollowTheEnvironment) {
+  EXPECT_EQ(GetUpdateEventCallback(), &ZApplication::DispatchEventDuringModal);
+  EXPECT_FALSE(ZApplication::DispatchEventDuringModal(nullptr));
+  // A second application on a platform without Appearance takes no 'appr'.
+  fSession.reset();
+  fSession = std::make_unique<uitest::Session>();
+  UseResources(kResources);
+  UEnvironment::SetFeature(env_HasAppearance, false);
+  auto* app = fSession->MakeApplication<TestApp>();
+  app->OnInitialize();
+  Owned reply;
+  Send('appr', 'thme', nullptr, &reply);
+  EXPECT_EQ(aetest::ErrorNumber(&reply), errAEEventNotHandled);
+  EXPECT_EQ(app->themeChanges, 0);
+  fSession.reset();
+  EXPECT_EQ(GetUpdateEventCallback(), nullptr) << "removed with the application";
 }
 
 TEST(FrameworkAppFontsTest, TextTraitsAffectedByFontChange) {
