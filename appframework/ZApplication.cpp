@@ -1,5 +1,7 @@
 #include "appframework/ZApplication.h"
 
+#include "appframework/AlertsAndErrors.h"
+
 #include <cstdint>
 
 #include "appframework/ZApplicationVersion.h"
@@ -114,9 +116,8 @@ void ZApplicationMixin::FontsChanged(SInt32 refCon) {
 // ZApplication --------------------------------------------------------------
 
 ZApplication* ZApplication::sZApplication = nullptr;
-void (*ZApplication::sAlertEventMaskHook)(UInt16) = nullptr;
 
-ZApplication::ZApplication() : mPrevious(sZApplication) { sZApplication = this; }
+ZApplication::ZApplication() : mErrorText(&GetErrorText), mPrevious(sZApplication) { sZApplication = this; }
 
 ZApplication::~ZApplication() {
   RemoveHandlers();
@@ -125,7 +126,7 @@ ZApplication::~ZApplication() {
 
 void ZApplication::OnInitialize() {
   SetUpdateEventCallback(&DispatchEventDuringModal);
-  if (sAlertEventMaskHook) sAlertEventMaskHook(0x8000);  // operating-system events only
+  SetAlertEventMask(0x8000);  // alerts see operating-system events only
   if (UEnvironment::HasFeature(env_HasAppearance) && !mAppearanceInstalled) InstallAppearanceHandlers();
   if (mVolumeHandler == nullptr) {
     const EventTypeSpec kinds[] = {{kEventClassVolume, kEventVolumeMounted},

@@ -80,11 +80,9 @@ class ZApplication : public TPropertyDelegation<LApplication>, public ZApplicati
 
   const std::vector<LCommander*>& GetSubCommanderList() const override { return LCommander::GetSubCommanderList(); }
 
-  // The text a failed Apple event's reply gets when its error has none.
+  // The text a failed Apple event's reply gets when its error has none
+  // (by default the alerts' error texts).
   void SetErrorTextProc(ErrorTextProc proc) { mErrorText = proc; }
-  // Where the alerts take their background event mask from; called with
-  // 0x8000 (operating-system events) at start-up when set.
-  static void SetAlertEventMaskHook(void (*hook)(UInt16 mask)) { sAlertEventMaskHook = hook; }
 
   // The update-event callback: gives events of other windows to the current
   // dispatcher while a modal system dialog is up. Always false.
@@ -99,10 +97,9 @@ class ZApplication : public TPropertyDelegation<LApplication>, public ZApplicati
   void InstallAppearanceHandlers();
   void RemoveHandlers();
 
-  ErrorTextProc mErrorText = nullptr;
+  ErrorTextProc mErrorText;
   EventHandlerRef mVolumeHandler = nullptr;
   bool mAppearanceInstalled = false;
   ZApplication* mPrevious = nullptr;
   static ZApplication* sZApplication;
-  static void (*sAlertEventMaskHook)(UInt16);
 };
