@@ -117,7 +117,7 @@ void ZApplicationMixin::FontsChanged(SInt32 refCon) {
 
 ZApplication* ZApplication::sZApplication = nullptr;
 
-ZApplication::ZApplication() : mErrorText(&GetErrorText), mPrevious(sZApplication) { sZApplication = this; }
+ZApplication::ZApplication() : mPrevious(sZApplication) { sZApplication = this; }
 
 ZApplication::~ZApplication() {
   RemoveHandlers();

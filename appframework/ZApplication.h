@@ -81,7 +81,7 @@ class ZApplication : public TPropertyDelegation<LApplication>, public ZApplicati
   const std::vector<LCommander*>& GetSubCommanderList() const override { return LCommander::GetSubCommanderList(); }
 
   // The text a failed Apple event's reply gets when its error has none
-  // (by default the alerts' error texts).
+  // (none until a program sets it).
   void SetErrorTextProc(ErrorTextProc proc) { mErrorText = proc; }
 
   // The update-event callback: gives events of other windows to the current
@@ -97,7 +97,7 @@ class ZApplication : public TPropertyDelegation<LApplication>, public ZApplicati
   void InstallAppearanceHandlers();
   void RemoveHandlers();
 
-  ErrorTextProc mErrorText;
+  ErrorTextProc mErrorText = nullptr;
   EventHandlerRef mVolumeHandler = nullptr;
   bool mAppearanceInstalled = false;
   ZApplication* mPrevious = nullptr;
