@@ -501,3 +501,15 @@ OSErr GetFreeAndUsedBlocks(FSVolumeRefNum vRefNum, UInt32* freeBlocks, UInt32* u
   *usedBlocks = total > free ? total - free : 0;
   return noErr;
 }
+
+OSErr OpenForkDenyModes(const FSSpec* spec, SInt8 permission, FSIORefNum* refNum, Boolean resourceFork) {
+  if (!spec || !refNum) return paramErr;
+  HParamBlockRec pb{};
+  pb.accessParam.ioNamePtr = const_cast<StringPtr>(spec->name);
+  pb.accessParam.ioVRefNum = spec->vRefNum;
+  pb.accessParam.ioDirID = spec->parID;
+  pb.accessParam.ioDenyModes = UInt8(permission);
+  OSErr err = resourceFork ? PBHOpenRFDenySync(&pb) : PBHOpenDenySync(&pb);
+  *refNum = err ? 0 : pb.ioParam.ioRefNum;
+  return err;
+}

@@ -226,6 +226,55 @@ TEST_F(FrameworkFiles, VolumesByName) {
   EXPECT_EQ(1, count);
 }
 
+TEST_F(FrameworkFiles, DenyModesHoldAmongTheForksOfThisProcess) {
+  FSSpec spec = Child(base, "Shared");
+  Create(spec);
+  const SInt8 R = fsRdAccessPerm, W = fsWrAccessPerm, DR = fsRdDenyPerm, DW = fsWrDenyPerm;
+  constexpr SInt8 kPlain = 0x40;  // the second open is FSpOpenDF with the permission below
+  struct Case {
+    SInt8 first, second;
+    OSErr err;
+  } cases[] = {
+      {R, R, noErr},
+      {R | DW, R, noErr},
+      {R | DW, W, afpDenyConflict},
+      {R | DR, R, afpDenyConflict},
+      {R, R | DR, afpDenyConflict},
+      {R | W, R | DW, afpDenyConflict},
+      {R | W | DW, R | W, afpDenyConflict},
+      {R | W, R | W, noErr},
+      {R | DW, SInt8(kPlain | fsRdWrPerm), afpDenyConflict},
+      {R | DW, SInt8(kPlain | fsRdPerm), noErr},
+      {R | DR | DW, SInt8(kPlain | fsRdPerm), afpDenyConflict},
+      {SInt8(0x80), R, paramErr},  // unknown bits
+  };
+  for (const Case& c : cases) {
+    FSIORefNum a = 0, b = 0;
+    OSErr first = OpenForkDenyModes(&spec, c.first, &a, false);
+    if (c.first & 0x80) {
+      EXPECT_EQ(paramErr, first);
+      EXPECT_EQ(0, a);
+      continue;
+    }
+    ASSERT_EQ(noErr, first) << int(c.first);
+    OSErr second = (c.second & kPlain) ? FSpOpenDF(&spec, SInt8(c.second & ~kPlain), &b)
+                                       : OpenForkDenyModes(&spec, c.second, &b, false);
+    EXPECT_EQ(c.err, second) << int(c.first) << " then " << int(c.second);
+    // The other fork of the same file is free.
+    FSIORefNum rf = 0;
+    EXPECT_EQ(noErr, OpenForkDenyModes(&spec, SInt8(R | W | DR | DW), &rf, true));
+    FSClose(rf);
+    if (second == noErr) FSClose(b);
+    FSClose(a);
+  }
+  // A plain exclusive writer refuses a deny-mode writer.
+  FSIORefNum plain = 0, deny = 0;
+  ASSERT_EQ(noErr, FSpOpenDF(&spec, fsRdWrPerm, &plain));
+  EXPECT_EQ(afpDenyConflict, OpenForkDenyModes(&spec, SInt8(R | W), &deny, false));
+  EXPECT_EQ(0, deny);
+  FSClose(plain);
+}
+
 // ---- WriteVerified over a store that can spoil what it gives back ----------
 
 struct FaultyStore {

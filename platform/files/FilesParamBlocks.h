@@ -234,6 +234,20 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr paramBlock);
 // name is given). paramErr on volumes that keep no owners and modes.
 OSErr PBHGetDirAccessSync(HParmBlkPtr paramBlock);
 
+// Opens the data (resource) fork of the item named by ioNamePtr in folder
+// ioDirID with the access and deny bits of ioDenyModes (below); ioRefNum
+// answers the fork. The modes hold
+// among the forks this process has open: a clash answers afpDenyConflict.
+OSErr PBHOpenDenySync(HParmBlkPtr paramBlock);
+OSErr PBHOpenRFDenySync(HParmBlkPtr paramBlock);
+enum : SInt16 {
+  fsRdAccessPerm = 0x01,
+  fsWrAccessPerm = 0x02,
+  fsRdDenyPerm = 0x10,
+  fsWrDenyPerm = 0x20,
+};
+constexpr OSErr afpDenyConflict = -5006;
+
 // ioACAccess: one byte each for the owner (bits 0-7), the group (8-15),
 // everyone (16-23) and the caller (24-31), each the rights below; bit 31
 // says the caller owns the folder.
