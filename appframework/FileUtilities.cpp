@@ -279,21 +279,21 @@ OSErr MoveToTrash(const FSSpec* spec) {
     if (OSErr err = MakeUniqueName(&clash, &free)) return err;
     OSErr err = FSpRename(&clash, free.name);
     if (err == fLckdErr) {
-      CInfoPBRec pb;
-      if (OSErr e = GetCatalogInfo(&clash, &pb)) return e;
-      FSRef ref;
-      FSCatalogInfo info{};
-      if (OSErr e = FSpMakeFSRef(&clash, &ref)) return e;
-      if (OSErr e = FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr)) return e;
-      info.nodeFlags &= ~kFSNodeLockedMask;
-      if (OSErr e = FSSetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info)) return e;
+      HParamBlockRec pb{};
+      pb.fileParam.ioNamePtr = clash.name;
+      pb.fileParam.ioVRefNum = clash.vRefNum;
+      pb.fileParam.ioDirID = clash.parID;
+      if (OSErr e = PBHRstFLockSync(&pb)) return e;
       err = FSpRename(&clash, free.name);
     }
     if (err) return err;
   }
-  FSSpec trash;
-  if (OSErr err = FSMakeFSSpec(trashVolume, trashID, nullptr, &trash)) return err;
-  return FSpCatMove(spec, &trash);
+  CMovePBRec pb{};
+  pb.ioNamePtr = const_cast<StringPtr>(spec->name);
+  pb.ioVRefNum = spec->vRefNum;
+  pb.ioDirID = spec->parID;
+  pb.ioNewDirID = trashID;
+  return PBCatMoveSync(&pb);
 }
 
 OSErr DeleteOrMoveToTrash(const FSSpec* spec) {

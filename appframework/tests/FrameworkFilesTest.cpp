@@ -126,6 +126,21 @@ TEST_F(FrameworkFiles, MoveToTrashRenamesTheOneAlreadyThere) {
   EXPECT_EQ(fnfErr, MoveToTrash(&inTrash));
   EXPECT_EQ(fnfErr, DeleteOrMoveToTrash(&report));
   EXPECT_EQ((std::set<std::string>{"Report", "Report 1"}), Entries(trashPath));
+
+  // A locked item in the way is unlocked and renamed.
+  HParamBlockRec lock{};
+  lock.fileParam.ioNamePtr = inTrash.name;
+  lock.fileParam.ioVRefNum = inTrash.vRefNum;
+  lock.fileParam.ioDirID = inTrash.parID;
+  ASSERT_EQ(noErr, PBHSetFLockSync(&lock));
+  Str255 renamed;
+  SetP(renamed, "Elsewhere");
+  ASSERT_EQ(fLckdErr, FSpRename(&inTrash, renamed));
+  testsupport::WriteFile(base + "/Documents/Report", std::string("third"));
+  ASSERT_EQ(noErr, MoveToTrash(&report));
+  EXPECT_EQ((std::set<std::string>{"Report", "Report 1", "Report 2"}), Entries(trashPath));
+  EXPECT_EQ("third", text(testsupport::ReadFile(trashPath + "/Report")));
+  EXPECT_EQ("second", text(testsupport::ReadFile(trashPath + "/Report 2")));
 }
 
 TEST_F(FrameworkFiles, LookupsOnSpecs) {

@@ -5,6 +5,7 @@
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/Files.h"
+#include "platform/files/FilesParamBlocks.h"
 #include "platform/files/SpecNames.h"
 
 namespace {
@@ -101,4 +102,40 @@ OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* fndrInfo) {
   if (info.nodeFlags & kFSNodeIsDirectoryMask) return fnfErr;
   PackFInfo(*fndrInfo, info.finderInfo);
   return FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+}
+
+namespace {
+
+OSErr SetLock(HParmBlkPtr pb, bool lock) {
+  if (!pb) return paramErr;
+  FSSpec spec;
+  FSRef ref;
+  FSCatalogInfo info{};
+  OSErr err = FSMakeFSSpec(pb->fileParam.ioVRefNum, pb->fileParam.ioDirID, pb->fileParam.ioNamePtr, &spec);
+  if (!err) err = RefOfSpec(&spec, &ref);
+  if (!err) err = FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr);
+  if (!err) {
+    info.nodeFlags = UInt16(lock ? (info.nodeFlags | kFSNodeLockedMask) : (info.nodeFlags & ~kFSNodeLockedMask));
+    err = FSSetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info);
+  }
+  pb->fileParam.ioResult = err;
+  return err;
+}
+
+}  // namespace
+
+OSErr PBHSetFLockSync(HParmBlkPtr pb) { return SetLock(pb, true); }
+OSErr PBHRstFLockSync(HParmBlkPtr pb) { return SetLock(pb, false); }
+
+OSErr PBCatMoveSync(CMovePBPtr pb) {
+  if (!pb) return paramErr;
+  FSSpec source, dest;
+  OSErr err = FSMakeFSSpec(pb->ioVRefNum, pb->ioDirID, pb->ioNamePtr, &source);
+  if (!err) {
+    err = FSMakeFSSpec(pb->ioVRefNum, pb->ioNewDirID, pb->ioNewName, &dest);
+    if (err == fnfErr) err = dirNFErr;
+  }
+  if (!err) err = FSpCatMove(&source, &dest);
+  pb->ioResult = err;
+  return err;
 }

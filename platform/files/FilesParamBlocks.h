@@ -64,6 +64,19 @@ union ParamBlockRec {
 };
 typedef ParamBlockRec* ParmBlkPtr;
 
+// A move within a volume: item ioNamePtr of folder ioDirID into the folder
+// named ioNewName (none: the folder itself) in folder ioNewDirID.
+struct CMovePBRec {
+  HALVIK_PB_HEADER;
+  SInt32 filler1;
+  StringPtr ioNewName;
+  SInt32 filler2;
+  SInt32 ioNewDirID;
+  SInt32 filler3[2];
+  SInt32 ioDirID;
+};
+typedef CMovePBRec* CMovePBPtr;
+
 // A folder's access privileges as AppleShare gives them.
 struct AccessParam {
   HALVIK_PB_HEADER;
@@ -79,8 +92,22 @@ struct AccessParam {
   SInt32 ioDirID;
 };
 
+// An item by name in a folder (lock and unlock).
+struct HFileParam {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioFRefNum;
+  SInt8 ioFVersNum;
+  SInt8 filler1;
+  SInt16 ioFDirIndex;
+  SInt8 ioFlAttrib;
+  SInt8 ioFlVersNum;
+  FInfo ioFlFndrInfo;
+  SInt32 ioDirID;
+};
+
 union HParamBlockRec {
   IOParam ioParam;
+  HFileParam fileParam;
   HVolumeParam volumeParam;
   AccessParam accessParam;
 };
@@ -233,6 +260,12 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr paramBlock);
 // The access privileges of folder ioDirID (named by ioNamePtr in it when a
 // name is given). paramErr on volumes that keep no owners and modes.
 OSErr PBHGetDirAccessSync(HParmBlkPtr paramBlock);
+
+// Locks (unlocks) item ioNamePtr of folder ioDirID (fileParam).
+OSErr PBHSetFLockSync(HParmBlkPtr paramBlock);
+OSErr PBHRstFLockSync(HParmBlkPtr paramBlock);
+// Moves an item to another folder of its volume; the answers of FSpCatMove.
+OSErr PBCatMoveSync(CMovePBPtr paramBlock);
 
 // Opens the data (resource) fork of the item named by ioNamePtr in folder
 // ioDirID with the access and deny bits of ioDenyModes (below); ioRefNum
