@@ -16,6 +16,7 @@ constexpr OSType kAnyType = 0x2A2A2A2A;      // '****'
 constexpr OSType kFolderType = 0x666F6C64;   // 'fold'
 constexpr SInt32 kResourceHeaderBytes = 256;  // never compared in a resource fork
 constexpr UInt32 kEverythingAllowed = 0x07070707;
+constexpr OSErr kFileIDExistsErr = -1301;  // the older servers' answer for an ID that exists
 
 bool IsDirectory(const CInfoPBRec& pb) { return (pb.hFileInfo.ioFlAttrib & kDirectoryAttribute) != 0; }
 
@@ -300,6 +301,30 @@ OSErr DeleteOrMoveToTrash(const FSSpec* spec) {
   OSErr err = FSpDelete(spec);
   if (err == noErr || err == fnfErr) return err;
   return MoveToTrash(spec);
+}
+
+OSErr CreateFileID(const FSSpec* spec, SInt32* fileID) {
+  if (!spec || !fileID) return paramErr;
+  HParamBlockRec pb{};
+  pb.fidParam.ioNamePtr = const_cast<StringPtr>(spec->name);
+  pb.fidParam.ioVRefNum = spec->vRefNum;
+  pb.fidParam.ioSrcDirID = spec->parID;
+  OSErr err = PBCreateFileIDRefSync(&pb);
+  if (err == fidExists || err == kFileIDExistsErr) err = noErr;
+  *fileID = err ? 0 : pb.fidParam.ioFileID;
+  return err;
+}
+
+OSErr ResolveFileID(FSVolumeRefNum vRefNum, SInt32 fileID, FSSpec* spec) {
+  if (!spec) return paramErr;
+  HParamBlockRec pb{};
+  pb.fidParam.ioNamePtr = spec->name;
+  pb.fidParam.ioVRefNum = vRefNum;
+  pb.fidParam.ioFileID = fileID;
+  OSErr err = PBResolveFileIDRefSync(&pb);
+  if (err) spec->name[0] = 0;
+  spec->parID = err ? 0 : pb.fidParam.ioSrcDirID;
+  return err;
 }
 
 UInt32 GetDirectoryAccess(FSVolumeRefNum vRefNum, SInt32 dirID) {

@@ -49,6 +49,11 @@ OSErr MakeUniqueName(const FSSpec* spec, FSSpec* unique);
 OSErr MoveToTrash(const FSSpec* spec);
 OSErr DeleteOrMoveToTrash(const FSSpec* spec);
 
+// File IDs exist on HFS volumes the suite mounted; an ID that already
+// exists counts as success; *fileID is 0 on other errors.
+OSErr CreateFileID(const FSSpec* spec, SInt32* fileID);
+// Parent and name of the file with that ID (the caller sets the volume).
+OSErr ResolveFileID(FSVolumeRefNum vRefNum, SInt32 fileID, FSSpec* spec);
 // 0x07070707 when the volume keeps no privileges, 0 on other errors.
 UInt32 GetDirectoryAccess(FSVolumeRefNum vRefNum, SInt32 dirID);
 

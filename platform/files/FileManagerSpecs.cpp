@@ -7,6 +7,8 @@
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/files/SpecNames.h"
+#include "platform/files/FileVolume.h"
+#include "platform/files/VolumeList.h"
 
 namespace {
 
@@ -137,5 +139,47 @@ OSErr PBCatMoveSync(CMovePBPtr pb) {
   }
   if (!err) err = FSpCatMove(&source, &dest);
   pb->ioResult = err;
+  return err;
+}
+
+OSErr PBCreateFileIDRefSync(HParmBlkPtr pb) {
+  if (!pb) return paramErr;
+  FIDParam& p = pb->fidParam;
+  p.ioFileID = 0;
+  FSSpec spec;
+  NodeRef node;
+  OSErr err = FSMakeFSSpec(p.ioVRefNum, p.ioSrcDirID, p.ioNamePtr, &spec);
+  if (!err) err = ResolveFSSpec(&spec, &node, nullptr, nullptr);
+  if (!err) err = node.volume->HasPersistentIDs() ? node.volume->CreateFileID(node.nodeID) : OSErr(wrgVolTypErr);
+  if (err == noErr || err == fidExists) p.ioFileID = SInt32(node.nodeID);
+  p.ioResult = err;
+  return err;
+}
+
+OSErr PBResolveFileIDRefSync(HParmBlkPtr pb) {
+  if (!pb) return paramErr;
+  FIDParam& p = pb->fidParam;
+  VolumeList::Entry volume;
+  OSErr err = noErr;
+  if (!VolumeList::Instance().ByRefNum(p.ioVRefNum, &volume)) err = nsvErr;
+  if (!err && !volume.volume->HasPersistentIDs()) err = wrgVolTypErr;
+  FSCatalogInfo info{};
+  std::u16string name;
+  HFSCatalogNodeID parentID = 0;
+  if (!err && p.ioFileID <= SInt32(fsRtDirID)) err = fidNotFound;
+  if (!err) {
+    err = volume.volume->GetCatalogInfo(HFSCatalogNodeID(p.ioFileID), kFSCatInfoNodeFlags, &info, &name, &parentID);
+    if (err == fnfErr || err == dirNFErr) err = fidNotFound;
+  }
+  if (!err && (info.nodeFlags & kFSNodeIsDirectoryMask)) err = notAFileErr;
+  if (!err) {
+    p.ioSrcDirID = SInt32(parentID);
+    if (p.ioNamePtr) {
+      Str63 specName;
+      CatalogNameToSpecName(name, HFSCatalogNodeID(p.ioFileID), specName);
+      std::memcpy(p.ioNamePtr, specName, size_t(specName[0]) + 1);
+    }
+  }
+  p.ioResult = err;
   return err;
 }

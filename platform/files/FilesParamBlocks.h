@@ -77,6 +77,21 @@ struct CMovePBRec {
 };
 typedef CMovePBRec* CMovePBPtr;
 
+// File IDs: create by ioNamePtr in folder ioSrcDirID, or resolve ioFileID
+// to its name (ioNamePtr, 64 bytes or more) and parent (ioSrcDirID).
+struct FIDParam {
+  HALVIK_PB_HEADER;
+  SInt32 filler14;
+  StringPtr ioDestNamePtr;
+  SInt32 filler15;
+  SInt32 ioDestDirID;
+  SInt32 filler16;
+  SInt32 filler17;
+  SInt32 ioSrcDirID;
+  SInt16 filler18;
+  SInt32 ioFileID;
+};
+
 // A folder's access privileges as AppleShare gives them.
 struct AccessParam {
   HALVIK_PB_HEADER;
@@ -108,6 +123,7 @@ struct HFileParam {
 union HParamBlockRec {
   IOParam ioParam;
   HFileParam fileParam;
+  FIDParam fidParam;
   HVolumeParam volumeParam;
   AccessParam accessParam;
 };
@@ -266,6 +282,13 @@ OSErr PBHSetFLockSync(HParmBlkPtr paramBlock);
 OSErr PBHRstFLockSync(HParmBlkPtr paramBlock);
 // Moves an item to another folder of its volume; the answers of FSpCatMove.
 OSErr PBCatMoveSync(CMovePBPtr paramBlock);
+
+// File IDs exist on volumes whose node IDs persist (HFS volumes the suite
+// mounted); the ID is the catalog node ID. Creating gives an HFS file its
+// file thread; a file that has one answers fidExists with the ID. Other
+// volumes answer wrgVolTypErr.
+OSErr PBCreateFileIDRefSync(HParmBlkPtr paramBlock);
+OSErr PBResolveFileIDRefSync(HParmBlkPtr paramBlock);
 
 // Opens the data (resource) fork of the item named by ioNamePtr in folder
 // ioDirID with the access and deny bits of ioDenyModes (below); ioRefNum
