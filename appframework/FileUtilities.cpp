@@ -427,13 +427,13 @@ OSErr WriteVerifiedThrough(const ForkTransfers& io, FSIORefNum refNum, SInt32 co
   }
   if (OSErr err = io.setMark(refNum, start)) return err;
   for (SInt32 at = start; at < end;) {
-    SInt32 piece = end - at < scratchLength ? end - at : scratchLength;
-    SInt32 got = piece;
+    SInt32 chunk = end - at < scratchLength ? end - at : scratchLength;
+    SInt32 got = chunk;
     OSErr err = io.read(refNum, &got, scratch);
-    if (got > piece) got = piece;
+    if (got > chunk) got = chunk;
     if (std::memcmp(scratch, data, size_t(got > 0 ? got : 0)) != 0) return dataVerErr;
     if (err) return err;
-    if (got < piece) return eofErr;
+    if (got < chunk) return eofErr;
     at += got;
     data += got;
   }

@@ -42,7 +42,7 @@ OSErr GetItemInSpecialFolder(ConstStr255Param name, OSType folderType, Boolean m
 void CatInfoToFSSpec(const CInfoPBRec* pb, FSSpec* spec);
 
 // The given name, else "name n" for n = 1, 2, ... with the name cut so that
-// the whole fits a spec's 31 bytes; same volume and parent.
+// the whole fits an FSSpec name's 31 bytes; same volume and parent.
 OSErr MakeUniqueName(const FSSpec* spec, FSSpec* unique);
 // Into the Trash of the item's volume; an item of the same name there is
 // renamed out of the way first.
@@ -85,7 +85,7 @@ struct ForkTransfers {
   OSErr (*isResourceFork)(FSIORefNum refNum, Boolean* isResourceFork);
 };
 const ForkTransfers& FileManagerTransfers();
-// Writes uncached at the mark, then reads the range back in pieces of the
+// Writes uncached at the mark, then reads the range back in chunks of the
 // scratch length and compares: dataVerErr (-68) at the first difference. A
 // resource fork's first 256 bytes are not compared. Without scratch nothing
 // is compared.

@@ -64,7 +64,7 @@ class FrameworkFiles : public ::testing::Test {
   }
 };
 
-TEST_F(FrameworkFiles, MakeUniqueNameKeepsEveryAnswerWithinASpecsName) {
+TEST_F(FrameworkFiles, MakeUniqueNameKeepsEveryAnswerWithinAnFSSpecName) {
   const std::string n31(31, 'a'), n30(30, 'b'), n29(29, 'c');
   struct Case {
     std::string name;
@@ -141,6 +141,17 @@ TEST_F(FrameworkFiles, MoveToTrashRenamesTheOneAlreadyThere) {
   EXPECT_EQ((std::set<std::string>{"Report", "Report 1", "Report 2"}), Entries(trashPath));
   EXPECT_EQ("third", text(testsupport::ReadFile(trashPath + "/Report")));
   EXPECT_EQ("second", text(testsupport::ReadFile(trashPath + "/Report 2")));
+
+  // A folder that cannot be deleted (it holds something) goes to the Trash;
+  // an empty one is deleted.
+  testsupport::MakeDirs(base + "/Documents/Full");
+  testsupport::MakeDirs(base + "/Documents/Empty");
+  testsupport::WriteFile(base + "/Documents/Full/inside", std::string("x"));
+  FSSpec full = Child(base + "/Documents", "Full"), empty = Child(base + "/Documents", "Empty");
+  EXPECT_EQ(noErr, DeleteOrMoveToTrash(&full));
+  EXPECT_EQ(noErr, DeleteOrMoveToTrash(&empty));
+  EXPECT_EQ((std::set<std::string>{"Report", "Report 1", "Report 2", "Full"}), Entries(trashPath));
+  EXPECT_TRUE(Entries(base + "/Documents").empty());
 }
 
 TEST_F(FrameworkFiles, LookupsOnSpecs) {
@@ -201,6 +212,43 @@ TEST_F(FrameworkFiles, LookupsOnSpecs) {
   SetP(other.name, "Note");
   EXPECT_TRUE(EqualFSSpec(&notes, &same));
   EXPECT_FALSE(EqualFSSpec(&notes, &other));
+}
+
+TEST_F(FrameworkFiles, ItemsInSpecialFolders) {
+  FSVolumeRefNum v = 0;
+  SInt32 prefs = 0;
+  ASSERT_EQ(noErr, FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &v, &prefs));
+  FSSpec folder;
+  ASSERT_EQ(noErr, FSMakeFSSpec(v, prefs, nullptr, &folder));
+  FSRef ref;
+  ASSERT_EQ(noErr, FSpMakeFSRef(&folder, &ref));
+  UInt8 path[4096];
+  ASSERT_EQ(noErr, FSRefMakePath(&ref, path, sizeof path));
+  std::string prefsPath = reinterpret_cast<char*>(path);
+  testsupport::MakeDirs(prefsPath + "/Sub");
+  testsupport::WriteFile(prefsPath + "/File", std::string("x"));
+  struct Case {
+    const char* name;
+    Boolean mustBeFolder;
+    OSErr err;
+  } cases[] = {
+      {"Sub", true, noErr}, {"File", false, noErr}, {"File", true, dirNFErr}, {"Missing", false, fnfErr}};
+  for (const Case& c : cases) {
+    Str255 n;
+    SetP(n, c.name);
+    FSSpec spec{};
+    EXPECT_EQ(c.err, GetItemInSpecialFolder(n, kPreferencesFolderType, c.mustBeFolder, &spec)) << c.name;
+    if (c.err == noErr) {
+      EXPECT_EQ(prefs, spec.parID);
+      EXPECT_EQ(c.name, P(spec.name));
+    }
+  }
+  SInt32 ids[kSpecialFolderCount];
+  GetSpecialFolderIDs(v, ids);
+  EXPECT_EQ(prefs, ids[9]);
+  SInt32 id = -1;
+  EXPECT_NE(noErr, FindFolderOnVolume(v, 'amnu', &id));
+  EXPECT_EQ(0, id);
 }
 
 TEST_F(FrameworkFiles, VolumesByName) {
