@@ -9,6 +9,7 @@
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/Files.h"
+#include "platform/files/SpecNames.h"
 #include "platform/files/VolumeList.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/toolbox/BigEndian.h"
@@ -342,4 +343,65 @@ Size GetAliasSize(AliasHandle alias) {
   Handle h = reinterpret_cast<Handle>(alias);
   if (!h || !*h || GetHandleSize(h) < 6) return 0;
   return GetBE16(*h + 4);
+}
+
+namespace {
+
+void SetRomanName(const std::string& utf8, Str63 out) {
+  out[0] = 0;
+  std::u16string u;
+  std::string roman;
+  if (!DecodeUTF8ToUTF16(utf8, &u) || !CatalogNameToMacRoman(u, &roman, true)) return;
+  size_t n = roman.size() < 63 ? roman.size() : 63;
+  std::memcpy(out + 1, roman.data(), n);
+  out[0] = UInt8(n);
+}
+
+}  // namespace
+
+OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString) {
+  if (!theString) return paramErr;
+  theString[0] = 0;
+  AliasData d;
+  if (index < asiZoneName || !Parse(alias, &d)) return paramErr;
+  switch (index) {
+    case asiZoneName:
+    case asiServerName: return noErr;
+    case asiVolumeName: SetRomanName(d.volumeName, theString); return noErr;
+    case asiAliasName: SetRomanName(d.targetName, theString); return noErr;
+    default: break;
+  }
+  // The folders between the volume's root and the target.
+  std::string path = d.targetPath;
+  const std::string& mount = d.mountPath;
+  if (!mount.empty() && mount != "/" && path.compare(0, mount.size(), mount) == 0 &&
+      (path.size() == mount.size() || path[mount.size()] == '/'))
+    path.erase(0, mount.size());
+  std::vector<std::string> parts = Components(path);
+  if (!parts.empty()) parts.pop_back();  // the target itself
+  size_t level = size_t(index);
+  if (level <= parts.size()) SetRomanName(parts[parts.size() - level], theString);
+  return noErr;
+}
+
+OSErr MatchAlias(const FSSpec* fromFile, UInt32 rulesMask, AliasHandle alias, SInt16* aliasCount,
+                 FSSpec* aliasList, Boolean* needsUpdate, AliasFilterProcPtr, void*) {
+  (void)rulesMask;
+  if (needsUpdate) *needsUpdate = false;
+  if (!alias || !aliasCount || !aliasList || *aliasCount < 1) return paramErr;
+  *aliasCount = 0;
+  // Resolved on a copy: matching leaves the caller's record as it is.
+  Handle h = reinterpret_cast<Handle>(alias);
+  if (!*h) return paramErr;
+  Size size = GetHandleSize(h);
+  Handle copy = NewHandle(size);
+  if (!copy) return memFullErr;
+  std::memcpy(*copy, *h, size_t(size));
+  Boolean changed = false;
+  OSErr err = ResolveAlias(fromFile, reinterpret_cast<AliasHandle>(copy), &aliasList[0], &changed);
+  DisposeHandle(copy);
+  if (err) return err;
+  *aliasCount = 1;
+  if (needsUpdate) *needsUpdate = changed;
+  return noErr;
 }

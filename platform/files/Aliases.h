@@ -47,3 +47,34 @@ OSErr UpdateAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle alia
 OSType GetAliasUserType(AliasHandle alias);
 void SetAliasUserType(AliasHandle alias, OSType userType);
 Size GetAliasSize(AliasHandle alias);
+
+// GetAliasInfo's indices: the zone and server (always empty here), the
+// volume's name, the target's name, and 1 upwards the target's folders,
+// nearest first (empty after the last).
+typedef SInt16 AliasInfoType;
+enum : AliasInfoType {
+  asiZoneName = -3,
+  asiServerName = -2,
+  asiVolumeName = -1,
+  asiAliasName = 0,
+  asiParentName = 1,
+};
+// One name of the record, in Mac OS Roman of at most 63 bytes; paramErr
+// (and an empty name) for a damaged record or an index below -3.
+OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString);
+
+// MatchAlias's rules; only "no user interaction" with "search" is taken,
+// and one candidate is answered.
+enum : UInt32 {
+  kARMMountVol = 0x00000001,
+  kARMNoUI = 0x00000002,
+  kARMMultVols = 0x00000008,
+  kARMSearch = 0x00000100,
+  kARMSearchMore = 0x00000200,
+  kARMSearchRelFirst = 0x00000400,
+};
+typedef void* AliasFilterProcPtr;
+// The target as ResolveAlias finds it, as a list of one (*aliasCount must be
+// at least 1 on entry); *needsUpdate when the record no longer says where it is.
+OSErr MatchAlias(const FSSpec* fromFile, UInt32 rulesMask, AliasHandle alias, SInt16* aliasCount,
+                 FSSpec* aliasList, Boolean* needsUpdate, AliasFilterProcPtr aliasFilter, void* yourDataPtr);

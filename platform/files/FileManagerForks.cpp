@@ -5,6 +5,7 @@
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/Files.h"
+#include "platform/files/FilesParamBlocks.h"
 #include "platform/files/ForkTable.h"
 
 namespace {
@@ -36,22 +37,28 @@ OSErr PositionFor(ForkControlBlock* fcb, UInt16 positionMode, SInt64 offset, SIn
   return noErr;
 }
 
-OSErr OpenForkOfNode(const NodeRef& node, ForkKind kind, SInt8 permissions, FSIORefNum* refNum) {
-  if (permissions < fsCurPerm || permissions > fsRdWrShPerm) return paramErr;
+// A plain open (denyModes -1, by permission) or a deny-mode open (denyModes
+// holds kDenyAccess... and kDeny... bits; permissions is then ignored).
+OSErr OpenForkOfNode(const NodeRef& node, ForkKind kind, SInt8 permissions, FSIORefNum* refNum,
+                     SInt16 denyModes = -1) {
+  bool denyOpen = denyModes >= 0;
+  if (denyOpen && (denyModes & ~(kDenyAccessRead | kDenyAccessWrite | kDenyRead | kDenyWrite))) return paramErr;
+  if (!denyOpen && (permissions < fsCurPerm || permissions > fsRdWrShPerm)) return paramErr;
   FSCatalogInfo info{};
   if (OSErr err = node.volume->GetCatalogInfo(node.nodeID, kFSCatInfoNodeFlags, &info, nullptr, nullptr)) return err;
   if (info.nodeFlags & kFSNodeIsDirectoryMask) return notAFileErr;
   bool locked = (info.nodeFlags & kFSNodeLockedMask) != 0;
-  bool wantWrite = permissions != fsRdPerm;
-  bool mustWrite = permissions == fsWrPerm || permissions == fsRdWrPerm || permissions == fsRdWrShPerm;
+  bool wantWrite = denyOpen ? (denyModes & kDenyAccessWrite) != 0 : permissions != fsRdPerm;
+  bool mustWrite = denyOpen ? wantWrite
+                            : permissions == fsWrPerm || permissions == fsRdWrPerm || permissions == fsRdWrShPerm;
   if (wantWrite && (locked || node.volume->IsReadOnly())) {
     if (mustWrite) return locked ? permErr : wPrErr;
     wantWrite = false;  // fsCurPerm settles for reading
   }
-  bool shared = permissions == fsRdWrShPerm;
-  if (wantWrite) {
+  bool shared = !denyOpen && permissions == fsRdWrShPerm;
+  ForkTable& table = ForkTable::Instance();
+  if (wantWrite && !denyOpen) {
     // One exclusive writer, or any number of shared ones.
-    ForkTable& table = ForkTable::Instance();
     bool exclusive = table.HasExclusiveWriter(node, kind);
     bool anyWriter = exclusive;
     for (size_t i = 1; !anyWriter; ++i) {
@@ -64,6 +71,18 @@ OSErr OpenForkOfNode(const NodeRef& node, ForkKind kind, SInt8 permissions, FSIO
       wantWrite = false;
     }
   }
+  // Deny modes hold among the forks open in this process.
+  SInt16 bits = denyModes;
+  if (!denyOpen) {
+    bits = kDenyAccessRead;
+    if (wantWrite) bits |= kDenyAccessWrite;
+    if (wantWrite && !shared) bits |= kDenyWrite;
+  }
+  if (table.DenyConflict(node, kind, bits, denyOpen)) {
+    if (denyOpen || mustWrite || !wantWrite) return afpDenyConflict;
+    wantWrite = false;  // fsCurPerm: try reading only
+    if (table.DenyConflict(node, kind, kDenyAccessRead, false)) return afpDenyConflict;
+  }
   auto fcb = std::make_unique<ForkControlBlock>();
   OSErr err = node.volume->OpenFork(node.nodeID, kind, wantWrite, &fcb->access);
   if (err && wantWrite && !mustWrite) {
@@ -73,10 +92,11 @@ OSErr OpenForkOfNode(const NodeRef& node, ForkKind kind, SInt8 permissions, FSIO
   if (err) return err;
   fcb->node = node;
   fcb->kind = kind;
-  fcb->permissions = permissions;
+  fcb->permissions = denyOpen ? SInt8(wantWrite ? fsRdWrPerm : fsRdPerm) : permissions;
   fcb->writable = wantWrite;
   fcb->sharedWrite = shared;
-  FSIORefNum n = ForkTable::Instance().Add(std::move(fcb));
+  fcb->denyModes = denyModes;
+  FSIORefNum n = table.Add(std::move(fcb));
   if (n == 0) return tmfoErr;
   *refNum = n;
   return noErr;
@@ -405,3 +425,24 @@ OSErr PBGetFCBInfoSync(FCBPBPtr pb) {
   pb->ioResult = noErr;
   return noErr;
 }
+
+namespace {
+
+OSErr OpenDeny(HParmBlkPtr pb, ForkKind kind) {
+  if (!pb) return paramErr;
+  if (pb->accessParam.ioDenyModes < 0) return pb->ioParam.ioResult = paramErr;
+  FSSpec spec;
+  OSErr err = FSMakeFSSpec(pb->accessParam.ioVRefNum, pb->accessParam.ioDirID, pb->accessParam.ioNamePtr, &spec);
+  NodeRef node;
+  if (!err) err = ResolveFSSpec(&spec, &node, nullptr, nullptr);
+  FSIORefNum refNum = 0;
+  if (!err) err = OpenForkOfNode(node, kind, fsCurPerm, &refNum, pb->accessParam.ioDenyModes);
+  pb->ioParam.ioRefNum = err ? 0 : refNum;
+  pb->ioParam.ioResult = err;
+  return err;
+}
+
+}  // namespace
+
+OSErr PBHOpenDenySync(HParmBlkPtr pb) { return OpenDeny(pb, ForkKind::kData); }
+OSErr PBHOpenRFDenySync(HParmBlkPtr pb) { return OpenDeny(pb, ForkKind::kResource); }

@@ -5,7 +5,10 @@
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/Files.h"
+#include "platform/files/FilesParamBlocks.h"
 #include "platform/files/SpecNames.h"
+#include "platform/files/FileVolume.h"
+#include "platform/files/VolumeList.h"
 
 namespace {
 
@@ -101,4 +104,82 @@ OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* fndrInfo) {
   if (info.nodeFlags & kFSNodeIsDirectoryMask) return fnfErr;
   PackFInfo(*fndrInfo, info.finderInfo);
   return FSSetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info);
+}
+
+namespace {
+
+OSErr SetLock(HParmBlkPtr pb, bool lock) {
+  if (!pb) return paramErr;
+  FSSpec spec;
+  FSRef ref;
+  FSCatalogInfo info{};
+  OSErr err = FSMakeFSSpec(pb->fileParam.ioVRefNum, pb->fileParam.ioDirID, pb->fileParam.ioNamePtr, &spec);
+  if (!err) err = RefOfSpec(&spec, &ref);
+  if (!err) err = FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr);
+  if (!err) {
+    info.nodeFlags = UInt16(lock ? (info.nodeFlags | kFSNodeLockedMask) : (info.nodeFlags & ~kFSNodeLockedMask));
+    err = FSSetCatalogInfo(&ref, kFSCatInfoNodeFlags, &info);
+  }
+  pb->fileParam.ioResult = err;
+  return err;
+}
+
+}  // namespace
+
+OSErr PBHSetFLockSync(HParmBlkPtr pb) { return SetLock(pb, true); }
+OSErr PBHRstFLockSync(HParmBlkPtr pb) { return SetLock(pb, false); }
+
+OSErr PBCatMoveSync(CMovePBPtr pb) {
+  if (!pb) return paramErr;
+  FSSpec source, dest;
+  OSErr err = FSMakeFSSpec(pb->ioVRefNum, pb->ioDirID, pb->ioNamePtr, &source);
+  if (!err) {
+    err = FSMakeFSSpec(pb->ioVRefNum, pb->ioNewDirID, pb->ioNewName, &dest);
+    if (err == fnfErr) err = dirNFErr;
+  }
+  if (!err) err = FSpCatMove(&source, &dest);
+  pb->ioResult = err;
+  return err;
+}
+
+OSErr PBCreateFileIDRefSync(HParmBlkPtr pb) {
+  if (!pb) return paramErr;
+  FIDParam& p = pb->fidParam;
+  p.ioFileID = 0;
+  FSSpec spec;
+  NodeRef node;
+  OSErr err = FSMakeFSSpec(p.ioVRefNum, p.ioSrcDirID, p.ioNamePtr, &spec);
+  if (!err) err = ResolveFSSpec(&spec, &node, nullptr, nullptr);
+  if (!err) err = node.volume->HasPersistentIDs() ? node.volume->CreateFileID(node.nodeID) : OSErr(wrgVolTypErr);
+  if (err == noErr || err == fidExists) p.ioFileID = SInt32(node.nodeID);
+  p.ioResult = err;
+  return err;
+}
+
+OSErr PBResolveFileIDRefSync(HParmBlkPtr pb) {
+  if (!pb) return paramErr;
+  FIDParam& p = pb->fidParam;
+  VolumeList::Entry volume;
+  OSErr err = noErr;
+  if (!VolumeList::Instance().ByRefNum(p.ioVRefNum, &volume)) err = nsvErr;
+  if (!err && !volume.volume->HasPersistentIDs()) err = wrgVolTypErr;
+  FSCatalogInfo info{};
+  std::u16string name;
+  HFSCatalogNodeID parentID = 0;
+  if (!err && p.ioFileID <= SInt32(fsRtDirID)) err = fidNotFound;
+  if (!err) {
+    err = volume.volume->GetCatalogInfo(HFSCatalogNodeID(p.ioFileID), kFSCatInfoNodeFlags, &info, &name, &parentID);
+    if (err == fnfErr || err == dirNFErr) err = fidNotFound;
+  }
+  if (!err && (info.nodeFlags & kFSNodeIsDirectoryMask)) err = notAFileErr;
+  if (!err) {
+    p.ioSrcDirID = SInt32(parentID);
+    if (p.ioNamePtr) {
+      Str63 specName;
+      CatalogNameToSpecName(name, HFSCatalogNodeID(p.ioFileID), specName);
+      std::memcpy(p.ioNamePtr, specName, size_t(specName[0]) + 1);
+    }
+  }
+  p.ioResult = err;
+  return err;
 }

@@ -60,4 +60,7 @@ class FileVolume {
   // Whether the volume keeps owners and permission modes that the
   // AppleShare-style access calls (PBHGetDirAccess) can answer from.
   virtual bool KeepsAccessPrivileges() { return false; }
+  // File IDs (volumes whose node IDs persist): the node's file thread, made
+  // when missing; fidExists when it was there already.
+  virtual OSErr CreateFileID(HFSCatalogNodeID) { return wrgVolTypErr; }
 };

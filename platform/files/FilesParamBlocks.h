@@ -64,6 +64,34 @@ union ParamBlockRec {
 };
 typedef ParamBlockRec* ParmBlkPtr;
 
+// A move within a volume: item ioNamePtr of folder ioDirID into the folder
+// named ioNewName (none: the folder itself) in folder ioNewDirID.
+struct CMovePBRec {
+  HALVIK_PB_HEADER;
+  SInt32 filler1;
+  StringPtr ioNewName;
+  SInt32 filler2;
+  SInt32 ioNewDirID;
+  SInt32 filler3[2];
+  SInt32 ioDirID;
+};
+typedef CMovePBRec* CMovePBPtr;
+
+// File IDs: create by ioNamePtr in folder ioSrcDirID, or resolve ioFileID
+// to its name (ioNamePtr, 64 bytes or more) and parent (ioSrcDirID).
+struct FIDParam {
+  HALVIK_PB_HEADER;
+  SInt32 filler14;
+  StringPtr ioDestNamePtr;
+  SInt32 filler15;
+  SInt32 ioDestDirID;
+  SInt32 filler16;
+  SInt32 filler17;
+  SInt32 ioSrcDirID;
+  SInt16 filler18;
+  SInt32 ioFileID;
+};
+
 // A folder's access privileges as AppleShare gives them.
 struct AccessParam {
   HALVIK_PB_HEADER;
@@ -79,8 +107,23 @@ struct AccessParam {
   SInt32 ioDirID;
 };
 
+// An item by name in a folder (lock and unlock).
+struct HFileParam {
+  HALVIK_PB_HEADER;
+  FSIORefNum ioFRefNum;
+  SInt8 ioFVersNum;
+  SInt8 filler1;
+  SInt16 ioFDirIndex;
+  SInt8 ioFlAttrib;
+  SInt8 ioFlVersNum;
+  FInfo ioFlFndrInfo;
+  SInt32 ioDirID;
+};
+
 union HParamBlockRec {
   IOParam ioParam;
+  HFileParam fileParam;
+  FIDParam fidParam;
   HVolumeParam volumeParam;
   AccessParam accessParam;
 };
@@ -233,6 +276,33 @@ OSErr PBXGetVolInfoSync(XVolumeParamPtr paramBlock);
 // The access privileges of folder ioDirID (named by ioNamePtr in it when a
 // name is given). paramErr on volumes that keep no owners and modes.
 OSErr PBHGetDirAccessSync(HParmBlkPtr paramBlock);
+
+// Locks (unlocks) item ioNamePtr of folder ioDirID (fileParam).
+OSErr PBHSetFLockSync(HParmBlkPtr paramBlock);
+OSErr PBHRstFLockSync(HParmBlkPtr paramBlock);
+// Moves an item to another folder of its volume; the answers of FSpCatMove.
+OSErr PBCatMoveSync(CMovePBPtr paramBlock);
+
+// File IDs exist on volumes whose node IDs persist (HFS volumes the suite
+// mounted); the ID is the catalog node ID. Creating gives an HFS file its
+// file thread; a file that has one answers fidExists with the ID. Other
+// volumes answer wrgVolTypErr.
+OSErr PBCreateFileIDRefSync(HParmBlkPtr paramBlock);
+OSErr PBResolveFileIDRefSync(HParmBlkPtr paramBlock);
+
+// Opens the data (resource) fork of the item named by ioNamePtr in folder
+// ioDirID with the access and deny bits of ioDenyModes (below); ioRefNum
+// answers the fork. The modes hold
+// among the forks this process has open: a clash answers afpDenyConflict.
+OSErr PBHOpenDenySync(HParmBlkPtr paramBlock);
+OSErr PBHOpenRFDenySync(HParmBlkPtr paramBlock);
+enum : SInt16 {
+  fsRdAccessPerm = 0x01,
+  fsWrAccessPerm = 0x02,
+  fsRdDenyPerm = 0x10,
+  fsWrDenyPerm = 0x20,
+};
+constexpr OSErr afpDenyConflict = -5006;
 
 // ioACAccess: one byte each for the owner (bits 0-7), the group (8-15),
 // everyone (16-23) and the caller (24-31), each the rights below; bit 31

@@ -262,3 +262,9 @@ struct CatPositionRec {
 UTCDateTime UnixToUTCDateTime(SInt64 seconds, long nanoseconds = 0);
 SInt64 UTCDateTimeToUnix(const UTCDateTime& date);
 bool IsZeroUTCDateTime(const UTCDateTime& date);
+
+// File ID results.
+enum : OSErr {
+  fidNotFound = -1300,  // no file has that ID
+  fidExists = -5035,    // the file has its ID already
+};

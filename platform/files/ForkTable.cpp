@@ -52,3 +52,30 @@ bool ForkTable::HasExclusiveWriter(const NodeRef& node, ForkKind kind) const {
   }
   return false;
 }
+
+namespace {
+
+// What a plain open grants itself and refuses others: writers other than
+// shared ones refuse writing.
+SInt16 BitsOf(const ForkControlBlock& b) {
+  if (b.denyModes >= 0) return b.denyModes;
+  SInt16 bits = kDenyAccessRead;
+  if (b.writable) bits |= kDenyAccessWrite;
+  if (b.writable && !b.sharedWrite) bits |= kDenyWrite;
+  return bits;
+}
+
+}  // namespace
+
+bool ForkTable::DenyConflict(const NodeRef& node, ForkKind kind, SInt16 bits, bool denyOpen) const {
+  for (const auto& f : fForks) {
+    const ForkControlBlock& b = *f.second;
+    if (b.node.volume != node.volume || b.node.nodeID != node.nodeID || b.kind != kind) continue;
+    if (!denyOpen && b.denyModes < 0) continue;
+    SInt16 other = BitsOf(b);
+    if (((bits & kDenyAccessRead) && (other & kDenyRead)) || ((bits & kDenyAccessWrite) && (other & kDenyWrite)) ||
+        ((bits & kDenyRead) && (other & kDenyAccessRead)) || ((bits & kDenyWrite) && (other & kDenyAccessWrite)))
+      return true;
+  }
+  return false;
+}

@@ -7,6 +7,14 @@
 #include "platform/files/FileRefs.h"
 #include "platform/files/ForkAccess.h"
 
+// Deny-mode bits: the access wanted and the access refused to others.
+enum : SInt16 {
+  kDenyAccessRead = 0x01,
+  kDenyAccessWrite = 0x02,
+  kDenyRead = 0x10,
+  kDenyWrite = 0x20,
+};
+
 struct ForkControlBlock {
   FSIORefNum refNum = 0;
   NodeRef node;
@@ -14,6 +22,8 @@ struct ForkControlBlock {
   SInt8 permissions = 0;
   bool writable = false;
   bool sharedWrite = false;
+  // The deny-mode open's access and deny bits; -1 for a plain open.
+  SInt16 denyModes = -1;
   UInt64 mark = 0;
   std::unique_ptr<ForkAccess> access;
 };
@@ -30,6 +40,10 @@ class ForkTable {
   // Whether a node's fork is open, and whether it is open for writing.
   bool IsOpen(const NodeRef& node, bool anyFork, ForkKind kind) const;
   bool HasExclusiveWriter(const NodeRef& node, ForkKind kind) const;
+  // Whether an open with these access and deny bits (kDenyAccess...) clashes
+  // with an open fork of the node where either side was opened with deny
+  // modes; plain opens among themselves follow the writer rules above.
+  bool DenyConflict(const NodeRef& node, ForkKind kind, SInt16 bits, bool denyOpen) const;
 
  private:
   ForkTable() = default;

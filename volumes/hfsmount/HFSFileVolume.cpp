@@ -347,6 +347,16 @@ OSErr HFSFileVolume::Rename(HFSCatalogNodeID nodeID, std::u16string_view newName
   });
 }
 
+OSErr HFSFileVolume::CreateFileID(HFSCatalogNodeID nodeID) {
+  return Guarded([&]() -> OSErr {
+    HFSVolumeEngine::Session session(*fEngine, true);
+    if (OSErr err = session.Error()) return err;
+    bool existed = false;
+    OSErr err = Finished(fEngine->AddFileThread(nodeID, &existed), session);
+    return err ? err : existed ? OSErr(fidExists) : OSErr(noErr);
+  });
+}
+
 OSErr HFSFileVolume::Move(HFSCatalogNodeID nodeID, HFSCatalogNodeID newParentID) {
   return Guarded([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);

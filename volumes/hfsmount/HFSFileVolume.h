@@ -36,6 +36,7 @@ class HFSFileVolume : public FileVolume {
   OSErr OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriting, std::unique_ptr<ForkAccess>* fork) override;
   bool IsGone() override { return fEngine->IsGone(); }
   bool KeepsAccessPrivileges() override;
+  OSErr CreateFileID(HFSCatalogNodeID nodeID) override;
   // Whether the volume opens: its header and trees read.
   bool CanServe();
 

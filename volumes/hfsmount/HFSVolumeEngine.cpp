@@ -666,6 +666,23 @@ OSErr HFSVolumeEngine::WriteThread(UInt32 nodeID, bool folder, UInt32 parentID, 
   return InsertRecord(record);
 }
 
+OSErr HFSVolumeEngine::AddFileThread(UInt32 nodeID, bool* existed) {
+  *existed = false;
+  HFSCatalogEntry e;
+  if (OSErr err = GetEntry(nodeID, &e)) return err;
+  if (e.folder) return notAFileErr;
+  if (fFormat->FileHasThread(e)) {
+    *existed = true;
+    return noErr;
+  }
+  if (fReadOnly) return wPrErr;
+  if (OSErr err = WriteThread(nodeID, false, e.parentID, e.name, false)) return err;
+  e.flags |= kCatalogThreadExistsMask;
+  if (OSErr err = UpdateEntry(e)) return err;
+  fThreadless.erase(nodeID);
+  return noErr;
+}
+
 OSErr HFSVolumeEngine::AdjustParent(UInt32 parentID, bool folder, int delta) {
   HFSCatalogEntry parent;
   if (OSErr err = GetEntry(parentID, &parent)) return err;

@@ -98,6 +98,9 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   OSErr DeleteItem(UInt32 nodeID);
   OSErr RenameItem(UInt32 nodeID, std::u16string_view name);
   OSErr MoveItem(UInt32 nodeID, UInt32 newParentID);
+  // Gives a file its file thread (HFS Plus files all have one): *existed
+  // says it had one. notAFileErr for a folder.
+  OSErr AddFileThread(UInt32 nodeID, bool* existed);
 
   // Forks (kHFSDataForkIndex, kHFSResourceForkIndex) of a file.
   OSErr ReadFork(UInt32 nodeID, size_t fork, UInt64 offset, size_t count, void* buffer, size_t* actual);
