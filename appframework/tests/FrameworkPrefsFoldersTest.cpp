@@ -1,5 +1,6 @@
 // The folders the preferences and the file utilities ask FindFolder for.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,29 @@ TEST_F(FrameworkPrefsFolders, AnotherVolumesPreferencesFolderIsOnlyFound) {
   ASSERT_EQ(noErr, FSGetCatalogInfo(&prefs, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr));
   EXPECT_EQ(volume.vRefNum, found);
   EXPECT_EQ(SInt32(info.nodeID), dirID);
+}
+
+// With the home on another volume, the system disk's Trash stays on the
+// system disk.
+TEST_F(FrameworkPrefsFolders, TrashOfTheRootsVolumeLiesOnIt) {
+  struct stat shm, tmp;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(root.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+    GTEST_SKIP() << "no second file system at hand";
+  char pattern[] = "/dev/shm/prefs-home-XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  std::string home = pattern;
+  struct passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(nullptr, pw);
+  std::string homeLink = root.path() + pw->pw_dir;
+  testsupport::MakeDirs(homeLink.substr(0, homeLink.rfind('/')));
+  ASSERT_EQ(0, ::symlink(home.c_str(), homeLink.c_str()));
+
+  FSVolumeRefNum vRefNum = 0;
+  SInt32 dirID = 0;
+  EXPECT_EQ(noErr, FindFolder(kOnSystemDisk, kTrashFolderType, kCreateFolder, &vRefNum, &dirID));
+  EXPECT_TRUE(Exists(root.path() + "/.Trashes/" + std::to_string(::getuid())));
+  EXPECT_FALSE(Exists(home + "/.Trash"));
+  testsupport::Run({"rm", "-rf", home});
 }
 
 }  // namespace
