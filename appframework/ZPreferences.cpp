@@ -210,6 +210,8 @@ OSErr ZPreferences::OpenFile(SInt8 permission) {
   // Not the subclass's Close: saving here would write through this very call.
   if (WantsWrite(permission) && fRefNum != 0 && fState == kReadOnly) CloseResourceFile();
   if (fRefNum != 0 || fState == kUnavailable) return noErr;
+  // Never located: there is no file to open, and none to make.
+  if (fFileSpec.name[0] == 0) return fnfErr;
 
   // Opening makes the file current; the caller's current file stays so.
   CurrentResFile saved;

@@ -87,6 +87,10 @@ class FrameworkPrefs : public ::testing::Test {
 TEST_F(FrameworkPrefs, CreatesTheFileAndKeepsItemsAcrossClose) {
   {
     TestPrefs prefs;
+    // Before it is located nothing is opened or made.
+    EXPECT_EQ(fnfErr, prefs.OpenFile(fsRdWrPerm));
+    EXPECT_FALSE(prefs.CanWrite());
+    EXPECT_EQ(ZPreferences::kNotOpened, prefs.GetState());
     ASSERT_EQ(noErr, prefs.Open());
     EXPECT_EQ(ZPreferences::kReadWrite, prefs.GetState());
     EXPECT_EQ(1, prefs.fLoads);
