@@ -358,9 +358,11 @@ TEST_F(FrameworkPrefs, RealUserOwnsWhatAPrivilegedProgramCreates) {
     EXPECT_EQ(e.mode, st.st_mode & 07777);
   }
 
-  // Handed to root and write-protected, the file is read-only to its user.
-  ASSERT_EQ(0, ::chown(nCompanion.c_str(), 0, 0));
-  ASSERT_EQ(0, ::chmod(nCompanion.c_str(), 0644));
+  // Handed to root, the file is read-only to its user.
+  for (const std::string& path : {nFile, nCompanion}) {
+    ASSERT_EQ(0, ::chown(path.c_str(), 0, 0));
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0644));
+  }
   EXPECT_EQ(0, InChild(WriteToAReadOnlyFile, nCompanion));
 }
 
