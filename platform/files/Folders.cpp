@@ -30,11 +30,27 @@ std::string UserFolder(const char* below) {
   return PlatformPath(home == "/" ? std::string(below) : home + below);
 }
 
+// Whether the real user's home lies on another volume than the platform root.
+bool HomeOnOtherVolume() {
+  struct stat home, root;
+  if (seam::stat(UserFolder("").c_str(), &home) != 0) return false;
+  std::string rootPath = PlatformRoot();
+  if (seam::stat(rootPath.empty() ? "/" : rootPath.c_str(), &root) != 0) return false;
+  return home.st_dev != root.st_dev;
+}
+
 // The path of a folder type in a domain of the system disk; empty when unknown.
-std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode) {
+// *create is cleared for folders that are never made.
+std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode, bool* create) {
   bool user = domain == kUserDomain || domain == kOnSystemDisk || domain == kOnAppropriateDisk;
   *mode = 0755;
   switch (type) {
+    case kExtensionFolderType:
+      *create = false;
+      return PlatformPath("/System/Library/Extensions");
+    case kFontsFolderType:
+      *create = false;
+      return PlatformPath("/Library/Fonts");
     case kPreferencesFolderType:
       if (user) return UserFolder("/Library/Preferences");
       if (domain == kLocalDomain) return PlatformPath("/Library/Preferences");
@@ -57,6 +73,10 @@ std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode) {
     case kWhereToEmptyTrashFolderType:
       if (user) {
         *mode = 0700;
+        if (domain != kUserDomain && HomeOnOtherVolume()) {
+          std::string root = PlatformRoot();
+          return root + "/.Trashes/" + std::to_string(::getuid());
+        }
         return UserFolder("/.Trash");
       }
       break;
@@ -76,10 +96,14 @@ std::string SystemDiskFolder(FSVolumeRefNum domain, OSType type, mode_t* mode) {
 }
 
 // The folders that exist on any volume.
-std::string VolumeFolder(const std::string& mount, OSType type, mode_t* mode) {
+std::string VolumeFolder(const std::string& mount, OSType type, mode_t* mode, bool* create) {
   std::string base = mount == "/" ? std::string() : mount;
   *mode = 0700;
   switch (type) {
+    case kPreferencesFolderType:
+      *mode = 0755;
+      *create = false;
+      return base + "/Library/Preferences";
     case kTrashFolderType:
     case kWhereToEmptyTrashFolderType:
       return base + "/.Trashes/" + std::to_string(::getuid());
@@ -101,18 +125,18 @@ OSErr MakeFolders(const std::string& path, mode_t mode) {
   return noErr;
 }
 
-OSErr FolderPath(FSVolumeRefNum vRefNum, OSType folderType, std::string* path, mode_t* mode) {
+OSErr FolderPath(FSVolumeRefNum vRefNum, OSType folderType, std::string* path, mode_t* mode, bool* create) {
   if (vRefNum <= kOnSystemDisk + 6 && vRefNum >= kOnSystemDisk) {
-    *path = SystemDiskFolder(vRefNum, folderType, mode);
+    *path = SystemDiskFolder(vRefNum, folderType, mode, create);
     return path->empty() ? OSErr(fnfErr) : OSErr(noErr);
   }
   VolumeList::Entry e, system;
   VolumeList& list = VolumeList::Instance();
   if (!(vRefNum == 0 ? list.SystemVolume(&e) : list.ByRefNum(vRefNum, &e))) return nsvErr;
   if (list.SystemVolume(&system) && system.refNum == e.refNum) {
-    *path = SystemDiskFolder(kOnSystemDisk, folderType, mode);
+    *path = SystemDiskFolder(kOnSystemDisk, folderType, mode, create);
   } else {
-    *path = VolumeFolder(e.mountPath, folderType, mode);
+    *path = VolumeFolder(e.mountPath, folderType, mode, create);
   }
   return path->empty() ? OSErr(fnfErr) : OSErr(noErr);
 }
@@ -123,10 +147,11 @@ OSErr FSFindFolder(FSVolumeRefNum vRefNum, OSType folderType, Boolean createFold
   if (!foundRef) return paramErr;
   std::string path;
   mode_t mode = 0755;
-  if (OSErr err = FolderPath(vRefNum, folderType, &path, &mode)) return err;
+  bool mayCreate = true;
+  if (OSErr err = FolderPath(vRefNum, folderType, &path, &mode, &mayCreate)) return err;
   struct stat st;
   if (seam::stat(path.c_str(), &st) != 0) {
-    if (!createFolder) return fnfErr;
+    if (!createFolder || !mayCreate) return fnfErr;
     if (OSErr err = MakeFolders(path, mode)) return err;
   } else if (!S_ISDIR(st.st_mode)) {
     return fnfErr;

@@ -4,7 +4,13 @@
 // Trash in ~/Library/..., ~/.Trash and ~/Desktop. The temporary items
 // folder is a private folder of the user under /tmp. On a volume other than
 // the system disk, only the Trash (".Trashes/<uid>") and the temporary items
-// folder (".TemporaryItems") exist.
+// folder (".TemporaryItems") exist, and a Preferences folder
+// ("Library/Preferences" at the volume's root) when the volume holds one; it
+// is never made there. When the home lies on another volume than the
+// platform root, the system disk's Trash is ".Trashes/<uid>" at its root, so
+// that every volume's Trash lies on that volume. Folders of the system that
+// the suite only reads (Extensions, Fonts) are answered when they exist and
+// never made; the classic system's special folders do not exist here.
 #pragma once
 
 #include "platform/files/FilesTypes.h"
@@ -38,6 +44,12 @@ enum : OSType {
   kApplicationsFolderType = 0x61707073,        // 'apps'
   kDomainLibraryFolderType = 0x646C6962,       // 'dlib'
   kPrivateFrameworksFolderType = 0x7066726D,   // 'pfrm': the system's private frameworks
+  kExtensionFolderType = 0x6578746E,           // 'extn': /System/Library/Extensions, existing only
+  kFontsFolderType = 0x666F6E74,               // 'font': /Library/Fonts, existing only
+  kAppleMenuFolderType = 0x616D6E75,           // 'amnu': none here (fnfErr)
+  kControlPanelFolderType = 0x6374726C,        // 'ctrl': none here (fnfErr)
+  kStartupFolderType = 0x73747274,             // 'strt': none here (fnfErr)
+  kPrintMonitorDocsFolderType = 0x70726E74,    // 'prnt': none here (fnfErr)
 };
 
 // fnfErr when the folder is missing and not to be created, or unknown here.

@@ -531,7 +531,9 @@ OSErr HostVolume::OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriti
     fork->reset(new HostDataFork(fd));
     return noErr;
   }
-  if (forWriting && ::access(path.c_str(), W_OK) != 0) return HostErrnoToOSErr(errno);
+  // Checked as the data fork's open checks: with the effective ids, so a
+  // program running as another user may write what that user may.
+  if (forWriting && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return HostErrnoToOSErr(errno);
   fork->reset(new HostResourceFork([this, nodeID](std::string* p) { return PathOf(nodeID, p); }));
   return noErr;
 }

@@ -32,6 +32,9 @@ OSErr ResourceFile::Open(std::unique_ptr<ResourceForkStore> store, bool writable
   } catch (const std::bad_alloc&) {
     return memFullErr;
   }
+  // The image is the open's working buffer: it obeys the Memory Manager's
+  // injected failures like any other allocation.
+  if (InjectedHeapFailure()) return memFullErr;
   if (OSErr err = f->fStore->ReadAll(&f->fImage)) return err;
   rsrcfork::Fork fork;
   if (OSErr err = rsrcfork::Parse(f->fImage.data(), f->fImage.size(), &fork)) return err;
