@@ -5,6 +5,7 @@
 
 #include "platform/ui/core/LCMAttachment.h"
 #include "platform/ui/core/LDecorations.h"
+#include "platform/ui/core/LMLTEPane.h"
 #include "platform/ui/core/LStandardAttachments.h"
 #include "platform/ui/core/LTableView.h"
 #include "platform/ui/core/LTextEditView.h"
@@ -96,4 +97,5 @@ void RegisterCoreClasses() {
   UControlRegistry::RegisterAMClasses();
   RegisterDecorationClasses();
   RegisterTableClasses();
+  URegistrar::RegisterClass<LMLTEPane>(FourCC("mlte"));
 }
