@@ -29,7 +29,9 @@ MLTECharFilterProc FilterOfKind(UInt8 kind) {
   }
 }
 
-constexpr UInt8 kReadOnlyFlag = 1;
+// Panes alive, and whether they started the engine (the program had not).
+int gPanes = 0;
+bool gPanesStartedEngine = false;
 
 }  // namespace
 
@@ -69,8 +71,7 @@ LMLTEPane::LMLTEPane(LStream* stream) : LPane(stream), LCommander(LCommander::Ge
 }
 
 void LMLTEPane::Init(TXNFrameOptions options, ResIDT textTraitsID) {
-  // The engine once a process; a second start only says it is running.
-  TXNInitTextension(nullptr, 0, 0);
+  const bool started = TXNInitTextension(nullptr, 0, 0) == noErr;
   GrafPtr port = GetMacPort();
   fWindow = port ? GetWindowFromPort(port) : nullptr;
   GrafPtr saved = nullptr;
@@ -81,7 +82,12 @@ void LMLTEPane::Init(TXNFrameOptions options, ResIDT textTraitsID) {
   const OSStatus err =
       TXNNewObject(nullptr, fWindow, &frame, options, 0, kTXNUnicodeTextFile, 0, &fText, &fFrameID, this);
   if (saved) SetPort(saved);
-  ThrowIfOSErr(err);
+  if (err != noErr) {
+    if (started) TXNTerminateTextension();
+    ThrowOSErr(err);
+  }
+  gPanesStartedEngine = gPanesStartedEngine || started;
+  ++gPanes;
   TXNActivate(fText, fFrameID, kScrollBarsSyncWithFocus);
   SetTextTraitsID(textTraitsID);
 }
@@ -89,6 +95,10 @@ void LMLTEPane::Init(TXNFrameOptions options, ResIDT textTraitsID) {
 LMLTEPane::~LMLTEPane() {
   if (fHandler) RemoveEventHandler(fHandler);
   TXNDeleteObject(fText);
+  if (--gPanes == 0 && gPanesStartedEngine) {
+    gPanesStartedEngine = false;
+    TXNTerminateTextension();
+  }
 }
 
 Boolean LMLTEPane::FocusText() { return FocusDraw(); }

@@ -3,6 +3,9 @@
 // text-input events (a raw key-down goes to the focus as one), and it obeys
 // cut, copy, paste, clear and select all.
 //
+// A pane starts the text engine when the program has not, and the last pane
+// to go stops the engine it started.
+//
 // The text object's frame is the pane's frame in local coordinates, so
 // everything that reaches the object (typing, clicks, drawing) comes after
 // FocusDraw has set the port's origin for this pane.

@@ -75,6 +75,10 @@ TEST_F(WidgetsMLTEPane, TypingPassesFilterAndMaximum) {
     EXPECT_EQ(c.beeps, session.Beeps() - before);
   }
   EXPECT_EQ(1234, Pane(1)->GetValue());
+
+  window->DoClose();
+  EXPECT_EQ(noErr, TXNInitTextension(nullptr, 0, 0)) << "the last pane stopped the engine it started";
+  TXNTerminateTextension();
 }
 
 TEST_F(WidgetsMLTEPane, TypingReplacesTheSelectionAndOnlyTheTargetTypes) {
