@@ -23,6 +23,7 @@
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/MenusDrawing.h"
+#include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/Windows.h"
 
 namespace terminal {
@@ -126,6 +127,8 @@ void TerminalFrontEnd::Attach() {
   SetMenuTrackingHook([this] { Redraw(); });
   SetBeforeWaitHook([this] { Redraw(); });
   SetColorPickerFrontEnd(true);
+  // A person at the terminal answers the file dialogs: they wait for input.
+  SetNavigationFrontEnd(true);
 }
 
 void TerminalFrontEnd::Detach() {
@@ -138,6 +141,7 @@ void TerminalFrontEnd::Detach() {
   SetMenuTrackingHook(nullptr);
   SetBeforeWaitHook(nullptr);
   SetColorPickerFrontEnd(false);
+  SetNavigationFrontEnd(false);
 }
 
 // The screen device takes the terminal's size; a window whose title row
