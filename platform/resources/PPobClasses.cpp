@@ -106,6 +106,10 @@ const StreamField kFocusBorder[] = {
     {"insetPane", K::kPaneID, 0}, {"commanderPane", K::kPaneID, 0}, {"paintFace", K::kBool, 0},
 };
 const StreamField kOutlineTable[] = {{"indentSize", K::kInt16, 16}};
+const StreamField kMLTEPane[] = {
+    {"frameOptions", K::kUInt32, 0}, {"textTraits", K::kResID, 0}, {"textID", K::kResID, 0},
+    {"maxChars", K::kInt16, 0},      {"keyFilter", K::kUInt8, 0},   {"readOnly", K::kBool, 0},
+};
 const StreamField kColumnView[] = {{"doubleClickMessage", K::kInt32, 0}, {"selectionMessage", K::kInt32, 0}};
 
 constexpr ClassIDT C(const char (&s)[5]) { return FourCC(s); }
@@ -162,6 +166,7 @@ const StreamClass kClasses[] = {
     {C("fbrd"), "LGAFocusBorder", C("view"), PART(kFocusBorder), false, false},
     {C("otab"), "LOutlineTable", C("tabv"), PART(kOutlineTable), false, false},
     {C("colv"), "LColumnView", C("tabv"), PART(kColumnView), false, false},
+    {C("mlte"), "LMLTEPane", C("pane"), PART(kMLTEPane), false, false},
 };
 
 // The suite's classes whose base is fixed; their own fields follow the base's.

@@ -59,8 +59,12 @@ void LGroupBox::SetDescriptor(ConstStringPtr title) {
 }
 
 void LGroupBox::DrawSelf() {
-  Rect frame;
-  if (!CalcLocalFrameRect(frame)) return;
+  // A view draws in its own image's coordinates, where its frame is not
+  // where its superview sees it.
+  SInt32 left = 0, top = 0, width = 0, height = 0;
+  if (!FrameInImageOf(this, this, left, top, width, height)) return;
+  auto pin = [](SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); };
+  const Rect frame{pin(top), pin(left), pin(SInt64(top) + height), pin(SInt64(left) + width)};
   // The frame's top line runs through the title's middle.
   Rect box = frame;
   box.top = Pin16(std::min<SInt32>(frame.bottom, frame.top + 8));

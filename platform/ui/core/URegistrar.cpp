@@ -4,9 +4,13 @@
 #include <utility>
 
 #include "platform/ui/core/LCMAttachment.h"
+#include "platform/ui/core/LDecorations.h"
+#include "platform/ui/core/LMLTEPane.h"
 #include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/LTableView.h"
 #include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/UControlRegistry.h"
 
 namespace {
 template <typename F>
@@ -89,4 +93,9 @@ void RegisterModelClasses() {
 void RegisterCoreClasses() {
   RegisterModelClasses();
   RegisterTextPaneClasses();
+  UControlRegistry::RegisterClasses();
+  UControlRegistry::RegisterAMClasses();
+  RegisterDecorationClasses();
+  RegisterTableClasses();
+  URegistrar::RegisterClass<LMLTEPane>(FourCC("mlte"));
 }

@@ -77,6 +77,7 @@ class URegistrar {
 void RegisterModelClasses();
 
 // Registers every class of the class library that layouts can name: the
-// object model's, the windows' and the text panes'. Tools that build any
+// object model's, the windows', the text panes', the controls with their
+// implementations, the decorations and the tables. Tools that build any
 // layout (uidump) and tests that want all of them call this one.
 void RegisterCoreClasses();

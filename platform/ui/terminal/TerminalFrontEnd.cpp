@@ -24,6 +24,7 @@
 #include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/MenusDrawing.h"
+#include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/Windows.h"
 
 namespace terminal {
@@ -126,7 +127,10 @@ void TerminalFrontEnd::Attach() {
   SetMousePump([this] { Pump(); });
   SetMenuTrackingHook([this] { Redraw(); });
   SetBeforeWaitHook([this] { Redraw(); });
-  SetDialogFrontEnd(true);  // dialogs, alerts and the colour picker wait for a person
+  // A person at the terminal answers dialogs, alerts, the colour picker and
+  // the file dialogs: they wait for input.
+  SetDialogFrontEnd(true);
+  SetNavigationFrontEnd(true);
 }
 
 void TerminalFrontEnd::Detach() {
@@ -139,6 +143,7 @@ void TerminalFrontEnd::Detach() {
   SetMenuTrackingHook(nullptr);
   SetBeforeWaitHook(nullptr);
   SetDialogFrontEnd(false);
+  SetNavigationFrontEnd(false);
 }
 
 // The screen device takes the terminal's size; a window whose title row

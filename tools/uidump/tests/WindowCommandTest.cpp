@@ -15,6 +15,29 @@ TEST(UidumpWindow, PrintsTheViewsGalleryPageAsCheckedIn) {
   EXPECT_EQ(r.out, std::string(bytes.begin(), bytes.end()));
 }
 
+// Widget pages: the text fields with each filter and the MLTE panes, a
+// classic alert of three buttons, and a drop target whose group box frames
+// its own image (a view draws in its image's coordinates).
+TEST(UidumpWindow, PrintsWidgetGalleryPagesAsCheckedIn) {
+  struct Page {
+    const char* file;
+    const char* id;
+    const char* text;
+  } pages[] = {
+      {"text.rsrc", "5100", "window-text.txt"},
+      {"alerts.rsrc", "5402", "window-alert.txt"},
+      {"drag.rsrc", "5301", "window-drop.txt"},
+  };
+  for (const Page& page : pages) {
+    testsupport::RunResult r =
+        testsupport::Run({HALVIK_UIDUMP, "window", std::string(HALVIK_GALLERY_DIR "/") + page.file, page.id});
+    ASSERT_EQ(r.exitCode, 0) << page.file << ": " << r.err;
+    std::vector<uint8_t> bytes =
+        testsupport::ReadFile(std::string(HALVIK_SOURCE_DIR "/tools/uidump/tests/data/") + page.text);
+    EXPECT_EQ(r.out, std::string(bytes.begin(), bytes.end())) << page.file << " " << page.id;
+  }
+}
+
 TEST(UidumpWindow, BadArgumentsAndLayoutsFailCleanly) {
   const std::string views = HALVIK_GALLERY_DIR "/views.rsrc";
   struct Case {
@@ -46,6 +69,12 @@ TEST(UidumpWindow, EveryGalleryLayoutBuilds) {
                         "1020"}},
       {"menus.rsrc", {"3000"}},
       {"dialog.rsrc", {"4000"}},
+      {"controls.rsrc", {"5000"}},
+      {"text.rsrc", {"5100"}},
+      {"lists.rsrc", {"5200"}},
+      {"drag.rsrc", {"5300", "5301"}},
+      {"alerts.rsrc", {"5400", "5401", "5402", "5410", "5411", "5412", "5420"}},
+      {"pickers.rsrc", {"5500", "5510", "5511"}},
   };
   for (const Page& page : pages) {
     for (const char* id : page.ids) {

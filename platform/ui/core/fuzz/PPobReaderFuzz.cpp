@@ -1,6 +1,6 @@
 // Bytes as a 'PPob' layout, built under a test window (a top view over a
 // port, with a super commander) with every class of the object model
-// registered, then drawn, clicked and torn down. Whatever the bytes, the
+// registered (controls and tables too), then drawn, clicked and torn down. Whatever the bytes, the
 // reader throws or builds; the sanitizers catch any bad access or leak.
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ struct Window {
   GrafPtr port = CreateNewPort();
   LView* top = nullptr;
   Window() {
-    RegisterModelClasses();
+    RegisterCoreClasses();
     SetPortCanvasSize(port, 128, 96);
     SPaneInfo info;
     info.paneID = 1;
