@@ -5,6 +5,34 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LStream.h"
 
+namespace {
+
+// What both kinds of group do with a message from one of their radios: one
+// that dies is forgotten; one that turns on turns the one that was on off.
+// Answers the radio newly on (to announce), or null.
+LControl* HearRadio(std::vector<LControl*>& radios, LControl*& current, MessageT message, void* ioParam) {
+  if (message == msg_BroadcasterDied) {
+    LBroadcaster* dying = static_cast<LBroadcaster*>(ioParam);
+    auto it = std::find_if(radios.begin(), radios.end(),
+                           [&](LControl* r) { return static_cast<LBroadcaster*>(r) == dying; });
+    if (it != radios.end()) {
+      if (current == *it) current = nullptr;
+      radios.erase(it);
+    }
+    return nullptr;
+  }
+  if (message != msg_ControlClicked) return nullptr;
+  LControl* radio = static_cast<LControl*>(ioParam);
+  if (std::find(radios.begin(), radios.end(), radio) == radios.end() || radio->GetValue() != 1) return nullptr;
+  if (radio == current) return nullptr;
+  LControl* previous = current;
+  current = radio;
+  if (previous) previous->SetValue(0);
+  return radio;
+}
+
+}  // namespace
+
 // ---- LRadioGroup ---------------------------------------------------------------
 
 LRadioGroup::LRadioGroup() : LAttachment(msg_FinishCreate, true) {}
@@ -53,24 +81,7 @@ void LRadioGroup::RemoveRadio(LControl* radio) {
 }
 
 void LRadioGroup::ListenToMessage(MessageT message, void* ioParam) {
-  if (message == msg_BroadcasterDied) {
-    LBroadcaster* dying = static_cast<LBroadcaster*>(ioParam);
-    auto it = std::find_if(fRadios.begin(), fRadios.end(),
-                           [&](LControl* r) { return static_cast<LBroadcaster*>(r) == dying; });
-    if (it != fRadios.end()) {
-      if (fCurrentRadio == *it) fCurrentRadio = nullptr;
-      fRadios.erase(it);
-    }
-    return;
-  }
-  if (message != msg_ControlClicked) return;
-  LControl* radio = static_cast<LControl*>(ioParam);
-  if (std::find(fRadios.begin(), fRadios.end(), radio) == fRadios.end() || radio->GetValue() != 1) return;
-  if (radio == fCurrentRadio) return;
-  LControl* previous = fCurrentRadio;
-  fCurrentRadio = radio;
-  if (previous) previous->SetValue(0);
-  BroadcastMessage(msg_ControlClicked, radio);
+  if (LControl* on = HearRadio(fRadios, fCurrentRadio, message, ioParam)) BroadcastMessage(msg_ControlClicked, on);
 }
 
 // ---- LRadioGroupView -------------------------------------------------------------
@@ -123,24 +134,7 @@ void LRadioGroupView::SetCurrentRadioID(PaneIDT radioID) {
 }
 
 void LRadioGroupView::ListenToMessage(MessageT message, void* ioParam) {
-  if (message == msg_BroadcasterDied) {
-    LBroadcaster* dying = static_cast<LBroadcaster*>(ioParam);
-    auto it = std::find_if(fRadios.begin(), fRadios.end(),
-                           [&](LControl* r) { return static_cast<LBroadcaster*>(r) == dying; });
-    if (it != fRadios.end()) {
-      if (fCurrentRadio == *it) fCurrentRadio = nullptr;
-      fRadios.erase(it);
-    }
-    return;
-  }
-  if (message != msg_ControlClicked) return;
-  LControl* radio = static_cast<LControl*>(ioParam);
-  if (std::find(fRadios.begin(), fRadios.end(), radio) == fRadios.end() || radio->GetValue() != 1) return;
-  if (radio == fCurrentRadio) return;
-  LControl* previous = fCurrentRadio;
-  fCurrentRadio = radio;
-  if (previous) previous->SetValue(0);
-  BroadcastMessage(msg_ControlClicked, radio);
+  if (LControl* on = HearRadio(fRadios, fCurrentRadio, message, ioParam)) BroadcastMessage(msg_ControlClicked, on);
 }
 
 void LRadioGroupView::RemoveSubPane(LPane* sub) {
