@@ -18,6 +18,7 @@
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/ControlData.h"
 
 using text_tables::kMacRomanToUnicode;
 
@@ -926,21 +927,8 @@ void UpdateControls(WindowRef theWindow, RgnHandle updateRegion) {
 
 namespace {
 
-template <typename T>
-OSErr SetFixed(Size size, const void* data, T* into) {
-  if (!data || size != Size(sizeof(T))) return errDataSizeMismatch;
-  std::memcpy(into, data, sizeof(T));
-  return noErr;
-}
-
-template <typename T>
-OSErr GetFixed(const T& from, Size bufferSize, void* buffer, Size* actual) {
-  if (actual) *actual = sizeof(T);
-  if (!buffer) return noErr;
-  if (bufferSize < Size(sizeof(T))) return errDataSizeMismatch;
-  std::memcpy(buffer, &from, sizeof(T));
-  return noErr;
-}
+using control_data::GetFixed;
+using control_data::SetFixed;
 
 std::string MacRomanOf(const std::vector<UniChar>& text) {
   std::string out;

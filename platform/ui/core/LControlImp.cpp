@@ -12,6 +12,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/ControlData.h"
 
 namespace {
 
@@ -19,21 +20,8 @@ constexpr SInt32 kBarCell = 16;  // arrow and thumb length of a scroll bar
 
 SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
-template <class T>
-OSStatus SetFixed(Size size, const void* data, T* into) {
-  if (!data || size != Size(sizeof(T))) return errDataSizeMismatch;
-  std::memcpy(into, data, sizeof(T));
-  return noErr;
-}
-
-template <class T>
-OSStatus GetFixed(const T& from, Size bufferSize, void* buffer, Size* outSize) {
-  if (outSize) *outSize = sizeof(T);
-  if (!buffer) return noErr;  // the caller asked for the size
-  if (bufferSize < Size(sizeof(T))) return errDataSizeMismatch;
-  std::memcpy(buffer, &from, sizeof(T));
-  return noErr;
-}
+using control_data::GetFixed;
+using control_data::SetFixed;
 
 }  // namespace
 
