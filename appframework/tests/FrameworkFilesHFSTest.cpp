@@ -117,7 +117,7 @@ TEST_P(FrameworkFilesHFS, FileIDsAreCatalogNodeIDs) {
   SInt32 none = 7;
   FSSpec root = AtRoot(".");
   root.parID = fsRtParID;
-  std::memcpy(root.name, "\x04Disk", 5);
+  std::memcpy(root.name, "\x04" "Disk", 5);
   EXPECT_NE(noErr, CreateFileID(&root, &none));  // a folder has no file ID
   EXPECT_EQ(0, none);
 

@@ -9,9 +9,11 @@
 
 namespace menus {
 
+// The Menu Manager's state lives as long as the program: menus a program
+// never disposed of stay in its table to the end, as the toolbox keeps them.
 State& S() {
-  static State state;
-  return state;
+  static State* const state = new State;
+  return *state;
 }
 
 bool Alive(MenuRef menu) { return menu && S().alive.count(menu); }
