@@ -36,8 +36,8 @@ floors='
 61 volumes/hfsmount
 70 snapshot
 71 recovery/engine
+79 appframework
 80 ui
-81 appframework
 90 blockeditor/app
 90 blockeditor/data
 90 blockeditor/sector
