@@ -7,6 +7,7 @@
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Regions.h"
+#include "platform/toolbox/Gestalt.h"
 #include "platform/ui/core/UModelTypes.h"
 #include "ui/ZClipFrameAttachment.h"
 #include "ui/ZEditField.h"
@@ -22,6 +23,10 @@ constexpr MessageT kChanged = 'chng';
 
 class ToolkitFieldLook : public FieldFixture {
  protected:
+  void TearDown() override {
+    FieldFixture::TearDown();
+    ResetGestaltTable();
+  }
   ZEditField* Field(Boolean hasBox, MessageT message = kChanged, TEKeyFilterFunc filter = &UKeyFilters::PrintingCharField) {
     return new ZEditField(Info(2, 20, 20, 100, 22), reinterpret_cast<ConstStringPtr>("\x02" "ab"), 0, 40, hasBox,
                           false, filter, fCommander, message);
@@ -159,6 +164,26 @@ TEST_F(ToolkitFieldLook, InactiveFieldsDrawGrey) {
   for (const DrawLogEntry& t : Of(log, DrawLogKind::kText)) EXPECT_EQ(t.mode, srcOr) << t.text;
   EXPECT_EQ(Of(log, DrawLogKind::kThemeFrame).back().value, SInt32(kThemeStateActive));
   delete field;
+}
+
+TEST_F(ToolkitFieldLook, WithoutThemeDrawingTheClassicFrameDims) {
+  for (long appearance : {0L, 3L}) {  // absent, or in compatibility mode
+    SetGestaltValue(gestaltAppearanceAttr, appearance);
+    ZEditField* field = Field(true);
+    auto log = uitest::Session::DrawLogOf([&] { LCommander::SwitchTarget(field); });
+    EXPECT_EQ(field->FocusRingOutset(), 2);
+    log = Draw(field);
+    EXPECT_TRUE(Of(log, DrawLogKind::kThemeFrame).empty());
+    EXPECT_TRUE(Of(log, DrawLogKind::kFocusRing).empty());
+    // The field's frame edge: black while live, grey when dimmed.
+    EXPECT_EQ(GetPortPixel(fPort, 20, 20), PixelOf(RGBColor{0, 0, 0})) << appearance;
+    fTop->Deactivate();
+    Draw(field);
+    EXPECT_EQ(GetPortPixel(fPort, 20, 20), PixelOf(RGBColor{0xAAAA, 0xAAAA, 0xAAAA})) << appearance;
+    fTop->Activate();
+    LCommander::SwitchTarget(nullptr);
+    delete field;
+  }
 }
 
 TEST_F(ToolkitFieldLook, MovesRefreshTheRingOnlyOfFramedFields) {
