@@ -165,6 +165,14 @@ TEST_F(ToolkitFieldLook, InactiveFieldsDrawGrey) {
   for (const DrawLogEntry& t : Of(log, DrawLogKind::kText)) EXPECT_EQ(t.mode, srcOr) << t.text;
   EXPECT_EQ(Of(log, DrawLogKind::kThemeFrame).back().value, SInt32(kThemeStateActive));
   delete field;
+
+  // A field made in an inactive view starts grey and turns black with it.
+  fTop->Deactivate();
+  field = Field(false);
+  EXPECT_EQ((**field->GetTextHandle()).txMode, grayishTextOr);
+  fTop->Activate();
+  EXPECT_EQ((**field->GetTextHandle()).txMode, srcOr);
+  delete field;
 }
 
 TEST_F(ToolkitFieldLook, WithoutThemeDrawingTheClassicFrameDims) {
