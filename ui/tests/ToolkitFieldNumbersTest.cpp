@@ -99,7 +99,9 @@ TEST_F(ToolkitFieldNumbers, IntegerValidationClampsAndSelects) {
     fieldtest::SetText(field, c.typed);
     EXPECT_EQ(field->ValidateInput(), c.valid) << c.typed;
     EXPECT_EQ(Text(field), c.shown) << c.typed;
-    if (!c.valid) EXPECT_EQ(Selection(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
+    if (!c.valid) {
+      EXPECT_EQ(Selection(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
+    }
     delete field;
   }
 }
