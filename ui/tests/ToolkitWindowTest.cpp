@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
@@ -23,6 +25,7 @@ using namespace toolkitwin;
 const char kResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 { bounds { 60, 40, 260, 340 } procID 8 visible true goAway true refCon 0 title "Other" }
+resource 'WIND' 131 { bounds { 60, 40, 260, 340 } procID 5 visible true goAway false refCon 0 title "" }
 resource 'PPob' 300 {
   object 'Zwnd' { windID 128 layer 2 attributes 0x00020000 userCon 7 extra { hex "0100" } }
 }
@@ -168,6 +171,31 @@ TEST_F(ToolkitWindow, ContentsFollowActivationWithThePendingEnable) {
   w.UpdatePort();
   EXPECT_FALSE(w.IsEnabled());
   EXPECT_EQ(spy->heard.size(), 6u);
+}
+
+TEST_F(ToolkitWindow, ThemeRedrawWhereTheBackgroundsDifferOnAppearance11) {
+  struct Case {
+    ResIDT windID;
+    long appearanceVersion;
+    bool redraw;
+  } cases[] = {{131, 0x0110, true}, {131, 0x0130, true}, {131, 0x0100, false}, {128, 0x0110, false}};
+  for (const Case& c : cases) {
+    SetGestaltValue(gestaltAppearanceVersion, c.appearanceVersion);
+    ZWindow w(c.windID, 0, &super, false, true);
+    w.FinishCreate();
+    EXPECT_EQ(bool(w.GetThemeRedraw()), c.redraw) << c.windID << " " << c.appearanceVersion;
+    if (!c.redraw) continue;
+    // Activation redraws, and the contents wait for that update.
+    w.UpdatePort();
+    w.Activate();
+    EXPECT_TRUE(IsWindowUpdatePending(w.GetMacWindow()));
+    EXPECT_TRUE(w.IsEnablePending());
+    w.UpdatePort();
+    EXPECT_TRUE(w.IsEnabled());
+    w.Deactivate();
+    EXPECT_TRUE(IsWindowUpdatePending(w.GetMacWindow()));
+  }
+  ResetGestaltTable();
 }
 
 TEST_F(ToolkitWindow, TitleChangesAreToldOnce) {
