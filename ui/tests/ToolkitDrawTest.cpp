@@ -308,6 +308,18 @@ TEST_F(ToolkitClipFrame, FollowsItsPaneFromWindowToWindow) {
   delete pb;
   EXPECT_EQ(b.CountClipPanes(), 0u);
 
+  // A pane that leaves its window and outlives it lets go of it safely.
+  {
+    auto* c = new ZWindow(129, 0, &super, false, false);
+    LPane* pc = NewPane(c, 10);
+    auto* cClip = new ZClipFrameAttachment(pc, true, nullptr);
+    EXPECT_EQ(cClip->GetWindow(), c);
+    pc->PutInside(nullptr);
+    delete c;
+    EXPECT_EQ(cClip->GetWindow(), nullptr);
+    delete pc;
+  }
+
   // A pane outside any window of ours: attached, registered nowhere.
   SPaneInfo info;
   info.width = 10;
