@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/toolbox/Gestalt.h"
+#include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/IconServices.h"
@@ -265,6 +266,15 @@ resource 'PPob' 400 {
     end
   end
 }
+resource 'PPob' 401 {
+  object 'Zwnd' { windID 128 extra { hex "0000" } }
+  begin
+    object 'pane' { paneID 5 width 40 height 20 left 10 top 10 }
+    begin
+      object 'Zclp' { message 811 extra { hex "0000 0000 FFFF" } }
+    end
+  end
+}
 )");
     RegisterToolkitClasses();
   }
@@ -351,11 +361,20 @@ TEST_F(ToolkitClipFrame, ErasesTheFrameInItsColourFromALayout) {
   EXPECT_EQ(GetPortPixel(port, 20, 20), 0x0000FFu);
   EXPECT_EQ(GetPortPixel(port, 5, 5), kWhite);
 
-  // No colour given: white; and nothing is erased when erase is off.
+  // No colour given: white.
   clip->SetEraseColor(nullptr);
   clip->GetEraseColor(color);
   EXPECT_TRUE(Same(color, RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
   delete w;
+
+  // Its data cut short: the reader's error, and nothing left behind.
+  try {
+    LWindow::CreateWindow(401, &super);
+    ADD_FAILURE() << "built from short data";
+  } catch (const ToolboxException& e) {
+    EXPECT_EQ(e.GetErrorCode(), badExtResource);
+  }
+  EXPECT_EQ(GetWindowList(), nullptr);
 }
 
 }  // namespace
