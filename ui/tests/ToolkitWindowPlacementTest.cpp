@@ -154,6 +154,23 @@ TEST_F(ToolkitWindowPlacement, FixedModalKindsByDefinitionID) {
   }
 }
 
+TEST_F(ToolkitWindowPlacement, EmptySavedSizesAreNeverPlaced) {
+  // With no minimum size an empty rectangle would pass the size test; an
+  // empty rectangle is nowhere on a screen.
+  for (const std::vector<UInt8>& saved : {StateBlock(30000, 30000, 30000, 30000), StateBlock(100, 100, 100, 400),
+                                          StateBlock(-500, -500, -500, -500)}) {
+    Store()[128] = saved;
+    SWindowInfo info;
+    info.windID = 128;
+    info.attributes = windAttr_Resizable;
+    info.superCommander = &super;
+    auto* w = new StoredWindow(info, false, false);
+    w->FinishCreate();
+    EXPECT_EQ(Bounds(w), "40,20,240,320");
+    delete w;
+  }
+}
+
 TEST_F(ToolkitWindowPlacement, PlacementTestOnItsOwn) {
   session.SetScreens({{kMain, 32, true, true, true}});
   // Zero or negative sizes are never placed.
