@@ -1,0 +1,7 @@
+#include "ui/ToolkitClasses.h"
+#include "ui/FieldClasses.h"
+
+void RegisterToolkitClasses() {
+  RegisterToolkitWindowClasses();
+  RegisterFieldClasses();
+}
