@@ -15,6 +15,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/ToolkitClasses.h"
 #include "ui/Z3DDividerLine.h"
@@ -237,6 +238,30 @@ TEST_F(ToolkitDraw, DividerLineIsDimmedWhileInactive) {
   EXPECT_NE(GetPortPixel(port, 110, 10), kMid);
 }
 
+TEST_F(ToolkitDraw, DividerLinesBuildOnlyWhereAProgramRegistersThem) {
+  session.UseResources(R"(
+resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "" }
+resource 'PPob' 500 {
+  object 'Zwnd' { windID 128 extra { hex "0000" } }
+  begin
+    object 'Dvdr' { paneID 3 width 100 height 2 left 10 top 10 }
+  end
+}
+)");
+  LCommander super;
+  RegisterToolkitClasses();
+  try {
+    LWindow::CreateWindow(500, &super);
+    ADD_FAILURE() << "built a divider line without its registration";
+  } catch (const ToolboxException& e) {
+    EXPECT_EQ(e.GetErrorCode(), kErrUnknownClassID);
+  }
+  RegisterZ3DDividerLineClass();
+  LWindow* w = LWindow::CreateWindow(500, &super);
+  EXPECT_NE(dynamic_cast<Z3DDividerLine*>(w->FindPaneByID(3)), nullptr);
+  delete w;
+}
+
 TEST_F(ToolkitDraw, BevelButtonIconNeedsABevelButton) {
   SPaneInfo info;
   info.width = 20;
@@ -249,6 +274,51 @@ TEST_F(ToolkitDraw, BevelButtonIconNeedsABevelButton) {
   const OSErr missing = RegisterIconRefFromResource('Test', 'icon', nullptr, 31999, &none);
   ASSERT_NE(missing, noErr);
   EXPECT_EQ(Z3DUtilities::SetBevelButtonIconRef(&button, 'Test', 'icon', 31999, nullptr), missing);
+
+  // From a resource: the button shows it after the caller's reference is gone.
+  session.UseResources(R"(resource 'ics#' 900 {
+    image {
+      "XXXXXXXXXXXXXXXX"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "XXXXXXXXXXXXXXXX"
+    }
+    mask {
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+    }
+  })");
+  EXPECT_EQ(Z3DUtilities::SetBevelButtonIconRef(&button, 'Test', 'icon', 900, nullptr), noErr);
+  ControlButtonContentInfo content{};
+  ASSERT_EQ(button.GetContentInfo(content), noErr);
+  EXPECT_EQ(content.contentType, kControlContentIconRef);
+  EXPECT_TRUE(IsValidIconRef(content.u.iconRef));
 }
 
 class ToolkitClipFrame : public ::testing::Test {
