@@ -1,5 +1,7 @@
 #include "ui/ToolkitClasses.h"
+#include "ui/ZMLTEPane.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
+  RegisterMLTEClasses();
 }
