@@ -393,3 +393,31 @@ TEST_F(ToolkitMLTE, StreamsCutShortFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pane made in code: its text starts selected, it types like one from a
+// layout, and a pane made without a window has no handlers to leave behind.
+TEST_F(ToolkitMLTE, APaneFromParametersTypesOverItsText) {
+  SPaneInfo info;
+  info.paneID = 20;
+  info.width = 160;
+  info.height = 16;
+  info.left = 16;
+  info.top = 160;
+  info.superView = window;
+  const UInt8 text[] = {2, '4', '2'};
+  auto* pane = new ZMLTEPane(info, window, 0, text, 0, 4, true, false, 701, 1);
+  EXPECT_EQ(u"42", pane->GetText());
+  EXPECT_TRUE(pane->HasSelection());
+  EXPECT_TRUE(pane->HasBox());
+  EXPECT_FALSE(pane->GetWordWrap());
+  EXPECT_EQ(701u, pane->GetValueMessage());
+  Target(20);
+  Select(20, 0, 2);
+  Type("7x");
+  EXPECT_EQ(u"7", pane->GetText());
+  delete new ZMLTEPane();
+}
+
+}  // namespace
