@@ -25,6 +25,16 @@ void GetName(SInt16 item, Str255 out) {
   GetIndString(out, kSuitePrefsNamesID, item);
 }
 
+// A name the suite's files cannot do without: an empty one (the string list
+// could not be read) would put a file in the wrong folder or under a wrong
+// name, so it is an error.
+OSErr GetRequiredName(SInt16 item, Str255 out) {
+  GetName(item, out);
+  if (out[0] != 0) return noErr;
+  OSErr err = ResError();
+  return err ? err : OSErr(resNotFound);
+}
+
 // A catalog entry of folder dirID: whether it is a folder and its ID.
 OSErr LookUp(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param name, bool* isFolder, SInt32* id) {
   Str255 copy;
@@ -159,7 +169,7 @@ OSErr GetSuitePrefsFolder(FSSpec* spec, SInt32* dirID) {
   if (OSErr err = FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &vRefNum, &prefsDirID)) return err;
   spec->vRefNum = vRefNum;
   Str255 folder;
-  GetName(kSuitePrefsFolderItem, folder);
+  if (OSErr err = GetRequiredName(kSuitePrefsFolderItem, folder)) return err;
   if (folder[0] > 63) folder[0] = 63;
   bool isFolder = false;
   SInt32 id = 0;
@@ -184,7 +194,7 @@ OSErr GetProgramPrefsSpec(UInt8 programIndex, FSSpec* spec, Boolean create) {
   if (OSErr err = GetSuitePrefsFolder(spec, &dirID)) return err;
   spec->parID = dirID;
   Str255 name, suffix;
-  GetProgramFileName(programIndex, name);
+  if (OSErr err = GetRequiredName(SInt16(kSuitePrefsFirstProgramItem + programIndex), name)) return err;
   GetName(kSuitePrefsSuffixItem, suffix);
   MakeProgramPrefsName(name, suffix, spec->name);
   if (!create) return noErr;
@@ -203,9 +213,9 @@ OSErr GetProgramPrefsSpec(UInt8 programIndex, FSSpec* spec, Boolean create) {
     return err ? err : OSErr(resFNotFound);
   }
   Str255 marker;
-  GetName(kSuitePrefsMarkerItem, marker);
+  err = GetRequiredName(kSuitePrefsMarkerItem, marker);
   Handle data = nullptr;
-  err = PtrToHand(marker, &data, long(marker[0]) + 1);
+  if (err == noErr) err = PtrToHand(marker, &data, long(marker[0]) + 1);
   if (err == noErr) {
     static const unsigned char kEmpty[1] = {0};
     AddResource(data, 0x53545220 /* 'STR ' */, kSuitePrefsMarkerID, kEmpty);
@@ -223,7 +233,7 @@ OSErr GetSharedPrefsSpec(FSSpec* spec) {
   if (OSErr err = GetSuitePrefsFolder(spec, &dirID)) return err;
   spec->parID = dirID;
   Str255 name;
-  GetName(kSuitePrefsSharedFileItem, name);
+  if (OSErr err = GetRequiredName(kSuitePrefsSharedFileItem, name)) return err;
   if (name[0] > 63) name[0] = 63;
   std::memcpy(spec->name, name, size_t(name[0]) + 1);
   bool isFolder = false;
