@@ -25,14 +25,12 @@ void GetName(SInt16 item, Str255 out) {
   GetIndString(out, kSuitePrefsNamesID, item);
 }
 
-// A name the suite's files cannot do without: an empty one (the string list
-// could not be read) would put a file in the wrong folder or under a wrong
-// name, so it is an error.
+// A name of the suite's files. A missing item is an empty name, but a list
+// that could not be read (out of memory) is an error: its empty names would
+// put a file in the wrong folder or under a wrong name.
 OSErr GetRequiredName(SInt16 item, Str255 out) {
   GetName(item, out);
-  if (out[0] != 0) return noErr;
-  OSErr err = ResError();
-  return err ? err : OSErr(resNotFound);
+  return out[0] != 0 ? OSErr(noErr) : ResError();
 }
 
 // A catalog entry of folder dirID: whether it is a folder and its ID.
