@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "appframework/FileUtilities.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/files/Folders.h"
@@ -123,8 +124,11 @@ OSErr QelPreferences::OpenFile(SInt8 permission) {
   if (fRefNum == 0 && fAlias) {
     // The remembered place or none: a lost file is not looked for elsewhere.
     FSSpec found{};
-    Boolean changed = false;
-    if (ResolveAlias(nullptr, fAlias, &found, &changed) != noErr) return volOffLinErr;
+    SInt16 count = 1;
+    Boolean needsUpdate = false;
+    if (MatchAlias(nullptr, kARMNoUI | kARMSearch, fAlias, &count, &found, &needsUpdate, nullptr, nullptr) != noErr ||
+        count < 1)
+      return volOffLinErr;
     fFileSpec = found;
   }
   OSErr err = ZPreferences::OpenFile(permission);
@@ -253,10 +257,7 @@ void GetCurrentProcessName(Str255 name) {
 Boolean AskUseOtherVolume(FSVolumeRefNum vRefNum) {
   Str255 process, volume = {0};
   GetCurrentProcessName(process);
-  HParamBlockRec pb{};
-  pb.volumeParam.ioNamePtr = volume;
-  pb.volumeParam.ioVRefNum = vRefNum;
-  if (PBHGetVInfoSync(&pb) != noErr) volume[0] = 0;
+  if (GetVolumeName(vRefNum, volume) != noErr) volume[0] = 0;
   static const unsigned char kEmpty[1] = {0};
   ParamText(process, volume, kEmpty, kEmpty);
   return NoteAlert(kUseOtherVolumeAlertID, nullptr) == kUseOtherVolumeItem;

@@ -160,6 +160,32 @@ TEST_F(FrameworkPrefsSuite, RememberedLocationIsUsedOrNothing) {
   EXPECT_NE(0, ::access((SuiteFolder() + "/Morrowby Prefs").c_str(), F_OK));
 }
 
+// A remembered alias that is damaged finds nothing: offline, and the
+// default place is not tried.
+TEST_F(FrameworkPrefsSuite, DamagedRememberedAliasLeavesTheFileOffline) {
+  TestSuitePrefs prefs;
+  prefs.SetRememberLocation(true);
+  ASSERT_EQ(noErr, prefs.Open());
+  prefs.Close();
+  AliasHandle alias = prefs.GetRememberedAlias();
+  ASSERT_NE(nullptr, alias);
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(alias));
+  struct Damage {
+    size_t offset;
+    UInt8 byte;
+  };
+  // Record size past the handle, then a tagged field running past the end.
+  UInt8* bytes = reinterpret_cast<UInt8*>(*reinterpret_cast<Handle>(alias));
+  const std::vector<UInt8> intact(bytes, bytes + size);
+  for (const Damage& d : {Damage{4, 0x7F}, Damage{32, 0xFF}}) {
+    ASSERT_GT(size, Size(d.offset));
+    std::memcpy(bytes, intact.data(), intact.size());
+    bytes[d.offset] = d.byte;
+    EXPECT_EQ(volOffLinErr, prefs.OpenFile(fsCurPerm)) << d.offset;
+    EXPECT_EQ(0, prefs.GetRefNum());
+  }
+}
+
 // A file made but not opened has no marker: that is answered as the open's
 // error, never as success. Whichever allocation fails, an answer of 0 means
 // the marker is there; and names that cannot be read make no file anywhere.
