@@ -421,3 +421,32 @@ TEST_F(ToolkitMLTE, APaneFromParametersTypesOverItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tab selects the whole text of an enabled pane and passes over a disabled
+// one; Select All is offered only for some text.
+TEST_F(ToolkitMLTE, TabSelectionAndSelectAllStatus) {
+  ZMLTEPane* pane = Pane(2);
+  Select(2, 0, 0);
+  Boolean canSelect = true;
+  EXPECT_TRUE(pane->ObeyCommand(msg_TabSelect, &canSelect));
+  TXNOffset start = 9, end = 9;
+  TXNGetSelection(pane->GetTextObject(), &start, &end);
+  EXPECT_EQ(0u, start);
+  EXPECT_EQ(5u, end);
+  pane->Disable();
+  EXPECT_FALSE(pane->ObeyCommand(msg_TabSelect, &canSelect));
+  pane->Enable();
+
+  for (const std::u16string& text : {std::u16string(u"Hello"), std::u16string()}) {
+    pane->SetText(text);
+    Boolean enabled = !text.empty() ? false : true, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    pane->FindCommandStatus(cmd_SelectAll, enabled, usesMark, mark, name);
+    EXPECT_EQ(!text.empty(), bool(enabled));
+  }
+}
+
+}  // namespace
