@@ -11,6 +11,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Regions.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LStream.h"
@@ -446,6 +447,44 @@ TEST_F(ToolkitMLTE, TabSelectionAndSelectAllStatus) {
     Str255 name = {0};
     pane->FindCommandStatus(cmd_SelectAll, enabled, usesMark, mark, name);
     EXPECT_EQ(!text.empty(), bool(enabled));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Moving a framed pane refreshes its ring's area at both places: outset 4
+// while it is the target, else 2; an unframed pane only its frame.
+TEST_F(ToolkitMLTE, MovesRefreshTheRingArea) {
+  struct Case {
+    PaneIDT pane;
+    bool target;
+    SInt16 outset;
+  };
+  const Case cases[] = {{3, false, 2}, {3, true, 4}, {2, false, 0}};
+  WindowRef mac = window->GetMacWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pane << " target " << c.target);
+    if (c.target) Target(c.pane);
+    else LCommander::SwitchTarget(window);
+    session.RunUntilIdle();
+    Rect before{0, 0, 0, 0};
+    Pane(c.pane)->CalcPortFrameRect(before);
+    Rect all{-2000, -2000, 2000, 2000};
+    ValidWindowRect(mac, &all);
+    Pane(c.pane)->MoveBy(8, 0, true);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(mac, kWindowUpdateRgn, update);
+    Rect got{0, 0, 0, 0};
+    GetRegionBounds(update, &got);
+    DisposeRgn(update);
+    // In global coordinates: the window's content starts at (20, 40).
+    EXPECT_EQ(before.left - c.outset + 20, got.left);
+    EXPECT_EQ(before.right + 8 + c.outset + 20, got.right);
+    EXPECT_EQ(before.top - c.outset + 40, got.top);
+    EXPECT_EQ(before.bottom + c.outset + 40, got.bottom);
+    Pane(c.pane)->MoveBy(-8, 0, false);
   }
 }
 
