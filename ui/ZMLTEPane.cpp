@@ -445,7 +445,10 @@ OSStatus ZMLTEPane::HandleUnicodeForKeyEvent(EventHandlerCallRef call, EventRef 
       PassUp(key.record);
       return noErr;
     case keyStatus_NotPrinting:
-      return PassUp(key.record) ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
+      // Never the text object's. A Command key nobody took goes on to the
+      // menus; any other key has been through the whole chain already.
+      if (PassUp(key.record)) return noErr;
+      return (key.modifiers & cmdKey) ? OSStatus(eventNotHandledErr) : OSStatus(noErr);
     default:
       SysBeep(1);
       return noErr;

@@ -135,6 +135,7 @@ TEST_F(ToolkitMLTE, TypingKeepsTheFilterAndTheLimit) {
       {1, "1a2-345", 0, u"12345", 2},      // letters and '-' beep
       {1, "6", 0, u"12345", 1},            // full: a sixth beeps
       {1, "\b9", 0, u"12349", 0},          // room again after Backspace
+      {1, "\b\t\x10" "8", 0, u"12348", 0},   // keys that do not print never reach the text
       {2, " world\b\bLD", 0, u"Hello worLD", 0},  // no filter: everything but what it edits
       {2, "xc", cmdKey, u"Hello worLD", 0},       // Command keys are never inserted
       {3, "ab\xE9" "c", 0, u"abc", 1},
@@ -152,8 +153,8 @@ TEST_F(ToolkitMLTE, TypingKeepsTheFilterAndTheLimit) {
   Target(1);
   Select(1, 1, 2);
   Type("0");
-  EXPECT_EQ(u"10349", Pane(1)->GetText());
-  EXPECT_EQ(10349, Pane(1)->GetValue());
+  EXPECT_EQ(u"10348", Pane(1)->GetText());
+  EXPECT_EQ(10348, Pane(1)->GetValue());
 }
 
 TEST_F(ToolkitMLTE, UserChangesBroadcastTheValueMessage) {
