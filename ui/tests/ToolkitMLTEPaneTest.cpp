@@ -26,6 +26,7 @@ namespace {
 // Panes: 1 digits, at most 5; 2 no filter, no limit, "Hello"; 3 letters and
 // digits, at most 3, framed; 4 printing and Return.
 const char kResources[] = R"(
+resource 'Txtr' 130 { size 12 style 1 justification 1 mode 1 color { 0xFFFF, 0, 0 } fontNumber 0 fontName "" }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "MLTE" }
 resource 'PPob' 200 {
   object 'dlog' { windID 128 layer 2 defaultButton 9 cancelButton 0 }
@@ -487,6 +488,47 @@ TEST_F(ToolkitMLTE, MovesRefreshTheRingArea) {
     EXPECT_EQ(before.bottom + c.outset + 40, got.bottom);
     Pane(c.pane)->MoveBy(-8, 0, false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Text traits colour, size and face the selected text and set the
+// justification; an inactive pane's text is all selected and grey.
+TEST_F(ToolkitMLTE, TextTraitsApplyAndInactivePanesStayGrey) {
+  ZMLTEPane* pane = Pane(2);
+  auto glyphH = [&] {
+    pane->FocusDraw();
+    pane->DrawSelf();
+    for (const Glyph& g : pane->GetMacPort()->canvas.glyphs.In(-30000, -30000, 30000, 30000))
+      if (g.text == U"H") return g;
+    return Glyph{};
+  };
+  auto justification = [&] {
+    const TXNControlTag tag = kTXNJustificationTag;
+    TXNControlData data{};
+    TXNGetTXNObjectControls(pane->GetTextObject(), 1, &tag, &data);
+    return data.uValue;
+  };
+  Select(2, 0, 5);
+  pane->SetTextTraitsID(130);
+  EXPECT_EQ(130, pane->GetTextTraitsID());
+  Glyph g = glyphH();
+  EXPECT_EQ(0xFFFF, g.color.red);
+  EXPECT_EQ(12, g.size);
+  EXPECT_EQ(1, g.face);
+  EXPECT_EQ(kTXNCenter, justification());
+
+  window->Deactivate();
+  Select(2, 1, 1);
+  pane->SetTextTraitsID(130);
+  EXPECT_EQ(0x8000, glyphH().color.red);
+  EXPECT_TRUE(pane->HasSelection());
+  // An empty pane only records the traits.
+  pane->SetText(u"");
+  pane->SetTextTraitsID(0);
+  EXPECT_EQ(0, pane->GetTextTraitsID());
 }
 
 }  // namespace
