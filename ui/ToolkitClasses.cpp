@@ -1,7 +1,9 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/FieldClasses.h"
+#include "ui/ZMLTEPane.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
   RegisterFieldClasses();
+  RegisterMLTEClasses();
 }
