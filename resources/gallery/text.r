@@ -1,8 +1,8 @@
-# Gallery: text fields (uidump window gallery/text.rsrc 5100; a text view in
-# 5101, below). One edit field
+# Gallery: text fields (uidump window gallery/text.rsrc 5100). One edit field
 # for each key filter (1 integer, 2 letters and digits, 3 printing, 4 integer
 # with a minus sign, 5 printing and Return), an MLTE pane with its text from
 # a 'TEXT' resource, and a digits-only MLTE pane of at most 5 characters.
+# 5101 (below): a text view in a scroller.
 
 resource 'WIND' 5100 { bounds { 40, 16, 264, 432 } procID 8 visible true goAway true refCon 0 title "Text" }
 resource 'TEXT' 5100 { "MLTE: Unicode text, typed as text-input events." }
