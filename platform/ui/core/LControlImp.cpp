@@ -229,7 +229,10 @@ Boolean LAMPopupButtonImp::TrackHotSpot(SInt16, Point, SInt16) {
   StDeletionWatch watch(pane);
   const Rect frame = LocalFrame();
   pane->FocusDraw();
-  Point global{frame.top, frame.left};
+  // The menu opens over the box, right of the title.
+  const SInt32 boxLeft =
+      fTitleWidth > 0 && fTitle[0] > 0 ? std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right) : frame.left;
+  Point global{frame.top, Pin16(boxLeft)};
   LocalToGlobal(&global);
   fPressedPart = kControlMenuPart;
   pane->DrawNow();

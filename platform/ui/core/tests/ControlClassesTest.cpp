@@ -308,6 +308,12 @@ TEST_F(ControlClasses, MarksAndTitlesShareTheRowOfTheirControl) {
   w->UpdatePort();
   EXPECT_EQ(row(5), "\u25CB First");
   EXPECT_EQ(row(6), "\u25C9 Second");
+  // The titled pop-up's menu opens over its box (from pixel 56), not over
+  // its title: a release one row down under the title chooses nothing.
+  Click(w, 74, {{8, 64}, {10, 64}, {24, 8}});
+  EXPECT_EQ(Find(w, 74)->GetValue(), 2);
+  Click(w, 74, {{8, 64}, {10, 64}, {24, 72}});
+  EXPECT_EQ(Find(w, 74)->GetValue(), 3);
 }
 
 TEST_F(ControlClasses, SimulatedClickPressesForEightTicksWhenEnabledAndActive) {
