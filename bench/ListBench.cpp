@@ -12,6 +12,8 @@
 // 32,768 rows against 64.
 //
 //   bench_ListBench [rounds]
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -250,6 +252,12 @@ int main(int argc, char** argv) {
   }
   std::vector<double> outlineInsertsLarge, outlineInsertsSmall, outlineScrollsLarge, outlineScrollsSmall;
   const int kOutlineLarge = 32768;
+  // Each small outline reuses the memory the one before it freed, while the
+  // large one would fault in fresh pages for its items: keep freed memory
+  // in the process and fill the heap once, unmeasured, so that both sizes
+  // allocate from a warm heap and the ratio shows the table's own growth.
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  OutlineInsertSorted(port, Names(kOutlineLarge, 0));
   for (int round = 0; round < rounds; round++) {
     double small = 0;
     for (int run = 0; run < kSmallRuns; run++) small += OutlineInsertSorted(port, Names(kSmall, 100 * round + run));

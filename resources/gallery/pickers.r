@@ -10,6 +10,8 @@ resource 'WIND' 5500 { bounds { 96, 160, 280, 448 } procID 5 visible true goAway
 resource 'WIND' 5510 { bounds { 40, 16, 232, 256 } procID 8 visible true goAway true refCon 0 title "Files" }
 resource 'WIND' 5511 { bounds { 80, 160, 352, 560 } procID 5 visible true goAway false refCon 0 title "Open" }
 resource 'MENU' 5511 { title "Place" item "Scratch" { } item "Macintosh HD" { } }
+# The open dialog's sample items (its list's pane ID names them).
+resource 'STR#' 5512 { "Applications" "Disk.img" "Notes" "ReadMe" }
 
 resource 'PPob' 5500 {
     object 'dlog' { windID 5500 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
@@ -45,9 +47,9 @@ resource 'PPob' 5511 {
     begin
         object 'popb' { paneID 10 width 368 height 20 left 16 top 16 value 1 title "From:" menuID 5511 titleWidth 48 }
         object 'sclv' { paneID 11 width 368 height 160 left 16 top 48 horizLeftIndent 0 horizRightIndent 16
-                        vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 12 }
+                        vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 5512 }
         begin
-            object 'tabv' { paneID 12 width 352 height 160 left 0 top 0 imageWidth 352 imageHeight 160
+            object 'tabv' { paneID 5512 width 352 height 160 left 0 top 0 imageWidth 352 imageHeight 160
                             scrollUnitV 16 rows 10 cols 1 rowHeight 16 colWidth 352 }
         end
         object 'push' { paneID 2 width 64 height 20 left 232 top 224 valueMessage 901 title "Cancel" }

@@ -12,6 +12,8 @@
 //     a cell through the canvas's cell sampler;
 //   - when FILE has an 'MBAR' 128: the menu bar and each of its menus open,
 //     as the resources define them.
+// A table, column or outline whose pane ID names an 'STR#' of FILE shows
+// its strings as rows (LTableStringRows.h).
 // Run it in a terminal on the gallery pages (resources/gallery) to see the
 // layouts; a test compares one page with a checked-in text.
 #include <cxxabi.h>
@@ -31,6 +33,7 @@
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LTableStringRows.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/MenusDrawing.h"
@@ -202,6 +205,7 @@ int RunWindow(int argc, char** argv) {
   }
   UseResFile(file);
   RegisterCoreClasses();
+  RegisterStringRowTables();  // a page's tables show the 'STR#' their pane IDs name
 
   std::string out;
   int status = 0;

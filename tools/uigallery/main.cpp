@@ -14,6 +14,7 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/LEventDispatcher.h"
+#include "platform/ui/core/LTableStringRows.h"
 #include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
@@ -101,9 +102,9 @@ class Gallery {
       AddItem(pages, title);
     }
     if (layoutIDs_.empty()) return;
-    RegisterModelClasses();
+    RegisterCoreClasses();
     RegisterWindowClasses();
-    RegisterTextPaneClasses();
+    RegisterStringRowTables();  // the tables show the 'STR#' their pane IDs name
   }
 
   void Open(size_t index) {

@@ -405,15 +405,20 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
         PaintIn(rgn::FromRect(SInt32(r.left) + 3, top + 6, SInt32(r.left) + 9, top + 7), frame);
       }
       {
-        // The state as a glyph anchored in the box: shown in cells, the
-        // box's few pixels look the same checked or not.
+        // The state as a glyph: shown in cells, the box's few pixels look
+        // the same checked or not. It sits on the baseline of a text line
+        // centred in the bounds, as the title beside it does, so that both
+        // fall in one cell row wherever the control stands.
         const bool radio = inKind == kThemeRadioButton || inKind == kThemeSmallRadioButton;
+        const SInt32 height = SInt32(r.bottom) - r.top;
+        const SInt32 baseline =
+            SInt32(r.top) + std::max<SInt32>(0, (height - fontmodel::kLineHeight) / 2) + fontmodel::kAscent;
         const char32_t mark = inNewInfo->value == kThemeButtonOn      ? (radio ? U'\u25C9' : U'\u2612')
                               : inNewInfo->value == kThemeButtonMixed ? (radio ? U'\u229D' : U'\u229F')
                                                                       : (radio ? U'\u25CB' : U'\u2610');
         Point pen;
         GetPen(&pen);
-        MoveTo(r.left, SInt16(top + 12));
+        MoveTo(r.left, SInt16(std::clamp<SInt32>(baseline, -32768, 32767)));
         DrawCharacters(std::u32string(1, mark), nullptr);
         MoveTo(pen.h, pen.v);
       }

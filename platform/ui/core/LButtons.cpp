@@ -339,9 +339,10 @@ LPopupButton::LPopupButton(LStream* stream, ClassIDT impID) : LControlPane(strea
   bool fixedWidth = false;
   *stream >> traits >> menuID >> titleWidth >> titleJust >> fixedWidth;
   MakeControlImp(impID, ImpInfo(title, traits));
+  if (auto* imp = dynamic_cast<LAMPopupButtonImp*>(fControlImp)) imp->SetTitleArea(titleWidth, titleJust);
   MenuRef menu = LoadPopupMenu(menuID, &fOwnedMenu);
   SetDataTag(0, kControlPopupButtonMenuHandleTag, sizeof menu, &menu);
-  const SInt32 initial = fValue;
+  const SInt32 initial = fLayoutValue;
   fMinValue = fMaxValue = fValue = 0;
   SetMenuMinMax();
   if (initial > 0) fValue = std::clamp(initial, fMinValue, fMaxValue);

@@ -21,6 +21,7 @@ LControl::LControl(LStream* stream) : LControl(stream, true) {}
 
 LControl::LControl(LStream* stream, Boolean withControlData) : LPane(stream) {
   if (withControlData) *stream >> fValueMessage >> fValue >> fMinValue >> fMaxValue;
+  fLayoutValue = fValue;
   PinValue();
 }
 

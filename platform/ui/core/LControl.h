@@ -91,6 +91,9 @@ class LControl : public LPane, public LBroadcaster {
   SInt32 fValue = 0;
   SInt32 fMinValue = 0;
   SInt32 fMaxValue = 0;
+  // The value a layout gave, before pinning: a pop-up's range comes from
+  // its menu afterwards.
+  SInt32 fLayoutValue = 0;
 };
 
 // What a pane tells its implementation when it makes it.

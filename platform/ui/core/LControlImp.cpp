@@ -182,8 +182,26 @@ OSStatus LAMBevelButtonImp::GetDataTag(SInt16 part, FourCharCode tag, Size buffe
 
 // ---- pop-up button --------------------------------------------------------------
 
+void LAMPopupButtonImp::SetTitleArea(SInt16 width, SInt16 just) {
+  fTitleWidth = std::max<SInt16>(width, 0);
+  fTitleJust = just;
+}
+
 void LAMPopupButtonImp::DrawSelf() {
-  const Rect frame = LocalFrame();
+  Rect frame = LocalFrame();
+  if (fTitleWidth > 0 && fTitle[0] > 0) {
+    Rect title = frame;
+    title.right = Pin16(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
+    frame.left = title.right;
+    ApplyTextTraits();
+    const SInt32 room = SInt32(title.right) - title.left, width = StringWidth(fTitle);
+    if (fTitleJust == teFlushRight || fTitleJust == teCenter) {
+      // Right: the title ends a few pixels short of the box.
+      const SInt32 shift = fTitleJust == teCenter ? (room - width) / 2 : room - width - 4;
+      title.left = Pin16(SInt32(title.left) + std::max<SInt32>(0, shift));
+    }
+    DrawTitleIn(title, fTitle);
+  }
   const ThemeButtonDrawInfo info{DrawState(), kThemeButtonOff, kThemeAdornmentNone};
   DrawThemeButton(&frame, kThemePopupButton, &info, nullptr, nullptr, nullptr, 0);
   Rect content;
@@ -211,7 +229,10 @@ Boolean LAMPopupButtonImp::TrackHotSpot(SInt16, Point, SInt16) {
   StDeletionWatch watch(pane);
   const Rect frame = LocalFrame();
   pane->FocusDraw();
-  Point global{frame.top, frame.left};
+  // The menu opens over the box, right of the title.
+  const SInt32 boxLeft =
+      fTitleWidth > 0 && fTitle[0] > 0 ? std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right) : frame.left;
+  Point global{frame.top, Pin16(boxLeft)};
   LocalToGlobal(&global);
   fPressedPart = kControlMenuPart;
   pane->DrawNow();

@@ -120,9 +120,15 @@ class LAMPopupButtonImp : public LControlImp {
   OSStatus GetDataTag(SInt16 part, FourCharCode tag, Size bufferSize, void* buffer, Size* outSize) const override;
   MenuRef GetMenu() const { return fMenu; }
   void SetMenu(MenuRef menu) { fMenu = menu; }
+  // The title (the descriptor) stands in the frame's first `width` pixels,
+  // justified as `just` says (teFlushLeft, teCenter, teFlushRight); the
+  // pop-up box fills the rest. Width 0: no title shown.
+  void SetTitleArea(SInt16 width, SInt16 just);
 
  private:
   MenuRef fMenu = nullptr;
+  SInt16 fTitleWidth = 0;
+  SInt16 fTitleJust = 0;
 };
 
 // Arrows at each end, the thumb between them at the value's place, pages

@@ -85,7 +85,11 @@ void LOutlineItem::DrawCell(const STableCell& cell, const Rect& localCellRect) {
   StColorPenState::Normalize();
   const SInt16 baseline =
       SInt16(localCellRect.top + std::max(0, (localCellRect.bottom - localCellRect.top - kLineHeight) / 2) + kAscent);
-  MoveTo(SInt16(disclosure.right + kTextGap), baseline);
+  // The text stops at the cell's edge: a glyph cut there would run on
+  // into the pane beside the table.
+  const SInt16 left = SInt16(disclosure.right + kTextGap);
+  TruncString(SInt16(std::max<SInt32>(0, SInt32(localCellRect.right) - left)), contents.outTextString, truncEnd);
+  MoveTo(left, baseline);
   DrawString(contents.outTextString);
 }
 

@@ -17,10 +17,13 @@ void LOutlineRows::FenwickAdd(uint32_t block, int32_t delta) {
 }
 
 void LOutlineRows::Rebuild() {
-  fFenwick.assign(fBlocks.size() + 1, 0);
+  // Grown by doubling: a split adds one block at a time.
+  const size_t n = fBlocks.size() + 1;
+  if (fFenwick.capacity() < n) fFenwick.reserve(std::max(n, fFenwick.capacity() * 2));
+  fFenwick.assign(n, 0);
   for (uint32_t b = 0; b < fBlocks.size(); b++) {
     fBlocks[b]->index = b;
-    fFenwick[b + 1] += uint32_t(fBlocks[b]->items.size());
+    fFenwick[b + 1] += fBlocks[b]->count;
     const uint32_t parent = (b + 1) + ((b + 1) & (0u - (b + 1)));
     if (parent < fFenwick.size()) fFenwick[parent] += fFenwick[b + 1];
   }
@@ -41,7 +44,7 @@ uint32_t LOutlineRows::Locate(uint32_t& ioOffset) const {
   if (pos >= fBlocks.size()) {
     // At the very end: the last block, after its entries.
     const uint32_t last = uint32_t(fBlocks.size() - 1);
-    ioOffset = uint32_t(fBlocks[last]->items.size());
+    ioOffset = fBlocks[last]->count;
     return last;
   }
   ioOffset = remaining;
@@ -57,26 +60,30 @@ LOutlineItem* LOutlineRows::At(uint32_t index) const {
 
 uint32_t LOutlineRows::IndexOf(const LOutlineItem* item) const {
   const Block* block = item->fRowBlock;
-  const auto it = std::find(block->items.begin(), block->items.end(), item);
-  return CountBefore(block->index) + uint32_t(it - block->items.begin());
+  const auto end = block->items + block->count;
+  return CountBefore(block->index) + uint32_t(std::find(block->items, end, item) - block->items);
 }
 
-void LOutlineRows::SplitIfFull(uint32_t b) {
-  Block* block = fBlocks[b].get();
-  if (block->items.size() <= kBlockSize) return;
-  // Split into blocks of half size each.
-  std::vector<std::unique_ptr<Block>> chunks;
-  const size_t n = block->items.size();
-  for (size_t from = kBlockSize / 2; from < n; from += kBlockSize / 2) {
-    auto chunk = std::make_unique<Block>();
-    chunk->items.reserve(kBlockSize + 1);
-    chunk->items.assign(block->items.begin() + long(from), block->items.begin() + long(std::min(n, from + kBlockSize / 2)));
-    for (LOutlineItem* item : chunk->items) item->fRowBlock = chunk.get();
-    chunks.push_back(std::move(chunk));
+void LOutlineRows::Refill(uint32_t b, const std::vector<LOutlineItem*>& entries) {
+  // Half-full blocks leave room for the rows that come next; the last
+  // takes the rest (under kBlockSize, so never a block of a few).
+  constexpr size_t kHalf = kBlockSize / 2;
+  const size_t pieces = entries.size() <= kBlockSize ? 1 : entries.size() / kHalf;
+  std::vector<std::unique_ptr<Block>> added;
+  for (size_t piece = 0; piece < pieces; piece++) {
+    Block* block = fBlocks[b].get();
+    if (piece > 0) {
+      added.push_back(std::make_unique<Block>());
+      block = added.back().get();
+    }
+    const size_t from = piece * kHalf;
+    const size_t to = piece + 1 == pieces ? entries.size() : from + kHalf;
+    block->count = uint32_t(to - from);
+    std::copy(entries.begin() + long(from), entries.begin() + long(to), block->items);
+    for (uint32_t i = 0; i < block->count; i++) block->items[i]->fRowBlock = block;
   }
-  block->items.resize(kBlockSize / 2);
-  fBlocks.insert(fBlocks.begin() + long(b) + 1, std::make_move_iterator(chunks.begin()),
-                 std::make_move_iterator(chunks.end()));
+  fBlocks.insert(fBlocks.begin() + long(b) + 1, std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
   Rebuild();
 }
 
@@ -85,19 +92,26 @@ void LOutlineRows::Insert(uint32_t index, const std::vector<LOutlineItem*>& item
   if (index > fSize) index = fSize;
   if (fBlocks.empty()) {
     fBlocks.push_back(std::make_unique<Block>());
-    fBlocks.back()->items.reserve(kBlockSize + 1);
     Rebuild();
   }
   uint32_t offset = index;
   const uint32_t b = Locate(offset);
   Block* block = fBlocks[b].get();
-  block->items.insert(block->items.begin() + offset, items.begin(), items.end());
-  for (LOutlineItem* item : items) item->fRowBlock = block;
   fSize += uint32_t(items.size());
-  if (block->items.size() > kBlockSize)
-    SplitIfFull(b);
-  else
+  if (block->count + items.size() <= kBlockSize) {
+    std::move_backward(block->items + offset, block->items + block->count, block->items + block->count + items.size());
+    std::copy(items.begin(), items.end(), block->items + offset);
+    block->count += uint32_t(items.size());
+    for (LOutlineItem* item : items) item->fRowBlock = block;
     FenwickAdd(b, int32_t(items.size()));
+    return;
+  }
+  std::vector<LOutlineItem*> entries;
+  entries.reserve(block->count + items.size());
+  entries.insert(entries.end(), block->items, block->items + offset);
+  entries.insert(entries.end(), items.begin(), items.end());
+  entries.insert(entries.end(), block->items + offset, block->items + block->count);
+  Refill(b, entries);
 }
 
 void LOutlineRows::Erase(uint32_t index, uint32_t count) {
@@ -108,21 +122,22 @@ void LOutlineRows::Erase(uint32_t index, uint32_t count) {
   uint32_t b = first, left = count;
   while (left > 0 && b < fBlocks.size()) {
     Block* block = fBlocks[b].get();
-    const uint32_t n = std::min<uint32_t>(left, uint32_t(block->items.size()) - offset);
+    const uint32_t n = std::min<uint32_t>(left, block->count - offset);
     for (uint32_t i = 0; i < n; i++) block->items[offset + i]->fRowBlock = nullptr;
-    block->items.erase(block->items.begin() + offset, block->items.begin() + offset + n);
+    std::move(block->items + offset + n, block->items + block->count, block->items + offset);
+    block->count -= n;
     left -= n;
     offset = 0;
     b++;
   }
   fSize -= count;
   // Within one block that keeps entries only its count changes.
-  if (b == first + 1 && !fBlocks[first]->items.empty()) {
+  if (b == first + 1 && fBlocks[first]->count > 0) {
     FenwickAdd(first, -int32_t(count));
     return;
   }
   fBlocks.erase(std::remove_if(fBlocks.begin(), fBlocks.end(),
-                               [](const std::unique_ptr<Block>& block) { return block->items.empty(); }),
+                               [](const std::unique_ptr<Block>& block) { return block->count == 0; }),
                 fBlocks.end());
   Rebuild();
 }

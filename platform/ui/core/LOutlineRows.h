@@ -2,7 +2,9 @@
 // most kBlockSize, with a Fenwick tree over the blocks' counts. Finding the
 // item of a row and the row of an item touch one block and a small array
 // that stays in cache, so a binary search over tens of thousands of rows
-// stays cheap; inserting moves at most one block's entries.
+// stays cheap; inserting moves at most one block's entries. A block holds
+// its entries in itself: a lookup reads one block, not a block and then
+// its entries elsewhere in memory.
 // Each item knows its block (LOutlineItem's row block), kept up to date
 // when entries move between blocks.
 #pragma once
@@ -30,20 +32,23 @@ class LOutlineRows {
   // Removes `count` rows from `index`, clearing their items' row blocks.
   void Erase(uint32_t index, uint32_t count);
 
+  static constexpr uint32_t kBlockSize = 64;
   struct Block {
-    std::vector<LOutlineItem*> items;
     uint32_t index = 0;  // in the block list
+    uint32_t count = 0;
+    LOutlineItem* items[kBlockSize];
   };
 
  private:
-  static constexpr uint32_t kBlockSize = 64;
   // The block holding index (an index == Size() gives the last block) and
   // the offset in it.
   uint32_t Locate(uint32_t& ioOffset) const;
   uint32_t CountBefore(uint32_t block) const;
   void FenwickAdd(uint32_t block, int32_t delta);
   void Rebuild();
-  void SplitIfFull(uint32_t block);
+  // Block b with `entries` in place of its own, spread over it and new
+  // blocks after it as needed; sets the items' row blocks.
+  void Refill(uint32_t b, const std::vector<LOutlineItem*>& entries);
 
   std::vector<std::unique_ptr<Block>> fBlocks;
   std::vector<uint32_t> fFenwick;  // 1-based over blocks

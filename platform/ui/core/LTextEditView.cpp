@@ -141,6 +141,11 @@ Boolean LTextEditView::LoadText(ResIDT textID) {
   Handle text = GetResource(kTextType, textID);
   if (!text) return false;
   Handle styles = (**fTE).styled ? GetResource(kStyleType, textID) : nullptr;
+  if (!styles) {
+    // Plain text, or a styled view's text without a 'styl': one style.
+    SetTextPtr(*text, static_cast<SInt32>(std::min<Size>(GetHandleSize(text), kTEMaxLength)));
+    return true;
+  }
   StyledText checked;
   if (ReadStyledText(text, styles, &checked) != noErr) return false;
   // The checked pair is safe to hand to the record; a 'styl' that does not

@@ -37,8 +37,9 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   // Text (and a style scrap for a styled view; null keeps one style).
   void SetTextPtr(const void* text, SInt32 length, StScrpHandle styles = nullptr);
   std::vector<UInt8> GetText() const;
-  // Loads 'TEXT' `textID` and its 'styl'; false when the text is missing or
-  // the pair is damaged (the text is then left as it was).
+  // Loads 'TEXT' `textID` and, for a styled view, its 'styl' if there is
+  // one; false when the text is missing or the pair is damaged (the text is
+  // then left as it was).
   Boolean LoadText(ResIDT textID);
   virtual void SelectAll();
 

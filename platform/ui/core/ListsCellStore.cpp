@@ -26,21 +26,24 @@ void CellStore::Restart(size_t fromBlock) {
   starts_[blocks_.size()] = at;
 }
 
-// Cuts an overfull block into blocks of kBlockRows rows.
+// Cuts an overfull block into blocks of kBlockRows rows, the last taking
+// the rest (so never a block of a few rows); the first stays in place.
 void CellStore::SplitBlock(size_t b) {
   if (SInt32(blocks_[b].rows.size()) <= 2 * kBlockRows) return;
   std::vector<Row> rows = std::move(blocks_[b].rows);
-  std::vector<Block> parts;
-  for (size_t at = 0; at < rows.size(); at += kBlockRows) {
-    Block part;
-    const size_t end = std::min(rows.size(), at + size_t(kBlockRows));
+  const size_t pieces = rows.size() / size_t(kBlockRows);
+  std::vector<Block> parts(pieces);
+  for (size_t piece = 0; piece < pieces; piece++) {
+    Block& part = parts[piece];
+    const size_t at = piece * size_t(kBlockRows);
+    const size_t end = piece + 1 == pieces ? rows.size() : at + size_t(kBlockRows);
+    part.rows.reserve(2 * size_t(kBlockRows) + 1);
     part.rows.assign(std::make_move_iterator(rows.begin() + long(at)),
                      std::make_move_iterator(rows.begin() + long(end)));
     for (const Row& r : part.rows) part.selected += r.selected;
-    parts.push_back(std::move(part));
   }
-  blocks_.erase(blocks_.begin() + long(b));
-  blocks_.insert(blocks_.begin() + long(b), std::make_move_iterator(parts.begin()),
+  blocks_[b] = std::move(parts[0]);
+  blocks_.insert(blocks_.begin() + long(b) + 1, std::make_move_iterator(parts.begin() + 1),
                  std::make_move_iterator(parts.end()));
 }
 
@@ -59,10 +62,10 @@ void CellStore::InsertRows(SInt32 row, SInt32 count) {
     b = BlockOf(row);
     at = size_t(row - starts_[b]);
   }
-  Row empty;
-  empty.cells.resize(size_t(columns_));
+  // Rows without cells copy for nothing; each then gets its own.
   std::vector<Row>& rows = blocks_[b].rows;
-  rows.insert(rows.begin() + long(at), size_t(count), empty);
+  rows.insert(rows.begin() + long(at), size_t(count), Row{});
+  for (size_t i = at; i < at + size_t(count); i++) rows[i].cells.resize(size_t(columns_));
   SplitBlock(b);
   Restart(b);
 }

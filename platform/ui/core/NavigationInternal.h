@@ -19,6 +19,16 @@ struct Item {
   bool volume = false;  // a volume's root, listed above the roots
 };
 
+// The window's layout (local coordinates): from 'DLOG' / 'DITL' -5800 of
+// the resource chain when they hold it whole, else these, which are theirs.
+struct Layout {
+  SInt16 width = 480, height = 320;
+  Rect action{288, 384, 304, 464};
+  Rect cancel{288, 288, 304, 368};
+  Rect list{48, 16, 272, 464};  // 16-pixel rows
+  Rect lines[3]{{0, 16, 16, 464}, {16, 16, 32, 464}, {32, 16, 48, 464}};
+};
+
 }  // namespace nav
 
 struct OpaqueNavDialog {
@@ -45,6 +55,7 @@ struct OpaqueNavDialog {
   std::u16string saveName;
   bool confirming = false;  // the replacement question is up
   WindowRef window = nullptr;
+  nav::Layout layout;  // read when the window opens
 
   // The answer.
   NavUserAction action = kNavUserActionNone;

@@ -1,4 +1,4 @@
-// The file dialogs' window: its layout on the 8 x 16 grid, drawing, keys
+// The file dialogs' window: its layout (from the resources), drawing, keys
 // and clicks, and the action button's answer.
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,10 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/Mouse.h"
 #include "platform/files/Files.h"
+#include "platform/resources/LayoutResources.h"
+#include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
+#include "platform/toolbox/MemoryManager.h"
 #include "platform/text/UTFConversion.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
@@ -19,12 +22,9 @@ namespace nav {
 
 namespace {
 
-constexpr SInt16 kWidth = 480, kHeight = 320;
 constexpr SInt16 kRowHeight = 16;
-constexpr Rect kList{48, 16, 272, 464};
-constexpr int kVisibleRows = (kList.bottom - kList.top) / kRowHeight;
-constexpr Rect kCancelButton{288, 288, 304, 368};
-constexpr Rect kActionButton{288, 384, 304, 464};
+
+int VisibleRows(const OpaqueNavDialog* d) { return (d->layout.list.bottom - d->layout.list.top) / kRowHeight; }
 
 // UTF-8 to the 8-bit text the canvas draws: ASCII as it is, the rest '?'.
 std::string Shown(const std::string& utf8) {
@@ -122,7 +122,7 @@ int SelectedCount(const OpaqueNavDialog* d) { return int(std::count(d->selected.
 void Reveal(OpaqueNavDialog* d) {
   if (d->anchor < 0) return;
   if (d->anchor < d->top) d->top = d->anchor;
-  if (d->anchor >= d->top + kVisibleRows) d->top = d->anchor - kVisibleRows + 1;
+  if (d->anchor >= d->top + VisibleRows(d)) d->top = d->anchor - VisibleRows(d) + 1;
 }
 
 void SelectOnly(OpaqueNavDialog* d, int row) {
@@ -220,8 +220,8 @@ Outcome CancelOrBack(OpaqueNavDialog* d) {
 }
 
 int RowAt(const OpaqueNavDialog* d, Point local) {
-  if (!PtInRect(local, &kList)) return -1;
-  const int row = d->top + (local.v - kList.top) / kRowHeight;
+  if (!PtInRect(local, &d->layout.list)) return -1;
+  const int row = d->top + (local.v - d->layout.list.top) / kRowHeight;
   return row < int(d->items.size()) ? row : -1;
 }
 
@@ -251,14 +251,16 @@ Outcome Click(OpaqueNavDialog* d, const EventRecord& e) {
   }
   if (part != inContent) return Outcome::kNone;
   const Point local = ToLocal(d, e.where);
-  for (const Rect* button : {&kCancelButton, &kActionButton}) {
+  const Rect* const action = &d->layout.action;
+  const Rect* const cancel = &d->layout.cancel;
+  for (const Rect* button : {cancel, action}) {
     if (!PtInRect(local, button)) continue;
     while (WaitMouseUp()) {
     }
     Point up = e.where;
     GetGlobalMouse(&up);
     if (!PtInRect(ToLocal(d, up), button)) return Outcome::kNone;
-    return button == &kActionButton ? Activate(d) : CancelOrBack(d);
+    return button == action ? Activate(d) : CancelOrBack(d);
   }
   if (d->confirming) return Outcome::kNone;
   const int row = RowAt(d, local);
@@ -342,9 +344,42 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
 
 }  // namespace
 
+// The layout of 'DLOG' / 'DITL' -5800: the window's size, then the action
+// and cancel buttons, the list (a user item at least a row tall) and three
+// static text lines, each inside the window. Anything else there, or a
+// damaged pair, leaves the built-in layout.
+Layout LoadLayout() {
+  const Layout builtIn;
+  Handle dlog = GetResource(FourCC("DLOG"), kTextsID);
+  Handle ditl = GetResource(kDialogItemListType, kTextsID);
+  if (!dlog || !ditl || GetHandleSize(dlog) < 8) return builtIn;
+  const auto* p = reinterpret_cast<const UInt8*>(*dlog);
+  auto be16 = [&](int at) { return SInt16(UInt16((p[at] << 8) | p[at + 1])); };
+  Layout l;
+  const SInt32 width = SInt32(be16(6)) - be16(2), height = SInt32(be16(4)) - be16(0);
+  if (width < 160 || height < 96 || width > 4096 || height > 4096) return builtIn;
+  l.width = SInt16(width);
+  l.height = SInt16(height);
+  DialogItemList items;
+  if (ReadDialogItemList(ditl, &items) != noErr || items.items.size() < 6) return builtIn;
+  const UInt8 kinds[6] = {ctrlItem + btnCtrl, ctrlItem + btnCtrl, userItem, statText, statText, statText};
+  Rect* const places[6] = {&l.action, &l.cancel, &l.list, &l.lines[0], &l.lines[1], &l.lines[2]};
+  for (size_t i = 0; i < 6; i++) {
+    const Rect& r = items.items[i].bounds;
+    if (items.items[i].kind != kinds[i] || r.left < 0 || r.top < 0 || r.right > l.width || r.bottom > l.height ||
+        r.left >= r.right || r.top >= r.bottom)
+      return builtIn;
+    *places[i] = r;
+  }
+  if (l.list.bottom - l.list.top < kRowHeight) return builtIn;
+  return l;
+}
+
 bool OpenWindow(OpaqueNavDialog* d) {
   gLastClickRow = -1;  // a click in an earlier dialog is no first half of a double click
-  Rect bounds{0, 0, kHeight, kWidth};
+  d->layout = LoadLayout();
+  const SInt16 width = d->layout.width, height = d->layout.height;
+  Rect bounds{0, 0, height, width};
   const Point at = d->options.location;
   Rect remembered;
   if (at.h >= 0 && at.v >= 0) {
@@ -353,8 +388,8 @@ bool OpenWindow(OpaqueNavDialog* d) {
     OffsetRect(&bounds, remembered.left, remembered.top);
   } else {
     const Rect screen = (**GetMainDevice()).gdRect;
-    const SInt16 h = SInt16(screen.left + std::max(0, (screen.right - screen.left - kWidth) / 2));
-    const SInt16 v = SInt16(screen.top + kMenuBarHeight + std::max(0, (screen.bottom - screen.top - kHeight) / 3));
+    const SInt16 h = SInt16(screen.left + std::max(0, (screen.right - screen.left - width) / 2));
+    const SInt16 v = SInt16(screen.top + kMenuBarHeight + std::max(0, (screen.bottom - screen.top - height) / 3));
     OffsetRect(&bounds, SInt16(h / 8 * 8), SInt16(v / 16 * 16));
   }
   Str255 title = {0};
@@ -386,40 +421,44 @@ void Redraw(OpaqueNavDialog* d) {
   RGBForeColor(&black);
   RGBBackColor(&white);
   PenNormal();
-  Rect all{0, 0, kHeight, kWidth};
+  const Layout& l = d->layout;
+  Rect all{0, 0, l.height, l.width};
   EraseRect(&all);
-  const SInt16 textWidth = kWidth - 32;
+  auto line = [&](int i, const std::string& text) {
+    DrawAt(text, l.lines[i].left, SInt16(l.lines[i].top + 12), SInt16(l.lines[i].right - l.lines[i].left));
+  };
   if (d->confirming) {
     std::string name;
     EncodeUTF16ToUTF8(d->saveName, &name);
     std::string exists = T(kExistsText);
     const size_t at = exists.find("^0");
     if (at != std::string::npos) exists.replace(at, 2, name);
-    DrawAt(exists, 16, 12, textWidth);
-    DrawAt(T(kQuestionText), 16, 28, textWidth);
+    line(0, exists);
+    line(1, T(kQuestionText));
   } else if (d->options.message) {
-    DrawAt(FromCF(d->options.message), 16, 12, textWidth);
+    line(0, FromCF(d->options.message));
   }
   if (d->kind == Kind::kPutFile && !d->confirming) {
     std::string name;
     EncodeUTF16ToUTF8(d->saveName, &name);
-    DrawAt(T(kSaveAsText) + name, 16, 28, textWidth);
+    line(1, T(kSaveAsText) + name);
   }
-  DrawAt(d->atVolumes ? T(kVolumesText) : T(kWhereText) + FolderPath(d), 16, 44, textWidth);
-  FrameRect(&kList);
-  for (int row = 0; row < kVisibleRows && d->top + row < int(d->items.size()); ++row) {
+  line(2, d->atVolumes ? T(kVolumesText) : T(kWhereText) + FolderPath(d));
+  const Rect& list = l.list;
+  FrameRect(&list);
+  for (int row = 0; row < VisibleRows(d) && d->top + row < int(d->items.size()); ++row) {
     const size_t i = size_t(d->top + row);
     const Item& item = d->items[i];
-    const SInt16 y = SInt16(kList.top + row * kRowHeight);
-    DrawAt(item.name + (item.folder && !item.volume ? ":" : ""), SInt16(kList.left + 8), SInt16(y + 12),
-           SInt16(kList.right - kList.left - 16));
+    const SInt16 y = SInt16(list.top + row * kRowHeight);
+    DrawAt(item.name + (item.folder && !item.volume ? ":" : ""), SInt16(list.left + 8), SInt16(y + 12),
+           SInt16(list.right - list.left - 16));
     if (d->selected[i]) {
-      Rect r{y, SInt16(kList.left + 1), SInt16(y + kRowHeight), SInt16(kList.right - 1)};
+      Rect r{y, SInt16(list.left + 1), SInt16(y + kRowHeight), SInt16(list.right - 1)};
       InvertRect(&r);
     }
   }
-  DrawButton(kCancelButton, CancelLabel(d), false);
-  DrawButton(kActionButton, ActionLabel(d), !d->confirming);
+  DrawButton(l.cancel, CancelLabel(d), false);
+  DrawButton(l.action, ActionLabel(d), !d->confirming);
   SetPort(saved);
 }
 

@@ -70,7 +70,7 @@ TEST(UidumpWindow, EveryGalleryLayoutBuilds) {
       {"menus.rsrc", {"3000"}},
       {"dialog.rsrc", {"4000"}},
       {"controls.rsrc", {"5000"}},
-      {"text.rsrc", {"5100"}},
+      {"text.rsrc", {"5100", "5101"}},
       {"lists.rsrc", {"5200"}},
       {"drag.rsrc", {"5300", "5301"}},
       {"alerts.rsrc", {"5400", "5401", "5402", "5410", "5411", "5412", "5420"}},

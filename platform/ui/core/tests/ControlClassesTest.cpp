@@ -14,6 +14,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControlImp.h"
@@ -95,6 +96,20 @@ resource 'PPob' 5 {
     end
     object 'icnp' { paneID 64 width 32 height 32 left 300 top 120 iconID 128 }
     object 'pane' { paneID 65 width 40 height 20 left 300 top 200 }
+  end
+}
+resource 'PPob' 6 {
+  object 'wind' { windID 128 }
+  begin
+    object 'rgpv' { paneID 70 width 120 height 32 left 0 top 84 initialRadio 71 }
+    begin
+      object 'rdbt' { paneID 71 width 96 height 16 left 0 top 0 maxValue 1 title "First" }
+      object 'rdbt' { paneID 72 width 96 height 16 left 0 top 16 maxValue 1 title "Second" }
+    end
+    object 'chbx' { paneID 73 width 96 height 20 left 0 top 122 maxValue 1 value 1 title "Tall" }
+    object 'popb' { paneID 74 width 200 height 20 left 0 top 148 value 2 title "Kind:" menuID 140 titleWidth 56 }
+    object 'popb' { paneID 75 width 200 height 20 left 0 top 180 value 3 title "Kind:" menuID 140 titleWidth 56
+                    titleJustification -1 }
   end
 }
 resource 'PPob' 4 {
@@ -256,6 +271,49 @@ TEST_F(ControlClasses, ControlsDrawTheirTitlesAndChoices) {
   Find<LStdPopupMenu>(w, 21)->AppendMenu((const UInt8*)"\004Four");
   w->UpdatePort();
   EXPECT_EQ(Screen(w, 50, 10), " Go\n\n  Check\n\n\n\n\n                          Three\n\n Std                      Four\n");
+}
+
+// Marks and titles share their control's cell row wherever the control
+// stands (here off the 16-pixel grid); a pop-up shows its title in its title
+// area and the item its layout chose.
+TEST_F(ControlClasses, MarksAndTitlesShareTheRowOfTheirControl) {
+  LWindow* w = Open(6);
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  w->UpdatePort();
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  auto row = [&](SInt32 r) {
+    std::u32string line;
+    for (SInt32 col = 0; col < 26; ++col) {
+      const SampledCell c = cellsampler::Sample(port, col, r);
+      line += c.glyph.empty() ? U" " : c.glyph;
+    }
+    while (!line.empty() && line.back() == U' ') line.pop_back();
+    return ToUTF8(line);
+  };
+  EXPECT_EQ(Find(w, 71)->GetValue(), 1);
+  EXPECT_EQ(Find(w, 72)->GetValue(), 0);
+  EXPECT_EQ(Find(w, 74)->GetValue(), 2);
+  struct Case {
+    SInt32 row;
+    const char* text;
+  } cases[] = {
+      {5, "\u25C9 First"},   // 84..100
+      {6, "\u25CB Second"},  // 100..116
+      {8, "\u2612 Tall"},          // 122..142
+      {10, "Kind:   Two"},         // 148..168: the box from pixel 56
+      {12, " Kind:  Three"},       // flush right, 4 pixels short of the box
+  };
+  for (const Case& c : cases) EXPECT_EQ(row(c.row), c.text) << c.row;
+  Find(w, 72)->SetValue(1);
+  w->UpdatePort();
+  EXPECT_EQ(row(5), "\u25CB First");
+  EXPECT_EQ(row(6), "\u25C9 Second");
+  // The titled pop-up's menu opens over its box (from pixel 56), not over
+  // its title: a release one row down under the title chooses nothing.
+  Click(w, 74, {{8, 64}, {10, 64}, {24, 8}});
+  EXPECT_EQ(Find(w, 74)->GetValue(), 2);
+  Click(w, 74, {{8, 64}, {10, 64}, {24, 72}});
+  EXPECT_EQ(Find(w, 74)->GetValue(), 3);
 }
 
 TEST_F(ControlClasses, SimulatedClickPressesForEightTicksWhenEnabledAndActive) {

@@ -12,6 +12,8 @@
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/rez/RezCompiler.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -372,6 +374,70 @@ TEST_F(NavigationGetFile, AnswersByClicks) {
     for (const std::string& n : c.chosen) want.push_back(dir / n);
     EXPECT_EQ(ok, !want.empty());
     EXPECT_EQ(paths, want);
+  }
+}
+
+// The window's layout comes from 'DLOG' / 'DITL' -5800 of the resource
+// chain: a program's own pair moves the list and the buttons; a pair that
+// lacks an item, or puts one outside the window, leaves the built-in one.
+TEST_F(NavigationGetFile, LayoutFromTheResourceChain) {
+  constexpr Point kOrigin{64, 96};
+  const char* const kDialog =
+      "resource 'DLOG' -5800 { int16 0 int16 0 int16 320 int16 480 int16 5 int8 1 int8 0 int8 0 int8 0 int32 0 "
+      "int16 -5800 pstring \"\" }\n";
+  // Buttons on top, lines under them, the list at the bottom.
+  const std::string moved = std::string(kDialog) +
+                            "resource 'DITL' -5800 { button { bounds { 8, 384, 24, 464 } text \"\" }"
+                            " button { bounds { 8, 288, 24, 368 } text \"\" } userItem { bounds { 96, 16, 304, 464 } }"
+                            " staticText { bounds { 32, 16, 48, 464 } text \"\" }"
+                            " staticText { bounds { 48, 16, 64, 464 } text \"\" }"
+                            " staticText { bounds { 64, 16, 80, 464 } text \"\" } }\n";
+  const std::string missing = std::string(kDialog) +
+                              "resource 'DITL' -5800 { button { bounds { 8, 384, 24, 464 } text \"\" }"
+                              " button { bounds { 8, 288, 24, 368 } text \"\" } }\n";
+  const std::string outside = std::string(kDialog) +
+                              "resource 'DITL' -5800 { button { bounds { 8, 384, 24, 464 } text \"\" }"
+                              " button { bounds { 8, 288, 24, 368 } text \"\" } userItem { bounds { 96, 16, 400, 464 } }"
+                              " staticText { bounds { 32, 16, 48, 464 } text \"\" }"
+                              " staticText { bounds { 48, 16, 64, 464 } text \"\" }"
+                              " staticText { bounds { 64, 16, 80, 464 } text \"\" } }\n";
+  auto at = [&](SInt16 v, SInt16 h) { return Point{SInt16(kOrigin.v + v), SInt16(kOrigin.h + h)}; };
+  struct Case {
+    const char* what;
+    std::string source;
+    SInt16 listTop, buttonTop;
+  } cases[] = {
+      {"moved", moved, 96, 8},
+      {"an item missing: built in", missing, 48, 288},
+      {"the list outside the window: built in", outside, 48, 288},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RezCompiler rez;
+    rez.AddSource("layout.r", c.source);
+    std::vector<uint8_t> fork;
+    ASSERT_EQ(rez.BuildFork(&fork), noErr);
+    testsupport::TempDir files{"navlayout"};
+    testsupport::WriteFile(files / "layout.rsrc", fork);
+    const SInt16 file = OpenResFileAtPath((files / "layout.rsrc").c_str(), kResFileDataFork, fsRdPerm);
+    ASSERT_GT(file, 0);
+    ResetEventQueue();
+    // Row 1 (beta), then Open.
+    for (Point p : {at(SInt16(c.listTop + 16 + 8), 100), at(SInt16(c.buttonTop + 8), 424)}) {
+      PostMouseDown(p);
+      PostMouseUp(p);
+    }
+    std::vector<std::string> paths;
+    Run(
+        [&](NavDialogRef* d) {
+          NavDialogCreationOptions o;
+          NavGetDefaultDialogCreationOptions(&o);
+          o.location = kOrigin;
+          return NavCreateGetFileDialog(&o, nullptr, nullptr, nullptr, nullptr, nullptr, d);
+        },
+        &paths);
+    CloseResFile(file);
+    EXPECT_EQ(paths, std::vector<std::string>{dir / "beta"});
   }
 }
 

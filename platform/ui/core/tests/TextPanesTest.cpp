@@ -25,6 +25,11 @@ const char* const kSource = R"(
 resource 'Txtr' 130 { size 12 }
 resource 'TEXT' 128 { "Hello world" }
 resource 'styl' 128 { run { start 0 height 16 ascent 12 size 12 } run { start 6 height 16 ascent 12 size 12 face 1 } }
+resource 'TEXT' 129 { "Plain words" }
+resource 'PPob' 2 {
+  object 'txtv' { paneID 6 width 120 height 16 left 10 top 176 textAttributes 0x6000 textID 129 }
+  object 'txtv' { paneID 7 width 120 height 16 left 160 top 176 textAttributes 0xF000 textID 129 }
+}
 resource 'PPob' 1 {
   object 'tabg' { }
   begin
@@ -183,6 +188,21 @@ TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
   const std::string screen = Screen();
   for (const char* shown : {"123", "abc", "Hello world", "Name:"})
     EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
+}
+
+// A 'TEXT' without a 'styl' fills a plain view and a styled one alike, in
+// one style, and shows when the views draw.
+TEST_F(TextPanes, TextWithoutStylesLoadsIntoPlainAndStyledViews) {
+  UReanimator::ReadObjects(2, fTop, fWindow);
+  for (PaneIDT id : {6, 7}) {
+    auto* view = dynamic_cast<LTextEditView*>(fTop->FindPaneByID(id));
+    ASSERT_NE(view, nullptr) << id;
+    EXPECT_EQ(Text(view->GetText()), "Plain words") << id;
+    EXPECT_EQ(view->GetImageSize().height, 16) << id;
+  }
+  fTop->UpdatePort();
+  const std::string last = Screen().substr(11 * 41);
+  EXPECT_EQ(last.substr(0, 40), " Plain words        Plain words         ");
 }
 
 TEST_F(TextPanes, MaximumLengthHoldsForTypingAndPaste) {
