@@ -158,6 +158,7 @@ OSErr SearchFolderTree(FSVolumeRefNum vRefNum, SInt32 dirID, OSType type, OSType
 // Near a program: its folder and that folder's subfolders, then the parent
 // folder and its subfolders.
 OSErr SearchNear(const FSSpec& app, OSType type, OSType creator, FSSpec* found) {
+  if (app.parID == 0) return fnfErr;
   OSErr err = SearchFolderTree(app.vRefNum, app.parID, type, creator, found);
   if (err == noErr) return noErr;
   CInfoPBRec pb;
@@ -313,6 +314,11 @@ void GetUtilityMenuName(const UtilityDescriptor& descriptor, Str255 out) {
   std::memcpy(out, from, 1 + from[0]);
 }
 
+OSErr FindUtilityNear(const FSSpec* appSpec, OSType fileType, OSType creator, FSSpec* found) {
+  if (!appSpec || !found) return paramErr;
+  return SearchNear(*appSpec, fileType, creator, found);
+}
+
 UtilityLaunchAlert UtilityLaunchAlertFor(OSErr error) {
   switch (error) {
     case -108:
@@ -370,6 +376,8 @@ OSErr ZUtilityLaunch::FindAndLaunchUtility(const UtilityDescriptor& d, UInt8 num
 
   ProcessSerialNumber psn;
   ProcessInfoRec info;
+  std::memset(&info, 0, sizeof info);
+  info.processInfoLength = sizeof info;
   if (FindProcessInformationBySignature(d.creator, d.fileType, &info, &psn)) {
     signature = info.processSignature;
     SetFrontProcess(&psn);

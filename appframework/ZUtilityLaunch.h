@@ -88,6 +88,10 @@ UtilityLaunchAlert UtilityLaunchAlertFor(OSErr error);
 // Whether a found target may be launched for the descriptor (the rule above).
 bool IsTrustedUtilityTarget(const FSSpec* target, OSType fileType, OSType creator);
 
+// The search near a program: the folder holding it, each direct subfolder,
+// then the parent folder and each of its direct subfolders. -43 when none.
+OSErr FindUtilityNear(const FSSpec* appSpec, OSType fileType, OSType creator, FSSpec* found);
+
 class ZUtilityLaunch {
  public:
   virtual ~ZUtilityLaunch();
