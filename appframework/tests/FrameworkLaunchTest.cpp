@@ -534,3 +534,55 @@ TEST_F(FrameworkLaunch, SystemRequestsAreLoggedNotCarriedOut) {
   EXPECT_TRUE(ZUtilityLaunch::RequestLogOut());
   EXPECT_EQ(3u, ReadSystemActionLog().size());
 }
+
+// What the launcher accepts from a shared alias or a folder search: a file of
+// the descriptor's type and creator, or a bundle of its signature, owned by
+// the user or root, and neither it nor its folder writable by group or others.
+TEST(FrameworkLaunchTargets, OnlySafeTargetsOfTheirKind) {
+  testsupport::TempDir dir;
+  std::string folder = RealPath(dir.path()) + "/apps";
+  testsupport::MakeDirs(folder + "/Tool.app/Contents/MacOS");
+  testsupport::WriteFile(folder + "/Tool.app/Contents/Info.plist",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                         "<key>CFBundlePackageType</key><string>APPL</string>"
+                         "<key>CFBundleSignature</key><string>HvkB</string></dict></plist>\n");
+  testsupport::WriteFile(folder + "/tool", "#");
+  FSSpec file = SpecOf(folder + "/tool");
+  FInfo finfo{};
+  finfo.fdType = 'APPL';
+  finfo.fdCreator = 'HvkF';
+  ASSERT_EQ(noErr, FSpSetFInfo(&file, &finfo));
+  FSSpec bundle = SpecOf(folder + "/Tool.app");
+
+  struct Case {
+    const char* what;
+    const FSSpec* target;
+    const char* path;
+    mode_t mode;
+    mode_t folderMode;
+    OSType type, creator;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"file", &file, "/tool", 0755, 0755, 'APPL', 'HvkF', true},
+      {"file of another creator", &file, "/tool", 0755, 0755, 'APPL', 'HvkX', false},
+      {"file of another type", &file, "/tool", 0755, 0755, 'APPX', 'HvkF', false},
+      {"group-writable file", &file, "/tool", 0775, 0755, 'APPL', 'HvkF', false},
+      {"world-writable file", &file, "/tool", 0757, 0755, 'APPL', 'HvkF', false},
+      {"world-writable folder", &file, "/tool", 0755, 01777, 'APPL', 'HvkF', false},
+      {"bundle", &bundle, "/Tool.app", 0755, 0755, 'APPL', 'HvkB', true},
+      {"bundle of another signature", &bundle, "/Tool.app", 0755, 0755, 'APPL', 'HvkF', false},
+      {"world-writable bundle", &bundle, "/Tool.app", 0777, 0755, 'APPL', 'HvkB', false},
+  };
+  for (const Case& c : cases) {
+    chmod((folder + c.path).c_str(), c.mode);
+    chmod(folder.c_str(), c.folderMode);
+    EXPECT_EQ(c.trusted, IsTrustedUtilityTarget(c.target, c.type, c.creator)) << c.what;
+    chmod((folder + c.path).c_str(), 0755);
+  }
+  chmod(folder.c_str(), 0755);
+  if (!testsupport::IsRoot()) return;
+  // Someone else's program is refused even when nobody else may write it.
+  ASSERT_EQ(0, chown((folder + "/tool").c_str(), 12345, 12345));
+  EXPECT_FALSE(IsTrustedUtilityTarget(&file, 'APPL', 'HvkF'));
+}
