@@ -218,19 +218,16 @@ OSErr ChooseUtility(const UtilityDescriptor& d, FSSpec* found, OSType* signature
   if (err == noErr && !reply.validRecord) err = userCanceledErr;
   if (err == noErr) {
     AEKeyword key;
-    AEDesc item;
-    AEInitializeDesc(&item);
-    err = AEGetNthDesc(&reply.selection, 1, typeFSS, &key, &item);
-    if (err == noErr && AEGetDescDataSize(&item) != Size(sizeof(FSSpec))) err = paramErr;
+    DescType type;
+    Size actual = 0;
+    err = AEGetNthPtr(&reply.selection, 1, typeFSS, &key, &type, found, sizeof *found, &actual);
     if (err == noErr) {
-      AEGetDescData(&item, found, sizeof *found);
       FInfo finfo;
       *signature = d.creator;
       if (FSpGetFInfo(found, &finfo) != noErr) {  // a bundle folder
         if (OSType s = BundleSignature(found)) *signature = s;
       }
     }
-    AEDisposeDesc(&item);
   }
   NavDisposeReply(&reply);
   return err;

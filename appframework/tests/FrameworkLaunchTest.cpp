@@ -26,6 +26,7 @@
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/system/SystemActions.h"
+#include "platform/ui/core/Navigation.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/core/tests/DialogsTestSupport.h"
 #include "tests/fixtures/TestSupport.h"
@@ -585,4 +586,30 @@ TEST(FrameworkLaunchTargets, OnlySafeTargetsOfTheirKind) {
   // Someone else's program is refused even when nobody else may write it.
   ASSERT_EQ(0, chown((folder + "/tool").c_str(), 12345, 12345));
   EXPECT_FALSE(IsTrustedUtilityTarget(&file, 'APPL', 'HvkF'));
+}
+
+TEST_F(FrameworkLaunch, ChosenProgramIsLaunchedAndTheDialogShowsOnlyItsKind) {
+  UseResources(Slurp(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/UtilityLaunch.r"));
+  std::string chosen = InstallProbe(*root_, "/opt/chosen");
+  std::string other = InstallProbe(*root_, "/opt/chosen", "Other");
+  root_->MakeDir("/opt/chosen/Folder");
+  FSSpec otherSpec = SpecOf(other);
+  FInfo finfo;
+  ASSERT_EQ(noErr, FSpGetFInfo(&otherSpec, &finfo));
+  finfo.fdCreator = 'HvkX';
+  ASSERT_EQ(noErr, FSpSetFInfo(&otherSpec, &finfo));
+
+  NavScriptedAnswer answer;
+  FSRef ref;
+  ASSERT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(chosen.c_str()), &ref, nullptr));
+  answer.items.push_back(ref);
+  NavPushScriptedAnswer(answer);
+  UtilityDescriptor d = Descriptor(kProbeType, kProbeSignature, "Launch Probe");
+  EXPECT_EQ(noErr, launcher_.FindAndLaunchUtility(d, 11, 0, nullptr, false));
+  NavClearScriptedAnswers();
+  ASSERT_TRUE(ChildReported("terminal:")) << Slurp(report_);
+  EXPECT_TRUE(Contains(Slurp(report_), "argv: [" + chosen + "]")) << Slurp(report_);
+  EXPECT_EQ(1, gQuits);
+  std::vector<std::string> listed = NavLastListing();
+  EXPECT_EQ((std::vector<std::string>{"Folder", "LaunchProbe"}), listed);
 }
