@@ -24,6 +24,7 @@
 #include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Navigation.h"
+#include "platform/ui/core/Windows.h"
 
 namespace {
 
@@ -235,12 +236,12 @@ OSErr ChooseUtility(const UtilityDescriptor& d, FSSpec* found, OSType* signature
 
 Boolean LaunchAlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
   if (event->what == updateEvt) {
-    WindowRef window = reinterpret_cast<WindowRef>(event->message);
-    if (window != GetDialogWindow(dialog)) {
-      if (DialogRef other = GetDialogFromWindow(window)) {
+    WindowRef window = GetWindowFromEventMessage(event->message);
+    if (window && window != GetDialogWindow(dialog)) {
+      if (GetDialogFromWindow(window)) {
         DialogRef hit = nullptr;
-        DialogSelect(event, &hit, itemHit);
-        (void)other;
+        DialogItemIndex item = 0;
+        DialogSelect(event, &hit, &item);
       } else if (gLaunchUpdateCallback) {
         gLaunchUpdateCallback(event);
       }

@@ -434,16 +434,41 @@ TEST_F(FrameworkLaunch, NobodyToChooseLeavesTheProgramRunningSilently) {
   EXPECT_FALSE(Contains(Slurp(report_), "argv:"));
 }
 
+WindowRef gOther = nullptr;
+int gUpdates = 0;
+Boolean DrawOther(EventRecord* event) {
+  if (event->what != updateEvt) return false;
+  WindowRef w = GetWindowFromEventMessage(event->message);
+  if (w == gOther) ++gUpdates;
+  BeginUpdate(w);
+  EndUpdate(w);
+  return true;
+}
+
+// A launch that fails is reported by the alert of its error; meanwhile other
+// windows are drawn through the caller's callback (updates come once no key
+// waits; then nobody is left to answer).
 TEST_F(FrameworkLaunch, ProgramThatCannotRunIsReported) {
   UseResources(Slurp(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/UtilityLaunch.r") +
                "resource 'Util' 21011 { int16 0 ostype 'APPL' ostype 'HvkP' int32 0 pstring \"Launch Probe\" "
                "pstring \"\" }\n");
   std::string probe = InstallProbe(*root_, "/Applications/Launch Probe");
   chmod(probe.c_str(), 0644);  // not executable: the launch fails both times
-  launcher_.LaunchUtility(11, nullptr, 0, nullptr);
+  const Rect bounds{80, 80, 200, 300};
+  gOther = NewCWindow(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\005Other"), true, 0,
+                      kFirstWindowOfClass, false, 0);
+  ASSERT_NE(nullptr, gOther);
+  Rect all{};
+  GetWindowPortBounds(gOther, &all);
+  InvalWindowRect(gOther, &all);
+  gUpdates = 0;
+  launcher_.LaunchUtility(11, DrawOther, 0, nullptr);
   EXPECT_EQ(0, gQuits);
   EXPECT_EQ(1, alerts_);
+  EXPECT_EQ(1, gUpdates);
   EXPECT_TRUE(Contains(alertText_, "Launch Probe could not be opened (error -")) << alertText_;
+  DisposeWindow(gOther);
+  gOther = nullptr;
 }
 
 TEST_F(FrameworkLaunch, OwnAliasIsWrittenRepairedAndLeftWhenSound) {
