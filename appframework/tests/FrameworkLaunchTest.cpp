@@ -638,3 +638,46 @@ TEST_F(FrameworkLaunch, ChosenProgramIsLaunchedAndTheDialogShowsOnlyItsKind) {
   std::vector<std::string> listed = NavLastListing();
   EXPECT_EQ((std::vector<std::string>{"Folder", "LaunchProbe"}), listed);
 }
+
+// The alias folder is made open to every user (sticky); a file in its place
+// is an error. Alias files are found by creator with either alias type; one
+// naming a folder is found but not usable.
+TEST_F(FrameworkLaunch, AliasFolderAndLookups) {
+  UseResources(
+      "resource 'Util' 21003 { int16 0 ostype 'APPL' ostype 'HvkC' int32 0 pstring \"Folder Tool\" pstring \"\" }\n"
+      "resource 'Util' 21011 { int16 0 ostype 'APPL' ostype 'HvkP' int32 0 pstring \"Launch Probe\" pstring \"\" }\n"
+      "resource 'Util' 21012 { int16 0 ostype 'APPL' ostype 'HvkW' int32 0 pstring \"Nowhere\" pstring \"\" }\n");
+  EXPECT_FALSE(ZUtilityLaunch::HasUsableCoreUtilityAlias());
+  FSSpec folder;
+  SInt32 folderID = 0;
+  ASSERT_EQ(noErr, ZUtilityLaunch::GetUtilityAliasFolder(&folder, &folderID));
+  struct stat st;
+  ASSERT_EQ(0, stat((root_->path() + kAliasFolder).c_str(), &st));
+  EXPECT_EQ(01777u, st.st_mode & 07777);
+
+  std::string probe = InstallProbe(*root_, "/opt/probe");
+  std::string bundle = root_->MakeDir("/opt/Tool.app");
+  FSSpec probeSpec = SpecOf(probe), bundleSpec = SpecOf(bundle), aliasFile;
+  FSMakeFSSpec(folder.vRefNum, folderID, reinterpret_cast<ConstStr255Param>("\003Old"), &aliasFile);
+  ASSERT_EQ(noErr, CreateAliasFile(&probeSpec, &aliasFile, kUtilityAliasOtherFileType, 'HvkP', true, nullptr));
+  FSMakeFSSpec(folder.vRefNum, folderID, reinterpret_cast<ConstStr255Param>("\004Tool"), &aliasFile);
+  ASSERT_EQ(noErr, CreateAliasFile(&bundleSpec, &aliasFile, kUtilityAliasFileType, 'HvkC', true, nullptr));
+
+  struct Case {
+    UInt8 number;
+    bool has, usable;
+  };
+  for (const Case& c : {Case{11, true, true}, Case{3, true, false}, Case{12, false, false}}) {
+    EXPECT_EQ(c.has, bool(ZUtilityLaunch::HasUtilityAlias(c.number))) << int(c.number);
+    EXPECT_EQ(c.usable, bool(ZUtilityLaunch::IsUtilityAliasUsable(c.number))) << int(c.number);
+  }
+  // 3 comes first but names a folder; 11 is usable.
+  EXPECT_TRUE(ZUtilityLaunch::HasUsableCoreUtilityAlias());
+
+  // Something else where the folder should be.
+  std::string aliases = root_->path() + kAliasFolder;
+  ASSERT_EQ(0, testsupport::Run({"rm", "-rf", aliases}).exitCode);
+  testsupport::WriteFile(aliases, "not a folder");
+  EXPECT_EQ(dirNFErr, ZUtilityLaunch::GetUtilityAliasFolder(&folder, &folderID));
+  EXPECT_FALSE(ZUtilityLaunch::HasUsableCoreUtilityAlias());
+}
