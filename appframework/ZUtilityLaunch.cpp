@@ -1,5 +1,6 @@
 #include "appframework/ZUtilityLaunch.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -92,6 +93,13 @@ bool SafelyOwned(const std::string& path) {
   if (seam::stat(path.c_str(), &st) != 0) return false;
   if (st.st_uid != 0 && st.st_uid != ::getuid()) return false;
   return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A regular file with one link, or nothing at all.
+bool PlainFileOrMissing(const std::string& path) {
+  struct stat st;
+  if (seam::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
 // The current process's serial number and information (with its file).
@@ -608,9 +616,19 @@ OSErr ZUtilityLaunch::WriteOwnUtilityAlias(UInt8 number) {
     SInt32 folderID;
     if ((err = GetUtilityAliasFolder(&folder, &folderID))) return err;
     FSMakeFSSpec(folder.vRefNum, folderID, app.name, &aliasFile);
+    std::string where = PathOfSpec(&folder) + "/";
+    std::string name = FromPString(app.name);
+    if (!PlainFileOrMissing(where + name) || !PlainFileOrMissing(where + "._" + name)) return permErr;
     FSpCreateResFile(&aliasFile, signature, kUtilityAliasFileType, 0);
     if ((err = ResError())) return err;
   }
+
+  // The folder is writable by everyone: never write through a link planted
+  // in place of the alias file or its companion.
+  std::string path = PathOfSpec(&aliasFile);
+  std::string companion;
+  if (!path.empty()) companion = path.substr(0, path.rfind('/') + 1) + "._" + path.substr(path.rfind('/') + 1);
+  if (path.empty() || !PlainFileOrMissing(path) || !PlainFileOrMissing(companion)) return permErr;
 
   SInt16 saved = CurResFile();
   SInt16 refNum = FSpOpenResFile(&aliasFile, fsRdWrPerm);
@@ -641,9 +659,7 @@ OSErr ZUtilityLaunch::WriteOwnUtilityAlias(UInt8 number) {
     OSErr e = FSpSetFInfo(&aliasFile, &finfo);
     if (err == noErr) err = e;
   }
-  std::string path = PathOfSpec(&aliasFile);
-  if (!path.empty()) {
-    std::string companion = path.substr(0, path.rfind('/') + 1) + "._" + path.substr(path.rfind('/') + 1);
+  if (PlainFileOrMissing(path) && PlainFileOrMissing(companion)) {
     SetPathOwnerAndMode(path.c_str(), kOwnerReal, kOwnerKeep, 0666, 0666);
     SetPathOwnerAndMode(companion.c_str(), kOwnerReal, kOwnerKeep, 0666, 0666);
   }

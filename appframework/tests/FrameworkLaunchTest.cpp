@@ -480,6 +480,9 @@ TEST_F(FrameworkLaunch, OwnAliasIsWrittenRepairedAndLeftWhenSound) {
   ASSERT_EQ(noErr, ZUtilityLaunch::GetApplicationSpecs(&app, nullptr));
   std::string self = RealPath("/proc/self/exe");
   EXPECT_EQ(self, RealPath(PathOf(app)));
+  FSSpec appFolder;
+  ASSERT_EQ(noErr, ZUtilityLaunch::GetApplicationSpecs(nullptr, &appFolder));
+  EXPECT_EQ(self.substr(0, self.rfind('/')), RealPath(PathOf(appFolder)));
   std::string name(reinterpret_cast<char*>(app.name + 1), app.name[0]);
 
   EXPECT_FALSE(ZUtilityLaunch::HasUtilityAlias(7));
@@ -680,4 +683,29 @@ TEST_F(FrameworkLaunch, AliasFolderAndLookups) {
   testsupport::WriteFile(aliases, "not a folder");
   EXPECT_EQ(dirNFErr, ZUtilityLaunch::GetUtilityAliasFolder(&folder, &folderID));
   EXPECT_FALSE(ZUtilityLaunch::HasUsableCoreUtilityAlias());
+}
+
+// Anyone may put files in the alias folder: a link planted where the alias
+// file or its companion goes is never written through.
+TEST_F(FrameworkLaunch, PlantedLinksAreNotWrittenThrough) {
+  ScopedProcessRegistration me('HvkT', kProbeType, "Launch Tests");
+  ASSERT_EQ(noErr, me.result());
+  FSSpec app, folder;
+  SInt32 folderID;
+  ASSERT_EQ(noErr, ZUtilityLaunch::GetApplicationSpecs(&app, nullptr));
+  ASSERT_EQ(noErr, ZUtilityLaunch::GetUtilityAliasFolder(&folder, &folderID));
+  std::string name(reinterpret_cast<char*>(app.name + 1), app.name[0]);
+  std::string aliases = root_->path() + kAliasFolder;
+  std::string victim = root_->path() + "/victim";
+  for (const std::string& planted : {aliases + "/._" + name, aliases + "/" + name}) {
+    SCOPED_TRACE(planted);
+    testsupport::WriteFile(victim, "precious");
+    ASSERT_EQ(0, symlink(victim.c_str(), planted.c_str()));
+    EXPECT_NE(noErr, ZUtilityLaunch::WriteOwnUtilityAlias(7));
+    EXPECT_EQ("precious", Slurp(victim));
+    struct stat st;
+    ASSERT_EQ(0, stat(victim.c_str(), &st));
+    EXPECT_NE(0666u, st.st_mode & 07777);
+    unlink(planted.c_str());
+  }
 }
