@@ -709,3 +709,24 @@ TEST_F(FrameworkLaunch, PlantedLinksAreNotWrittenThrough) {
     unlink(planted.c_str());
   }
 }
+
+int gLaunchEvents = 0;
+OSErr CountLaunchEvent(const AppleEvent*, AppleEvent*, SRefCon) {
+  ++gLaunchEvents;
+  return noErr;
+}
+
+// Handing over to a running program by sending the event instead of quitting.
+TEST_F(FrameworkLaunch, SendingToTheRunningProgramInsteadOfQuitting) {
+  ScopedProcessRegistration me('HvkT', kProbeType, "Launch Tests");
+  ASSERT_EQ(noErr, me.result());
+  gLaunchEvents = 0;
+  AEInstallEventHandler('RWae', 'RWlm', CountLaunchEvent, 0, false);
+  FSSpec app;
+  ASSERT_EQ(noErr, ZUtilityLaunch::GetApplicationSpecs(&app, nullptr));
+  EXPECT_EQ(noErr, launcher_.HandOverToUtility(kProbeType, 'HvkT', &app, 0, nullptr, false, true));
+  AERemoveEventHandler('RWae', 'RWlm', CountLaunchEvent, false);
+  EXPECT_EQ(1, gLaunchEvents);
+  EXPECT_EQ(0, gQuits);
+  EXPECT_EQ(noErr, ZUtilityLaunch::SendLaunchEvent(nullptr));
+}
