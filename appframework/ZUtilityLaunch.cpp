@@ -418,8 +418,8 @@ OSErr ZUtilityLaunch::FindAndLaunchUtility(const UtilityDescriptor& d, UInt8 num
     err = ChooseUtility(d, &found, &signature);
     if (err == userCanceledErr) return noErr;
   }
-  if (err != noErr) return err;
-  return HandOverToUtility(d.fileType, signature, &found, itemCount, items, !running, sendToRunning);
+  if (err == noErr) err = HandOverToUtility(d.fileType, signature, &found, itemCount, items, !running, sendToRunning);
+  return err == userCanceledErr ? OSErr(noErr) : err;
 }
 
 OSErr ZUtilityLaunch::HandOverToUtility(OSType type, OSType signature, const FSSpec* utilitySpec, SInt16 itemCount,
@@ -521,7 +521,7 @@ OSErr ZUtilityLaunch::SendLaunchEvent(AppleEvent* event) {
 
 OSErr ZUtilityLaunch::RequestQuitSelf() {
   ProcessSerialNumber self;
-  if (GetCurrentProcess(&self) != noErr) return errAEEventNotHandled;
+  if (GetCurrentProcess(&self) != noErr) return errAEUnknownAddressType;
   AEAddressDesc target;
   OSErr err = NewAddress(typeProcessSerialNumber, &self, sizeof self, &target);
   if (err != noErr) return err;

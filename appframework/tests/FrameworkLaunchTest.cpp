@@ -519,6 +519,8 @@ TEST_F(FrameworkLaunch, OwnAliasIsWrittenRepairedAndLeftWhenSound) {
   ASSERT_EQ(noErr, ResolveAliasFileWithMountFlags(&resolved, true, &isFolder, &wasAliased, kResolveAliasFileNoUI));
   EXPECT_EQ(self, RealPath(PathOf(resolved)));
   EXPECT_FALSE(isFolder);
+  resolved = aliasFile;
+  EXPECT_EQ(paramErr, ResolveAliasFileWithMountFlags(&resolved, true, &isFolder, &wasAliased, 0x100));
 
   // Sound: not written again.
   std::vector<uint8_t> before = testsupport::ReadFile(companion);
