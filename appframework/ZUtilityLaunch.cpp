@@ -79,6 +79,24 @@ OSType BundleSignature(const FSSpec* bundle) {
   return signature;
 }
 
+// The executable a bundle folder launches; empty when it has none.
+std::string BundleExecutable(const FSSpec* bundle) {
+  FSRef ref;
+  if (FSpMakeFSRef(bundle, &ref) != noErr) return "";
+  CFURLRef url = CFURLCreateFromFSRef(nullptr, &ref);
+  if (!url) return "";
+  CFBundleRef b = CFBundleCreate(nullptr, url);
+  CFRelease(url);
+  if (!b) return "";
+  std::string path;
+  if (CFURLRef exe = CFBundleCopyExecutableURL(b)) {
+    path = CFURLPOSIXPath(exe);
+    CFRelease(exe);
+  }
+  CFRelease(b);
+  return path;
+}
+
 bool IsFolder(const FSSpec* spec) {
   FSRef ref;
   FSCatalogInfo info{};
@@ -347,7 +365,15 @@ bool IsTrustedUtilityTarget(const FSSpec* target, OSType fileType, OSType creato
   std::string folder = resolved.substr(0, resolved.rfind('/'));
   if (folder.empty()) folder = "/";
   if (!SafelyOwned(resolved) || !SafelyOwned(folder)) return false;
-  if (IsFolder(target)) return BundleSignature(target) == creator;
+  if (IsFolder(target)) {
+    // What runs is inside: the bundle's own folders, its information and
+    // its executable are held to the same rule.
+    for (const char* part : {"/Contents", "/Contents/Info.plist", "/Contents/MacOS"})
+      if (!SafelyOwned(resolved + part)) return false;
+    std::string executable = BundleExecutable(target);
+    if (executable.empty() || !SafelyOwned(executable)) return false;
+    return BundleSignature(target) == creator;
+  }
   FInfo finfo;
   if (FSpGetFInfo(target, &finfo) != noErr) return false;
   return finfo.fdType == fileType && finfo.fdCreator == creator;

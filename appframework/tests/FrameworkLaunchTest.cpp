@@ -576,7 +576,9 @@ TEST(FrameworkLaunchTargets, OnlySafeTargetsOfTheirKind) {
   testsupport::WriteFile(folder + "/Tool.app/Contents/Info.plist",
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                          "<key>CFBundlePackageType</key><string>APPL</string>"
+                         "<key>CFBundleExecutable</key><string>Tool</string>"
                          "<key>CFBundleSignature</key><string>HvkB</string></dict></plist>\n");
+  testsupport::WriteFile(folder + "/Tool.app/Contents/MacOS/Tool", "#");
   testsupport::WriteFile(folder + "/tool", "#");
   FSSpec file = SpecOf(folder + "/tool");
   FInfo finfo{};
@@ -604,6 +606,9 @@ TEST(FrameworkLaunchTargets, OnlySafeTargetsOfTheirKind) {
       {"bundle", &bundle, "/Tool.app", 0755, 0755, 'APPL', 'HvkB', true},
       {"bundle of another signature", &bundle, "/Tool.app", 0755, 0755, 'APPL', 'HvkF', false},
       {"world-writable bundle", &bundle, "/Tool.app", 0777, 0755, 'APPL', 'HvkB', false},
+      {"world-writable executable", &bundle, "/Tool.app/Contents/MacOS/Tool", 0757, 0755, 'APPL', 'HvkB', false},
+      {"group-writable executables' folder", &bundle, "/Tool.app/Contents/MacOS", 0775, 0755, 'APPL', 'HvkB', false},
+      {"world-writable information", &bundle, "/Tool.app/Contents/Info.plist", 0646, 0755, 'APPL', 'HvkB', false},
   };
   for (const Case& c : cases) {
     chmod((folder + c.path).c_str(), c.mode);
