@@ -62,3 +62,9 @@ OSErr FSResolveAliasFile(FSRef* theRef, Boolean resolveAliasChains, Boolean* tar
   if (OSErr err = ResolveAliasFile(&spec, resolveAliasChains, targetIsFolder, wasAliased)) return err;
   return FSpMakeFSRef(&spec, theRef);
 }
+
+OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                                     Boolean* wasAliased, UInt32 mountFlags) {
+  if (mountFlags & ~UInt32(kResolveAliasFileNoUI | kResolveAliasTryFileIDFirst)) return paramErr;
+  return ResolveAliasFile(theSpec, resolveAliasChains, targetIsFolder, wasAliased);
+}

@@ -11,3 +11,13 @@
 // is kept.
 OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
 OSErr FSResolveAliasFile(FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
+
+// Mount flags of ResolveAliasFileWithMountFlags.
+enum : UInt32 {
+  kResolveAliasFileNoUI = 0x00000001,  // never ask the user (nobody is asked here anyway)
+  kResolveAliasTryFileIDFirst = 0x00000002,
+};
+// ResolveAliasFile with mount flags: nothing is ever mounted or asked, so
+// the flags change nothing; unknown bits are paramErr.
+OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
+                                     Boolean* wasAliased, UInt32 mountFlags);
