@@ -1,5 +1,8 @@
 #include "ui/ToolkitClasses.h"
 
+#include "ui/TextClasses.h"
+
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
+  RegisterTextClasses();
 }

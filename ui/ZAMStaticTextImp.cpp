@@ -78,6 +78,8 @@ void ZAMStaticTextImp::ActivateImp() {
   if (fPane && fPane->IsActive()) fPane->DrawNow();
 }
 
+// The pane is already inactive here: drawn when visible, so that it shows
+// dimmed at once.
 void ZAMStaticTextImp::DeactivateImp() {
-  if (fPane && fPane->IsActive() && fPane->IsVisible()) fPane->DrawNow();
+  if (fPane && fPane->IsVisible()) fPane->DrawNow();
 }

@@ -35,7 +35,7 @@ class ZAMStaticTextImp : public LAMStaticTextImp {
   OSStatus SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) override;
 
   // The pane's activation: drawn at once, when active (on activation) or
-  // active and visible (on deactivation).
+  // visible (on deactivation).
   void ActivateImp();
   void DeactivateImp();
 
