@@ -1,8 +1,10 @@
 #include "ui/ToolkitClasses.h"
+#include "ui/FieldClasses.h"
 
 #include "ui/TextClasses.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
+  RegisterFieldClasses();
   RegisterTextClasses();
 }

@@ -1,12 +1,13 @@
 #include "ui/ZEditField.h"
 
-#include "platform/toolbox/Gestalt.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/TextEdit.h"
+#include "ui/Z3DUtilities.h"
+#include "ui/ZClipFrameAttachment.h"
 
 namespace {
 
@@ -42,32 +43,33 @@ ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTr
                        MessageT valueMessage)
     : LEditField(info, text, textTraitsID, maxChars, AttributesOf(hasBox, wordWrap), keyFilter, super),
       fValueMessage(valueMessage) {
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTraitsID, SInt16 maxChars,
                        UInt8 attributes, TEKeyFilterFunc keyFilter, LCommander* super, MessageT valueMessage)
     : LEditField(info, text, textTraitsID, maxChars, attributes, keyFilter, super), fValueMessage(valueMessage) {
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::ZEditField(LStream* stream) : LEditField(stream) {
   *stream >> fValueMessage;
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::~ZEditField() = default;
 
-void ZEditField::AttachClipFrame() {
-  if (!HasBox()) return;
+// The attachment belongs to the field and dies with it. A field made in
+// an inactive view starts grey, as deactivating it would have made it.
+void ZEditField::InitField() {
+  if (HasBox()) new ZClipFrameAttachment(this, true, nullptr);
+  if (!IsActive()) (**GetTextHandle()).txMode = grayishTextOr;
 }
 
 Boolean ZEditField::ValidateInput() { return true; }
 
 Boolean ZEditField::ThemeDrawingAvailable() {
-  long response = 0;
-  if (Gestalt(gestaltAppearanceAttr, &response) != noErr) return false;
-  return (response & (1L << gestaltAppearanceExists)) != 0 && (response & (1L << gestaltAppearanceCompatMode)) == 0;
+  return Z3DUtilities::UseThemeDrawing();
 }
 
 SInt16 ZEditField::FocusRingOutset() const { return IsTarget() && ThemeDrawingAvailable() ? 4 : 2; }
@@ -153,7 +155,7 @@ void ZEditField::DrawBox() {
   const Boolean live = IsActiveForLook() && IsEnabledForLook();
   if (!ThemeDrawingAvailable()) {
     InsetRect(&frame, -1, -1);
-    FrameRect(&frame);
+    Z3DUtilities::Draw3DFrame(frame, !live);
     return;
   }
   DrawThemeBox(frame, live, IsTarget());
