@@ -182,19 +182,36 @@ TEST_F(ToolkitTextPanes, FloatTextsFromAStreamCutTheirFormatAndStartAtZero) {
 }
 
 TEST_F(ToolkitTextPanes, StreamsCutShortAreRefused) {
-  // Each record's own data stops early; the reader throws and builds nothing.
-  const char* layouts[] = {
-      R"(object 'Zstx' { paneID 10 width 20 height 16 })",
-      R"(object 'Istt' { paneID 10 width 20 height 16 extra { int8 0 int16 1 } })",
-      R"(object 'Istt' { paneID 10 width 20 height 16 extra { int8 0 int32 1 } })",
-      R"(object 'RsCp' base 'pane' { paneID 10 width 20 height 16 extra { int16 0 } })",
-      R"(object 'RsCp' base 'pane' { paneID 10 width 20 height 16 extra { int16 0 hex "05 4142" } })",
-      R"(object 'TxAV' { paneID 10 width 20 height 16 extra { int32 1 int32 2 } })",
-      R"(object 'Zstr' base 'stxt' { paneID 10 width 20 height 16 extra { int8 0 int16 0 } })",
+  // Each class's own data, whole and then cut at every byte: whole it
+  // builds; cut, the reader throws and nothing is left built.
+  const struct {
+    const char* head;  // the object up to its own data
+    const char* data;  // its own data, in hex
+  } cases[] = {
+      {"object 'Zstx' { paneID 10 width 20 height 16", "02"},
+      {"object 'Istt' { paneID 10 width 20 height 16", "00 00003039 00"},
+      {"object 'Zstr' base 'stxt' { paneID 10 width 20 height 16", "00 ffffffff"},
+      {"object 'RsCp' base 'pane' { paneID 10 width 20 height 16", "0000 05 666f727479 01"},
+      {"object 'TxAV' { paneID 10 width 20 height 16", "0000000c 0000000a 0000000b"},
+      {"object 'SrtD' { paneID 10 width 20 height 16", "01"},
+      {"object 'Zfbd' { paneID 10 width 20 height 16", "02"},
+      {"object 'NDTr' base 'dtri' { paneID 10 width 20 height 16", "04 4d6f7265 0000"},
   };
-  for (const char* layout : layouts) {
-    EXPECT_THROW(Build(std::string("resource 'PPob' 1 { ") + layout + " }"), ToolboxException) << layout;
-    EXPECT_EQ(fTop->FindPaneByID(10), nullptr) << layout;
+  for (const auto& c : cases) {
+    std::string hex;
+    for (const char* p = c.data; *p; ++p)
+      if (*p != ' ') hex += *p;
+    for (size_t cut = 0; cut <= hex.size(); cut += 2) {
+      const std::string extra = cut == 0 ? "" : " extra { hex \"" + hex.substr(0, cut) + "\" }";
+      const std::string layout = std::string("resource 'PPob' 1 { ") + c.head + extra + " } }";
+      if (cut == hex.size()) {
+        EXPECT_NO_THROW(Build(layout)) << layout;
+        delete fTop->FindPaneByID(10);
+      } else {
+        EXPECT_THROW(Build(layout), ToolboxException) << layout;
+      }
+      EXPECT_EQ(fTop->FindPaneByID(10), nullptr) << layout;
+    }
   }
   // A float text's strings longer than what is left.
   LHandleStream s;
