@@ -86,6 +86,8 @@ void ZNamedDTButton::DrawSelf() {
 
 void ZNamedDTButton::DrawTitle(const Rect& frame) {
   if (fTitle[0] == 0) return;
+  StColorPenState savePen;  // the dimmed colour stays with this title
+  StTextState saveText;
   PenNormal();
   ApplyTraits(fTextTraitsID);
   ztext::ApplyDimmedTextColor(*this);
