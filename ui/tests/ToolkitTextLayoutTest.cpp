@@ -12,9 +12,11 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
 #include "ui/ZIntegerStaticText.h"
 #include "ui/ZSortDirectionButton.h"
+#include "ui/ZStaticTextResizer.h"
 #include "ui/ZWindow.h"
 
 namespace {
@@ -40,6 +42,37 @@ TEST(ToolkitTextLayout, SeedWindowBuildsDrawsAndCloses) {
   window->UpdatePort();
   window->Deactivate();
   window->UpdatePort();
+  window->DoClose();
+  LCommander::SwitchTarget(nullptr);
+}
+
+TEST(ToolkitTextLayout, ResizerGrowsItsWindow) {
+  uitest::Session session;
+  const std::string rez = R"(
+    resource 'WIND' 128 { bounds { 40, 20, 140, 340 } procID 0 visible true goAway true refCon 0 title "T" }
+    resource 'PPob' 1 {
+      object 'Zwnd' base 'wind' { windID 128 extra { int8 0 int8 0 } }
+      begin
+        object 'Zstr' base 'stxt' { paneID 10 width 80 height 16 text "one" extra { int8 0 int32 -1 } }
+      end
+    })";
+  session.UseResources(rez);
+  RegisterToolkitClasses();
+  RegisterAllTextClasses();
+  const std::vector<UInt8> data = uitest::CompileResource(rez, FourCC("PPob"), 1);
+  LCommander commander;
+  auto* window = dynamic_cast<ZWindow*>(UReanimator::ReadObjects(data.data(), data.size(), nullptr, &commander).pane);
+  ASSERT_NE(window, nullptr);
+  auto* resizer = dynamic_cast<ZStaticTextResizer*>(window->FindPaneByID(10));
+  ASSERT_NE(resizer, nullptr);
+  EXPECT_EQ(resizer->GetResizeTarget(), window);
+  Rect before, after;
+  window->GetGlobalBounds(before);
+  const UInt8 text[] = "\x1Bone two three four five six";
+  resizer->SetDescriptor(text);
+  window->GetGlobalBounds(after);
+  EXPECT_EQ(after.bottom - before.bottom, 32);
+  EXPECT_EQ(after.top, before.top);
   window->DoClose();
   LCommander::SwitchTarget(nullptr);
 }
