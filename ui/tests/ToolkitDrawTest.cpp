@@ -15,6 +15,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/ToolkitClasses.h"
 #include "ui/Z3DDividerLine.h"
@@ -235,6 +236,30 @@ TEST_F(ToolkitDraw, DividerLineIsDimmedWhileInactive) {
   EXPECT_EQ(GetPortPixel(port, 109, 10), kMid);
   EXPECT_EQ(GetPortPixel(port, 150, 109), kMid);
   EXPECT_NE(GetPortPixel(port, 110, 10), kMid);
+}
+
+TEST_F(ToolkitDraw, DividerLinesBuildOnlyWhereAProgramRegistersThem) {
+  session.UseResources(R"(
+resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "" }
+resource 'PPob' 500 {
+  object 'Zwnd' { windID 128 extra { hex "0000" } }
+  begin
+    object 'Dvdr' { paneID 3 width 100 height 2 left 10 top 10 }
+  end
+}
+)");
+  LCommander super;
+  RegisterToolkitClasses();
+  try {
+    LWindow::CreateWindow(500, &super);
+    ADD_FAILURE() << "built a divider line without its registration";
+  } catch (const ToolboxException& e) {
+    EXPECT_EQ(e.GetErrorCode(), kErrUnknownClassID);
+  }
+  RegisterZ3DDividerLineClass();
+  LWindow* w = LWindow::CreateWindow(500, &super);
+  EXPECT_NE(dynamic_cast<Z3DDividerLine*>(w->FindPaneByID(3)), nullptr);
+  delete w;
 }
 
 TEST_F(ToolkitDraw, BevelButtonIconNeedsABevelButton) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources/ResourceManager.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/tests/ToolkitWindowSupport.h"
@@ -152,6 +153,10 @@ TEST_F(ToolkitWindowPlacement, FixedModalKindsByDefinitionID) {
     ZWindow modeless(ResIDT(1000 + i), 0, &super, false, false);
     EXPECT_FALSE(modeless.IsFixedModalKind()) << kinds[i].first;
   }
+  // Its 'WIND' out of reach: not fixed.
+  ZWindow w(1000, windAttr_Modal, &super, false, false);
+  StCurrentResFile system(kSystemResFile);
+  EXPECT_FALSE(w.IsFixedModalKind());
 }
 
 TEST_F(ToolkitWindowPlacement, EmptySavedSizesAreNeverPlaced) {

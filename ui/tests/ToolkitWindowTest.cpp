@@ -173,6 +173,22 @@ TEST_F(ToolkitWindow, ContentsFollowActivationWithThePendingEnable) {
   EXPECT_EQ(spy->heard.size(), 6u);
 }
 
+TEST_F(ToolkitWindow, TheTargetComesBackAfterDeactivation) {
+  for (bool follow : {false, true}) {
+    ZWindow w(128, 0, &super, false, follow);
+    LCommander field(&w);
+    w.UpdatePort();
+    w.Activate();
+    LCommander::SwitchTarget(&field);
+    ASSERT_EQ(LCommander::GetTarget(), &field);
+    w.Deactivate();
+    EXPECT_NE(LCommander::GetTarget(), &field) << follow;
+    w.Activate();
+    EXPECT_EQ(LCommander::GetTarget(), &field) << follow;
+    LCommander::SwitchTarget(nullptr);
+  }
+}
+
 TEST_F(ToolkitWindow, ThemeRedrawWhereTheBackgroundsDifferOnAppearance11) {
   struct Case {
     ResIDT windID;
