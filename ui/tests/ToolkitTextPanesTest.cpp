@@ -292,29 +292,36 @@ TEST_F(ToolkitTextPanes, ResizingCaptionSitsInItsBoundsAndTruncates) {
   const struct {
     ResIDT traits;
     const char* text;
+    bool middle;
+    bool enabled;
     SInt32 left;
     SInt16 width;
+    const char* drawn;
   } cases[] = {
-      {130, "forty", 30, 40},                 // centred: 40 of 100 pixels, 30 in
-      {131, "forty", 60, 40},                 // flush right
-      {132, "forty", 0, 40},                  // flush left
-      {130, "nineteen characters", 0, 100},   // too wide: the whole space
+      // Centred: 40 of 100 pixels, 30 in; flush right; flush left.
+      {130, "forty", false, true, 30, 40, "forty"},
+      {131, "forty", false, true, 60, 40, "forty"},
+      {132, "forty", false, false, 0, 40, "forty"},
+      // Too wide: the whole space, cut at the end or in the middle.
+      {130, "nineteen characters", false, true, 0, 100, "nineteen ch\xE2\x80\xA6"},
+      {130, "nineteen characters", true, true, 0, 100, "ninete\xE2\x80\xA6" "cters"},
   };
   for (const auto& c : cases) {
     Build(traits + R"(
       resource 'PPob' 1 { object 'RsCp' base 'pane' { paneID 10 width 100 height 16 left 8
                           extra { int16 )" + std::to_string(c.traits) + R"( pstring ")" + c.text +
-          R"(" int8 0 } } })");
+          R"(" int8 )" + (c.middle ? "1" : "0") + R"( } } })");
     auto* caption = Find<ZResizingCaption>(10);
     EXPECT_EQ(caption->GetPositionInSuperImage().h, 8 + c.left) << c.text;
     EXPECT_EQ(Size(caption).width, c.width) << c.text;
+    if (!c.enabled) caption->Disable();
     StartDrawLog();
     caption->Draw(nullptr);
     std::vector<DrawLogEntry> drawn = DrawLogEntriesOf(DrawLogKind::kText);
     StopDrawLog();
     ASSERT_EQ(drawn.size(), 1u);
-    if (c.width == 100) EXPECT_EQ(drawn[0].text, "nineteen ch\xE2\x80\xA6");
-    else EXPECT_EQ(drawn[0].text, c.text);
+    EXPECT_EQ(drawn[0].text, c.drawn);
+    EXPECT_EQ(drawn[0].color.red, c.enabled ? 0 : 0x7777) << c.text;
     delete caption;
   }
 }
