@@ -257,13 +257,14 @@ TEST_F(ToolkitTextPanes, ResizerGrowsTheTargetItsIDNames) {
 TEST_F(ToolkitTextPanes, AdjustingViewMovesThePanesAroundTheText) {
   for (bool inverted : {false, true}) {
     const std::string textPane =
-        R"(object 'Zstx' { paneID 12 width 80 height 16 bindTop true bindBottom true text "x" extra { int8 0 } })";
+        R"(object 'Zstx' { paneID 12 width 80 height 16 bindLeft true bindTop true bindRight true bindBottom true
+                         text "x" extra { int8 0 } })";
     Build(R"(resource 'PPob' 1 {
-      object 'TxAV' { paneID 20 width 100 height 100 extra { int32 12 int32 10 int32 11 } }
+      object 'TxAV' { paneID 20 width 100 height 200 extra { int32 12 int32 10 int32 11 } }
       begin
-        object 'view' { paneID 10 width 100 height 40 }
+        object 'view' { paneID 10 width 100 height 100 bindLeft true bindRight true }
         begin )" + (inverted ? "" : textPane) + R"( end
-        object 'view' { paneID 11 width 100 height 60 top 40 }
+        object 'view' { paneID 11 width 100 height 100 top 100 bindLeft true bindRight true }
         begin )" + (inverted ? textPane : "") + R"( end
       end
     })");
@@ -271,15 +272,21 @@ TEST_F(ToolkitTextPanes, AdjustingViewMovesThePanesAroundTheText) {
     EXPECT_EQ(view->IsInverted(), inverted);
     // Built: one line with its leading is 17 pixels, one more than the frame.
     const SInt16 d0 = inverted ? -1 : 1;
-    EXPECT_EQ(Size(Find<LView>(10)).height, 40 + d0);
-    EXPECT_EQ(Size(Find<LView>(11)).height, 60 - d0);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d0);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d0);
     // Three lines: 49 pixels, 32 more.
     view->SetDescriptor(PStr("one two three four five six"));
     EXPECT_EQ(Descriptor(view), "one two three four five six");
     const SInt16 d = inverted ? -33 : 33;
-    EXPECT_EQ(Size(Find<LView>(10)).height, 40 + d);
-    EXPECT_EQ(Size(Find<LView>(11)).height, 60 - d);
-    EXPECT_EQ(Find<LView>(11)->GetPositionInSuperImage().v, 40 + d);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d);
+    EXPECT_EQ(Find<LView>(11)->GetPositionInSuperImage().v, 100 + d);
+    // Narrower by 40: six lines of one word, 97 pixels, 48 more.
+    view->ResizeFrameBy(-40, 0, false);
+    EXPECT_EQ(Size(Find<LPane>(12)).width, 40);
+    const SInt16 d2 = inverted ? -81 : 81;
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d2);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d2);
     delete view;
   }
 }
