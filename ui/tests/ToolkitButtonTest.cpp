@@ -15,6 +15,7 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/UReanimator.h"
 #include "ui/ZFocusBorder.h"
@@ -176,6 +177,28 @@ TEST_F(ToolkitButton, SortButtonValueIsItsDirection) {
     EXPECT_EQ(button.GetValue(), 1);
     ASSERT_EQ(spy.heard.size(), 1u);
     EXPECT_EQ(spy.heard[0].second, 1);
+  }
+}
+
+TEST_F(ToolkitButton, SystemSortIconsPointTheirWay) {
+  // Drawn at 16 x 16 on white: an arrow whose wide head is in the upper
+  // half (ascending) or the lower half (descending), a narrow stem in the
+  // other.
+  const struct {
+    OSType type;
+    bool wideAbove, wideBelow;
+  } cases[] = {{FourCC("asnd"), true, false}, {FourCC("dsnd"), false, true}};
+  for (const auto& c : cases) {
+    IconRef icon = nullptr;
+    ASSERT_EQ(GetSystemIconRef(c.type, &icon), noErr);
+    SetPort(fPort);
+    const Rect all{0, 0, 16, 16}, box{0, 0, 16, 16};
+    EraseRect(&all);
+    PlotIconRef(&box, kAlignNone, kTransformNone, 0, icon);
+    // Three pixels in from the left, just above and just below the middle.
+    EXPECT_EQ(GetPortPixel(fPort, 3, 7) == 0x000000, c.wideAbove) << c.type;
+    EXPECT_EQ(GetPortPixel(fPort, 3, 8) == 0x000000, c.wideBelow) << c.type;
+    ReleaseIconRef(icon);
   }
 }
 
