@@ -287,6 +287,12 @@ TEST_F(ToolkitTextPanes, AdjustingViewMovesThePanesAroundTheText) {
     const SInt16 d2 = inverted ? -81 : 81;
     EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d2);
     EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d2);
+    // Its text pane deleted, the view has no text and moves nothing.
+    delete Find<LPane>(12);
+    view->SetDescriptor(PStr("one"));
+    EXPECT_EQ(Descriptor(view), "");
+    view->ResizeFrameBy(40, 0, false);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d2);
     delete view;
   }
 }
