@@ -274,6 +274,51 @@ TEST_F(ToolkitDraw, BevelButtonIconNeedsABevelButton) {
   const OSErr missing = RegisterIconRefFromResource('Test', 'icon', nullptr, 31999, &none);
   ASSERT_NE(missing, noErr);
   EXPECT_EQ(Z3DUtilities::SetBevelButtonIconRef(&button, 'Test', 'icon', 31999, nullptr), missing);
+
+  // From a resource: the button shows it after the caller's reference is gone.
+  session.UseResources(R"(resource 'ics#' 900 {
+    image {
+      "XXXXXXXXXXXXXXXX"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "X..............X"
+      "XXXXXXXXXXXXXXXX"
+    }
+    mask {
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+      "XXXXXXXXXXXXXXXX"
+    }
+  })");
+  EXPECT_EQ(Z3DUtilities::SetBevelButtonIconRef(&button, 'Test', 'icon', 900, nullptr), noErr);
+  ControlButtonContentInfo content{};
+  ASSERT_EQ(button.GetContentInfo(content), noErr);
+  EXPECT_EQ(content.contentType, kControlContentIconRef);
+  EXPECT_TRUE(IsValidIconRef(content.u.iconRef));
 }
 
 class ToolkitClipFrame : public ::testing::Test {
