@@ -101,6 +101,32 @@ TEST_F(ToolkitButton, HelpIconFallsBackToTheResourceThenTheFirstContent) {
   }
 }
 
+TEST_F(ToolkitButton, ButtonsGiveBackTheIconsTheyHeld) {
+  IconRef help = nullptr, up = nullptr, down = nullptr;
+  ASSERT_EQ(GetSystemIconRef(FourCC("help"), &help), noErr);
+  ASSERT_EQ(GetSystemIconRef(FourCC("asnd"), &up), noErr);
+  ASSERT_EQ(GetSystemIconRef(FourCC("dsnd"), &down), noErr);
+  auto owners = [](IconRef icon) {
+    UInt16 n = 0;
+    GetIconRefOwners(icon, &n);
+    return n;
+  };
+  const UInt16 helpBefore = owners(help), upBefore = owners(up), downBefore = owners(down);
+  {
+    ZHelpButton helpButton(Info(10), 700, 1);
+    ZSortDirectionButton sortButton(Info(11), 800, 0, 0);
+    sortButton.SetValue(1);
+    EXPECT_GT(owners(help), helpBefore);
+    EXPECT_GT(owners(down), downBefore);
+  }
+  EXPECT_EQ(owners(help), helpBefore);
+  EXPECT_EQ(owners(up), upBefore);
+  EXPECT_EQ(owners(down), downBefore);
+  ReleaseIconRef(help);
+  ReleaseIconRef(up);
+  ReleaseIconRef(down);
+}
+
 TEST_F(ToolkitButton, HelpViewerButtonHandsItsAnchorOnWhenClicked) {
   static std::vector<std::string> shown;
   shown.clear();
