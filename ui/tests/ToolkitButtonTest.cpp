@@ -315,6 +315,26 @@ TEST_F(ToolkitButton, FocusBorderDrawsTheFrameOfItsKind) {
 }
 
 TEST_F(ToolkitButton, FocusBorderShowsAndRefreshesTheRingAroundItsPane) {
+  // Every kind draws the ring around the inset pane (the theme puts it
+  // outside), where the refresh below reaches.
+  for (int kind : {0, 1, 2}) {
+    Build(R"(resource 'PPob' 1 {
+      object 'Zfbd' { paneID 30 width 120 height 40 left 10 top 10 insetPane 31 commanderPane 31
+                      extra { int8 )" + std::to_string(kind) + R"( } }
+      begin
+        object 'edit' { paneID 31 width 100 height 16 left 8 top 8 text "abc" }
+      end
+    })");
+    LCommander::SwitchTarget(Find<LEditField>(31));
+    StartDrawLog();
+    Find<ZFocusBorder>(30)->Draw(nullptr);
+    std::vector<DrawLogEntry> rings = DrawLogEntriesOf(DrawLogKind::kFocusRing);
+    StopDrawLog();
+    ASSERT_EQ(rings.size(), 1u) << kind;
+    EXPECT_EQ(rings[0].rect.right - rings[0].rect.left, 100) << kind;
+    LCommander::SwitchTarget(nullptr);
+    delete Find<ZFocusBorder>(30);
+  }
   Build(R"(resource 'PPob' 1 {
     object 'Zfbd' { paneID 20 width 120 height 40 left 10 top 10 insetPane 21 commanderPane 21 extra { int8 1 } }
     begin
@@ -322,13 +342,6 @@ TEST_F(ToolkitButton, FocusBorderShowsAndRefreshesTheRingAroundItsPane) {
     end
   })");
   auto* border = Find<ZFocusBorder>(20);
-  LCommander::SwitchTarget(Find<LEditField>(21));
-  StartDrawLog();
-  border->Draw(nullptr);
-  std::vector<DrawLogEntry> rings = DrawLogEntriesOf(DrawLogKind::kFocusRing);
-  StopDrawLog();
-  ASSERT_EQ(rings.size(), 1u);
-  EXPECT_EQ(rings[0].rect.right - rings[0].rect.left, 100);
 
   // The inset pane is at (18, 18)-(118, 34) of the port.
   Validate();
