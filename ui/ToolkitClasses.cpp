@@ -2,8 +2,11 @@
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
 
+#include "ui/TextClasses.h"
+
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
   RegisterFieldClasses();
+  RegisterTextClasses();
   RegisterListBoxClasses();
 }
