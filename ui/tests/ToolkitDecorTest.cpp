@@ -12,6 +12,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "ui/ZAcceleratingScroller.h"
 #include "ui/ZButtonKeyAttachment.h"
+#include "ui/ZClockStaticText.h"
 #include "ui/ZColorSwatchButton.h"
 #include "ui/tests/ToolkitFieldTestSupport.h"
 
@@ -235,6 +236,39 @@ TEST_F(ToolkitDecorScrollerTest, PageStepIsTheViewLessOneUnit) {
   EXPECT_EQ(fView->GetScrollPosition().h, 290);
   fScroller->VertScroll(23);  // vertical: maximum 2, one step per increase
   EXPECT_EQ(fView->GetScrollPosition().v, 2 * 100 - 10);
+}
+
+// ---- clock text ------------------------------------------------------------
+
+TEST_F(ToolkitDecorTest, ClockTextFormats) {
+  struct Case {
+    UInt32 seconds;
+    bool date, time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3880098309u, true, true, "12/14/26 1:05:09 PM"},
+      {3880098309u, true, false, "12/14/26"},
+      {3880098309u, false, true, "1:05:09 PM"},
+      {3880098309u, false, false, ""},
+      {0, true, true, "1/1/04 12:00:00 AM"},
+      {3034713599u, true, true, "2/29/00 11:59:59 PM"},
+      {3029486400u, true, true, "12/31/99 12:00:00 PM"},
+      {4294967295u, true, true, "2/6/40 6:28:15 AM"},
+  };
+  for (const Case& c : cases) {
+    Str255 text;
+    ZClockStaticText::FormatClock(c.seconds, c.date, c.time, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.text) << c.seconds;
+  }
+}
+
+TEST_F(ToolkitDecorTest, ClockTextShowsItsValue) {
+  auto* clock = new ZClockStaticText(Info(30, 10, 150, 200, 16), 0, true, true, 0);
+  clock->SetValue(SInt32(3880098309u));
+  Str255 text;
+  clock->GetDescriptor(text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "12/14/26 1:05:09 PM");
 }
 
 }  // namespace
