@@ -11,6 +11,8 @@
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UModelTypes.h"
+#include "platform/ui/core/UReanimator.h"
+#include "platform/ui/core/URegistrar.h"
 #include "ui/ZListBox.h"
 #include "ui/tests/ToolkitFieldTestSupport.h"
 
@@ -350,6 +352,25 @@ TEST_F(ToolkitListBoxTest, DamagedStreamRaisesStreamError) {
       EXPECT_EQ(e.GetErrorCode(), eofErr);
     }
   }
+}
+
+TEST_F(ToolkitListBoxTest, LayoutBuildsTheListInItsView) {
+  URegistrar::RegisterClass<TextList>(FourCC("tLst"));
+  std::vector<UInt8> record = ListData(3, {"alpha", "beta", "gamma"}, 16, 0).Data();
+  std::fill_n(record.begin() + 26, 4, UInt8(0xFF));  // in the default view
+  Bytes layout;
+  layout.U16(2).U32(FourCC("objd")).U32(UInt32(record.size() + 4)).U32(FourCC("tLst"));
+  std::vector<UInt8> data = layout.Data();
+  data.insert(data.end(), record.begin(), record.end());
+  for (char c : std::string("end.")) data.push_back(UInt8(c));
+  const SReanimated built = UReanimator::ReadObjects(data.data(), data.size(), fTop, fCommander);
+  auto* list = dynamic_cast<TextList*>(built.pane);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->CountRows(), 3);
+  Rect view;
+  GetListViewBounds(list->GetMacListH(), &view);
+  EXPECT_EQ(view.left, 11);
+  EXPECT_EQ(view.right - view.left, 120);
 }
 
 TEST_F(ToolkitListBoxTest, DrawsFrameFocusAndHeader) {
