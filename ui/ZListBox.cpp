@@ -164,8 +164,9 @@ ZListBox::ZListBox(const ZListBox& source)
   fOutsetFrame = source.fOutsetFrame;
   fThemeActivation = source.fThemeActivation;
   fHasGrowBox = source.fHasGrowBox;
-  if (source.fFocusBox) {
-    fFocusBox = new LFocusBox(*source.fFocusBox);
+  if (LFocusBox* box = source.LiveFocusBox()) {
+    fFocusBox = new LFocusBox(*box);
+    fFocusBoxWatch = std::make_unique<StDeletionWatch>(fFocusBox);
     fFocusBox->AttachPane(this, false);
     fFocusBox->Hide();
   }
@@ -201,7 +202,11 @@ ZListBox::~ZListBox() {
     SetListRefCon(fList, 0);
     Boxes().erase(fCookie);
   }
-  delete fFocusBox;
+  if (fFocusBox && fFocusBoxWatch && !fFocusBoxWatch->Gone()) {
+    RemoveAttachment(fFocusBox);
+    fFocusBoxWatch.reset();
+    delete fFocusBox;
+  }
   fFocusBox = nullptr;
   if (fList) {
     FocusDraw();
@@ -261,6 +266,7 @@ void ZListBox::InitListBox(Boolean hasHoriz, Boolean hasVert, Boolean hasGrow, B
   if (!gDefinitionUPP) gDefinitionUPP = NewListDefUPP(ZListBoxDefinition::Procedure);
   if (hasFocusBox && !AppearanceAvailable()) {
     fFocusBox = new LFocusBox;
+    fFocusBoxWatch = std::make_unique<StDeletionWatch>(fFocusBox);
     fFocusBox->AttachPane(this, false);
     fFocusBox->Hide();
     if (fOutsetFrame) {
@@ -307,6 +313,10 @@ void ZListBox::FitBarsToGrowBox() {
     r.vScrollBar.bounds.bottom = std::max(r.vScrollBar.bounds.top, SInt16(r.rView.bottom - kGrowCorner));
   else
     r.hScrollBar.bounds.right = std::max(r.hScrollBar.bounds.left, SInt16(r.rView.right - kGrowCorner));
+}
+
+LFocusBox* ZListBox::LiveFocusBox() const {
+  return fFocusBox && fFocusBoxWatch && !fFocusBoxWatch->Gone() ? fFocusBox : nullptr;
 }
 
 Boolean ZListBox::AllowsMany() const { return (GetListSelectionFlags(fList) & UInt8(lOnlyOne)) == 0; }
@@ -725,8 +735,8 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
 
 void ZListBox::BeTarget() {
   if (!IsVisible()) return;
-  if (fFocusBox) {
-    fFocusBox->Show();
+  if (LFocusBox* box = LiveFocusBox()) {
+    box->Show();
   } else if (AppearanceAvailable() && FocusDraw()) {
     if (fSuperView) fSuperView->ApplyForeAndBackColors();
     Rect r;
@@ -738,8 +748,8 @@ void ZListBox::BeTarget() {
 
 void ZListBox::DontBeTarget() {
   if (!IsVisible()) return;
-  if (fFocusBox) {
-    fFocusBox->Hide();
+  if (LFocusBox* box = LiveFocusBox()) {
+    box->Hide();
   } else if (AppearanceAvailable() && FocusDraw()) {
     Rect r;
     CalcLocalFrameRect(r);
@@ -842,7 +852,7 @@ void ZListBox::DoubleClicked(Cell) {
 
 void ZListBox::ShowSelf() {
   if (fList) LSetDrawingMode(true, fList);
-  if (fFocusBox && IsTarget()) fFocusBox->Show();
+  if (LFocusBox* box = LiveFocusBox(); box && IsTarget()) box->Show();
 }
 
 void ZListBox::HideSelf() {
@@ -979,7 +989,7 @@ void ZListBox::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
   FitBarsToGrowBox();
   LPane::ResizeFrameBy(dWidth, dHeight, false);
   invalidate();
-  if (fFocusBox) fFocusBox->ResizeFrameBy(dWidth, dHeight, refresh);
+  if (LFocusBox* box = LiveFocusBox()) box->ResizeFrameBy(dWidth, dHeight, refresh);
 }
 
 void ZListBox::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
@@ -999,7 +1009,7 @@ void ZListBox::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
     }
   }
   if (ring) InvalidateFrameRing(false);
-  if (fFocusBox) fFocusBox->MoveBy(dh, dv, refresh);
+  if (LFocusBox* box = LiveFocusBox()) box->MoveBy(dh, dv, refresh);
 }
 
 // Drawing ------------------------------------------------------------------

@@ -14,8 +14,11 @@
 // end raise the stream's error (eofErr).
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LCommander.h"
+#include "platform/ui/core/LDeletionWatched.h"
 #include "platform/ui/core/LPane.h"
 #include "platform/ui/core/Lists.h"
 
@@ -48,7 +51,7 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   Boolean GetThemeActivation() const { return fThemeActivation; }
   SInt16 GetRowScrollThreshold() const { return fRowScrollThreshold; }
   SInt16 GetColumnScrollThreshold() const { return fColumnScrollThreshold; }
-  LFocusBox* GetFocusBox() const { return fFocusBox; }
+  LFocusBox* GetFocusBox() const { return LiveFocusBox(); }
 
   SInt32 GetValue() const override;
   void SetValue(SInt32 row) override;
@@ -141,6 +144,7 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   void FitBarsToGrowBox();
   void InvalidateFrameRing(Boolean whole);
   Boolean AllowsMany() const;
+  LFocusBox* LiveFocusBox() const;
   // Runs the list definition's message for one cell.
   void DefinitionMessage(SInt16 message, Boolean selected, const Rect& rect, Cell cell, SInt16 offset, SInt16 len);
   void DrawCellIn(const Rect& rect, Cell cell);
@@ -148,6 +152,8 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
 
   ListHandle fList = nullptr;
   LFocusBox* fFocusBox = nullptr;
+  // The box is also a pane of the superview, which may delete it first.
+  std::unique_ptr<StDeletionWatch> fFocusBoxWatch;
   MessageT fDoubleClickMessage = 0;
   ResIDT fTextTraits = 0;
   SInt16 fHeaderHeight = 0;

@@ -9,6 +9,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/ui/canvas/DrawLog.h"
+#include "platform/ui/core/LDecorations.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UModelTypes.h"
 #include "platform/ui/core/UReanimator.h"
@@ -371,6 +372,43 @@ TEST_F(ToolkitListBoxTest, LayoutBuildsTheListInItsView) {
   GetListViewBounds(list->GetMacListH(), &view);
   EXPECT_EQ(view.left, 11);
   EXPECT_EQ(view.right - view.left, 120);
+}
+
+TEST_F(ToolkitListBoxTest, CopyKeepsCellsSelectionAndFlags) {
+  TextList* source = Make(3, 2, false, true, 96, 150, 77);
+  LSetCell("x", 1, Cell{2, 1}, source->GetMacListH());
+  Select(source, {{2, 1}});
+  TextList copy(*source);
+  EXPECT_EQ(copy.CountRows(), 3);
+  EXPECT_EQ(copy.CountColumns(), 2);
+  EXPECT_EQ(Selected(&copy), "2,1");
+  EXPECT_EQ(copy.GetDoubleClickMessage(), 77u);
+  EXPECT_TRUE(copy.GetKeepSelection());
+  EXPECT_EQ(GetListSelectionFlags(copy.GetMacListH()), GetListSelectionFlags(source->GetMacListH()));
+  EXPECT_FALSE(GetListActive(copy.GetMacListH()));
+  Str255 text;
+  copy.GetDescriptor(text);
+  EXPECT_EQ(text[0], 1);
+  EXPECT_EQ(text[1], 'x');
+}
+
+TEST_F(ToolkitListBoxTest, ClassicLookUsesAFocusBoxAndOwnFrame) {
+  SetGestaltValue('appr', 0);
+  SPaneInfo info = Info(5, 10, 10, 102, 82);
+  auto* list = new TextList(info, false, false, false, true, 0, 0, true, false, 12, -1, true, 16, 0);
+  ASSERT_NE(list->GetFocusBox(), nullptr);
+  EXPECT_TRUE(list->GetOutsetFrame());
+  EXPECT_FALSE(list->GetFocusBox()->IsVisible());
+  LCommander::SwitchTarget(list);
+  EXPECT_TRUE(list->GetFocusBox()->IsVisible());
+  const auto log = uitest::Session::DrawLogOf([&] {
+    list->FocusDraw();
+    list->Draw(nullptr);
+  });
+  for (const DrawLogEntry& e : log) EXPECT_NE(e.kind, DrawLogKind::kThemeFrame) << e.call;
+  LCommander::SwitchTarget(nullptr);
+  EXPECT_FALSE(list->GetFocusBox()->IsVisible());
+  SetGestaltValue('appr', 1);
 }
 
 TEST_F(ToolkitListBoxTest, DrawsFrameFocusAndHeader) {
