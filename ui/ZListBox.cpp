@@ -119,6 +119,7 @@ Boolean ZListBox::AppearanceAvailable() {
 ZListBox::ZListBox() : LCommander(LCommander::GetDefaultCommander()) {
   InitFromFlags(true, false, 0, -1, false, false);
   InitListBox(false, false, false, false, 0, 0, 0, 0);
+  StartDrawingIfVisible();
 }
 
 ZListBox::ZListBox(const SPaneInfo& paneInfo, Boolean hasHoriz, Boolean hasVert, Boolean hasGrow,
@@ -128,10 +129,21 @@ ZListBox::ZListBox(const SPaneInfo& paneInfo, Boolean hasHoriz, Boolean hasVert,
     : LPane(paneInfo), LCommander(LCommander::GetDefaultCommander()) {
   InitFromFlags(wantsFocus, keepSelection, headerHeight, headerTextTraits, outsetFrame, outsetFrame);
   InitListBox(hasHoriz, hasVert, hasGrow, hasFocusBox, doubleClickMessage, textTraits, cellHeight, cellWidth);
+  StartDrawingIfVisible();
 }
 
 ZListBox::ZListBox(LStream* stream) : LPane(stream), LCommander(LCommander::GetDefaultCommander()) {
   ReadStream(stream);
+  StartDrawingIfVisible();
+}
+
+// A pane made visible and active in its view never gets ShowSelf or
+// ActivateSelf: its list draws and is active from the start (after the
+// first rows are in).
+void ZListBox::StartDrawingIfVisible() {
+  if (!fList) return;
+  if (IsActive() && IsEnabled()) LActivate(true, fList);
+  if (IsVisible()) LSetDrawingMode(true, fList);
 }
 
 namespace {

@@ -142,6 +142,7 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   void InitFromFlags(Boolean wantsFocus, Boolean keepSelection, SInt16 headerHeight, SInt16 headerTextTraits,
                      Boolean outsetFrame, Boolean themeActivation);
   void FitBarsToGrowBox();
+  void StartDrawingIfVisible();
   void InvalidateFrameRing(Boolean whole);
   Boolean AllowsMany() const;
   LFocusBox* LiveFocusBox() const;

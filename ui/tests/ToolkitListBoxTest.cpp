@@ -27,12 +27,17 @@ class TextList : public ZListBox {
  public:
   using ZListBox::ZListBox;
   int changes = 0;
+  int hilites = 0;
   std::vector<std::string> drawn;
   using ZListBox::FindClickZone;
 
  protected:
   void DrawCell(Boolean, const Rect&, Cell cell, SInt16, SInt16) override {
     drawn.push_back(std::to_string(cell.v) + "," + std::to_string(cell.h));
+  }
+  void HiliteCell(Boolean selected, const Rect& r, Cell cell, SInt16 offset, SInt16 len) override {
+    hilites++;
+    ZListBox::HiliteCell(selected, r, cell, offset, len);
   }
   void SelectionChanged() override {
     changes++;
@@ -411,6 +416,29 @@ TEST_F(ToolkitListBoxTest, ClassicLookUsesAFocusBoxAndOwnFrame) {
   SetGestaltValue('appr', 1);
 }
 
+TEST_F(ToolkitListBoxTest, ActivationRedrawsInsteadOfHighlighting) {
+  for (long appearance : {1L, 0L}) {
+    SCOPED_TRACE(appearance);
+    SetGestaltValue('appr', appearance);
+    TextList* list = Make(3, 1, true);
+    Select(list, {{1, 0}});
+    list->hilites = 0;
+    list->drawn.clear();
+    list->Deactivate();
+    list->Activate();
+    fTop->UpdatePort();
+    if (appearance) {
+      EXPECT_EQ(list->hilites, 0);  // theme activation: the list is drawn again
+      EXPECT_FALSE(list->drawn.empty());
+    } else {
+      EXPECT_EQ(list->hilites, 2);  // the List Manager's highlight, off and on
+    }
+    EXPECT_TRUE(GetListActive(list->GetMacListH()));
+    delete list;
+  }
+  SetGestaltValue('appr', 1);
+}
+
 TEST_F(ToolkitListBoxTest, DrawsFrameFocusAndHeader) {
   SPaneInfo info = Info(5, 10, 10, 102, 82);
   auto* list = new TextList(info, false, false, false, false, 0, 0, true, false, 18, -1, false, 16, 0);
@@ -418,6 +446,7 @@ TEST_F(ToolkitListBoxTest, DrawsFrameFocusAndHeader) {
   LAddRow(2, 0, list->GetMacListH());
   list->Show();
   LCommander::SwitchTarget(list);
+  list->drawn.clear();
   const auto log = uitest::Session::DrawLogOf([&] {
     list->FocusDraw();
     list->Draw(nullptr);
