@@ -184,11 +184,11 @@ ZListBox::ZListBox(const ZListBox& source)
   }
   if (!gDefinitionUPP) gDefinitionUPP = NewListDefUPP(ZListBoxDefinition::Procedure);
   const ListRec& src = **source.fList;
-  ListDefSpec spec{};
-  spec.defType = kListDefUserProcType;
-  spec.u.userProc = gDefinitionUPP;
+  ListDefSpec definition{};
+  definition.defType = kListDefUserProcType;
+  definition.u.userProc = gDefinitionUPP;
   ListHandle list = nullptr;
-  const OSStatus err = CreateCustomList(&src.rView, &src.dataBounds, src.cellSize, &spec, src.port, false,
+  const OSStatus err = CreateCustomList(&src.rView, &src.dataBounds, src.cellSize, &definition, src.port, false,
                                         src.hasGrow, src.hScrollBar.present, src.vScrollBar.present, &list);
   if (err != noErr) ThrowOSErr(err);
   fList = list;
@@ -293,11 +293,11 @@ void ZListBox::InitListBox(Boolean hasHoriz, Boolean hasVert, Boolean hasGrow, B
   if (hasHoriz) view.bottom = SInt16(std::max<SInt32>(view.bottom - kBarWidth, view.top));
   if (hasVert) view.right = SInt16(std::max<SInt32>(view.right - kBarWidth, view.left));
   const ListBounds empty{0, 0, 0, 0};
-  ListDefSpec spec{};
-  spec.defType = kListDefUserProcType;
-  spec.u.userProc = gDefinitionUPP;
+  ListDefSpec definition{};
+  definition.defType = kListDefUserProcType;
+  definition.u.userProc = gDefinitionUPP;
   ListHandle list = nullptr;
-  const OSStatus err = CreateCustomList(&view, &empty, Point{cellHeight, cellWidth}, &spec, GetMacPort(), false,
+  const OSStatus err = CreateCustomList(&view, &empty, Point{cellHeight, cellWidth}, &definition, GetMacPort(), false,
                                         hasGrow, hasHoriz, hasVert, &list);
   if (err != noErr) ThrowOSErr(err);
   fList = list;
