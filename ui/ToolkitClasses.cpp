@@ -1,5 +1,6 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/FieldClasses.h"
+#include "ui/ListBoxClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
 
@@ -8,4 +9,5 @@ void RegisterToolkitClasses() {
   RegisterFieldClasses();
   RegisterMLTEClasses();
   RegisterTextClasses();
+  RegisterListBoxClasses();
 }
