@@ -39,13 +39,11 @@ ZExpandableWindow::ZExpandableWindow(LStream* stream) : ZWindow(stream) {
   UInt8 initiallyExpanded = 1;
   *stream >> fPanelID >> fControlID >> initiallyExpanded;
   fExpanded = initiallyExpanded ? 1 : 2;
-  SetModelKind(kZExpandableWindowAEClass);
 }
 
 ZExpandableWindow::ZExpandableWindow(const SWindowInfo& info, PaneIDT panelID, PaneIDT controlID,
                                      Boolean recordSelect, Boolean contentsFollowActivation)
     : ZWindow(info, recordSelect, contentsFollowActivation), fPanelID(panelID), fControlID(controlID) {
-  SetModelKind(kZExpandableWindowAEClass);
 }
 
 ZExpandableWindow::ZExpandableWindow(ResIDT windID, UInt32 attributes, LCommander* superCommander,
@@ -54,7 +52,6 @@ ZExpandableWindow::ZExpandableWindow(ResIDT windID, UInt32 attributes, LCommande
     : ZWindow(windID, attributes, superCommander, recordSelect, contentsFollowActivation),
       fPanelID(panelID),
       fControlID(controlID) {
-  SetModelKind(kZExpandableWindowAEClass);
 }
 
 ZExpandableWindow::~ZExpandableWindow() = default;
@@ -268,7 +265,6 @@ void ZExpandableWindow::ApplyWindowState(const UInt8* block, UInt32 size) {
 
 ZExpandSepWindow::ZExpandSepWindow(LStream* stream) : ZExpandableWindow(stream) {
   *stream >> fSeparatorID;
-  SetModelKind(kZExpandSepWindowAEClass);
 }
 
 ZExpandSepWindow::ZExpandSepWindow(ResIDT windID, UInt32 attributes, LCommander* superCommander, PaneIDT panelID,
@@ -277,7 +273,6 @@ ZExpandSepWindow::ZExpandSepWindow(ResIDT windID, UInt32 attributes, LCommander*
     : ZExpandableWindow(windID, attributes, superCommander, panelID, controlID, recordSelect,
                         contentsFollowActivation),
       fSeparatorID(separatorID) {
-  SetModelKind(kZExpandSepWindowAEClass);
 }
 
 void ZExpandSepWindow::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {

@@ -16,8 +16,6 @@ class ZExpandPanel;
 class ZHViewSeparator;
 
 constexpr ClassIDT kZExpandableWindowClassID = FourCC("ZXwn");
-constexpr DescType kZExpandableWindowAEClass = FourCC("ZXwn");
-constexpr DescType kZExpandSepWindowAEClass = FourCC("ZXSw");
 constexpr DescType pExpanded = FourCC("Expd");
 constexpr DescType pSplitPosition = FourCC("Splt");
 constexpr MessageT msg_ExpandPanel = FourCC("Xpnd");
