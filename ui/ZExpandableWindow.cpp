@@ -254,7 +254,8 @@ void ZExpandableWindow::ApplyWindowState(const UInt8* block, UInt32 size) {
   const SInt16 d = size >= kExpandableWindowStateSize ? Get16(block + 8) : 0;
   if (d != 0) {
     DoCollapse();
-    if (fPanel && d != PanelHeight()) fPanel->ResizeFrameBy(0, SInt16(d - PanelHeight()), false);
+    // A negative height is a damaged block: collapse, keep the panel's own.
+    if (fPanel && d > 0 && d != PanelHeight()) fPanel->ResizeFrameBy(0, SInt16(d - PanelHeight()), false);
   } else {
     fExpanded = 1;
   }
@@ -357,7 +358,8 @@ void ZExpandSepWindow::ApplyWindowState(const UInt8* block, UInt32 size) {
   ZExpandableWindow::ApplyWindowState(block, size);
   if (size < kExpandSepWindowStateSize) return;
   if (Get16(block + 8) == 0) {
-    if (fPanel) fPanel->ResizeFrameTo(fPanel->GetFrameSize().width, Get16(block + 12), false);
+    const SInt16 height = Get16(block + 12);
+    if (fPanel && height >= 0) fPanel->ResizeFrameTo(fPanel->GetFrameSize().width, height, false);
   } else {
     const MessageT saved = fSeparatorMessage;
     fSeparatorMessage = 0;

@@ -220,6 +220,13 @@ TEST_F(ToolkitExpand, SavedStatesOfTenBytes) {
     EXPECT_EQ(l.panel->GetFrameSize().height, 100);
     EXPECT_EQ(Frame(l.w).substr(4), "400x182");
   }
+  // A damaged (negative) panel height still collapses, keeping the panel's height.
+  collapsedState[8] = 0xFF;
+  {
+    Layout<PlainExpandable> l(app, collapsedState);
+    EXPECT_FALSE(l.w->IsExpanded());
+    EXPECT_EQ(l.panel->GetFrameSize().height, 118);
+  }
   // An 8-byte state counts as expanded.
   collapsedState.resize(8);
   {
@@ -250,6 +257,14 @@ TEST_F(ToolkitExpand, SeparatorWindowRecordsDragsAndKeepsFourteenBytes) {
   ASSERT_EQ(size, kExpandSepWindowStateSize);
   EXPECT_EQ((block[10] << 8) | block[11], 70);
   EXPECT_EQ((block[12] << 8) | block[13], 118);
+  // Applied expanded, bytes 12-13 give the panel's height; a negative one is ignored.
+  block[12] = 0;
+  block[13] = 90;
+  l.w->ApplyWindowState(block, size);
+  EXPECT_EQ(l.panel->GetFrameSize().height, 90);
+  block[12] = block[13] = 0xFF;
+  l.w->ApplyWindowState(block, size);
+  EXPECT_EQ(l.panel->GetFrameSize().height, 90);
   // Collapsing disables the separator.
   l.w->DoCollapse();
   EXPECT_FALSE(sep->IsEnabled());
