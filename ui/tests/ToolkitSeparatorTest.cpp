@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LView.h"
@@ -273,6 +275,55 @@ TEST_F(ToolkitSeparatorDrag, ShortStreamsGiveTheStreamError) {
     EXPECT_EQ(built->GetFirstView(), nullptr);  // no pane 1 in this view
     LPane::SetDefaultView(nullptr);
   }
+}
+
+TEST_F(ToolkitSeparatorDrag, StylesDrawByState) {
+  ASSERT_NE(separator, nullptr);
+  // The separator is 4 pixels wide (h 98 to 101) and 200 high; row 100 is
+  // read at its left edge, its inside and its right edge.
+  struct Case {
+    const char* name;
+    UInt8 style;
+    bool enabled;
+    UInt32 left, inside, right;
+  } cases[] = {
+      {"solid", kSeparatorStyleSolid, true, 0x000000, 0x000000, 0x000000},
+      {"solid dimmed", kSeparatorStyleSolid, false, 0x7F7F7F, 0x7F7F7F, 0x7F7F7F},
+      {"groove", kSeparatorStyleGroove, true, 0xFFFFFF, 0xFFFFFF, 0x888888},
+      {"groove dimmed", kSeparatorStyleGroove, false, 0xEEEEEE, 0xFFFFFF, 0xAAAAAA},
+      {"unknown style draws nothing", 9, true, 0xFF0000, 0xFF0000, 0xFF0000},
+  };
+  GrafPtr port = window->GetMacPort();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.enabled ? separator->Enable() : separator->Disable();
+    separator->SetStyle(c.style);
+    window->FocusDraw();
+    const RGBColor red{0xFFFF, 0, 0};
+    RGBForeColor(&red);
+    const Rect all{0, 0, 200, 400};
+    PaintRect(&all);
+    ASSERT_TRUE(separator->FocusDraw());
+    separator->DrawSelf();
+    EXPECT_EQ(GetPortPixel(port, 98, 100), c.left);
+    EXPECT_EQ(GetPortPixel(port, 99, 100), c.inside);
+    EXPECT_EQ(GetPortPixel(port, 101, 100), c.right);
+  }
+  // The grey pattern: both colours along a row while active, less dark when not.
+  auto darkPixels = [&](bool enabled) {
+    enabled ? separator->Enable() : separator->Disable();
+    separator->SetStyle(kSeparatorStyleGrey);
+    separator->FocusDraw();
+    separator->DrawSelf();
+    int dark = 0;
+    for (SInt16 v = 96; v < 104; ++v)
+      for (SInt16 h = 98; h < 102; ++h) dark += GetPortPixel(port, h, v) == 0x000000;
+    return dark;
+  };
+  const int active = darkPixels(true), inactive = darkPixels(false);
+  EXPECT_GT(active, 0);
+  EXPECT_LT(active, 32);
+  EXPECT_LT(inactive, active);
 }
 
 }  // namespace
