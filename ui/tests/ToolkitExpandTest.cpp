@@ -308,3 +308,41 @@ TEST_F(ToolkitExpand, ShortPanelStreamsGiveTheStreamError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Layout 600 says collapsed; panel 2 with both lines, control 6.
+const char kLayouts[] = R"(
+resource 'WIND' 128 { bounds { 40, 20, 340, 420 } procID 0 visible true goAway true refCon 0 title "X" }
+resource 'PPob' 600 {
+  object 'ZXwn' base 'wind' { windID 128 extra { hex "0000 0000 0002 0000 0006 00" } }
+  begin
+    object 'ZExP' base 'view' { paneID 2 width 400 height 100 left 0 top 100
+      extra { hex "01 0004 0004 01 0000 0000" } }
+    object 'pane' { paneID 3 width 100 height 20 left 0 top 250 }
+  end
+}
+)";
+
+TEST(ToolkitExpandLayout, CollapsedLayoutOpensCollapsed) {
+  uitest::Session session;
+  session.UseResources(kLayouts);
+  RegisterToolkitClasses();
+  LApplication* app = session.MakeApplication();
+  auto* w = dynamic_cast<ZExpandableWindow*>(LWindow::CreateWindow(600, app));
+  ASSERT_NE(w, nullptr);
+  session.RunUntilIdle();
+  EXPECT_FALSE(w->IsExpanded());
+  ASSERT_NE(w->GetPanel(), nullptr);
+  EXPECT_EQ(w->GetDisclosureControl(), nullptr);  // no pane 6: works without it
+  EXPECT_FALSE(w->GetPanel()->IsVisible());
+  EXPECT_EQ(Frame(w).substr(4), "400x200");
+  EXPECT_EQ(Frame(w->FindPaneByID(3)), "0,150 100x20");
+  ASSERT_NE(w->GetPanel()->FindPaneByID(kExpandPanelTopLineID), nullptr);
+  w->DoExpand();
+  EXPECT_EQ(Frame(w).substr(4), "400x300");
+  EXPECT_EQ(Frame(w->FindPaneByID(3)), "0,250 100x20");
+  delete w;
+}
+
+}  // namespace
