@@ -150,6 +150,9 @@ TEST_F(ToolkitExpand, CollapseAndExpandRestoreEveryFrame) {
   EXPECT_FALSE(l.panel->IsVisible());
   EXPECT_EQ(l.MinHeight(), 0);
   EXPECT_EQ(l.control->GetValue(), 0);
+  Rect global;
+  l.w->GetGlobalBounds(global);
+  EXPECT_EQ(global.bottom - global.top, 182);
   Rect expandedFrame;
   l.w->CalcExpandedFrame(expandedFrame);
   EXPECT_EQ(expandedFrame.bottom - expandedFrame.top, 300);
@@ -159,6 +162,8 @@ TEST_F(ToolkitExpand, CollapseAndExpandRestoreEveryFrame) {
   EXPECT_EQ(l.Frames(), expanded);
   EXPECT_TRUE(l.panel->IsVisible());
   EXPECT_EQ(l.MinHeight(), 118);  // 100 - 118 stopped at 0, then + 118
+  l.w->GetGlobalBounds(global);
+  EXPECT_EQ(global.bottom - global.top, 300);
   l.w->DoExpand();
   EXPECT_EQ(l.Frames(), expanded);
   // The panel's lines: top inset 4 on both sides, bottom full width.
