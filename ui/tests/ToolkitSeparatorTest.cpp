@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LApplication.h"
@@ -163,6 +164,14 @@ TEST_F(ToolkitSeparator, DisabledSeparatorLeavesTheViewsToTheirBindings) {
 // Window content at global (40, 20), 400 x 200; separator 3 between panes 1 and
 // 2 centred at h 100: first minimum 50 pixels, second 25 %, message 'Splt',
 // cursors 128 and 129.
+const std::string kRows = [] {
+  std::string rows;
+  for (int i = 0; i < 16; ++i) rows += "\"................\"\n";
+  return rows;
+}();
+const std::string kCursors = "resource 'CURS' 128 { image { " + kRows + " } mask { " + kRows + " } }\n" +
+                             "resource 'CURS' 129 { image { " + kRows + " } mask { " + kRows + " } }\n";
+
 const char kResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 420 } procID 0 visible true goAway true refCon 0 title "S" }
 resource 'PPob' 200 {
@@ -180,7 +189,7 @@ class ToolkitSeparatorDrag : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterToolkitClasses();
-    session.UseResources(kResources);
+    session.UseResources(kResources + kCursors);
     app = session.MakeApplication();
     window = LWindow::CreateWindow(200, app);
     session.RunUntilIdle();
@@ -324,6 +333,19 @@ TEST_F(ToolkitSeparatorDrag, StylesDrawByState) {
   EXPECT_GT(active, 0);
   EXPECT_LT(active, 32);
   EXPECT_LT(inactive, active);
+}
+
+TEST_F(ToolkitSeparatorDrag, CursorsByStateAndDuringTheDrag) {
+  ASSERT_NE(separator, nullptr);
+  const EventRecord event{};
+  separator->AdjustMouseSelf(Point{100, 100}, event, nullptr);
+  EXPECT_EQ(ShownCursorResourceID(), 128);
+  session.Drag({{140, 120}, {140, 150}});
+  session.RunUntilIdle();
+  EXPECT_EQ(ShownCursorResourceID(), 129);
+  separator->Disable();
+  separator->AdjustMouseSelf(Point{100, 100}, event, nullptr);
+  EXPECT_EQ(ShownCursorResourceID(), kNoCursorID);
 }
 
 }  // namespace
