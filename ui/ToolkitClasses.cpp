@@ -3,6 +3,7 @@
 #include "ui/ListBoxClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
+#include "ui/ZViewSeparator.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
@@ -10,4 +11,5 @@ void RegisterToolkitClasses() {
   RegisterMLTEClasses();
   RegisterTextClasses();
   RegisterListBoxClasses();
+  RegisterSeparatorClasses();
 }
