@@ -472,10 +472,14 @@ TerminalFrame ComposeScreen(int columns, int rows) {
     }
     std::sort(dirty.begin(), dirty.end());
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    for (UInt32 index : dirty) {
-      const int col = int(index % UInt32(columns)), row = int(index / UInt32(columns));
-      frame.at(col, row) = TerminalCell();
-      Run(steps, CellArea{col, row, col + 1, row + 1}, &frame);
+    // Each row's dirty cells side by side are composed as one area.
+    for (size_t i = 0; i < dirty.size();) {
+      size_t j = i + 1;
+      while (j < dirty.size() && dirty[j] == dirty[j - 1] + 1 && dirty[j] % UInt32(columns) != 0) ++j;
+      const int col = int(dirty[i] % UInt32(columns)), row = int(dirty[i] / UInt32(columns));
+      std::fill_n(frame.cells.begin() + ptrdiff_t(dirty[i]), j - i, TerminalCell());
+      Run(steps, CellArea{col, row, col + int(j - i), row + 1}, &frame);
+      i = j;
     }
   }
   // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
@@ -572,6 +576,13 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
   TerminalCell style;
   int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
   for (int row = 0; row < next.rows; ++row) {
+    // Most rows of a frame are as before: one tight comparison skips them,
+    // so a small change costs little more than what it writes.
+    if (!full && next.columns > 0) {
+      const size_t first = size_t(row) * size_t(next.columns);
+      if (std::memcmp(&next.cells[first], &previous.cells[first], sizeof(TerminalCell) * size_t(next.columns)) == 0)
+        continue;
+    }
     for (int col = 0; col < next.columns; ++col) {
       TerminalCell cell = next.at(col, row);
       if (cell.attributes & kCellContinuation) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
@@ -30,8 +31,10 @@ struct TerminalCell {
   UInt32 foreground = 0x000000;  // 0xRRGGBB
   UInt32 background = 0xFFFFFF;
   UInt8 attributes = 0;
+  UInt8 unused[3] = {0, 0, 0};  // no padding: rows of cells compare as bytes
   bool operator==(const TerminalCell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<TerminalCell>);
 
 struct TerminalFrame {
   int columns = 0;
