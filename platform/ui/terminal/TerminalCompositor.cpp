@@ -445,6 +445,12 @@ void ForgetComposedScreen() {
 }
 
 TerminalFrame ComposeScreen(int columns, int rows) {
+  TerminalFrame frame;
+  ComposeScreen(columns, rows, &frame);
+  return frame;
+}
+
+void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
   std::vector<Step> steps = Steps(columns);
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
@@ -486,7 +492,11 @@ TerminalFrame ComposeScreen(int columns, int rows) {
   for (auto it = gPortCells.begin(); it != gPortCells.end();)
     it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
   gLast.steps = std::move(steps);
-  return frame;  // a copy: the caller marks its own
+  if (into) {  // a copy: the caller marks its own
+    into->columns = frame.columns;
+    into->rows = frame.rows;
+    into->cells.assign(frame.cells.begin(), frame.cells.end());
+  }
 }
 
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {

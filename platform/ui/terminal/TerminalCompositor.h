@@ -58,6 +58,9 @@ void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, T
 // What it composed is kept: while no window moves, the next frame composes
 // only the cells that drawing changed since.
 TerminalFrame ComposeScreen(int columns, int rows);
+// The same into a frame the caller keeps from one redraw to the next, so
+// that a frame's cells are not allocated again each time.
+void ComposeScreen(int columns, int rows, TerminalFrame* into);
 // Drops what is kept between frames, so that the next is composed whole.
 void ForgetComposedScreen();
 

@@ -456,11 +456,11 @@ void TerminalFrontEnd::Redraw() {
     shown_ = std::move(frame);
     return;
   }
-  TerminalFrame frame = ComposeScreen(size_.columns, size_.rows);
-  MarkHeldModifiers(decoder_.HeldModifiers(), &frame);
-  MarkSpinner(BusyFrame(), &frame);
-  Write(RenderFrame(shown_, frame, mode_));
-  shown_ = std::move(frame);
+  ComposeScreen(size_.columns, size_.rows, &next_);
+  MarkHeldModifiers(decoder_.HeldModifiers(), &next_);
+  MarkSpinner(BusyFrame(), &next_);
+  Write(RenderFrame(shown_, next_, mode_));
+  std::swap(shown_, next_);  // the old frame's cells are the next one's
 }
 
 void TerminalFrontEnd::Beep() { Write("\a"); }

@@ -99,6 +99,7 @@ class TerminalFrontEnd {
   TerminalSession session_;
   TerminalInputDecoder decoder_;
   TerminalFrame shown_;
+  TerminalFrame next_;  // composed into, then swapped with shown_
   TerminalSize size_;
   ColorMode mode_ = ColorMode::k256;
   int in_ = -1, out_ = -1;
