@@ -183,9 +183,10 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   // Full redraws: every frame composed and written whole.
   std::string fullBytes;
   auto start = std::chrono::steady_clock::now();
+  terminal::TerminalFrame whole;
   for (int i = 0; i < frames; ++i) {
-    const terminal::TerminalFrame frame = terminal::ComposeScreen(kColumns, kRows);
-    fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), frame, mode);
+    terminal::ComposeScreen(kColumns, kRows, &whole);
+    fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), whole, mode);
     WriteAll(terminal.slave(), fullBytes);
     written += fullBytes.size();
   }
@@ -196,17 +197,18 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   written += fullBytes.size() * size_t(frames);
 
   // One cell: the check box toggled, the difference written.
-  terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows);
+  // Composed into kept frames, as the front end does.
+  terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows), frame;
   size_t cellBytes = 0;
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     SetControlValue(screen.check, SInt16(!GetControlValue(screen.check)));
-    terminal::TerminalFrame frame = terminal::ComposeScreen(kColumns, kRows);
+    terminal::ComposeScreen(kColumns, kRows, &frame);
     const std::string bytes = terminal::RenderFrame(shown, frame, mode);
     WriteAll(terminal.slave(), bytes);
     written += bytes.size();
     cellBytes = std::max(cellBytes, bytes.size());
-    shown = std::move(frame);
+    std::swap(shown, frame);
   }
   while (terminal.drained() < written) std::this_thread::yield();
   const double cell = Seconds(start) / frames;

@@ -12,6 +12,8 @@
 #include "platform/events/Events.h"
 #include "platform/resources/ApplicationResources.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/LEventDispatcher.h"
 #include "platform/ui/core/LTableStringRows.h"
@@ -119,11 +121,21 @@ class Gallery {
     }
     const size_t layout = index - table.size() - 1;  // past the separator
     if (index <= table.size() || layout >= layoutIDs_.size()) return;
-    if (LWindow* window = LWindow::CreateWindow(layoutIDs_[layout], &top_)) {
-      layouts_[window->GetMacWindow()] = window;
-      ShowWindow(window->GetMacWindow());
-      SelectWindow(window->GetMacWindow());
+    // A layout the class library cannot build (damaged, or naming a class
+    // it lacks) beeps; the gallery goes on.
+    LWindow* window = nullptr;
+    try {
+      window = LWindow::CreateWindow(layoutIDs_[layout], &top_);
+    } catch (const ToolboxException&) {
+      window = nullptr;
     }
+    if (!window) {
+      SysBeep(1);
+      return;
+    }
+    layouts_[window->GetMacWindow()] = window;
+    ShowWindow(window->GetMacWindow());
+    SelectWindow(window->GetMacWindow());
   }
 
   void Close(WindowRef w) {
@@ -151,9 +163,27 @@ class Gallery {
     HiliteMenu(0);
   }
 
+  // A shown window of a modal class keeps the person to itself, as the
+  // class library's modal loops do: clicks elsewhere and on the menu bar
+  // beep, menu keys are off; Escape or Command-period closes it.
+  static WindowRef ShownModal() {
+    for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) {
+      WindowClass windowClass = 0;
+      if (!IsWindowVisible(w) || GetWindowClass(w, &windowClass) != noErr) continue;
+      if (windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+          windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass)
+        return w;
+    }
+    return nullptr;
+  }
+
   void MouseDown(const EventRecord& event) {
     WindowRef w = nullptr;
     const WindowPartCode part = FindWindow(event.where, &w);
+    if (WindowRef modal = ShownModal(); modal && w != modal) {
+      SysBeep(1);
+      return;
+    }
     if (part == inMenuBar) {
       Menu(MenuSelect(event.where));
       return;
@@ -200,6 +230,17 @@ class Gallery {
   }
 
   void KeyDown(const EventRecord& event) {
+    if (WindowRef modal = ShownModal()) {
+      const UInt8 c = UInt8(event.message & charCodeMask);
+      if (c == 0x1B || (c == '.' && (event.modifiers & cmdKey))) {
+        Close(modal);
+        return;
+      }
+      if (event.modifiers & cmdKey) {
+        SysBeep(1);
+        return;
+      }
+    }
     if (event.modifiers & cmdKey) {
       if (const SInt32 choice = MenuEvent(&event)) {
         Menu(choice);

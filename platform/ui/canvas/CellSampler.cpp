@@ -91,7 +91,28 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
     sum[1] += (colors[i] >> 8) & 0xFF;
     sum[2] += colors[i] & 0xFF;
   }
-  if (n > 0) {
+  // The commonest colour, the lowest of equals: a cell has few colours, so
+  // they are tallied; the sort is for cells of many.
+  struct Tally {
+    UInt32 color;
+    size_t count;
+  } tally[8];
+  size_t kinds = 0;
+  bool many = false;
+  for (size_t i = 0; i < n && !many; ++i) {
+    size_t k = 0;
+    while (k < kinds && tally[k].color != colors[i]) ++k;
+    if (k < kinds) ++tally[k].count;
+    else if (kinds < 8) tally[kinds++] = Tally{colors[i], 1};
+    else many = true;
+  }
+  if (!many) {
+    for (size_t k = 0; k < kinds; ++k)
+      if (tally[k].count > bestCount || (tally[k].count == bestCount && tally[k].color < cell.background)) {
+        bestCount = tally[k].count;
+        cell.background = tally[k].color;
+      }
+  } else {
     std::sort(colors, colors + n);
     for (size_t i = 0; i < n;) {
       size_t j = i;

@@ -10,6 +10,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
@@ -185,8 +186,11 @@ namespace {
 struct PortCells {
   SInt32 across = -1;
   SInt32 down = -1;
-  std::vector<TerminalCell> cells;
-  std::vector<UInt8> glyph;  // the sample had a glyph of its own (overlays show only those)
+  std::vector<TerminalCell> cells;  // the samples, with crowded runs laid out
+  std::vector<UInt8> glyph;         // the cell shows a glyph (overlays show only those)
+  std::vector<TerminalCell> sampled;  // as sampled, before runs are laid out
+  std::vector<UInt8> sampledGlyph;
+  std::vector<size_t> touched;  // the cells that may show otherwise this round
   UInt64 round = 0;
 };
 std::unordered_map<GrafPtr, PortCells> gPortCells;
@@ -194,12 +198,61 @@ UInt64 gRound = 0;
 
 void Resample(GrafPtr port, PortCells* pc, size_t index) {
   const SampledCell s = cellsampler::Sample(port, SInt32(index % size_t(pc->across)), SInt32(index / size_t(pc->across)));
-  pc->cells[index] = FromSample(s);
-  pc->glyph[index] = !s.glyph.empty();
+  pc->cells[index] = pc->sampled[index] = FromSample(s);
+  pc->glyph[index] = pc->sampledGlyph[index] = !s.glyph.empty();
+}
+
+// A cell showing a glyph of a run in its own colour and face.
+void ShowGlyph(TerminalCell* cell, const Glyph& g, char32_t glyph) {
+  cell->glyph = glyph;
+  cell->foreground = PixelOf(g.color) & 0xFFFFFF;
+  cell->attributes = 0;
+  if (g.inverted) cell->attributes |= kCellReverse;
+  if (g.face & bold) cell->attributes |= kCellBold;
+  if (g.face & underline) cell->attributes |= kCellUnderline;
+  if (Greyish(cell->foreground)) cell->attributes |= kCellDim;
+}
+
+// A run of glyphs set closer than a cell each (condensed text, or crowded
+// by the caller's pen moves) has more glyphs than cells: a cell shows only
+// one, so the run shows in consecutive cells from its first, cut with '…'
+// in the last cell of its extent, rather than losing letters here and there.
+void LayOutCrowdedRuns(GrafPtr port, PortCells* pc, SInt32 row) {
+  const size_t first = size_t(row) * size_t(pc->across);
+  const std::vector<TerminalCell> before(pc->cells.begin() + first, pc->cells.begin() + first + pc->across);
+  std::copy_n(pc->sampled.begin() + first, pc->across, pc->cells.begin() + first);
+  std::copy_n(pc->sampledGlyph.begin() + first, pc->across, pc->glyph.begin() + first);
+  const std::vector<Glyph> glyphs = port->canvas.glyphs.In(0, row * kCellH, pc->across * kCellW, (row + 1) * kCellH);
+  for (size_t i = 0; i < glyphs.size();) {
+    size_t j = i + 1;
+    bool crowded = false, narrow = glyphs[i].advance > 0 && glyphs[i].advance <= kCellW;
+    while (j < glyphs.size() && glyphs[j].v == glyphs[i].v && glyphs[j].h == glyphs[j - 1].h + glyphs[j - 1].advance) {
+      crowded = crowded || FloorDiv(glyphs[j].h, kCellW) == FloorDiv(glyphs[j - 1].h, kCellW);
+      narrow = narrow && glyphs[j].advance > 0 && glyphs[j].advance <= kCellW;
+      ++j;
+    }
+    if (crowded && narrow) {
+      const int start = FloorDiv(glyphs[i].h, kCellW);
+      const int end = std::min(FloorDiv(glyphs[j - 1].h + glyphs[j - 1].advance - 1, kCellW), int(pc->across) - 1);
+      const size_t count = j - i;
+      for (int col = std::max(start, 0); col <= end; ++col) {
+        const size_t k = size_t(col - start);
+        if (k >= count) break;
+        const bool cut = count > size_t(end - start + 1) && col == end;
+        const Glyph& g = glyphs[i + k];
+        ShowGlyph(&pc->cells[first + size_t(col)], g, cut ? U'\u2026' : g.text.empty() ? U' ' : g.text[0]);
+        pc->glyph[first + size_t(col)] = 1;
+      }
+    }
+    i = j;
+  }
+  for (SInt32 col = 0; col < pc->across; ++col)
+    if (!(before[size_t(col)] == pc->cells[first + size_t(col)])) pc->touched.push_back(first + size_t(col));
 }
 
 const PortCells& CellsOf(GrafPtr port) {
   PortCells& pc = gPortCells[port];
+  if (pc.round != gRound) pc.touched.clear();
   pc.round = gRound;
   PortCanvas& canvas = port->canvas;
   const size_t count = size_t(std::max(0, canvas.cellsAcross)) * size_t(std::max(0, canvas.cellsDown));
@@ -210,7 +263,12 @@ const PortCells& CellsOf(GrafPtr port) {
     pc.down = canvas.cellsDown;
     pc.cells.assign(count, TerminalCell());
     pc.glyph.assign(count, 0);
+    pc.sampled.assign(count, TerminalCell());
+    pc.sampledGlyph.assign(count, 0);
     for (size_t i = 0; i < count; ++i) Resample(port, &pc, i);
+    for (SInt32 row = 0; row < pc.down; ++row) LayOutCrowdedRuns(port, &pc, row);
+    pc.touched.resize(count);
+    for (size_t i = 0; i < count; ++i) pc.touched[i] = i;
     return pc;
   }
   if (canvas.changedCells.empty()) return pc;
@@ -231,6 +289,12 @@ const PortCells& CellsOf(GrafPtr port) {
   std::sort(again.begin(), again.end());
   again.erase(std::unique(again.begin(), again.end()), again.end());
   for (size_t index : again) Resample(port, &pc, index);
+  pc.touched.insert(pc.touched.end(), again.begin(), again.end());
+  SInt32 laidOut = -1;
+  for (size_t index : again) {  // sorted: each row once
+    const SInt32 row = SInt32(index / size_t(pc.across));
+    if (row != laidOut) LayOutCrowdedRuns(port, &pc, laidOut = row);
+  }
   return pc;
 }
 
@@ -381,6 +445,12 @@ void ForgetComposedScreen() {
 }
 
 TerminalFrame ComposeScreen(int columns, int rows) {
+  TerminalFrame frame;
+  ComposeScreen(columns, rows, &frame);
+  return frame;
+}
+
+void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
   std::vector<Step> steps = Steps(columns);
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
@@ -391,39 +461,42 @@ TerminalFrame ComposeScreen(int columns, int rows) {
   } else {
     // Nothing moved: only the cells whose drawing changed (and their
     // neighbours) are composed again, through every step in order.
+    // The ports bring their cells up to date first: what they touched
+    // (changed cells, their neighbours, runs laid out again) is dirty.
     std::vector<UInt32> dirty;
     for (const Step& step : steps) {
       if (step.kind == Step::kFrame) continue;
-      const PortCanvas& canvas = step.port->canvas;
-      if (canvas.changedCells.empty() || canvas.cellsAcross <= 0) continue;
+      const PortCells& pc = CellsOf(step.port);
+      if (pc.touched.empty() || pc.across <= 0) continue;
       const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
       const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
-      for (UInt32 index : canvas.changedCells) {
-        const int col = originCol + int(index % UInt32(canvas.cellsAcross));
-        const int row = originRow + int(index / UInt32(canvas.cellsAcross));
-        static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& d : kAround) {
-          const int c = col + d[0], r = row + d[1];
-          if (c >= 0 && r >= 0 && c < columns && r < rows) dirty.push_back(UInt32(r) * UInt32(columns) + UInt32(c));
-        }
+      for (size_t index : pc.touched) {
+        const int col = originCol + int(index % size_t(pc.across));
+        const int row = originRow + int(index / size_t(pc.across));
+        if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
       }
     }
     std::sort(dirty.begin(), dirty.end());
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-    for (UInt32 index : dirty) {
-      const int col = int(index % UInt32(columns)), row = int(index / UInt32(columns));
-      frame.at(col, row) = TerminalCell();
-      Run(steps, CellArea{col, row, col + 1, row + 1}, &frame);
+    // Each row's dirty cells side by side are composed as one area.
+    for (size_t i = 0; i < dirty.size();) {
+      size_t j = i + 1;
+      while (j < dirty.size() && dirty[j] == dirty[j - 1] + 1 && dirty[j] % UInt32(columns) != 0) ++j;
+      const int col = int(dirty[i] % UInt32(columns)), row = int(dirty[i] / UInt32(columns));
+      std::fill_n(frame.cells.begin() + ptrdiff_t(dirty[i]), j - i, TerminalCell());
+      Run(steps, CellArea{col, row, col + int(j - i), row + 1}, &frame);
+      i = j;
     }
-    // Ports with no dirty cell were not asked for theirs: they stay kept.
-    for (const Step& step : steps)
-      if (step.kind != Step::kFrame) CellsOf(step.port);
   }
   // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
   for (auto it = gPortCells.begin(); it != gPortCells.end();)
     it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
   gLast.steps = std::move(steps);
-  return frame;  // a copy: the caller marks its own
+  if (into) {  // a copy: the caller marks its own
+    into->columns = frame.columns;
+    into->rows = frame.rows;
+    into->cells.assign(frame.cells.begin(), frame.cells.end());
+  }
 }
 
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
@@ -513,6 +586,13 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
   TerminalCell style;
   int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
   for (int row = 0; row < next.rows; ++row) {
+    // Most rows of a frame are as before: one tight comparison skips them,
+    // so a small change costs little more than what it writes.
+    if (!full && next.columns > 0) {
+      const size_t first = size_t(row) * size_t(next.columns);
+      if (std::memcmp(&next.cells[first], &previous.cells[first], sizeof(TerminalCell) * size_t(next.columns)) == 0)
+        continue;
+    }
     for (int col = 0; col < next.columns; ++col) {
       TerminalCell cell = next.at(col, row);
       if (cell.attributes & kCellContinuation) {

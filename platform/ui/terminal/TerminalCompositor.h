@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
@@ -30,8 +31,10 @@ struct TerminalCell {
   UInt32 foreground = 0x000000;  // 0xRRGGBB
   UInt32 background = 0xFFFFFF;
   UInt8 attributes = 0;
+  UInt8 unused[3] = {0, 0, 0};  // no padding: rows of cells compare as bytes
   bool operator==(const TerminalCell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<TerminalCell>);
 
 struct TerminalFrame {
   int columns = 0;
@@ -55,6 +58,9 @@ void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, T
 // What it composed is kept: while no window moves, the next frame composes
 // only the cells that drawing changed since.
 TerminalFrame ComposeScreen(int columns, int rows);
+// The same into a frame the caller keeps from one redraw to the next, so
+// that a frame's cells are not allocated again each time.
+void ComposeScreen(int columns, int rows, TerminalFrame* into);
 // Drops what is kept between frames, so that the next is composed whole.
 void ForgetComposedScreen();
 

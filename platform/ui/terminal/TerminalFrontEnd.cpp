@@ -125,8 +125,14 @@ void TerminalFrontEnd::Attach() {
   if (signalSource_ == 0 && session_.WakeDescriptor() >= 0)
     signalSource_ = loop.AddDescriptor(session_.WakeDescriptor(), POLLIN, [this](int, short) { OnSignals(); });
   SetMousePump([this] { Pump(); });
-  SetMenuTrackingHook([this] { Redraw(); });
-  SetBeforeWaitHook([this] { Redraw(); });
+  SetMenuTrackingHook([this] {
+    Settle(false);
+    Redraw();
+  });
+  SetBeforeWaitHook([this] {
+    Settle(true);
+    Redraw();
+  });
   // A person at the terminal answers dialogs, alerts, the colour picker and
   // the file dialogs: they wait for input.
   SetDialogFrontEnd(true);
@@ -198,17 +204,20 @@ void TerminalFrontEnd::Die() {
     PostMouseUp(where, 0);
   }
   menu_ = MenuMode();
+  backlog_.clear();
   AskQuit();
 }
 
 bool TerminalFrontEnd::Poll(int timeoutMs) {
   if (dead_ || !session_.active()) return false;
+  Settle(true);
   EventLoop::Main().RunOnce(MillisecondsToTicks(timeoutMs));
   return !dead_ && session_.active();
 }
 
 void TerminalFrontEnd::Pump() {
   if (dead_ || !session_.active()) return;
+  Settle(true);
   Redraw();
   EventLoop::Main().RunOnce(2);
 }
@@ -254,8 +263,45 @@ void TerminalFrontEnd::OnSignals() {
 }
 
 void TerminalFrontEnd::Deliver(const std::vector<TerminalInputEvent>& events) {
-  for (const TerminalInputEvent& e : events)
+  for (const TerminalInputEvent& e : events) {
+    if (menu_.upHeld || menu_.unsettled) {
+      backlog_.push_back(e);  // in order, until menu mode is settled
+      continue;
+    }
     if (!MenuInput(e)) PostTerminalInput(e);
+  }
+}
+
+// Menu mode is for a program that tracks the menu bar. Whether it does is
+// known only once it has taken the mouse-down: a modal dialog beeps at a
+// click on the bar and never opens a menu, and the release, held back so
+// far, must then reach it, or the dialog's next click would be taken for a
+// menu choice and its button would stay down.
+void TerminalFrontEnd::Settle(bool mayCancel) {
+  if (!menu_.unsettled && !menu_.upHeld) return;
+  const bool open = !GetOpenMenus().empty();
+  if (!open && !mayCancel) return;
+  if (menu_.upHeld) {
+    menu_.upHeld = false;
+    if (open) {
+      menu_.active = true;  // the menu stays open for the keyboard and the next click
+      menu_.item = 0;
+      menu_.at = heldUp_.where;
+    } else {
+      PostTerminalInput(heldUp_);
+    }
+  } else {
+    menu_.unsettled = false;
+    if (!open) {
+      // F10 with nobody tracking: the played press is let go again.
+      const Point at = menu_.at;
+      menu_ = MenuMode();
+      PostMouseUp(at, 0);
+    }
+  }
+  std::vector<TerminalInputEvent> rest;
+  rest.swap(backlog_);
+  Deliver(rest);
 }
 
 // ---- the menu bar from the keyboard ------------------------------------------
@@ -275,6 +321,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       menu_.menu = 0;
       menu_.item = 0;
       menu_.at = Centre(GetMenuTitleRect(GetMenuID(bar[0])));
+      menu_.unsettled = true;
       PostMouseDown(menu_.at, 0);
       return true;
     }
@@ -290,11 +337,12 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
     }
     if (e.kind == InputKind::kMouseUp && menu_.clickPending) {
       menu_.clickPending = false;
-      // A click on a title, released where it went down: the menu stays open.
+      // A click on a title, released where it went down: the menu stays
+      // open, if the program opened it.
       if (e.where.v == menu_.downAt.v && e.where.h == menu_.downAt.h) {
-        menu_.active = true;
-        menu_.item = 0;
-        menu_.at = e.where;
+        menu_.upHeld = true;
+        heldUp_ = e;
+        Settle(false);
         return true;
       }
       return false;
@@ -408,11 +456,11 @@ void TerminalFrontEnd::Redraw() {
     shown_ = std::move(frame);
     return;
   }
-  TerminalFrame frame = ComposeScreen(size_.columns, size_.rows);
-  MarkHeldModifiers(decoder_.HeldModifiers(), &frame);
-  MarkSpinner(BusyFrame(), &frame);
-  Write(RenderFrame(shown_, frame, mode_));
-  shown_ = std::move(frame);
+  ComposeScreen(size_.columns, size_.rows, &next_);
+  MarkHeldModifiers(decoder_.HeldModifiers(), &next_);
+  MarkSpinner(BusyFrame(), &next_);
+  Write(RenderFrame(shown_, next_, mode_));
+  std::swap(shown_, next_);  // the old frame's cells are the next one's
 }
 
 void TerminalFrontEnd::Beep() { Write("\a"); }

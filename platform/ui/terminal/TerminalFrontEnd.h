@@ -72,6 +72,11 @@ class TerminalFrontEnd {
   void OnSignals();
   void Die();
   void Deliver(const std::vector<TerminalInputEvent>& events);
+  // Settles a title click or F10 once the program has shown what it did
+  // with the mouse-down: opened the menu (menu mode goes on) or not (the
+  // release goes to the program, held input after it). `mayCancel` is false
+  // where the program may not have taken the mouse-down yet.
+  void Settle(bool mayCancel);
   void ArmEscapeTimer();
   // Menu mode: keys and clicks played to MenuSelect as mouse steps.
   bool MenuInput(const TerminalInputEvent& e);
@@ -83,6 +88,8 @@ class TerminalFrontEnd {
     bool active = false;
     bool clickPending = false;  // a mouse-down on row 0 waits for its mouse-up
     bool swallowUp = false;     // a click chose in the open menu: its mouse-up was played
+    bool unsettled = false;     // menu mode waits for the program to open the menu
+    bool upHeld = false;        // a title click's release, held until then
     Point downAt{0, 0};
     size_t menu = 0;            // which bar menu
     MenuItemIndex item = 0;     // 0: the title
@@ -92,12 +99,15 @@ class TerminalFrontEnd {
   TerminalSession session_;
   TerminalInputDecoder decoder_;
   TerminalFrame shown_;
+  TerminalFrame next_;  // composed into, then swapped with shown_
   TerminalSize size_;
   ColorMode mode_ = ColorMode::k256;
   int in_ = -1, out_ = -1;
   bool dead_ = false;
   bool quitAsked_ = false;
   MenuMode menu_;
+  TerminalInputEvent heldUp_;
+  std::vector<TerminalInputEvent> backlog_;  // input that came after a held release
   UInt32 inputSource_ = 0, signalSource_ = 0, escapeTimer_ = 0;
 };
 

@@ -51,4 +51,24 @@ TEST(GalleryTty, PagesOpenAndTakeClicksAndKeys) {
   EXPECT_EQ(gallery.output.compare(gallery.output.size() - leave.size(), leave.size(), leave), 0);
 }
 
+// A modal window keeps the person to itself: the menu bar takes no clicks
+// (a beep); Escape closes it.
+TEST(GalleryTty, ModalWindowsAreModal) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  gallery.Send("\x1b[21~\x1b[C\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r");  // Pages, Windows of every kind
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Modal (click to close)"); })) << Shown(gallery, 30);
+  const size_t pages = gallery.screen.Row(0).find("Pages");
+  ASSERT_NE(pages, std::string::npos);
+  const std::string title = std::to_string(pages + 2) + ";1";
+  gallery.Send("\x1b[<0;" + title + "M\x1b[<0;" + title + "m");  // the Pages menu: a beep, no menu
+  ASSERT_TRUE(gallery.ReadUntil([&] { return gallery.output.find('\a') != std::string::npos; })) << Shown(gallery, 30);
+  gallery.Send("\x1b");  // Escape closes the front modal window; the other one is still up
+  EXPECT_TRUE(gallery.ReadUntil([&] {
+    return !Anywhere(gallery, 30, "Modal (click to close)") || !Anywhere(gallery, 30, "Movable modal");
+  })) << Shown(gallery, 30);
+  EXPECT_FALSE(Anywhere(gallery, 30, "Text fields")) << "the menu stayed shut\n" << Shown(gallery, 30);
+}
+
 }  // namespace

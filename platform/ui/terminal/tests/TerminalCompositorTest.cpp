@@ -240,6 +240,40 @@ TEST(TerminalCompositor, GlyphsKeepTheirColumnsWhateverTheTerminalWidth) {
   }
 }
 
+// Glyphs set closer than a cell each show in consecutive cells from the
+// run's first, cut with '…' in the last cell of the run's extent; runs at
+// a cell each, and condensed runs short enough to fit, show whole.
+TEST_F(TerminalCompositorScreen, CrowdedRunsAreCutWithAnEllipsis) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 0, 192, 320}, "Runs");
+  const struct {
+    const char* name;
+    Style face;
+    SInt16 h;
+    const char* text;
+    const char32_t* shows;  // from the run's first cell
+  } cases[] = {
+      {"plain", normal, 8, "plain text", U"plain text "},
+      {"condensed, cut", condense, 8, "condensed text!", U"condensed tex\u2026 "},  // 15 x 7 px: 14 cells
+      {"condensed, fits", condense, 8, "ab", U"ab "},                                // 14 px: two cells
+      {"condensed from mid-cell", condense, 12, "0123456789", U"0123456789 "},  // 12..81: ten cells
+      {"bold condensed", bold | condense, 8, "abcdefghijklmnopqr", U"abcdefghijklmno\u2026 "},
+  };
+  SInt16 v = 12;
+  for (const auto& c : cases) {
+    SetPortWindowPort(w);
+    TextFace(c.face);
+    Write(w, c.h, v, c.text);
+    TextFace(normal);
+    const TerminalFrame frame = terminal::ComposeScreen(60, 16);
+    const int row = (64 + v) / 16, col = c.h / 8;
+    std::u32string shown;
+    for (size_t i = 0; c.shows[i]; ++i) shown += frame.at(col + int(i), row).glyph;
+    EXPECT_TRUE(shown == c.shows) << c.name << ": " << Row(frame, row);
+    if (c.face & bold) EXPECT_TRUE(frame.at(col + 8, row).attributes & terminal::kCellBold) << c.name;
+    v = SInt16(v + 16);
+  }
+}
+
 // A frame composed from the cells that changed equals one composed whole,
 // through drawing in covered and uncovered parts, an overlay, a move and a
 // change of the front window.
@@ -273,6 +307,17 @@ TEST_F(TerminalCompositorScreen, FramesFromChangesEqualWholeFrames) {
       {"a move", [&] { MoveWindow(back, 40, 80, false); }},
       {"a new front window", [&] { SelectWindow(back); }},
       {"text after the move", [&] { Write(back, 8, 76, "moved"); }},
+      {"condensed text", [&] {
+         SetPortWindowPort(back);
+         TextFace(condense);
+         Write(back, 8, 92, "condensed and cut at its end");
+         TextFace(normal);
+       }},
+      {"condensed text erased in part", [&] {
+         SetPortWindowPort(back);
+         const Rect r{80, 40, 96, 64};
+         EraseRect(&r);
+       }},
   };
   for (const auto& step : steps) {
     step.change();
