@@ -163,6 +163,10 @@ SInt16 LAMBevelButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlButtonPart) ? kControlButtonPart : 0;
 }
 
+LAMBevelButtonImp::~LAMBevelButtonImp() {
+  if (fContent.contentType == kControlContentIconRef && fContent.u.iconRef) ReleaseIconRef(fContent.u.iconRef);
+}
+
 OSStatus LAMBevelButtonImp::SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) {
   if (tag != kControlBevelButtonContentTag) return LControlImp::SetDataTag(part, tag, size, data);
   ControlButtonContentInfo info;
