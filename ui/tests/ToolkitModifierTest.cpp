@@ -10,6 +10,8 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/UReanimator.h"
@@ -264,6 +266,31 @@ TEST_F(ToolkitModifier, DefaultOutlineGoesBehindItsSiblings) {
   EXPECT_EQ(after.front(), outline);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin() + 1));
   EXPECT_TRUE(outline->IsEnabled());
+}
+
+TEST_F(ToolkitModifier, DefaultOutlineRingGreyWhenNotLive) {
+  auto* outline = new ZDefaultOutline(save, true);
+  Rect frame;
+  ASSERT_TRUE(outline->CalcPortFrameRect(frame));
+  const GrafPtr port = window->GetMacPort();
+  const SInt16 midV = SInt16((frame.top + frame.bottom) / 2);
+  auto draw = [&] {
+    outline->FocusDraw();
+    const Rect all{frame.top, frame.left, frame.bottom, frame.right};
+    EraseRect(&all);
+    outline->DrawSelf();
+  };
+  draw();
+  EXPECT_EQ(GetPortPixel(port, frame.left + 1, midV), 0x000000u);
+  EXPECT_EQ(GetPortPixel(port, frame.left + 3, midV), 0xFFFFFFu);  // the pen is 3 wide
+  EXPECT_EQ(GetPortPixel(port, frame.left, frame.top), 0xFFFFFFu);  // round corner
+  window->Deactivate();
+  draw();
+  EXPECT_EQ(GetPortPixel(port, frame.left + 1, midV), 0x888888u);
+  window->Activate();
+  outline->Disable();
+  draw();
+  EXPECT_EQ(GetPortPixel(port, frame.left + 1, midV), 0x888888u);
 }
 
 // Every class of this family from its layout: whole, and with its own data
