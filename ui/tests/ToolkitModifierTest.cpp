@@ -336,7 +336,7 @@ resource 'PPob' 64 { object 'IrBB' { paneID 1 width 40 height 40 extra { ostype 
     } catch (const ToolboxException& e) {
       err = OSErr(e.GetErrorCode());
     }
-    EXPECT_EQ(err, c.whole ? noErr : OSErr(badExtResource)) << c.id;  // the reader's word for a stream cut short
+    EXPECT_EQ(err, c.whole ? OSErr(noErr) : OSErr(badExtResource)) << c.id;  // the reader's word for a stream cut short
     EXPECT_EQ(ZModifierTester::GetTester()->GetModifierList().size(), 3u) << c.id;
   }
 }
