@@ -1,6 +1,7 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
+#include "ui/ModifierClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
 #include "ui/ZViewSeparator.h"
@@ -12,4 +13,5 @@ void RegisterToolkitClasses() {
   RegisterTextClasses();
   RegisterListBoxClasses();
   RegisterSeparatorClasses();
+  RegisterModifierClasses();
 }
