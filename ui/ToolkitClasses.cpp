@@ -1,5 +1,7 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/FieldClasses.h"
+#include "ui/ListBoxClasses.h"
+#include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
 #include "ui/ZPathPane.h"
 
@@ -7,5 +9,7 @@ void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
   RegisterFieldClasses();
   RegisterMLTEClasses();
+  RegisterTextClasses();
+  RegisterListBoxClasses();
   RegisterPathPaneClasses();
 }
