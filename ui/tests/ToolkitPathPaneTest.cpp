@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/TextUtilities.h"
 #include "platform/ui/core/UReanimator.h"
 #include "ui/ZPathPane.h"
+#include "ui/ZPercentCaption.h"
 #include "ui/ZPickColorPane.h"
 #include "ui/tests/ToolkitFieldTestSupport.h"
 #include "ui/tests/ToolkitWindowSupport.h"
@@ -178,3 +180,42 @@ TEST_F(ToolkitPathPane, ColorPaneRedrawsOnlyForANewColour) {
 }
 
 }  // namespace
+
+TEST(ToolkitPathPanePercent, PercentTexts) {
+  struct Case {
+    SInt32 value;
+    SInt16 places;
+    UInt8 point;
+    const char* text;
+  } cases[] = {
+      {5, 2, '.', "0.05%"},     {12345, 2, '.', "123.45%"}, {7, 0, '.', "7%"},
+      {0, 1, '.', "0.0%"},      {5, 2, ',', "0,05%"},       {-5, 2, '.', "-0.05%"},
+      {-7, 0, '.', "-7%"},      {INT32_MIN, 0, '.', "-2147483648%"},
+      {3, -4, '.', "3%"},  // no negative places
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, PercentText(c.value, c.places, c.point)) << c.value;
+  EXPECT_LE(PercentText(INT32_MIN, 32767, '.').size(), 255u);
+}
+
+TEST_F(ToolkitPathPane, PercentCaptionUsesTheSystemsDecimalPoint) {
+  ZPercentCaption caption(Info(4), 12345, true, 0, 2);
+  caption.FinishCreate();
+  struct Case {
+    int itl0;  // 0 missing, else its decimal point
+    const char* text;
+  } cases[] = {{',', "123,45%"}, {0, "123.45%"}};
+  for (const Case& c : cases) {
+    if (c.itl0) {
+      Intl0Separators separators;
+      separators.decimalPt = UInt8(c.itl0);
+      SetIntl0Separators(separators);
+    } else {
+      SetIntl0Missing();
+    }
+    caption.ShowValue();
+    Str255 text;
+    caption.GetDescriptor(text);
+    EXPECT_EQ(c.text, std::string(reinterpret_cast<char*>(text + 1), text[0]));
+  }
+  ResetIntl0Separators();
+}
