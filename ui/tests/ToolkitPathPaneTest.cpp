@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/EventQueue.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/ui/core/UReanimator.h"
 #include "ui/ZPathPane.h"
@@ -177,6 +178,22 @@ TEST_F(ToolkitPathPane, ColorPaneRedrawsOnlyForANewColour) {
   EXPECT_EQ(0xFFFF, color.red);
   EXPECT_EQ(0, color.green);
   pane.Draw(nullptr);
+
+  // A click asks the picker: a confirmed colour is taken, a cancelled one not.
+  struct Case {
+    std::vector<UInt8> keys;
+    UInt16 red;
+    int refreshes;
+  } cases[] = {{{'1', '2', '3', '\r'}, 123, 1}, {{'9', 0x1b}, 123, 0}, {{'\r'}, 123, 0}};
+  for (const Case& c : cases) {
+    for (UInt8 key : c.keys) PostKeyDown(key, 0);
+    pane.fRefreshes = 0;
+    pane.ClickSelf(SMouseDownEvent{});
+    pane.GetColor(color);
+    EXPECT_EQ(c.red, color.red);
+    EXPECT_EQ(0, color.green);
+    EXPECT_EQ(c.refreshes, pane.fRefreshes);
+  }
 }
 
 }  // namespace
