@@ -9,6 +9,7 @@
 
 #include "platform/events/EventQueue.h"
 #include "platform/text/TextUtilities.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/core/UReanimator.h"
 #include "ui/ZPathPane.h"
 #include "ui/ZPercentCaption.h"
@@ -125,7 +126,27 @@ TEST_F(ToolkitPathPane, NarrowFramesShortenTheFolderFirst) {
   // Bytes that are not UTF-8 show as replacement characters.
   pane.SetPath("/tmp/bad\xFF\xC3name");
   EXPECT_EQ("/tmp/bad\xEF\xBF\xBD\xEF\xBF\xBDname", pane.DisplayText(2000));
+}
+
+TEST_F(ToolkitPathPane, DrawsItsTextInsideTheFrame) {
+  // 100 pixels: 94 for the text, eleven cells.
+  ZPathPane pane(Info(2, 10, 10, 100, 16), 0, false);
+  const Rect frame{10, 10, 26, 110};
+  const std::pair<const char*, const char*> cases[] = {
+      {"/Disk/a.txt", "/Disk/a.txt"},
+      {"/Disk/report.txt", "/Disk/repo\xE2\x80\xA6"},
+      {"/Volumes/Disk/a.txt", "/Volu\xE2\x80\xA6" "Disk/"},
+  };
+  for (const auto& [path, shown] : cases) {
+    pane.SetPath(path);
+    ASSERT_TRUE(pane.FocusDraw());
+    pane.Draw(nullptr);
+    EXPECT_EQ(shown, GlyphTextInRect(fPort, frame)) << path;
+  }
+  pane.ClearPath();
+  ASSERT_TRUE(pane.FocusDraw());
   pane.Draw(nullptr);
+  EXPECT_EQ("", GlyphTextInRect(fPort, frame));
 }
 
 TEST_F(ToolkitPathPane, UTF8IsCheckedByteByByte) {
