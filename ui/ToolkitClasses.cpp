@@ -4,6 +4,7 @@
 #include "ui/ModifierClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
+#include "ui/ZPathPane.h"
 #include "ui/ZViewSeparator.h"
 
 void RegisterToolkitClasses() {
@@ -14,4 +15,5 @@ void RegisterToolkitClasses() {
   RegisterListBoxClasses();
   RegisterSeparatorClasses();
   RegisterModifierClasses();
+  RegisterPathPaneClasses();
 }

@@ -18,7 +18,7 @@ class LMenu {
   explicit LMenu(ResIDT menuID);
   // Over an existing menu; not disposed by this object.
   explicit LMenu(MenuRef menu);
-  ~LMenu();
+  virtual ~LMenu();
   LMenu(const LMenu&) = delete;
   LMenu& operator=(const LMenu&) = delete;
 
@@ -43,7 +43,7 @@ class LMenuBar {
   // Installs the 'MBAR' menus as the bar and becomes the current menu bar
   // (resNotFound when the bar or a menu is missing or damaged).
   explicit LMenuBar(ResIDT mbarID);
-  ~LMenuBar();
+  virtual ~LMenuBar();
   LMenuBar(const LMenuBar&) = delete;
   LMenuBar& operator=(const LMenuBar&) = delete;
 
