@@ -1,0 +1,5 @@
+#include "ui/ToolkitClasses.h"
+
+void RegisterToolkitClasses() {
+  RegisterToolkitWindowClasses();
+}
