@@ -154,10 +154,32 @@ struct StReadDepth {
   }
   ~StReadDepth() { --sReadDepth; }
 };
+
+// The layout of the innermost read, put back when a nested read ends.
+const UInt8* sLayout = nullptr;
+size_t sLayoutSize = 0;
+struct StCurrentLayout {
+  const UInt8* savedData = sLayout;
+  size_t savedSize = sLayoutSize;
+  StCurrentLayout(const UInt8* data, size_t size) {
+    sLayout = data;
+    sLayoutSize = size;
+  }
+  ~StCurrentLayout() {
+    sLayout = savedData;
+    sLayoutSize = savedSize;
+  }
+};
 }  // namespace
+
+const UInt8* UReanimator::CurrentLayout(size_t& outSize) {
+  outSize = sLayoutSize;
+  return sLayout;
+}
 
 SReanimated UReanimator::ReadObjects(const UInt8* data, size_t size, LView* superView, LCommander* superCommander) {
   StReadDepth depth;
+  StCurrentLayout layout(data, size);
   PPobStream stream;
   std::string why;
   if (ReadPPobStream(data, size, &stream, &why) != noErr)

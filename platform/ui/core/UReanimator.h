@@ -48,4 +48,9 @@ class UReanimator {
   // whose count runs past its data throws badExtResource.
   static SInt32 LinkListenerToBroadcasters(LListener* listener, LView* container, ResIDT ridlID);
   static SInt32 LinkListenerToBroadcasters(LListener* listener, LView* container, const UInt8* data, size_t size);
+
+  // The raw bytes of the layout being read (the innermost read), for an
+  // object whose constructor looks at the layout's head; null (size 0)
+  // outside a read.
+  static const UInt8* CurrentLayout(size_t& outSize);
 };

@@ -117,6 +117,29 @@ TEST_F(ModelReader, DoplBuildsTheNamedClassWhenRegisteredElseTheObjectsOwn) {
   }
 }
 
+// Sees the raw layout it is read from (its size and its first byte).
+class LayoutPeeker : public LPane {
+ public:
+  explicit LayoutPeeker(LStream* stream) : LPane(stream) {
+    size_t size = 0;
+    const UInt8* layout = UReanimator::CurrentLayout(size);
+    Log().push_back(std::to_string(size) + ":" + (layout ? std::to_string(layout[1]) : "none"));
+  }
+};
+
+TEST_F(ModelReader, ConstructorsSeeTheRawLayoutOfTheInnermostRead) {
+  URegistrar::RegisterClass<LayoutPeeker>(FourCC("Peek"));
+  const auto bytes = Compile("resource 'PPob' 1 { object 'Peek' base 'pane' { paneID 7 width 8 height 8 } }");
+  Log().clear();
+  const SReanimated built = UReanimator::ReadObjects(bytes.data(), bytes.size(), fTop, nullptr);
+  ASSERT_NE(built.pane, nullptr);
+  delete built.pane;
+  EXPECT_EQ(Log(), std::vector<std::string>{std::to_string(bytes.size()) + ":2"});
+  size_t size = 1;
+  EXPECT_EQ(UReanimator::CurrentLayout(size), nullptr);
+  EXPECT_EQ(size, 0u);
+}
+
 TEST_F(ModelReader, RidLLinksTheListenerToTheBroadcastersItLists) {
   const auto layout = Compile(R"(resource 'PPob' 1 {
     object 'Btn ' base 'pane' { paneID 21 width 8 height 8 }

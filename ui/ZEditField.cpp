@@ -1,0 +1,183 @@
+#include "ui/ZEditField.h"
+
+#include "platform/toolbox/Gestalt.h"
+#include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Regions.h"
+#include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/core/LStream.h"
+#include "platform/ui/core/TextEdit.h"
+
+namespace {
+
+UInt8 AttributesOf(Boolean hasBox, Boolean wordWrap) {
+  return static_cast<UInt8>((hasBox ? editAttr_Box : 0) | (wordWrap ? editAttr_WordWrap : 0));
+}
+
+// Saves the theme drawing state, normalises it, and puts it back.
+class StThemeDrawingState {
+ public:
+  StThemeDrawingState() {
+    if (GetThemeDrawingState(&fState) != noErr) fState = nullptr;
+    NormalizeThemeDrawingState();
+  }
+  ~StThemeDrawingState() {
+    if (fState) SetThemeDrawingState(fState, true);
+  }
+  StThemeDrawingState(const StThemeDrawingState&) = delete;
+  StThemeDrawingState& operator=(const StThemeDrawingState&) = delete;
+
+ private:
+  ThemeDrawingState fState = nullptr;
+};
+
+}  // namespace
+
+ZEditField::ZEditField()
+    : LEditField(SPaneInfo{}, nullptr, 0, 255, 0, &UKeyFilters::PrintingCharField,
+                 LCommander::GetDefaultCommander()) {}
+
+ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTraitsID, SInt16 maxChars,
+                       Boolean hasBox, Boolean wordWrap, TEKeyFilterFunc keyFilter, LCommander* super,
+                       MessageT valueMessage)
+    : LEditField(info, text, textTraitsID, maxChars, AttributesOf(hasBox, wordWrap), keyFilter, super),
+      fValueMessage(valueMessage) {
+  AttachClipFrame();
+}
+
+ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTraitsID, SInt16 maxChars,
+                       UInt8 attributes, TEKeyFilterFunc keyFilter, LCommander* super, MessageT valueMessage)
+    : LEditField(info, text, textTraitsID, maxChars, attributes, keyFilter, super), fValueMessage(valueMessage) {
+  AttachClipFrame();
+}
+
+ZEditField::ZEditField(LStream* stream) : LEditField(stream) {
+  *stream >> fValueMessage;
+  AttachClipFrame();
+}
+
+ZEditField::~ZEditField() = default;
+
+void ZEditField::AttachClipFrame() {
+  if (!HasBox()) return;
+}
+
+Boolean ZEditField::ValidateInput() { return true; }
+
+Boolean ZEditField::ThemeDrawingAvailable() {
+  long response = 0;
+  if (Gestalt(gestaltAppearanceAttr, &response) != noErr) return false;
+  return (response & (1L << gestaltAppearanceExists)) != 0 && (response & (1L << gestaltAppearanceCompatMode)) == 0;
+}
+
+SInt16 ZEditField::FocusRingOutset() const { return IsTarget() && ThemeDrawingAvailable() ? 4 : 2; }
+
+void ZEditField::RefreshWithRing() {
+  Rect frame{0, 0, 0, 0};
+  if (!CalcPortFrameRect(frame)) return;
+  if (HasBox()) {
+    const SInt16 outset = FocusRingOutset();
+    InsetRect(&frame, -outset, -outset);
+  }
+  InvalPortRect(&frame);
+}
+
+void ZEditField::RefreshFocusRing() {
+  if (!HasBox()) return;
+  Rect frame{0, 0, 0, 0};
+  if (!CalcPortFrameRect(frame)) return;
+  Rect ring = frame;
+  const SInt16 outset = FocusRingOutset();
+  InsetRect(&ring, -outset, -outset);
+  RgnHandle inner = NewRgn();
+  RgnHandle outer = NewRgn();
+  RectRgn(inner, &frame);
+  RectRgn(outer, &ring);
+  DiffRgn(outer, inner, outer);
+  InvalPortRgn(outer);
+  DisposeRgn(outer);
+  DisposeRgn(inner);
+}
+
+void ZEditField::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
+  const bool ring = refresh && HasBox();
+  if (ring) RefreshWithRing();
+  LEditField::ResizeFrameBy(dWidth, dHeight, refresh);
+  if (ring) RefreshWithRing();
+}
+
+void ZEditField::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
+  const bool ring = refresh && HasBox();
+  if (ring) RefreshWithRing();
+  LEditField::MoveBy(dh, dv, refresh);
+  if (ring) RefreshWithRing();
+}
+
+Boolean ZEditField::FocusDraw(LPane* subPane) {
+  const Boolean focused = LEditField::FocusDraw(subPane);
+  if (focused && !IsActiveForLook()) TextMode(grayishTextOr);
+  return focused;
+}
+
+void ZEditField::SetTextTraitsID(ResIDT id) {
+  LEditField::SetTextTraitsID(id);
+  if (!IsActiveForLook()) (**GetTextHandle()).txMode = grayishTextOr;
+}
+
+void ZEditField::ActivateSelf() {
+  LEditField::ActivateSelf();
+  (**GetTextHandle()).txMode = srcOr;
+  RefreshWithRing();
+}
+
+void ZEditField::DeactivateSelf() {
+  LEditField::DeactivateSelf();
+  (**GetTextHandle()).txMode = grayishTextOr;
+  RefreshWithRing();
+}
+
+void ZEditField::DrawThemeBox(const Rect& frame, Boolean active, Boolean ring) {
+  StThemeDrawingState themeState;
+  Rect r = frame;
+  InsetRect(&r, -1, -1);
+  EraseRect(&r);
+  InsetRect(&r, 1, 1);
+  TEUpdate(&r, GetTextHandle());
+  DrawThemeEditTextFrame(&r, active ? kThemeStateActive : kThemeStateInactive);
+  if (ring) DrawThemeFocusRect(&r, true);
+}
+
+void ZEditField::DrawBox() {
+  Rect frame{0, 0, 0, 0};
+  if (!CalcLocalFrameRect(frame) || EmptyRect(&frame)) return;
+  const Boolean live = IsActiveForLook() && IsEnabledForLook();
+  if (!ThemeDrawingAvailable()) {
+    InsetRect(&frame, -1, -1);
+    FrameRect(&frame);
+    return;
+  }
+  DrawThemeBox(frame, live, IsTarget());
+}
+
+void ZEditField::BeTarget() {
+  Rect frame{0, 0, 0, 0};
+  if (HasBox() && ThemeDrawingAvailable() && FocusText() && CalcLocalFrameRect(frame) && !EmptyRect(&frame)) {
+    ApplyForeAndBackColors();
+    DrawThemeFocusRect(&frame, true);
+  }
+  LEditField::BeTarget();
+}
+
+void ZEditField::DontBeTarget() {
+  Rect frame{0, 0, 0, 0};
+  if (HasBox() && ThemeDrawingAvailable() && FocusText() && CalcLocalFrameRect(frame) && !EmptyRect(&frame)) {
+    ApplyForeAndBackColors();
+    DrawThemeFocusRect(&frame, false);
+    DrawThemeBox(frame, IsEnabledForLook(), false);
+  }
+  LEditField::DontBeTarget();
+}
+
+void ZEditField::UserChangedText() {
+  if (fValueMessage != 0) BroadcastMessage(fValueMessage, this);
+}
