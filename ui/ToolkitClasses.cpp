@@ -1,5 +1,7 @@
 #include "ui/ToolkitClasses.h"
+#include "ui/DialogClasses.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
+  RegisterDialogClasses();
 }
