@@ -1,16 +1,72 @@
 #include "ui/ZClipFrameAttachment.h"
 
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LPane.h"
+#include "platform/ui/core/LStream.h"
+#include "platform/ui/core/LView.h"
+#include "ui/ZDrawingStateSavers.h"
 #include "ui/ZWindow.h"
 
-ZClipFrameAttachment::ZClipFrameAttachment(LStream* stream) : LAttachment(stream) {}
-ZClipFrameAttachment::ZClipFrameAttachment(LPane*, Boolean erase, const RGBColor* eraseColor)
+namespace {
+
+// The window at the top of the pane's superview chain, when it is one of ours.
+ZWindow* WindowOf(LPane* pane) {
+  if (!pane) return nullptr;
+  return dynamic_cast<ZWindow*>(pane->GetTopPane());
+}
+
+}  // namespace
+
+ZClipFrameAttachment::ZClipFrameAttachment(LStream* stream) : LAttachment(stream) {
+  SetMessage(msg_ClipFrameDraw);
+  RGBColor color{0xFFFF, 0xFFFF, 0xFFFF};
+  bool erase = false;
+  *stream >> color >> erase;
+  fEraseColor = color;
+  fErase = erase;
+  // The host from the layout: the pane it is attached to.
+  if (auto* pane = dynamic_cast<LPane*>(GetOwnerHost())) {
+    fPane = pane;
+    fWindow = WindowOf(pane);
+    if (fWindow) fWindow->AddClipPane(pane);
+  }
+}
+
+ZClipFrameAttachment::ZClipFrameAttachment(LPane* pane, Boolean erase, const RGBColor* eraseColor)
     : LAttachment(msg_ClipFrameDraw, true), fErase(erase) {
   SetEraseColor(eraseColor);
+  SetPane(pane);
 }
-ZClipFrameAttachment::~ZClipFrameAttachment() = default;
-void ZClipFrameAttachment::SetPane(LPane*) {}
+
+ZClipFrameAttachment::~ZClipFrameAttachment() {
+  if (fWindow && fPane) fWindow->RemoveClipPane(fPane);
+}
+
+void ZClipFrameAttachment::SetPane(LPane* pane) {
+  if (pane == fPane) return;
+  if (fPane) {
+    // Detached without deleting: the attachment lives on with the new pane.
+    if (fPane->HasAttachment(this)) fPane->RemoveAttachment(this);
+    if (fWindow) fWindow->RemoveClipPane(fPane);
+  }
+  fPane = pane;
+  fWindow = nullptr;
+  if (pane) {
+    pane->AddAttachment(this, nullptr, true);
+    fWindow = WindowOf(pane);
+    if (fWindow) fWindow->AddClipPane(pane);
+  }
+}
+
 void ZClipFrameAttachment::SetEraseColor(const RGBColor* color) {
   fEraseColor = color ? *color : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
 }
-void ZClipFrameAttachment::ExecuteSelf(MessageT, void*) {}
+
+void ZClipFrameAttachment::ExecuteSelf(MessageT message, void* ioParam) {
+  if (message != msg_ClipFrameDraw || !fErase || !ioParam) return;
+  Pattern white;
+  BackPat(GetQDGlobalsWhite(&white));
+  StBackColorSaver back(fEraseColor);
+  EraseRect(static_cast<const Rect*>(ioParam));
+}

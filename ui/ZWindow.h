@@ -126,6 +126,7 @@ class ZWindow : public LWindow {
   Boolean fEnablePending = false;
   UInt8 fFixedModalKind = 2;  // 2 not yet known, 1 yes, 0 no
   Boolean fThemeRedraw = false;
+  Boolean fUpdateErase = false;  // the erase-on-update attribute, during UpdatePort
 };
 
 // The 'WIND' ID at the head of a raw layout stream: version 2, an optional
