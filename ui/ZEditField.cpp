@@ -1,12 +1,13 @@
 #include "ui/ZEditField.h"
 
-#include "platform/toolbox/Gestalt.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/TextEdit.h"
+#include "ui/Z3DUtilities.h"
+#include "ui/ZClipFrameAttachment.h"
 
 namespace {
 
@@ -58,16 +59,15 @@ ZEditField::ZEditField(LStream* stream) : LEditField(stream) {
 
 ZEditField::~ZEditField() = default;
 
+// The attachment belongs to the field and dies with it.
 void ZEditField::AttachClipFrame() {
-  if (!HasBox()) return;
+  if (HasBox()) new ZClipFrameAttachment(this, true, nullptr);
 }
 
 Boolean ZEditField::ValidateInput() { return true; }
 
 Boolean ZEditField::ThemeDrawingAvailable() {
-  long response = 0;
-  if (Gestalt(gestaltAppearanceAttr, &response) != noErr) return false;
-  return (response & (1L << gestaltAppearanceExists)) != 0 && (response & (1L << gestaltAppearanceCompatMode)) == 0;
+  return Z3DUtilities::UseThemeDrawing();
 }
 
 SInt16 ZEditField::FocusRingOutset() const { return IsTarget() && ThemeDrawingAvailable() ? 4 : 2; }
@@ -153,7 +153,7 @@ void ZEditField::DrawBox() {
   const Boolean live = IsActiveForLook() && IsEnabledForLook();
   if (!ThemeDrawingAvailable()) {
     InsetRect(&frame, -1, -1);
-    FrameRect(&frame);
+    Z3DUtilities::Draw3DFrame(frame, !live);
     return;
   }
   DrawThemeBox(frame, live, IsTarget());

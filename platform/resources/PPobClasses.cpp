@@ -181,6 +181,7 @@ const SuiteBase kSuiteStreamBases[] = {
     {C("TxAV"), C("view")}, {C("IcRP"), C("pane")}, {C("IrBB"), C("bbut")}, {C("HlpB"), C("bbut")},
     {C("SrtD"), C("bbut")}, {C("Zedt"), C("edit")}, {C("Zstx"), C("stxt")}, {C("Istt"), C("Zstx")},
     {C("Zfbd"), C("fbrd")},
+    {C("Zint"), C("Zedt")}, {C("Zhex"), C("Zint")}, {C("ZOst"), C("Zedt")},
 };
 
 const StreamClass* Find(ClassIDT id) {
