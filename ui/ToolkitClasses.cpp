@@ -1,9 +1,11 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/DialogClasses.h"
 #include "ui/FieldClasses.h"
+#include "ui/TextClasses.h"
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
   RegisterDialogClasses();
   RegisterFieldClasses();
+  RegisterTextClasses();
 }
