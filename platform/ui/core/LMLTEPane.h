@@ -31,6 +31,7 @@ class LMLTEPane : public LPane, public LCommander {
   ~LMLTEPane() override;
 
   TXNObject GetTextObject() const { return fText; }
+  TXNFrameID GetFrameID() const { return fFrameID; }
   std::u16string GetText() const;
   // Not a user edit: no filter, yet the maximum length holds.
   void SetText(const std::u16string& text);

@@ -13,7 +13,9 @@
 // - Typing arrives as text-input events (class 'text', kind 2, the text in
 //   kEventParamTextInputSendText as 'utxt') on the window's event target
 //   while the object has the focus; kind 1 (an input area update) inserts its
-//   fixed part. TXNKeyDown takes a classic key event (Mac Roman character).
+//   fixed part. A kind-2 event whose keyboard event has the Command key down
+//   is left unhandled (menu keys are not text). TXNKeyDown takes a classic
+//   key event (Mac Roman character).
 // - Controls: 'just' (justification), 'fSub' (font substitution, recorded),
 //   'wwrs' (0 wrap at words to the frame, 1 no wrap), 'inst' (0 inline input,
 //   1 bottom line; recorded), 'iopv' (1: read-only, the user cannot edit).

@@ -71,6 +71,17 @@ void Type(OpaqueTXNObject& o, const std::u16string& text) {
 OSStatus InputHandler(EventHandlerCallRef, EventRef event, void* userData) {
   auto* o = static_cast<OpaqueTXNObject*>(userData);
   if (!Valid(o) || !o->focused) return eventNotHandledErr;
+  // A key typed with Command is a menu's or a commander's, never text.
+  EventRef raw = nullptr;
+  UInt32 rawModifiers = 0;
+  if (GetEventKind(event) == kEventTextInputUnicodeForKeyEvent &&
+      GetEventParameter(event, kEventParamTextInputSendKeyboardEvent, typeEventRef, nullptr, sizeof raw, nullptr,
+                        &raw) == noErr &&
+      raw &&
+      GetEventParameter(raw, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof rawModifiers, nullptr,
+                        &rawModifiers) == noErr &&
+      (rawModifiers & cmdKey))
+    return eventNotHandledErr;
   UInt32 size = 0;
   if (GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, 0, &size, nullptr) != noErr)
     return eventNotHandledErr;

@@ -202,6 +202,22 @@ TEST_F(MLTETest, TypingKeepsTextWellFormed) {
   Set(u"", 0, 0);
   EXPECT_EQ(noErr, SendText(u"abcd", kEventTextInputUpdateActiveInputArea, 4));
   EXPECT_EQ("ab", Show(Text()));
+  // A key typed with Command is left to the menus: not handled, not text.
+  for (UInt32 modifiers : {UInt32(cmdKey), UInt32(shiftKey)}) {
+    Set(u"", 0, 0);
+    EventRef raw = nullptr, e = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, 0, &raw);
+    SetEventParameter(raw, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUnicodeForKeyEvent, 0, 0, &e);
+    SetEventParameter(e, kEventParamTextInputSendKeyboardEvent, typeEventRef, sizeof raw, &raw);
+    const UniChar x = 'x';
+    SetEventParameter(e, kEventParamTextInputSendText, typeUnicodeText, sizeof x, &x);
+    const OSStatus err = SendEventToEventTarget(e, GetWindowEventTarget(window_));
+    ReleaseEvent(e);
+    ReleaseEvent(raw);
+    EXPECT_EQ(modifiers == cmdKey ? eventNotHandledErr : noErr, err);
+    EXPECT_EQ(modifiers == cmdKey ? "" : "x", Show(Text()));
+  }
 }
 
 TEST_F(MLTETest, FiltersAndMaximumLength) {
