@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,16 +48,39 @@ Log& Events() {
   return log;
 }
 
-// The dialog with its OK and Cancel kept open and told.
+std::map<ResIDT, std::vector<UInt8>>& Placements() {
+  static std::map<ResIDT, std::vector<UInt8>> kept;
+  return kept;
+}
+
+// The dialog tells its OK and Cancel (and, when passOn is set, closes as
+// the base does), and keeps its placement in memory.
 class TestDialog : public ZDialogBox {
  public:
   explicit TestDialog(LStream* stream) : ZDialogBox(stream) {}
-  void OnOK() override { Events().push_back("ok"); }
-  void OnCancel() override { Events().push_back("cancel"); }
+  void OnOK() override {
+    Events().push_back("ok");
+    if (passOn) ZDialogBox::OnOK();
+  }
+  void OnCancel() override {
+    Events().push_back("cancel");
+    if (passOn) ZDialogBox::OnCancel();
+  }
   void DoClose() override {
     Events().push_back("close");
     ZDialogBox::DoClose();
   }
+  void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override {
+    Placements()[windID].assign(block, block + size);
+  }
+  Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override {
+    auto kept = Placements().find(windID);
+    if (kept == Placements().end()) return false;
+    ioSize = std::min<UInt32>(ioSize, UInt32(kept->second.size()));
+    std::copy_n(kept->second.begin(), ioSize, outBlock);
+    return true;
+  }
+  static inline bool passOn = false;
 };
 
 // A field whose input is valid or not, as the test says.
@@ -92,6 +117,8 @@ class ToolkitDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     Events().clear();
+    Placements().clear();
+    TestDialog::passOn = false;
     RegisterToolkitClasses();
     URegistrar::RegisterClass<TestDialog>(FourCC("TDlg"));
     URegistrar::RegisterClass<TestField>(FourCC("TFld"));
@@ -269,6 +296,36 @@ TEST_F(ToolkitDialog, TheHandlerClosesItsDialogThroughDoClose) {
   }
   EXPECT_EQ(Log{"close"}, Events());
   EXPECT_EQ(app, LCommander::GetTarget()) << "the dialog is gone";
+}
+
+TEST_F(ToolkitDialog, AHandlersDialogReopensWhereItWasClosed) {
+  LApplication* app = fSession.MakeApplication();
+  TestDialog::passOn = true;
+  const Rect moved{208, 296, 368, 616};
+  {
+    ZStDialogHandler handler(500, app);
+    LWindow* dialog = handler.GetDialog();
+    dialog->DoSetBounds(moved);
+    StDeletionWatch watch(dialog);
+    // OK inside the loop: the dialog's own close is refused (it hides), and
+    // the loop hears OK.
+    fSession.Key(13, 0x24);
+    MessageT heard = msg_Nothing;
+    for (int step = 0; step < 10 && heard == msg_Nothing; ++step) heard = handler.DoDialog();
+    EXPECT_EQ(MessageT(msg_OK), heard);
+    ASSERT_FALSE(watch.Gone());
+    EXPECT_FALSE(dialog->IsVisible());
+    EXPECT_TRUE(Placements().empty()) << "nothing stored before the handler ends";
+  }
+  ASSERT_EQ(1u, Placements().count(500));
+  EXPECT_EQ((std::vector<UInt8>{0, 208, 1, 40, 1, 112, 2, 104}), Placements()[500]);
+  ZStDialogHandler again(500, app);
+  Rect bounds;
+  again.GetDialog()->GetGlobalBounds(bounds);
+  EXPECT_EQ(moved.top, bounds.top);
+  EXPECT_EQ(moved.left, bounds.left);
+  EXPECT_EQ(moved.bottom, bounds.bottom);
+  EXPECT_EQ(moved.right, bounds.right);
 }
 
 TEST_F(ToolkitDialog, TheHandlerLeavesASpinningBusyCursorAlone) {
