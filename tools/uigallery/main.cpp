@@ -21,6 +21,7 @@
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "tools/uigallery/GalleryPages.h"
+#include "tools/uigallery/GalleryToolkit.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ class Gallery {
       case kHighLevelEvent: AEProcessAppleEvent(&event); break;
       default: break;
     }
+    ForgetClosedLayouts();
   }
 
   void Idle() {
@@ -94,6 +96,7 @@ class Gallery {
       ResType type = 0;
       Str255 name;
       GetResInfo(h, &id, &type, name);
+      if (gallery::IsRunByCode(id)) continue;
       std::string title = name[0] ? std::string(reinterpret_cast<const char*>(name + 1), name[0])
                                   : "Layout " + std::to_string(id);
       if (layoutIDs_.empty()) AddItem(pages, "-");
@@ -104,6 +107,7 @@ class Gallery {
     RegisterModelClasses();
     RegisterWindowClasses();
     RegisterTextPaneClasses();
+    gallery::RegisterGalleryToolkitClasses();
   }
 
   void Open(size_t index) {
@@ -129,8 +133,9 @@ class Gallery {
     if (!w) return;
     auto layout = layouts_.find(w);
     if (layout != layouts_.end()) {
-      delete layout->second;
+      LWindow* window = layout->second;
       layouts_.erase(layout);
+      window->DoClose();  // a toolkit window keeps its placement on the way
       return;
     }
     auto page = pages_.find(w);
@@ -243,6 +248,12 @@ class Gallery {
       SetPortWindowPort(w);
       page->Activate((event.modifiers & activeFlag) != 0);
     }
+  }
+
+  // A layout window that closed itself (its close box) is gone from the
+  // class library's windows.
+  void ForgetClosedLayouts() {
+    std::erase_if(layouts_, [](const auto& entry) { return LWindow::FetchWindowObject(entry.first) != entry.second; });
   }
 
   gallery::Page* PageOf(WindowRef w) {
