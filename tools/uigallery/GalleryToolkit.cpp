@@ -130,8 +130,12 @@ void GalleryPreferences::GetFileName(Str63 fileName, Str63 folderName) {
 }
 
 GalleryPreferences& Preferences() {
-  static GalleryPreferences preferences;
-  return preferences;
+  static GalleryPreferences* preferences = [] {
+    auto* p = new GalleryPreferences;
+    p->Open();  // finds or makes the file; without one, reads find nothing
+    return p;
+  }();
+  return *preferences;
 }
 
 void RegisterGalleryToolkitClasses() {
