@@ -21,6 +21,7 @@
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "tools/uigallery/GalleryPages.h"
+#include "tools/uigallery/GalleryApplication.h"
 #include "tools/uigallery/GalleryToolkit.h"
 
 namespace {
@@ -290,6 +291,7 @@ int main() {
     return 2;
   }
   OpenApplicationResourceFile();  // the layouts and the busy cursors; the built-in pages need none
+  gallery::GalleryApplication application;  // before the quit handler below, which stays the gallery's
   AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, NewAEEventHandlerUPP(OnQuit), 0, false);
   Gallery gallery;
   gallery.Start();
