@@ -58,3 +58,7 @@ resource 'PPob' 4201 "Toolkit dialog" {
         object 'push' { paneID 1 width 80 height 16 left 320 top 192 valueMessage 900 title "OK" }
     end
 }
+
+# The Framework alerts page: the error alert's message, the error's text
+# for %0.
+resource 'STR#' 4300 { "The file could not be opened: %0." }

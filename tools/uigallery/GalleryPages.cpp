@@ -13,6 +13,7 @@
 #include "platform/ui/core/Lists.h"
 #include "platform/ui/core/MLTE.h"
 #include "platform/ui/core/TextEdit.h"
+#include "tools/uigallery/GalleryAlerts.h"
 #include "tools/uigallery/GalleryToolkit.h"
 
 namespace gallery {
@@ -389,6 +390,7 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Beep", Beep},
       {"Overlay", One<OverlayPage>},
       {"Toolkit dialog", RunToolkitDialog},
+      {"Framework alerts", OpenAlertsPage},
   };
   return kPages;
 }
