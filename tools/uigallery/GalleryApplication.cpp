@@ -1,5 +1,7 @@
 #include "tools/uigallery/GalleryApplication.h"
 
+#include "appframework/AlertsAndErrors.h"
+#include "foundation/ZNavigation.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
 
@@ -17,7 +19,12 @@ GalleryApplication::GalleryApplication() {
   SetMainBundleInfo(&kGalleryInfo);
   RegisterMainBundleProcess();
   AEStartSocketTransport();  // without a usable folder it runs without, as said in the log
-  OnInitialize();
+  // The start-up hooks that keep the gallery drawing under alerts. The
+  // rest of OnInitialize (the Appearance events, the volume events' Carbon
+  // handler on the application) waits: with that handler in, the terminal's
+  // menu tracking loses its mouse after a few steps.
+  SetUpdateEventCallback(&DispatchEventDuringModal);
+  SetAlertEventMask(0x8000);
 }
 
 }  // namespace gallery

@@ -9,6 +9,7 @@
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
 #include "ui/Z3DDividerLine.h"
+#include "platform/ui/core/LEditField.h"
 #include "ui/ZDialogBox.h"
 #include "ui/ZHexIntegerField.h"
 #include "ui/ZStDialogHandler.h"
@@ -35,15 +36,46 @@ Boolean LoadPlacement(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
   return true;
 }
 
-// A window of the toolkit whose placement outlives the gallery.
+enum : PaneIDT { kNameField = 10 };
+// The name typed in the toolkit window: a setting kept across runs.
+constexpr ResType kNameSettingType = FourCC("GNam");
+
+// A window of the toolkit whose placement, and the name typed in it,
+// outlive the gallery.
 class GalleryWindow : public ZWindow {
  public:
   explicit GalleryWindow(LStream* stream) : ZWindow(stream) {}
+  void FinishCreateSelf() override {
+    ZWindow::FinishCreateSelf();
+    auto* name = dynamic_cast<LEditField*>(FindPaneByID(kNameField));
+    Str255 kept;
+    Size size = 0;
+    if (name && Preferences().ReadData(kNameSettingType, GetWindowResourceID(), kept, sizeof(kept), &size) &&
+        size >= 1 && size <= Size(sizeof(kept)) && kept[0] < size)
+      name->SetDescriptor(kept);
+  }
+  void FinishAttemptClose() override {
+    KeepName();
+    ZWindow::FinishAttemptClose();
+  }
+  void FinishDoClose() override {
+    KeepName();
+    ZWindow::FinishDoClose();
+  }
   void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override {
     SavePlacement(windID, block, size);
   }
   Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override {
     return LoadPlacement(windID, outBlock, ioSize);
+  }
+
+ private:
+  void KeepName() {
+    auto* name = dynamic_cast<LEditField*>(FindPaneByID(kNameField));
+    if (!name || GetWindowResourceID() == 0) return;
+    Str255 text;
+    name->GetDescriptor(text);
+    Preferences().WriteData(kNameSettingType, GetWindowResourceID(), text, Size(text[0]) + 1);
   }
 };
 

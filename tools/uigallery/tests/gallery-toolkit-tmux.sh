@@ -3,13 +3,16 @@
 # private platform root: a toolkit window keeps its place across runs (its
 # 'Wrct' item in the gallery's preferences file), its fields grey while it
 # is behind, and the toolkit dialog under its modal handler answers Return,
-# Escape, Alt-. and Tab, refusing OK while a number is out of its range.
+# Escape, Alt-. and Tab, refusing OK while a number is out of its range. The
+# gallery's application base: a setting kept across runs, the framework's
+# alerts, and its 'vers' property asked by halvik-ae from another process.
 #
-#   gallery-toolkit-tmux.sh <uigallery>
+#   gallery-toolkit-tmux.sh <uigallery> [<halvik-ae>]
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 gallery=$1
+sender=${2:-}
 command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
 sock="uigallery-toolkit-$$"
 session=t
@@ -68,14 +71,31 @@ start_gallery() {
   wait_for 'Controls' && row_of 'File  Pages' | grep -qx 0
 }
 # Opens the Pages menu item with this name: F10, the second title, then
-# Down until the item is the highlighted one.
+# Down, each time waiting for the highlight to move, until the item is the
+# highlighted one.
+menu_open() {
+  local i
+  for i in $(seq 20); do
+    highlighted | grep -q 'Pages' && screen | sed -n 2p | grep -q '─┐' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
 open_page() {
-  local name=$1 i
+  local name=$1 i j previous current
   tm send-keys -t "$session" F10 Right
+  menu_open || return 1
+  previous=$(highlighted)
   for i in $(seq 80); do
     tm send-keys -t "$session" Down
-    sleep 0.05
-    if styled | grep -q -- $'\e\\[7m'"$name"; then
+    for j in $(seq 40); do
+      current=$(highlighted)
+      [ "$current" != "$previous" ] && break
+      sleep 0.05
+    done
+    previous=$current
+    if [[ $current == *"$name"* ]]; then
       tm send-keys -t "$session" Enter
       return 0
     fi
@@ -130,13 +150,19 @@ greyed() {
 }
 check "fields grey in an inactive window" greyed
 
-closed() {  # a click in its content brings it to the front first
+# A click at the end of the name (bringing the window to the front), a word
+# typed there, then closed: the name is a setting kept across runs.
+closed() {
   local top col
-  top=$(row_of 'Count:')
-  col=$(col_of "$top" 'Count:')
+  top=$(row_of 'Greyed when behind')
+  col=$(col_of "$top" 'Greyed when behind')
   [ -n "$top" ] && [ -n "$col" ] || return 1
-  click "$col" "$top"
+  click "$((col + 18))" "$top"
   wait_for 'Toolkit window' || return 1
+  click "$((col + 18))" "$top"
+  sleep 0.2
+  tm send-keys -t "$session" -l ' kept'
+  wait_for 'Greyed when behind kept' || return 1
   tm send-keys -t "$session" M-w
   wait_gone 'Toolkit window'
 }
@@ -150,6 +176,7 @@ reopened() {
 }
 check "the gallery started again" start_gallery
 check "the toolkit window reopens where it was closed" reopened
+check "the name typed before the restart is back" wait_for 'Greyed when behind kept'
 tm send-keys -t "$session" M-w
 wait_gone 'Toolkit window'
 
@@ -186,6 +213,40 @@ check "Alt-. cancels the dialog" wait_gone 'Number \(0-9999\)'
 check "the toolkit dialog opens once more" dialog_up
 tm send-keys -t "$session" Enter
 check "Return presses OK when the fields are valid" wait_gone 'Number \(0-9999\)'
+
+# ---- the application base -------------------------------------------------------
+alerts_page() { open_page 'Framework alerts' && wait_for 'Click here for the alerts'; }
+check "the Framework alerts page opens" alerts_page
+alerts() {
+  local top col
+  top=$(row_of 'Click here for the alerts')
+  col=$(col_of "$top" 'Click here for the alerts')
+  click "$((col + 2))" "$top"
+  wait_for "layout 14, note" || return 1
+  tm send-keys -t "$session" Enter
+  wait_for "layout 15, caution" && wait_for 'Cancel' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for "layout 16, stop" || return 1
+  tm send-keys -t "$session" M-.
+  wait_for "layout 17, note" && wait_for "Don't Save" || return 1
+  tm send-keys -t "$session" Enter
+  # Error -43's text is the framework's table entry for it.
+  wait_for 'The file could not be opened: the item' && wait_for 'could not be found' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'layout 14, note: button 1' && wait_for 'layout 15, caution: button 2' &&
+    wait_for 'layout 16, stop: button [12]' && wait_for 'layout 17, note: button 1' &&
+    wait_for 'error -43, stop: button 1'
+}
+check "layouts 14-17 and an error alert, pressed by Return, Escape and Alt-." alerts
+
+asked_vers() {
+  local out
+  out=$(HALVIK_ROOT="$root" timeout 20 "$sender" sign:HvGl core getd '----=obj:prop vers') || return 1
+  echo "$out" | grep -Eq '^----: "[0-9]+\.[0-9]'
+}
+if [ -n "$sender" ]; then
+  check "halvik-ae asks the running gallery its 'vers'" asked_vers
+fi
 
 check "the gallery quits at the end" quit_gallery
 
