@@ -26,11 +26,7 @@ ZClipFrameAttachment::ZClipFrameAttachment(LStream* stream) : LAttachment(stream
   fEraseColor = color;
   fErase = erase;
   // The host from the layout: the pane it is attached to.
-  if (auto* pane = dynamic_cast<LPane*>(GetOwnerHost())) {
-    fPane = pane;
-    fWindow = WindowOf(pane);
-    if (fWindow) fWindow->AddClipPane(pane);
-  }
+  if (auto* pane = dynamic_cast<LPane*>(GetOwnerHost())) Register(pane);
 }
 
 ZClipFrameAttachment::ZClipFrameAttachment(LPane* pane, Boolean erase, const RGBColor* eraseColor)
@@ -39,8 +35,25 @@ ZClipFrameAttachment::ZClipFrameAttachment(LPane* pane, Boolean erase, const RGB
   SetPane(pane);
 }
 
-ZClipFrameAttachment::~ZClipFrameAttachment() {
-  if (fWindow && fPane) fWindow->RemoveClipPane(fPane);
+ZClipFrameAttachment::~ZClipFrameAttachment() { Unregister(); }
+
+ZWindow* ZClipFrameAttachment::GetWindow() const {
+  return (fWindowWatch && !fWindowWatch->Gone()) ? fWindow : nullptr;
+}
+
+void ZClipFrameAttachment::Register(LPane* pane) {
+  fPane = pane;
+  fWindow = WindowOf(pane);
+  if (!fWindow) return;
+  fWindowWatch = std::make_unique<StDeletionWatch>(fWindow);
+  fWindow->AddClipPane(pane);
+}
+
+void ZClipFrameAttachment::Unregister() {
+  if (ZWindow* window = GetWindow()) window->RemoveClipPane(fPane);
+  fWindowWatch.reset();
+  fWindow = nullptr;
+  fPane = nullptr;
 }
 
 void ZClipFrameAttachment::SetPane(LPane* pane) {
@@ -48,14 +61,11 @@ void ZClipFrameAttachment::SetPane(LPane* pane) {
   if (fPane) {
     // Detached without deleting: the attachment lives on with the new pane.
     if (fPane->HasAttachment(this)) fPane->RemoveAttachment(this);
-    if (fWindow) fWindow->RemoveClipPane(fPane);
+    Unregister();
   }
-  fPane = pane;
-  fWindow = nullptr;
   if (pane) {
     pane->AddAttachment(this, nullptr, true);
-    fWindow = WindowOf(pane);
-    if (fWindow) fWindow->AddClipPane(pane);
+    Register(pane);
   }
 }
 

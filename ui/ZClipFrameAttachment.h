@@ -6,7 +6,10 @@
 // attached to in the layout.
 #pragma once
 
+#include <memory>
+
 #include "platform/ui/core/LAttachment.h"
+#include "platform/ui/core/LDeletionWatched.h"
 #include "platform/ui/canvas/QuickDrawTypes.h"
 
 class LPane;
@@ -27,7 +30,8 @@ class ZClipFrameAttachment : public LAttachment {
   virtual void SetPane(LPane* pane);
 
   LPane* GetPane() const { return fPane; }
-  ZWindow* GetWindow() const { return fWindow; }
+  // The window the pane is registered with (none once that window is gone).
+  ZWindow* GetWindow() const;
   void GetEraseColor(RGBColor& outColor) const { outColor = fEraseColor; }
   void SetEraseColor(const RGBColor* color);
   Boolean GetErase() const { return fErase; }
@@ -36,7 +40,12 @@ class ZClipFrameAttachment : public LAttachment {
   void ExecuteSelf(MessageT message, void* ioParam) override;
 
  private:
+  void Register(LPane* pane);
+  void Unregister();
+
   ZWindow* fWindow = nullptr;
+  // The pane may leave its window and outlive it.
+  std::unique_ptr<StDeletionWatch> fWindowWatch;
   LPane* fPane = nullptr;
   RGBColor fEraseColor{0xFFFF, 0xFFFF, 0xFFFF};
   Boolean fErase = true;

@@ -198,6 +198,8 @@ void ZWindow::FinishCreate() {
 // Title -------------------------------------------------------------------------------------
 
 void ZWindow::SetDescriptor(ConstStringPtr title) {
+  static const UInt8 kEmpty[1] = {0};
+  if (!title) title = kEmpty;
   Str255 current;
   GetDescriptor(current);
   const UInt8 length = title ? title[0] : 0;
@@ -207,6 +209,7 @@ void ZWindow::SetDescriptor(ConstStringPtr title) {
 }
 
 void ZWindow::SetCFDescriptor(CFStringRef title) {
+  if (!title) return;
   CFStringRef current = nullptr;
   CopyWindowTitleAsCFString(GetMacWindow(), &current);
   const bool same = current && title && CFStringCompare(title, current, 0) == kCFCompareEqualTo;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/resources/ResourceManager.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/tests/ToolkitWindowSupport.h"
@@ -151,6 +152,27 @@ TEST_F(ToolkitWindowPlacement, FixedModalKindsByDefinitionID) {
     EXPECT_EQ(bool(w.IsFixedModalKind()), kinds[i].second) << kinds[i].first;
     ZWindow modeless(ResIDT(1000 + i), 0, &super, false, false);
     EXPECT_FALSE(modeless.IsFixedModalKind()) << kinds[i].first;
+  }
+  // Its 'WIND' out of reach: not fixed.
+  ZWindow w(1000, windAttr_Modal, &super, false, false);
+  StCurrentResFile system(kSystemResFile);
+  EXPECT_FALSE(w.IsFixedModalKind());
+}
+
+TEST_F(ToolkitWindowPlacement, EmptySavedSizesAreNeverPlaced) {
+  // With no minimum size an empty rectangle would pass the size test; an
+  // empty rectangle is nowhere on a screen.
+  for (const std::vector<UInt8>& saved : {StateBlock(30000, 30000, 30000, 30000), StateBlock(100, 100, 100, 400),
+                                          StateBlock(-500, -500, -500, -500)}) {
+    Store()[128] = saved;
+    SWindowInfo info;
+    info.windID = 128;
+    info.attributes = windAttr_Resizable;
+    info.superCommander = &super;
+    auto* w = new StoredWindow(info, false, false);
+    w->FinishCreate();
+    EXPECT_EQ(Bounds(w), "40,20,240,320");
+    delete w;
   }
 }
 

@@ -32,6 +32,8 @@ class StoredWindow : public ZWindow {
     std::copy_n(it->second.begin(), ioSize, outBlock);
     return true;
   }
+  // As a window whose layout named no 'WIND'.
+  void ForgetWindowResourceID() { fWindowResID = 0; }
 };
 
 // A saved state block: the rectangle (top, left, bottom, right), big-endian.

@@ -111,6 +111,7 @@ struct OpaqueControlRef {
   bool isDefault = false;
   bool indeterminate = false;
   ControlButtonContentInfo content{kControlContentTextOnly, {0}};
+  bool contentIconHeld = false;  // the control holds a reference to content.u.iconRef
 };
 
 namespace {
@@ -653,6 +654,7 @@ void DisposeControl(ControlRef theControl) {
   if (!Live(theControl)) return;
   if (theControl->visible) Invalidate(theControl);
   if (theControl->target) DisposeEventTarget(theControl->target);
+  if (theControl->contentIconHeld) ReleaseIconRef(theControl->content.u.iconRef);
   auto& all = All();
   all.erase(std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == theControl; }));
 }
@@ -958,7 +960,15 @@ OSErr SetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size siz
         err = SetFixed(size, data, &info);
         if (err == noErr && info.contentType != kControlContentTextOnly && info.contentType != kControlContentIconRef)
           err = paramErr;
-        if (err == noErr) c->content = info;
+        if (err == noErr) {
+          // The button keeps its own reference: whoever set the icon may let
+          // go of theirs at once.
+          const bool hold = info.contentType == kControlContentIconRef && info.u.iconRef &&
+                            AcquireIconRef(info.u.iconRef) == noErr;
+          if (c->contentIconHeld) ReleaseIconRef(c->content.u.iconRef);
+          c->content = info;
+          c->contentIconHeld = hold;
+        }
       }
       break;
     case Kind::kStaticText:

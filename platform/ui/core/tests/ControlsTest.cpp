@@ -12,6 +12,7 @@
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/DrawLog.h"
+#include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/Lists.h"
 #include "tests/fixtures/TestSupport.h"
@@ -430,6 +431,31 @@ TEST_F(ControlsModel, DataByTag) {
   ControlRef ok = nullptr;
   ASSERT_EQ(noErr, CreatePushButtonControl(window, &(const Rect&)Rect{100, 8, 116, 80}, nullptr, &ok));
   EXPECT_EQ(noErr, SetControlData(ok, 0, kControlPushButtonDefaultTag, sizeof(on), &on));
+}
+
+TEST_F(ControlsModel, BevelIconContentHoldsItsOwnReference) {
+  IconRef icon = nullptr;
+  ASSERT_EQ(noErr, GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCC("help"), &icon));
+  UInt16 base = 0, owners = 0;
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &base));
+  ControlRef bevel = nullptr;
+  ASSERT_EQ(noErr, CreateBevelButtonControl(window, &(const Rect&)Rect{60, 8, 92, 40}, nullptr, 0, 0, nullptr, 0, 0, 0,
+                                            &bevel));
+  ControlButtonContentInfo info{kControlContentIconRef, {0}};
+  info.u.iconRef = icon;
+  ControlButtonContentInfo text{kControlContentTextOnly, {0}};
+  ASSERT_EQ(noErr, SetControlData(bevel, 0, kControlBevelButtonContentTag, sizeof(info), &info));
+  ASSERT_EQ(noErr, SetControlData(bevel, 0, kControlBevelButtonContentTag, sizeof(info), &info));  // once, not twice
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &owners));
+  EXPECT_EQ(base + 1, owners);
+  ASSERT_EQ(noErr, SetControlData(bevel, 0, kControlBevelButtonContentTag, sizeof(text), &text));
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &owners));
+  EXPECT_EQ(base, owners);
+  ASSERT_EQ(noErr, SetControlData(bevel, 0, kControlBevelButtonContentTag, sizeof(info), &info));
+  DisposeControl(bevel);
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &owners));
+  EXPECT_EQ(base, owners);
+  ReleaseIconRef(icon);
 }
 
 // ---- drawing -------------------------------------------------------------------
