@@ -43,25 +43,27 @@ ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTr
                        MessageT valueMessage)
     : LEditField(info, text, textTraitsID, maxChars, AttributesOf(hasBox, wordWrap), keyFilter, super),
       fValueMessage(valueMessage) {
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::ZEditField(const SPaneInfo& info, ConstStringPtr text, ResIDT textTraitsID, SInt16 maxChars,
                        UInt8 attributes, TEKeyFilterFunc keyFilter, LCommander* super, MessageT valueMessage)
     : LEditField(info, text, textTraitsID, maxChars, attributes, keyFilter, super), fValueMessage(valueMessage) {
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::ZEditField(LStream* stream) : LEditField(stream) {
   *stream >> fValueMessage;
-  AttachClipFrame();
+  InitField();
 }
 
 ZEditField::~ZEditField() = default;
 
-// The attachment belongs to the field and dies with it.
-void ZEditField::AttachClipFrame() {
+// The attachment belongs to the field and dies with it. A field made in
+// an inactive view starts grey, as deactivating it would have made it.
+void ZEditField::InitField() {
   if (HasBox()) new ZClipFrameAttachment(this, true, nullptr);
+  if (!IsActive()) (**GetTextHandle()).txMode = grayishTextOr;
 }
 
 Boolean ZEditField::ValidateInput() { return true; }

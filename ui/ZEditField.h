@@ -62,7 +62,7 @@ class ZEditField : public LEditField, public LBroadcaster {
   Boolean IsEnabledForLook() const { return IsEnabled() && IsVisible(); }
 
  private:
-  void AttachClipFrame();
+  void InitField();
   // The theme look of `frame` (local): erase it outset by 1, redraw the
   // text, the edit-text frame (active when `active`), the ring when `ring`.
   void DrawThemeBox(const Rect& frame, Boolean active, Boolean ring);

@@ -86,6 +86,12 @@ void ZHexIntegerField::DrawSelf() {
   GrafPtr port = nullptr;
   GetPort(&port);
   te.inPort = port;
+  if (GetReapplyTextTraits()) {
+    ApplyTextTraits();
+    te.txFont = GetPortTextFont(port);
+    te.txSize = GetPortTextSize(port);
+    TECalText(GetTextHandle());
+  }
   RGBColor savedBack;
   GetBackColor(&savedBack);
   if (HasBox()) {

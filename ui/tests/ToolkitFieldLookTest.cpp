@@ -11,6 +11,7 @@
 #include "platform/ui/core/UModelTypes.h"
 #include "ui/ZClipFrameAttachment.h"
 #include "ui/ZEditField.h"
+#include "ui/ZWindow.h"
 #include "ui/tests/ToolkitFieldTestSupport.h"
 
 namespace {
@@ -164,6 +165,14 @@ TEST_F(ToolkitFieldLook, InactiveFieldsDrawGrey) {
   for (const DrawLogEntry& t : Of(log, DrawLogKind::kText)) EXPECT_EQ(t.mode, srcOr) << t.text;
   EXPECT_EQ(Of(log, DrawLogKind::kThemeFrame).back().value, SInt32(kThemeStateActive));
   delete field;
+
+  // A field made in an inactive view starts grey and turns black with it.
+  fTop->Deactivate();
+  field = Field(false);
+  EXPECT_EQ((**field->GetTextHandle()).txMode, grayishTextOr);
+  fTop->Activate();
+  EXPECT_EQ((**field->GetTextHandle()).txMode, srcOr);
+  delete field;
 }
 
 TEST_F(ToolkitFieldLook, WithoutThemeDrawingTheClassicFrameDims) {
@@ -184,6 +193,24 @@ TEST_F(ToolkitFieldLook, WithoutThemeDrawingTheClassicFrameDims) {
     LCommander::SwitchTarget(nullptr);
     delete field;
   }
+}
+
+TEST_F(ToolkitFieldLook, FramedFieldsAreTheirWindowsClipPanes) {
+  fSession.UseResources(
+      R"(resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "F" })");
+  auto* window = new ZWindow(128, 0, fCommander, false, false);
+  SPaneInfo info = Info(2);
+  info.superView = window;
+  auto* framed = new ZEditField(info, nullptr, 0, 40, true, false, &UKeyFilters::PrintingCharField, window, 0);
+  info.paneID = 3;
+  info.top = 40;
+  auto* plain = new ZEditField(info, nullptr, 0, 40, false, false, &UKeyFilters::PrintingCharField, window, 0);
+  ASSERT_EQ(window->CountClipPanes(), 1u);
+  EXPECT_EQ(window->GetClipPane(0), framed);
+  delete framed;
+  EXPECT_EQ(window->CountClipPanes(), 0u);
+  delete plain;
+  delete window;
 }
 
 TEST_F(ToolkitFieldLook, MovesRefreshTheRingOnlyOfFramedFields) {

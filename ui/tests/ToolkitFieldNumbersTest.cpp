@@ -2,6 +2,7 @@
 // fields: the filter tables, range validation read in 64 bits, the filters
 // a range switches, zero padding and four-character codes.
 #include "platform/events/EventModifiers.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "ui/ZHexIntegerField.h"
 #include "ui/ZKeyFilters.h"
 #include "ui/ZOSTypeField.h"
@@ -98,7 +99,9 @@ TEST_F(ToolkitFieldNumbers, IntegerValidationClampsAndSelects) {
     fieldtest::SetText(field, c.typed);
     EXPECT_EQ(field->ValidateInput(), c.valid) << c.typed;
     EXPECT_EQ(Text(field), c.shown) << c.typed;
-    if (!c.valid) EXPECT_EQ(Selection(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
+    if (!c.valid) {
+      EXPECT_EQ(Selection(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
+    }
     delete field;
   }
 }
@@ -172,6 +175,24 @@ TEST_F(ToolkitFieldNumbers, HexFieldPadsAndRefuses) {
   EXPECT_TRUE(field->ValidateInput());
   EXPECT_EQ(Text(field), "07");
   delete field;
+}
+
+TEST_F(ToolkitFieldNumbers, UnframedHexFieldsDrawOnGrey) {
+  const UInt32 grey = PixelOf(RGBColor{0xDDDD, 0xDDDD, 0xDDDD}), white = PixelOf(RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+  for (Boolean hasBox : {false, true}) {
+    auto* field = new ZHexIntegerField(Info(3), 0x1F, 0, hasBox, fCommander, 0, 0, &HexIntegerKeyFilter, 0, 2);
+    field->FinishCreate();
+    ASSERT_TRUE(field->FocusDraw());
+    field->Draw(nullptr);
+    // Inside the frame, clear of the text and of a box.
+    EXPECT_EQ(GetPortPixel(fPort, 10 + 3, 10 + 20), hasBox ? white : grey) << hasBox;
+    EXPECT_EQ(GlyphTextInRect(fPort, Rect{10, 10, 32, 110}), "001F") << hasBox;
+    // The port's background is as it was.
+    RGBColor back;
+    GetBackColor(&back);
+    EXPECT_EQ(PixelOf(back), white);
+    delete field;
+  }
 }
 
 TEST_F(ToolkitFieldNumbers, FourCharacterCodes) {
