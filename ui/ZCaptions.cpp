@@ -166,6 +166,8 @@ void ZResizingCaption::AdaptToSuperFrameSize(SInt32 dWidth, SInt32 dHeight, Bool
 void ZResizingCaption::DrawSelf() {
   Rect frame;
   if (!CalcLocalFrameRect(frame)) return;
+  StColorPenState savePen;  // the dimmed colour stays with this caption
+  StTextState saveText;
   EraseRect(&frame);
   ApplyTraits();
   ztext::ApplyDimmedTextColor(*this);

@@ -13,60 +13,70 @@ ZStaticTextAdjustingView::ZStaticTextAdjustingView(LStream* stream) : LView(stre
   *stream >> fTextPaneID >> fUpperPaneID >> fLowerPaneID;
 }
 
+LPane* ZStaticTextAdjustingView::FindPart(PaneIDT id) const {
+  if (id == 0) return nullptr;
+  LPane* pane = const_cast<ZStaticTextAdjustingView*>(this)->FindPaneByID(id);
+  return pane == this ? nullptr : pane;
+}
+
+LStaticText* ZStaticTextAdjustingView::GetTextPane() const {
+  LPane* part = FindPart(fInverted ? fLowerPaneID : fUpperPaneID);
+  return part ? dynamic_cast<LStaticText*>(part->FindPaneByID(fTextPaneID)) : nullptr;
+}
+
 void ZStaticTextAdjustingView::FinishCreateSelf() {
-  fUpperPane = fUpperPaneID != 0 ? FindPaneByID(fUpperPaneID) : nullptr;
-  fLowerPane = fLowerPaneID != 0 ? FindPaneByID(fLowerPaneID) : nullptr;
-  if (fUpperPane && fUpperPane != this)
-    fTextPane = dynamic_cast<LStaticText*>(fUpperPane->FindPaneByID(fTextPaneID));
-  if (!fTextPane && fLowerPane && fLowerPane != this) {
-    fTextPane = dynamic_cast<LStaticText*>(fLowerPane->FindPaneByID(fTextPaneID));
-    fInverted = fTextPane != nullptr;
+  fInverted = false;
+  if (!GetTextPane()) {
+    fInverted = true;
+    if (!GetTextPane()) fInverted = false;
   }
   Adjust(IsVisible());
 }
 
-SInt32 ZStaticTextAdjustingView::TextHeightChange() const {
-  if (!fTextPane) return 0;
+SInt32 ZStaticTextAdjustingView::TextHeightChange(LStaticText* text) const {
   StGrafPortSaver savePort;
-  fTextPane->FocusDraw();
-  if (LControlImp* imp = fTextPane->GetControlImp())
+  text->FocusDraw();
+  if (LControlImp* imp = text->GetControlImp())
     if (imp->GetTextTraitsID() != 0)
       if (Handle h = GetResource(kTextTraitsType, imp->GetTextTraitsID())) {
         SInt16 just = 0;
         SetPortTextTraits(h, &just);
       }
-  Str255 text;
-  fTextPane->GetDescriptor(text);
-  const SInt16 height = MeasureTextHeight(text + 1, text[0], fTextPane->GetFrameSize().width, true);
-  return SInt32(height) - fTextPane->GetFrameSize().height;
+  Str255 descriptor;
+  text->GetDescriptor(descriptor);
+  const SInt16 height = MeasureTextHeight(descriptor + 1, descriptor[0], text->GetFrameSize().width, true);
+  return SInt32(height) - text->GetFrameSize().height;
 }
 
 void ZStaticTextAdjustingView::Adjust(Boolean refresh) {
-  SInt32 change = TextHeightChange();
+  LStaticText* text = GetTextPane();
+  if (!text) return;
+  SInt32 change = TextHeightChange(text);
   if (fInverted) change = -change;
   if (change == 0) return;
   const SInt16 d = SInt16(std::clamp<SInt32>(change, -32767, 32767));
-  if (fUpperPane && fUpperPane != this) fUpperPane->ResizeFrameBy(0, d, refresh);
-  if (fLowerPane && fLowerPane != this) {
-    fLowerPane->ResizeFrameBy(0, SInt16(-d), refresh);
-    fLowerPane->MoveBy(0, d, refresh);
+  if (LPane* upper = FindPart(fUpperPaneID)) upper->ResizeFrameBy(0, d, refresh);
+  if (LPane* lower = FindPart(fLowerPaneID)) {
+    lower->ResizeFrameBy(0, SInt16(-d), refresh);
+    lower->MoveBy(0, d, refresh);
   }
 }
 
 StringPtr ZStaticTextAdjustingView::GetDescriptor(Str255 outDescriptor) const {
-  if (fTextPane) return fTextPane->GetDescriptor(outDescriptor);
+  if (LStaticText* text = GetTextPane()) return text->GetDescriptor(outDescriptor);
   outDescriptor[0] = 0;
   return outDescriptor;
 }
 
 void ZStaticTextAdjustingView::SetDescriptor(ConstStringPtr text) {
-  if (!fTextPane || !text) return;
-  fTextPane->SetDescriptor(text);
+  LStaticText* pane = GetTextPane();
+  if (!pane || !text) return;
+  pane->SetDescriptor(text);
   Adjust(true);
 }
 
 void ZStaticTextAdjustingView::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
-  if (dWidth == 0 || !fTextPane) {
+  if (dWidth == 0 || !GetTextPane()) {
     LView::ResizeFrameBy(dWidth, dHeight, refresh);
     return;
   }

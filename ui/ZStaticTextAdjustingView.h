@@ -19,19 +19,20 @@ class ZStaticTextAdjustingView : public LView {
   // A width change re-wraps the text: the panes adjust.
   void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
 
-  LStaticText* GetTextPane() const { return fTextPane; }
+  // The panes are found by their IDs at each use, so that one a program
+  // deletes is never touched again.
+  LStaticText* GetTextPane() const;
   Boolean IsInverted() const { return fInverted; }
 
  protected:
   void FinishCreateSelf() override;
 
  private:
-  SInt32 TextHeightChange() const;
+  // The upper or lower pane, inside this view (never the view itself).
+  LPane* FindPart(PaneIDT id) const;
+  SInt32 TextHeightChange(LStaticText* text) const;
   void Adjust(Boolean refresh);
 
   PaneIDT fTextPaneID = 0, fUpperPaneID = 0, fLowerPaneID = 0;
-  LStaticText* fTextPane = nullptr;
-  LPane* fUpperPane = nullptr;
-  LPane* fLowerPane = nullptr;
   Boolean fInverted = false;
 };

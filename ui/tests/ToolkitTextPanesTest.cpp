@@ -182,19 +182,36 @@ TEST_F(ToolkitTextPanes, FloatTextsFromAStreamCutTheirFormatAndStartAtZero) {
 }
 
 TEST_F(ToolkitTextPanes, StreamsCutShortAreRefused) {
-  // Each record's own data stops early; the reader throws and builds nothing.
-  const char* layouts[] = {
-      R"(object 'Zstx' { paneID 10 width 20 height 16 })",
-      R"(object 'Istt' { paneID 10 width 20 height 16 extra { int8 0 int16 1 } })",
-      R"(object 'Istt' { paneID 10 width 20 height 16 extra { int8 0 int32 1 } })",
-      R"(object 'RsCp' base 'pane' { paneID 10 width 20 height 16 extra { int16 0 } })",
-      R"(object 'RsCp' base 'pane' { paneID 10 width 20 height 16 extra { int16 0 hex "05 4142" } })",
-      R"(object 'TxAV' { paneID 10 width 20 height 16 extra { int32 1 int32 2 } })",
-      R"(object 'Zstr' base 'stxt' { paneID 10 width 20 height 16 extra { int8 0 int16 0 } })",
+  // Each class's own data, whole and then cut at every byte: whole it
+  // builds; cut, the reader throws and nothing is left built.
+  const struct {
+    const char* head;  // the object up to its own data
+    const char* data;  // its own data, in hex
+  } cases[] = {
+      {"object 'Zstx' { paneID 10 width 20 height 16", "02"},
+      {"object 'Istt' { paneID 10 width 20 height 16", "00 00003039 00"},
+      {"object 'Zstr' base 'stxt' { paneID 10 width 20 height 16", "00 ffffffff"},
+      {"object 'RsCp' base 'pane' { paneID 10 width 20 height 16", "0000 05 666f727479 01"},
+      {"object 'TxAV' { paneID 10 width 20 height 16", "0000000c 0000000a 0000000b"},
+      {"object 'SrtD' { paneID 10 width 20 height 16", "01"},
+      {"object 'Zfbd' { paneID 10 width 20 height 16", "02"},
+      {"object 'NDTr' base 'dtri' { paneID 10 width 20 height 16", "04 4d6f7265 0000"},
   };
-  for (const char* layout : layouts) {
-    EXPECT_THROW(Build(std::string("resource 'PPob' 1 { ") + layout + " }"), ToolboxException) << layout;
-    EXPECT_EQ(fTop->FindPaneByID(10), nullptr) << layout;
+  for (const auto& c : cases) {
+    std::string hex;
+    for (const char* p = c.data; *p; ++p)
+      if (*p != ' ') hex += *p;
+    for (size_t cut = 0; cut <= hex.size(); cut += 2) {
+      const std::string extra = cut == 0 ? "" : " extra { hex \"" + hex.substr(0, cut) + "\" }";
+      const std::string layout = std::string("resource 'PPob' 1 { ") + c.head + extra + " } }";
+      if (cut == hex.size()) {
+        EXPECT_NO_THROW(Build(layout)) << layout;
+        delete fTop->FindPaneByID(10);
+      } else {
+        EXPECT_THROW(Build(layout), ToolboxException) << layout;
+      }
+      EXPECT_EQ(fTop->FindPaneByID(10), nullptr) << layout;
+    }
   }
   // A float text's strings longer than what is left.
   LHandleStream s;
@@ -240,13 +257,14 @@ TEST_F(ToolkitTextPanes, ResizerGrowsTheTargetItsIDNames) {
 TEST_F(ToolkitTextPanes, AdjustingViewMovesThePanesAroundTheText) {
   for (bool inverted : {false, true}) {
     const std::string textPane =
-        R"(object 'Zstx' { paneID 12 width 80 height 16 bindTop true bindBottom true text "x" extra { int8 0 } })";
+        R"(object 'Zstx' { paneID 12 width 80 height 16 bindLeft true bindTop true bindRight true bindBottom true
+                         text "x" extra { int8 0 } })";
     Build(R"(resource 'PPob' 1 {
-      object 'TxAV' { paneID 20 width 100 height 100 extra { int32 12 int32 10 int32 11 } }
+      object 'TxAV' { paneID 20 width 100 height 200 extra { int32 12 int32 10 int32 11 } }
       begin
-        object 'view' { paneID 10 width 100 height 40 }
+        object 'view' { paneID 10 width 100 height 100 bindLeft true bindRight true }
         begin )" + (inverted ? "" : textPane) + R"( end
-        object 'view' { paneID 11 width 100 height 60 top 40 }
+        object 'view' { paneID 11 width 100 height 100 top 100 bindLeft true bindRight true }
         begin )" + (inverted ? textPane : "") + R"( end
       end
     })");
@@ -254,15 +272,27 @@ TEST_F(ToolkitTextPanes, AdjustingViewMovesThePanesAroundTheText) {
     EXPECT_EQ(view->IsInverted(), inverted);
     // Built: one line with its leading is 17 pixels, one more than the frame.
     const SInt16 d0 = inverted ? -1 : 1;
-    EXPECT_EQ(Size(Find<LView>(10)).height, 40 + d0);
-    EXPECT_EQ(Size(Find<LView>(11)).height, 60 - d0);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d0);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d0);
     // Three lines: 49 pixels, 32 more.
     view->SetDescriptor(PStr("one two three four five six"));
     EXPECT_EQ(Descriptor(view), "one two three four five six");
     const SInt16 d = inverted ? -33 : 33;
-    EXPECT_EQ(Size(Find<LView>(10)).height, 40 + d);
-    EXPECT_EQ(Size(Find<LView>(11)).height, 60 - d);
-    EXPECT_EQ(Find<LView>(11)->GetPositionInSuperImage().v, 40 + d);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d);
+    EXPECT_EQ(Find<LView>(11)->GetPositionInSuperImage().v, 100 + d);
+    // Narrower by 40: six lines of one word, 97 pixels, 48 more.
+    view->ResizeFrameBy(-40, 0, false);
+    EXPECT_EQ(Size(Find<LPane>(12)).width, 40);
+    const SInt16 d2 = inverted ? -81 : 81;
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d2);
+    EXPECT_EQ(Size(Find<LView>(11)).height, 100 - d2);
+    // Its text pane deleted, the view has no text and moves nothing.
+    delete Find<LPane>(12);
+    view->SetDescriptor(PStr("one"));
+    EXPECT_EQ(Descriptor(view), "");
+    view->ResizeFrameBy(40, 0, false);
+    EXPECT_EQ(Size(Find<LView>(10)).height, 100 + d2);
     delete view;
   }
 }
@@ -275,29 +305,36 @@ TEST_F(ToolkitTextPanes, ResizingCaptionSitsInItsBoundsAndTruncates) {
   const struct {
     ResIDT traits;
     const char* text;
+    bool middle;
+    bool enabled;
     SInt32 left;
     SInt16 width;
+    const char* drawn;
   } cases[] = {
-      {130, "forty", 30, 40},                 // centred: 40 of 100 pixels, 30 in
-      {131, "forty", 60, 40},                 // flush right
-      {132, "forty", 0, 40},                  // flush left
-      {130, "nineteen characters", 0, 100},   // too wide: the whole space
+      // Centred: 40 of 100 pixels, 30 in; flush right; flush left.
+      {130, "forty", false, true, 30, 40, "forty"},
+      {131, "forty", false, true, 60, 40, "forty"},
+      {132, "forty", false, false, 0, 40, "forty"},
+      // Too wide: the whole space, cut at the end or in the middle.
+      {130, "nineteen characters", false, true, 0, 100, "nineteen ch\xE2\x80\xA6"},
+      {130, "nineteen characters", true, true, 0, 100, "ninete\xE2\x80\xA6" "cters"},
   };
   for (const auto& c : cases) {
     Build(traits + R"(
       resource 'PPob' 1 { object 'RsCp' base 'pane' { paneID 10 width 100 height 16 left 8
                           extra { int16 )" + std::to_string(c.traits) + R"( pstring ")" + c.text +
-          R"(" int8 0 } } })");
+          R"(" int8 )" + (c.middle ? "1" : "0") + R"( } } })");
     auto* caption = Find<ZResizingCaption>(10);
     EXPECT_EQ(caption->GetPositionInSuperImage().h, 8 + c.left) << c.text;
     EXPECT_EQ(Size(caption).width, c.width) << c.text;
+    if (!c.enabled) caption->Disable();
     StartDrawLog();
     caption->Draw(nullptr);
     std::vector<DrawLogEntry> drawn = DrawLogEntriesOf(DrawLogKind::kText);
     StopDrawLog();
     ASSERT_EQ(drawn.size(), 1u);
-    if (c.width == 100) EXPECT_EQ(drawn[0].text, "nineteen ch\xE2\x80\xA6");
-    else EXPECT_EQ(drawn[0].text, c.text);
+    EXPECT_EQ(drawn[0].text, c.drawn);
+    EXPECT_EQ(drawn[0].color.red, c.enabled ? 0 : 0x7777) << c.text;
     delete caption;
   }
 }

@@ -147,6 +147,10 @@ SInt16 LAMRadioButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlRadioButtonPart) ? kControlRadioButtonPart : 0;
 }
 
+LAMBevelButtonImp::~LAMBevelButtonImp() {
+  if (fContent.contentType == kControlContentIconRef && fContent.u.iconRef) ReleaseIconRef(fContent.u.iconRef);
+}
+
 void LAMBevelButtonImp::DrawSelf() {
   const ThemeButtonKind kind = fKind == 0 ? kThemeSmallBevelButton : fKind == 2 ? kThemeLargeBevelButton
                                                                                : kThemeBevelButton;

@@ -98,6 +98,8 @@ class LAMRadioButtonImp : public LControlImp {
 class LAMBevelButtonImp : public LControlImp {
  public:
   using LControlImp::LControlImp;
+  // Gives back the icon reference its content holds.
+  ~LAMBevelButtonImp() override;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
   OSStatus SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) override;

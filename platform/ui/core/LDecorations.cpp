@@ -259,8 +259,10 @@ void LGAFocusBorder::DrawSelf() {
   DrawBorder();
   LPane* inset = GetInsetSubPane();
   if (!ShowsFocus() || !inset || !inset->IsEnabled() || !inset->IsActive()) return;
+  // The theme draws the ring outside the rectangle it is given: around the
+  // inset pane, it fills CalcFocusRect, which RefreshFocusBorder redraws.
   Rect r;
-  CalcFocusRect(r);
+  if (!inset->CalcPortFrameRect(r)) return;
   Point topLeft{r.top, r.left}, bottomRight{r.bottom, r.right};
   PortToLocalPoint(topLeft);
   PortToLocalPoint(bottomRight);
