@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "appframework/FileUtilities.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/files/Folders.h"
@@ -23,6 +24,14 @@ constexpr DialogItemIndex kUseOtherVolumeItem = 2;
 void GetName(SInt16 item, Str255 out) {
   out[0] = 0;
   GetIndString(out, kSuitePrefsNamesID, item);
+}
+
+// A name of the suite's files. A missing item is an empty name, but a list
+// that could not be read (out of memory) is an error: its empty names would
+// put a file in the wrong folder or under a wrong name.
+OSErr GetRequiredName(SInt16 item, Str255 out) {
+  GetName(item, out);
+  return out[0] != 0 ? OSErr(noErr) : ResError();
 }
 
 // A catalog entry of folder dirID: whether it is a folder and its ID.
@@ -115,8 +124,11 @@ OSErr QelPreferences::OpenFile(SInt8 permission) {
   if (fRefNum == 0 && fAlias) {
     // The remembered place or none: a lost file is not looked for elsewhere.
     FSSpec found{};
-    Boolean changed = false;
-    if (ResolveAlias(nullptr, fAlias, &found, &changed) != noErr) return volOffLinErr;
+    SInt16 count = 1;
+    Boolean needsUpdate = false;
+    if (MatchAlias(nullptr, kARMNoUI | kARMSearch, fAlias, &count, &found, &needsUpdate, nullptr, nullptr) != noErr ||
+        count < 1)
+      return volOffLinErr;
     fFileSpec = found;
   }
   OSErr err = ZPreferences::OpenFile(permission);
@@ -159,7 +171,7 @@ OSErr GetSuitePrefsFolder(FSSpec* spec, SInt32* dirID) {
   if (OSErr err = FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &vRefNum, &prefsDirID)) return err;
   spec->vRefNum = vRefNum;
   Str255 folder;
-  GetName(kSuitePrefsFolderItem, folder);
+  if (OSErr err = GetRequiredName(kSuitePrefsFolderItem, folder)) return err;
   if (folder[0] > 63) folder[0] = 63;
   bool isFolder = false;
   SInt32 id = 0;
@@ -184,7 +196,7 @@ OSErr GetProgramPrefsSpec(UInt8 programIndex, FSSpec* spec, Boolean create) {
   if (OSErr err = GetSuitePrefsFolder(spec, &dirID)) return err;
   spec->parID = dirID;
   Str255 name, suffix;
-  GetProgramFileName(programIndex, name);
+  if (OSErr err = GetRequiredName(SInt16(kSuitePrefsFirstProgramItem + programIndex), name)) return err;
   GetName(kSuitePrefsSuffixItem, suffix);
   MakeProgramPrefsName(name, suffix, spec->name);
   if (!create) return noErr;
@@ -203,9 +215,9 @@ OSErr GetProgramPrefsSpec(UInt8 programIndex, FSSpec* spec, Boolean create) {
     return err ? err : OSErr(resFNotFound);
   }
   Str255 marker;
-  GetName(kSuitePrefsMarkerItem, marker);
+  err = GetRequiredName(kSuitePrefsMarkerItem, marker);
   Handle data = nullptr;
-  err = PtrToHand(marker, &data, long(marker[0]) + 1);
+  if (err == noErr) err = PtrToHand(marker, &data, long(marker[0]) + 1);
   if (err == noErr) {
     static const unsigned char kEmpty[1] = {0};
     AddResource(data, 0x53545220 /* 'STR ' */, kSuitePrefsMarkerID, kEmpty);
@@ -223,7 +235,7 @@ OSErr GetSharedPrefsSpec(FSSpec* spec) {
   if (OSErr err = GetSuitePrefsFolder(spec, &dirID)) return err;
   spec->parID = dirID;
   Str255 name;
-  GetName(kSuitePrefsSharedFileItem, name);
+  if (OSErr err = GetRequiredName(kSuitePrefsSharedFileItem, name)) return err;
   if (name[0] > 63) name[0] = 63;
   std::memcpy(spec->name, name, size_t(name[0]) + 1);
   bool isFolder = false;
@@ -245,10 +257,7 @@ void GetCurrentProcessName(Str255 name) {
 Boolean AskUseOtherVolume(FSVolumeRefNum vRefNum) {
   Str255 process, volume = {0};
   GetCurrentProcessName(process);
-  HParamBlockRec pb{};
-  pb.volumeParam.ioNamePtr = volume;
-  pb.volumeParam.ioVRefNum = vRefNum;
-  if (PBHGetVInfoSync(&pb) != noErr) volume[0] = 0;
+  if (GetVolumeName(vRefNum, volume) != noErr) volume[0] = 0;
   static const unsigned char kEmpty[1] = {0};
   ParamText(process, volume, kEmpty, kEmpty);
   return NoteAlert(kUseOtherVolumeAlertID, nullptr) == kUseOtherVolumeItem;

@@ -312,6 +312,10 @@ OSErr ZPreferences::AddItem(Handle data, ResType type, ResID id, ConstStr255Para
 
 OSErr ZPreferences::FinishWrite(OSErr err) {
   if (err == wPrErr || err == vLckdErr) {
+    // The change the lock refused stays in the open file's map: closed now,
+    // while the lock still refuses it, it is dropped, so it is neither read
+    // back as stored nor written at a later close once the lock is gone.
+    CloseResourceFile();
     fState = kReadOnly;
     return noErr;
   }

@@ -17,6 +17,7 @@
 #include "platform/ui/core/TextEdit.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZClipFrameAttachment.h"
+#include "ui/ZKeyFilters.h"
 
 namespace {
 
@@ -36,8 +37,9 @@ constexpr RGBColor kGrey{0x8000, 0x8000, 0x8000};
 
 bool IsHigh(UniChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsDigit(UniChar c) { return c >= '0' && c <= '9'; }
-bool IsLetter(UniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(UniChar c) { return IsDigitChar(c); }
+bool IsLetter(UniChar c) { return IsLetterChar(c); }
+// Unicode text: every character from beyond ASCII prints (names in any script).
 bool IsPrinting(UniChar c) { return c >= 32 && c != 127; }
 
 UniChar CharOf(UInt16 charCode, const UniChar* charPtr) {
@@ -443,7 +445,10 @@ OSStatus ZMLTEPane::HandleUnicodeForKeyEvent(EventHandlerCallRef call, EventRef 
       PassUp(key.record);
       return noErr;
     case keyStatus_NotPrinting:
-      return PassUp(key.record) ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
+      // Never the text object's. A Command key nobody took goes on to the
+      // menus; any other key has been through the whole chain already.
+      if (PassUp(key.record)) return noErr;
+      return (key.modifiers & cmdKey) ? OSStatus(eventNotHandledErr) : OSStatus(noErr);
     default:
       SysBeep(1);
       return noErr;

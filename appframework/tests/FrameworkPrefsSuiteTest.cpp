@@ -160,6 +160,69 @@ TEST_F(FrameworkPrefsSuite, RememberedLocationIsUsedOrNothing) {
   EXPECT_NE(0, ::access((SuiteFolder() + "/Morrowby Prefs").c_str(), F_OK));
 }
 
+// A remembered alias that is damaged finds nothing: offline, and the
+// default place is not tried.
+TEST_F(FrameworkPrefsSuite, DamagedRememberedAliasLeavesTheFileOffline) {
+  TestSuitePrefs prefs;
+  prefs.SetRememberLocation(true);
+  ASSERT_EQ(noErr, prefs.Open());
+  prefs.Close();
+  AliasHandle alias = prefs.GetRememberedAlias();
+  ASSERT_NE(nullptr, alias);
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(alias));
+  struct Damage {
+    size_t offset;
+    UInt8 byte;
+  };
+  // Record size past the handle, then a tagged field running past the end.
+  UInt8* bytes = reinterpret_cast<UInt8*>(*reinterpret_cast<Handle>(alias));
+  const std::vector<UInt8> intact(bytes, bytes + size);
+  for (const Damage& d : {Damage{4, 0x7F}, Damage{32, 0xFF}}) {
+    ASSERT_GT(size, Size(d.offset));
+    std::memcpy(bytes, intact.data(), intact.size());
+    bytes[d.offset] = d.byte;
+    EXPECT_EQ(volOffLinErr, prefs.OpenFile(fsCurPerm)) << d.offset;
+    EXPECT_EQ(0, prefs.GetRefNum());
+  }
+}
+
+// A file made but not opened has no marker: that is answered as the open's
+// error, never as success. Whichever allocation fails, an answer of 0 means
+// the marker is there; and names that cannot be read make no file anywhere.
+TEST_F(FrameworkPrefsSuite, ProgramFileThatCannotBeOpenedAnswersTheOpenError) {
+  const std::string prefsFolder = root.path() + "/root/Library/Preferences";
+  const std::string path = SuiteFolder() + "/Halvik Secure Wipe Prefs";
+  FSSpec spec{};
+  // The first allocation reads the names: without them, an error and no file.
+  SetMemoryFailureCountdown(1);
+  EXPECT_EQ(memFullErr, GetProgramPrefsSpec(kWipeProgramIndex, &spec, true));
+  SetMemoryFailureCountdown(0);
+  EXPECT_NE(0, ::access((prefsFolder + "/Halvik Secure Wipe Prefs").c_str(), F_OK)) << "made outside the suite folder";
+  EXPECT_NE(0, ::access(path.c_str(), F_OK));
+
+  // With the names read, the first allocation is the open's.
+  int madeButNotOpened = 0;
+  for (long n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    ::unlink(path.c_str());
+    ::unlink((SuiteFolder() + "/._Halvik Secure Wipe Prefs").c_str());
+    SetMemoryFailureCountdown(n);
+    const OSErr err = GetProgramPrefsSpec(kWipeProgramIndex, &spec, true);
+    SetMemoryFailureCountdown(0);
+    EXPECT_EQ(program, CurResFile());
+    if (err != noErr) {
+      if (::access(path.c_str(), F_OK) == 0) ++madeButNotOpened;
+      continue;
+    }
+    SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_GT(ref, 0);
+    EXPECT_NE(nullptr, Get1Resource(0x53545220, kSuitePrefsMarkerID)) << "an answer of 0 without the marker";
+    CloseResFile(ref);
+    UseResFile(program);
+  }
+  EXPECT_GT(madeButNotOpened, 0);
+}
+
 // The home's Preferences folder cannot be used; two mounted HFS Plus volumes
 // hold the suite's folder with the file.
 TEST_F(FrameworkPrefsSuite, OtherVolumeIsOfferedOnlyWithOptionHeld) {

@@ -5,19 +5,31 @@ ForkTable& ForkTable::Instance() {
   return *table;
 }
 
-FSIORefNum ForkTable::Add(std::unique_ptr<ForkControlBlock> fcb) {
+FSIORefNum ForkTable::NextFree() {
   // Numbers run upwards and wrap, so a number just closed is not given again at once.
   for (int tries = 0; tries < 32766; ++tries) {
     FSIORefNum n = fNext;
     fNext = fNext >= 32766 ? 2 : FSIORefNum(fNext + 1);
-    if (fForks.count(n) == 0) {
-      fcb->refNum = n;
-      fForks[n] = std::move(fcb);
-      return n;
-    }
+    if (fForks.count(n) == 0 && fReserved.count(n) == 0) return n;
   }
   return 0;
 }
+
+FSIORefNum ForkTable::Add(std::unique_ptr<ForkControlBlock> fcb) {
+  FSIORefNum n = NextFree();
+  if (n == 0) return 0;
+  fcb->refNum = n;
+  fForks[n] = std::move(fcb);
+  return n;
+}
+
+FSIORefNum ForkTable::Reserve() {
+  FSIORefNum n = NextFree();
+  if (n != 0) fReserved.insert(n);
+  return n;
+}
+
+void ForkTable::Release(FSIORefNum refNum) { fReserved.erase(refNum); }
 
 ForkControlBlock* ForkTable::Find(FSIORefNum refNum) {
   auto it = fForks.find(refNum);

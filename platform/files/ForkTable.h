@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/ForkAccess.h"
@@ -34,6 +35,12 @@ class ForkTable {
   // Takes the block and gives it a reference number (0 when all are taken).
   FSIORefNum Add(std::unique_ptr<ForkControlBlock> fcb);
   ForkControlBlock* Find(FSIORefNum refNum);
+  // A number that no fork gets while it is held (0 when all are taken): the
+  // Resource Manager numbers the files it does not open through the File
+  // Manager with these, so that one numbering serves forks and resource
+  // files alike.
+  FSIORefNum Reserve();
+  void Release(FSIORefNum refNum);
   // The index-th open fork (1-based) in reference-number order, optionally of one volume.
   ForkControlBlock* ByIndex(size_t index, FSVolumeRefNum vRefNum);
   void Remove(FSIORefNum refNum);
@@ -47,6 +54,10 @@ class ForkTable {
 
  private:
   ForkTable() = default;
+  // The next free number, moved on.
+  FSIORefNum NextFree();
+
   std::map<FSIORefNum, std::unique_ptr<ForkControlBlock>> fForks;
+  std::set<FSIORefNum> fReserved;
   FSIORefNum fNext = 2;
 };

@@ -25,6 +25,7 @@ class FileManagerForkStore : public ResourceForkStore {
   OSErr WriteAll(const std::vector<uint8_t>& bytes) override;
   bool IsWritable() const override { return fWritable; }
   std::string Identity() const override { return fIdentity; }
+  SInt16 ForkRefNum() const override { return fRefNum; }
 
  private:
   FileManagerForkStore(FSIORefNum refNum, bool writable, std::string identity);

@@ -22,6 +22,9 @@ class ResourceForkStore {
   // Stores with the same non-empty identity are the same fork: opening a
   // fork that is open already gives the file that is open.
   virtual std::string Identity() const = 0;
+  // The File Manager's reference number of the fork, when the store keeps
+  // one open; the resource file then takes the same number. 0 for none.
+  virtual SInt16 ForkRefNum() const { return 0; }
 };
 
 // A failed open or transfer of a store, from a Darwin errno: fnfErr,

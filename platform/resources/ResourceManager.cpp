@@ -6,10 +6,12 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/files/AppleDouble.h"
+#include "platform/files/ForkTable.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/AppleDoubleForkStore.h"
 #include "platform/resources/DataForkStore.h"
@@ -42,7 +44,8 @@ struct State {
   // The chain, top first; the system file is always last.
   std::vector<std::unique_ptr<ResourceFile>> chain;
   SInt16 current = kSystemResFile;
-  SInt16 nextRefNum = kSystemResFile + 1;
+  // Numbers held in the File Manager's table for files not opened through it.
+  std::set<SInt16> reserved;
   OSErr error = noErr;
   bool load = true;
   std::unordered_map<Handle, ResourceEntry*> handles;
@@ -141,13 +144,21 @@ Handle SearchChain(Finder find) {
   return nullptr;
 }
 
-SInt16 NewRefNum() {
+// One numbering with the File Manager's forks: a file kept in a fork the File
+// Manager has open takes the fork's number (so PBGetFCBInfo answers for it);
+// any other file a number held in the fork table, which no fork gets
+// meanwhile. 0 when every number is taken.
+SInt16 NewRefNum(SInt16 forkRefNum) {
   State& s = S();
-  for (;;) {
-    SInt16 candidate = s.nextRefNum;
-    s.nextRefNum = s.nextRefNum == 0x7FFF ? kSystemResFile + 1 : SInt16(s.nextRefNum + 1);
-    if (IndexOf(candidate) == SIZE_MAX) return candidate;
-  }
+  if (forkRefNum > kSystemResFile && IndexOf(forkRefNum) == SIZE_MAX) return forkRefNum;
+  const SInt16 n = ForkTable::Instance().Reserve();
+  if (n != 0) s.reserved.insert(n);
+  return n;
+}
+
+void ReleaseRefNum(SInt16 refNum) {
+  State& s = S();
+  if (s.reserved.erase(refNum) != 0) ForkTable::Instance().Release(refNum);
 }
 
 // The entry of a resource handle of a file that may be changed, or null
@@ -231,15 +242,22 @@ SInt16 OpenResFileWithStore(std::unique_ptr<ResourceForkStore> store, SInt8 perm
       }
     }
   }
+  const SInt16 forkRefNum = store->ForkRefNum();
   std::unique_ptr<ResourceFile> file;
   if (OSErr err = ResourceFile::Open(std::move(store), permission != fsRdPerm, &file)) {
     Fail(err);
     return -1;
   }
-  file->SetRefNum(NewRefNum());
+  const SInt16 refNum = NewRefNum(forkRefNum);
+  if (refNum == 0) {
+    Fail(tmfoErr);
+    return -1;
+  }
+  file->SetRefNum(refNum);
   try {
     s.chain.insert(s.chain.begin(), std::move(file));
   } catch (const std::bad_alloc&) {
+    ReleaseRefNum(refNum);
     Fail(memFullErr);
     return -1;
   }
@@ -347,6 +365,7 @@ void CloseResFile(SInt16 refNum) {
   }
   if (s.current == file->RefNum()) s.current = s.chain[i + 1]->RefNum();
   s.chain.erase(s.chain.begin() + long(i));
+  ReleaseRefNum(refNum);
   S().error = err;
 }
 

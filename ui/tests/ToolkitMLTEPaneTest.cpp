@@ -11,6 +11,7 @@
 #include "platform/events/CarbonEvents.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Regions.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LStream.h"
@@ -25,6 +26,7 @@ namespace {
 // Panes: 1 digits, at most 5; 2 no filter, no limit, "Hello"; 3 letters and
 // digits, at most 3, framed; 4 printing and Return.
 const char kResources[] = R"(
+resource 'Txtr' 130 { size 12 style 1 justification 1 mode 1 color { 0xFFFF, 0, 0 } fontNumber 0 fontName "" }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "MLTE" }
 resource 'PPob' 200 {
   object 'dlog' { windID 128 layer 2 defaultButton 9 cancelButton 0 }
@@ -134,6 +136,7 @@ TEST_F(ToolkitMLTE, TypingKeepsTheFilterAndTheLimit) {
       {1, "1a2-345", 0, u"12345", 2},      // letters and '-' beep
       {1, "6", 0, u"12345", 1},            // full: a sixth beeps
       {1, "\b9", 0, u"12349", 0},          // room again after Backspace
+      {1, "\b\t\x10" "8", 0, u"12348", 0},   // keys that do not print never reach the text
       {2, " world\b\bLD", 0, u"Hello worLD", 0},  // no filter: everything but what it edits
       {2, "xc", cmdKey, u"Hello worLD", 0},       // Command keys are never inserted
       {3, "ab\xE9" "c", 0, u"abc", 1},
@@ -151,8 +154,8 @@ TEST_F(ToolkitMLTE, TypingKeepsTheFilterAndTheLimit) {
   Target(1);
   Select(1, 1, 2);
   Type("0");
-  EXPECT_EQ(u"10349", Pane(1)->GetText());
-  EXPECT_EQ(10349, Pane(1)->GetValue());
+  EXPECT_EQ(u"10348", Pane(1)->GetText());
+  EXPECT_EQ(10348, Pane(1)->GetValue());
 }
 
 TEST_F(ToolkitMLTE, UserChangesBroadcastTheValueMessage) {
@@ -390,6 +393,142 @@ TEST_F(ToolkitMLTE, StreamsCutShortFailCleanly) {
     }
   }
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+// A pane made in code: its text starts selected, it types like one from a
+// layout, and a pane made without a window has no handlers to leave behind.
+TEST_F(ToolkitMLTE, APaneFromParametersTypesOverItsText) {
+  SPaneInfo info;
+  info.paneID = 20;
+  info.width = 160;
+  info.height = 16;
+  info.left = 16;
+  info.top = 160;
+  info.superView = window;
+  const UInt8 text[] = {2, '4', '2'};
+  auto* pane = new ZMLTEPane(info, window, 0, text, 0, 4, true, false, 701, 1);
+  EXPECT_EQ(u"42", pane->GetText());
+  EXPECT_TRUE(pane->HasSelection());
+  EXPECT_TRUE(pane->HasBox());
+  EXPECT_FALSE(pane->GetWordWrap());
+  EXPECT_EQ(701u, pane->GetValueMessage());
+  Target(20);
+  Select(20, 0, 2);
+  Type("7x");
+  EXPECT_EQ(u"7", pane->GetText());
+  delete new ZMLTEPane();
+}
+
+}  // namespace
+
+namespace {
+
+// Tab selects the whole text of an enabled pane and passes over a disabled
+// one; Select All is offered only for some text.
+TEST_F(ToolkitMLTE, TabSelectionAndSelectAllStatus) {
+  ZMLTEPane* pane = Pane(2);
+  Select(2, 0, 0);
+  Boolean canSelect = true;
+  EXPECT_TRUE(pane->ObeyCommand(msg_TabSelect, &canSelect));
+  TXNOffset start = 9, end = 9;
+  TXNGetSelection(pane->GetTextObject(), &start, &end);
+  EXPECT_EQ(0u, start);
+  EXPECT_EQ(5u, end);
+  pane->Disable();
+  EXPECT_FALSE(pane->ObeyCommand(msg_TabSelect, &canSelect));
+  pane->Enable();
+
+  for (const std::u16string& text : {std::u16string(u"Hello"), std::u16string()}) {
+    pane->SetText(text);
+    Boolean enabled = !text.empty() ? false : true, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name = {0};
+    pane->FindCommandStatus(cmd_SelectAll, enabled, usesMark, mark, name);
+    EXPECT_EQ(!text.empty(), bool(enabled));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Moving a framed pane refreshes its ring's area at both places: outset 4
+// while it is the target, else 2; an unframed pane only its frame.
+TEST_F(ToolkitMLTE, MovesRefreshTheRingArea) {
+  struct Case {
+    PaneIDT pane;
+    bool target;
+    SInt16 outset;
+  };
+  const Case cases[] = {{3, false, 2}, {3, true, 4}, {2, false, 0}};
+  WindowRef mac = window->GetMacWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pane << " target " << c.target);
+    if (c.target) Target(c.pane);
+    else LCommander::SwitchTarget(window);
+    session.RunUntilIdle();
+    Rect before{0, 0, 0, 0};
+    Pane(c.pane)->CalcPortFrameRect(before);
+    Rect all{-2000, -2000, 2000, 2000};
+    ValidWindowRect(mac, &all);
+    Pane(c.pane)->MoveBy(8, 0, true);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(mac, kWindowUpdateRgn, update);
+    Rect got{0, 0, 0, 0};
+    GetRegionBounds(update, &got);
+    DisposeRgn(update);
+    // In global coordinates: the window's content starts at (20, 40).
+    EXPECT_EQ(before.left - c.outset + 20, got.left);
+    EXPECT_EQ(before.right + 8 + c.outset + 20, got.right);
+    EXPECT_EQ(before.top - c.outset + 40, got.top);
+    EXPECT_EQ(before.bottom + c.outset + 40, got.bottom);
+    Pane(c.pane)->MoveBy(-8, 0, false);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Text traits colour, size and face the selected text and set the
+// justification; an inactive pane's text is all selected and grey.
+TEST_F(ToolkitMLTE, TextTraitsApplyAndInactivePanesStayGrey) {
+  ZMLTEPane* pane = Pane(2);
+  auto glyphH = [&] {
+    pane->FocusDraw();
+    pane->DrawSelf();
+    for (const Glyph& g : pane->GetMacPort()->canvas.glyphs.In(-30000, -30000, 30000, 30000))
+      if (g.text == U"H") return g;
+    return Glyph{};
+  };
+  auto justification = [&] {
+    const TXNControlTag tag = kTXNJustificationTag;
+    TXNControlData data{};
+    TXNGetTXNObjectControls(pane->GetTextObject(), 1, &tag, &data);
+    return data.uValue;
+  };
+  Select(2, 0, 5);
+  pane->SetTextTraitsID(130);
+  EXPECT_EQ(130, pane->GetTextTraitsID());
+  Glyph g = glyphH();
+  EXPECT_EQ(0xFFFF, g.color.red);
+  EXPECT_EQ(12, g.size);
+  EXPECT_EQ(1, g.face);
+  EXPECT_EQ(kTXNCenter, justification());
+
+  window->Deactivate();
+  Select(2, 1, 1);
+  pane->SetTextTraitsID(130);
+  EXPECT_EQ(0x8000, glyphH().color.red);
+  EXPECT_TRUE(pane->HasSelection());
+  // An empty pane only records the traits.
+  pane->SetText(u"");
+  pane->SetTextTraitsID(0);
+  EXPECT_EQ(0, pane->GetTextTraitsID());
 }
 
 }  // namespace

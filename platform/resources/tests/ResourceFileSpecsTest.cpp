@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/resources/AliasFiles.h"
+#include "platform/files/FilesParamBlocks.h"
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "tests/fixtures/TestSupport.h"
@@ -78,6 +79,76 @@ TEST_F(ResourceFileSpecs, ErrorsGoToResError) {
   ASSERT_EQ(noErr, FSpCreate(&empty, 0, 0, 0));
   EXPECT_EQ(-1, FSpOpenResFile(&empty, fsRdPerm));
   EXPECT_NE(noErr, ResError());
+}
+
+}  // namespace
+
+namespace {
+
+// Resource files and open forks share one numbering: a resource file opened
+// through the File Manager has its resource fork's number, and the control
+// block of any number is that of the one item that has it.
+TEST_F(ResourceFileSpecs, ResourceFilesAndForksShareOneNumbering) {
+  const SInt16 saved = CurResFile();
+  struct Opened {
+    const char* name;
+    bool resourceFile;  // else its data fork through the File Manager
+    SInt8 permission;
+  };
+  const Opened items[] = {
+      {"\x04" "Data", false, fsRdWrPerm}, {"\x05" "Prefs", true, fsRdWrPerm}, {"\x06" "Prefs2", true, fsRdPerm},
+      {"\x05" "Data2", false, fsRdPerm},
+  };
+  std::vector<SInt16> refNums;
+  for (const Opened& item : items) {
+    FSSpec spec = SpecIn(item.name);
+    SInt16 ref = 0;
+    if (item.resourceFile) {
+      FSpCreateResFile(&spec, FourCC("Hvlk"), FourCC("pref"), 0);
+      ASSERT_EQ(noErr, ResError());
+      ref = FSpOpenResFile(&spec, item.permission);
+      ASSERT_GT(ref, 0);
+    } else {
+      ASSERT_EQ(noErr, FSpCreate(&spec, FourCC("Hvlk"), FourCC("TEXT"), 0));
+      ASSERT_EQ(noErr, FSpOpenDF(&spec, item.permission, &ref));
+    }
+    refNums.push_back(ref);
+  }
+  // A resource file that is no File Manager fork holds its number too.
+  testsupport::WriteFile(base + "/flat.rsrc", std::vector<uint8_t>());
+  ASSERT_EQ(noErr, CreateResFileAtPath((base + "/flat.rsrc").c_str(), kResFileDataFork, 0, 0));
+  const SInt16 flat = OpenResFileAtPath((base + "/flat.rsrc").c_str(), kResFileDataFork, fsRdPerm);
+  ASSERT_GT(flat, 0);
+  FSIORefNum later = 0;
+  FSSpec data = SpecIn("\x04" "Data");
+  ASSERT_EQ(noErr, FSpOpenDF(&data, fsRdPerm, &later));
+  EXPECT_NE(flat, later) << "a fork never gets a resource file's number";
+  refNums.push_back(later);
+
+  for (size_t i = 0; i < refNums.size(); ++i)
+    for (size_t j = i + 1; j < refNums.size(); ++j) EXPECT_NE(refNums[i], refNums[j]);
+  for (size_t i = 0; i < std::size(items); ++i) {
+    SCOPED_TRACE(items[i].name + 1);
+    Str255 name = {0};
+    FCBPBRec fcb{};
+    fcb.ioRefNum = refNums[i];
+    fcb.ioNamePtr = name;
+    ASSERT_EQ(noErr, PBGetFCBInfoSync(&fcb));
+    EXPECT_EQ(0, std::memcmp(name, items[i].name, size_t(items[i].name[0]) + 1));
+    EXPECT_EQ(items[i].resourceFile, (fcb.ioFCBFlags & 0x0200) != 0);
+    EXPECT_EQ(items[i].permission != fsRdPerm, (fcb.ioFCBFlags & 0x0100) != 0);
+  }
+  FCBPBRec none{};
+  none.ioRefNum = flat;
+  EXPECT_EQ(rfNumErr, PBGetFCBInfoSync(&none));
+
+  FSCloseFork(later);
+  for (size_t i = 0; i < std::size(items); ++i) {
+    if (items[i].resourceFile) CloseResFile(refNums[i]);
+    else FSCloseFork(refNums[i]);
+  }
+  CloseResFile(flat);
+  UseResFile(saved);
 }
 
 }  // namespace
