@@ -1,7 +1,8 @@
 # Gallery: the widget toolkit. Layout 4200 is a window of the toolkit's own
 # class that keeps its place in the gallery's preferences (close it, start
-# the gallery again: it opens where it was), with static texts, captions and
-# fields that grey while another window is in front. Layout 4201 is the
+# the gallery again: it opens where it was), with static texts, captions,
+# fields that grey while another window is in front, and the help, sort
+# direction and disclosure buttons. Layout 4201 is the
 # toolkit dialog, run modally by the Pages menu's "Toolkit dialog".
 
 resource 'WIND' 4200 { bounds { 48, 64, 288, 512 } procID 0 visible true goAway true refCon 0
@@ -27,6 +28,10 @@ resource 'PPob' 4200 "Toolkit window" {
             object 'Zint' { paneID 11 width 80 height 16 left 96 top 176 text "250" maxChars 11 attributes 0x80 keyFilter 1
                             extra { int32 0 int32 0 int32 1000 } }
         end
+    object 'HlpB' { paneID 12 width 16 height 16 left 16 top 208 valueMessage 0 }
+        object 'SrtD' { paneID 13 width 16 height 16 left 48 top 208 valueMessage 0 extra { int8 0 } }
+        object 'NDTr' base 'dtri' { paneID 14 width 120 height 16 left 80 top 208 valueMessage 0
+                                    extra { pstring "Details" int16 0 } }
     end
 }
 

@@ -119,9 +119,9 @@ check "the gallery starts on a private root" start_gallery
 # ---- the toolkit window ------------------------------------------------------
 window_shown() {
   open_page 'Toolkit window' && wait_for 'Static text: the toolkit' && wait_for '1,234,567' &&
-    wait_for 'A resizing caption cuts a …'
+    wait_for 'A resizing caption cuts a …' && wait_for '▶.Details'
 }
-check "the toolkit window shows static texts and captions" window_shown
+check "the toolkit window shows static texts, captions and a disclosure button" window_shown
 
 # Its title row dragged ten rows down and twenty columns right.
 moved() {
