@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,30 @@ TEST_F(ToolkitDialog, TheHandlerClosesItsDialogThroughDoClose) {
   }
   EXPECT_EQ(Log{"close"}, Events());
   EXPECT_EQ(app, LCommander::GetTarget()) << "the dialog is gone";
+}
+
+TEST_F(ToolkitDialog, ALayoutCutShortBuildsNoDialog) {
+  // The dialog alone with its IDs, and with a page alias attached.
+  const std::vector<UInt8> whole = uitest::CompileResource(R"(
+resource 'PPob' 600 {
+  object 'Zdlg' { windID 500 extra { int8 0 int8 0 int32 1 int32 2 } }
+  begin
+    object 'DPgA' { message 0x53506773 executeHost true ownedByHost true extra { int16 2001 } }
+  end
+})", FourCC("PPob"), 600);
+  ASSERT_FALSE(whole.empty());
+  std::unique_ptr<LWindow> built(LWindow::CreateWindow(whole.data(), whole.size(), &fAbove));
+  auto* dialog = dynamic_cast<ZDialogBox*>(built.get());
+  ASSERT_NE(nullptr, dialog);
+  EXPECT_EQ(1, dialog->GetDefaultButtonID());
+  EXPECT_EQ(2, dialog->GetCancelButtonID());
+  built.reset();
+  // Cut anywhere before the closing record: an error, never a read past the data.
+  for (size_t cut = 0; cut + 4 < whole.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<UInt8> part(whole.begin(), whole.begin() + cut);
+    EXPECT_ANY_THROW(delete LWindow::CreateWindow(part.data(), part.size(), &fAbove));
+  }
 }
 
 TEST_F(ToolkitDialog, AHandlersDialogReopensWhereItWasClosed) {
