@@ -1,4 +1,5 @@
 #include "ui/ToolkitClasses.h"
+#include "ui/DialogClasses.h"
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
 #include "ui/ModifierClasses.h"
@@ -9,6 +10,7 @@
 
 void RegisterToolkitClasses() {
   RegisterToolkitWindowClasses();
+  RegisterDialogClasses();
   RegisterFieldClasses();
   RegisterMLTEClasses();
   RegisterTextClasses();

@@ -13,6 +13,8 @@
 #include "platform/ui/core/Lists.h"
 #include "platform/ui/core/MLTE.h"
 #include "platform/ui/core/TextEdit.h"
+#include "tools/uigallery/GalleryAlerts.h"
+#include "tools/uigallery/GalleryToolkit.h"
 
 namespace gallery {
 
@@ -387,6 +389,8 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Busy", One<BusyPage>},
       {"Beep", Beep},
       {"Overlay", One<OverlayPage>},
+      {"Toolkit dialog", RunToolkitDialog},
+      {"Framework alerts", OpenAlertsPage},
   };
   return kPages;
 }

@@ -24,6 +24,8 @@
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "tools/uigallery/GalleryPages.h"
+#include "tools/uigallery/GalleryApplication.h"
+#include "tools/uigallery/GalleryToolkit.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ class Gallery {
       case kHighLevelEvent: AEProcessAppleEvent(&event); break;
       default: break;
     }
+    ForgetClosedLayouts();
   }
 
   void Idle() {
@@ -97,6 +100,7 @@ class Gallery {
       ResType type = 0;
       Str255 name;
       GetResInfo(h, &id, &type, name);
+      if (gallery::IsRunByCode(id)) continue;
       std::string title = name[0] ? std::string(reinterpret_cast<const char*>(name + 1), name[0])
                                   : "Layout " + std::to_string(id);
       if (layoutIDs_.empty()) AddItem(pages, "-");
@@ -107,6 +111,8 @@ class Gallery {
     RegisterCoreClasses();
     RegisterWindowClasses();
     RegisterStringRowTables();  // the tables show the 'STR#' their pane IDs name
+    RegisterTextPaneClasses();
+    gallery::RegisterGalleryToolkitClasses();
   }
 
   void Open(size_t index) {
@@ -142,8 +148,9 @@ class Gallery {
     if (!w) return;
     auto layout = layouts_.find(w);
     if (layout != layouts_.end()) {
-      delete layout->second;
+      LWindow* window = layout->second;
       layouts_.erase(layout);
+      window->DoClose();  // a toolkit window keeps its placement on the way
       return;
     }
     auto page = pages_.find(w);
@@ -287,6 +294,12 @@ class Gallery {
     }
   }
 
+  // A layout window that closed itself (its close box) is gone from the
+  // class library's windows.
+  void ForgetClosedLayouts() {
+    std::erase_if(layouts_, [](const auto& entry) { return LWindow::FetchWindowObject(entry.first) != entry.second; });
+  }
+
   gallery::Page* PageOf(WindowRef w) {
     auto it = pages_.find(w);
     return it == pages_.end() ? nullptr : it->second.get();
@@ -321,6 +334,7 @@ int main() {
     return 2;
   }
   OpenApplicationResourceFile();  // the layouts and the busy cursors; the built-in pages need none
+  gallery::GalleryApplication application;  // before the quit handler below, which stays the gallery's
   AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, NewAEEventHandlerUPP(OnQuit), 0, false);
   Gallery gallery;
   gallery.Start();

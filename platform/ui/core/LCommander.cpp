@@ -40,7 +40,11 @@ void LCommander::SetSuperCommander(LCommander* super) {
 
 // Target --------------------------------------------------------------------------
 
-Boolean LCommander::AllowTargetSwitch(LCommander*) { return true; }
+// The supers have their say: a dialog keeps the focus in a field that is
+// not done yet.
+Boolean LCommander::AllowTargetSwitch(LCommander* newTarget) {
+  return fSuperCommander ? fSuperCommander->AllowTargetSwitch(newTarget) : true;
+}
 
 Boolean LCommander::SwitchTarget(LCommander* newTarget) {
   if (newTarget == sTarget) return true;

@@ -59,6 +59,8 @@ class LCommander : public virtual LAttachable {
   static Boolean SwitchTarget(LCommander* newTarget);
   Boolean IsTarget() const { return sTarget == this; }
   Boolean IsOnDuty() const { return fOnDuty == triState_On; }
+  // Asked of the target before the switch; default: the super commander's
+  // answer, true at the top.
   virtual Boolean AllowTargetSwitch(LCommander* newTarget);
   LCommander* GetLatentSub() const { return fLatentSub; }
   // `sub` (one of ours, or null) is the one RestoreTarget goes back to.

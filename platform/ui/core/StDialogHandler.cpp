@@ -1,6 +1,7 @@
 #include "platform/ui/core/StDialogHandler.h"
 
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LYieldAttachment.h"
 
@@ -48,5 +49,18 @@ MessageT StDialogHandler::DoDialog() {
 }
 
 void StDialogHandler::ListenToMessage(MessageT message, void*) { fMessage = message; }
+
+Boolean StDialogHandler::AllowSubRemoval(LCommander* sub) {
+  if (!fDialog || sub != static_cast<LCommander*>(fDialog)) return LCommander::AllowSubRemoval(sub);
+  fDialog->Hide();
+  fMessage = msg_Cancel;
+  return false;
+}
+
+LWindow* StDialogHandler::ReleaseDialog() {
+  LWindow* dialog = fDialog;
+  fDialog = nullptr;
+  return dialog;
+}
 
 void StDialogHandler::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }

@@ -5,6 +5,11 @@
 // lives it is the current dispatcher and, through its window, the
 // commander in front, so menu commands and their status pass through it.
 // Handlers nest: the one made last runs until it goes.
+//
+// While the handler holds its window, the window may not go away on its
+// own (its close box, a DoClose): the handler hides it and answers
+// msg_Cancel instead, so the caller's loop ends and the handler stays the
+// one that deletes it. ReleaseDialog hands the window over.
 #pragma once
 
 #include "platform/ui/core/LBroadcaster.h"
@@ -24,8 +29,15 @@ class StDialogHandler : public LCommander, public LListener, public LEventDispat
   void SetSleepTime(UInt32 ticks) { fSleepTime = ticks; }
 
   void ListenToMessage(MessageT message, void* ioParam) override;
+  // Refuses the removal of its own window (see above).
+  Boolean AllowSubRemoval(LCommander* sub) override;
   // Null events go to the idlers.
   void UseIdleTime(const EventRecord& event) override;
+
+ protected:
+  // Takes the window out of the handler, which then no longer keeps it
+  // from closing; the caller owns it.
+  LWindow* ReleaseDialog();
 
  private:
   void Start();

@@ -44,7 +44,8 @@ TerminalCell FromSample(const SampledCell& s) {
     if (s.inverted) cell.attributes |= kCellReverse;
     if (s.glyphFace & bold) cell.attributes |= kCellBold;
     if (s.glyphFace & underline) cell.attributes |= kCellUnderline;
-    if (Greyish(cell.foreground)) cell.attributes |= kCellDim;
+    // Grey text, or text drawn greyed (an inactive field's).
+    if (Greyish(cell.foreground) || s.glyphMode == grayishTextOr) cell.attributes |= kCellDim;
   } else if (s.edges != 0) {
     cell.glyph = cellsampler::BoxCharacter(s.edges);
     cell.foreground = s.lineColor & 0xFFFFFF;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/StDialogHandler.h"
 #include "platform/ui/core/tests/LoopTestSupport.h"
 
@@ -124,6 +125,32 @@ TEST_F(LoopDialog, HandlersNest) {
   outer.reset();
   EXPECT_EQ(fApp.get(), LEventDispatcher::GetCurrentEventDispatcher());
   EXPECT_EQ(fApp.get(), LCommander::GetTarget());
+}
+
+// A subclass that hands its window over, as a handler that closes the
+// window its own way does.
+class ReleasingHandler : public StDialogHandler {
+ public:
+  using StDialogHandler::StDialogHandler;
+  using StDialogHandler::ReleaseDialog;
+};
+
+TEST_F(LoopDialog, TheDialogDoesNotCloseItselfUnderTheHandler) {
+  ReleasingHandler handler(300, fApp.get());
+  LWindow* dialog = handler.GetDialog();
+  StDeletionWatch watch(dialog);
+  // Its own close (a close box, a DoClose from a subclass) is refused while
+  // the handler holds it: hidden, and the loop hears Cancel.
+  dialog->AttemptClose();
+  ASSERT_FALSE(watch.Gone());
+  EXPECT_EQ(dialog, handler.GetDialog());
+  EXPECT_FALSE(dialog->IsVisible());
+  EXPECT_EQ(MessageT(msg_Cancel), handler.GetMessage());
+  // Handed over, it closes.
+  EXPECT_EQ(dialog, handler.ReleaseDialog());
+  EXPECT_EQ(nullptr, handler.GetDialog());
+  dialog->AttemptClose();
+  EXPECT_TRUE(watch.Gone());
 }
 
 }  // namespace

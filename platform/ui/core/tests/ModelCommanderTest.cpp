@@ -144,6 +144,26 @@ TEST_F(ModelCommander, SwitchingTargetsMovesDutyAndTheLatentSubIsRestored) {
   EXPECT_EQ(fApp->GetSubCommanderList().size(), 1u);
 }
 
+TEST_F(ModelCommander, TheTargetsSupersHaveTheirSayOnASwitch) {
+  // A super that keeps the target among its own subs.
+  class Gate : public Cmdr {
+   public:
+    using Cmdr::Cmdr;
+    Boolean AllowTargetSwitch(LCommander* newTarget) override {
+      for (LCommander* c = newTarget; c; c = c->GetSuperCommander())
+        if (c == this) return true;
+      return false;
+    }
+  };
+  auto* gate = new Gate('g', fWin2);
+  auto* inner = new Cmdr('i', gate);
+  auto* other = new Cmdr('o', gate);
+  ASSERT_TRUE(LCommander::SwitchTarget(inner));
+  EXPECT_TRUE(LCommander::SwitchTarget(other));
+  EXPECT_FALSE(LCommander::SwitchTarget(fA));
+  EXPECT_EQ(LCommander::GetTarget(), other);
+}
+
 TEST_F(ModelCommander, TabMovesAmongTheGroupsSubsThatAccept) {
   auto* group = new LTabGroup(fWin2);
   auto* f1 = new Cmdr('1', group);

@@ -177,6 +177,19 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   (void)overlay;
 }
 
+TEST_F(TerminalCompositorScreen, TextDrawnGreyedShowsDim) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Fields");
+  Write(w, 8, 12, "plain");
+  TextMode(grayishTextOr);
+  Write(w, 8, 44, "greyed");
+  TextMode(srcOr);
+  const TerminalFrame frame = terminal::ComposeScreen(80, 24);
+  EXPECT_EQ(Cells(frame, 4, 11, 5), "plain");
+  EXPECT_FALSE(frame.at(11, 4).attributes & terminal::kCellDim);
+  EXPECT_EQ(Cells(frame, 6, 11, 6), "greyed");
+  EXPECT_TRUE(frame.at(11, 6).attributes & terminal::kCellDim);
+}
+
 // A titled window has only its title row in the model: the cells around its
 // content show its edges, the front one's boxes show as marks, and windows
 // in front cover both.
