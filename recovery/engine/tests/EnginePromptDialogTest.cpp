@@ -16,6 +16,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/RemountAfterWrite.h"
 #include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 
 namespace {
@@ -120,6 +121,42 @@ TEST_F(EnginePromptDialogs, NobodyToAnswerGivesCancelWhereThereIsOneElseOK) {
   };
   for (const Case& c : cases) EXPECT_EQ(RunEnginePrompt(c.id), c.answer) << c.id;
   SetDialogsEchoToStandardError(true);
+}
+
+// Prompt 2013 as the real dialog: the catalog's header is gone, so the
+// scan must read the whole volume; Escape declines (8004, the silent end),
+// Return scans.
+TEST_F(EnginePromptDialogs, TheWholeVolumeNeededPromptIsAnsweredByKeys) {
+  using namespace scanfix;
+  std::string missing;
+  if (!CanMake(VolumeSource::kNewfsHFSPlus, &missing)) GTEST_SKIP() << "needs " << missing;
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("engine-prompt-2013");
+  FixtureVolume made, damaged;
+  std::string problem;
+  ASSERT_TRUE(MakeFixtureVolume(VolumeSource::kNewfsHFSPlus, dir.path(), &made, &problem)) << problem;
+  ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
+  DamageReport report;
+  ASSERT_TRUE(ApplyDamage(damaged, Damage::kCatalogHeaderZeroed, &report, &problem)) << problem;
+  host.runsDialogs = true;
+  struct Case {
+    Input input;
+    SInt32 result;
+  } cases[] = {{Input::kEscape, ScanErrorDeclined}, {Input::kReturn, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(InputName(c.input));
+    host.prompts.clear();
+    Script(kPromptWholeVolumeNeeded, {c.input});
+    JmScavenge scan(&host.progress, &host.mainWindow);
+    OpenedVolume volume(damaged);
+    ASSERT_TRUE(volume.ok()) << volume.error();
+    EXPECT_EQ(scan.CollectRecordsResult(volume.get(), false), c.result);
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kPromptWholeVolumeNeeded});
+    if (c.result == 0) {
+      EXPECT_TRUE(scan.IsWholeVolume());
+      EXPECT_GT(scan.GetFileCount(), 0u);
+    }
+  }
 }
 
 }  // namespace

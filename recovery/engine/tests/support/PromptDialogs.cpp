@@ -1,17 +1,22 @@
 #include "recovery/engine/tests/support/PromptDialogs.h"
 
+#include "platform/resources/ResourceManager.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LWindow.h"
 
 namespace enginetest {
 
-PromptDialogs::PromptDialogs() {
+PromptDialogs::PromptDialogs(const char* resources) {
+  if (resources) resources_ = OpenResFileAtPath(resources, kResFileDataFork, fsRdPerm);
   session.MakeApplication<LApplication>();
   SetDialogHeadlessAnswers(false);
 }
 
-PromptDialogs::~PromptDialogs() { SetDialogHeadlessAnswers(true); }
+PromptDialogs::~PromptDialogs() {
+  SetDialogHeadlessAnswers(true);
+  if (resources_ > 0) CloseResFile(resources_);
+}
 
 void PromptDialogs::Return() { session.Key(13, 0x24); }
 void PromptDialogs::Escape() { session.Key(27, 0x35); }

@@ -14,7 +14,9 @@ namespace enginetest {
 
 class PromptDialogs {
  public:
-  PromptDialogs();
+  // `resources`: a resource file holding the layouts, opened for the
+  // session's life (null: the chain as it is).
+  explicit PromptDialogs(const char* resources = nullptr);
   ~PromptDialogs();
   PromptDialogs(const PromptDialogs&) = delete;
   PromptDialogs& operator=(const PromptDialogs&) = delete;
@@ -28,6 +30,9 @@ class PromptDialogs {
   Point PaneCentre(SInt16 layoutID, SInt32 paneID);
 
   uitest::Session session;
+
+ private:
+  SInt16 resources_ = 0;
 };
 
 }  // namespace enginetest
