@@ -42,6 +42,7 @@
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/btree/tests/CheckerSupport.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -190,7 +191,31 @@ std::u16string ParentOf(const std::u16string& path) {
 // Rows marked kNewfsHFSPlus use a disk of ours: an HFS Plus partition after
 // a driver partition, filled through the File Manager until its catalog
 // has many leaves.
+// Rows of a whole-disk volume (a wrapped one, the system's volume) put its
+// bytes unchanged into the one HFS partition of a map: the disk layer
+// mounts and unmounts volumes through a partition driver, which a disk with
+// no map does not have.
 bool MakeFixture(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem) {
+  if (source == VolumeSource::kWrapper || source == VolumeSource::kMacOSX) {
+    if (!MakeFixtureVolume(source, folder, out, problem)) return false;
+    if (out->partitionOffset != 0 || out->partitionBytes % 512 != 0) {
+      *problem = "not a whole-disk volume";
+      return false;
+    }
+    constexpr UInt32 kStart = 64;
+    const UInt32 blocks = UInt32(out->partitionBytes / 512);
+    testsupport::ApplePartitionMapBuilder map(512, kStart + blocks + 16, 63);
+    const int index = map.AddPartition("Volume", "Apple_HFS", kStart, blocks);
+    std::vector<UInt8> disk = map.Build();
+    const std::vector<UInt8> volume = testsupport::ReadFile(out->image);
+    std::copy(volume.begin(), volume.end(), disk.begin() + UInt64(kStart) * 512);
+    out->image = folder + "/partitioned.img";
+    testsupport::WriteFile(out->image, disk);
+    out->partitionOffset = UInt64(kStart) * 512;
+    out->mapIndex = index;
+    out->mapBlockSize = 512;
+    return true;
+  }
   if (source != VolumeSource::kNewfsHFSPlus) return MakeFixtureVolume(source, folder, out, problem);
   const enginetest::TestDisk disk = enginetest::MakeTestDisk(HFSVolumeKind::kHFSPlus, 16ull << 20, "Filled");
   const std::string image = folder + "/filled.img";
@@ -535,7 +560,9 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
         EXPECT_LE(std::get<0>(l), 1);
         EXPECT_TRUE(listed.count({std::get<0>(l), 3 - std::get<1>(l), std::get<2>(l)}));
       }
-      if (rootListing == noErr) EXPECT_FALSE(host.differences.empty());
+      // A damaged volume lost something the preview shows; an undamaged
+      // one may differ in nothing.
+      if (rootListing == noErr && row.damage != Damage::kNone) EXPECT_FALSE(host.differences.empty());
     } else {
       EXPECT_EQ(Mounted(), 0);
       EXPECT_FALSE(host.Called("CompareVolumes"));
@@ -568,7 +595,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanDriverMatrix,
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kFolderReservedID, true},
                                            Row{VolumeSource::kSampleDiskHFS, Damage::kLeafNodesZeroed, true},
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed, false},
-                                           Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false}),
+                                           Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false},
+                                           Row{VolumeSource::kWrapper, Damage::kNone, true},
+                                           Row{VolumeSource::kMacOSX, Damage::kNone, true}),
                          RowName);
 
 }  // namespace
