@@ -183,6 +183,12 @@ int DiskImagePlugInDisk::Open(const std::string& hostPath, std::unique_ptr<DiskI
   for (const std::string& folder : plugInFolders) {
     CFBundleRef bundle = LoadBundle(folder);
     if (bundle == nullptr) continue;
+    // A plug-in that exports the framework's bundle slot gets the one held
+    // here: its own first-use lookup would go through the File Manager
+    // under this lock, while the File Manager reads plug-in disks through
+    // here holding its volumes' lock.
+    auto* slot = static_cast<CFBundleRef*>(Function(bundle, "sDiskImagesFrameworkBundleRef"));
+    if (slot != nullptr && *slot == nullptr) *slot = static_cast<CFBundleRef>(const_cast<void*>(CFRetain(framework)));
     for (const std::string& name : FactoryNames(bundle)) {
       auto factory = reinterpret_cast<DiskImagePlugInFactory>(Function(bundle, name.c_str()));
       void* unknown = factory != nullptr ? factory(nullptr, DiskImagePlugInTypeUUID()) : nullptr;
