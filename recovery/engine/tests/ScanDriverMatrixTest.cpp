@@ -4,7 +4,10 @@
 // mount is unmounted, previewed and mounted again for reading only; one
 // the disk layer refuses is scanned unmounted and the rebuild options are
 // offered. Nothing reaches the disk before dialog 2005 is answered OK;
-// after it the rebuilt volume mounts and holds what the scan found.
+// after it the rebuilt volume mounts and holds what the scan found. A
+// wrapped volume and one the system made come undamaged, each alone in a
+// map's partition. As root the preview is also read whole through the
+// plug-in and checked as the rebuild's previews are.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
