@@ -87,9 +87,8 @@ std::vector<std::string> FactoryNames(CFBundleRef bundle) {
   return names;
 }
 
-std::vector<std::string> PlugInBundleFolders() {
+std::vector<std::string> PlugInBundleFolders(const std::string& base) {
   std::vector<std::string> folders;
-  std::string base = DiskImagePlugInsFolder();
   DIR* dir = seam::opendir(base.c_str());
   if (dir == nullptr) return folders;
   while (struct dirent* entry = seam::readdir(dir)) {
@@ -135,6 +134,10 @@ int DiskImagePlugInDisk::Open(const std::string& hostPath, std::unique_ptr<DiskI
   KeepPlugInHostSymbols();
   disk->reset();
   message->clear();
+  // Found before the lock: the folder lookup goes through the File Manager,
+  // which holds its volumes' lock while it reads plug-in disks through here.
+  const std::string frameworkFolder = DiskImageFrameworkFolder();
+  const std::vector<std::string> plugInFolders = PlugInBundleFolders(frameworkFolder + "/Contents/PlugIns");
   std::lock_guard<std::mutex> hold(gLock);
   // Preview descriptions are outside input: checked before a plug-in reads one.
   UInt8 magic[4] = {};
@@ -155,12 +158,12 @@ int DiskImagePlugInDisk::Open(const std::string& hostPath, std::unique_ptr<DiskI
     }
   }
 
-  CFBundleRef framework = LoadBundle(DiskImageFrameworkFolder());
+  CFBundleRef framework = LoadBundle(frameworkFolder);
   auto create = framework != nullptr ? reinterpret_cast<DIBackingStoreCreateWithPathProc>(
                                            Function(framework, "DIBackingStoreCreateWithPath"))
                                      : nullptr;
   if (create == nullptr) {
-    *message = "no disk image framework at " + DiskImageFrameworkFolder();
+    *message = "no disk image framework at " + frameworkFolder;
     return darwin::kENOENT;
   }
   DIBackingStoreRef store = create(hostPath.c_str());
@@ -177,9 +180,15 @@ int DiskImagePlugInDisk::Open(const std::string& hostPath, std::unique_ptr<DiskI
   }
   void* best = nullptr;
   SInt32 bestScore = 0;
-  for (const std::string& folder : PlugInBundleFolders()) {
+  for (const std::string& folder : plugInFolders) {
     CFBundleRef bundle = LoadBundle(folder);
     if (bundle == nullptr) continue;
+    // A plug-in that exports the framework's bundle slot gets the one held
+    // here: its own first-use lookup would go through the File Manager
+    // under this lock, while the File Manager reads plug-in disks through
+    // here holding its volumes' lock.
+    auto* slot = static_cast<CFBundleRef*>(Function(bundle, "sDiskImagesFrameworkBundleRef"));
+    if (slot != nullptr && *slot == nullptr) *slot = static_cast<CFBundleRef>(const_cast<void*>(CFRetain(framework)));
     for (const std::string& name : FactoryNames(bundle)) {
       auto factory = reinterpret_cast<DiskImagePlugInFactory>(Function(bundle, name.c_str()));
       void* unknown = factory != nullptr ? factory(nullptr, DiskImagePlugInTypeUUID()) : nullptr;

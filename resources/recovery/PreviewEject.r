@@ -2,10 +2,13 @@
 # "Try Again" (900) sends the eject once more; "Give Up" (901) leaves the
 # preview mounted and the recovery program keeps it.
 
+resource 'WIND' 2015 { bounds { 120, 130, 252, 510 } procID 5 visible true goAway false refCon 0 title "" }
+
 resource 'PPob' 2015 {
     object 'dlog' {
         windID 2015
         layer 0
+        attributes 0x80000000
         minWidth 380
         minHeight 132
         standardWidth 380

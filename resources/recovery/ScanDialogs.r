@@ -5,11 +5,22 @@
 # 2008: the scan could not unmount the volume it was to scan.
 # 2011: the scan ended with an error; pane 2 says what went wrong (STR# 202)
 #       when that is known, pane 3 gives the error's number.
+# 2012: the whole volume was asked for: scan every block?
+# 2013: the catalog's place is not known: the whole volume must be scanned.
+# Each layout's window is the 'WIND' of the same number; all are modal.
+
+resource 'WIND' 133 { bounds { 120, 140, 236, 500 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 2005 { bounds { 120, 120, 268, 520 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 2008 { bounds { 120, 140, 236, 500 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 2011 { bounds { 120, 130, 260, 510 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 2012 { bounds { 120, 120, 248, 520 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 2013 { bounds { 120, 120, 248, 520 } procID 5 visible true goAway false refCon 0 title "" }
 
 resource 'PPob' 133 {
     object 'dlog' {
         windID 133
         layer 0
+        attributes 0x80000000
         minWidth 360
         minHeight 116
         standardWidth 360
@@ -42,6 +53,7 @@ resource 'PPob' 2005 {
     object 'dlog' {
         windID 2005
         layer 0
+        attributes 0x80000000
         minWidth 400
         minHeight 148
         standardWidth 400
@@ -84,6 +96,7 @@ resource 'PPob' 2008 {
     object 'dlog' {
         windID 2008
         layer 0
+        attributes 0x80000000
         minWidth 360
         minHeight 116
         standardWidth 360
@@ -116,6 +129,7 @@ resource 'PPob' 2011 {
     object 'dlog' {
         windID 2011
         layer 0
+        attributes 0x80000000
         minWidth 380
         minHeight 140
         standardWidth 380
@@ -155,6 +169,92 @@ resource 'PPob' 2011 {
             top 108
             valueMessage 900
             title "OK"
+            isDefault true
+        }
+    end
+}
+
+resource 'PPob' 2012 {
+    object 'dlog' {
+        windID 2012
+        layer 0
+        attributes 0x80000000
+        minWidth 400
+        minHeight 128
+        standardWidth 400
+        standardHeight 128
+        defaultButton 1
+        cancelButton 2
+    }
+    begin
+        object 'capt' {
+            paneID 3
+            width 360
+            height 64
+            left 20
+            top 16
+            text "Every block of the volume will be read, not only where its catalog lies. This takes longer. Scan the whole volume?"
+        }
+        object 'push' {
+            paneID 2
+            width 80
+            height 20
+            left 210
+            top 92
+            valueMessage 901
+            title "Cancel"
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 300
+            top 92
+            valueMessage 900
+            title "Scan"
+            isDefault true
+        }
+    end
+}
+
+resource 'PPob' 2013 {
+    object 'dlog' {
+        windID 2013
+        layer 0
+        attributes 0x80000000
+        minWidth 400
+        minHeight 128
+        standardWidth 400
+        standardHeight 128
+        defaultButton 1
+        cancelButton 2
+    }
+    begin
+        object 'capt' {
+            paneID 3
+            width 360
+            height 64
+            left 20
+            top 16
+            text "The volume's headers do not say where its catalog lies, so every block of the volume must be read. This can take a long time. Scan the whole volume?"
+        }
+        object 'push' {
+            paneID 2
+            width 80
+            height 20
+            left 210
+            top 92
+            valueMessage 901
+            title "Cancel"
+        }
+        object 'push' {
+            paneID 1
+            width 80
+            height 20
+            left 300
+            top 92
+            valueMessage 900
+            title "Scan"
             isDefault true
         }
     end

@@ -30,6 +30,7 @@
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/PreviewDiskTool.h"
+#include "recovery/engine/tests/support/PromptDialogs.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
@@ -210,6 +211,45 @@ TEST_F(PreviewMount, EjectRetriesThenAsksAndGivingUpKeepsThePreview) {
     EXPECT_EQ(host.calls.back(), "SetPreviewEjecting 0");
     EXPECT_FALSE(JMDiskImage::IsEjecting());
     tool.staysMounted = false;
+    tool.ejectResults.clear();
+    tool.mounted = false;
+  }
+}
+
+// Dialog 2015 as the real dialog: a click on Try Again sends the eject
+// once more; a click on Give Up (or Escape) keeps the preview.
+TEST_F(PreviewMount, Dialog2015IsAnsweredByClicksAndKeys) {
+  const OSErr f = -1;
+  struct Case {
+    const char* what;
+    std::vector<SInt32> panes;  // clicked, in order; 0 for Escape
+    std::deque<OSErr> ejects;
+    OSErr result;
+    size_t ejectCalls;
+  } cases[] = {
+      {"Try Again, then accepted", {1}, {f, f, f, f, f, f}, noErr, 7},
+      {"Give Up", {2}, {f, f, f, f, f, f}, -60, 6},
+      {"Try Again, then Escape", {1, 0}, {f, f, f, f, f, f, f}, -60, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    enginetest::PromptDialogs dialogs(HALVIK_RECOVERY_RESOURCES);
+    host.runsDialogs = true;
+    host.reports = {{2, kPreviewVolume}};
+    host.eventSteps = 0;
+    JMDiskImage fresh;
+    ASSERT_EQ(fresh.Mount(), noErr);
+    host.calls.clear();
+    host.prompts.clear();
+    tool.ejectResults = c.ejects;
+    for (SInt32 pane : c.panes) {
+      if (pane == 0) dialogs.Escape();
+      else dialogs.Click(2015, pane);
+    }
+    EXPECT_EQ(fresh.Unmount(), c.result);
+    EXPECT_EQ(Count("Eject disk7"), c.ejectCalls);
+    EXPECT_EQ(host.prompts, std::vector<SInt16>(c.panes.size(), 2015));
+    EXPECT_EQ(fresh.IsMounted(), c.result != noErr);
     tool.ejectResults.clear();
     tool.mounted = false;
   }

@@ -4,7 +4,10 @@
 // mount is unmounted, previewed and mounted again for reading only; one
 // the disk layer refuses is scanned unmounted and the rebuild options are
 // offered. Nothing reaches the disk before dialog 2005 is answered OK;
-// after it the rebuilt volume mounts and holds what the scan found.
+// after it the rebuilt volume mounts and holds what the scan found. A
+// wrapped volume and one the system made come undamaged, each alone in a
+// map's partition. As root the preview is also read whole through the
+// plug-in and checked as the rebuild's previews are.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +21,9 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionDriver.h"
+#include "formats/HFSFormat.h"
+#include "foundation/BitMaps.h"
+#include "platform/diskimage/DiskImageLoader.h"
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
@@ -25,6 +31,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMFauxVolume.h"
@@ -33,6 +40,12 @@
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "storage/btree/ZCatalogRecord.h"
+#include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZLargeCatalogRecord.h"
+#include "storage/btree/ZLargeExtentsRecord.h"
+#include "storage/btree/tests/CheckerSupport.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -181,7 +194,31 @@ std::u16string ParentOf(const std::u16string& path) {
 // Rows marked kNewfsHFSPlus use a disk of ours: an HFS Plus partition after
 // a driver partition, filled through the File Manager until its catalog
 // has many leaves.
+// Rows of a whole-disk volume (a wrapped one, the system's volume) put its
+// bytes unchanged into the one HFS partition of a map: the disk layer
+// mounts and unmounts volumes through a partition driver, which a disk with
+// no map does not have.
 bool MakeFixture(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem) {
+  if (source == VolumeSource::kWrapper || source == VolumeSource::kMacOSX) {
+    if (!MakeFixtureVolume(source, folder, out, problem)) return false;
+    if (out->partitionOffset != 0 || out->partitionBytes % 512 != 0) {
+      *problem = "not a whole-disk volume";
+      return false;
+    }
+    constexpr UInt32 kStart = 64;
+    const UInt32 blocks = UInt32(out->partitionBytes / 512);
+    testsupport::ApplePartitionMapBuilder map(512, kStart + blocks + 16, 63);
+    const int index = map.AddPartition("Volume", "Apple_HFS", kStart, blocks);
+    std::vector<UInt8> disk = map.Build();
+    const std::vector<UInt8> volume = testsupport::ReadFile(out->image);
+    std::copy(volume.begin(), volume.end(), disk.begin() + UInt64(kStart) * 512);
+    out->image = folder + "/partitioned.img";
+    testsupport::WriteFile(out->image, disk);
+    out->partitionOffset = UInt64(kStart) * 512;
+    out->mapIndex = index;
+    out->mapBlockSize = 512;
+    return true;
+  }
   if (source != VolumeSource::kNewfsHFSPlus) return MakeFixtureVolume(source, folder, out, problem);
   const enginetest::TestDisk disk = enginetest::MakeTestDisk(HFSVolumeKind::kHFSPlus, 16ull << 20, "Filled");
   const std::string image = folder + "/filled.img";
@@ -216,6 +253,120 @@ bool MakeFixture(VolumeSource source, const std::string& folder, FixtureVolume* 
   out->mapIndex = disk.volumeIndex;
   out->mapBlockSize = 512;
   return true;
+}
+
+// The preview disk as any program reads it: every sector through a
+// plug-in instance of its own, into a flat file.
+bool ReadPreviewFlat(const JMDiskImage& image, const std::string& flat, std::string* problem) {
+  std::unique_ptr<DiskImagePlugInDisk> disk;
+  if (int err = DiskImagePlugInDisk::Open(PlatformPath(image.GetImagePath()), &disk, problem)) {
+    *problem += " (" + std::to_string(err) + ")";
+    return false;
+  }
+  const UInt64 sectors = disk->SectorCount64();
+  std::vector<UInt8> bytes(sectors * 512);
+  constexpr UInt64 kRun = 2048;
+  for (UInt64 at = 0; at < sectors; at += kRun) {
+    const UInt64 count = std::min(kRun, sectors - at);
+    UInt64 read = 0;
+    if (int err = disk->Read64(at, count, bytes.data() + at * 512, &read); err != 0 || read != count) {
+      *problem = "Read64 at " + std::to_string(at) + ": " + std::to_string(err);
+      return false;
+    }
+  }
+  testsupport::WriteFile(flat, bytes);
+  return true;
+}
+
+// The rebuild's checks on a flat copy of the preview: the damaged
+// partition with the store's sectors laid over it, byte for byte; both
+// trees sound; the independent reader lists as many files as the scan
+// found, and every item the damage left findable of a fixture with a
+// reference listing, with its kind and contents; the free count the
+// bitmap's clear bits.
+void CheckFlatPreview(const FixtureVolume& made, const FixtureVolume& damaged, const DamageReport& report,
+                      JMVirtualRebuild& store, const std::string& flat, UInt64 fileCount) {
+  const std::vector<UInt8> all = testsupport::ReadFile(damaged.image);
+  std::vector<UInt8> laid(all.begin() + damaged.partitionOffset,
+                          all.begin() + damaged.partitionOffset + damaged.partitionBytes);
+  UInt64 first = 0, count = 0;
+  for (UInt32 i = 0; store.GetMapEntry(i, &first, &count) == noErr; i++)
+    for (UInt64 s = first; s < first + count; s++) {
+      ASSERT_LE((s + 1) * 512, laid.size());
+      ASSERT_EQ(store.ReadSector(s, laid.data() + s * 512), noErr);
+    }
+  const std::vector<UInt8> bytes = testsupport::ReadFile(flat);
+  ASSERT_EQ(bytes.size(), laid.size());
+  EXPECT_TRUE(bytes == laid) << "the plug-in read other bytes than the preview holds";
+
+  FixtureVolume preview = damaged;
+  preview.image = flat;
+  preview.partitionOffset = 0;
+  preview.partitionBytes = bytes.size();
+  {
+    OpenedVolume opened(preview);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    ZIO* io = nullptr;
+    ZBTreeRecord* catalogKeys = damaged.hfsPlus ? static_cast<ZBTreeRecord*>(ZLargeCatalogRecord::GetShared())
+                                                : static_cast<ZBTreeRecord*>(ZCatalogRecord::GetShared());
+    ZBTreeRecord* extentsKeys = damaged.hfsPlus ? static_cast<ZBTreeRecord*>(ZLargeExtentsRecord::GetShared())
+                                                : static_cast<ZBTreeRecord*>(ZExtentsRecord::GetShared());
+    ASSERT_EQ(opened.get()->OpenCatalogFile(&io, false), noErr);
+    EXPECT_TRUE(btreetest::CheckerFindsNothing(io, catalogKeys));
+    io->Release();
+    ASSERT_EQ(opened.get()->OpenExtentsFile(&io, false), noErr);
+    EXPECT_TRUE(btreetest::CheckerFindsNothing(io, extentsKeys));
+    io->Release();
+    catalogKeys->Release();
+    extentsKeys->Release();
+  }
+
+  std::vector<ListedItem> listed;
+  std::string problem;
+  if (damaged.hfsPlus) {
+    if (!hfstest::HaveSleuthkit()) return;
+    ASSERT_TRUE(ListWithSleuthkit(flat, damaged.embeddedOffset / 512, &listed, &problem)) << problem;
+  } else {
+    ASSERT_TRUE(ListWithHfsutils(flat, 0, bytes.size(), &listed, &problem)) << problem;
+  }
+  std::map<UInt32, const ListedItem*> byID;
+  UInt64 files = 0;
+  for (const ListedItem& item : listed) {
+    byID[item.id] = &item;
+    files += item.kind == kListedFile;
+  }
+  EXPECT_EQ(files, fileCount);
+  const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(damaged, report);
+  for (const ListedItem& item : made.items) {
+    auto wanted = expected.find(item.id);
+    if (item.id == kHFSRootFolderID || wanted == expected.end() || wanted->second.kind == 7597) continue;
+    SCOPED_TRACE(std::to_string(item.id) + " " + Printable(item.name));
+    auto found = byID.find(item.id);
+    ASSERT_NE(found, byID.end()) << "not in the preview";
+    EXPECT_EQ(found->second->kind, item.kind);
+    EXPECT_EQ(found->second->data.contentHash, item.data.contentHash);
+    EXPECT_EQ(found->second->rsrc.contentHash, item.rsrc.contentHash);
+  }
+
+  // The free count against the bitmap.
+  const UInt8* volume = bytes.data() + damaged.embeddedOffset;
+  if (damaged.hfsPlus) {
+    HFSPlusVolumeHeader h;
+    DecodeVolumeHeader(volume + 1024, &h);
+    std::vector<UInt8> bitmap;
+    for (const HFSPlusExtentDescriptor& e : h.allocationFile.extents) {
+      const UInt64 from = UInt64(e.startBlock) * h.blockSize, to = UInt64(e.startBlock + e.blockCount) * h.blockSize;
+      ASSERT_LE(damaged.embeddedOffset + to, bytes.size());
+      bitmap.insert(bitmap.end(), volume + from, volume + to);
+    }
+    ASSERT_GE(bitmap.size() * 8, h.totalBlocks);
+    EXPECT_EQ(h.freeBlocks, h.totalBlocks - CountSetBits(bitmap.data(), 0, h.totalBlocks));
+  } else {
+    HFSMasterDirectoryBlock mdb;
+    DecodeMasterDirectoryBlock(volume + 1024, &mdb);
+    ASSERT_LE(UInt64(mdb.drVBMSt) * 512 + (mdb.drNmAlBlks + 7) / 8, bytes.size());
+    EXPECT_EQ(mdb.drFreeBks, mdb.drNmAlBlks - CountSetBits(volume + UInt64(mdb.drVBMSt) * 512, 0, mdb.drNmAlBlks));
+  }
 }
 
 class ScanDriverMatrix : public testsupport::ImageDiskTest, public ::testing::WithParamInterface<Row> {
@@ -412,11 +563,23 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
         EXPECT_LE(std::get<0>(l), 1);
         EXPECT_TRUE(listed.count({std::get<0>(l), 3 - std::get<1>(l), std::get<2>(l)}));
       }
-      if (rootListing == noErr) EXPECT_FALSE(host.differences.empty());
+      // A damaged volume lost something the preview shows; an undamaged
+      // one may differ in nothing.
+      if (rootListing == noErr && row.damage != Damage::kNone) EXPECT_FALSE(host.differences.empty());
     } else {
       EXPECT_EQ(Mounted(), 0);
       EXPECT_FALSE(host.Called("CompareVolumes"));
       EXPECT_TRUE(host.Called("ShowRebuildOptions 0") || host.Called("ShowRebuildOptions 1"));
+    }
+
+    // A flat copy read through the plug-in passes the rebuild's checks.
+    {
+      SCOPED_TRACE("flat copy of the preview");
+      const std::string flat = dir / "preview-flat.img";
+      std::string problem;
+      ASSERT_TRUE(ReadPreviewFlat(*host.image, flat, &problem)) << problem;
+      ASSERT_NE(host.virtualRebuild, nullptr);
+      CheckFlatPreview(made, damaged, report, *host.virtualRebuild, flat, scan.GetFileCount());
     }
 
     // Discarding ejects the preview's disk and stops the server.
@@ -435,7 +598,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ScanDriverMatrix,
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kFolderReservedID, true},
                                            Row{VolumeSource::kSampleDiskHFS, Damage::kLeafNodesZeroed, true},
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed, false},
-                                           Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false}),
+                                           Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false},
+                                           Row{VolumeSource::kWrapper, Damage::kNone, true},
+                                           Row{VolumeSource::kMacOSX, Damage::kNone, true}),
                          RowName);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/PromptDialogs.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/SnapshotSkipFixture.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -330,6 +331,33 @@ TEST_F(ScanDriver, AWholeVolumeRescanAndTheRemountAtTheEnd) {
   EXPECT_EQ(Mounted(), 2);
   EXPECT_TRUE(InOrder(host.calls, {"SetRemountInProgress 1", "ShowRemountWindow", "CloseRemountWindow",
                                    "SetRemountInProgress 0", "DiscardPreview", "CloseStoppingWindow"}));
+  EXPECT_EQ(testsupport::Sha256(image), hash);
+}
+
+// Prompt 2012 as the real dialog: Return scans the whole volume, Escape
+// declines and the scan ends with nothing shown.
+TEST_F(ScanDriver, TheWholeVolumePromptIsADialogAnsweredByKeys) {
+  enginetest::PromptDialogs dialogs;
+  host.runsDialogs = true;
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  ASSERT_EQ(scan.Scan(entry.get(), false), 0);
+  ASSERT_FALSE(scan.IsWholeVolume());
+  struct Case {
+    bool accept;
+  } cases[] = {{false}, {true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accept ? "Return" : "Escape");
+    host.calls.clear();
+    host.prompts.clear();
+    if (c.accept) dialogs.Return();
+    else dialogs.Escape();
+    scan.RescanWholeVolume();
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kPromptWholeVolumeRequested});
+    EXPECT_EQ(scan.IsWholeVolume(), c.accept);
+    EXPECT_EQ(host.Called("ShowRebuildOptions 1"), c.accept);
+    EXPECT_EQ(host.Called("Window.EndScan 0"), !c.accept);
+  }
+  EXPECT_EQ(scan.GetFileCount(), 2u);
   EXPECT_EQ(testsupport::Sha256(image), hash);
 }
 
