@@ -158,13 +158,13 @@ bool ZTableMultiSelector::DeleteRun(const Run& run) {
   return fTree->Delete(position) == 0;
 }
 
-bool ZTableMultiSelector::SetExtra(const Run& run) {
-  if (!fTree) return false;
-  UInt8 record[kRecordSize];
-  EncodeRun(run, record);
-  TreePosition position = 0;
-  if (fTree->Search(record, &position, nullptr, nullptr) != 0) return false;
-  return fTree->ReplaceRecord(position, record, kRecordSize) == 0;
+bool ZTableMultiSelector::ReplaceRun(const Run& oldRun, const Run& newRun) {
+  // The key covers the whole record, so the tree replaces none in place:
+  // the run goes out and its new form comes in (or the old one back).
+  if (!DeleteRun(oldRun)) return false;
+  if (InsertRun(newRun)) return true;
+  InsertRun(oldRun);
+  return false;
 }
 
 void ZTableMultiSelector::Rebuild(const std::vector<Run>& runs) {
@@ -259,16 +259,14 @@ void ZTableMultiSelector::SelectCell(const STableCell& cell) {
   Run below;
   bool stored = false;
   if (cell.row > 1 && FindRun(STableCell(cell.row - 1, cell.col), &above, nullptr)) {
-    ++above.extra;
-    stored = SetExtra(above);
-    // Joining a run that starts right below keeps runs from touching
-    // needlessly; the Part allows touching runs, so this is not required.
+    Run grown = above;
+    ++grown.extra;
+    stored = ReplaceRun(above, grown);
   } else if (FindRunStarting(cell.col, cell.row + 1, &below, nullptr)) {
-    if (DeleteRun(below)) {
-      below.first = cell.row;
-      ++below.extra;
-      stored = InsertRun(below);
-    }
+    Run grown = below;
+    grown.first = cell.row;
+    ++grown.extra;
+    stored = ReplaceRun(below, grown);
   } else {
     Run run;
     run.first = cell.row;
@@ -309,21 +307,25 @@ void ZTableMultiSelector::UnselectCell(const STableCell& cell) {
   if (run.extra == 0) {
     done = DeleteRun(run);
   } else if (cell.row == run.first) {
-    if (DeleteRun(run)) {
-      ++run.first;
-      --run.extra;
-      done = InsertRun(run);
-    }
+    Run shorter = run;
+    ++shorter.first;
+    --shorter.extra;
+    done = ReplaceRun(run, shorter);
   } else if (cell.row == run.Last()) {
-    --run.extra;
-    done = SetExtra(run);
+    Run shorter = run;
+    --shorter.extra;
+    done = ReplaceRun(run, shorter);
   } else {
     Run upper = run;
     upper.extra = cell.row - 1 - run.first;
     Run lower = run;
     lower.first = cell.row + 1;
     lower.extra = run.Last() - lower.first;
-    done = SetExtra(upper) && InsertRun(lower);
+    done = InsertRun(lower);
+    if (done && !ReplaceRun(run, upper)) {
+      DeleteRun(lower);
+      done = false;
+    }
   }
   if (!done) return;
   fTable->HiliteCell(cell, false);

@@ -85,7 +85,7 @@ class ZTableMultiSelector : public LTableMultiSelector {
   bool FindRunStarting(TableIndexT col, TableIndexT row, Run* outRun, TreePosition* outPosition) const;
   bool InsertRun(const Run& run);
   bool DeleteRun(const Run& run);
-  bool SetExtra(const Run& run);
+  bool ReplaceRun(const Run& oldRun, const Run& newRun);
   // Empties the tree and stores these runs.
   void Rebuild(const std::vector<Run>& runs);
   // Replaces the selection with a block, the table hearing one change.
