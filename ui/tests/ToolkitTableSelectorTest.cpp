@@ -127,19 +127,30 @@ TEST_F(ToolkitTableSelector, ArrowKeysMoveAndExtendFromTheExtendAnchor) {
   EXPECT_EQ(Selection(*fTable), (CellSet{{1, 1}})) << "Up with nothing: the first cell";
 }
 
+// Hears the table's selection message and notes how many cells were
+// selected at that moment.
+class SelectionSizes : public LListener {
+ public:
+  explicit SelectionSizes(LTableView* table) : fTable(table) {}
+  void ListenToMessage(MessageT, void*) override { sizes.push_back(Selection(*fTable).size()); }
+  std::vector<size_t> sizes;
+
+ private:
+  LTableView* fTable;
+};
+
 TEST_F(ToolkitTableSelector, DragSelectsTheBlockAndListenersNeverSeeItEmpty) {
   Make(8, 3);
-  MessageLog log;
+  SelectionSizes heard(fTable);
   fTable->SetSelectionMessage(FourCC("sel "));
-  fTable->AddListener(&log);
+  fTable->AddListener(&heard);
   fSelector->SelectCell(STableCell(8, 3));
-  log.messages.clear();
+  heard.sizes.clear();
   // Cells are 20 x 10: from (1, 1) down to (3, 2).
   Click({Point{5, 5}, Point{15, 5}, Point{25, 15}, Point{25, 25}});
   EXPECT_EQ(Selection(*fTable), (CellSet{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
-  // Each replacement of the selection is one change.
-  EXPECT_FALSE(log.messages.empty());
-  EXPECT_LE(log.messages.size(), 4u);
+  ASSERT_FALSE(heard.sizes.empty());
+  for (size_t n : heard.sizes) EXPECT_NE(n, 0u) << "a listener saw the selection empty";
 }
 
 // Random operations against a set of cells; after each, the queries agree
