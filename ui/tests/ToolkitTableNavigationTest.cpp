@@ -8,6 +8,8 @@
 
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/UReanimator.h"
+#include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/UModelTypes.h"
 #include "platform/ui/core/tests/TablesTestSupport.h"
 #include "ui/LNavigableTable.h"
@@ -116,6 +118,33 @@ TEST_F(ToolkitTableCommander, SelectAllTabAndFocus) {
   // Printable keys are taken (type-ahead is empty here); Command keys pass.
   EXPECT_TRUE(table->HandleKeyPress(Key('a')));
   EXPECT_FALSE(table->HandleKeyPress(Key('a', cmdKey)));
+}
+
+// The table's fields, then the wants-focus byte.
+TEST_F(ToolkitTableCommander, ReadsItsLayout) {
+  RegisterModelClasses();
+  URegistrar::RegisterClass<ZCommanderTable>(FourCC("Tcmd"));
+  const std::vector<UInt8> data = modeltest::Compile(R"(
+resource 'PPob' 1 {
+  object 'view' { paneID 10 width 300 height 180 imageWidth 300 imageHeight 180 }
+  begin
+    object 'Tcmd' base 'tabv' { paneID 11 width 120 height 64 rows 5 cols 2 rowHeight 16 colWidth 60 extra { int8 0 } }
+    object 'Tcmd' base 'tabv' { paneID 12 top 70 width 120 height 64 rows 1 cols 1 extra { int8 1 } }
+  end
+}
+)");
+  ASSERT_FALSE(data.empty());
+  LView* view = UReanimator::CreateView(data.data(), data.size(), fTop, nullptr);
+  ASSERT_NE(view, nullptr);
+  auto* quiet = dynamic_cast<ZCommanderTable*>(view->FindPaneByID(11));
+  auto* focused = dynamic_cast<ZCommanderTable*>(view->FindPaneByID(12));
+  ASSERT_TRUE(quiet && focused);
+  EXPECT_FALSE(quiet->GetWantsFocus());
+  EXPECT_TRUE(focused->GetWantsFocus());
+  TableIndexT rows = 0, cols = 0;
+  quiet->GetTableSize(rows, cols);
+  EXPECT_EQ(rows, 5u);
+  EXPECT_EQ(cols, 2u);
 }
 
 // A table with the navigator mixed in, noting the texts typed.
