@@ -73,7 +73,9 @@ class LNavigableTable : public LCommander {
 };
 
 // Home, End, Page Up, Page Down and the arrows.
-inline bool IsTableNavigationKey(UInt8 code) { return code == 1 || code == 4 || code == 11 || code == 12 || (code >= 28 && code <= 31); }
+inline bool IsTableNavigationKey(UInt8 code) {
+  return code == 1 || code == 4 || code == 11 || code == 12 || (code >= 28 && code <= 31);
+}
 // A printable character typed without Command.
 inline bool IsTableTypeAheadKey(const EventRecord& keyEvent) {
   const UInt8 code = UInt8(keyEvent.message & charCodeMask);

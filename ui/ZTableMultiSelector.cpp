@@ -413,7 +413,10 @@ Boolean ZTableMultiSelector::HandleArrowKey(const EventRecord& keyEvent) {
   if (rows == 0 || ColCount() == 0) return true;
   STableCell target;
   if (fTree && fTree->GetLeafRecordCount() != 0) {
-    STableCell from = fExtendAnchor.IsNullCell() ? (up ? GetFirstSelectedCell() : GetLastSelectedCell()) : fExtendAnchor;
+    // Without an extend anchor (an unselected cell cleared it), from the
+    // selection's end in that direction.
+    STableCell from = fExtendAnchor;
+    if (from.IsNullCell()) from = up ? GetFirstSelectedCell() : GetLastSelectedCell();
     if (up ? from.row <= 1 : from.row >= rows) return true;
     target = STableCell(up ? from.row - 1 : from.row + 1, from.col);
     if (keyEvent.modifiers & shiftKey) {

@@ -66,7 +66,7 @@ class ZTableMultiSelector : public LTableMultiSelector {
   // Up and Down for the owning table's key handling; false for other keys.
   Boolean HandleArrowKey(const EventRecord& keyEvent);
 
-  // The runs in key order (for inspection); empty without a tree.
+  // The runs in key order; empty without a tree.
   std::vector<Run> GetRuns() const;
   UInt32 CountSelectedCells() const;
   STableCell GetExtendAnchor() const { return fExtendAnchor; }
