@@ -282,7 +282,7 @@ void ZTableMultiSelector::SelectCell(const STableCell& cell) {
 void ZTableMultiSelector::SelectAllCells() {
   const TableIndexT rows = RowCount();
   const TableIndexT cols = ColCount();
-  if (rows == 0 || cols == 0) return;
+  if (rows == 0 || cols == 0 || !fTree) return;
   std::vector<Run> runs;
   runs.reserve(cols);
   for (TableIndexT col = 1; col <= cols; ++col) {
