@@ -82,6 +82,8 @@ TEST_F(ToolkitTrackerTest, EnterWithinAndLeaveInOrder) {
   const Point titleBar{SInt16(bounds.top - 5), SInt16(bounds.left + 100)};
   WindowRef hit = nullptr;
   ASSERT_NE(FindWindow(titleBar, &hit), inContent);
+  const Point growBox{SInt16(bounds.bottom - 2), SInt16(bounds.right - 2)};
+  ASSERT_EQ(FindWindow(growBox, &hit), inGrow);
   // Both panes track: the first of a pass says enter or leave, the second
   // then finds the same pane and says within.
   struct Step {
@@ -96,6 +98,8 @@ TEST_F(ToolkitTrackerTest, EnterWithinAndLeaveInOrder) {
       {"A to B", Global(110, 20), osEvt, {"leave:11", "enter:12", "within:12"}, fB},
       {"a high-level event", Global(20, 20), EventKind(kHighLevelEvent), {}, fB},
       {"title bar", titleBar, osEvt, {"leave:12"}, nullptr},
+      {"grow box", growBox, osEvt, {}, fWindow},
+      {"title bar again", titleBar, osEvt, {}, nullptr},
       {"bare content", Global(200, 100), osEvt, {}, fWindow},
       {"null event onto B", Global(120, 25), nullEvent, {"enter:12", "within:12"}, fB},
       {"off every window", Point{700, 900}, osEvt, {"leave:12"}, nullptr},
