@@ -69,17 +69,21 @@ Boolean FindSuiteResourceFile(FSSpec* spec) {
   ProcessInfoRec info{};
   info.processInfoLength = kProcessInfoLengthWithAppSpec;
   info.processAppSpec = &app;
-  if (GetProcessInformation(&psn, &info) != noErr || app.vRefNum == 0) return false;
+  if (GetProcessInformation(&psn, &info) != noErr) return false;
+  FSSpec found{};
+  if (!FindSuiteResourceFileAbove(app, &found)) return false;
+  SetSuiteResourceFile(found);
+  *spec = found;
+  return true;
+}
+
+Boolean FindSuiteResourceFileAbove(const FSSpec& program, FSSpec* spec) {
+  if (program.vRefNum == 0) return false;
   SInt32 folder = 0;
-  if (!ParentOf(app.vRefNum, app.parID, &folder)) return false;
+  if (!ParentOf(program.vRefNum, program.parID, &folder)) return false;
   for (int i = 0; i < kFoldersSearched; ++i) {
-    FSSpec found{};
-    if (FindInFolder(app.vRefNum, folder, &found)) {
-      SetSuiteResourceFile(found);
-      *spec = found;
-      return true;
-    }
-    if (i + 1 < kFoldersSearched && !ParentOf(app.vRefNum, folder, &folder)) break;
+    if (FindInFolder(program.vRefNum, folder, spec)) return true;
+    if (!ParentOf(program.vRefNum, folder, &folder)) break;
   }
   return false;
 }

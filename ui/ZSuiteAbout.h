@@ -13,6 +13,10 @@ constexpr OSType kSuiteResourceFileCreator = FourCC("Hqvb");
 
 // Whether the suite resource file is known (cached) or found now, and where.
 Boolean FindSuiteResourceFile(FSSpec* spec);
+// The search itself, for the program file `program`: the first file in
+// index order with the suite file's type and creator in the parent, then
+// the grandparent, of the program's folder. Caches nothing.
+Boolean FindSuiteResourceFileAbove(const FSSpec& program, FSSpec* spec);
 // Caches the suite resource file's place; a spec of volume 0 forgets it.
 void SetSuiteResourceFile(const FSSpec& spec);
 // Shows the about box modally until its OK button ends it.

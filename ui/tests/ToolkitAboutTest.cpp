@@ -289,6 +289,61 @@ TEST_F(ToolkitAbout, TheCachedSuiteFileServesAndIsClosedAfterwards) {
   }
 }
 
+FSSpec SpecOf(const std::string& hostPath) {
+  FSRef ref;
+  FSSpec spec{};
+  EXPECT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(hostPath.c_str()), &ref, nullptr)) << hostPath;
+  EXPECT_EQ(noErr, FSGetCatalogInfo(&ref, 0, nullptr, nullptr, &spec, nullptr));
+  return spec;
+}
+
+TEST(ToolkitAboutSearch, TheSuiteFileIsLookedForInTheTwoFoldersAboveTheProgram) {
+  // top/up/suite/program/Program: the program's folder, then suite, then up.
+  struct File {
+    const char* folder;
+    const char* name;
+    OSType creator;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    const char* expected;  // the folder of the file found, or null
+  } cases[] = {
+      {"in the parent", {{"up/suite", "Suite", kSuiteResourceFileCreator}}, "up/suite"},
+      {"in the grandparent", {{"up", "Suite", kSuiteResourceFileCreator}}, "up"},
+      {"the parent first",
+       {{"up", "Suite", kSuiteResourceFileCreator}, {"up/suite", "Suite", kSuiteResourceFileCreator}},
+       "up/suite"},
+      {"another creator is passed over",
+       {{"up/suite", "Other", FourCC("Othr")}, {"up", "Suite", kSuiteResourceFileCreator}},
+       "up"},
+      {"beside the program is not looked at", {{"up/suite/program", "Suite", kSuiteResourceFileCreator}}, nullptr},
+      {"three folders up is too far", {{"", "Suite", kSuiteResourceFileCreator}}, nullptr},
+      {"none", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir top;
+    testsupport::MakeDirs(top / "up/suite/program");
+    std::ofstream(top / "up/suite/program/Program") << "program";
+    for (const File& f : c.files) {
+      const std::string path = top.path() + "/" + f.folder + (f.folder[0] ? "/" : "") + f.name;
+      ASSERT_EQ(noErr, CreateResFileAtPath(path.c_str(), kResFileResourceFork, f.creator, kSuiteResourceFileType));
+    }
+    FSSpec found{};
+    const Boolean answer = FindSuiteResourceFileAbove(SpecOf(top / "up/suite/program/Program"), &found);
+    ASSERT_EQ(c.expected != nullptr, bool(answer));
+    if (answer) {
+      const FSSpec folder = SpecOf(top / c.expected);
+      EXPECT_EQ(folder.vRefNum, found.vRefNum);
+      // The folder's own ID is its children's parent ID.
+      const FSSpec inside = SpecOf(top / (std::string(c.expected) + "/Suite"));
+      EXPECT_EQ(inside.parID, found.parID);
+      EXPECT_EQ("Suite", PString(found.name));
+    }
+  }
+}
+
 TEST_F(ToolkitAbout, StreamsCutShortAreErrors) {
   const std::vector<UInt8> whole = uitest::CompileResource(AboutSource(), FourCC("PPob"), kSuiteAboutBoxID);
   ASSERT_FALSE(whole.empty());
