@@ -1,4 +1,5 @@
 #include "ui/ToolkitClasses.h"
+#include "ui/AboutClasses.h"
 #include "ui/DialogClasses.h"
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
@@ -18,4 +19,5 @@ void RegisterToolkitClasses() {
   RegisterSeparatorClasses();
   RegisterModifierClasses();
   RegisterPathPaneClasses();
+  RegisterAboutClasses();
 }

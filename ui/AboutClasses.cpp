@@ -1,0 +1,5 @@
+#include "ui/AboutClasses.h"
+
+#include "ui/CQELAboutBox.h"
+
+void RegisterAboutClasses() { CQELAboutBox::RegisterClasses(); }
