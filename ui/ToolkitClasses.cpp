@@ -3,6 +3,7 @@
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
 #include "ui/ModifierClasses.h"
+#include "ui/PagedDialogClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
 #include "ui/ZPathPane.h"
@@ -18,4 +19,5 @@ void RegisterToolkitClasses() {
   RegisterSeparatorClasses();
   RegisterModifierClasses();
   RegisterPathPaneClasses();
+  RegisterPagedDialogClasses();
 }

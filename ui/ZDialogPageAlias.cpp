@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/core/LStream.h"
+#include "ui/ZPagedDialog.h"
 
 ZDialogPageAlias::ZDialogPageAlias(ResIDT pageLayoutID, MessageT message)
     : LAttachment(message, true), fPageLayoutID(pageLayoutID) {}
@@ -17,9 +18,9 @@ Boolean ZDialogPageAlias::Execute(MessageT message, void* ioParam) {
   return true;
 }
 
-// The paged dialog's AddPage is its own; until a dialog takes pages this
-// way there is nothing to add to.
-void ZDialogPageAlias::RegisterPage(ZPagedDialog*) {}
+void ZDialogPageAlias::RegisterPage(ZPagedDialog* dialog) {
+  if (dialog) dialog->AddPage(fPageLayoutID);
+}
 
 ZDialogPageIconAlias::ZDialogPageIconAlias(ResIDT pageLayoutID, ResIDT iconID, ConstStringPtr title,
                                            MessageT message)
