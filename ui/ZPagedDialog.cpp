@@ -55,7 +55,14 @@ void ZPagedDialog::InitPagedDialog() {
 }
 
 // The pages are subviews: the window deletes them.
-ZPagedDialog::~ZPagedDialog() { delete fPages; }
+// Defaults left pointing here would outlive the dialog.
+ZPagedDialog::~ZPagedDialog() {
+  delete fPages;
+  if (LAttachable::GetDefaultAttachable() == this) LAttachable::SetDefaultAttachable(nullptr);
+  if (LPane::GetDefaultView() == this) LPane::SetDefaultView(nullptr);
+  LCommander* commander = LCommander::GetDefaultCommander();
+  if (commander == this || (commander && commander == fTabGroup)) LCommander::SetDefaultCommander(nullptr);
+}
 
 void ZPagedDialog::FinishCreateSelf() {
   ZDialogBox::FinishCreateSelf();
@@ -112,12 +119,26 @@ void ZPagedDialog::PrepareToLoadPage() {
 
 Boolean ZPagedDialog::SwitchToPage(UInt16 index) {
   if (index == fCurrentPageIndex || !fPages || index >= fPages->GetCount()) return false;
-  Boolean ok = ValidateTarget(GetTarget());
+  Boolean ok = ZDialogBox::ValidateCurrentTarget();
   if (ok && fCurrentPage) ok = fCurrentPage->CanLeavePage();
   ZDialogPage* page = nullptr;
   if (ok) {
     page = fPages->ItemPtr(index)->pageView;
     if (!page) {
+      // The reader's defaults are put back after the page is read.
+      LAttachable* const oldHost = LAttachable::GetDefaultAttachable();
+      LView* const oldView = LPane::GetDefaultView();
+      LCommander* const oldCommander = LCommander::GetDefaultCommander();
+      struct Restore {
+        LAttachable* host;
+        LView* view;
+        LCommander* commander;
+        ~Restore() {
+          LAttachable::SetDefaultAttachable(host);
+          LPane::SetDefaultView(view);
+          LCommander::SetDefaultCommander(commander);
+        }
+      } restore{oldHost, oldView, oldCommander};
       PrepareToLoadPage();
       LCommander* commander = fTabGroup ? static_cast<LCommander*>(fTabGroup) : this;
       // The reader finishes what it builds; a missing layout throws here,
