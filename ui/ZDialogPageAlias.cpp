@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ui/core/LStream.h"
+#include "ui/ZIconPagedDialog.h"
 #include "ui/ZPagedDialog.h"
 
 ZDialogPageAlias::ZDialogPageAlias(ResIDT pageLayoutID, MessageT message)
@@ -36,4 +37,10 @@ ZDialogPageIconAlias::ZDialogPageIconAlias(LStream* stream) : ZDialogPageAlias(s
   stream->ReadPString(fTitle, sizeof(fTitle) - 1);
 }
 
-void ZDialogPageIconAlias::RegisterPage(ZPagedDialog*) {}
+// A dialog without the icon column takes the page alone.
+void ZDialogPageIconAlias::RegisterPage(ZPagedDialog* dialog) {
+  if (auto* icons = dynamic_cast<ZIconPagedDialog*>(dialog))
+    icons->AddIconPage(fIconID, GetPageLayoutID(), fTitle);
+  else
+    ZDialogPageAlias::RegisterPage(dialog);
+}
