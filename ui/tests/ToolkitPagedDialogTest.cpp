@@ -11,7 +11,11 @@
 #include "ui/ToolkitClasses.h"
 #include "ui/ZDialogPage.h"
 #include "ui/ZEditField.h"
+#include "ui/ZDialogPageAlias.h"
+#include "ui/ZIconPagedDialog.h"
+#include "ui/ZPageIconListBox.h"
 #include "ui/ZPagedDialog.h"
+#include "platform/ui/canvas/DrawLog.h"
 
 namespace {
 
@@ -52,6 +56,19 @@ resource 'PPob' 502 {
 }
 resource 'PPob' 503 {
   object 'PgDl' { windID 502 layer 0 attributes 0 extra { int8 0 int8 0 int32 1 int32 2 int32 9 int16 0 } }
+}
+resource 'WIND' 504 { bounds { 64, 40, 264, 400 } procID 4 visible true goAway false refCon 0 title "Icons" }
+resource 'PPob' 504 {
+  dopl 'TIPD'
+  object 'PgDl' { windID 504 layer 0 attributes 0 extra { int8 0 int8 0 int32 1 int32 -1 int32 9 int16 0 int8 0 int32 77 } }
+  begin
+    object 'view' { paneID 9 width 200 height 120 left 100 top 20 }
+    object 'TIcL' base 'pane' { paneID 77 width 62 height 200 left 10 top 10 visible true enabled true
+      extra { int8 0 int8 0 int8 0 int8 0 int32 0 int16 0 int16 0 int16 0 int8 1 int8 1 int16 0 int16 -1 int16 64 int16 60 int8 0 int8 0 } }
+    object 'TIPA' base 'DPgA' { message 1397778291 extra { int16 600 int16 128 hex "044469736B" } }
+    object 'TIPA' base 'DPgA' { message 1397778291 extra { int16 610 int16 129 hex "0853657474696E6773" } }
+    object 'TIPA' base 'DPgA' { message 1397778291 extra { int16 610 int16 130 hex "0A506172746974696F6E73" } }
+  end
 }
 resource 'PPob' 600 {
   dopl 'TPag'
@@ -120,6 +137,9 @@ class ToolkitPagedDialog : public ::testing::Test {
     URegistrar::RegisterClass<TestPagedDialog>(FourCC("TPgD"));
     URegistrar::RegisterClass<TestPage>(FourCC("TPag"));
     URegistrar::RegisterClass<TestField>(FourCC("TFld"));
+    URegistrar::RegisterClass<ZIconPagedDialog>(FourCC("TIPD"));
+    URegistrar::RegisterClass<ZPageIconListBox>(FourCC("TIcL"));
+    URegistrar::RegisterClass<ZDialogPageIconAlias>(FourCC("TIPA"));
     fSession.UseResources(kResources);
   }
   void TearDown() override { LCommander::SwitchTarget(nullptr); }
@@ -268,6 +288,88 @@ TEST_F(ToolkitPagedDialog, WithoutPagesNothingIsShown) {
 TEST_F(ToolkitPagedDialog, AStreamCutShortIsRefused) {
   // 503 stops before the remember-page byte.
   EXPECT_THROW(LWindow::CreateWindow(503, &fTop), ToolboxException);
+}
+
+std::string Title(const ZIconCellSpec& cell) { return std::string(reinterpret_cast<const char*>(cell.label + 1), cell.label[0]); }
+
+TEST_F(ToolkitPagedDialog, TheIconListFollowsThePages) {
+  auto* dialog = dynamic_cast<ZIconPagedDialog*>(LWindow::CreateWindow(504, &fTop));
+  ASSERT_NE(nullptr, dialog);
+  ZPageIconListBox* list = dialog->GetIconList();
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(msg_PageIconListSelection, list->GetSelectionMessage());
+  ASSERT_EQ(3u, list->CountCells());
+  EXPECT_EQ(3, list->CountRows());
+  EXPECT_EQ(1, list->CountColumns());
+  EXPECT_EQ("Settings", Title(list->GetCellSpec(1)));
+  EXPECT_EQ(129, list->GetCellSpec(1).iconResID);
+  EXPECT_EQ(3u, dialog->CountPages());
+  EXPECT_EQ(0, dialog->GetCurrentPageIndex());
+  Cell cell{0, 0};
+  ASSERT_TRUE(list->GetFirstSelectedCell(cell));
+  EXPECT_EQ(0, cell.v) << "the opening page's cell";
+
+  list->SelectOnly(Cell{1, 0});
+  EXPECT_EQ(1, dialog->GetCurrentPageIndex());
+  Page(dialog, 1)->mayLeave = false;
+  list->SelectOnly(Cell{2, 0});
+  EXPECT_EQ(1, dialog->GetCurrentPageIndex()) << "refused";
+  ASSERT_TRUE(list->GetFirstSelectedCell(cell));
+  EXPECT_EQ(1, cell.v) << "the list goes back to the page that stays";
+  EXPECT_EQ(nullptr, dialog->GetPageSpec(2).pageView);
+
+  Page(dialog, 1)->mayLeave = true;
+  EXPECT_TRUE(dialog->SwitchToPage(2));
+  ASSERT_TRUE(list->GetFirstSelectedCell(cell));
+  EXPECT_EQ(2, cell.v) << "a switch by code selects the page's cell";
+  delete dialog;
+}
+
+// Font metrics of the test canvas: ascent 12, descent 3, leading 1; 8
+// pixels a character, 7 condensed. Cells are 60 x 64: 58 for the label.
+TEST_F(ToolkitPagedDialog, LabelsAreCondensedThenTruncatedToTheirCell) {
+  auto* dialog = dynamic_cast<ZIconPagedDialog*>(LWindow::CreateWindow(504, &fTop));
+  ASSERT_NE(nullptr, dialog);
+  ZPageIconListBox* list = dialog->GetIconList();
+  ASSERT_NE(nullptr, list);
+  struct Case {
+    SInt16 row;
+    const char* title;
+    bool condensed;
+    SInt16 labelWidth;  // -1: at most the cell's
+  } cases[] = {
+      {0, "Disk", false, 34},
+      {1, "Settings", true, 58},
+      {2, nullptr, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    StartDrawLog();
+    list->FocusDraw();
+    list->DrawCellNow(Cell{c.row, 0});
+    const std::vector<DrawLogEntry> texts = DrawLogEntriesOf(DrawLogKind::kText);
+    StopDrawLog();
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(c.condensed, (texts[0].face & condense) != 0);
+    const SInt16 width = list->GetCellSpec(UInt16(c.row)).labelWidth;
+    if (c.title) {
+      EXPECT_EQ(c.title, texts[0].text);
+      EXPECT_EQ(c.labelWidth, width);
+    } else {
+      EXPECT_NE("Partitions", texts[0].text);
+      EXPECT_LE(width, 60);
+      EXPECT_GT(width, 2);
+    }
+    Rect r;
+    ASSERT_TRUE(list->GetCellPortRect(Cell{c.row, 0}, r));
+    EXPECT_EQ(r.top + 53, texts[0].point.v) << "the baseline below the icon";
+    EXPECT_EQ(((r.left + r.right - width) >> 1) + 1, texts[0].point.h) << "centred";
+  }
+  EXPECT_EQ(7, list->GetIconTop());
+  EXPECT_EQ(53, list->GetLabelBaseline());
+  EXPECT_EQ(41, list->GetHiliteTop());
+  EXPECT_EQ(56, list->GetHiliteBottom());
+  delete dialog;
 }
 
 }  // namespace
