@@ -54,6 +54,14 @@ resource 'PPob' 502 {
   dopl 'TPgD'
   object 'PgDl' { windID 502 layer 0 attributes 0 extra { int8 0 int8 0 int32 1 int32 2 int32 -1 int16 0 int8 1 } }
 }
+resource 'PPob' 505 {
+  dopl 'TPgD'
+  object 'PgDl' { windID 502 layer 0 attributes 0 extra { int8 0 int8 0 int32 1 int32 2 int32 -1 int16 1 int8 0 } }
+  begin
+    object 'DPgA' { message 1397778291 extra { int16 600 } }
+    object 'DPgA' { message 1397778291 extra { int16 620 } }
+  end
+}
 resource 'PPob' 503 {
   object 'PgDl' { windID 502 layer 0 attributes 0 extra { int8 0 int8 0 int32 1 int32 2 int32 9 int16 0 } }
 }
@@ -272,6 +280,14 @@ TEST_F(ToolkitPagedDialog, AMissingPageLayoutChangesNothing) {
   EXPECT_EQ(nullptr, dialog->GetPageSpec(3).pageView);
   EXPECT_EQ(Log{"leave 610"}, Events());
   delete dialog;
+  // Opening on a missing page refuses the whole dialog.
+  try {
+    LWindow::CreateWindow(505, &fTop);
+    ADD_FAILURE() << "no exception";
+  } catch (const ToolboxException& e) {
+    EXPECT_EQ(resNotFound, e.GetErrorCode());
+  }
+  EXPECT_TRUE(fTop.GetSubCommanderList().empty()) << "nothing of it is left";
 }
 
 TEST_F(ToolkitPagedDialog, WithoutPagesNothingIsShown) {
