@@ -33,13 +33,15 @@ void ZIconPagedDialog::ListenToMessage(MessageT message, void* ioParam) {
   const SInt16 row = static_cast<const Cell*>(ioParam)->v;
   if (row < 0 || SwitchToPage(UInt16(row))) return;
   // Refused: the list goes back to the page that stays.
+  if (GetCurrentPageIndex() & kPageNotShown) return;
   StopListening();
   SelectPageCell(fIconList, GetCurrentPageIndex());
   StartListening();
 }
 
 void ZIconPagedDialog::PageChanged() {
-  if (!fIconList) return;
+  // Before the first page is shown there is no cell to select.
+  if (!fIconList || (GetCurrentPageIndex() & kPageNotShown)) return;
   // The selection this causes must not switch pages again.
   fListMessage++;
   SelectPageCell(fIconList, GetCurrentPageIndex());
