@@ -86,6 +86,9 @@ resource 'PPob' 600 {
     object 'Zedt' { paneID 601 width 80 height 16 left 16 top 16 maxChars 10 extra { int32 0 } }
   end
 }
+resource 'PPob' 630 {
+  object 'view' { paneID 630 width 10 height 10 }
+}
 resource 'PPob' 610 {
   dopl 'TPag'
   object 'DlPg' { paneID 610 width 10 height 10 }
@@ -298,6 +301,19 @@ TEST_F(ToolkitPagedDialog, WithoutPagesNothingIsShown) {
   EXPECT_EQ(kPageNotShown, dialog->GetCurrentPageIndex());
   EXPECT_FALSE(dialog->SwitchToPage(0));
   EXPECT_TRUE(dialog->ValidateCurrentTarget());
+  delete dialog;
+}
+
+TEST_F(ToolkitPagedDialog, ALayoutHeadedByAnythingButAPageIsRefused) {
+  TestPagedDialog* dialog = Make(502);
+  ASSERT_NE(nullptr, dialog);
+  ASSERT_EQ(noErr, dialog->AddPage(630));
+  Events().clear();
+  EXPECT_FALSE(dialog->SwitchToPage(0));
+  EXPECT_EQ(Log{"changed 32768"}, Events());
+  EXPECT_EQ(nullptr, dialog->GetCurrentPage());
+  EXPECT_EQ(nullptr, dialog->GetPageSpec(0).pageView);
+  EXPECT_EQ(nullptr, dialog->FindPaneByID(630)) << "what was read goes";
   delete dialog;
 }
 
