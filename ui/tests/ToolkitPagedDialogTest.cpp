@@ -404,4 +404,39 @@ TEST_F(ToolkitPagedDialog, LabelsAreCondensedThenTruncatedToTheirCell) {
   delete dialog;
 }
 
+TEST_F(ToolkitPagedDialog, IconReferencePagesArePlottedAndReleased) {
+  auto* dialog = dynamic_cast<ZIconPagedDialog*>(LWindow::CreateWindow(504, &fTop));
+  ASSERT_NE(nullptr, dialog);
+  const size_t before = LiveIconRefCount();
+  SPaneInfo info;
+  info.paneID = 88;
+  info.left = 80;
+  info.top = 10;
+  info.width = 62;
+  info.height = 140;
+  info.visible = true;
+  info.enabled = true;
+  info.superView = dialog;
+  auto* list = new ZPageIcnsListBox(info, false, false, false, false, 0, 0, true, 0, -1, false, 64, 60, 0);
+  EXPECT_EQ(msg_PageIcnsListSelection, list->GetSelectionMessage());
+  IconRef disk = nullptr;
+  ASSERT_EQ(noErr, GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCC("hdsk"), &disk));
+  const UInt8 title[] = "\x04Disk";
+  ASSERT_EQ(noErr, list->AddIconRefCell(disk, title));
+  EXPECT_EQ(1, list->CountRows());
+  list->SelectOnly(Cell{0, 0});
+  StartDrawLog();
+  list->FocusDraw();
+  list->DrawCellNow(Cell{0, 0});
+  const std::vector<DrawLogEntry> icons = DrawLogEntriesOf(DrawLogKind::kIcon);
+  StopDrawLog();
+  ASSERT_EQ(1u, icons.size());
+  EXPECT_EQ(kAlignAbsoluteCenter, icons[0].extra);
+  EXPECT_EQ(kTransformSelected, icons[0].value & kTransformSelected);
+  EXPECT_EQ(32, icons[0].rect.right - icons[0].rect.left);
+  EXPECT_EQ(before + 1, LiveIconRefCount());
+  delete dialog;
+  EXPECT_EQ(before, LiveIconRefCount()) << "the list releases what it was given";
+}
+
 }  // namespace
