@@ -61,9 +61,9 @@ ZIconCellSpec ZPageIconListBox::GetCellSpec(UInt16 row) const {
   return cell ? *cell : ZIconCellSpec{};
 }
 
-OSErr ZPageIconListBox::AppendCell(const ZIconCellSpec& spec, ConstStringPtr title) {
+OSErr ZPageIconListBox::AppendCell(const ZIconCellSpec& record, ConstStringPtr title) {
   if (!fCells) return kArrayNotInitializedErr;
-  ZIconCellSpec cell = spec;
+  ZIconCellSpec cell = record;
   if (title) {
     cell.label[0] = UInt8(std::min<size_t>(title[0], kIconCellLabelMax));
     std::memcpy(cell.label + 1, title + 1, cell.label[0]);
@@ -80,15 +80,15 @@ OSErr ZPageIconListBox::AppendCell(const ZIconCellSpec& spec, ConstStringPtr tit
 }
 
 OSErr ZPageIconListBox::AddIconCell(SInt16 iconResID, ConstStringPtr title) {
-  ZIconCellSpec spec;
-  spec.iconResID = iconResID;
-  return AppendCell(spec, title);
+  ZIconCellSpec record;
+  record.iconResID = iconResID;
+  return AppendCell(record, title);
 }
 
 OSErr ZPageIconListBox::AddIconRefCell(IconRef icon, ConstStringPtr title) {
-  ZIconCellSpec spec;
-  spec.iconRef = icon;
-  return AppendCell(spec, title);
+  ZIconCellSpec record;
+  record.iconRef = icon;
+  return AppendCell(record, title);
 }
 
 void ZPageIconListBox::InvertLabel(const Rect& r, SInt16 labelWidth) {

@@ -50,7 +50,7 @@ class ZPageIconListBox : public ZListBox {
   void InitIconList(MessageT selectionMessage, MessageT defaultMessage);
 
  private:
-  OSErr AppendCell(const ZIconCellSpec& spec, ConstStringPtr title);
+  OSErr AppendCell(const ZIconCellSpec& record, ConstStringPtr title);
   void InvertLabel(const Rect& cellRect, SInt16 labelWidth);
 
   ZIconCellArray* fCells = nullptr;

@@ -186,15 +186,15 @@ void ZPagedDialog::InstallPage(UInt16, ZDialogPage* page) {
 
 OSErr ZPagedDialog::AddPage(ResIDT pageLayoutID) {
   if (!fPages) return kArrayNotInitializedErr;
-  const ZDialogPageSpec spec{nullptr, pageLayoutID};
-  return fPages->Append(&spec);
+  const ZDialogPageSpec record{nullptr, pageLayoutID};
+  return fPages->Append(&record);
 }
 
 OSErr ZPagedDialog::AddPageView(ZDialogPage* page) {
   if (!fPages) return kArrayNotInitializedErr;
-  const ZDialogPageSpec spec{page, 0};
+  const ZDialogPageSpec record{page, 0};
   UInt32 index = 0;
-  const OSErr err = fPages->Append(&spec, &index);
+  const OSErr err = fPages->Append(&record, &index);
   if (err == noErr) InstallPage(UInt16(index), page);
   return err;
 }
