@@ -4,6 +4,7 @@
 #include "ui/FieldClasses.h"
 #include "ui/ListBoxClasses.h"
 #include "ui/ModifierClasses.h"
+#include "ui/PagedDialogClasses.h"
 #include "ui/TextClasses.h"
 #include "ui/ZMLTEPane.h"
 #include "ui/ZPathPane.h"
@@ -20,4 +21,5 @@ void RegisterToolkitClasses() {
   RegisterModifierClasses();
   RegisterPathPaneClasses();
   RegisterAboutClasses();
+  RegisterPagedDialogClasses();
 }

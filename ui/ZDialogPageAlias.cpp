@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/ui/core/LStream.h"
+#include "ui/ZIconPagedDialog.h"
+#include "ui/ZPagedDialog.h"
 
 ZDialogPageAlias::ZDialogPageAlias(ResIDT pageLayoutID, MessageT message)
     : LAttachment(message, true), fPageLayoutID(pageLayoutID) {}
@@ -17,9 +19,9 @@ Boolean ZDialogPageAlias::Execute(MessageT message, void* ioParam) {
   return true;
 }
 
-// The paged dialog's AddPage is its own; until a dialog takes pages this
-// way there is nothing to add to.
-void ZDialogPageAlias::RegisterPage(ZPagedDialog*) {}
+void ZDialogPageAlias::RegisterPage(ZPagedDialog* dialog) {
+  if (dialog) dialog->AddPage(fPageLayoutID);
+}
 
 ZDialogPageIconAlias::ZDialogPageIconAlias(ResIDT pageLayoutID, ResIDT iconID, ConstStringPtr title,
                                            MessageT message)
@@ -35,4 +37,10 @@ ZDialogPageIconAlias::ZDialogPageIconAlias(LStream* stream) : ZDialogPageAlias(s
   stream->ReadPString(fTitle, sizeof(fTitle) - 1);
 }
 
-void ZDialogPageIconAlias::RegisterPage(ZPagedDialog*) {}
+// A dialog without the icon column takes the page alone.
+void ZDialogPageIconAlias::RegisterPage(ZPagedDialog* dialog) {
+  if (auto* icons = dynamic_cast<ZIconPagedDialog*>(dialog))
+    icons->AddIconPage(fIconID, GetPageLayoutID(), fTitle);
+  else
+    ZDialogPageAlias::RegisterPage(dialog);
+}
