@@ -38,7 +38,7 @@ void LTableArrayStorage::GetCellData(const STableCell& cell, void* outData, UInt
     return;
   }
   const UInt32 size = UInt32(element->size());
-  if (outData && ioDataSize >= size) std::memcpy(outData, element->data(), size);
+  if (outData && size && ioDataSize >= size) std::memcpy(outData, element->data(), size);
   ioDataSize = size;
 }
 
@@ -47,7 +47,7 @@ Boolean LTableArrayStorage::FindCellData(STableCell& outCell, const void* data, 
   for (uint32_t row = 0; row < fRows.Size(); row++) {
     const RowData& cells = fRows.At(row)->value;
     for (TableIndexT col = 0; col < cells.size(); col++) {
-      if (cells[col].size() == dataSize && std::memcmp(cells[col].data(), data, dataSize) == 0) {
+      if (cells[col].size() == dataSize && (dataSize == 0 || std::memcmp(cells[col].data(), data, dataSize) == 0)) {
         outCell.SetCell(row + 1, col + 1);
         return true;
       }
