@@ -8,9 +8,16 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "devices/privileged/InstallationCheck.h"
+#include "foundation/ZFileUnlocker.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/ZAppStartup.h"
 
@@ -123,6 +130,69 @@ TEST_F(ToolkitAppStartup, TrustedPathStaysInsideTheTop) {
   EXPECT_FALSE(IsTrustedCodePath(top + "x/a", top));
   EXPECT_FALSE(IsTrustedCodePath(fRoot.path() + "/a", top));
   EXPECT_FALSE(IsTrustedCodePath(top + "/missing", top));
+}
+
+// What the shared start-up did, step by step: each entry names the step
+// and how many support calls the log held then.
+std::vector<std::string> gSteps;
+std::string gLog;
+bool gComplete = true;
+
+void Note(const std::string& step) {
+  gSteps.push_back(step + " " + std::to_string(LinesIn(gLog)) + (IsRegisteredAppearanceClient() ? " toolbox" : ""));
+}
+
+class StepApp : public LApplication {
+ public:
+  StepApp() { Note("construct"); }
+  ~StepApp() override { Note("delete"); }
+  void Run() override { Note("run"); }
+};
+
+struct QuitNow : std::runtime_error {
+  QuitNow() : std::runtime_error("quit") {}
+};
+
+TEST_F(ToolkitAppStartup, RunsTheSharedOrder) {
+  uitest::Session session;
+  Install(true);
+  gLog = fLog;
+  SetQuitHandler([] { throw QuitNow(); });
+  struct Case {
+    bool checkFirst, complete;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {false, true, {"check 0 toolbox", "construct 1 toolbox", "before 1 toolbox", "run 1 toolbox", "delete 1 toolbox"}},
+      {true, true, {"check 0", "construct 1 toolbox", "before 1 toolbox", "run 1 toolbox", "delete 1 toolbox"}},
+      // A failed check leaves through its alert before anything else.
+      {true, false, {"check 0"}},
+      {false, false, {"check 0 toolbox"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first " << c.checkFirst << " complete " << c.complete);
+    ::unlink(fLog.c_str());
+    UnregisterAppearanceClient();
+    gSteps.clear();
+    gComplete = c.complete;
+    SuiteStartup startup;
+    startup.checkInstallationFirst = c.checkFirst;
+    startup.isInstallationComplete = [] {
+      Note("check");
+      return gComplete;
+    };
+    startup.makeApplication = []() -> LApplication* { return new StepApp; };
+    startup.beforeRun = [](LApplication* app) { Note(app == LApplication::GetApplication() ? "before" : "other"); };
+    int status = -1;
+    try {
+      status = RunSuiteProgram(startup);
+    } catch (const QuitNow&) {
+    }
+    EXPECT_EQ(gSteps, c.steps);
+    EXPECT_EQ(status, c.complete ? 0 : -1);
+  }
+  SetQuitHandler(nullptr);
+  SetFileUnlockerHelperCalls(nullptr);
 }
 
 }  // namespace
