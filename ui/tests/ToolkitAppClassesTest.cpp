@@ -19,7 +19,14 @@
 #include "ui/ZClipFrameAttachment.h"
 #include "ui/ZDialogPage.h"
 #include "ui/ZExpandPanel.h"
+#include "ui/ZCaptions.h"
+#include "ui/ZIconRefBevelButton.h"
+#include "ui/ZIntegerStaticText.h"
+#include "ui/ZNewIconRefPane.h"
+#include "ui/ZPathPane.h"
+#include "ui/ZSortDirectionButton.h"
 #include "ui/ZStaticText.h"
+#include "ui/ZStaticTextAdjustingView.h"
 
 namespace {
 
@@ -27,6 +34,11 @@ std::vector<ClassIDT> IDs(std::initializer_list<const char*> names) {
   std::vector<ClassIDT> ids;
   for (const char* n : names) ids.push_back(static_cast<ClassIDT>((UInt8(n[0]) << 24) | (UInt8(n[1]) << 16) | (UInt8(n[2]) << 8) | UInt8(n[3])));
   return ids;
+}
+
+template <class T>
+bool Is9(LView* top) {
+  return dynamic_cast<T*>(top->FindPaneByID(9)) != nullptr;
 }
 
 class ToolkitAppClasses : public ::testing::Test {
@@ -140,6 +152,23 @@ TEST_F(ToolkitAppClasses, LayoutsBuildRegisteredClassesAndRefuseOthers) {
          return view != nullptr && view->GetAttachments().size() == 1 &&
                 dynamic_cast<ZClipFrameAttachment*>(view->GetAttachments()[0]) != nullptr;
        }},
+      {"resource 'PPob' 1 { object 'Zstx' { paneID 9 width 120 height 16 text \"t\" extra { int8 0 } } }", 0,
+       &Is9<ZStaticText>},
+      {"resource 'PPob' 1 { object 'Istt' { paneID 9 width 120 height 16 extra { int8 0 int32 5 int8 0 } } }", 0,
+       &Is9<ZIntegerStaticText>},
+      {"resource 'PPob' 1 { object 'RsCp' base 'pane' { paneID 9 width 20 height 16 extra { hex \"0000 01 41 01\" } } }",
+       0, &Is9<ZResizingCaption>},
+      {"resource 'PPob' 1 { object 'TxAV' { paneID 9 width 20 height 16 extra { int32 12 int32 10 int32 11 } } }", 0,
+       &Is9<ZStaticTextAdjustingView>},
+      {"resource 'PPob' 1 { object 'PthP' base 'pane' { paneID 9 width 200 height 16 extra { hex \"0082 01\" } } }",
+       0, &Is9<ZPathPane>},
+      {"resource 'PPob' 1 { object 'IcRP' { paneID 9 width 32 height 32 "
+       "extra { ostype 'hdsk' ostype 'macs' int16 5 int16 0 } } }",
+       0, &Is9<ZNewIconRefPane>},
+      {"resource 'PPob' 1 { object 'SrtD' { paneID 9 width 20 height 20 valueMessage 9 extra { int8 1 } } }", 0,
+       &Is9<ZSortDirectionButton>},
+      {"resource 'PPob' 1 { object 'IrBB' { paneID 9 width 40 height 40 extra { ostype 'help' ostype 'macs' } } }", 0,
+       &Is9<ZIconRefBevelButton>},
       // Only the block editor registers the divider line.
       {"resource 'PPob' 1 { object 'Dvdr' { paneID 5 width 40 height 2 } }", kErrUnknownClassID,
        [](LView* top) { return top->GetSubPanes().empty(); }},
