@@ -19,7 +19,12 @@
 #include "ui/ZClipFrameAttachment.h"
 #include "ui/ZDialogPage.h"
 #include "ui/ZExpandPanel.h"
+#include "platform/ui/core/LWindow.h"
 #include "ui/ZCaptions.h"
+#include "ui/ZDialogBox.h"
+#include "ui/ZExpandableWindow.h"
+#include "ui/ZWindow.h"
+#include "ui/ZWindowMenu.h"
 #include "ui/ZIconRefBevelButton.h"
 #include "ui/ZIntegerStaticText.h"
 #include "ui/ZNewIconRefPane.h"
@@ -181,6 +186,42 @@ TEST_F(ToolkitAppClasses, LayoutsBuildRegisteredClassesAndRefuseOthers) {
     std::unique_ptr<LView> top = Top();
     EXPECT_EQ(Build(c.rez, top.get()), c.error);
     EXPECT_TRUE(c.built(top.get()));
+  }
+}
+
+TEST_F(ToolkitAppClasses, WindowsBuildByTheirIDs) {
+  fSession.UseResources(R"(
+resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
+resource 'PPob' 1 { object 'Zwnd' { windID 128 extra { hex "0000" } } begin object 'WMnu' { message -2 extra { hex "01" } } end }
+resource 'PPob' 2 { object 'Zdlg' { windID 128 extra { int8 0 int8 0 int32 1 int32 2 } } }
+resource 'PPob' 3 { object 'ZXwn' base 'wind' { windID 128 extra { hex "0000 0000 0002 0000 0006 00" } } }
+)");
+  URegistrar::DisposeClassTable();
+  RegisterAppClasses();
+  LCommander super;
+  struct Case {
+    ResIDT layout;
+    bool (*built)(LWindow* w);
+  };
+  const Case cases[] = {
+      {1,
+       [](LWindow* w) {
+         return dynamic_cast<ZWindow*>(w) != nullptr && w->GetAttachments().size() == 1 &&
+                dynamic_cast<ZWindowMenuAttachment*>(w->GetAttachments()[0]) != nullptr;
+       }},
+      {2,
+       [](LWindow* w) {
+         auto* dialog = dynamic_cast<ZDialogBox*>(w);
+         return dialog != nullptr && dialog->GetDefaultButtonID() == 1;
+       }},
+      {3, [](LWindow* w) { return dynamic_cast<ZExpandableWindow*>(w) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    LWindow* w = LWindow::CreateWindow(c.layout, &super);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(c.built(w));
+    delete w;
   }
 }
 
