@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "devices/privileged/HelperClient.h"
@@ -91,6 +92,12 @@ const FileUnlockerHelperCalls* HelperClientUnlockerCalls() {
 }
 
 int RunSuiteProgram(const SuiteStartup& startup) {
+  // A relative or missing platform root would put the program's system
+  // folders wherever it happens to run.
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
   auto check = [&] {
     const bool complete = startup.isInstallationComplete ? startup.isInstallationComplete() : IsInstallationComplete();
     if (!complete) ShowMissingComponentsAlertAndQuit();

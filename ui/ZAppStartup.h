@@ -48,7 +48,9 @@ struct SuiteStartup {
   const char* executablePath = nullptr;  // null: the running program's
 };
 
-// Runs steps 1 to 6; answers the exit status (0 after a normal quit).
+// Runs steps 1 to 6; answers the exit status (0 after a normal quit). A
+// platform root that cannot be used (PlatformRootProblem) ends it at once
+// with 1, as does a missing application object.
 int RunSuiteProgram(const SuiteStartup& startup);
 
 // The helper client's requests, as the file unlocker takes them.

@@ -191,6 +191,17 @@ TEST_F(ToolkitAppStartup, RunsTheSharedOrder) {
     EXPECT_EQ(gSteps, c.steps);
     EXPECT_EQ(status, c.complete ? 0 : -1);
   }
+  // An unusable platform root ends the program before any step.
+  gSteps.clear();
+  SetPlatformRootOverride("relative/root");
+  SuiteStartup startup;
+  startup.isInstallationComplete = [] {
+    Note("check");
+    return true;
+  };
+  startup.makeApplication = []() -> LApplication* { return new StepApp; };
+  EXPECT_EQ(RunSuiteProgram(startup), 1);
+  EXPECT_TRUE(gSteps.empty());
   SetQuitHandler(nullptr);
   SetFileUnlockerHelperCalls(nullptr);
 }
