@@ -187,6 +187,11 @@ TEST_F(ToolkitAppClasses, LayoutsBuildRegisteredClassesAndRefuseOthers) {
     EXPECT_EQ(Build(c.rez, top.get()), c.error);
     EXPECT_TRUE(c.built(top.get()));
   }
+  // The block editor's registration lets the same layout build.
+  RegisterProgramClasses(SuiteProgram::kBlockEditor);
+  std::unique_ptr<LView> top = Top();
+  EXPECT_EQ(Build("resource 'PPob' 1 { object 'Dvdr' { paneID 9 width 40 height 2 } }", top.get()), 0);
+  EXPECT_TRUE(Is9<Z3DDividerLine>(top.get()));
 }
 
 TEST_F(ToolkitAppClasses, WindowsBuildByTheirIDs) {
