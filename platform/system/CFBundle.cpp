@@ -152,6 +152,18 @@ CFBundleRef CFBundleGetMainBundle() {
   return main;
 }
 
+namespace {
+// Without CFBundleExecutable: the bundle's own name, its extension removed.
+std::string DefaultExecutableName(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name == "." || name == ".." ? std::string() : name;
+}
+}  // namespace
+
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   std::string folder = CFURLPOSIXPath(bundleURL);
   struct stat st;
@@ -166,6 +178,8 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   if (GetInfoString(b->info, "CFBundleExecutable", &name) && !name.empty() && name.find('/') == std::string::npos &&
       name != "." && name != "..")
     b->executable = folder + "/Contents/MacOS/" + name;
+  else if (!DefaultExecutableName(folder).empty())
+    b->executable = folder + "/Contents/MacOS/" + DefaultExecutableName(folder);
   CFNoteObjectCreated();
   return b;
 }

@@ -2,7 +2,8 @@
 // resources; its information comes from a table the build generates from the
 // program's CMake target (halvik_application), which tests may replace or
 // leave out. Other bundles are folders with Contents/Info.plist,
-// Contents/MacOS/ (the executable, loaded with dlopen) and
+// Contents/MacOS/ (the executable, loaded with dlopen: named by
+// CFBundleExecutable, else the bundle's name without its extension) and
 // Contents/Resources/. Localized strings are English only.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ToolkitClasses.h"
+#include "ui/ZAppClasses.h"
 #include "ui/ZWindow.h"
 
 namespace {
@@ -33,6 +34,10 @@ struct Setup {
     RegisterCoreClasses();
     RegisterToolkitClasses();
     RegisterZ3DDividerLineClass();
+    // Every ID a program of the suite registers.
+    RegisterAppClasses();
+    for (SuiteProgram p : {SuiteProgram::kBlockEditor, SuiteProgram::kRecovery, SuiteProgram::kWipe})
+      RegisterProgramClasses(p);
     RezCompiler rez;
     rez.AddSource("fuzz.r", kWindows);
     auto fork = std::make_shared<std::vector<uint8_t>>();

@@ -1,0 +1,121 @@
+#include "ui/ZAppStartup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "devices/privileged/HelperClient.h"
+#include "devices/privileged/InstallationCheck.h"
+#include "foundation/ZFileUnlocker.h"
+#include "platform/files/CFURL.h"
+#include "platform/posix/PosixSeam.h"
+#include "platform/resources/ApplicationResources.h"
+#include "platform/system/CFBundle.h"
+#include "platform/text/CFString.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/core/LApplication.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+constexpr const char* kBundleSystemPath =
+    "/Library/Application Support/Halvik Solutions Support/HalvikCDSupport.bundle";
+
+bool TrustedEntry(const std::string& path) {
+  struct stat st;
+  if (seam::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return false;  // a link could point anywhere
+  if (st.st_uid != 0 && st.st_uid != ::getuid()) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+std::string CDSupportBundlePath() { return PlatformPath(kBundleSystemPath); }
+
+bool IsTrustedCodePath(const std::string& path, const std::string& top) {
+  if (top.empty() || path.size() < top.size() || path.compare(0, top.size(), top) != 0) return false;
+  if (path.size() > top.size() && path[top.size()] != '/') return false;
+  std::string at = path;
+  for (;;) {
+    if (!TrustedEntry(at)) return false;
+    if (at.size() <= top.size()) return true;
+    const size_t slash = at.rfind('/');
+    if (slash == std::string::npos || slash < top.size()) return false;
+    at.erase(slash);
+  }
+}
+
+Boolean RunCDSupport() {
+  CFStringRef path = CFStringCreateWithCString(nullptr, CDSupportBundlePath().c_str(), kCFStringEncodingUTF8);
+  if (path == nullptr) return false;
+  CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, true);
+  CFRelease(path);
+  if (url == nullptr) return false;
+  CFBundleRef bundle = CFBundleCreate(nullptr, url);
+  Boolean created = bundle != nullptr;
+  if (bundle != nullptr) {
+    CFURLRef executable = CFBundleCopyExecutableURL(bundle);
+    const std::string executablePath = executable != nullptr ? CFURLPOSIXPath(executable) : std::string();
+    if (executable != nullptr) CFRelease(executable);
+    const std::string top = PlatformPath("/Library");
+    struct stat st;
+    const bool present = !executablePath.empty() && seam::lstat(executablePath.c_str(), &st) == 0;
+    if (!present) {
+      // No executable: nothing to call.
+    } else if (!IsTrustedCodePath(executablePath, top)) {
+      created = false;  // untrusted: as if it were not there
+    } else if (CFBundleLoadExecutable(bundle)) {
+      CFStringRef name = CFStringCreateWithCString(nullptr, "CDSupportMain", kCFStringEncodingUTF8);
+      void* entry = CFBundleGetFunctionPointerForName(bundle, name);
+      CFRelease(name);
+      if (entry != nullptr) reinterpret_cast<void (*)()>(entry)();
+      CFBundleUnloadExecutable(bundle);
+    }
+    CFRelease(bundle);
+  }
+  CFRelease(url);
+  return created;
+}
+
+const FileUnlockerHelperCalls* HelperClientUnlockerCalls() {
+  static const FileUnlockerHelperCalls calls = {
+      &HelperSetFileFlags,          &HelperDeferSetFileFlags,         &HelperSetOwnerAndMode,
+      &HelperDeferSetOwnerAndMode,  &HelperSetModificationDate,       &HelperDeferSetModificationDate,
+      &HelperRunDeferred,
+  };
+  return &calls;
+}
+
+int RunSuiteProgram(const SuiteStartup& startup) {
+  // A relative or missing platform root would put the program's system
+  // folders wherever it happens to run.
+  if (std::string problem = PlatformRootProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  auto check = [&] {
+    const bool complete = startup.isInstallationComplete ? startup.isInstallationComplete() : IsInstallationComplete();
+    if (!complete) ShowMissingComponentsAlertAndQuit();
+  };
+  if (startup.checkInstallationFirst) check();
+  // Heap and toolbox: the resource file (recorded with LMSetCurApRefNum),
+  // the arrow cursor and the Appearance client.
+  OpenApplicationResourceFile(startup.executablePath);
+  InitCursor();
+  RegisterAppearanceClient();
+  if (!startup.checkInstallationFirst) check();
+  RunCDSupport();
+  ZMacFsVolume::InstallPartitionVolumeFactory();
+  SetFileUnlockerHelperCalls(startup.unlockerCalls ? startup.unlockerCalls : HelperClientUnlockerCalls());
+  if (startup.makeApplication == nullptr) return 1;
+  std::unique_ptr<LApplication> app(startup.makeApplication());
+  if (!app) return 1;
+  if (startup.beforeRun != nullptr) startup.beforeRun(app.get());
+  app->Run();
+  return 0;
+}

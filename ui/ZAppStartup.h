@@ -1,0 +1,57 @@
+// The start-up every program of the suite shares, in one place:
+//   1. heap and toolbox set-up (the program's resource file opened and
+//      recorded as the application's, the cursor, the Appearance client);
+//   2. the installation check of the privileged components, which ends the
+//      program with its alert when they are missing (the recovery program
+//      runs it before step 1);
+//   3. RunCDSupport;
+//   4. the volume factory the device layer opens mounted volumes with, and
+//      the privileged helper's calls for the file unlocker;
+//   5. the application object (its constructor registers classes and opens
+//      the preferences), program settings, the event loop;
+//   6. the application object deleted, and exit.
+#pragma once
+
+#include <string>
+
+#include "platform/toolbox/ToolboxTypes.h"
+
+class LApplication;
+struct FileUnlockerHelperCalls;
+
+// The support bundle: "Library/Application Support/Halvik Solutions
+// Support/HalvikCDSupport.bundle" under the platform root.
+std::string CDSupportBundlePath();
+
+// Loads the support bundle's executable, calls its "CDSupportMain" once
+// with no arguments (its result ignored), and unloads it again. Answers
+// whether the bundle could be created. A missing bundle, executable or
+// entry point skips the rest. The executable is loaded only when it, its
+// bundle and every folder up to the platform root's Library are owned by
+// root or by the real user and writable by neither group nor others;
+// otherwise the bundle counts as missing (false).
+Boolean RunCDSupport();
+// The same check on any path (tests): whether `path` and each folder above
+// it up to `top` (inclusive) pass; `top` must contain `path`.
+bool IsTrustedCodePath(const std::string& path, const std::string& top);
+
+struct SuiteStartup {
+  bool checkInstallationFirst = false;  // the recovery program's order
+  // Null: the shared check (IsInstallationComplete, else its alert).
+  bool (*isInstallationComplete)() = nullptr;
+  // Builds the program's application object (the program owns nothing of it).
+  LApplication* (*makeApplication)() = nullptr;
+  // Program settings made between construction and the event loop.
+  void (*beforeRun)(LApplication* app) = nullptr;
+  // Null: the privileged helper client's requests.
+  const FileUnlockerHelperCalls* unlockerCalls = nullptr;
+  const char* executablePath = nullptr;  // null: the running program's
+};
+
+// Runs steps 1 to 6; answers the exit status (0 after a normal quit). A
+// platform root that cannot be used (PlatformRootProblem) ends it at once
+// with 1, as does a missing application object.
+int RunSuiteProgram(const SuiteStartup& startup);
+
+// The helper client's requests, as the file unlocker takes them.
+const FileUnlockerHelperCalls* HelperClientUnlockerCalls();

@@ -1,0 +1,209 @@
+// The support bundle call of the shared start-up: one call of a real shared
+// object that is unloaded afterwards, a missing bundle, an executable found
+// by the bundle's name, and bundles whose folders others could have written.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "devices/privileged/InstallationCheck.h"
+#include "foundation/ZFileUnlocker.h"
+#include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/TestSupport.h"
+#include "ui/ZAppStartup.h"
+
+namespace {
+
+int LinesIn(const std::string& path) {
+  std::ifstream in(path);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
+
+class ToolkitAppStartup : public ::testing::Test {
+ protected:
+  testsupport::TempDir fRoot;
+  std::string fLog;
+
+  void SetUp() override {
+    SetPlatformRootOverride(fRoot.path());
+    fLog = fRoot.path() + "/calls.log";
+    ::setenv("HALVIK_TEST_CDSUPPORT_LOG", fLog.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("HALVIK_TEST_CDSUPPORT_LOG");
+    SetPlatformRootOverride("");
+  }
+
+  // The bundle with its executable (named in Info.plist when `named`);
+  // every folder from Library down is 0755. Answers the executable's path.
+  std::string Install(bool named) {
+    const std::string bundle = CDSupportBundlePath();
+    testsupport::MakeDirs(bundle + "/Contents/MacOS");
+    const std::string executable = bundle + "/Contents/MacOS/" + (named ? "Support" : "HalvikCDSupport");
+    testsupport::WriteFile(executable, testsupport::ReadFile(HALVIK_TEST_CDSUPPORT));
+    if (named)
+      testsupport::WriteFile(bundle + "/Contents/Info.plist",
+                             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                             "<key>CFBundleExecutable</key><string>Support</string></dict></plist>");
+    for (std::string at = executable; at.size() > fRoot.path().size() + 1; at.erase(at.rfind('/')))
+      ::chmod(at.c_str(), at == executable ? 0644 : 0755);
+    return executable;
+  }
+};
+
+TEST_F(ToolkitAppStartup, CallsTheEntryOnceAndUnloads) {
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named in Info.plist" : "named after the bundle");
+    ::unlink(fLog.c_str());
+    const std::string executable = Install(named);
+    EXPECT_TRUE(RunCDSupport());
+    EXPECT_EQ(LinesIn(fLog), 1);
+    EXPECT_EQ(dlopen(executable.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);  // nothing of it stays
+  }
+}
+
+TEST_F(ToolkitAppStartup, MissingBundleOrEntryIsHarmless) {
+  EXPECT_FALSE(RunCDSupport());  // nothing installed
+  const std::string bundle = CDSupportBundlePath();
+  testsupport::MakeDirs(bundle + "/Contents/MacOS");
+  EXPECT_TRUE(RunCDSupport());  // a bundle without its executable
+  // An executable that is not a shared object.
+  testsupport::WriteFile(bundle + "/Contents/MacOS/HalvikCDSupport", std::string("not code"));
+  EXPECT_TRUE(RunCDSupport());
+  EXPECT_EQ(LinesIn(fLog), 0);
+}
+
+TEST_F(ToolkitAppStartup, RefusesCodeOthersCouldHaveWritten) {
+  const std::string executable = Install(true);
+  const std::string library = fRoot.path() + "/Library";
+  struct Case {
+    std::string path;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {executable, 0666},
+      {CDSupportBundlePath() + "/Contents/MacOS", 0777},
+      {CDSupportBundlePath(), 0775},
+      {library + "/Application Support", 01777},  // sticky does not help
+      {library, 0757},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    struct stat st;
+    ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+    ::chmod(c.path.c_str(), c.mode);
+    EXPECT_FALSE(RunCDSupport());
+    ::chmod(c.path.c_str(), st.st_mode & 07777);
+  }
+  EXPECT_EQ(LinesIn(fLog), 0);
+  // The same bundle with its folders put right runs.
+  EXPECT_TRUE(RunCDSupport());
+  EXPECT_EQ(LinesIn(fLog), 1);
+}
+
+TEST_F(ToolkitAppStartup, RefusesALinkOnTheWay) {
+  const std::string executable = Install(true);
+  const std::string moved = fRoot.path() + "/elsewhere.so";
+  ASSERT_EQ(::rename(executable.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(::symlink(moved.c_str(), executable.c_str()), 0);
+  EXPECT_FALSE(RunCDSupport());
+  EXPECT_EQ(LinesIn(fLog), 0);
+}
+
+TEST_F(ToolkitAppStartup, TrustedPathStaysInsideTheTop) {
+  const std::string top = fRoot.path() + "/Library";
+  testsupport::MakeDirs(top + "/a");
+  ::chmod(top.c_str(), 0755);
+  ::chmod((top + "/a").c_str(), 0755);
+  EXPECT_TRUE(IsTrustedCodePath(top + "/a", top));
+  EXPECT_FALSE(IsTrustedCodePath(top + "x/a", top));
+  EXPECT_FALSE(IsTrustedCodePath(fRoot.path() + "/a", top));
+  EXPECT_FALSE(IsTrustedCodePath(top + "/missing", top));
+}
+
+// What the shared start-up did, step by step: each entry names the step
+// and how many support calls the log held then.
+std::vector<std::string> gSteps;
+std::string gLog;
+bool gComplete = true;
+
+void Note(const std::string& step) {
+  gSteps.push_back(step + " " + std::to_string(LinesIn(gLog)) + (IsRegisteredAppearanceClient() ? " toolbox" : ""));
+}
+
+class StepApp : public LApplication {
+ public:
+  StepApp() { Note("construct"); }
+  ~StepApp() override { Note("delete"); }
+  void Run() override { Note("run"); }
+};
+
+struct QuitNow : std::runtime_error {
+  QuitNow() : std::runtime_error("quit") {}
+};
+
+TEST_F(ToolkitAppStartup, RunsTheSharedOrder) {
+  uitest::Session session;
+  Install(true);
+  gLog = fLog;
+  SetQuitHandler([] { throw QuitNow(); });
+  struct Case {
+    bool checkFirst, complete;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {false, true, {"check 0 toolbox", "construct 1 toolbox", "before 1 toolbox", "run 1 toolbox", "delete 1 toolbox"}},
+      {true, true, {"check 0", "construct 1 toolbox", "before 1 toolbox", "run 1 toolbox", "delete 1 toolbox"}},
+      // A failed check leaves through its alert before anything else.
+      {true, false, {"check 0"}},
+      {false, false, {"check 0 toolbox"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first " << c.checkFirst << " complete " << c.complete);
+    ::unlink(fLog.c_str());
+    UnregisterAppearanceClient();
+    gSteps.clear();
+    gComplete = c.complete;
+    SuiteStartup startup;
+    startup.checkInstallationFirst = c.checkFirst;
+    startup.isInstallationComplete = [] {
+      Note("check");
+      return gComplete;
+    };
+    startup.makeApplication = []() -> LApplication* { return new StepApp; };
+    startup.beforeRun = [](LApplication* app) { Note(app == LApplication::GetApplication() ? "before" : "other"); };
+    int status = -1;
+    try {
+      status = RunSuiteProgram(startup);
+    } catch (const QuitNow&) {
+    }
+    EXPECT_EQ(gSteps, c.steps);
+    EXPECT_EQ(status, c.complete ? 0 : -1);
+  }
+  // An unusable platform root ends the program before any step.
+  gSteps.clear();
+  SetPlatformRootOverride("relative/root");
+  SuiteStartup startup;
+  startup.isInstallationComplete = [] {
+    Note("check");
+    return true;
+  };
+  startup.makeApplication = []() -> LApplication* { return new StepApp; };
+  EXPECT_EQ(RunSuiteProgram(startup), 1);
+  EXPECT_TRUE(gSteps.empty());
+  SetQuitHandler(nullptr);
+  SetFileUnlockerHelperCalls(nullptr);
+}
+
+}  // namespace
