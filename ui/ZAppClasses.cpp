@@ -34,6 +34,7 @@
 #include "ui/ZNamedDTButton.h"
 #include "ui/ZNewIconRefPane.h"
 #include "ui/ZOSTypeField.h"
+#include "ui/ZPagedDialog.h"
 #include "ui/ZPathPane.h"
 #include "ui/ZSortDirectionButton.h"
 #include "ui/ZStaticText.h"
@@ -42,10 +43,6 @@
 #include "ui/ZViewSeparator.h"
 #include "ui/ZWindow.h"
 #include "ui/ZWindowMenu.h"
-#if __has_include("ui/ZPagedDialog.h")
-#include "ui/ZPagedDialog.h"
-#define HAVE_PAGED_DIALOG 1
-#endif
 
 namespace {
 
@@ -101,9 +98,7 @@ const std::vector<ClassEntry>& SuiteEntries() {
       {kZExpandableWindowClassID, &Make<ZExpandableWindow>, nullptr},
       {kZExpandPanelClassID, &Make<ZExpandPanel>, nullptr},
       {kZDialogBoxClassID, &Make<ZDialogBox>, nullptr},
-#ifdef HAVE_PAGED_DIALOG
       {FourCC("PgDl"), &Make<ZPagedDialog>, nullptr},
-#endif
       {FourCC("DlPg"), &Make<ZDialogPage>, nullptr},
       {FourCC("DPgA"), &Make<ZDialogPageAlias>, nullptr},
       {FourCC("Zstx"), &MakeStaticText, nullptr},

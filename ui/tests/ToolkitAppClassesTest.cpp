@@ -74,12 +74,9 @@ class ToolkitAppClasses : public ::testing::Test {
 TEST_F(ToolkitAppClasses, RegistersBothListsInOrder) {
   EXPECT_EQ(AppLibraryClassIDs(), IDs({"butn", "edit", "icnp", "offv", "pane", "pict", "plac", "prnt", "sclv", "txtv",
                                        "view", "mpvw", "rgpv", "tabg", "radg", "wtha", "ksca", "cers", "cena"}));
-  std::vector<ClassIDT> suite = IDs({"Zwnd", "ZXwn", "ZExP", "Zdlg", "PgDl", "DlPg", "DPgA", "Zstx", "Zist", "Istt",
+  const std::vector<ClassIDT> suite = IDs({"Zwnd", "ZXwn", "ZExP", "Zdlg", "PgDl", "DlPg", "DPgA", "Zstx", "Zist", "Istt",
                                      "RsCp", "TxAV", "Zedt", "Zint", "Zhex", "ZOst", "zmlt", "PthP", "IcRP", "HlpB",
                                      "SrtD", "IrBB", "Zfbd", "HVSp", "VVSp", "WMnu", "Zclp", "ZDsM", "ZCtM", "BkAt"});
-  // The paged dialog joins the list where the toolkit has it.
-  if (std::find(AppSuiteClassIDs().begin(), AppSuiteClassIDs().end(), FourCC("PgDl")) == AppSuiteClassIDs().end())
-    suite.erase(std::find(suite.begin(), suite.end(), FourCC("PgDl")));
   EXPECT_EQ(AppSuiteClassIDs(), suite);
 
   URegistrar::DisposeClassTable();
