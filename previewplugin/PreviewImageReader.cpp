@@ -179,13 +179,11 @@ int PreviewImageReader::ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sector
   UInt64 offset = first * kPreviewSectorSize;
   UInt64 remaining = count * kPreviewSectorSize;
   UInt64 transferred = 0;
-  auto seekTo = [&](UInt64 at) { return seam::lseek(fDevice, off_t(at), SEEK_SET) == off_t(at); };
   while (remaining > 0) {
     UInt64 within = offset % blockSize;
     UInt64 take;
     if (within != 0 || remaining < blockSize) {
-      if (!seekTo(offset - within)) return LastErrno();
-      ssize_t n = seam::read(fDevice, fBlock.data(), blockSize);
+      ssize_t n = seam::pread(fDevice, fBlock.data(), blockSize, off_t(offset - within));
       if (n < 0) return LastErrno();
       if (size_t(n) < blockSize) return kShortRead;
       take = std::min<UInt64>(remaining, blockSize - within);
@@ -193,8 +191,7 @@ int PreviewImageReader::ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sector
     } else {
       UInt64 most = std::max<UInt64>(blockSize, kLargestDeviceRead / blockSize * blockSize);
       take = std::min(remaining / blockSize * blockSize, most);
-      if (!seekTo(offset)) return LastErrno();
-      ssize_t n = seam::read(fDevice, buffer, size_t(take));
+      ssize_t n = seam::pread(fDevice, buffer, size_t(take), off_t(offset));
       if (n < 0) return LastErrno();
       if (UInt64(n) < take) return kShortRead;
     }
