@@ -19,12 +19,7 @@ GalleryApplication::GalleryApplication() {
   SetMainBundleInfo(&kGalleryInfo);
   RegisterMainBundleProcess();
   AEStartSocketTransport();  // without a usable folder it runs without, as said in the log
-  // The start-up hooks that keep the gallery drawing under alerts. The
-  // rest of OnInitialize (the Appearance events, the volume events' Carbon
-  // handler on the application) waits: with that handler in, the terminal's
-  // menu tracking loses its mouse after a few steps.
-  SetUpdateEventCallback(&DispatchEventDuringModal);
-  SetAlertEventMask(0x8000);
+  OnInitialize();  // drawing under alerts, Appearance and volume events
 }
 
 }  // namespace gallery

@@ -88,7 +88,11 @@ SInt32 ChoiceAt(Point pt) {
 bool WaitForInput(int* idleRounds) {
   EventLoop& loop = EventLoop::Main();
   if (!loop.HasSources() || ++*idleRounds > 10000) return false;
-  return loop.RunOnce(EventLoop::kWaitForever);
+  // A pass that ran nothing only waited (a timer not yet due to the tick
+  // after its millisecond wait, an interrupted poll): the mouse is still
+  // held, so wait again rather than take it for released.
+  loop.RunOnce(EventLoop::kWaitForever);
+  return true;
 }
 
 }  // namespace
