@@ -3,6 +3,7 @@
 // terminal given back after Alt-Q.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/ui/terminal/TerminalControl.h"
@@ -69,6 +70,22 @@ TEST(GalleryTty, ModalWindowsAreModal) {
     return !Anywhere(gallery, 30, "Modal (click to close)") || !Anywhere(gallery, 30, "Movable modal");
   })) << Shown(gallery, 30);
   EXPECT_FALSE(Anywhere(gallery, 30, "Text fields")) << "the menu stayed shut\n" << Shown(gallery, 30);
+}
+
+// Keys a person types one by one, with the program's timers (the volume
+// watch) running between them: the menu opened by F10 stays open until Return.
+TEST(GalleryTty, KeyboardMenusOutlastTheTimersBetweenKeys) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  // F10, Right, Down four times, Up twice: the Text fields page.
+  for (const char* key : {"\x1b[21~", "\x1b[C", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[A", "\x1b[A"}) {
+    gallery.Send(key);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    gallery.ReadUntil([&] { return std::chrono::steady_clock::now() > until; });
+  }
+  gallery.Send("\r");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Text fields"); })) << Shown(gallery, 30);
 }
 
 }  // namespace
