@@ -73,7 +73,8 @@ Boolean RunCDSupport() {
       CFStringRef name = CFStringCreateWithCString(nullptr, "CDSupportMain", kCFStringEncodingUTF8);
       void* entry = CFBundleGetFunctionPointerForName(bundle, name);
       CFRelease(name);
-      if (entry != nullptr) reinterpret_cast<void (*)()>(entry)();
+      // The entry takes no arguments and answers an int, which is ignored.
+      if (entry != nullptr) reinterpret_cast<int (*)()>(entry)();
       CFBundleUnloadExecutable(bundle);
     }
     CFRelease(bundle);

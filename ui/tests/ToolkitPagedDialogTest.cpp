@@ -421,7 +421,7 @@ TEST_F(ToolkitPagedDialog, IconReferencePagesArePlottedAndReleased) {
   EXPECT_EQ(msg_PageIcnsListSelection, list->GetSelectionMessage());
   IconRef disk = nullptr;
   ASSERT_EQ(noErr, GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCC("hdsk"), &disk));
-  const UInt8 title[] = "\x04Disk";
+  const UInt8 title[] = "\x04" "Disk";
   ASSERT_EQ(noErr, list->AddIconRefCell(disk, title));
   EXPECT_EQ(1, list->CountRows());
   list->SelectOnly(Cell{0, 0});
