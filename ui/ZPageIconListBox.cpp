@@ -34,7 +34,7 @@ ZPageIconListBox::ZPageIconListBox(const SPaneInfo& paneInfo, Boolean hasHoriz, 
 
 void ZPageIconListBox::InitIconList(MessageT selectionMessage, MessageT defaultMessage) {
   fSelectionMessage = selectionMessage ? selectionMessage : defaultMessage;
-  fCells = new ZIconCellArray;
+  if (!fCells) fCells = new ZIconCellArray;  // a subclass may call again for its own message
   if (ListHandle list = GetMacListH()) {
     if (CountColumns() == 0) LAddColumn(1, 0, list);
     (**list).selFlags = SInt8(kPageListSelectionFlags);
