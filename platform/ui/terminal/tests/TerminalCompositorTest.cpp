@@ -68,6 +68,11 @@ TEST(TerminalCompositor, FramesReadBackAndOneCellChangesAreSmall) {
     const std::string full = terminal::RenderFrame(TerminalFrame(), first, mode);
     screen.Feed(full);
     ExpectShows(screen, first, mode, label);
+    // A pseudo-terminal under load hands the bytes over in any pieces:
+    // escape sequences and glyphs split across reads come out the same.
+    vt::Screen bytewise(40, 6);
+    for (char byte : full) bytewise.Feed(std::string(1, byte));
+    ExpectShows(bytewise, first, mode, label);
 
     EXPECT_EQ(terminal::RenderFrame(first, first, mode), "") << label;
 

@@ -28,14 +28,23 @@ class Screen {
   }
   int bells() const { return bells_; }
 
-  void Feed(const std::string& bytes) {
+  // Bytes come as the pseudo-terminal gives them: a read can end inside an
+  // escape sequence or a UTF-8 glyph, whose start waits for the next read.
+  void Feed(const std::string& chunk) {
+    pending_ += chunk;
+    pending_.erase(0, Consume(pending_));
+  }
+
+ private:
+  size_t Consume(const std::string& bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1B && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      if (b == 0x1B && i + 1 >= bytes.size()) return i;
+      if (b == 0x1B && bytes[i + 1] == '[') {
         size_t j = i + 2;
         while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
-        if (j >= bytes.size()) return;
+        if (j >= bytes.size()) return i;
         Csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
         i = j + 1;
         continue;
@@ -45,14 +54,15 @@ class Screen {
       if (b == '\n') { row_ = std::min(row_ + 1, rows_ - 1); ++i; continue; }
       if (b < 0x20) { ++i; continue; }
       size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      if (i + length > bytes.size()) return i;
       char32_t c = length == 1 ? b : b & (0x7F >> length);
-      for (size_t k = 1; k < length && i + k < bytes.size(); ++k) c = c << 6 | (bytes[i + k] & 0x3F);
+      for (size_t k = 1; k < length; ++k) c = c << 6 | (bytes[i + k] & 0x3F);
       i += length;
       Put(c);
     }
+    return i;
   }
 
- private:
   static void Utf8(std::string* s, char32_t c) {
     if (c < 0x80) s->push_back(char(c));
     else if (c < 0x800) { s->push_back(char(0xC0 | c >> 6)); s->push_back(char(0x80 | (c & 0x3F))); }
@@ -110,6 +120,7 @@ class Screen {
   std::vector<Cell> cells_;
   int col_ = 0, row_ = 0, bells_ = 0;
   Cell pen_;
+  std::string pending_;
 };
 
 }  // namespace vt
