@@ -18,6 +18,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ToolkitClasses.h"
+#include "ui/fuzz/ToolkitFuzzHarness.h"
 #include "ui/ZAppClasses.h"
 #include "ui/ZWindow.h"
 
@@ -38,19 +39,9 @@ struct Setup {
     RegisterAppClasses();
     for (SuiteProgram p : {SuiteProgram::kBlockEditor, SuiteProgram::kRecovery, SuiteProgram::kWipe})
       RegisterProgramClasses(p);
-    RezCompiler rez;
-    rez.AddSource("fuzz.r", kWindows);
-    auto fork = std::make_shared<std::vector<uint8_t>>();
-    if (rez.BuildFork(fork.get()) != noErr) return;
-    const SInt16 file = OpenResFileWithStore(std::make_unique<MemoryForkStore>(fork, false), fsRdPerm);
-    if (file > 0) UseResFile(file);
+    toolkitfuzz::UseResources(kWindows);
   }
 };
-
-bool Owned(const SReanimated& r) {
-  return (r.pane && r.pane->GetSuperView()) || (r.commander && r.commander->GetSuperCommander()) ||
-         (r.attachment && r.attachment->GetOwnerHost() && r.attachment->IsOwnedByHost());
-}
 
 void Exercise(ZWindow* window, const uint8_t* data, size_t size) {
   window->Show();
@@ -73,17 +64,11 @@ void Exercise(ZWindow* window, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   ReadWindowResourceID(data, size);
-  auto* commander = new LCommander;
-  try {
-    const SReanimated built = UReanimator::ReadObjects(data, size, nullptr, commander);
-    // Windows go with their super commander below; anything else unowned here.
-    if (auto* window = dynamic_cast<ZWindow*>(built.pane))
-      Exercise(window, data, size);
-    else if (built.object && !Owned(built))
-      built.destroy(built.object);
-  } catch (const ToolboxException&) {
-  }
-  LCommander::SwitchTarget(nullptr);
-  delete commander;
+  // Windows go with their super commander; anything else unowned is deleted.
+  toolkitfuzz::BuildUnderCommander(data, size, [&](const SReanimated& built) {
+    auto* window = dynamic_cast<ZWindow*>(built.pane);
+    if (window) Exercise(window, data, size);
+    return window != nullptr;
+  });
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ToolkitClasses.h"
+#include "ui/fuzz/ToolkitFuzzHarness.h"
 #include "ui/ZAcceleratingScroller.h"
 #include "ui/ZClockStaticText.h"
 #include "ui/ZColorSwatchButton.h"
@@ -53,17 +54,6 @@ struct Setup {
   }
   GrafPtr port = nullptr;
 };
-
-void Collect(LPane* pane, std::vector<LPane*>& out) {
-  out.push_back(pane);
-  if (auto* view = dynamic_cast<LView*>(pane))
-    for (LPane* sub : view->GetSubPanes()) Collect(sub, out);
-}
-
-bool Owned(const SReanimated& r) {
-  return (r.pane && r.pane->GetSuperView()) || (r.commander && r.commander->GetSuperCommander()) ||
-         (r.attachment && r.attachment->GetOwnerHost() && r.attachment->IsOwnedByHost());
-}
 
 EventRecord KeyOf(UInt8 ch, UInt16 modifiers) {
   EventRecord e{};
@@ -104,7 +94,7 @@ void Exercise(LView* top, const uint8_t* data, size_t size) {
   text[0] = UInt8(std::min<size_t>(size, 40));
   std::copy_n(data + size - text[0], text[0], text + 1);
   std::vector<LPane*> panes;
-  Collect(top, panes);
+  toolkitfuzz::CollectPanes(top, panes);
   for (LPane* pane : panes) {
     if (pane == top) continue;
     pane->Draw(nullptr);
@@ -139,23 +129,6 @@ void Exercise(LView* top, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  SPaneInfo info;
-  info.paneID = 1;
-  info.width = 320;
-  info.height = 200;
-  auto* top = new LView(info, SViewInfo{{320, 200}, {0, 0}, {1, 1}, false});
-  top->SetMacPort(setup.port);
-  auto* commander = new LCommander;
-  try {
-    const SReanimated built = UReanimator::ReadObjects(data, size, top, commander);
-    if (built.object && !Owned(built))
-      built.destroy(built.object);
-    else if (size > 0)
-      Exercise(top, data, size);
-  } catch (const ToolboxException&) {
-  }
-  LCommander::SwitchTarget(nullptr);
-  delete top;
-  delete commander;
+  toolkitfuzz::BuildInView(setup.port, data, size, [&](LView* top) { Exercise(top, data, size); });
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ToolkitClasses.h"
+#include "ui/fuzz/ToolkitFuzzHarness.h"
 #include "ui/ZDialogPage.h"
 #include "ui/ZDialogPageAlias.h"
 #include "ui/ZIconPagedDialog.h"
@@ -45,19 +46,9 @@ struct Setup {
     URegistrar::RegisterClass<ZPageIconListBox>(FourCC("fIcL"));
     URegistrar::RegisterClass<ZPageIcnsListBox>(FourCC("fIcs"));
     URegistrar::RegisterClass<ZDialogPageIconAlias>(FourCC("fIPA"));
-    RezCompiler rez;
-    rez.AddSource("fuzz.r", kResources);
-    auto fork = std::make_shared<std::vector<uint8_t>>();
-    if (rez.BuildFork(fork.get()) != noErr) return;
-    const SInt16 file = OpenResFileWithStore(std::make_unique<MemoryForkStore>(fork, false), fsRdPerm);
-    if (file > 0) UseResFile(file);
+    toolkitfuzz::UseResources(kResources);
   }
 };
-
-bool Owned(const SReanimated& r) {
-  return (r.pane && r.pane->GetSuperView()) || (r.commander && r.commander->GetSuperCommander()) ||
-         (r.attachment && r.attachment->GetOwnerHost() && r.attachment->IsOwnedByHost());
-}
 
 void Exercise(ZPagedDialog* dialog, const uint8_t* data, size_t size) {
   dialog->Show();
@@ -87,18 +78,14 @@ void Exercise(ZPagedDialog* dialog, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  auto* commander = new LCommander;
-  try {
-    const SReanimated built = UReanimator::ReadObjects(data, size, nullptr, commander);
-    if (auto* dialog = dynamic_cast<ZPagedDialog*>(built.pane))
+  toolkitfuzz::BuildUnderCommander(data, size, [&](const SReanimated& built) {
+    if (auto* dialog = dynamic_cast<ZPagedDialog*>(built.pane)) {
       Exercise(dialog, data, size);
-    else if (auto* window = dynamic_cast<LWindow*>(built.pane))
-      window->DoClose();
-    else if (built.object && !Owned(built))
-      built.destroy(built.object);
-  } catch (const ToolboxException&) {
-  }
-  LCommander::SwitchTarget(nullptr);
-  delete commander;
+      return true;
+    }
+    auto* window = dynamic_cast<LWindow*>(built.pane);
+    if (window) window->DoClose();
+    return window != nullptr;
+  });
   return 0;
 }

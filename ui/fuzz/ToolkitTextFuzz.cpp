@@ -18,6 +18,7 @@
 #include "platform/ui/core/URegistrar.h"
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
+#include "ui/fuzz/ToolkitFuzzHarness.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ struct Setup {
   GrafPtr port = nullptr;
 };
 
-void Collect(LPane* pane, std::vector<LPane*>& out) {
-  out.push_back(pane);
-  if (auto* view = dynamic_cast<LView*>(pane))
-    for (LPane* sub : view->GetSubPanes()) Collect(sub, out);
-}
-
-bool Owned(const SReanimated& r) {
-  return (r.pane && r.pane->GetSuperView()) || (r.commander && r.commander->GetSuperCommander()) ||
-         (r.attachment && r.attachment->GetOwnerHost() && r.attachment->IsOwnedByHost());
-}
-
 void Exercise(LView* top, const uint8_t* data, size_t size) {
   // The tail of the input: a text of up to 40 bytes and a value.
   Str255 text;
@@ -50,7 +40,7 @@ void Exercise(LView* top, const uint8_t* data, size_t size) {
   std::copy_n(data + size - text[0], text[0], text + 1);
   const SInt32 value = size >= 4 ? SInt32(UInt32(data[0]) << 24 | UInt32(data[1]) << 16 | data[2] << 8 | data[3]) : 0;
   std::vector<LPane*> panes;
-  Collect(top, panes);
+  toolkitfuzz::CollectPanes(top, panes);
   for (LPane* pane : panes) {
     if (pane == top) continue;
     pane->SetDescriptor(text);
@@ -70,21 +60,6 @@ void Exercise(LView* top, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
-  SPaneInfo info;
-  info.paneID = 1;
-  info.width = 320;
-  info.height = 200;
-  auto* top = new LView(info, SViewInfo{{320, 200}, {0, 0}, {1, 1}, false});
-  top->SetMacPort(setup.port);
-  auto* commander = new LCommander;
-  try {
-    const SReanimated built = UReanimator::ReadObjects(data, size, top, commander);
-    if (built.object && !Owned(built)) built.destroy(built.object);
-    else if (size > 0) Exercise(top, data, size);
-  } catch (const ToolboxException&) {
-  }
-  LCommander::SwitchTarget(nullptr);
-  delete top;
-  delete commander;
+  toolkitfuzz::BuildInView(setup.port, data, size, [&](LView* top) { Exercise(top, data, size); });
   return 0;
 }
