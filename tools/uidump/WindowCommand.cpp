@@ -40,6 +40,8 @@
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/Windows.h"
 #include "tools/uidump/UidumpCommand.h"
+#include "ui/TextClasses.h"
+#include "ui/ToolkitClasses.h"
 
 namespace {
 
@@ -205,6 +207,10 @@ int RunWindow(int argc, char** argv) {
   }
   UseResFile(file);
   RegisterCoreClasses();
+  // The suite's own widgets, with those only some programs register.
+  RegisterToolkitClasses();
+  RegisterZ3DDividerLineClass();
+  RegisterAllTextClasses();
   RegisterStringRowTables();  // a page's tables show the 'STR#' their pane IDs name
 
   std::string out;

@@ -75,6 +75,7 @@ TEST(UidumpWindow, EveryGalleryLayoutBuilds) {
       {"drag.rsrc", {"5300", "5301"}},
       {"alerts.rsrc", {"5400", "5401", "5402", "5410", "5411", "5412", "5420"}},
       {"pickers.rsrc", {"5500", "5510", "5511"}},
+      {"toolkit.rsrc", {"4200", "4201"}},
   };
   for (const Page& page : pages) {
     for (const char* id : page.ids) {
