@@ -63,12 +63,14 @@ class TestInfoWindow : public ZGenericGetInfo {
     return saveResult;
   }
   void LoadItem(const FSSpec& spec) override {
+    loaded = spec;
     StLoadingInfo loading(this);
     SetName(spec);
     SetCustomIcon(true);
   }
   using ZGenericGetInfo::BroadcastItemSaved;
   using ZGenericGetInfo::BroadcastVolumeSaved;
+  FSSpec loaded{};
   int saves = 0;
   bool saveResult = true;
 };
