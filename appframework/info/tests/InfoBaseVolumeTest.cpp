@@ -150,6 +150,10 @@ TEST_P(InfoBaseVolume, OpensTheLayoutOfTheItemsKind) {
     EXPECT_EQ(beeps, SysBeepCount());
   }
 
+  // Volumes here have no driver reference numbers; an unknown volume is none.
+  EXPECT_FALSE(IsVolumeOnDriverMinus5(volume->vRefNum));
+  EXPECT_FALSE(IsVolumeOnDriverMinus5(-32000));
+
   const UInt32 beeps = SysBeepCount();
   EXPECT_EQ(nullptr, OpenFileInfoWindow(AtRoot("Missing"), app));
   EXPECT_EQ(beeps + 1, SysBeepCount());
