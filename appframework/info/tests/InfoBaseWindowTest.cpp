@@ -79,7 +79,10 @@ TEST_F(InfoBaseWindow, StaggersInPairsAndStartsOverWhenAllAreClosed) {
 TEST_F(InfoBaseWindow, EditsMarkItChangedAndLoadingDoesNot) {
   std::unique_ptr<TestInfoWindow> w(Open());
   w->Activate();
-  w->LoadItem(Spec("Report"));
+  {
+    ZGenericGetInfo::StLoadingInfo loading(w.get());
+    w->LoadItem(Spec("Report"));
+  }
   EXPECT_FALSE(w->IsChanged()) << "filling the panes is no edit";
   EXPECT_TRUE(w->IsListening()) << "listening again after the load";
   EXPECT_TRUE(w->GetCustomIcon());
