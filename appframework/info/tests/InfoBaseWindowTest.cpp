@@ -11,6 +11,8 @@
 #include "appframework/info/tests/InfoBaseSupport.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LDeletionWatched.h"
+#include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/core/Windows.h"
 #include "ui/ZMLTEPane.h"
 
 namespace {
@@ -166,6 +168,51 @@ TEST_F(InfoBaseWindow, CloseAsksOnlyWhenChanged) {
       // The close command ends a refusal itself.
       EXPECT_TRUE(w->ObeyCommand(cmd_Close, nullptr));
       EXPECT_FALSE(watch.Gone());
+      w->SetChanged(false);
+      delete w;
+    }
+  }
+}
+
+// The user's ways to close: the close box and the close command. A refusal
+// ends inside the window; nothing reaches the event loop.
+TEST_F(InfoBaseWindow, UserClosesEndARefusalInTheWindow) {
+  struct Case {
+    const char* label;
+    bool closeBox;
+    int answer;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"close box, cancel", true, 2, false},
+      {"close box, don't save", true, 3, true},
+      {"close command, cancel", false, 2, false},
+      {"close command, save", false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    answer = c.answer;
+    TestInfoWindow* w = Open();
+    w->Select();
+    w->SetChanged(true);
+    StDeletionWatch watch(w);
+    if (c.closeBox) {
+      Rect r;
+      w->GetGlobalBounds(r);
+      Point box{};
+      WindowRef hit = nullptr;
+      for (SInt16 v = SInt16(r.top - 24); v < r.top && box.v == 0; ++v)
+        for (SInt16 h = r.left; h < r.right && box.v == 0; h += 4)
+          if (FindWindow(Point{v, h}, &hit) == inGoAway) box = Point{v, h};
+      ASSERT_NE(0, box.v) << "no close box found";
+      session.Click(box);
+      EXPECT_NO_THROW(session.RunUntilIdle());
+    } else {
+      EXPECT_NO_THROW(w->ProcessCommand(cmd_Close, nullptr));
+    }
+    EXPECT_EQ(c.closes, watch.Gone());
+    if (!watch.Gone()) {
+      EXPECT_TRUE(w->IsChanged());
       w->SetChanged(false);
       delete w;
     }
