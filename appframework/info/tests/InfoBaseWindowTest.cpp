@@ -161,7 +161,9 @@ TEST_F(InfoBaseWindow, CloseAsksOnlyWhenChanged) {
     }
     EXPECT_EQ(c.closes, watch.Gone());
     ASSERT_EQ(c.asked, alertTexts.size());
-    if (c.asked) EXPECT_NE(std::string::npos, alertTexts[0].find("\xD2Notes\xD3")) << alertTexts[0];
+    if (c.asked) {
+      EXPECT_NE(std::string::npos, alertTexts[0].find("\xD2Notes\xD3")) << alertTexts[0];
+    }
     if (!watch.Gone()) {
       EXPECT_EQ(c.saves, w->saves);
       EXPECT_TRUE(w->IsChanged());
