@@ -160,9 +160,14 @@ TEST_P(InfoBaseVolume, OpensTheLayoutOfTheItemsKind) {
   EXPECT_FALSE(IsVolumeOnDriverMinus5(volume->vRefNum));
   EXPECT_FALSE(IsVolumeOnDriverMinus5(-32000));
 
-  const UInt32 beeps = SysBeepCount();
-  EXPECT_EQ(nullptr, OpenFileInfoWindow(AtRoot("Missing"), app));
-  EXPECT_EQ(beeps + 1, SysBeepCount());
+  ZGenericGetInfo* missing = nullptr;
+  const std::vector<DrawLogEntry> log =
+      uitest::Session::DrawLogOf([&] { missing = OpenFileInfoWindow(AtRoot("Missing"), app); });
+  EXPECT_EQ(nullptr, missing);
+  std::vector<SInt32> beeps;
+  for (const DrawLogEntry& e : log)
+    if (e.kind == DrawLogKind::kBeep) beeps.push_back(e.value);
+  EXPECT_EQ(std::vector<SInt32>{10}, beeps) << "one beep of 10 ticks";
   EXPECT_EQ(0, ZGenericGetInfo::GetOpenWindowCount());
 }
 
