@@ -1,4 +1,5 @@
 #include "tools/uigallery/GalleryToolkit.h"
+#include "tools/uigallery/GalleryPeriphery.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,7 +180,9 @@ void RegisterGalleryToolkitClasses() {
   URegistrar::RegisterClass<GalleryDialog>(FourCC("GDlg"));
 }
 
-bool IsRunByCode(ResID layoutID) { return layoutID == kToolkitDialogLayout; }
+bool IsRunByCode(ResID layoutID) {
+  return layoutID == kToolkitDialogLayout || layoutID == kPeripheryLayout;
+}
 
 std::vector<std::unique_ptr<Page>> RunToolkitDialog() {
   try {
