@@ -209,6 +209,14 @@ dark() {
 check "the pane goes dark when the mouse leaves it" dark
 check "the pane lights up again" lit
 
+# Closed and opened again: a fresh page, the gallery still running.
+reopened() {
+  tm send-keys -t "$session" M-w
+  wait_gone 'Arrows, or type:' || return 1
+  page_shown && tm send-keys -t "$session" Down && selected Pluto  # nothing selected: the last row
+}
+check "the page closes and opens again" reopened
+
 check "the gallery quits at the end" quit_gallery
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
