@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <string>
 
 #include "platform/events/Mouse.h"
@@ -50,6 +50,8 @@ enum : MessageT { kPopupMessage = 4520, kInsertMessage = 4521, kRemoveMessage = 
 enum : SInt16 { kRowsList = 4500, kItemsList = 4501, kTextsList = 4502 };
 enum : SInt16 { kSelectedLabel = 1, kItemsLabel, kRotationLabel, kHoverDark, kHoverLit, kNewItem, kNoneText };
 
+// A 'STR#' holds fewer items than this.
+constexpr SInt16 kMaxListItems = 32767;
 // A table row holds its name as a Pascal string of up to 31 characters.
 constexpr UInt32 kRowSize = 32;
 
@@ -100,7 +102,7 @@ class PeripheryTable : public ZCommanderTable {
     SetTableStorage(new ZArrayTableStorage(this, kRowSize, 16));
     fNavigator = std::make_unique<TableNavigator>(this);
     fNavigator->SetSuperCommander(nullptr);  // owned here, never the target
-    for (SInt16 i = 1;; ++i) {
+    for (SInt16 i = 1; i < kMaxListItems; ++i) {
       Str255 name;
       name[0] = 0;
       GetIndString(name, kRowsList, i);
@@ -219,7 +221,7 @@ class PeripheryPage : public Page, public LListener {
       LCommander::SwitchTarget(fTable);
     }
     if (fPopup) {
-      for (SInt16 i = 1;; ++i) {
+      for (SInt16 i = 1; i < kMaxListItems; ++i) {
         const std::string item = IndexedText(kItemsList, i);
         if (item.empty()) break;
         Str255 text;

@@ -1,5 +1,4 @@
 #include "tools/uigallery/GalleryToolkit.h"
-#include "tools/uigallery/GalleryPeriphery.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "ui/ZHexIntegerField.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZWindow.h"
+#include "tools/uigallery/GalleryPeriphery.h"
 
 namespace gallery {
 
