@@ -14,6 +14,7 @@
 #include "platform/ui/core/MLTE.h"
 #include "platform/ui/core/TextEdit.h"
 #include "tools/uigallery/GalleryAlerts.h"
+#include "tools/uigallery/GalleryPeriphery.h"
 #include "tools/uigallery/GalleryToolkit.h"
 
 namespace gallery {
@@ -391,6 +392,7 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Overlay", One<OverlayPage>},
       {"Toolkit dialog", RunToolkitDialog},
       {"Framework alerts", OpenAlertsPage},
+      {"Periphery", OpenPeripheryPage},
   };
   return kPages;
 }

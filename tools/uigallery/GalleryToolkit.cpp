@@ -14,6 +14,7 @@
 #include "ui/ZHexIntegerField.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZWindow.h"
+#include "tools/uigallery/GalleryPeriphery.h"
 
 namespace gallery {
 
@@ -179,7 +180,9 @@ void RegisterGalleryToolkitClasses() {
   URegistrar::RegisterClass<GalleryDialog>(FourCC("GDlg"));
 }
 
-bool IsRunByCode(ResID layoutID) { return layoutID == kToolkitDialogLayout; }
+bool IsRunByCode(ResID layoutID) {
+  return layoutID == kToolkitDialogLayout || layoutID == kPeripheryLayout;
+}
 
 std::vector<std::unique_ptr<Page>> RunToolkitDialog() {
   try {

@@ -5,6 +5,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/canvas/Regions.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UDrawingState.h"
 #include "platform/ui/core/UReanimator.h"
@@ -289,17 +290,53 @@ StringPtr LWindow::GetDescriptor(Str255 outTitle) const {
 
 GrafPtr LWindow::GetMacPort() const { return reinterpret_cast<GrafPtr>(GetWindowPort(fMacWindow)); }
 
+// The Window Manager takes rectangles and regions in the port's local
+// coordinates, which move with the origin a pane's FocusDraw sets; port
+// coordinates (origin 0, 0) are moved there first, so that a pane drawn
+// just before does not shift what another invalidates.
+namespace {
+Point PortOrigin(WindowRef window) {
+  Rect bounds{0, 0, 0, 0};
+  GetPortBounds(GetWindowPort(window), &bounds);
+  return Point{bounds.top, bounds.left};
+}
+Rect PortToLocal(WindowRef window, const Rect& portRect) {
+  const Point origin = PortOrigin(window);
+  Rect local = portRect;
+  OffsetRect(&local, origin.h, origin.v);
+  return local;
+}
+// A copy of the region in local coordinates; the caller disposes it.
+RgnHandle PortToLocal(WindowRef window, RgnHandle portRgn) {
+  const Point origin = PortOrigin(window);
+  RgnHandle local = NewRgn();
+  CopyRgn(portRgn, local);
+  OffsetRgn(local, origin.h, origin.v);
+  return local;
+}
+}  // namespace
+
 void LWindow::InvalPortRect(const Rect* portRect) {
-  if (portRect) InvalWindowRect(fMacWindow, portRect);
+  if (!portRect) return;
+  const Rect local = PortToLocal(fMacWindow, *portRect);
+  InvalWindowRect(fMacWindow, &local);
 }
 void LWindow::ValidPortRect(const Rect* portRect) {
-  if (portRect) ValidWindowRect(fMacWindow, portRect);
+  if (!portRect) return;
+  const Rect local = PortToLocal(fMacWindow, *portRect);
+  ValidWindowRect(fMacWindow, &local);
 }
 void LWindow::InvalPortRgn(RgnHandle portRgn) {
-  if (portRgn) InvalWindowRgn(fMacWindow, portRgn);
+  if (!portRgn) return;
+  RgnHandle local = PortToLocal(fMacWindow, portRgn);
+  InvalWindowRgn(fMacWindow, local);
+  DisposeRgn(local);
 }
 void LWindow::ValidPortRgn(RgnHandle portRgn) {
-  if (portRgn) ValidWindowRgn(fMacWindow, portRgn);
+  if (!portRgn) return;
+  RgnHandle local = PortToLocal(fMacWindow, portRgn);
+  ValidWindowRgn(fMacWindow, local);
+  DisposeRgn(local);
 }
 
 Boolean LWindow::PortUpdatePendingIn(const Rect& portRect) const {

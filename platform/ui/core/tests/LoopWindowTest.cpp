@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Regions.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/tests/LoopTestSupport.h"
 #include "platform/ui/core/tests/ModelTestSupport.h"
@@ -29,6 +30,16 @@ resource 'PPob' 200 {
 resource 'PPob' 201 { object 'wind' { windID 129 layer 0 attributes 0x80000000 } }
 resource 'PPob' 202 { object 'view' { paneID 5 width 10 height 10 } }
 resource 'PPob' 203 { object 'wind' { windID 999 } }
+resource 'PPob' 210 {
+  object 'wind' { windID 128 }
+  begin
+    object 'Spyp' base 'pane' { paneID 1 width 40 height 20 left 10 top 10 }
+    object 'view' { paneID 3 width 100 height 60 left 120 top 80 imageWidth 100 imageHeight 60 }
+    begin
+      object 'Spyp' base 'pane' { paneID 4 width 20 height 20 left 0 top 0 }
+    end
+  end
+}
 )";
 
 class LoopWindow : public looptest::LoopTest {
@@ -201,6 +212,50 @@ TEST_F(LoopWindow, UpdateDrawsOnlyTheInvalidPanes) {
   EXPECT_FALSE(w->PortUpdatePendingIn(Rect{185, 5, 190, 10}));
   EXPECT_EQ(Strings{"u1"}, Pump());
   EXPECT_EQ(Strings{"draw:1"}, Log());
+  delete w;
+}
+
+// A view focused for drawing moves the port's origin to its image's
+// corner; what another pane invalidates or validates afterwards stays
+// where that pane is.
+TEST_F(LoopWindow, RefreshAfterAViewFocusedKeepsItsPlace) {
+  LWindow* w = Make(210, &fApp, 1);
+  Pump();
+  Log().clear();
+  LPane* first = w->FindPaneByID(1);
+  LPane* second = w->FindPaneByID(4);
+  const Rect firstInside{12, 12, 14, 14};
+  struct Case {
+    const char* what;
+    void (*act)(LPane* pane);
+    bool pending;
+    Strings drawn;
+  } const cases[] = {
+      {"a rectangle", [](LPane* p) { p->Refresh(); }, true, {"draw:1"}},
+      {"a region", [](LPane* p) {
+         RgnHandle rgn = NewRgn();
+         Rect frame;
+         p->CalcPortFrameRect(frame);
+         RectRgn(rgn, &frame);
+         p->InvalPortRgn(rgn);
+         DisposeRgn(rgn);
+       }, true, {"draw:1"}},
+      {"refreshed at its own origin, validated at the other's", [](LPane* p) {
+         ASSERT_TRUE(p->FocusDraw());
+         p->Refresh();
+         ASSERT_TRUE(p->GetSuperView()->FindPaneByID(4)->FocusDraw());
+         p->DontRefresh();
+       }, false, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(second->FocusDraw());
+    c.act(first);
+    ASSERT_TRUE(second->FocusDraw());  // the origin elsewhere again
+    EXPECT_EQ(w->PortUpdatePendingIn(firstInside), c.pending) << c.what;
+    Log().clear();
+    Pump();
+    EXPECT_EQ(Log(), c.drawn) << c.what;
+  }
   delete w;
 }
 

@@ -67,6 +67,18 @@ TEST(TerminalControl, SizeRules) {
   EXPECT_EQ(terminal::QuerySize(pty.slave).rows, 50);
 }
 
+// Hover needs the terminal to report motion with no button held (1003),
+// not only drags (1002); each mode the session turns on, leaving turns off.
+TEST(TerminalControl, EnterTurnsOnMotionReportsAndLeaveTurnsThemOff) {
+  const char* const modes[] = {"1002", "1003", "1006", "1004", "2004"};
+  for (const char* mode : modes) {
+    const std::string prefix = std::string("\x1b[?") + mode;
+    EXPECT_NE(terminal::EnterSequence().find(prefix + "h"), std::string::npos) << mode;
+    EXPECT_EQ(terminal::EnterSequence().find(prefix + "l"), std::string::npos) << mode;
+    EXPECT_NE(terminal::LeaveSequence().find(prefix + "l"), std::string::npos) << mode;
+  }
+}
+
 TEST(TerminalControl, EnterTakesRawModeAndLeaveGivesItBack) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);
