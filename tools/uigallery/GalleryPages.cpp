@@ -15,6 +15,7 @@
 #include "platform/ui/core/TextEdit.h"
 #include "tools/uigallery/GalleryAlerts.h"
 #include "tools/uigallery/GalleryToolkit.h"
+#include "tools/uigallery/GalleryToolkit33.h"
 
 namespace gallery {
 
@@ -391,6 +392,7 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Overlay", One<OverlayPage>},
       {"Toolkit dialog", RunToolkitDialog},
       {"Framework alerts", OpenAlertsPage},
+      {"Hand over to AE Probe", HandOverToProbe},
   };
   return kPages;
 }
