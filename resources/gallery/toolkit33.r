@@ -78,6 +78,7 @@ resource 'PPob' 4333 "Paged dialog" {
     dopl 'G3Pd'
     object 'PgDl' { windID 4333 layer 0 attributes 0 extra { int8 0 int8 1 int32 1 int32 -1 int32 51 int16 0 int8 1 int32 50 } }
     begin
+        object 'WMnu' { message -2 extra { int8 1 } }
         object 'G3Il' base 'pane' { paneID 50 width 80 height 194 left 8 top 8 visible true enabled true
             extra { int8 0 int8 0 int8 0 int8 0 int32 0 int16 0 int16 0 int16 0 int8 1 int8 1 int16 0 int16 -1
                     int16 64 int16 0 int8 0 int8 0 } }
