@@ -84,13 +84,13 @@ menu_open() {
   return 1
 }
 highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
-open_page() {
-  local name=$1 i j previous current
+open_page() {  # open_page <name> [Up]: Up from the menu's end, for the layouts at its foot
+  local name=$1 step=${2:-Down} i j previous current
   tm send-keys -t "$session" F10 Right
   menu_open || return 1
   previous=$(highlighted)
   for i in $(seq 80); do
-    tm send-keys -t "$session" Down
+    tm send-keys -t "$session" "$step"
     for j in $(seq 40); do
       current=$(highlighted)
       [ "$current" != "$previous" ] && break
@@ -156,7 +156,7 @@ tm set-option -t "$session" -g status off >/dev/null
 check "the gallery starts on a private root" start_gallery
 
 # ---- the list box ---------------------------------------------------------------
-list_up() { open_page 'List box' && wait_for 'Nothing chosen yet' && wait_for 'Macintosh HD'; }
+list_up() { open_page 'List box' Up && wait_for 'Nothing chosen yet' && wait_for 'Macintosh HD'; }
 check "the list box opens" list_up
 clicked() {
   local top col
@@ -182,7 +182,7 @@ check "a double click opens the row" double_clicked
 check "the list box closes" close_front 'Opened: Disk Image'
 
 # ---- the paged dialog -------------------------------------------------------------
-paged_up() { open_page 'Paged dialog' && wait_for 'General: the first page'; }
+paged_up() { open_page 'Paged dialog' Up && wait_for 'General: the first page'; }
 check "the paged dialog opens on its first page" paged_up
 icon_clicked() {
   local top col
@@ -196,7 +196,7 @@ check "Down in the icon list switches to the next page" key Down 'Sounds: the th
 check "the paged dialog closes" close_front 'Sounds: the third page'
 
 # ---- the separator ------------------------------------------------------------------
-separator_up() { open_page 'Separator' && wait_for 'Drag the bar'; }
+separator_up() { open_page 'Separator' Up && wait_for 'Drag the bar'; }
 check "the separator window opens" separator_up
 dragged() {
   local top left right
@@ -211,7 +211,7 @@ dragged() {
 check "the separator dragged by the mouse moves the right pane" dragged
 
 # ---- the expandable window -----------------------------------------------------------
-expand_up() { open_page 'Expandable window' && wait_for 'The panel: hidden when collapsed'; }
+expand_up() { open_page 'Expandable window' Up && wait_for 'The panel: hidden when collapsed'; }
 check "the expandable window opens expanded" expand_up
 collapsed() {
   local top col below
@@ -257,11 +257,11 @@ check "the expandable window closes collapsed" close_front 'Below the panel'
 # ---- kept across runs -------------------------------------------------------------------
 check "the gallery quits" quit_gallery
 check "the gallery started again" start_gallery
-paged_kept() { open_page 'Paged dialog' && wait_for 'Sounds: the third page'; }
+paged_kept() { open_page 'Paged dialog' Up && wait_for 'Sounds: the third page'; }
 check "the paged dialog reopens on the page it was left on" paged_kept
 check "the paged dialog closes again" close_front 'Sounds: the third page'
 reopened_collapsed() {
-  open_page 'Expandable window' && wait_for '▶.Details' && wait_for 'Below the panel' &&
+  open_page 'Expandable window' Up && wait_for '▶.Details' && wait_for 'Below the panel' &&
     ! screen | grep -q 'The panel: hidden'
 }
 check "the expandable window reopens collapsed" reopened_collapsed
