@@ -156,6 +156,7 @@ class PagedDialog : public KeptWindow<ZIconPagedDialog> {
     info.paneID = id;
     info.width = 304;
     info.height = 176;
+    info.visible = false;  // shown by the dialog once in place, never where it is made
     info.superView = this;
     auto* page = new ZDialogPage(info, SViewInfo{{304, 176}, {0, 0}, {1, 1}, false});
     SPaneInfo text;
