@@ -356,7 +356,11 @@ UtilityLaunchAlert UtilityLaunchAlertFor(OSErr error) {
   }
 }
 
-bool IsTrustedUtilityTarget(const FSSpec* target, OSType fileType, OSType creator) {
+namespace {
+
+// The target and its folder are safely owned; so are a bundle's own
+// folders, its information and its executable, which is what runs.
+bool SafelyPlaced(const FSSpec* target, bool* isFolder) {
   std::string path = PathOfSpec(target);
   if (path.empty()) return false;
   char real[PATH_MAX];
@@ -365,15 +369,20 @@ bool IsTrustedUtilityTarget(const FSSpec* target, OSType fileType, OSType creato
   std::string folder = resolved.substr(0, resolved.rfind('/'));
   if (folder.empty()) folder = "/";
   if (!SafelyOwned(resolved) || !SafelyOwned(folder)) return false;
-  if (IsFolder(target)) {
-    // What runs is inside: the bundle's own folders, its information and
-    // its executable are held to the same rule.
-    for (const char* part : {"/Contents", "/Contents/Info.plist", "/Contents/MacOS"})
-      if (!SafelyOwned(resolved + part)) return false;
-    std::string executable = BundleExecutable(target);
-    if (executable.empty() || !SafelyOwned(executable)) return false;
-    return BundleSignature(target) == creator;
-  }
+  *isFolder = IsFolder(target);
+  if (!*isFolder) return true;
+  for (const char* part : {"/Contents", "/Contents/Info.plist", "/Contents/MacOS"})
+    if (!SafelyOwned(resolved + part)) return false;
+  std::string executable = BundleExecutable(target);
+  return !executable.empty() && SafelyOwned(executable);
+}
+
+}  // namespace
+
+bool IsTrustedUtilityTarget(const FSSpec* target, OSType fileType, OSType creator) {
+  bool isFolder = false;
+  if (!SafelyPlaced(target, &isFolder)) return false;
+  if (isFolder) return BundleSignature(target) == creator;
   FInfo finfo;
   if (FSpGetFInfo(target, &finfo) != noErr) return false;
   return finfo.fdType == fileType && finfo.fdCreator == creator;
@@ -771,6 +780,12 @@ OSErr ZUtilityLaunch::LaunchApplicationByPath(ConstStr255Param pathName, SInt32 
   if (!pathName) return paramErr;
   FSSpec spec;
   if (OSErr err = FSMakeFSSpec(0, 0, pathName, &spec)) return err;
+  // A path may name anything: start only an application (a file of type
+  // 'APPL' or a bundle) that no other user could have changed.
+  bool isFolder = false;
+  if (!SafelyPlaced(&spec, &isFolder)) return permErr;
+  FInfo finfo;
+  if (!isFolder && (FSpGetFInfo(&spec, &finfo) != noErr || finfo.fdType != OSType('APPL'))) return permErr;
   return LaunchApplicationSpec(&spec, launchFlags, psnOut);
 }
 

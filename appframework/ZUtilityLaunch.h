@@ -120,6 +120,8 @@ class ZUtilityLaunch {
 
   static OSErr GetApplicationSpecs(FSSpec* appSpecOut, FSSpec* folderSpecOut);
   static OSErr LaunchApplicationSpec(const FSSpec* appSpec, SInt32 launchFlags, ProcessSerialNumber* psnOut);
+  // The full (HFS-style) path must name an application of type 'APPL' or a
+  // bundle, owned and placed as a found utility must be; permErr otherwise.
   static OSErr LaunchApplicationByPath(ConstStr255Param pathName, SInt32 launchFlags, ProcessSerialNumber* psnOut);
 
   static Boolean RequestShutDown();

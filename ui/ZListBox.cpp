@@ -619,6 +619,11 @@ void ZListBox::ScrollCellIntoView(Cell cell) {
 
 // Commands and keys ---------------------------------------------------------
 
+void ZListBox::SetWantsFocus(Boolean wantsFocus) {
+  fWantsFocus = wantsFocus;
+  if (!wantsFocus && IsTarget()) LCommander::SwitchTarget(GetSuperCommander());
+}
+
 Boolean ZListBox::ObeyCommand(CommandT command, void* ioParam) {
   if (command == cmd_SelectAll) {
     SelectAllCells();

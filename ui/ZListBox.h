@@ -45,7 +45,13 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   MessageT GetDoubleClickMessage() const { return fDoubleClickMessage; }
   void SetDoubleClickMessage(MessageT message) { fDoubleClickMessage = message; }
   Boolean GetKeepSelection() const { return fKeepSelection; }
+  // Only the flag: a list left with no selected cell keeps it so until a
+  // click or key selects one.
+  void SetKeepSelection(Boolean keepSelection) { fKeepSelection = keepSelection; }
   Boolean GetWantsFocus() const { return fWantsFocus; }
+  // Turning it off while the list is the target hands the target to the
+  // super commander.
+  void SetWantsFocus(Boolean wantsFocus);
   SInt16 GetHeaderHeight() const { return fHeaderHeight; }
   Boolean GetOutsetFrame() const { return fOutsetFrame; }
   Boolean GetThemeActivation() const { return fThemeActivation; }

@@ -19,6 +19,9 @@ Boolean ListIsLive(ZListBox* list) { return list->IsActive() && list->IsEnabled(
 }  // namespace
 
 ZPageIconListBox::ZPageIconListBox(LStream* stream) : ZListBox(stream) {
+  // A page must always be chosen, whatever the layout's flags say.
+  SetKeepSelection(true);
+  SetWantsFocus(true);
   InitIconList(0, msg_PageIconListSelection);
 }
 

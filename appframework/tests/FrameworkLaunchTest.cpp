@@ -21,6 +21,7 @@
 #include "appframework/ZUtilityLaunch.h"
 #include "foundation/AliasFileWriter.h"
 #include "platform/events/AESocketTransport.h"
+#include "platform/files/CFURL.h"
 #include "platform/files/Folders.h"
 #include "platform/resources/AliasFiles.h"
 #include "platform/resources/ResourceFileSpecs.h"
@@ -557,6 +558,68 @@ TEST_F(FrameworkLaunch, OwnAliasIsWrittenRepairedAndLeftWhenSound) {
     stat(companion.c_str(), &st);
     EXPECT_EQ(0666u, st.st_mode & 07777);
   }
+}
+
+// The full HFS-style path ("Volume:folder:name") of a POSIX path.
+std::string HfsPathOf(const std::string& posix) {
+  std::string out;
+  CFURLRef url = CFURLCreateWithPOSIXPath(posix, false);
+  if (!url) return out;
+  if (CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLHFSPathStyle)) {
+    CFStringCopyUTF8(path, &out);
+    CFRelease(path);
+  }
+  CFRelease(url);
+  return out;
+}
+
+// A path names anything: only a safely placed application is started.
+TEST_F(FrameworkLaunch, LaunchByPathStartsOnlySafeApplications) {
+  struct Case {
+    const char* what;
+    const char* name;  // under the folder; the probe is installed as "Probe"
+    mode_t programMode;
+    mode_t folderMode;
+    OSType type;
+    OSErr result;
+  };
+  const Case cases[] = {
+      {"sound", "Probe", 0755, 0755, 'APPL', noErr},
+      {"missing", "Absent", 0755, 0755, 'APPL', fnfErr},
+      {"world-writable program", "Probe", 0757, 0755, 'APPL', permErr},
+      {"group-writable folder", "Probe", 0755, 0775, 'APPL', permErr},
+      {"not an application", "Probe", 0755, 0755, 'TEXT', permErr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string probe = InstallProbe(*root_, "/opt/bypath", "Probe");
+    std::string folder = probe.substr(0, probe.rfind('/'));
+    FSSpec spec = SpecOf(probe);
+    FInfo finfo;
+    ASSERT_EQ(noErr, FSpGetFInfo(&spec, &finfo));
+    finfo.fdType = c.type;
+    ASSERT_EQ(noErr, FSpSetFInfo(&spec, &finfo));
+    chmod(probe.c_str(), c.programMode);
+    chmod(folder.c_str(), c.folderMode);
+    std::remove(report_.c_str());
+
+    std::string path = HfsPathOf(folder) + ":" + c.name;
+    ASSERT_LE(path.size(), 255u) << path;
+    Str255 name;
+    name[0] = UInt8(path.size());
+    std::memcpy(name + 1, path.data(), path.size());
+    ProcessSerialNumber psn{0, 0};
+    EXPECT_EQ(c.result, ZUtilityLaunch::LaunchApplicationByPath(name, -1, &psn));
+    if (c.result == noErr) {
+      EXPECT_NE(0u, psn.lowLongOfPSN);
+      ASSERT_TRUE(ChildReported("terminal:")) << Slurp(report_);
+      EXPECT_TRUE(Contains(Slurp(report_), "argv: [" + probe + "]")) << Slurp(report_);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_FALSE(Contains(Slurp(report_), "argv:")) << Slurp(report_);
+    }
+  }
+  EXPECT_EQ(0, gQuits) << "launching by path is no hand-over";
 }
 
 TEST_F(FrameworkLaunch, SystemRequestsAreLoggedNotCarriedOut) {

@@ -16,6 +16,7 @@
 #include "tools/uigallery/GalleryAlerts.h"
 #include "tools/uigallery/GalleryPeriphery.h"
 #include "tools/uigallery/GalleryToolkit.h"
+#include "tools/uigallery/GalleryToolkit33.h"
 
 namespace gallery {
 
@@ -393,6 +394,7 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Toolkit dialog", RunToolkitDialog},
       {"Framework alerts", OpenAlertsPage},
       {"Periphery", OpenPeripheryPage},
+      {"Hand over to AE Probe", HandOverToProbe},
   };
   return kPages;
 }

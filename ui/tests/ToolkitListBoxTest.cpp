@@ -2,6 +2,7 @@
 // the three-quarter scroll rule, Select All and the stream.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZListBox.h"
+#include "ui/ZPageIconListBox.h"
 #include "ui/tests/ToolkitFieldTestSupport.h"
 
 namespace {
@@ -292,12 +294,13 @@ TEST_F(ToolkitListBoxTest, ValueAndDescriptor) {
 }
 
 // The list box data after the pane's.
-Bytes ListData(SInt16 count, const std::vector<std::string>& items, SInt16 cellHeight, SInt16 cellWidth) {
+Bytes ListData(SInt16 count, const std::vector<std::string>& items, SInt16 cellHeight, SInt16 cellWidth,
+               UInt8 wantsFocus = 1, UInt8 keepSelection = 1) {
   Bytes b;
   b.Pane(7, 122, 82, 10, 10);
   b.U8(0).U8(0).U8(0).U8(0).U32(99).U16(0).U16(0).U16(UInt16(count));
   for (const std::string& s : items) b.PString(s);
-  b.U8(1).U8(1).U16(0).U16(UInt16(-1)).U16(UInt16(cellHeight)).U16(UInt16(cellWidth)).U8(1).U8(0);
+  b.U8(wantsFocus).U8(keepSelection).U16(0).U16(UInt16(-1)).U16(UInt16(cellHeight)).U16(UInt16(cellWidth)).U8(1).U8(0);
   return b;
 }
 
@@ -321,6 +324,45 @@ TEST_F(ToolkitListBoxTest, StreamReadsItemsAndDefaultCellSize) {
   char data[255];
   LGetCell(data, &len, Cell{1, 0}, list.GetMacListH());
   EXPECT_EQ(std::string(data, size_t(len)), "two");
+}
+
+TEST_F(ToolkitListBoxTest, WantsFocusAndKeepSelectionCanBeSetLater) {
+  TextList* list = Make(3, 1, true, false);
+  Select(list, {{1, 0}});
+  list->SetKeepSelection(true);
+  list->DeselectAll();
+  EXPECT_EQ(Selected(list), "1,0");
+  list->SetKeepSelection(false);
+  list->DeselectAll();
+  EXPECT_EQ(Selected(list), "");
+
+  LCommander::SwitchTarget(list);
+  ASSERT_TRUE(list->IsTarget());
+  list->SetWantsFocus(true);
+  EXPECT_TRUE(list->IsTarget());
+  Boolean wants = false;
+  list->ObeyCommand(msg_TabSelect, &wants);
+  EXPECT_TRUE(wants);
+  list->SetWantsFocus(false);
+  EXPECT_FALSE(list->IsTarget()) << "the super commander takes the target";
+  list->ObeyCommand(msg_TabSelect, &wants);
+  EXPECT_FALSE(wants);
+}
+
+// Page choosers always keep a page chosen and take the focus, whatever
+// their layout's flags.
+TEST_F(ToolkitListBoxTest, PageIconListsFromAStreamKeepSelectionAndWantFocus) {
+  const Bytes b = ListData(0, {}, 64, 0, 0, 0);
+  for (bool icns : {false, true}) {
+    SCOPED_TRACE(icns ? "icns" : "icon families");
+    LDataStream stream(b.Data().data(), SInt32(b.Data().size()));
+    std::unique_ptr<ZPageIconListBox> list(icns ? new ZPageIcnsListBox(&stream) : new ZPageIconListBox(&stream));
+    EXPECT_TRUE(list->GetKeepSelection());
+    EXPECT_TRUE(list->GetWantsFocus());
+    EXPECT_EQ(list->CountColumns(), 1);
+    EXPECT_EQ(GetListSelectionFlags(list->GetMacListH()), 0xB0);
+    EXPECT_EQ(list->GetSelectionMessage(), icns ? msg_PageIcnsListSelection : msg_PageIconListSelection);
+  }
 }
 
 TEST_F(ToolkitListBoxTest, StreamKeepsClassicFlagsWithoutAppearance) {

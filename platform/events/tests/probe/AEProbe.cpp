@@ -129,6 +129,8 @@ OSErr Echo(const AppleEvent* event, AppleEvent* reply, SRefCon) {
 }
 
 int Serve(const std::vector<std::string>& paths) {
+  // Launched by the program on the terminal: say nothing until it let go.
+  if (TerminalWaitDescriptor() >= 0) ClaimTerminal();
   Say("registered: %d", RegisterMainBundleProcess());
   AEInstallEventHandler(typeWildCard, typeWildCard, Any, nullptr, false);
   AEInstallEventHandler('HvkT', typeWildCard, Echo, nullptr, false);
