@@ -156,6 +156,7 @@ void ZFileInfo::GetItemFSSpec(FSSpec& specOut) const { specOut = fSpec; }
 
 void ZFileInfo::DisableEditing() {
   if (fNamePane) fNamePane->Disable();
+  if (fNameField) fNameField->Disable();
   if (fLockedBox) fLockedBox->Disable();
   for (const FlagBox& box : kFileFlagBoxes) {
     if (LPane* pane = FindPaneByID(box.paneID)) pane->Disable();

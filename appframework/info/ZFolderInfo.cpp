@@ -12,6 +12,7 @@
 #include "platform/files/Files.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LControl.h"
+#include "ui/ZEditField.h"
 #include "ui/ZMLTEPane.h"
 
 namespace {
@@ -126,6 +127,7 @@ void ZFolderInfo::SetItemSizeText(UInt64 bytes) {
 
 void ZFolderInfo::DisableEditing() {
   if (fNamePane) fNamePane->Disable();
+  if (fNameField) fNameField->Disable();
   for (PaneIDT id : {PaneIDT(kInfoInvisibleBoxID), PaneIDT(kInfoNameLockedBoxID), PaneIDT(kInfoInitedBoxID),
                      PaneIDT(kInfoCustomIconBoxID)}) {
     if (LPane* box = FindPaneByID(id)) box->Disable();

@@ -3,6 +3,7 @@
 #include "appframework/FileUtilities.h"
 #include "appframework/info/FileInfoSupport.h"
 #include "platform/files/Files.h"
+#include "ui/ZEditField.h"
 #include "ui/ZMLTEPane.h"
 
 ZForeignDiskInfo::ZForeignDiskInfo(LStream* stream) : ZFolderInfo(stream) {}
@@ -11,7 +12,8 @@ ZForeignDiskInfo::~ZForeignDiskInfo() = default;
 
 void ZForeignDiskInfo::FinishCreateSelf() {
   ZFolderInfo::FinishCreateSelf();
-  if (fNamePane) fNamePane->Disable();  // a volume's name is not changed here
+  if (fNamePane) fNamePane->Disable();
+  if (fNameField) fNameField->Disable();  // a volume's name is not changed here
 }
 
 void ZForeignDiskInfo::LoadItem(const FSSpec& spec) {
@@ -33,6 +35,7 @@ void ZForeignDiskInfo::LoadItem(const FSSpec& spec) {
   }
   ZFolderInfo::LoadItem(root);
   if (fNamePane) fNamePane->Disable();
+  if (fNameField) fNameField->Disable();
 }
 
 void ZForeignDiskInfo::MeasureContents(const FSSpec& folderSpec, UInt64& logicalOut, UInt64& physicalOut,
