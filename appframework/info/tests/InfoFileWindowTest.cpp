@@ -8,6 +8,7 @@
 #include "appframework/info/FileInfoFacts.h"
 #include "appframework/info/InfoWindows.h"
 #include "appframework/info/ZApplicationInfo.h"
+#include "foundation/NumberFormatting.h"
 #include "appframework/info/tests/InfoFileSupport.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/ResourceFileSpecs.h"
@@ -138,6 +139,139 @@ TEST_F(InfoFileWindow, LockedFileIsUnlockedForTheSaveOnly) {
     FSSpec saved;
     w->GetItemFSSpec(saved);
     EXPECT_EQ(kIsOnDesk, FinderOf(saved).fdFlags) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+class InfoFileSaveFailure : public InfoFileWindow {
+ protected:
+  // A companion whose entry points past its end: unreadable.
+  void DamageCompanion(const std::string& name) {
+    std::vector<UInt8> b(26 + 12, 0);
+    PutBE32(&b[0], 0x00051607);
+    PutBE32(&b[4], 0x00020000);
+    PutBE16(&b[24], 1);
+    PutBE32(&b[26], 9);
+    PutBE32(&b[30], 4096);
+    PutBE32(&b[34], 32);
+    testsupport::WriteFile(dir / ("._" + name), b);
+  }
+};
+
+// Every failure after the lock was lifted puts it back while the box is
+// still checked; the window stays changed and nothing is announced.
+TEST_F(InfoFileSaveFailure, FailedSavesKeepTheLockAndTheEdits) {
+  struct Case {
+    const char* what;
+    const char16_t* newName;  // null: keep the name
+    bool damageFinderInfo;
+    std::vector<SInt16> alerts;
+  };
+  const Case cases[] = {
+      {"rename onto an existing name", u"Taken", false, {kInfoStrRenameFailed, kInfoStrSaveFailed}},
+      {"Finder information unreadable", nullptr, true, {kInfoStrSaveFailed}},
+  };
+  MakeFile("Taken", FourCC("TEXT"), 0, 0);
+  for (const Case& c : cases) {
+    const std::string name = std::string("Locked ") + (c.damageFinderInfo ? "B" : "A");
+    const FSSpec spec = MakeFile(name, FourCC("TEXT"), FourCC("ttxt"), 0);
+    Lock(dir / name, true);
+    auto* w = Open<ZFileInfo>(kFileInfoLayoutID, spec);
+    uitest::SpyListener spy;
+    w->AddListener(&spy);
+    SetBox(w, kInfoInvisibleBoxID, 1);
+    if (c.newName) TypeName(w, c.newName);
+    if (c.damageFinderInfo) DamageCompanion(name);
+    alertTexts.clear();
+
+    EXPECT_FALSE(Save(w)) << c.what;
+    EXPECT_TRUE(w->IsChanged()) << c.what;
+    EXPECT_TRUE(spy.Messages().empty()) << c.what;
+    EXPECT_TRUE(Locked(dir / name)) << c.what << ": the user's lock is back";
+    std::vector<std::string> expected;
+    for (SInt16 i : c.alerts) expected.push_back(InfoString(i));
+    ASSERT_EQ(expected.size(), alertTexts.size()) << c.what;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NE(std::string::npos, alertTexts[i].find(expected[i])) << c.what << ": " << alertTexts[i];
+    }
+  }
+  EXPECT_EQ(0, FinderOf(SpecOf(dir / "Locked A")).fdFlags) << "nothing of a failed save was written";
+}
+
+std::vector<UInt8> ResourceOf(const std::string& path, ResType type, ResID id) {
+  const SInt16 saved = CurResFile();
+  const SInt16 file = OpenResFileAtPath(path.c_str(), kResFileResourceFork, fsRdPerm);
+  std::vector<UInt8> bytes;
+  if (file > 0) {
+    UseResFile(file);
+    if (Handle h = Get1Resource(type, id)) bytes.assign(*h, *h + GetHandleSize(h));
+    CloseResFile(file);
+  }
+  UseResFile(saved);
+  return bytes;
+}
+
+TEST_F(InfoFileWindow, ApplicationShowsItsMemoryAndCode) {
+  std::vector<UInt8> fragments(40, 0);
+  PutBE32(&fragments[32], FourCC("pwpc"));
+  const FSSpec spec = MakeFile("Tool", FourCC("APPL"), FourCC("Tool"), 0,
+                               {{kSizeResType, -1, SizeResource(512 * 1024, 256 * 1024)},
+                                {kSizeResType, 0, SizeResource(768 * 1024, 256 * 1024)},
+                                {kCodeResType, 1, {0, 0}},
+                                {kFragmentResType, 0, fragments}});
+  auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
+  Str255 preferred, minimum;
+  FormatByteSize32(512 * 1024, preferred);
+  FormatByteSize32(256 * 1024, minimum);
+  EXPECT_EQ(Text(preferred), PaneText(w, kInfoPreferredSizePaneID));
+  EXPECT_EQ(Text(minimum), PaneText(w, kInfoMinimumSizePaneID));
+  EXPECT_EQ("768", PaneText(w, kInfoPreferredKBFieldID)) << "'SIZE' 0 comes before -1";
+  EXPECT_EQ(InfoString(kInfoStrYes), PaneText(w, kInfoHas68KCodePaneID));
+  EXPECT_EQ(InfoString(kInfoStrNo), PaneText(w, kInfoFirstFragment68KPaneID));
+  EXPECT_EQ(InfoString(kInfoStrYes), PaneText(w, kInfoFirstFragmentPPCPaneID));
+  EXPECT_FALSE(w->IsChanged());
+}
+
+// The KB field goes times 1024 into a 32-bit size: only 1 to 2,097,151 fit.
+TEST_F(InfoFileSaveFailure, MemorySizeOutsideTheResourceIsRefused) {
+  struct Case {
+    const char* typed;
+    bool saves;
+    UInt32 preferred;  // of 'SIZE' 0 and 1 afterwards
+  };
+  const Case cases[] = {
+      {"0", false, 0},          {"2097152", false, 0}, {"4194304", false, 0}, {"-1", false, 0},
+      {"12a", false, 0},        {"", false, 0},        {"99999999999", false, 0},
+      {"2097151", true, 2097151u * 1024}, {" 64 ", true, 64 * 1024},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "App " + std::to_string(n++);
+    const FSSpec spec = MakeFile(name, FourCC("APPL"), FourCC("Tool"), 0,
+                                 {{kSizeResType, -1, SizeResource(512 * 1024, 256 * 1024)}});
+    auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
+    SetField(w, kInfoPreferredKBFieldID, c.typed);
+    alertTexts.clear();
+    EXPECT_EQ(c.saves, Save(w)) << c.typed;
+    const std::vector<UInt8> size0 = ResourceOf(dir / name, kSizeResType, 0);
+    const std::vector<UInt8> size1 = ResourceOf(dir / name, kSizeResType, 1);
+    if (!c.saves) {
+      ASSERT_EQ(1u, alertTexts.size()) << c.typed;
+      EXPECT_NE(std::string::npos, alertTexts[0].find(InfoString(kInfoStrSaveFailed)));
+      EXPECT_TRUE(size0.empty() && size1.empty()) << c.typed << ": nothing written";
+      continue;
+    }
+    EXPECT_TRUE(alertTexts.empty()) << c.typed;
+    for (const auto& made : {size0, size1}) {
+      ASSERT_EQ(10u, made.size()) << c.typed;
+      EXPECT_EQ(c.preferred, GetBE32(&made[2])) << c.typed;
+      EXPECT_EQ(256u * 1024, GetBE32(&made[6])) << c.typed << ": a copy of 'SIZE' -1";
+    }
   }
 }
 
