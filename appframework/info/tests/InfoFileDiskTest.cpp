@@ -118,3 +118,45 @@ INSTANTIATE_TEST_SUITE_P(Formats, InfoFileDisk,
                          VolumeCaseName);
 
 }  // namespace
+
+namespace {
+
+using infofile::InfoUi;
+using infofile::PaneText;
+
+// A volume mounted from a read-only disk is locked: every editable pane
+// of its windows is disabled, and the root shows the locked indicator.
+TEST(InfoFileLockedDisk, WindowsOnALockedVolumeOfferNoEditing) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"info-locked"};
+  const std::string image = dir / "disk.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Disk"));
+  {
+    MountedImage writable(image);
+    ASSERT_TRUE(writable.ok());
+    MakeFile(writable.root, u"Kept", "kept");
+  }
+  MountedImage volume(image, true);
+  ASSERT_TRUE(volume.ok());
+  InfoUi ui;
+  FSSpec file{};
+  Str255 name = "\x04" "Kept";
+  ASSERT_EQ(noErr, FSMakeFSSpec(volume.vRefNum, fsRtDirID, name, &file));
+  auto* w = ui.Open<ZFileInfo>(kFileInfoLayoutID, file);
+  ASSERT_NE(nullptr, w);
+  for (PaneIDT id : {PaneIDT(kInfoNamePaneID), PaneIDT(kInfoLockedBoxID), PaneIDT(kInfoInvisibleBoxID),
+                     PaneIDT(kInfoCustomIconBoxID), PaneIDT(kInfoAliasBoxID), PaneIDT(kInfoNoInitsBoxID),
+                     PaneIDT(kInfoFileTypeFieldID), PaneIDT(kInfoCreatorFieldID)}) {
+    EXPECT_FALSE(w->FindPaneByID(id)->IsEnabled()) << id;
+  }
+  FSSpec rootSpec{};
+  rootSpec.vRefNum = volume.vRefNum;
+  rootSpec.parID = fsRtParID;
+  std::memcpy(rootSpec.name, "\x04" "Disk", 5);
+  auto* r = ui.Open<ZForeignDiskInfo>(kVolumeRootInfoLayoutID, rootSpec);
+  ASSERT_NE(nullptr, r);
+  EXPECT_TRUE(r->FindPaneByID(kInfoLockedIndicatorID)->IsVisible());
+  EXPECT_FALSE(r->FindPaneByID(kInfoCustomIconBoxID)->IsEnabled());
+}
+
+}  // namespace
