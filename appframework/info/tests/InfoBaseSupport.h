@@ -63,12 +63,14 @@ class TestInfoWindow : public ZGenericGetInfo {
     return saveResult;
   }
   void LoadItem(const FSSpec& spec) override {
-    StLoadingInfo loading(this);
+    // No guard of its own: the callers load under StLoadingInfo.
+    loaded = spec;
     SetName(spec);
     SetCustomIcon(true);
   }
   using ZGenericGetInfo::BroadcastItemSaved;
   using ZGenericGetInfo::BroadcastVolumeSaved;
+  FSSpec loaded{};
   int saves = 0;
   bool saveResult = true;
 };
