@@ -8,6 +8,7 @@
 #include "appframework/info/FileInfoFacts.h"
 #include "appframework/info/InfoWindows.h"
 #include "appframework/info/ZApplicationInfo.h"
+#include "appframework/info/ZFolderInfo.h"
 #include "foundation/NumberFormatting.h"
 #include "appframework/info/tests/InfoFileSupport.h"
 #include "platform/resources/ResourceManager.h"
@@ -262,6 +263,42 @@ TEST_F(InfoFileSaveFailure, MemorySizeOutsideTheResourceIsRefused) {
       EXPECT_EQ(c.preferred, GetBE32(&made[2])) << c.typed;
       EXPECT_EQ(256u * 1024, GetBE32(&made[6])) << c.typed << ": a copy of 'SIZE' -1";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+class InfoFileOpen : public InfoFileFixture {};
+
+// Opening by item picks each window class from its layout and loads it.
+TEST_F(InfoFileOpen, EachItemGetsItsWindow) {
+  const FSSpec file = MakeFile("Plain", FourCC("TEXT"), FourCC("ttxt"), 0);
+  const FSSpec app = MakeFile("Tool", FourCC("APPL"), FourCC("Tool"), 0);
+  ASSERT_EQ(0, ::mkdir((dir / "Folder").c_str(), 0755));
+  const FSSpec folder = SpecOf(dir / "Folder");
+  struct Case {
+    FSSpec spec;
+    const char* name;
+    bool (*isRightClass)(ZGenericGetInfo*);
+  };
+  const Case cases[] = {
+      {file, "Plain", [](ZGenericGetInfo* w) { return dynamic_cast<ZFileInfo*>(w) && !dynamic_cast<ZApplicationInfo*>(w); }},
+      {app, "Tool", [](ZGenericGetInfo* w) { return dynamic_cast<ZApplicationInfo*>(w) != nullptr; }},
+      {folder, "Folder", [](ZGenericGetInfo* w) { return dynamic_cast<ZFolderInfo*>(w) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    ZGenericGetInfo* w = OpenFileInfoWindow(c.spec, ui.app);
+    ASSERT_NE(nullptr, w) << c.name;
+    ui.windows.push_back(w);
+    EXPECT_TRUE(c.isRightClass(w)) << c.name;
+    FSSpec shown;
+    w->GetItemFSSpec(shown);
+    EXPECT_EQ(c.name, Text(shown.name));
+    EXPECT_FALSE(w->IsChanged()) << c.name;
   }
 }
 
