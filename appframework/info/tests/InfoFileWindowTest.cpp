@@ -303,3 +303,28 @@ TEST_F(InfoFileOpen, EachItemGetsItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace infofile;
+
+// An FSSpec holds a shortened form of a long name: the window shows and
+// keeps the whole name, and saves through the short form.
+TEST_F(InfoFileWindow, LongNameShownWholeAndSaved) {
+  const std::string longName = "A name much longer than thirty-one bytes.txt";
+  const FSSpec spec = MakeFile(longName, FourCC("TEXT"), 0, 0);
+  ASSERT_LT(spec.name[0], longName.size());
+  auto* w = Open<ZFileInfo>(kFileInfoLayoutID, spec);
+  ASSERT_NE(nullptr, w);
+  HFSUniStr255 shown{};
+  w->GetNameField(shown);
+  EXPECT_EQ(longName.size(), shown.length);
+  SetBox(w, kInfoOnDeskBoxID, 1);
+  ASSERT_TRUE(Save(w)) << "an unchanged long name is not renamed";
+  EXPECT_TRUE(alertTexts.empty());
+  const std::vector<UInt8> finder = CompanionFinderInfo(dir / longName);
+  ASSERT_EQ(32u, finder.size());
+  EXPECT_EQ(kIsOnDesk, GetBE16(&finder[8]));
+}
+
+}  // namespace
