@@ -328,3 +328,21 @@ TEST_F(InfoFileWindow, LongNameShownWholeAndSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace infofile;
+
+TEST_F(InfoFileWindow, ApplicationWithoutSizeSavesOnlyItsFileInformation) {
+  const FSSpec spec = MakeFile("Bare", FourCC("APPL"), FourCC("Bare"), 0, {{kCodeResType, 1, {0}}});
+  auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
+  EXPECT_EQ("", PaneText(w, kInfoPreferredSizePaneID));
+  EXPECT_EQ("", PaneText(w, kInfoPreferredKBFieldID));
+  SetField(w, kInfoPreferredKBFieldID, "0");  // not used without 'SIZE' -1
+  SetBox(w, kInfoBundleBoxID, 1);
+  ASSERT_TRUE(Save(w));
+  EXPECT_TRUE(ResourceOf(dir / "Bare", kSizeResType, 0).empty());
+  EXPECT_EQ(kHasBundle, FinderOf(spec).fdFlags);
+}
+
+}  // namespace
