@@ -150,3 +150,23 @@ TEST_F(InfoFileFolder, SaveChangesOnlyTheShownFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace infofile;
+
+// A folder gone since its window was loaded fails the save with the alert
+// (no exception leaves the Save command), and the window stays changed.
+TEST_F(InfoFileFolder, SaveOfAFolderGoneSinceLoadFails) {
+  top = dir / "gone";
+  ::mkdir(top.c_str(), 0755);
+  auto* w = Open<ZFolderInfo>(kFolderInfoLayoutID, SpecOf(top));
+  ASSERT_NE(nullptr, w);
+  w->FindPaneByID(kInfoInvisibleBoxID)->SetValue(1);
+  ASSERT_EQ(0, ::rmdir(top.c_str()));
+  EXPECT_FALSE(SaveByCommand(w));
+  ASSERT_EQ(1u, alertTexts.size());
+  EXPECT_NE(std::string::npos, alertTexts[0].find(InfoString(kInfoStrSaveFailed)));
+}
+
+}  // namespace
