@@ -77,6 +77,7 @@ TEST_F(InfoFileFolder, MeasuresEveryDepthOnceWithoutFollowingLinks) {
   EXPECT_EQ(std::to_string(expectedLogical) + " bytes used", PaneText(w, kInfoSizePaneID));
   Str255 physical;
   FormatByteSize(expectedPhysical, physical);
+  ASSERT_GT(physical[0], 0);
   EXPECT_EQ(Text(physical) + " on disk", PaneText(w, kInfoSecondSizePaneID));
   EXPECT_EQ("5", PaneText(w, kInfoFileCountPaneID));
   EXPECT_EQ("2", PaneText(w, kInfoFolderCountPaneID));

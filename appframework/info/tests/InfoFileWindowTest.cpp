@@ -9,7 +9,6 @@
 #include "appframework/info/InfoWindows.h"
 #include "appframework/info/ZApplicationInfo.h"
 #include "appframework/info/ZFolderInfo.h"
-#include "foundation/NumberFormatting.h"
 #include "appframework/info/tests/InfoFileSupport.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/ResourceFileSpecs.h"
@@ -216,11 +215,8 @@ TEST_F(InfoFileWindow, ApplicationShowsItsMemoryAndCode) {
                                 {kCodeResType, 1, {0, 0}},
                                 {kFragmentResType, 0, fragments}});
   auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
-  Str255 preferred, minimum;
-  FormatByteSize32(512 * 1024, preferred);
-  FormatByteSize32(256 * 1024, minimum);
-  EXPECT_EQ(Text(preferred), PaneText(w, kInfoPreferredSizePaneID));
-  EXPECT_EQ(Text(minimum), PaneText(w, kInfoMinimumSizePaneID));
+  EXPECT_EQ("512 KB", PaneText(w, kInfoPreferredSizePaneID));
+  EXPECT_EQ("256 KB", PaneText(w, kInfoMinimumSizePaneID));
   EXPECT_EQ("768", PaneText(w, kInfoPreferredKBFieldID)) << "'SIZE' 0 comes before -1";
   EXPECT_EQ(InfoString(kInfoStrYes), PaneText(w, kInfoHas68KCodePaneID));
   EXPECT_EQ(InfoString(kInfoStrNo), PaneText(w, kInfoFirstFragment68KPaneID));
