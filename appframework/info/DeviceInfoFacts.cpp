@@ -41,6 +41,9 @@ OSErr ReadVolumeCapacity(ZVolume* volume, VolumeCapacity* capacity) {
   std::memset(header, 0, sizeof header);
   if (auto* plus = dynamic_cast<ZHFSPlusVolume*>(volume)) {
     if (OSErr err = plus->ReadVolumeHeader(header, false)) return err;
+    // Once its place is known the header is read there unchecked.
+    UInt16 signature = GetBE16(header + kVHSignature);
+    if (signature != kHFSPlusSigWord && signature != kHFSXSigWord) return badMDBErr;
     capacity->blockSize = GetBE32(header + kVHBlockSize);
     capacity->totalBlocks = GetBE32(header + kVHTotalBlocks);
     capacity->freeBlocks = GetBE32(header + kVHFreeBlocks);
