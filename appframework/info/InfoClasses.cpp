@@ -1,9 +1,17 @@
 #include "appframework/info/InfoClasses.h"
 
+#include "appframework/info/ZApplicationInfo.h"
+#include "appframework/info/ZFileInfo.h"
+#include "appframework/info/ZFolderInfo.h"
+#include "appframework/info/ZForeignDiskInfo.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZFileEditField.h"
 
 // One line a class.
 void RegisterInfoWindowClasses() {
   URegistrar::RegisterClass<ZFileEditField>(ZFileEditField::class_ID);
+  URegistrar::RegisterClass<ZFileInfo>(ZFileInfo::class_ID);
+  URegistrar::RegisterClass<ZApplicationInfo>(ZApplicationInfo::class_ID);
+  URegistrar::RegisterClass<ZFolderInfo>(ZFolderInfo::class_ID);
+  URegistrar::RegisterClass<ZForeignDiskInfo>(ZForeignDiskInfo::class_ID);
 }
