@@ -35,7 +35,7 @@ ZDiskInfo::~ZDiskInfo() {
 void ZDiskInfo::FinishCreateSelf() {
   ZFolderInfo::FinishCreateSelf();
   // The name is shown, not typed into: no change message, no user input.
-  if (ZMLTEPane* name = GetNamePane()) {
+  if (ZMLTEPane* name = NameField()) {
     name->SetValueMessage(0);
     if (TXNObject text = name->GetTextObject()) {
       const TXNControlTag tags[] = {kTXNIOPrivilegesTag};
@@ -49,10 +49,11 @@ void ZDiskInfo::FinishCreateSelf() {
 bool ZDiskInfo::IsVolumeMounted() const { return fVolume != nullptr && fVRefNum != 0 && fVolume->IsMounted(); }
 
 void ZDiskInfo::DisableEditing() {
-  if (ZMLTEPane* name = GetNamePane()) name->Disable();
-  if (fCustomIconBox) fCustomIconBox->Disable();
-  if (fNameLockedBox) fNameLockedBox->Disable();
+  for (PaneIDT id : {kInfoNamePaneID, kInfoCustomIconBoxID, kInfoNameLockedBoxID})
+    if (LPane* pane = FindPaneByID(id)) pane->Disable();
 }
+
+ZMLTEPane* ZDiskInfo::NameField() { return dynamic_cast<ZMLTEPane*>(FindPaneByID(kInfoNamePaneID)); }
 
 void ZDiskInfo::GetNameString(Str255 nameOut) const {
   nameOut[0] = 0;
@@ -60,11 +61,12 @@ void ZDiskInfo::GetNameString(Str255 nameOut) const {
 }
 
 void ZDiskInfo::SetFormatText(Boolean isHFSPlus) {
-  if (fKindPane == nullptr) return;
+  LPane* kind = FindPaneByID(kInfoKindPaneID);
+  if (kind == nullptr) return;
   Str255 laidOut, text;
-  fKindPane->GetDescriptor(laidOut);
+  kind->GetDescriptor(laidOut);
   ComposeFormatText(laidOut, isHFSPlus, text);
-  fKindPane->SetDescriptor(text);
+  kind->SetDescriptor(text);
 }
 
 Boolean ZDiskInfo::CanRenameVolume(ZVolume* volume) {
@@ -75,11 +77,21 @@ Boolean ZDiskInfo::CanRenameVolume(ZVolume* volume) {
   return allowed;
 }
 
+void ZDiskInfo::SetDeviceText(PaneIDT id, ConstStr255Param text) {
+  if (LPane* pane = FindPaneByID(id)) pane->SetDescriptor(text);
+}
+
+void ZDiskInfo::SetDeviceNumber(PaneIDT id, UInt64 value) {
+  Str255 text;
+  DeviceFieldText(value, text);
+  SetDeviceText(id, text);
+}
+
 void ZDiskInfo::ShowBusFields(ZBasicDevice* device, SInt16 layout) {
   for (const DeviceField& field : BusDeviceFields(device, layout)) {
     Str255 text;
     DeviceFieldText(field.value, text);
-    SetPaneText(field.pane, text);
+    SetDeviceText(field.pane, text);
   }
 }
 
@@ -109,7 +121,7 @@ void ZDiskInfo::LoadDevice(ZVolume* volume, ZBasicDevice* device, void* /*contex
   // Flags of a volume that is not mounted cannot be written: nothing to edit.
   if (!mounted) DisableEditing();
   if (!CanRenameVolume(volume))
-    if (ZMLTEPane* namePane = GetNamePane()) namePane->Disable();
+    if (ZMLTEPane* namePane = NameField()) namePane->Disable();
 
   IconRef icon = nullptr;
   HParamBlockRec pb{};
@@ -124,11 +136,11 @@ void ZDiskInfo::LoadDevice(ZVolume* volume, ZBasicDevice* device, void* /*contex
   SetFormatText(volume->IsHFSPlus());
   Str255 capacity;
   GetCapacityText(volume, capacity);
-  SetSizeText(capacity);
+  SetDeviceText(kInfoSizePaneID, capacity);
 
   UInt32 count = 0;
-  if (volume->GetFileCount(&count) == noErr) SetPaneNumber(kDiskInfoFileCountPane, count);
-  if (volume->GetFolderCount(&count) == noErr) SetPaneNumber(kDiskInfoFolderCountPane, count);
+  if (volume->GetFileCount(&count) == noErr) SetDeviceNumber(kDiskInfoFileCountPane, count);
+  if (volume->GetFolderCount(&count) == noErr) SetDeviceNumber(kDiskInfoFolderCountPane, count);
   UInt32 created = 0, modified = 0;
   if (volume->GetDates(&created, &modified) == noErr) {
     SetCreationDate(created);
@@ -140,21 +152,22 @@ void ZDiskInfo::LoadDevice(ZVolume* volume, ZBasicDevice* device, void* /*contex
     SetCustomIcon((flags & kRootCustomIconFlag) != 0);
     SetNameLocked((flags & kRootNameLockedFlag) != 0);
     if (flags & kRootNameLockedFlag)
-      if (ZMLTEPane* namePane = GetNamePane()) namePane->Disable();
+      if (ZMLTEPane* namePane = NameField()) namePane->Disable();
   }
 
-  UInt32 blockSize = 0;
-  if (volume->GetGeometry(&blockSize, nullptr, nullptr, nullptr) == noErr)
-    SetPaneNumber(kDiskInfoBlockSizePane, blockSize);
+  UInt32 blockSize = 0, totalBlocks = 0, freeBlocks = 0;
+  UInt64 firstSector = 0;
+  if (volume->GetGeometry(&blockSize, &firstSector, &totalBlocks, &freeBlocks) == noErr)
+    SetDeviceNumber(kDiskInfoBlockSizePane, blockSize);
   UInt64 badBlocks = 0;
   CountBadBlocks(volume, &badBlocks);
-  SetPaneNumber(kDiskInfoBadBlocksPane, badBlocks);
+  SetDeviceNumber(kDiskInfoBadBlocksPane, badBlocks);
   Str255 product;
-  if (GetDriveProductName(volume, product)) SetPaneText(kDiskInfoProductPane, product);
+  if (GetDriveProductName(volume, product)) SetDeviceText(kDiskInfoProductPane, product);
 
   LPane* lockedPane = FindPaneByID(kDiskInfoLockedPane);
   if (device) {
-    SetPaneNumber(kDiskInfoDeviceCountPane, UInt16(device->GetInterleave()));
+    SetDeviceNumber(kDiskInfoDeviceCountPane, UInt16(device->GetInterleave()));
     if (lockedPane) {
       if (fWritable)
         lockedPane->Hide();

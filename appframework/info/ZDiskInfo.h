@@ -12,6 +12,7 @@
 
 class LCommander;
 class ZBasicDevice;
+class ZMLTEPane;
 class ZVolume;
 
 class ZDiskInfo : public ZFolderInfo {
@@ -52,6 +53,10 @@ class ZDiskInfo : public ZFolderInfo {
   // The bus numbers of the device for a window of that layout.
   void ShowBusFields(ZBasicDevice* device, SInt16 layout);
   bool IsVolumeMounted() const;
+  ZMLTEPane* NameField();
+  // Text or a decimal number into a pane (nothing when missing).
+  void SetDeviceText(PaneIDT id, ConstStr255Param text);
+  void SetDeviceNumber(PaneIDT id, UInt64 value);
 
   ZVolume* fVolume = nullptr;
   SInt16 fVRefNum = 0;
