@@ -309,44 +309,78 @@ TEST_F(InfoDeviceVolume, HFSPlusCapacityFromBothHeaders) {
 }
 
 TEST_F(InfoDeviceVolume, BadBlocksAreTheOverflowExtentsOfFileFive) {
-  const std::string image = Image("bad.img");
-  ASSERT_NO_FATAL_FAILURE(MakeHFSPlus(image, 8u << 20));
-  // Ten runs: more than one overflow record holds.
+  // Ten runs: more than one overflow record holds, in either format.
   const std::vector<std::pair<UInt32, UInt32>> runs = {{1500, 2}, {1510, 1}, {1520, 3}, {1530, 1}, {1540, 4},
                                                        {1550, 1}, {1560, 2}, {1570, 1}, {1580, 5}, {1590, 1}};
   UInt64 expected = 0;
   for (const auto& run : runs) expected += run.second;
-  {
-    ZIORef store(Store(image, true), false);
-    ZHFSPlusVolume* raw = nullptr;
-    ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
-    ZHFSPlusVolumeRef volume(raw);
-    UInt64 blocks = 99;
-    ASSERT_EQ(CountBadBlocks(volume.Get(), &blocks), noErr);
-    EXPECT_EQ(blocks, 0u) << "a fresh volume has no bad blocks";
-    volume->CloseTrees();
+  const std::string hfs = Image("bad-hfs.img"), plus = Image("bad-plus.img");
+  ASSERT_NO_FATAL_FAILURE(MakeHFSPlus(plus, 8u << 20));
+  std::vector<std::string> images = {plus};
+  if (MakeHFS(hfs, 1600)) images.push_back(hfs);
+  for (const std::string& image : images) {
+    SCOPED_TRACE(image);
+    {
+      ZIORef store(Store(image, true), false);
+      TSharedRef<ZMacFsVolume> volume(ZMacFsVolume::CreateForIO(store.Get(), false), false);
+      ASSERT_NE(volume.Get(), nullptr);
+      UInt64 blocks = 99;
+      ASSERT_EQ(CountBadBlocks(volume.Get(), &blocks), noErr);
+      EXPECT_EQ(blocks, 0u) << "a fresh volume has no bad blocks";
+      volume->CloseTrees();
 
-    ZIO* file = nullptr;
-    ASSERT_EQ(volume->OpenExtentsFile(&file, true), noErr);
-    ZIORef extentsFile(file, false);
-    ZIOBTree* tree = nullptr;
-    ASSERT_EQ(volume->GetExtentsTree(&tree, extentsFile.Get()), noErr);
-    Handle list = nullptr;
-    ASSERT_EQ(NewLargeExtentList(&list, 0), noErr);
-    for (const auto& run : runs) ASSERT_EQ(AppendLargeExtent(list, run.first, run.second), noErr);
-    EXPECT_EQ(InsertLargeOverflowExtents(tree, 5, kDataForkType, list), noErr);
-    DisposeHandle(list);
-    ASSERT_EQ(tree->Flush(), noErr);
-    EXPECT_EQ(tree->Verify(nullptr), noErr) << "the records went into a sound tree";
-    volume->CloseTrees();
+      ZIO* file = nullptr;
+      ASSERT_EQ(volume->OpenExtentsFile(&file, true), noErr);
+      ZIORef extentsFile(file, false);
+      ZIOBTree* tree = nullptr;
+      ASSERT_EQ(volume->GetExtentsTree(&tree, extentsFile.Get()), noErr);
+      Handle list = nullptr;
+      if (volume->IsHFSPlus()) {
+        ASSERT_EQ(NewLargeExtentList(&list, 0), noErr);
+        for (const auto& run : runs) ASSERT_EQ(AppendLargeExtent(list, run.first, run.second), noErr);
+        EXPECT_EQ(InsertLargeOverflowExtents(tree, 5, kDataForkType, list), noErr);
+      } else {
+        ASSERT_EQ(NewSmallExtentList(&list, 0), noErr);
+        for (const auto& run : runs) ASSERT_EQ(AppendSmallExtent(list, (run.first << 16) | run.second), noErr);
+        EXPECT_EQ(InsertSmallOverflowExtents(tree, 5, kDataForkType, list), noErr);
+      }
+      DisposeHandle(list);
+      ASSERT_EQ(tree->Flush(), noErr);
+      EXPECT_EQ(tree->Verify(nullptr), noErr) << "the records went into a sound tree";
+      volume->CloseTrees();
+    }
+    ZIORef store(Store(image, false), false);
+    TSharedRef<ZMacFsVolume> volume(ZMacFsVolume::CreateForIO(store.Get(), false), false);
+    ASSERT_NE(volume.Get(), nullptr);
+    UInt64 blocks = 0;
+    ASSERT_EQ(CountBadBlocks(volume.Get(), &blocks), noErr);
+    EXPECT_EQ(blocks, expected);
+    if (image == hfs)
+      EXPECT_EQ(testsupport::Run({"hmount", image}, "", {{"HOME", fDir.path()}}).exitCode, 0) << "hfsutils still reads it";
   }
-  ZIORef store(Store(image, false), false);
-  ZHFSPlusVolume* raw = nullptr;
-  ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&raw, store.Get()), noErr);
-  ZHFSPlusVolumeRef volume(raw);
-  UInt64 blocks = 0;
-  ASSERT_EQ(CountBadBlocks(volume.Get(), &blocks), noErr);
-  EXPECT_EQ(blocks, expected);
+}
+
+TEST(InfoDeviceRename, OnlyWritableVolumesWhoseNameMayChange) {
+  // The root file system is the kernel's: its name is not ours to change.
+  HParamBlockRec pb{};
+  pb.volumeParam.ioVolIndex = 1;
+  ASSERT_EQ(PBHGetVInfoSync(&pb), noErr);
+  const SInt16 kernelVolume = pb.volumeParam.ioVRefNum;
+  struct Case {
+    const char* name;
+    SInt16 vRefNum;
+    bool writable;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"mounted by the kernel", kernelVolume, true, false},
+      {"not listed, writable", -7001, true, true},
+      {"not listed, read-only", -7001, false, false},
+  };
+  for (const Case& c : cases) {
+    bool writable = c.writable;
+    EXPECT_EQ(CanRenameVolume(c.vRefNum, &writable), c.allowed) << c.name;
+  }
 }
 
 // ---- saving the root's flags -------------------------------------------------------
