@@ -5,6 +5,8 @@
 #include "devices/ZBasicDevice.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/bus/ZATABasicDevice.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
@@ -156,9 +158,10 @@ void AddGeometry(ZBasicDevice* device, std::vector<DeviceField>* fields) {
   fields->push_back({kDiskInfoPartitionsPane, UInt64(UInt16(device->GetPartitionCount()))});
 }
 
-// FireWire and disk-image devices keep no number of their own: 0.
 UInt8 BusSpecificNumber(ZBasicDevice* device) {
   if (auto* usb = dynamic_cast<ZUSBBasicDevice*>(device)) return UInt8(usb->GetNumber());
+  if (auto* fireWire = dynamic_cast<ZFireWireBasicDevice*>(device)) return UInt8(fireWire->GetNumber());
+  if (auto* image = dynamic_cast<ZDiskImageBasicDevice*>(device)) return UInt8(image->GetNumber());
   return 0;
 }
 
