@@ -4,4 +4,8 @@ ZFileEditField::ZFileEditField() { SetKeyFilter(&FileNameFilter); }
 
 ZFileEditField::ZFileEditField(LStream* stream) : ZEditField(stream) { SetKeyFilter(&FileNameFilter); }
 
-EKeyStatus ZFileEditField::FileNameFilter(LEditField*, UInt16, UInt8*, UInt16) { return keyStatus_Input; }
+EKeyStatus ZFileEditField::FileNameFilter(LEditField*, UInt16 charCode, UInt8*, UInt16 modifiers) {
+  const EKeyStatus status = UKeyFilters::EditKeyStatus(charCode, modifiers);
+  if (status == keyStatus_Input && (charCode & 0xFF) == ':') return keyStatus_PassUp;
+  return status;
+}

@@ -1,6 +1,7 @@
 // Opening the information windows, and the helpers around them.
 #pragma once
 
+#include "platform/files/FilesParamBlocks.h"
 #include "platform/files/FilesTypes.h"
 #include "platform/ui/core/Dialogs.h"
 
@@ -28,6 +29,12 @@ Boolean IsFileApplication(OSType fileType);
 // The layout for a catalog item: the volume root's for folder ID 2, the
 // folder's, the application's for an application type, else the file's.
 ResIDT FileInfoLayoutFor(Boolean isFolder, SInt32 itemID, OSType fileType);
+
+// The catalog record of the item. An empty name is first completed from
+// the volume and folder (FSMakeFSSpec); the spec's parent becomes the one
+// the catalog gives. fnfErr and the like when it cannot be found.
+OSErr GetInfoItemCatalog(FSSpec& ioSpec, CInfoPBRec& pbOut);
+Boolean IsCatalogFolder(const CInfoPBRec& pb);
 
 // Looks the item up (an empty name is completed from its volume and folder
 // first), then builds the window from its layout under `superCommander` and

@@ -19,6 +19,7 @@
 class LControl;
 class LStream;
 class ZMLTEPane;
+class ZEditField;
 class ZNewIconRefPane;
 
 // The common panes.
@@ -101,6 +102,8 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   // A changed window asks first; throws ZRefusedClose when it may not close.
   void AttemptClose() override;
   void ListenToMessage(MessageT message, void* ioParam) override;
+  // Closes by the close box; a refused close ends there.
+  void HandleClick(const EventRecord& event, WindowPartCode part) override;
 
   // The save question (string 16 with the item's name, three buttons):
   // true when the window may close (saved, or not to be saved).
@@ -137,12 +140,15 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   // The common panes (null when the layout has none).
   ZNewIconRefPane* GetIconPane() const { return fIconPane; }
   ZMLTEPane* GetNamePane() const { return fNamePane; }
+  ZEditField* GetNameEditField() const { return fNameField; }
 
  protected:
   // Tell the listeners that a file or folder, or a volume, was saved.
   void BroadcastItemSaved(const FSSpec& spec);
   void BroadcastVolumeSaved(FSVolumeRefNum vRefNum);
-  // Moves the window by the stagger counter and counts it.
+  // Moves the window by the stagger counter and counts it among the open
+  // ones: pair n/2 (mod 16) goes 24 px right and 32 px down per step, odd
+  // windows half the main screen's width further right.
   void Stagger();
   // Text into a text pane by ID (nothing when missing).
   void SetPaneText(PaneIDT paneID, ConstStringPtr text);
@@ -164,6 +170,7 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   Boolean fChanged = false;
   ZNewIconRefPane* fIconPane = nullptr;
   ZMLTEPane* fNamePane = nullptr;
+  ZEditField* fNameField = nullptr;  // a layout's plain name field instead
   LPane* fKindPane = nullptr;
   LPane* fSizePane = nullptr;
   LPane* fSecondSizePane = nullptr;
@@ -173,10 +180,16 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   LControl* fNameLockedBox = nullptr;
 
  private:
-  void SetSizePane(LPane* pane, UInt64 bytes);
+  void SetSizePane(LPane* pane, ConstStringPtr suffix, UInt64 bytes);
   void SetDatePane(LPane* pane, UInt32 seconds);
   // The save of the first button: validate the current field, then save.
   Boolean ValidateAndSave();
+
+  // The size panes' texts from the layout.
+  Str255 fSizeSuffix{};
+  Str255 fSecondSizeSuffix{};
+  // Counted among the open windows (finished).
+  bool fCounted = false;
 
   static SInt16 sOpenWindows;
   static SInt16 sStaggerCount;
