@@ -55,8 +55,12 @@ class ZFolderInfo : public ZGenericGetInfo {
   // Renames the item when the name field differs from the kept name;
   // false, after the alerts, when that failed.
   Boolean RenameIfChanged();
+  // The item's whole Unicode name into the name field and the kept name.
+  void ShowName();
 
   FSSpec fSpec{};
+  SInt32 fDirID = 0;  // the folder's own ID, once loaded
+  Str255 fSizeSuffix = {};  // pane 8003's text from the layout
   TextEncoding fTextEncodingHint = 0;
   LPane* fFileCountPane = nullptr;
   LPane* fFolderCountPane = nullptr;
