@@ -178,6 +178,12 @@ TEST_F(InfoDeviceWindow, EachKindOfDeviceOpensItsWindow) {
       EXPECT_EQ(PaneText(window, 8040), "4294967301") << "the whole block count";
       EXPECT_EQ(PaneText(window, 8043), "4");
     }
+    HFSUniStr255 shownName{};
+    window->GetNameField(shownName);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(shownName.unicode), shownName.length), u"Device");
+    auto* name = dynamic_cast<ZMLTEPane*>(window->FindPaneByID(8001));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetValueMessage(), 0u) << "the name is shown, not edited";
     EXPECT_EQ(PaneText(window, 8002), "Format: HFS Plus");
     Str255 capacity;
     GetCapacityText(volume.get(), capacity);
@@ -211,15 +217,17 @@ OSErr gSetAnswer = noErr;
 SInt32 gHelperAnswer = 0;
 int gSets = 0;
 int gHelperCalls = 0;
+UInt16 gFlagsSet = 0;
 
 RootFlagsWriter Scripted() {
   RootFlagsWriter w;
   w.getCatInfo = [](CInfoPBPtr pb) -> OSErr {
-    pb->dirInfo.ioDrUsrWds.frFlags = 0;
+    pb->dirInfo.ioDrUsrWds.frFlags = 0x4000 | kRootCustomIconFlag;
     return noErr;
   };
-  w.setCatInfo = [](CInfoPBPtr) -> OSErr {
+  w.setCatInfo = [](CInfoPBPtr pb) -> OSErr {
     ++gSets;
+    gFlagsSet = pb->dirInfo.ioDrUsrWds.frFlags;
     return gSetAnswer;
   };
   w.rootPath = [](SInt16, char* path, UInt32 room) -> OSErr {
@@ -263,16 +271,32 @@ TEST_F(InfoDeviceWindow, MountedVolumeSavesOnlyWhenTheFlagsWereWritten) {
     EXPECT_TRUE(Enabled(window, 8006)) << "mounted and writable: the boxes can be edited";
     EXPECT_TRUE(Enabled(window, 8007));
     EXPECT_FALSE(window->FindPaneByID(8048)->IsVisible());
+    EXPECT_TRUE(window->GetCustomIcon()) << "the root's flags as loaded";
+    EXPECT_FALSE(window->GetNameLocked());
+    EXPECT_FALSE(window->IsChanged()) << "loading marks nothing";
 
-    EXPECT_EQ(bool(window->SaveChanges()), c.saved);
+    // The user ticks "Name locked"; Save writes it with the other flags kept.
+    auto* box = dynamic_cast<LControl*>(window->FindPaneByID(8007));
+    ASSERT_NE(box, nullptr);
+    box->SetValue(1);
+    EXPECT_TRUE(window->IsChanged());
+    uitest::SpyListener spy;
+    window->AddListener(&spy);
+    window->ObeyCommand(cmd_InfoSave, nullptr);
     EXPECT_EQ(gSets, 1);
+    EXPECT_EQ(gFlagsSet, 0x4000 | kRootCustomIconFlag | kRootNameLockedFlag);
     EXPECT_EQ(gHelperCalls, c.helperCalls);
+    EXPECT_EQ(spy.Messages(), std::vector<MessageT>{msg_InfoVolumeSaved});
     if (c.saved) {
       EXPECT_TRUE(fAlerts.empty());
+      EXPECT_FALSE(window->IsChanged());
     } else {
       ASSERT_EQ(fAlerts.size(), 1u);
       EXPECT_NE(fAlerts[0].find("save failed"), std::string::npos) << fAlerts[0];
+      EXPECT_TRUE(window->IsChanged()) << "a failed save leaves the window changed";
     }
+    window->RemoveListener(&spy);
+    window->SetChanged(false);
     delete window;
   }
 }
