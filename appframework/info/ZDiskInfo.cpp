@@ -112,7 +112,11 @@ void ZDiskInfo::LoadDevice(ZVolume* volume, ZBasicDevice* device, void* /*contex
   fRootSpec = FSSpec{};
   fRootSpec.vRefNum = vRefNum;
   fRootSpec.parID = fsRtParID;
-  volume->GetName(fRootSpec.name);
+  // An FSSpec holds 63 characters; a volume name may have 255.
+  Str255 volumeName;
+  volumeName[0] = 0;
+  if (volume->GetName(volumeName) == noErr)
+    CopyPascalStringMax(volumeName, fRootSpec.name, sizeof fRootSpec.name - 1);
   fSpec = fRootSpec;
 
   HFSUniStr255 name{};

@@ -109,13 +109,16 @@ class InfoDeviceWindow : public ::testing::Test {
     SetDialogHeadlessAnswers(true);
     SetModalDialogShownHook([this](DialogRef d) { fAlerts.push_back(DialogText(d)); });
 
+    Format("Device");
+  }
+  void Format(const std::string& name) {
     fImage = fDir / "plus.img";
     int fd = ::open(fImage.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, off_t(8u << 20)), 0);
     ZBSDFileIORef store(fd, true);
     HFSFormatOptions options;
-    options.name = "Device";
+    options.name = name;
     HFSFormatter formatter(options);
     ASSERT_EQ(formatter.Format(store, 0, 8u << 20), noErr);
   }
@@ -299,6 +302,27 @@ TEST_F(InfoDeviceWindow, MountedVolumeSavesOnlyWhenTheFlagsWereWritten) {
     window->SetChanged(false);
     delete window;
   }
+}
+
+// An HFS Plus name is longer than an FSSpec holds: the window keeps it
+// whole in the name field and cut in the root's FSSpec, and nothing beside
+// that FSSpec is overwritten.
+TEST_F(InfoDeviceWindow, LongVolumeNames) {
+  const std::string longName(200, 'n');
+  ASSERT_NO_FATAL_FAILURE(Format(longName));
+  std::unique_ptr<ZHFSPlusVolume, Released> volume(OpenVolume(-7001));
+  auto* window = dynamic_cast<ZDiskInfo*>(LWindow::CreateWindow(kDiskInfoLayout, fApp));
+  ASSERT_NE(window, nullptr);
+  window->SetRootFlagsWriter(Scripted());
+  window->LoadDevice(volume.get(), nullptr, nullptr, -7001, true);
+  HFSUniStr255 shown{};
+  window->GetNameField(shown);
+  EXPECT_EQ(shown.length, longName.size());
+  gSetAnswer = noErr;
+  gSets = 0;
+  EXPECT_TRUE(window->SaveChanges()) << "the save's own calls are intact";
+  EXPECT_EQ(gSets, 1);
+  delete window;
 }
 
 TEST_F(InfoDeviceWindow, ReadOnlyVolumesCannotBeEdited) {
