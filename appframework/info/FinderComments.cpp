@@ -151,7 +151,7 @@ OSErr SetFinderComment(const FSSpec& inSpec, ConstStr255Param comment) {
     ChangedResource(h);
     if (ResError() != noErr) return kFinderCommentUnavailable;
     WriteResource(h);
-    return ResError() == noErr ? noErr : kFinderCommentUnavailable;
+    return ResError() == noErr ? OSErr(noErr) : kFinderCommentUnavailable;
   }
   if (id == 0) {
     id = Unique1ID(kFinderCommentType);
@@ -171,5 +171,5 @@ OSErr SetFinderComment(const FSSpec& inSpec, ConstStr255Param comment) {
     return kFinderCommentUnavailable;
   }
   WriteResource(fresh);
-  return ResError() == noErr ? noErr : kFinderCommentUnavailable;
+  return ResError() == noErr ? OSErr(noErr) : kFinderCommentUnavailable;
 }

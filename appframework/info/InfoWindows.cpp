@@ -88,7 +88,10 @@ ZGenericGetInfo* OpenFileInfoWindow(const FSSpec& inSpec, LCommander* superComma
   }
   auto* window = dynamic_cast<ZGenericGetInfo*>(built.get());
   if (window == nullptr) return nullptr;  // a layout of another kind of window
-  window->LoadItem(spec);
+  {
+    ZGenericGetInfo::StLoadingInfo loading(window);
+    window->LoadItem(spec);
+  }
   built.release();
   return window;
 }

@@ -133,6 +133,21 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   void SetNameLocked(Boolean on);
   Boolean GetNameLocked() const;
 
+  // Listening off for the lifetime of the loader, back to what it was:
+  // filling the panes marks nothing changed. OpenFileInfoWindow loads
+  // under one; loaders of other kinds take one themselves.
+  class StLoadingInfo {
+   public:
+    explicit StLoadingInfo(ZGenericGetInfo* window);
+    ~StLoadingInfo();
+    StLoadingInfo(const StLoadingInfo&) = delete;
+    StLoadingInfo& operator=(const StLoadingInfo&) = delete;
+
+   private:
+    ZGenericGetInfo* fWindow;
+    bool fWasListening;
+  };
+
   // The process-wide counters.
   static SInt16 GetOpenWindowCount() { return sOpenWindows; }
   static SInt16 GetStaggerCount() { return sStaggerCount; }
@@ -152,19 +167,6 @@ class ZGenericGetInfo : public ZDialogBox, public LBroadcaster {
   void Stagger();
   // Text into a text pane by ID (nothing when missing).
   void SetPaneText(PaneIDT paneID, ConstStringPtr text);
-
-  // Listening off for the lifetime of the loader, back to what it was.
-  class StLoadingInfo {
-   public:
-    explicit StLoadingInfo(ZGenericGetInfo* window);
-    ~StLoadingInfo();
-    StLoadingInfo(const StLoadingInfo&) = delete;
-    StLoadingInfo& operator=(const StLoadingInfo&) = delete;
-
-   private:
-    ZGenericGetInfo* fWindow;
-    bool fWasListening;
-  };
 
   HFSUniStr255 fItemName{};
   Boolean fChanged = false;

@@ -63,8 +63,8 @@ class TestInfoWindow : public ZGenericGetInfo {
     return saveResult;
   }
   void LoadItem(const FSSpec& spec) override {
+    // No guard of its own: the callers load under StLoadingInfo.
     loaded = spec;
-    StLoadingInfo loading(this);
     SetName(spec);
     SetCustomIcon(true);
   }

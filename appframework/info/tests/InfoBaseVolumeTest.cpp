@@ -28,8 +28,11 @@ std::string ItemLayouts() {
     const std::string n = std::to_string(id);
     text += "resource 'WIND' " + n + " { bounds { 64, 40, 224, 360 } procID 0 visible true goAway true refCon 0 "
             "title \"Info\" }\n";
+    // The custom-icon box sends 'InfC': loading sets it, and must not count.
     text += "resource 'PPob' " + n + " { dopl 'TGin' object 'Zdlg' { windID " + n +
-            " layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 0 } } }\n";
+            " layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 0 } }\n"
+            " begin object 'chbx' { paneID 8006 width 120 height 16 left 16 top 16 value 0 maxValue 1"
+            " valueMessage 0x496E6643 title \"Custom icon\" } end }\n";
   }
   return text;
 }
@@ -147,8 +150,15 @@ TEST_P(InfoBaseVolume, OpensTheLayoutOfTheItemsKind) {
     ASSERT_NE(nullptr, test);
     EXPECT_EQ(c.parID, test->loaded.parID) << "the parent from the catalog";
     EXPECT_EQ(c.name, Text(test->loaded.name));
+    EXPECT_TRUE(w->GetCustomIcon());
+    EXPECT_FALSE(w->IsChanged()) << "loaded without listening";
+    EXPECT_TRUE(w->IsListening());
     EXPECT_EQ(beeps, SysBeepCount());
   }
+
+  // Volumes here have no driver reference numbers; an unknown volume is none.
+  EXPECT_FALSE(IsVolumeOnDriverMinus5(volume->vRefNum));
+  EXPECT_FALSE(IsVolumeOnDriverMinus5(-32000));
 
   const UInt32 beeps = SysBeepCount();
   EXPECT_EQ(nullptr, OpenFileInfoWindow(AtRoot("Missing"), app));

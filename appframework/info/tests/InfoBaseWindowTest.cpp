@@ -11,6 +11,8 @@
 #include "appframework/info/tests/InfoBaseSupport.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LDeletionWatched.h"
+#include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/core/Windows.h"
 #include "ui/ZMLTEPane.h"
 
 namespace {
@@ -79,7 +81,10 @@ TEST_F(InfoBaseWindow, StaggersInPairsAndStartsOverWhenAllAreClosed) {
 TEST_F(InfoBaseWindow, EditsMarkItChangedAndLoadingDoesNot) {
   std::unique_ptr<TestInfoWindow> w(Open());
   w->Activate();
-  w->LoadItem(Spec("Report"));
+  {
+    ZGenericGetInfo::StLoadingInfo loading(w.get());
+    w->LoadItem(Spec("Report"));
+  }
   EXPECT_FALSE(w->IsChanged()) << "filling the panes is no edit";
   EXPECT_TRUE(w->IsListening()) << "listening again after the load";
   EXPECT_TRUE(w->GetCustomIcon());
@@ -156,13 +161,60 @@ TEST_F(InfoBaseWindow, CloseAsksOnlyWhenChanged) {
     }
     EXPECT_EQ(c.closes, watch.Gone());
     ASSERT_EQ(c.asked, alertTexts.size());
-    if (c.asked) EXPECT_NE(std::string::npos, alertTexts[0].find("\xD2Notes\xD3")) << alertTexts[0];
+    if (c.asked) {
+      EXPECT_NE(std::string::npos, alertTexts[0].find("\xD2Notes\xD3")) << alertTexts[0];
+    }
     if (!watch.Gone()) {
       EXPECT_EQ(c.saves, w->saves);
       EXPECT_TRUE(w->IsChanged());
       // The close command ends a refusal itself.
       EXPECT_TRUE(w->ObeyCommand(cmd_Close, nullptr));
       EXPECT_FALSE(watch.Gone());
+      w->SetChanged(false);
+      delete w;
+    }
+  }
+}
+
+// The user's ways to close: the close box and the close command. A refusal
+// ends inside the window; nothing reaches the event loop.
+TEST_F(InfoBaseWindow, UserClosesEndARefusalInTheWindow) {
+  struct Case {
+    const char* label;
+    bool closeBox;
+    int answer;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"close box, cancel", true, 2, false},
+      {"close box, don't save", true, 3, true},
+      {"close command, cancel", false, 2, false},
+      {"close command, save", false, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    answer = c.answer;
+    TestInfoWindow* w = Open();
+    w->Select();
+    w->SetChanged(true);
+    StDeletionWatch watch(w);
+    if (c.closeBox) {
+      Rect r;
+      w->GetGlobalBounds(r);
+      Point box{};
+      WindowRef hit = nullptr;
+      for (SInt16 v = SInt16(r.top - 24); v < r.top && box.v == 0; ++v)
+        for (SInt16 h = r.left; h < r.right && box.v == 0; h += 4)
+          if (FindWindow(Point{v, h}, &hit) == inGoAway) box = Point{v, h};
+      ASSERT_NE(0, box.v) << "no close box found";
+      session.Click(box);
+      EXPECT_NO_THROW(session.RunUntilIdle());
+    } else {
+      EXPECT_NO_THROW(w->ProcessCommand(cmd_Close, nullptr));
+    }
+    EXPECT_EQ(c.closes, watch.Gone());
+    if (!watch.Gone()) {
+      EXPECT_TRUE(w->IsChanged());
       w->SetChanged(false);
       delete w;
     }
