@@ -109,9 +109,10 @@ inline std::vector<UInt8> CompanionFinderInfo(const std::string& path) {
   return {};
 }
 
-class InfoFileFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The session, the classes and the alert answers the window tests need.
+class InfoUi {
+ public:
+  InfoUi() {
     session.UseResources(SharedResource("GetInfo.r") + SharedResource("FileInfoLayouts.r"));
     app = session.MakeApplication();
     RegisterToolkitClasses();
@@ -122,12 +123,14 @@ class InfoFileFixture : public ::testing::Test {
       dialogs_test::PostKeys("\r");
     });
   }
-  void TearDown() override {
+  ~InfoUi() {
     SetModalDialogShownHook(nullptr);
     SetDialogHeadlessAnswers(true);
     for (LWindow* w : windows) delete w;
     LCommander::SwitchTarget(nullptr);
   }
+  InfoUi(const InfoUi&) = delete;
+  InfoUi& operator=(const InfoUi&) = delete;
 
   template <class W>
   W* Open(ResIDT layout, const FSSpec& spec) {
@@ -139,13 +142,60 @@ class InfoFileFixture : public ::testing::Test {
     return w;
   }
 
+  uitest::Session session;
+  LApplication* app = nullptr;
+  std::vector<LWindow*> windows;
+  std::vector<std::string> alertTexts;
+};
+
+inline std::string PaneText(LWindow* w, PaneIDT id) {
+  LPane* p = w->FindPaneByID(id);
+  if (!p) return "<missing>";
+  Str255 s;
+  p->GetDescriptor(s);
+  return Text(s);
+}
+
+inline std::string InfoString(SInt16 index) {
+  Str255 s;
+  s[0] = 0;
+  GetIndString(s, kInfoStringsID, index);
+  return Text(s);
+}
+
+inline FSSpec SpecOfRef(const FSRef& ref) {
+  FSSpec spec{};
+  EXPECT_EQ(noErr, FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr));
+  return spec;
+}
+
+inline void SetPaneString(LWindow* w, PaneIDT id, const std::string& text) {
+  Str255 s;
+  s[0] = UInt8(text.size());
+  std::memcpy(s + 1, text.data(), text.size());
+  w->FindPaneByID(id)->SetDescriptor(s);
+}
+
+// Saves through the Save command, as the menu does; true when the window
+// is no longer changed.
+inline bool SaveByCommand(ZGenericGetInfo* w) {
+  w->SetChanged(true);
+  w->ObeyCommand(cmd_InfoSave, nullptr);
+  return !w->IsChanged();
+}
+
+class InfoFileFixture : public ::testing::Test {
+ protected:
+  template <class W>
+  W* Open(ResIDT layout, const FSSpec& spec) {
+    return ui.Open<W>(layout, spec);
+  }
+
   FSSpec SpecOf(const std::string& path) {
     FSRef ref;
     Boolean isDir = false;
     EXPECT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, &isDir)) << path;
-    FSSpec spec{};
-    EXPECT_EQ(noErr, FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr));
-    return spec;
+    return SpecOfRef(ref);
   }
 
   // A host file with Finder information and, when given, a resource fork.
@@ -164,26 +214,10 @@ class InfoFileFixture : public ::testing::Test {
     return SpecOf(path);
   }
 
-  std::string PaneText(LWindow* w, PaneIDT id) {
-    LPane* p = w->FindPaneByID(id);
-    if (!p) return "<missing>";
-    Str255 s;
-    p->GetDescriptor(s);
-    return Text(s);
-  }
-  static std::string InfoString(SInt16 index) {
-    Str255 s;
-    s[0] = 0;
-    GetIndString(s, kInfoStringsID, index);
-    return Text(s);
-  }
-
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir{"info-file"};
-  uitest::Session session;
-  LApplication* app = nullptr;
-  std::vector<LWindow*> windows;
-  std::vector<std::string> alertTexts;
+  InfoUi ui;
+  std::vector<std::string>& alertTexts = ui.alertTexts;
 };
 
 }  // namespace infofile

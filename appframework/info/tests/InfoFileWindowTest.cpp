@@ -31,18 +31,8 @@ class InfoFileWindow : public InfoFileFixture {
     return ::lstat(path.c_str(), &st) == 0;
   }
   void SetBox(LWindow* w, PaneIDT id, SInt32 value) { w->FindPaneByID(id)->SetValue(value); }
-  void SetField(LWindow* w, PaneIDT id, const std::string& text) {
-    Str255 s;
-    s[0] = UInt8(text.size());
-    std::memcpy(s + 1, text.data(), text.size());
-    w->FindPaneByID(id)->SetDescriptor(s);
-  }
-  // Saves through the Save command, as the menu does.
-  bool Save(ZGenericGetInfo* w) {
-    w->SetChanged(true);
-    w->ObeyCommand(cmd_InfoSave, nullptr);
-    return !w->IsChanged();
-  }
+  void SetField(LWindow* w, PaneIDT id, const std::string& text) { SetPaneString(w, id, text); }
+  bool Save(ZGenericGetInfo* w) { return SaveByCommand(w); }
   bool Locked(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
