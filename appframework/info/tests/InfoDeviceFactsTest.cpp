@@ -355,8 +355,10 @@ TEST_F(InfoDeviceVolume, BadBlocksAreTheOverflowExtentsOfFileFive) {
     UInt64 blocks = 0;
     ASSERT_EQ(CountBadBlocks(volume.Get(), &blocks), noErr);
     EXPECT_EQ(blocks, expected);
-    if (image == hfs)
-      EXPECT_EQ(testsupport::Run({"hmount", image}, "", {{"HOME", fDir.path()}}).exitCode, 0) << "hfsutils still reads it";
+    if (image == hfs) {
+      EXPECT_EQ(testsupport::Run({"hmount", image}, "", {{"HOME", fDir.path()}}).exitCode, 0)
+          << "hfsutils still reads it";
+    }
   }
 }
 
