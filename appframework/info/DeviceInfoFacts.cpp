@@ -217,10 +217,10 @@ void DeviceFieldText(UInt64 value, StringPtr text) {
 namespace {
 
 OSErr DefaultRootPath(SInt16 vRefNum, char* path, UInt32 room) {
-  FSSpec spec{};
-  if (OSErr err = FSMakeFSSpec(vRefNum, fsRtDirID, nullptr, &spec)) return err;
+  FSSpec rootSpec{};
+  if (OSErr err = FSMakeFSSpec(vRefNum, fsRtDirID, nullptr, &rootSpec)) return err;
   FSRef ref;
-  if (OSErr err = FSpMakeFSRef(&spec, &ref)) return err;
+  if (OSErr err = FSpMakeFSRef(&rootSpec, &ref)) return err;
   return OSErr(FSRefMakePath(&ref, reinterpret_cast<UInt8*>(path), room));
 }
 

@@ -67,6 +67,10 @@ TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
     MountedImage mounted(image);
     ASSERT_TRUE(mounted.ok());
     const UInt16 before = RootFlags(mounted.vRefNum);
+    // Where request 23 would be sent when the catalog refuses.
+    char path[4096];
+    ASSERT_EQ(RootFlagsWriter().rootPath(mounted.vRefNum, path, sizeof path), noErr);
+    EXPECT_EQ(std::string(path), mounted.mountPoint);
     TSharedRef<ZMacFsVolume> volume(ZMacFsVolume::CreateForVRefNum(mounted.vRefNum), false);
     ASSERT_NE(volume.Get(), nullptr);
     ASSERT_TRUE(volume->IsMounted());
