@@ -1,5 +1,6 @@
-// A device window on a volume the suite mounted from a disk image (shown
-// without its device object): the root's flags can be edited, and a save
+// A device window on a volume the suite mounted from a partitioned disk
+// image: the disk-image window shows the disk's numbers, the root's flags
+// can be edited, and a save
 // reaches the disk (read back after the volume was unmounted and mounted
 // again, with the trees still sound).
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/ZAppClasses.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
@@ -34,6 +36,10 @@ std::string SharedResources(const char* file) {
   text << in.rdbuf();
   return text.str();
 }
+
+constexpr size_t kVolumeBytes = 4 << 20;
+// Where MakePartitionedImage puts the first volume (sector 64).
+constexpr size_t kFirstVolumeStart = 64 * 512;
 
 UInt16 RootFlags(FSVolumeRefNum vRefNum) {
   UInt16 flags = 0;
@@ -62,9 +68,10 @@ class InfoDeviceMounted : public ::testing::TestWithParam<HFSVolumeKind> {
 
 TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
   const std::string image = dir / "disk.img";
-  ASSERT_TRUE(MakeImage(image, GetParam(), 4 << 20, "Disk"));
+  std::vector<int> indexes;
+  ASSERT_TRUE(MakePartitionedImage(image, {GetParam()}, kVolumeBytes, &indexes));
   {
-    MountedImage mounted(image);
+    MountedImage mounted(image, false, indexes[0]);
     ASSERT_TRUE(mounted.ok());
     const UInt16 before = RootFlags(mounted.vRefNum);
     // Where request 23 would be sent when the catalog refuses.
@@ -74,6 +81,10 @@ TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
     TSharedRef<ZMacFsVolume> volume(ZMacFsVolume::CreateForVRefNum(mounted.vRefNum), false);
     ASSERT_NE(volume.Get(), nullptr);
     ASSERT_TRUE(volume->IsMounted());
+    IORegistryRefresh();
+    TSharedRef<ZBasicDevice> device(testsupport::RetainedImageDevice(mounted.disk), false);
+    DeviceInfoForget();
+    ASSERT_NE(device.Get(), nullptr);
 
     uitest::Session session;
     session.UseResources(SharedResources("DeviceInfoLayouts.r") + SharedResources("GetInfo.r") +
@@ -86,9 +97,14 @@ TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
     int alerts = 0;
     SetModalDialogShownHook([&](DialogRef) { ++alerts; });
 
-    ZDiskInfo* window = OpenDeviceInfoWindow(volume.Get(), nullptr, nullptr, app, true);
+    ZDiskInfo* window = OpenDeviceInfoWindow(volume.Get(), device.Get(), nullptr, app, true);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(typeid(*window), typeid(ZDiskInfo));
+    EXPECT_EQ(typeid(*window), typeid(ZDiskImageInfo));
+    // The device's own numbers: the disk's 512-byte blocks.
+    Str255 text;
+    window->FindPaneByID(8040)->GetDescriptor(text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]),
+              std::to_string(testsupport::ReadFile(image).size() / 512));
     EXPECT_TRUE(window->IsWritable());
     EXPECT_TRUE(window->CanRenameVolume(volume.Get())) << "a volume the suite mounted";
     auto* customIcon = dynamic_cast<LControl*>(window->FindPaneByID(8006));
@@ -109,8 +125,16 @@ TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
     mounted.Unmount();
     EXPECT_EQ(before & UInt16(~(kRootCustomIconFlag | kRootNameLockedFlag)), before) << "fresh volume";
   }
-  EXPECT_EQ("", CheckVolumeTrees(image));
-  MountedImage again(image);
+  {
+    // The checker reads a whole-disk volume: the partition's bytes alone.
+    const std::vector<uint8_t> disk = testsupport::ReadFile(image);
+    ASSERT_GE(disk.size(), kFirstVolumeStart + kVolumeBytes);
+    const std::string alone = dir / "volume.img";
+    testsupport::WriteFile(alone, std::vector<uint8_t>(disk.begin() + kFirstVolumeStart,
+                                                       disk.begin() + kFirstVolumeStart + kVolumeBytes));
+    EXPECT_EQ("", CheckVolumeTrees(alone));
+  }
+  MountedImage again(image, false, indexes[0]);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(RootFlags(again.vRefNum) & (kRootCustomIconFlag | kRootNameLockedFlag),
             kRootCustomIconFlag | kRootNameLockedFlag);
