@@ -29,7 +29,8 @@ inline std::string SharedResource(const char* name) {
 }
 
 // Layout 700: every common pane but the icon; the custom-icon box sends
-// 'InfC' (0x496E6643), the name-locked box nothing. Layout 701: no panes at all.
+// 'InfC' (0x496E6643), the name-locked box nothing. Layout 701: no panes at
+// all. Layout 702: a plain name field ('Zfed') and nothing else.
 inline const char kWindowLayouts[] = R"(
 resource 'WIND' 700 { bounds { 64, 40, 288, 360 } procID 0 visible true goAway true refCon 0 title "Info" }
 resource 'PPob' 700 {
@@ -51,6 +52,15 @@ resource 'PPob' 700 {
 resource 'PPob' 701 {
   dopl 'TGin'
   object 'Zdlg' { windID 700 layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 0 } }
+}
+resource 'PPob' 702 {
+  dopl 'TGin'
+  object 'Zdlg' { windID 700 layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 0 } }
+  begin
+    dopl 'Zfed'
+    object 'Zedt' { paneID 8001 width 200 height 16 left 16 top 16 maxChars 31 attributes 0x80 keyFilter 3
+                    extra { int32 0 } }
+  end
 }
 )";
 

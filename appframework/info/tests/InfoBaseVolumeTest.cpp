@@ -160,9 +160,14 @@ TEST_P(InfoBaseVolume, OpensTheLayoutOfTheItemsKind) {
   EXPECT_FALSE(IsVolumeOnDriverMinus5(volume->vRefNum));
   EXPECT_FALSE(IsVolumeOnDriverMinus5(-32000));
 
-  const UInt32 beeps = SysBeepCount();
-  EXPECT_EQ(nullptr, OpenFileInfoWindow(AtRoot("Missing"), app));
-  EXPECT_EQ(beeps + 1, SysBeepCount());
+  ZGenericGetInfo* missing = nullptr;
+  const std::vector<DrawLogEntry> log =
+      uitest::Session::DrawLogOf([&] { missing = OpenFileInfoWindow(AtRoot("Missing"), app); });
+  EXPECT_EQ(nullptr, missing);
+  std::vector<SInt32> beeps;
+  for (const DrawLogEntry& e : log)
+    if (e.kind == DrawLogKind::kBeep) beeps.push_back(e.value);
+  EXPECT_EQ(std::vector<SInt32>{10}, beeps) << "one beep of 10 ticks";
   EXPECT_EQ(0, ZGenericGetInfo::GetOpenWindowCount());
 }
 
@@ -201,6 +206,7 @@ TEST_P(InfoBaseVolume, CommentsLiveInTheDesktopFile) {
     }
   }
   EXPECT_NE(CommentIDOf(letter), CommentIDOf(box));
+  MakeFile(volume->root, u"Plain");
   Str255 other;
   SetCommentID(letter, 200);
   ASSERT_EQ(noErr, GetFinderComment(letter, other));
@@ -211,6 +217,30 @@ TEST_P(InfoBaseVolume, CommentsLiveInTheDesktopFile) {
   ASSERT_TRUE(seen.count("Desktop"));
   EXPECT_NE(std::string::npos, seen.at("Desktop").rsrc.find("\x05short")) << "written to the disk";
   EXPECT_FALSE(seen.count(kDesktopTempFileName));
+
+  // Read-only, the comments still read and every write is refused.
+  MountedImage readOnly(image, true);
+  ASSERT_TRUE(readOnly.ok());
+  for (const char* name : {"Letter", "Box"}) {
+    SCOPED_TRACE(name);
+    Str255 n;
+    SetP(n, name);
+    FSSpec item{};
+    ASSERT_EQ(noErr, FSMakeFSSpec(readOnly.vRefNum, kVolumeRootDirID, n, &item));
+    ASSERT_EQ(noErr, GetFinderComment(item, comment));
+    EXPECT_EQ(std::string(name) == "Box" ? "short" : "other", Text(comment));
+    SetP(text, "changed");
+    EXPECT_EQ(kFinderCommentUnavailable, SetFinderComment(item, text));
+    ASSERT_EQ(noErr, GetFinderComment(item, comment));
+    EXPECT_NE("changed", Text(comment));
+  }
+  Str255 n;
+  SetP(n, "Plain");
+  FSSpec plain{};
+  ASSERT_EQ(noErr, FSMakeFSSpec(readOnly.vRefNum, kVolumeRootDirID, n, &plain));
+  EXPECT_EQ(kFinderCommentUnavailable, SetFinderComment(plain, text));
+  EXPECT_EQ(kFinderCommentMissing, GetFinderComment(plain, comment));
+  EXPECT_EQ(0, CommentIDOf(plain));
 }
 
 TEST_P(InfoBaseVolume, DamagedCommentsAreErrors) {

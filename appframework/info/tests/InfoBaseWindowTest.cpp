@@ -3,6 +3,7 @@
 // broadcasts after a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/ui/core/LDeletionWatched.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
+#include "ui/ZEditField.h"
 #include "ui/ZMLTEPane.h"
 
 namespace {
@@ -296,6 +298,28 @@ TEST_F(InfoBaseWindow, SettersFillTheirPanesAndSkipMissingOnes) {
   bare->GetNameField(name);
   EXPECT_EQ(0, name.length);
   EXPECT_EQ(1, bare->GetItemName().length) << "the kept name, even without a field";
+}
+
+TEST_F(InfoBaseWindow, PlainNameFieldKeepsTheNameInItsScript) {
+  std::unique_ptr<TestInfoWindow> w(Open(702));
+  w->Activate();
+  ASSERT_NE(nullptr, w->GetNameEditField());
+  HFSUniStr255 name{};
+  const std::u16string cafe = u"Caf\u00E9";
+  name.length = UInt16(cafe.size());
+  std::copy(cafe.begin(), cafe.end(), name.unicode);
+  {
+    ZGenericGetInfo::StLoadingInfo loading(w.get());
+    w->SetName(name);
+  }
+  EXPECT_EQ("Caf\x8E", Descriptor(w->GetNameEditField()));
+  ASSERT_TRUE(w->GetNameEditField()->IsTarget());
+  for (char c : std::string(":s")) session.Key(UInt8(c), c == ':' ? 0x29 : 0);
+  session.RunUntilIdle();
+  EXPECT_TRUE(w->IsChanged());
+  HFSUniStr255 typed;
+  w->GetNameField(typed);
+  EXPECT_EQ(u"Caf\u00E9s", std::u16string(reinterpret_cast<const char16_t*>(typed.unicode), typed.length));
 }
 
 // Copies what it hears while the parameter still lives.
