@@ -10,7 +10,6 @@
 #include "foundation/UnicodeNames.h"
 #include "foundation/ZBusyCursor.h"
 #include "platform/files/Files.h"
-#include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LControl.h"
 #include "ui/ZEditField.h"
 #include "ui/ZMLTEPane.h"
@@ -97,11 +96,15 @@ Boolean ZFolderInfo::SaveChanges() {
   pb.dirInfo.ioVRefNum = fSpec.vRefNum;
   pb.dirInfo.ioFDirIndex = -1;
   pb.dirInfo.ioDrDirID = fDirID;
-  ThrowIfOSErr(PBGetCatInfoSync(&pb));
-  pb.dirInfo.ioDrUsrWds.frFlags = ApplyFlagBoxes(pb.dirInfo.ioDrUsrWds.frFlags);
-  pb.dirInfo.ioNamePtr = nullptr;
-  pb.dirInfo.ioDrDirID = fDirID;  // the call gives the folder's ID there; the set names it the same way
-  OSErr err = PBSetCatInfoSync(&pb);
+  // A folder that cannot be read (gone since it was loaded) fails the save
+  // like any other error: nothing above the window would catch a throw.
+  OSErr err = PBGetCatInfoSync(&pb);
+  if (err == noErr) {
+    pb.dirInfo.ioDrUsrWds.frFlags = ApplyFlagBoxes(pb.dirInfo.ioDrUsrWds.frFlags);
+    pb.dirInfo.ioNamePtr = nullptr;
+    pb.dirInfo.ioDrDirID = fDirID;  // the call gives the folder's ID there; the set names it the same way
+    err = PBSetCatInfoSync(&pb);
+  }
   if (err == noErr) err = FlushVol(nullptr, fSpec.vRefNum);
   if (err != noErr) {
     fileinfo::AlertSaveFailed();

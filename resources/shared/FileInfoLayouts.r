@@ -73,7 +73,7 @@ resource 'PPob' 25201 {
         object 'Zstx' { paneID 8026 width 64 height 16 left 144 top 208 text "" extra { int8 0 } }
         object 'capt' { paneID 10 width 136 height 16 left 16 top 224 text "68K fragment:" }
         object 'Zstx' { paneID 8027 width 64 height 16 left 144 top 224 text "" extra { int8 0 } }
-        object 'capt' { paneID 11 width 136 height 16 left 16 top 240 text "PowerPC fragment:" }
+        object 'capt' { paneID 11 width 136 height 16 left 16 top 240 text "PPC fragment:" }
         object 'Zstx' { paneID 8028 width 64 height 16 left 144 top 240 text "" extra { int8 0 } }
         object 'capt' { paneID 12 width 120 height 16 left 16 top 272 text "Type:" }
         object 'capt' { paneID 13 width 80 height 16 left 224 top 272 text "Creator:" }

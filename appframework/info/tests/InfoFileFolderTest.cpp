@@ -77,6 +77,7 @@ TEST_F(InfoFileFolder, MeasuresEveryDepthOnceWithoutFollowingLinks) {
   EXPECT_EQ(std::to_string(expectedLogical) + " bytes used", PaneText(w, kInfoSizePaneID));
   Str255 physical;
   FormatByteSize(expectedPhysical, physical);
+  ASSERT_GT(physical[0], 0);
   EXPECT_EQ(Text(physical) + " on disk", PaneText(w, kInfoSecondSizePaneID));
   EXPECT_EQ("5", PaneText(w, kInfoFileCountPaneID));
   EXPECT_EQ("2", PaneText(w, kInfoFolderCountPaneID));
@@ -147,6 +148,26 @@ TEST_F(InfoFileFolder, SaveChangesOnlyTheShownFlags) {
   const std::vector<UInt8> finder = CompanionFinderInfo(top);
   ASSERT_EQ(32u, finder.size());
   EXPECT_EQ(unshown | kHasBundle | kHasCustomIcon, GetBE16(&finder[8]));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+// A folder gone since its window was loaded fails the save with the alert
+// (no exception leaves the Save command), and the window stays changed.
+TEST_F(InfoFileFolder, SaveOfAFolderGoneSinceLoadFails) {
+  top = dir / "gone";
+  ::mkdir(top.c_str(), 0755);
+  auto* w = Open<ZFolderInfo>(kFolderInfoLayoutID, SpecOf(top));
+  ASSERT_NE(nullptr, w);
+  w->FindPaneByID(kInfoInvisibleBoxID)->SetValue(1);
+  ASSERT_EQ(0, ::rmdir(top.c_str()));
+  EXPECT_FALSE(SaveByCommand(w));
+  ASSERT_EQ(1u, alertTexts.size());
+  EXPECT_NE(std::string::npos, alertTexts[0].find(InfoString(kInfoStrSaveFailed)));
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ inline std::vector<UInt8> CompanionFinderInfo(const std::string& path) {
 class InfoUi {
  public:
   InfoUi() {
-    session.UseResources(SharedResource("GetInfo.r") + SharedResource("FileInfoLayouts.r"));
+    session.UseResources(SharedResource("GetInfo.r") + SharedResource("FileInfoLayouts.r") +
+                         SharedResource("Formatting.r"));
     app = session.MakeApplication();
     RegisterToolkitClasses();
     RegisterInfoWindowClasses();

@@ -8,7 +8,7 @@
 #include "appframework/info/FileInfoFacts.h"
 #include "appframework/info/InfoWindows.h"
 #include "appframework/info/ZApplicationInfo.h"
-#include "foundation/NumberFormatting.h"
+#include "appframework/info/ZFolderInfo.h"
 #include "appframework/info/tests/InfoFileSupport.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/ResourceFileSpecs.h"
@@ -215,11 +215,8 @@ TEST_F(InfoFileWindow, ApplicationShowsItsMemoryAndCode) {
                                 {kCodeResType, 1, {0, 0}},
                                 {kFragmentResType, 0, fragments}});
   auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
-  Str255 preferred, minimum;
-  FormatByteSize32(512 * 1024, preferred);
-  FormatByteSize32(256 * 1024, minimum);
-  EXPECT_EQ(Text(preferred), PaneText(w, kInfoPreferredSizePaneID));
-  EXPECT_EQ(Text(minimum), PaneText(w, kInfoMinimumSizePaneID));
+  EXPECT_EQ("512 KB", PaneText(w, kInfoPreferredSizePaneID));
+  EXPECT_EQ("256 KB", PaneText(w, kInfoMinimumSizePaneID));
   EXPECT_EQ("768", PaneText(w, kInfoPreferredKBFieldID)) << "'SIZE' 0 comes before -1";
   EXPECT_EQ(InfoString(kInfoStrYes), PaneText(w, kInfoHas68KCodePaneID));
   EXPECT_EQ(InfoString(kInfoStrNo), PaneText(w, kInfoFirstFragment68KPaneID));
@@ -263,6 +260,85 @@ TEST_F(InfoFileSaveFailure, MemorySizeOutsideTheResourceIsRefused) {
       EXPECT_EQ(256u * 1024, GetBE32(&made[6])) << c.typed << ": a copy of 'SIZE' -1";
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+class InfoFileOpen : public InfoFileFixture {};
+
+// Opening by item picks each window class from its layout and loads it.
+TEST_F(InfoFileOpen, EachItemGetsItsWindow) {
+  const FSSpec file = MakeFile("Plain", FourCC("TEXT"), FourCC("ttxt"), 0);
+  const FSSpec app = MakeFile("Tool", FourCC("APPL"), FourCC("Tool"), 0);
+  ASSERT_EQ(0, ::mkdir((dir / "Folder").c_str(), 0755));
+  const FSSpec folder = SpecOf(dir / "Folder");
+  struct Case {
+    FSSpec spec;
+    const char* name;
+    bool (*isRightClass)(ZGenericGetInfo*);
+  };
+  const Case cases[] = {
+      {file, "Plain", [](ZGenericGetInfo* w) { return dynamic_cast<ZFileInfo*>(w) && !dynamic_cast<ZApplicationInfo*>(w); }},
+      {app, "Tool", [](ZGenericGetInfo* w) { return dynamic_cast<ZApplicationInfo*>(w) != nullptr; }},
+      {folder, "Folder", [](ZGenericGetInfo* w) { return dynamic_cast<ZFolderInfo*>(w) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    ZGenericGetInfo* w = OpenFileInfoWindow(c.spec, ui.app);
+    ASSERT_NE(nullptr, w) << c.name;
+    ui.windows.push_back(w);
+    EXPECT_TRUE(c.isRightClass(w)) << c.name;
+    FSSpec shown;
+    w->GetItemFSSpec(shown);
+    EXPECT_EQ(c.name, Text(shown.name));
+    EXPECT_FALSE(w->IsChanged()) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+// An FSSpec holds a shortened form of a long name: the window shows and
+// keeps the whole name, and saves through the short form.
+TEST_F(InfoFileWindow, LongNameShownWholeAndSaved) {
+  const std::string longName = "A name much longer than thirty-one bytes.txt";
+  const FSSpec spec = MakeFile(longName, FourCC("TEXT"), 0, 0);
+  ASSERT_LT(spec.name[0], longName.size());
+  auto* w = Open<ZFileInfo>(kFileInfoLayoutID, spec);
+  ASSERT_NE(nullptr, w);
+  HFSUniStr255 shown{};
+  w->GetNameField(shown);
+  EXPECT_EQ(longName.size(), shown.length);
+  SetBox(w, kInfoOnDeskBoxID, 1);
+  ASSERT_TRUE(Save(w)) << "an unchanged long name is not renamed";
+  EXPECT_TRUE(alertTexts.empty());
+  const std::vector<UInt8> finder = CompanionFinderInfo(dir / longName);
+  ASSERT_EQ(32u, finder.size());
+  EXPECT_EQ(kIsOnDesk, GetBE16(&finder[8]));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace infofile;
+
+TEST_F(InfoFileWindow, ApplicationWithoutSizeSavesOnlyItsFileInformation) {
+  const FSSpec spec = MakeFile("Bare", FourCC("APPL"), FourCC("Bare"), 0, {{kCodeResType, 1, {0}}});
+  auto* w = Open<ZApplicationInfo>(kApplicationInfoLayoutID, spec);
+  EXPECT_EQ("", PaneText(w, kInfoPreferredSizePaneID));
+  EXPECT_EQ("", PaneText(w, kInfoPreferredKBFieldID));
+  SetField(w, kInfoPreferredKBFieldID, "0");  // not used without 'SIZE' -1
+  SetBox(w, kInfoBundleBoxID, 1);
+  ASSERT_TRUE(Save(w));
+  EXPECT_TRUE(ResourceOf(dir / "Bare", kSizeResType, 0).empty());
+  EXPECT_EQ(kHasBundle, FinderOf(spec).fdFlags);
 }
 
 }  // namespace
