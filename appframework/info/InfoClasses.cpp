@@ -4,6 +4,7 @@
 #include "appframework/info/ZFileInfo.h"
 #include "appframework/info/ZFolderInfo.h"
 #include "appframework/info/ZForeignDiskInfo.h"
+#include "appframework/info/ZDiskInfo.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZFileEditField.h"
 
@@ -14,4 +15,10 @@ void RegisterInfoWindowClasses() {
   URegistrar::RegisterClass<ZApplicationInfo>(ZApplicationInfo::class_ID);
   URegistrar::RegisterClass<ZFolderInfo>(ZFolderInfo::class_ID);
   URegistrar::RegisterClass<ZForeignDiskInfo>(ZForeignDiskInfo::class_ID);
+  URegistrar::RegisterClass<ZDiskInfo>(ZDiskInfo::class_ID);
+  URegistrar::RegisterClass<ZATAInfo>(ZATAInfo::class_ID);
+  URegistrar::RegisterClass<ZSCSIInfo>(ZSCSIInfo::class_ID);
+  URegistrar::RegisterClass<ZFWInfo>(ZFWInfo::class_ID);
+  URegistrar::RegisterClass<ZUSBInfo>(ZUSBInfo::class_ID);
+  URegistrar::RegisterClass<ZDiskImageInfo>(ZDiskImageInfo::class_ID);
 }

@@ -22,6 +22,8 @@ class ZDiskImageBasicDevice : public ZBasicDevice {
   OSErr Prepare() override;
   SInt32 CheckReady(bool flag) override;
   virtual OSErr Open();
+  // The bus-specific number the device info window shows (0 as constructed).
+  UInt16 GetNumber() const { return fSpare; }
 
  private:
   UInt16 fSpare;

@@ -21,6 +21,8 @@ class ZFireWireBasicDevice : public ZBasicDevice {
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
   SInt32 CheckReady(bool flag) override;
+  // The bus-specific number the device info window shows.
+  SInt16 GetNumber() const { return fNumber; }
 
  private:
   OSErr OpenUnit();
