@@ -1,7 +1,7 @@
 // The suite's layout in the build tree and under an installed root: the
 // suite resource file beside the programs' folders, found from each
-// stand-in, carrying the about box in its resource fork; the install step
-// puts it in place and leaves the stand-ins out.
+// stand-in, carrying the about box in its resource fork; the install steps
+// put it in place and leave the stand-ins out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -74,16 +74,25 @@ TEST(ShellsLayout, EachStandInFindsTheSuiteFileWithTheAboutBox) {
   CloseResFile(file);
 }
 
-TEST(ShellsLayout, TheInstallStepPlacesTheSuiteFileAndNoStandIn) {
-  testsupport::TempDir root;
-  const auto run = testsupport::Run({HALVIK_SOURCE_DIR "/scripts/install-suite.sh", HALVIK_BINARY_DIR, root.path()});
-  ASSERT_EQ(0, run.exitCode) << run.err;
-  const std::string suite = root / "Applications/Halvik Utilities";
-  ExpectSuiteFile(suite + "/" + kSuiteFileName);
-  EXPECT_EQ(testsupport::ReadFile(kSuiteFolder + "/._" + kSuiteFileName),
-            testsupport::ReadFile(suite + "/._" + kSuiteFileName));
-  for (const char* standIn : {"BlockEditorStandIn", "RecoveryStandIn", "WipeStandIn"}) {
-    struct stat st;
-    EXPECT_NE(0, stat((suite + "/" + standIn).c_str(), &st)) << standIn << " is a test tool";
+TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoStandIn) {
+  // The suite's install script and the build's install rules.
+  const std::vector<std::vector<std::string>> steps = {
+      {HALVIK_SOURCE_DIR "/scripts/install-suite.sh", HALVIK_BINARY_DIR},
+      {HALVIK_CMAKE, "--install", HALVIK_BINARY_DIR, "--prefix"},
+  };
+  for (std::vector<std::string> step : steps) {
+    SCOPED_TRACE(step.front());
+    testsupport::TempDir root;
+    step.push_back(root.path());
+    const auto run = testsupport::Run(step);
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    const std::string suite = root / "Applications/Halvik Utilities";
+    ExpectSuiteFile(suite + "/" + kSuiteFileName);
+    EXPECT_EQ(testsupport::ReadFile(kSuiteFolder + "/._" + kSuiteFileName),
+              testsupport::ReadFile(suite + "/._" + kSuiteFileName));
+    for (const char* standIn : {"BlockEditorStandIn", "RecoveryStandIn", "WipeStandIn"}) {
+      struct stat st;
+      EXPECT_NE(0, stat((suite + "/" + standIn).c_str(), &st)) << standIn << " is a test tool";
+    }
   }
 }
