@@ -79,16 +79,27 @@ click_text() {  # a click on the first cell of the text where it shows first
 }
 # The open menu's box: the rows below the bar up to its bottom edge.
 menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
-# Opens the menu bar's menu number n (1 for the first) for the keyboard.
+# The highlighted title of the menu bar, and whether a menu is open below it.
+bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
+menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+# Opens the menu bar's menu number n (1 for the first) for the keyboard,
+# each key sent once the menu before it is open.
 open_menu() {
-  local n=$1 title=$2 i
+  local n=$1 title=$2 i j previous="" current
   tm send-keys -t "$session" F10
-  for i in $(seq 2 "$n"); do tm send-keys -t "$session" Right; done
-  for i in $(seq 40); do
-    styled | head -1 | grep -q $'\e\\[7m'"$title" && screen | sed -n 2p | grep -q '┌' && return 0
-    sleep 0.1
+  for i in $(seq "$n"); do
+    [ "$i" -gt 1 ] && tm send-keys -t "$session" Right
+    for j in $(seq 60); do
+      current=$(bar_title)
+      [ -n "$current" ] && [ "$current" != "$previous" ] && menu_shown && break
+      # Under load a Right sent just as the menu opened has been seen lost
+      # (the front end's matter, not the stand-in's): sent once more.
+      [ "$i" -gt 1 ] && [ "$j" = 30 ] && tm send-keys -t "$session" Right
+      sleep 0.1
+    done
+    previous=$(bar_title)
   done
-  return 1
+  [[ $previous == *"$title"* ]]
 }
 highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
@@ -149,8 +160,16 @@ window_menu() {
   menu_box | grep -Eq '│[✓ ]Recovery Stand-in'
 }
 check "the Window menu lists the window" window_menu
-tm send-keys -t "$session" Escape
-wait_gone '└───.*┘ *│' >/dev/null
+menu_closed() {
+  local i
+  tm send-keys -t "$session" Escape
+  for i in $(seq 50); do
+    menu_shown || return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "Escape closes the menu" menu_closed
 
 # ---- Option held with F5 -------------------------------------------------------
 option_title() {
