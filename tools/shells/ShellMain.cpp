@@ -4,7 +4,8 @@
 // utilities menu) and one window whose button changes its title while
 // Option is held. CMakeLists.txt builds this file three times, each with its
 // program index and utility number.
-#include <memory>
+#include <algorithm>
+#include <cstring>
 
 #include "appframework/QelPreferences.h"
 #include "appframework/ZApplication.h"
@@ -24,7 +25,7 @@
 #include "ui/ZSuiteAbout.h"
 #include "ui/ZWindowMenu.h"
 
-#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM)
+#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME)
 #error "built by tools/shells/CMakeLists.txt with its program's numbers"
 #endif
 
@@ -39,10 +40,25 @@ constexpr ResIDT kMenuBarID = 128;
 constexpr MenuID kWindowMenuID = 136;
 constexpr ResIDT kWindowLayout = 128;
 
+void PString(const char* text, Str255 out) {
+  const size_t length = std::min<size_t>(std::strlen(text), 255);
+  out[0] = UInt8(length);
+  std::memcpy(out + 1, text, length);
+}
+
+// The suite's preferences folder, but a file of the stand-in's own: the
+// program it stands for keeps its file untouched.
 class ShellPreferences : public QelPreferences {
  public:
   ShellPreferences() { SetProgramIndex(kProgramIndex); }
   void Save() override {}
+  void GetFileName(Str63 fileName, Str63 folderName) override {
+    QelPreferences::GetFileName(fileName, folderName);
+    Str255 name, suffix;
+    PString(SHELL_NAME, name);
+    PString(" Prefs", suffix);
+    MakeProgramPrefsName(name, suffix, fileName);
+  }
 };
 
 class ShellApplication : public ZApplication {

@@ -25,7 +25,9 @@ cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
 # The real user's home under the platform root, as the preferences find it.
-mkdir -p "$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+mkdir -p "$home"
+prefs="$home/Library/Preferences/Halvik Utilities Preferences"
 
 screen() { tm capture-pane -p -t "$session"; }
 styled() { tm capture-pane -p -e -t "$session"; }
@@ -203,6 +205,11 @@ ended() {
   wait_for 'ENDED 0'
 }
 check "the recovery stand-in has ended: the shell is back once the wipe stand-in quits" ended
+own_prefs() {
+  test -f "$prefs/Recovery Stand-in Prefs" -a -f "$prefs/Wipe Stand-in Prefs" &&
+    ! ls "$prefs" | grep -qv -e 'Stand-in Prefs$'
+}
+check "each stand-in opened a preferences file of its own in the suite's folder" own_prefs
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
