@@ -52,17 +52,17 @@ int main(int argc, char** argv) {
   const char* forkType = nullptr;
   const char* forkCreator = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc)
+    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
-    else if (std::strcmp(argv[i], "--resource-fork") == 0 && i + 2 < argc) {
+    } else if (std::strcmp(argv[i], "--resource-fork") == 0 && i + 2 < argc) {
       forkType = argv[++i];
       forkCreator = argv[++i];
       if (std::strlen(forkType) != 4 || std::strlen(forkCreator) != 4) return Usage();
-    }
-    else if (argv[i][0] == '-')
+    } else if (argv[i][0] == '-') {
       return Usage();
-    else
+    } else {
       sources.push_back(argv[i]);
+    }
   }
   if (output.empty() || sources.empty()) return Usage();
 
