@@ -96,3 +96,43 @@ TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoStandIn) {
     }
   }
 }
+
+// rez's resource-fork form, which makes the suite resource file: written
+// whole or not at all, and a second run replaces the first.
+TEST(ShellsLayout, RezWritesAResourceForkFileWholeOrNotAtAll) {
+  testsupport::TempDir dir;
+  const std::string good = dir / "good.r", bad = dir / "bad.r", out = dir / "Suite File";
+  testsupport::WriteFile(good, std::string("resource 'STR ' 5 { \"five\" }\n"));
+  testsupport::WriteFile(bad, std::string("resource 'STR ' 6 { 7 }\n"));
+  struct stat st;
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  } refused[] = {
+      {{"--resource-fork", "RSRC", "Hqvb", "-o", out, good, bad}, 1},
+      {{"--resource-fork", "RSR", "Hqvb", "-o", out, good}, 2},
+      {{"--resource-fork", "RSRC", "-o", out, good}, 2},
+  };
+  for (Case& c : refused) {
+    c.args.insert(c.args.begin(), HALVIK_REZ);
+    EXPECT_EQ(c.exitCode, testsupport::Run(c.args).exitCode) << c.args[2];
+    EXPECT_NE(0, stat(out.c_str(), &st));
+    EXPECT_NE(0, stat(appledouble::CompanionPath(out).c_str(), &st));
+  }
+
+  for (const char* text : {"five", "cinq"}) {
+    SCOPED_TRACE(text);
+    testsupport::WriteFile(good, "resource 'STR ' 5 { \"" + std::string(text) + "\" }\n");
+    const auto run = testsupport::Run({HALVIK_REZ, "--resource-fork", "RSRC", "Hqvb", "-o", out, good});
+    ASSERT_EQ(0, run.exitCode) << run.err;
+    ExpectSuiteFile(out);
+    EXPECT_NE(0, stat((out + ".tmp").c_str(), &st));
+    const SInt16 file = OpenResFileAtPath(out.c_str(), kResFileResourceFork, fsRdPerm);
+    ASSERT_GT(file, 0);
+    Handle h = Get1Resource(FourCC("STR "), 5);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(text, PString(reinterpret_cast<ConstStringPtr>(*h)));
+    CloseResFile(file);
+  }
+}
