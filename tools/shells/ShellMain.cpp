@@ -124,14 +124,17 @@ LApplication* MakeShell() { return new ShellApplication; }
 }  // namespace
 
 int main() {
+  SuiteStartup startup;
+  startup.checkInstallationFirst = kProgram == SuiteProgram::kRecovery;
+  startup.isInstallationComplete = &ExtensionLaidOut;
+  startup.makeApplication = &MakeShell;
+  // The process table and the terminal's claim lie under the platform root:
+  // with a root that cannot be used the start-up only reports it.
+  if (!PlatformRootProblem().empty()) return RunSuiteProgram(startup);
   RegisterMainBundleProcess();
   ClaimTerminal();  // a stand-in launched by another waits for the terminal
   AEStartSocketTransport();
   terminal::TerminalFrontEnd front;
   front.Start(0, 1);  // without a terminal it runs headless
-  SuiteStartup startup;
-  startup.checkInstallationFirst = kProgram == SuiteProgram::kRecovery;
-  startup.isInstallationComplete = &ExtensionLaidOut;
-  startup.makeApplication = &MakeShell;
   return RunSuiteProgram(startup);
 }

@@ -136,3 +136,17 @@ TEST(ShellsLayout, RezWritesAResourceForkFileWholeOrNotAtAll) {
     CloseResFile(file);
   }
 }
+
+// A relative platform root ends each stand-in at once, before it writes
+// anything (its process record, its claim on the terminal) under it.
+TEST(ShellsLayout, AStandInRefusesARelativePlatformRoot) {
+  const std::string relative = "shells-relative-root";
+  for (const std::string& program : kStandIns) {
+    SCOPED_TRACE(program);
+    const auto run = testsupport::Run({program}, "", {{"HALVIK_ROOT", relative}});
+    EXPECT_EQ(1, run.exitCode);
+    EXPECT_NE(std::string::npos, run.err.find(relative)) << run.err;
+    struct stat st;
+    EXPECT_NE(0, stat(relative.c_str(), &st));
+  }
+}
