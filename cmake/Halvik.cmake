@@ -9,11 +9,14 @@
 # halvik_program(<target> [SOURCES <files...>] [DEPS <libs...>])
 # halvik_application(<target> NAME <name> SIGNATURE <code> [TYPE <code>]
 #                    [VERSION <x.y.z[stage n]>] [SHORT_VERSION <text>] [IDENTIFIER <id>]
-#                    SOURCES <files...> [DEPS <libs...>])
-#   A program of the suite: its executable in a folder of its own
-#   (<build>/Applications/<target>/<target>), whose AppleDouble companion the
-#   build and install steps stamp with TYPE (default APPL) and SIGNATURE. The
-#   main bundle's information (CFBundle.h) is generated from these arguments.
+#                    [TEST_TOOL] SOURCES <files...> [DEPS <libs...>])
+#   A program of the suite: its executable in a folder of its own inside the
+#   suite's folder (<build>/Applications/Halvik Utilities/<target>/<target>,
+#   laid out as installed, so that it finds the suite resource file there),
+#   whose AppleDouble companion the build and install steps stamp with TYPE
+#   (default APPL) and SIGNATURE. The main bundle's information (CFBundle.h)
+#   is generated from these arguments. A TEST_TOOL is built the same way but
+#   never installed.
 # halvik_fuzz_target(<target> SOURCES <files...> DEPS <libs...> [CORPUS <folder>])
 #   A libFuzzer program (only with -DHALVIK_FUZZ=ON and clang). CORPUS names
 #   its seed folder; scripts/run-fuzz.sh finds each target and its seeds
@@ -27,6 +30,10 @@
 #   The program's resource file <program>.rsrc beside its executable, from
 #   resources/<program>/*.r and resources/shared/*.r; the program opens it
 #   with OpenApplicationResourceFile (platform/resources/ApplicationResources.h).
+
+# The suite's folder in the build tree and under the install prefix.
+set(HALVIK_SUITE_FOLDER_NAME "Applications/Halvik Utilities")
+set(HALVIK_SUITE_FOLDER "${CMAKE_BINARY_DIR}/${HALVIK_SUITE_FOLDER_NAME}")
 
 # Programs and test programs start with the platform's system resources at
 # the bottom of the resource chain (platform/resources/CMakeLists.txt).
@@ -179,7 +186,7 @@ function(_halvik_pack_version version out)
 endfunction()
 
 function(halvik_application target)
-  cmake_parse_arguments(A "" "NAME;SIGNATURE;TYPE;VERSION;SHORT_VERSION;IDENTIFIER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "TEST_TOOL" "NAME;SIGNATURE;TYPE;VERSION;SHORT_VERSION;IDENTIFIER" "SOURCES;DEPS" ${ARGN})
   if(NOT A_NAME OR NOT A_SIGNATURE OR NOT A_SOURCES)
     message(FATAL_ERROR "halvik_application(${target}) needs NAME, SIGNATURE and SOURCES")
   endif()
@@ -219,15 +226,18 @@ const bool kSet = (SetMainBundleInfo(&kInfo), true);
 ")
   add_executable(${target} ${A_SOURCES} "${info}")
   target_link_libraries(${target} PRIVATE platform_system ${A_DEPS})
-  set(folder "${CMAKE_BINARY_DIR}/Applications/${target}")
+  set(folder "${HALVIK_SUITE_FOLDER}/${target}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${folder}")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND finder-info-stamp "${A_TYPE}" "${A_SIGNATURE}" "$<TARGET_FILE:${target}>"
     VERBATIM)
   add_dependencies(${target} finder-info-stamp)
-  install(TARGETS ${target} RUNTIME DESTINATION "Applications/${target}")
+  if(A_TEST_TOOL)
+    return()
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION "${HALVIK_SUITE_FOLDER_NAME}/${target}")
   install(CODE "execute_process(COMMAND \"$<TARGET_FILE:finder-info-stamp>\" \"${A_TYPE}\" \"${A_SIGNATURE}\"
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/Applications/${target}/${target}\" COMMAND_ERROR_IS_FATAL ANY)")
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HALVIK_SUITE_FOLDER_NAME}/${target}/${target}\" COMMAND_ERROR_IS_FATAL ANY)")
 endfunction()
 
 function(halvik_program_resources program)

@@ -52,6 +52,7 @@ floors='
 95 tools/uidump
 95 tools/uigallery
 95 tools/halvik-ae
+95 tools/shells
 '
 git ls-files -- '*.cpp' '*.h' '*.c' | awk -v floors="$floors" '
 BEGIN {

@@ -2,7 +2,8 @@
 # Installs the suite under a platform root, laid out as the programs expect
 # an installed suite: the private file system's extension (root's, not
 # writable by others), the privileged helper tool (root's, set-uid), the
-# feature preferences file with snapshots on, and the system folders.
+# feature preferences file with snapshots on, the suite resource file, and
+# the system folders.
 #
 #   scripts/install-suite.sh BUILD_DIR [ROOT]
 #
@@ -63,6 +64,16 @@ install -d -m 0755 "$prefs"
 if [ ! -e "$prefs/KWGlobalPrefs" ]; then
   printf 'KWpf\000\000\000\001\000\000\000\000\000\000\000\001' > "$prefs/KWGlobalPrefs"
   chmod 0644 "$prefs/KWGlobalPrefs"
+fi
+
+# The suite resource file (the about box's layout and texts) in the suite's
+# folder, with the companion that carries its resources, type and creator.
+suite="Applications/Halvik Utilities"
+resources="Halvik Utilities Resources"
+if [ -f "$build/$suite/$resources" ]; then
+  install -d -m 0755 "$root/$suite"
+  install "${owner[@]}" -m 0644 "$build/$suite/$resources" "$root/$suite/$resources"
+  install "${owner[@]}" -m 0644 "$build/$suite/._$resources" "$root/$suite/._$resources"
 fi
 
 # The disk-image framework, with the preview plug-in's bundle in its

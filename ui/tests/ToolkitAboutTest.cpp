@@ -24,7 +24,7 @@
 namespace {
 
 std::string AboutSource() {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/About.r");
+  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/suite/About.r");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

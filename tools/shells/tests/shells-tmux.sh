@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# The recovery stand-in in a detached tmux session of 120 x 40, on a private
+# platform root laid out by the suite's install step: its About command
+# shows the suite about box (the product name and version above the about
+# text; Credits and Information swap the text; OK closes it), the Window
+# menu lists its window, Option held with F5 retitles its button until F5
+# lets it go, and its utilities menu lists itself (checked, disabled) and
+# the wipe stand-in, which, chosen, comes up in the same terminal while the
+# recovery stand-in ends.
+#
+#   shells-tmux.sh <RecoveryStandIn> <install-suite.sh> <build folder>
+# Exits 77 (skipped) without tmux.
+set -u
+export LC_ALL=C.UTF-8  # columns of the screen counted in characters
+recovery=$1
+install=$2
+build=$3
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+sock="shells-$$"
+session=t
+failures=0
+root=$(mktemp -d "${TMPDIR:-/tmp}/shells-root.XXXXXX")
+tm() { tmux -L "$sock" "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
+trap cleanup EXIT
+"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+# The real user's home under the platform root, as the preferences find it.
+home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+mkdir -p "$home"
+prefs="$home/Library/Preferences/Halvik Utilities Preferences"
+
+screen() { tm capture-pane -p -t "$session"; }
+styled() { tm capture-pane -p -e -t "$session"; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+wait_for() {  # up to ten seconds for the screen to match the extended regex
+  local pattern=$1 i
+  for i in $(seq 100); do
+    screen | grep -Eq -- "$pattern" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  local pattern=$1 i
+  for i in $(seq 100); do
+    screen | grep -Eq -- "$pattern" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+check() {  # check <what> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    screen | sed 's/^/  | /'
+    failures=$((failures + 1))
+  fi
+}
+# The row (0-based) that shows the text, or nothing.
+row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+# The column (0-based) where the text starts in that row.
+col_of() {
+  local line prefix
+  line=$(row "$1")
+  [[ $line == *"$2"* ]] || return 1
+  prefix=${line%%"$2"*}
+  echo "${#prefix}"
+}
+click() {  # click <column> <row>, 0-based cells
+  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
+}
+click_text() {  # a click on the first cell of the text where it shows first
+  local top col
+  top=$(row_of "$1")
+  [ -n "$top" ] || return 1
+  col=$(col_of "$top" "$1") || return 1
+  click "$((col + 1))" "$top"
+}
+# The open menu's box: the rows below the bar up to its bottom edge.
+menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
+# The highlighted title of the menu bar, and whether a menu is open below it.
+bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
+menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+# Opens the menu bar's menu number n (1 for the first) for the keyboard,
+# each key sent once the menu before it is open.
+open_menu() {
+  local n=$1 title=$2 i j previous="" current
+  tm send-keys -t "$session" F10
+  for i in $(seq "$n"); do
+    [ "$i" -gt 1 ] && tm send-keys -t "$session" Right
+    for j in $(seq 60); do
+      current=$(bar_title)
+      [ -n "$current" ] && [ "$current" != "$previous" ] && menu_shown && break
+      # Under load a Right sent just as the menu opened has been seen lost
+      # (the front end's matter, not the stand-in's): sent once more.
+      [ "$i" -gt 1 ] && [ "$j" = 30 ] && tm send-keys -t "$session" Right
+      sleep 0.1
+    done
+    previous=$(bar_title)
+  done
+  [[ $previous == *"$title"* ]]
+}
+highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
+# Moves down the open menu until the highlighted item holds the text, then chooses it.
+choose() {
+  local name=$1 i j previous current
+  previous=$(highlighted)
+  for i in $(seq 20); do
+    tm send-keys -t "$session" Down
+    for j in $(seq 40); do
+      current=$(highlighted)
+      [ "$current" != "$previous" ] && break
+      sleep 0.05
+    done
+    previous=$current
+    if [[ $current == *"$name"* ]]; then
+      tm send-keys -t "$session" Enter
+      return 0
+    fi
+  done
+  tm send-keys -t "$session" Escape
+  return 1
+}
+
+tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm set-option -t "$session" -g status off >/dev/null
+
+started() {
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$recovery'; echo \"ENDED \$?\"" Enter
+  wait_for 'Recovery Stand-in' && wait_for '^ +File +Utilities +Window' && wait_for 'Start─'
+}
+check "the recovery stand-in starts on the installed root" started
+
+# ---- the about box -------------------------------------------------------------
+about_up() {
+  open_menu 1 File && choose 'About' || return 1
+  wait_for 'one of the Halvik Utilities' && wait_for 'Version 1\.0' && wait_for 'look after disks' || return 1
+  local name version text
+  name=$(row_of 'one of the Halvik Utilities')
+  version=$(row_of 'Version 1.0')
+  text=$(row_of 'look after disks')
+  [ "$name" -lt "$version" ] && [ "$version" -lt "$text" ]
+}
+check "About shows the suite about box: product name and version above the about text" about_up
+credits() {
+  click_text 'Credits' && wait_for 'Made by the Halvik Utilities' && wait_gone 'look after disks'
+}
+check "Credits swaps in the credits" credits
+information() {
+  click_text 'Information' && wait_for 'Help: each program' && wait_gone 'Made by the Halvik Utilities'
+}
+check "Information swaps in the information" information
+closed() { click_text 'OK' && wait_gone 'Help: each program' && wait_for 'Start─'; }
+check "OK closes the about box" closed
+
+# ---- the Window menu -----------------------------------------------------------
+window_menu() {
+  open_menu 3 Window || return 1
+  menu_box | grep -Eq '│[✓ ]Recovery Stand-in'
+}
+check "the Window menu lists the window" window_menu
+menu_closed() {
+  local i
+  tm send-keys -t "$session" Escape
+  for i in $(seq 50); do
+    menu_shown || return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "Escape closes the menu" menu_closed
+
+# ---- Option held with F5 -------------------------------------------------------
+option_title() {
+  tm send-keys -t "$session" F5
+  wait_for 'Start at Once' || return 1
+  tm send-keys -t "$session" F5
+  wait_gone 'Start at Once' && wait_for 'Start─'
+}
+check "F5 (Option) retitles the button at once; F5 again lets it go" option_title
+
+# ---- the utilities menu --------------------------------------------------------
+utilities() {
+  open_menu 2 Utilities || return 1
+  menu_box | grep -Eq '│[✓ ]Wipe Stand-in' || return 1
+  # Its own item: checked and dim (disabled).
+  styled | sed -n '2,8p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓Recovery Stand-in'
+}
+check "the utilities menu lists the wipe stand-in and itself, checked and disabled" utilities
+handed_over() {
+  choose 'Wipe Stand-in' || return 1
+  wait_for '┌ +Wipe Stand-in +┐' && wait_gone 'Recovery Stand-in' || return 1
+  # The wipe stand-in's own menu: now it is the checked one.
+  open_menu 2 Utilities || return 1
+  menu_box | grep -q '│✓Wipe Stand-in' || return 1
+  tm send-keys -t "$session" Escape
+}
+check "choosing the wipe stand-in brings it up in the same terminal" handed_over
+ended() {
+  sleep 0.3
+  tm send-keys -t "$session" M-q
+  wait_for 'ENDED 0'
+}
+check "the recovery stand-in has ended: the shell is back once the wipe stand-in quits" ended
+own_prefs() {
+  test -f "$prefs/Recovery Stand-in Prefs" -a -f "$prefs/Wipe Stand-in Prefs" &&
+    ! ls "$prefs" | grep -qv -e 'Stand-in Prefs$'
+}
+check "each stand-in opened a preferences file of its own in the suite's folder" own_prefs
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+echo "all passed"
