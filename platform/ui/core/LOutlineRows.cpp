@@ -12,11 +12,20 @@ uint32_t LOutlineRows::CountBefore(uint32_t block) const {
   return sum;
 }
 
+uint32_t LOutlineRows::CountOf(uint32_t block) const {
+  // The node holds the block and the nodes below it: take those away.
+  const uint32_t node = block + 1, stop = node - (node & (0u - node));
+  uint32_t count = fFenwick[node];
+  for (uint32_t i = node - 1; i > stop; i -= i & (0u - i)) count -= fFenwick[i];
+  return count;
+}
+
 void LOutlineRows::FenwickAdd(uint32_t block, int32_t delta) {
   for (uint32_t i = block + 1; i < fFenwick.size(); i += i & (0u - i)) fFenwick[i] += uint32_t(delta);
 }
 
 void LOutlineRows::Rebuild() {
+  Forget();
   // Grown by doubling: a split adds one block at a time.
   const size_t n = fBlocks.size() + 1;
   if (fFenwick.capacity() < n) fFenwick.reserve(std::max(n, fFenwick.capacity() * 2));
@@ -30,6 +39,11 @@ void LOutlineRows::Rebuild() {
 }
 
 uint32_t LOutlineRows::Locate(uint32_t& ioOffset) const {
+  if (fHintBlock != kNoHint && ioOffset - fHintStart < fHintCount) {
+    ioOffset -= fHintStart;
+    return fHintBlock;
+  }
+  const uint32_t index = ioOffset;
   // Descend the Fenwick tree for the block whose range holds the offset.
   uint32_t pos = 0, remaining = ioOffset;
   uint32_t step = 1;
@@ -48,6 +62,7 @@ uint32_t LOutlineRows::Locate(uint32_t& ioOffset) const {
     return last;
   }
   ioOffset = remaining;
+  Remember(pos, index - remaining, CountOf(pos));
   return pos;
 }
 
@@ -61,7 +76,9 @@ LOutlineItem* LOutlineRows::At(uint32_t index) const {
 uint32_t LOutlineRows::IndexOf(const LOutlineItem* item) const {
   const Block* block = item->fRowBlock;
   const auto end = block->items + block->count;
-  return CountBefore(block->index) + uint32_t(std::find(block->items, end, item) - block->items);
+  const uint32_t start = CountBefore(block->index);
+  Remember(block->index, start, block->count);
+  return start + uint32_t(std::find(block->items, end, item) - block->items);
 }
 
 void LOutlineRows::Refill(uint32_t b, const std::vector<LOutlineItem*>& entries) {
@@ -104,6 +121,9 @@ void LOutlineRows::Insert(uint32_t index, const std::vector<LOutlineItem*>& item
     block->count += uint32_t(items.size());
     for (LOutlineItem* item : items) item->fRowBlock = block;
     FenwickAdd(b, int32_t(items.size()));
+    // Blocks after b start later now.
+    if (fHintBlock == b) fHintCount = block->count;
+    else Forget();
     return;
   }
   std::vector<LOutlineItem*> entries;
@@ -131,6 +151,7 @@ void LOutlineRows::Erase(uint32_t index, uint32_t count) {
     b++;
   }
   fSize -= count;
+  Forget();
   // Within one block that keeps entries only its count changes.
   if (b == first + 1 && fBlocks[first]->count > 0) {
     FenwickAdd(first, -int32_t(count));

@@ -43,7 +43,16 @@ class LOutlineRows {
   // The block holding index (an index == Size() gives the last block) and
   // the offset in it.
   uint32_t Locate(uint32_t& ioOffset) const;
+  // Remembers where a block's rows start, for the next lookups nearby.
+  void Remember(uint32_t block, uint32_t start, uint32_t count) const {
+    fHintBlock = block;
+    fHintStart = start;
+    fHintCount = count;
+  }
+  void Forget() const { fHintBlock = kNoHint; }
   uint32_t CountBefore(uint32_t block) const;
+  // A block's count from the Fenwick tree, without reading the block.
+  uint32_t CountOf(uint32_t block) const;
   void FenwickAdd(uint32_t block, int32_t delta);
   void Rebuild();
   // Block b with `entries` in place of its own, spread over it and new
@@ -53,4 +62,10 @@ class LOutlineRows {
   std::vector<std::unique_ptr<Block>> fBlocks;
   std::vector<uint32_t> fFenwick;  // 1-based over blocks
   uint32_t fSize = 0;
+  // The block last located and the rows it covers: a binary search's last
+  // probes fall in one block, and each would descend the tree again.
+  static constexpr uint32_t kNoHint = UINT32_MAX;
+  mutable uint32_t fHintBlock = kNoHint;
+  mutable uint32_t fHintStart = 0;
+  mutable uint32_t fHintCount = 0;
 };

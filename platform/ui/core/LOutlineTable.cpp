@@ -128,7 +128,10 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
   const bool shows = !superItem || (superItem->fRowBlock && superItem->fExpanded);
   TableIndexT afterRow = 0;
   if (shows) {
-    if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
+    // An after-item that shows no sub-rows ends its own row: its next
+    // sibling (a row far off in memory) need not be read.
+    if (afterItem && !(afterItem->fExpanded && afterItem->fFirstSubItem)) afterRow = FindRowForItem(afterItem);
+    else if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
     else if (superItem) afterRow = FindRowForItem(superItem);
   }
 
