@@ -6,7 +6,9 @@
 // its entries in itself: a lookup reads one block, not a block and then
 // its entries elsewhere in memory.
 // Each item knows its block (LOutlineItem's row block), kept up to date
-// when entries move between blocks.
+// when entries move between blocks. Beside each entry the block keeps the
+// item's sort prefix (read when the row is inserted), so that a sorted
+// search reads the blocks and not the items.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +33,17 @@ class LOutlineRows {
   void Insert(uint32_t index, const std::vector<LOutlineItem*>& items);
   // Removes `count` rows from `index`, clearing their items' row blocks.
   void Erase(uint32_t index, uint32_t count);
+  // The sort prefix kept for the row at a 0-based index (below Size()).
+  uint64_t KeyAt(uint32_t index) const;
+  // Reads a shown item's sort prefix again.
+  void UpdateKey(const LOutlineItem* item);
 
   static constexpr uint32_t kBlockSize = 64;
   struct Block {
     uint32_t index = 0;  // in the block list
     uint32_t count = 0;
     LOutlineItem* items[kBlockSize];
+    uint64_t keys[kBlockSize];
   };
 
  private:
@@ -57,7 +64,11 @@ class LOutlineRows {
   void Rebuild();
   // Block b with `entries` in place of its own, spread over it and new
   // blocks after it as needed; sets the items' row blocks.
-  void Refill(uint32_t b, const std::vector<LOutlineItem*>& entries);
+  struct Entry {
+    LOutlineItem* item;
+    uint64_t key;
+  };
+  void Refill(uint32_t b, const std::vector<Entry>& entries);
 
   std::vector<std::unique_ptr<Block>> fBlocks;
   std::vector<uint32_t> fFenwick;  // 1-based over blocks

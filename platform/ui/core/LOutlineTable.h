@@ -35,6 +35,14 @@ class LOutlineTable : public LTableView {
   // superItem of another table is refused (false).
   Boolean InsertItem(LOutlineItem* item, LOutlineItem* superItem, LOutlineItem* afterItem, Boolean refresh = true,
                      Boolean adjustImageSize = true);
+  // Inserts the item among superItem's sub-items (null: the top level) by
+  // their sort order (LOutlineItem::CompareSortOrder): before the first
+  // that sorts after it, at the end when none does. Refused as InsertItem.
+  Boolean InsertItemSorted(LOutlineItem* item, LOutlineItem* superItem, Boolean refresh = true,
+                           Boolean adjustImageSize = true);
+  // The sub-item of superItem that `item` goes after to keep that order
+  // (null: first).
+  LOutlineItem* FindSortedPlace(const LOutlineItem& item, const LOutlineItem* superItem) const;
   // Takes the item and everything below it out and deletes them.
   void RemoveItem(LOutlineItem* item, Boolean refresh = true, Boolean adjustImageSize = true);
   void RemoveAllItems(Boolean refresh = true);
