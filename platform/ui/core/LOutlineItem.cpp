@@ -53,9 +53,10 @@ void LOutlineItem::SortOrderChanged() {
   if (fOutlineTable && fRowBlock) fOutlineTable->fItemRows.UpdateKey(this);
 }
 
-UInt64 LOutlineItem::BytePrefix(const UInt8* bytes, size_t length) {
-  UInt64 prefix = 0;
-  for (size_t i = 0; i < 8; i++) prefix = (prefix << 8) | (i < length ? bytes[i] : 0);
+SOutlineSortPrefix LOutlineItem::BytePrefix(const UInt8* bytes, size_t length) {
+  SOutlineSortPrefix prefix;
+  for (size_t i = 0; i < 8; i++) prefix.high = (prefix.high << 8) | (i < length ? bytes[i] : 0);
+  for (size_t i = 8; i < 16; i++) prefix.low = (prefix.low << 8) | (i < length ? bytes[i] : 0);
   return prefix;
 }
 

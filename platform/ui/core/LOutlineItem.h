@@ -64,12 +64,12 @@ class LOutlineItem {
   // insertion then adds at the end). An item whose order changes while it
   // shows calls SortOrderChanged.
   virtual SInt32 CompareSortOrder(const LOutlineItem& /*other*/) const { return 0; }
-  virtual UInt64 GetSortPrefix() const { return 0; }
+  virtual SOutlineSortPrefix GetSortPrefix() const { return {}; }
   void SortOrderChanged();
   // The prefix for bytes compared as unsigned values, a shorter run of
-  // equal bytes first: the first eight bytes, big-endian, zero after the
-  // end.
-  static UInt64 BytePrefix(const UInt8* bytes, size_t length);
+  // equal bytes first: the first sixteen bytes, big-endian, zero after
+  // the end.
+  static SOutlineSortPrefix BytePrefix(const UInt8* bytes, size_t length);
 
   // The item's row, 0 while it does not show.
   TableIndexT FindRowForItem() const;

@@ -81,7 +81,7 @@ uint32_t LOutlineRows::IndexOf(const LOutlineItem* item) const {
   return start + uint32_t(std::find(block->items, end, item) - block->items);
 }
 
-uint64_t LOutlineRows::KeyAt(uint32_t index) const {
+SOutlineSortPrefix LOutlineRows::KeyAt(uint32_t index) const {
   uint32_t offset = index;
   const uint32_t block = Locate(offset);
   return fBlocks[block]->keys[offset];

@@ -11,11 +11,21 @@
 // search reads the blocks and not the items.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class LOutlineItem;
+
+// An item's sort prefix (LOutlineItem::GetSortPrefix): the first sixteen
+// bytes of its sort key, compared as two unsigned numbers, high first.
+// Sixteen bytes tell apart most names that share a long beginning.
+struct SOutlineSortPrefix {
+  uint64_t high = 0;
+  uint64_t low = 0;
+  auto operator<=>(const SOutlineSortPrefix&) const = default;
+};
 
 class LOutlineRows {
  public:
@@ -34,7 +44,7 @@ class LOutlineRows {
   // Removes `count` rows from `index`, clearing their items' row blocks.
   void Erase(uint32_t index, uint32_t count);
   // The sort prefix kept for the row at a 0-based index (below Size()).
-  uint64_t KeyAt(uint32_t index) const;
+  SOutlineSortPrefix KeyAt(uint32_t index) const;
   // Reads a shown item's sort prefix again.
   void UpdateKey(const LOutlineItem* item);
 
@@ -43,7 +53,7 @@ class LOutlineRows {
     uint32_t index = 0;  // in the block list
     uint32_t count = 0;
     LOutlineItem* items[kBlockSize];
-    uint64_t keys[kBlockSize];
+    SOutlineSortPrefix keys[kBlockSize];
   };
 
  private:
@@ -66,7 +76,7 @@ class LOutlineRows {
   // blocks after it as needed; sets the items' row blocks.
   struct Entry {
     LOutlineItem* item;
-    uint64_t key;
+    SOutlineSortPrefix key;
   };
   void Refill(uint32_t b, const std::vector<Entry>& entries);
 

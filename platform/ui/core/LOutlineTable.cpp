@@ -174,13 +174,13 @@ LOutlineItem* LOutlineTable::FindSortedPlace(const LOutlineItem& item, const LOu
     const TableIndexT endRow = superItem ? RowAfterSubtree(superItem) : fItemRows.Size() + 1;
     const UInt32 subItems = superItem ? superItem->fSubItemCount : fFirstItemCount;
     const bool flat = endRow - firstRow == subItems;
-    const UInt64 prefix = flat ? item.GetSortPrefix() : 0;
+    const SOutlineSortPrefix prefix = flat ? item.GetSortPrefix() : SOutlineSortPrefix{};
     TableIndexT lo = firstRow, hi = endRow;
     while (lo < hi) {
       const TableIndexT mid = lo + (hi - lo) / 2;
       bool after;
       if (flat) {
-        const UInt64 key = fItemRows.KeyAt(mid - 1);
+        const SOutlineSortPrefix key = fItemRows.KeyAt(mid - 1);
         after = key != prefix ? key > prefix : sortsAfter(fItemRows.At(mid - 1));
       } else {
         const LOutlineItem* sub = fItemRows.At(mid - 1);

@@ -413,7 +413,7 @@ class SortedItem : public NameItem {
     const int order = Folded(Name()).compare(Folded(static_cast<const SortedItem&>(other).Name()));
     return order < 0 ? -1 : order > 0;
   }
-  UInt64 GetSortPrefix() const override {
+  SOutlineSortPrefix GetSortPrefix() const override {
     const std::string folded = Folded(Name());
     return BytePrefix(reinterpret_cast<const UInt8*>(folded.data()), folded.size());
   }
@@ -513,9 +513,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             SortedCase{"EqualNamesKeepTheirArrivalOrder", {"b", "a", "B", "A", "b", "a", "c"}},
+            // Past the sixteen bytes a prefix keeps.
             SortedCase{"LongSharedPrefixes",
-                       {"Photo-2024-0010", "Photo-2024-0002", "photo-2024-0002x", "Photo-2024-000", "Photo-2024-0010",
-                        "Photo-2024-00"}},
+                       {"Photographs 2024-0010", "Photographs 2024-0002", "photographs 2024-0002x",
+                        "Photographs 2024-000", "Photographs 2024-0010", "Photographs 2024-00", "Photographs 2024"}},
             SortedCase{"ShortNamesAndNulBytes",
                        {"ab", std::string("ab\0", 3), "a", "", std::string("a\0b", 3), "abc", std::string("\0", 1)}},
             // Mac Roman: 0x83 is E acute, 0x8E e acute; only ASCII folds.
