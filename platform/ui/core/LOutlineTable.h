@@ -6,9 +6,11 @@
 // column follows the frame's width.
 //
 // Rows come from items: InsertItem places an item after a sibling or as
-// the first sub-item, RemoveItem takes it out with everything below it.
-// Finding an item's row and inserting one both cost O(log n), so a folder
-// of tens of thousands of items expands in proportion to its size.
+// the first sub-item, InsertItemSorted by its siblings' sort order,
+// RemoveItem takes it out with everything below it. Finding an item's row
+// and inserting one both cost O(log n), so a folder of tens of thousands
+// of items expands in proportion to its size; a sorted insertion compares
+// the sort prefixes kept beside the rows, not the items far off in memory.
 //
 // A drag that starts off every item's content draws a marquee (a frame in
 // the marquee pattern, exclusive-or) and selects the rows it meets; Shift
