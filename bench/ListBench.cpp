@@ -9,7 +9,9 @@
 // The outline table the same way: a folder row expanded into 32,768 rows
 // inserted at their sorted places (found by a binary search over the
 // folder's rows) against 1,024, and one page scroll of a drawn outline of
-// 32,768 rows against 64.
+// 32,768 rows against 64. The sorted inserts are timed twice: with the
+// caller's search reading the items' names, and with the table's own
+// (InsertItemSorted, over the sort prefixes it keeps beside the rows).
 //
 //   bench_ListBench [rounds]
 #include <malloc.h>
@@ -144,6 +146,13 @@ class NameItem : public LOutlineItem {
     std::memcpy(ioContents.outTextString, fName, size_t(fName[0]) + 1);
   }
   std::string Name() const { return std::string(reinterpret_cast<const char*>(fName + 1), fName[0]); }
+  // The order of Name()'s bytes, for the table's sorted insertion.
+  SInt32 CompareSortOrder(const LOutlineItem& other) const override {
+    const UInt8* theirs = static_cast<const NameItem&>(other).fName;
+    const int order = std::memcmp(fName + 1, theirs + 1, std::min(fName[0], theirs[0]));
+    return order ? (order < 0 ? -1 : 1) : SInt32(fName[0]) - SInt32(theirs[0]);
+  }
+  SOutlineSortPrefix GetSortPrefix() const override { return BytePrefix(fName + 1, fName[0]); }
 
  private:
   Str255 fName;
@@ -173,6 +182,17 @@ struct Outline {
   NameItem* fFolder;
 };
 
+// The folder's `count` rows are in order.
+void CheckOutlineOrder(LOutlineTable* table, TableIndexT count) {
+  for (TableIndexT row = 3; row <= count + 1; row++) {
+    if (static_cast<NameItem*>(table->FindItemForRow(row - 1))->Name() >
+        static_cast<NameItem*>(table->FindItemForRow(row))->Name()) {
+      std::fprintf(stderr, "outline rows out of order at %u\n", row);
+      std::exit(1);
+    }
+  }
+}
+
 double OutlineInsertSorted(GrafPtr port, const std::vector<std::string>& names) {
   Outline outline(port);
   LOutlineTable* table = outline.fTable;
@@ -195,13 +215,20 @@ double OutlineInsertSorted(GrafPtr port, const std::vector<std::string>& names) 
   }
   table->AdjustImageSize(false);
   const double seconds = Seconds(start) / double(names.size());
-  for (TableIndexT row = 3; row <= count + 1; row++) {
-    if (static_cast<NameItem*>(table->FindItemForRow(row - 1))->Name() >
-        static_cast<NameItem*>(table->FindItemForRow(row))->Name()) {
-      std::fprintf(stderr, "outline rows out of order at %u\n", row);
-      std::exit(1);
-    }
-  }
+  CheckOutlineOrder(table, count);
+  return seconds;
+}
+
+// The same with the table finding the places.
+double OutlineInsertSortedByTable(GrafPtr port, const std::vector<std::string>& names) {
+  Outline outline(port);
+  LOutlineTable* table = outline.fTable;
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& name : names)
+    table->InsertItemSorted(new NameItem(name, false), outline.fFolder, false, false);
+  table->AdjustImageSize(false);
+  const double seconds = Seconds(start) / double(names.size());
+  CheckOutlineOrder(table, TableIndexT(names.size()));
   return seconds;
 }
 
@@ -251,6 +278,7 @@ int main(int argc, char** argv) {
     scrollsLarge.push_back(PageScrolls(port, kLarge, 2000));
   }
   std::vector<double> outlineInsertsLarge, outlineInsertsSmall, outlineScrollsLarge, outlineScrollsSmall;
+  std::vector<double> tableInsertsLarge, tableInsertsSmall;
   const int kOutlineLarge = 32768;
   // Each small outline reuses the memory the one before it freed, while the
   // large one would fault in fresh pages for its items: keep freed memory
@@ -263,6 +291,11 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kSmallRuns; run++) small += OutlineInsertSorted(port, Names(kSmall, 100 * round + run));
     outlineInsertsSmall.push_back(small / kSmallRuns);
     outlineInsertsLarge.push_back(OutlineInsertSorted(port, Names(kOutlineLarge, 1 + round)));
+    small = 0;
+    for (int run = 0; run < kSmallRuns; run++)
+      small += OutlineInsertSortedByTable(port, Names(kSmall, 100 * round + run));
+    tableInsertsSmall.push_back(small / kSmallRuns);
+    tableInsertsLarge.push_back(OutlineInsertSortedByTable(port, Names(kOutlineLarge, 1 + round)));
     outlineScrollsSmall.push_back(OutlinePageScrolls(port, 64, 2000));
     outlineScrollsLarge.push_back(OutlinePageScrolls(port, kOutlineLarge, 2000));
   }
@@ -280,6 +313,11 @@ int main(int argc, char** argv) {
               kOutlineLarge, oInsertSmall * 1e6, kSmall);
   std::printf("ratio outline insert per row %d / %d: %.2f (target below 4)\n", kOutlineLarge, kSmall,
               oInsertLarge / oInsertSmall);
+  const double tInsertLarge = Median(tableInsertsLarge), tInsertSmall = Median(tableInsertsSmall);
+  std::printf("outline insert at sorted place by the table: %.2f us/row at %d rows, %.2f us/row at %d rows\n",
+              tInsertLarge * 1e6, kOutlineLarge, tInsertSmall * 1e6, kSmall);
+  std::printf("ratio outline insert by the table per row %d / %d: %.2f (target below 4)\n", kOutlineLarge, kSmall,
+              tInsertLarge / tInsertSmall);
   std::printf("outline page scroll (%d rows drawn): %.2f us at %d rows, %.2f us at 64 rows\n", kViewRows,
               oScrollLarge * 1e6, kOutlineLarge, oScrollSmall * 1e6);
   std::printf("ratio outline page scroll %d / 64: %.2f (target below 2)\n", kOutlineLarge, oScrollLarge / oScrollSmall);

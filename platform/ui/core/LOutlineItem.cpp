@@ -49,6 +49,17 @@ void LOutlineItem::DeepExpand() {
   for (LOutlineItem* sub = fFirstSubItem; sub; sub = sub->fNextSibling) sub->DeepExpand();
 }
 
+void LOutlineItem::SortOrderChanged() {
+  if (fOutlineTable && fRowBlock) fOutlineTable->fItemRows.UpdateKey(this);
+}
+
+SOutlineSortPrefix LOutlineItem::BytePrefix(const UInt8* bytes, size_t length) {
+  SOutlineSortPrefix prefix;
+  for (size_t i = 0; i < 8; i++) prefix.high = (prefix.high << 8) | (i < length ? bytes[i] : 0);
+  for (size_t i = 8; i < 16; i++) prefix.low = (prefix.low << 8) | (i < length ? bytes[i] : 0);
+  return prefix;
+}
+
 TableIndexT LOutlineItem::FindRowForItem() const { return fOutlineTable ? fOutlineTable->FindRowForItem(this) : 0; }
 
 Rect LOutlineItem::GetDisclosureRect(const Rect& localCellRect) const {
@@ -128,6 +139,7 @@ void LEditableOutlineItem::GetItemText(Str255 outText) const { std::memcpy(outTe
 void LEditableOutlineItem::SetItemText(ConstStringPtr text) {
   if (text) std::memcpy(fText, text, size_t(text[0]) + 1);
   else fText[0] = 0;
+  SortOrderChanged();
 }
 
 void LEditableOutlineItem::GetEditText(Str255 outText) const {

@@ -10,6 +10,8 @@
 // GetDrawContentsSelf.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/ui/canvas/QuickDrawTypes.h"
 #include "platform/ui/core/LPane.h"
 #include "platform/ui/core/LOutlineRows.h"
@@ -51,6 +53,23 @@ class LOutlineItem {
   virtual void Collapse();
   // Expands this item and every expandable item below it.
   void DeepExpand();
+
+  // The order of LOutlineTable::InsertItemSorted among siblings:
+  // CompareSortOrder answers below 0 when this item sorts before `other`,
+  // 0 when neither comes first. GetSortPrefix answers a key that agrees
+  // with it: of two items, one with a larger prefix sorts after the other;
+  // equal prefixes tell nothing. The table keeps each row's prefix beside
+  // the row (read when the row shows), so that its search reads items only
+  // where prefixes tie. The defaults make every item equal (sorted
+  // insertion then adds at the end). An item whose order changes while it
+  // shows calls SortOrderChanged.
+  virtual SInt32 CompareSortOrder(const LOutlineItem& /*other*/) const { return 0; }
+  virtual SOutlineSortPrefix GetSortPrefix() const { return {}; }
+  void SortOrderChanged();
+  // The prefix for bytes compared as unsigned values, a shorter run of
+  // equal bytes first: the first sixteen bytes, big-endian, zero after
+  // the end.
+  static SOutlineSortPrefix BytePrefix(const UInt8* bytes, size_t length);
 
   // The item's row, 0 while it does not show.
   TableIndexT FindRowForItem() const;

@@ -12,11 +12,20 @@ uint32_t LOutlineRows::CountBefore(uint32_t block) const {
   return sum;
 }
 
+uint32_t LOutlineRows::CountOf(uint32_t block) const {
+  // The node holds the block and the nodes below it: take those away.
+  const uint32_t node = block + 1, stop = node - (node & (0u - node));
+  uint32_t count = fFenwick[node];
+  for (uint32_t i = node - 1; i > stop; i -= i & (0u - i)) count -= fFenwick[i];
+  return count;
+}
+
 void LOutlineRows::FenwickAdd(uint32_t block, int32_t delta) {
   for (uint32_t i = block + 1; i < fFenwick.size(); i += i & (0u - i)) fFenwick[i] += uint32_t(delta);
 }
 
 void LOutlineRows::Rebuild() {
+  Forget();
   // Grown by doubling: a split adds one block at a time.
   const size_t n = fBlocks.size() + 1;
   if (fFenwick.capacity() < n) fFenwick.reserve(std::max(n, fFenwick.capacity() * 2));
@@ -30,6 +39,11 @@ void LOutlineRows::Rebuild() {
 }
 
 uint32_t LOutlineRows::Locate(uint32_t& ioOffset) const {
+  if (fHintBlock != kNoHint && ioOffset - fHintStart < fHintCount) {
+    ioOffset -= fHintStart;
+    return fHintBlock;
+  }
+  const uint32_t index = ioOffset;
   // Descend the Fenwick tree for the block whose range holds the offset.
   uint32_t pos = 0, remaining = ioOffset;
   uint32_t step = 1;
@@ -48,6 +62,7 @@ uint32_t LOutlineRows::Locate(uint32_t& ioOffset) const {
     return last;
   }
   ioOffset = remaining;
+  Remember(pos, index - remaining, CountOf(pos));
   return pos;
 }
 
@@ -61,10 +76,24 @@ LOutlineItem* LOutlineRows::At(uint32_t index) const {
 uint32_t LOutlineRows::IndexOf(const LOutlineItem* item) const {
   const Block* block = item->fRowBlock;
   const auto end = block->items + block->count;
-  return CountBefore(block->index) + uint32_t(std::find(block->items, end, item) - block->items);
+  const uint32_t start = CountBefore(block->index);
+  Remember(block->index, start, block->count);
+  return start + uint32_t(std::find(block->items, end, item) - block->items);
 }
 
-void LOutlineRows::Refill(uint32_t b, const std::vector<LOutlineItem*>& entries) {
+SOutlineSortPrefix LOutlineRows::KeyAt(uint32_t index) const {
+  uint32_t offset = index;
+  const uint32_t block = Locate(offset);
+  return fBlocks[block]->keys[offset];
+}
+
+void LOutlineRows::UpdateKey(const LOutlineItem* item) {
+  Block* block = item->fRowBlock;
+  const auto at = std::find(block->items, block->items + block->count, item);
+  if (at != block->items + block->count) block->keys[at - block->items] = item->GetSortPrefix();
+}
+
+void LOutlineRows::Refill(uint32_t b, const std::vector<Entry>& entries) {
   // Half-full blocks leave room for the rows that come next; the last
   // takes the rest (under kBlockSize, so never a block of a few).
   constexpr size_t kHalf = kBlockSize / 2;
@@ -79,8 +108,12 @@ void LOutlineRows::Refill(uint32_t b, const std::vector<LOutlineItem*>& entries)
     const size_t from = piece * kHalf;
     const size_t to = piece + 1 == pieces ? entries.size() : from + kHalf;
     block->count = uint32_t(to - from);
-    std::copy(entries.begin() + long(from), entries.begin() + long(to), block->items);
-    for (uint32_t i = 0; i < block->count; i++) block->items[i]->fRowBlock = block;
+    for (uint32_t i = 0; i < block->count; i++) {
+      const Entry& entry = entries[from + i];
+      block->items[i] = entry.item;
+      block->keys[i] = entry.key;
+      entry.item->fRowBlock = block;
+    }
   }
   fBlocks.insert(fBlocks.begin() + long(b) + 1, std::make_move_iterator(added.begin()),
                  std::make_move_iterator(added.end()));
@@ -100,17 +133,24 @@ void LOutlineRows::Insert(uint32_t index, const std::vector<LOutlineItem*>& item
   fSize += uint32_t(items.size());
   if (block->count + items.size() <= kBlockSize) {
     std::move_backward(block->items + offset, block->items + block->count, block->items + block->count + items.size());
-    std::copy(items.begin(), items.end(), block->items + offset);
+    std::move_backward(block->keys + offset, block->keys + block->count, block->keys + block->count + items.size());
+    for (size_t i = 0; i < items.size(); i++) {
+      block->items[offset + i] = items[i];
+      block->keys[offset + i] = items[i]->GetSortPrefix();
+      items[i]->fRowBlock = block;
+    }
     block->count += uint32_t(items.size());
-    for (LOutlineItem* item : items) item->fRowBlock = block;
     FenwickAdd(b, int32_t(items.size()));
+    // Blocks after b start later now.
+    if (fHintBlock == b) fHintCount = block->count;
+    else Forget();
     return;
   }
-  std::vector<LOutlineItem*> entries;
+  std::vector<Entry> entries;
   entries.reserve(block->count + items.size());
-  entries.insert(entries.end(), block->items, block->items + offset);
-  entries.insert(entries.end(), items.begin(), items.end());
-  entries.insert(entries.end(), block->items + offset, block->items + block->count);
+  for (uint32_t i = 0; i < offset; i++) entries.push_back({block->items[i], block->keys[i]});
+  for (LOutlineItem* item : items) entries.push_back({item, item->GetSortPrefix()});
+  for (uint32_t i = offset; i < block->count; i++) entries.push_back({block->items[i], block->keys[i]});
   Refill(b, entries);
 }
 
@@ -125,12 +165,14 @@ void LOutlineRows::Erase(uint32_t index, uint32_t count) {
     const uint32_t n = std::min<uint32_t>(left, block->count - offset);
     for (uint32_t i = 0; i < n; i++) block->items[offset + i]->fRowBlock = nullptr;
     std::move(block->items + offset + n, block->items + block->count, block->items + offset);
+    std::move(block->keys + offset + n, block->keys + block->count, block->keys + offset);
     block->count -= n;
     left -= n;
     offset = 0;
     b++;
   }
   fSize -= count;
+  Forget();
   // Within one block that keeps entries only its count changes.
   if (b == first + 1 && fBlocks[first]->count > 0) {
     FenwickAdd(first, -int32_t(count));

@@ -128,7 +128,10 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
   const bool shows = !superItem || (superItem->fRowBlock && superItem->fExpanded);
   TableIndexT afterRow = 0;
   if (shows) {
-    if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
+    // An after-item that shows no sub-rows ends its own row: its next
+    // sibling (a row far off in memory) need not be read.
+    if (afterItem && !(afterItem->fExpanded && afterItem->fFirstSubItem)) afterRow = FindRowForItem(afterItem);
+    else if (afterItem) afterRow = RowAfterSubtree(afterItem) - 1;
     else if (superItem) afterRow = FindRowForItem(superItem);
   }
 
@@ -156,6 +159,51 @@ Boolean LOutlineTable::InsertItem(LOutlineItem* item, LOutlineItem* superItem, L
   }
   item->FinishCreate();
   return true;
+}
+
+LOutlineItem* LOutlineTable::FindSortedPlace(const LOutlineItem& item, const LOutlineItem* superItem) const {
+  LOutlineItem* first = superItem ? superItem->fFirstSubItem : fFirstItem;
+  LOutlineItem* last = superItem ? superItem->fLastSubItem : fLastItem;
+  auto sortsAfter = [&item](const LOutlineItem* sub) { return sub->CompareSortOrder(item) > 0; };
+  if (!superItem || (superItem->fRowBlock && superItem->fExpanded)) {
+    // A binary search over the super item's shown rows. When no sub-item
+    // shows rows of its own, each row is a sub-item and the prefixes kept
+    // with the rows decide, reading an item only where they tie; else a
+    // deeper row stands for the sub-item above it.
+    const TableIndexT firstRow = superItem ? FindRowForItem(superItem) + 1 : 1;
+    const TableIndexT endRow = superItem ? RowAfterSubtree(superItem) : fItemRows.Size() + 1;
+    const UInt32 subItems = superItem ? superItem->fSubItemCount : fFirstItemCount;
+    const bool flat = endRow - firstRow == subItems;
+    const SOutlineSortPrefix prefix = flat ? item.GetSortPrefix() : SOutlineSortPrefix{};
+    TableIndexT lo = firstRow, hi = endRow;
+    while (lo < hi) {
+      const TableIndexT mid = lo + (hi - lo) / 2;
+      bool after;
+      if (flat) {
+        const SOutlineSortPrefix key = fItemRows.KeyAt(mid - 1);
+        after = key != prefix ? key > prefix : sortsAfter(fItemRows.At(mid - 1));
+      } else {
+        const LOutlineItem* sub = fItemRows.At(mid - 1);
+        while (sub->fSuperItem != superItem) sub = sub->fSuperItem;
+        after = sortsAfter(sub);
+      }
+      if (after) hi = mid;
+      else lo = mid + 1;
+    }
+    // The first row that sorts after is a sub-item's own row.
+    return lo == endRow ? last : fItemRows.At(lo - 1)->fPrevSibling;
+  }
+  // No rows to search: along the siblings.
+  for (LOutlineItem* sub = first; sub; sub = sub->fNextSibling)
+    if (sortsAfter(sub)) return sub->fPrevSibling;
+  return last;
+}
+
+Boolean LOutlineTable::InsertItemSorted(LOutlineItem* item, LOutlineItem* superItem, Boolean refresh,
+                                        Boolean adjustImageSize) {
+  if (!item || item->fOutlineTable) return false;
+  if (superItem && superItem->fOutlineTable != this) return false;
+  return InsertItem(item, superItem, FindSortedPlace(*item, superItem), refresh, adjustImageSize);
 }
 
 void LOutlineTable::Unlink(LOutlineItem* item) {

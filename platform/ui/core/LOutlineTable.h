@@ -6,9 +6,11 @@
 // column follows the frame's width.
 //
 // Rows come from items: InsertItem places an item after a sibling or as
-// the first sub-item, RemoveItem takes it out with everything below it.
-// Finding an item's row and inserting one both cost O(log n), so a folder
-// of tens of thousands of items expands in proportion to its size.
+// the first sub-item, InsertItemSorted by its siblings' sort order,
+// RemoveItem takes it out with everything below it. Finding an item's row
+// and inserting one both cost O(log n), so a folder of tens of thousands
+// of items expands in proportion to its size; a sorted insertion compares
+// the sort prefixes kept beside the rows, not the items far off in memory.
 //
 // A drag that starts off every item's content draws a marquee (a frame in
 // the marquee pattern, exclusive-or) and selects the rows it meets; Shift
@@ -35,6 +37,14 @@ class LOutlineTable : public LTableView {
   // superItem of another table is refused (false).
   Boolean InsertItem(LOutlineItem* item, LOutlineItem* superItem, LOutlineItem* afterItem, Boolean refresh = true,
                      Boolean adjustImageSize = true);
+  // Inserts the item among superItem's sub-items (null: the top level) by
+  // their sort order (LOutlineItem::CompareSortOrder): before the first
+  // that sorts after it, at the end when none does. Refused as InsertItem.
+  Boolean InsertItemSorted(LOutlineItem* item, LOutlineItem* superItem, Boolean refresh = true,
+                           Boolean adjustImageSize = true);
+  // The sub-item of superItem that `item` goes after to keep that order
+  // (null: first).
+  LOutlineItem* FindSortedPlace(const LOutlineItem& item, const LOutlineItem* superItem) const;
   // Takes the item and everything below it out and deletes them.
   void RemoveItem(LOutlineItem* item, Boolean refresh = true, Boolean adjustImageSize = true);
   void RemoveAllItems(Boolean refresh = true);

@@ -1,6 +1,7 @@
 // Outline tables: expanding, collapsing, inserting and removing items
 // against a model of the tree, clicks with multiple selection, the
 // marquee, keys, in-place editing and drawing.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -393,6 +394,151 @@ TEST_F(TablesOutline, DrawsIndentedNamesAndTheSelection) {
   EXPECT_EQ(RowText(3), "   b");
   EXPECT_TRUE(RowInverted(3, 10));
   EXPECT_FALSE(RowInverted(2, 10));
+}
+
+// Sorted insertion: names ordered by their bytes with ASCII letters folded
+// (other bytes, accented letters included, by value), as a caller that
+// sorts file names might; the prefix folds the same way.
+std::string Folded(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+class SortedItem : public NameItem {
+ public:
+  using NameItem::NameItem;
+  SInt32 CompareSortOrder(const LOutlineItem& other) const override {
+    const int order = Folded(Name()).compare(Folded(static_cast<const SortedItem&>(other).Name()));
+    return order < 0 ? -1 : order > 0;
+  }
+  SOutlineSortPrefix GetSortPrefix() const override {
+    const std::string folded = Folded(Name());
+    return BytePrefix(reinterpret_cast<const UInt8*>(folded.data()), folded.size());
+  }
+};
+
+struct SortedCase {
+  const char* name;
+  std::vector<std::string> names;  // in the order they arrive
+};
+
+void PrintTo(const SortedCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the sub-items go: an expanded folder whose sub-items are all rows
+// of their own, one with an expanded sub-folder among them (rows that are
+// not its sub-items), a collapsed one (no rows), and the top level.
+enum class SortedWhere { kFlat, kWithExpandedSub, kCollapsed, kTop };
+
+void PrintTo(SortedWhere where, std::ostream* os) {
+  static const char* const kNames[] = {"flat", "with an expanded sub-folder", "collapsed", "top level"};
+  *os << kNames[int(where)];
+}
+
+class TablesSorted : public TablesOutline,
+                     public ::testing::WithParamInterface<std::tuple<SortedCase, SortedWhere>> {
+ protected:
+  SortedItem* AddSorted(const std::string& name, LOutlineItem* super, bool expandable = false) {
+    auto* item = new SortedItem(name, expandable);
+    EXPECT_TRUE(fOutline->InsertItemSorted(item, super));
+    return item;
+  }
+  static std::vector<std::string> Subs(const LOutlineItem* first) {
+    std::vector<std::string> out;
+    for (const LOutlineItem* i = first; i; i = i->GetNextSibling())
+      out.push_back(static_cast<const NameItem*>(i)->Name());
+    return out;
+  }
+  // What the sub-items must read: the items' names in the order they
+  // came, stably sorted (a name goes after those equal to it).
+  static std::vector<std::string> Expected(const std::vector<SortedItem*>& arrived) {
+    std::vector<std::string> names;
+    for (const SortedItem* item : arrived) names.push_back(item->Name());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return Folded(a) < Folded(b); });
+    return names;
+  }
+};
+
+TEST_P(TablesSorted, InsertsBeforeTheFirstThatSortsAfter) {
+  const auto& [c, where] = GetParam();
+  SortedItem* super = nullptr;
+  if (where != SortedWhere::kTop) {
+    super = new SortedItem("folder", true);
+    ASSERT_TRUE(fOutline->InsertItem(super, nullptr, nullptr));
+    if (where != SortedWhere::kCollapsed) super->Expand();
+  }
+  std::vector<SortedItem*> arrived;
+  if (where == SortedWhere::kWithExpandedSub) {
+    SortedItem* sub = AddSorted("m", super, true);
+    AddSorted("m2", sub);
+    AddSorted("m1", sub);
+    sub->Expand();
+    arrived.push_back(sub);
+  }
+  for (const std::string& name : c.names) arrived.push_back(AddSorted(name, super));
+  if (where == SortedWhere::kCollapsed) super->Expand();
+  const LOutlineItem* first = super ? super->GetFirstSubItem() : fOutline->GetFirstLevelItem();
+  EXPECT_EQ(Subs(first), Expected(arrived));
+  Rows();  // each row's item finds that row again
+
+  // Removing every third sub-item moves the kept prefixes along with their
+  // rows: the names that come after still find their places.
+  std::vector<LOutlineItem*> gone;
+  int i = 0;
+  for (LOutlineItem* sub = super ? super->GetFirstSubItem() : fOutline->GetFirstLevelItem(); sub;
+       sub = sub->GetNextSibling())
+    if (i++ % 3 == 1) gone.push_back(sub);
+  for (LOutlineItem* sub : gone) {
+    arrived.erase(std::find(arrived.begin(), arrived.end(), sub));
+    fOutline->RemoveItem(sub);
+  }
+  for (const std::string& name : c.names) arrived.push_back(AddSorted(name + "+", super));
+  EXPECT_EQ(Subs(super ? super->GetFirstSubItem() : fOutline->GetFirstLevelItem()), Expected(arrived));
+  Rows();
+}
+
+std::vector<std::string> ManyNames() {
+  // Enough rows for several blocks, with long shared prefixes and ties.
+  std::mt19937 random(28);
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; i++)
+    names.push_back("Disk Image " + std::to_string(random() % 120) + (random() % 2 ? ".img" : ".IMG"));
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TablesSorted,
+    ::testing::Combine(
+        ::testing::Values(
+            SortedCase{"EqualNamesKeepTheirArrivalOrder", {"b", "a", "B", "A", "b", "a", "c"}},
+            // Past the sixteen bytes a prefix keeps.
+            SortedCase{"LongSharedPrefixes",
+                       {"Photographs 2024-0010", "Photographs 2024-0002", "photographs 2024-0002x",
+                        "Photographs 2024-000", "Photographs 2024-0010", "Photographs 2024-00", "Photographs 2024"}},
+            SortedCase{"ShortNamesAndNulBytes",
+                       {"ab", std::string("ab\0", 3), "a", "", std::string("a\0b", 3), "abc", std::string("\0", 1)}},
+            // Mac Roman: 0x83 is E acute, 0x8E e acute; only ASCII folds.
+            SortedCase{"CaseFoldsAccentsByValue", {"e", "\x83", "\x8E", "E", "z", "Z", "\x8E" "a", "ea"}},
+            SortedCase{"ManyRows", ManyNames()}),
+        ::testing::Values(SortedWhere::kFlat, SortedWhere::kWithExpandedSub, SortedWhere::kCollapsed,
+                          SortedWhere::kTop)));
+
+// A shown item whose sort name changes says so, and the table's kept
+// prefix follows: "cm" then goes before the renamed "cz".
+TEST_F(TablesOutline, SortedInsertionFollowsARenamedItem) {
+  auto* super = new SortedItem("folder", true);
+  ASSERT_TRUE(fOutline->InsertItem(super, nullptr, nullptr));
+  super->Expand();
+  for (const char* name : {"a", "c", "e"}) ASSERT_TRUE(fOutline->InsertItemSorted(new SortedItem(name, false), super));
+  Str255 renamed = {2, 'c', 'z'};
+  static_cast<SortedItem*>(fOutline->FindItemForRow(3))->SetItemText(renamed);
+  ASSERT_TRUE(fOutline->InsertItemSorted(new SortedItem("cm", false), super));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"folder", " a", " cm", " cz", " e"}));
+  // Refused as InsertItem refuses.
+  auto* inTable = static_cast<SortedItem*>(fOutline->FindItemForRow(2));
+  EXPECT_FALSE(fOutline->InsertItemSorted(inTable, super));
 }
 
 }  // namespace
