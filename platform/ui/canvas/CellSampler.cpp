@@ -141,9 +141,11 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
     if (v.last > cy || (cy == kCellHeight - 1 && r.At(x0 + cx, y0 + kCellHeight) == v.color)) cell.edges |= kEdgeDown;
     if (cell.edges == 0) cell.edges = kEdgeLeft | kEdgeRight | kEdgeUp | kEdgeDown;
     cell.lineColor = lc;
+    cell.lineRow = SInt8(cy);
   } else if (h.found) {
     cell.edges = kEdgeLeft | kEdgeRight;
     cell.lineColor = h.color;
+    cell.lineRow = SInt8(h.at);
   } else if (v.found) {
     cell.edges = kEdgeUp | kEdgeDown;
     cell.lineColor = v.color;

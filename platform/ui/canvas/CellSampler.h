@@ -32,6 +32,7 @@ struct SampledCell {
   bool continuation = false;  // the right half of the wide glyph in the cell before
   UInt8 edges = 0;
   UInt32 lineColor = 0;
+  SInt8 lineRow = -1;  // the pixel row in the cell of its horizontal line; -1 for none
 };
 
 namespace cellsampler {
