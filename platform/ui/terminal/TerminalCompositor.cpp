@@ -47,7 +47,7 @@ TerminalCell FromSample(const SampledCell& s) {
     // Grey text, or text drawn greyed (an inactive field's).
     if (Greyish(cell.foreground) || s.glyphMode == grayishTextOr) cell.attributes |= kCellDim;
   } else if (s.edges != 0) {
-    cell.glyph = cellsampler::BoxCharacter(s.edges);
+    cell.glyph = cellsampler::BoxCharacter(s.edges, s.heavy);
     cell.foreground = s.lineColor & 0xFFFFFF;
   }
   return cell;

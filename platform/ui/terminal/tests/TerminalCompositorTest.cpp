@@ -15,6 +15,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -462,6 +463,38 @@ TEST_F(TerminalCompositorLabels, ControlTitlesReadWithoutStrokesOfTheirFrames) {
     for (size_t i = 0; c.shows[i]; ++i) shown += frame.at(c.col + int(i), c.row).glyph;
     EXPECT_TRUE(shown == c.shows) << "row " << c.row << ": " << Row(frame, c.row);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bands two or three pixels thick show as heavy box-drawing lines: the
+// default button's ring around it and a focus ring in its colour, plainly
+// apart from the light lines of frames.
+TEST_F(TerminalCompositorLabels, RingsShowAsHeavyLines) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 0, 256, 320}, "Rings");
+  SetPortWindowPort(w);
+  Str255 t = {2, 'O', 'K'};
+  Rect r{32, 32, 48, 112};
+  ControlRef c = NewControl(w, &r, t, true, 0, 0, 1, pushButProc, 0);
+  Boolean yes = true;
+  SetControlData(c, 0, kControlPushButtonDefaultTag, sizeof yes, &yes);
+  DrawControls(w);
+  const Rect field{96, 32, 112, 160};  // row 6 of the window, cells 4-19
+  DrawThemeEditTextFrame(&field, kThemeStateActive);
+  DrawThemeFocusRect(&field, true);
+  const TerminalFrame frame = terminal::ComposeScreen(40, 14);
+  const struct {
+    int col, row;
+    char32_t glyph;
+  } cells[] = {
+      {5, 5, U'\u2501'}, {12, 5, U'\u2501'}, {3, 6, U'\u2503'}, {14, 6, U'\u2503'}, {8, 7, U'\u2501'},  // the button
+      {8, 9, U'\u2501'}, {3, 10, U'\u2503'}, {20, 10, U'\u2503'}, {8, 11, U'\u2501'},  // the field
+  };
+  for (const auto& e : cells)
+    EXPECT_EQ(frame.at(e.col, e.row).glyph, e.glyph) << e.col << "," << e.row << ": " << Row(frame, e.row);
+  EXPECT_NE(frame.at(3, 10).foreground, frame.at(14, 6).foreground) << "the focus ring in its own colour";
 }
 
 }  // namespace
