@@ -104,6 +104,33 @@ TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
   }
 }
 
+// The toolkit dialog shows its default button ringed and its focused
+// field's ring as heavy lines, the ring following Tab from field to field.
+TEST(GalleryTty, TheDefaultButtonAndTheFocusRingShow) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  std::string keys = "\x1b[21~\x1b[C";  // F10, Right, ten Downs: the toolkit dialog
+  for (int i = 0; i < 10; ++i) keys += "\x1b[B";
+  gallery.Send(keys + "\r");
+  const std::string heavy = "\xE2\x94\x83";  // a heavy upright either side
+  auto ringed = [&](const std::u32string& text) {
+    int col = 0, row = 0;
+    if (!FindLowest(gallery, 30, text, &col, &row)) return false;
+    const std::string line = gallery.screen.Row(row - 1);
+    const size_t at = line.find(std::string(text.begin(), text.end()));
+    if (at == std::string::npos) return false;
+    const size_t left = line.rfind(heavy, at), right = line.find(heavy, at);
+    return left != std::string::npos && at - left <= heavy.size() + 1 && right != std::string::npos &&
+           right - at < 40;
+  };
+  ASSERT_TRUE(gallery.ReadUntil([&] { return ringed(U"OK") && ringed(U"42"); })) << Shown(gallery, 30);
+  EXPECT_FALSE(ringed(U"1F")) << Shown(gallery, 30);
+  gallery.Send("\t");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return ringed(U"1F") && !ringed(U"42"); })) << Shown(gallery, 30);
+  EXPECT_TRUE(ringed(U"OK")) << Shown(gallery, 30);
+}
+
 // A modal window keeps the person to itself: the menu bar takes no clicks
 // (a beep); Escape closes it.
 TEST(GalleryTty, ModalWindowsAreModal) {
