@@ -5,6 +5,7 @@
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
+#include "platform/ui/core/LView.h"
 #include "platform/ui/core/TextEdit.h"
 #include "ui/Z3DUtilities.h"
 #include "ui/ZClipFrameAttachment.h"
@@ -14,6 +15,36 @@ namespace {
 UInt8 AttributesOf(Boolean hasBox, Boolean wordWrap) {
   return static_cast<UInt8>((hasBox ? editAttr_Box : 0) | (wordWrap ? editAttr_WordWrap : 0));
 }
+
+// The box and the focus ring lie outside the field's frame, where the clip
+// that focusing sets would cut them off: while they draw, the clip is the
+// frame widened by the ring, within the field's view.
+class StRingClip {
+ public:
+  explicit StRingClip(LPane* field) {
+    GetClip(fSaved);
+    Rect ring, outer;
+    if (!field->CalcPortFrameRect(ring)) return;
+    InsetRect(&ring, -4, -4);
+    if (LView* super = field->GetSuperView()) super->GetRevealedRect(outer);
+    else outer = ring;
+    Rect clip;
+    if (!SectRect(&ring, &outer, &clip)) return;
+    Point origin{0, 0};
+    field->PortToLocalPoint(origin);
+    OffsetRect(&clip, origin.h, origin.v);
+    ClipRect(&clip);
+  }
+  ~StRingClip() {
+    SetClip(fSaved);
+    DisposeRgn(fSaved);
+  }
+  StRingClip(const StRingClip&) = delete;
+  StRingClip& operator=(const StRingClip&) = delete;
+
+ private:
+  RgnHandle fSaved = NewRgn();
+};
 
 // Saves the theme drawing state, normalises it, and puts it back.
 class StThemeDrawingState {
@@ -152,6 +183,7 @@ void ZEditField::DrawThemeBox(const Rect& frame, Boolean active, Boolean ring) {
 void ZEditField::DrawBox() {
   Rect frame{0, 0, 0, 0};
   if (!CalcLocalFrameRect(frame) || EmptyRect(&frame)) return;
+  StRingClip clip(this);
   const Boolean live = IsActiveForLook() && IsEnabledForLook();
   if (!ThemeDrawingAvailable()) {
     InsetRect(&frame, -1, -1);
@@ -164,6 +196,7 @@ void ZEditField::DrawBox() {
 void ZEditField::BeTarget() {
   Rect frame{0, 0, 0, 0};
   if (HasBox() && ThemeDrawingAvailable() && FocusText() && CalcLocalFrameRect(frame) && !EmptyRect(&frame)) {
+    StRingClip clip(this);
     ApplyForeAndBackColors();
     DrawThemeFocusRect(&frame, true);
   }
@@ -173,6 +206,7 @@ void ZEditField::BeTarget() {
 void ZEditField::DontBeTarget() {
   Rect frame{0, 0, 0, 0};
   if (HasBox() && ThemeDrawingAvailable() && FocusText() && CalcLocalFrameRect(frame) && !EmptyRect(&frame)) {
+    StRingClip clip(this);
     ApplyForeAndBackColors();
     DrawThemeFocusRect(&frame, false);
     DrawThemeBox(frame, IsEnabledForLook(), false);

@@ -217,7 +217,7 @@ int RunCanvasDemo(int argc, char**) {
       if (!c.glyph.empty()) {
         line += c.glyph;
       } else if (c.edges) {
-        line += cellsampler::BoxCharacter(c.edges);
+        line += cellsampler::BoxCharacter(c.edges, c.heavy);
       } else {
         line += Shade(c.background);
       }

@@ -65,7 +65,7 @@ std::string PString(const UInt8* s) { return std::string(reinterpret_cast<const 
 std::u32string CellText(const SampledCell& c) {
   if (c.continuation) return U"";
   if (!c.glyph.empty()) return c.glyph;
-  if (c.edges) return std::u32string(1, cellsampler::BoxCharacter(c.edges));
+  if (c.edges) return std::u32string(1, cellsampler::BoxCharacter(c.edges, c.heavy));
   if (c.background == 0xFFFFFF) return U" ";
   const UInt32 r = (c.background >> 16) & 0xFF, g = (c.background >> 8) & 0xFF, b = c.background & 0xFF;
   const UInt32 lightness = (r * 30 + g * 59 + b * 11) / 100;

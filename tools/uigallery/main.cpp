@@ -15,6 +15,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LEventDispatcher.h"
 #include "platform/ui/core/LTableStringRows.h"
 #include "platform/ui/core/LTextEditView.h"
@@ -33,6 +34,23 @@ enum : MenuID { kFileMenu = 128, kPagesMenu = 129 };
 enum : MenuItemIndex { kCloseItem = 1, kQuitItem = 3 };
 
 constexpr ResType kLayoutType = FourCC("PPob");
+
+// The top of the layouts' commander chain. A layout dialog's OK and Cancel
+// (its buttons' messages 900 and 901, and Return, Enter and Escape through
+// them) come up the chain to here, as they would to a program's dialog
+// handler: the gallery closes the dialog they came from once the event
+// that sent them is handled, since the button is still on the stack.
+class GalleryCommander : public LCommander {
+ public:
+  bool answered = false;
+  Boolean ObeyCommand(CommandT command, void* ioParam) override {
+    if (command == msg_OK || command == msg_Cancel) {
+      answered = true;
+      return true;
+    }
+    return LCommander::ObeyCommand(command, ioParam);
+  }
+};
 
 class Gallery {
  public:
@@ -65,6 +83,10 @@ class Gallery {
       default: break;
     }
     ForgetClosedLayouts();
+    if (top_.answered) {
+      top_.answered = false;
+      if (WindowRef front = FrontWindow(); front && layouts_.count(front)) Close(front);
+    }
   }
 
   void Idle() {
@@ -314,7 +336,7 @@ class Gallery {
   std::map<WindowRef, std::unique_ptr<gallery::Page>> pages_;
   std::map<WindowRef, LWindow*> layouts_;
   std::vector<ResID> layoutIDs_;
-  LCommander top_;
+  GalleryCommander top_;
   LEventDispatcher dispatcher_;
 };
 

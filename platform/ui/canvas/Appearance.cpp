@@ -399,6 +399,8 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
                            : rgn::FromRect(r.left, top, SInt32(r.left) + 12, top + 12);
       rgn::Bands inside = rgn::Inset(box, 1, 1);
       PaintIn(rgn::Combine(box, inside, rgn::Op::kDiff), frame);
+      // The inside from the background: a mark drawn before goes.
+      painter::Paint(Cur(), inside, painter::Background(Cur()), patCopy);
       if (inNewInfo->value == kThemeButtonOn) {
         PaintIn(rgn::Inset(box, 3, 3), frame);
       } else if (inNewInfo->value == kThemeButtonMixed) {

@@ -21,6 +21,7 @@ struct Run {
   SInt32 first = 0;  // the run, inclusive, in cell coordinates
   SInt32 last = 0;
   UInt32 color = 0;
+  bool heavy = false;  // a band two or three pixels thick
 };
 
 // Looks along `lines` lines of `length` pixels each for a one-pixel line.
@@ -28,8 +29,8 @@ struct Run {
 // or length); across(line, i, side) the neighbours on either side of it.
 template <typename Pixel, typename Across>
 Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) {
-  Run best;
-  SInt32 bestLength = 0;
+  Run best, heavy;
+  SInt32 bestLength = 0, heavyLength = 0;
   for (SInt32 line = 0; line < lines; ++line) {
     // The run's colour: the first pixel that differs from the background.
     UInt32 color = kNone;
@@ -55,17 +56,36 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
     };
     bool runsOn = (first == 0 && thinOutside(-1)) || (last == length - 1 && thinOutside(length));
     if (n < 2 && !runsOn) continue;
-    SInt32 thin = 0;
+    // The thickness across the line at each pixel, up to seven: a line is
+    // one pixel thick; a band is as thick (its middle's two or three) for
+    // two thirds of its length at least, rounded ends and all, where the
+    // staircase of a rounded corner is not.
+    auto thickness = [&](SInt32 i) {
+      SInt32 t = 1;
+      for (SInt32 side : {-1, 1})
+        for (SInt32 k = 1; k <= 3 && across(line, i, side * k) == color; ++k) ++t;
+      return t;
+    };
+    const SInt32 band = thickness((first + last) / 2);
+    SInt32 thin = 0, banded = 0;
     for (SInt32 i = first; i <= last; ++i) {
-      if (across(line, i, -1) != color && across(line, i, 1) != color) ++thin;
+      const SInt32 t = thickness(i);
+      if (t == 1) ++thin;
+      if (t == band) ++banded;
     }
-    if (thin < n - 1) continue;
-    if (n > bestLength) {
-      bestLength = n;
-      best = Run{true, line, first, last, color};
+    if (thin >= n - 1) {
+      if (n > bestLength) {
+        bestLength = n;
+        best = Run{true, line, first, last, color, false};
+      }
+    } else if (band >= 2 && band <= 3 && banded * 3 >= n * 2 && n >= 6 && n > heavyLength) {
+      heavyLength = n;
+      heavy = Run{true, line, first, last, color, true};
     }
   }
-  return best;
+  // A band (a default button's ring, a focus ring) counts where no thin
+  // line crosses the cell.
+  return best.found ? best : heavy;
 }
 }  // namespace
 
@@ -132,6 +152,7 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
   Run v = FindRun(
       kCellWidth, kCellHeight, bg, [&](SInt32 line, SInt32 i) { return r.At(x0 + line, y0 + i); },
       [&](SInt32 line, SInt32 i, SInt32 side) { return r.At(x0 + line + side, y0 + i); });
+  cell.heavy = (h.found || v.found) && (!h.found || h.heavy) && (!v.found || v.heavy);
   if (h.found && v.found) {
     SInt32 cx = v.at, cy = h.at;
     UInt32 lc = h.color;
@@ -141,9 +162,11 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
     if (v.last > cy || (cy == kCellHeight - 1 && r.At(x0 + cx, y0 + kCellHeight) == v.color)) cell.edges |= kEdgeDown;
     if (cell.edges == 0) cell.edges = kEdgeLeft | kEdgeRight | kEdgeUp | kEdgeDown;
     cell.lineColor = lc;
+    cell.lineRow = SInt8(cy);
   } else if (h.found) {
     cell.edges = kEdgeLeft | kEdgeRight;
     cell.lineColor = h.color;
+    cell.lineRow = SInt8(h.at);
   } else if (v.found) {
     cell.edges = kEdgeUp | kEdgeDown;
     cell.lineColor = v.color;
@@ -193,7 +216,27 @@ void ForgetChanges(GrafPort* port) {
   c.changedCells.clear();
 }
 
-char32_t BoxCharacter(UInt8 edges) {
+char32_t BoxCharacter(UInt8 edges, bool heavy) {
+  if (heavy) {
+    switch (edges & 15) {
+      case kEdgeLeft | kEdgeRight: return U'━';
+      case kEdgeUp | kEdgeDown: return U'┃';
+      case kEdgeRight | kEdgeDown: return U'┏';
+      case kEdgeLeft | kEdgeDown: return U'┓';
+      case kEdgeRight | kEdgeUp: return U'┗';
+      case kEdgeLeft | kEdgeUp: return U'┛';
+      case kEdgeLeft | kEdgeRight | kEdgeDown: return U'┳';
+      case kEdgeLeft | kEdgeRight | kEdgeUp: return U'┻';
+      case kEdgeUp | kEdgeDown | kEdgeRight: return U'┣';
+      case kEdgeUp | kEdgeDown | kEdgeLeft: return U'┫';
+      case 15: return U'╋';
+      case kEdgeLeft:
+      case kEdgeRight: return U'━';
+      case kEdgeUp:
+      case kEdgeDown: return U'┃';
+      default: return U' ';
+    }
+  }
   switch (edges & 15) {
     case kEdgeLeft | kEdgeRight: return U'─';
     case kEdgeUp | kEdgeDown: return U'│';

@@ -9,6 +9,8 @@
 // colour other than the background, one pixel thick, at least two pixels
 // long or running on into the next cell) gives the cell its edges: which way
 // the lines leave the cell's crossing point, for a box-drawing character.
+// Where no such line crosses it, a band two or three pixels thick (a
+// default button's ring, a focus ring) does the same as a heavy line.
 //
 // The port keeps the cells changed since the sampler last took them, so
 // that following a change costs in proportion to the change.
@@ -32,6 +34,8 @@ struct SampledCell {
   bool continuation = false;  // the right half of the wide glyph in the cell before
   UInt8 edges = 0;
   UInt32 lineColor = 0;
+  SInt8 lineRow = -1;  // the pixel row in the cell of its horizontal line; -1 for none
+  bool heavy = false;  // the edges are of bands, not one-pixel lines
 };
 
 namespace cellsampler {
@@ -45,6 +49,7 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row);
 std::vector<std::pair<UInt32, SampledCell>> TakeChanges(GrafPort* port);
 // Forgets the changes without sampling.
 void ForgetChanges(GrafPort* port);
-// The box-drawing character for a set of edges (a space for none).
-char32_t BoxCharacter(UInt8 edges);
+// The box-drawing character for a set of edges (a space for none), light
+// or heavy.
+char32_t BoxCharacter(UInt8 edges, bool heavy = false);
 }  // namespace cellsampler

@@ -51,14 +51,18 @@ void GlyphPlane::ForEachIn(const std::vector<RgnBand>& area, F f) {
   }
 }
 
-void GlyphPlane::ClearIn(const std::vector<RgnBand>& area) {
+void GlyphPlane::ClearIn(const std::vector<RgnBand>& area, std::vector<std::pair<SInt32, SInt32>>* touched) {
   if (glyphs_.empty()) return;
-  ForEachIn(area, [this](auto it) { return glyphs_.erase(it); });
+  ForEachIn(area, [this, touched](auto it) {
+    if (touched) touched->emplace_back(it->first.second, it->first.first);
+    return glyphs_.erase(it);
+  });
 }
 
-void GlyphPlane::InvertIn(const std::vector<RgnBand>& area) {
+void GlyphPlane::InvertIn(const std::vector<RgnBand>& area, std::vector<std::pair<SInt32, SInt32>>* touched) {
   if (glyphs_.empty()) return;
-  ForEachIn(area, [](auto it) {
+  ForEachIn(area, [touched](auto it) {
+    if (touched) touched->emplace_back(it->first.second, it->first.first);
     it->second.inverted = !it->second.inverted;
     return std::next(it);
   });

@@ -34,9 +34,10 @@ class GlyphPlane {
  public:
   void Put(const Glyph& glyph);
   void Clear() { glyphs_.clear(); }
-  // Removes or inverts the glyphs whose anchors lie in the bands (buffer coordinates).
-  void ClearIn(const std::vector<RgnBand>& area);
-  void InvertIn(const std::vector<RgnBand>& area);
+  // Removes or inverts the glyphs whose anchors lie in the bands (buffer
+  // coordinates), adding their anchors (h, v) to `touched` when given.
+  void ClearIn(const std::vector<RgnBand>& area, std::vector<std::pair<SInt32, SInt32>>* touched = nullptr);
+  void InvertIn(const std::vector<RgnBand>& area, std::vector<std::pair<SInt32, SInt32>>* touched = nullptr);
   // The glyphs whose anchors lie in [left, right) x [top, bottom), in reading order.
   std::vector<Glyph> In(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const;
   const Glyph* At(SInt32 h, SInt32 v) const;

@@ -80,57 +80,72 @@ void Paint(GrafPort* port, const rgn::Bands& shape, const Source& src, SInt16 mo
   bool notFlag = mode >= 0 && mode < 16 && (mode & 4);
   int op = (mode >= 0 && mode < 16) ? (mode & 3) : -1;
   for (const RgnBand& band : area) {
+    SInt32 left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
     for (SInt32 y = band.top; y < band.bottom; ++y) {
       UInt32* row = &c.pixels[size_t(y) * size_t(c.width)];
       const int py = (y & 7) * 8;
       for (size_t k = 0; k + 1 < band.walls.size(); k += 2) {
         for (SInt32 x = band.walls[k]; x < band.walls[k + 1]; ++x) {
-          UInt32& d = row[x];
+          UInt32 d = row[x];
           const int i = py + (x & 7);
-          if (hiliteNow) {
-            if (mode == hilite && !src.one[i]) continue;
-            if (d == bg) {
-              d = hl;
-            } else if (d == hl) {
-              d = bg;
-            }
-            continue;
-          }
-          if (mode == kInvertMode) {
-            d ^= kAllOnes;
-            continue;
-          }
-          bool one = src.one[i] != notFlag;
-          switch (op) {
-            case srcCopy:
-              if (!notFlag) {
-                d = src.color[i];
-              } else {
-                d = src.twoColor ? (one ? src.fg : src.bg) : (src.color[i] ^ kAllOnes);
+          [&] {
+            if (hiliteNow) {
+              if (mode == hilite && !src.one[i]) return;
+              if (d == bg) {
+                d = hl;
+              } else if (d == hl) {
+                d = bg;
               }
-              break;
-            case srcOr:
-              if (one) d = src.one[i] ? src.color[i] : fg;
-              break;
-            case srcXor:
-              if (one) d ^= kAllOnes;
-              break;
-            case srcBic:
-              if (one) d = bg;
-              break;
-            default:  // grayishTextOr and unknown modes draw like or
-              if (src.one[i]) d = src.color[i];
-              break;
+              return;
+            }
+            if (mode == kInvertMode) {
+              d ^= kAllOnes;
+              return;
+            }
+            bool one = src.one[i] != notFlag;
+            switch (op) {
+              case srcCopy:
+                if (!notFlag) {
+                  d = src.color[i];
+                } else {
+                  d = src.twoColor ? (one ? src.fg : src.bg) : (src.color[i] ^ kAllOnes);
+                }
+                break;
+              case srcOr:
+                if (one) d = src.one[i] ? src.color[i] : fg;
+                break;
+              case srcXor:
+                if (one) d ^= kAllOnes;
+                break;
+              case srcBic:
+                if (one) d = bg;
+                break;
+              default:  // grayishTextOr and unknown modes draw like or
+                if (src.one[i]) d = src.color[i];
+                break;
+            }
+          }();
+          if (d != row[x]) {
+            row[x] = d;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
           }
         }
       }
     }
-    c.MarkChanged(band.walls.front(), band.top, band.walls.back(), band.bottom);
+    // Only the cells whose pixels changed: drawing what is there already
+    // (a control redrawn with one part new) costs the terminal nothing.
+    if (left < right) c.MarkChanged(left, top, right, bottom);
   }
+  std::vector<std::pair<SInt32, SInt32>> touched;
   switch (hiliteNow ? GlyphEffect::kInvert : EffectOf(mode)) {
-    case GlyphEffect::kClear: c.glyphs.ClearIn(area); break;
-    case GlyphEffect::kInvert: c.glyphs.InvertIn(area); break;
+    case GlyphEffect::kClear: c.glyphs.ClearIn(area, &touched); break;
+    case GlyphEffect::kInvert: c.glyphs.InvertIn(area, &touched); break;
     case GlyphEffect::kKeep: break;
   }
+  // A glyph taken away or inverted changes its cell, its pixels or not.
+  for (const auto& [h, v] : touched) c.MarkChanged(h, v, h + 1, v + 1);
 }
 }  // namespace painter

@@ -219,8 +219,14 @@ void DrawCharacters(const std::u32string& text, const char* callName) {
       g.face = p->txFace;
       g.color = p->rgbFgColor;
       g.mode = p->txMode;
+      // The same glyph drawn again where it is changes no cell.
+      const Glyph* was = advance != 0 ? p->canvas.glyphs.At(at, v) : nullptr;
+      const bool same = was && was->text == g.text && was->advance == g.advance && was->font == g.font &&
+                        was->size == g.size && was->face == g.face && was->color.red == g.color.red &&
+                        was->color.green == g.color.green && was->color.blue == g.color.blue &&
+                        was->mode == g.mode && !was->inverted;
       p->canvas.glyphs.Put(g);
-      p->canvas.MarkChanged(at, v, at + std::max<SInt32>(advance, 1), v + 1);
+      if (!same) p->canvas.MarkChanged(at, v, at + std::max<SInt32>(advance, 1), v + 1);
     }
     if (advance != 0) lastH = h;
     h += advance;

@@ -8,6 +8,7 @@
 #include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/core/LControlImp.h"
 #include "platform/ui/core/LStream.h"
+#include "platform/ui/core/LView.h"
 
 namespace {
 
@@ -213,6 +214,29 @@ Boolean LPushButton::IsDefaultButton() const {
   Boolean isDefault = false;
   Size size = 0;
   return GetDataTag(0, kControlPushButtonDefaultTag, sizeof isDefault, &isDefault, &size) == noErr && isDefault;
+}
+
+Boolean LPushButton::FocusDraw(LPane* subPane) {
+  if (!LControlPane::FocusDraw(subPane)) return false;
+  if (!IsDefaultButton()) return true;
+  // The ring lies outside the frame, which the clip would cut it to.
+  Rect ring, outer;
+  if (!CalcPortFrameRect(ring)) return true;
+  InsetRect(&ring, -4, -4);
+  if (LView* super = GetSuperView()) {
+    super->GetRevealedRect(outer);
+  } else {
+    GrafPtr port = GetMacPort();
+    outer = Rect{0, 0, SInt16(port->portRect.bottom - port->portRect.top),
+                 SInt16(port->portRect.right - port->portRect.left)};
+  }
+  Rect clip;
+  if (!SectRect(&ring, &outer, &clip)) return true;
+  Point origin{0, 0};
+  PortToLocalPoint(origin);
+  OffsetRect(&clip, origin.h, origin.v);
+  ClipRect(&clip);
+  return true;
 }
 
 void LPushButton::SetDefaultButton(Boolean isDefault) {

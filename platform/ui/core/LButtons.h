@@ -73,6 +73,8 @@ class LPushButton : public LControlPane {
   // The ring around the default button (drawn 4 pixels outside the frame).
   void SetDefaultButton(Boolean isDefault);
   void HotSpotResult(SInt16 hotSpot) override;
+  // A default button's clip takes in its ring, within its view.
+  Boolean FocusDraw(LPane* subPane = nullptr) override;
 };
 
 // Behaviour: push 0, toggles 0x0100, sticky 0x0200 (the Control Manager's).

@@ -47,7 +47,7 @@ TerminalCell FromSample(const SampledCell& s) {
     // Grey text, or text drawn greyed (an inactive field's).
     if (Greyish(cell.foreground) || s.glyphMode == grayishTextOr) cell.attributes |= kCellDim;
   } else if (s.edges != 0) {
-    cell.glyph = cellsampler::BoxCharacter(s.edges);
+    cell.glyph = cellsampler::BoxCharacter(s.edges, s.heavy);
     cell.foreground = s.lineColor & 0xFFFFFF;
   }
   return cell;
@@ -191,6 +191,7 @@ struct PortCells {
   std::vector<UInt8> glyph;         // the cell shows a glyph (overlays show only those)
   std::vector<TerminalCell> sampled;  // as sampled, before runs are laid out
   std::vector<UInt8> sampledGlyph;
+  std::vector<UInt32> line;  // the cell's horizontal line: its pixel row + 1 above its colour; 0 for none
   std::vector<size_t> touched;  // the cells that may show otherwise this round
   UInt64 round = 0;
 };
@@ -201,6 +202,36 @@ void Resample(GrafPtr port, PortCells* pc, size_t index) {
   const SampledCell s = cellsampler::Sample(port, SInt32(index % size_t(pc->across)), SInt32(index / size_t(pc->across)));
   pc->cells[index] = pc->sampled[index] = FromSample(s);
   pc->glyph[index] = pc->sampledGlyph[index] = !s.glyph.empty();
+  pc->line[index] = s.lineRow >= 0 ? UInt32(s.lineRow + 1) << 24 | (s.lineColor & 0xFFFFFF) : 0;
+}
+
+// A line that runs through cells holding glyphs, at the same height in
+// each, is the frame of a label (a button's face, a check box beside its
+// title): a terminal draws a '─' across the middle of its cell, so the
+// frame would read as strokes through the label's row. The cells it
+// crosses on either side of the glyphs show blank; a side of the frame
+// (a corner or an upright) stays. So does a stroke alone between two
+// glyphs (a radio button's circle beside its mark and its title). A mark
+// (a scroll arrow, say) is no label: a track through it stays.
+bool IsMark(char32_t c) { return (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2500 && c <= 0x26FF); }
+
+void ClearLabelFrames(PortCells* pc, size_t first) {
+  const size_t across = size_t(pc->across);
+  auto bare = [&](size_t col, UInt32 line) {
+    const size_t i = first + col;
+    return !pc->glyph[i] && pc->line[i] == line && pc->cells[i].glyph == U'\u2500';
+  };
+  for (size_t col = 0; col < across; ++col) {
+    const size_t i = first + col;
+    const UInt32 line = pc->line[i];
+    if (col > 0 && col + 1 < across && pc->glyph[i - 1] && pc->glyph[i + 1] && bare(col, line)) {
+      pc->cells[i].glyph = U' ';
+      continue;
+    }
+    if (!pc->glyph[i] || line == 0 || IsMark(pc->cells[i].glyph)) continue;
+    for (size_t k = col; k > 0 && bare(k - 1, line); --k) pc->cells[first + k - 1].glyph = U' ';
+    for (size_t k = col + 1; k < across && bare(k, line); ++k) pc->cells[first + k].glyph = U' ';
+  }
 }
 
 // A cell showing a glyph of a run in its own colour and face.
@@ -247,6 +278,7 @@ void LayOutCrowdedRuns(GrafPtr port, PortCells* pc, SInt32 row) {
     }
     i = j;
   }
+  ClearLabelFrames(pc, first);
   for (SInt32 col = 0; col < pc->across; ++col)
     if (!(before[size_t(col)] == pc->cells[first + size_t(col)])) pc->touched.push_back(first + size_t(col));
 }
@@ -266,6 +298,7 @@ const PortCells& CellsOf(GrafPtr port) {
     pc.glyph.assign(count, 0);
     pc.sampled.assign(count, TerminalCell());
     pc.sampledGlyph.assign(count, 0);
+    pc.line.assign(count, 0);
     for (size_t i = 0; i < count; ++i) Resample(port, &pc, i);
     for (SInt32 row = 0; row < pc.down; ++row) LayOutCrowdedRuns(port, &pc, row);
     pc.touched.resize(count);

@@ -52,6 +52,85 @@ TEST(GalleryTty, PagesOpenAndTakeClicksAndKeys) {
   EXPECT_EQ(gallery.output.compare(gallery.output.size() - leave.size(), leave.size(), leave), 0);
 }
 
+// Where `text` shows lowest on the screen (a dialog's button, below its
+// title): the 1-based column and row of its first cell, for an SGR report.
+bool FindLowest(const ptytest::PtyProgram& gallery, int rows, const std::u32string& text, int* col, int* row) {
+  for (int r = rows - 1; r >= 0; --r)
+    for (int c = 0; c + int(text.size()) <= 100; ++c) {
+      size_t i = 0;
+      while (i < text.size() && gallery.screen.at(c + int(i), r).glyph == text[i]) ++i;
+      if (i == text.size()) {
+        *col = c + 1;
+        *row = r + 1;
+        return true;
+      }
+    }
+  return false;
+}
+
+// The gallery's dialog layouts answer their buttons and keys: a click on
+// OK, on Cancel, or Return for the default button closes the dialog.
+TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
+  const struct {
+    int item;             // in the Pages menu, from its first
+    const char* message;  // shown while the dialog is up
+    const char32_t* button;  // clicked; none: Return
+  } cases[] = {
+      {13, "could not be read", U"OK"},
+      {14, "read-only?", U"Cancel"},
+      {15, "Save changes", nullptr},
+      {17, "Erase the disk", U"Erase"},
+      {19, "New name of the volume", U"Rename"},
+      {19, "New name of the volume", nullptr},
+  };
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  for (const auto& c : cases) {
+    std::string keys = "\x1b[21~\x1b[C";  // F10, Right: the Pages menu
+    for (int i = 1; i < c.item; ++i) keys += "\x1b[B";
+    gallery.Send(keys + "\r");
+    ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, c.message); })) << c.message << "\n" << Shown(gallery, 30);
+    if (c.button) {
+      int col = 0, row = 0;
+      ASSERT_TRUE(FindLowest(gallery, 30, c.button, &col, &row)) << c.message << "\n" << Shown(gallery, 30);
+      const std::string at = std::to_string(col + 1) + ";" + std::to_string(row);
+      gallery.Send("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    } else {
+      gallery.Send("\r");
+    }
+    EXPECT_TRUE(gallery.ReadUntil([&] { return !Anywhere(gallery, 30, c.message); }))
+        << c.message << (c.button ? ": clicked" : ": Return") << "\n" << Shown(gallery, 30);
+  }
+}
+
+// The toolkit dialog shows its default button ringed and its focused
+// field's ring as heavy lines, the ring following Tab from field to field.
+TEST(GalleryTty, TheDefaultButtonAndTheFocusRingShow) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  std::string keys = "\x1b[21~\x1b[C";  // F10, Right, ten Downs: the toolkit dialog
+  for (int i = 0; i < 10; ++i) keys += "\x1b[B";
+  gallery.Send(keys + "\r");
+  const std::string heavy = "\xE2\x94\x83";  // a heavy upright either side
+  auto ringed = [&](const std::u32string& text) {
+    int col = 0, row = 0;
+    if (!FindLowest(gallery, 30, text, &col, &row)) return false;
+    const std::string line = gallery.screen.Row(row - 1);
+    const size_t at = line.find(std::string(text.begin(), text.end()));
+    if (at == std::string::npos) return false;
+    const size_t left = line.rfind(heavy, at), right = line.find(heavy, at);
+    return left != std::string::npos && at - left <= heavy.size() + 1 && right != std::string::npos &&
+           right - at < 40;
+  };
+  ASSERT_TRUE(gallery.ReadUntil([&] { return ringed(U"OK") && ringed(U"42"); })) << Shown(gallery, 30);
+  EXPECT_FALSE(ringed(U"1F")) << Shown(gallery, 30);
+  gallery.Send("\t");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return ringed(U"1F") && !ringed(U"42"); })) << Shown(gallery, 30);
+  EXPECT_TRUE(ringed(U"OK")) << Shown(gallery, 30);
+}
+
 // A modal window keeps the person to itself: the menu bar takes no clicks
 // (a beep); Escape closes it.
 TEST(GalleryTty, ModalWindowsAreModal) {

@@ -146,7 +146,9 @@ check "the toolkit window moves" moved
 greyed() {
   click 3 8  # the Controls page, left of the toolkit window
   sleep 0.5
-  styled | grep -q -- $'\e\\[2mGreyed when behind' && styled | grep -q -- $'\e\\[2m250'
+  # (the colour may follow the dim attribute: the field's frame before the text has its own)
+  styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*Greyed when behind' &&
+    styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*250'
 }
 check "fields grey in an inactive window" greyed
 
@@ -181,15 +183,15 @@ tm send-keys -t "$session" M-w
 wait_gone 'Toolkit window'
 
 # ---- the toolkit dialog ------------------------------------------------------
-dialog_up() { open_page 'Toolkit dialog' && wait_for 'Number \(0-9999\): +42'; }
+dialog_up() { open_page 'Toolkit dialog' && wait_for 'Number \(0-9999\): +(│|┃)?42'; }
 check "the toolkit dialog opens" dialog_up
 
 # 12345 in the 0-9999 field and Return: OK refused, 9999 selected.
 refused() {
   tm send-keys -t "$session" BSpace BSpace 1 2 3 4 5
-  wait_for 'Number \(0-9999\): +12345' || return 1
+  wait_for 'Number \(0-9999\): +(│|┃)?12345' || return 1
   tm send-keys -t "$session" Enter
-  wait_for 'Number \(0-9999\): +9999 ' && wait_for 'Toolkit dialog' &&
+  wait_for 'Number \(0-9999\): +(│|┃)?9999 ' && wait_for 'Toolkit dialog' &&
     styled | grep 'Number' | grep -Eq -- $'\e\\[7m(\e\\[[0-9;]*m)*9'  # selected: reverse video
 }
 check "Return with 12345 in a 0-9999 field keeps the dialog open, 9999 selected" refused
@@ -199,7 +201,7 @@ tabbed() {
   tm send-keys -t "$session" Tab
   sleep 0.3
   tm send-keys -t "$session" A
-  wait_for 'Hex \(2 bytes\): +[0-9A-F]*A' && wait_for 'Number \(0-9999\): +9999 '
+  wait_for 'Hex \(2 bytes\): +(│|┃)?[0-9A-F]*A' && wait_for 'Number \(0-9999\): +(│|┃)?9999 '
 }
 check "Tab moves the focus to the next field" tabbed
 

@@ -193,3 +193,23 @@ TEST(Appearance, CursorsSoundsAndBeeps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A check box or radio button drawn off after on shows off: the mark's
+// fill inside the box is gone, not left from before.
+TEST(TerminalAppearance, BoxesDrawnOffAfterOnShowOff) {
+  ScratchPort port(64, 32);
+  const UInt32 inside = port.Pixel(6, 8);  // the middle of the 12-pixel box at (0, 2)
+  for (ThemeButtonKind kind : {kThemeCheckBox, kThemeRadioButton}) {
+    Rect box{0, 0, 16, 48};
+    ThemeButtonDrawInfo on{kThemeStateActive, kThemeButtonOn, kThemeAdornmentNone};
+    DrawThemeButton(&box, kind, &on, nullptr, nullptr, nullptr, 0);
+    EXPECT_NE(port.Pixel(6, 8), inside) << kind << " on";
+    ThemeButtonDrawInfo off{kThemeStateActive, kThemeButtonOff, kThemeAdornmentNone};
+    DrawThemeButton(&box, kind, &off, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(port.Pixel(6, 8), inside) << kind << " off";
+  }
+}
+
+}  // namespace

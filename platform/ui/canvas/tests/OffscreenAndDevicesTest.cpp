@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,41 @@ TEST(CellSampler, CellsFromPixelsGlyphsAndLines) {
   changes = cellsampler::TakeChanges(port.get());
   ASSERT_EQ(1u, changes.size());
   EXPECT_EQ(UInt32(3 * 8 + 7), changes[0].first);
+}
+
+}  // namespace
+
+namespace {
+
+// Cells are marked changed only where drawing changed them: drawing what is
+// there already marks none (a control redrawn with one new part costs the
+// terminal that part), while a glyph taken away or inverted marks its cell
+// even where the pixels stay as they were.
+TEST(TerminalCellChanges, OnlyCellsWhoseLookChangedAreMarked) {
+  ScratchPort port(64, 64);
+  const UInt8 hi[] = {2, 'h', 'i'}, ho[] = {2, 'h', 'o'};
+  const Rect frame{8, 8, 41, 33}, glyphRow{16, 16, 32, 32};  // the text inside the frame
+  MoveTo(16, 28);
+  DrawString(hi);
+  FrameRect(&frame);
+  cellsampler::ForgetChanges(port.get());
+  const struct {
+    const char* what;
+    std::function<void()> draw;
+    std::vector<UInt32> cells;  // row * 8 + col
+  } cases[] = {
+      {"the same frame again", [&] { FrameRect(&frame); }, {}},
+      {"the same text again", [&] { MoveTo(16, 28); DrawString(hi); }, {}},
+      {"one letter other", [&] { MoveTo(16, 28); DrawString(ho); }, {8 + 3}},
+      {"white erased on white, over text", [&] { EraseRect(&glyphRow); }, {8 + 2, 8 + 3}},
+      {"a pixel", [&] { const Rect dot{50, 60, 51, 61}; PaintRect(&dot); }, {3 * 8 + 7}},
+  };
+  for (const auto& c : cases) {
+    c.draw();
+    std::vector<UInt32> got;
+    for (const auto& change : cellsampler::TakeChanges(port.get())) got.push_back(change.first);
+    EXPECT_EQ(got, c.cells) << c.what;
+  }
 }
 
 }  // namespace

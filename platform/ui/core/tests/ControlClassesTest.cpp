@@ -660,3 +660,34 @@ TEST_F(ControlClasses, DamagedLayoutsThrowTheClassLibrarysException) {
 }
 
 }  // namespace
+
+namespace {
+
+class TerminalLookControlClasses : public ControlClasses {};
+
+// The default button's ring lies outside its frame: drawing it is not cut
+// to the frame, so the ring's pixels are there (and a terminal shows it).
+TEST_F(TerminalLookControlClasses, TheDefaultButtonsRingIsDrawnOutsideItsFrame) {
+  LWindow* w = Open(4);
+  LPushButton* button = Find<LPushButton>(w, 1);
+  ASSERT_TRUE(button->IsDefaultButton());
+  Rect frame{0, 0, 0, 0};
+  ASSERT_TRUE(button->CalcPortFrameRect(frame));
+  button->Draw(nullptr);
+  GrafPtr port = w->GetMacPort();
+  auto pixel = [&](SInt32 h, SInt32 v) {
+    return port->canvas.pixels[size_t(v) * size_t(port->canvas.width) + size_t(h)];
+  };
+  const SInt32 midH = (frame.left + frame.right) / 2, midV = (frame.top + frame.bottom) / 2;
+  const struct {
+    const char* side;
+    SInt32 h, v;
+  } ring[] = {
+      {"above", midH, frame.top - 3}, {"below", midH, frame.bottom + 2},
+      {"left", frame.left - 3, midV}, {"right", frame.right + 2, midV},
+  };
+  const UInt32 background = pixel(midH, frame.top - 6);
+  for (const auto& r : ring) EXPECT_NE(pixel(r.h, r.v), background) << r.side;
+}
+
+}  // namespace

@@ -15,10 +15,12 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/Controls.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
@@ -415,6 +417,84 @@ TEST(TerminalCompositor, WritesToATerminalThatWentAway) {
   close(master);
   EXPECT_FALSE(terminal::WriteFrameBytes(slave, std::string(100000, 'x')));
   close(slave);
+}
+
+}  // namespace
+
+namespace {
+
+class TerminalCompositorLabels : public TerminalCompositorScreen {};
+
+// A control's frame crosses its title's row: the row reads as the title,
+// with no strokes of the frame beside it; lines away from any text keep
+// showing as lines.
+TEST_F(TerminalCompositorLabels, ControlTitlesReadWithoutStrokesOfTheirFrames) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 0, 256, 320}, "Controls");
+  SetPortWindowPort(w);
+  auto make = [&](const char* title, Rect r, SInt16 value, SInt16 proc) {
+    Str255 t;
+    t[0] = UInt8(std::strlen(title));
+    std::memcpy(t + 1, title, t[0]);
+    return NewControl(w, &r, t, true, value, 0, 1, proc, 0);
+  };
+  make("Press", Rect{16, 16, 32, 96}, 0, pushButProc);   // one row
+  make("Check me", Rect{48, 16, 64, 160}, 1, checkBoxProc);
+  make("One", Rect{80, 16, 96, 120}, 0, radioButProc);
+  make("OK", Rect{112, 16, 132, 80}, 0, pushButProc);    // 20 px: the title's row and one below
+  make("", Rect{144, 16, 160, 240}, 0, scrollBarProc);
+  DrawControls(w);
+  MoveTo(16, 168);
+  LineTo(100, 168);
+  const TerminalFrame frame = terminal::ComposeScreen(60, 20);
+  const struct {
+    int row;
+    int col;
+    const char32_t* shows;
+  } cases[] = {
+      {5, 2, U" Press     "},  // cells 2-11: the button, its title from cell 3
+      {7, 2, U"\u2612 Check me "},
+      {9, 2, U"\u25CB One "},
+      {11, 2, U" OK     "},
+      {13, 26, U"\u2500\u2500\u25B6"},  // a track runs into its arrow: no label
+      {14, 3, U"\u2500\u2500\u2500\u2500"},  // a line alone
+  };
+  for (const auto& c : cases) {
+    std::u32string shown;
+    for (size_t i = 0; c.shows[i]; ++i) shown += frame.at(c.col + int(i), c.row).glyph;
+    EXPECT_TRUE(shown == c.shows) << "row " << c.row << ": " << Row(frame, c.row);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Bands two or three pixels thick show as heavy box-drawing lines: the
+// default button's ring around it and a focus ring in its colour, plainly
+// apart from the light lines of frames.
+TEST_F(TerminalCompositorLabels, RingsShowAsHeavyLines) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 0, 256, 320}, "Rings");
+  SetPortWindowPort(w);
+  Str255 t = {2, 'O', 'K'};
+  Rect r{32, 32, 48, 112};
+  ControlRef c = NewControl(w, &r, t, true, 0, 0, 1, pushButProc, 0);
+  Boolean yes = true;
+  SetControlData(c, 0, kControlPushButtonDefaultTag, sizeof yes, &yes);
+  DrawControls(w);
+  const Rect field{96, 32, 112, 160};  // row 6 of the window, cells 4-19
+  DrawThemeEditTextFrame(&field, kThemeStateActive);
+  DrawThemeFocusRect(&field, true);
+  const TerminalFrame frame = terminal::ComposeScreen(40, 14);
+  const struct {
+    int col, row;
+    char32_t glyph;
+  } cells[] = {
+      {5, 5, U'\u2501'}, {12, 5, U'\u2501'}, {3, 6, U'\u2503'}, {14, 6, U'\u2503'}, {8, 7, U'\u2501'},  // the button
+      {8, 9, U'\u2501'}, {3, 10, U'\u2503'}, {20, 10, U'\u2503'}, {8, 11, U'\u2501'},  // the field
+  };
+  for (const auto& e : cells)
+    EXPECT_EQ(frame.at(e.col, e.row).glyph, e.glyph) << e.col << "," << e.row << ": " << Row(frame, e.row);
+  EXPECT_NE(frame.at(3, 10).foreground, frame.at(14, 6).foreground) << "the focus ring in its own colour";
 }
 
 }  // namespace
