@@ -130,7 +130,7 @@ tm set-option -t "$session" -g status off >/dev/null
 
 started() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$recovery'; echo \"ENDED \$?\"" Enter
-  wait_for 'Recovery Stand-in' && wait_for '^ +File +Utilities +Window' && wait_for 'Start─'
+  wait_for 'Recovery Stand-in' && wait_for '^ +File +Utilities +Window' && wait_for 'Start($|[ ─]{2})'
 }
 check "the recovery stand-in starts on the installed root" started
 
@@ -153,7 +153,7 @@ information() {
   click_text 'Information' && wait_for 'Help: each program' && wait_gone 'Made by the Halvik Utilities'
 }
 check "Information swaps in the information" information
-closed() { click_text 'OK' && wait_gone 'Help: each program' && wait_for 'Start─'; }
+closed() { click_text 'OK' && wait_gone 'Help: each program' && wait_for 'Start($|[ ─]{2})'; }
 check "OK closes the about box" closed
 
 # ---- the Window menu -----------------------------------------------------------
@@ -178,7 +178,7 @@ option_title() {
   tm send-keys -t "$session" F5
   wait_for 'Start at Once' || return 1
   tm send-keys -t "$session" F5
-  wait_gone 'Start at Once' && wait_for 'Start─'
+  wait_gone 'Start at Once' && wait_for 'Start($|[ ─]{2})'
 }
 check "F5 (Option) retitles the button at once; F5 again lets it go" option_title
 

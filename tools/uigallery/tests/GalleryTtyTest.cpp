@@ -21,6 +21,28 @@ bool Anywhere(const ptytest::PtyProgram& gallery, int rows, const std::string& t
   return Shown(gallery, rows).find(text) != std::string::npos;
 }
 
+// Opens the Pages menu by F10 and Right, walks down to the item titled
+// `title` as the menu shows it, and chooses it by Return: the menu's rows
+// are found on the screen, so new pages do not move the test.
+bool OpenPage(ptytest::PtyProgram& gallery, const std::string& title) {
+  gallery.Send("\x1b[21~\x1b[C");
+  int first = -1, at = -1;
+  const bool shown = gallery.ReadUntil([&] {
+    first = at = -1;
+    for (int row = 1; row < 30; ++row) {
+      const std::string line = gallery.screen.Row(row);
+      if (first < 0 && line.find("\xE2\x94\x82 Controls ") != std::string::npos) first = row;
+      if (at < 0 && line.find("\xE2\x94\x82 " + title + " ") != std::string::npos) at = row;
+    }
+    return first >= 0 && at >= first;
+  });
+  if (!shown) return false;
+  std::string keys;
+  for (int i = first; i < at; ++i) keys += "\x1b[B";
+  gallery.Send(keys + "\r");
+  return true;
+}
+
 TEST(GalleryTty, PagesOpenAndTakeClicksAndKeys) {
   ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
   ASSERT_GT(gallery.pid, 0);
@@ -72,24 +94,22 @@ bool FindLowest(const ptytest::PtyProgram& gallery, int rows, const std::u32stri
 // OK, on Cancel, or Return for the default button closes the dialog.
 TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
   const struct {
-    int item;             // in the Pages menu, from its first
+    const char* item;     // in the Pages menu
     const char* message;  // shown while the dialog is up
     const char32_t* button;  // clicked; none: Return
   } cases[] = {
-      {13, "could not be read", U"OK"},
-      {14, "read-only?", U"Cancel"},
-      {15, "Save changes", nullptr},
-      {17, "Erase the disk", U"Erase"},
-      {19, "New name of the volume", U"Rename"},
-      {19, "New name of the volume", nullptr},
+      {"Layout 5400", "could not be read", U"OK"},
+      {"Layout 5401", "read-only?", U"Cancel"},
+      {"Layout 5402", "Save changes", nullptr},
+      {"Layout 5411", "Erase the disk", U"Erase"},
+      {"Layout 5420", "New name of the volume", U"Rename"},
+      {"Layout 5420", "New name of the volume", nullptr},
   };
   ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
   ASSERT_GT(gallery.pid, 0);
   ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
   for (const auto& c : cases) {
-    std::string keys = "\x1b[21~\x1b[C";  // F10, Right: the Pages menu
-    for (int i = 1; i < c.item; ++i) keys += "\x1b[B";
-    gallery.Send(keys + "\r");
+    ASSERT_TRUE(OpenPage(gallery, c.item)) << c.item << "\n" << Shown(gallery, 30);
     ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, c.message); })) << c.message << "\n" << Shown(gallery, 30);
     if (c.button) {
       int col = 0, row = 0;

@@ -168,16 +168,16 @@ check "typed letters select the first row that starts with them" typed
 # ---- the pop-up: items inserted and removed ----------------------------------------
 inserted() {
   click_text 'Insert' || return 1
-  wait_for 'Items: Red, New 1, Green, Blue' && wait_for 'New 1─' || return 1
+  wait_for 'Items: Red, New 1, Green, Blue' && wait_for 'New 1[ ─]{2}' || return 1
   click_text 'Insert' || return 1
-  wait_for 'Items: Red, New 1, New 2, Green, Blue' && wait_for 'New 2─'
+  wait_for 'Items: Red, New 1, New 2, Green, Blue' && wait_for 'New 2[ ─]{2}'
 }
 check "Insert adds an item after the chosen one and chooses it" inserted
 removed() {
   click_text 'Remove' || return 1
-  wait_for 'Items: Red, New 1, Green, Blue' && wait_for 'New 1─' || return 1
+  wait_for 'Items: Red, New 1, Green, Blue' && wait_for 'New 1[ ─]{2}' || return 1
   click_text 'Remove' || return 1
-  wait_for 'Items: Red, Green, Blue' && wait_for '─Red─'
+  wait_for 'Items: Red, Green, Blue' && wait_for '[ ─]Red[ ─]{2}'
 }
 check "Remove takes the chosen item away, the one above chosen" removed
 
