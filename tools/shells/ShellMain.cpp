@@ -3,19 +3,30 @@
 // its menu bar (About, Quit, the Window menu and, for a utility, the
 // utilities menu) and one window whose button changes its title while
 // Option is held. CMakeLists.txt builds this file three times, each with its
-// program index and utility number.
+// program index and utility number. The block editor's stand-in also opens
+// the information windows: Get Info on a chosen item, Device Info on the
+// first HFS Plus volume the suite mounted.
 #include <algorithm>
 #include <cstring>
 
 #include "appframework/QelPreferences.h"
 #include "appframework/ZApplication.h"
 #include "appframework/ZPPUtilityMenu.h"
+#include "appframework/info/InfoClasses.h"
+#include "appframework/info/InfoWindows.h"
+#include "appframework/info/ZDiskInfo.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/InstallationCheck.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
@@ -24,6 +35,7 @@
 #include "ui/ZAppStartup.h"
 #include "ui/ZSuiteAbout.h"
 #include "ui/ZWindowMenu.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 
 #if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME)
 #error "built by tools/shells/CMakeLists.txt with its program's numbers"
@@ -35,7 +47,8 @@ constexpr UInt8 kProgramIndex = SHELL_PROGRAM_INDEX;
 constexpr UInt8 kUtility = SHELL_UTILITY;  // 0: no utilities menu
 constexpr SuiteProgram kProgram = SuiteProgram::SHELL_PROGRAM;
 
-enum : CommandT { cmd_ShellAbout = 1 };
+enum : CommandT { cmd_ShellAbout = 1, cmd_ShellGetInfo = 1100, cmd_ShellDeviceInfo = 1101 };
+constexpr bool kShowsInfoWindows = kProgram == SuiteProgram::kBlockEditor;
 constexpr ResIDT kMenuBarID = 128;
 constexpr MenuID kWindowMenuID = 136;
 constexpr ResIDT kWindowLayout = 128;
@@ -44,6 +57,35 @@ void PString(const char* text, Str255 out) {
   const size_t length = std::min<size_t>(std::strlen(text), 255);
   out[0] = UInt8(length);
   std::memcpy(out + 1, text, length);
+}
+
+// The first mounted HFS Plus volume that lies on an attached disk image,
+// with that image's device (both retained); false when there is none.
+bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
+  *outVolume = nullptr;
+  *outDevice = nullptr;
+  ZBasicDeviceList* devices = nullptr;
+  if (ZBasicDeviceList::Create(&devices) != noErr) return false;
+  (void)ZDiskImageBasicDevice::AddAllToList(devices, nullptr);
+  MountedVolumeIterator iterator;
+  ZPartitionDriver* driver = nullptr;
+  while (*outVolume == nullptr && iterator.Next(&driver)) {
+    if (ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver, true)) {
+      if (volume->IsHFSPlus() && volume->IsMounted()) {
+        if (ZBasicDevice* device = FindDeviceOfVolume(volume, devices)) {
+          *outVolume = volume;
+          *outDevice = device;
+        }
+      }
+      if (*outVolume == nullptr) volume->Release();
+    }
+    driver->Close();
+    driver->Release();
+  }
+  for (UInt32 i = 0; i < devices->GetCount(); ++i)
+    if (ZBasicDevice* listed = devices->ValueAt(i)) listed->CloseAllFiles();
+  delete devices;
+  return *outVolume != nullptr;
 }
 
 // The suite's preferences folder, but a file of the stand-in's own: the
@@ -67,6 +109,10 @@ class ShellApplication : public ZApplication {
     RegisterAppClasses();
     RegisterProgramClasses(kProgram);
     CQELAboutBox::RegisterClasses();
+    if (kShowsInfoWindows) {
+      RegisterInfoWindowClasses();
+      ZMacFsVolume::InstallPartitionVolumeFactory();
+    }
     fPreferences.Open();  // without a file the stand-in runs on without settings
   }
   ~ShellApplication() override { fPreferences.Close(); }
@@ -84,13 +130,23 @@ class ShellApplication : public ZApplication {
       ShowSuiteAboutBox();
       return true;
     }
+    if (kShowsInfoWindows && command == cmd_ShellGetInfo) {
+      FSSpec spec;
+      if (ChooseInfoItem(spec) == noErr) (void)OpenFileInfoWindow(spec, this);
+      return true;
+    }
+    if (kShowsInfoWindows && command == cmd_ShellDeviceInfo) {
+      ShowDeviceInfo();
+      return true;
+    }
     if (HandleUtilitiesCommand(command)) return true;
     return ZApplication::ObeyCommand(command, ioParam);
   }
 
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override {
-    if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command)) {
+    if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command) ||
+        (kShowsInfoWindows && (command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo))) {
       outEnabled = true;
       return;
     }
@@ -109,6 +165,20 @@ class ShellApplication : public ZApplication {
   }
 
  private:
+  void ShowDeviceInfo() {
+    ZMacFsVolume* volume = nullptr;
+    ZBasicDevice* device = nullptr;
+    if (!FindSampleVolume(&volume, &device)) {
+      SysBeep(10);
+      return;
+    }
+    // The window keeps its own reference to the volume.
+    (void)OpenDeviceInfoWindow(volume, device, nullptr, this, true);
+    device->CloseAllFiles();
+    device->Release();
+    volume->Release();
+  }
+
   ShellPreferences fPreferences;
 };
 
