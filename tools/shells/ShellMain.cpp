@@ -12,21 +12,12 @@
 #include "appframework/QelPreferences.h"
 #include "appframework/ZApplication.h"
 #include "appframework/ZPPUtilityMenu.h"
-#include "appframework/info/InfoClasses.h"
-#include "appframework/info/InfoWindows.h"
-#include "appframework/info/ZDiskInfo.h"
-#include "devices/MountedVolumeIterator.h"
-#include "devices/ZBasicDevice.h"
-#include "devices/ZBasicDeviceList.h"
-#include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/InstallationCheck.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/PlatformRoot.h"
-#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
@@ -35,9 +26,22 @@
 #include "ui/ZAppStartup.h"
 #include "ui/ZSuiteAbout.h"
 #include "ui/ZWindowMenu.h"
-#include "volumes/hfs/ZMacFsVolume.h"
 
-#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME)
+#if SHELL_INFO_WINDOWS
+#include "appframework/info/InfoClasses.h"
+#include "appframework/info/InfoWindows.h"
+#include "appframework/info/ZDiskInfo.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "platform/ui/canvas/Sound.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#endif
+
+#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME) || \
+    !defined(SHELL_INFO_WINDOWS)
 #error "built by tools/shells/CMakeLists.txt with its program's numbers"
 #endif
 
@@ -48,7 +52,6 @@ constexpr UInt8 kUtility = SHELL_UTILITY;  // 0: no utilities menu
 constexpr SuiteProgram kProgram = SuiteProgram::SHELL_PROGRAM;
 
 enum : CommandT { cmd_ShellAbout = 1, cmd_ShellGetInfo = 1100, cmd_ShellDeviceInfo = 1101 };
-constexpr bool kShowsInfoWindows = kProgram == SuiteProgram::kBlockEditor;
 constexpr ResIDT kMenuBarID = 128;
 constexpr MenuID kWindowMenuID = 136;
 constexpr ResIDT kWindowLayout = 128;
@@ -59,6 +62,7 @@ void PString(const char* text, Str255 out) {
   std::memcpy(out + 1, text, length);
 }
 
+#if SHELL_INFO_WINDOWS
 // The first mounted HFS Plus volume that lies on an attached disk image,
 // with that image's device (both retained); false when there is none.
 bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
@@ -87,6 +91,7 @@ bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
   delete devices;
   return *outVolume != nullptr;
 }
+#endif
 
 // The suite's preferences folder, but a file of the stand-in's own: the
 // program it stands for keeps its file untouched.
@@ -109,10 +114,10 @@ class ShellApplication : public ZApplication {
     RegisterAppClasses();
     RegisterProgramClasses(kProgram);
     CQELAboutBox::RegisterClasses();
-    if (kShowsInfoWindows) {
-      RegisterInfoWindowClasses();
-      ZMacFsVolume::InstallPartitionVolumeFactory();
-    }
+#if SHELL_INFO_WINDOWS
+    RegisterInfoWindowClasses();
+    ZMacFsVolume::InstallPartitionVolumeFactory();
+#endif
     fPreferences.Open();  // without a file the stand-in runs on without settings
   }
   ~ShellApplication() override { fPreferences.Close(); }
@@ -130,15 +135,17 @@ class ShellApplication : public ZApplication {
       ShowSuiteAboutBox();
       return true;
     }
-    if (kShowsInfoWindows && command == cmd_ShellGetInfo) {
+#if SHELL_INFO_WINDOWS
+    if (command == cmd_ShellGetInfo) {
       FSSpec spec;
       if (ChooseInfoItem(spec) == noErr) (void)OpenFileInfoWindow(spec, this);
       return true;
     }
-    if (kShowsInfoWindows && command == cmd_ShellDeviceInfo) {
+    if (command == cmd_ShellDeviceInfo) {
       ShowDeviceInfo();
       return true;
     }
+#endif
     if (HandleUtilitiesCommand(command)) return true;
     return ZApplication::ObeyCommand(command, ioParam);
   }
@@ -146,7 +153,7 @@ class ShellApplication : public ZApplication {
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override {
     if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command) ||
-        (kShowsInfoWindows && (command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo))) {
+        (SHELL_INFO_WINDOWS && (command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo))) {
       outEnabled = true;
       return;
     }
@@ -165,6 +172,7 @@ class ShellApplication : public ZApplication {
   }
 
  private:
+#if SHELL_INFO_WINDOWS
   void ShowDeviceInfo() {
     ZMacFsVolume* volume = nullptr;
     ZBasicDevice* device = nullptr;
@@ -178,6 +186,7 @@ class ShellApplication : public ZApplication {
     device->Release();
     volume->Release();
   }
+#endif
 
   ShellPreferences fPreferences;
 };
