@@ -5,11 +5,15 @@
 #include "appframework/info/ZFolderInfo.h"
 #include "appframework/info/ZForeignDiskInfo.h"
 #include "appframework/info/ZDiskInfo.h"
+#include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZFileEditField.h"
 
 // One line a class.
 void RegisterInfoWindowClasses() {
+  // The layouts' labels are the class library's captions, which the
+  // toolkit's own list leaves out.
+  URegistrar::RegisterClass<LCaption>(FourCC("capt"));
   URegistrar::RegisterClass<ZFileEditField>(ZFileEditField::class_ID);
   URegistrar::RegisterClass<ZFileInfo>(ZFileInfo::class_ID);
   URegistrar::RegisterClass<ZApplicationInfo>(ZApplicationInfo::class_ID);

@@ -3,7 +3,9 @@
 // its menu bar (About, Quit, the Window menu and, for a utility, the
 // utilities menu) and one window whose button changes its title while
 // Option is held. CMakeLists.txt builds this file three times, each with its
-// program index and utility number.
+// program index and utility number. The block editor's stand-in also opens
+// the information windows: Get Info on a chosen item, Device Info on the
+// first HFS Plus volume the suite mounted.
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +27,21 @@
 #include "ui/ZSuiteAbout.h"
 #include "ui/ZWindowMenu.h"
 
-#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME)
+#if SHELL_INFO_WINDOWS
+#include "appframework/info/InfoClasses.h"
+#include "appframework/info/InfoWindows.h"
+#include "appframework/info/ZDiskInfo.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "platform/ui/canvas/Sound.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#endif
+
+#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME) || \
+    !defined(SHELL_INFO_WINDOWS)
 #error "built by tools/shells/CMakeLists.txt with its program's numbers"
 #endif
 
@@ -35,7 +51,7 @@ constexpr UInt8 kProgramIndex = SHELL_PROGRAM_INDEX;
 constexpr UInt8 kUtility = SHELL_UTILITY;  // 0: no utilities menu
 constexpr SuiteProgram kProgram = SuiteProgram::SHELL_PROGRAM;
 
-enum : CommandT { cmd_ShellAbout = 1 };
+enum : CommandT { cmd_ShellAbout = 1, cmd_ShellGetInfo = 1100, cmd_ShellDeviceInfo = 1101 };
 constexpr ResIDT kMenuBarID = 128;
 constexpr MenuID kWindowMenuID = 136;
 constexpr ResIDT kWindowLayout = 128;
@@ -45,6 +61,37 @@ void PString(const char* text, Str255 out) {
   out[0] = UInt8(length);
   std::memcpy(out + 1, text, length);
 }
+
+#if SHELL_INFO_WINDOWS
+// The first mounted HFS Plus volume that lies on an attached disk image,
+// with that image's device (both retained); false when there is none.
+bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
+  *outVolume = nullptr;
+  *outDevice = nullptr;
+  ZBasicDeviceList* devices = nullptr;
+  if (ZBasicDeviceList::Create(&devices) != noErr) return false;
+  (void)ZDiskImageBasicDevice::AddAllToList(devices, nullptr);
+  MountedVolumeIterator iterator;
+  ZPartitionDriver* driver = nullptr;
+  while (*outVolume == nullptr && iterator.Next(&driver)) {
+    if (ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver, true)) {
+      if (volume->IsHFSPlus() && volume->IsMounted()) {
+        if (ZBasicDevice* device = FindDeviceOfVolume(volume, devices)) {
+          *outVolume = volume;
+          *outDevice = device;
+        }
+      }
+      if (*outVolume == nullptr) volume->Release();
+    }
+    driver->Close();
+    driver->Release();
+  }
+  for (UInt32 i = 0; i < devices->GetCount(); ++i)
+    if (ZBasicDevice* listed = devices->ValueAt(i)) listed->CloseAllFiles();
+  delete devices;
+  return *outVolume != nullptr;
+}
+#endif
 
 // The suite's preferences folder, but a file of the stand-in's own: the
 // program it stands for keeps its file untouched.
@@ -67,6 +114,10 @@ class ShellApplication : public ZApplication {
     RegisterAppClasses();
     RegisterProgramClasses(kProgram);
     CQELAboutBox::RegisterClasses();
+#if SHELL_INFO_WINDOWS
+    RegisterInfoWindowClasses();
+    ZMacFsVolume::InstallPartitionVolumeFactory();
+#endif
     fPreferences.Open();  // without a file the stand-in runs on without settings
   }
   ~ShellApplication() override { fPreferences.Close(); }
@@ -84,13 +135,25 @@ class ShellApplication : public ZApplication {
       ShowSuiteAboutBox();
       return true;
     }
+#if SHELL_INFO_WINDOWS
+    if (command == cmd_ShellGetInfo) {
+      FSSpec spec;
+      if (ChooseInfoItem(spec) == noErr) (void)OpenFileInfoWindow(spec, this);
+      return true;
+    }
+    if (command == cmd_ShellDeviceInfo) {
+      ShowDeviceInfo();
+      return true;
+    }
+#endif
     if (HandleUtilitiesCommand(command)) return true;
     return ZApplication::ObeyCommand(command, ioParam);
   }
 
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override {
-    if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command)) {
+    if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command) ||
+        (SHELL_INFO_WINDOWS && (command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo))) {
       outEnabled = true;
       return;
     }
@@ -109,6 +172,22 @@ class ShellApplication : public ZApplication {
   }
 
  private:
+#if SHELL_INFO_WINDOWS
+  void ShowDeviceInfo() {
+    ZMacFsVolume* volume = nullptr;
+    ZBasicDevice* device = nullptr;
+    if (!FindSampleVolume(&volume, &device)) {
+      SysBeep(10);
+      return;
+    }
+    // The window keeps its own reference to the volume.
+    (void)OpenDeviceInfoWindow(volume, device, nullptr, this, true);
+    device->CloseAllFiles();
+    device->Release();
+    volume->Release();
+  }
+#endif
+
   ShellPreferences fPreferences;
 };
 

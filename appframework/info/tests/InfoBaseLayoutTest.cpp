@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "appframework/info/InfoWindows.h"
+#include "appframework/info/tests/InfoBaseSupport.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/LWindow.h"
+#include "ui/ZAppClasses.h"
 
 namespace {
 
@@ -29,3 +35,26 @@ TEST(InfoBaseLayout, PicksTheLayoutByKindTypeAndFolderID) {
 }
 
 }  // namespace
+
+// A program registers the toolkit's classes and the information windows'
+// own, not the whole class library the test session starts with: every
+// window's layout must build from those alone.
+TEST(InfoBaseLayout, EveryLayoutBuildsFromAProgramsRegistrations) {
+  uitest::Session session;
+  session.UseResources(infotest::SharedResource("FileInfoLayouts.r") + infotest::SharedResource("DeviceInfoLayouts.r") +
+                       infotest::SharedResource("GetInfo.r"));
+  LApplication* app = session.MakeApplication();
+  URegistrar::DisposeClassTable();
+  RegisterAppClasses();
+  RegisterInfoWindowClasses();
+  for (ResIDT layout = 25200; layout <= 25209; ++layout) {
+    std::unique_ptr<LWindow> window;
+    try {
+      window.reset(LWindow::CreateWindow(layout, app));
+    } catch (const ToolboxException& e) {
+      ADD_FAILURE() << layout << ": " << e.what();
+      continue;
+    }
+    EXPECT_NE(dynamic_cast<ZGenericGetInfo*>(window.get()), nullptr) << layout;
+  }
+}

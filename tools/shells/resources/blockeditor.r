@@ -1,8 +1,14 @@
-# The block editor stand-in: its file menu, window title and version.
+# The block editor stand-in: its file menu (with the information windows:
+# Get Info on a chosen item, Device Info on the sample disk's HFS Plus
+# volume, and Save for the front one), window title and version.
 
 resource 'MENU' 128 {
     title "File"
     item "About Block Editor Stand-in..." { command 1 }
+    item "-" { enabled false }
+    item "Get Info..." { key "I" command 1100 }
+    item "Device Info..." { command 1101 }
+    item "Save" { key "S" command 5 }
     item "-" { enabled false }
     item "Quit" { key "Q" command 10 }
 }
