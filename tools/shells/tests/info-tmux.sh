@@ -193,7 +193,7 @@ check "the block editor stand-in starts on the installed root" started
 # The volume's root lists Applications, Documents, Empty Folder, Read Me.
 file_window() {
   get_info 4 || return 1
-  wait_for '┌ ×.*File Info' && wait_for '│ +Read Me +│' && wait_for 'Kind: +document' && wait_for 'Type: +TEXT'
+  wait_for '┌ ×.*File Info' && wait_for '│ +Read Me +│' && wait_for 'Kind: +document' && wait_for 'Type: +[│┃]?TEXT'
 }
 check "Get Info opens the chosen file's window" file_window
 first_left=$(left_of 'File Info')
@@ -205,7 +205,7 @@ edited() {
   for i in $(seq 12); do tm send-keys -t "$session" BSpace; done
   tm send-keys -t "$session" -l "Renamed Note"
   wait_for '│ +Renamed Note +│' || return 1
-  click_text '─Stationery' && wait_gone '☐─Stationery' || return 1
+  click_text '☐ Stationery' && wait_gone '☐ Stationery' || return 1
   save_enabled
 }
 check "renaming the file and ticking a flag mark the window changed" edited
@@ -221,7 +221,7 @@ saved() {
 }
 check "Alt-S saves: Save is disabled again" saved
 asks() {
-  click_text '─Shared' && wait_gone '☐─Shared' || return 1
+  click_text '☐ Shared' && wait_gone '☐ Shared' || return 1
   save_enabled || return 1
   local top col
   top=$(row_of 'File Info')
