@@ -15,6 +15,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LEventDispatcher.h"
 #include "platform/ui/core/LTableStringRows.h"
@@ -189,6 +190,10 @@ class Gallery {
     if (menu == kFileMenu && item == kCloseItem) Close(FrontWindow());
     if (menu == kFileMenu && item == kQuitItem) quit = true;
     if (menu == kPagesMenu && item >= 1) Open(item - 1);
+    // Other menus (the Window menu) belong to the application's commanders.
+    if (menu != kFileMenu && menu != kPagesMenu && item >= 1)
+      if (LApplication* app = LApplication::GetApplication())
+        app->ProcessCommand(LCommander::SyntheticCommandForMenuItem(menu, item));
     HiliteMenu(0);
   }
 

@@ -240,6 +240,20 @@ window_menu() {  # window_menu <pattern> [<absent pattern>]: the Window menu ope
 check "the Window menu lists the windows, the front one checked" \
   window_menu '✓Expandable window'
 check "the separator window is listed unchecked" window_menu '│ +Separator +│'
+chosen_from_menu() {  # the separator window chosen in the Window menu comes to the front
+  local col top
+  col=$(col_of 0 'Window')
+  [ -n "$col" ] || return 1
+  press_release "$((col + 1))" 0
+  wait_for '│ +Separator +│' || return 1
+  top=$(row_of '│ Separator ')
+  [ -n "$top" ] || return 1
+  col=$(col_of "$top" '│ Separator ')
+  click "$((col + 1))" "$top"
+  sleep 0.5
+  window_menu '✓Separator' && window_menu '│ +Expandable window +│'
+}
+check "a window chosen in the Window menu comes to the front, checked" chosen_from_menu
 to_front() {
   local top col
   top=$(row_of 'Split at')
