@@ -62,7 +62,16 @@ bool ParseStat(const std::string& stat, ProcessEntry* entry) {
     return false;
   entry->command = stat.substr(open + 1, close - open - 1);
   entry->state = stat[close + 2];
-  return true;
+  // The start time is the 22nd field; the state was the 3rd.
+  const char* p = stat.c_str() + close + 2;
+  for (int field = 3; field < 22; ++field) {
+    p = std::strchr(p, ' ');
+    if (p == nullptr) return false;
+    ++p;
+  }
+  char* end = nullptr;
+  entry->startTicks = std::strtoull(p, &end, 10);
+  return end != p;
 }
 
 // The effective user of "Uid:\treal\teffective\tsaved\tfs".
@@ -166,17 +175,21 @@ std::vector<ProcessEntry> ListProcessesOfUser(uid_t effectiveUser) {
   return list;
 }
 
-bool IsAnotherCopyRunning() {
-  const std::vector<ProcessEntry> list = ListProcessesOfUser(0);
-  const pid_t self = getpid();
+bool IsAnotherCopyRunning() { return HoldsEarlierCopy(ListProcessesOfUser(0), getpid()); }
+
+bool HoldsEarlierCopy(const std::vector<ProcessEntry>& list, pid_t self) {
   const ProcessEntry* mine = nullptr;
   for (const ProcessEntry& entry : list)
     if (entry.pid == self) mine = &entry;
   if (mine == nullptr) return false;
   for (const ProcessEntry& entry : list) {
     // Zombies and processes that are already going do not count.
-    if (entry.pid >= self || entry.state == 'Z' || entry.state == 'X' || entry.state == 'x') continue;
-    if (entry.command == mine->command) return true;
+    if (entry.pid == self || entry.state == 'Z' || entry.state == 'X' || entry.state == 'x') continue;
+    // An earlier copy is one that started first: process IDs wrap (at 32768
+    // on many systems), so a later copy can have the smaller one.
+    const bool earlier = entry.startTicks < mine->startTicks ||
+                         (entry.startTicks == mine->startTicks && entry.pid < self);
+    if (earlier && entry.command == mine->command) return true;
   }
   return false;
 }

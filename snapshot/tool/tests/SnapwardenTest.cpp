@@ -305,7 +305,30 @@ TEST(SnapwardenProcesses, TheListHoldsThisProcessByItsShortName) {
   // Renamed at start-up, so that runs from other build folders are not copies.
   EXPECT_EQ(name, snaptest::TestProgramName());
   EXPECT_EQ(self->effectiveUser, geteuid());
+  EXPECT_GT(self->startTicks, 0u);
   for (const ProcessEntry& e : ListProcessesOfUser(geteuid() + 12345)) EXPECT_NE(e.pid, getpid());
+}
+
+// Process IDs wrap (at 32768 on many systems): the earlier copy is the one
+// that started first, whatever its ID.
+TEST(SnapwardenProcesses, AnEarlierCopyIsTheOneThatStartedFirst) {
+  const struct {
+    ProcessEntry other;
+    bool earlier;
+  } cases[] = {
+      {{30000, "Snapwarden", 'S', 0, 100}, true},   // started first, larger ID after a wrap
+      {{100, "Snapwarden", 'S', 0, 900}, false},    // smaller ID, started later
+      {{100, "Snapwarden", 'R', 0, 500}, true},     // the same tick: the smaller ID
+      {{900, "Snapwarden", 'S', 0, 500}, false},
+      {{100, "Snapwarden", 'Z', 0, 100}, false},    // a zombie
+      {{100, "Snapwarden", 'X', 0, 100}, false},    // going
+      {{100, "Snapshot", 'S', 0, 100}, false},      // another program
+  };
+  const ProcessEntry self{500, "Snapwarden", 'R', 0, 500};
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsEarlierCopy({self, c.other}, self.pid), c.earlier) << c.other.pid << " " << c.other.startTicks;
+  EXPECT_FALSE(HoldsEarlierCopy({self}, self.pid));
+  EXPECT_FALSE(HoldsEarlierCopy({cases[0].other}, self.pid));  // this process not listed
 }
 
 }  // namespace
