@@ -18,6 +18,8 @@ chmod 0755 "$root"
 sock="compat-test-$$"
 failures=0
 tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../tests/tmux/session.sh"
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 
@@ -44,17 +46,6 @@ wait_for() {  # up to ten seconds for the screen to match the extended regex
     sleep 0.1
   done
   return 1
-}
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    screen | sed 's/^/  | /'
-    failures=$((failures + 1))
-  fi
 }
 # A log-in shell of the user on a fresh terminal: an interactive shell that
 # reads the hook, as /etc/profile would.

@@ -26,6 +26,8 @@ root="$work/root"
 image="$work/sample.img"
 disk=""
 tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
 detach() {
   [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
   [ -z "$disk" ]
@@ -39,49 +41,6 @@ attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: atta
 disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
 
-screen() { tm capture-pane -p -t "$session"; }
-styled() { tm capture-pane -p -e -t "$session"; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-wait_for() {  # up to ten seconds for the screen to match the extended regex
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    screen | sed 's/^/  | /'
-    failures=$((failures + 1))
-  fi
-}
-# The row (0-based) that shows the text, or nothing.
-row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
-# The column (0-based) where the text starts in that row.
-col_of() {
-  local line prefix
-  line=$(row "$1")
-  [[ $line == *"$2"* ]] || return 1
-  prefix=${line%%"$2"*}
-  echo "${#prefix}"
-}
-click() {  # click <column> <row>, 0-based cells
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
-}
 click_text() {  # a click on the second cell of the text where it shows first
   local top col
   top=$(row_of "$1")

@@ -21,6 +21,8 @@ session=t
 failures=0
 root=$(mktemp -d "${TMPDIR:-/tmp}/shells-root.XXXXXX")
 tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
@@ -29,49 +31,6 @@ home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home"
 prefs="$home/Library/Preferences/Halvik Utilities Preferences"
 
-screen() { tm capture-pane -p -t "$session"; }
-styled() { tm capture-pane -p -e -t "$session"; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-wait_for() {  # up to ten seconds for the screen to match the extended regex
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    screen | sed 's/^/  | /'
-    failures=$((failures + 1))
-  fi
-}
-# The row (0-based) that shows the text, or nothing.
-row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
-# The column (0-based) where the text starts in that row.
-col_of() {
-  local line prefix
-  line=$(row "$1")
-  [[ $line == *"$2"* ]] || return 1
-  prefix=${line%%"$2"*}
-  echo "${#prefix}"
-}
-click() {  # click <column> <row>, 0-based cells
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
-}
 click_text() {  # a click on the first cell of the text where it shows first
   local top col
   top=$(row_of "$1")
@@ -103,7 +62,6 @@ open_menu() {
   done
   [[ $previous == *"$title"* ]]
 }
-highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() {
   local name=$1 i j previous current

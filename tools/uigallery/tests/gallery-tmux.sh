@@ -13,11 +13,11 @@ sock="uigallery-test-$$"
 session=g
 failures=0
 tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
 cleanup() { tm kill-server 2>/dev/null; }
 trap cleanup EXIT
 
-screen() { tm capture-pane -p -t "$session"; }
-row() { screen | sed -n "$(($1 + 1))p"; }
 # Waits up to ten seconds for the screen to match the extended regex.
 wait_for() {
   local pattern=$1 i
@@ -26,17 +26,6 @@ wait_for() {
     sleep 0.1
   done
   return 1
-}
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    screen | sed 's/^/  | /'
-    failures=$((failures + 1))
-  fi
 }
 row_has() { row "$1" | grep -Eq -- "$2"; }
 start_gallery() {

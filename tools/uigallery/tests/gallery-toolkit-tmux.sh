@@ -23,49 +23,11 @@ home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home"
 prefs="$home/Library/Preferences/Halvik Utilities Preferences"
 tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 
-screen() { tm capture-pane -p -t "$session"; }
-styled() { tm capture-pane -p -e -t "$session"; }
-row() { screen | sed -n "$(($1 + 1))p"; }
-wait_for() {  # up to ten seconds for the screen to match the extended regex
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-check() {  # check <what> <command...>
-  local what=$1
-  shift
-  if "$@"; then
-    echo "ok: $what"
-  else
-    echo "FAILED: $what"
-    screen | sed 's/^/  | /'
-    failures=$((failures + 1))
-  fi
-}
-# The row (0-based) that shows the text, or nothing.
-row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
-# The column (0-based) where the text starts in that row.
-col_of() {
-  local line prefix
-  line=$(row "$1")
-  [[ $line == *"$2"* ]] || return 1
-  prefix=${line%%"$2"*}
-  echo "${#prefix}"
-}
 start_gallery() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$gallery'" Enter
   wait_for 'Controls' && row_of 'File  Pages' | grep -qx 0
@@ -81,7 +43,6 @@ menu_open() {
   done
   return 1
 }
-highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
 open_page() {
   local name=$1 i j previous current
   tm send-keys -t "$session" F10 Right
@@ -102,9 +63,6 @@ open_page() {
   done
   tm send-keys -t "$session" Escape
   return 1
-}
-click() {  # click <column> <row>, 0-based cells
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
 }
 quit_gallery() {
   tm send-keys -t "$session" M-q

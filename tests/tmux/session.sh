@@ -1,0 +1,57 @@
+# What the terminal walk-throughs share: reading the tmux pane, waiting for
+# what it shows, clicking cells and texts, and reporting each check. The
+# script that sources this sets `sock` (its tmux server) and `session`, and
+# defines tm() { tmux -L "$sock" "$@"; } and `failures` before its checks.
+
+screen() { tm capture-pane -p -t "$session"; }
+styled() { tm capture-pane -p -e -t "$session"; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+wait_for() {  # up to ten seconds for the screen to match the extended regex
+  local pattern=$1 i
+  for i in $(seq 100); do
+    screen | grep -Eq -- "$pattern" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  local pattern=$1 i
+  for i in $(seq 100); do
+    screen | grep -Eq -- "$pattern" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+check() {  # check <what> <command...>
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what"
+    screen | sed 's/^/  | /'
+    failures=$((failures + 1))
+  fi
+}
+# The row (0-based) that shows the text, or nothing.
+row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+# The column (0-based) where the text starts in that row.
+col_of() {
+  local line prefix
+  line=$(row "$1")
+  [[ $line == *"$2"* ]] || return 1
+  prefix=${line%%"$2"*}
+  echo "${#prefix}"
+}
+click() {  # click <column> <row>, 0-based cells
+  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
+}
+highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
+# Clicks the middle of a text on the screen.
+click_text() {
+  local top col
+  top=$(row_of "$1")
+  [ -n "$top" ] || return 1
+  col=$(col_of "$top" "$1") || return 1
+  click "$((col + ${#1} / 2))" "$top"
+}
