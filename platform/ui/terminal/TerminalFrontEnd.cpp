@@ -11,6 +11,7 @@
 #include "platform/events/AppleEvents.h"
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventQueue.h"
+#include "platform/events/Events.h"
 #include "platform/events/Mouse.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/CursorResources.h"
@@ -281,6 +282,11 @@ void TerminalFrontEnd::Settle(bool mayCancel) {
   if (!menu_.unsettled && !menu_.upHeld) return;
   const bool open = !GetOpenMenus().empty();
   if (!open && !mayCancel) return;
+  // A press the program has not taken yet says nothing: a loaded program
+  // may run its loop's hooks before it reads the event. Only a program that
+  // leaves it queued for long is taken not to track.
+  EventRecord pending;
+  if (!open && EventAvail(mDownMask, &pending) && TickCount() - menu_.since < kMenuPressWait) return;
   if (menu_.upHeld) {
     menu_.upHeld = false;
     if (open) {
@@ -322,6 +328,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       menu_.item = 0;
       menu_.at = Centre(GetMenuTitleRect(GetMenuID(bar[0])));
       menu_.unsettled = true;
+      menu_.since = TickCount();
       PostMouseDown(menu_.at, 0);
       return true;
     }
@@ -341,6 +348,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       // open, if the program opened it.
       if (e.where.v == menu_.downAt.v && e.where.h == menu_.downAt.h) {
         menu_.upHeld = true;
+        menu_.since = TickCount();
         heldUp_ = e;
         Settle(false);
         return true;

@@ -84,6 +84,9 @@ class TerminalFrontEnd {
   void MenuMoveTo(Point where);
   void MenuEnd(bool choose);
 
+  // How long a played press may stay queued before the program is taken
+  // not to track the menu bar (five seconds).
+  static constexpr UInt32 kMenuPressWait = 300;
   struct MenuMode {
     bool active = false;
     bool clickPending = false;  // a mouse-down on row 0 waits for its mouse-up
@@ -94,6 +97,7 @@ class TerminalFrontEnd {
     size_t menu = 0;            // which bar menu
     MenuItemIndex item = 0;     // 0: the title
     Point at{0, 0};             // where the played mouse is
+    UInt32 since = 0;           // when it began waiting for the program, in ticks
   };
 
   TerminalSession session_;

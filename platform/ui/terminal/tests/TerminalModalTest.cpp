@@ -213,3 +213,33 @@ TEST_F(TerminalModal, OneReadClicksReachTheAlertsCheckBox) {
 }
 
 }  // namespace
+
+// F10 while the program is busy: the front end's loop waits (its hooks run
+// before the program reads its events) must not take a press still queued
+// for a program that does not track the menu bar. Right, Down and Return
+// then reach the menu the program opens.
+TEST_F(TerminalModal, KeysAfterF10WaitForABusyProgramsMenu) {
+  Str255 title = "\x04" "Edit";
+  MenuRef edit = NewMenu(129, title);
+  Str255 copy = "\x04" "Copy";
+  AppendMenu(edit, copy);
+  InsertMenu(edit, 0);
+  DrawMenuBar();
+  Send("\x1b[21~");
+  for (int i = 0; i < 3; ++i) front_.Poll(20);  // F10 read, the press played; the loop waits again
+  // Right, Down, Return; a last Escape ends the tracking should the keys
+  // have gone astray.
+  Send("\x1b[C\x1b[B\r\x1b");
+  SInt32 choice = 0;
+  for (int i = 0; i < 50; ++i) {
+    EventRecord e;
+    if (!WaitNextEvent(everyEvent, &e, 6, nullptr) || e.what != mouseDown) continue;
+    choice = MenuSelect(e.where);
+    HiliteMenu(0);
+    break;
+  }
+  EXPECT_EQ((129 << 16) | 1, choice);
+  EXPECT_FALSE(front_.menuMode());
+  DeleteMenu(129);
+  DisposeMenu(edit);
+}
