@@ -43,24 +43,25 @@ menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
 # The highlighted title of the menu bar, and whether a menu is open below it.
 bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
-# Opens the menu bar's menu number n (1 for the first) for the keyboard,
-# each key sent once the menu before it is open.
+# Opens the menu bar's menu number n (1 for the first) for the keyboard:
+# F10, then Right until the title is highlighted, each key sent once the
+# menu before it is open. A Right that a loaded front end let pass without
+# effect is sent again (noted for the front end); the bar's titles come
+# round again, so a late one cannot overshoot for good.
 open_menu() {
   local n=$1 title=$2 i j previous="" current
   tm send-keys -t "$session" F10
-  for i in $(seq "$n"); do
-    [ "$i" -gt 1 ] && tm send-keys -t "$session" Right
-    for j in $(seq 60); do
+  for i in $(seq $((n * 3))); do
+    for j in $(seq 30); do
       current=$(bar_title)
       [ -n "$current" ] && [ "$current" != "$previous" ] && menu_shown && break
-      # Under load a Right sent just as the menu opened has been seen lost
-      # (the front end's matter, not the stand-in's): sent once more.
-      [ "$i" -gt 1 ] && [ "$j" = 30 ] && tm send-keys -t "$session" Right
       sleep 0.1
     done
     previous=$(bar_title)
+    [[ $previous == *"$title"* ]] && return 0
+    tm send-keys -t "$session" Right
   done
-  [[ $previous == *"$title"* ]]
+  return 1
 }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() {
