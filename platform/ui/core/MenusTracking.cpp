@@ -107,8 +107,14 @@ SInt32 Track(Point start, bool overBar) {
   bool released = true;
   for (;;) {
     UInt32 before = GetNumEventsInQueue(GetMainEventQueue());
+    Point was;
+    GetGlobalMouse(&was);
     if (!StillDown()) break;
-    if (GetNumEventsInQueue(GetMainEventQueue()) == before) {
+    // A step the mouse pump posted and StillDown took leaves the count as
+    // it was: the mouse's place tells that it moved.
+    Point now;
+    GetGlobalMouse(&now);
+    if (GetNumEventsInQueue(GetMainEventQueue()) == before && now.h == was.h && now.v == was.v) {
       if (!WaitForInput(&idleRounds)) {
         released = false;  // still held: nothing was chosen
         break;

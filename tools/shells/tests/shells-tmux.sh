@@ -45,9 +45,8 @@ bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 # Opens the menu bar's menu number n (1 for the first) for the keyboard:
 # F10, then Right until the title is highlighted, each key sent once the
-# menu before it is open. A Right that a loaded front end let pass without
-# effect is sent again (noted for the front end); the bar's titles come
-# round again, so a late one cannot overshoot for good.
+# menu before it is open, or after three seconds without a change; the
+# bar's titles come round again, so a late key cannot overshoot for good.
 open_menu() {
   local n=$1 title=$2 i j previous="" current
   tm send-keys -t "$session" F10

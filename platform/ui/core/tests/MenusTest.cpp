@@ -370,6 +370,33 @@ TEST_F(MenusSelect, ScriptedDragsChooseOnlyAvailableItems) {
   EXPECT_TRUE(GetOpenMenus().empty());
 }
 
+// Steps that arrive through the mouse pump while the menu tracks (as a
+// terminal's keys in menu mode do) move the tracking as queued ones do.
+TEST_F(MenusSelect, StepsFromTheMousePumpAreTracked) {
+  InstallBar();
+  const Point file = Center(GetMenuTitleRect(128));
+  const Point edit = Center(GetMenuTitleRect(129));
+  const Point open = Center(GetMenuItemRect(128, 1));
+  // To Edit and back to File, then to Open, and released there: one step a
+  // pump call, none queued before.
+  int calls = 0;
+  SetMousePump([&] {
+    switch (calls++) {
+      case 0: PostMouseMove(edit); break;
+      case 1: PostMouseMove(file); break;
+      case 2: PostMouseMove(open); break;
+      case 3: PostMouseUp(open); break;
+      default: break;
+    }
+  });
+  PostMouseDown(file);
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+  EXPECT_EQ(MenuSelect(e.where), Choice(128, 1));
+  SetMousePump(nullptr);
+  HiliteMenu(0);
+}
+
 TEST_F(MenusSelect, PopUpMenuShowsTheItemAtThePoint) {
   MenuRef m = NewMenu(160, PStr("Pop"));
   AppendMenu(m, PStr("A;B;(C;D"));
