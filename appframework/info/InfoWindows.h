@@ -31,7 +31,7 @@ Boolean IsFileApplication(OSType fileType);
 ResIDT FileInfoLayoutFor(Boolean isFolder, SInt32 itemID, OSType fileType);
 
 // The catalog record of the item. An empty name is first completed from
-// the volume and folder (FSMakeFSSpec); the spec's parent becomes the one
+// the volume and folder (FSMakeFSSpec); the FSSpec's parent becomes the one
 // the catalog gives. fnfErr and the like when it cannot be found.
 OSErr GetInfoItemCatalog(FSSpec& ioSpec, CInfoPBRec& pbOut);
 Boolean IsCatalogFolder(const CInfoPBRec& pb);
