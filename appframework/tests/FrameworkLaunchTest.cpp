@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -87,6 +88,9 @@ std::string InstallProbe(const testsupport::ScopedPlatformRoot& root, const std:
   std::string dir = root.MakeDir(folder);
   std::string built = HALVIK_LAUNCH_PROBE;
   std::string companion = built.substr(0, built.rfind('/') + 1) + "._LaunchProbe";
+  // A copy installed before may still be running (text file busy): the new
+  // one is a new file.
+  std::remove((dir + "/" + name).c_str());
   testsupport::WriteFile(dir + "/" + name, testsupport::ReadFile(built));
   testsupport::WriteFile(dir + "/._" + name, testsupport::ReadFile(companion));
   chmod((dir + "/" + name).c_str(), 0755);
