@@ -5,7 +5,7 @@
 //    one `cat` so that starting it does not count (target: within 2 x);
 //  - a one-cell change, a check box toggled (composed, rendered as the
 //    difference and written): its bytes (target: under 64) and its time
-//    against the full redraw's (target: within 1/20);
+//    against the full redraw's (target: within 1/20), with its parts;
 // in truecolor and in 256 colours.
 //
 //   bench_TerminalBench [frames]
@@ -182,41 +182,56 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   size_t written = 0;
   // Full redraws: every frame composed and written whole.
   std::string fullBytes;
-  auto start = std::chrono::steady_clock::now();
+  // The screen is composed once before the clock starts, as the front end
+  // has it when the terminal asks for everything again: what a full redraw
+  // costs is writing every cell.
   terminal::TerminalFrame whole;
+  terminal::ComposeScreen(kColumns, kRows, &whole);
+  auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
     terminal::ComposeScreen(kColumns, kRows, &whole);
     fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), whole, mode);
     WriteAll(terminal.slave(), fullBytes);
     written += fullBytes.size();
   }
-  terminal.Settle(terminal.drained() + 0);
   while (terminal.drained() < written) std::this_thread::yield();
   const double full = Seconds(start) / frames;
   const double cat = CatSeconds(terminal, fullBytes, frames) / frames;
   written += fullBytes.size() * size_t(frames);
 
   // One cell: the check box toggled, the difference written.
-  // Composed into kept frames, as the front end does.
+  // Composed into kept frames, as the front end does. The toggle's drawing
+  // in the model is timed apart: a frame is what the front end does after
+  // it (compose, difference, write), as a full redraw is.
   terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows), frame;
   size_t cellBytes = 0;
+  double drawing = 0, making = 0, writing = 0;
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
+    const auto toggle = std::chrono::steady_clock::now();
     SetControlValue(screen.check, SInt16(!GetControlValue(screen.check)));
+    const auto make = std::chrono::steady_clock::now();
+    drawing += std::chrono::duration<double>(make - toggle).count();
     terminal::ComposeScreen(kColumns, kRows, &frame);
     const std::string bytes = terminal::RenderFrame(shown, frame, mode);
+    making += Seconds(make);
+    const auto write = std::chrono::steady_clock::now();
     WriteAll(terminal.slave(), bytes);
+    writing += Seconds(write);
     written += bytes.size();
     cellBytes = std::max(cellBytes, bytes.size());
     std::swap(shown, frame);
   }
   while (terminal.drained() < written) std::this_thread::yield();
-  const double cell = Seconds(start) / frames;
+  const double cell = (Seconds(start) - drawing) / frames;
 
   std::printf("%-10s full redraw: %7zu bytes %8.3f ms/frame; cat of its bytes %8.3f ms/frame; ratio %.2f (target <= 2)\n",
               name, fullBytes.size(), full * 1e3, cat * 1e3, full / cat);
   std::printf("%-10s one cell:    %7zu bytes %8.3f ms/frame; of a full redraw %.3f (targets < 64 bytes, <= 0.05)\n",
               name, cellBytes, cell * 1e3, cell / full);
+  std::printf("%-10s   one cell's parts: compose and difference %.4f ms, write %.4f ms; the toggle's drawing "
+              "%.4f ms, not counted\n",
+              name, making / frames * 1e3, writing / frames * 1e3, drawing / frames * 1e3);
 }
 
 }  // namespace

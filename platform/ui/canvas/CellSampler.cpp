@@ -87,14 +87,9 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
   // line crosses the cell.
   return best.found ? best : heavy;
 }
-}  // namespace
-
-SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
-  SampledCell cell;
-  if (!port) return cell;
-  const PortCanvas& c = port->canvas;
-  Reader r{c};
-  SInt32 x0 = col * kCellWidth, y0 = row * kCellHeight;
+// The background, lines and pattern of a cell's pixels.
+void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
+  SampledCell& cell = *out;
   // Background: the commonest colour of the cell's pixels inside the buffer.
   UInt32 colors[kCellWidth * kCellHeight];
   size_t n = 0;
@@ -177,19 +172,48 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
     cell.background = UInt32((sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n));
   }
 
-  std::vector<Glyph> glyphs = c.glyphs.In(x0, y0, x0 + kCellWidth, y0 + kCellHeight);
-  if (!glyphs.empty()) {
-    const Glyph& g = glyphs.front();
+}
+
+}  // namespace
+
+SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
+  SampledCell cell;
+  if (!port) return cell;
+  const PortCanvas& c = port->canvas;
+  Reader r{c};
+  SInt32 x0 = col * kCellWidth, y0 = row * kCellHeight;
+  // Most cells are one colour (text is not drawn into the pixels): no line
+  // can run through them, and the colour is the background.
+  bool uniform = x0 >= 0 && y0 >= 0 && x0 + kCellWidth <= c.width && y0 + kCellHeight <= c.height;
+  if (uniform) {
+    const UInt32* first = &c.pixels[size_t(y0) * size_t(c.width) + size_t(x0)];
+    const UInt32 only = first[0];
+    for (SInt32 y = 0; y < kCellHeight && uniform; ++y) {
+      const UInt32* line = first + size_t(y) * size_t(c.width);
+      UInt32 differs = 0;
+      for (SInt32 x = 0; x < kCellWidth; ++x) differs |= line[x] ^ only;
+      uniform = differs == 0;
+    }
+    if (uniform) cell.background = only;
+  }
+  if (!uniform) SampleLines(r, x0, y0, &cell);
+
+  bool found = false;
+  c.glyphs.Visit(x0, y0, x0 + kCellWidth, y0 + kCellHeight, [&](const Glyph& g) {
+    found = true;
     cell.glyph = g.text;
     cell.glyphColor = PixelOf(g.color);
     cell.glyphMode = g.mode;
     cell.glyphFace = g.face;
     cell.inverted = g.inverted;
-  } else {
+    return false;  // the first in reading order
+  });
+  if (!found) {
     // A wide glyph in the cell before covers this one.
-    for (const Glyph& g : c.glyphs.In(x0 - kCellWidth, y0, x0, y0 + kCellHeight)) {
+    c.glyphs.Visit(x0 - kCellWidth, y0, x0, y0 + kCellHeight, [&](const Glyph& g) {
       if (g.h + g.advance > x0) cell.continuation = true;
-    }
+      return !cell.continuation;
+    });
   }
   return cell;
 }

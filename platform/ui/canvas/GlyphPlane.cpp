@@ -80,10 +80,10 @@ std::vector<Glyph> GlyphPlane::Take(const std::vector<RgnBand>& area) {
 
 std::vector<Glyph> GlyphPlane::In(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const {
   std::vector<Glyph> out;
-  for (auto it = glyphs_.lower_bound(std::make_pair(top, INT32_MIN)); it != glyphs_.end() && it->first.first < bottom;
-       ++it) {
-    if (it->first.second >= left && it->first.second < right) out.push_back(it->second);
-  }
+  Visit(left, top, right, bottom, [&out](const Glyph& g) {
+    out.push_back(g);
+    return true;
+  });
   return out;
 }
 

@@ -10,6 +10,7 @@
 // anchor; any other glyph drawn at an anchor replaces the one there.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,6 +41,26 @@ class GlyphPlane {
   void InvertIn(const std::vector<RgnBand>& area, std::vector<std::pair<SInt32, SInt32>>* touched = nullptr);
   // The glyphs whose anchors lie in [left, right) x [top, bottom), in reading order.
   std::vector<Glyph> In(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const;
+  // Calls f(glyph) for the same glyphs in the same order until f answers
+  // false. Each line's glyphs outside [left, right) are skipped by search,
+  // so a cell's glyphs cost no walk along its whole line.
+  template <typename F>
+  void Visit(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom, F f) const {
+    if (left >= right) return;
+    auto it = glyphs_.lower_bound(std::make_pair(top, left));
+    while (it != glyphs_.end() && it->first.first < bottom) {
+      const SInt32 v = it->first.first, h = it->first.second;
+      if (h < left) {
+        it = glyphs_.lower_bound(std::make_pair(v, left));
+      } else if (h >= right) {
+        if (v == INT32_MAX) break;
+        it = glyphs_.lower_bound(std::make_pair(v + 1, left));
+      } else {
+        if (!f(it->second)) return;
+        ++it;
+      }
+    }
+  }
   const Glyph* At(SInt32 h, SInt32 v) const;
   // Takes the glyphs of `area` out of the plane (for copying and scrolling).
   std::vector<Glyph> Take(const std::vector<RgnBand>& area);

@@ -146,6 +146,6 @@ void Paint(GrafPort* port, const rgn::Bands& shape, const Source& src, SInt16 mo
     case GlyphEffect::kKeep: break;
   }
   // A glyph taken away or inverted changes its cell, its pixels or not.
-  for (const auto& [h, v] : touched) c.MarkChanged(h, v, h + 1, v + 1);
+  for (const auto& [h, v] : touched) c.MarkChanged(h, v, h + 1, v + 1, PortCanvas::kGlyphsChanged);
 }
 }  // namespace painter

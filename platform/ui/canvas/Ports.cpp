@@ -30,7 +30,7 @@ RGBColor gHiliteRGB = kDefaultHiliteRGB;
 void SetWideOpen(RgnHandle rgn) { SetRectRgn(rgn, -32768, -32768, 32767, 32767); }
 }  // namespace
 
-void PortCanvas::MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
+void PortCanvas::MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom, UInt8 what) {
   left = std::max<SInt32>(left, 0);
   top = std::max<SInt32>(top, 0);
   right = std::min(right, width);
@@ -39,10 +39,8 @@ void PortCanvas::MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 botto
   for (SInt32 cy = top / 16; cy <= (bottom - 1) / 16; ++cy) {
     for (SInt32 cx = left / 8; cx <= (right - 1) / 8; ++cx) {
       UInt32 index = UInt32(cy * cellsAcross + cx);
-      if (!cellChanged[index]) {
-        cellChanged[index] = 1;
-        changedCells.push_back(index);
-      }
+      if (!cellChanged[index]) changedCells.push_back(index);
+      cellChanged[index] |= what;
     }
   }
 }

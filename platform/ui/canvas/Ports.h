@@ -27,10 +27,13 @@ struct PortCanvas {
   GlyphPlane glyphs;
   SInt32 cellsAcross = 0;
   SInt32 cellsDown = 0;
+  // What changed in each cell: its pixels, which its neighbours' samples
+  // read too, or only its glyphs.
+  enum : UInt8 { kPixelsChanged = 1, kGlyphsChanged = 2 };
   std::vector<UInt8> cellChanged;
   std::vector<UInt32> changedCells;  // indexes of the cells marked in cellChanged
   // Marks the cells touched by [left, right) x [top, bottom) (buffer coordinates).
-  void MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom);
+  void MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom, UInt8 what = kPixelsChanged);
 };
 
 struct GrafPort {

@@ -226,7 +226,7 @@ void DrawCharacters(const std::u32string& text, const char* callName) {
                         was->color.green == g.color.green && was->color.blue == g.color.blue &&
                         was->mode == g.mode && !was->inverted;
       p->canvas.glyphs.Put(g);
-      if (!same) p->canvas.MarkChanged(at, v, at + std::max<SInt32>(advance, 1), v + 1);
+      if (!same) p->canvas.MarkChanged(at, v, at + std::max<SInt32>(advance, 1), v + 1, PortCanvas::kGlyphsChanged);
     }
     if (advance != 0) lastH = h;
     h += advance;

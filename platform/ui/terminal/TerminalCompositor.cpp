@@ -56,75 +56,98 @@ TerminalCell FromSample(const SampledCell& s) {
 // How many cells a terminal gives a glyph: two for the East Asian wide and
 // full-width ranges, one for everything else.
 int TerminalWidth(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+  return c >= 0x1100 && ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
                  (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-                 (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+                 (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD))
              ? 2
              : 1;
 }
 
 bool HasGlyph(const TerminalCell& cell) { return cell.glyph != U' ' && cell.glyph != 0; }
 
-void AppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    out->push_back(char(c));
-  } else if (c < 0x800) {
-    out->push_back(char(0xC0 | c >> 6));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    out->push_back(char(0xE0 | c >> 12));
-    out->push_back(char(0x80 | (c >> 6 & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else if (c <= 0x10FFFF) {
-    out->push_back(char(0xF0 | c >> 18));
-    out->push_back(char(0x80 | (c >> 12 & 0x3F)));
-    out->push_back(char(0x80 | (c >> 6 & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    AppendUtf8(out, 0xFFFD);
+// A frame's bytes are written through a pointer into room made ahead:
+// no cell writes more than kCellBytes (a cursor move, a full SGR and a
+// glyph), so each cell checks the room once.
+constexpr size_t kCellBytes = 96;
+
+class ByteBuffer {
+ public:
+  char* Room(size_t n) {
+    if (used_ + n > data_.size()) data_.resize(std::max({data_.size() * 2, used_ + n, size_t(4096)}));
+    return data_.data() + used_;
   }
+  void Done(const char* end) { used_ = size_t(end - data_.data()); }
+  void Clear() { used_ = 0; }
+  std::string Take() const { return std::string(data_.data(), used_); }
+
+ private:
+  std::vector<char> data_;  // its size is the room; used_ counts the bytes written
+  size_t used_ = 0;
+};
+
+void PutText(char*& p, const char* text) {
+  while (*text) *p++ = *text++;
 }
 
-void AppendNumber(std::string* out, unsigned n) {
+void PutUtf8(char*& p, char32_t c) {
+  if (c < 0x80) {
+    *p++ = char(c);
+    return;
+  }
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x800) {
+    *p++ = char(0xC0 | c >> 6);
+  } else if (c < 0x10000) {
+    *p++ = char(0xE0 | c >> 12);
+    *p++ = char(0x80 | (c >> 6 & 0x3F));
+  } else {
+    *p++ = char(0xF0 | c >> 18);
+    *p++ = char(0x80 | (c >> 12 & 0x3F));
+    *p++ = char(0x80 | (c >> 6 & 0x3F));
+  }
+  *p++ = char(0x80 | (c & 0x3F));
+}
+
+void PutNumber(char*& p, unsigned n) {
   char buffer[12];
   int i = 0;
   do { buffer[i++] = char('0' + n % 10); n /= 10; } while (n);
-  while (i) out->push_back(buffer[--i]);
+  while (i) *p++ = buffer[--i];
 }
 
-void AppendColor(std::string* out, bool foreground, UInt32 rgb, ColorMode mode) {
-  out->append(foreground ? "38;" : "48;");
+void PutColor(char*& p, bool foreground, UInt32 rgb, ColorMode mode) {
+  PutText(p, foreground ? "38;" : "48;");
   if (mode == ColorMode::kTrueColor) {
-    out->append("2;");
-    AppendNumber(out, rgb >> 16 & 0xFF);
-    out->push_back(';');
-    AppendNumber(out, rgb >> 8 & 0xFF);
-    out->push_back(';');
-    AppendNumber(out, rgb & 0xFF);
+    PutText(p, "2;");
+    PutNumber(p, rgb >> 16 & 0xFF);
+    *p++ = ';';
+    PutNumber(p, rgb >> 8 & 0xFF);
+    *p++ = ';';
+    PutNumber(p, rgb & 0xFF);
   } else {
-    out->append("5;");
-    AppendNumber(out, PaletteIndex(rgb));
+    PutText(p, "5;");
+    PutNumber(p, PaletteIndex(rgb));
   }
 }
 
 // SGR for a cell's look, from a reset.
-void AppendStyle(std::string* out, const TerminalCell& cell, ColorMode mode) {
-  out->append("\x1b[0");
-  if (cell.attributes & kCellBold) out->append(";1");
-  if (cell.attributes & kCellDim) out->append(";2");
-  if (cell.attributes & kCellUnderline) out->append(";4");
-  if (cell.attributes & kCellReverse) out->append(";7");
-  out->push_back(';');
-  AppendColor(out, true, cell.foreground, mode);
-  out->push_back(';');
-  AppendColor(out, false, cell.background, mode);
-  out->push_back('m');
+void PutStyle(char*& p, const TerminalCell& cell, ColorMode mode) {
+  PutText(p, "\x1b[0");
+  if (cell.attributes & kCellBold) PutText(p, ";1");
+  if (cell.attributes & kCellDim) PutText(p, ";2");
+  if (cell.attributes & kCellUnderline) PutText(p, ";4");
+  if (cell.attributes & kCellReverse) PutText(p, ";7");
+  *p++ = ';';
+  PutColor(p, true, cell.foreground, mode);
+  *p++ = ';';
+  PutColor(p, false, cell.background, mode);
+  *p++ = 'm';
 }
 
 bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
   if ((a.attributes & ~kCellContinuation) != (b.attributes & ~kCellContinuation)) return false;
-  if (mode == ColorMode::kTrueColor) return a.foreground == b.foreground && a.background == b.background;
+  if (a.foreground == b.foreground && a.background == b.background) return true;
+  if (mode == ColorMode::kTrueColor) return false;
   return PaletteIndex(a.foreground) == PaletteIndex(b.foreground) &&
          PaletteIndex(a.background) == PaletteIndex(b.background);
 }
@@ -251,27 +274,35 @@ void ShowGlyph(TerminalCell* cell, const Glyph& g, char32_t glyph) {
 // in the last cell of its extent, rather than losing letters here and there.
 void LayOutCrowdedRuns(GrafPtr port, PortCells* pc, SInt32 row) {
   const size_t first = size_t(row) * size_t(pc->across);
-  const std::vector<TerminalCell> before(pc->cells.begin() + first, pc->cells.begin() + first + pc->across);
+  // Kept from row to row, so that laying out a row allocates nothing.
+  thread_local std::vector<TerminalCell> before;
+  thread_local std::vector<const Glyph*> rowGlyphs;
+  before.assign(pc->cells.begin() + first, pc->cells.begin() + first + pc->across);
   std::copy_n(pc->sampled.begin() + first, pc->across, pc->cells.begin() + first);
   std::copy_n(pc->sampledGlyph.begin() + first, pc->across, pc->glyph.begin() + first);
-  const std::vector<Glyph> glyphs = port->canvas.glyphs.In(0, row * kCellH, pc->across * kCellW, (row + 1) * kCellH);
+  rowGlyphs.clear();
+  port->canvas.glyphs.Visit(0, row * kCellH, pc->across * kCellW, (row + 1) * kCellH, [](const Glyph& g) {
+    rowGlyphs.push_back(&g);
+    return true;
+  });
+  const std::vector<const Glyph*>& glyphs = rowGlyphs;
   for (size_t i = 0; i < glyphs.size();) {
     size_t j = i + 1;
-    bool crowded = false, narrow = glyphs[i].advance > 0 && glyphs[i].advance <= kCellW;
-    while (j < glyphs.size() && glyphs[j].v == glyphs[i].v && glyphs[j].h == glyphs[j - 1].h + glyphs[j - 1].advance) {
-      crowded = crowded || FloorDiv(glyphs[j].h, kCellW) == FloorDiv(glyphs[j - 1].h, kCellW);
-      narrow = narrow && glyphs[j].advance > 0 && glyphs[j].advance <= kCellW;
+    bool crowded = false, narrow = glyphs[i]->advance > 0 && glyphs[i]->advance <= kCellW;
+    while (j < glyphs.size() && glyphs[j]->v == glyphs[i]->v && glyphs[j]->h == glyphs[j - 1]->h + glyphs[j - 1]->advance) {
+      crowded = crowded || FloorDiv(glyphs[j]->h, kCellW) == FloorDiv(glyphs[j - 1]->h, kCellW);
+      narrow = narrow && glyphs[j]->advance > 0 && glyphs[j]->advance <= kCellW;
       ++j;
     }
     if (crowded && narrow) {
-      const int start = FloorDiv(glyphs[i].h, kCellW);
-      const int end = std::min(FloorDiv(glyphs[j - 1].h + glyphs[j - 1].advance - 1, kCellW), int(pc->across) - 1);
+      const int start = FloorDiv(glyphs[i]->h, kCellW);
+      const int end = std::min(FloorDiv(glyphs[j - 1]->h + glyphs[j - 1]->advance - 1, kCellW), int(pc->across) - 1);
       const size_t count = j - i;
       for (int col = std::max(start, 0); col <= end; ++col) {
         const size_t k = size_t(col - start);
         if (k >= count) break;
         const bool cut = count > size_t(end - start + 1) && col == end;
-        const Glyph& g = glyphs[i + k];
+        const Glyph& g = *glyphs[i + k];
         ShowGlyph(&pc->cells[first + size_t(col)], g, cut ? U'\u2026' : g.text.empty() ? U' ' : g.text[0]);
         pc->glyph[first + size_t(col)] = 1;
       }
@@ -306,18 +337,19 @@ const PortCells& CellsOf(GrafPtr port) {
     return pc;
   }
   if (canvas.changedCells.empty()) return pc;
-  // A change can alter its neighbours' samples too: a wide glyph's right
-  // half, a line that runs on into the next cell.
+  // A change can alter its neighbours' samples too. A cell's sample reads
+  // pixels a few beyond its edges (a line that runs on, a band's
+  // thickness), corners included, so new pixels resample the cells all
+  // round; a glyph only the cell after it, which a wide glyph covers.
   std::vector<size_t> again;
-  again.reserve(canvas.changedCells.size() * 5);
+  again.reserve(canvas.changedCells.size() * 3);
   for (UInt32 index : canvas.changedCells) {
     if (index >= count) continue;
     const SInt32 col = SInt32(index % size_t(pc.across)), row = SInt32(index / size_t(pc.across));
-    static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (const auto& d : kAround) {
-      const SInt32 c = col + d[0], r = row + d[1];
-      if (c >= 0 && r >= 0 && c < pc.across && r < pc.down) again.push_back(size_t(r) * size_t(pc.across) + size_t(c));
-    }
+    const bool pixels = canvas.cellChanged[index] & PortCanvas::kPixelsChanged;
+    for (SInt32 r = pixels ? row - 1 : row; r <= (pixels ? row + 1 : row); ++r)
+      for (SInt32 c = pixels ? col - 1 : col; c <= col + 1; ++c)
+        if (c >= 0 && r >= 0 && c < pc.across && r < pc.down) again.push_back(size_t(r) * size_t(pc.across) + size_t(c));
   }
   cellsampler::ForgetChanges(port);
   std::sort(again.begin(), again.end());
@@ -414,9 +446,11 @@ Step PortStep(GrafPtr port, const Rect& clip, bool overlay) {
 
 // Windows back to front (frame, content, edges), the menu bar, the open
 // menus, the overlays.
-std::vector<Step> Steps(int columns) {
+std::vector<Step> Steps(int columns, size_t expected) {
   std::vector<Step> steps;
+  steps.reserve(expected);
   std::vector<WindowRef> order;
+  order.reserve(expected / 3 + 1);
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
   std::vector<WindowRef> overlays;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -464,10 +498,12 @@ void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* fr
   }
 }
 
-// The last screen composed, and the steps that made it.
+// The last screen composed, the steps that made it, and for each row the
+// composition that last changed it.
 struct LastScreen {
   std::vector<Step> steps;
   TerminalFrame frame;
+  std::vector<UInt64> rowChanged;
 };
 LastScreen gLast;
 
@@ -486,12 +522,13 @@ TerminalFrame ComposeScreen(int columns, int rows) {
 
 void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
-  std::vector<Step> steps = Steps(columns);
+  std::vector<Step> steps = Steps(columns, gLast.steps.size() + 4);
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
   TerminalFrame& frame = gLast.frame;
   if (!same) {
     frame = TerminalFrame(columns, rows);
     Run(steps, CellArea{0, 0, columns, rows}, &frame);
+    gLast.rowChanged.assign(size_t(rows), gRound);
   } else {
     // Nothing moved: only the cells whose drawing changed (and their
     // neighbours) are composed again, through every step in order.
@@ -519,6 +556,7 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
       const int col = int(dirty[i] % UInt32(columns)), row = int(dirty[i] / UInt32(columns));
       std::fill_n(frame.cells.begin() + ptrdiff_t(dirty[i]), j - i, TerminalCell());
       Run(steps, CellArea{col, row, col + int(j - i), row + 1}, &frame);
+      gLast.rowChanged[size_t(row)] = gRound;
       i = j;
     }
   }
@@ -526,11 +564,24 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   for (auto it = gPortCells.begin(); it != gPortCells.end();)
     it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
   gLast.steps = std::move(steps);
-  if (into) {  // a copy: the caller marks its own
+  if (into == nullptr) return;
+  // A copy, since the caller marks its own: of the rows whose version the
+  // caller's frame does not have, and of row 0, which holds its marks.
+  const std::vector<UInt64>& version = gLast.rowChanged;
+  const bool current = into->columns == columns && into->rows == rows && into->cells.size() == frame.cells.size() &&
+                       into->rowVersion.size() == version.size();
+  if (!current) {
     into->columns = frame.columns;
     into->rows = frame.rows;
     into->cells.assign(frame.cells.begin(), frame.cells.end());
+  } else {
+    for (int row = 0; row < rows; ++row) {
+      if (row != 0 && into->rowVersion[size_t(row)] == version[size_t(row)]) continue;
+      const size_t first = size_t(row) * size_t(columns);
+      std::copy_n(frame.cells.begin() + ptrdiff_t(first), columns, into->cells.begin() + ptrdiff_t(first));
+    }
   }
+  into->rowVersion = version;
 }
 
 void MarkHeldModifiers(UInt16 held, TerminalFrame* frame) {
@@ -613,51 +664,64 @@ UInt8 NearestPaletteIndex(UInt32 rgb) {
 }  // namespace
 
 std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode) {
-  std::string out;
+  thread_local ByteBuffer out;
+  out.Clear();
   const bool full = previous.columns != next.columns || previous.rows != next.rows;
-  if (full) out.append("\x1b[0m\x1b[2J");
+  if (full) {
+    char* p = out.Room(16);
+    PutText(p, "\x1b[0m\x1b[2J");
+    out.Done(p);
+  }
+  const bool sameVersions =
+      previous.rowVersion.size() == size_t(next.rows) && next.rowVersion.size() == size_t(next.rows);
   bool styled = false;
   TerminalCell style;
   int cursorCol = -1, cursorRow = -1;  // where the terminal's cursor is, when known
   for (int row = 0; row < next.rows; ++row) {
-    // Most rows of a frame are as before: one tight comparison skips them,
-    // so a small change costs little more than what it writes.
+    // Most rows of a frame are as before: their versions, or one tight
+    // comparison, skip them, so a small change costs little more than what
+    // it writes.
+    const TerminalCell* cells = next.cells.data() + size_t(row) * size_t(next.columns);
+    const TerminalCell* before = full ? nullptr : previous.cells.data() + size_t(row) * size_t(next.columns);
     if (!full && next.columns > 0) {
-      const size_t first = size_t(row) * size_t(next.columns);
-      if (std::memcmp(&next.cells[first], &previous.cells[first], sizeof(TerminalCell) * size_t(next.columns)) == 0)
-        continue;
+      if (row > 0 && sameVersions && previous.rowVersion[size_t(row)] == next.rowVersion[size_t(row)]) continue;
+      if (std::memcmp(cells, before, sizeof(TerminalCell) * size_t(next.columns)) == 0) continue;
     }
     for (int col = 0; col < next.columns; ++col) {
-      TerminalCell cell = next.at(col, row);
+      const bool changed = full || !(cells[col] == before[col]);
+      const bool rightChanged = !full && col + 1 < next.columns && !(cells[col + 1] == before[col + 1]);
+      // A wide glyph is written again when its right half changed: only
+      // then does an unchanged cell need a look.
+      if (!changed && !rightChanged) continue;
+      TerminalCell cell = cells[col];
       if (cell.attributes & kCellContinuation) {
         // The right half of a glyph the terminal shows one cell wide is a
         // blank of its own, or the text after it would move left.
-        const TerminalCell& lead = next.at(col > 0 ? col - 1 : 0, row);
+        const TerminalCell& lead = cells[col > 0 ? col - 1 : 0];
         if (col == 0 || (lead.attributes & kCellContinuation) || TerminalWidth(lead.glyph) == 2) continue;
         cell.glyph = U' ';
         cell.attributes = UInt8(cell.attributes & ~kCellContinuation);
       }
-      const bool wide = col + 1 < next.columns && (next.at(col + 1, row).attributes & kCellContinuation) &&
-                        TerminalWidth(cell.glyph) == 2;
-      bool changed = full || !(next.at(col, row) == previous.at(col, row));
-      // A wide glyph is written again when its right half changed.
-      if (!changed && wide) changed = !(next.at(col + 1, row) == previous.at(col + 1, row));
-      if (!changed) continue;
+      const bool wide =
+          col + 1 < next.columns && (cells[col + 1].attributes & kCellContinuation) && TerminalWidth(cell.glyph) == 2;
+      if (!changed && !wide) continue;
+      char* p = out.Room(kCellBytes);
       if (cursorRow != row || cursorCol != col) {
-        out.append("\x1b[");
-        AppendNumber(&out, unsigned(row + 1));
-        out.push_back(';');
-        AppendNumber(&out, unsigned(col + 1));
-        out.push_back('H');
+        PutText(p, "\x1b[");
+        PutNumber(p, unsigned(row + 1));
+        *p++ = ';';
+        PutNumber(p, unsigned(col + 1));
+        *p++ = 'H';
       }
       if (!styled || !SameStyle(style, cell, mode)) {
-        AppendStyle(&out, cell, mode);
+        PutStyle(p, cell, mode);
         style = cell;
         styled = true;
       }
       // A control character (a pasted ESC, say) shows as its picture.
       const char32_t glyph = cell.glyph < 0x20 ? U'\u2400' + cell.glyph : cell.glyph == 0x7F ? U'\u2421' : cell.glyph;
-      AppendUtf8(&out, glyph);
+      PutUtf8(p, glyph);
+      out.Done(p);
       cursorRow = row;
       cursorCol = col + (wide ? 2 : 1);
       // A wide glyph the model gave one cell: where the terminal leaves the
@@ -666,7 +730,7 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
       if (cursorCol >= next.columns) cursorCol = -1;  // the terminal's pending wrap: place it again
     }
   }
-  return out;
+  return out.Take();
 }
 
 bool WriteFrameBytes(int fd, const std::string& bytes) {

@@ -40,6 +40,13 @@ struct TerminalFrame {
   int columns = 0;
   int rows = 0;
   std::vector<TerminalCell> cells;  // row by row
+  // For each row composed into the frame, the composition that last
+  // changed it (empty when not composed). Composing into the frame again
+  // copies only the rows whose version moved on, and row 0, which holds
+  // the front end's marks; two frames whose row has one version hold the
+  // same cells there, so the difference skips it. A caller that changes
+  // cells below row 0 of a composed frame clears the versions.
+  std::vector<UInt64> rowVersion;
   TerminalFrame() = default;
   TerminalFrame(int c, int r) : columns(c), rows(r), cells(size_t(c) * size_t(r)) {}
   TerminalCell& at(int col, int row) { return cells[size_t(row) * size_t(columns) + size_t(col)]; }

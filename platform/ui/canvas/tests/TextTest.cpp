@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/FontMetrics.h"
+#include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/tests/CanvasTestSupport.h"
@@ -248,3 +252,35 @@ TEST(TextDrawing, TextTraits) {
 }
 
 }  // namespace
+
+// A rectangle's glyphs, found by search along each line, are the ones a
+// walk over every glyph finds, in reading order, down to a single cell.
+TEST(GlyphPlaneQuery, RectanglesGiveTheGlyphsAWalkFinds) {
+  GlyphPlane plane;
+  std::vector<std::pair<SInt32, SInt32>> all;  // (v, h)
+  for (SInt32 v : {-5, 0, 11, 12, 27, 28, 40})
+    for (SInt32 h = -16; h < 120; h += (v % 3 == 0 ? 7 : 8)) {
+      Glyph g;
+      g.text = U"g";
+      g.h = h;
+      g.v = v;
+      g.advance = 8;
+      plane.Put(g);
+      all.emplace_back(v, h);
+    }
+  std::sort(all.begin(), all.end());
+  const struct { SInt32 left, top, right, bottom; } rects[] = {
+      {0, 0, 8, 16}, {8, 16, 16, 32}, {-20, -10, 200, 50}, {50, 11, 51, 29}, {119, 0, 120, 41},
+      {30, 30, 30, 60}, {10, 5, 4, 40}, {-16, -5, -15, -4}, {0, 41, 100, 100},
+  };
+  for (const auto& r : rects) {
+    std::vector<std::pair<SInt32, SInt32>> want, got;
+    for (const auto& [v, h] : all)
+      if (v >= r.top && v < r.bottom && h >= r.left && h < r.right) want.emplace_back(v, h);
+    for (const Glyph& g : plane.In(r.left, r.top, r.right, r.bottom)) got.emplace_back(g.v, g.h);
+    EXPECT_EQ(got, want) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    size_t visited = 0;  // a visit ends when asked to
+    plane.Visit(r.left, r.top, r.right, r.bottom, [&](const Glyph&) { return ++visited < 2; });
+    EXPECT_EQ(visited, std::min<size_t>(want.size(), 2));
+  }
+}

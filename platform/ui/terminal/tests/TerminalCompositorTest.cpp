@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventModifiers.h"
@@ -294,52 +295,87 @@ TEST_F(TerminalCompositorScreen, CrowdedRunsAreCutWithAnEllipsis) {
   }
 }
 
-// A frame composed from the cells that changed equals one composed whole,
-// through drawing in covered and uncovered parts, an overlay, a move and a
-// change of the front window.
-TEST_F(TerminalCompositorScreen, FramesFromChangesEqualWholeFrames) {
-  WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
-  WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
-  WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
-  SelectWindow(front);
+// Changes to compose after, in order: drawing in covered and uncovered
+// parts, an overlay, a move, a change of the front window, crowded runs, a
+// pixel that only a diagonal neighbour's sample reads, a wide glyph erased.
+struct Change {
+  const char* what;
+  std::function<void()> change;
+};
+
+class TerminalCompositorChanges : public TerminalCompositorScreen {
+ protected:
+  std::vector<Change> Changes() {
+    WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
+    WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
+    WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
+    SelectWindow(front);
+    return {
+        {"text under the front window", [=] { Write(back, 8, 44, "hidden part and shown part of a line"); }},
+        {"text in the front window", [=] { Write(front, 16, 28, "front text"); }},
+        {"a line and a box", [=] {
+           SetPortWindowPort(back);
+           const Rect box{8, 8, 40, 60};
+           FrameRect(&box);
+           MoveTo(0, 100);
+           LineTo(300, 100);
+         }},
+        {"an erase", [=] {
+           SetPortWindowPort(front);
+           const Rect r{16, 0, 48, 120};
+           EraseRect(&r);
+         }},
+        {"overlay text", [=] { Write(overlay, 8, 12, "ghost over both"); }},
+        {"nothing", [] {}},
+        {"a move", [=] { MoveWindow(back, 40, 80, false); }},
+        {"a new front window", [=] { SelectWindow(back); }},
+        {"text after the move", [=] { Write(back, 8, 76, "moved"); }},
+        {"condensed text", [=] {
+           SetPortWindowPort(back);
+           TextFace(condense);
+           Write(back, 8, 92, "condensed and cut at its end");
+           TextFace(normal);
+         }},
+        {"condensed text erased in part", [=] {
+           SetPortWindowPort(back);
+           const Rect r{80, 40, 96, 64};
+           EraseRect(&r);
+         }},
+        // A line along the top row of cell (2, 7) from its last pixel on:
+        // that one pixel counts in its cell as a line running on. A pixel
+        // above the line's next one, in the cell up and to the right, makes
+        // it no thin line: only the diagonal cell's pixels changed.
+        {"a line that runs on into the next cell", [=] {
+           SetPortWindowPort(back);
+           MoveTo(23, 112);
+           LineTo(40, 112);
+         }},
+        {"a pixel in the diagonal cell", [=] {
+           SetPortWindowPort(back);
+           const Rect dot{111, 24, 112, 25};
+           PaintRect(&dot);
+         }},
+        {"a wide glyph", [=] {
+           SetPortWindowPort(back);
+           MoveTo(8, 60);
+           const UniChar wide[] = {0x6F22, 'x'};
+           DrawUnicodeText(wide, 2, "DrawUnicodeText");
+         }},
+        {"the wide glyph erased, no pixel changed", [=] {
+           SetPortWindowPort(back);
+           const Rect r{48, 8, 64, 16};
+           EraseRect(&r);
+         }},
+    };
+  }
+};
+
+// A frame composed from the cells that changed equals one composed whole.
+TEST_F(TerminalCompositorChanges, FramesFromChangesEqualWholeFrames) {
+  const std::vector<Change> changes = Changes();
   terminal::ForgetComposedScreen();
   terminal::ComposeScreen(80, 24);
-  const struct {
-    const char* what;
-    std::function<void()> change;
-  } steps[] = {
-      {"text under the front window", [&] { Write(back, 8, 44, "hidden part and shown part of a line"); }},
-      {"text in the front window", [&] { Write(front, 16, 28, "front text"); }},
-      {"a line and a box", [&] {
-         SetPortWindowPort(back);
-         const Rect box{8, 8, 40, 60};
-         FrameRect(&box);
-         MoveTo(0, 100);
-         LineTo(300, 100);
-       }},
-      {"an erase", [&] {
-         SetPortWindowPort(front);
-         const Rect r{16, 0, 48, 120};
-         EraseRect(&r);
-       }},
-      {"overlay text", [&] { Write(overlay, 8, 12, "ghost over both"); }},
-      {"nothing", [] {}},
-      {"a move", [&] { MoveWindow(back, 40, 80, false); }},
-      {"a new front window", [&] { SelectWindow(back); }},
-      {"text after the move", [&] { Write(back, 8, 76, "moved"); }},
-      {"condensed text", [&] {
-         SetPortWindowPort(back);
-         TextFace(condense);
-         Write(back, 8, 92, "condensed and cut at its end");
-         TextFace(normal);
-       }},
-      {"condensed text erased in part", [&] {
-         SetPortWindowPort(back);
-         const Rect r{80, 40, 96, 64};
-         EraseRect(&r);
-       }},
-  };
-  for (const auto& step : steps) {
+  for (const Change& step : changes) {
     step.change();
     const TerminalFrame changed = terminal::ComposeScreen(80, 24);
     terminal::ForgetComposedScreen();
@@ -348,6 +384,40 @@ TEST_F(TerminalCompositorScreen, FramesFromChangesEqualWholeFrames) {
       for (int col = 0; col < 80; ++col)
         ASSERT_TRUE(changed.at(col, row) == whole.at(col, row))
             << step.what << " at " << col << "," << row << ": " << Row(changed, row) << " / " << Row(whole, row);
+  }
+}
+
+// As the front end keeps them: two frames composed into in turn, marks on
+// row 0 between, each written as the difference to the one before. The
+// terminal ends showing what one frame composed whole shows.
+TEST_F(TerminalCompositorChanges, KeptFramesFollowEveryChange) {
+  const std::vector<Change> changes = Changes();
+  terminal::ForgetComposedScreen();
+  TerminalFrame shown, next;
+  vt::Screen terminal(80, 24);
+  int turn = 0;
+  auto redraw = [&] {
+    terminal::ComposeScreen(80, 24, &next);
+    // Each of the two frames has the spinner in some turns, not in others.
+    terminal::MarkSpinner(turn / 2 % 2 == 0 ? turn : -1, &next);
+    ++turn;
+    terminal.Feed(terminal::RenderFrame(shown, next, ColorMode::kTrueColor));
+    std::swap(shown, next);
+  };
+  redraw();
+  for (const Change& step : changes) {
+    step.change();
+    redraw();
+    redraw();  // nothing changed: only the spinner's cell
+  }
+  const TerminalFrame kept = shown;
+  terminal::ForgetComposedScreen();
+  TerminalFrame whole = terminal::ComposeScreen(80, 24);
+  terminal::MarkSpinner((turn - 1) / 2 % 2 == 0 ? turn - 1 : -1, &whole);
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(terminal.Row(row), Row(whole, row)) << "row " << row;
+    for (int col = 0; col < 80; ++col)
+      ASSERT_TRUE(kept.at(col, row) == whole.at(col, row)) << col << "," << row << ": " << Row(kept, row);
   }
 }
 
