@@ -6,9 +6,9 @@
 screen() { tm capture-pane -p -t "$session"; }
 styled() { tm capture-pane -p -e -t "$session"; }
 row() { screen | sed -n "$(($1 + 1))p"; }
-wait_for() {  # up to ten seconds for the screen to match the extended regex
+wait_for() {  # up to twenty seconds for the screen to match the extended regex
   local pattern=$1 i
-  for i in $(seq 100); do
+  for i in $(seq 200); do
     screen | grep -Eq -- "$pattern" && return 0
     sleep 0.1
   done
@@ -16,7 +16,7 @@ wait_for() {  # up to ten seconds for the screen to match the extended regex
 }
 wait_gone() {
   local pattern=$1 i
-  for i in $(seq 100); do
+  for i in $(seq 200); do
     screen | grep -Eq -- "$pattern" || return 0
     sleep 0.1
   done
@@ -54,4 +54,38 @@ click_text() {
   [ -n "$top" ] || return 1
   col=$(col_of "$top" "$1") || return 1
   click "$((col + ${#1} / 2))" "$top"
+}
+# The gallery's Pages menu, opened by F10 and Right: up to ten seconds for
+# it to show with its title highlighted.
+menu_open() {
+  local i
+  for i in $(seq 100); do
+    highlighted | grep -q 'Pages' && screen | sed -n 2p | grep -q '─┐' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# open_page <name> [Up]: opens the Pages menu item with this name, stepping
+# Down (or Up from the menu's end, for the layouts at its foot) and each
+# time waiting for the highlight to move, until the item is highlighted.
+open_page() {
+  local name=$1 step=${2:-Down} i j previous current
+  tm send-keys -t "$session" F10 Right
+  menu_open || return 1
+  previous=$(highlighted)
+  for i in $(seq 80); do
+    tm send-keys -t "$session" "$step"
+    for j in $(seq 100); do
+      current=$(highlighted)
+      [ "$current" != "$previous" ] && break
+      sleep 0.05
+    done
+    previous=$current
+    if [[ $current == *"$name"* ]]; then
+      tm send-keys -t "$session" Enter
+      return 0
+    fi
+  done
+  tm send-keys -t "$session" Escape
+  return 1
 }

@@ -29,38 +29,6 @@ start_gallery() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$gallery'" Enter
   wait_for 'Controls' && row_of 'File  Pages' | grep -qx 0
 }
-# Opens the Pages menu item with this name: F10, the second title, then
-# Down, each time waiting for the highlight to move, until the item is the
-# highlighted one.
-menu_open() {
-  local i
-  for i in $(seq 20); do
-    highlighted | grep -q 'Pages' && screen | sed -n 2p | grep -q '─┐' && return 0
-    sleep 0.1
-  done
-  return 1
-}
-open_page() {
-  local name=$1 i j previous current
-  tm send-keys -t "$session" F10 Right
-  menu_open || return 1
-  previous=$(highlighted)
-  for i in $(seq 80); do
-    tm send-keys -t "$session" Down
-    for j in $(seq 40); do
-      current=$(highlighted)
-      [ "$current" != "$previous" ] && break
-      sleep 0.05
-    done
-    previous=$current
-    if [[ $current == *"$name"* ]]; then
-      tm send-keys -t "$session" Enter
-      return 0
-    fi
-  done
-  tm send-keys -t "$session" Escape
-  return 1
-}
 quit_gallery() {
   tm send-keys -t "$session" M-q
   wait_gone 'File  Pages'

@@ -18,15 +18,6 @@ tm() { tmux -L "$sock" "$@"; }
 cleanup() { tm kill-server 2>/dev/null; }
 trap cleanup EXIT
 
-# Waits up to ten seconds for the screen to match the extended regex.
-wait_for() {
-  local pattern=$1 i
-  for i in $(seq 100); do
-    screen | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 row_has() { row "$1" | grep -Eq -- "$2"; }
 start_gallery() {
   tm send-keys -t "$session" "clear; $gallery" Enter

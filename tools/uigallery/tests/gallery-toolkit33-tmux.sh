@@ -34,38 +34,6 @@ start_gallery() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$gallery'" Enter
   wait_for 'Controls' && row_of 'File  Pages' | grep -qx 0
 }
-# Opens the Pages menu item with this name: F10, the second title, then
-# Down, each time waiting for the highlight to move, until the item is the
-# highlighted one.
-menu_open() {
-  local i
-  for i in $(seq 20); do
-    highlighted | grep -q 'Pages' && screen | sed -n 2p | grep -q '─┐' && return 0
-    sleep 0.1
-  done
-  return 1
-}
-open_page() {  # open_page <name> [Up]: Up from the menu's end, for the layouts at its foot
-  local name=$1 step=${2:-Down} i j previous current
-  tm send-keys -t "$session" F10 Right
-  menu_open || return 1
-  previous=$(highlighted)
-  for i in $(seq 80); do
-    tm send-keys -t "$session" "$step"
-    for j in $(seq 40); do
-      current=$(highlighted)
-      [ "$current" != "$previous" ] && break
-      sleep 0.05
-    done
-    previous=$current
-    if [[ $current == *"$name"* ]]; then
-      tm send-keys -t "$session" Enter
-      return 0
-    fi
-  done
-  tm send-keys -t "$session" Escape
-  return 1
-}
 quit_gallery() {
   tm send-keys -t "$session" M-q
   wait_gone 'File  Pages'
@@ -191,7 +159,7 @@ window_menu() {  # window_menu <pattern> [<absent pattern>]: the Window menu ope
   found=$?
   if [ "$found" -eq 0 ] && [ -n "${2:-}" ] && screen | grep -Eq -- "$2"; then found=1; fi
   tm send-keys -t "$session" Escape
-  sleep 0.3
+  if [ "$found" -eq 0 ]; then wait_gone "$1" || found=1; else sleep 0.3; fi
   return $found
 }
 check "the Window menu lists the windows, the front one checked" \
