@@ -508,6 +508,7 @@ void SetMenuTrackingHook(MenuTrackingHook hook) { S().trackingHook = std::move(h
 void ResetMenuManager() {
   State& s = S();
   menus::CloseOpenMenus();
+  menus::ForgetRevealedItems();
   for (MenuRef m : s.alive) delete m;
   s.alive.clear();
   s.bar.clear();

@@ -2,6 +2,7 @@
 #include "platform/ui/core/MenusDrawing.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/text/TextTables.h"
 #include "platform/text/UTFConversion.h"
@@ -20,6 +21,8 @@ constexpr RGBColor kGrey{0x8080, 0x8080, 0x8080};
 
 GrafPtr gBarPort = nullptr;
 std::vector<OpenMenuView> gOpen;
+// Bar menus to open scrolled: the first row's item, by menu ID.
+std::map<MenuID, MenuItemIndex> gOpening;
 
 Rect MainScreen() {
   GDHandle main = GetMainDevice();
@@ -105,6 +108,12 @@ void DrawUTF8(const std::string& utf8, SInt16 left, SInt16 top, SInt16 right, bo
   TextFace(normal);
 }
 
+// The first row's item kept so that the rows show items to the end at most.
+MenuItemIndex FirstWithin(MenuRef menu, SInt32 first) {
+  const SInt32 last = std::max<SInt32>(1, SInt32(menu->items.size()) - SInt32(menus::ShownItems(menu)) + 1);
+  return MenuItemIndex(std::clamp<SInt32>(first, 1, last));
+}
+
 void DrawMenuBox(const OpenMenuView& open) {
   if (!open.port || !Alive(open.menu)) return;
   PortSaver saver(open.port);
@@ -120,10 +129,17 @@ void DrawMenuBox(const OpenMenuView& open) {
   LineTo(kCellWidth / 2, SInt16(h - kRowHeight / 2 - 1));
   LineTo(kCellWidth / 2, kRowHeight / 2);
   UInt16 shown = ShownItems(menu);
+  const size_t count = menu->items.size();
   const SInt16 innerRight = SInt16(w - kCellWidth);
-  for (UInt16 i = 1; i <= shown; ++i) {
+  // More items above or below: an arrow in that border.
+  if (open.first > 1) DrawUTF8("\u25B2", 2 * kCellWidth, 0, 3 * kCellWidth, false);
+  if (open.first + shown - 1 < count)
+    DrawUTF8("\u25BC", 2 * kCellWidth, SInt16(h - kRowHeight), 3 * kCellWidth, false);
+  for (UInt16 row = 1; row <= shown; ++row) {
+    const MenuItemIndex i = MenuItemIndex(open.first + row - 1);
+    if (i > count) break;
     const MenuItemRecord& it = menu->items[i - 1];
-    SInt16 top = SInt16(i * kRowHeight);
+    SInt16 top = SInt16(row * kRowHeight);
     if (it.IsSeparator()) {
       MoveTo(kCellWidth / 2, SInt16(top + kRowHeight / 2));
       LineTo(SInt16(w - kCellWidth / 2 - 1), SInt16(top + kRowHeight / 2));
@@ -139,9 +155,9 @@ void DrawMenuBox(const OpenMenuView& open) {
       DrawUTF8(right, left, top, innerRight, dim);
     }
   }
-  if (open.hilitedItem && open.hilitedItem <= shown) {
-    Rect row{SInt16(open.hilitedItem * kRowHeight), kCellWidth, SInt16((open.hilitedItem + 1) * kRowHeight),
-             innerRight};
+  if (open.hilitedItem >= open.first && open.hilitedItem < open.first + shown) {
+    const SInt16 top = SInt16((open.hilitedItem - open.first + 1) * kRowHeight);
+    Rect row{top, kCellWidth, SInt16(top + kRowHeight), innerRight};
     InvertRect(&row);
   }
 }
@@ -218,18 +234,21 @@ SInt32 ItemAt(const OpenMenuView& open, Point global) {
   SInt32 col = (SInt32(global.h) - b.left) / kCellWidth;
   SInt32 cols = (SInt32(b.right) - b.left) / kCellWidth;
   if (row < 1 || row > ShownItems(open.menu) || col < 1 || col >= cols - 1) return 0;
-  return row;
+  const SInt32 item = SInt32(open.first) + row - 1;
+  return item <= SInt32(open.menu->items.size()) ? item : 0;
 }
 
 Rect ItemRect(const OpenMenuView& open, MenuItemIndex item) {
-  SInt16 top = SInt16(open.bounds.top + item * kRowHeight);
+  SInt16 top = SInt16(open.bounds.top + (SInt32(item) - open.first + 1) * kRowHeight);
   return Rect{top, SInt16(open.bounds.left + kCellWidth), SInt16(top + kRowHeight),
               SInt16(open.bounds.right - kCellWidth)};
 }
 
-const OpenMenuView& OpenMenu(MenuRef menu, Point topLeft) {
+const OpenMenuView& OpenMenu(MenuRef menu, Point topLeft, MenuItemIndex first) {
   OpenMenuView view;
   view.menu = menu;
+  if (auto it = gOpening.find(menu->id); it != gOpening.end() && first == 1) first = it->second;
+  view.first = FirstWithin(menu, first);
   view.bounds = MenuBox(menu, topLeft);
   view.port = CreateNewPort();
   if (view.port) {
@@ -254,6 +273,7 @@ void CloseMenusAbove(size_t keep) {
 }
 
 void CloseOpenMenus() { CloseMenusAbove(0); }
+void ForgetRevealedItems() { gOpening.clear(); }
 size_t OpenMenuCount() { return gOpen.size(); }
 OpenMenuView& OpenMenuAtLevel(size_t level) { return gOpen.at(level); }
 
@@ -261,6 +281,26 @@ void HiliteOpenItem(size_t level, MenuItemIndex item) {
   if (level >= gOpen.size() || gOpen[level].hilitedItem == item) return;
   gOpen[level].hilitedItem = item;
   DrawMenuBox(gOpen[level]);
+}
+
+void ScrollOpenMenu(size_t level, SInt32 first) {
+  if (level >= gOpen.size() || !Alive(gOpen[level].menu)) return;
+  OpenMenuView& open = gOpen[level];
+  const MenuItemIndex kept = FirstWithin(open.menu, first);
+  if (kept == open.first) return;
+  open.first = kept;
+  DrawMenuBox(open);
+}
+
+bool ScrollAtBorder(size_t level, Point global) {
+  if (level >= gOpen.size() || !Alive(gOpen[level].menu)) return false;
+  const OpenMenuView& open = gOpen[level];
+  const Rect& b = open.bounds;
+  if (global.h < b.left || global.h >= b.right || global.v < b.top || global.v >= b.bottom) return false;
+  const MenuItemIndex was = open.first;
+  if (global.v < b.top + kRowHeight) ScrollOpenMenu(level, SInt32(was) - 1);
+  else if (global.v >= b.bottom - kRowHeight) ScrollOpenMenu(level, SInt32(was) + 1);
+  return open.first != was;
 }
 
 void ForgetOpenMenu(MenuRef menu) {
@@ -316,9 +356,36 @@ Rect GetMenuItemRect(MenuID menuID, MenuItemIndex item) {
   MenuRef menu = nullptr;
   for (MenuRef m : S().bar)
     if (m->id == menuID) menu = m;
-  if (!menu || item == 0 || item > ShownItems(menu)) return Rect{0, 0, 0, 0};
+  if (!menu) return Rect{0, 0, 0, 0};
   OpenMenuView view;
   view.menu = menu;
   view.bounds = MenuBox(menu, BarMenuTopLeft(menu));
+  if (auto it = gOpening.find(menuID); it != gOpening.end()) view.first = it->second;
+  for (const OpenMenuView& open : gOpen)
+    if (open.menu == menu) view = open;
+  if (item < view.first || item >= view.first + ShownItems(menu) || item > menu->items.size())
+    return Rect{0, 0, 0, 0};
   return ItemRect(view, item);
+}
+
+Rect RevealMenuItem(MenuID menuID, MenuItemIndex item) {
+  for (size_t level = 0; level < gOpen.size(); ++level) {
+    const OpenMenuView& open = gOpen[level];
+    if (!Alive(open.menu) || open.menu->id != menuID) continue;
+    if (item == 0 || item > open.menu->items.size()) return Rect{0, 0, 0, 0};
+    const UInt16 shown = ShownItems(open.menu);
+    if (item < open.first) ScrollOpenMenu(level, item);
+    else if (item >= open.first + shown) ScrollOpenMenu(level, SInt32(item) - shown + 1);
+    return ItemRect(gOpen[level], item);
+  }
+  // A bar menu about to open (the keys that walk to it and into it come
+  // before the tracking opens it): it opens scrolled to the item.
+  for (MenuRef m : S().bar) {
+    if (m->id != menuID) continue;
+    if (item == 0 || item > m->items.size()) return Rect{0, 0, 0, 0};
+    const UInt16 shown = ShownItems(m);
+    gOpening[menuID] = item > shown ? FirstWithin(m, SInt32(item) - shown + 1) : MenuItemIndex(1);
+    return GetMenuItemRect(menuID, item);
+  }
+  return Rect{0, 0, 0, 0};
 }

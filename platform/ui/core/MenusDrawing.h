@@ -15,7 +15,9 @@
 // - a bar menu hangs below its title's box, a submenu to the right of its
 //   item (to the left when there is no room), a pop-up menu with the chosen
 //   item's row at the given top; every menu is kept on the main screen,
-//   below the bar. A menu shows as many rows as fit on the screen.
+//   below the bar. A menu shows as many rows as fit on the screen; one
+//   with more items scrolls: an arrow in its top or bottom border tells
+//   that more lie beyond, and the mouse on that border scrolls one item.
 #pragma once
 
 #include <vector>
@@ -28,6 +30,7 @@ struct OpenMenuView {
   GrafPtr port = nullptr;  // its canvas; local (0, 0) is the box's top-left
   Rect bounds{0, 0, 0, 0};  // global
   MenuItemIndex hilitedItem = 0;
+  MenuItemIndex first = 1;  // the item in the first row
 };
 
 // The bar's port (made on the first drawing; null before).
@@ -36,9 +39,14 @@ GrafPtr GetMenuBarPort();
 std::vector<OpenMenuView> GetOpenMenus();
 // Where a bar menu's title is, global; empty when it is not in the bar.
 Rect GetMenuTitleRect(MenuID menuID);
-// Where an item of a bar menu is when the menu opens from the bar, global;
-// empty when the menu is not in the bar or the row is not shown.
+// Where an item of a bar menu is (while the menu is open, where it shows
+// now; else when the menu opens from the bar), global; empty when the menu
+// is not in the bar or the item's row is not shown.
 Rect GetMenuItemRect(MenuID menuID, MenuItemIndex item);
+// Scrolls the open menu with this ID so that the item shows, and answers
+// its row, global; empty when no such menu is open or it has no such item.
+// A keyboard walk through a menu taller than the screen goes by this.
+Rect RevealMenuItem(MenuID menuID, MenuItemIndex item);
 
 namespace menus {
 
@@ -62,12 +70,20 @@ Rect ItemRect(const OpenMenuView& open, MenuItemIndex item);
 MenuRef TitleAt(Point global);
 
 // Open menus, as a stack: opening draws, closing drops the ports.
-const OpenMenuView& OpenMenu(MenuRef menu, Point topLeft);
+const OpenMenuView& OpenMenu(MenuRef menu, Point topLeft, MenuItemIndex first = 1);
 void CloseMenusAbove(size_t keep);  // keeps the first `keep`
 void CloseOpenMenus();
+// Drops where menus not yet open were to be scrolled (the tracking ended).
+void ForgetRevealedItems();
 size_t OpenMenuCount();
 OpenMenuView& OpenMenuAtLevel(size_t level);
 void HiliteOpenItem(size_t level, MenuItemIndex item);
+// Scrolls the menu of `level` so that its first row shows `first` (kept
+// within the items), redrawing it when that changes.
+void ScrollOpenMenu(size_t level, SInt32 first);
+// Scrolls the menu of `level` by one item when the point lies on its top or
+// bottom border with more items beyond; true when it scrolled.
+bool ScrollAtBorder(size_t level, Point global);
 // A menu disposed of while it is open: its box closes with those above it.
 void ForgetOpenMenu(MenuRef menu);
 

@@ -1,5 +1,6 @@
 // Choosing items: tracking the mouse over the bar and the open menus, and
 // key equivalents.
+#include <algorithm>
 #include <set>
 
 #include "platform/events/CarbonEvents.h"
@@ -62,6 +63,7 @@ void TrackPoint(Point pt, bool overBar) {
     OpenMenuView& open = OpenMenuAtLevel(level);
     SInt32 item = ItemAt(open, pt);
     if (item < 0) continue;
+    ScrollAtBorder(level, pt);  // a menu taller than the screen scrolls
     HiliteOpenItem(level, item > 0 && ItemSelectable(open.menu, MenuItemIndex(item)) ? MenuItemIndex(item) : 0);
     SyncSubmenu(level);
     return;
@@ -133,6 +135,7 @@ SInt32 Track(Point start, bool overBar) {
   TrackPoint(pt, overBar);
   SInt32 choice = released ? ChoiceAt(pt) : 0;
   CloseOpenMenus();
+  ForgetRevealedItems();
   RunHook();
   return choice;
 }
@@ -149,8 +152,18 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popU
   if (!Alive(menu)) return 0;
   RunUpdate(menu);
   if (!Alive(menu)) return 0;
-  MenuItemIndex row = popUpItem >= 1 && popUpItem <= ShownItems(menu) ? popUpItem : 1;
-  OpenMenu(menu, Point{SInt16(top - row * kRowHeight), SInt16(left - 2 * kCellWidth)});
+  // The chosen item's row at `top`; when the item lies past the rows the
+  // screen has, the menu opens scrolled to show it, as near `top` as the
+  // screen lets the box be.
+  const UInt16 shown = ShownItems(menu);
+  const MenuItemIndex item = popUpItem >= 1 && popUpItem <= CountMenuItems(menu) ? popUpItem : 1;
+  MenuItemIndex first = 1;
+  if (item > shown) {
+    const SInt32 rowsAbove = std::clamp<SInt32>((SInt32(top) - BarRect().bottom) / kRowHeight, 1, shown);
+    first = MenuItemIndex(std::min<SInt32>(SInt32(item) - rowsAbove + 1, SInt32(CountMenuItems(menu)) - shown + 1));
+  }
+  const SInt32 row = SInt32(item) - first + 1;
+  OpenMenu(menu, Point{SInt16(top - row * kRowHeight), SInt16(left - 2 * kCellWidth)}, first);
   Point pt;
   GetGlobalMouse(&pt);
   return Track(pt, false);

@@ -394,8 +394,7 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
   auto usable = [&](MenuItemIndex i) {
     Str255 text;
     GetMenuItemText(menu, i, text);
-    const Rect r = GetMenuItemRect(GetMenuID(menu), i);
-    return IsMenuItemEnabled(menu, i) && !(text[0] >= 1 && text[1] == '-') && r.bottom > r.top;
+    return IsMenuItemEnabled(menu, i) && !(text[0] >= 1 && text[1] == '-');
   };
   switch (e.keyCode) {
     case kKeyLeft:
@@ -407,9 +406,14 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       for (UInt16 step = 1; step <= count; ++step) {
         const int base = menu_.item == 0 && e.keyCode == kKeyUp ? count + 1 : menu_.item;
         const int next = ((base - 1 + (e.keyCode == kKeyDown ? step : -int(step))) % count + count) % count + 1;
-        if (usable(MenuItemIndex(next))) {
+        if (!usable(MenuItemIndex(next))) continue;
+        // A menu taller than the screen scrolls to the item; one not open
+        // yet has only the rows it will show.
+        Rect r = RevealMenuItem(GetMenuID(menu), MenuItemIndex(next));
+        if (r.bottom <= r.top) r = GetMenuItemRect(GetMenuID(menu), MenuItemIndex(next));
+        if (r.bottom > r.top) {
           menu_.item = MenuItemIndex(next);
-          MenuMoveTo(Centre(GetMenuItemRect(GetMenuID(menu), menu_.item)));
+          MenuMoveTo(Centre(r));
           return true;
         }
       }

@@ -411,6 +411,98 @@ TEST_F(MenusSelect, PopUpMenuShowsTheItemAtThePoint) {
   EXPECT_EQ(PopUpMenuSelect(m, 200, 300, 2), 0);  // C is disabled
 }
 
+// A menu with more items than the screen has rows shows what fits, with
+// an arrow in the border that has more beyond; revealing an item scrolls
+// to it, the mouse on a border scrolls one item a step, and a pop-up opens
+// scrolled to its chosen item.
+TEST_F(MenusSelect, AMenuTallerThanTheScreenScrolls) {
+  ScreenConfig screen;
+  screen.bounds = Rect{0, 0, 24 * 16, 80 * 8};  // 21 item rows below the bar
+  screen.main = true;
+  SetScreenConfiguration({screen});
+  MenuRef m = NewMenu(170, PStr("Long"));
+  for (int i = 1; i <= 30; ++i) AppendMenu(m, PStr("Item " + std::to_string(i)));
+  InsertMenu(m, 0);
+  DrawMenuBar();
+  const Point title = Center(GetMenuTitleRect(170));
+  const Rect lastRow = GetMenuItemRect(170, 21);
+  ASSERT_GT(lastRow.bottom, lastRow.top);
+  EXPECT_EQ(GetMenuItemRect(170, 22).bottom, 0);  // not shown when the menu opens
+  auto rows = [] { return Cells(GetOpenMenus().at(0).port); };
+
+  // The keyboard's way: item 30 revealed, the mouse moved to it, released.
+  std::vector<std::string> shown;
+  int calls = 0;
+  SetMousePump([&] {
+    if (GetOpenMenus().empty()) return;
+    switch (calls++) {
+      case 0: {
+        shown = rows();
+        const Rect r = RevealMenuItem(170, 30);
+        PostMouseMove(Center(r));
+        break;
+      }
+      case 1: {
+        const std::vector<std::string> now = rows();
+        EXPECT_NE(shown.front().find("\u2500"), std::string::npos);  // no arrow at the top yet
+        EXPECT_NE(shown.back().find("\u25BC"), std::string::npos);
+        EXPECT_NE(now.front().find("\u25B2"), std::string::npos);
+        EXPECT_EQ(now.back().find("\u25BC"), std::string::npos);
+        EXPECT_NE(now[1].find("Item 10"), std::string::npos);
+        EXPECT_NE(now[21].find("Item 30"), std::string::npos);
+        Point at;
+        GetGlobalMouse(&at);
+        PostMouseUp(at);
+        break;
+      }
+      default: break;
+    }
+  });
+  PostMouseDown(title);
+  EventRecord e;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+  EXPECT_EQ(MenuSelect(e.where), Choice(170, 30));
+  SetMousePump(nullptr);
+  HiliteMenu(0);
+  EXPECT_TRUE(GetOpenMenus().empty());
+
+  // The mouse's way: two steps on the bottom border scroll two items; the
+  // last row then holds item 23.
+  const Point border{SInt16(lastRow.bottom + 8), Center(lastRow).h};
+  EXPECT_EQ(Drag({title, border, Point{border.v, SInt16(border.h + 8)}, Center(lastRow)}), Choice(170, 23));
+  HiliteMenu(0);
+
+  // Revealed before the menu opens (keys that come before the tracking
+  // opens it): it opens scrolled, the item where the answer said.
+  const Rect later = RevealMenuItem(170, 27);
+  ASSERT_GT(later.bottom, later.top);
+  EXPECT_EQ(Drag({title, Center(later)}), Choice(170, 27));
+  HiliteMenu(0);
+  EXPECT_EQ(Drag({title, Center(lastRow)}), Choice(170, 21));  // and only that once
+  HiliteMenu(0);
+
+  // A pop-up whose chosen item lies past the rows opens scrolled to show
+  // it; the box fills the screen, so the item shows as near the point as
+  // that lets it.
+  for (MenuItemIndex chosen : {MenuItemIndex(22), MenuItemIndex(28)}) {
+    SCOPED_TRACE(chosen);
+    calls = 0;
+    SetMousePump([&] {
+      if (GetOpenMenus().empty() || calls++ > 0) return;
+      const OpenMenuView& open = GetOpenMenus().at(0);
+      EXPECT_GT(open.first, 1);
+      const SInt16 row = SInt16(open.bounds.top + (chosen - open.first + 1) * 16 + 8);
+      PostMouseUp(Point{row, 320});
+    });
+    PostMouseDown(Point{200, 320});
+    ASSERT_TRUE(GetNextEvent(mDownMask, &e));
+    EXPECT_EQ(PopUpMenuSelect(m, 200, 300, chosen), Choice(170, chosen));
+    SetMousePump(nullptr);
+  }
+  DeleteMenu(170);
+  DisposeMenu(m);
+}
+
 TEST_F(MenusKeys, KeyEquivalentsMatchWithTheirModifiers) {
   InstallBar();
   int updates = 0;

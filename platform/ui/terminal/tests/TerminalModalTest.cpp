@@ -212,6 +212,37 @@ TEST_F(TerminalModal, OneReadClicksReachTheAlertsCheckBox) {
   CFRelease(title);
 }
 
+// A menu with more items than a 24-row terminal shows: Up from the title
+// walks round to its last item, which the menu scrolls to show, and Return
+// chooses it.
+TEST_F(TerminalModal, KeysReachItemsOfAMenuTallerThanTheTerminal) {
+  Str255 title = "\x04" "Long";
+  MenuRef longMenu = NewMenu(130, title);
+  for (int i = 1; i <= 30; ++i) {
+    const std::string text = "Item " + std::to_string(i);
+    Str255 item;
+    item[0] = UInt8(text.size());
+    std::copy(text.begin(), text.end(), item + 1);
+    AppendMenu(longMenu, item);
+  }
+  InsertMenu(longMenu, 0);
+  DrawMenuBar();
+  Send("\x1b[21~");
+  for (int i = 0; i < 3; ++i) front_.Poll(20);
+  Send("\x1b[C\x1b[A\r\x1b");  // Right to Long, Up, Return; Escape should they go astray
+  SInt32 choice = 0;
+  for (int i = 0; i < 50; ++i) {
+    EventRecord e;
+    if (!WaitNextEvent(everyEvent, &e, 6, nullptr) || e.what != mouseDown) continue;
+    choice = MenuSelect(e.where);
+    HiliteMenu(0);
+    break;
+  }
+  EXPECT_EQ((130 << 16) | 30, choice);
+  DeleteMenu(130);
+  DisposeMenu(longMenu);
+}
+
 }  // namespace
 
 // F10 while the program is busy: the front end's loop waits (its hooks run
