@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "appframework/info/InfoClasses.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/Events.h"
 #include "platform/resources/ApplicationResources.h"
@@ -136,6 +137,7 @@ class Gallery {
     RegisterStringRowTables();  // the tables show the 'STR#' their pane IDs name
     RegisterTextPaneClasses();
     gallery::RegisterGalleryToolkitClasses();
+    RegisterInfoWindowClasses();
   }
 
   void Open(size_t index) {

@@ -90,6 +90,34 @@ bool FindLowest(const ptytest::PtyProgram& gallery, int rows, const std::u32stri
   return false;
 }
 
+// The Pages menu has more items than a 30-row terminal shows: Up from its
+// title walks round to the last ones, the menu scrolling to them, and the
+// information windows' layouts at its end open.
+TEST(GalleryTty, PagesPastTheScreenOpenFromAScrolledMenu) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  const struct {
+    int ups;
+    const char* title;
+  } cases[] = {{1, "Volume Info"}, {5, "Disk Image Info"}, {10, "Disk Info"}};
+  for (const auto& c : cases) {
+    std::string keys = "\x1b[21~\x1b[C";  // F10, Right: the Pages menu
+    for (int i = 0; i < c.ups; ++i) keys += "\x1b[A";
+    gallery.Send(keys);
+    // The menu scrolled: an arrow in its top border.
+    ASSERT_TRUE(gallery.ReadUntil([&] { return gallery.screen.Row(1).find("\xE2\x96\xB2") != std::string::npos; }))
+        << c.title << "\n" << Shown(gallery, 30);
+    gallery.Send("\r");
+    const std::string title = std::string(" ") + c.title + " ";
+    ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, title.c_str()); })) << c.title << "\n"
+                                                                                           << Shown(gallery, 30);
+    gallery.Send("\x1b" "w");  // Alt-W closes it
+    EXPECT_TRUE(gallery.ReadUntil([&] { return !Anywhere(gallery, 30, title.c_str()); })) << c.title << "\n"
+                                                                                          << Shown(gallery, 30);
+  }
+}
+
 // The gallery's dialog layouts answer their buttons and keys: a click on
 // OK, on Cancel, or Return for the default button closes the dialog.
 TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
