@@ -23,7 +23,8 @@ resource 'STR#' -5800 "File dialog texts" {
 # The file dialogs' window: a movable modal dialog of 480 x 320 placed by
 # the dialog itself ('DLOG' bounds from 0, 0), and its items. Item 1 is the
 # action button, 2 the cancel button, 3 the list of the folder's items
-# (16-pixel rows), 4 to 6 the three lines above it: the caller's message
+# (16-pixel rows inside a frame that has a row of its own above and below
+# them), 4 to 6 the three lines above it: the caller's message
 # (or the replacement question), the name being saved, and the place. The
 # texts come from 'STR#' -5800 and the caller; a layout that lacks one of
 # these items, or puts one outside the window, leaves the built-in one.

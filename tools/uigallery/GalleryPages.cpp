@@ -1,6 +1,7 @@
 #include "tools/uigallery/GalleryPages.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Ports.h"
@@ -12,6 +13,8 @@
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/Lists.h"
 #include "platform/ui/core/MLTE.h"
+#include "platform/files/Files.h"
+#include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/TextEdit.h"
 #include "tools/uigallery/GalleryAlerts.h"
 #include "tools/uigallery/GalleryPeriphery.h"
@@ -297,6 +300,74 @@ class ColourPage : public Page {
   RGBColor colour_{0x3333, 0x6666, 0x9999};
 };
 
+// ---- file dialogs ------------------------------------------------------------------
+
+// The open, choose-folder and save dialogs, each chosen by a click on its
+// line or by its key, and the last one's answer.
+class FileDialogsPage : public Page {
+ public:
+  FileDialogsPage() : Page(NewPageWindow(kDocumentWindowClass, kDocument, NextPlace(416, 112), "File dialogs")) {}
+  void Draw() override {
+    DrawLine(16, 0, 392, "Click a line, or type its key:");
+    DrawLine(16, 1, 392, "O  Open a file...");
+    DrawLine(16, 2, 392, "F  Choose a folder...");
+    DrawLine(16, 3, 392, "S  Save a file...");
+    DrawLine(16, 5, 392, answer_);
+  }
+  void Click(Point local, const EventRecord&) override {
+    const SInt16 row = SInt16(local.v / 16);
+    if (row >= 1 && row <= 3) Run(row);
+  }
+  bool Key(const EventRecord& e) override {
+    switch (e.message & charCodeMask) {
+      case 'o': case 'O': Run(1); return true;
+      case 'f': case 'F': Run(2); return true;
+      case 's': case 'S': Run(3); return true;
+      default: return false;
+    }
+  }
+
+ private:
+  void Run(int which) {
+    NavDialogCreationOptions options;
+    NavGetDefaultDialogCreationOptions(&options);
+    options.modality = kWindowModalityAppModal;
+    NavDialogRef dialog = nullptr;
+    OSStatus err = which == 1   ? NavCreateGetFileDialog(&options, nullptr, nullptr, nullptr, nullptr, nullptr, &dialog)
+                   : which == 2 ? NavCreateChooseFolderDialog(&options, nullptr, nullptr, nullptr, &dialog)
+                                : NavCreatePutFileDialog(&options, 'TEXT', 'ttxt', nullptr, nullptr, &dialog);
+    if (err == noErr && dialog) err = NavDialogRun(dialog);
+    answer_ = "Answer: the dialog could not open (" + std::to_string(err) + ")";
+    if (err == noErr && dialog) {
+      NavReplyRecord reply;
+      if (NavDialogGetReply(dialog, &reply) == noErr && reply.validRecord) {
+        answer_ = "Answer: " + Chosen(reply);
+        NavDisposeReply(&reply);
+      } else {
+        answer_ = "Answer: cancelled";
+      }
+    }
+    if (dialog) NavDialogDispose(dialog);
+    SetPortWindowPort(window());
+    Draw();
+  }
+  // The reply's first item as a path, and for a save the name to save as.
+  static std::string Chosen(const NavReplyRecord& reply) {
+    FSRef ref;
+    Size size = 0;
+    DescType type = 0;
+    std::string text = "?";
+    UInt8 path[1024];
+    if (AEGetNthPtr(&reply.selection, 1, typeFSRef, nullptr, &type, &ref, sizeof ref, &size) == noErr &&
+        FSRefMakePath(&ref, path, sizeof path) == noErr)
+      text = reinterpret_cast<const char*>(path);
+    std::string name;
+    if (reply.saveFileName && CFStringCopyUTF8(reply.saveFileName, &name)) text += ", save as " + name;
+    return text;
+  }
+  std::string answer_ = "Answer: none yet";
+};
+
 // ---- windows of every kind -------------------------------------------------------
 
 class KindPage : public Page {
@@ -395,6 +466,7 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Framework alerts", OpenAlertsPage},
       {"Periphery", OpenPeripheryPage},
       {"Hand over to AE Probe", HandOverToProbe},
+      {"File dialogs", One<FileDialogsPage>},
   };
   return kPages;
 }

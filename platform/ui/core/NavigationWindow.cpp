@@ -24,7 +24,12 @@ namespace {
 
 constexpr SInt16 kRowHeight = 16;
 
-int VisibleRows(const OpaqueNavDialog* d) { return (d->layout.list.bottom - d->layout.list.top) / kRowHeight; }
+// The list's frame has a row of its own above and below the item rows, so
+// that on a terminal's cell grid no item shares a row with it.
+SInt16 FirstRowTop(const OpaqueNavDialog* d) { return SInt16(d->layout.list.top + kRowHeight); }
+int VisibleRows(const OpaqueNavDialog* d) {
+  return std::max(1, (d->layout.list.bottom - d->layout.list.top) / kRowHeight - 2);
+}
 
 // UTF-8 to the 8-bit text the canvas draws: ASCII as it is, the rest '?'.
 std::string Shown(const std::string& utf8) {
@@ -220,8 +225,10 @@ Outcome CancelOrBack(OpaqueNavDialog* d) {
 }
 
 int RowAt(const OpaqueNavDialog* d, Point local) {
-  if (!PtInRect(local, &d->layout.list)) return -1;
-  const int row = d->top + (local.v - d->layout.list.top) / kRowHeight;
+  if (!PtInRect(local, &d->layout.list) || local.v < FirstRowTop(d)) return -1;
+  const int shownRow = (local.v - FirstRowTop(d)) / kRowHeight;
+  if (shownRow >= VisibleRows(d)) return -1;
+  const int row = d->top + shownRow;
   return row < int(d->items.size()) ? row : -1;
 }
 
@@ -371,7 +378,7 @@ Layout LoadLayout() {
       return builtIn;
     *places[i] = r;
   }
-  if (l.list.bottom - l.list.top < kRowHeight) return builtIn;
+  if (l.list.bottom - l.list.top < 3 * kRowHeight) return builtIn;  // its frame's rows and one item's
   return l;
 }
 
@@ -449,7 +456,7 @@ void Redraw(OpaqueNavDialog* d) {
   for (int row = 0; row < VisibleRows(d) && d->top + row < int(d->items.size()); ++row) {
     const size_t i = size_t(d->top + row);
     const Item& item = d->items[i];
-    const SInt16 y = SInt16(list.top + row * kRowHeight);
+    const SInt16 y = SInt16(FirstRowTop(d) + row * kRowHeight);
     DrawAt(item.name + (item.folder && !item.volume ? ":" : ""), SInt16(list.left + 8), SInt16(y + 12),
            SInt16(list.right - list.left - 16));
     if (d->selected[i]) {

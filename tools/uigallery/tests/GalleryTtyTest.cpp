@@ -37,8 +37,11 @@ bool OpenPage(ptytest::PtyProgram& gallery, const std::string& title) {
     return first >= 0 && at >= first;
   });
   if (!shown) return false;
-  std::string keys;
-  for (int i = first; i < at; ++i) keys += "\x1b[B";
+  // The first Down lights the first item; separators (a row of edge) are
+  // stepped over.
+  std::string keys = "\x1b[B";
+  for (int row = first + 1; row <= at; ++row)
+    if (gallery.screen.Row(row).find("\xE2\x94\x9C") == std::string::npos) keys += "\x1b[B";
   gallery.Send(keys + "\r");
   return true;
 }
@@ -88,6 +91,28 @@ bool FindLowest(const ptytest::PtyProgram& gallery, int rows, const std::u32stri
       }
     }
   return false;
+}
+
+// The file dialogs page: O opens the open dialog on the volumes, its list
+// apart from its frame's rows; Escape cancels and the page says so.
+TEST(GalleryTty, TheOpenDialogListsTheVolumesAndCancels) {
+  ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
+  ASSERT_GT(gallery.pid, 0);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "not checked"); })) << Shown(gallery, 30);
+  ASSERT_TRUE(OpenPage(gallery, "File dialogs")) << Shown(gallery, 30);
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Answer: none yet"); })) << Shown(gallery, 30);
+  gallery.Send("o");
+  ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Volumes"); })) << Shown(gallery, 30);
+  // The row under "Volumes" is the list's top edge alone: the corner, then
+  // the edge, no item's name.
+  int volumes = -1;
+  for (int row = 0; row < 30 && volumes < 0; ++row)
+    if (gallery.screen.Row(row).find("Volumes") != std::string::npos) volumes = row;
+  ASSERT_GE(volumes, 0);
+  EXPECT_NE(gallery.screen.Row(volumes + 1).find("\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x80"), std::string::npos)
+      << Shown(gallery, 30);
+  gallery.Send("\x1b");
+  EXPECT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, "Answer: cancelled"); })) << Shown(gallery, 30);
 }
 
 // The Pages menu has more items than a 30-row terminal shows: Up from its

@@ -338,7 +338,7 @@ TEST_F(NavigationGetFile, EventProcedureAndItemsGone) {
 // the buttons answer when let go on them.
 TEST_F(NavigationGetFile, AnswersByClicks) {
   constexpr Point kOrigin{64, 96};  // the content's top-left
-  auto row = [&](int i) { return Point{SInt16(kOrigin.v + 48 + 16 * i + 8), SInt16(kOrigin.h + 100)}; };
+  auto row = [&](int i) { return Point{SInt16(kOrigin.v + 48 + 16 + 16 * i + 8), SInt16(kOrigin.h + 100)}; };
   const Point cancel{SInt16(kOrigin.v + 296), SInt16(kOrigin.h + 328)};
   const Point open{SInt16(kOrigin.v + 296), SInt16(kOrigin.h + 424)};
   auto click = [](Point p) {
@@ -423,7 +423,7 @@ TEST_F(NavigationGetFile, LayoutFromTheResourceChain) {
     ASSERT_GT(file, 0);
     ResetEventQueue();
     // Row 1 (beta), then Open.
-    for (Point p : {at(SInt16(c.listTop + 16 + 8), 100), at(SInt16(c.buttonTop + 8), 424)}) {
+    for (Point p : {at(SInt16(c.listTop + 32 + 8), 100), at(SInt16(c.buttonTop + 8), 424)}) {
       PostMouseDown(p);
       PostMouseUp(p);
     }
