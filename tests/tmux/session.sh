@@ -65,15 +65,13 @@ menu_open() {
   done
   return 1
 }
-# open_page <name> [Up]: opens the Pages menu item with this name, stepping
-# Down (or Up from the menu's end, for the layouts at its foot) and each
-# time waiting for the highlight to move, until the item is highlighted.
-open_page() {
+# walk_menu <name> [Up] [steps]: steps through the open menu, Down (or Up),
+# each time waiting for the highlight to move, until the highlighted item
+# holds the name, then chooses it; Escape after `steps` (80) steps.
+walk_menu() {
   local name=$1 step=${2:-Down} i j previous current
-  tm send-keys -t "$session" F10 Right
-  menu_open || return 1
   previous=$(highlighted)
-  for i in $(seq 80); do
+  for i in $(seq "${3:-80}"); do
     tm send-keys -t "$session" "$step"
     for j in $(seq 100); do
       current=$(highlighted)
@@ -88,4 +86,11 @@ open_page() {
   done
   tm send-keys -t "$session" Escape
   return 1
+}
+# open_page <name> [Up]: opens the gallery's Pages menu item with this name,
+# stepping Up from the menu's end for the layouts at its foot.
+open_page() {
+  tm send-keys -t "$session" F10 Right
+  menu_open || return 1
+  walk_menu "$1" "${2:-Down}"
 }

@@ -80,25 +80,7 @@ close_menu() {
 # The highlighted item's text (its key column is highlighted after it).
 highlighted() { styled | sed -n '2,12p' | grep -o $'\e\\[7m[^\e]*' | head -1; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
-choose() {
-  local name=$1 i j previous current
-  previous=$(highlighted)
-  for i in $(seq 20); do
-    tm send-keys -t "$session" Down
-    for j in $(seq 40); do
-      current=$(highlighted)
-      [ "$current" != "$previous" ] && break
-      sleep 0.05
-    done
-    previous=$current
-    if [[ $current == *"$name"* ]]; then
-      tm send-keys -t "$session" Enter
-      return 0
-    fi
-  done
-  tm send-keys -t "$session" Escape
-  return 1
-}
+choose() { walk_menu "$1" Down 20; }
 # Whether the File menu's Save item is enabled (drawn dim when not).
 save_enabled() {
   local dim=1

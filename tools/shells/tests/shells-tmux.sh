@@ -63,25 +63,7 @@ open_menu() {
   return 1
 }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
-choose() {
-  local name=$1 i j previous current
-  previous=$(highlighted)
-  for i in $(seq 20); do
-    tm send-keys -t "$session" Down
-    for j in $(seq 40); do
-      current=$(highlighted)
-      [ "$current" != "$previous" ] && break
-      sleep 0.05
-    done
-    previous=$current
-    if [[ $current == *"$name"* ]]; then
-      tm send-keys -t "$session" Enter
-      return 0
-    fi
-  done
-  tm send-keys -t "$session" Escape
-  return 1
-}
+choose() { walk_menu "$1" Down 20; }
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null

@@ -115,6 +115,18 @@ class TerminalModal : public ::testing::Test {
     EventLoop::Main().Reset();
   }
   void Send(const std::string& bytes) { ASSERT_EQ(ssize_t(bytes.size()), write(master_, bytes.data(), bytes.size())); }
+  // The choice of the menu tracking that the press the keys played starts,
+  // as the program's loop runs it; 0 when none starts.
+  static SInt32 MenuChoiceFromKeys() {
+    for (int i = 0; i < 50; ++i) {
+      EventRecord e;
+      if (!WaitNextEvent(everyEvent, &e, 6, nullptr) || e.what != mouseDown) continue;
+      const SInt32 choice = MenuSelect(e.where);
+      HiliteMenu(0);
+      return choice;
+    }
+    return 0;
+  }
 
   // ModalDialog as callers run it, turning the check box on each hit, to
   // OK or Cancel.
@@ -230,14 +242,7 @@ TEST_F(TerminalModal, KeysReachItemsOfAMenuTallerThanTheTerminal) {
   Send("\x1b[21~");
   for (int i = 0; i < 3; ++i) front_.Poll(20);
   Send("\x1b[C\x1b[A\r\x1b");  // Right to Long, Up, Return; Escape should they go astray
-  SInt32 choice = 0;
-  for (int i = 0; i < 50; ++i) {
-    EventRecord e;
-    if (!WaitNextEvent(everyEvent, &e, 6, nullptr) || e.what != mouseDown) continue;
-    choice = MenuSelect(e.where);
-    HiliteMenu(0);
-    break;
-  }
+  const SInt32 choice = MenuChoiceFromKeys();
   EXPECT_EQ((130 << 16) | 30, choice);
   DeleteMenu(130);
   DisposeMenu(longMenu);
@@ -261,14 +266,7 @@ TEST_F(TerminalModal, KeysAfterF10WaitForABusyProgramsMenu) {
   // Right, Down, Return; a last Escape ends the tracking should the keys
   // have gone astray.
   Send("\x1b[C\x1b[B\r\x1b");
-  SInt32 choice = 0;
-  for (int i = 0; i < 50; ++i) {
-    EventRecord e;
-    if (!WaitNextEvent(everyEvent, &e, 6, nullptr) || e.what != mouseDown) continue;
-    choice = MenuSelect(e.where);
-    HiliteMenu(0);
-    break;
-  }
+  const SInt32 choice = MenuChoiceFromKeys();
   EXPECT_EQ((129 << 16) | 1, choice);
   EXPECT_FALSE(front_.menuMode());
   DeleteMenu(129);
