@@ -114,10 +114,12 @@ void DrawButton(const Rect& r, const std::string& title, bool isDefault) {
   const SInt16 w = SInt16(std::min<size_t>(Shown(title).size(), 9) * 8);
   DrawAt(title, SInt16((r.left + r.right - w) / 2), SInt16(r.top + 12), SInt16(r.right - r.left - 8));
   if (isDefault) {
+    // A square ring: rounded corners would reach into the button's own
+    // cells, which a terminal then shows as crossings beside its title.
     Rect ring = r;
     InsetRect(&ring, -3, -3);
     PenSize(2, 2);
-    FrameRoundRect(&ring, 12, 12);
+    FrameRect(&ring);
     PenNormal();
   }
 }
