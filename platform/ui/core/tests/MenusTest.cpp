@@ -489,7 +489,7 @@ TEST_F(MenusSelect, AMenuTallerThanTheScreenScrolls) {
     calls = 0;
     SetMousePump([&] {
       if (GetOpenMenus().empty() || calls++ > 0) return;
-      const OpenMenuView& open = GetOpenMenus().at(0);
+      const OpenMenuView open = GetOpenMenus().at(0);  // a copy: the list is handed out by value
       EXPECT_GT(open.first, 1);
       const SInt16 row = SInt16(open.bounds.top + (chosen - open.first + 1) * 16 + 8);
       PostMouseUp(Point{row, 320});
