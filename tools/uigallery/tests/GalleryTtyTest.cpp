@@ -165,8 +165,14 @@ TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
     ASSERT_TRUE(OpenPage(gallery, c.item)) << c.item << "\n" << Shown(gallery, 30);
     ASSERT_TRUE(gallery.ReadUntil([&] { return Anywhere(gallery, 30, c.message); })) << c.message << "\n" << Shown(gallery, 30);
     if (c.button) {
+      // A frame can arrive in pieces: the button must be on the screen, below
+      // the message (the dialog's title may read as the button does).
+      int messageRow = -1;
+      for (int r = 0; r < 30 && messageRow < 0; ++r)
+        if (gallery.screen.Row(r).find(c.message) != std::string::npos) messageRow = r;
       int col = 0, row = 0;
-      ASSERT_TRUE(FindLowest(gallery, 30, c.button, &col, &row)) << c.message << "\n" << Shown(gallery, 30);
+      ASSERT_TRUE(gallery.ReadUntil([&] { return FindLowest(gallery, 30, c.button, &col, &row) && row - 1 > messageRow; }))
+          << c.message << "\n" << Shown(gallery, 30);
       const std::string at = std::to_string(col + 1) + ";" + std::to_string(row);
       gallery.Send("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
     } else {
