@@ -8,7 +8,7 @@
 
 #include "appframework/DialogItems.h"
 #include "foundation/UnicodeNames.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/events/Events.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"

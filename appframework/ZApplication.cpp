@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "appframework/ZApplicationVersion.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/core/LEditField.h"

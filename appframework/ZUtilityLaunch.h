@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/files/Files.h"
 #include "platform/system/ProcessManager.h"

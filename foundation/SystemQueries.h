@@ -1,6 +1,6 @@
-// Small answers about the running machine, the application's version text,
-// and the start-up check that refuses the Classic environment and system
-// releases outside the range the application supports.
+// Small answers about the running machine and the application's version
+// text. The start-up check, which shows alerts, and the keyboard's state
+// are in foundation/ui/StartupCheck.h.
 //
 // Most answers are asked once and kept for the life of the process; a
 // failed query counts as "no".
@@ -27,9 +27,6 @@ Boolean IsOnBatteryPower();
 // signature and file type; its serial number in *psn when psn is not null.
 Boolean FindProcessBySignature(OSType creator, OSType type, ProcessSerialNumber* psn);
 Boolean IsHhggExtensionRunning();
-// Whether the key with this virtual key code (0...127) is down; false for
-// other codes.
-Boolean IsKeyDown(UInt16 keyCode);
 
 // Version texts.
 
@@ -46,23 +43,6 @@ void FormatVersionStage(UInt16 stage, StringPtr target);
 // From 'vers' 1 of the current resource file: its short version string, or
 // else its formatted number; empty without the resource.
 void GetAppVersionString(StringPtr target);
-
-// Start-up check.
-
-// Stop alerts of the check; their texts are the application's, with the
-// application's version as ^0 and, for the release alert, the release as ^1.
-enum : SInt16 {
-  kOSVersionAlertID = 28934,
-  kClassicAlertID = 28935,
-};
-
-// Whether the program may run: not in the Classic environment, and a system
-// release within 'vers' 255 <= release < 'vers' 256 of the application's
-// resource file. Shows the matching alert when it may not.
-Boolean CheckStartupEnvironment();
-void ShowClassicAlert();
-// The release text is "%d.%d.%d" of the BCD release (0x1040 shows 10.4.0).
-void ShowOSVersionAlert(UInt32 systemVersion);
 
 // Tests: forget every kept answer.
 void ResetSystemQueryCaches();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"

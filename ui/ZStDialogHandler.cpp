@@ -1,6 +1,6 @@
 #include "ui/ZStDialogHandler.h"
 
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/ui/canvas/Ports.h"
 
 ZStDialogHandler::ZStDialogHandler(ResIDT layoutID, LCommander* super) : StDialogHandler(layoutID, super) {}

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/TextMeasuring.h"
+#include "foundation/ui/TextMeasuring.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/ui/core/LControlImp.h"

@@ -5,7 +5,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "devices/ZBasicDevice.h"
 #include "foundation/PascalStrings.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/IconServices.h"

@@ -5,7 +5,7 @@
 #include "appframework/FileUtilities.h"
 #include "appframework/info/FileInfoSupport.h"
 #include "foundation/UnicodeNames.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/files/Files.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/ui/core/LControl.h"

@@ -8,7 +8,7 @@
 #include "foundation/NumberFormatting.h"
 #include "foundation/PascalStrings.h"
 #include "foundation/UnicodeNames.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/files/Files.h"
 #include "platform/ui/core/LControl.h"
 #include "ui/ZEditField.h"

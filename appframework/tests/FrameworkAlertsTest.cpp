@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "appframework/AlertsAndErrors.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/MemoryManager.h"

@@ -15,7 +15,7 @@
 #include "appframework/ZModelObject.h"
 #include "platform/events/tests/AETestSupport.h"
 #include "platform/resources/ResourceManager.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/system/CFBundle.h"
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LWindow.h"

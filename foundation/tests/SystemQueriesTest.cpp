@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "foundation/SystemQueries.h"
+#include "foundation/tests/support/AppResourceFile.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/system/PowerManagement.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "platform/ui/Alerts.h"
-#include "platform/events/EventModifiers.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -58,12 +57,10 @@ class SystemQueriesTest : public ::testing::Test {
   void SetUp() override {
     ResetGestaltTable();
     ResetSystemQueryCaches();
-    ClearKeyboardState();
   }
   void TearDown() override {
     ResetGestaltTable();
     ResetSystemQueryCaches();
-    ClearKeyboardState();
   }
   testsupport::ScopedPlatformRoot fRoot;
 };
@@ -162,16 +159,6 @@ TEST_F(SystemQueriesTest, VersionTexts) {
   }
 }
 
-TEST_F(SystemQueriesTest, KeysFromTheCurrentEvent) {
-  SetCurrentEventModifiers(cmdKey);
-  SetKeyHeld(45, true);
-  EXPECT_TRUE(IsKeyDown(55));
-  EXPECT_FALSE(IsKeyDown(56));
-  EXPECT_TRUE(IsKeyDown(45));
-  EXPECT_FALSE(IsKeyDown(44));
-  EXPECT_FALSE(IsKeyDown(55 + 128));
-}
-
 TEST_F(SystemQueriesTest, BatteryPowerNeedsPowerManagerAndADischargingBattery) {
   std::string bat = fRoot.MakeDir("/sys/class/power_supply/BAT0");
   testsupport::WriteFile(bat + "/type", std::string("Battery\n"));
@@ -209,62 +196,9 @@ TEST_F(SystemQueriesTest, ProcessLookupBySignatureAndType) {
   EXPECT_FALSE(IsHhggExtensionRunning());
 }
 
-namespace {
-
-// An application resource file with 'vers' resources, made the
-// application's file for the test.
-class AppResources {
- public:
-  explicit AppResources(const std::string& path) {
-    EXPECT_EQ(CreateResFileAtPath(path.c_str(), kResFileDataFork, 'Hvk?', 'APPL'), noErr);
-    fRef = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdWrPerm);
-    EXPECT_GT(fRef, 0);
-    fSavedApp = LMGetCurApRefNum();
-    LMSetCurApRefNum(fRef);
-  }
-  ~AppResources() {
-    LMSetCurApRefNum(fSavedApp);
-    CloseResFile(fRef);
-  }
-  // A 'vers' resource: numeric version, country 0, short and long strings;
-  // `size` cuts it.
-  void AddVers(ResID id, UInt32 numeric, const std::string& shortText, long size = -1) {
-    std::vector<UInt8> bytes(6);
-    PutBE32(bytes.data(), numeric);
-    bytes.push_back(UInt8(shortText.size()));
-    bytes.insert(bytes.end(), shortText.begin(), shortText.end());
-    bytes.push_back(0);
-    if (size >= 0) bytes.resize(size_t(size));
-    Handle h = NewHandle(Size(bytes.size()));
-    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
-    SInt16 saved = CurResFile();
-    UseResFile(fRef);
-    AddResource(h, 'vers', id, reinterpret_cast<ConstStr255Param>(""));
-    EXPECT_EQ(ResError(), noErr);
-    UseResFile(saved);
-  }
-  void RemoveVers(ResID id) {
-    SInt16 saved = CurResFile();
-    UseResFile(fRef);
-    Handle h = Get1Resource('vers', id);
-    if (h) {
-      RemoveResource(h);
-      DisposeHandle(h);
-    }
-    UseResFile(saved);
-  }
-  SInt16 ref() const { return fRef; }
-
- private:
-  SInt16 fRef = -1;
-  SInt16 fSavedApp = -1;
-};
-
-}  // namespace
-
 TEST_F(SystemQueriesTest, AppVersionString) {
   testsupport::TempDir dir;
-  AppResources app(dir / "App.rsrc");
+  testsupport::AppResourceFile app(dir / "App.rsrc");
   UseResFile(app.ref());
   Str255 out;
   GetAppVersionString(out);
@@ -286,57 +220,4 @@ TEST_F(SystemQueriesTest, AppVersionString) {
     GetAppVersionString(out);
     EXPECT_EQ(Text(out), c.text) << c.shortText << " " << c.size;
   }
-}
-
-TEST_F(SystemQueriesTest, StartupCheckShowsTheRightAlert) {
-  SetAlertsEchoToStandardError(false);
-  testsupport::TempDir dir;
-  AppResources app(dir / "App.rsrc");
-  app.AddVers(1, 0x01006002, "");
-  app.AddVers(255, 0x10200000, "");
-  app.AddVers(256, 0x10400000, "");
-  // Another file current before the check, and after it.
-  AppResources other(dir / "Other.rsrc");
-  LMSetCurApRefNum(app.ref());
-  UseResFile(other.ref());
-
-  struct {
-    long sysv;
-    bool classic;
-    bool dropHigh;
-    bool mayRun;
-    SInt16 alert;
-    const char* text;
-  } cases[] = {
-      {0x1039, false, false, true, 0, nullptr},
-      {0x1020, false, false, true, 0, nullptr},
-      {0x1040, false, false, false, kOSVersionAlertID, "10.4.0"},
-      {0x1019, false, false, false, kOSVersionAlertID, "10.1.9"},
-      {0x1039, true, false, false, kClassicAlertID, nullptr},
-      {0x1039, false, true, false, kOSVersionAlertID, "10.3.9"},
-  };
-  for (const auto& c : cases) {
-    ResetGestaltTable();
-    ResetSystemQueryCaches();
-    ClearShownAlerts();
-    SetGestaltValue('sysv', c.sysv);
-    if (c.classic) SetGestaltValue('bbox', 1);
-    if (c.dropHigh) app.RemoveVers(256);
-    EXPECT_EQ(CheckStartupEnvironment(), c.mayRun) << std::hex << c.sysv;
-    EXPECT_EQ(CurResFile(), other.ref());
-    if (c.alert == 0) {
-      EXPECT_TRUE(ShownAlerts().empty());
-      continue;
-    }
-    ASSERT_EQ(ShownAlerts().size(), 1u);
-    EXPECT_EQ(ShownAlerts()[0].alertID, c.alert);
-    EXPECT_EQ(ShownAlerts()[0].kind, AlertKind::kStop);
-    const std::string& text = ShownAlerts()[0].text;
-    EXPECT_NE(text.find("1.0b2"), std::string::npos) << text;
-    if (c.text) {
-      EXPECT_NE(text.find(c.text), std::string::npos) << text;
-    }
-  }
-  ClearShownAlerts();
-  SetAlertsEchoToStandardError(true);
 }

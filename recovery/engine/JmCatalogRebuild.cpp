@@ -8,7 +8,7 @@
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZDiskDriverIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "foundation/ZCompactStringList.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
@@ -99,7 +99,7 @@ void JmCatalogRebuild::DestroyNewTrees() {
 }
 
 void JmCatalogRebuild::Idle() {
-  ZBusyCursor::Spin();
+  ZBusyCursorHost::Get().Spin();
   const UInt32 now = TickCount();
   if (now - fLastIdleTick > kIdleStepTicks) {
     GetRecoveryProgram().EventStep();
@@ -180,7 +180,7 @@ OSErr JmCatalogRebuild::Run(bool preview) {
   // The callers unmount first; writing under a mounted file system would
   // race it and be undone by it.
   if (!preview && fVolume && fVolume->IsMounted()) return fBsyErr;
-  ZBusyCursor cursor(kRebuildCursorID, true, kRebuildCursorFrameTicks);
+  StBusyCursor cursor(kRebuildCursorID, true, kRebuildCursorFrameTicks);
 
   if (!preview && fVolume && fVolume->GetDevice()) {
     // Every write goes straight to the device.

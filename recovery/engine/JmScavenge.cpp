@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "foundation/ZCompactStringList.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -103,7 +103,8 @@ void JmScavenge::Reset() {
 
 void JmScavenge::ReportPhase(UInt16 phase) {
   const UInt32 now = TickCount();
-  if (ZBusyCursor::IsSpinning()) ZBusyCursor::Spin();
+  ZBusyCursorHost& cursor = ZBusyCursorHost::Get();
+  if (cursor.IsSpinning()) cursor.Spin();
   if (fMainWindow && fMainWindow->IsStopRequested()) fCancel = true;
   if (fCancel) phase = kPhaseStopped;
 
@@ -113,7 +114,7 @@ void JmScavenge::ReportPhase(UInt16 phase) {
         p->BeginScanDisplay();
         p->BeginProgressDisplay();
         p->SetActive(true);
-        ZBusyCursor::ResumeSpinning();
+        cursor.Resume();
         break;
       case kPhaseChoosing:
       case kPhaseRebuilding:
@@ -121,13 +122,13 @@ void JmScavenge::ReportPhase(UInt16 phase) {
         break;
       case kPhaseIdle:
         p->SetActive(true);
-        ZBusyCursor::PauseSpinning();
+        cursor.Pause();
         break;
       case kPhaseScanStart:
         p->SetActive(false);
         p->SetMax(fProgressMax);
         p->SetValue(0);
-        ZBusyCursor::ResumeSpinning();
+        cursor.Resume();
         break;
       case kPhaseScanning:
         p->SetValue(fProgressValue);
@@ -136,18 +137,18 @@ void JmScavenge::ReportPhase(UInt16 phase) {
       case kPhaseScanEnd:
         p->EndProgressDisplay();
         p->Finish();
-        if (ZBusyCursor::IsSpinning()) ZBusyCursor::PauseSpinning();
+        if (cursor.IsSpinning()) cursor.Pause();
         p->ClearStatus();
         break;
       case kPhaseRebuild:
         p->BeginProgressDisplay();
-        ZBusyCursor::ResumeSpinning();
+        cursor.Resume();
         p->SetActive(true);
         break;
       case kPhaseStopped:
         p->EndProgressDisplay();
         p->EndScanDisplay();
-        if (ZBusyCursor::IsSpinning()) ZBusyCursor::PauseSpinning();
+        if (cursor.IsSpinning()) cursor.Pause();
         p->SetActive(false);
         break;
       default:

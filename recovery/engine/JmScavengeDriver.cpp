@@ -8,7 +8,7 @@
 
 #include "devices/privileged/HelperClient.h"
 #include "foundation/PathOwnership.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/files/Files.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/TextResources.h"
@@ -65,7 +65,7 @@ void JmScavenge::EndScanInWindow(bool showFollowUpAlert) {
 SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
   bool failed = false;
   {
-    ZBusyCursor cursor(kScanCursorID, true, kCursorFrameTicks);
+    StBusyCursor cursor(kScanCursorID, true, kCursorFrameTicks);
     SInt32 code = 0;
     bool show = true;
     try {

@@ -18,7 +18,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "snapshot/KwIndexHeader.h"
 #include "snapshot/KwVolumeHeader.h"
 #include "snapshot/KwVolumeSaverFile.h"
@@ -327,7 +327,7 @@ OSErr JmSnapshotSearch::ScanWindow(int window, bool stopAtFind) {
         break;
       }
     }
-    ZBusyCursor::Spin();
+    ZBusyCursorHost::Get().Spin();
     (void)Report();
   } while (w.next < w.end && fContinue);
   return status;
@@ -385,7 +385,7 @@ OSErr JmSnapshotSearch::ScanWholeVolume() {
       const UInt32 now = TickCount();
       if (now != lastTick || s >= n || fWholeDone % 8192 < count) {
         lastTick = now;
-        ZBusyCursor::Spin();
+        ZBusyCursorHost::Get().Spin();
         fContinue = fCallback == nullptr || fCallback(fWholeDone, n, fErrors, fUserData) != 0;
       }
     }

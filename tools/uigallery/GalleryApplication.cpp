@@ -1,7 +1,7 @@
 #include "tools/uigallery/GalleryApplication.h"
 
 #include "appframework/AlertsAndErrors.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/URegistrar.h"

@@ -1,6 +1,6 @@
-#include "foundation/ZBusyCursorProgress.h"
+#include "foundation/ui/ZBusyCursorProgress.h"
 
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 
 OSErr ZBusyCursorProgress::Check() {
   ZBusyCursor::Spin();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/TextMeasuring.h"
+#include "foundation/ui/TextMeasuring.h"
 #include "platform/text/CFBase.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Ports.h"

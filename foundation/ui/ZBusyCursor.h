@@ -8,7 +8,7 @@
 // the mouse stays within 2 pixels.
 #pragma once
 
-#include "foundation/ZBusyCursorBase.h"
+#include "foundation/ui/ZBusyCursorBase.h"
 
 class ZBusyCursor : public ZBusyCursorBase {
  public:
@@ -25,6 +25,9 @@ class ZBusyCursor : public ZBusyCursorBase {
   static void ResumeSpinning();
   static bool IsSpinning();
   static BusyCursorContentHitProc SetContentHitCallback(BusyCursorContentHitProc callback);
+  // Makes this cursor the one the libraries below the user interface turn
+  // (foundation/ZBusyCursorHost.h): each Begin a new entry, End the latest.
+  static void InstallHost();
 
   static constexpr UInt32 kStartDelay = 60;
   static constexpr UInt32 kLiveCursorHold = 120;

@@ -1,4 +1,4 @@
-#include "foundation/DeferredAppleEvents.h"
+#include "foundation/ui/DeferredAppleEvents.h"
 
 #include "foundation/ZGenericArray.h"
 #include "platform/toolbox/Clock.h"

@@ -1,4 +1,4 @@
-#include "foundation/ZYieldAttachment.h"
+#include "foundation/ui/ZYieldAttachment.h"
 
 #include "platform/events/Events.h"
 #include "platform/ui/core/LApplication.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventQueue.h"
 #include "platform/files/Files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DeferredAppleEvents.h"
+#include "foundation/ui/DeferredAppleEvents.h"
 #include "platform/toolbox/Clock.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/events/EventLoop.h"

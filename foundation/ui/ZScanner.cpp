@@ -1,6 +1,6 @@
-#include "foundation/ZScanner.h"
+#include "foundation/ui/ZScanner.h"
 
-#include "foundation/ZScannerProgress.h"
+#include "foundation/ui/ZScannerProgress.h"
 
 ZScanner::ZScanner(ZEngine* engine, ZScannerProgress* progress, bool ownsProgress)
     : fEngine(engine), fProgress(progress), fOwnsProgress(ownsProgress) {}

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/DeferredAppleEvents.h"
+#include "foundation/ui/DeferredAppleEvents.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/events/AETransportHook.h"
 #include "platform/events/AEWire.h"

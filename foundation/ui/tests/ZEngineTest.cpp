@@ -1,4 +1,4 @@
-#include "foundation/ZEngine.h"
+#include "foundation/ui/ZEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZEngineThread.h"
-#include "foundation/ZScanner.h"
-#include "foundation/ZScannerProgress.h"
-#include "foundation/ZYieldAttachment.h"
+#include "foundation/ui/ZEngineThread.h"
+#include "foundation/ui/ZScanner.h"
+#include "foundation/ui/ZScannerProgress.h"
+#include "foundation/ui/ZYieldAttachment.h"
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/Events.h"

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZBusyCursor.h"
-#include "foundation/ZBusyCursorProgress.h"
-#include "foundation/ZSuspendBusyCursor.h"
+#include "foundation/ZBusyCursorHost.h"
+#include "foundation/ui/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursorProgress.h"
+#include "foundation/ui/ZSuspendBusyCursor.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
@@ -241,6 +242,35 @@ TEST_F(BusyCursor, DamagedFrameCountStaysInsideTheResource) {
   std::vector<const Cursor*> frames = SpinFor(64);
   std::vector<const Cursor*> expected = {Curs(1000), Curs(1001), Curs(1000), Curs(1001)};
   EXPECT_EQ(expected, frames);
+}
+
+// Installed as the lower libraries' host, each Begin is an entry of this
+// cursor's stack and End takes the latest away.
+TEST_F(BusyCursor, TheInstalledHostTurnsThisCursor) {
+  ZBusyCursorHost* previous = ZBusyCursorHost::Install(nullptr);
+  ZBusyCursor::InstallHost();
+  ZBusyCursorHost& host = ZBusyCursorHost::Get();
+  {
+    StBusyCursor busy(128, false, 12);
+    EXPECT_TRUE(host.IsSpinning());
+    for (int i = 0; i < 60; ++i, AdvanceTicks(1)) host.Spin();
+    const UInt32 before = CursorChangeCount();
+    host.Spin();
+    EXPECT_EQ(CursorChangeCount(), before + 1);
+    EXPECT_EQ(ShownCursor(), Curs(1000));
+    host.Pause();
+    EXPECT_FALSE(host.IsSpinning());
+    EXPECT_EQ(nullptr, ShownCursor());
+    host.Resume();
+    {
+      StBusyCursor inner(22800, false, 12);
+      EXPECT_TRUE(ZBusyCursor::IsSpinning());
+    }
+    EXPECT_TRUE(host.IsSpinning());
+  }
+  EXPECT_FALSE(host.IsSpinning());
+  EXPECT_EQ(baseline, LiveHandleCount()) << "every entry the host made is gone";
+  ZBusyCursorHost::Install(previous);
 }
 
 TEST(BusyCursorProgress, KeepsTheNumbers) {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/files/Files.h"
 
 ZNavigationPut::ZNavigationPut(UInt32 preferenceKey, OSType fileType, OSType creator)

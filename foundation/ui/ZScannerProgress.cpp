@@ -1,4 +1,4 @@
-#include "foundation/ZScannerProgress.h"
+#include "foundation/ui/ZScannerProgress.h"
 
 #include "platform/events/Events.h"
 #include "platform/toolbox/Clock.h"

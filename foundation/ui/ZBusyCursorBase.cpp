@@ -1,4 +1,4 @@
-#include "foundation/ZBusyCursorBase.h"
+#include "foundation/ui/ZBusyCursorBase.h"
 
 #include "platform/resources/ResourceManager.h"
 

@@ -1,11 +1,11 @@
-#include "foundation/ZEngine.h"
+#include "foundation/ui/ZEngine.h"
 
-#include "foundation/ZEngineThread.h"
+#include "foundation/ui/ZEngineThread.h"
 #include "foundation/ZGenericPtrArray.h"
 #include "foundation/MemoryUtilities.h"
-#include "foundation/ZScanner.h"
-#include "foundation/ZScannerProgress.h"
-#include "foundation/ZYieldAttachment.h"
+#include "foundation/ui/ZScanner.h"
+#include "foundation/ui/ZScannerProgress.h"
+#include "foundation/ui/ZYieldAttachment.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LThread.h"
 

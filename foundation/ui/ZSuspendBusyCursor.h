@@ -3,7 +3,7 @@
 // start delay again.
 #pragma once
 
-#include "foundation/ZBusyCursorBase.h"
+#include "foundation/ui/ZBusyCursorBase.h"
 
 class ZSuspendBusyCursor : public ZBusyCursorBase {
  public:

@@ -1,4 +1,4 @@
-#include "foundation/TextMeasuring.h"
+#include "foundation/ui/TextMeasuring.h"
 
 #include <algorithm>
 

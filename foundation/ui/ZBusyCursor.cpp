@@ -1,7 +1,10 @@
-#include "foundation/ZBusyCursor.h"
+#include "foundation/ui/ZBusyCursor.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
@@ -21,7 +24,30 @@ void DisposeFrameHandle(Handle h, bool detached) {
     ReleaseResource(h);
 }
 
+// The busy cursor behind the lower libraries' host interface.
+class BusyCursorHost final : public ZBusyCursorHost {
+ public:
+  void Begin(SInt16 acurID, bool followMouse, UInt32 frameInterval) override {
+    fEntries.push_back(std::make_unique<ZBusyCursor>(acurID, followMouse, frameInterval));
+  }
+  void End() override {
+    if (!fEntries.empty()) fEntries.pop_back();
+  }
+  void Spin() override { ZBusyCursor::Spin(); }
+  void Pause() override { ZBusyCursor::PauseSpinning(); }
+  void Resume() override { ZBusyCursor::ResumeSpinning(); }
+  bool IsSpinning() override { return ZBusyCursor::IsSpinning(); }
+
+ private:
+  std::vector<std::unique_ptr<ZBusyCursor>> fEntries;
+};
+
 }  // namespace
+
+void ZBusyCursor::InstallHost() {
+  static BusyCursorHost host;
+  ZBusyCursorHost::Install(&host);
+}
 
 ZBusyCursor::ZBusyCursor(SInt16 acurID, bool followMouse, UInt32 frameInterval) {
   Start(acurID, followMouse, frameInterval, true, false);

@@ -1,5 +1,5 @@
 // The dialog object's options, location, reply and callbacks (ZNavigation.h).
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "foundation/ZSuspendBusyCursor.h"
+#include "foundation/ui/ZSuspendBusyCursor.h"
 
 #include "platform/toolbox/Clock.h"
 

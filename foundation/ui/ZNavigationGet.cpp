@@ -2,7 +2,7 @@
 #include <cstdarg>
 
 #include "foundation/MemoryUtilities.h"
-#include "foundation/ZNavigation.h"
+#include "foundation/ui/ZNavigation.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/MemoryManager.h"
 

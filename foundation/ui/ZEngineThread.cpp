@@ -1,11 +1,11 @@
-#include "foundation/ZEngineThread.h"
+#include "foundation/ui/ZEngineThread.h"
 
 #include <new>
 
 #include "foundation/MemoryUtilities.h"
-#include "foundation/ZEngine.h"
-#include "foundation/ZScanner.h"
-#include "foundation/ZScannerProgress.h"
+#include "foundation/ui/ZEngine.h"
+#include "foundation/ui/ZScanner.h"
+#include "foundation/ui/ZScannerProgress.h"
 #include "platform/toolbox/ToolboxException.h"
 
 ZEngineThread::ZEngineThread(ZScanner* scanner) : fScanner(scanner) {}
