@@ -1,6 +1,5 @@
 #include "recovery/engine/RecoveryHost.h"
 
-#include "platform/ui/core/LApplication.h"
 #include "recovery/engine/EnginePrompts.h"
 
 RecoveryDiskEntry::~RecoveryDiskEntry() = default;
@@ -9,10 +8,6 @@ RecoveryRepairWindow::~RecoveryRepairWindow() = default;
 RecoveryController::~RecoveryController() = default;
 RecoveryDiskList::~RecoveryDiskList() = default;
 RecoveryProgram::~RecoveryProgram() = default;
-
-SInt32 RecoveryProgram::RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t textCount) {
-  return RunPromptDialog(windowID, texts, textCount, LApplication::GetApplication());
-}
 
 namespace {
 

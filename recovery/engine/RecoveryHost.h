@@ -128,14 +128,14 @@ class RecoveryProgram {
   virtual UInt32 GetPartitionMapBlockSize(ZBasicDevice& device) = 0;
   virtual std::unique_ptr<RecoveryRepairWindow> NewRepairWindow() = 0;
   // Runs the modal dialog of a window resource until it answers OK (900)
-  // or Cancel (901). The engine's prompt runner comes here; by default the
-  // class library's dialog handler runs the layout with the application as
-  // its commander (RunPromptDialog in EnginePrompts.h).
+  // or Cancel (901). The engine's prompt runner comes here; a program runs
+  // the class library's dialog with its application as the commander
+  // (RunPromptDialog in recovery/engine/ui/EnginePromptDialog.h).
   struct PaneText {
     SInt32 paneID;
     const char* text;
   };
-  virtual SInt32 RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t textCount);
+  virtual SInt32 RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t textCount) = 0;
 };
 
 struct RecoveryHost {

@@ -1,4 +1,4 @@
-#include "recovery/engine/BundleIcons.h"
+#include "recovery/engine/ui/BundleIcons.h"
 
 #include "foundation/MemoryUtilities.h"
 #include "platform/files/CFURL.h"

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "platform/toolbox/Clock.h"
+#include "platform/ui/core/LApplication.h"
+#include "recovery/engine/ui/EnginePromptDialog.h"
 
 namespace {
 
@@ -105,7 +107,7 @@ SInt32 TestRecoveryHost::RunModalPrompt(SInt16 windowID, const PaneText* texts, 
   lastPromptTexts.clear();
   for (size_t i = 0; i < textCount; ++i) lastPromptTexts[texts[i].paneID] = texts[i].text ? texts[i].text : "";
   calls.push_back(Line("Prompt", windowID));
-  if (runsDialogs) return RecoveryProgram::RunModalPrompt(windowID, texts, textCount);
+  if (runsDialogs) return RunPromptDialog(windowID, texts, textCount, LApplication::GetApplication());
   auto& queue = answers_[windowID];
   if (queue.empty()) return defaultAnswer;
   SInt32 answer = queue.front();

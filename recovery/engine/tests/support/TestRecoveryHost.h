@@ -88,8 +88,8 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   // the last one.
   std::vector<SInt16> prompts;
   std::map<SInt32, std::string> lastPromptTexts;
-  // Prompts run as the class library's real dialogs (the program's own
-  // RunModalPrompt), still recorded; the script is not used then.
+  // Prompts run as the class library's real dialogs, as a program's host
+  // runs them (RunPromptDialog), still recorded; the script is not used then.
   bool runsDialogs = false;
 
   // While the clock is driven, each event step advances it by this many ticks
