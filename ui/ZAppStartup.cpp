@@ -9,18 +9,23 @@
 #include "devices/privileged/HelperClient.h"
 #include "devices/privileged/InstallationCheck.h"
 #include "foundation/ZFileUnlocker.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/files/CFURL.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/ApplicationResources.h"
+#include "platform/resources/TextResources.h"
 #include "platform/system/CFBundle.h"
 #include "platform/text/CFString.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LApplication.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
+
+std::function<void()> gQuit;
 
 constexpr const char* kBundleSystemPath =
     "/Library/Application Support/Halvik Solutions Support/HalvikCDSupport.bundle";
@@ -34,6 +39,20 @@ bool TrustedEntry(const std::string& path) {
 }
 
 }  // namespace
+
+void ShowMissingComponentsAlertAndQuit() {
+  Str255 message, explanation, button;
+  GetIndString(message, kMissingComponentsStrings, 1);
+  GetIndString(explanation, kMissingComponentsStrings, 2);
+  GetIndString(button, kMissingComponentsStrings, 3);
+  ParamText(message, explanation, button, nullptr);
+  SetAlertText(kMissingComponentsStrings, "^0\n^1");
+  ShowPlatformAlert(kMissingComponentsStrings, AlertKind::kStop);
+  if (gQuit) gQuit();
+  ::_exit(1);
+}
+
+void SetQuitHandler(std::function<void()> handler) { gQuit = std::move(handler); }
 
 std::string CDSupportBundlePath() { return PlatformPath(kBundleSystemPath); }
 
@@ -112,6 +131,7 @@ int RunSuiteProgram(const SuiteStartup& startup) {
   if (!startup.checkInstallationFirst) check();
   RunCDSupport();
   ZMacFsVolume::InstallPartitionVolumeFactory();
+  ZBusyCursor::InstallHost();
   SetFileUnlockerHelperCalls(startup.unlockerCalls ? startup.unlockerCalls : HelperClientUnlockerCalls());
   if (startup.makeApplication == nullptr) return 1;
   std::unique_ptr<LApplication> app(startup.makeApplication());

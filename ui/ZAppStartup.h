@@ -5,13 +5,15 @@
 //      program with its alert when they are missing (the recovery program
 //      runs it before step 1);
 //   3. RunCDSupport;
-//   4. the volume factory the device layer opens mounted volumes with, and
+//   4. the volume factory the device layer opens mounted volumes with, the
+//      busy cursor the disk libraries turn (ZBusyCursor::InstallHost), and
 //      the privileged helper's calls for the file unlocker;
 //   5. the application object (its constructor registers classes and opens
 //      the preferences), program settings, the event loop;
 //   6. the application object deleted, and exit.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/toolbox/ToolboxTypes.h"
@@ -34,6 +36,16 @@ Boolean RunCDSupport();
 // The same check on any path (tests): whether `path` and each folder above
 // it up to `top` (inclusive) pass; `top` must contain `path`.
 bool IsTrustedCodePath(const std::string& path, const std::string& top);
+
+// The string list of the missing-components alert: message, explanation,
+// button.
+constexpr SInt16 kMissingComponentsStrings = 19500;
+// Shows the stop alert of string list 19500 and leaves the program (step 2
+// when IsInstallationComplete answers false).
+[[noreturn]] void ShowMissingComponentsAlertAndQuit();
+// What leaving the program does (default: _exit(1)); a test's handler
+// must not return normally (it may throw).
+void SetQuitHandler(std::function<void()> handler);
 
 struct SuiteStartup {
   bool checkInstallationFirst = false;  // the recovery program's order

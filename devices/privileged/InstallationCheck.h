@@ -12,17 +12,12 @@
 #include "platform/toolbox/ToolboxTypes.h"
 
 constexpr const char* kPrivateFsExtensionExecutable = "/System/Library/Extensions/vekfs.kext/Contents/MacOS/vekfs";
-constexpr SInt16 kMissingComponentsStrings = 19500;
 
+// What a program does when this answers false: ShowMissingComponentsAlertAndQuit
+// (ui/ZAppStartup.h).
 bool IsInstallationComplete();
-// Shows the stop alert of string list 19500 (message, explanation, button)
-// and leaves the program.
-[[noreturn]] void ShowMissingComponentsAlertAndQuit();
 
 // Platform extras for tests.
 using InstallationStat = std::function<int(const char* path, struct stat* st)>;
 // The check with another stat and effective user.
 bool IsInstallationCompleteWith(const InstallationStat& statFunction, uid_t effectiveUser);
-// What leaving the program does (default: _exit(1)); a test's handler
-// must not return normally (it may throw).
-void SetQuitHandler(std::function<void()> handler);

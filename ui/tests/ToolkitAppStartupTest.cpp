@@ -1,6 +1,8 @@
 // The support bundle call of the shared start-up: one call of a real shared
 // object that is unloaded afterwards, a missing bundle, an executable found
 // by the bundle's name, and bundles whose folders others could have written.
+// Then the shared order, and the alert that ends a program whose privileged
+// components are missing.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "devices/privileged/InstallationCheck.h"
 #include "foundation/ZFileUnlocker.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/Alerts.h"
 #include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/ZAppStartup.h"
@@ -204,6 +208,39 @@ TEST_F(ToolkitAppStartup, RunsTheSharedOrder) {
   EXPECT_TRUE(gSteps.empty());
   SetQuitHandler(nullptr);
   SetFileUnlockerHelperCalls(nullptr);
+}
+
+
+TEST(MissingComponentsAlert, TheAlertShowsTheStringsAndTheProgramLeaves) {
+  ClearShownAlerts();
+  SetAlertsEchoToStandardError(false);
+  SetQuitHandler([] { throw std::runtime_error("quit"); });
+  EXPECT_THROW(ShowMissingComponentsAlertAndQuit(), std::runtime_error);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].alertID, kMissingComponentsStrings);
+  EXPECT_EQ(ShownAlerts()[0].kind, AlertKind::kStop);
+  SetQuitHandler(nullptr);
+  SetAlertsEchoToStandardError(true);
+}
+
+// With no front end the alert still appears as an alert window, and its
+// text goes to standard error.
+TEST(MissingComponentsAlert, TheAlertIsAWindowInAHeadlessSession) {
+  ClearShownAlerts();
+  SetQuitHandler([] { throw std::runtime_error("quit"); });
+  bool window = false;
+  SetModalDialogShownHook([&](DialogRef d) {
+    window = IsWindowVisible(GetDialogWindow(d)) && GetWindowKind(GetDialogWindow(d)) == dialogKind;
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(ShowMissingComponentsAlertAndQuit(), std::runtime_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(window);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ("[stop alert " + std::to_string(kMissingComponentsStrings) + "] " + ShownAlerts()[0].text + "\n", err);
+  SetModalDialogShownHook(nullptr);
+  SetQuitHandler(nullptr);
+  ClearShownAlerts();
 }
 
 }  // namespace

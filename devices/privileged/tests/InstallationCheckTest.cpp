@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "devices/privileged/InstallationCheck.h"
@@ -11,8 +10,6 @@
 #include "platform/helper/HelperWire.h"
 #include "platform/system/AdminPolicy.h"
 #include "platform/toolbox/PlatformRoot.h"
-#include "platform/ui/Alerts.h"
-#include "platform/ui/core/Windows.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -68,38 +65,6 @@ TEST(InstallationCheck, RealFilesUnderThePlatformRoot) {
   EXPECT_TRUE(IsInstallationComplete());
   ::chmod(ext.c_str(), 0666);
   EXPECT_FALSE(IsInstallationComplete());
-}
-
-TEST(InstallationCheck, TheAlertShowsTheStringsAndTheProgramLeaves) {
-  ClearShownAlerts();
-  SetAlertsEchoToStandardError(false);
-  SetQuitHandler([] { throw std::runtime_error("quit"); });
-  EXPECT_THROW(ShowMissingComponentsAlertAndQuit(), std::runtime_error);
-  ASSERT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ(ShownAlerts()[0].alertID, kMissingComponentsStrings);
-  EXPECT_EQ(ShownAlerts()[0].kind, AlertKind::kStop);
-  SetQuitHandler(nullptr);
-  SetAlertsEchoToStandardError(true);
-}
-
-// With no front end the alert still appears as an alert window, and its
-// text goes to standard error.
-TEST(InstallationCheck, TheAlertIsAWindowInAHeadlessSession) {
-  ClearShownAlerts();
-  SetQuitHandler([] { throw std::runtime_error("quit"); });
-  bool window = false;
-  SetModalDialogShownHook([&](DialogRef d) {
-    window = IsWindowVisible(GetDialogWindow(d)) && GetWindowKind(GetDialogWindow(d)) == dialogKind;
-  });
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(ShowMissingComponentsAlertAndQuit(), std::runtime_error);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(window);
-  ASSERT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ("[stop alert " + std::to_string(kMissingComponentsStrings) + "] " + ShownAlerts()[0].text + "\n", err);
-  SetModalDialogShownHook(nullptr);
-  SetQuitHandler(nullptr);
-  ClearShownAlerts();
 }
 
 TEST(TAuthorizationRef, RightsFollowThePolicy) {
