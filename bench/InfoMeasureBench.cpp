@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "appframework/info/FileInfoMeasure.h"
+#include "infowindows/FileInfoMeasure.h"
 #include "bench/BenchSupport.h"
 
 namespace {

@@ -38,7 +38,7 @@ floors='
 71 recovery/engine
 79 appframework
 80 ui
-85 appframework/info
+85 infowindows
 90 blockeditor/app
 90 blockeditor/data
 90 blockeditor/sector

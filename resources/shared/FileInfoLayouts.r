@@ -1,6 +1,6 @@
 # The information windows of a file (25200), an application (25201), a
 # folder (25202) and a volume's root folder (25207). Pane IDs 8000-8048 are
-# the windows' own (see appframework/info/FileInfoPanes.h); the size panes
+# the windows' own (see infowindows/FileInfoPanes.h); the size panes
 # 8003 and 8010 keep their text here as a suffix after the number. Check
 # boxes send 'InfC' (1231971907), which marks their window changed. Save is Alt-S.
 

@@ -28,9 +28,9 @@
 #include "ui/ZWindowMenu.h"
 
 #if SHELL_INFO_WINDOWS
-#include "appframework/info/InfoClasses.h"
-#include "appframework/info/InfoWindows.h"
-#include "appframework/info/ZDiskInfo.h"
+#include "infowindows/InfoClasses.h"
+#include "infowindows/InfoWindows.h"
+#include "infowindows/ZDiskInfo.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "appframework/info/InfoClasses.h"
+#include "infowindows/InfoClasses.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/Events.h"
 #include "platform/resources/ApplicationResources.h"
