@@ -8,7 +8,21 @@
 # on one floor are independent of each other. A file belongs to the longest
 # folder of the table that holds it: devices/bus has no line, it is part of
 # devices (whose store factory makes every bus's store).
+#
+# The towers: the disk tower (the platform below the user interface, the
+# on-disk formats, foundation, storage, devices, volumes with the wipers,
+# snapshots, the recovery engine's disk side and the disk programs) never
+# includes the user-interface tower, on whatever floor: a program that
+# reads and writes disks needs no screen. A folder belongs to the tower of
+# the longest folder of that table that holds it.
+#
+# With --links BUILD (a Ninja build folder) the disk tower's programs are
+# also checked to link no library of the user-interface tower.
 set -u
+links=""
+if [ "${1:-}" = "--links" ]; then
+  links=$(realpath -m -- "${2:?"usage: $0 [--links BUILD]"}")
+fi
 cd "$(dirname "$0")/.."
 floors='
  1 platform/toolbox
@@ -17,16 +31,17 @@ floors='
  4 platform/text
  5 platform/files
  6 platform/resources
-6.5 platform/ui/canvas
  8 platform/system
  9 platform/disks
 10 platform/helper
+10.5 platform/diskimage
+10.7 platform/ui/canvas
 11 platform/events
 11.2 platform/ui/core
 11.5 platform/ui
 11.7 platform/ui/terminal
-12 platform/diskimage
 30 foundation
+31 foundation/ui
 40 storage/io
 41 storage/cache
 42 storage/btree
@@ -36,6 +51,7 @@ floors='
 61 volumes/hfsmount
 70 snapshot
 71 recovery/engine
+72 recovery/engine/ui
 79 appframework
 80 ui
 85 infowindows
@@ -54,11 +70,47 @@ floors='
 95 tools/halvik-ae
 95 tools/shells
 '
-git ls-files -- '*.cpp' '*.h' '*.c' | awk -v floors="$floors" '
+towers='
+disk platform/toolbox
+disk platform/posix
+disk platform/text
+disk platform/files
+disk platform/resources
+disk platform/system
+disk platform/disks
+disk platform/helper
+disk platform/diskimage
+disk formats
+disk foundation
+disk storage
+disk devices
+disk volumes
+disk snapshot
+disk recovery/engine
+disk previewplugin
+disk tools/hdiutil
+disk tools/newfs_hfs
+disk tools/sampledisk
+ui platform/ui
+ui platform/events
+ui foundation/ui
+ui recovery/engine/ui
+ui appframework
+ui ui
+ui infowindows
+'
+# The disk tower's programs (Ninja target names).
+disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk VekHelper QELPlugin DiskImages'
+
+tables='
 BEGIN {
   n = split(floors, rows, "\n")
   for (i = 1; i <= n; i++) {
     if (split(rows[i], f, " ") == 2) { floor[f[2]] = f[1] + 0; folders[++count] = f[2] }
+  }
+  n = split(towers, rows, "\n")
+  for (i = 1; i <= n; i++) {
+    if (split(rows[i], f, " ") == 2) { tower[f[2]] = f[1]; towered[++towerCount] = f[2] }
   }
 }
 function owner(path,   i, best) {
@@ -67,6 +119,16 @@ function owner(path,   i, best) {
     if (index(path, folders[i] "/") == 1 && length(folders[i]) > length(best)) best = folders[i]
   return best
 }
+# The tower of a folder of the floors table, "" for none.
+function towerof(folder,   i, best) {
+  best = ""
+  for (i = 1; i <= towerCount; i++)
+    if (index(folder "/", towered[i] "/") == 1 && length(towered[i]) > length(best)) best = towered[i]
+  return best == "" ? "" : tower[best]
+}
+'
+
+git ls-files -- '*.cpp' '*.h' '*.c' | awk -v floors="$floors" -v towers="$towers" "$tables"'
 function testcode(path) {
   return path ~ /(^|\/)tests\// || path ~ /^bench\// || path ~ /(^|\/)fuzz\//
 }
@@ -88,8 +150,43 @@ function testcode(path) {
       print file ":" line ": " mine " (floor " floor[mine] ") includes " inc " (" theirs ", floor " floor[theirs] ")"
       bad = 1
     }
+    if (towerof(mine) == "disk" && towerof(theirs) == "ui") {
+      print file ":" line ": " mine " (disk tower) includes " inc " (" theirs ", user-interface tower)"
+      bad = 1
+    }
   }
   close(file)
 }
-END { if (bad) exit 1; print "layers: every include points down" }
+END { if (bad) exit 1; print "layers: every include points down, the disk tower includes no user interface" }
+' || exit 1
+
+[ -n "$links" ] || exit 0
+if [ ! -f "$links/build.ninja" ]; then
+  echo "$links: no Ninja build to read the link lines from"
+  exit 1
+fi
+# One line a program and library (or object) its link line names, paths
+# from the build folder.
+for program in $disk_programs; do
+  line=$(ninja -C "$links" -t commands "$program" 2>/dev/null | tail -n 1)
+  [ -n "$line" ] || { echo "$program none"; continue; }
+  for word in $line; do
+    case $word in *.a | *.so | *.o) echo "$program ${word#./}" ;; esac
+  done
+done | awk -v floors="$floors" -v towers="$towers" -v programs="$disk_programs" "$tables"'
+$2 == "none" { print $1 ": no link line in the build"; reported[$1] = 1; bad = 1; next }
+{
+  seen[$1] = 1
+  if (towerof(owner($2)) == "ui" && !(($1, $2) in said)) {
+    said[$1, $2] = 1
+    print $1 " links " $2 " (user-interface tower)"
+    bad = 1
+  }
+}
+END {
+  n = split(programs, list, " ")
+  for (i = 1; i <= n; i++) if (!(list[i] in seen) && !(list[i] in reported)) { print list[i] ": links nothing the check can read"; bad = 1 }
+  if (bad) exit 1
+  print "links: " programs " link no user interface"
+}
 '
