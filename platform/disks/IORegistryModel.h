@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/disks/DiskTableWatch.h"
-#include "platform/disks/IOKitLib.h"
+#include "platform/disks/IOKitTypes.h"
 #include "platform/disks/IORegistryNode.h"
 
 class IORegistryModel {
