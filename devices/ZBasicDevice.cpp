@@ -255,8 +255,8 @@ OSErr ZBasicDevice::UnmountAll() {
   return noErr;
 }
 
-bool ZBasicDevice::IsReady(bool flag) {
-  CheckReady(flag);
+bool ZBasicDevice::IsReady(bool refreshState) {
+  CheckReady(refreshState);
   return fReady;
 }
 

@@ -41,7 +41,9 @@ class ZBasicDevice : public ZBlockedDevice {
   virtual OSErr Eject();
   // Unmounts every mounted volume of the records; the first error stops.
   virtual OSErr UnmountAll();
-  virtual bool IsReady(bool flag);
+  // Whether the medium is present and ready; `refreshState` asks the bus to
+  // look at the device again first (CheckReady).
+  virtual bool IsReady(bool refreshState);
   virtual void GetLocationString(Str255 location) = 0;
   virtual UInt32 BusQuery() = 0;
   virtual OSErr BusOperation() = 0;
@@ -60,7 +62,10 @@ class ZBasicDevice : public ZBlockedDevice {
   virtual bool IsAppleRAIDMember();
   virtual bool GetDeviceAddress(DeviceAddress* address) = 0;
   virtual OSErr Prepare() = 0;
-  virtual SInt32 CheckReady(bool flag) = 0;
+  // The bus's readiness check, which may set the ready field: 0 when ready,
+  // 1 when not. `refreshState` as for IsReady; the buses of this platform
+  // answer from what they know either way.
+  virtual SInt32 CheckReady(bool refreshState) = 0;
   virtual bool IsIDBefore(UInt32 idWord, io_object_t object);
 
   // `mode` 0 read-only, 2 read-write.

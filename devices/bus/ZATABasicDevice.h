@@ -22,7 +22,7 @@ class ZATABasicDevice : public ZBasicDevice {
   OSErr BusOperation() override { return kDeviceErrNotSupportedByBus; }
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
-  SInt32 CheckReady(bool flag) override;
+  SInt32 CheckReady(bool refreshState) override;
   bool IsIDBefore(UInt32 idWord, io_object_t object) override;
   virtual OSErr Open();
   virtual SInt16 GetBusNumber();

@@ -20,7 +20,7 @@ class ZDiskImageBasicDevice : public ZBasicDevice {
   OSErr BusOperation() override { return kDeviceErrNotSupportedByBus; }
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
-  SInt32 CheckReady(bool flag) override;
+  SInt32 CheckReady(bool refreshState) override;
   virtual OSErr Open();
   // The bus-specific number the device info window shows (0 as constructed).
   UInt16 GetNumber() const { return fSpare; }

@@ -20,7 +20,7 @@ class ZFireWireBasicDevice : public ZBasicDevice {
   OSErr BusOperation() override { return kDeviceErrNotSupportedByBus; }
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
-  SInt32 CheckReady(bool flag) override;
+  SInt32 CheckReady(bool refreshState) override;
   // The bus-specific number the device info window shows.
   SInt16 GetNumber() const { return fNumber; }
 

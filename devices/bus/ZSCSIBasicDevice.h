@@ -27,7 +27,7 @@ class ZSCSIBasicDevice : public ZBasicDevice {
   OSErr BusOperation() override { return kDeviceErrNotSupportedByBus; }
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
-  SInt32 CheckReady(bool flag) override;
+  SInt32 CheckReady(bool refreshState) override;
   virtual OSErr Open(bool* present, SInt16 wantedType);
 
   // The numbers of the device get-info window; none are asked of the device.

@@ -21,7 +21,7 @@ class ZUSBBasicDevice : public ZBasicDevice {
   OSErr BusOperation() override { return kDeviceErrNotSupportedByBus; }
   bool GetDeviceAddress(DeviceAddress* address) override;
   OSErr Prepare() override;
-  SInt32 CheckReady(bool flag) override;
+  SInt32 CheckReady(bool refreshState) override;
   virtual OSErr Open();
 
   SInt16 GetNumber() const { return fNumber; }
