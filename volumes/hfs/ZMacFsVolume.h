@@ -30,12 +30,16 @@ class ZMacFsVolume : public ZVolume {
   SInt16 GetVRefNum() override;
   void SetIO(ZIO* store) override;
 
+  // A query slot kept where the operations' order has it, before the
+  // openers; both formats answer 0 and nothing in the suite asks it.
   virtual UInt32 ReservedQueryA() { return 0; }
   virtual OSErr OpenOnVolumeID(UInt32 volumeID, io_object_t object) = 0;
   virtual OSErr OpenOnDevice(ZBlockedDevice* device) = 0;
   virtual OSErr OpenOnIO(ZIO* store, ZBlockedDevice* device) = 0;
   // Not retained; made when absent and asked to.
   virtual OSErr GetAllocationBlockIO(ZIO** outStore, bool create) = 0;
+  // The second kept slot, before the free-block count: 0 for both formats,
+  // asked by nothing; a subclass may answer what it needs there.
   virtual UInt32 ReservedQueryB() { return 0; }
   virtual OSErr GetFreeBlockCount(UInt32* count) = 0;
   // 512-byte sectors of the bitmap; 0 when the geometry is unknown.
@@ -59,6 +63,8 @@ class ZMacFsVolume : public ZVolume {
   // file's own overflow records even when its first record has room left.
   virtual OSErr OpenExtentsFile(ZIO** outStore, bool writable, bool walkOverflow = false) = 0;
   virtual OSErr OpenCatalogFile(ZIO** outStore, bool writable) = 0;
+  // The third kept slot, before the header sectors: 0 for both formats,
+  // asked by nothing.
   virtual UInt32 ReservedQueryC() { return 0; }
   // The sector of the primary or the alternate header.
   virtual UInt64 GetHeaderSector(bool primary) = 0;
