@@ -1,18 +1,11 @@
 // The byte store of ATA and ATAPI drives.
 #pragma once
 
-#include "devices/ZBlockDeviceIO.h"
+#include "devices/bus/ZATABasicDevice.h"
+#include "devices/bus/ZBusDeviceIO.h"
 
-class ZATADeviceIO : public ZBlockDeviceIO {
+class ZATADeviceIO : public ZBusDeviceIO<ZATADeviceIO, ZATABasicDevice, UInt32> {
  public:
-  explicit ZATADeviceIO(ZBlockedDevice* device);
-  // Creates and opens the device from its identification; without a
-  // device when that fails.
-  ZATADeviceIO(UInt32 idWord, io_object_t object, UInt32 flags = 1);
-
-  static OSErr Create(ZBlockedDevice* device, ZBlockDeviceIO** outIO);
-  static OSErr Create(UInt32 idWord, io_object_t object, UInt32 flags, ZBlockDeviceIO** outIO);
-
- protected:
-  ZIO* NewCopy() override;
+  using ZBusDeviceIO::ZBusDeviceIO;
+  ZATADeviceIO(UInt32 idWord, io_object_t object, UInt32 flags = 1) : ZBusDeviceIO(idWord, object, flags) {}
 };

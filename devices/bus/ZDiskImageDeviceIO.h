@@ -1,18 +1,10 @@
 // The byte store of attached disk images.
 #pragma once
 
-#include "devices/ZBlockDeviceIO.h"
+#include "devices/bus/ZBusDeviceIO.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 
-class ZDiskImageDeviceIO : public ZBlockDeviceIO {
+class ZDiskImageDeviceIO : public ZBusDeviceIO<ZDiskImageDeviceIO, ZDiskImageBasicDevice> {
  public:
-  explicit ZDiskImageDeviceIO(ZBlockedDevice* device);
-  // Creates and opens the device from its identification; without a
-  // device when that fails.
-  ZDiskImageDeviceIO(UInt32 idWord, io_object_t object);
-
-  static OSErr Create(ZBlockedDevice* device, ZBlockDeviceIO** outIO);
-  static OSErr Create(UInt32 idWord, io_object_t object, ZBlockDeviceIO** outIO);
-
- protected:
-  ZIO* NewCopy() override;
+  using ZBusDeviceIO::ZBusDeviceIO;
 };

@@ -1,18 +1,17 @@
 // The byte store of SCSI devices.
 #pragma once
 
-#include "devices/ZBlockDeviceIO.h"
+#include "devices/bus/ZBusDeviceIO.h"
+#include "devices/bus/ZSCSIBasicDevice.h"
 
-class ZSCSIDeviceIO : public ZBlockDeviceIO {
+class ZSCSIDeviceIO : public ZBusDeviceIO<ZSCSIDeviceIO, ZSCSIBasicDevice, SInt16> {
  public:
-  explicit ZSCSIDeviceIO(ZBlockedDevice* device);
-  // Creates and opens the device from its identification; without a
-  // device when that fails.
-  ZSCSIDeviceIO(UInt32 idWord, io_object_t object, SInt16 wantedType = -1);
+  using ZBusDeviceIO::ZBusDeviceIO;
+  ZSCSIDeviceIO(UInt32 idWord, io_object_t object, SInt16 wantedType = -1)
+      : ZBusDeviceIO(idWord, object, wantedType) {}
 
-  static OSErr Create(ZBlockedDevice* device, ZBlockDeviceIO** outIO);
-  static OSErr Create(UInt32 idWord, io_object_t object, SInt16 wantedType, ZBlockDeviceIO** outIO);
-
- protected:
-  ZIO* NewCopy() override;
+  // The device's Create with the flags every SCSI store opens with.
+  static OSErr OpenDevice(ZBasicDevice** outDevice, UInt32 idWord, io_object_t object, SInt16 wantedType) {
+    return ZSCSIBasicDevice::Create(outDevice, idWord, object, 3, wantedType);
+  }
 };

@@ -10,7 +10,11 @@
 #include "devices/ZBlockDeviceIORef.h"
 #include "devices/ZDiskDriverIO.h"
 #include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZATADeviceIO.h"
 #include "devices/bus/ZDiskImageDeviceIO.h"
+#include "devices/bus/ZFireWireDeviceIO.h"
+#include "devices/bus/ZSCSIDeviceIO.h"
+#include "devices/bus/ZUSBDeviceIO.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -289,6 +293,53 @@ TEST_F(BlockDeviceIO, LockedDevicesTheFactoryAndHolders) {
   EXPECT_EQ(driverIO->GetDevice(), nullptr);
   EXPECT_EQ(driverIO->GetLength(), 0u);
   driverIO->Release();
+}
+
+// Each bus's store is a class of its own, and its copies stay of that class
+// over the same device; a store opened from an identification holds the
+// device it names, or none.
+TEST_F(BlockDeviceIO, EachBusHasItsStoreClassFromIdentificationToCopies) {
+  struct BusCase {
+    SInt32 kind;
+    bool (*isClass)(ZIO*);
+  } cases[] = {
+      {2, [](ZIO* io) { return dynamic_cast<ZSCSIDeviceIO*>(io) != nullptr; }},
+      {3, [](ZIO* io) { return dynamic_cast<ZATADeviceIO*>(io) != nullptr; }},
+      {4, [](ZIO* io) { return dynamic_cast<ZFireWireDeviceIO*>(io) != nullptr; }},
+      {5, [](ZIO* io) { return dynamic_cast<ZUSBDeviceIO*>(io) != nullptr; }},
+      {6, [](ZIO* io) { return dynamic_cast<ZDiskImageDeviceIO*>(io) != nullptr; }},
+  };
+  for (const BusCase& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    MemoryDevice* device = new MemoryDevice(512, 4, c.kind);
+    ZBlockDeviceIO* io = nullptr;
+    ASSERT_EQ(ZBlockDeviceIO::CreateForDevice(device, &io), noErr);
+    EXPECT_TRUE(c.isClass(io));
+    ZIO* copy = nullptr;
+    ASSERT_EQ(io->Clone(&copy, false), noErr);
+    EXPECT_TRUE(c.isClass(copy));
+    EXPECT_EQ(static_cast<ZBlockDeviceIO*>(copy)->GetDevice(), device);
+    copy->Release();
+    io->Release();
+    EXPECT_EQ(device->GetRefCount(), 1);
+    device->Release();
+  }
+
+  std::string img = dir / "named.img";
+  testsupport::WriteFile(img, std::vector<UInt8>(512 * 16, 0x5A));
+  ZBasicDevice* device = ImageDevice(Attach(img, 512));
+  ASSERT_NE(device, nullptr);
+  ZBlockDeviceIO* named = nullptr;
+  ASSERT_EQ(ZDiskImageDeviceIO::Create(device->GetIDWord(), device->GetIOObject(), &named), noErr);
+  ASSERT_NE(named->GetDevice(), nullptr);
+  EXPECT_EQ(named->GetDevice()->GetIOObject(), device->GetIOObject());
+  EXPECT_EQ(named->GetLength(), 512u * 16);
+  named->Release();
+  device->Release();
+  ZBlockDeviceIO* nameless = nullptr;
+  ASSERT_EQ(ZDiskImageDeviceIO::Create(0, 0, &nameless), noErr);
+  EXPECT_EQ(nameless->GetDevice(), nullptr);
+  nameless->Release();
 }
 
 }  // namespace
