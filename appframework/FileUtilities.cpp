@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSSignatures.h"
 #include "foundation/FileTypesAndCreation.h"
 #include "foundation/Forks.h"
 #include "platform/files/Folders.h"
@@ -499,7 +500,7 @@ Boolean IsForeignVolume(FSVolumeRefNum vRefNum) {
 
 Boolean IsHFSVolume(FSVolumeRefNum vRefNum) {
   HParamBlockRec pb;
-  return GetVolumeInfo(vRefNum, &pb, nullptr) == noErr && pb.volumeParam.ioVSigWord == 0x4244;
+  return GetVolumeInfo(vRefNum, &pb, nullptr) == noErr && pb.volumeParam.ioVSigWord == kHFSSigWord;
 }
 
 Boolean VolumeHasFileIDs(FSVolumeRefNum vRefNum) {
