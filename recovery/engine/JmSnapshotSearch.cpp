@@ -47,9 +47,18 @@ OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   return err;
 }
 
+// Both kinds of snapshot file begin with signature, version and file type;
+// the index header reads them from the first bytes of a sector.
+static_assert(UInt32(KwIndexHeader::kSignatureOffset) == UInt32(KwVolumeHeader::kSignatureOffset) &&
+              UInt32(KwIndexHeader::kVersionOffset) == UInt32(KwVolumeHeader::kVersionOffset) &&
+              UInt32(KwIndexHeader::kFileTypeOffset) == UInt32(KwVolumeHeader::kFileTypeOffset));
+constexpr UInt32 kProbePrefixBytes = KwIndexHeader::kFileTypeOffset + 4;
+static_assert(kProbePrefixBytes <= kProbeBytes);
 bool IsProbeHeader(const UInt8* bytes, OSType type) {
-  return IsKnownSnapshotSignature(GetBE32(bytes)) && IsKnownSnapshotVersion(GetBE32(bytes + 4)) &&
-         GetBE32(bytes + 8) == type;
+  KwIndexHeader prefix;
+  std::memcpy(prefix.Bytes(), bytes, kProbePrefixBytes);
+  return IsKnownSnapshotSignature(prefix.GetSignature()) && IsKnownSnapshotVersion(prefix.GetVersion()) &&
+         prefix.GetFileType() == type;
 }
 
 struct HandleHolder {
