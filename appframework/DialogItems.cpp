@@ -3,10 +3,7 @@
 #include <cstring>
 
 #include "platform/events/EventModifiers.h"
-#include "platform/events/Keyboard.h"
-#include "platform/resources/KeyboardLayoutResource.h"
-#include "platform/resources/ResourceManager.h"
-#include "platform/text/ScriptManager.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Ports.h"
@@ -213,34 +210,10 @@ void FlashButton(ControlRef control) {
 }
 
 Boolean IsDefaultButtonKey(const EventRecord* event) {
-  if (!event || event->what != keyDown) return false;
-  const UInt8 c = UInt8(event->message & charCodeMask);
-  return c == 13 || c == 3;
+  return event && IsDefaultKeyEvent(*event, KeyRepeats::kIgnored);
 }
 
-Boolean IsCancelKey(const EventRecord* event) {
-  if (!event || event->what != keyDown) return false;
-  constexpr UInt16 kAnyModifier = cmdKey | shiftKey | optionKey | controlKey;  // 0x1B00
-  const UInt8 keyCode = UInt8((event->message & keyCodeMask) >> 8);
-  if ((event->modifiers & kAnyModifier) == 0) return keyCode == 0x35;
-  if (!(event->modifiers & cmdKey)) return false;
-  const void* layout = reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache));
-  Handle resource = nullptr;
-  if (!layout) {
-    const ScriptCode script = ScriptCode(GetScriptManagerVariable(smKeyScript));
-    resource = GetResource(kKeyboardLayoutType, ResID(GetScriptVariable(script, smScriptKeys)));
-    if (resource && *resource) {
-      HLock(resource);
-      layout = *resource;
-    }
-  }
-  if (!layout) return UInt8(event->message & charCodeMask) == '.';
-  const UInt16 code = UInt16((event->modifiers & (shiftKey | optionKey | controlKey)) | (keyCode & 0x7F));
-  UInt32 state = 0;
-  const UInt32 result = KeyTranslate(layout, code, &state);
-  if (resource) HUnlock(resource);
-  return (result & 0xFF) == '.' || ((result >> 16) & 0xFF) == '.';
-}
+Boolean IsCancelKey(const EventRecord* event) { return event && IsCancelKeyEvent(*event, KeyRepeats::kIgnored); }
 
 Boolean HandleDialogKey(DialogRef dialog, const EventRecord* event, DialogItemIndex* itemHit,
                         DialogItemIndex defaultItem, DialogItemIndex cancelItem) {

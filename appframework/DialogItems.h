@@ -60,10 +60,9 @@ MenuRef GetItemPopupMenu(DialogRef dialog, DialogItemIndex item);
 
 // Hilite 1, four ticks, hilite 0.
 void FlashButton(ControlRef control);
+// The rules of platform/events/KeyCodes.h for key-downs (a repeat presses
+// nothing).
 Boolean IsDefaultButtonKey(const EventRecord* event);
-// Escape with no Command, Shift, Option or Control; or Command with a key
-// that gives "." on the current keyboard layout (with the event's Shift,
-// Option and Control).
 Boolean IsCancelKey(const EventRecord* event);
 // Return/Enter selects the default item, a cancel key the cancel item (0:
 // none). A selected control item answers handled, with its number after a

@@ -161,6 +161,11 @@ Boolean IsVolumeRoot(const FSSpec* spec) {
   return GetCatalogInfo(spec, &pb) == noErr && IsDirectory(pb) && pb.dirInfo.ioDrDirID == fsRtDirID;
 }
 
+Boolean IsVolumeParamLocked(const HVolumeParam* pb) {
+  constexpr UInt16 kHardwareLock = 0x0080, kSoftwareLock = 0x8000;
+  return pb != nullptr && (UInt16(pb->ioVAtrb) & (kHardwareLock | kSoftwareLock)) != 0;
+}
+
 OSErr GetForkSpec(FSIORefNum refNum, FSSpec* spec) {
   if (!spec) return paramErr;
   std::memset(spec, 0, sizeof *spec);

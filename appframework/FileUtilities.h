@@ -25,6 +25,9 @@ Boolean FindFileByTypeAndCreator(FSVolumeRefNum vRefNum, SInt32 dirID, OSType fi
 Boolean IsFolder(const FSSpec* spec);
 Boolean IsFile(const FSSpec* spec);
 Boolean IsVolumeRoot(const FSSpec* spec);
+// Whether the volume's attributes say it is locked: bit 7 (by its
+// hardware) or bit 15 (by software).
+Boolean IsVolumeParamLocked(const HVolumeParam* pb);
 // All zero on error.
 OSErr GetForkSpec(FSIORefNum refNum, FSSpec* spec);
 OSErr GetParentFolderID(FSVolumeRefNum vRefNum, SInt32 dirID, SInt32* parentID);

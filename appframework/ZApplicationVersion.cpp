@@ -94,10 +94,15 @@ bool gHaveText = false;
 Str255 gText;
 UInt32 gNumeric = 0;
 
-// The application's 'vers' 1: false without one.
+// The application's own 'vers' 1 (never another file's): false, with the
+// defaults, without one.
 bool ReadAppVers(UInt32* numeric, std::string* text) {
-  SInt16 appFile = LMGetCurApRefNum();
-  ZResFileContext context(appFile > 0 ? appFile : 0);
+  const SInt16 appFile = LMGetCurApRefNum();
+  if (appFile <= 0) {
+    ReadVersResource(nullptr, 0, numeric, text);
+    return false;
+  }
+  ZResFileContext context(appFile);
   Handle h = Get1Resource('vers', 1);
   if (h == nullptr || *h == nullptr) {
     ReadVersResource(nullptr, 0, numeric, text);
@@ -123,20 +128,20 @@ bool ToMacRoman(const char* utf8, StringPtr out) {
 
 }  // namespace
 
+// The program's own 'vers' 1 comes first: the bundle's information is made
+// apart from the program's resources and may say another version.
 void GetShortVersionString(StringPtr text) {
   if (!gHaveText) {
+    UInt32 numeric = 0;
+    std::string s;
     const MainBundleInfo* info = GetMainBundleInfo();
-    if (info && info->version && ToMacRoman(info->version, gText)) {
-      gHaveText = true;
-    } else {
-      UInt32 numeric = 0;
-      std::string s;
-      ReadAppVers(&numeric, &s);
-      gNumeric = numeric;
+    const bool own = ReadAppVers(&numeric, &s);
+    if (own) gNumeric = numeric;
+    if (own || !info || !info->version || !ToMacRoman(info->version, gText)) {
       gText[0] = UInt8(std::min<size_t>(s.size(), 255));
       std::memcpy(gText + 1, s.data(), gText[0]);
-      gHaveText = true;
     }
+    gHaveText = true;
   }
   std::memcpy(text, gText, size_t(gText[0]) + 1);
 }
@@ -145,10 +150,9 @@ UInt32 GetNumericVersion() {
   if (gNumeric != 0) return gNumeric;
   const MainBundleInfo* info = GetMainBundleInfo();
   UInt32 v = 0;
-  if (info == nullptr) {
-    std::string ignored;
-    ReadAppVers(&v, &ignored);
-  } else {
+  std::string ignored;
+  // Without its own 'vers' nor a bundle, the default.
+  if (!ReadAppVers(&v, &ignored) && info != nullptr) {
     v = CFBundleGetVersionNumber(CFBundleGetMainBundle());
     if (v == 0 && info->shortVersion)
       v = ParseShortVersion(info->shortVersion, info->version ? info->version : "");

@@ -1,7 +1,7 @@
 // The program's version, as text and as a packed numeric version ('vers'
-// layout: major BCD, minor/fix nibbles, stage, revision), from the main
-// bundle's information, else the application's 'vers' 1 resource, else the
-// defaults. Both answers are computed once per process.
+// layout: major BCD, minor/fix nibbles, stage, revision), from the
+// application's own 'vers' 1 resource, else the main bundle's information,
+// else the defaults. Both answers are computed once per process.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,8 @@ UInt32 ParseShortVersion(std::string_view shortVersion, std::string_view bundleV
 // numeric version.
 bool ReadVersResource(const uint8_t* data, size_t size, UInt32* numeric, std::string* text);
 
-// From the main bundle, else the application's 'vers' 1, else the defaults.
-// Mac Roman; at most 27 characters from the bundle.
+// From the application's 'vers' 1, else the main bundle, else the
+// defaults. Mac Roman; at most 27 characters from the bundle.
 void GetShortVersionString(StringPtr text);
 UInt32 GetNumericVersion();
 // Forgets the cached answers, for a test that changes the bundle or 'vers'.

@@ -57,7 +57,7 @@ bool ResourceFileWritable(SInt16 refNum, const FSSpec& spec) {
   fcb.ioFCBIndx = 0;
   // Trusted only when it names this file's resource fork: a fork of
   // another file may carry the same number.
-  if (PBGetFCBInfoSync(&fcb) == noErr && (fcb.ioFCBFlags & kFCBResourceFork) && fcb.ioFCBParID == spec.parID &&
+  if (PBGetFCBInfoSync(&fcb) == noErr && (fcb.ioFCBFlags & kFCBResourceFork) && fcb.ioFCBParID == HFSCatalogNodeID(spec.parID) &&
       fcb.ioFCBVRefNum == spec.vRefNum)
     return (fcb.ioFCBFlags & kFCBWriteFlag) != 0;
   std::string path = PathOfSpec(spec);
@@ -210,8 +210,10 @@ OSErr ZPreferences::OpenFile(SInt8 permission) {
   // Not the subclass's Close: saving here would write through this very call.
   if (WantsWrite(permission) && fRefNum != 0 && fState == kReadOnly) CloseResourceFile();
   if (fRefNum != 0 || fState == kUnavailable) return noErr;
-  // Never located: there is no file to open, and none to make.
-  if (fFileSpec.name[0] == 0) return fnfErr;
+  // Not opened yet, so never located: no file to open and none to make.
+  // As for an unavailable file, reads fall through to the other resource
+  // files and writes do nothing; CanWrite says so.
+  if (fFileSpec.name[0] == 0) return noErr;
 
   // Opening makes the file current; the caller's current file stays so.
   CurrentResFile saved;

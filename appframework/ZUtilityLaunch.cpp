@@ -260,7 +260,7 @@ OSErr ChooseUtility(const UtilityDescriptor& d, FSSpec* found, OSType* signature
   return err;
 }
 
-Boolean LaunchAlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
+Boolean LaunchAlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* /*itemHit*/) {
   if (event->what == updateEvt) {
     WindowRef window = GetWindowFromEventMessage(event->message);
     if (window && window != GetDialogWindow(dialog)) {

@@ -3,13 +3,13 @@
 // thread) inserted into a tree by an 8-bit name.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
 #include "formats/HFSFormat.h"
-#include "platform/toolbox/BigEndian.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
@@ -29,21 +29,23 @@ inline Bytes CatalogKey(UInt32 parent, const std::u16string& name) {
 inline Bytes FileRecord(UInt32 parent, const std::u16string& name, UInt32 id) {
   Bytes record = CatalogKey(parent, name);
   const size_t at = record.size();
-  record.resize(at + ZLargeCatalogRecord::kFileDataSize, 0);
-  PutBE16(record.data() + at + kCatalogRecordType, kCatalogFileRecord);
-  PutBE32(record.data() + at + kHFSPlusFileID, id);
+  record.resize(at + kHFSPlusFileRecordSize);
+  HFSPlusCatalogFile file;
+  file.fileID = id;
+  EncodeHFSPlusCatalogFile(file, record.data() + at);
   return record;
 }
 
 inline Bytes ThreadRecord(UInt32 parent, const std::u16string& name, UInt32 id, bool folder = false) {
   Bytes record = CatalogKey(id, u"");
   const size_t at = record.size();
-  record.resize(at + HFSPlusThreadRecordSize(UInt32(name.size())), 0);
-  UInt8* thread = record.data() + at;
-  PutBE16(thread + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
-  PutBE32(thread + kHFSPlusThreadParentID, parent);
-  PutBE16(thread + kHFSPlusThreadNameLength, UInt16(name.size()));
-  for (size_t i = 0; i < name.size(); i++) PutBE16(thread + kHFSPlusThreadName + 2 * i, name[i]);
+  HFSPlusCatalogThread thread;
+  thread.recordType = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
+  thread.parentID = parent;
+  thread.nodeName.length = UInt16(std::min<size_t>(name.size(), kHFSPlusMaxNameLength));
+  std::copy(name.begin(), name.begin() + thread.nodeName.length, thread.nodeName.unicode);
+  record.resize(at + HFSPlusThreadRecordSize(thread.nodeName.length));
+  EncodeHFSPlusCatalogThread(thread, record.data() + at);
   return record;
 }
 
@@ -79,19 +81,37 @@ inline void AddItem(ZIOBTree* tree, UInt32 parent, UInt32 id, const std::string&
   const std::u16string units = Latin1(name);
   Bytes record = CatalogKey(parent, units);
   const size_t at = record.size();
-  record.resize(at + (folder ? kHFSPlusFolderRecordSize : kHFSPlusFileRecordSize), 0);
-  UInt8* d = record.data() + at;
-  PutBE16(d + kCatalogRecordType, folder ? kCatalogFolderRecord : kCatalogFileRecord);
+  record.resize(at + (folder ? kHFSPlusFolderRecordSize : kHFSPlusFileRecordSize));
   if (folder) {
-    PutBE32(d + kHFSPlusFolderValence, valence);
-    PutBE32(d + kHFSPlusFolderID, id);
-    PutBE32(d + kHFSPlusFolderCreateDate, 0xD0000000);
+    HFSPlusCatalogFolder f;
+    f.valence = valence;
+    f.folderID = id;
+    f.createDate = 0xD0000000;
+    EncodeHFSPlusCatalogFolder(f, record.data() + at);
   } else {
-    PutBE32(d + kHFSPlusFileID, id);
-    PutBE32(d + kHFSPlusFileCreateDate, 0xD0000000);
+    HFSPlusCatalogFile f;
+    f.fileID = id;
+    f.createDate = 0xD0000000;
+    EncodeHFSPlusCatalogFile(f, record.data() + at);
   }
   Insert(tree, record);
   Insert(tree, ThreadRecord(parent, units, id, folder));
+}
+
+// Sets the valence of the folder record of (parent, 8-bit name).
+inline void SetFolderValence(ZIOBTree* tree, UInt32 parent, const std::string& name, UInt32 valence) {
+  UInt8 key[kHFSPlusCatalogKeyName + 2 * kHFSPlusMaxNameLength];
+  const size_t keySize = Key(key, parent, name);
+  TreePosition position;
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  HFSPlusCatalogFolder folder;
+  if (tree->Search(key, &position, &record, &length) != noErr ||
+      !DecodeHFSPlusCatalogFolder(record + keySize, length - keySize, &folder))
+    Die("no folder " + name);
+  folder.valence = valence;
+  EncodeHFSPlusCatalogFolder(folder, record + keySize);
+  tree->MarkRecordDirty(position);
 }
 
 }  // namespace bench

@@ -1,37 +1,49 @@
-// The preview disk read through the disk-image loader and the preview
-// plug-in, in two parts, each as a ratio against a reference run in the
-// same process:
-// - device part: the sectors outside the extents, through Read64 in 1 MiB
-//   requests, against dd reading the same range of the image (target 0.9);
-// - server part: the mapped sectors, one round trip each to the sector
-//   server, against a bare local stream loop of 8-byte requests and 512-byte
-//   replies (target 0.8).
+// The preview disk read on demand, in two parts:
+// - attach: for previews of several sizes (default 256 MiB, 1 GiB and
+//   4 GiB, side by side), our hdiutil attaching and mounting the preview:
+//   its wall time and its peak memory (peak resident size plus the shared
+//   memory the system gained while it ran, sampled every millisecond).
+//   Neither may grow with the preview's size.
+// - read: the whole preview of the read size (default 1 GiB) read in 1 MiB
+//   requests through its disk's raw node, against the same sectors read the
+//   recovery engine's way in the same run: those the store replaces through
+//   the sector store (JMVirtualRebuild::ReadSector), the others through the
+//   device's raw node (DeviceNode). Target 0.8; above 1 is faster than the
+//   reference. Both parts are also shown on their own.
 //
-//   bench_PreviewBench [--size MiB] [--mapped MiB]
+//   bench_PreviewBench [--sizes MiB,MiB,...] [--read MiB]
 //
-// The image (default 1024 MiB of pseudo-random bytes) is made in $TMPDIR and
-// attached read-only under a private platform root; the mapped extents
-// (default 16 MiB) lie at its end. Above 1 is faster than the reference.
+// Each disk is an image of pseudo-random bytes (a used disk's old data)
+// with an HFS Plus volume made over it by our newfs_hfs, attached read-only
+// under a private platform root in $TMPDIR. The store holds what a rebuild
+// maps: both volume headers, the allocation, extents and catalog files.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <random>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "devices/DeviceNode.h"
 #include "formats/HFSFormat.h"
-#include "platform/diskimage/DiskImageLoader.h"
+#include "formats/PreviewImageFormat.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
@@ -43,49 +55,258 @@ namespace {
 using bench::Die;
 using bench::Seconds;
 
-constexpr UInt64 kRequestSectors = 2048;  // 1 MiB
+constexpr UInt64 kMiB = 1 << 20;
+constexpr size_t kRequest = 1 << 20;
+const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+const std::string kNewfs = std::string(HALVIK_BINARY_DIR) + "/tools/newfs_hfs/newfs_hfs";
 
-void ReadRange(DiskImagePlugInDisk& disk, UInt64 first, UInt64 count, std::vector<UInt8>& buffer) {
-  for (UInt64 s = first; s < first + count; s += kRequestSectors) {
-    UInt64 n = std::min(kRequestSectors, first + count - s), read = 0;
-    if (int e = disk.Read64(s, n, buffer.data(), &read); e != 0 || read != n)
-      Die("preview read failed at sector " + std::to_string(s) + ": " + std::to_string(e));
+// A field of a /proc file ("VmHWM:", "Shmem:"), in bytes; 0 when absent.
+UInt64 ProcField(const std::string& path, const std::string& name) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, name.size(), name) != 0) continue;
+    std::istringstream fields(line.substr(name.size()));
+    UInt64 kib = 0;
+    fields >> kib;
+    return kib * 1024;
+  }
+  return 0;
+}
+
+std::string ProcName(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+struct AttachRun {
+  double seconds = 0;
+  UInt64 peakBytes = 0;
+  int disk = 0;
+};
+
+// Our hdiutil attaching and mounting the preview, timed and watched.
+AttachRun Attach(const std::string& description) {
+  std::vector<std::string> args = {kHdiutil, "attach", "-readonly", description};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = std::filesystem::path(description).parent_path() / "attach.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const UInt64 shmemBefore = ProcField("/proc/meminfo", "Shmem:");
+  AttachRun run;
+  pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) Die("cannot run hdiutil");
+  posix_spawn_file_actions_destroy(&actions);
+  const std::string statusPath = "/proc/" + std::to_string(pid) + "/status";
+  UInt64 peakShared = 0, peakResident = 0;
+  int status = 0;
+  for (;;) {
+    // Counted once it runs hdiutil (before that it is this program).
+    if (ProcName(pid) == "hdiutil") peakResident = std::max(peakResident, ProcField(statusPath, "VmHWM:"));
+    const UInt64 shmem = ProcField("/proc/meminfo", "Shmem:");
+    if (shmem > shmemBefore) peakShared = std::max(peakShared, shmem - shmemBefore);
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  run.seconds = bench::SecondsSince(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("hdiutil attach failed");
+  run.peakBytes = peakResident + peakShared;
+  std::ifstream lines(out);
+  std::string node;
+  lines >> node;  // "/dev/diskN"
+  if (node.compare(0, 9, "/dev/disk") != 0) Die("hdiutil attached nothing");
+  run.disk = std::atoi(node.c_str() + 9);
+  return run;
+}
+
+void Eject(int disk) { bench::Run({kHdiutil, "eject", "-force", "disk" + std::to_string(disk)}); }
+
+// A disk of `bytes` with its volume, attached; the preview over it, its
+// store holding the volume's headers and special files.
+struct Preview {
+  std::string image;  // the disk's image file
+  int device = 0;
+  UInt64 bytes = 0;
+  std::unique_ptr<JMVirtualRebuild> store;
+  std::unique_ptr<JMDiskImage> description;
+};
+
+void MapFile(const std::string& image, JMVirtualRebuild* store, UInt32 fileID, const HFSPlusForkData& fork,
+             UInt32 blockSize) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  for (const HFSPlusExtentDescriptor& e : fork.extents) {
+    if (e.blockCount == 0) continue;
+    const UInt64 at = UInt64(e.startBlock) * blockSize, length = UInt64(e.blockCount) * blockSize;
+    std::vector<UInt8> bytes(length);
+    if (::pread(fd, bytes.data(), length, off_t(at)) != ssize_t(length)) Die("cannot read the volume");
+    if (store->MapFileRange(fileID, at / 512, length / 512) != noErr ||
+        store->WriteFileData(fileID, bytes.data(), length) != noErr)
+      Die("cannot fill the store");
+  }
+  ::close(fd);
+}
+
+void MakePreview(const std::string& dir, UInt64 megabytes, Preview* p) {
+  p->bytes = megabytes * kMiB;
+  p->image = dir + "/disk-" + std::to_string(megabytes) + ".img";
+  bench::WriteRandomFile(p->image, p->bytes, megabytes);
+  bench::Run({kNewfs, "-v", "Bench " + std::to_string(megabytes), p->image});
+  std::vector<UInt8> start(1536), end(512);
+  const int fd = ::open(p->image.c_str(), O_RDONLY | O_CLOEXEC);
+  if (::pread(fd, start.data(), start.size(), 0) != ssize_t(start.size()) ||
+      ::pread(fd, end.data(), end.size(), off_t(p->bytes - 1024)) != ssize_t(end.size()))
+    Die("cannot read the volume headers");
+  ::close(fd);
+  HFSPlusVolumeHeader h;
+  DecodeVolumeHeader(start.data() + 1024, &h);
+  p->store = std::make_unique<JMVirtualRebuild>(nullptr);
+  if (p->store->MapPrimaryHeader(2) != noErr || p->store->WritePrimaryHeader(start.data() + 1024) != noErr ||
+      p->store->MapAlternateHeader(p->bytes / 512 - 2) != noErr || p->store->WriteAlternateHeader(end.data()) != noErr)
+    Die("cannot map the headers");
+  MapFile(p->image, p->store.get(), kHFSAllocationFileID, h.allocationFile, h.blockSize);
+  MapFile(p->image, p->store.get(), kHFSExtentsFileID, h.extentsFile, h.blockSize);
+  MapFile(p->image, p->store.get(), kHFSCatalogFileID, h.catalogFile, h.blockSize);
+
+  if (int e = DiskNamespace::AttachImage(p->image, true, 512, getuid(), &p->device))
+    Die("cannot attach the image: " + std::string(std::strerror(e)));
+  p->description = std::make_unique<JMDiskImage>();
+  if (p->description->Create(("rdisk" + std::to_string(p->device)).c_str(), 512, p->store.get()) != noErr)
+    Die("no preview image");
+  UInt64 first = 0, count = 0;
+  for (UInt32 i = 0; p->store->GetMapEntry(i, &first, &count) == noErr; ++i)
+    if (p->description->AddExtent(first, count) != noErr) Die("cannot add an extent");
+}
+
+// Sectors [first, first + count) of a request: in the store or not.
+struct Run {
+  UInt64 first, count;
+  bool mapped;
+};
+
+std::vector<Run> RunsOf(const JMVirtualRebuild& store, UInt64 sectors) {
+  std::map<UInt64, UInt64> mapped;
+  UInt64 first = 0, count = 0;
+  for (UInt32 i = 0; store.GetMapEntry(i, &first, &count) == noErr; ++i) mapped[first] = count;
+  std::vector<Run> runs;
+  UInt64 at = 0;
+  for (const auto& [start, length] : mapped) {
+    if (start > at) runs.push_back({at, start - at, false});
+    runs.push_back({start, length, true});
+    at = start + length;
+  }
+  if (at < sectors) runs.push_back({at, sectors - at, false});
+  // Cut at request boundaries, as both readers go request by request.
+  std::vector<Run> cut;
+  for (const Run& r : runs)
+    for (UInt64 s = r.first; s < r.first + r.count;) {
+      UInt64 end = std::min(r.first + r.count, (s / (kRequest / 512) + 1) * (kRequest / 512));
+      cut.push_back({s, end - s, r.mapped});
+      s = end;
+    }
+  return cut;
+}
+
+// Through the preview disk's raw node, request by request; `which`: the
+// runs read (all, or only the mapped or the unmapped ones).
+void ReadPreview(int fd, const std::vector<Run>& runs, int which, std::vector<UInt8>& buffer) {
+  for (size_t i = 0; i < runs.size();) {
+    // The runs of one request, read in one call when all of them are taken.
+    const UInt64 request = runs[i].first / (kRequest / 512);
+    size_t j = i;
+    bool whole = true;
+    while (j < runs.size() && runs[j].first / (kRequest / 512) == request) {
+      whole &= which < 0 || runs[j].mapped == (which == 1);
+      ++j;
+    }
+    if (whole) {
+      const UInt64 first = runs[i].first, count = runs[j - 1].first + runs[j - 1].count - first;
+      if (seam::pread(fd, buffer.data(), count * 512, off_t(first * 512)) != ssize_t(count * 512))
+        Die("preview read failed at sector " + std::to_string(first));
+    } else {
+      for (size_t k = i; k < j; ++k) {
+        if (runs[k].mapped != (which == 1)) continue;
+        if (seam::pread(fd, buffer.data(), runs[k].count * 512, off_t(runs[k].first * 512)) !=
+            ssize_t(runs[k].count * 512))
+          Die("preview read failed at sector " + std::to_string(runs[k].first));
+      }
+    }
+    i = j;
   }
 }
 
-// The same number of round trips over a socket pair with nothing else.
-void BareLoop(UInt64 requests) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) Die("no socket pair");
-  std::thread server([&] {
-    UInt8 request[8], reply[512] = {};
-    while (::recv(fds[1], request, 8, MSG_WAITALL) == 8)
-      if (::send(fds[1], reply, 512, MSG_NOSIGNAL) != 512) break;
-  });
-  UInt8 request[8] = {}, reply[512];
-  for (UInt64 i = 0; i < requests; ++i) {
-    if (::send(fds[0], request, 8, MSG_NOSIGNAL) != 8 || ::recv(fds[0], reply, 512, MSG_WAITALL) != 512)
-      Die("bare loop failed");
+// A bare client of the preview's sector server: one 8-byte request and
+// one 512-byte reply a sector, as the protocol has it.
+class ServerClient {
+ public:
+  explicit ServerClient(const std::string& hostPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", hostPath.c_str());
+    fFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fFd < 0 || ::connect(fFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+      Die("cannot reach the sector server");
   }
-  ::shutdown(fds[0], SHUT_WR);
-  server.join();
-  ::close(fds[0]);
-  ::close(fds[1]);
+  ~ServerClient() { ::close(fFd); }
+  void Read(UInt64 sector, UInt8* into) {
+    UInt8 request[kSectorRequestSize];
+    PutSectorRequest(sector, request);
+    if (::send(fFd, request, sizeof(request), MSG_NOSIGNAL) != ssize_t(sizeof(request)) ||
+        ::recv(fFd, into, kSectorReplySize, MSG_WAITALL) != ssize_t(kSectorReplySize))
+      Die("the sector server did not answer");
+  }
+
+ private:
+  int fFd = -1;
+};
+
+// The same sectors the engine's way: the device's through its raw node,
+// the store's through its server (or, with `server` null, straight from the
+// store in memory).
+void ReadDirect(DeviceNode& device, JMVirtualRebuild& store, ServerClient* server, const std::vector<Run>& runs,
+                int which, std::vector<UInt8>& buffer) {
+  for (const Run& r : runs) {
+    if (which >= 0 && r.mapped != (which == 1)) continue;
+    if (r.mapped) {
+      for (UInt64 s = 0; s < r.count; ++s) {
+        if (server != nullptr) server->Read(r.first + s, buffer.data() + s * 512);
+        else if (store.ReadSector(r.first + s, buffer.data() + s * 512) != noErr) Die("store read failed");
+      }
+    } else if (device.ReadAt(r.first * 512, buffer.data(), r.count * 512) != ssize_t(r.count * 512)) {
+      Die("device read failed at sector " + std::to_string(r.first));
+    }
+  }
+}
+
+std::vector<UInt64> ParseSizes(const char* text) {
+  std::vector<UInt64> sizes;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    sizes.push_back(std::strtoull(p, &end, 10));
+    if (end == p || sizes.back() < 16) Die("sizes are MiB, 16 or more, separated by commas");
+    p = *end == ',' ? end + 1 : end;
+  }
+  return sizes;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  UInt64 megabytes = 1024, mappedMegabytes = 16;
+  std::vector<UInt64> sizes = {256, 1024, 4096};
+  UInt64 readSize = 1024;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
-      megabytes = std::strtoull(argv[++i], nullptr, 10);
-    else if (std::strcmp(argv[i], "--mapped") == 0 && i + 1 < argc)
-      mappedMegabytes = std::strtoull(argv[++i], nullptr, 10);
+    if (std::strcmp(argv[i], "--sizes") == 0 && i + 1 < argc)
+      sizes = ParseSizes(argv[++i]);
+    else if (std::strcmp(argv[i], "--read") == 0 && i + 1 < argc)
+      readSize = std::strtoull(argv[++i], nullptr, 10);
     else
-      Die("usage: bench_PreviewBench [--size MiB] [--mapped MiB]");
+      Die("usage: bench_PreviewBench [--sizes MiB,MiB,...] [--read MiB]");
   }
-  if (mappedMegabytes * 2 > megabytes || mappedMegabytes == 0) Die("the mapped part must be under half the disk");
+  if (std::find(sizes.begin(), sizes.end(), readSize) == sizes.end()) sizes.push_back(readSize);
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/preview-bench-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) Die("no temporary folder");
@@ -94,45 +315,75 @@ int main(int argc, char** argv) {
   std::filesystem::create_symlink(std::string(HALVIK_BINARY_DIR) + "/PrivateFrameworks/DiskImages.framework",
                                   root + "/System/Library/PrivateFrameworks/DiskImages.framework");
   ::setenv("HALVIK_ROOT", root.c_str(), 1);
-  const std::string image = dir + "/d.img";
-  bench::WriteRandomFile(image, megabytes << 20, 7);
-  int number = 0;
-  if (int e = DiskNamespace::AttachImage(image, true, 512, getuid(), &number))
-    Die("cannot attach the image: " + std::string(std::strerror(e)));
 
-  const UInt64 sectors = megabytes << 11, mapped = mappedMegabytes << 11;
-  const UInt64 deviceSectors = sectors - mapped;  // the extents lie at the end
-  JMVirtualRebuild store(nullptr);
-  if (store.MapFileRange(kHFSCatalogFileID, deviceSectors, mapped) != noErr) Die("cannot map the store");
-  JMDiskImage preview;
-  if (preview.Create(("rdisk" + std::to_string(number)).c_str(), 512, &store) != noErr) Die("no preview image");
-  if (preview.AddExtent(deviceSectors, mapped) != noErr) Die("cannot add the extent");
-  std::unique_ptr<DiskImagePlugInDisk> disk;
-  std::string message;
-  if (int e = DiskImagePlugInDisk::Open(PlatformPath(preview.GetImagePath()), &disk, &message))
-    Die("cannot open the preview (" + std::to_string(e) + "): " + message);
+  std::map<UInt64, Preview> previews;
+  for (UInt64 size : sizes) MakePreview(dir, size, &previews[size]);
 
-  std::vector<UInt8> buffer(kRequestSectors * 512);
-  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "count=" + std::to_string(deviceSectors >> 11), "status=none"});  // warm the page cache for both
-  double ours = 1e30, dd = 1e30, served = 1e30, bare = 1e30;
-  for (int run = 0; run < 7; ++run) {
-    // The plug-in reads a device run at most 128 KiB at a time (its format's
-    // rule), so dd reads the range in that size too: the ratio is the cost of
-    // our path, not of the read size.
-    dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128K", "count=" + std::to_string(deviceSectors >> 8), "status=none"}); }));
-    ours = std::min(ours, Seconds([&] { ReadRange(*disk, 0, deviceSectors, buffer); }));
-    bare = std::min(bare, Seconds([&] { BareLoop(mapped); }));
-    served = std::min(served, Seconds([&] { ReadRange(*disk, deviceSectors, mapped, buffer); }));
+  // Attach: the best of three runs each, every disk's image in the page
+  // cache as a mounted disk's would be.
+  std::printf("attach and mount through our hdiutil (best of 3):\n");
+  std::printf("  %-10s %12s %16s\n", "preview", "time", "peak memory");
+  for (UInt64 size : sizes) {
+    Preview& p = previews[size];
+    bench::Run({"dd", "if=" + p.image, "of=/dev/null", "bs=1M", "status=none"});
+    AttachRun best{1e30, 0, 0};
+    for (int run = 0; run < 3; ++run) {
+      AttachRun r = Attach(PlatformPath(p.description->GetImagePath()));
+      best.seconds = std::min(best.seconds, r.seconds);
+      best.peakBytes = std::max(best.peakBytes, r.peakBytes);
+      Eject(r.disk);
+    }
+    std::printf("  %6llu MiB %10.3f s %12.1f MiB\n", static_cast<unsigned long long>(size), best.seconds,
+                double(best.peakBytes) / kMiB);
   }
-  disk.reset();
-  preview.StopServer();
-  DiskNamespace::Detach(number);
-  const double deviceMiB = double(deviceSectors) / 2048;
-  std::printf("device part: %.0f MiB through Read64 %.3f s, dd bs=128K %.3f s; speed vs dd %.2f (target 0.9)\n",
-              deviceMiB, ours, dd, dd / ours);
-  std::printf("server part: %llu sectors one round trip each %.3f s, bare stream loop %.3f s; speed vs bare %.2f "
-              "(target 0.8)\n",
-              static_cast<unsigned long long>(mapped), served, bare, bare / served);
+
+  // Read: the preview of the read size, whole, both ways, best of five.
+  Preview& p = previews[readSize];
+  const UInt64 sectors = p.bytes / 512;
+  const std::vector<Run> runs = RunsOf(*p.store, sectors);
+  UInt64 mappedSectors = 0;
+  for (const Run& r : runs) mappedSectors += r.mapped ? r.count : 0;
+  int previewDisk = 0;
+  if (DiskNamespace::AttachPlugInImage(PlatformPath(p.description->GetImagePath()), getuid(), &previewDisk) != 0)
+    Die("cannot attach the preview");
+  const int fd = seam::open(("/dev/rdisk" + std::to_string(previewDisk)).c_str(), O_RDONLY);
+  if (fd < 0) Die("cannot open the preview's node");
+  DeviceNode device;
+  if (device.OpenPath("/dev/rdisk" + std::to_string(p.device), O_RDONLY) != 0) Die("cannot open the device");
+  std::vector<UInt8> buffer(kRequest);
+  bench::Run({"dd", "if=" + p.image, "of=/dev/null", "bs=1M", "status=none"});
+  ServerClient server(PlatformPath(p.description->GetSocketPath()));
+  std::printf("sequential read of the %llu MiB preview, %llu sectors of it in the store (best of 5):\n",
+              static_cast<unsigned long long>(readSize), static_cast<unsigned long long>(mappedSectors));
+  auto best = [](const std::function<void()>& work) {
+    double least = 1e30;
+    for (int run = 0; run < 5; ++run) least = std::min(least, Seconds(work));
+    return least;
+  };
+  const double whole = best([&] { ReadPreview(fd, runs, -1, buffer); });
+  const double wholeDirect = best([&] { ReadDirect(device, *p.store, &server, runs, -1, buffer); });
+  const double wholeMemory = best([&] { ReadDirect(device, *p.store, nullptr, runs, -1, buffer); });
+  const double devicePart = best([&] { ReadPreview(fd, runs, 0, buffer); });
+  const double deviceDirect = best([&] { ReadDirect(device, *p.store, nullptr, runs, 0, buffer); });
+  const double storePart = best([&] { ReadPreview(fd, runs, 1, buffer); });
+  const double storeDirect = best([&] { ReadDirect(device, *p.store, &server, runs, 1, buffer); });
+  const double storeMemory = best([&] { ReadDirect(device, *p.store, nullptr, runs, 1, buffer); });
+  std::printf("  whole preview:  preview node %.3f s, device node and sector server %.3f s; speed %.2f (target 0.8)\n",
+              whole, wholeDirect, wholeDirect / whole);
+  std::printf("                  against the store read in memory %.3f s; speed %.2f\n", wholeMemory,
+              wholeMemory / whole);
+  std::printf("  device sectors: preview node %.3f s, device node %.3f s; speed %.2f\n", devicePart, deviceDirect,
+              deviceDirect / devicePart);
+  std::printf("  store sectors:  preview node %.3f s, sector server %.3f s; speed %.2f"
+              " (in memory %.4f s: one round trip a sector is the protocol's floor)\n",
+              storePart, storeDirect, storeDirect / storePart, storeMemory);
+  seam::close(fd);
+  device.Close();
+  DiskNamespace::Detach(previewDisk);
+  for (auto& [size, preview] : previews) {
+    preview.description->StopServer();
+    DiskNamespace::Detach(preview.device);
+  }
   std::error_code error;
   std::filesystem::remove_all(dir, error);
   return 0;

@@ -49,8 +49,8 @@ namespace {
 
 using bench::AddItem;
 using bench::Die;
-using bench::Key;
 using bench::Seconds;
+using bench::SetFolderValence;
 
 constexpr UInt64 kVolumeBytes = 20ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
@@ -87,14 +87,7 @@ void MakeVolume(const std::string& image, UInt32 files) {
       AddItem(tree.get(), kFirstID + f, next++, name, false, 0);
     }
   }
-  UInt8 rootKey[64];
-  const size_t rootKeySize = Key(rootKey, fsRtParID, "Many");
-  TreePosition position;
-  UInt8* record = nullptr;
-  UInt32 length = 0;
-  if (tree->Search(rootKey, &position, &record, &length)) Die("no root folder");
-  PutBE32(record + rootKeySize + kHFSPlusFolderValence, folders);
-  tree->MarkRecordDirty(position);
+  SetFolderValence(tree.get(), fsRtParID, "Many", folders);
   if (tree->Flush()) Die("catalog flush failed");
   UInt8 header[512];
   for (bool alternate : {false, true}) {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -63,19 +64,80 @@ void Fill(const std::string& image, UInt64 bytes) {
   }
 }
 
+struct TreeTimes {
+  double wall = 1e30, cpu = 1e30;  // seconds
+};
+
+// CPU seconds of this thread: unlike the wall clock, not stretched by
+// other work on a busy machine.
+double ThreadCPUSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds to file `files` items into the scan's trees as the block loop
+// does (a file entry and one extent each, IDs in the scattered order a
+// volume's nodes give them).
+TreeTimes FileIntoScanTrees(UInt32 files) {
+  TestRecoveryHost host;
+  JmScavenge s(&host.progress, &host.mainWindow);
+  ScanGeometry g;
+  g.totalBlocks = 1u << 20;
+  g.ioLength = UInt64(g.totalBlocks) * g.blockSize;
+  s.PrepareWithoutVolume(g, 4096, 4096);
+  std::vector<UInt32> ids(files);
+  for (UInt32 i = 0; i < files; i++) ids[i] = 16 + i;
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+  TreeTimes times;
+  const double cpuStart = ThreadCPUSeconds();
+  times.wall = Seconds([&] {
+    for (UInt32 id : ids) {
+      ScanCatalogEntry entry(id, ScanCatalogEntry::kFile);
+      entry.SetParentID(2);
+      entry.SetFork(0, 4096, 0, 1);
+      if (s.GetCatalogTree()->Insert(entry.Bytes(), ScanCatalogEntry::kFileSize, nullptr)) Die("catalog insert");
+      ScanExtentEntry extent(id, 0, 0, id % g.totalBlocks, 1, 0);
+      if (s.GetExtentsTree()->Insert(extent.Bytes(), ScanExtentEntry::kSize, nullptr)) Die("extents insert");
+    }
+  });
+  times.cpu = ThreadCPUSeconds() - cpuStart;
+  return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   UInt64 mib = 1024;
   int runs = 3;
-  bool keep = false;
+  bool keep = false, treesOnly = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) mib = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--keep") keep = true;
-    else Die("usage: bench_ScanBench [--size MiB] [--runs N] [--keep]");
+    else if (a == "--trees-only") treesOnly = true;
+    else Die("usage: bench_ScanBench [--size MiB] [--runs N] [--keep] [--trees-only]");
   }
+  {
+    // The scan's trees must cost about the same per file however many
+    // files a volume holds.
+    TreeTimes small, large;
+    for (int r = 0; r < runs; r++) {
+      const TreeTimes a = FileIntoScanTrees(10000), b = FileIntoScanTrees(200000);
+      small = {std::min(small.wall, a.wall), std::min(small.cpu, a.cpu)};
+      large = {std::min(large.wall, b.wall), std::min(large.cpu, b.cpu)};
+    }
+    // The wall clock as before; CPU time as well, which a loaded machine
+    // does not stretch.
+    std::printf("scan trees, 10^4 files      %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", small.wall,
+                small.wall / 1e4 * 1e6, small.cpu, small.cpu / 1e4 * 1e6);
+    std::printf("scan trees, 2x10^5 files    %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", large.wall,
+                large.wall / 2e5 * 1e6, large.cpu, large.cpu / 2e5 * 1e6);
+    std::printf("scan trees, ratio per file 2x10^5 / 10^4: wall %.2f  cpu %.2f (target <= 2)\n",
+                (large.wall / 2e5) / (small.wall / 1e4), (large.cpu / 2e5) / (small.cpu / 1e4));
+  }
+  if (treesOnly) return 0;
   const UInt64 bytes = mib << 20;
   testsupport::ScopedPlatformRoot root;
   const char* tmp = std::getenv("TMPDIR");

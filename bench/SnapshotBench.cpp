@@ -1,6 +1,8 @@
-// The snapshot of a volume holding many files, against dd reading the same
+// The snapshot of a volume holding many files, against dd copying the same
 // structures (volume header, allocation file, extents and catalog files)
-// from the image with bs=1M in the same run, the page cache warm for both.
+// from the image into a file with bs=1M in the same run: the same work of
+// reading and writing, the copy's data flushed once at its end
+// (conv=fdatasync), the page cache warm for both.
 //
 //   bench_SnapshotBench [--files N] [--runs N] [--keep]
 //
@@ -11,7 +13,7 @@
 // and device lists, one snapshot per volume). After a first run that makes
 // the snapshot files, snapshot runs and dd runs take turns (default 5 each).
 // Figures are speeds over the bytes of those structures, and their ratio
-// (our speed over dd's): 1.0 is as fast as dd reading them, higher is faster.
+// (our speed over dd's): 1.0 is as fast as dd copying them, higher is faster.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,7 +51,7 @@ namespace {
 
 using bench::AddItem;
 using bench::Die;
-using bench::Key;
+using bench::SetFolderValence;
 
 constexpr UInt64 kVolumeBytes = 20ull << 30;
 constexpr UInt64 kVolumeStart = 64;  // sectors
@@ -117,14 +119,7 @@ void Fill(int fd, UInt32 files) {
     }
   }
   // The root folder counts its folders.
-  UInt8 rootKey[64];
-  const size_t rootKeySize = Key(rootKey, fsRtParID, "Many");
-  TreePosition position;
-  UInt8* record = nullptr;
-  UInt32 length = 0;
-  if (tree->Search(rootKey, &position, &record, &length)) Die("no root folder");
-  PutBE32(record + rootKeySize + kHFSPlusFolderValence, folders);
-  tree->MarkRecordDirty(position);
+  SetFolderValence(tree.get(), fsRtParID, "Many", folders);
   if (tree->Flush()) Die("catalog flush failed");
 
   UInt8 header[512];
@@ -137,9 +132,11 @@ void Fill(int fd, UInt32 files) {
   }
 }
 
-void Dd(const std::string& image, UInt64 offset, UInt64 bytes) {
-  bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=1M", "iflag=skip_bytes,count_bytes",
-              "skip=" + std::to_string(offset), "count=" + std::to_string(bytes), "status=none"});
+// One structure copied to `at` in the copy; the last one flushes the copy.
+void Dd(const std::string& image, UInt64 offset, UInt64 bytes, const std::string& copy, UInt64 at, bool last) {
+  bench::Run({"dd", "if=" + image, "of=" + copy, "bs=1M", "iflag=skip_bytes,count_bytes", "oflag=seek_bytes",
+              last ? "conv=notrunc,fdatasync" : "conv=notrunc", "skip=" + std::to_string(offset),
+              "count=" + std::to_string(bytes), "seek=" + std::to_string(at), "status=none"});
 }
 
 struct Extent {
@@ -166,9 +163,13 @@ std::vector<Extent> Structures(const std::string& image) {
   return extents;
 }
 
-double DdSeconds(const std::string& image, const std::vector<Extent>& extents) {
+double DdSeconds(const std::string& image, const std::vector<Extent>& extents, const std::string& copy) {
   const double start = Now();
-  for (const Extent& e : extents) Dd(image, e.offset, e.bytes);
+  UInt64 at = 0;
+  for (size_t i = 0; i < extents.size(); ++i) {
+    Dd(image, extents[i].offset, extents[i].bytes, copy, at, i + 1 == extents.size());
+    at += extents[i].bytes;
+  }
   return Now() - start;
 }
 
@@ -239,11 +240,13 @@ int main(int argc, char** argv) {
   UInt64 bytes = 0;
   for (const Extent& e : extents) bytes += e.bytes;
 
+  const std::string copy = dir + "/structures.copy";
   snapshot();  // makes the snapshot files
+  DdSeconds(image, extents, copy);  // and the copy
   std::vector<double> ours, dds, ratios;
   for (int run = 0; run < runs; ++run) {
     ours.push_back(snapshot());
-    dds.push_back(DdSeconds(image, extents));
+    dds.push_back(DdSeconds(image, extents, copy));
     ratios.push_back(dds.back() / ours.back());
   }
   for (const std::string& line : sink.lines) std::printf("  %s\n", line.c_str());
@@ -252,7 +255,8 @@ int main(int argc, char** argv) {
   const double mib = double(bytes) / 1048576;
   std::printf("structures of %u files: %.1f MiB; %d runs each, taking turns\n", files, mib, runs);
   std::printf("snapshot: %.0f MiB/s (median time %.3f s)\n", mib / Median(ours), Median(ours));
-  std::printf("dd bs=1M of the same structures: %.0f MiB/s (median time %.3f s)\n", mib / Median(dds), Median(dds));
+  std::printf("dd bs=1M copying the same structures, one fdatasync: %.0f MiB/s (median time %.3f s)\n",
+              mib / Median(dds), Median(dds));
   std::sort(ratios.begin(), ratios.end());
   std::printf("speed ratio, snapshot over dd: median %.2f, lowest %.2f, highest %.2f (higher is faster)\n",
               ratios[ratios.size() / 2], ratios.front(), ratios.back());

@@ -6,6 +6,11 @@
 //  - a one-cell change, a check box toggled (composed, rendered as the
 //    difference and written): its bytes (target: under 64) and its time
 //    against the full redraw's (target: within 1/20), with its parts;
+//  - a walk through the screen as a person uses it (the menu bar's titles
+//    highlighted in turn, a highlight moving down a window's lines, typing
+//    at the end of a line, the check box, another window brought to the
+//    front): each step's difference, its bytes and time per frame, against
+//    a full repaint of the same screen after the same step;
 // in truecolor and in 256 colours.
 //
 //   bench_TerminalBench [frames]
@@ -177,6 +182,84 @@ double CatSeconds(DrainedTerminal& terminal, const std::string& bytes, int frame
   return seconds;
 }
 
+// The walk's steps, as a person makes them: each changes the model, then
+// the front end's frame is the difference to the one shown.
+struct WalkStep {
+  const char* name;
+  void (*act)(const Screen& screen, int i);
+};
+
+void HiliteTitle(const Screen&, int i) { HiliteMenu(MenuID(i % 5 == 4 ? 0 : 128 + i % 4)); }
+
+void MoveHighlight(const Screen& screen, int i) {
+  SetPortWindowPort(screen.windows.back());
+  const SInt16 from = SInt16((i % 10) * 16), to = SInt16(((i + 1) % 10) * 16);
+  if (i > 0) {
+    const Rect old{from, 0, SInt16(from + 16), 512};
+    InvertRect(&old);
+  }
+  const Rect now{to, 0, SInt16(to + 16), 512};
+  InvertRect(&now);
+}
+
+void Type(const Screen& screen, int) {
+  static int typed = 0;  // on from where the last walk stopped: each key a change
+  SetPortWindowPort(screen.windows.back());
+  MoveTo(SInt16(8 + (typed % 40) * 8), 12 * 16 + 12);
+  DrawChar(char('a' + typed % 23));
+  ++typed;
+}
+
+void Toggle(const Screen& screen, int) { SetControlValue(screen.check, SInt16(!GetControlValue(screen.check))); }
+
+void BringToFront(const Screen& screen, int i) { SelectWindow(screen.windows[size_t(i % 2 == 0 ? 0 : 11)]); }
+
+void Walk(const Screen& screen, DrainedTerminal& terminal, terminal::ColorMode mode, const char* name, int frames) {
+  static const WalkStep kSteps[] = {{"menu title", HiliteTitle},      {"moving highlight", MoveHighlight},
+                                    {"typing", Type},                 {"check box", Toggle},
+                                    {"window to front", BringToFront}};
+  terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows), frame;
+  size_t written = terminal.drained();
+  std::printf("%-10s walk-through, per frame: the step's difference against a full repaint of the same screen\n", name);
+  double allStep = 0, allFull = 0;
+  size_t allStepBytes = 0, allFullBytes = 0;
+  for (const WalkStep& step : kSteps) {
+    double stepSeconds = 0, fullSeconds = 0;
+    size_t stepBytes = 0, fullBytes = 0;
+    for (int i = 0; i < frames; ++i) {
+      step.act(screen, i);
+      auto start = std::chrono::steady_clock::now();
+      terminal::ComposeScreen(kColumns, kRows, &frame);
+      const std::string bytes = terminal::RenderFrame(shown, frame, mode);
+      WriteAll(terminal.slave(), bytes);
+      written += bytes.size();
+      terminal.Settle(written);
+      stepSeconds += Seconds(start);
+      stepBytes += bytes.size();
+      start = std::chrono::steady_clock::now();
+      const std::string whole = terminal::RenderFrame(terminal::TerminalFrame(), frame, mode);
+      WriteAll(terminal.slave(), whole);
+      written += whole.size();
+      terminal.Settle(written);
+      fullSeconds += Seconds(start);
+      fullBytes += whole.size();
+      std::swap(shown, frame);
+    }
+    std::printf("%-10s   %-17s %7zu bytes %7.3f ms; full repaint %7zu bytes %7.3f ms; time ratio %.3f\n", name,
+                step.name, stepBytes / size_t(frames), stepSeconds / frames * 1e3, fullBytes / size_t(frames),
+                fullSeconds / frames * 1e3, stepSeconds / fullSeconds);
+    allStep += stepSeconds;
+    allFull += fullSeconds;
+    allStepBytes += stepBytes;
+    allFullBytes += fullBytes;
+  }
+  std::printf("%-10s   the whole walk:   %7zu bytes %7.3f ms; full repaint %7zu bytes %7.3f ms; time ratio %.3f\n", name,
+              allStepBytes / size_t(frames) / std::size(kSteps), allStep / frames / std::size(kSteps) * 1e3,
+              allFullBytes / size_t(frames) / std::size(kSteps), allFull / frames / std::size(kSteps) * 1e3,
+              allStep / allFull);
+  HiliteMenu(0);
+}
+
 void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int frames) {
   DrainedTerminal terminal;
   size_t written = 0;
@@ -224,6 +307,8 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   }
   while (terminal.drained() < written) std::this_thread::yield();
   const double cell = (Seconds(start) - drawing) / frames;
+
+  Walk(screen, terminal, mode, name, frames);
 
   std::printf("%-10s full redraw: %7zu bytes %8.3f ms/frame; cat of its bytes %8.3f ms/frame; ratio %.2f (target <= 2)\n",
               name, fullBytes.size(), full * 1e3, cat * 1e3, full / cat);

@@ -1,124 +1,71 @@
-// Wiping an image file through the wiper over a file store, against dd
-// writing the same bytes with one sync at the end, in the same run:
+// The wipe engine's overwrite against the usual tools, on one image file,
+// in the same run:
 //
-//   dd if=/dev/zero of=IMG bs=1M count=N conv=fdatasync
+//   one zero pass of the whole-volume wipe's path (WipeVolume: a plain
+//   ZIOWiper over the volume's store, progress shown) against
+//     dd if=/dev/zero of=IMAGE bs=1M count=N conv=notrunc,fdatasync
+//   a secure three-pass wipe (WipeVolume through YBSecureWiper) against
+//     shred -n 2 -z IMAGE          (three passes too)
 //
 //   bench_WipeBench [image] [--size MiB] [--repeats n] [--keep]
 //
-// Without an image the file is made in $TMPDIR (removed afterwards unless
+// Without an image a file is made in $TMPDIR (removed afterwards unless
 // --keep); it must live on a real disk for the syncs to mean anything.
-// Figures are ratios of dd's time (times the pass count) to ours: 1.0 means
-// as fast as dd; the wiper syncs after every buffer, dd once. dd as above
-// first truncates the file; the second reference column is dd overwriting
-// in place (conv=notrunc,fdatasync), as the wiper does.
+// Ratios are the reference's time over ours: above 1.0 we are faster.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "foundation/MemoryUtilities.h"
-#include "foundation/ZProgress.h"
+#include "bench/BenchSupport.h"
 #include "storage/io/ZBSDFileIO.h"
-#include "volumes/hfs/ZIOWiper.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "wipe/engine/WipeProgress.h"
+#include "wipe/engine/WipeVolume.h"
 
 namespace {
 
-double Seconds(const std::function<bool()>& run) {
-  auto t0 = std::chrono::steady_clock::now();
-  if (!run()) {
-    std::fprintf(stderr, "run failed\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// dd with an argument vector, its output discarded.
-bool RunDd(const std::string& image, unsigned long long mib, bool inPlace) {
-  std::vector<std::string> args = {"dd", "if=/dev/zero", "of=" + image, "bs=1M",
-                                   "count=" + std::to_string(mib),
-                                   inPlace ? "conv=notrunc,fdatasync" : "conv=fdatasync"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The secure wipe's three passes: a first-pass byte, its complement, then a
-// user pattern.
-class ThreePassWiper : public ZIOWiper {
+// The progress window as the wipes see it, without a window.
+class QuietWindow : public WipeProgress {
  public:
-  OSErr WipeAll() override {
-    for (fPass = 0; fPass < 3; fPass++) {
-      OSErr err = FillBuffer();
-      if (err == noErr) err = WipeRange(0, fStore->GetLength());
-      if (err != noErr) return err;
-    }
-    return noErr;
-  }
-  OSErr FillBuffer() override {
-    static const UInt8 kUser[] = {0x92, 0x49, 0x24};
-    for (UInt32 i = 0; i < fBufferSize; i++)
-      fBuffer[i] = fPass == 0 ? 0xB3 : fPass == 1 ? UInt8(~0xB3) : kUser[i % 3];
-    return noErr;
-  }
+  UInt32 GetItemCount() override { return 0; }
+  OSErr SetItemCount(UInt32) override { return noErr; }
+  OSErr SetItemText(ConstStr255Param) override { return noErr; }
+  OSErr SetItemText(const HFSUniStr255&) override { return noErr; }
 
- private:
-  int fPass = 0;
+ protected:
+  void ShowBar(UInt32, UInt32) override {}
 };
 
-class CountingProgress : public ZProgress {
- public:
-  OSErr SetMax(UInt32 m) override {
-    fMax = m;
-    fValue = 0;
-    return noErr;
-  }
-  OSErr Reset() override {
-    fValue = 0;
-    return noErr;
-  }
-  UInt32 GetMax() override { return fMax; }
-  UInt32 GetValue() override { return fValue; }
-  OSErr SetValue(UInt32 v) override {
-    fValue = v;
-    return noErr;
-  }
-  OSErr Finish() override {
-    fValue = fMax;
-    return noErr;
-  }
+// An HFS Plus volume over the whole image, opened on its file.
+ZMacFsVolume* OpenVolume(const std::string& image, ZIORef* store) {
+  const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) bench::Die("cannot open " + image);
+  store->Adopt(new ZBSDFileIO(fd, true));
+  HFSFormatOptions options;
+  options.name = "Bench";
+  HFSFormatter formatter(options);
+  if (formatter.Format(store->Get(), 0, store->Get()->GetLength()) != noErr) bench::Die(formatter.GetProblem());
+  ZMacFsVolume* volume = ZMacFsVolume::CreateForIO(store->Get(), true);
+  if (volume == nullptr) bench::Die("no volume on " + image);
+  return volume;
+}
 
- private:
-  UInt32 fMax = 0, fValue = 0;
-};
-
-bool Wipe(const std::string& image, ZIOWiper& wiper, ZProgress* progress, UInt32* bufferSize) {
-  int fd = open(image.c_str(), O_RDWR);
-  if (fd < 0) return false;
-  ZIORef file(new ZBSDFileIO(fd, true), false);
-  if (wiper.Init(file, progress, 1048576, 0xFFFFFFFFu) != noErr) return false;
-  *bufferSize = wiper.GetBufferSize();
-  return wiper.WipeAll() == noErr;
+double WipeSeconds(const std::string& image, bool secure, UInt64* units) {
+  ZIORef store;
+  ZMacFsVolume* volume = OpenVolume(image, &store);
+  QuietWindow window;
+  window.SetMaximum(~0ull);
+  const double seconds = bench::Seconds([&] {
+    if (WipeVolume(volume, &window, secure) != noErr) bench::Die("the wipe failed");
+  });
+  *units = window.GetCount();
+  volume->Release();
+  return seconds;
 }
 
 }  // namespace
@@ -129,58 +76,42 @@ int main(int argc, char** argv) {
   int repeats = 2;
   bool keep = false;
   for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
+    const std::string a = argv[i];
     if (a == "--size" && i + 1 < argc)
       mib = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--repeats" && i + 1 < argc)
-      repeats = std::atoi(argv[++i]);
+      repeats = std::max(1, std::atoi(argv[++i]));
     else if (a == "--keep")
       keep = true;
     else
       image = a;
   }
-  bool made = image.empty();
+  const bool made = image.empty();
   if (made) {
     const char* tmp = std::getenv("TMPDIR");
     image = std::string(tmp && *tmp ? tmp : "/tmp") + "/halvik-wipe-" + std::to_string(mib) + "m.img";
   }
-  if (repeats < 1) repeats = 1;
+  bench::Run({"dd", "if=/dev/zero", "of=" + image, "bs=1M", "count=" + std::to_string(mib), "conv=fdatasync",
+              "status=none"});
 
-  double dd = 1e30, ddInPlace = 1e30, zero = 1e30, three = 1e30, withProgress = 1e30;
-  UInt32 zeroBuffer = 0, threeBuffer = 0, progressBuffer = 0;
+  double dd = 1e30, shred = 1e30, zero = 1e30, secure = 1e30;
+  UInt64 zeroUnits = 0, secureUnits = 0;
   for (int r = 0; r < repeats; r++) {
-    dd = std::min(dd, Seconds([&] { return RunDd(image, mib, false); }));
-    ddInPlace = std::min(ddInPlace, Seconds([&] { return RunDd(image, mib, true); }));
-    zero = std::min(zero, Seconds([&] {
-                      ZIOWiper wiper;
-                      return Wipe(image, wiper, nullptr, &zeroBuffer);
-                    }));
-    three = std::min(three, Seconds([&] {
-                       ThreePassWiper wiper;
-                       return Wipe(image, wiper, nullptr, &threeBuffer);
-                     }));
-    withProgress = std::min(withProgress, Seconds([&] {
-                              CountingProgress progress;
-                              ZIOWiper wiper;
-                              return Wipe(image, wiper, &progress, &progressBuffer);
-                            }));
+    dd = std::min(dd, bench::Seconds([&] {
+                    bench::Run({"dd", "if=/dev/zero", "of=" + image, "bs=1M", "count=" + std::to_string(mib),
+                                "conv=notrunc,fdatasync", "status=none"});
+                  }));
+    zero = std::min(zero, WipeSeconds(image, false, &zeroUnits));
+    shred = std::min(shred, bench::Seconds([&] { bench::Run({"shred", "-n", "2", "-z", image}); }));
+    secure = std::min(secure, WipeSeconds(image, true, &secureUnits));
   }
+  if (zeroUnits != mib * 2048 || secureUnits != 3 * mib * 2048) bench::Die("the wipes did not cover the image");
 
   std::printf("image %s, %llu MiB, best of %d\n", image.c_str(), mib, repeats);
-  std::printf("reference: dd bs=1M conv=fdatasync %.0f MiB/s, in place %.0f MiB/s\n",
-              double(mib) / dd, double(mib) / ddInPlace);
-  std::printf("%-48s %8s %8s %9s\n", "", "MiB/s", "vs dd", "in place");
-  auto row = [&](const char* what, UInt32 buffer, int passes, double s) {
-    char label[96];
-    std::snprintf(label, sizeof label, "%s (%u KiB writes)", what, unsigned(buffer / 1024));
-    std::printf("%-48s %8.0f %8.2f %9.2f\n", label, double(mib) * passes / s, dd * passes / s,
-                ddInPlace * passes / s);
-  };
-  row("one zero pass", zeroBuffer, 1, zero);
-  row("three passes", threeBuffer, 3, three);
-  row("one zero pass, progress shown", progressBuffer, 1, withProgress);
-  std::printf("(ratios: dd time x passes / our time; buffer limit %u KiB)\n",
-              unsigned(GetMaxBufferSize() / 1024));
-  if (made && !keep) unlink(image.c_str());
+  std::printf("%-58s %9s %9s %7s\n", "", "ours s", "ref. s", "ratio");
+  std::printf("%-58s %9.2f %9.2f %7.2f\n", "one zero pass vs dd bs=1M conv=notrunc,fdatasync", zero, dd, dd / zero);
+  std::printf("%-58s %9.2f %9.2f %7.2f\n", "secure three passes vs shred -n 2 -z", secure, shred, shred / secure);
+  std::printf("(ratio: reference time / our time; 1.0 or more is as fast as the reference)\n");
+  if (made && !keep) ::unlink(image.c_str());
   return 0;
 }

@@ -51,8 +51,12 @@ endfunction()
 # Test programs are compiled without optimisation: their time goes into the
 # libraries they drive, which keep the build's optimisation, while optimising
 # the test code itself (GoogleTest's templates above all) doubled the build.
+# No fuzzer coverage either: nothing fuzzes the test code.
 function(halvik_test_program target)
   target_compile_options(${target} PRIVATE -O0)
+  if(HALVIK_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 function(_halvik_tests target label)
@@ -226,6 +230,7 @@ const bool kSet = (SetMainBundleInfo(&kInfo), true);
 ")
   add_executable(${target} ${A_SOURCES} "${info}")
   target_link_libraries(${target} PRIVATE platform_system ${A_DEPS})
+  _halvik_link_system_resources(${target})
   set(folder "${HALVIK_SUITE_FOLDER}/${target}")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${folder}")
   add_custom_command(TARGET ${target} POST_BUILD

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devices/privileged/HelperClient.h"
+#include "platform/posix/BlockRange.h"
 #include "platform/posix/PosixSeam.h"
 
 DeviceNode::DeviceNode(DeviceNode&& other) noexcept { *this = std::move(other); }
@@ -128,40 +129,15 @@ ssize_t DeviceNode::ReadAt(UInt64 offset, void* buffer, size_t count) {
     errno = darwin::kEBADF;
     return -1;
   }
-  const UInt64 unit = fUnit;
-  if (count == 0 || (offset % unit == 0 && count % unit == 0)) return MoveWhole(offset, buffer, count, false);
-
-  UInt8* out = static_cast<UInt8*>(buffer);
-  std::vector<UInt8> scratch(static_cast<size_t>(unit));
-  size_t done = 0;
-  // The head: the block that holds `offset`, when the range starts inside
-  // it or is shorter than a block.
-  const UInt64 head = offset % unit;
-  if (head != 0 || count < unit) {
-    ssize_t got = MoveWhole(offset - head, scratch.data(), scratch.size(), false);
-    if (got < 0) return -1;
-    if (UInt64(got) <= head) return 0;
-    done = size_t(std::min<UInt64>(count, UInt64(got) - head));
-    std::memcpy(out, scratch.data() + head, done);
-    if (done == count || UInt64(got) < unit) return ssize_t(done);
+  std::vector<UInt8> scratch;
+  BlockRangeRead r = ReadBlockRange(offset, buffer, count, fUnit, scratch, [&](UInt64 at, void* into, size_t bytes) {
+    return MoveWhole(at, into, bytes, false);
+  });
+  if (r.error != 0 && r.moved == 0) {
+    errno = r.error;
+    return -1;
   }
-  // The whole blocks, straight into the caller's memory.
-  const size_t whole = size_t((count - done) / unit * unit);
-  if (whole != 0) {
-    ssize_t got = MoveWhole(offset + done, out + done, whole, false);
-    if (got < 0) return done ? ssize_t(done) : -1;
-    done += size_t(got);
-    if (size_t(got) < whole) return ssize_t(done);
-  }
-  // The tail: the start of the block after the whole ones.
-  if (done < count) {
-    ssize_t got = MoveWhole(offset + done, scratch.data(), scratch.size(), false);
-    if (got < 0) return done ? ssize_t(done) : -1;
-    size_t take = std::min(count - done, size_t(got));
-    std::memcpy(out + done, scratch.data(), take);
-    done += take;
-  }
-  return ssize_t(done);
+  return ssize_t(r.moved);
 }
 
 ssize_t DeviceNode::WriteAt(UInt64 offset, const void* buffer, size_t count) {

@@ -440,6 +440,8 @@ bool ZPartitionDriver::IsMounted() {
 }
 
 OSErr ZPartitionDriver::GetMountInfo(char mountPoint[90], UInt64* fsID) {
+  // A driver bound to its map entry afresh has no node name yet.
+  RefreshBSDName();
   if (fBSDName[0] == 0) return nsvErr;
   std::string from = DeviceNode::BlockPath(fBSDName);
   for (const MountedFileSystem& m : ListMountedFileSystems()) {

@@ -515,6 +515,173 @@ enum : UInt16 {
 };
 
 // ---------------------------------------------------------------------------
+// Catalog keys and records as plain structures. Every field of the published
+// layouts is here, reserved ones too, so that a record decoded and encoded
+// again keeps every byte. Finder information stays in its on-disk byte
+// order (16 bytes each); its fields belong to the Finder's own types.
+//
+// Decoders take the bytes available (a record's data, or a key's bytes) and
+// answer false, leaving the output untouched, when those are fewer than the
+// fields they read, when a name's length is beyond its limit or runs past the
+// bytes, or when the record type is not the structure's. They judge nothing
+// else: a key length that disagrees with its name, dates or IDs out of range
+// are the caller's to weigh. Encoders write every byte of their structure
+// and answer how many that is.
+
+struct HFSCatalogKey {
+  UInt8 keyLength = 0;  // bytes after this one: 6 + the name's length for a leaf key, 37 for an index key
+  UInt8 reserved = 0;
+  UInt32 parentID = 0;
+  Str31 nodeName = {0};
+};
+
+struct HFSPlusCatalogKey {
+  UInt16 keyLength = 0;  // bytes after this field: 6 + 2 x the name's units
+  UInt32 parentID = 0;
+  HFSUniStr255 nodeName = {};
+};
+
+// HFS records keep their type in the first byte and a reserved byte after it.
+struct HFSCatalogFolder {
+  UInt8 recordType = kCatalogFolderRecord;
+  UInt8 recordReserved = 0;
+  UInt16 flags = 0;
+  UInt16 valence = 0;
+  UInt32 folderID = 0;
+  UInt32 createDate = 0;  // local time, as every HFS date
+  UInt32 modifyDate = 0;
+  UInt32 backupDate = 0;
+  UInt8 userInfo[16] = {};    // Finder folder information
+  UInt8 finderInfo[16] = {};  // extended Finder folder information
+  UInt32 reserved[4] = {};
+};
+
+struct HFSCatalogFile {
+  UInt8 recordType = kCatalogFileRecord;
+  UInt8 recordReserved = 0;
+  UInt8 flags = 0;
+  UInt8 fileType = 0;
+  UInt8 userInfo[16] = {};  // Finder file information
+  UInt32 fileID = 0;
+  UInt16 dataStartBlock = 0;
+  UInt32 dataLogicalSize = 0;
+  UInt32 dataPhysicalSize = 0;
+  UInt16 rsrcStartBlock = 0;
+  UInt32 rsrcLogicalSize = 0;
+  UInt32 rsrcPhysicalSize = 0;
+  UInt32 createDate = 0;
+  UInt32 modifyDate = 0;
+  UInt32 backupDate = 0;
+  UInt8 finderInfo[16] = {};  // extended Finder file information
+  UInt16 clumpSize = 0;
+  HFSExtentDescriptor dataExtents[kHFSExtentRecordCount];
+  HFSExtentDescriptor rsrcExtents[kHFSExtentRecordCount];
+  UInt32 reserved = 0;
+};
+
+// A folder thread or a file thread, by its type. The bytes of the name field
+// past the name are written as zeros.
+struct HFSCatalogThread {
+  UInt8 recordType = kCatalogFolderThreadRecord;
+  UInt8 recordReserved = 0;
+  UInt32 reserved[2] = {};
+  UInt32 parentID = 0;
+  Str31 nodeName = {0};
+};
+
+struct HFSPlusBSDInfo {
+  UInt32 ownerID = 0;
+  UInt32 groupID = 0;
+  UInt8 adminFlags = 0;
+  UInt8 ownerFlags = 0;
+  UInt16 fileMode = 0;
+  UInt32 special = 0;  // inode number, link count or device number
+};
+
+struct HFSPlusCatalogFolder {
+  UInt16 recordType = kCatalogFolderRecord;
+  UInt16 flags = 0;
+  UInt32 valence = 0;
+  UInt32 folderID = 0;
+  UInt32 createDate = 0;
+  UInt32 contentModDate = 0;
+  UInt32 attributeModDate = 0;
+  UInt32 accessDate = 0;
+  UInt32 backupDate = 0;
+  HFSPlusBSDInfo permissions;
+  UInt8 userInfo[16] = {};    // Finder folder information
+  UInt8 finderInfo[16] = {};  // extended Finder folder information
+  UInt32 textEncoding = 0;
+  UInt32 folderCount = 0;  // reserved where kCatalogHasFolderCountMask is clear
+};
+
+struct HFSPlusCatalogFile {
+  UInt16 recordType = kCatalogFileRecord;
+  UInt16 flags = 0;
+  UInt32 reserved1 = 0;
+  UInt32 fileID = 0;
+  UInt32 createDate = 0;
+  UInt32 contentModDate = 0;
+  UInt32 attributeModDate = 0;
+  UInt32 accessDate = 0;
+  UInt32 backupDate = 0;
+  HFSPlusBSDInfo permissions;
+  UInt8 userInfo[16] = {};    // Finder file information
+  UInt8 finderInfo[16] = {};  // extended Finder file information
+  UInt32 textEncoding = 0;
+  UInt32 reserved2 = 0;
+  HFSPlusForkData dataFork;
+  HFSPlusForkData resourceFork;
+};
+
+// A folder thread or a file thread, by its type.
+struct HFSPlusCatalogThread {
+  UInt16 recordType = kCatalogFolderThreadRecord;
+  UInt16 reserved = 0;
+  UInt32 parentID = 0;
+  HFSUniStr255 nodeName = {};
+};
+
+// The parent ID of a key of either format (both keep it at byte 2); 0 when
+// fewer than 6 bytes hold the key.
+UInt32 CatalogKeyParentID(const UInt8* key, size_t length);
+
+// A record's type from its data: 0 when fewer than 2 bytes hold it.
+UInt8 HFSCatalogRecordType(const UInt8* data, size_t length);
+UInt16 HFSPlusCatalogRecordType(const UInt8* data, size_t length);
+
+// HFS key: at least 7 bytes and the name's. Encode writes the key length as
+// given, the name (at most 31 bytes) and zeros to the end of the key (1 +
+// keyLength bytes, at most 38), padded to even; room for 38 bytes.
+bool DecodeHFSCatalogKey(const UInt8* bytes, size_t length, HFSCatalogKey* key);
+UInt32 EncodeHFSCatalogKey(const HFSCatalogKey& key, UInt8* bytes);
+// HFS Plus key: at least 8 bytes and the name's units. Encode writes the key
+// length as given and at most 255 units; room for 518 bytes.
+bool DecodeHFSPlusCatalogKey(const UInt8* bytes, size_t length, HFSPlusCatalogKey* key);
+UInt32 EncodeHFSPlusCatalogKey(const HFSPlusCatalogKey& key, UInt8* bytes);
+
+// HFS records: 70, 102 and 46 bytes. A thread decodes from 15 bytes and its
+// name's; its type may be either thread type.
+bool DecodeHFSCatalogFolder(const UInt8* bytes, size_t length, HFSCatalogFolder* folder);
+UInt32 EncodeHFSCatalogFolder(const HFSCatalogFolder& folder, UInt8* bytes);
+bool DecodeHFSCatalogFile(const UInt8* bytes, size_t length, HFSCatalogFile* file);
+UInt32 EncodeHFSCatalogFile(const HFSCatalogFile& file, UInt8* bytes);
+bool DecodeHFSCatalogThread(const UInt8* bytes, size_t length, HFSCatalogThread* thread);
+UInt32 EncodeHFSCatalogThread(const HFSCatalogThread& thread, UInt8* bytes);
+
+// HFS Plus records: 88 and 248 bytes; a thread 10 bytes and its name's
+// units (at most 255 are written).
+bool DecodeHFSPlusCatalogFolder(const UInt8* bytes, size_t length, HFSPlusCatalogFolder* folder);
+UInt32 EncodeHFSPlusCatalogFolder(const HFSPlusCatalogFolder& folder, UInt8* bytes);
+bool DecodeHFSPlusCatalogFile(const UInt8* bytes, size_t length, HFSPlusCatalogFile* file);
+UInt32 EncodeHFSPlusCatalogFile(const HFSPlusCatalogFile& file, UInt8* bytes);
+bool DecodeHFSPlusCatalogThread(const UInt8* bytes, size_t length, HFSPlusCatalogThread* thread);
+UInt32 EncodeHFSPlusCatalogThread(const HFSPlusCatalogThread& thread, UInt8* bytes);
+// 16 bytes, inside the folder and file records.
+void DecodeHFSPlusBSDInfo(const UInt8* bytes, HFSPlusBSDInfo* info);
+void EncodeHFSPlusBSDInfo(const HFSPlusBSDInfo& info, UInt8* bytes);
+
+// ---------------------------------------------------------------------------
 // Attributes tree (HFS Plus). Key: 16-bit key length, pad, file ID, start
 // block, 16-bit unit count and the name's units.
 

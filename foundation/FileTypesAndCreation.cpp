@@ -59,7 +59,12 @@ OSErr MakeUniqueFSSpec(const FSSpec* spec, FSSpec* unique) {
   if (!spec || !unique) return paramErr;
   FSSpec candidate = *spec;
   FSRef ignored;
-  for (UInt32 n = 1; FSpMakeFSRef(&candidate, &ignored) == noErr; ++n) {
+  for (UInt32 n = 1;; ++n) {
+    // Only a name the lookup does not find is free: any other failure (no
+    // such folder or volume, no access) says nothing about the name.
+    const OSErr lookup = FSpMakeFSRef(&candidate, &ignored);
+    if (lookup == fnfErr) break;
+    if (lookup != noErr) return lookup;
     if (n == kMaxUniqueTries) return dupFNErr;
     char digits[12];
     size_t d = size_t(std::snprintf(digits, sizeof digits, "%u", unsigned(n)));

@@ -36,7 +36,13 @@ class ZGenericPtrArray<T*> : public ZPtrArray {
   }
 
   // Typed forms of the by-value operations; they go through the virtual
-  // table, so the retaining arrays' overrides apply.
+  // table, so the retaining arrays' overrides apply. They hide the untyped
+  // forms on purpose (a typed array takes T pointers only), which clang
+  // would report as an oversight.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   OSErr InsertValueAt(T* value, UInt32 index) { return Base()->InsertValueAt(ToItem(value), index); }
   OSErr AppendValue(T* value, UInt32* outIndex = nullptr) {
     return Base()->AppendValue(ToItem(value), outIndex);
@@ -44,6 +50,9 @@ class ZGenericPtrArray<T*> : public ZPtrArray {
   T* ValueAt(UInt32 index) const { return FromItem(Base()->ValueAt(index)); }
   void SetValueAt(T* value, UInt32 index) { Base()->SetValueAt(ToItem(value), index); }
   SInt32 IndexOfValue(T* value) const { return Base()->IndexOfValue(ToItem(value)); }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   static ZPtrArrayItem* ToItem(T* p) { return reinterpret_cast<ZPtrArrayItem*>(p); }
   static T* FromItem(ZPtrArrayItem* p) { return reinterpret_cast<T*>(p); }

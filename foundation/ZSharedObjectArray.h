@@ -32,7 +32,12 @@ class ZSharedObjectArray : public ZSharedObjArray {
   }
 
   // Typed forms; T* converts to ZSharedObject* first, so the stored pointer is
-  // always the base object's address.
+  // always the base object's address. They hide the untyped forms on purpose
+  // (a typed array takes T pointers only), which clang would report.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
   OSErr InsertValueAt(T* value, UInt32 index) {
     return ZSharedObjArray::InsertValueAt(static_cast<ZSharedObject*>(value), index);
   }
@@ -46,6 +51,9 @@ class ZSharedObjectArray : public ZSharedObjArray {
   SInt32 IndexOfValue(T* value) const {
     return ZSharedObjArray::IndexOfValue(static_cast<ZSharedObject*>(value));
   }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   static T* Typed(ZPtrArrayItem* item) { return static_cast<T*>(FromItem(item)); }
 };

@@ -7,7 +7,7 @@
 #include "appframework/FileUtilities.h"
 #include "infowindows/ZGenericGetInfo.h"
 #include "platform/events/AppleEvents.h"
-#include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
@@ -160,15 +160,11 @@ Boolean InfoEventFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* i
     }
     return false;
   }
-  if (event->what != keyDown && event->what != autoKey) return false;
-  const UInt8 ch = UInt8(event->message & charCodeMask);
-  const UInt8 keyCode = UInt8((event->message & keyCodeMask) >> 8);
-  const bool command = (event->modifiers & cmdKey) != 0;
-  if (!command && (ch == '\r' || ch == 0x03)) {
+  if (IsDefaultKeyEvent(*event, KeyRepeats::kTaken)) {
     *itemHit = 1;
     return true;
   }
-  if ((!command && (ch == 0x1B || keyCode == 0x35)) || (command && ch == '.')) {
+  if (IsCancelKeyEvent(*event, KeyRepeats::kTaken)) {
     *itemHit = 2;
     return true;
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/posix/BlockRange.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/posix/PosixSockets.h"
 #include "platform/toolbox/Clock.h"
@@ -165,7 +166,7 @@ int PreviewImageReader::ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sector
   *sectorsRead = 0;
   const UInt32 blockSize = fHeader.blockSize;
   if (blockSize == 0 || fDevice < 0) return kShortRead;
-  if (fBlock.empty()) {
+  if (fBlock.size() < blockSize) {
     try {
       fBlock.resize(blockSize);
     } catch (const std::bad_alloc&) {
@@ -174,34 +175,32 @@ int PreviewImageReader::ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sector
   }
   // Byte counts are 64-bit: a run may be longer than 2^23 sectors.
   if (first > UINT64_MAX / kPreviewSectorSize || count > UINT64_MAX / kPreviewSectorSize ||
-      first * kPreviewSectorSize > UINT64_MAX - count * kPreviewSectorSize || first * kPreviewSectorSize > UInt64(INT64_MAX))
+      first * kPreviewSectorSize > UINT64_MAX - count * kPreviewSectorSize ||
+      first * kPreviewSectorSize > UInt64(INT64_MAX))
     return darwin::kEINVAL;
-  UInt64 offset = first * kPreviewSectorSize;
-  UInt64 remaining = count * kPreviewSectorSize;
-  UInt64 transferred = 0;
-  while (remaining > 0) {
-    UInt64 within = offset % blockSize;
-    UInt64 take;
-    if (within != 0 || remaining < blockSize) {
-      ssize_t n = seam::pread(fDevice, fBlock.data(), blockSize, off_t(offset - within));
-      if (n < 0) return LastErrno();
-      if (size_t(n) < blockSize) return kShortRead;
-      take = std::min<UInt64>(remaining, blockSize - within);
-      std::memcpy(buffer, fBlock.data() + within, size_t(take));
-    } else {
-      UInt64 most = std::max<UInt64>(blockSize, kLargestDeviceRead / blockSize * blockSize);
-      take = std::min(remaining / blockSize * blockSize, most);
-      ssize_t n = seam::pread(fDevice, buffer, size_t(take), off_t(offset));
-      if (n < 0) return LastErrno();
-      if (UInt64(n) < take) return kShortRead;
+  // Whole blocks at most 128 KiB a read. A read that comes short ends the
+  // run and counts nothing: what it brought is not taken for the device's.
+  int failure = 0;
+  auto readWhole = [&](UInt64 at, UInt8* into, size_t bytes) -> ssize_t {
+    const UInt64 most = std::max<UInt64>(blockSize, kLargestDeviceRead / blockSize * blockSize);
+    size_t done = 0;
+    while (done < bytes) {
+      size_t take = size_t(std::min<UInt64>(bytes - done, most));
+      ssize_t n = seam::pread(fDevice, into + done, take, off_t(at + done));
+      if (n < 0) {
+        failure = LastErrno();
+        return done != 0 ? ssize_t(done) : -1;
+      }
+      if (size_t(n) < take) break;
+      done += take;
     }
-    offset += take;
-    buffer += take;
-    remaining -= take;
-    transferred += take;
-    *sectorsRead = transferred / kPreviewSectorSize;
-  }
-  return 0;
+    return ssize_t(done);
+  };
+  const size_t bytes = size_t(count * kPreviewSectorSize);
+  BlockRangeRead r = ReadBlockRange(first * kPreviewSectorSize, buffer, bytes, blockSize, fBlock, readWhole);
+  *sectorsRead = r.moved / kPreviewSectorSize;
+  if (failure != 0) return failure;
+  return r.moved == bytes ? 0 : kShortRead;
 }
 
 void PreviewImageReader::CloseSocket() {

@@ -55,9 +55,11 @@ floors='
 79 appframework
 80 ui
 85 infowindows
-90 blockeditor/app
-90 blockeditor/data
-90 blockeditor/sector
+86 blockeditor/base
+87 wipe/engine
+87 blockeditor/data
+88 blockeditor/templates
+94 blockeditor/app
 90 recovery/app
 90 previewplugin
 90 wipe
@@ -98,6 +100,7 @@ ui recovery/engine/ui
 ui appframework
 ui ui
 ui infowindows
+ui blockeditor
 '
 # The disk tower's programs (Ninja target names).
 disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk VekHelper QELPlugin DiskImages'

@@ -2,8 +2,8 @@
 # Installs the suite under a platform root, laid out as the programs expect
 # an installed suite: the private file system's extension (root's, not
 # writable by others), the privileged helper tool (root's, set-uid), the
-# feature preferences file with snapshots on, the suite resource file, and
-# the system folders.
+# snapshot tool, the feature preferences file with snapshots on, the suite
+# resource file, and the system folders.
 #
 #   scripts/install-suite.sh BUILD_DIR [ROOT]
 #
@@ -57,6 +57,12 @@ support="$root/Library/Application Support/Halvik Solutions Support/Halvik Utili
 install -d -m 0755 "$support"
 install "${owner[@]}" -m 4555 "$helper" "$support/VekHelper"
 
+# The snapshot tool, where the secure wipe program runs it after a
+# free-space wipe.
+if [ -x "$build/snapshot/Snapwarden" ]; then
+  install "${owner[@]}" -m 0755 "$build/snapshot/Snapwarden" "$support/Snapwarden"
+fi
+
 # The feature preferences: the word at byte 12 is the snapshot switch (1 on).
 # An existing file is the user's choice and stays.
 prefs="$root/Library/Preferences/Halvik Utilities Preferences"
@@ -74,6 +80,27 @@ if [ -f "$build/$suite/$resources" ]; then
   install -d -m 0755 "$root/$suite"
   install "${owner[@]}" -m 0644 "$build/$suite/$resources" "$root/$suite/$resources"
   install "${owner[@]}" -m 0644 "$build/$suite/._$resources" "$root/$suite/._$resources"
+fi
+
+# The programs users run, each in its folder beside the suite resource file
+# (executable, resource file and the companion with type and creator).
+for program in blockeditor Morrowby wipe; do
+  if [ -x "$build/$suite/$program/$program" ]; then
+    install -d -m 0755 "$root/$suite/$program"
+    for file in "$program" "$program.rsrc" "._$program" $(cd "$build/$suite/$program" && ls -- *.icns 2>/dev/null); do
+      [ -e "$build/$suite/$program/$file" ] || continue
+      mode=0644
+      [ "$file" = "$program" ] && mode=0755
+      install "${owner[@]}" -m "$mode" "$build/$suite/$program/$file" "$root/$suite/$program/$file"
+    done
+  fi
+done
+
+# Our disk-image tool where the system's is, under the root: the recovery
+# program's preview attaches its image through it.
+if [ -x "$build/tools/hdiutil/hdiutil" ]; then
+  install -d -m 0755 "$root/usr/bin"
+  install "${owner[@]}" -m 0755 "$build/tools/hdiutil/hdiutil" "$root/usr/bin/hdiutil"
 fi
 
 # The disk-image framework, with the preview plug-in's bundle in its

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,33 @@ bool ParseEffectiveUser(const std::string& status, uid_t* user) {
   return true;
 }
 
+// The platform root a process was started under, from its environment
+// ("HALVIK_ROOT=..." among NUL-separated entries).
+std::string StartedUnderRoot(const std::string& environ) {
+  const std::string key = "HALVIK_ROOT=";
+  for (size_t at = 0; at < environ.size();) {
+    const size_t end = std::min(environ.find('\0', at), environ.size());
+    if (environ.compare(at, key.size(), key) == 0) return environ.substr(at + key.size(), end - at - key.size());
+    at = end + 1;
+  }
+  return std::string();
+}
+
 }  // namespace
+
+std::string CanonicalPlatformRoot(const std::string& root) {
+  if (root.empty()) return "/";
+  if (char* real = ::realpath(root.c_str(), nullptr)) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  std::string lexical;
+  for (char c : root)
+    if (c != '/' || lexical.empty() || lexical.back() != '/') lexical += c;
+  while (lexical.size() > 1 && lexical.back() == '/') lexical.pop_back();
+  return lexical;
+}
 
 long SnapwardenNow() {
   if (IsClockDriven()) return long(MacLocalTimeToUnix(CurrentDateTime1904()));
@@ -169,13 +196,20 @@ std::vector<ProcessEntry> ListProcessesOfUser(uid_t effectiveUser) {
     if (!ParseEffectiveUser(ReadSmallFile(base + "/status"), &entry.effectiveUser)) continue;
     if (entry.effectiveUser != effectiveUser) continue;
     if (!ParseStat(ReadSmallFile(base + "/stat"), &entry)) continue;
+    entry.root = CanonicalPlatformRoot(StartedUnderRoot(ReadSmallFile(base + "/environ")));
     list.push_back(entry);
   }
   seam::closedir(dir);
   return list;
 }
 
-bool IsAnotherCopyRunning() { return HoldsEarlierCopy(ListProcessesOfUser(0), getpid()); }
+bool IsAnotherCopyRunning() {
+  std::vector<ProcessEntry> list = ListProcessesOfUser(0);
+  // This process's root is the one it uses, whatever it was started with.
+  for (ProcessEntry& entry : list)
+    if (entry.pid == getpid()) entry.root = CanonicalPlatformRoot(PlatformRoot());
+  return HoldsEarlierCopy(list, getpid());
+}
 
 bool HoldsEarlierCopy(const std::vector<ProcessEntry>& list, pid_t self) {
   const ProcessEntry* mine = nullptr;
@@ -189,7 +223,9 @@ bool HoldsEarlierCopy(const std::vector<ProcessEntry>& list, pid_t self) {
     // on many systems), so a later copy can have the smaller one.
     const bool earlier = entry.startTicks < mine->startTicks ||
                          (entry.startTicks == mine->startTicks && entry.pid < self);
-    if (earlier && entry.command == mine->command) return true;
+    // Copies under other platform roots (other suites, side by side) work
+    // on other disks and files.
+    if (earlier && entry.command == mine->command && entry.root == mine->root) return true;
   }
   return false;
 }

@@ -46,7 +46,8 @@ int ParseOptions(int argc, char** argv, SnapwardenOptions* options);
 int StartupChecks(const SnapwardenOptions& options);
 bool IsPrivateFsInstalled();
 // Another process of the effective user root with this process's command
-// name that started before it, neither being created nor a zombie.
+// name and platform root that started before it, neither being created nor
+// a zombie.
 bool IsAnotherCopyRunning();
 // Waits while the lock file exists; a stale one is removed.
 void WaitForLock();
@@ -61,13 +62,17 @@ struct ProcessEntry {
   char state = '?';
   uid_t effectiveUser = 0;
   unsigned long long startTicks = 0;  // when it started, in clock ticks after boot
+  std::string root = "/";  // the platform root it was started under (CanonicalPlatformRoot)
 };
 // The processes of an effective user, from /proc.
 std::vector<ProcessEntry> ListProcessesOfUser(uid_t effectiveUser);
 // Whether `list` holds an earlier copy of process `self` (also in `list`):
-// the same command, started first (a smaller process ID breaks a tie of
-// start times), and neither being created nor a zombie.
+// the same command and platform root, started first (a smaller process ID
+// breaks a tie of start times), and neither being created nor a zombie.
 bool HoldsEarlierCopy(const std::vector<ProcessEntry>& list, pid_t self);
+
+// A platform root as copies are compared by: "/" for none, else resolved.
+std::string CanonicalPlatformRoot(const std::string& root);
 
 // Time as the tool sees it: the suite's clock, so that tests drive it.
 long SnapwardenNow();

@@ -8,6 +8,7 @@
 
 #include "devices/privileged/HelperClient.h"
 #include "devices/privileged/InstallationCheck.h"
+#include "devices/privileged/PrivateFsClient.h"
 #include "foundation/ZFileUnlocker.h"
 #include "foundation/ui/ZBusyCursor.h"
 #include "platform/files/CFURL.h"
@@ -20,7 +21,10 @@
 #include "platform/ui/Alerts.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LGrowZone.h"
+#include "platform/ui/core/MLTE.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -111,6 +115,19 @@ const FileUnlockerHelperCalls* HelperClientUnlockerCalls() {
   return &calls;
 }
 
+namespace {
+
+void RegisterMainBundleHelpBook() {
+  CFBundleRef bundle = CFBundleGetMainBundle();
+  CFURLRef url = bundle ? CFBundleCopyBundleURL(bundle) : nullptr;
+  if (url == nullptr) return;
+  FSRef ref{};
+  if (CFURLGetFSRef(url, &ref)) (void)AHRegisterHelpBook(&ref);
+  CFRelease(url);
+}
+
+}  // namespace
+
 int RunSuiteProgram(const SuiteStartup& startup) {
   // A relative or missing platform root would put the program's system
   // folders wherever it happens to run.
@@ -118,17 +135,32 @@ int RunSuiteProgram(const SuiteStartup& startup) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
+  if (startup.masterPointerBlocks != 0) AllocateMasterPointers(startup.masterPointerBlocks);
+  // Closed on every way out, the quit handler's included.
+  struct TextEngine {
+    bool on;
+    explicit TextEngine(bool wanted) : on(wanted && TXNInitTextension(nullptr, 0, 0) == noErr) {}
+    ~TextEngine() {
+      if (on) TXNTerminateTextension();
+    }
+  } textEngine(startup.textEngine);
   auto check = [&] {
     const bool complete = startup.isInstallationComplete ? startup.isInstallationComplete() : IsInstallationComplete();
     if (!complete) ShowMissingComponentsAlertAndQuit();
   };
-  if (startup.checkInstallationFirst) check();
   // Heap and toolbox: the resource file (recorded with LMSetCurApRefNum),
-  // the arrow cursor and the Appearance client.
+  // the arrow cursor and the Appearance client. The resource file comes
+  // before an early check too: the missing-components alert's texts are
+  // the program's.
   OpenApplicationResourceFile(startup.executablePath);
+  if (startup.checkInstallationFirst) check();
   InitCursor();
   RegisterAppearanceClient();
   if (!startup.checkInstallationFirst) check();
+  std::unique_ptr<LGrowZone> growZone;
+  if (startup.growZoneReserve > 0) growZone = std::make_unique<LGrowZone>(startup.growZoneReserve);
+  if (startup.unloadPrivateFs) (void)PrivateFsUnloadAtHelperExit();
+  if (startup.helpBook) RegisterMainBundleHelpBook();
   RunCDSupport();
   ZMacFsVolume::InstallPartitionVolumeFactory();
   ZBusyCursor::InstallHost();
@@ -137,6 +169,8 @@ int RunSuiteProgram(const SuiteStartup& startup) {
   std::unique_ptr<LApplication> app(startup.makeApplication());
   if (!app) return 1;
   if (startup.beforeRun != nullptr) startup.beforeRun(app.get());
-  app->Run();
+  if (startup.gate == nullptr || startup.gate(app.get())) app->Run();
+  app.reset();
+  if (startup.unloadPrivateFs) (void)PrivateFsUnload();
   return 0;
 }

@@ -3,7 +3,8 @@
 //      recorded as the application's, the cursor, the Appearance client);
 //   2. the installation check of the privileged components, which ends the
 //      program with its alert when they are missing (the recovery program
-//      runs it before step 1);
+//      runs it before step 1 but for its resource file, which holds the
+//      alert's texts);
 //   3. RunCDSupport;
 //   4. the volume factory the device layer opens mounted volumes with, the
 //      busy cursor the disk libraries turn (ZBusyCursor::InstallHost), and
@@ -11,6 +12,12 @@
 //   5. the application object (its constructor registers classes and opens
 //      the preferences), program settings, the event loop;
 //   6. the application object deleted, and exit.
+// Programs that ask for them get more steps, in this order: master
+// pointers and the text engine (MLTE) before step 1, the class library's
+// memory reserve after the installation check, the private file system's
+// unloading arranged with the helper and the help book before step 3, a gate that may skip
+// the event loop without a word, the private file system unloaded after
+// step 6, and the text engine closed last.
 #pragma once
 
 #include <functional>
@@ -58,6 +65,18 @@ struct SuiteStartup {
   // Null: the privileged helper client's requests.
   const FileUnlockerHelperCalls* unlockerCalls = nullptr;
   const char* executablePath = nullptr;  // null: the running program's
+  // The extra steps (none by default).
+  SInt32 masterPointerBlocks = 0;  // AllocateMasterPointers, when not 0
+  bool textEngine = false;         // TXNInitTextension first, TXNTerminateTextension last
+  Size growZoneReserve = 0;        // the class library's reserve, when not 0
+  // PrivateFsUnloadAtHelperExit before RunCDSupport, PrivateFsUnload after
+  // the application object is deleted.
+  bool unloadPrivateFs = false;
+  // The main bundle registered as the program's help book before
+  // RunCDSupport (skipped when the bundle has no URL or file reference).
+  bool helpBook = false;
+  // Whether the event loop may run (null: it may); asked after beforeRun.
+  bool (*gate)(LApplication* app) = nullptr;
 };
 
 // Runs steps 1 to 6; answers the exit status (0 after a normal quit). A

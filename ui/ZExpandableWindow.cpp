@@ -36,6 +36,7 @@ constexpr SInt16 kGrowBoxSize = 15;
 // Construction ----------------------------------------------------------------------------
 
 ZExpandableWindow::ZExpandableWindow(LStream* stream) : ZWindow(stream) {
+  SetModelKind(cExpandableWindow);
   UInt8 initiallyExpanded = 1;
   *stream >> fPanelID >> fControlID >> initiallyExpanded;
   fExpanded = initiallyExpanded ? 1 : 2;
@@ -44,6 +45,7 @@ ZExpandableWindow::ZExpandableWindow(LStream* stream) : ZWindow(stream) {
 ZExpandableWindow::ZExpandableWindow(const SWindowInfo& info, PaneIDT panelID, PaneIDT controlID,
                                      Boolean recordSelect, Boolean contentsFollowActivation)
     : ZWindow(info, recordSelect, contentsFollowActivation), fPanelID(panelID), fControlID(controlID) {
+  SetModelKind(cExpandableWindow);
 }
 
 ZExpandableWindow::ZExpandableWindow(ResIDT windID, UInt32 attributes, LCommander* superCommander,
@@ -52,6 +54,7 @@ ZExpandableWindow::ZExpandableWindow(ResIDT windID, UInt32 attributes, LCommande
     : ZWindow(windID, attributes, superCommander, recordSelect, contentsFollowActivation),
       fPanelID(panelID),
       fControlID(controlID) {
+  SetModelKind(cExpandableWindow);
 }
 
 ZExpandableWindow::~ZExpandableWindow() = default;
@@ -265,6 +268,7 @@ void ZExpandableWindow::ApplyWindowState(const UInt8* block, UInt32 size) {
 // The window with a separator ----------------------------------------------------------------
 
 ZExpandSepWindow::ZExpandSepWindow(LStream* stream) : ZExpandableWindow(stream) {
+  SetModelKind(cExpandSepWindow);
   *stream >> fSeparatorID;
 }
 
@@ -274,6 +278,7 @@ ZExpandSepWindow::ZExpandSepWindow(ResIDT windID, UInt32 attributes, LCommander*
     : ZExpandableWindow(windID, attributes, superCommander, panelID, controlID, recordSelect,
                         contentsFollowActivation),
       fSeparatorID(separatorID) {
+  SetModelKind(cExpandSepWindow);
 }
 
 void ZExpandSepWindow::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {

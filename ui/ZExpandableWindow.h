@@ -6,6 +6,9 @@
 //
 // ZExpandSepWindow adds a horizontal separator above the panel whose
 // position is the property 'Splt' and bytes 10-13 of the saved state.
+//
+// Scripts see them as objects of their own classes, 'ZXwn' and 'ZXSw'
+// (elements of the application by that class, and among its windows).
 #pragma once
 
 #include "platform/ui/core/LBroadcaster.h"
@@ -16,6 +19,9 @@ class ZExpandPanel;
 class ZHViewSeparator;
 
 constexpr ClassIDT kZExpandableWindowClassID = FourCC("ZXwn");
+// Their Apple-event object classes.
+constexpr DescType cExpandableWindow = FourCC("ZXwn");
+constexpr DescType cExpandSepWindow = FourCC("ZXSw");
 constexpr DescType pExpanded = FourCC("Expd");
 constexpr DescType pSplitPosition = FourCC("Splt");
 constexpr MessageT msg_ExpandPanel = FourCC("Xpnd");

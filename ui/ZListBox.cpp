@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Appearance.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr UInt8 kHomeKey = 1, kEndKey = 4, kPageUpKey = 11, kPageDownKey = 12;
-constexpr UInt8 kLeftArrow = 28, kRightArrow = 29, kUpArrow = 30, kDownArrow = 31, kDeleteChar = 127;
 constexpr SInt16 kFarScroll = 16000;
 constexpr SInt16 kBarWidth = 15;
 constexpr SInt16 kGrowCorner = 14;
@@ -649,21 +648,21 @@ void ZListBox::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
 Boolean ZListBox::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
   switch (ch) {
-    case kHomeKey:
-    case kEndKey:
-    case kPageUpKey:
-    case kPageDownKey:
-    case kLeftArrow:
-    case kRightArrow:
-    case kUpArrow:
-    case kDownArrow:
+    case kHomeCharCode:
+    case kEndCharCode:
+    case kPageUpCharCode:
+    case kPageDownCharCode:
+    case kLeftArrowCharCode:
+    case kRightArrowCharCode:
+    case kUpArrowCharCode:
+    case kDownArrowCharCode:
       FocusDraw();
       HandleNavigationKey(keyEvent);
       return true;
     default:
       break;
   }
-  if (ch >= 32 && ch != kDeleteChar && !(keyEvent.modifiers & cmdKey)) {
+  if (ch >= 32 && ch != kDeleteCharCode && !(keyEvent.modifiers & cmdKey)) {
     FocusDraw();
     HandleTypeAhead(keyEvent);
     return true;
@@ -695,19 +694,19 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
   const Boolean empty = CountRows() <= 0 || CountColumns() <= 0;
   Cell cell;
   switch (ch) {
-    case kHomeKey:
+    case kHomeCharCode:
       LScroll(-kFarScroll, -kFarScroll, fList);
       break;
-    case kEndKey:
+    case kEndCharCode:
       LScroll(kFarScroll, kFarScroll, fList);
       break;
-    case kPageUpKey:
+    case kPageUpCharCode:
       LScroll(0, SInt16(-page), fList);
       break;
-    case kPageDownKey:
+    case kPageDownCharCode:
       LScroll(0, page, fList);
       break;
-    case kLeftArrow:
+    case kLeftArrowCharCode:
       if (!GetFirstSelectedCell(cell)) break;
       if (command)
         SelectToLeftEnd(cell, extend);
@@ -715,7 +714,7 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
         MoveSelectionLeft(cell, extend);
       ScrollCellIntoView(cell);
       break;
-    case kUpArrow:
+    case kUpArrowCharCode:
       if (GetFirstSelectedCell(cell)) {
         if (command)
           SelectToTop(cell, extend);
@@ -726,7 +725,7 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
       }
       ScrollCellIntoView(cell);
       break;
-    case kRightArrow:
+    case kRightArrowCharCode:
       if (!GetLastSelectedCell(cell)) break;
       if (command)
         SelectToRightEnd(cell, extend);
@@ -734,7 +733,7 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
         MoveSelectionRight(cell, extend);
       ScrollCellIntoView(cell);
       break;
-    case kDownArrow:
+    case kDownArrowCharCode:
       if (GetLastSelectedCell(cell)) {
         if (command)
           SelectToBottom(cell, extend);

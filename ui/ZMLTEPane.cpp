@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/TextTables.h"
@@ -23,12 +24,6 @@ namespace {
 
 // Redo: the suite's menus number it 28.
 constexpr CommandT kRedoCommand = 28;
-constexpr UniChar kReturn = 0x0D;
-constexpr UniChar kHome = 0x01;
-constexpr UniChar kEnd = 0x04;
-constexpr UniChar kPageUp = 0x0B;
-constexpr UniChar kPageDown = 0x0C;
-constexpr UniChar kEscape = 0x1B;
 // The most fixed text an inline-input event brings (bytes).
 constexpr UInt32 kMaxFixedBytes = 510;
 
@@ -50,12 +45,12 @@ UniChar CharOf(UInt16 charCode, const UniChar* charPtr) {
 // character and Return, which each filter decides.
 EKeyStatus CommonStatus(UInt16 charCode, UniChar c, UInt16 modifiers) {
   if (modifiers & cmdKey) return keyStatus_NotPrinting;
-  if (c == kTEBackspaceKey) return keyStatus_TEDelete;
-  if (c >= kTELeftArrowKey && c <= kTEDownArrowKey) return keyStatus_TECursor;
-  if (c == kHome || c == kEnd || c == kPageUp || c == kPageDown || c == kTEForwardDeleteKey)
+  if (c == kBackspaceCharCode) return keyStatus_TEDelete;
+  if (c >= kLeftArrowCharCode && c <= kDownArrowCharCode) return keyStatus_TECursor;
+  if (c == kHomeCharCode || c == kEndCharCode || c == kPageUpCharCode || c == kPageDownCharCode || c == kDeleteCharCode)
     return keyStatus_ExtraEdit;
-  if (c == kEscape && (charCode >> 8) == kClearKeyCode) return keyStatus_ExtraEdit;
-  if (c == kReturn) return keyStatus_Input;
+  if (c == kEscapeCharCode && (charCode >> 8) == kClearKeyCode) return keyStatus_ExtraEdit;
+  if (c == kReturnCharCode) return keyStatus_Input;
   return IsPrinting(c) ? keyStatus_Input : keyStatus_NotPrinting;
 }
 
@@ -64,7 +59,7 @@ EKeyStatus Filter(UInt16 charCode, UniChar* charPtr, UInt16 modifiers, UniChar r
   const UniChar c = CharOf(charCode, charPtr);
   const EKeyStatus s = CommonStatus(charCode, c, modifiers);
   if (s != keyStatus_Input) return s;
-  if (c == kReturn) return EKeyStatus(returnStatus);
+  if (c == kReturnCharCode) return EKeyStatus(returnStatus);
   return accepts(c) ? keyStatus_Input : keyStatus_Reject;
 }
 
@@ -493,7 +488,7 @@ OSStatus ZMLTEPane::HandleUpdateActiveInputArea(EventHandlerCallRef call, EventR
   }
 
   UInt8 status = keyStatus_Input;
-  if ((key.modifiers & cmdKey) || (!fixed.empty() && fixed[0] == kReturn)) status = keyStatus_NotPrinting;
+  if ((key.modifiers & cmdKey) || (!fixed.empty() && fixed[0] == kReturnCharCode)) status = keyStatus_NotPrinting;
   else if (fKeyFilter && !fixed.empty()) {
     UniChar first = fixed[0];
     status = fKeyFilter(this, 0, &first, key.modifiers);

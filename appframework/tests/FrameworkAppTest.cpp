@@ -98,13 +98,21 @@ class FrameworkAppTest : public looptest::LoopTest {
 };
 
 TEST_F(FrameworkAppTest, VersionPropertyAnswersTheShortVersion) {
-  // From 'vers' 1 without bundle information, from CFBundleVersion with it.
+  // From the program's own 'vers' 1 whatever the bundle says; from
+  // CFBundleVersion for a program without one.
+  const SInt16 application = LMGetCurApRefNum();
+  LMSetCurApRefNum(CurResFile());
+  appversion::ResetVersionCaches();
   EXPECT_EQ(GetProperty(pVersion), "1.2.3b4");
   MainBundleInfo info{'HLVK', 'APPL', "Test", "test.app", "4.0.1", "4.0.1", 0};
   SetMainBundleInfo(&info);
+  appversion::ResetVersionCaches();
+  EXPECT_EQ(GetProperty(pVersion), "1.2.3b4");
+  LMSetCurApRefNum(-1);
   EXPECT_EQ(GetProperty(pVersion), "1.2.3b4") << "computed once per process";
   appversion::ResetVersionCaches();
   EXPECT_EQ(GetProperty(pVersion), "4.0.1");
+  LMSetCurApRefNum(application);
   EXPECT_EQ(GetProperty('zzzz'), "error " + std::to_string(errAENoSuchObject));
 
   AEDesc super{typeNull, nullptr}, self{'xxxx', nullptr};

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/resources/ResourceManager.h"
 #include "platform/system/CFBundle.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 
@@ -63,6 +67,46 @@ TEST(FrameworkAppVersionTest, ReadsVersResourcesAndFallsBackOnDamage) {
   }
 }
 
+// The program's own 'vers' 1 says its version whatever the bundle says; a
+// 'vers' of another file that happens to be current is never read.
+TEST(FrameworkAppVersionTest, TheProgramsOwnVersResourceWins) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "program.rsrc";
+  ASSERT_EQ(noErr, CreateResFileAtPath(path.c_str(), kResFileDataFork, 0, 0));
+  const SInt16 saved = CurResFile();
+  const SInt16 file = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdWrPerm);
+  ASSERT_GT(file, 0);
+  const UInt8 vers[] = {0x02, 0x50, 0x80, 0x00, 0, 0, 3, '2', '.', '5', 0};
+  Handle h = NewHandle(sizeof vers);
+  std::memcpy(*h, vers, sizeof vers);
+  AddResource(h, 'vers', 1, nullptr);
+  ASSERT_EQ(noErr, ResError());
+  MainBundleInfo info{'HLVK', 'APPL', "Test", "test.app", "1.0.0", "1.0.0", 0x01008000};
+  SetMainBundleInfo(&info);
+  const SInt16 application = LMGetCurApRefNum();
+
+  struct Case {
+    SInt16 applicationFile;
+    const char* text;
+    UInt32 numeric;
+  } cases[] = {{file, "2.5", 0x02508000u}, {-1, "1.0.0", 0x01008000u}};
+  for (const Case& c : cases) {
+    LMSetCurApRefNum(c.applicationFile);
+    appversion::ResetVersionCaches();
+    Str255 text;
+    appversion::GetShortVersionString(text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), c.text);
+    EXPECT_EQ(appversion::GetNumericVersion(), c.numeric) << c.text;
+  }
+
+  LMSetCurApRefNum(application);
+  SetMainBundleInfo(nullptr);
+  appversion::ResetVersionCaches();
+  CloseResFile(file);
+  UseResFile(saved);
+}
+
+// Without a 'vers' of its own, the bundle's information.
 TEST(FrameworkAppVersionTest, BundleInformationWinsAndIsCached) {
   MainBundleInfo info{'HLVK', 'APPL', "Test", "test.app", "1.2.3 long build name of thirty chars", "1.2b5", 0};
   SetMainBundleInfo(&info);

@@ -537,4 +537,17 @@ TEST_F(FrameworkFiles, AliasPathTextAndDamagedRecords) {
   }
 }
 
+TEST(FrameworkVolumeLock, EitherLockBitLocks) {
+  struct Case {
+    UInt16 attributes;
+    bool locked;
+  } cases[] = {{0, false}, {0x0080, true}, {0x8000, true}, {0x8080, true}, {0x7F7F, false}, {0xFFFF, true}};
+  for (const Case& c : cases) {
+    HVolumeParam pb{};
+    pb.ioVAtrb = SInt16(c.attributes);
+    EXPECT_EQ(bool(IsVolumeParamLocked(&pb)), c.locked) << std::hex << c.attributes;
+  }
+  EXPECT_FALSE(IsVolumeParamLocked(nullptr));
+}
+
 }  // namespace

@@ -425,7 +425,7 @@ TEST_F(FrameworkLaunch, ProgramsNearTheCallerAreFound) {
     FSpSetFInfo(&self, &finfo);
     FSSpec found{};
     EXPECT_EQ(c.found ? noErr : fnfErr, FindUtilityNear(&app, kProbeType, 'HvkS', &found));
-    if (c.found) EXPECT_EQ(sibling, RealPath(PathOf(found)));
+    if (c.found) { EXPECT_EQ(sibling, RealPath(PathOf(found))); }
     FSpDelete(&self);
   }
 }

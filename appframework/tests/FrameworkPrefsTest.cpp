@@ -87,10 +87,18 @@ class FrameworkPrefs : public ::testing::Test {
 TEST_F(FrameworkPrefs, CreatesTheFileAndKeepsItemsAcrossClose) {
   {
     TestPrefs prefs;
-    // Before it is located nothing is opened or made.
-    EXPECT_EQ(fnfErr, prefs.OpenFile(fsRdWrPerm));
+    // Before it is opened nothing is opened or made: writes do nothing and
+    // answer 0, as for a file that cannot be used; reads find nothing.
+    EXPECT_EQ(noErr, prefs.OpenFile(fsRdWrPerm));
     EXPECT_FALSE(prefs.CanWrite());
+    EXPECT_EQ(noErr, Write(prefs, 128, "early"));
+    EXPECT_EQ(noErr, prefs.WriteNamedData(kItem, P("named").data(), "x", 1));
+    Handle early = NewHandle(1);
+    EXPECT_EQ(noErr, prefs.WriteResource(kItem, 130, early, nullptr));
+    EXPECT_EQ("<none>", ReadItem(prefs, kItem, 128));
     EXPECT_EQ(ZPreferences::kNotOpened, prefs.GetState());
+    EXPECT_EQ(0, prefs.GetRefNum());
+    EXPECT_NE(0, ::access(folder.c_str(), F_OK));
     ASSERT_EQ(noErr, prefs.Open());
     EXPECT_EQ(ZPreferences::kReadWrite, prefs.GetState());
     EXPECT_EQ(1, prefs.fLoads);
@@ -103,6 +111,7 @@ TEST_F(FrameworkPrefs, CreatesTheFileAndKeepsItemsAcrossClose) {
     EXPECT_EQ(kPrefType, info.fdType);
     EXPECT_EQ(kCreator, info.fdCreator);
 
+    EXPECT_EQ("<none>", ReadItem(prefs, kItem, 128));  // nothing was kept from before
     ASSERT_EQ(noErr, Write(prefs, 128, "alpha"));
     prefs.Close();  // the next access reopens
     EXPECT_EQ(0, prefs.GetRefNum());

@@ -70,9 +70,7 @@ click_on() {
   at=$(screen | awk -v p="$1" '{ i = index($0, p); if (i) { print i, NR; exit } }')
   [ -n "$at" ] || return 1
   set -- $at
-  tm send-keys -t s -l $'\e[<0;'"$1;$2"'M'
-  sleep 0.3
-  tm send-keys -t s -l $'\e[<0;'"$1;$2"'m'
+  tm send-keys -t s -l $'\e[<0;'"$1;$2"'M'$'\e[<0;'"$1;$2"'m'
 }
 bytes() { od -An -tx1 "$1" | tr -d ' \n'; }
 prompt_back() { wait_for '^\$ *$|^# *$'; }
@@ -83,22 +81,25 @@ printf '\x07\x00\xAB\xCD' > "$accepted"  # an older acceptance, with bytes after
 log_in root
 check "the alert shows its header, message and box" wait_for "Halvik Utilities has detected a new"
 check "an administrator gets the check box" wait_for "Don't show this alert again"
-click_on "☐"
-check "the box is ticked" wait_for "☒"
-tm send-keys -t s Enter
-check "OK ends the check" prompt_back
+# By keyboard alone: Tab to the button, Tab to the box, Space ticks it;
+# Ctrl-C dismisses the alert through its only button.
+tm send-keys -t s Tab Tab Space
+check "Tab, Tab, Space tick the box" wait_for "☒"
+tm send-keys -t s C-c
+check "Ctrl-C ends the check" prompt_back
 check "the release is recorded, later bytes kept" [ "$(bytes "$accepted")" = 0810abcd ]
 log_in root
-sleep 2
-check "the next log-in shows nothing" bash -c "! tmux -L \"\$0\" capture-pane -p -t s | grep -q 'Halvik Utilities'" "$sock"
+# The hook has run once the shell's prompt shows.
+nothing_shown() { prompt_back && ! screen | grep -q 'Halvik Utilities'; }
+check "the next log-in shows nothing" nothing_shown
 
 # As nobody outside the administrators: no box, nothing recorded, asked again.
 install_suite ""
 log_in nobody
 check "nobody sees the alert" wait_for "Please consult your System"
 check "without the check box" bash -c "! tmux -L \"\$0\" capture-pane -p -t s | grep -q 'Don.t show this alert again'" "$sock"
-tm send-keys -t s Enter
-check "OK ends it" prompt_back
+tm send-keys -t s Escape
+check "Escape ends it" prompt_back
 check "the file the install step made stays empty" [ ! -s "$accepted" ]
 log_in nobody
 check "the alert comes back at the next log-in" wait_for "Halvik Utilities has detected a new"

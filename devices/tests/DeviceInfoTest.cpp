@@ -7,6 +7,7 @@
 
 #include "devices/DeviceInfo.h"
 #include "platform/disks/DiskNamespace.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -377,13 +378,7 @@ TEST_F(DeviceInfo, ARealLoopDevice) {
   } detach{loop};
 
   // The test's platform root sees this one device: its sysfs folder and node.
-  testsupport::MakeDirs(root.path() + "/sys/block");
-  ASSERT_EQ(::symlink(("/sys/block/" + name).c_str(), (root.path() + "/sys/block/" + name).c_str()), 0);
-  testsupport::MakeDirs(root.path() + "/dev");
-  if (testsupport::Run({"cp", "-a", loop, root.path() + "/dev/" + name}).exitCode != 0)
-    GTEST_SKIP() << "cannot make a device node here";
-  IORegistryUseSysfs(true);
-  IORegistryRefresh();
+  if (!testsupport::ShowBlockDevice(root.path(), loop)) GTEST_SKIP() << "cannot make a device node here";
 
   io_iterator_t it = 0;
   ASSERT_EQ(MatchDiskImageDevices(&it), 0);

@@ -132,13 +132,7 @@ TEST_F(Discovery, ARealLoopDevice) {
     std::string loop;
     ~Detach() { testsupport::Run({"losetup", "-d", loop}); }
   } detach{loop};
-  testsupport::MakeDirs(root.path() + "/sys/block");
-  ASSERT_EQ(::symlink(("/sys/block/" + name).c_str(), (root.path() + "/sys/block/" + name).c_str()), 0);
-  testsupport::MakeDirs(root.path() + "/dev");
-  if (testsupport::Run({"cp", "-a", loop, root.path() + "/dev/" + name}).exitCode != 0)
-    GTEST_SKIP() << "cannot make a device node here";
-  IORegistryUseSysfs(true);
-  IORegistryRefresh();
+  if (!testsupport::ShowBlockDevice(root.path(), loop)) GTEST_SKIP() << "cannot make a device node here";
 
   ZBasicDeviceList* devices = List(kBlockedDeviceKindDiskImage);
   ASSERT_EQ(devices->GetCount(), 1u);

@@ -84,6 +84,15 @@ TEST_F(FileManagerHelpers, MakeUniqueFSSpecStaysWithinThirtyOneCharacters) {
   FSSpec given = SpecIn("", n31), unique;
   ASSERT_EQ(noErr, MakeUniqueFSSpec(&given, &unique));
   EXPECT_EQ(n31.substr(0, 28) + " 10", Pascal(unique.name));
+
+  // Only "not found" makes a name free: a folder or volume that cannot be
+  // looked in is answered as it is.
+  FSSpec noFolder = given;
+  noFolder.parID = 0x7FFFFFF0;
+  EXPECT_EQ(dirNFErr, MakeUniqueFSSpec(&noFolder, &unique));
+  FSSpec noVolume = given;
+  noVolume.vRefNum = -32000;
+  EXPECT_EQ(nsvErr, MakeUniqueFSSpec(&noVolume, &unique));
 }
 
 TEST_F(FileManagerHelpers, TransfersAtAnOffsetAlwaysPutTheMarkBack) {

@@ -14,7 +14,7 @@ class ZBusyCursor : public ZBusyCursorBase {
  public:
   ZBusyCursor(SInt16 acurID, bool followMouse, UInt32 frameInterval);
   ZBusyCursor(SInt16 acurID, bool followMouse, UInt32 frameInterval, bool spinningAllowed, bool detach);
-  ~ZBusyCursor();
+  virtual ~ZBusyCursor();
 
   // Loads the frames' cursors into the side array (the frame counter is reset).
   virtual void LoadFrames(bool detach);

@@ -50,6 +50,8 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
     return info;
   }
   info.wholeHint = VolumeContentHint(read, 0);
+  // A volume whose primary header is damaged is still an HFS volume.
+  if (info.wholeHint.empty() && HasAlternateHFSHeader(read, 0, diskSize)) info.wholeHint = "Apple_HFS";
   return info;
 }
 
@@ -59,4 +61,28 @@ std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart) {
   uint16_t s = HFSHeaderSignature(sig);
   if (s == kHFSSigWord || s == kHFSPlusSigWord || s == kHFSXSigWord) return "Apple_HFS";
   return std::string();
+}
+
+bool HasAlternateHFSHeader(const ByteReader& read, uint64_t volumeStart, uint64_t volumeLength) {
+  if (volumeLength < kHFSHeaderOffset + kHFSHeaderSize + kHFSAlternateHeaderFromEnd) return false;
+  uint8_t header[kHFSHeaderSize];
+  if (read(volumeStart + AlternateHeaderOffset(volumeLength), header, sizeof header) != int64_t(sizeof header))
+    return false;
+  // The allocation blocks the header counts must end where this volume
+  // does (within a block): an alternate header of a volume that ends here
+  // but starts elsewhere (the last partition of another scheme) is not it.
+  uint64_t blockSize = 0, blocksEnd = 0;
+  const uint16_t s = HFSHeaderSignature(header);
+  if (s == kHFSPlusSigWord || s == kHFSXSigWord) {
+    blockSize = GetBE32(header + kVHBlockSize);
+    blocksEnd = blockSize * GetBE32(header + kVHTotalBlocks);
+  } else if (s == kHFSSigWord) {
+    blockSize = GetBE32(header + kMDBAlBlkSiz);
+    blocksEnd = uint64_t(GetBE16(header + kMDBAlBlSt)) * kHFSSectorSize + blockSize * GetBE16(header + kMDBNmAlBlks) +
+                kHFSAlternateHeaderFromEnd;
+  } else {
+    return false;
+  }
+  if (blockSize < kHFSSectorSize || blockSize % kHFSSectorSize != 0 || blocksEnd == 0) return false;
+  return blocksEnd <= volumeLength && volumeLength - blocksEnd < blockSize + kHFSAlternateHeaderFromEnd;
 }

@@ -23,7 +23,8 @@ struct PartitionMapInfo {
   uint32_t mapBlockSize = 0;
   std::vector<MapPartition> partitions;
   // For a disk without a map: "Apple_HFS" when an HFS or HFS Plus volume
-  // starts at the disk's start, else "".
+  // fills the disk (its primary header, or else an alternate header that
+  // counts the disk's blocks), else "".
   std::string wholeHint;
 };
 
@@ -36,3 +37,8 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
 
 // "Apple_HFS" when bytes 1024.. of a volume start with 'BD', 'H+' or 'HX'.
 std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart);
+
+// Whether the second-last sector of a volume of `volumeLength` bytes holds
+// an alternate HFS or HFS Plus header whose allocation blocks end there: the
+// volume is an HFS one even when its primary header is damaged.
+bool HasAlternateHFSHeader(const ByteReader& read, uint64_t volumeStart, uint64_t volumeLength);

@@ -22,20 +22,6 @@ std::string FaultPath() { return DiskTable::StateDir() + "/diskarb-fault"; }
 
 DiskArbVolumeCheck gVolumeCheck = nullptr;
 
-int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pread(fd, static_cast<char*>(buf) + done, count - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    done += size_t(n);
-  }
-  return int64_t(done);
-}
-
 // The mount points of a disk's volumes (all of them, or one node's).
 bool Matches(const MountRecord& m, int disk, int partition, bool wholeDisk) {
   int d, p;
@@ -67,7 +53,7 @@ void FlushUnmounted(const std::string& from, bool clean) {
   ByteReader read = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
     if (offset >= node.length) return 0;
     count = size_t(std::min<uint64_t>(count, node.length - offset));
-    return PreadAll(fd, node.offset + offset, buf, count);
+    return DiskNamespace::ReadBacking(node.disk, fd, node.offset + offset, buf, count);
   };
   ByteWriter write = [&](uint64_t offset, const void* buf, size_t count) -> int64_t {
     if (offset >= node.length || count > node.length - offset) return -1;
@@ -139,9 +125,12 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   ByteReader volume = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
     if (offset >= node.length) return 0;
     count = size_t(std::min<uint64_t>(count, node.length - offset));
-    return PreadAll(fd, node.offset + offset, buf, count);
+    return DiskNamespace::ReadBacking(node.disk, fd, node.offset + offset, buf, count);
   };
   bool isHFS = VolumeContentHint(volume, 0) == "Apple_HFS";
+  // An HFS volume all the same, which nothing here reads through its
+  // alternate header: refused, and left for a repair to mend.
+  const bool primaryDamaged = !isHFS && HasAlternateHFSHeader(volume, 0, node.length);
   std::string name = isHFS ? ReadVolumeName(volume, node.length) : std::string();
   // A software-locked volume, or one whose journal a replay could undo
   // writes of, is served read-only.
@@ -154,6 +143,10 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   std::string treeProblem;
   int treeCheck = isHFS ? CheckSpecialTreeHeaders(volume, node.length, &treeProblem) : 0;
   ::close(fd);
+  if (primaryDamaged) {
+    note->reason = "its volume header is damaged (the alternate header at the volume's end is sound)";
+    return EIO;
+  }
   if (!isHFS) {
     note->reason = "it holds no HFS or HFS Plus volume";
     return EINVAL;  // not a volume this suite mounts
@@ -188,9 +181,10 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     }
   }
   // After the back-end's own check, whose findings are the more precise.
+  // Not EINVAL: that says the node holds no volume at all.
   if (treeCheck != 0) {
     note->reason = treeProblem;
-    return EINVAL;
+    return EIO;
   }
   note->readOnly = readOnly;
 

@@ -9,7 +9,9 @@
 // end and marks a volume that was clean at mount cleanly unmounted again;
 // ejecting also removes the disk from the namespace. Requests complete at
 // once; callers that wait for the effect poll the mount table. Answers are 0
-// or an errno value.
+// or an errno value; a mount answers EINVAL only when the node holds no HFS
+// or HFS Plus volume at all (nothing to mount), and another value when it
+// holds a volume it refuses (damaged: the note says why).
 #pragma once
 
 #include <string>

@@ -120,6 +120,11 @@ int DiskNamespace::OpenBacking(const DiskRecord& disk, int accessMode, int* fd) 
   return 0;
 }
 
+int64_t DiskNamespace::ReadBacking(const DiskRecord& disk, int fd, uint64_t offset, void* buf, size_t count) {
+  if (disk.kind == DiskRecord::Kind::kPlugIn) return ReadPlugInBacking(disk, fd, offset, buf, count);
+  return PreadAll(fd, offset, buf, count);
+}
+
 int DiskNamespace::ReadMap(const DiskRecord& disk, PartitionMapInfo* map) {
   // A plug-in disk's map is read without copying the whole disk.
   if (disk.kind == DiskRecord::Kind::kPlugIn) return ReadPlugInMap(disk, map);
@@ -164,11 +169,15 @@ int ResolveIn(const std::string& bsdName, bool raw, int fd, DiskNode* node) {
   int e = 0;
   if (fd >= 0) {
     if (!SameBacking(*disk, fd)) return ENXIO;
-    uint64_t size = 0;
-    DiskNamespace::BackingSize(fd, &size);
+    // A plug-in disk's handle has no size of its own: the disk's is the one attached.
+    uint64_t size = disk->size;
+    if (disk->kind != DiskRecord::Kind::kPlugIn) DiskNamespace::BackingSize(fd, &size);
     node->length = size;
     map = ReadApplePartitionMap(
-        [fd](uint64_t offset, void* buf, size_t count) { return PreadAll(fd, offset, buf, count); }, size);
+        [&](uint64_t offset, void* buf, size_t count) {
+          return DiskNamespace::ReadBacking(*disk, fd, offset, buf, count);
+        },
+        size);
   } else {
     e = DiskNamespace::ReadMap(*disk, &map);
   }

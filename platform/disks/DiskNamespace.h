@@ -9,11 +9,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskTable.h"
+
+// A plug-in instance opened on a description: the disk's 512-byte sectors,
+// read on demand. Called by one thread at a time.
+class PlugInDiskReader {
+ public:
+  virtual ~PlugInDiskReader() = default;
+  virtual uint64_t SectorCount() const = 0;
+  // `count` sectors from `first` into the buffer: 0 when every one of them
+  // was read, else an errno value.
+  virtual int ReadSectors(uint64_t first, uint64_t count, void* buffer) = 0;
+};
 
 // A resolved node: the backing and the window of it the node shows.
 struct DiskNode {
@@ -53,10 +65,18 @@ class DiskNamespace {
 
   // Opens the backing of a disk (O_CLOEXEC, never following a link) after
   // checking that it is still the file or device that was attached.
-  // `accessMode` is O_RDONLY or O_RDWR. 0 or an errno value.
+  // `accessMode` is O_RDONLY or O_RDWR. 0 or an errno value. A plug-in
+  // disk's descriptor is a handle of its description (O_PATH) that no read
+  // goes through: its bytes come through ReadBacking, or a node of the disk.
   static int OpenBacking(const DiskRecord& disk, int accessMode, int* fd);
   // Size of the backing in bytes (image size, or the block device's size).
   static int BackingSize(int fd, uint64_t* size);
+  // Bytes of a disk through a descriptor of its backing (OpenBacking's, or
+  // one the helper passed for it): the count read, fewer only at the
+  // backing's end, or -1 with errno. A plug-in disk is read through this
+  // process's plug-in instance of it; a range past its end, or a sector the
+  // instance cannot give, is EIO.
+  static int64_t ReadBacking(const DiskRecord& disk, int fd, uint64_t offset, void* buf, size_t count);
 
   // The partition map of a disk, read through its backing.
   static int ReadMap(const DiskRecord& disk, PartitionMapInfo* map);
@@ -68,18 +88,10 @@ class DiskNamespace {
   static int AttachImageDescriptor(const std::string& path, int fd, bool readOnly, uint32_t blockSize,
                                    uid_t owner, int* number);
   // Plug-in image disks. A process that links the disk-image loader
-  // installs the opener: it opens the description through a plug-in
-  // instance of this process and answers a read-only descriptor of the
-  // disk's bytes and its size. Without one such disks cannot be read
-  // (ENODEV).
-  using PlugInBackingOpener = int (*)(const std::string& descriptionPath, uint64_t* size, int* fd);
-  static void SetPlugInBackingOpener(PlugInBackingOpener opener);
-  // Reads a plug-in disk without keeping its bytes (for its map): runs
-  // `use` with a reader over a plug-in instance of this process and the
-  // disk's size. 0 or errno.
-  using PlugInReadSession = int (*)(const std::string& descriptionPath,
-                                    const std::function<void(const ByteReader& read, uint64_t size)>& use);
-  static void SetPlugInReadSession(PlugInReadSession session);
+  // installs the opener: it opens a description through a plug-in instance
+  // of this process. Without one such disks cannot be read (ENODEV).
+  using PlugInOpener = int (*)(const std::string& descriptionPath, std::unique_ptr<PlugInDiskReader>* reader);
+  static void SetPlugInOpener(PlugInOpener opener);
   // Attaches a description file (a regular file, opened here without
   // links) as a read-only disk of 512-byte sectors. 0 or errno.
   static int AttachPlugInImage(const std::string& path, uid_t owner, int* number);

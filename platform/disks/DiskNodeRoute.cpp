@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/disks/PlugInImageDisk.h"
+
 bool DiskNodeRoute::Serves(const char* path) const {
   int disk, partition;
   bool raw;
@@ -24,6 +26,13 @@ MappedDescriptor DiskNodeRoute::DescriptorFor(const DiskNode& node, int accessMo
   return d;
 }
 
+int DiskNodeRoute::AttachPlugIn(const DiskRecord& disk, MappedDescriptor* d) {
+  if (disk.kind != DiskRecord::Kind::kPlugIn) return 0;
+  int e = 0;
+  d->plugIn = PlugInDiskOf(disk, &e);
+  return e;
+}
+
 int DiskNodeRoute::Open(const char* path, int flags, mode_t) {
   if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
     errno = EEXIST;
@@ -40,7 +49,13 @@ int DiskNodeRoute::Open(const char* path, int flags, mode_t) {
     errno = e;
     return -1;
   }
-  fTable.Add(fd, DescriptorFor(node, accessMode));
+  MappedDescriptor d = DescriptorFor(node, accessMode);
+  if (int e = AttachPlugIn(node.disk, &d)) {
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  fTable.Add(fd, d);
   return fd;
 }
 
@@ -78,6 +93,11 @@ int DiskNodeRoute::Adopt(const char* path, int fd, int flags) {
     errno = e;
     return -1;
   }
-  fTable.Add(fd, DescriptorFor(node, flags & O_ACCMODE));
+  MappedDescriptor d = DescriptorFor(node, flags & O_ACCMODE);
+  if (int e = AttachPlugIn(node.disk, &d)) {
+    errno = e;
+    return -1;
+  }
+  fTable.Add(fd, d);
   return 0;
 }

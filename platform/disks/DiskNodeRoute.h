@@ -30,6 +30,9 @@ class DiskNodeRoute : public seam::Route {
 
   // The descriptor record of a resolved node.
   static MappedDescriptor DescriptorFor(const DiskNode& node, int accessMode);
+  // Gives a plug-in disk's descriptor record this process's instance of
+  // the disk; 0 or errno.
+  static int AttachPlugIn(const DiskRecord& disk, MappedDescriptor* d);
 
  private:
   MappedDescriptorTable fTable;

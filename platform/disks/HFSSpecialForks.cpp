@@ -287,17 +287,11 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
     return std::string();
   for (uint32_t off : RecordOffsets(node)) {
     const uint8_t* rec = node.data() + off;
-    size_t room = node.size() - off;
-    if (room < kHFSPlusCatalogKeyName) continue;
-    uint16_t keyLength = GetBE16(rec + kHFSPlusCatalogKeyLength);
-    if (GetBE32(rec + kHFSPlusCatalogKeyParentID) != kHFSRootParentID) continue;
-    uint16_t nameLength = GetBE16(rec + kHFSPlusCatalogKeyNameLength);
-    if (keyLength < kHFSPlusCatalogKeyMinLength + 2 * nameLength ||
-        room < kHFSPlusCatalogKeyName + 2 * size_t(nameLength) || nameLength > kHFSPlusMaxNameLength)
+    HFSPlusCatalogKey key;
+    if (!DecodeHFSPlusCatalogKey(rec, node.size() - off, &key) || key.parentID != kHFSRootParentID ||
+        key.keyLength < kHFSPlusCatalogKeyMinLength + 2 * key.nodeName.length)
       continue;
-    std::vector<uint16_t> units;
-    for (uint16_t i = 0; i < nameLength; ++i) units.push_back(GetBE16(rec + kHFSPlusCatalogKeyName + 2 * i));
-    return Utf8FromUtf16(units);
+    return Utf8FromUtf16(std::vector<uint16_t>(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length));
   }
   return std::string();
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/disks/PlugInImageDisk.h"
+
 namespace {
 
 int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
@@ -36,6 +38,21 @@ int64_t PwriteAll(int fd, uint64_t offset, const void* buf, size_t count) {
     done += size_t(n);
   }
   return int64_t(done);
+}
+
+// Bytes of the backing: a plug-in disk's through its instance.
+int64_t ReadBytes(int fd, const MappedDescriptor& d, uint64_t offset, void* buf, size_t count) {
+  if (d.plugIn != nullptr) return d.plugIn->ReadAt(offset, buf, count);
+  return PreadAll(fd, offset, buf, count);
+}
+
+// The window's bytes, as the special-file readers take them.
+ByteReader WindowReader(int fd, const MappedDescriptor& d) {
+  return [fd, &d](uint64_t offset, void* b, size_t c) -> int64_t {
+    if (offset >= d.windowLength) return 0;
+    c = size_t(std::min<uint64_t>(c, d.windowLength - offset));
+    return ReadBytes(fd, d, d.windowOffset + offset, b, c);
+  };
 }
 
 }  // namespace
@@ -93,16 +110,12 @@ ssize_t MappedDescriptorTable::Transfer(int fd, const MappedDescriptor& d, void*
     if (position >= d.windowLength) return 0;
     size_t n = size_t(std::min<uint64_t>(count, d.windowLength - position));
     int64_t moved = write ? PwriteAll(fd, d.windowOffset + position, buf, n)
-                          : PreadAll(fd, d.windowOffset + position, buf, n);
+                          : ReadBytes(fd, d, d.windowOffset + position, buf, n);
     return ssize_t(moved);
   }
 
   // A special file: its runs as the volume shows them now.
-  ByteReader volume = [&](uint64_t offset, void* b, size_t c) -> int64_t {
-    if (offset >= d.windowLength) return 0;
-    c = size_t(std::min<uint64_t>(c, d.windowLength - offset));
-    return PreadAll(fd, d.windowOffset + offset, b, c);
-  };
+  ByteReader volume = WindowReader(fd, d);
   std::vector<ByteRun> runs;
   uint64_t size = 0;
   if (int e = MapSpecialFork(volume, d.windowLength, d.fork, &runs, &size)) {
@@ -243,11 +256,7 @@ int MappedDescriptorTable::Fstat(int fd, struct stat* st) {
   if (d.kind == MappedDescriptor::Kind::kPassThrough) return ::fstat(fd, st);
   uint64_t size = d.windowLength;
   if (d.kind == MappedDescriptor::Kind::kFork) {
-    ByteReader volume = [&](uint64_t offset, void* b, size_t c) -> int64_t {
-      if (offset >= d.windowLength) return 0;
-      c = size_t(std::min<uint64_t>(c, d.windowLength - offset));
-      return PreadAll(fd, d.windowOffset + offset, b, c);
-    };
+    ByteReader volume = WindowReader(fd, d);
     std::vector<ByteRun> runs;
     if (MapSpecialFork(volume, d.windowLength, d.fork, &runs, &size) != 0) size = 0;
   }

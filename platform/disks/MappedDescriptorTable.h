@@ -1,6 +1,6 @@
 // The side table of descriptors the disk routes hand out: each real
-// descriptor of a backing (image file or block device) is shown through a
-// window of it (a node, a volume's whole file) or through the runs of a
+// descriptor of a backing (image file, block device, or a plug-in disk's
+// handle) is shown through a window of it (a node, a volume's whole file) or through the runs of a
 // special file of the volume in that window, recomputed on every access.
 #pragma once
 
@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/disks/HFSSpecialForks.h"
+
+class PlugInDisk;
 
 struct MappedDescriptor {
   enum class Kind { kWindow, kFork, kPassThrough };
@@ -30,6 +32,9 @@ struct MappedDescriptor {
   uint32_t deviceNumber = 0; // st_rdev shown by fstat
   // Shared by duplicates, as a file offset is.
   std::shared_ptr<uint64_t> position = std::make_shared<uint64_t>(0);
+  // A plug-in disk's instance: the descriptor is a handle of its
+  // description, and its bytes are read through the instance.
+  std::shared_ptr<PlugInDisk> plugIn;
 };
 
 class MappedDescriptorTable {

@@ -2,33 +2,40 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "formats/PreviewImageFormat.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/posix/BlockRange.h"
 
 namespace {
 
-std::mutex gLock;
-DiskNamespace::PlugInBackingOpener gOpener = nullptr;
-DiskNamespace::PlugInReadSession gSession = nullptr;
+constexpr uint64_t kSectorSize = 512;
 
-// A disk this process has opened: the description's identity then, and a
-// sealed descriptor of its bytes. Never destroyed, so it stays reachable.
+std::mutex gLock;
+DiskNamespace::PlugInOpener gOpener = nullptr;
+
+// A disk this process has opened: the description's identity then, and the
+// instance. The table is never destroyed, so it stays reachable.
 struct OpenedDisk {
   uint64_t dev = 0, ino = 0;
   int64_t ctime = 0;
-  int fd = -1;
+  std::shared_ptr<PlugInDisk> disk;
 };
 std::map<int, OpenedDisk>& Opened() {
   static auto* opened = new std::map<int, OpenedDisk>;
   return *opened;
+}
+
+bool SameDescription(const DiskRecord& disk, const struct stat& st) {
+  return S_ISREG(st.st_mode) && uint64_t(st.st_dev) == disk.dev && uint64_t(st.st_ino) == disk.ino &&
+         int64_t(st.st_ctime) == disk.mtime;
 }
 
 // The description behind a disk, unchanged since it was attached: same
@@ -41,21 +48,57 @@ int CheckDescription(const DiskRecord& disk) {
   int e = ::fstat(f, &st) != 0 ? errno : 0;
   ::close(f);
   if (e != 0) return e;
-  if (!S_ISREG(st.st_mode) || uint64_t(st.st_dev) != disk.dev || uint64_t(st.st_ino) != disk.ino ||
-      int64_t(st.st_ctime) != disk.mtime)
-    return ENXIO;
-  return 0;
+  return SameDescription(disk, st) ? 0 : ENXIO;
 }
 
-// A new open file description of the kept bytes (its own file offset).
-int Reopen(int fd) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  int f = ::open(path, O_RDONLY | O_CLOEXEC);
-  return f >= 0 ? f : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// The kept instance of a disk whose description is still the one attached.
+std::shared_ptr<PlugInDisk> Kept(const DiskRecord& disk) {
+  std::lock_guard<std::mutex> hold(gLock);
+  auto it = Opened().find(disk.number);
+  if (it == Opened().end() || it->second.dev != disk.dev || it->second.ino != disk.ino ||
+      it->second.ctime != disk.mtime)
+    return nullptr;
+  return it->second.disk;
+}
+
+// A new plug-in instance on a description.
+int OpenInstance(const std::string& descriptionPath, std::unique_ptr<PlugInDiskReader>* reader) {
+  DiskNamespace::PlugInOpener opener;
+  {
+    std::lock_guard<std::mutex> hold(gLock);
+    opener = gOpener;
+  }
+  if (opener == nullptr) return ENODEV;
+  // The plug-in reads other disks' nodes: no lock is held while it runs.
+  return opener(descriptionPath, reader);
 }
 
 }  // namespace
+
+PlugInDisk::PlugInDisk(std::unique_ptr<PlugInDiskReader> reader)
+    : fReader(std::move(reader)), fSize(fReader->SectorCount() * kSectorSize) {}
+
+int64_t PlugInDisk::ReadAt(uint64_t offset, void* buffer, size_t count) {
+  if (count == 0) return 0;
+  if (offset > fSize || count > fSize - offset) {
+    errno = EIO;
+    return -1;
+  }
+  std::lock_guard<std::mutex> hold(fLock);
+  BlockRangeRead r = ReadBlockRange(offset, buffer, count, kSectorSize, fEdge,
+                                    [&](uint64_t at, void* into, size_t bytes) -> ssize_t {
+                                      if (fReader->ReadSectors(at / kSectorSize, bytes / kSectorSize, into) != 0) {
+                                        errno = EIO;
+                                        return -1;
+                                      }
+                                      return ssize_t(bytes);
+                                    });
+  if (r.error != 0 || r.moved != count) {
+    errno = EIO;
+    return -1;
+  }
+  return int64_t(count);
+}
 
 std::string PreviewDescriptionProblemOf(int fd) {
   struct stat st;
@@ -79,65 +122,64 @@ std::string PreviewDescriptionProblemOf(int fd) {
   return "";
 }
 
-void DiskNamespace::SetPlugInBackingOpener(PlugInBackingOpener opener) {
+void DiskNamespace::SetPlugInOpener(PlugInOpener opener) {
   std::lock_guard<std::mutex> hold(gLock);
   gOpener = opener;
 }
 
-void DiskNamespace::SetPlugInReadSession(PlugInReadSession session) {
+std::shared_ptr<PlugInDisk> PlugInDiskOf(const DiskRecord& disk, int* error) {
+  *error = CheckDescription(disk);
+  if (*error != 0) return nullptr;
+  if (std::shared_ptr<PlugInDisk> kept = Kept(disk)) return kept;
+  ForgetDetachedPlugInDisks();
+  std::unique_ptr<PlugInDiskReader> reader;
+  if ((*error = OpenInstance(disk.backing, &reader)) != 0) return nullptr;
+  // Changed while the plug-in read it, or not the size attached: refused.
+  *error = CheckDescription(disk);
+  if (*error == 0 && reader->SectorCount() * kSectorSize != disk.size) *error = ENXIO;
+  if (*error != 0) return nullptr;
+  auto opened = std::make_shared<PlugInDisk>(std::move(reader));
   std::lock_guard<std::mutex> hold(gLock);
-  gSession = session;
+  OpenedDisk& kept = Opened()[disk.number];
+  // Another thread may have opened one meanwhile: the first one stays.
+  if (kept.disk != nullptr && kept.dev == disk.dev && kept.ino == disk.ino && kept.ctime == disk.mtime)
+    return kept.disk;
+  kept = OpenedDisk{disk.dev, disk.ino, disk.mtime, opened};
+  return opened;
 }
 
 int ReadPlugInMap(const DiskRecord& disk, PartitionMapInfo* map) {
   *map = PartitionMapInfo();
   if (int e = CheckDescription(disk)) return e;
-  int kept = -1;
-  DiskNamespace::PlugInReadSession session;
-  {
-    std::lock_guard<std::mutex> hold(gLock);
-    auto it = Opened().find(disk.number);
-    if (it != Opened().end() && it->second.dev == disk.dev && it->second.ino == disk.ino &&
-        it->second.ctime == disk.mtime)
-      kept = Reopen(it->second.fd);
-    session = gSession;
+  std::shared_ptr<PlugInDisk> bytes = Kept(disk);
+  if (bytes == nullptr) {
+    // Read without keeping an instance: a program that only lists the
+    // disk holds no connection to its server.
+    std::unique_ptr<PlugInDiskReader> reader;
+    if (int e = OpenInstance(disk.backing, &reader)) return e;
+    // The size is the one attached: a description that now says otherwise
+    // is not the disk that was attached.
+    if (reader->SectorCount() * kSectorSize != disk.size) return ENXIO;
+    bytes = std::make_shared<PlugInDisk>(std::move(reader));
   }
-  if (kept >= 0) {
-    *map = ReadApplePartitionMap(
-        [kept](uint64_t offset, void* buf, size_t count) -> int64_t {
-          size_t done = 0;
-          while (done < count) {
-            ssize_t n = ::pread(kept, static_cast<char*>(buf) + done, count - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += size_t(n);
-          }
-          return int64_t(done);
-        },
-        disk.size);
-    ::close(kept);
-    return 0;
-  }
-  if (session == nullptr) return ENODEV;
-  // The size is the one attached: a description that now says otherwise
-  // is not the disk that was attached.
-  bool sameSize = true;
-  int e = session(disk.backing, [&](const ByteReader& read, uint64_t size) {
-    sameSize = size == disk.size;
-    if (sameSize) *map = ReadApplePartitionMap(read, size);
-  });
-  if (e == 0 && !sameSize) e = ENXIO;
-  return e;
+  *map = ReadApplePartitionMap(
+      [&](uint64_t offset, void* buf, size_t count) -> int64_t {
+        if (offset >= bytes->Size()) return 0;
+        return bytes->ReadAt(offset, buf, size_t(std::min<uint64_t>(count, bytes->Size() - offset)));
+      },
+      disk.size);
+  return 0;
 }
 
 void ForgetDetachedPlugInDisks() {
   DiskTableData table;
   if (DiskTable::Read(&table) != 0) return;
+  std::vector<std::shared_ptr<PlugInDisk>> gone;  // let go of outside the lock
   std::lock_guard<std::mutex> hold(gLock);
   for (auto it = Opened().begin(); it != Opened().end();) {
     const DiskRecord* disk = table.FindDisk(it->first);
     if (disk == nullptr || disk->kind != DiskRecord::Kind::kPlugIn) {
-      ::close(it->second.fd);
+      gone.push_back(std::move(it->second.disk));
       it = Opened().erase(it);
     } else {
       ++it;
@@ -146,50 +188,40 @@ void ForgetDetachedPlugInDisks() {
 }
 
 bool IsPlugInBacking(const DiskRecord& disk, int fd) {
-  int seals = ::fcntl(fd, F_GET_SEALS);
   struct stat st;
-  return seals >= 0 && (seals & F_SEAL_WRITE) != 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-         uint64_t(st.st_size) == disk.size;
+  return ::fstat(fd, &st) == 0 && SameDescription(disk, st);
 }
 
 int OpenPlugInBacking(const DiskRecord& disk, int accessMode, int* fd) {
   *fd = -1;
   if (accessMode != O_RDONLY) return EROFS;
-  if (int e = CheckDescription(disk)) return e;
-  DiskNamespace::PlugInBackingOpener opener;
-  {
-    std::lock_guard<std::mutex> hold(gLock);
-    auto it = Opened().find(disk.number);
-    if (it != Opened().end() && it->second.dev == disk.dev && it->second.ino == disk.ino &&
-        it->second.ctime == disk.mtime) {
-      int f = Reopen(it->second.fd);
-      if (f < 0) return errno;
-      *fd = f;
-      return 0;
-    }
-    opener = gOpener;
+  int e = 0;
+  if (PlugInDiskOf(disk, &e) == nullptr) return e;
+  int handle = ::open(disk.backing.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (handle < 0) return errno;
+  if (!IsPlugInBacking(disk, handle)) {
+    ::close(handle);
+    return ENXIO;
   }
-  if (opener == nullptr) return ENODEV;
-  ForgetDetachedPlugInDisks();
-  // The plug-in reads other disks' nodes: no lock is held while it runs.
-  uint64_t size = 0;
-  int bytes = -1;
-  if (int e = opener(disk.backing, &size, &bytes)) return e;
-  // Changed while the plug-in read it, or not the size attached: refused.
-  int e = CheckDescription(disk);
-  if (e == 0 && (size != disk.size || !IsPlugInBacking(disk, bytes))) e = ENXIO;
-  if (e != 0) {
-    ::close(bytes);
-    return e;
-  }
-  std::lock_guard<std::mutex> hold(gLock);
-  OpenedDisk& kept = Opened()[disk.number];
-  if (kept.fd >= 0) ::close(kept.fd);
-  kept = OpenedDisk{disk.dev, disk.ino, disk.mtime, bytes};
-  int f = Reopen(bytes);
-  if (f < 0) return errno;
-  *fd = f;
+  *fd = handle;
   return 0;
+}
+
+int64_t ReadPlugInBacking(const DiskRecord& disk, int fd, uint64_t offset, void* buf, size_t count) {
+  if (!IsPlugInBacking(disk, fd)) {
+    errno = EBADF;
+    return -1;
+  }
+  // The handle is the description attached: the kept instance serves it.
+  std::shared_ptr<PlugInDisk> bytes = Kept(disk);
+  int e = 0;
+  if (bytes == nullptr) bytes = PlugInDiskOf(disk, &e);
+  if (bytes == nullptr) {
+    errno = EIO;
+    return -1;
+  }
+  if (offset >= bytes->Size()) return 0;
+  return bytes->ReadAt(offset, buf, size_t(std::min<uint64_t>(count, bytes->Size() - offset)));
 }
 
 int DiskNamespace::AttachPlugInImage(const std::string& path, uid_t owner, int* number) {
@@ -203,15 +235,9 @@ int DiskNamespace::AttachPlugInImage(const std::string& path, uid_t owner, int* 
 
 int DiskNamespace::MeasurePlugInImage(const std::string& path, uint64_t* size) {
   *size = 0;
-  DiskNamespace::PlugInBackingOpener opener;
-  {
-    std::lock_guard<std::mutex> hold(gLock);
-    opener = gOpener;
-  }
-  if (opener == nullptr) return ENODEV;
-  int bytes = -1;
-  if (int e = opener(path, size, &bytes)) return e;
-  ::close(bytes);
+  std::unique_ptr<PlugInDiskReader> reader;
+  if (int e = OpenInstance(path, &reader)) return e;
+  *size = reader->SectorCount() * kSectorSize;
   return 0;
 }
 

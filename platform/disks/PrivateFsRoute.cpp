@@ -123,6 +123,10 @@ int PrivateFsRoute::OpenLeafFile(const std::string& leaf, const std::string& nam
   d.windowLength = base.windowLength;
   d.mode = S_IFREG | 0444;
   d.deviceNumber = base.deviceNumber;
+  if (int pe = DiskNodeRoute::AttachPlugIn(node.disk, &d)) {
+    if (adoptFd < 0) ::close(fd);
+    return pe;
+  }
   fTable.Add(fd, d);
   *fdOut = fd;
   return 0;

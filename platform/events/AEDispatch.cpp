@@ -91,8 +91,7 @@ bool HasParam(const AppleEvent* event, AEKeyword key) {
 void NoteError(AppleEvent* reply, OSErr err) {
   if (err == noErr || reply == nullptr || reply->descriptorType == typeNull) return;
   if (HasParam(reply, keyErrorNumber)) return;
-  SInt32 code = err;
-  AEPutParamPtr(reply, keyErrorNumber, typeSInt32, &code, 4);
+  AEPutErrorNumber(reply, err);
 }
 
 OSErr RunHandler(const AppleEvent* event, AppleEvent* reply, AEDispatchOrigin origin, AEEventHandlerUPP handler,
@@ -171,12 +170,8 @@ Target TargetOf(const AppleEvent* event) {
     OSType sig = 0;
     if (AEGetDescDataSize(&addr) == 4) {
       AEGetDescData(&addr, &sig, 4);
-      ProcessSerialNumber me{};
-      ProcessInfoRec info{};
-      info.processInfoLength = sizeof info;
-      GetCurrentProcess(&me);
-      if (GetProcessInformation(&me, &info) == noErr && info.processSignature != 0 && info.processSignature == sig)
-        t = Target::kSelf;
+      OSType mine = CurrentProcessSignature();
+      if (mine != 0 && mine == sig) t = Target::kSelf;
     } else {
       t = Target::kBad;
     }
@@ -363,6 +358,11 @@ OSErr AEProcessAppleEvent(const EventRecord* theEventRecord) {
   // The handler's error went into the reply; the call itself succeeded.
   if (err != noErr && err != errAENotAppleEvent) err = noErr;
   return err != noErr ? err : finish;
+}
+
+OSErr AEPutErrorNumber(AppleEvent* reply, SInt32 code) {
+  const SInt16 errn = code >= -32768 && code <= 32767 ? SInt16(code) : SInt16(errAEEventFailed);
+  return AEPutParamPtr(reply, keyErrorNumber, typeSInt16, &errn, 2);
 }
 
 OSErr AEGetTheCurrentEvent(AppleEvent* theAppleEvent) {

@@ -1,10 +1,13 @@
-// The folders of the suite's Apple-event sockets: one per user under the
-// platform root, var/run/halvik/ae/<uid>, holding one socket per listening
-// program, named after its process number.
+// The folders of the suite's Apple-event sockets. Each user's live in the
+// user's runtime folder under the platform root, run/user/<uid> (made for
+// the user at log-in, the user's own with mode 0700), in a folder halvik-ae
+// holding one socket per listening program, named after its process number.
 //
-// A program listens only in a folder that is a real folder (not a link) of
-// its own user with mode 0700: nobody else can reach its socket through the
-// file system, and the peer check on each connection is the second line.
+// Both folders must be real folders (not links) of that user with mode
+// 0700: no other user can make them, enter them or put a socket there. A
+// receiver checks them before it listens and a sender before it connects,
+// and each says what is wrong when it cannot; the peer check on each
+// connection is the second line.
 #pragma once
 
 #include <sys/socket.h>
@@ -15,21 +18,30 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
-// The shared parent of every user's folder (a system path).
-constexpr const char* kAESocketFolderPath = "/var/run/halvik/ae";
+// The parent of every user's runtime folder (a system path).
+constexpr const char* kUserRuntimeParentPath = "/run/user";
+// The socket folder's name inside a runtime folder.
+constexpr const char* kAESocketFolderName = "halvik-ae";
 
-// The full path of a user's folder under the platform root.
+// Full paths under the platform root.
+std::string UserRuntimeFolderPath(uid_t uid);
 std::string AESocketFolderPath(uid_t uid);
 
-// Opens this user's (effective user's) folder for listening, making it (and
-// its parents) when missing. The descriptor is a real folder of the user
-// with mode 0700, or -1 with what is wrong in *problem.
+// Opens this user's (effective user's) socket folder for listening, making
+// it when missing, and the runtime folder too where only this user or root
+// could have made the folders above it. The descriptor is a real folder of
+// the user with mode 0700, or -1 with what is wrong in *problem.
 int AEOpenOwnSocketFolder(std::string* problem);
 
-// Opens a user's folder for connecting (no listing needed; links are not
-// followed and the folder must belong to `uid`). -1 with errno set (Darwin's
-// numbers; kEACCES when it is not that user's folder).
-int AEOpenSocketFolderOf(uid_t uid);
+// Opens a user's socket folder for connecting, after the same checks. -1
+// with errno set (Darwin's numbers: kENOENT when the user has none,
+// kEACCES when it is not open to this user or not as it must be) and what
+// is wrong in *problem.
+int AEOpenSocketFolderOf(uid_t uid, std::string* problem);
+
+// Removes the sockets in this user's folder whose programs no longer run
+// (left by a crash), but never `keep`'s.
+void AERemoveStaleSockets(int folder, const std::string& keep);
 
 // The address of `name` in the folder: its full path when that fits a socket
 // address, else reached through the folder's descriptor. False when even

@@ -43,13 +43,17 @@ std::string ErrnoText(int darwinErrno) { return "errno " + std::to_string(darwin
 
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerPass = 16;  // one busy peer cannot starve the others
+// What a receiver holds for events not yet whole, all senders together: the
+// memory, and the connections. A sender past either is refused.
+constexpr size_t kMaxHeldBytes = 16u << 20;
+constexpr size_t kMaxUnfinishedConnections = 32;
 
 struct Connection {
   UInt64 id = 0;
   int fd = -1;
   uid_t uid = 0;
   pid_t pid = 0;
-  aewire::FrameReader reader;
+  aewire::FrameReader reader{aewire::kMaxEventLength};
   std::vector<UInt8> out;
   size_t outAt = 0;
   bool hadEvent = false;
@@ -138,6 +142,7 @@ bool Queue(Connection* c, UInt8 kind, const std::vector<UInt8>& body, bool thenC
 }
 
 void Refuse(Connection* c, OSErr code, const std::string& text) {
+  c->reader.Drop();
   Log("Apple events: refused a connection of user " + std::to_string(c->uid) + " (process " +
       std::to_string(c->pid) + "): " + text);
   Queue(c, aewire::kFrameRefusal, aewire::RefusalBody(code, text), true);
@@ -228,13 +233,25 @@ void ReadFrom(Connection* c) {
       aewire::FrameReader::Status s = c->reader.Next(&frame);
       if (s == aewire::FrameReader::kNeedMore) break;
       if (s == aewire::FrameReader::kBad) {
-        Refuse(c, errAENotAEDesc, "damaged frame");
+        if (c->reader.IsTooLong())
+          Refuse(c, errAENotAEDesc,
+                 "event too large (more than " + std::to_string(aewire::kMaxEventLength) + " bytes)");
+        else
+          Refuse(c, errAENotAEDesc, "damaged frame");
         return;
       }
       if (!TakeFrame(c, std::move(frame))) return;
       if (FindConnection(id) == nullptr || c->closeWhenWritten) break;
     }
     if (FindConnection(id) == nullptr) return;
+    if (c->hadEvent && c->reader.Pending() == 0) c->reader.Drop();  // the event is out of it
+    if (c->closeWhenWritten) continue;
+    size_t held = 0;
+    for (const auto& [other, conn] : R().connections) held += conn->reader.Held();
+    if (held > kMaxHeldBytes) {
+      Refuse(c, memFullErr, "too many bytes of unfinished events");
+      return;
+    }
   }
 }
 
@@ -260,8 +277,14 @@ void AcceptConnections() {
     raw->source = EventLoop::Main().AddDescriptor(fd, POLLIN, [cid](int, short revents) {
       if (Connection* conn = FindConnection(cid)) AEServeDescriptor(conn->fd, revents);
     });
-    if (!known || (raw->uid != geteuid() && raw->uid != 0))
+    if (!known || (raw->uid != geteuid() && raw->uid != 0)) {
       Refuse(raw, errAEPrivilegeError, "Apple events are accepted from this user and root only");
+      continue;
+    }
+    size_t unfinished = 0;
+    for (const auto& [other, conn] : r.connections)
+      if (other != cid && !conn->hadEvent && !conn->closeWhenWritten) ++unfinished;
+    if (unfinished >= kMaxUnfinishedConnections) Refuse(raw, memFullErr, "too many unfinished events");
   }
 }
 
@@ -368,18 +391,10 @@ OSErr TargetProcess(const AppleEvent* event, pid_t* pid) {
     OSType sig = 0;
     AEGetDescData(&addr, &sig, 4);
     ProcessSerialNumber psn = {0, kNoProcess};
-    err = Fail(procNotFound, "no program with that signature runs");
-    while (GetNextProcess(&psn) == noErr) {
-      ProcessInfoRec info{};
-      info.processInfoLength = sizeof info;
-      if (GetProcessInformation(&psn, &info) == noErr && info.processSignature == sig &&
-          psn.highLongOfPSN == kRegisteredProcessHigh) {
-        *pid = pid_t(psn.lowLongOfPSN);
-        err = noErr;
-        gLastProblem.clear();
-        break;
-      }
-    }
+    if (FindProcessWithSignature(sig, &psn) == noErr)
+      *pid = pid_t(psn.lowLongOfPSN);
+    else
+      err = Fail(procNotFound, "no program with that signature runs");
   } else {
     err = Fail(errAEUnknownAddressType, "unknown kind of target");
   }
@@ -408,11 +423,13 @@ OSErr Connect(pid_t pid, Exchange* x, UInt32 limit) {
   std::string proc = "/proc/" + std::to_string(pid);
   if (seam::stat(proc.c_str(), &st) != 0) return Fail(procNotFound, "process " + std::to_string(pid) + " does not run");
   uid_t uid = st.st_uid;
-  int folder = AEOpenSocketFolderOf(uid);
+  std::string problem;
+  int folder = AEOpenSocketFolderOf(uid, &problem);
   if (folder < 0) {
-    if (errno == darwin::kENOENT) return Fail(procNotFound, "process " + std::to_string(pid) + " receives no events");
+    if (errno == darwin::kENOENT)
+      return Fail(procNotFound, "process " + std::to_string(pid) + " receives no events (" + problem + ")");
     return Fail(errAEPrivilegeError, "the Apple-event folder of user " + std::to_string(uid) +
-                                         " is not open to this user (" + ErrnoText(errno) + ")");
+                                         " is not open to this user: " + problem);
   }
   sockaddr_un address;
   socklen_t length = 0;
@@ -503,8 +520,10 @@ OSErr SendToPid(pid_t pid, const AppleEvent* event, AppleEvent* reply, AESendMod
   AEDisposeDesc(&copy);
   if (err != noErr) return Fail(err, "the event cannot be flattened");
   Exchange x;
-  if (aewire::EncodeFrame(aewire::kFrameEvent, wants ? aewire::kFrameWantsReply : 0, body, &x.out) != noErr)
-    return Fail(errAENotAEDesc, "the event is too large");
+  if (body.size() + 2 > aewire::kMaxEventLength ||
+      aewire::EncodeFrame(aewire::kFrameEvent, wants ? aewire::kFrameWantsReply : 0, body, &x.out) != noErr)
+    return Fail(errAENotAEDesc, "the event is too large (more than " + std::to_string(aewire::kMaxEventLength) +
+                                    " bytes)");
   body = {};
   UInt32 limit = timeOut == kNoTimeOut ? 0 : UInt32(timeOut == kAEDefaultTimeout || timeOut <= 0
                                                          ? kAEDefaultTimeoutTicks
@@ -587,7 +606,10 @@ OSErr AEStartSocketTransport() {
   }
   std::string name = std::to_string(getpid());
   std::string folderPath = AESocketFolderPath(geteuid());
-  seam::unlinkat(folder, name.c_str(), 0);  // left by a program that had this number
+  // Sockets left by programs that ended without removing theirs (this
+  // program's number among them: its earlier owner is gone).
+  seam::unlinkat(folder, name.c_str(), 0);
+  AERemoveStaleSockets(folder, name);
   sockaddr_un address;
   socklen_t length = 0;
   int fd = -1;

@@ -245,6 +245,8 @@ bool ReadRefusal(const std::vector<UInt8>& body, OSErr* code, std::string* text)
   return true;
 }
 
+FrameReader::FrameReader(UInt32 maxLength) : fMaxLength(std::min(maxLength, kMaxFrameLength)) {}
+
 void FrameReader::Feed(const UInt8* data, size_t count) {
   if (fBad || count == 0) return;
   // Drop what earlier frames used before the buffer grows.
@@ -255,7 +257,23 @@ void FrameReader::Feed(const UInt8* data, size_t count) {
     fBuffer.erase(fBuffer.begin(), fBuffer.begin() + std::ptrdiff_t(fStart));
     fStart = 0;
   }
+  size_t need = fBuffer.size() + count;
+  if (need > fBuffer.capacity()) {
+    // Growing by doubling, but never past the end of the frame begun: a
+    // frame that came whole is held once, not up to twice.
+    size_t room = std::max(need, fBuffer.capacity() * 2);
+    if (fBuffer.size() - fStart >= 4) {
+      size_t frameEnd = fStart + 4 + size_t(Get32(fBuffer.data() + fStart));
+      if (frameEnd >= need) room = std::min(room, frameEnd);
+    }
+    fBuffer.reserve(room);
+  }
   fBuffer.insert(fBuffer.end(), data, data + count);
+}
+
+void FrameReader::Drop() {
+  std::vector<UInt8>().swap(fBuffer);
+  fStart = 0;
 }
 
 FrameReader::Status FrameReader::Next(Frame* frame) {
@@ -264,8 +282,9 @@ FrameReader::Status FrameReader::Next(Frame* frame) {
   if (have < 4) return kNeedMore;
   const UInt8* p = fBuffer.data() + fStart;
   UInt32 length = Get32(p);
-  if (length < 2 || length > kMaxFrameLength) {
+  if (length < 2 || length > fMaxLength) {
     fBad = true;
+    fTooLong = length > fMaxLength;
     return kBad;
   }
   // Kind and flags are judged as soon as they arrive, not after 16 MiB.

@@ -31,8 +31,10 @@
 // carried byte for byte.
 //
 // Limits: a frame (and a flattened descriptor) is at most kMaxFrameLength
-// bytes; composites nest at most kMaxNesting deep; a count can never be
-// larger than the bytes left could hold. Anything else is errAENotAEDesc.
+// bytes, and an event frame kMaxEventLength (a receiver holds no more for
+// one sender); composites nest at most kMaxNesting deep; a count can never
+// be larger than the bytes left could hold. Anything else is
+// errAENotAEDesc.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,9 @@ struct AENode;
 namespace aewire {
 
 constexpr UInt32 kMaxFrameLength = 16u << 20;
+// The suite's largest events (a launch's or an 'odoc' with the aliases of
+// many files, a script's text) stay far below this.
+constexpr UInt32 kMaxEventLength = 4u << 20;
 constexpr int kMaxNesting = 32;
 constexpr size_t kFrameHeaderLength = 6;  // length, kind, flags
 
@@ -74,6 +79,8 @@ bool ReadRefusal(const std::vector<UInt8>& body, OSErr* code, std::string* text)
 class FrameReader {
  public:
   enum Status { kNeedMore, kFrameReady, kBad };
+  // Frames longer than `maxLength` (at most kMaxFrameLength) are bad.
+  explicit FrameReader(UInt32 maxLength = kMaxFrameLength);
   // Takes bytes that arrived; then call Next until it answers kNeedMore.
   void Feed(const UInt8* data, size_t count);
   // The next whole frame; kBad (for good) on a length beyond the limit or
@@ -81,12 +88,20 @@ class FrameReader {
   Status Next(Frame* frame);
   // Bytes of a frame begun but not finished.
   size_t Pending() const { return fBuffer.size() - fStart; }
+  // Bytes of memory the reader holds.
+  size_t Held() const { return fBuffer.capacity(); }
   bool IsBad() const { return fBad; }
+  // Bad for a length beyond the limit (not for damage).
+  bool IsTooLong() const { return fTooLong; }
+  // Lets go of every byte held.
+  void Drop();
 
  private:
   std::vector<UInt8> fBuffer;
   size_t fStart = 0;
+  UInt32 fMaxLength;
   bool fBad = false;
+  bool fTooLong = false;
 };
 
 // The flattened form of a descriptor tree and back. Reading checks every

@@ -375,6 +375,12 @@ enum AEDispatchOrigin : UInt8 { kAEOriginDirect = 0, kAEOriginSelf = 1, kAEOrigi
 OSErr AEDispatchAppleEvent(const AppleEvent* event, AppleEvent* reply, AEDispatchOrigin origin,
                            bool* suspended);
 
+// Puts an error number into a reply as its 'errn': a 16-bit 'shor', the
+// type deferred replies carry and the suite's scripts read. A code that
+// does not fit (the class library's four-character codes) is given as
+// errAEEventFailed.
+OSErr AEPutErrorNumber(AppleEvent* reply, SInt32 code);
+
 // The event being handled (the same descriptor, not the caller's to
 // dispose); a null descriptor when none is.
 OSErr AEGetTheCurrentEvent(AppleEvent* theAppleEvent);

@@ -83,6 +83,7 @@ enum : UInt32 {
   kEventMouseUp = 2,
   kEventMouseMoved = 5,
   kEventMouseDragged = 6,
+  kEventMouseWheelMoved = 10,
   kEventRawKeyDown = 1,
   kEventRawKeyRepeat = 2,
   kEventRawKeyUp = 3,
@@ -105,6 +106,8 @@ enum : UInt32 {
   kEventParamDirectObject = FourCC("----"),
   kEventParamPostTarget = FourCC("ptrg"),
   kEventParamMouseLocation = FourCC("mloc"),
+  kEventParamMouseWheelAxis = FourCC("mwax"),
+  kEventParamMouseWheelDelta = FourCC("mwdl"),
   kEventParamKeyModifiers = FourCC("kmod"),
   kEventParamKeyCode = FourCC("kcod"),
   kEventParamKeyMacCharCodes = FourCC("kchr"),
@@ -116,12 +119,16 @@ enum : UInt32 {
 
   typeUnicodeText = FourCC("utxt"),
   typeQDPoint = FourCC("QDpt"),
+  typeMouseWheelAxis = FourCC("mwax"),
   typeEventRef = FourCC("evrf"),
   typeEventTargetRef = FourCC("etrg"),
   typeControlRef = FourCC("ctrl"),
   typeWindowRef = FourCC("wind"),
   typeControlPartCode = FourCC("cprt"),
 };
+
+// The wheel's axes; a positive delta turns it up (away from the user).
+enum : UInt16 { kEventMouseWheelAxisX = 0, kEventMouseWheelAxisY = 1 };
 
 // Events.
 OSStatus CreateEvent(CFAllocatorRef allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,

@@ -18,7 +18,24 @@ HighLevelEventBody::~HighLevelEventBody() = default;
 namespace {
 
 std::recursive_mutex gMutex;
-std::deque<EventRef> gQueue;
+
+// The queue holds a reference to each event in it. Events still queued when
+// the program ends (a launch event it never got to) are released with it,
+// not left behind when its storage goes.
+struct QueuedEvents : std::deque<EventRef> {
+  QueuedEvents() = default;
+  QueuedEvents(const QueuedEvents&) = delete;
+  QueuedEvents& operator=(const QueuedEvents&) = delete;
+  ~QueuedEvents() {
+    std::deque<EventRef> left;
+    {
+      std::lock_guard<std::recursive_mutex> lock(gMutex);
+      left.swap(*this);
+    }
+    for (EventRef e : left) ReleaseEvent(e);
+  }
+};
+QueuedEvents gQueue;
 bool gButtonDown = false;  // as the delivered events left it
 std::shared_ptr<HighLevelEventBody> gLastBody;
 EventRecord gLastHighLevel{};

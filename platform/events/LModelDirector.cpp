@@ -4,17 +4,12 @@
 #include <new>
 #include <string>
 
+#include "platform/events/StAEDesc.h"
 #include "platform/resources/AppleEventTableResources.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/ToolboxException.h"
 
 namespace {
-
-struct StAEDesc {
-  AEDesc d;
-  StAEDesc() { AEInitializeDesc(&d); }
-  ~StAEDesc() { AEDisposeDesc(&d); }
-};
 
 // Keeps the current resource file across a walk of the chain.
 struct StCurResFile {
@@ -151,8 +146,7 @@ OSErr LModelDirector::AppleEventHandler(const AppleEvent* inAppleEvent, AppleEve
   LModelObject::FinalizeLazies();
   if (code == noErr) return noErr;
   if (outAEReply->descriptorType != typeNull) {
-    // The whole 32-bit code: the class library's codes are often four characters.
-    AEPutParamPtr(outAEReply, keyErrorNumber, typeSInt32, &code, 4);
+    AEPutErrorNumber(outAEReply, code);
     if (!text.empty()) AEPutParamPtr(outAEReply, keyErrorString, typeText, text.data(), Size(text.size()));
   }
   return code >= -32768 && code <= 32767 ? OSErr(code) : OSErr(errAEEventFailed);

@@ -7,7 +7,7 @@
 // handed to each model object it names; otherwise the default model (the
 // application) takes it. What the objects give back becomes the reply's
 // direct object. A failure (the class library's exception) becomes the
-// reply's 'errn' (32 bits kept) and, when it has a text, 'errs'. Temporary
+// reply's 'errn' (AEPutErrorNumber) and, when it has a text, 'errs'. Temporary
 // model objects are deleted after every event.
 #pragma once
 

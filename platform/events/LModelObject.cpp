@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/events/LModelProperty.h"
+#include "platform/events/StAEDesc.h"
 #include "platform/toolbox/ToolboxException.h"
 
 namespace {
@@ -21,13 +22,6 @@ std::vector<LModelObject*>& Lazies() {
 }
 
 LModelObject* gDefaultModel = nullptr;
-
-// Disposes of a descriptor at the end of a scope.
-struct StAEDesc {
-  AEDesc d;
-  StAEDesc() { AEInitializeDesc(&d); }
-  ~StAEDesc() { AEDisposeDesc(&d); }
-};
 
 bool SameNameNoCase(ConstStr255Param a, ConstStr255Param b) {
   if (a[0] != b[0]) return false;

@@ -1,14 +1,9 @@
 #include "platform/events/LModelProperty.h"
+#include "platform/events/StAEDesc.h"
 
 #include "platform/toolbox/ToolboxException.h"
 
 namespace {
-
-struct StAEDesc {
-  AEDesc d;
-  StAEDesc() { AEInitializeDesc(&d); }
-  ~StAEDesc() { AEDisposeDesc(&d); }
-};
 
 // The value in the first requested type it coerces to; errAECantSupplyType
 // when none works. No 'rtyp': the value as it is.

@@ -6,8 +6,10 @@
 //
 // The watch starts with the first handler installed for class 'vol ' (or
 // with StartVolumeWatch); the volumes there at its start raise nothing. It
-// looks on a timer of the event loop and whenever the table's folder
-// changes.
+// looks whenever the table's folder changes (inotify, through the event
+// loop; while the folder is missing, a folder above it tells when it
+// comes), and the program sleeps otherwise; only a system without inotify
+// makes it look on a timer.
 #pragma once
 
 void StartVolumeWatch();

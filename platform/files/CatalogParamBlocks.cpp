@@ -23,29 +23,35 @@ UTCDateTime FromLocalSeconds(UInt32 seconds) {
 SInt32 Clamp32(UInt64 v) { return SInt32(v > 0x7FFFFFFF ? 0x7FFFFFFF : v); }
 
 // The last folder listed by index: callers walk a folder with index 1, 2,
-// ... and must not pay for a fresh listing at every step.
+// ... and must not pay for a fresh listing at every step. Its item count
+// is kept too: an item removed within the second of the last change
+// leaves the date as it was, and a walk that removes the items it visits
+// must never be handed the removed item's place.
 struct FolderListing {
   std::shared_ptr<FileVolume> volume;
   HFSCatalogNodeID folderID = 0;
   UTCDateTime modified{};
+  UInt32 valence = 0;
   std::vector<HFSCatalogNodeID> items;
 };
 
 OSErr ListingOf(const NodeRef& folder, const std::vector<HFSCatalogNodeID>** items) {
   static FolderListing* last = new FolderListing();
   FSCatalogInfo info{};
-  if (OSErr err = folder.volume->GetCatalogInfo(folder.nodeID, kFSCatInfoContentMod, &info, nullptr, nullptr))
+  if (OSErr err = folder.volume->GetCatalogInfo(folder.nodeID, kFSCatInfoContentMod | kFSCatInfoValence, &info,
+                                                nullptr, nullptr))
     return err;
   const UTCDateTime& m = info.contentModDate;
   bool same = last->volume == folder.volume && last->folderID == folder.nodeID &&
               last->modified.highSeconds == m.highSeconds && last->modified.lowSeconds == m.lowSeconds &&
-              last->modified.fraction == m.fraction;
+              last->modified.fraction == m.fraction && last->valence == info.valence;
   if (!same) {
     last->volume.reset();
     if (OSErr err = folder.volume->ListFolder(folder.nodeID, &last->items)) return err;
     last->volume = folder.volume;
     last->folderID = folder.nodeID;
     last->modified = m;
+    last->valence = info.valence;
   }
   *items = &last->items;
   return noErr;

@@ -71,6 +71,13 @@ OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName) {
   return FSRenameUnicode(&ref, units.size(), units.data(), 0, nullptr);
 }
 
+OSErr HRename(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param oldName, ConstStr255Param newName) {
+  if (!oldName || oldName[0] == 0) return bdNamErr;
+  FSSpec spec;
+  if (OSErr err = FSMakeFSSpec(vRefNum, dirID, oldName, &spec)) return err;
+  return FSpRename(&spec, newName);
+}
+
 OSErr FSpCatMove(const FSSpec* source, const FSSpec* dest) {
   FSRef ref, folder;
   if (OSErr err = RefOfSpec(source, &ref)) return err;

@@ -1,5 +1,6 @@
 #include "platform/files/FileRefs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/files/ForkTable.h"
@@ -158,8 +159,13 @@ OSErr ResolveClassicName(FSVolumeRefNum vRefNum, SInt32 dirID, const unsigned ch
 
 OSErr ResolveFSSpec(const FSSpec* spec, NodeRef* item, NodeRef* parent, std::u16string* leaf) {
   if (!spec) return paramErr;
-  if (std::memchr(spec->name + 1, ':', spec->name[0])) return bdNamErr;
-  return ResolveClassicName(spec->vRefNum, spec->parID, spec->name, item, parent, leaf);
+  // The name field holds at most 63 bytes, whatever its length byte says:
+  // nothing past the FSSpec is read.
+  Str63 name;
+  name[0] = std::min<UInt8>(spec->name[0], sizeof name - 1);
+  std::memcpy(name + 1, spec->name + 1, name[0]);
+  if (std::memchr(name + 1, ':', name[0])) return bdNamErr;
+  return ResolveClassicName(spec->vRefNum, spec->parID, name, item, parent, leaf);
 }
 
 OSErr MakeFSSpecOfNode(const NodeRef& node, FSSpec* spec) {

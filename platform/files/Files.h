@@ -109,6 +109,9 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 OSErr FSpDelete(const FSSpec* spec);
 OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName);
+// The item named `oldName` in folder `dirID` (a partial path as FSMakeFSSpec
+// takes it) gets `newName`; dupFNErr when that name is taken.
+OSErr HRename(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param oldName, ConstStr255Param newName);
 // Moves the item into the folder that `dest` names.
 OSErr FSpCatMove(const FSSpec* source, const FSSpec* dest);
 OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo);

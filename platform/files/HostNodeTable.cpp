@@ -26,7 +26,7 @@ bool HostNodeTable::RecordedPath(HFSCatalogNodeID nodeID, std::string* path) con
     if (p.empty() || p.back() != '/') p += '/';
     p += **it;
   }
-  if (p.empty()) p = "/";
+  if (p.empty()) p.push_back('/');  // not p = "/": g++ 12 warns of an overlap it invents
   *path = std::move(p);
   return true;
 }

@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
@@ -107,6 +109,25 @@ bool IsNodePath(const std::string& path) {
   return DiskNamespace::ParseNodePath(path, &disk, &partition, &raw);
 }
 
+// Whether only root can have written `path`: it and every folder above it
+// (links resolved) belong to root, and none lets another user change its
+// entries (a sticky folder, as /tmp, keeps root's entries root's).
+bool OnlyRootWrites(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return false;
+  std::string at = resolved;
+  for (;;) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || st.st_uid != 0) return false;
+    bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (S_ISDIR(st.st_mode) ? othersWrite && !(st.st_mode & S_ISVTX) : !S_ISREG(st.st_mode) || othersWrite)
+      return false;
+    if (at == "/") return true;
+    size_t slash = at.find_last_of('/');
+    at = slash == 0 ? "/" : at.substr(0, slash);
+  }
+}
+
 }  // namespace
 
 HelperService::HelperService(uid_t caller, gid_t callerGroup) : fCaller(caller), fCallerGroup(callerGroup) {}
@@ -114,6 +135,25 @@ HelperService::HelperService(uid_t caller, gid_t callerGroup) : fCaller(caller),
 HelperService::~HelperService() = default;
 
 bool HelperService::IsAdmin() const { return IsAdminUser(fCaller); }
+
+bool HelperService::MayUseDisk(const DiskRecord& disk) const {
+  // A host disk is no one's: its users are the system's.
+  return IsAdmin() || (disk.kind != DiskRecord::Kind::kBlock && disk.owner == uint32_t(fCaller));
+}
+
+int HelperService::ReadTable(DiskTableData* table) const {
+  // With more rights than its caller the tool acts only on a table root
+  // wrote: the caller must not choose what a record's backing or owner says.
+  if (fCaller != ::geteuid()) {
+    std::string folder = DiskTable::StateDir();
+    struct stat st;
+    bool present = ::lstat(folder.c_str(), &st) == 0;
+    if (present && !OnlyRootWrites(folder)) return EPERM;
+    std::string file = folder + "/disks";
+    if (present && ::lstat(file.c_str(), &st) == 0 && !OnlyRootWrites(file)) return EPERM;
+  }
+  return DiskTable::Read(table);
+}
 
 uint32_t HelperService::NewToken() {
   for (;;) {
@@ -263,12 +303,13 @@ int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run)
   if (r.path.find('/') != std::string::npos || !DiskNamespace::ParseBSDName(r.path, &disk, &partition))
     return EINVAL;
   DiskTableData table;
-  if (int e = DiskTable::Read(&table)) return e;
+  if (int e = ReadTable(&table)) return e;
   const DiskRecord* record = table.FindDisk(disk);
   if (record == nullptr) return ENOENT;
   if (check) {
-    // Removable media (images among them) for everyone, fixed disks for administrators.
-    if (!record->ejectable && !IsAdmin()) return EPERM;
+    // Fixed disks for administrators; removable ones for them and the user
+    // who attached the disk.
+    if ((!record->ejectable && !IsAdmin()) || !MayUseDisk(*record)) return EPERM;
     if (r.code == kHelperEjectImage && record->kind == DiskRecord::Kind::kBlock) return EINVAL;
   }
   if (!run) return 0;
@@ -429,21 +470,39 @@ int HelperService::OpenNode(const HelperWireRequest& r, HelperReply* reply) {
   int access = (flags & kDarwinO_ACCMODE) == kDarwinO_RDONLY ? O_RDONLY : O_RDWR;
   if (access != O_RDONLY && !IsAdmin()) return EACCES;
 
-  DiskNode node;
-  if (IsNodePath(r.path)) {
-    if (int e = DiskNamespace::Resolve(r.path, &node)) return e;
-  } else {
-    std::string leaf, name, nodePath;
+  std::string nodePath = r.path;
+  if (!IsNodePath(r.path)) {
+    std::string leaf, name;
     bool inUse;
     if (!PrivateFsRoute::Split(r.path, &leaf, &name, &inUse) || leaf.empty() || name.empty()) return EPERM;
     if (name != "whole" && name != "catalog" && name != "extents" && name != "alloc") return ENOENT;
     if (access != O_RDONLY) return EROFS;
     if (int e = PrivateFsRoute::NodeOfLeaf(leaf, &nodePath)) return e;
-    if (int e = DiskNamespace::Resolve(nodePath, &node)) return e;
   }
-  int fd;
-  if (int e = DiskNamespace::OpenBacking(node.disk, access, &fd)) return e;
-  reply->fd = fd;
+  int number, partition;
+  bool raw;
+  if (!DiskNamespace::ParseNodePath(nodePath, &number, &partition, &raw)) return ENOENT;
+  DiskTableData table;
+  if (int e = ReadTable(&table)) return e;
+  const DiskRecord* disk = table.FindDisk(number);
+  if (disk == nullptr) return ENOENT;
+
+  ScopedFd fd;
+  if (disk->kind == DiskRecord::Kind::kBlock) {
+    // A host disk only for a caller who could open it himself.
+    AsCaller as(fCaller, fCallerGroup);
+    int e = DiskNamespace::OpenBacking(*disk, access, fd.out());
+    if (e == EACCES) return EPERM;
+    if (e != 0) return e;
+  } else {
+    if (!MayUseDisk(*disk)) return EPERM;
+    if (int e = DiskNamespace::OpenBacking(*disk, access, fd.out())) return e;
+  }
+  // The node must exist; its map is read through what was opened.
+  DiskNode node;
+  if (int e = DiskNamespace::ResolveThrough(DiskNamespace::BSDName(number, partition), raw, fd.get(), &node))
+    return e;
+  reply->fd = fd.release();
   return 0;
 }
 
@@ -493,8 +552,8 @@ int HelperService::AttachDescription(const std::string& path, int fd, const stru
     ::close(device);
   }
   // Whatever the plug-in reads through the description it reads with the
-  // caller's rights: once for the size, once for the bytes this process
-  // keeps, which the mount below then reads as root.
+  // caller's rights: once for the size, once for the instance this process
+  // keeps, through which the mount below then reads as root.
   uint64_t size = 0;
   {
     AsCaller as(fCaller, fCallerGroup);

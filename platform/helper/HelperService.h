@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disks/DiskTable.h"
 #include "platform/helper/HelperWire.h"
 
 struct HelperReply {
@@ -49,6 +50,11 @@ class HelperService {
   };
 
   bool IsAdmin() const;
+  // Root, administrators, and the user who attached the disk (for that disk).
+  bool MayUseDisk(const DiskRecord& disk) const;
+  // The shared disk table as the tool may trust it; EPERM when a user other
+  // than root could have written it.
+  int ReadTable(DiskTableData* table) const;
   int CheckAndRun(const HelperWireRequest& r, bool deferredRun, HelperReply* reply);
   int Register(const HelperWireRequest& r, HelperReply* reply);
 

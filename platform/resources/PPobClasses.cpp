@@ -169,6 +169,40 @@ const StreamClass kClasses[] = {
     {C("mlte"), "LMLTEPane", C("pane"), PART(kMLTEPane), false, false},
 };
 
+// The suite's classes that sources write by field name: their own fields
+// after their base's, as their stream constructors read them. A field named
+// again hides its base's field of that name, which the class's constructor
+// reads and then overrides (the MLTE pane's traits, limit and key filter).
+const StreamField kDescriptorModifier[] = {
+    {"watchCommand", K::kBool, 0},           {"watchShift", K::kBool, 0},
+    {"watchOption", K::kBool, 0},            {"commandText", K::kPString, 0},
+    {"shiftText", K::kPString, 0},           {"commandShiftText", K::kPString, 0},
+    {"optionText", K::kPString, 0},          {"commandOptionText", K::kPString, 0},
+    {"shiftOptionText", K::kPString, 0},     {"commandShiftOptionText", K::kPString, 0},
+};
+const StreamField kControlModifier[] = {
+    {"commandMessage", K::kInt32, 0},       {"shiftMessage", K::kInt32, 0},
+    {"commandShiftMessage", K::kInt32, 0},  {"optionMessage", K::kInt32, 0},
+    {"commandOptionMessage", K::kInt32, 0}, {"shiftOptionMessage", K::kInt32, 0},
+    {"commandShiftOptionMessage", K::kInt32, 0},
+};
+// The static text's redraw mode, then the view to grow (-1: the outermost).
+const StreamField kStaticTextResizer[] = {{"redrawMode", K::kUInt8, 0}, {"target", K::kPaneID, -1}};
+const StreamField kNamedDisclosure[] = {{"title", K::kPString, 0}, {"textTraits", K::kResID, 0}};
+// attributes: 0x80 a box, 0x40 word wrap, 0x04 inline input.
+const StreamField kSuiteMLTEPane[] = {
+    {"text", K::kPString, 0},       {"textTraits", K::kResID, 0},     {"maxChars", K::kInt16, 0},
+    {"attributes", K::kUInt8, 0},   {"valueMessage", K::kInt32, 0},   {"keyFilter", K::kUInt8, 0},
+};
+
+const StreamClass kSuiteClasses[] = {
+    {C("ZDsM"), "ZDescriptorModifier", C("atch"), PART(kDescriptorModifier), false, false},
+    {C("ZCtM"), "ZControlModifier", C("ZDsM"), PART(kControlModifier), false, false},
+    {C("Zstr"), "ZStaticTextResizer", C("stxt"), PART(kStaticTextResizer), false, false},
+    {C("NDTr"), "ZNamedDTButton", C("dtri"), PART(kNamedDisclosure), false, false},
+    {C("zmlt"), "ZMLTEPane", C("mlte"), PART(kSuiteMLTEPane), false, false},
+};
+
 // The suite's classes whose base is fixed; their own fields follow the base's.
 struct SuiteBase {
   ClassIDT id;
@@ -186,6 +220,8 @@ const SuiteBase kSuiteStreamBases[] = {
 
 const StreamClass* Find(ClassIDT id) {
   for (const StreamClass& c : kClasses)
+    if (c.id == id) return &c;
+  for (const StreamClass& c : kSuiteClasses)
     if (c.id == id) return &c;
   return nullptr;
 }
@@ -215,6 +251,8 @@ ClassIDT StreamLayoutClass(ClassIDT id) {
 bool IsSuiteStreamClass(ClassIDT id) {
   for (const SuiteBase& s : kSuiteStreamBases)
     if (s.id == id) return true;
+  for (const StreamClass& c : kSuiteClasses)
+    if (c.id == id) return true;
   return false;
 }
 

@@ -28,7 +28,12 @@
 //
 // A suite class's data is its base's data followed by its own fields (the
 // suite's classes define those themselves); kSuiteStreamBases names the
-// base of the suite's classes whose data tools can decode that far.
+// base of the suite's classes whose data tools can decode that far. A few
+// suite classes list their own fields too, so that sources write them by
+// name: the descriptor and control modifiers ('ZDsM', 'ZCtM'), the static
+// text resizer ('Zstr'), the named disclosure button ('NDTr') and the MLTE
+// pane ('zmlt'). A field such a class names again hides its base's field
+// of that name, which then keeps its default.
 // Appearance implementations ('ibbt', 'ipop', 'isba', 'isep') have the data
 // of the pane class they implement.
 #pragma once
@@ -82,16 +87,18 @@ struct StreamClass {
 };
 
 // The class library's classes by class ID (and the abstract bases 'cntl'
-// and 'atch'); null for others.
+// and 'atch') and the suite's classes with fields of their own; null for
+// others.
 const StreamClass* FindStreamClass(ClassIDT id);
-// Every entry, for tools and tests.
+// Every class library entry, for tools and tests.
 const StreamClass* StreamClasses(size_t* count);
 
-// A class library class whose data a class's data starts with: the class
+// The listed class whose fields a class's data starts with: the class
 // itself when listed, else its base from kSuiteStreamBases, followed
 // through; 0 when unknown.
 ClassIDT StreamLayoutClass(ClassIDT id);
-// Whether the class is one of the suite's classes with a known base.
+// Whether the class is one of the suite's classes with a known base (or
+// fields of its own).
 bool IsSuiteStreamClass(ClassIDT id);
 
 // The fields of a listed class, bases first. Empty for unknown classes.

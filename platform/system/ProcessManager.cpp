@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -448,6 +452,139 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
       std::memset(appSpec, 0, sizeof *appSpec);
   }
   return noErr;
+}
+
+namespace {
+
+// What looks by signature found (pid 0: none runs), kept while nothing in
+// the registry's folder changes.
+struct Found {
+  pid_t pid = 0;  // 0: none runs
+  unsigned long long startTime = 0;
+  int pidfd = -1;  // the process itself, readable once it has ended; -1 without
+};
+
+struct SignatureCache {
+  pid_t owner = 0;  // the process the cache is of (a forked child starts its own)
+  int notify = -1;  // inotify on the folder
+  int watch = -1;   // -1: the folder is not watched, nothing is kept
+  std::string folder;
+  std::map<OSType, Found> found;
+  bool selfKnown = false;
+  OSType self = 0;
+
+  void Forget() {
+    for (auto& [signature, f] : found)
+      if (f.pidfd >= 0) close(f.pidfd);
+    found.clear();
+    selfKnown = false;
+  }
+};
+
+// Whether a kept process still runs: through its pidfd when there is one
+// (no pid reuse can fool it), else by its start time.
+bool StillRuns(const Found& f) {
+  if (f.pidfd >= 0) {
+    pollfd p = {f.pidfd, POLLIN, 0};
+    return poll(&p, 1, 0) == 0;
+  }
+  ProcessFacts facts;
+  return ReadProcess(f.pid, &facts) && facts.startTime == f.startTime;
+}
+
+// The found process, with a pidfd taken while it is still the one found.
+Found Keep(const Entry& e) {
+  Found f;
+  f.pid = e.pid;
+  f.startTime = e.startTime;
+  if (e.pid == 0) return f;
+  int fd = int(syscall(SYS_pidfd_open, e.pid, 0));
+  ProcessFacts facts;
+  if (fd >= 0 && (!ReadProcess(e.pid, &facts) || facts.startTime != e.startTime)) {
+    close(fd);  // another process has the number by now
+    fd = -1;
+    f.startTime = ~0ull;
+  }
+  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  f.pidfd = fd;
+  return f;
+}
+
+SignatureCache& Cache() {
+  static SignatureCache* cache = new SignatureCache;  // used by exit hooks' sends too
+  return *cache;
+}
+
+// Whether what the cache keeps still holds; when not, it is emptied and the
+// folder watched afresh from now on.
+bool CacheHolds() {
+  SignatureCache& c = Cache();
+  if (c.owner != getpid()) {
+    // Inherited through fork: the parent's notes are not to be read here.
+    if (c.notify >= 0) close(c.notify);
+    c.Forget();
+    c = SignatureCache();
+    c.owner = getpid();
+  }
+  if (c.notify < 0) c.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (c.notify < 0) return false;
+  const std::string folder = TableFolder();
+  bool changed = c.watch < 0 || c.folder != folder;
+  alignas(inotify_event) char buffer[4096];
+  ssize_t n;
+  while ((n = read(c.notify, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (e->wd == c.watch) changed = true;  // not the notes of a watch given up
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  if (!changed) return true;
+  c.Forget();
+  if (c.watch >= 0) inotify_rm_watch(c.notify, c.watch);
+  c.watch = inotify_add_watch(c.notify, folder.c_str(),
+                              IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  c.folder = folder;
+  return false;
+}
+
+}  // namespace
+
+OSErr FindProcessWithSignature(OSType signature, ProcessSerialNumber* psn) {
+  if (psn == nullptr) return paramErr;
+  SignatureCache& c = Cache();
+  if (CacheHolds()) {
+    auto it = c.found.find(signature);
+    if (it != c.found.end() && it->second.pid == 0) return procNotFound;
+    if (it != c.found.end() && StillRuns(it->second)) {
+      *psn = {kRegisteredProcessHigh, UInt32(it->second.pid)};
+      return noErr;
+    }
+    // Ended without leaving the registry: look again.
+    if (it != c.found.end() && it->second.pidfd >= 0) close(it->second.pidfd);
+    if (it != c.found.end()) c.found.erase(it);
+  }
+  std::vector<Entry> entries = RunningEntries();
+  auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.signature == signature; });
+  Entry found = it != entries.end() ? *it : Entry();
+  if (c.watch >= 0) c.found[signature] = Keep(found);
+  if (found.pid == 0) return procNotFound;
+  *psn = {kRegisteredProcessHigh, UInt32(found.pid)};
+  return noErr;
+}
+
+OSType CurrentProcessSignature() {
+  SignatureCache& c = Cache();
+  if (CacheHolds() && c.selfKnown) return c.self;
+  std::vector<Entry> entries = RunningEntries();
+  auto it = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.pid == getpid(); });
+  OSType signature = it != entries.end() ? it->signature : 0;
+  if (c.watch >= 0) {
+    c.selfKnown = true;
+    c.self = signature;
+  }
+  return signature;
 }
 
 OSErr GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location) {

@@ -65,6 +65,15 @@ OSErr GetNextProcess(ProcessSerialNumber* psn);
 // the program's file; the other fields are 0. procNotFound when it does not
 // run (the current process is always found, registered or not).
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info);
+// The first running process (in GetNextProcess's order) whose signature is
+// `signature`, as walking GetNextProcess and GetProcessInformation would
+// find it; procNotFound when none runs. The answer is kept until the
+// registry changes or the process it named has ended, so that repeated
+// looks cost no listing.
+OSErr FindProcessWithSignature(OSType signature, ProcessSerialNumber* psn);
+// The signature this process is registered with, 0 when it is not (what
+// GetProcessInformation tells of the current process); kept the same way.
+OSType CurrentProcessSignature();
 // FSRef of the program's file.
 OSErr GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location);
 // Whether two serial numbers name one process ({0, kCurrentProcess} is this

@@ -138,6 +138,21 @@ void CFDictionaryAddValue(CFMutableDictionaryRef dictionary, const void* key, co
   }
 }
 
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key) {
+  if (dictionary == nullptr || !dictionary->isMutable) return;
+  auto* found = dictionary->Find(key);
+  if (found == nullptr) return;
+  const size_t at = size_t(found - dictionary->entries.data());
+  const auto [oldKey, oldValue] = *found;
+  dictionary->entries.erase(dictionary->entries.begin() + std::ptrdiff_t(at));
+  // Entries after it moved down by one: the index is made again.
+  dictionary->index.clear();
+  for (size_t i = 0; i < dictionary->entries.size(); ++i)
+    dictionary->index.emplace(dictionary->Hash(dictionary->entries[i].first), i);
+  if (dictionary->keyCallBacks.release) dictionary->keyCallBacks.release(nullptr, oldKey);
+  if (dictionary->valueCallBacks.release) dictionary->valueCallBacks.release(nullptr, oldValue);
+}
+
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dictionary, const void** keys, const void** values) {
   if (dictionary == nullptr) return;
   for (size_t i = 0; i < dictionary->entries.size(); ++i) {

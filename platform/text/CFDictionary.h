@@ -51,5 +51,7 @@ Boolean CFDictionaryContainsKey(CFDictionaryRef dictionary, const void* key);
 void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);
 // Adds the key only when it is absent.
 void CFDictionaryAddValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);
+// Removes the key, when present; the others keep their order.
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key);
 // Either array may be null; each holds CFDictionaryGetCount entries.
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dictionary, const void** keys, const void** values);

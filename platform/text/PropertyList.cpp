@@ -1,5 +1,8 @@
 #include "platform/text/PropertyList.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -425,4 +428,133 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
   if (list == nullptr && errorString)
     *errorString = CFStringCreateWithCString(nullptr, error.c_str(), kCFStringEncodingUTF8);
   return list;
+}
+
+namespace {
+
+class Writer {
+ public:
+  bool Write(CFTypeRef value, int depth) {
+    if (value == nullptr || depth > kPropertyListMaxDepth || ++fItems > kPropertyListMaxItems) return false;
+    const CFTypeID type = CFGetTypeID(value);
+    if (type == CFStringGetTypeID()) return Text("string", static_cast<CFStringRef>(value), depth);
+    if (type == CFBooleanGetTypeID()) {
+      Line(depth, CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>" : "<false/>");
+      return true;
+    }
+    if (type == CFNumberGetTypeID()) {
+      auto number = static_cast<CFNumberRef>(value);
+      if (CFNumberIsFloatType(number)) {
+        double real = 0;
+        CFNumberGetValue(number, kCFNumberDoubleType, &real);
+        if (!std::isfinite(real)) return false;  // the reader takes no inf or nan
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", real);
+        Line(depth, std::string("<real>") + buf + "</real>");
+      } else {
+        int64_t integer = 0;
+        CFNumberGetValue(number, kCFNumberSInt64Type, &integer);
+        Line(depth, "<integer>" + std::to_string(integer) + "</integer>");
+      }
+      return true;
+    }
+    if (type == CFDataGetTypeID()) {
+      auto data = static_cast<CFDataRef>(value);
+      Line(depth, "<data>" + Base64(CFDataGetBytePtr(data), size_t(CFDataGetLength(data))) + "</data>");
+      return true;
+    }
+    if (type == CFArrayGetTypeID()) {
+      auto array = static_cast<CFArrayRef>(value);
+      Line(depth, "<array>");
+      for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
+        if (!Write(CFArrayGetValueAtIndex(array, i), depth + 1)) return false;
+      Line(depth, "</array>");
+      return true;
+    }
+    if (type == CFDictionaryGetTypeID()) return Dictionary(static_cast<CFDictionaryRef>(value), depth);
+    return false;
+  }
+
+  std::string fOut;
+
+ private:
+  bool Dictionary(CFDictionaryRef dictionary, int depth) {
+    const CFIndex count = CFDictionaryGetCount(dictionary);
+    std::vector<const void*> keys(static_cast<size_t>(count));
+    std::vector<const void*> values(static_cast<size_t>(count));
+    CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
+    std::vector<std::pair<std::string, const void*>> entries;
+    for (CFIndex i = 0; i < count; ++i) {
+      std::string key;
+      if (keys[size_t(i)] == nullptr || CFGetTypeID(keys[size_t(i)]) != CFStringGetTypeID() ||
+          !CFStringCopyUTF8(static_cast<CFStringRef>(keys[size_t(i)]), &key))
+        return false;
+      entries.emplace_back(std::move(key), values[size_t(i)]);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Line(depth, "<dict>");
+    for (const auto& [key, item] : entries) {
+      if (++fItems > kPropertyListMaxItems) return false;
+      Line(depth + 1, "<key>" + Escaped(key) + "</key>");
+      if (!Write(item, depth + 1)) return false;
+    }
+    Line(depth, "</dict>");
+    return true;
+  }
+
+  bool Text(const char* tag, CFStringRef string, int depth) {
+    std::string utf8;
+    if (!CFStringCopyUTF8(string, &utf8)) return false;
+    Line(depth, std::string("<") + tag + ">" + Escaped(utf8) + "</" + tag + ">");
+    return true;
+  }
+
+  void Line(int depth, const std::string& text) {
+    fOut.append(size_t(depth), '\t');
+    fOut += text;
+    fOut += '\n';
+  }
+
+  static std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  }
+
+  static std::string Base64(const UInt8* bytes, size_t length) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < length; i += 3) {
+      const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < length ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                         (i + 2 < length ? uint32_t(bytes[i + 2]) : 0);
+      out += kAlphabet[(n >> 18) & 63];
+      out += kAlphabet[(n >> 12) & 63];
+      out += i + 1 < length ? kAlphabet[(n >> 6) & 63] : '=';
+      out += i + 2 < length ? kAlphabet[n & 63] : '=';
+    }
+    return out;
+  }
+
+  size_t fItems = 0;
+};
+
+}  // namespace
+
+bool WriteXMLPropertyList(CFPropertyListRef list, std::string* out) {
+  Writer writer;
+  writer.fOut =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<plist version=\"1.0\">\n";
+  if (!writer.Write(list, 0)) return false;
+  writer.fOut += "</plist>\n";
+  if (writer.fOut.size() > kPropertyListMaxBytes) return false;
+  *out = std::move(writer.fOut);
+  return true;
 }

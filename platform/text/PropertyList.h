@@ -34,6 +34,11 @@ enum : CFOptionFlags {
 CFPropertyListRef ReadXMLPropertyList(const void* bytes, size_t length, CFOptionFlags mutability,
                                       std::string* error);
 
+// The XML text of a list made of the values the reader knows (dictionary
+// keys are strings, written in sorted order); false for anything else, and
+// for a list past the reader's limits, which could not be read back.
+bool WriteXMLPropertyList(CFPropertyListRef list, std::string* out);
+
 // The same through CFData; the reason, if asked for, as a new CFString.
 CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
                                                   CFOptionFlags mutabilityOption, CFStringRef* errorString);

@@ -59,6 +59,8 @@ Ptr AllocBlock(Size n, bool clear) {
 
 OSErr MemError() { return gMemError; }
 
+void AllocateMasterPointers(SInt32) { gMemError = noErr; }
+
 void SetMemoryFailureCountdown(long n) { gFailCountdown = n; }
 bool InjectedHeapFailure() { return InjectedFailure(); }
 long LiveHandleCount() { return gLiveHandles; }

@@ -42,6 +42,9 @@ void BlockMoveData(const void* src, void* dst, Size byteCount);
 void BlockZero(void* dst, Size byteCount);
 
 OSErr MemError();
+// Handles here need no master pointer blocks made ahead: nothing to do but
+// report success.
+void AllocateMasterPointers(SInt32 blockCount);
 
 // Free temporary memory in bytes: the system's MemAvailable, clamped to
 // 0..0x7FFFFFFF (callers compare it as a signed 32-bit count); 0 when it

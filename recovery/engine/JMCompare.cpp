@@ -3,11 +3,13 @@
 #include <memory>
 #include <new>
 
+#include "foundation/UnicodeNames.h"
 #include "foundation/UnicodeStrings.h"
 #include "foundation/ZArray.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/toolbox/Clock.h"
+#include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/RecoveryHost.h"
 
 namespace {
@@ -22,7 +24,7 @@ bool Cancelled() {
 }
 
 // Files plus folders of the volume holding `root`; 0 when it cannot be read.
-UInt32 VolumeItemCount(const FSRef& root, UInt32* outNodeID) {
+UInt64 VolumeItemCount(const FSRef& root, UInt32* outNodeID) {
   FSSpec spec;
   FSCatalogInfo info;
   *outNodeID = 0;
@@ -32,8 +34,7 @@ UInt32 VolumeItemCount(const FSRef& root, UInt32* outNodeID) {
   pb.volumeParam.ioVRefNum = spec.vRefNum;
   pb.volumeParam.ioVolIndex = 0;
   if (PBHGetVInfoSync(&pb) != noErr) return 0;
-  const UInt64 total = UInt64(pb.volumeParam.ioVFilCnt) + pb.volumeParam.ioVDirCnt;
-  return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : UInt32(total);
+  return UInt64(pb.volumeParam.ioVFilCnt) + pb.volumeParam.ioVDirCnt;
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ JMCompare::~JMCompare() { delete fResults; }
 
 OSErr JMCompare::Run() {
   UInt32 firstID = 0, secondID = 0;
-  const UInt32 firstTotal = VolumeItemCount(fFirstRoot, &firstID);
-  const UInt32 secondTotal = VolumeItemCount(fSecondRoot, &secondID);
+  const UInt64 firstTotal = VolumeItemCount(fFirstRoot, &firstID);
+  const UInt64 secondTotal = VolumeItemCount(fSecondRoot, &secondID);
 
   FSIterator first = nullptr, second = nullptr;
   OSErr err = FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first);
@@ -108,6 +109,18 @@ void JMCompare::Record(UInt8 kind, const FSSpec& item) {
   d.reserved = 0;
   d.item = item;
   fResults->Append(&d);
+}
+
+void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files) {
+  for (const JmIncompleteFile& file : files) {
+    FSSpec spec{};
+    spec.vRefNum = volume;
+    spec.parID = SInt32(file.parentID);
+    // The short form an FSSpec holds: a name that does not fit ends in '#'
+    // and the file's ID.
+    if (UnicodeToPascalName(&file.name, spec.name, 0, true, file.fileID) != noErr) spec.name[0] = 0;
+    Record(CompareDifference::kFileIncomplete, spec);
+  }
 }
 
 OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {

@@ -13,6 +13,7 @@
 #include "platform/toolbox/ToolboxTypes.h"
 
 class ZArray;
+struct JmIncompleteFile;
 
 struct CompareDifference {
   enum : UInt8 {
@@ -20,11 +21,12 @@ struct CompareDifference {
     kFileOnOneSide = 1,
     kFolderThenFile = 2,  // a folder on the first side, a file on the second
     kFileThenFolder = 3,  // a file on the first side, a folder on the second
+    kFileIncomplete = 4,  // a file the rebuild brought back shorter than its record said
   };
   UInt8 kind;
   UInt8 reserved;
   // Kinds 0 and 1: the item where it exists (its volume tells the side);
-  // kinds 2 and 3: the first side's item.
+  // kinds 2 and 3: the first side's item; kind 4: the rebuilt file.
   FSSpec item;
 };
 
@@ -46,6 +48,10 @@ class JMCompare {
   // one lists nothing), then the folders present on both sides, in the
   // order they were met. A sub-folder that cannot be opened lists nothing.
   OSErr CompareFolders(FSIterator first, FSIterator second);
+
+  // Lists every file the rebuild named incomplete as a difference, as
+  // the items of the rebuilt volume `volume` (the preview).
+  void NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files);
 
   UInt32 CountResults() const;
   // A copy of difference `index`; false when there is none.

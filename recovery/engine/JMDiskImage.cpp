@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/privileged/HelperClient.h"
+#include "devices/DeviceNode.h"
 #include "foundation/ErrnoToOSErr.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/posix/PosixSockets.h"
@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kImageFileName = "image.qelplugin";
 constexpr const char* kSocketFileName = "s";
+// Each process that reads the preview keeps one connection: a few at most.
+constexpr size_t kMaxClients = 32;
 
 OSErr LastErrnoOSErr() {
   OSErr err = ErrnoToOSErr(errno);
@@ -116,19 +118,13 @@ OSErr JMDiskImage::MakeTempName(char* buffer, bool privateTmp) {
 
 UInt64 JMDiskImage::GetDeviceSize(const char* devicePath, UInt32 blockSize) {
   if (devicePath == nullptr) return 0;
-  int fd = seam::open(devicePath, O_RDONLY);
-  // Only a refusal is worth asking the privileged helper about.
-  if (fd < 0 && (errno == darwin::kEACCES || errno == darwin::kEPERM) &&
-      HelperOpenFile(devicePath, O_RDONLY, &fd) != 0)
-    fd = -1;
-  if (fd < 0) return 0;
+  // Opened as any node is: the privileged helper is asked when it is refused.
+  DeviceNode device;
+  if (device.OpenPath(devicePath, O_RDONLY) != 0) return 0;
   if (blockSize < 512 || blockSize > (1u << 20)) blockSize = 512;
   std::vector<UInt8> block(blockSize);
-  // Bytes a read of one block at offset answers: -1 for a failed seek or read.
-  auto readAt = [&](UInt64 offset) -> ssize_t {
-    if (seam::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset)) return -1;
-    return seam::read(fd, block.data(), blockSize);
-  };
+  // Bytes a read of one block at offset answers: -1 for a failed read.
+  auto readAt = [&](UInt64 offset) -> ssize_t { return device.ReadAt(offset, block.data(), blockSize); };
   UInt64 size = 0;
   ssize_t first = readAt(0);
   if (first > 0 && size_t(first) < blockSize) {
@@ -162,7 +158,6 @@ UInt64 JMDiskImage::GetDeviceSize(const char* devicePath, UInt32 blockSize) {
     // A short read at good ends the device there; a full one reaches probe.
     size = size_t(goodRead) < blockSize ? good + UInt64(goodRead) : probe;
   }
-  seam::close(fd);
   return size;
 }
 
@@ -312,6 +307,10 @@ void JMDiskImage::ServeRequests() {
         if (client < 0) {
           acceptPaused = !Transient(errno) && errno != darwin::kECONNABORTED;
           break;
+        }
+        if (connections.size() >= kMaxClients) {
+          seam::close(client);  // past the cap: its reads end at once
+          continue;
         }
         Connection c;
         c.fd = client;

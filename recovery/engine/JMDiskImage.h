@@ -11,7 +11,8 @@
 //
 // The server thread serves every connection until StopServer (every process
 // that reads the preview opens its own plug-in instance and keeps its
-// connection while the disk is open), one request at a time per connection.
+// connection while the disk is open), one request at a time per connection,
+// up to 32 connections at once: one past them is closed at once.
 // It reads only the store it was given when the image was made, never the
 // application's objects. StopServer wakes and joins it, so the store may be
 // deleted once StopServer has returned.

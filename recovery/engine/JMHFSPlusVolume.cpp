@@ -33,6 +33,12 @@ OSErr JMHFSPlusVolume::ReadHeaderBlock(UInt8* block, bool alternate) {
   return noErr;
 }
 
+OSErr JMHFSPlusVolume::ReadHeaderInForce(UInt8* header) {
+  if (!ReadStoredHeader(header)) return ZHFSPlusVolume::ReadHeaderInForce(header);
+  AdoptVolumeHeader(header);
+  return noErr;
+}
+
 OSErr JMHFSPlusVolume::WriteHeaderBlock(const UInt8* block, bool alternate) {
   if (!IsFauxMode()) return WriteVolumeHeader(block, alternate);
   if (OSErr err = StoreHeader(block)) return err;

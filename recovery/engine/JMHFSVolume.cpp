@@ -29,6 +29,12 @@ OSErr JMHFSVolume::ReadHeaderBlock(UInt8* block, bool alternate) {
   return ReadMasterDirectoryBlock(block, alternate);
 }
 
+OSErr JMHFSVolume::ReadHeaderInForce(UInt8* block) {
+  if (!ReadStoredHeader(block)) return ZHFSVolume::ReadHeaderInForce(block);
+  AdoptMasterDirectoryBlock(block);
+  return noErr;
+}
+
 OSErr JMHFSVolume::WriteHeaderBlock(const UInt8* block, bool alternate) {
   if (!IsFauxMode()) return WriteMasterDirectoryBlock(block, alternate);
   if (OSErr err = StoreHeader(block)) return err;

@@ -21,4 +21,9 @@ class JMHFSVolume : public ZHFSVolume, public JMFauxVolume {
   // In faux mode: stored and adopted, primary or alternate alike, and never
   // written to the disk. Otherwise written to the disk.
   virtual OSErr WriteHeaderBlock(const UInt8* block, bool alternate);
+
+ protected:
+  // In faux mode with a stored copy, every read of the volume (its extents
+  // file, bitmap, counts) works from that copy, adopted.
+  OSErr ReadHeaderInForce(UInt8* block) override;
 };

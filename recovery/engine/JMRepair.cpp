@@ -131,7 +131,9 @@ JMRepair::~JMRepair() {
 
 OSErr JMRepair::Open() {
   if (fBaseIO == nullptr || fEntry.fileIO == nullptr) {
-    fResult = dirNFErr;
+    // Nothing to read the snapshot through: an I/O error, whose text the
+    // recovery program shows.
+    fResult = ioErr;
   } else {
     fReader.reset(new (std::nothrow) KwVolumeSaverFile(fEntry.fileIO, KwVolumeSaverFile::kReader));
     if (!fReader) {

@@ -18,6 +18,7 @@
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/io/ZHandleIO.h"
+#include "storage/io/ZMultiRangeIO.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -224,8 +225,46 @@ OSErr JmCatalogRebuild::Run(bool preview) {
 }
 
 OSErr JmCatalogRebuild::WriteVolumeAndTrees(bool preview) {
+  fCommitPending = false;
   if (OSErr err = WriteVolume(preview)) return err;
+  if (fCommitPending) {
+    fCommitPending = false;
+    return CommitVolume();
+  }
   return WriteTrees(preview);
+}
+
+void JmCatalogRebuild::MarkOldBlocks(UInt64 first, UInt64 count) {
+  if (fOldMap.size() < fBitmap.size()) fOldMap.resize(fBitmap.size(), 0);
+  const UInt64 limit = std::min<UInt64>(fBlockCount, UInt64(fOldMap.size()) * 8);
+  if (first >= limit) return;
+  const UInt64 end = first + std::min(count, limit - first);
+  for (UInt64 block = first; block < end; block++) fOldMap[block / 8] |= UInt8(0x80 >> (block % 8));
+}
+
+void JmCatalogRebuild::MarkOldBitmap(const UInt8* map, UInt64 bytes) {
+  if (map == nullptr) return;
+  const UInt64 bits = std::min<UInt64>(bytes * 8, fBlockCount);
+  for (UInt64 block = 0; block < bits; block++)
+    if (map[block / 8] & (0x80 >> (block % 8))) MarkOldBlocks(block, 1);
+}
+
+OSErr JmCatalogRebuild::WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs,
+                                        UInt64 size) {
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (*tree == nullptr || device == nullptr || runs.empty()) return paramErr;
+  std::vector<IORange> ranges;
+  for (const JmForkRun& run : runs) ranges.push_back({volumeBase + UInt64(run.first) * fBlockSize, UInt64(run.count) * fBlockSize});
+  ZMultiRangeIO* io = nullptr;
+  OSErr err = ZMultiRangeIO::Create(&io, device, UInt32(ranges.size()), ranges.data());
+  if (err == noErr) {
+    err = WriteTreeImage(*tree, io, size);
+    io->Release();
+  }
+  delete *tree;
+  *tree = nullptr;
+  if (err == noErr) err = device->Flush();
+  return err;
 }
 
 OSErr JmCatalogRebuild::WriteTrees(bool preview) {
@@ -311,16 +350,18 @@ OSErr JmCatalogRebuild::ReattachVolume(bool preview) {
 OSErr JmCatalogRebuild::FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* outCount) {
   if (wanted == 0) return paramErr;
   const UInt32 limit = UInt32(std::min<UInt64>(fBlockCount, UInt64(fBitmap.size()) * 8));
+  auto oldByte = [&](UInt32 block) -> UInt8 { return block / 8 < fOldMap.size() ? fOldMap[block / 8] : 0; };
+  auto taken = [&](UInt32 block) { return IsBlockUsed(block) || IsOldBlock(block); };
   UInt32 bestFirst = 0, bestCount = 0;
   UInt32 block = 0;
   while (block < limit) {
     // Whole bytes at a time where they are all in use or all free.
-    while (block < limit && IsBlockUsed(block))
-      block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0xFF ? 8 : 1;
+    while (block < limit && taken(block))
+      block += block % 8 == 0 && limit - block >= 8 && (fBitmap[block / 8] == 0xFF || oldByte(block) == 0xFF) ? 8 : 1;
     if (block >= limit) break;
     const UInt32 first = block;
-    while (block < limit && !IsBlockUsed(block))
-      block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0 ? 8 : 1;
+    while (block < limit && !taken(block))
+      block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0 && oldByte(block) == 0 ? 8 : 1;
     const UInt32 count = block - first;
     if (count >= wanted) {
       bestFirst = first;

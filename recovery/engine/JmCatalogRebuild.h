@@ -13,7 +13,9 @@
 // rebuild after a preview of the same scan must see what the preview saw.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files/FilesTypes.h"
@@ -67,6 +69,23 @@ struct TreeImageParameters {
   UInt16 maxKeyLength = 0;
   bool bigKeys = false;
   bool variableIndexKeys = false;
+};
+
+// A file the rebuild brought back shorter than its record said: part of
+// a fork's extents was lost, or blocks it claimed went to a newer file.
+struct JmIncompleteFile {
+  UInt32 fileID = 0;  // in the new catalog
+  UInt32 parentID = 0;
+  HFSUniStr255 name{};
+  UInt64 expected[2] = {};  // data and resource fork bytes the scan's record gave
+  UInt64 kept[2] = {};      // bytes the new record holds
+};
+
+// A run of allocation blocks of a fork, at `fileStart` blocks into it.
+struct JmForkRun {
+  UInt32 fileStart = 0;
+  UInt32 first = 0;
+  UInt32 count = 0;
 };
 
 class JmCatalogRebuild {
@@ -148,7 +167,8 @@ class JmCatalogRebuild {
 
   // The first run of `wanted` free blocks, else the longest free run (the
   // earliest of equal ones), set in the bitmap; dskFulErr when no block is
-  // free.
+  // free. On the disk a block counts as free only when the old volume's map
+  // (SetOldMap) has it free too.
   OSErr FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* outCount);
 
   // --- Header dates ------------------------------------------------------------
@@ -211,6 +231,9 @@ class JmCatalogRebuild {
   // The map-node positions of an image of `totalNodes` nodes.
   static std::vector<UInt32> MapNodePositions(UInt32 nodeSize, UInt32 totalNodes);
 
+  // Every file written shorter than its record said, in the order added.
+  const std::vector<JmIncompleteFile>& GetIncompleteFiles() const { return fIncompleteFiles; }
+
   // --- State, for the tests and the subclasses --------------------------------
   ZMacFsVolume* GetVolume() const { return fVolume; }
   ZBTree* GetNewCatalogTree() const { return fNewCatalogTree; }
@@ -236,6 +259,35 @@ class JmCatalogRebuild {
   // Without scan results (the temporary-tree and image-writer tests).
   explicit JmCatalogRebuild(ZMacFsVolume* volume);
 
+  // --- Writing onto the disk --------------------------------------------------
+  // A rebuild onto the disk writes nothing until every block is settled,
+  // then in an order a kill cannot turn into a third volume: the new
+  // special files into blocks free in the old and the new map (each
+  // flushed), the allocation map, the alternate header and last the
+  // primary header, each flushed. Until the primary header is written the
+  // old volume is what a reader finds.
+  //
+  // The blocks the old volume uses (the formats set them): what the scan
+  // found in use and the special files and allocation map of the old
+  // headers.
+  const UInt8* ScanMap() const { return fScan.usedBlockMap; }
+  UInt32 ScanMapBytes() const { return fScan.usedBlockMapBytes; }
+  void MarkOldBlocks(UInt64 first, UInt64 count);
+  // Every block a map (one bit per block, most significant first; the
+  // scan's or the disk's) marks used; none when the map is null.
+  void MarkOldBitmap(const UInt8* map, UInt64 bytes);
+  bool IsOldBlock(UInt32 block) const {
+    return block / 8 < fOldMap.size() && (fOldMap[block / 8] & (0x80 >> (block % 8))) != 0;
+  }
+  // Writes a new tree's image into its file's runs (`volumeBase`: the byte
+  // of block 0 in the volume's store) and flushes the store.
+  OSErr WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs, UInt64 size);
+  // The format's writes after WriteVolume planned a disk rebuild (trees,
+  // map, headers); WriteVolumeAndTrees calls it instead of WriteTrees.
+  virtual OSErr CommitVolume() { return paramErr; }
+  bool fCommitPending = false;
+  std::vector<UInt8> fOldMap;  // disk rebuilds: blocks of the old volume
+
   // --- Shared pieces for the subclasses ---------------------------------------
   // ++next ID; kRebuildOutOfIDsErr, nothing changed, when none is left
   // below the header's next catalog ID (next ID + 1).
@@ -254,6 +306,28 @@ class JmCatalogRebuild {
   // Sets the blocks that lie inside the volume; false when any did not.
   bool MarkBlocksUsed(UInt64 first, UInt64 count);
   UInt32 CountUsedBlocks() const;
+  // Blocks that stay where they are (reserved areas, the special files
+  // that are kept, the bad-block file) set in the bitmap before any file
+  // claims blocks. The default sets nothing.
+  virtual OSErr ReserveKeptBlocks() { return noErr; }
+  // The bad-block file's extents the scan found, as overflow records of the
+  // new extents tree (its blocks are already set).
+  virtual OSErr CarryBadBlockExtents() { return noErr; }
+  // The scan's extents of the bad-block file, in fork order.
+  OSErr ScannedBadBlockRuns(std::vector<JmForkRun>* runs) const;
+
+  // The runs of a scanned file's fork the rebuild keeps (empty when none):
+  // from file block 0 while they follow each other, lie inside the volume
+  // and no newer file or kept area holds their blocks.
+  const std::vector<JmForkRun>& KeptForkRuns(UInt32 entryID, UInt8 fork);
+  // Once the file's record is in the new catalog: its kept runs set in the
+  // bitmap, and the file listed as incomplete when they hold fewer bytes
+  // than its record said.
+  void NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name);
+  // The entry with every field that cannot be right set as the formatter
+  // sets a new item's: flags, dates, BSD information and text encoding.
+  ScanCatalogEntry SoundFields(const ScanCatalogEntry& entry) const;
+
   // The controller's store of the preview (null when there is none).
   JMVirtualRebuild* GetVirtualRebuild() const;
   // The current time in seconds since 1904.
@@ -307,6 +381,17 @@ class JmCatalogRebuild {
   // memory store into the preview store's runs of that file.
   OSErr WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, bool preview);
 
+  // Newest file first, each file takes the blocks of its forks that no
+  // newer file and no kept area holds (KeptForkRuns).
+  OSErr ClaimFileBlocks();
+  // One file's runs against the blocks taken so far, which it then takes.
+  OSErr ClaimFile(UInt32 id, std::vector<UInt8>* taken);
+
   JmScanResults fScan;  // the scan's own, as handed in
+  std::unordered_map<UInt32, std::array<std::vector<JmForkRun>, 2>> fKeptRuns;  // by scan entry ID
+  std::vector<JmIncompleteFile> fIncompleteFiles;
+  bool fClaimsMade = false;  // ClaimFileBlocks ran for this build
+  UInt32 fRunStartTime = 0;  // dates past this (and a day) cannot be right
+  UInt32 fHighestScanID = 0;  // link counts and inode IDs lie at or below it
   std::unique_ptr<std::vector<UInt32>> fLoopList;  // sorted
 };

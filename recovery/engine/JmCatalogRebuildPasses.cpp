@@ -53,12 +53,10 @@ OSErr JmCatalogRebuild::CopyScanInput() {
   fBitmap.clear();
   if (fScan.catalogTree == nullptr || fScan.extentsTree == nullptr) return paramErr;
 
-  // The used-block map, cut or padded to the volume's blocks.
+  // The new map starts empty: it takes the blocks of what the new volume
+  // holds, not of every record the scan met.
   try {
     fBitmap.assign((UInt64(fBlockCount) + 7) / 8, 0);
-    if (fScan.usedBlockMap)
-      std::copy_n(fScan.usedBlockMap, std::min<size_t>(fScan.usedBlockMapBytes, fBitmap.size()), fBitmap.begin());
-    if (fBlockCount % 8 != 0) fBitmap.back() &= UInt8(0xFF00 >> (fBlockCount % 8));
     fNameList = fScan.nameList ? new ZCompactStringList(*fScan.nameList)
                                : new ZCompactStringList(1024, kCompactUnicodeStrings, 0);
   } catch (const std::bad_alloc&) {
@@ -94,8 +92,20 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
   fRenumberList.reset();
   fLoopList.reset();
   if (fVolume) fVolume->CloseTrees();
+  fRunStartTime = Now();
+  fHighestScanID = 0;
+  {
+    TreePosition position = 0;
+    UInt8* record = nullptr;
+    UInt32 length = 0;
+    if (fScanCatalogTree->LastLeafRecord(&position, &record, &length, false) == noErr &&
+        length >= ScanCatalogEntry::kFolderSize)
+      fHighestScanID = ScanCatalogEntry::ItemIDOf(record);
+  }
 
-  OSErr err = CreateRoot();
+  OSErr err = ReserveKeptBlocks();
+  if (err == noErr) err = ClaimFileBlocks();
+  if (err == noErr) err = CreateRoot();
   if (err == noErr) err = FindParentLoops();
   if (err == noErr) err = AddScannedEntries();
   if (err == noErr && fMissingList) err = PruneMissingFolders();
@@ -107,6 +117,7 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
   if (err == noErr && fMissingList) err = CreatePlaceholderFolders();
   // The header's next catalog ID is next ID + 1.
   if (err == noErr && fNextID == 0xFFFFFFFFu) err = kRebuildOutOfIDsErr;
+  if (err == noErr) err = CarryBadBlockExtents();
   if (err != noErr) return err;
 
   PackTree(fNewCatalogTree);

@@ -23,7 +23,6 @@ constexpr UInt32 kMaxKeyBytes = kHFSCatalogKeyName + 1 + kHFSMaxFileNameLength; 
 constexpr UInt32 kMaxRecordBytes = kMaxKeyBytes + kHFSFileRecordSize;
 constexpr UInt32 kOverflowRecordBytes = kHFSExtentKeySize + kHFSExtentRecordSize;  // 20
 constexpr UInt32 kMaxClump = 0x100000;
-constexpr UInt32 kMaxBlocks = 0xFFFF;
 
 UInt16 Low16(UInt32 v) { return UInt16(v & 0xFFFF); }
 UInt16 Cap16(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
@@ -34,24 +33,43 @@ void CopyString(ConstStr255Param from, UInt8 maximum, StringPtr to) {
   if (n) std::memcpy(to + 1, from + 1, n);
 }
 
-// The record's data: after its key, padded to even.
-UInt8* DataOf(UInt8* record) { return record + ((UInt32(record[kHFSCatalogKeyLength]) + 2) & ~UInt32(1)); }
-const UInt8* DataOf(const UInt8* record) {
-  return record + ((UInt32(record[kHFSCatalogKeyLength]) + 2) & ~UInt32(1));
+// The folder record of a catalog record (key and data), when it is one;
+// `data` (when given) points at its data.
+bool DecodeFolder(UInt8* record, UInt32 length, HFSCatalogFolder* folder, UInt8** data = nullptr) {
+  const UInt32 keyBytes = SmallKeySize(record);
+  if (keyBytes > length || !DecodeHFSCatalogFolder(record + keyBytes, length - keyBytes, folder)) return false;
+  if (data) *data = record + keyBytes;
+  return true;
 }
 
-// The key's name, as far as its length covers it.
-void KeyName(const UInt8* key, Str31 out) {
-  const int room = int(key[kHFSCatalogKeyLength]) - int(kHFSCatalogKeyMinLength);
-  int n = room <= 0 ? 0 : std::min<int>(key[kHFSCatalogKeyName], room);
-  n = std::min<int>(n, kHFSMaxFileNameLength);
-  out[0] = UInt8(n);
-  if (n) std::memcpy(out + 1, key + kHFSCatalogKeyName + 1, size_t(n));
+// The folder and file records of an entry: everything but a file's forks.
+HFSCatalogFolder FolderRecord(const ScanCatalogEntry& entry) {
+  HFSCatalogFolder folder;
+  folder.flags = entry.GetFlags();
+  folder.valence = Low16(UInt32(entry.GetValence()));
+  folder.folderID = entry.GetItemID();
+  folder.createDate = entry.GetDate(ScanCatalogEntry::kCreateDate);
+  folder.modifyDate = entry.GetDate(ScanCatalogEntry::kContentModDate);
+  folder.backupDate = entry.GetDate(ScanCatalogEntry::kBackupDate);
+  std::memcpy(folder.userInfo, entry.GetUserInfo(), 16);
+  std::memcpy(folder.finderInfo, entry.GetFinderInfo(), 16);
+  return folder;
 }
 
-bool IsFolderRecord(const UInt8* record, UInt32 length) {
-  const UInt32 offset = UInt32(DataOf(record) - record);
-  return offset + kHFSFolderRecordSize <= length && DataOf(record)[kCatalogRecordType] == kCatalogFolderRecord;
+HFSCatalogFile FileRecord(const ScanCatalogEntry& entry, UInt32 fileID) {
+  HFSCatalogFile file;
+  // Locked, thread and in use are the flags of an HFS file; its type byte
+  // is always 0.
+  file.flags = UInt8(entry.GetFlags() & (kCatalogFileLockedMask | kCatalogThreadExistsMask | kHFSFileRecordUsedMask));
+  file.fileType = 0;
+  std::memcpy(file.userInfo, entry.GetUserInfo(), 16);
+  file.fileID = fileID;
+  file.createDate = entry.GetDate(ScanCatalogEntry::kCreateDate);
+  file.modifyDate = entry.GetDate(ScanCatalogEntry::kContentModDate);
+  file.backupDate = entry.GetDate(ScanCatalogEntry::kBackupDate);
+  std::memcpy(file.finderInfo, entry.GetFinderInfo(), 16);
+  file.clumpSize = Low16(entry.GetClumpSize(kDataForkType));
+  return file;
 }
 
 bool IsValidClump(UInt32 value, UInt32 blockSize) { return value != 0 && blockSize != 0 && value % blockSize == 0; }
@@ -179,48 +197,24 @@ OSErr JmHfsCatalogRebuild::GetRootName(HFSUniStr255* name, TextEncoding* encodin
 
 UInt32 JmHfsCatalogRebuild::BuildFolderRecord(const ScanCatalogEntry& entry, ConstStr31Param name, UInt8* record) {
   const UInt32 keyBytes = BuildHFSCatalogKey(entry.GetParentID(), name, record);
-  UInt8* d = record + keyBytes;
-  std::memset(d, 0, kHFSFolderRecordSize);
-  d[kCatalogRecordType] = kCatalogFolderRecord;
-  PutBE16(d + kHFSFolderFlags, entry.GetFlags());
-  PutBE16(d + kHFSFolderValence, Low16(UInt32(entry.GetValence())));
-  PutBE32(d + kHFSFolderID, entry.GetItemID());
-  PutBE32(d + kHFSFolderCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
-  PutBE32(d + kHFSFolderModifyDate, entry.GetDate(ScanCatalogEntry::kContentModDate));
-  PutBE32(d + kHFSFolderBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
-  std::memcpy(d + kHFSFolderUserInfo, entry.GetUserInfo(), 16);
-  std::memcpy(d + kHFSFolderFinderInfo, entry.GetFinderInfo(), 16);
-  return keyBytes + kHFSFolderRecordSize;
+  return keyBytes + EncodeHFSCatalogFolder(FolderRecord(entry), record + keyBytes);
 }
 
 UInt32 JmHfsCatalogRebuild::BuildFileRecord(const ScanCatalogEntry& entry, ConstStr31Param name, UInt32 fileID,
                                            UInt8* record) {
   const UInt32 keyBytes = BuildHFSCatalogKey(entry.GetParentID(), name, record);
-  UInt8* d = record + keyBytes;
-  std::memset(d, 0, kHFSFileRecordSize);
-  d[kCatalogRecordType] = kCatalogFileRecord;
-  d[kHFSFileFlags] = UInt8(entry.GetFlags() & 0xFF);
-  d[kHFSFileFileType] = entry.GetHFSFileType();
-  std::memcpy(d + kHFSFileUserInfo, entry.GetUserInfo(), 16);
-  PutBE32(d + kHFSFileID, fileID);
-  PutBE32(d + kHFSFileCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
-  PutBE32(d + kHFSFileModifyDate, entry.GetDate(ScanCatalogEntry::kContentModDate));
-  PutBE32(d + kHFSFileBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
-  std::memcpy(d + kHFSFileFinderInfo, entry.GetFinderInfo(), 16);
-  PutBE16(d + kHFSFileClumpSize, Low16(entry.GetClumpSize(kDataForkType)));
-  return keyBytes + kHFSFileRecordSize;
+  return keyBytes + EncodeHFSCatalogFile(FileRecord(entry, fileID), record + keyBytes);
 }
 
 UInt32 JmHfsCatalogRebuild::BuildThreadRecord(UInt8 type, UInt32 itemID, UInt32 parentID, ConstStr31Param name,
                                              UInt8* record) {
   const UInt8 empty[1] = {0};
   const UInt32 keyBytes = BuildHFSCatalogKey(itemID, empty, record);
-  UInt8* d = record + keyBytes;
-  std::memset(d, 0, kHFSThreadRecordSize);
-  d[kCatalogRecordType] = type;
-  PutBE32(d + kHFSThreadParentID, parentID);
-  CopyString(name, kHFSMaxFileNameLength, d + kHFSThreadName);
-  return keyBytes + kHFSThreadRecordSize;
+  HFSCatalogThread thread;
+  thread.recordType = type;
+  thread.parentID = parentID;
+  CopyString(name, kHFSMaxFileNameLength, thread.nodeName);
+  return keyBytes + EncodeHFSCatalogThread(thread, record + keyBytes);
 }
 
 OSErr JmHfsCatalogRebuild::InsertThread(UInt8 type, UInt32 itemID, UInt32 parentID, ConstStr31Param name) {
@@ -242,83 +236,48 @@ OSErr JmHfsCatalogRebuild::InsertOverflowRecord(UInt8 fork, UInt32 fileID, UInt1
   return err;
 }
 
-OSErr JmHfsCatalogRebuild::FillFileExtents(const ScanCatalogEntry& entry, UInt32 fileID, UInt8* d) {
-  const UInt32 entryID = entry.GetItemID();
-  struct Fork {
-    UInt8 type;
-    UInt32 recordOffset;
-    UInt32 placed = 0;  // extents in the record
-    UInt64 blocks = 0;  // blocks of every extent filed
+OSErr JmHfsCatalogRebuild::FillFileExtents(const ScanCatalogEntry& entry, UInt32 fileID, HFSCatalogFile* file) {
+  for (int which = 0; which < 2; which++) {
+    const UInt8 fork = which ? kResourceForkType : kDataForkType;
+    HFSExtentDescriptor* record = which ? file->rsrcExtents : file->dataExtents;
+    std::fill(record, record + kHFSExtentRecordCount, HFSExtentDescriptor{});
     HFSExtentDescriptor group[kHFSExtentRecordCount] = {};
-    UInt32 inGroup = 0;
+    UInt32 inRecord = 0, inGroup = 0;
     UInt16 groupStart = 0;
-  } forks[2] = {{kDataForkType, kHFSFileDataExtents}, {kResourceForkType, kHFSFileRsrcExtents}};
-
-  HFSExtentDescriptor records[2][kHFSExtentRecordCount] = {};
-  auto flush = [&](Fork& f) -> OSErr {
-    if (f.inGroup == 0) return noErr;
-    OSErr err = InsertOverflowRecord(f.type, fileID, f.groupStart, f.group);
-    // Two groups of a damaged fork may start at the same 16-bit block: the
-    // later one is left out rather than ending the rebuild.
-    if (err == kBTreeErrDuplicateKey) err = noErr;
-    std::fill(f.group, f.group + kHFSExtentRecordCount, HFSExtentDescriptor{});
-    f.inGroup = 0;
-    return err;
-  };
-
-  if (fScanExtentsTree != nullptr) {
-    ScanExtentEntry first(entryID, kDataForkType, 0, 0, 0, 0);
-    ZBTreeIterator it(fScanExtentsTree, first.Bytes(), ZBTreeIterator::kBefore);
-    UInt8* record = nullptr;
-    UInt32 length = 0;
-    while (it.Next(&record, &length)) {
-      const ScanExtentEntry e = ScanExtentEntry::FromRecord(record, length);
-      if (e.GetFileID() != entryID) break;
-      Fork* f = e.GetFork() == kDataForkType ? &forks[0] : (e.GetFork() == kResourceForkType ? &forks[1] : nullptr);
-      const UInt16 start = Low16(e.GetFirstBlock()), count = Low16(e.GetBlockCount());
-      // A run the format cannot hold (beyond 16 bits or the volume) is not
-      // the file's data.
-      if (f == nullptr || count == 0 || e.GetFirstBlock() > kMaxBlocks ||
-          UInt64(e.GetFirstBlock()) + e.GetBlockCount() > fBlockCount)
-        continue;
-      const size_t which = size_t(f - forks);
-      if (f->placed < kHFSExtentRecordCount) {
-        records[which][f->placed++] = {start, count};
+    UInt64 placed = 0;
+    auto flush = [&]() -> OSErr {
+      if (inGroup == 0) return noErr;
+      for (UInt32 i = inGroup; i < kHFSExtentRecordCount; i++) group[i] = {};
+      inGroup = 0;
+      return InsertOverflowRecord(fork, fileID, groupStart, group);
+    };
+    // The kept runs lie inside the volume, whose blocks are 16-bit numbers.
+    for (const JmForkRun& run : KeptForkRuns(entry.GetItemID(), fork)) {
+      const HFSExtentDescriptor e{Low16(run.first), Low16(run.count)};
+      if (inRecord < kHFSExtentRecordCount) {
+        record[inRecord++] = e;
       } else {
-        if (f->inGroup == 0) f->groupStart = Low16(e.GetFileStart());
-        f->group[f->inGroup++] = {start, count};
-        if (f->inGroup == kHFSExtentRecordCount)
-          if (OSErr err = flush(*f)) return err;
+        if (inGroup == 0) groupStart = Low16(run.fileStart);
+        group[inGroup++] = e;
+        if (inGroup == kHFSExtentRecordCount)
+          if (OSErr err = flush()) return err;
       }
-      f->blocks += count;
+      placed += run.count;
     }
-    if (it.GetStatus() != noErr) return OSErr(it.GetStatus());
-  }
-  for (Fork& f : forks)
-    if (OSErr err = flush(f)) return err;
-
-  // Sizes the format's checks accept: no physical length without extents,
-  // none of extents without a length, the logical length within it.
-  for (size_t i = 0; i < 2; i++) {
-    const UInt8 fork = forks[i].type;
-    EncodeHFSExtentRecord(records[i], d + forks[i].recordOffset);
-    UInt64 physical = 0;
-    if (forks[i].placed > 0) {
-      physical = UInt64(entry.GetTotalBlocks(fork)) * fBlockSize;
-      if (physical == 0) physical = forks[i].blocks * fBlockSize;
-      const UInt64 limit = fBlockSize ? 0xFFFFFFFFull / fBlockSize * fBlockSize : 0;
-      if (physical > limit) physical = limit;
-    }
+    if (OSErr err = flush()) return err;
+    // The physical length is what the extents hold; the logical within it.
+    const UInt64 physical = std::min<UInt64>(placed * fBlockSize, 0xFFFFFFFFull / fBlockSize * fBlockSize);
     const UInt64 logical = std::min<UInt64>(entry.GetLogicalSize(fork) & 0xFFFFFFFFull, physical);
-    PutBE32(d + (i ? kHFSFileRsrcLogicalSize : kHFSFileDataLogicalSize), UInt32(logical));
-    PutBE32(d + (i ? kHFSFileRsrcPhysicalSize : kHFSFileDataPhysicalSize), UInt32(physical));
+    (which ? file->rsrcLogicalSize : file->dataLogicalSize) = UInt32(logical);
+    (which ? file->rsrcPhysicalSize : file->dataPhysicalSize) = UInt32(physical);
   }
   return noErr;
 }
 
 // --- Catalog operations ---------------------------------------------------------
 
-OSErr JmHfsCatalogRebuild::AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& name) {
+OSErr JmHfsCatalogRebuild::AddFolder(const ScanCatalogEntry& scanned, const HFSUniStr255& name) {
+  const ScanCatalogEntry entry = SoundFields(scanned);
   Str31 bytes;
   CatalogName(name, entry.GetItemID(), bytes);
   UInt8 record[kMaxRecordBytes];
@@ -332,18 +291,22 @@ OSErr JmHfsCatalogRebuild::AddFolder(const ScanCatalogEntry& entry, const HFSUni
   return err;
 }
 
-OSErr JmHfsCatalogRebuild::AddFile(const ScanCatalogEntry& entry, const HFSUniStr255& name, UInt32 newID) {
+OSErr JmHfsCatalogRebuild::AddFile(const ScanCatalogEntry& scanned, const HFSUniStr255& name, UInt32 newID) {
+  const ScanCatalogEntry entry = SoundFields(scanned);
   Str31 bytes;
   const UInt32 fileID = newID != 0 ? newID : entry.GetItemID();
   CatalogName(name, fileID, bytes);
   OSErr err = FindSmallCatalogRecord(fNewCatalogTree, entry.GetParentID(), bytes, nullptr, nullptr, nullptr);
   if (err == noErr) return noErr;  // the name is taken: skipped
   if (err != kBTreeErrNotFound) return err;
+  HFSCatalogFile file = FileRecord(entry, fileID);
+  if (OSErr e = FillFileExtents(entry, fileID, &file)) return e;
   UInt8 record[kMaxRecordBytes];
-  const UInt32 length = BuildFileRecord(entry, bytes, fileID, record);
-  if (OSErr e = FillFileExtents(entry, fileID, DataOf(record))) return e;
-  if (OSErr e = fNewCatalogTree->Insert(record, length, nullptr)) return e;
-  if (DataOf(record)[kHFSFileFlags] & kCatalogThreadExistsMask)
+  const UInt32 keyBytes = BuildHFSCatalogKey(entry.GetParentID(), bytes, record);
+  if (OSErr e = fNewCatalogTree->Insert(record, keyBytes + EncodeHFSCatalogFile(file, record + keyBytes), nullptr))
+    return e;
+  NoteFileAdded(entry, fileID, name);
+  if (file.flags & kCatalogThreadExistsMask)
     err = InsertThread(kCatalogFileThreadRecord, fileID, entry.GetParentID(), bytes);
   else
     err = noErr;
@@ -362,8 +325,9 @@ bool JmHfsCatalogRebuild::FolderIsEmpty(UInt32 folderID) {
   UInt32 length = 0;
   for (int step = 0; step < 2; step++) {
     if (!it.Next(&record, &length)) return true;
-    if (length < kHFSCatalogKeyName + 1 || GetBE32(record + kHFSCatalogKeyParentID) != folderID) return true;
-    if (record[kHFSCatalogKeyName] != 0) return false;  // a child
+    HFSCatalogKey found;
+    if (!DecodeHFSCatalogKey(record, length, &found) || found.parentID != folderID) return true;
+    if (found.nodeName[0] != 0) return false;  // a child
   }
   return false;  // a second record with an empty name under the ID: not empty
 }
@@ -378,8 +342,9 @@ OSErr JmHfsCatalogRebuild::ReplaceDuplicateFolder(const ScanCatalogEntry& entry,
     return err;
   // A file holding the name stays; the folder's children go under a
   // placeholder, as they do when the folder holding it is not empty.
-  if (!IsFolderRecord(found, length)) return NoteMissingFolder(entry.GetItemID());
-  const UInt32 existing = GetBE32(DataOf(found) + kHFSFolderID);
+  HFSCatalogFolder holding;
+  if (!DecodeFolder(found, length, &holding)) return NoteMissingFolder(entry.GetItemID());
+  const UInt32 existing = holding.folderID;
   if (!FolderIsEmpty(existing)) return NoteMissingFolder(entry.GetItemID());
 
   UInt8 record[kMaxRecordBytes];
@@ -410,8 +375,9 @@ OSErr JmHfsCatalogRebuild::MakeFoundItemsFolder() {
     UInt8* found = nullptr;
     UInt32 length = 0;
     OSErr err = FindSmallCatalogRecord(fNewCatalogTree, kHFSRootFolderID, name, nullptr, &found, &length);
-    if (err == noErr && IsFolderRecord(found, length)) {
-      fFoundItemsFolderID = GetBE32(DataOf(found) + kHFSFolderID);
+    HFSCatalogFolder holding;
+    if (err == noErr && DecodeFolder(found, length, &holding)) {
+      fFoundItemsFolderID = holding.folderID;
       return noErr;
     }
     if (err == kBTreeErrNotFound) break;
@@ -474,10 +440,12 @@ OSErr JmHfsCatalogRebuild::FixFolderValences() {
   bool inGroup = false, first = true;
   while (it.Next(&record, &length)) {
     Idle();
-    const UInt32 keyParent = GetBE32(record + kHFSCatalogKeyParentID);
-    const UInt8* data = DataOf(record);
-    if (UInt32(data - record) >= length) continue;
-    const UInt8 type = data[kCatalogRecordType];
+    const UInt32 keyBytes = SmallKeySize(record);
+    if (keyBytes >= length) continue;
+    const UInt32 keyParent = CatalogKeyParentID(record, length);
+    const UInt8* data = record + keyBytes;
+    const UInt32 dataLength = length - keyBytes;
+    const UInt8 type = HFSCatalogRecordType(data, dataLength);
     // Counted from what the catalog holds, so that the header's counts
     // match it whatever the passes counted.
     if (type == kCatalogFolderRecord) {
@@ -493,10 +461,12 @@ OSErr JmHfsCatalogRebuild::FixFolderValences() {
     }
     if (!inGroup || keyParent != groupParent) {
       groupParent = keyParent;
-      inGroup = type == kCatalogFolderThreadRecord && UInt32(data - record) + kHFSThreadRecordSize <= length;
+      HFSCatalogThread thread;
+      inGroup = type == kCatalogFolderThreadRecord && dataLength >= kHFSThreadRecordSize &&
+                DecodeHFSCatalogThread(data, dataLength, &thread);
       if (inGroup) {
-        Group g{GetBE32(data + kHFSThreadParentID), {0}, 0};
-        CopyString(data + kHFSThreadName, kHFSMaxFileNameLength, g.name);
+        Group g{thread.parentID, {0}, 0};
+        CopyString(thread.nodeName, kHFSMaxFileNameLength, g.name);
         groups.push_back(g);
       }
       continue;
@@ -512,11 +482,13 @@ OSErr JmHfsCatalogRebuild::FixFolderValences() {
     OSErr err = FindSmallCatalogRecord(fNewCatalogTree, g.parentID, g.name, &position, &folder, &folderLength);
     if (err == kBTreeErrNotFound) continue;
     if (err != noErr) return err;
-    if (!IsFolderRecord(folder, folderLength)) continue;
-    UInt8* valence = DataOf(folder) + kHFSFolderValence;
+    HFSCatalogFolder stored;
+    UInt8* data = nullptr;
+    if (!DecodeFolder(folder, folderLength, &stored, &data)) continue;
     const UInt16 count = Cap16(g.children);
-    if (GetBE16(valence) == count) continue;
-    PutBE16(valence, count);
+    if (stored.valence == count) continue;
+    stored.valence = count;
+    EncodeHFSCatalogFolder(stored, data);
     if (OSErr e = fNewCatalogTree->MarkRecordDirty(position)) return e;
   }
   fFileCount = files;
@@ -531,38 +503,39 @@ OSErr JmHfsCatalogRebuild::RenameRootForPreview() {
   UInt8* record = nullptr;
   UInt32 length = 0;
   if (OSErr err = fNewCatalogTree->FirstLeafRecord(&position, &record, &length, false)) return err;
-  if (length < kHFSCatalogKeyName + 1 || GetBE32(record + kHFSCatalogKeyParentID) != kHFSRootParentID ||
-      !IsFolderRecord(record, length))
+  HFSCatalogKey rootKey;
+  HFSCatalogFolder root;
+  if (!DecodeHFSCatalogKey(record, length, &rootKey) || rootKey.parentID != kHFSRootParentID ||
+      !DecodeFolder(record, length, &root))
     return kBTreeErrBadKey;
-  Str31 oldName;
-  KeyName(record, oldName);
+  // The name as far as the key's length covers it.
+  const int room = int(rootKey.keyLength) - int(kHFSCatalogKeyMinLength);
+  const UInt8 oldLength = UInt8(room <= 0 ? 0 : std::min<int>(rootKey.nodeName[0], room));
   Str255 text = {0};
   GetIndString(text, kPreviewStringsID, kPreviewVolumeNameIndex);
   Str31 name;
-  CopyString(text, oldName[0], name);
+  CopyString(text, oldLength, name);
   if (name[0] == 0) return noErr;  // no text: the root keeps its name
 
-  UInt8 folderData[kHFSFolderRecordSize];
-  std::memcpy(folderData, DataOf(record), kHFSFolderRecordSize);
   UInt8 replacement[kMaxRecordBytes];
   UInt32 keyBytes = BuildHFSCatalogKey(kHFSRootParentID, name, replacement);
-  std::memcpy(replacement + keyBytes, folderData, kHFSFolderRecordSize);
-  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, replacement, keyBytes + kHFSFolderRecordSize)) return err;
+  UInt32 replacementLength = keyBytes + EncodeHFSCatalogFolder(root, replacement + keyBytes);
+  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, replacement, replacementLength)) return err;
 
-  // The root's thread, right after it.
+  // The root's thread, right after it: it keeps its type, reserved fields
+  // and parent and takes the name.
   if (OSErr err = fNewCatalogTree->NextRecord(&position, &record, &length)) return err;
-  const UInt8* threadData = DataOf(record);
-  if (GetBE32(record + kHFSCatalogKeyParentID) != kHFSRootFolderID ||
-      UInt32(threadData - record) + kHFSThreadRecordSize > length ||
-      threadData[kCatalogRecordType] != kCatalogFolderThreadRecord)
+  const UInt32 threadKeyBytes = SmallKeySize(record);
+  HFSCatalogThread thread;
+  if (CatalogKeyParentID(record, length) != kHFSRootFolderID || threadKeyBytes + kHFSThreadRecordSize > length ||
+      !DecodeHFSCatalogThread(record + threadKeyBytes, length - threadKeyBytes, &thread) ||
+      thread.recordType != kCatalogFolderThreadRecord)
     return kBTreeErrBadRecordType;
-  UInt8 thread[kMaxRecordBytes];
+  CopyString(name, kHFSMaxFileNameLength, thread.nodeName);
   const UInt8 empty[1] = {0};
-  keyBytes = BuildHFSCatalogKey(kHFSRootFolderID, empty, thread);
-  std::memset(thread + keyBytes, 0, kHFSThreadRecordSize);
-  std::memcpy(thread + keyBytes, threadData, kHFSThreadName);
-  CopyString(name, kHFSMaxFileNameLength, thread + keyBytes + kHFSThreadName);
-  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, thread, keyBytes + kHFSThreadRecordSize)) return err;
+  keyBytes = BuildHFSCatalogKey(kHFSRootFolderID, empty, replacement);
+  replacementLength = keyBytes + EncodeHFSCatalogThread(thread, replacement + keyBytes);
+  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, replacement, replacementLength)) return err;
 
   // The first key of every index node down the left edge names the root
   // too. Index keys are 38 bytes: the name is overwritten in place.
@@ -575,10 +548,12 @@ OSErr JmHfsCatalogRebuild::RenameRootForPreview() {
     UInt8* key = nullptr;
     UInt32 keyRecordLength = 0;
     if (OSErr err = fNewCatalogTree->GetRecordInNode(buffer, 0, &key, &keyRecordLength)) return err;
-    if (keyRecordLength < kMaxKeyBytes + 4 || key[kHFSCatalogKeyLength] != kHFSCatalogKeyMaxLength)
+    HFSCatalogKey indexKey;
+    if (keyRecordLength < kMaxKeyBytes + 4 || !DecodeHFSCatalogKey(key, kMaxKeyBytes, &indexKey) ||
+        indexKey.keyLength != kHFSCatalogKeyMaxLength)
       return kBTreeErrBadKey;
-    std::memset(key + kHFSCatalogKeyName, 0, 1 + kHFSMaxFileNameLength);
-    CopyString(name, kHFSMaxFileNameLength, key + kHFSCatalogKeyName);
+    CopyString(name, kHFSMaxFileNameLength, indexKey.nodeName);
+    EncodeHFSCatalogKey(indexKey, key);
     const BTreeNodeNumber child(UInt16(GetBE32(key + kMaxKeyBytes)));
     if (OSErr err = fNewCatalogTree->MarkNodeDirty(node)) return err;
     node = child;

@@ -30,6 +30,9 @@ class JmHfsCatalogRebuild : public JmCatalogRebuild {
   OSErr MakeFoundItemsFolder() override;
   OSErr MakeFoundItemName(HFSUniStr255* name, TextEncoding* encoding) override;
   OSErr FixFolderValences() override;
+  OSErr ReserveKeptBlocks() override;
+  OSErr CarryBadBlockExtents() override;
+  OSErr CommitVolume() override;
   OSErr WriteVolume(bool preview) override;
   OSErr RenameRootForPreview() override;
 
@@ -75,7 +78,7 @@ class JmHfsCatalogRebuild : public JmCatalogRebuild {
   static void CatalogName(const HFSUniStr255& name, UInt32 itemID, Str31 out);
   // The fork sizes and extent records of a file record, overflow records
   // for the rest, from the scan's extents of the entry.
-  OSErr FillFileExtents(const ScanCatalogEntry& entry, UInt32 fileID, UInt8* fileData);
+  OSErr FillFileExtents(const ScanCatalogEntry& entry, UInt32 fileID, HFSCatalogFile* file);
   OSErr InsertThread(UInt8 type, UInt32 itemID, UInt32 parentID, ConstStr31Param name);
   OSErr InsertOverflowRecord(UInt8 fork, UInt32 fileID, UInt16 startBlock, const HFSExtentDescriptor* extents);
 
@@ -103,6 +106,16 @@ class JmHfsCatalogRebuild : public JmCatalogRebuild {
   void UndoPlacement(const std::vector<UInt8>& bitmap);
   OSErr MapRuns(JMVirtualRebuild* store, UInt32 fileID, const std::vector<HFSExtentDescriptor>& runs);
   OSErr WriteBitmap(JMHFSVolume* volume, bool preview);
+  // Sets in the old map what the old volume uses: the runs the scan met,
+  // the special files either block names and the bitmap on the disk.
+  void MarkOldVolume(const HFSMasterDirectoryBlock& primary, const HFSMasterDirectoryBlock& alternate);
+  // The volume bitmap's sectors at the checked bitmap start, read or
+  // written (and flushed) straight on the volume's store.
+  OSErr ReadBitmapSectors(std::vector<UInt8>* bytes);
+  OSErr WriteBitmapSectors(const std::vector<UInt8>& bytes);
+  // A disk rebuild's writes, settled by WriteVolume for CommitVolume.
+  UInt8 fPendingPrimary[kHFSSectorSize] = {};
+  UInt8 fPendingAlternate[kHFSSectorSize] = {};
 
   UInt16 fBitmapStart;  // the bitmap's first sector, checked
   std::vector<HFSExtentDescriptor> fExtentsRuns;

@@ -66,6 +66,45 @@ void JmHfsCatalogRebuild::ReserveFixedBlocks() {
   if (firstTouched < fBlockCount) MarkBlocksUsed(firstTouched, fBlockCount - firstTouched);
 }
 
+OSErr JmHfsCatalogRebuild::ReserveKeptBlocks() {
+  if (fVolume == nullptr || fBlockSize < kSector || fBitmap.size() < (UInt64(fBlockCount) + 7) / 8) return noErr;
+  ReserveFixedBlocks();
+  // The bad-block file's blocks must never be handed out.
+  std::vector<JmForkRun> bad;
+  if (ScannedBadBlockRuns(&bad) == noErr)
+    for (const JmForkRun& run : bad) MarkBlocksUsed(run.first, run.count);
+  return noErr;
+}
+
+OSErr JmHfsCatalogRebuild::CarryBadBlockExtents() {
+  std::vector<JmForkRun> runs;
+  if (OSErr err = ScannedBadBlockRuns(&runs)) return err;
+  HFSExtentDescriptor group[kHFSExtentRecordCount] = {};
+  UInt32 inGroup = 0, next = 0;
+  UInt16 groupStart = 0;
+  auto flush = [&]() -> OSErr {
+    if (inGroup == 0) return noErr;
+    for (UInt32 i = inGroup; i < kHFSExtentRecordCount; i++) group[i] = {};
+    inGroup = 0;
+    const OSErr err = InsertOverflowRecord(kDataForkType, kHFSBadBlocksFileID, groupStart, group);
+    // Two records of a damaged file at one start: the first stays.
+    return err == kBTreeErrDuplicateKey ? OSErr(noErr) : err;
+  };
+  for (const JmForkRun& run : runs) {
+    // Inside the volume: 16-bit blocks. A record starts where a run does
+    // not follow the one before.
+    if (run.fileStart > kMaxBlocks) continue;
+    if (inGroup != 0 && run.fileStart != next)
+      if (OSErr err = flush()) return err;
+    if (inGroup == 0) groupStart = UInt16(run.fileStart);
+    group[inGroup++] = {UInt16(run.first), UInt16(run.count)};
+    next = run.fileStart + run.count;
+    if (inGroup == kHFSExtentRecordCount)
+      if (OSErr err = flush()) return err;
+  }
+  return flush();
+}
+
 OSErr JmHfsCatalogRebuild::ImageFits(ZBTree* tree, UInt64 size, bool* fits) {
   *fits = false;
   const UInt64 total = size / kHFSTreeNodeSize;
@@ -231,6 +270,82 @@ OSErr JmHfsCatalogRebuild::WriteBitmap(JMHFSVolume* volume, bool preview) {
   return volume->DisposeAllocationBitmap(true);
 }
 
+void JmHfsCatalogRebuild::MarkOldVolume(const HFSMasterDirectoryBlock& p, const HFSMasterDirectoryBlock& a) {
+  MarkOldBitmap(ScanMap(), ScanMapBytes());
+  // The special files either block names.
+  for (const HFSMasterDirectoryBlock* m : {&p, &a})
+    for (const HFSExtentDescriptor* runs : {m->drXTExtRec, m->drCTExtRec})
+      for (UInt32 i = 0; i < kHFSExtentRecordCount; i++) MarkOldBlocks(runs[i].startBlock, runs[i].blockCount);
+  // The volume bitmap as the disk holds it.
+  std::vector<UInt8> old;
+  if (ReadBitmapSectors(&old) != noErr) return;
+  MarkOldBitmap(old.data(), old.size());
+}
+
+OSErr JmHfsCatalogRebuild::ReadBitmapSectors(std::vector<UInt8>* bytes) {
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (device == nullptr) return paramErr;
+  const UInt64 sectors = (UInt64(fBlockCount) + kBitsPerBitmapSector - 1) / kBitsPerBitmapSector;
+  bytes->assign(sectors * kSector, 0);
+  UInt32 got = 0;
+  const UInt64 at = (fVolume->GetHeaderSector(true) - 2) * kSector + UInt64(fBitmapStart) * kSector;
+  OSErr err = device->ReadAt(bytes->data(), at, UInt32(bytes->size()), &got);
+  if (err == noErr && got != bytes->size()) err = eofErr;
+  return err;
+}
+
+OSErr JmHfsCatalogRebuild::WriteBitmapSectors(const std::vector<UInt8>& bytes) {
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (device == nullptr) return paramErr;
+  UInt32 written = 0;
+  const UInt64 at = (fVolume->GetHeaderSector(true) - 2) * kSector + UInt64(fBitmapStart) * kSector;
+  OSErr err = device->WriteAt(bytes.data(), at, UInt32(bytes.size()), &written);
+  if (err == noErr && written != bytes.size()) err = ioErr;
+  if (err == noErr) err = device->Flush();
+  return err;
+}
+
+OSErr JmHfsCatalogRebuild::CommitVolume() {
+  JMHFSVolume* volume = dynamic_cast<JMHFSVolume*>(fVolume);
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (volume == nullptr || device == nullptr) return paramErr;
+  const UInt64 blocksAt = (fVolume->GetHeaderSector(true) - 2) * kSector + UInt64(fFirstBlockSector) * kSector;
+  auto forkRuns = [](const std::vector<HFSExtentDescriptor>& runs) {
+    std::vector<JmForkRun> out;
+    UInt32 at = 0;
+    for (const HFSExtentDescriptor& r : runs) {
+      out.push_back({at, r.startBlock, r.blockCount});
+      at += r.blockCount;
+    }
+    return out;
+  };
+  // 1. The new trees, into blocks the old volume does not use.
+  if (OSErr err = WriteTreeToRuns(&fNewExtentsTree, blocksAt, forkRuns(fExtentsRuns), fExtentsFileSize)) return err;
+  if (OSErr err = WriteTreeToRuns(&fNewCatalogTree, blocksAt, forkRuns(fCatalogRuns), fCatalogFileSize)) return err;
+  // 2. The volume bitmap has one place. First the old and the new map
+  // together: the old volume loses no block it uses, the new one none.
+  const UInt64 bytes = (UInt64(fBlockCount) + kBitsPerBitmapSector - 1) / kBitsPerBitmapSector * kSector;
+  std::vector<UInt8> map(bytes, 0);
+  std::memcpy(map.data(), fBitmap.data(), std::min<UInt64>(fBitmap.size(), (UInt64(fBlockCount) + 7) / 8));
+  if (fBlockCount % 8 != 0) map[(fBlockCount - 1) / 8] &= UInt8(0xFF00 >> (fBlockCount % 8));
+  std::vector<UInt8> both = map;
+  for (size_t i = 0; i < both.size() && i < fOldMap.size(); i++) both[i] |= fOldMap[i];
+  if (OSErr err = WriteBitmapSectors(both)) return err;
+  // 3. The alternate block, then the primary: from here on the volume is
+  // the new one.
+  OSErr err = volume->WriteHeaderBlock(fPendingAlternate, true);
+  if (err == noErr) err = device->Flush();
+  if (err == noErr) err = volume->WriteHeaderBlock(fPendingPrimary, false);
+  if (err == noErr) err = device->Flush();
+  if (err) return err;
+  // 4. The new map alone: the old volume's blocks go free.
+  if (both != map)
+    if ((err = WriteBitmapSectors(map))) return err;
+  (void)volume->DisposeAllocationBitmap(false);
+  fVolume->CloseTrees();
+  return noErr;
+}
+
 OSErr JmHfsCatalogRebuild::WriteVolume(bool preview) {
   JMHFSVolume* volume = dynamic_cast<JMHFSVolume*>(fVolume);
   if (volume == nullptr || fNewCatalogTree == nullptr || fNewExtentsTree == nullptr) return paramErr;
@@ -251,6 +366,9 @@ OSErr JmHfsCatalogRebuild::WriteVolume(bool preview) {
   DecodeMasterDirectoryBlock(primaryBlock, &p);
   DecodeMasterDirectoryBlock(alternateBlock, &a);
   if (OSErr err = CheckGeometry(p, a)) return err;
+  // On the disk the new files go only where the old volume has nothing.
+  fOldMap.clear();
+  if (!preview) MarkOldVolume(p, a);
 
   // 2-6. Clump sizes and file sizes.
   const UInt32 defaultClump = DefaultClumpSize(fBlockSize, fBlockCount);
@@ -293,6 +411,15 @@ OSErr JmHfsCatalogRebuild::WriteVolume(bool preview) {
   ReconcileMasterDirectoryBlocks(&p, &a);
   EncodeMasterDirectoryBlock(p, primaryBlock);
   EncodeMasterDirectoryBlock(a, alternateBlock);
+
+  // On the disk nothing is written yet: CommitVolume writes it all, in an
+  // order that leaves the old volume or the new one.
+  if (!preview) {
+    std::memcpy(fPendingPrimary, primaryBlock, kSector);
+    std::memcpy(fPendingAlternate, alternateBlock, kSector);
+    fCommitPending = true;
+    return noErr;
+  }
 
   // The first write. In preview mode the runs are mapped before it.
   if (store) {

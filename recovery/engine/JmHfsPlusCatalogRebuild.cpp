@@ -86,47 +86,38 @@ OSErr JmHfsPlusCatalogRebuild::GetRootName(HFSUniStr255* name, TextEncoding* enc
 UInt32 JmHfsPlusCatalogRebuild::BuildFolderRecord(const ScanCatalogEntry& entry, const HFSUniStr255& name,
                                                    UInt8* record) {
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(entry.GetParentID(), name.unicode, name.length, record);
-  UInt8* data = record + keyBytes;
-  std::memset(data, 0, kHFSPlusFolderRecordSize);
-  PutBE16(data + kCatalogRecordType, kCatalogFolderRecord);
+  HFSPlusCatalogFolder folder;
   // The folder count after the record is written as 0: its flag must not
   // say the count is kept.
-  PutBE16(data + kHFSPlusFolderFlags, UInt16(entry.GetFlags() & ~kCatalogHasFolderCountMask));
-  PutBE32(data + kHFSPlusFolderValence, UInt32(entry.GetValence()));
-  PutBE32(data + kHFSPlusFolderID, entry.GetItemID());
+  folder.flags = UInt16(entry.GetFlags() & ~kCatalogHasFolderCountMask);
+  folder.valence = UInt32(entry.GetValence());
+  folder.folderID = entry.GetItemID();
   const UInt32 modified = entry.GetDate(ScanCatalogEntry::kContentModDate);
-  PutBE32(data + kHFSPlusFolderCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
-  PutBE32(data + kHFSPlusFolderContentModDate, modified);
-  PutBE32(data + kHFSPlusFolderAttributeModDate, modified);
-  PutBE32(data + kHFSPlusFolderAccessDate, entry.GetDate(ScanCatalogEntry::kAccessDate));
-  PutBE32(data + kHFSPlusFolderBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
-  UInt8* bsd = data + kHFSPlusFolderPermissions;
-  PutBE32(bsd + kBSDOwnerID, entry.GetOwnerID());
-  PutBE32(bsd + kBSDGroupID, entry.GetGroupID());
-  PutBE32(bsd + kBSDAdminFlags, entry.GetPermissions());  // admin flags, owner flags, file mode
-  PutBE32(bsd + kBSDSpecial, entry.GetSpecial());
-  std::memcpy(data + kHFSPlusFolderUserInfo, entry.GetUserInfo(), 16);
-  std::memcpy(data + kHFSPlusFolderFinderInfo, entry.GetFinderInfo(), 16);
-  PutBE32(data + kHFSPlusFolderTextEncoding, entry.GetTextEncoding());
-  PutBE32(data + kHFSPlusFolderFolderCount, 0);
-  return keyBytes + kHFSPlusFolderRecordSize;
+  folder.createDate = entry.GetDate(ScanCatalogEntry::kCreateDate);
+  folder.contentModDate = modified;
+  folder.attributeModDate = modified;
+  folder.accessDate = entry.GetDate(ScanCatalogEntry::kAccessDate);
+  folder.backupDate = entry.GetDate(ScanCatalogEntry::kBackupDate);
+  folder.permissions = entry.GetBSDInfo();
+  std::memcpy(folder.userInfo, entry.GetUserInfo(), 16);
+  std::memcpy(folder.finderInfo, entry.GetFinderInfo(), 16);
+  folder.textEncoding = entry.GetTextEncoding();
+  return keyBytes + EncodeHFSPlusCatalogFolder(folder, record + keyBytes);
 }
 
 OSErr JmHfsPlusCatalogRebuild::InsertThread(UInt8 recordType, UInt32 itemID, UInt32 parentID,
                                             const HFSUniStr255& name) {
   UInt8 record[kRecordRoom];
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(itemID, nullptr, 0, record);
-  UInt8* data = record + keyBytes;
-  const UInt32 length = std::min<UInt32>(name.length, kHFSPlusMaxNameLength);
-  PutBE16(data + kCatalogRecordType, recordType);
-  PutBE16(data + kHFSPlusThreadReserved, 0);
-  PutBE32(data + kHFSPlusThreadParentID, parentID);
-  PutBE16(data + kHFSPlusThreadNameLength, UInt16(length));
-  for (UInt32 i = 0; i < length; i++) PutBE16(data + kHFSPlusThreadName + 2 * i, name.unicode[i]);
-  return fNewCatalogTree->Insert(record, keyBytes + HFSPlusThreadRecordSize(length), nullptr);
+  HFSPlusCatalogThread thread;
+  thread.recordType = recordType;
+  thread.parentID = parentID;
+  thread.nodeName = name;
+  return fNewCatalogTree->Insert(record, keyBytes + EncodeHFSPlusCatalogThread(thread, record + keyBytes), nullptr);
 }
 
-OSErr JmHfsPlusCatalogRebuild::AddFolder(const ScanCatalogEntry& entry, const HFSUniStr255& scanName) {
+OSErr JmHfsPlusCatalogRebuild::AddFolder(const ScanCatalogEntry& scanned, const HFSUniStr255& scanName) {
+  const ScanCatalogEntry entry = SoundFields(scanned);
   const HFSUniStr255 name = UsableName(scanName, entry.GetItemID());
   UInt8 record[kRecordRoom];
   const UInt32 length = BuildFolderRecord(entry, name, record);
@@ -140,41 +131,36 @@ OSErr JmHfsPlusCatalogRebuild::AddFolder(const ScanCatalogEntry& entry, const HF
   return err;
 }
 
-OSErr JmHfsPlusCatalogRebuild::AddFile(const ScanCatalogEntry& entry, const HFSUniStr255& scanName, UInt32 newID) {
+OSErr JmHfsPlusCatalogRebuild::AddFile(const ScanCatalogEntry& scanned, const HFSUniStr255& scanName, UInt32 newID) {
+  const ScanCatalogEntry entry = SoundFields(scanned);
   const HFSUniStr255 name = UsableName(scanName, newID != 0 ? newID : entry.GetItemID());
   OSErr err = FindLargeCatalogRecord(fNewCatalogTree, entry.GetParentID(), name, nullptr, nullptr, nullptr);
   if (err == noErr) return noErr;  // the name is taken: the file is skipped
   if (err != kBTreeErrNotFound) return err;
 
   const UInt32 fileID = newID != 0 ? newID : entry.GetItemID();
+  HFSPlusCatalogFile file;
+  // Every file gets its thread below.
+  file.flags = UInt16(entry.GetFlags() | kCatalogThreadExistsMask);
+  file.reserved1 = 0;
+  file.fileID = fileID;
+  const UInt32 modified = entry.GetDate(ScanCatalogEntry::kContentModDate);
+  file.createDate = entry.GetDate(ScanCatalogEntry::kCreateDate);
+  file.contentModDate = modified;
+  file.attributeModDate = modified;
+  file.backupDate = entry.GetDate(ScanCatalogEntry::kBackupDate);
+  file.permissions = entry.GetBSDInfo();
+  std::memcpy(file.userInfo, entry.GetUserInfo(), 16);
+  std::memcpy(file.finderInfo, entry.GetFinderInfo(), 16);
+  file.textEncoding = entry.GetTextEncoding();
+
+  if ((err = FillFileExtents(&file, entry, fileID))) return err;
   UInt8 record[kRecordRoom];
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(entry.GetParentID(), name.unicode, name.length, record);
-  UInt8* data = record + keyBytes;
-  std::memset(data, 0, kHFSPlusFileRecordSize);
-  PutBE16(data + kCatalogRecordType, kCatalogFileRecord);
-  // Every file gets its thread below.
-  PutBE16(data + kHFSPlusFileFlags, UInt16(entry.GetFlags() | kCatalogThreadExistsMask));
-  PutBE32(data + kHFSPlusFileReserved1, entry.Get32(ScanCatalogEntry::kValence));
-  PutBE32(data + kHFSPlusFileID, fileID);
-  const UInt32 modified = entry.GetDate(ScanCatalogEntry::kContentModDate);
-  PutBE32(data + kHFSPlusFileCreateDate, entry.GetDate(ScanCatalogEntry::kCreateDate));
-  PutBE32(data + kHFSPlusFileContentModDate, modified);
-  PutBE32(data + kHFSPlusFileAttributeModDate, modified);
-  PutBE32(data + kHFSPlusFileAccessDate, 0);
-  PutBE32(data + kHFSPlusFileBackupDate, entry.GetDate(ScanCatalogEntry::kBackupDate));
-  UInt8* bsd = data + kHFSPlusFilePermissions;
-  PutBE32(bsd + kBSDOwnerID, entry.GetOwnerID());
-  PutBE32(bsd + kBSDGroupID, entry.GetGroupID());
-  PutBE32(bsd + kBSDAdminFlags, entry.GetPermissions());
-  PutBE32(bsd + kBSDSpecial, entry.GetSpecial());
-  std::memcpy(data + kHFSPlusFileUserInfo, entry.GetUserInfo(), 16);
-  std::memcpy(data + kHFSPlusFileFinderInfo, entry.GetFinderInfo(), 16);
-  PutBE32(data + kHFSPlusFileTextEncoding, entry.GetTextEncoding());
-  PutBE32(data + kHFSPlusFileReserved2, 0);
-
-  if ((err = FillFileExtents(data, entry, fileID))) return err;
-  if ((err = fNewCatalogTree->Insert(record, keyBytes + kHFSPlusFileRecordSize, nullptr))) return err;
+  if ((err = fNewCatalogTree->Insert(record, keyBytes + EncodeHFSPlusCatalogFile(file, record + keyBytes), nullptr)))
+    return err;
   if ((err = InsertThread(kCatalogFileThreadRecord, fileID, entry.GetParentID(), name))) return err;
+  NoteFileAdded(entry, fileID, name);
   fFileCount++;
   return noErr;
 }
@@ -192,75 +178,34 @@ OSErr JmHfsPlusCatalogRebuild::InsertOverflowRecord(UInt8 forkType, UInt32 fileI
   return fNewExtentsTree->Insert(record, kOverflowRecordSize, nullptr);
 }
 
-namespace {
-
-// One fork being filled from the scan's extents.
-struct ForkFill {
-  HFSPlusForkData fork;
-  UInt32 placed = 0;   // blocks named so far
-  UInt32 inRecord = 0;  // extents in the fork data
-  HFSPlusExtentDescriptor group[kHFSPlusExtentRecordCount] = {};
-  UInt32 inGroup = 0;
-  UInt32 groupStart = 0;
-  bool ended = false;
-};
-
-}  // namespace
-
-OSErr JmHfsPlusCatalogRebuild::FillFileExtents(UInt8* fileRecord, const ScanCatalogEntry& entry, UInt32 fileID) {
-  ForkFill forks[2];
-  auto flush = [&](ForkFill& f, UInt8 forkType) -> OSErr {
-    if (f.inGroup == 0) return noErr;
-    for (UInt32 i = f.inGroup; i < kHFSPlusExtentRecordCount; i++) f.group[i] = {};
-    const OSErr err = InsertOverflowRecord(forkType, fileID, f.groupStart, f.group);
-    f.inGroup = 0;
-    return err;
-  };
-
-  const ScanExtentEntry start(entry.GetItemID(), kDataForkType, 0, 0, 0, 0);
-  ZBTreeIterator it(fScanExtentsTree, start.Bytes(), ZBTreeIterator::kBefore);
-  UInt8* raw = nullptr;
-  UInt32 rawLength = 0;
-  int current = -1;
-  while (it.Next(&raw, &rawLength)) {
-    const ScanExtentEntry e = ScanExtentEntry::FromRecord(raw, rawLength);
-    if (e.GetFileID() != entry.GetItemID()) break;
-    const int which = e.GetFork() == kDataForkType ? 0 : e.GetFork() == kResourceForkType ? 1 : -1;
-    if (which < 0) continue;
-    if (which != current && current >= 0) {
-      if (OSErr err = flush(forks[current], current ? kResourceForkType : kDataForkType)) return err;
-    }
-    current = which;
-    ForkFill& f = forks[which];
-    const UInt64 first = e.GetFirstBlock(), count = e.GetBlockCount();
-    if (f.ended || count == 0) continue;
-    // A gap, an overlap or a run off the volume ends the fork here: what
-    // follows would land at the wrong place in the file.
-    if (e.GetFileStart() != f.placed || first + count > fBlockCount || UInt64(f.placed) + count > 0xFFFFFFFFu) {
-      f.ended = true;
-      continue;
-    }
-    const HFSPlusExtentDescriptor d{UInt32(first), UInt32(count)};
-    if (f.inRecord < kHFSPlusExtentRecordCount) {
-      f.fork.extents[f.inRecord++] = d;
-    } else {
-      if (f.inGroup == 0) f.groupStart = f.placed;
-      f.group[f.inGroup++] = d;
-      if (f.inGroup == kHFSPlusExtentRecordCount) {
-        if (OSErr err = flush(f, which ? kResourceForkType : kDataForkType)) return err;
-      }
-    }
-    f.placed += UInt32(count);
-  }
-  if (it.GetStatus() != noErr) return OSErr(it.GetStatus());
+OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID) {
   for (int which = 0; which < 2; which++) {
-    ForkFill& f = forks[which];
-    if (OSErr err = flush(f, which ? kResourceForkType : kDataForkType)) return err;
     const UInt8 forkType = which ? kResourceForkType : kDataForkType;
-    f.fork.totalBlocks = f.placed;
-    f.fork.clumpSize = entry.GetClumpSize(forkType);
-    f.fork.logicalSize = std::min<UInt64>(entry.GetLogicalSize(forkType), UInt64(f.placed) * fBlockSize);
-    EncodeForkData(f.fork, fileRecord + (which ? kHFSPlusFileResourceFork : kHFSPlusFileDataFork));
+    HFSPlusForkData fork;
+    HFSPlusExtentDescriptor group[kHFSPlusExtentRecordCount] = {};
+    UInt32 inRecord = 0, inGroup = 0, groupStart = 0, placed = 0;
+    for (const JmForkRun& run : KeptForkRuns(entry.GetItemID(), forkType)) {
+      const HFSPlusExtentDescriptor d{run.first, run.count};
+      if (inRecord < kHFSPlusExtentRecordCount) {
+        fork.extents[inRecord++] = d;
+      } else {
+        if (inGroup == 0) groupStart = run.fileStart;
+        group[inGroup++] = d;
+        if (inGroup == kHFSPlusExtentRecordCount) {
+          if (OSErr err = InsertOverflowRecord(forkType, fileID, groupStart, group)) return err;
+          inGroup = 0;
+        }
+      }
+      placed += run.count;
+    }
+    if (inGroup != 0) {
+      for (UInt32 i = inGroup; i < kHFSPlusExtentRecordCount; i++) group[i] = {};
+      if (OSErr err = InsertOverflowRecord(forkType, fileID, groupStart, group)) return err;
+    }
+    fork.totalBlocks = placed;
+    fork.clumpSize = entry.GetClumpSize(forkType);
+    fork.logicalSize = std::min<UInt64>(entry.GetLogicalSize(forkType), UInt64(placed) * fBlockSize);
+    (which ? file->resourceFork : file->dataFork) = fork;
   }
   return noErr;
 }
@@ -280,7 +225,7 @@ bool JmHfsPlusCatalogRebuild::FolderIsEmpty(UInt32 folderID) {
   else
     err = fNewCatalogTree->NextRecord(&position, &record, &length);
   if (err != noErr || length < kHFSPlusCatalogKeyName) return true;
-  return GetBE32(record + kHFSPlusCatalogKeyParentID) != folderID;
+  return CatalogKeyParentID(record, length) != folderID;
 }
 
 OSErr JmHfsPlusCatalogRebuild::ReplaceDuplicateFolder(const ScanCatalogEntry& entry, const HFSUniStr255& scanName) {
@@ -294,8 +239,9 @@ OSErr JmHfsPlusCatalogRebuild::ReplaceDuplicateFolder(const ScanCatalogEntry& en
   if ((err = LargeCatalogRecordData(found, foundLength, &data, &dataLength))) return err;
   // A file holding the name stays; so does a folder with children. Either
   // way the entry's children gather under a placeholder.
-  const bool isFolder = dataLength >= kHFSPlusFolderRecordSize && GetBE16(data) == kCatalogFolderRecord;
-  const UInt32 holder = isFolder ? GetBE32(data + kHFSPlusFolderID) : 0;
+  HFSPlusCatalogFolder holding;
+  const bool isFolder = DecodeHFSPlusCatalogFolder(data, dataLength, &holding);
+  const UInt32 holder = isFolder ? holding.folderID : 0;
   if (!isFolder || !FolderIsEmpty(holder)) return NoteMissingFolder(entry.GetItemID());
 
   TreePosition position = 0;
@@ -346,8 +292,9 @@ OSErr JmHfsPlusCatalogRebuild::MakeFoundItemsFolder() {
     const UInt8* data = nullptr;
     UInt32 dataLength = 0;
     if ((err = LargeCatalogRecordData(found, foundLength, &data, &dataLength))) return err;
-    if (dataLength >= kHFSPlusFolderRecordSize && GetBE16(data) == kCatalogFolderRecord) {
-      fFoundItemsFolderID = GetBE32(data + kHFSPlusFolderID);
+    HFSPlusCatalogFolder holding;
+    if (DecodeHFSPlusCatalogFolder(data, dataLength, &holding)) {
+      fFoundItemsFolderID = holding.folderID;
       return noErr;
     }
     if (n == 0) return kRebuildOutOfIDsErr;
@@ -407,9 +354,10 @@ OSErr JmHfsPlusCatalogRebuild::FixFolderValences() {
     UInt32 dataLength = 0;
     if ((err = LargeCatalogRecordData(folder, folderLength, const_cast<const UInt8**>(&data), &dataLength)))
       return err;
-    if (dataLength < kHFSPlusFolderRecordSize || GetBE16(data) != kCatalogFolderRecord) return noErr;
-    if (GetBE32(data + kHFSPlusFolderValence) == children) return noErr;
-    PutBE32(data + kHFSPlusFolderValence, children);
+    HFSPlusCatalogFolder stored;
+    if (!DecodeHFSPlusCatalogFolder(data, dataLength, &stored) || stored.valence == children) return noErr;
+    stored.valence = children;
+    EncodeHFSPlusCatalogFolder(stored, data);
     return fNewCatalogTree->MarkRecordDirty(position);
   };
 
@@ -418,31 +366,25 @@ OSErr JmHfsPlusCatalogRebuild::FixFolderValences() {
     const UInt8* data = nullptr;
     UInt32 dataLength = 0;
     if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) continue;
-    const UInt16 type = GetBE16(data);
+    const UInt16 type = HFSPlusCatalogRecordType(data, dataLength);
     if (type == kCatalogFolderRecord) folders++;
     if (type == kCatalogFileRecord) files++;
     if (first) {  // the root folder's own record
       first = false;
       continue;
     }
-    const UInt32 parent = GetBE32(record + kHFSPlusCatalogKeyParentID);
+    const UInt32 parent = CatalogKeyParentID(record, length);
     if (!inGroup || parent != groupParent) {
       // Copy what the group needs before the lookup moves the cache.
-      const bool startsFolder = type == kCatalogFolderThreadRecord && dataLength >= kHFSPlusThreadName;
-      HFSUniStr255 name{};
-      UInt32 threadParent = 0;
-      if (startsFolder) {
-        threadParent = GetBE32(data + kHFSPlusThreadParentID);
-        name.length = UInt16(std::min<UInt32>(GetBE16(data + kHFSPlusThreadNameLength),
-                                              std::min<UInt32>(kHFSPlusMaxNameLength, (dataLength - kHFSPlusThreadName) / 2)));
-        for (UInt32 i = 0; i < name.length; i++) name.unicode[i] = GetBE16(data + kHFSPlusThreadName + 2 * i);
-      }
+      HFSPlusCatalogThread thread;
+      const bool startsFolder =
+          type == kCatalogFolderThreadRecord && DecodeHFSPlusCatalogThread(data, dataLength, &thread);
       if (OSErr err = settle()) return err;
       groupParent = parent;
       inGroup = startsFolder;
       children = 0;
-      folderParent = threadParent;
-      folderName = name;
+      folderParent = startsFolder ? thread.parentID : 0;
+      folderName = startsFolder ? thread.nodeName : HFSUniStr255{};
       continue;
     }
     children++;
@@ -466,32 +408,33 @@ OSErr JmHfsPlusCatalogRebuild::RenameRootForPreview() {
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
   if (OSErr err = LargeCatalogRecordData(record, length, &data, &dataLength)) return err;
-  if (GetBE32(record + kHFSPlusCatalogKeyParentID) != kHFSRootParentID || dataLength != kHFSPlusFolderRecordSize)
+  HFSPlusCatalogKey key;
+  HFSPlusCatalogFolder root;
+  if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.parentID != kHFSRootParentID ||
+      dataLength != kHFSPlusFolderRecordSize || !DecodeHFSPlusCatalogFolder(data, dataLength, &root))
     return kBTreeErrBadRecordType;
-  const UInt16 oldLength = GetBE16(record + kHFSPlusCatalogKeyNameLength);
-  if (name.length > oldLength) name.length = oldLength;
+  if (name.length > key.nodeName.length) name.length = key.nodeName.length;
   if (name.length == 0) return noErr;  // no name to take the place of
 
   // The root's record under its new key: out and in again, so that the
   // index keys above it follow.
   UInt8 folder[kRecordRoom];
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(kHFSRootParentID, name.unicode, name.length, folder);
-  std::memcpy(folder + keyBytes, data, kHFSPlusFolderRecordSize);
-  const UInt32 rootID = GetBE32(data + kHFSPlusFolderID);
+  const UInt32 folderLength = keyBytes + EncodeHFSPlusCatalogFolder(root, folder + keyBytes);
   if (OSErr err = fNewCatalogTree->Delete(position)) return err;
-  if (OSErr err = fNewCatalogTree->Insert(folder, keyBytes + kHFSPlusFolderRecordSize, nullptr)) return err;
+  if (OSErr err = fNewCatalogTree->Insert(folder, folderLength, nullptr)) return err;
 
   // Its thread keeps type, reserved field and parent and takes the name.
-  if (OSErr err = FindLargeCatalogThread(fNewCatalogTree, rootID, &position, &record, &length)) return err;
+  if (OSErr err = FindLargeCatalogThread(fNewCatalogTree, root.folderID, &position, &record, &length)) return err;
+  HFSPlusCatalogThread thread;
   if ((dataLength = 0, LargeCatalogRecordData(record, length, &data, &dataLength)) != noErr ||
-      dataLength < kHFSPlusThreadName)
+      !DecodeHFSPlusCatalogThread(data, dataLength, &thread))
     return kBTreeErrBadRecordLength;
-  UInt8 thread[kRecordRoom];
-  const UInt32 threadKey = BuildHFSPlusCatalogKey(rootID, nullptr, 0, thread);
-  std::memcpy(thread + threadKey, data, kHFSPlusThreadNameLength);
-  PutBE16(thread + threadKey + kHFSPlusThreadNameLength, name.length);
-  for (UInt32 i = 0; i < name.length; i++) PutBE16(thread + threadKey + kHFSPlusThreadName + 2 * i, name.unicode[i]);
-  return fNewCatalogTree->ReplaceRecord(position, thread, threadKey + HFSPlusThreadRecordSize(name.length));
+  thread.nodeName = name;
+  UInt8 threadRecord[kRecordRoom];
+  const UInt32 threadKey = BuildHFSPlusCatalogKey(root.folderID, nullptr, 0, threadRecord);
+  return fNewCatalogTree->ReplaceRecord(position, threadRecord,
+                                        threadKey + EncodeHFSPlusCatalogThread(thread, threadRecord + threadKey));
 }
 
 // ---------------------------------------------------------------------------

@@ -41,12 +41,12 @@ class JmHfsPlusCatalogRebuild : public JmCatalogRebuild {
   OSErr WriteVolume(bool preview) override;
   OSErr RenameRootForPreview() override;
 
-  // The file's two forks into the 248-byte record's fork data, extents
+  // The file's two forks into the file record's fork data, extents
   // beyond eight into overflow records of the new extents tree keyed by
   // fileID. A fork takes its extents from file block 0 on while they follow
   // each other; a gap or an overlap ends it there, and its size is cut to
   // the blocks placed, so the record never claims blocks it does not name.
-  OSErr FillFileExtents(UInt8* fileRecord, const ScanCatalogEntry& entry, UInt32 fileID);
+  OSErr FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID);
   // A thread (record type 3 folder, 4 file) keyed by the item's ID.
   OSErr InsertThread(UInt8 recordType, UInt32 itemID, UInt32 parentID, const HFSUniStr255& name);
 
@@ -75,6 +75,10 @@ class JmHfsPlusCatalogRebuild : public JmCatalogRebuild {
   // mode the runs of the extents and catalog files are mapped in the store.
   OSErr AllocateForkExtents(HFSPlusForkData* fork, UInt32 fileID, bool preview);
 
+  OSErr ReserveKeptBlocks() override;
+  OSErr CarryBadBlockExtents() override;
+  OSErr CommitVolume() override;
+
   UInt32 GetCatalogNodeSize() const { return fFormatWord1; }
   UInt32 GetExtentsNodeSize() const { return fFormatWord2; }
 
@@ -88,6 +92,13 @@ class JmHfsPlusCatalogRebuild : public JmCatalogRebuild {
   // Blocks of the special files' overflow records the scan found (file ID
   // 7 or 8, data fork) set in the bitmap.
   void ReserveScannedOverflow(UInt32 fileID);
+  // The fixed blocks, the startup and attributes files either header names
+  // with their scanned overflow extents, and the bad-block file's blocks.
+  void ReserveHeaderBlocks(const HFSPlusVolumeHeader& primary, const HFSPlusVolumeHeader& alternate);
+  void ReserveBadBlocks();
+  // Sets in the old map what the old volume uses: the runs the scan met,
+  // the special files either header names and the primary's allocation map.
+  void MarkOldVolume(const HFSPlusVolumeHeader& primary, const HFSPlusVolumeHeader& alternate);
   // The sizes of the three special files, settled before anything is
   // written; 23001 when a tree image would pass the writer's limit.
   OSErr SizeSpecialFiles(HFSPlusVolumeHeader* primary, const HFSPlusVolumeHeader& alternate);
@@ -102,4 +113,9 @@ class JmHfsPlusCatalogRebuild : public JmCatalogRebuild {
 
   bool fOverflowAdded;  // the new extents tree must be packed again
   std::vector<HFSPlusExtentDescriptor> fAllocationRuns;  // every run of the allocation file
+  std::vector<JmForkRun> fExtentsRuns, fCatalogRuns;     // of the new extents and catalog files
+  // A disk rebuild's writes, settled by WriteVolume for CommitVolume.
+  UInt8 fPendingPrimary[kHFSHeaderSize] = {};
+  UInt8 fPendingAlternate[kHFSHeaderSize] = {};
+  std::vector<UInt8> fPendingBitmap;
 };

@@ -162,11 +162,16 @@ void JmHfsPlusCatalogRebuild::ReconcileVolumeHeaders(HFSPlusVolumeHeader* p, HFS
 
 OSErr JmHfsPlusCatalogRebuild::AllocateForkExtents(HFSPlusForkData* fork, UInt32 fileID, bool preview) {
   JMVirtualRebuild* store = preview ? GetVirtualRebuild() : nullptr;
+  UInt32 placed = 0;
   auto place = [&](HFSPlusExtentDescriptor* extent, UInt32 wanted) -> OSErr {
     UInt32 first = 0, count = 0;
     if (OSErr err = FindFreeRun(wanted, &first, &count)) return err;
     *extent = {first, count};
     if (fileID == kHFSAllocationFileID) fAllocationRuns.push_back(*extent);
+    std::vector<JmForkRun>* runs =
+        fileID == kHFSExtentsFileID ? &fExtentsRuns : fileID == kHFSCatalogFileID ? &fCatalogRuns : nullptr;
+    if (runs) runs->push_back({placed, first, count});
+    placed += count;
     if (store && (fileID == kHFSExtentsFileID || fileID == kHFSCatalogFileID)) {
       const UInt64 sectorsPerBlock = fBlockSize / 512;
       if (OSErr err = store->MapFileRange(fileID, UInt64(first) * sectorsPerBlock, UInt64(count) * sectorsPerBlock))
@@ -176,6 +181,8 @@ OSErr JmHfsPlusCatalogRebuild::AllocateForkExtents(HFSPlusForkData* fork, UInt32
   };
 
   if (fileID == kHFSAllocationFileID) fAllocationRuns.clear();
+  if (fileID == kHFSExtentsFileID) fExtentsRuns.clear();
+  if (fileID == kHFSCatalogFileID) fCatalogRuns.clear();
   UInt32 left = fork->totalBlocks;
   for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i++) {
     fork->extents[i] = {};
@@ -288,6 +295,133 @@ OSErr JmHfsPlusCatalogRebuild::SizeSpecialFiles(HFSPlusVolumeHeader* p, const HF
 JMHFSPlusVolume* JmHfsPlusCatalogRebuild::FauxVolume() const { return dynamic_cast<JMHFSPlusVolume*>(fVolume); }
 
 
+void JmHfsPlusCatalogRebuild::ReserveHeaderBlocks(const HFSPlusVolumeHeader& p, const HFSPlusVolumeHeader& a) {
+  // The startup and attributes files as either header names them and their
+  // overflow extents the scan found; the new files go around them.
+  const UInt32 b = fBlockSize;
+  UInt8* bitmap = fBitmap.data();
+  ReserveFixedBlocks(bitmap, fBlockCount, b, p.startupFile);
+  for (const HFSPlusVolumeHeader* h : {&p, &a}) {
+    ReserveKeptExtents(bitmap, fBlockCount, b, h->attributesFile.extents, kHFSPlusExtentRecordCount);
+    if (h != &p) {
+      HFSPlusForkData startup = h->startupFile;
+      const bool plausible = IsMultiple(startup.clumpSize, b) && startup.totalBlocks != 0 &&
+                             startup.logicalSize != 0 && startup.logicalSize <= UInt64(startup.totalBlocks) * b;
+      if (plausible) ReserveKeptExtents(bitmap, fBlockCount, b, startup.extents, kHFSPlusExtentRecordCount);
+    }
+  }
+  ReserveScannedOverflow(kHFSStartupFileID);
+  ReserveScannedOverflow(kHFSAttributesFileID);
+  ReserveBadBlocks();
+}
+
+void JmHfsPlusCatalogRebuild::ReserveBadBlocks() {
+  // The bad-block file's blocks must never be handed out.
+  std::vector<JmForkRun> bad;
+  if (ScannedBadBlockRuns(&bad) == noErr)
+    for (const JmForkRun& run : bad) MarkBlocksUsed(run.first, run.count);
+}
+
+OSErr JmHfsPlusCatalogRebuild::ReserveKeptBlocks() {
+  const UInt32 b = fBlockSize;
+  if (b < 512 || b % 512 != 0 || UInt64(fBitmap.size()) * 8 < fBlockCount) return noErr;
+  ReserveBadBlocks();
+  UInt8 primaryBlock[kHFSHeaderSize], alternateBlock[kHFSHeaderSize];
+  // Without headers WriteVolume reports the error; nothing more is kept.
+  if (ReadHeaders(primaryBlock, alternateBlock, fPreview) != noErr) return noErr;
+  HFSPlusVolumeHeader p, a;
+  DecodeVolumeHeader(primaryBlock, &p);
+  DecodeVolumeHeader(alternateBlock, &a);
+  ReserveHeaderBlocks(p, a);
+  return noErr;
+}
+
+OSErr JmHfsPlusCatalogRebuild::CarryBadBlockExtents() {
+  std::vector<JmForkRun> runs;
+  if (OSErr err = ScannedBadBlockRuns(&runs)) return err;
+  HFSPlusExtentDescriptor group[kHFSPlusExtentRecordCount] = {};
+  UInt32 inGroup = 0, groupStart = 0, next = 0;
+  auto flush = [&]() -> OSErr {
+    if (inGroup == 0) return noErr;
+    for (UInt32 i = inGroup; i < kHFSPlusExtentRecordCount; i++) group[i] = {};
+    inGroup = 0;
+    const OSErr err = InsertOverflowRecord(kDataForkType, kHFSBadBlocksFileID, groupStart, group);
+    // Two records of a damaged file at one start: the first stays.
+    return err == kBTreeErrDuplicateKey ? OSErr(noErr) : err;
+  };
+  for (const JmForkRun& run : runs) {
+    // A record starts where a run does not follow the one before.
+    if (inGroup != 0 && run.fileStart != next)
+      if (OSErr err = flush()) return err;
+    if (inGroup == 0) groupStart = run.fileStart;
+    group[inGroup++] = {run.first, run.count};
+    next = run.fileStart + run.count;
+    if (inGroup == kHFSPlusExtentRecordCount)
+      if (OSErr err = flush()) return err;
+  }
+  return flush();
+}
+
+void JmHfsPlusCatalogRebuild::MarkOldVolume(const HFSPlusVolumeHeader& p, const HFSPlusVolumeHeader& a) {
+  MarkOldBitmap(ScanMap(), ScanMapBytes());
+  // The special files either header names.
+  for (const HFSPlusVolumeHeader* h : {&p, &a})
+    for (const HFSPlusForkData* fork :
+         {&h->allocationFile, &h->extentsFile, &h->catalogFile, &h->attributesFile, &h->startupFile})
+      for (const HFSPlusExtentDescriptor& e : fork->extents) MarkOldBlocks(e.startBlock, e.blockCount);
+  // The allocation map the primary names, when it describes this volume.
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (device == nullptr || p.blockSize != fBlockSize || p.totalBlocks != fBlockCount) return;
+  const UInt64 base = (fVolume->GetHeaderSector(true) - 2) * 512;
+  const UInt64 mapBytes = (UInt64(fBlockCount) + 7) / 8;
+  std::vector<UInt8> old;
+  for (const HFSPlusExtentDescriptor& e : p.allocationFile.extents) {
+    if (e.blockCount == 0 || old.size() >= mapBytes) break;
+    if (UInt64(e.startBlock) + e.blockCount > fBlockCount) return;
+    const UInt64 want = std::min<UInt64>(UInt64(e.blockCount) * fBlockSize, mapBytes - old.size());
+    const size_t at = old.size();
+    old.resize(at + want);
+    UInt32 got = 0;
+    if (device->ReadAt(old.data() + at, base + UInt64(e.startBlock) * fBlockSize, UInt32(want), &got) != noErr ||
+        got != want)
+      return;
+  }
+  MarkOldBitmap(old.data(), old.size());
+}
+
+OSErr JmHfsPlusCatalogRebuild::CommitVolume() {
+  ZHFSPlusVolume* plus = dynamic_cast<ZHFSPlusVolume*>(fVolume);
+  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
+  if (plus == nullptr || device == nullptr) return paramErr;
+  const UInt64 base = (fVolume->GetHeaderSector(true) - 2) * 512;
+  // 1. The new trees, into blocks the old volume does not use.
+  if (OSErr err = WriteTreeToRuns(&fNewExtentsTree, base, fExtentsRuns, fExtentsFileSize)) return err;
+  if (OSErr err = WriteTreeToRuns(&fNewCatalogTree, base, fCatalogRuns, fCatalogFileSize)) return err;
+  // 2. The allocation map, likewise.
+  std::vector<IORange> ranges;
+  for (const HFSPlusExtentDescriptor& run : fAllocationRuns)
+    ranges.push_back({base + UInt64(run.startBlock) * fBlockSize, UInt64(run.blockCount) * fBlockSize});
+  ZMultiRangeIO* io = nullptr;
+  if (OSErr err = ZMultiRangeIO::Create(&io, device, UInt32(ranges.size()), ranges.data())) return err;
+  UInt32 written = 0;
+  OSErr err = io->WriteAt(fPendingBitmap.data(), 0, UInt32(fPendingBitmap.size()), &written);
+  if (err == noErr && written != fPendingBitmap.size()) err = ioErr;
+  io->Release();
+  if (err == noErr) err = device->Flush();
+  if (err) return err;
+  // 3. The alternate header, then the primary: from here on the volume is
+  // the new one.
+  JMHFSPlusVolume* faux = FauxVolume();
+  err = faux ? faux->WriteHeaderBlock(fPendingAlternate, true) : plus->WriteVolumeHeader(fPendingAlternate, true);
+  if (err == noErr) err = device->Flush();
+  if (err) return err;
+  err = faux ? faux->WriteHeaderBlock(fPendingPrimary, false) : plus->WriteVolumeHeader(fPendingPrimary, false);
+  if (err == noErr) err = device->Flush();
+  if (err) return err;
+  fVolume->CloseTrees();
+  return noErr;
+}
+
 // ---------------------------------------------------------------------------
 // WriteVolume
 
@@ -327,22 +461,15 @@ OSErr JmHfsPlusCatalogRebuild::WriteVolume(bool preview) {
   DecodeVolumeHeader(primaryBlock, &p);
   DecodeVolumeHeader(alternateBlock, &a);
 
-  // 2. The fixed blocks and every special file that stays: the startup and
-  // attributes files as either header names them and their overflow
-  // extents the scan found. The new files are placed around them.
+  // 2. The fixed blocks and every special file that stays (set before the
+  // files claimed theirs; again here, as the headers read now say).
   UInt8* bitmap = fBitmap.data();
-  ReserveFixedBlocks(bitmap, fBlockCount, b, p.startupFile);
-  for (const HFSPlusVolumeHeader* h : {&p, &a}) {
-    ReserveKeptExtents(bitmap, fBlockCount, b, h->attributesFile.extents, kHFSPlusExtentRecordCount);
-    if (h != &p) {
-      HFSPlusForkData startup = h->startupFile;
-      const bool plausible = IsMultiple(startup.clumpSize, b) && startup.totalBlocks != 0 &&
-                             startup.logicalSize != 0 && startup.logicalSize <= UInt64(startup.totalBlocks) * b;
-      if (plausible) ReserveKeptExtents(bitmap, fBlockCount, b, startup.extents, kHFSPlusExtentRecordCount);
-    }
-  }
-  ReserveScannedOverflow(kHFSStartupFileID);
-  ReserveScannedOverflow(kHFSAttributesFileID);
+  ReserveHeaderBlocks(p, a);
+
+  // On the disk the new files go only where the old volume has nothing, so
+  // that it stays whole until the primary header names the new one.
+  fOldMap.clear();
+  if (!preview) MarkOldVolume(p, a);
 
   // 3. Sizes, clumps and a trial placement.
   if (OSErr err = SizeSpecialFiles(&p, a)) return err;
@@ -378,6 +505,16 @@ OSErr JmHfsPlusCatalogRebuild::WriteVolume(bool preview) {
   fAllocationFileSize = p.allocationFile.logicalSize;
   std::vector<UInt8> bitmapFile(fAllocationFileSize, 0);
   std::memcpy(bitmapFile.data(), bitmap, std::min<size_t>(bitmapFile.size(), (fBlockCount + 7) / 8));
+
+  // On the disk nothing is written yet: CommitVolume writes it all, in an
+  // order that leaves the old volume or the new one.
+  if (!preview) {
+    std::memcpy(fPendingPrimary, primaryBlock, kHFSHeaderSize);
+    std::memcpy(fPendingAlternate, alternateBlock, kHFSHeaderSize);
+    fPendingBitmap = std::move(bitmapFile);
+    fCommitPending = true;
+    return noErr;
+  }
 
   // 6. Headers: the first write.
   JMHFSPlusVolume* faux = FauxVolume();

@@ -18,8 +18,6 @@ namespace {
 // growth increment, pack limit.
 constexpr UInt32 kTreeInitialNodes = 32;
 constexpr UInt32 kTreeNodeSize = 2048;
-constexpr UInt16 kTreeGrowth = 32;
-constexpr SInt16 kTreePackLimit = 3;
 
 // Name list: growth step, 16-bit length and UTF-16 units, flags.
 constexpr UInt32 kNameListGrowth = 1024;
@@ -182,11 +180,11 @@ void JmScavenge::CreateListsAndTrees() {
   } catch (const std::bad_alloc&) {
     ThrowOSErr(memFullErr);
   }
-  if ((err = ZMemoryBTree::Create(&fCatalogTree, fCatalogDescriptor, kTreeInitialNodes, kTreeNodeSize, 0,
-                                  kTreeGrowth, kTreePackLimit)))
+  // Trees that grow by half their size when full, as the rebuild's do:
+  // packing at every fill of a fixed step costs the square of the files.
+  if ((err = JmCatalogRebuild::CreateMemoryTree(&fCatalogTree, fCatalogDescriptor, kTreeInitialNodes, kTreeNodeSize)))
     ThrowOSErr(err);
-  if ((err = ZMemoryBTree::Create(&fExtentsTree, fExtentsDescriptor, kTreeInitialNodes, kTreeNodeSize, 0,
-                                  kTreeGrowth, kTreePackLimit)))
+  if ((err = JmCatalogRebuild::CreateMemoryTree(&fExtentsTree, fExtentsDescriptor, kTreeInitialNodes, kTreeNodeSize)))
     ThrowOSErr(err);
 }
 
@@ -223,13 +221,24 @@ void JmScavenge::CollectSteps(bool wholeVolume) {
 
   // The node sizes of the volume's trees, when they open.
   ZIOBTree* tree = nullptr;
-  if (fVolume->GetCatalogTree(&tree, nullptr) == noErr && tree) fCatalogNodeSize = SInt16(tree->GetNodeSize());
+  bool bothOpened = true;
+  if (fVolume->GetCatalogTree(&tree, nullptr) == noErr && tree)
+    fCatalogNodeSize = SInt16(tree->GetNodeSize());
+  else
+    bothOpened = false;
   tree = nullptr;
-  if (fVolume->GetExtentsTree(&tree, nullptr) == noErr && tree) fExtentsNodeSize = SInt16(tree->GetNodeSize());
+  if (fVolume->GetExtentsTree(&tree, nullptr) == noErr && tree)
+    fExtentsNodeSize = SInt16(tree->GetNodeSize());
+  else
+    bothOpened = false;
   fVolume->CloseTrees();
 
   ReportPhase(kPhaseChoosing);
   ChooseRanges(wholeVolume);
+  // A whole-volume request keeps the node sizes of the volume's trees; a
+  // tree that did not open (its header node lost) gave none, and the
+  // default it leaves would match no HFS Plus leaf: probe instead.
+  if (wholeVolume && fGeometry.hfsPlus && !bothOpened) fNodeSizesKnown = false;
   ReportPhase(kPhaseIdle);
   ReportPhase(kPhaseScanStart);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxTypes.h"
+#include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/RecoveryHost.h"
 #include "recovery/engine/ScanRecords.h"
 #include "storage/io/ZMultiRangeIO.h"
@@ -150,6 +151,9 @@ class JmScavenge {
   bool IsMountPointLocked() const { return fMountPointLocked; }
   bool UnmountedByScan() const { return fUnmountedByScan; }
   JmCatalogRebuild* GetPreviewRebuild() const { return fPreviewRebuild; }
+  // The files the last rebuild (preview or disk) brought back shorter than
+  // their records said.
+  const std::vector<JmIncompleteFile>& GetIncompleteFiles() const { return fIncompleteFiles; }
   // Tests: the next copy of the used-block map for a preview fails as if
   // memory were short.
   static void FailNextMapCopy() { sFailNextMapCopy = true; }
@@ -198,10 +202,11 @@ class JmScavenge {
   void CheckParent(UInt32 parentID);
   // Entries built by the parsers; names in UTF-16 units (cleaned here).
   void FileFolder(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength);
-  // extents: the record's own eight (HFS Plus, 32-bit pairs) or three (HFS,
-  // 16-bit pairs) descriptors of each fork, on-disk form.
-  void FileFile(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength, const UInt8* dataExtents,
-                const UInt8* rsrcExtents, bool hfsPlusExtents);
+  // extents: the record's own descriptors of each fork, eight (HFS Plus)
+  // or three (HFS).
+  void FileFile(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength,
+                const HFSPlusExtentDescriptor* dataExtents, const HFSPlusExtentDescriptor* rsrcExtents,
+                UInt32 extentCount);
   void FileFolderThread(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength);
   // Descriptors of an extents leaf record (on-disk form, 8 or 3 of them).
   void FileExtentRecord(UInt32 fileID, UInt8 fork, UInt32 startBlock, const UInt8* descriptors,
@@ -251,7 +256,7 @@ class JmScavenge {
   void RaiseHighestID(UInt32 id);
   void InsertPlaceholder(UInt32 id, bool reportErrors);
   void InsertExtent(const ScanExtentEntry& entry);
-  void FileForkExtents(UInt32 fileID, UInt8 fork, const UInt8* descriptors, bool hfsPlusExtents);
+  void FileForkExtents(UInt32 fileID, UInt8 fork, const HFSPlusExtentDescriptor* extents, UInt32 count);
 
   // Range choice pieces.
   void ComputeEmbeddedOffset();
@@ -340,5 +345,6 @@ class JmScavenge {
   // preview's life.
   std::vector<UInt8> fMapCopy;
   JmCatalogRebuild* fPreviewRebuild;
+  std::vector<JmIncompleteFile> fIncompleteFiles;
   static bool sFailNextMapCopy;
 };

@@ -90,6 +90,9 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
 
       if (fMainWindow) fMainWindow->ShowScanSummary(UInt32(fFileCount > 0xFFFFFFFFu ? 0xFFFFFFFFu : fFileCount),
                                                     fByteTotal);
+      // The compare walks the scanned volume beside the preview: it is
+      // mounted again first (the options' buttons unmount it once more).
+      if (fUnmountedByScan && !fVolume->IsMounted()) (void)fVolume->Mount(false, false, EventStepIdle);
       if (fVolume->GetVRefNum() != 0) {
         fMountPointLocked = true;
         LockMountPoint(true);
@@ -184,6 +187,7 @@ void JmScavenge::RunRebuild(bool preview) {
     if (c) c->OpenRebuildProgressWindow();
     const OSErr err = rebuild->Run(preview);
     if (c) c->CloseRebuildProgressWindow();
+    fIncompleteFiles = rebuild->GetIncompleteFiles();
     if (preview) {
       fPreviewRebuild = rebuild;
     } else {

@@ -125,15 +125,16 @@ void JmScavenge::FileFolder(ScanCatalogEntry& entry, const UniChar* name, UInt32
 }
 
 void JmScavenge::FileFile(ScanCatalogEntry& entry, const UniChar* name, UInt32 nameLength,
-                          const UInt8* dataExtents, const UInt8* rsrcExtents, bool hfsPlusExtents) {
+                          const HFSPlusExtentDescriptor* dataExtents, const HFSPlusExtentDescriptor* rsrcExtents,
+                          UInt32 extentCount) {
   entry.SetKind(ScanCatalogEntry::kFile);
   const UInt32 id = entry.GetItemID();
   if (FindID(fCatalogTree, id, nullptr, nullptr, nullptr)) return;  // dropped with its extents
   std::vector<UniChar> cleaned(name, name + nameLength);
   CleanName(cleaned.data(), nameLength);
   entry.SetNameOffset(AppendName(cleaned.data(), nameLength));
-  FileForkExtents(id, kDataForkType, dataExtents, hfsPlusExtents);
-  FileForkExtents(id, kResourceForkType, rsrcExtents, hfsPlusExtents);
+  FileForkExtents(id, kDataForkType, dataExtents, extentCount);
+  FileForkExtents(id, kResourceForkType, rsrcExtents, extentCount);
   RaiseHighestID(id);
   ThrowUnlessDuplicate(fCatalogTree->Insert(entry.Bytes(), ScanCatalogEntry::kFileSize, nullptr));
   fFileCount++;
@@ -144,18 +145,10 @@ void JmScavenge::FileFile(ScanCatalogEntry& entry, const UniChar* name, UInt32 n
     fByteTotal += blocks * blockSize;
 }
 
-void JmScavenge::FileForkExtents(UInt32 fileID, UInt8 fork, const UInt8* descriptors, bool hfsPlusExtents) {
-  const UInt32 count = hfsPlusExtents ? kHFSPlusExtentRecordCount : kHFSExtentRecordCount;
+void JmScavenge::FileForkExtents(UInt32 fileID, UInt8 fork, const HFSPlusExtentDescriptor* extents, UInt32 count) {
   UInt32 fileStart = 0;
   for (UInt32 i = 0; i < count; i++) {
-    UInt32 first, blocks;
-    if (hfsPlusExtents) {
-      first = GetBE32(descriptors + i * kHFSPlusExtentDescriptorSize + kHFSPlusExtentStartBlock);
-      blocks = GetBE32(descriptors + i * kHFSPlusExtentDescriptorSize + kHFSPlusExtentBlockCount);
-    } else {
-      first = GetBE16(descriptors + i * kHFSExtentDescriptorSize + kHFSExtentStartBlock);
-      blocks = GetBE16(descriptors + i * kHFSExtentDescriptorSize + kHFSExtentBlockCount);
-    }
+    const UInt32 first = extents[i].startBlock, blocks = extents[i].blockCount;
     if (blocks == 0) continue;
     const UInt32 start = fileStart;
     fileStart += blocks;

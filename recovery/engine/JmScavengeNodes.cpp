@@ -72,16 +72,24 @@ PreExamination PreExamineSmall(const UInt8* node, UInt32 n, SInt32 count) {
   return x;
 }
 
-void ReadUnits(const UInt8* bytes, UInt32 count, UniChar* out) {
-  for (UInt32 i = 0; i < count; i++) out[i] = GetBE16(bytes + 2 * i);
+// The fields HFS Plus folder and file records share, into the entry.
+template <typename Record>
+void TakeCommonFields(const Record& r, ScanCatalogEntry& e) {
+  e.SetFlags(r.flags);
+  e.SetDate(ScanCatalogEntry::kCreateDate, r.createDate);
+  e.SetDate(ScanCatalogEntry::kContentModDate, r.contentModDate);
+  e.SetDate(ScanCatalogEntry::kAccessDate, r.accessDate);
+  e.SetDate(ScanCatalogEntry::kBackupDate, r.backupDate);
+  e.SetBSDInfo(r.permissions);
+  e.Put32(ScanCatalogEntry::kTextEncoding, r.textEncoding);
+  std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, r.userInfo, 16);
+  std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, r.finderInfo, 16);
 }
 
-// The BSD information words of an HFS Plus record into the entry.
-void TakePermissions(const UInt8* bsd, ScanCatalogEntry& e) {
-  e.Put32(ScanCatalogEntry::kOwnerID, GetBE32(bsd + kBSDOwnerID));
-  e.Put32(ScanCatalogEntry::kGroupID, GetBE32(bsd + kBSDGroupID));
-  e.Put32(ScanCatalogEntry::kPermissions, GetBE32(bsd + kBSDAdminFlags));
-  e.Put32(ScanCatalogEntry::kSpecial, GetBE32(bsd + kBSDSpecial));
+// An HFS record's three descriptors in the wider form.
+void Widen(const HFSExtentDescriptor (&from)[kHFSExtentRecordCount],
+           HFSPlusExtentDescriptor (&to)[kHFSExtentRecordCount]) {
+  for (UInt32 i = 0; i < kHFSExtentRecordCount; i++) to[i] = {from[i].startBlock, from[i].blockCount};
 }
 
 }  // namespace
@@ -280,61 +288,54 @@ OSErr JmScavenge::FileHfsPlusCatalogRecords(const UInt8* node) {
 void JmScavenge::FileHfsPlusCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker) {
   const UInt32 keyBytes = LargeKeySize(record);
   if (keyBytes + 2 > room) return;
-  const UInt32 keyLength = GetBE16(record);
-  const UInt32 keyParent = GetBE32(record + kHFSPlusCatalogKeyParentID);
-  const UInt32 nameLength = GetBE16(record + kHFSPlusCatalogKeyNameLength);
+  const UInt32 keyParent = CatalogKeyParentID(record, keyBytes);
   const UInt8* data = record + keyBytes;
   const UInt32 dataRoom = room - keyBytes;
-  const UInt16 type = GetBE16(data);
-  UniChar name[kHFSPlusMaxNameLength];
+  const UInt16 type = HFSPlusCatalogRecordType(data, dataRoom);
 
   if (type == kCatalogFolderRecord || type == kCatalogFileRecord) {
     CheckParent(keyParent);
-    if (nameLength < 1 || nameLength > kHFSPlusMaxNameLength || keyLength != 2 * nameLength + 6) return;
-    const bool folder = type == kCatalogFolderRecord;
-    if (dataRoom < (folder ? UInt32(kHFSPlusFolderRecordSize) : UInt32(kHFSPlusFileRecordSize))) return;
-    const UInt32 id = GetBE32(data + (folder ? UInt32(kHFSPlusFolderID) : UInt32(kHFSPlusFileID)));
-    if (folder && (id == 0 || keyParent == 0)) return;
-    ReadUnits(record + kHFSPlusCatalogKeyName, nameLength, name);
-
-    ScanCatalogEntry e(id, folder ? ScanCatalogEntry::kFolder : ScanCatalogEntry::kFile);
-    e.SetFlags(GetBE16(data + kHFSPlusFolderFlags));
-    e.SetParentID(keyParent);
-    e.SetDate(ScanCatalogEntry::kCreateDate, GetBE32(data + kHFSPlusFolderCreateDate));
-    e.SetDate(ScanCatalogEntry::kContentModDate, GetBE32(data + kHFSPlusFolderContentModDate));
-    e.SetDate(ScanCatalogEntry::kAccessDate, GetBE32(data + kHFSPlusFolderAccessDate));
-    e.SetDate(ScanCatalogEntry::kBackupDate, GetBE32(data + kHFSPlusFolderBackupDate));
-    TakePermissions(data + kHFSPlusFolderPermissions, e);
-    e.Put32(ScanCatalogEntry::kTextEncoding, GetBE32(data + kHFSPlusFolderTextEncoding));
-    e.SetPosition(marker);
-    std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, data + kHFSPlusFolderUserInfo, 16);
-    std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, data + kHFSPlusFolderFinderInfo, 16);
-    fCatalogRecordsSeen = true;
-    if (folder) {
-      e.SetValence(SInt32(GetBE32(data + kHFSPlusFolderValence)));
-      FileFolder(e, name, nameLength);
+    HFSPlusCatalogKey key;
+    if (!DecodeHFSPlusCatalogKey(record, keyBytes, &key) || key.nodeName.length < 1 ||
+        key.keyLength != 2 * key.nodeName.length + 6)
+      return;
+    const HFSUniStr255& name = key.nodeName;
+    if (type == kCatalogFolderRecord) {
+      HFSPlusCatalogFolder folder;
+      if (!DecodeHFSPlusCatalogFolder(data, dataRoom, &folder)) return;
+      if (folder.folderID == 0 || keyParent == 0) return;
+      ScanCatalogEntry e(folder.folderID, ScanCatalogEntry::kFolder);
+      TakeCommonFields(folder, e);
+      e.SetParentID(keyParent);
+      e.SetPosition(marker);
+      fCatalogRecordsSeen = true;
+      e.SetValence(SInt32(folder.valence));
+      FileFolder(e, name.unicode, name.length);
       return;
     }
-    const UInt8* forks[2] = {data + kHFSPlusFileDataFork, data + kHFSPlusFileResourceFork};
-    for (UInt8 f = 0; f < 2; f++)
-      e.SetFork(f ? kResourceForkType : kDataForkType, GetBE64(forks[f] + kForkLogicalSize),
-                GetBE32(forks[f] + kForkClumpSize), GetBE32(forks[f] + kForkTotalBlocks));
-    FileFile(e, name, nameLength, forks[0] + kForkExtents, forks[1] + kForkExtents, true);
+    HFSPlusCatalogFile file;
+    if (!DecodeHFSPlusCatalogFile(data, dataRoom, &file)) return;
+    ScanCatalogEntry e(file.fileID, ScanCatalogEntry::kFile);
+    TakeCommonFields(file, e);
+    e.SetParentID(keyParent);
+    e.SetPosition(marker);
+    fCatalogRecordsSeen = true;
+    e.SetFork(kDataForkType, file.dataFork.logicalSize, file.dataFork.clumpSize, file.dataFork.totalBlocks);
+    e.SetFork(kResourceForkType, file.resourceFork.logicalSize, file.resourceFork.clumpSize,
+              file.resourceFork.totalBlocks);
+    FileFile(e, name.unicode, name.length, file.dataFork.extents, file.resourceFork.extents,
+             kHFSPlusExtentRecordCount);
     return;
   }
   if (type == kCatalogFolderThreadRecord) {
-    if (dataRoom < kHFSPlusThreadName) return;
-    const UInt32 threadNameLength = GetBE16(data + kHFSPlusThreadNameLength);
-    const UInt32 threadParent = GetBE32(data + kHFSPlusThreadParentID);
-    if (threadNameLength < 1 || threadNameLength > kHFSPlusMaxNameLength || threadParent == 0 || keyParent == 0)
-      return;
-    if (dataRoom < HFSPlusThreadRecordSize(threadNameLength)) return;
-    ReadUnits(data + kHFSPlusThreadName, threadNameLength, name);
+    HFSPlusCatalogThread thread;
+    if (!DecodeHFSPlusCatalogThread(data, dataRoom, &thread)) return;
+    if (thread.nodeName.length < 1 || thread.parentID == 0 || keyParent == 0) return;
     ScanCatalogEntry e(keyParent, ScanCatalogEntry::kFolderThread);
-    e.SetParentID(threadParent);
+    e.SetParentID(thread.parentID);
     e.SetPosition(marker);
     fCatalogRecordsSeen = true;
-    FileFolderThread(e, name, threadNameLength);
+    FileFolderThread(e, thread.nodeName.unicode, thread.nodeName.length);
   }
 }
 
@@ -427,69 +428,70 @@ OSErr JmScavenge::FileHfsLeafRecords(const UInt8* node, bool catalogSized) {
 void JmScavenge::FileHfsCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker) {
   const UInt32 keyBytes = SmallKeySize(record);
   if (keyBytes + 2 > room) return;
-  const UInt32 keyParent = GetBE32(record + kHFSCatalogKeyParentID);
-  const UInt32 nameLength = record[kHFSCatalogKeyName];
+  const UInt32 keyParent = CatalogKeyParentID(record, keyBytes);
   const UInt8* data = record + keyBytes;
   const UInt32 dataRoom = room - keyBytes;
-  const UInt8 type = data[kCatalogRecordType];
+  const UInt8 type = HFSCatalogRecordType(data, dataRoom);
   UniChar name[kHFSMaxFileNameLength];
-  auto widen = [&](const UInt8* bytes, UInt32 count) {
-    for (UInt32 i = 0; i < count; i++) name[i] = bytes[i];
+  auto widen = [&](const Str31 bytes) {
+    for (UInt32 i = 0; i < bytes[0]; i++) name[i] = bytes[1 + i];
   };
 
   if (type == kCatalogFolderRecord || type == kCatalogFileRecord) {
     CheckParent(keyParent);
-    if (nameLength < 1 || nameLength > kHFSMaxFileNameLength) return;
-    if (kHFSCatalogKeyName + 1 + nameLength > keyBytes) return;  // the name runs past its key
-    const bool folder = type == kCatalogFolderRecord;
-    if (dataRoom < (folder ? UInt32(kHFSFolderRecordSize) : UInt32(kHFSFileRecordSize))) return;
-    widen(record + kHFSCatalogKeyName + 1, nameLength);
-    if (folder) {
-      const UInt32 id = GetBE32(data + kHFSFolderID);
-      if (id == 0 || keyParent == 0) return;
-      ScanCatalogEntry e(id, ScanCatalogEntry::kFolder);
-      e.SetFlags(GetBE16(data + kHFSFolderFlags));
-      e.SetValence(SInt16(GetBE16(data + kHFSFolderValence)));
+    HFSCatalogKey key;
+    // The name lies within its key.
+    if (!DecodeHFSCatalogKey(record, keyBytes, &key) || key.nodeName[0] < 1) return;
+    const UInt32 nameLength = key.nodeName[0];
+    if (type == kCatalogFolderRecord) {
+      HFSCatalogFolder folder;
+      if (!DecodeHFSCatalogFolder(data, dataRoom, &folder)) return;
+      widen(key.nodeName);
+      if (folder.folderID == 0 || keyParent == 0) return;
+      ScanCatalogEntry e(folder.folderID, ScanCatalogEntry::kFolder);
+      e.SetFlags(folder.flags);
+      e.SetValence(SInt16(folder.valence));
       e.SetParentID(keyParent);
-      e.SetDate(ScanCatalogEntry::kCreateDate, GetBE32(data + kHFSFolderCreateDate));
-      e.SetDate(ScanCatalogEntry::kContentModDate, GetBE32(data + kHFSFolderModifyDate));
-      e.SetDate(ScanCatalogEntry::kBackupDate, GetBE32(data + kHFSFolderBackupDate));
-      std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, data + kHFSFolderUserInfo, 16);
-      std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, data + kHFSFolderFinderInfo, 16);
+      e.SetDate(ScanCatalogEntry::kCreateDate, folder.createDate);
+      e.SetDate(ScanCatalogEntry::kContentModDate, folder.modifyDate);
+      e.SetDate(ScanCatalogEntry::kBackupDate, folder.backupDate);
+      std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, folder.userInfo, 16);
+      std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, folder.finderInfo, 16);
       e.SetPosition(marker);
       FileFolder(e, name, nameLength);
       return;
     }
-    ScanCatalogEntry e(GetBE32(data + kHFSFileID), ScanCatalogEntry::kFile);
-    e.SetFlags(UInt16(SInt16(SInt8(data[kHFSFileFlags]))));
-    e.Bytes()[ScanCatalogEntry::kHFSFileType] = data[kHFSFileFileType];
+    HFSCatalogFile file;
+    if (!DecodeHFSCatalogFile(data, dataRoom, &file)) return;
+    widen(key.nodeName);
+    ScanCatalogEntry e(file.fileID, ScanCatalogEntry::kFile);
+    e.SetFlags(UInt16(SInt16(SInt8(file.flags))));
+    e.Bytes()[ScanCatalogEntry::kHFSFileType] = file.fileType;
     e.SetParentID(keyParent);
-    e.SetDate(ScanCatalogEntry::kCreateDate, GetBE32(data + kHFSFileCreateDate));
-    e.SetDate(ScanCatalogEntry::kContentModDate, GetBE32(data + kHFSFileModifyDate));
-    e.SetDate(ScanCatalogEntry::kBackupDate, GetBE32(data + kHFSFileBackupDate));
-    std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, data + kHFSFileUserInfo, 16);
-    std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, data + kHFSFileFinderInfo, 16);
+    e.SetDate(ScanCatalogEntry::kCreateDate, file.createDate);
+    e.SetDate(ScanCatalogEntry::kContentModDate, file.modifyDate);
+    e.SetDate(ScanCatalogEntry::kBackupDate, file.backupDate);
+    std::memcpy(e.Bytes() + ScanCatalogEntry::kUserInfo, file.userInfo, 16);
+    std::memcpy(e.Bytes() + ScanCatalogEntry::kFinderInfo, file.finderInfo, 16);
     e.SetPosition(marker);
-    const UInt32 clump = GetBE16(data + kHFSFileClumpSize);
     const UInt32 blockSize = fGeometry.blockSize;
-    const UInt32 dataPhysical = GetBE32(data + kHFSFileDataPhysicalSize);
-    const UInt32 rsrcPhysical = GetBE32(data + kHFSFileRsrcPhysicalSize);
-    e.SetFork(kDataForkType, GetBE32(data + kHFSFileDataLogicalSize), clump, blockSize ? dataPhysical / blockSize : 0);
-    e.SetFork(kResourceForkType, GetBE32(data + kHFSFileRsrcLogicalSize), clump,
-              blockSize ? rsrcPhysical / blockSize : 0);
-    FileFile(e, name, nameLength, data + kHFSFileDataExtents, data + kHFSFileRsrcExtents, false);
+    e.SetFork(kDataForkType, file.dataLogicalSize, file.clumpSize, blockSize ? file.dataPhysicalSize / blockSize : 0);
+    e.SetFork(kResourceForkType, file.rsrcLogicalSize, file.clumpSize,
+              blockSize ? file.rsrcPhysicalSize / blockSize : 0);
+    HFSPlusExtentDescriptor dataExtents[kHFSExtentRecordCount], rsrcExtents[kHFSExtentRecordCount];
+    Widen(file.dataExtents, dataExtents);
+    Widen(file.rsrcExtents, rsrcExtents);
+    FileFile(e, name, nameLength, dataExtents, rsrcExtents, kHFSExtentRecordCount);
     return;
   }
   if (type == kCatalogFolderThreadRecord) {
-    if (dataRoom < kHFSThreadRecordSize) return;
-    const UInt32 threadNameLength = data[kHFSThreadName];
-    const UInt32 threadParent = GetBE32(data + kHFSThreadParentID);
-    if (threadNameLength < 1 || threadNameLength > kHFSMaxFileNameLength || threadParent == 0 || keyParent == 0)
-      return;
-    widen(data + kHFSThreadName + 1, threadNameLength);
+    HFSCatalogThread thread;
+    if (dataRoom < kHFSThreadRecordSize || !DecodeHFSCatalogThread(data, dataRoom, &thread)) return;
+    if (thread.nodeName[0] < 1 || thread.parentID == 0 || keyParent == 0) return;
+    widen(thread.nodeName);
     ScanCatalogEntry e(keyParent, ScanCatalogEntry::kFolderThread);
-    e.SetParentID(threadParent);
+    e.SetParentID(thread.parentID);
     e.SetPosition(marker);
-    FileFolderThread(e, name, threadNameLength);
+    FileFolderThread(e, name, thread.nodeName[0]);
   }
 }

@@ -92,9 +92,10 @@ class RecoveryController {
   virtual void OpenRebuildProgressWindow() = 0;
   virtual void CloseRebuildProgressWindow() = 0;
   virtual void OpenVerifyingWindow() = 0;
-  virtual void SetVerifyingRange(UInt32 maximum) = 0;
+  // 64-bit: the sum of two volumes' file and folder counts can pass 2^32.
+  virtual void SetVerifyingRange(UInt64 maximum) = 0;
   // Also gives the application an idle call.
-  virtual void SetVerifyingProgress(UInt32 value) = 0;
+  virtual void SetVerifyingProgress(UInt64 value) = 0;
   virtual bool IsVerifyingCancelled() = 0;
   virtual void CloseVerifyingWindow(OSErr result) = 0;
   virtual void ShowRemountWindow() = 0;

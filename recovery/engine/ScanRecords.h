@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "storage/btree/ZBTreeRecord.h"
@@ -92,6 +93,25 @@ class ScanCatalogEntry {
   UInt32 GetPermissions() const { return Get32(kPermissions); }
   UInt32 GetSpecial() const { return Get32(kSpecial); }
   UInt32 GetTextEncoding() const { return Get32(kTextEncoding); }
+  // The BSD information of an HFS Plus record: owner, group, the flags and
+  // mode as one word, and the special word.
+  HFSPlusBSDInfo GetBSDInfo() const {
+    const UInt32 permissions = GetPermissions();
+    HFSPlusBSDInfo info;
+    info.ownerID = GetOwnerID();
+    info.groupID = GetGroupID();
+    info.adminFlags = UInt8(permissions >> 24);
+    info.ownerFlags = UInt8(permissions >> 16);
+    info.fileMode = UInt16(permissions);
+    info.special = GetSpecial();
+    return info;
+  }
+  void SetBSDInfo(const HFSPlusBSDInfo& info) {
+    Put32(kOwnerID, info.ownerID);
+    Put32(kGroupID, info.groupID);
+    Put32(kPermissions, UInt32(info.adminFlags) << 24 | UInt32(info.ownerFlags) << 16 | info.fileMode);
+    Put32(kSpecial, info.special);
+  }
   UInt8 GetPosition() const { return fBytes[kPosition]; }
   void SetPosition(UInt8 position) { fBytes[kPosition] = position; }
   SInt32 GetValence() const { return SInt32(Get32(kValence)); }

@@ -11,7 +11,7 @@ resource 'WIND' 5400 { bounds { 80, 160, 192, 480 } procID 1 visible true goAway
 resource 'WIND' 5410 { bounds { 80, 160, 224, 560 } procID 5 visible true goAway false refCon 0 title "" }
 resource 'WIND' 5420 { bounds { 96, 160, 232, 480 } procID 5 visible true goAway false refCon 0 title "Rename" }
 
-resource 'PPob' 5400 {
+resource 'PPob' 5400 "Alert: read error" {
     object 'dlog' { windID 5400 layer 0 defaultButton 1 cancelButton 1 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 0 }
@@ -20,7 +20,7 @@ resource 'PPob' 5400 {
     end
 }
 
-resource 'PPob' 5401 {
+resource 'PPob' 5401 "Alert: mount read-only" {
     object 'dlog' { windID 5400 layer 0 defaultButton 1 cancelButton 2 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 1 }
@@ -30,7 +30,7 @@ resource 'PPob' 5401 {
     end
 }
 
-resource 'PPob' 5402 {
+resource 'PPob' 5402 "Alert: save changes" {
     object 'dlog' { windID 5400 layer 0 defaultButton 1 cancelButton 2 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 2 }
@@ -41,7 +41,7 @@ resource 'PPob' 5402 {
     end
 }
 
-resource 'PPob' 5410 {
+resource 'PPob' 5410 "Alert: unmount failed" {
     object 'dlog' { windID 5410 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 1 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 0 }
@@ -51,7 +51,7 @@ resource 'PPob' 5410 {
     end
 }
 
-resource 'PPob' 5411 {
+resource 'PPob' 5411 "Alert: erase disk" {
     object 'dlog' { windID 5410 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 2 }
@@ -62,7 +62,7 @@ resource 'PPob' 5411 {
     end
 }
 
-resource 'PPob' 5412 {
+resource 'PPob' 5412 "Alert: replace file" {
     object 'dlog' { windID 5410 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'icnp' { paneID 10 width 32 height 32 left 16 top 16 iconID 2 }
@@ -74,7 +74,7 @@ resource 'PPob' 5412 {
     end
 }
 
-resource 'PPob' 5420 {
+resource 'PPob' 5420 "Dialog: rename" {
     object 'dlog' { windID 5420 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'tabg' { }

@@ -10,7 +10,7 @@ resource 'WIND' 5000 { bounds { 40, 16, 400, 528 } procID 8 visible true goAway 
 resource 'MENU' 5000 { title "Kind" item "HFS" { } item "HFS Plus" { } item "Free space" { } }
 resource 'STR#' 5000 { "General" "Volumes" "Blocks" }
 
-resource 'PPob' 5000 {
+resource 'PPob' 5000 "Control classes" {
     object 'wind' { windID 5000 attributes 0x07000000 }
     begin
         object 'push' { paneID 1 width 72 height 20 left 8 top 8 valueMessage 900 title "OK" isDefault true }

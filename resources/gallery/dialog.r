@@ -4,7 +4,7 @@
 
 resource 'WIND' 4000 { bounds { 96, 160, 208, 480 } procID 5 visible true goAway false refCon 0 title "Save" }
 
-resource 'PPob' 4000 {
+resource 'PPob' 4000 "Dialog: save changes" {
     object 'wind' { windID 4000 layer 0 attributes 0x80000000 }
     begin
         object 'capt' { paneID 1 width 304 height 16 left 8 top 16 text "Save the changes before closing?" }

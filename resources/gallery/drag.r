@@ -6,7 +6,7 @@
 resource 'WIND' 5300 { bounds { 40, 16, 200, 256 } procID 8 visible true goAway true refCon 0 title "Source" }
 resource 'WIND' 5301 { bounds { 40, 280, 200, 520 } procID 8 visible true goAway true refCon 0 title "Target" }
 
-resource 'PPob' 5300 {
+resource 'PPob' 5300 "Drag source" {
     object 'wind' { windID 5300 }
     begin
         object 'capt' { paneID 1 width 224 height 16 left 8 top 8 text "Drag these items:" }
@@ -17,7 +17,7 @@ resource 'PPob' 5300 {
     end
 }
 
-resource 'PPob' 5301 {
+resource 'PPob' 5301 "Drop target" {
     object 'wind' { windID 5301 }
     begin
         object 'capt' { paneID 1 width 224 height 16 left 8 top 8 text "Drop here:" }

@@ -19,7 +19,7 @@ resource 'STR#' 5209 {
     "Volumes" "  Macintosh HD" "    System" "    Users" "  Scratch" "Images" "  Disk.img"
 }
 
-resource 'PPob' 5200 {
+resource 'PPob' 5200 "Lists, tables and outline" {
     object 'wind' { windID 5200 attributes 0x07000000 }
     begin
         object 'capt' { paneID 1 width 136 height 16 left 8 top 8 text "List" }

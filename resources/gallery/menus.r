@@ -35,7 +35,7 @@ resource 'MENU' 131 {
 }
 
 resource 'WIND' 3000 { bounds { 48, 16, 96, 208 } procID 4 visible true goAway true refCon 0 title "Menus" }
-resource 'PPob' 3000 {
+resource 'PPob' 3000 "Window with its own menus" {
     object 'wind' { windID 3000 }
     begin object 'capt' { paneID 1 width 176 height 16 left 8 top 16 text "the menu bar is below" } end
 }

@@ -13,7 +13,7 @@ resource 'MENU' 5511 { title "Place" item "Scratch" { } item "Macintosh HD" { } 
 # The open dialog's sample items (its list's pane ID names them).
 resource 'STR#' 5512 { "Applications" "Disk.img" "Notes" "ReadMe" }
 
-resource 'PPob' 5500 {
+resource 'PPob' 5500 "Highlight colour picker" {
     object 'dlog' { windID 5500 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'capt' { paneID 10 width 256 height 16 left 16 top 16 text "Choose a highlight colour:" }
@@ -31,7 +31,7 @@ resource 'PPob' 5500 {
     end
 }
 
-resource 'PPob' 5510 {
+resource 'PPob' 5510 "File dialogs (class library)" {
     object 'wind' { windID 5510 }
     begin
         object 'push' { paneID 1 width 208 height 20 left 16 top 16 valueMessage 5511 title "Open File..." }
@@ -42,7 +42,7 @@ resource 'PPob' 5510 {
     end
 }
 
-resource 'PPob' 5511 {
+resource 'PPob' 5511 "Open dialog (class library)" {
     object 'dlog' { windID 5511 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'popb' { paneID 10 width 368 height 20 left 16 top 16 value 1 title "From:" menuID 5511 titleWidth 48 }

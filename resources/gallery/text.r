@@ -7,7 +7,7 @@
 resource 'WIND' 5100 { bounds { 40, 16, 264, 432 } procID 8 visible true goAway true refCon 0 title "Text" }
 resource 'TEXT' 5100 { "MLTE: Unicode text, typed as text-input events." }
 
-resource 'PPob' 5100 {
+resource 'PPob' 5100 "Edit fields and key filters" {
     object 'wind' { windID 5100 attributes 0x07000000 }
     begin
         object 'tabg' { }
@@ -37,7 +37,7 @@ resource 'WIND' 5101 { bounds { 40, 16, 184, 336 } procID 8 visible true goAway 
 resource 'TEXT' 5101 { "A text view: styled, selectable and editable. Its image grows with the text, and undo takes back each edit." }
 resource 'styl' 5101 { run { start 0 height 16 ascent 12 size 12 } run { start 2 height 16 ascent 12 size 12 face 1 } run { start 11 height 16 ascent 12 size 12 } }
 
-resource 'PPob' 5101 {
+resource 'PPob' 5101 "Text view" {
     object 'wind' { windID 5101 attributes 0x07000000 }
     begin
         object 'sclv' { paneID 1 width 304 height 128 left 0 top 0 horizLeftIndent -1 horizRightIndent 0

@@ -6,7 +6,7 @@
 
 resource 'WIND' 2000 { bounds { 48, 16, 240, 336 } procID 8 visible true goAway true refCon 0 title "Views" }
 
-resource 'PPob' 2000 {
+resource 'PPob' 2000 "Views and scrolling" {
     object 'wind' { windID 2000 attributes 0x07000000 minWidth 160 minHeight 96 }
     begin
         object 'view' { paneID 10 width 304 height 96 left 8 top 0 bindLeft true bindTop true

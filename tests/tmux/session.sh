@@ -22,6 +22,14 @@ wait_gone() {
   done
   return 1
 }
+wait_until() {  # wait_until <command...>: up to twenty seconds for it to succeed
+  local i
+  for i in $(seq 200); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 check() {  # check <what> <command...>
   local what=$1
   shift
@@ -46,7 +54,15 @@ col_of() {
 click() {  # click <column> <row>, 0-based cells
   tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
 }
-highlighted() { styled | grep -o $'\e\\[7m[^\e]*' | tail -1; }
+# The runs of text in reverse video (a highlighted menu title or item, an
+# inverted selection), one a line, their colours taken out.
+reverse_runs() { styled | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g'; }
+highlighted() { reverse_runs | tail -1; }
+# Whether the text shows selected: in reverse video, or on the highlight
+# colour (as in 256 colours or in truecolor).
+shown_selected() {
+  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*'"$1"
+}
 # Clicks the middle of a text on the screen.
 click_text() {
   local top col

@@ -9,7 +9,7 @@
 //     view's image size and scroll position;
 //   - the target chain, from the target up;
 //   - the window as the terminal shows it, frame and content, one character
-//     a cell through the canvas's cell sampler;
+//     a cell through the canvas's cell sampler (its part on the screen);
 //   - when FILE has an 'MBAR' 128: the menu bar and each of its menus open,
 //     as the resources define them.
 // A table, column or outline whose pane ID names an 'STR#' of FILE shows
@@ -18,6 +18,7 @@
 // layouts; a test compares one page with a checked-in text.
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,22 +119,33 @@ std::string CommanderName(const LCommander* c) {
 
 // The window: frame cells from the structure port, content cells from the
 // content port, on the structure's cell grid.
+// The cell of a port's buffer under a cell of the screen grid from the
+// port's top-left corner (its buffer may hold only part of the port).
+SampledCell SampleAt(GrafPtr port, SInt32 col, SInt32 row) {
+  const Rect& b = port->portPixMap.bounds;
+  return cellsampler::Sample(port, col - (b.left - port->portRect.left) / 8, row - (b.top - port->portRect.top) / 16);
+}
+
 void PrintWindow(std::string& out, WindowRef window) {
   Rect structure, content;
   GetWindowBounds(window, kWindowStructureRgn, &structure);
   GetWindowBounds(window, kWindowContentRgn, &content);
-  const SInt32 cols = (structure.right - structure.left + 7) / 8, rows = (structure.bottom - structure.top + 15) / 16;
+  // What the screen shows of it, as the terminal would: no more.
+  const Rect screens = GetScreensBounds();
+  const SInt32 left = std::max<SInt32>(structure.left, screens.left) - structure.left;
+  const SInt32 top = std::max<SInt32>(structure.top, screens.top) - structure.top;
+  const SInt32 right = std::min<SInt32>(structure.right, screens.right) - structure.left;
+  const SInt32 bottom = std::min<SInt32>(structure.bottom, screens.bottom) - structure.top;
   const SInt32 cLeft = content.left - structure.left, cTop = content.top - structure.top;
   GrafPtr frame = GetWindowStructurePort(window);
   GrafPtr inside = GetWindowPort(window);
-  for (SInt32 row = 0; row < rows; ++row) {
+  for (SInt32 row = top / 16; row < (bottom + 15) / 16; ++row) {
     std::u32string line;
-    for (SInt32 col = 0; col < cols; ++col) {
+    for (SInt32 col = left / 8; col < (right + 7) / 8; ++col) {
       const SInt32 h = col * 8, v = row * 16;
       const bool inContent =
           h >= cLeft && v >= cTop && h < content.right - structure.left && v < content.bottom - structure.top;
-      line += CellText(inContent ? cellsampler::Sample(inside, (h - cLeft) / 8, (v - cTop) / 16)
-                                 : cellsampler::Sample(frame, col, row));
+      line += CellText(inContent ? SampleAt(inside, (h - cLeft) / 8, (v - cTop) / 16) : SampleAt(frame, col, row));
     }
     out += "  " + Line(line);
   }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -18,6 +20,8 @@
 #include "platform/ui/core/TextEdit.h"
 #include "tools/uigallery/GalleryAlerts.h"
 #include "tools/uigallery/GalleryPeriphery.h"
+#include "tools/uigallery/GallerySectorPage.h"
+#include "tools/uigallery/GalleryStructureTemplates.h"
 #include "tools/uigallery/GalleryToolkit.h"
 #include "tools/uigallery/GalleryToolkit33.h"
 
@@ -99,8 +103,30 @@ class ControlsPage : public Page {
   void Click(Point local, const EventRecord&) override {
     ControlRef hit = nullptr;
     if (FindControl(local, window(), &hit) == 0 || hit == nullptr) return;
-    const ControlPartCode part = TrackControl(hit, local, hit == scroll_ ? nullptr : nullptr);
-    if (part == 0) return;
+    Hit(hit, TrackControl(hit, local, nullptr));
+  }
+  // Tab and Shift-Tab move the focus through the controls; the focused
+  // control takes Space and the arrows as a click.
+  bool Key(const EventRecord& event) override {
+    const UInt8 c = UInt8(event.message & charCodeMask);
+    if (c == kTabCharCode) {
+      if (event.modifiers & shiftKey) ReverseKeyboardFocus(window());
+      else AdvanceKeyboardFocus(window());
+      return true;
+    }
+    ControlRef focused = nullptr;
+    GetKeyboardFocus(window(), &focused);
+    if (!focused) return false;
+    const ControlPartCode part = HandleControlKey(focused, SInt16((event.message & keyCodeMask) >> 8), c,
+                                                  event.modifiers);
+    GetKeyboardFocus(window(), &focused);  // a radio button's arrows move it
+    Hit(focused, part);
+    return part != kControlNoPart;
+  }
+
+ private:
+  void Hit(ControlRef hit, ControlPartCode part) {
+    if (part == 0 || hit == nullptr) return;
     if (hit == button_) ++presses_;
     if (hit == check_) SetControlValue(check_, SInt16(!GetControlValue(check_)));
     if (hit == radios_[0] || hit == radios_[1]) {
@@ -118,7 +144,6 @@ class ControlsPage : public Page {
     Draw();
   }
 
- private:
   ControlRef button_ = nullptr, check_ = nullptr, radios_[2] = {nullptr, nullptr}, scroll_ = nullptr,
              progress_ = nullptr;
   int presses_ = 0;
@@ -272,6 +297,9 @@ class ListPage : public Page {
   void Click(Point local, const EventRecord& event) override {
     if (list_) LClick(local, event.modifiers, list_);
   }
+  // Arrows, the pages, Home, End and type-ahead; the wheel scrolls.
+  bool Key(const EventRecord& event) override { return list_ && LHandleKey(&event, list_); }
+  bool Wheel(Point global, SInt32 delta) override { return list_ && LHandleWheel(global, delta, list_); }
 
  private:
   ListHandle list_ = nullptr;
@@ -467,6 +495,8 @@ const std::vector<PageKind>& GalleryPageTable() {
       {"Periphery", OpenPeripheryPage},
       {"Hand over to AE Probe", HandOverToProbe},
       {"File dialogs", One<FileDialogsPage>},
+      {"Sector page", OpenSectorPage},
+      {"Structure templates", OpenStructureTemplatesPage},
   };
   return kPages;
 }

@@ -25,6 +25,9 @@ class Page {
   virtual void Click(Point, const EventRecord&) {}
   // A key that is no menu key; false when the page does not take it.
   virtual bool Key(const EventRecord&) { return false; }
+  // A step of the mouse wheel over the page (positive: up); false when the
+  // page does not scroll.
+  virtual bool Wheel(Point /*global*/, SInt32 /*delta*/) { return false; }
   // Draws the content (the port is the window's).
   virtual void Draw() {}
   virtual void Activate(bool) {}

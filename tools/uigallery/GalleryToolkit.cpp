@@ -1,5 +1,7 @@
 #include "tools/uigallery/GalleryToolkit.h"
 
+#include "tools/uigallery/GalleryStructureTemplates.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -181,7 +183,7 @@ void RegisterGalleryToolkitClasses() {
 }
 
 bool IsRunByCode(ResID layoutID) {
-  return layoutID == kToolkitDialogLayout || layoutID == kPeripheryLayout;
+  return layoutID == kToolkitDialogLayout || layoutID == kPeripheryLayout || IsStructureTemplatesLayout(layoutID);
 }
 
 std::vector<std::unique_ptr<Page>> RunToolkitDialog() {

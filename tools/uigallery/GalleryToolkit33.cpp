@@ -85,18 +85,18 @@ class StatusWindow : public KeptWindow<ZWindow>, public LListener {
   void ListenToMessage(MessageT message, void* ioParam) override {
     if (!ioParam) return;
     if (message == msg_ListSelection) {
-      Show("Selected: " + SelectedRows(static_cast<ZListBox*>(ioParam)));
+      ShowStatus("Selected: " + SelectedRows(static_cast<ZListBox*>(ioParam)));
     } else if (message == msg_ListOpen) {
       Str255 name;
       static_cast<ZListBox*>(ioParam)->GetDescriptor(name);
-      Show("Opened: " + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+      ShowStatus("Opened: " + std::string(reinterpret_cast<const char*>(name + 1), name[0]));
     } else if (message == msg_SplitAt) {
-      Show("Split at " + std::to_string(*static_cast<SInt32*>(ioParam)));
+      ShowStatus("Split at " + std::to_string(*static_cast<SInt32*>(ioParam)));
     }
   }
 
  private:
-  void Show(const std::string& text) {
+  void ShowStatus(const std::string& text) {
     if (LPane* status = FindPaneByID(kStatusPane)) {
       Str255 line;
       PascalString(text, line);

@@ -10,9 +10,12 @@
 
 #include "infowindows/InfoClasses.h"
 #include "platform/events/AppleEvents.h"
+#include "platform/events/CarbonEvents.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/ApplicationResources.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/system/ProcessManager.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Ports.h"
@@ -71,6 +74,8 @@ class Gallery {
     FindLayouts(pages);
     InsertMenu(pages, 0);
     DrawMenuBar();
+    static const EventTypeSpec kWheel[] = {{kEventClassMouse, kEventMouseWheelMoved}};
+    InstallApplicationEventHandler(OnWheel, 1, kWheel, this, nullptr);
     Open(0);  // the first page
   }
 
@@ -267,8 +272,7 @@ class Gallery {
 
   void KeyDown(const EventRecord& event) {
     if (WindowRef modal = ShownModal()) {
-      const UInt8 c = UInt8(event.message & charCodeMask);
-      if (c == 0x1B || (c == '.' && (event.modifiers & cmdKey))) {
+      if (IsCancelKeyEvent(event, KeyRepeats::kTaken)) {
         Close(modal);
         return;
       }
@@ -284,15 +288,35 @@ class Gallery {
       }
     }
     WindowRef front = FrontWindow();
-    if (!front) return;
-    if (layouts_.count(front)) {
+    if (front && layouts_.count(front)) {
       dispatcher_.DispatchEvent(event);
       return;
     }
-    if (gallery::Page* page = PageOf(front)) {
+    // A Command key no menu takes is no text: a beep, as for a key no page takes.
+    gallery::Page* page = front ? PageOf(front) : nullptr;
+    if (page && !(event.modifiers & cmdKey)) {
       SetPortWindowPort(front);
-      page->Key(event);
+      if (page->Key(event)) return;
     }
+    const UInt8 c = UInt8(event.message & charCodeMask);
+    if ((event.modifiers & cmdKey) || c < kSpaceCharCode) SysBeep(1);
+  }
+
+  // The wheel over a page, from the front end as a Carbon event.
+  static OSStatus OnWheel(EventHandlerCallRef, EventRef event, void* self) {
+    Point where{0, 0};
+    SInt32 delta = 0;
+    if (GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where) !=
+            noErr ||
+        GetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, nullptr, sizeof delta, nullptr, &delta) !=
+            noErr)
+      return eventNotHandledErr;
+    WindowRef w = nullptr;
+    if (FindWindow(where, &w) != inContent || w == nullptr) return eventNotHandledErr;
+    gallery::Page* page = static_cast<Gallery*>(self)->PageOf(w);
+    if (!page) return eventNotHandledErr;
+    SetPortWindowPort(w);
+    return page->Wheel(where, delta) ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
   }
 
   void Update(const EventRecord& event) {
@@ -362,13 +386,16 @@ int main() {
     std::fprintf(stderr, "uigallery: standard input and output must be a terminal\n");
     return 2;
   }
+  // The terminal is ours: a program the gallery hands over to waits until it
+  // has been restored, and the gallery waits for that program on its way out.
+  ClaimTerminal();
   OpenApplicationResourceFile();  // the layouts and the busy cursors; the built-in pages need none
   gallery::GalleryApplication application;  // before the quit handler below, which stays the gallery's
   AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, NewAEEventHandlerUPP(OnQuit), 0, false);
   Gallery gallery;
   gallery.Start();
   // A quit signal or a lost terminal ends it too (the terminal is restored).
-  while (!gallery.quit && !gQuitAsked && !front.quitAsked() && front.running()) {
+  while (!gallery.quit && !gQuitAsked && !front.IsQuitAsked() && front.IsRunning()) {
     EventRecord event;
     if (WaitNextEvent(everyEvent, &event, 30, nullptr)) gallery.Handle(event);
     else gallery.Idle();

@@ -195,7 +195,7 @@ TEST_F(ToolkitButton, SortButtonValueIsItsDirection) {
       EXPECT_EQ(button.GetValue(), step.value) << step.set;
       EXPECT_TRUE(shows(step.value ? down : up)) << step.set;
       EXPECT_EQ(spy.heard.size(), step.broadcast ? 1u : 0u) << step.set;
-      if (step.broadcast) EXPECT_EQ(spy.heard[0], (std::pair<MessageT, SInt32>{800, step.value}));
+      if (step.broadcast) { EXPECT_EQ(spy.heard[0], (std::pair<MessageT, SInt32>{800, step.value})); }
     }
     // A click on ascending turns to descending and says 1.
     spy.heard.clear();
@@ -378,7 +378,7 @@ TEST_F(ToolkitButton, FocusBoxIsOnePixelSmallerWithTheme) {
     const std::vector<DrawLogEntry> rings = DrawLogEntriesOf(DrawLogKind::kFocusRing);
     StopDrawLog();
     ASSERT_EQ(rings.size(), theme ? 1u : 0u);
-    if (theme) EXPECT_EQ(rings[0].rect.right - rings[0].rect.left, 105 - 6);
+    if (theme) { EXPECT_EQ(rings[0].rect.right - rings[0].rect.left, 105 - 6); }
     delete Find<LPane>(21);
   }
 }

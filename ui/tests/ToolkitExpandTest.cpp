@@ -3,7 +3,6 @@
 // 14 bytes, the separator window's 'Splt', and the panel's stream.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,12 +29,6 @@ std::string Frame(const LPane* p) {
   const SDimension16 size = p->GetFrameSize();
   return std::to_string(at.h) + "," + std::to_string(at.v) + " " + std::to_string(size.width) + "x" +
          std::to_string(size.height);
-}
-
-// Saved states by window: what a program keeps in its preferences.
-std::map<const void*, std::vector<UInt8>>& Saved() {
-  static std::map<const void*, std::vector<UInt8>> saved;
-  return saved;
 }
 
 // A 400 x 300 window (minimum height 100): pane 1 above the panel, the panel
@@ -199,6 +192,70 @@ TEST_F(ToolkitExpand, ControlAndPropertyRecordAndFollowEachOther) {
   AEGetDescData(&got, &read, 1);
   AEDisposeDesc(&got);
   EXPECT_TRUE(read);
+}
+
+// The recorder's events, kept whole.
+void KeepEvent(const AppleEvent* event, void* refCon) {
+  AEDesc copy;
+  if (AEDuplicateDesc(event, &copy) == noErr) static_cast<std::vector<AEDesc>*>(refCon)->push_back(copy);
+}
+
+DescType ClassOf(const LModelObject& object) {
+  AEDesc any, got;
+  AEInitializeDesc(&any);
+  AEInitializeDesc(&got);
+  object.GetAEProperty(pClass, any, got);
+  DescType kind = 0;
+  AEGetDescData(&got, &kind, sizeof kind);
+  AEDisposeDesc(&got);
+  return kind;
+}
+
+TEST_F(ToolkitExpand, ScriptsSeeTheirOwnClassesAndReplayWhatTheyRecord) {
+  Layout<PlainExpandable> plain(app);
+  Layout<ZExpandSepWindow> sep(app);
+  EXPECT_EQ(ClassOf(*plain.w), cExpandableWindow);
+  EXPECT_EQ(ClassOf(*sep.w), cExpandSepWindow);
+  // Elements of the application by their class, and among its windows.
+  EXPECT_EQ(app->CountSubModels(cExpandableWindow), 1);
+  EXPECT_EQ(app->CountSubModels(cExpandSepWindow), 1);
+  EXPECT_EQ(app->CountSubModels(cWindow), 2);
+  EXPECT_EQ(app->CountSubModels(FourCC("Zdlg")), 0);
+
+  // Collapsing, recorded only: the event names the window by its class and,
+  // sent again, collapses that window.
+  std::vector<AEDesc> kept;
+  AESetRecorder(&KeepEvent, &kept);
+  plain.w->Collapse(false);
+  sep.w->SetSplitPositionRecorded(70, false);
+  AESetRecorder(nullptr, nullptr);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_TRUE(plain.w->IsExpanded());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    AEDesc property, window, want;
+    ASSERT_EQ(AEGetParamDesc(&kept[i], keyDirectObject, typeAERecord, &property), noErr);
+    ASSERT_EQ(AEGetKeyDesc(&property, keyAEContainer, typeAERecord, &window), noErr);
+    ASSERT_EQ(AEGetKeyDesc(&window, keyAEDesiredClass, typeType, &want), noErr);
+    DescType kind = 0;
+    AEGetDescData(&want, &kind, sizeof kind);
+    EXPECT_EQ(kind, i == 0 ? cExpandableWindow : cExpandSepWindow);
+    AEDisposeDesc(&want);
+    AEDisposeDesc(&window);
+    AEDisposeDesc(&property);
+    AppleEvent reply;
+    AEInitializeDesc(&reply);
+    EXPECT_EQ(AESend(&kept[i], &reply, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    SInt32 error = 0;
+    DescType type = 0;
+    Size size = 0;
+    EXPECT_NE(AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, &type, &error, sizeof error, &size), noErr)
+        << "error " << error;
+    AEDisposeDesc(&reply);
+    AEDisposeDesc(&kept[i]);
+  }
+  EXPECT_FALSE(plain.w->IsExpanded());
+  EXPECT_TRUE(sep.w->IsExpanded());
+  EXPECT_EQ(sep.w->GetSplitPosition(), 70);
 }
 
 TEST_F(ToolkitExpand, SavedStatesOfTenBytes) {

@@ -138,7 +138,7 @@ TEST_F(ToolkitMLTE, TypingKeepsTheFilterAndTheLimit) {
       {1, "\b9", 0, u"12349", 0},          // room again after Backspace
       {1, "\b\t\x10" "8", 0, u"12348", 0},   // keys that do not print never reach the text
       {2, " world\b\bLD", 0, u"Hello worLD", 0},  // no filter: everything but what it edits
-      {2, "xc", cmdKey, u"Hello worLD", 0},       // Command keys are never inserted
+      {2, "xc", cmdKey, u"Hello worLD", 2},       // Command keys are never inserted; no menu takes these: beeps
       {3, "ab\xE9" "c", 0, u"abc", 1},
       {4, "a\rb", 0, u"a\rb", 0},         // Return is text here
   };

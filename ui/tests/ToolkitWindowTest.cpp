@@ -97,7 +97,7 @@ TEST_F(ToolkitWindow, WindowResourceIDFromCraftedHeads) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadWindowResourceID(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
     // Cut by one byte, a head that named an ID reads as none; nothing reads past it.
-    if (!c.bytes.empty()) EXPECT_EQ(ReadWindowResourceID(c.bytes.data(), c.bytes.size() - 1), 0) << c.name;
+    if (!c.bytes.empty()) { EXPECT_EQ(ReadWindowResourceID(c.bytes.data(), c.bytes.size() - 1), 0) << c.name; }
   }
   // The stream form leaves the position where it was.
   std::vector<UInt8> head = Bytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234, 0});
@@ -297,7 +297,7 @@ TEST_F(ToolkitWindow, ClosingStoresThePlacementOnlyWhenAllowed) {
     c.attempt ? w->AttemptClose() : w->DoClose();
     EXPECT_EQ(watch.Gone(), c.allow) << c.name;
     EXPECT_EQ(Store().count(128) == 1, c.stored) << c.name;
-    if (c.stored) EXPECT_EQ(Store()[128], StateBlock(100, 200, 300, 500)) << c.name;
+    if (c.stored) { EXPECT_EQ(Store()[128], StateBlock(100, 200, 300, 500)) << c.name; }
     EXPECT_EQ(session.SentAppleEvents(), c.events) << c.name;
     if (!watch.Gone()) delete w;
   }

@@ -315,30 +315,23 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   const UniChar* units = reinterpret_cast<const UniChar*>(name.data());
   {
     UInt8* r = record.data();
-    std::fill(record.begin(), record.end(), 0);
     const UInt32 key = BuildHFSPlusCatalogKey(kHFSRootParentID, units, UInt32(name.size()), r);
-    UInt8* d = r + key;
-    PutBE16(d + kCatalogRecordType, kCatalogFolderRecord);
-    PutBE32(d + kHFSPlusFolderID, kHFSRootFolderID);
-    for (UInt32 date : {kHFSPlusFolderCreateDate, kHFSPlusFolderContentModDate, kHFSPlusFolderAttributeModDate,
-                        kHFSPlusFolderAccessDate})
-      PutBE32(d + date, fGMTTime);
-    UInt8* bsd = d + kHFSPlusFolderPermissions;
-    PutBE32(bsd + kBSDOwnerID, fOptions.ownerID);
-    PutBE32(bsd + kBSDGroupID, fOptions.groupID);
-    PutBE16(bsd + kBSDFileMode, UInt16(kBSDModeDirectory | (fOptions.rootMode & 07777)));
-    catalogFile.AddRecord(r, key + ZLargeCatalogRecord::kFolderDataSize);
+    HFSPlusCatalogFolder root;
+    root.folderID = kHFSRootFolderID;
+    root.createDate = root.contentModDate = root.attributeModDate = root.accessDate = fGMTTime;
+    root.permissions.ownerID = fOptions.ownerID;
+    root.permissions.groupID = fOptions.groupID;
+    root.permissions.fileMode = UInt16(kBSDModeDirectory | (fOptions.rootMode & 07777));
+    catalogFile.AddRecord(r, key + EncodeHFSPlusCatalogFolder(root, r + key));
   }
   {
     UInt8* r = record.data();
-    std::fill(record.begin(), record.end(), 0);
     const UInt32 key = BuildHFSPlusCatalogKey(kHFSRootFolderID, nullptr, 0, r);
-    UInt8* d = r + key;
-    PutBE16(d + kCatalogRecordType, kCatalogFolderThreadRecord);
-    PutBE32(d + kHFSPlusThreadParentID, kHFSRootParentID);
-    PutBE16(d + kHFSPlusThreadNameLength, UInt16(name.size()));
-    for (size_t i = 0; i < name.size(); i++) PutBE16(d + kHFSPlusThreadName + 2 * i, units[i]);
-    catalogFile.AddRecord(r, key + HFSPlusThreadRecordSize(UInt32(name.size())));
+    HFSPlusCatalogThread thread;
+    thread.parentID = kHFSRootParentID;
+    thread.nodeName.length = UInt16(std::min<size_t>(name.size(), kHFSPlusMaxNameLength));
+    std::copy(units, units + thread.nodeName.length, thread.nodeName.unicode);
+    catalogFile.AddRecord(r, key + EncodeHFSPlusCatalogThread(thread, r + key));
   }
 
   TSharedRef<ZBTreeRecord> extentsKeys(ZLargeExtentsRecord::GetShared(), false);
@@ -475,23 +468,20 @@ OSErr HFSFormatter::FormatHFS(ZIO* store, UInt64 offset, UInt64 volumeBytes, UIn
   catalogSettings.totalNodes = catalog.nodes;
   HFSTreeFile catalogFile(catalogSettings);
   {
-    UInt8 r[38 + ZCatalogRecord::kFolderDataSize] = {};
+    UInt8 r[kHFSCatalogKeyMaxLength + 1 + kHFSFolderRecordSize];
     const UInt32 key = BuildHFSCatalogKey(kHFSRootParentID, name, r);
-    UInt8* d = r + key;
-    d[kCatalogRecordType] = kCatalogFolderRecord;
-    PutBE32(d + kHFSFolderID, kHFSRootFolderID);
-    PutBE32(d + kHFSFolderCreateDate, fLocalTime);
-    PutBE32(d + kHFSFolderModifyDate, fLocalTime);
-    catalogFile.AddRecord(r, key + ZCatalogRecord::kFolderDataSize);
+    HFSCatalogFolder root;
+    root.folderID = kHFSRootFolderID;
+    root.createDate = root.modifyDate = fLocalTime;
+    catalogFile.AddRecord(r, key + EncodeHFSCatalogFolder(root, r + key));
   }
   {
-    UInt8 r[38 + ZCatalogRecord::kThreadDataSize] = {};
+    UInt8 r[kHFSCatalogKeyMaxLength + 1 + kHFSThreadRecordSize];
     const UInt32 key = BuildHFSCatalogKey(kHFSRootFolderID, nullptr, r);
-    UInt8* d = r + key;
-    d[kCatalogRecordType] = kCatalogFolderThreadRecord;
-    PutBE32(d + kHFSThreadParentID, kHFSRootParentID);
-    std::memcpy(d + kHFSThreadName, name, size_t(name[0]) + 1);
-    catalogFile.AddRecord(r, key + ZCatalogRecord::kThreadDataSize);
+    HFSCatalogThread thread;
+    thread.parentID = kHFSRootParentID;
+    std::memcpy(thread.nodeName, name, size_t(name[0]) + 1);
+    catalogFile.AddRecord(r, key + EncodeHFSCatalogThread(thread, r + key));
   }
 
   OSErr err;

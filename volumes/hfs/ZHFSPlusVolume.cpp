@@ -106,6 +106,7 @@ ZHFSPlusVolume::ZHFSPlusVolume()
       fAttributesTree(nullptr),
       fSearchMark(false),
       fPrimarySector(0),
+      fPrimaryFromAlternate(false),
       fAlternateSector(0),
       fSawCaseSensitive(false) {}
 
@@ -235,9 +236,10 @@ OSErr ZHFSPlusVolume::GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32
     }
     if (fBlockSize != 0) err = noErr;
   }
-  *blockSize = fBlockSize;
-  *firstSector = fVolumeStart;
-  *totalBlocks = fTotalBlocks;
+  // Only the answers asked for: any output may be null.
+  if (blockSize) *blockSize = fBlockSize;
+  if (firstSector) *firstSector = fVolumeStart;
+  if (totalBlocks) *totalBlocks = fTotalBlocks;
   if (freeBlocks) *freeBlocks = fFreeBlocks;
   return err;
 }
@@ -316,13 +318,17 @@ void ZHFSPlusVolume::AdoptVolumeHeader(const UInt8* h) {
   if (IsCaseSensitiveHeader(h)) return;
   UInt32 blockSize = GetBE32(h + kVHBlockSize);
   if (blockSize != fBlockSize && IsPowerOfTwo(blockSize)) fBlockSize = blockSize;
+  // A count that fills at least three quarters of the space and fits in it
+  // is taken, with the free count, even when the total is unchanged: a
+  // header written with a new free count must be the one in force.
   UInt32 total = GetBE32(h + kVHTotalBlocks);
-  if (total != fTotalBlocks && total != 0) {
+  UInt32 free = GetBE32(h + kVHFreeBlocks);
+  if (total != 0 && free <= total) {
     UInt64 implied = UInt64(fBlockSize / 512) * total;
     UInt64 sectors = GetSectorCount();
-    if (implied > sectors - sectors / 4 && implied + 37 < sectors) {
+    if (implied > sectors - sectors / 4 && implied <= sectors) {
       fTotalBlocks = total;
-      fFreeBlocks = GetBE32(h + kVHFreeBlocks);
+      fFreeBlocks = free;
     }
   }
   fBitmapSectorCount = UInt32((UInt64(fTotalBlocks) + 4095) / 4096);
@@ -341,6 +347,8 @@ OSErr ZHFSPlusVolume::ReadVolumeHeader(UInt8* header, bool alternate) {
   return alternate ? FindAlternateHeader(header) : FindPrimaryHeader(header);
 }
 
+OSErr ZHFSPlusVolume::ReadHeaderInForce(UInt8* header) { return ReadVolumeHeader(header, false); }
+
 OSErr ZHFSPlusVolume::LoadVolumeHeader() {
   UInt8 scratch[512];
   return ReadVolumeHeader(scratch, false);
@@ -352,7 +360,7 @@ OSErr ZHFSPlusVolume::LocateAlternateHeader() {
 }
 
 OSErr ZHFSPlusVolume::FindPrimaryHeader(UInt8* h) {
-  if (fPrimarySector != 0) return ReadSector(h, fPrimarySector);
+  if (fPrimarySector != 0) return ReadSector(h, fPrimaryFromAlternate ? fAlternateSector : fPrimarySector);
   if (OSErr err = ReadSector(h, fVolumeStart + 2)) return err;
   if (Accepts(h)) {
     fPrimarySector = fVolumeStart + 2;
@@ -411,6 +419,7 @@ OSErr ZHFSPlusVolume::FindPrimaryHeader(UInt8* h) {
   // From the alternate header.
   fVolumeStart = 0;
   if (OSErr err = ReadVolumeHeader(h, true)) return err;
+  const UInt64 alternateSector = fAlternateSector;
   if (fVolumeStart != 0) {
     if (OSErr err = ReadSector(h, fVolumeStart + 2)) return err;
     if (Accepts(h)) {
@@ -438,6 +447,19 @@ OSErr ZHFSPlusVolume::FindPrimaryHeader(UInt8* h) {
     if (OSErr err = ReadSector(h, fPrimarySector)) return err;
     if (IsCaseSensitiveHeader(h)) return kErrCaseSensitiveVolume;
     return noErr;
+  }
+
+  // Only the alternate is left (sector 2 lost): the volume is read from it
+  // until a primary is written where the alternate's geometry puts it.
+  if (alternateSector != 0 && ReadSector(h, alternateSector) == noErr && Accepts(h)) {
+    const UInt64 span = HeaderVolumeSectors(h);
+    if (span >= 4 && alternateSector + 2 >= span && alternateSector + 2 <= sectors) {
+      fVolumeStart = alternateSector + 2 - span;
+      fPrimarySector = fVolumeStart + 2;
+      fPrimaryFromAlternate = true;
+      AdoptVolumeHeader(h);
+      return noErr;
+    }
   }
   return fSawCaseSensitive ? kErrCaseSensitiveVolume : kErrNoVolumeHeader;
 }
@@ -538,6 +560,8 @@ OSErr ZHFSPlusVolume::WriteVolumeHeader(const UInt8* header, bool alternate) {
     return WriteSectors(header, fAlternateSector, 1);
   }
   if (OSErr err = WriteSectors(header, fVolumeStart + 2, 1)) return err;
+  fPrimarySector = fVolumeStart + 2;
+  fPrimaryFromAlternate = false;
   AdoptVolumeHeader(header);
   return noErr;
 }
@@ -699,8 +723,8 @@ OSErr ZHFSPlusVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
     *outStore = file;
     return err;
   }
-  UInt8 header[1024];
-  if (OSErr err = ReadVolumeHeader(header, false)) return err;
+  UInt8 header[512];
+  if (OSErr err = ReadHeaderInForce(header)) return err;
   const UInt8* extentRecord = header + kVHExtentsFile + kForkExtents;
   UInt32 blockSize = fBlockSize != 0 ? fBlockSize : GetBE32(header + kVHBlockSize);
   ExtentList list;
@@ -1036,7 +1060,7 @@ OSErr ZHFSPlusVolume::GetCatalogRootName(HFSUniStr255* name) {
 
 OSErr ZHFSPlusVolume::GetName(Str255 name) {
   OSErr err = ZVolume::GetName(name);
-  if (err == noErr && name[0] != 0) return noErr;
+  if ((err == noErr && name[0] != 0) || err == volOffLinErr) return err;
   err = GetWrapperName(name);
   if (err == noErr && name[0] != 0) return noErr;
   HFSUniStr255 unicode;
@@ -1060,7 +1084,7 @@ OSErr ZHFSPlusVolume::GetUnicodeName(HFSUniStr255* name) {
 OSErr ZHFSPlusVolume::GetBlessedFolder(UInt32* folderID) {
   if (ZVolume::GetBlessedFolder(folderID) == noErr) return noErr;
   UInt8 header[512];
-  OSErr err = ReadVolumeHeader(header, false);
+  OSErr err = ReadHeaderInForce(header);
   *folderID = err == noErr ? GetBE32(header + kVHFinderInfo) : 0;
   return err;
 }
@@ -1068,7 +1092,7 @@ OSErr ZHFSPlusVolume::GetBlessedFolder(UInt32* folderID) {
 OSErr ZHFSPlusVolume::GetDates(UInt32* created, UInt32* modified) {
   if (ZVolume::GetDates(created, modified) == noErr && (*created != 0 || *modified != 0)) return noErr;
   UInt8 header[512];
-  OSErr err = ReadVolumeHeader(header, false);
+  OSErr err = ReadHeaderInForce(header);
   *created = err == noErr ? GetBE32(header + kVHCreateDate) : 0;
   *modified = err == noErr ? GetBE32(header + kVHModifyDate) : 0;
   return err;
@@ -1077,7 +1101,7 @@ OSErr ZHFSPlusVolume::GetDates(UInt32* created, UInt32* modified) {
 OSErr ZHFSPlusVolume::GetFileCount(UInt32* count) {
   if (ZVolume::GetFileCount(count) == noErr) return noErr;
   UInt8 header[512];
-  OSErr err = ReadVolumeHeader(header, false);
+  OSErr err = ReadHeaderInForce(header);
   *count = err == noErr ? GetBE32(header + kVHFileCount) : 0;
   return err;
 }
@@ -1085,7 +1109,7 @@ OSErr ZHFSPlusVolume::GetFileCount(UInt32* count) {
 OSErr ZHFSPlusVolume::GetFolderCount(UInt32* count) {
   if (ZVolume::GetFolderCount(count) == noErr) return noErr;
   UInt8 header[512];
-  OSErr err = ReadVolumeHeader(header, false);
+  OSErr err = ReadHeaderInForce(header);
   *count = err == noErr ? GetBE32(header + kVHFolderCount) : 0;
   return err;
 }

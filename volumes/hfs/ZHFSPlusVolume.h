@@ -117,6 +117,9 @@ class ZHFSPlusVolume : public ZMacFsVolume {
   const HFSPlusForkData& GetSpecialFork(Fork fork) const { return fForks[fork]; }
 
  protected:
+  // The primary header every read of the volume works from: the disk's
+  // here; a volume that holds its header in memory answers that.
+  virtual OSErr ReadHeaderInForce(UInt8* header);
   // Reads one sector into the buffer.
   OSErr ReadSector(UInt8* buffer, UInt64 sector) { return ReadSectors(buffer, sector, 1); }
   // Scores above 12 and is not a case-sensitive header (which is noted).
@@ -142,6 +145,8 @@ class ZHFSPlusVolume : public ZMacFsVolume {
   ZIOBTree* fAttributesTree;
   bool fSearchMark;
   UInt64 fPrimarySector;
+  // The primary is lost and reads answer the alternate in its place.
+  bool fPrimaryFromAlternate;
   UInt64 fAlternateSector;
   bool fSawCaseSensitive;
 };

@@ -165,6 +165,8 @@ OSErr ZHFSVolume::ReadMasterDirectoryBlock(UInt8* block, bool alternate) {
   return noErr;
 }
 
+OSErr ZHFSVolume::ReadHeaderInForce(UInt8* block) { return ReadMasterDirectoryBlock(block, false); }
+
 OSErr ZHFSVolume::WriteMasterDirectoryBlock(const UInt8* block, bool alternate) {
   if (alternate) {
     UInt64 sectors = GetSectorCount();
@@ -185,7 +187,7 @@ UInt64 ZHFSVolume::GetHeaderSector(bool primary) {
 UInt16 ZHFSVolume::GetEmbeddedSignature() {
   if (!fHaveMDB) {
     UInt8 mdb[512];
-    ReadMasterDirectoryBlock(mdb, false);
+    ReadHeaderInForce(mdb);
   }
   return fEmbeddedSignature;
 }
@@ -205,12 +207,13 @@ OSErr ZHFSVolume::GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* to
       fFreeBlocks = UInt16(free);
     } else {
       UInt8 mdb[512];
-      err = ReadMasterDirectoryBlock(mdb, false);
+      err = ReadHeaderInForce(mdb);
     }
   }
-  *blockSize = fBlockSize;
-  *firstSector = fFirstAllocationSector;
-  *totalBlocks = fTotalBlocks;
+  // Only the answers asked for: any output may be null.
+  if (blockSize) *blockSize = fBlockSize;
+  if (firstSector) *firstSector = fFirstAllocationSector;
+  if (totalBlocks) *totalBlocks = fTotalBlocks;
   if (freeBlocks) *freeBlocks = fFreeBlocks;
   return err;
 }
@@ -256,7 +259,7 @@ UInt32 ZHFSVolume::GetBitmapSectorCount() {
   if (!fHaveMDB) {
     // The bitmap's place and size are in the master directory block only.
     UInt8 mdb[512];
-    ReadMasterDirectoryBlock(mdb, false);
+    ReadHeaderInForce(mdb);
   }
   return fBitmapSectorCount;
 }
@@ -344,7 +347,13 @@ OSErr ZHFSVolume::OpenExtentsFile(ZIO** outStore, bool, bool walkOverflow) {
     return err;
   }
   UInt8 mdb[512];
-  if (OSErr err = ReadMasterDirectoryBlock(mdb, false)) return err;
+  if (OSErr err = ReadHeaderInForce(mdb)) return err;
+  // The runs come from the disk: each must lie inside the volume's blocks.
+  HFSExtentDescriptor runs[kHFSExtentRecordCount];
+  DecodeHFSExtentRecord(mdb + kMDBXTExtRec, runs);
+  const UInt32 blocks = GetBE16(mdb + kMDBNmAlBlks);
+  for (const HFSExtentDescriptor& run : runs)
+    if (run.blockCount != 0 && UInt32(run.startBlock) + run.blockCount > blocks) return badMDBErr;
   SmallExtentList list;
   if (OSErr err = list.Error()) return err;
   if (OSErr err = AppendSmallExtentRecord(list, mdb + kMDBXTExtRec, false)) return err;
@@ -379,7 +388,7 @@ OSErr ZHFSVolume::OpenCatalogFile(ZIO** outStore, bool) {
   if (OSErr err = GetExtentsTree(&extents, nullptr)) return err;
   if (!fHaveMDB) {
     UInt8 mdb[512];
-    if (OSErr err = ReadMasterDirectoryBlock(mdb, false)) return err;
+    if (OSErr err = ReadHeaderInForce(mdb)) return err;
   }
   SmallExtentList list;
   if (OSErr err = list.Error()) return err;
@@ -471,10 +480,10 @@ OSErr ZHFSVolume::Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallb
 
 OSErr ZHFSVolume::GetName(Str255 name) {
   OSErr err = ZVolume::GetName(name);
-  if (err == noErr && name[0] != 0) return noErr;
+  if ((err == noErr && name[0] != 0) || err == volOffLinErr) return err;
   name[0] = 0;
   UInt8 mdb[512];
-  if ((err = ReadMasterDirectoryBlock(mdb, false))) return err;
+  if ((err = ReadHeaderInForce(mdb))) return err;
   // The length byte of a damaged block may claim more than the field holds.
   UInt8 length = std::min<UInt8>(mdb[kMDBVN], kHFSMaxVolumeNameLength);
   name[0] = length;
@@ -504,7 +513,7 @@ OSErr ZHFSVolume::CopyNameString(CFStringRef* name) {
 OSErr ZHFSVolume::GetBlessedFolder(UInt32* folderID) {
   if (ZVolume::GetBlessedFolder(folderID) == noErr) return noErr;
   UInt8 mdb[512];
-  OSErr err = ReadMasterDirectoryBlock(mdb, false);
+  OSErr err = ReadHeaderInForce(mdb);
   *folderID = err == noErr ? GetBE32(mdb + kMDBFndrInfo) : 0;
   return err;
 }
@@ -512,7 +521,7 @@ OSErr ZHFSVolume::GetBlessedFolder(UInt32* folderID) {
 OSErr ZHFSVolume::GetDates(UInt32* created, UInt32* modified) {
   if (ZVolume::GetDates(created, modified) == noErr && (*created != 0 || *modified != 0)) return noErr;
   UInt8 mdb[512];
-  OSErr err = ReadMasterDirectoryBlock(mdb, false);
+  OSErr err = ReadHeaderInForce(mdb);
   *created = err == noErr ? GetBE32(mdb + kMDBCrDate) : 0;
   *modified = err == noErr ? GetBE32(mdb + kMDBLsMod) : 0;
   return err;
@@ -521,7 +530,7 @@ OSErr ZHFSVolume::GetDates(UInt32* created, UInt32* modified) {
 OSErr ZHFSVolume::GetFileCount(UInt32* count) {
   if (ZVolume::GetFileCount(count) == noErr) return noErr;
   UInt8 mdb[512];
-  OSErr err = ReadMasterDirectoryBlock(mdb, false);
+  OSErr err = ReadHeaderInForce(mdb);
   *count = err == noErr ? GetBE32(mdb + kMDBFilCnt) : 0;
   return err;
 }
@@ -529,7 +538,7 @@ OSErr ZHFSVolume::GetFileCount(UInt32* count) {
 OSErr ZHFSVolume::GetFolderCount(UInt32* count) {
   if (ZVolume::GetFolderCount(count) == noErr) return noErr;
   UInt8 mdb[512];
-  OSErr err = ReadMasterDirectoryBlock(mdb, false);
+  OSErr err = ReadHeaderInForce(mdb);
   *count = err == noErr ? GetBE32(mdb + kMDBDirCnt) : 0;
   return err;
 }

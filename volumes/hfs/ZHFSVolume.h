@@ -73,6 +73,9 @@ class ZHFSVolume : public ZMacFsVolume {
   UInt16 GetEmbeddedSignature();
 
  protected:
+  // The primary block every read of the volume works from, adopted: the
+  // disk's here; a volume that holds its header in memory answers that.
+  virtual OSErr ReadHeaderInForce(UInt8* block);
   OSErr FinishOpen();
   OSErr WalkExtentsOverflow(ZIO* store, Handle list);
 

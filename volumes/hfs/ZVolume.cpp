@@ -127,7 +127,12 @@ OSErr ZVolume::GetName(Str255 name) {
   name[0] = 0;
   FSVolumeInfo info;
   HFSUniStr255 unicode{};
-  if (OSErr err = GetDeviceVolumeInfo(kFSVolInfoNone, &info, &unicode)) return err;
+  if (OSErr err = GetDeviceVolumeInfo(kFSVolInfoNone, &info, &unicode)) {
+    // The device layer knows no such volume any more (unmounted behind our
+    // back, or its device detached): it is off line, and its header must
+    // not be read for a name it no longer has.
+    return err == nsvErr ? OSErr(volOffLinErr) : err;
+  }
   return OSErr(UnicodeToPascalName(&unicode, name, kTextEncodingMacRoman, false, 0));
 }
 
@@ -175,9 +180,9 @@ OSErr ZVolume::GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* total
   if (OSErr err = GetDeviceVolumeInfo(kFSVolInfoBlocks | kFSVolInfoSizes, &info, nullptr)) return err;
   UInt32 start = 0;
   if (OSErr err = GetHFSAllocationStart(fDevice->GetAddress(), &start)) return err;
-  *blockSize = info.blockSize;
-  *firstSector = start;
-  *totalBlocks = info.totalBlocks;
+  if (blockSize) *blockSize = info.blockSize;
+  if (firstSector) *firstSector = start;
+  if (totalBlocks) *totalBlocks = info.totalBlocks;
   if (freeBlocks) *freeBlocks = info.freeBlocks;
   return noErr;
 }

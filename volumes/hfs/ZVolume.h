@@ -38,6 +38,8 @@ class ZVolume : public ZPartitionVolume {
   // Takes the new store (retained) and the partition driver under it.
   virtual void SetIO(ZIO* store);
   virtual OSErr GetBlessedFolder(UInt32* folderID);
+  // The device layer's name: nsDrvErr without a device, volOffLinErr once
+  // the volume is gone (the formats read no header for it then).
   OSErr GetName(Str255 name) override;
   virtual OSErr GetUnicodeName(HFSUniStr255* name);
   // A new string the caller releases.
@@ -47,7 +49,7 @@ class ZVolume : public ZPartitionVolume {
   virtual OSErr GetFileCount(UInt32* count);
   virtual OSErr GetFolderCount(UInt32* count);
   // Block size, first allocation-block sector (0 for HFS Plus), total and
-  // free blocks (may be null).
+  // free blocks; any output may be null.
   virtual OSErr GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* totalBlocks, UInt32* freeBlocks);
 
   ZPartitionDriver* GetPartitionDriver() override;

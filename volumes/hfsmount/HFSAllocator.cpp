@@ -31,7 +31,9 @@ bool HFSAllocator::FindRun(UInt32 count, UInt32 from, UInt32* start) const {
   // Two passes: from `from` to the end, then from 0.
   for (int pass = 0; pass < 2; ++pass) {
     UInt32 b = pass == 0 ? from : 0;
-    UInt32 end = pass == 0 ? fTotal : std::min(fTotal, from + count);
+    // The second pass ends where a run from before `from` would reach it
+    // (in 64 bits: near the top of a large volume the sum passes 2^32).
+    UInt32 end = pass == 0 ? fTotal : UInt32(std::min<UInt64>(fTotal, UInt64(from) + count));
     UInt32 firstFree = 0;
     while (b < end && FindFirstClearBit(fBytes.data(), end, b, &firstFree)) {
       UInt32 run = FreeRunAt(firstFree, count);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/HFSFormat.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 // A run of allocation blocks.
@@ -45,7 +46,7 @@ struct HFSCatalogEntry {
   UInt32 backupDate = 0;
   UInt8 finderInfo[16] = {};     // FInfo or DInfo, on-disk order
   UInt8 extFinderInfo[16] = {};  // FXInfo or DXInfo, on-disk order
-  UInt8 bsdInfo[16] = {};        // HFS Plus owner, group, flags and mode
+  HFSPlusBSDInfo bsdInfo;        // HFS Plus owner, group, flags and mode
   UInt32 textEncoding = 0;
   HFSForkInfo forks[2];  // files: data, resource
 };

@@ -49,15 +49,15 @@ OSErr Finished(OSErr err, HFSVolumeEngine::Session& session) {
 
 // Owner, group and mode of an entry; HFS keeps none.
 void Ownership(const HFSCatalogEntry& e, bool plus, UInt32* owner, UInt32* group, UInt16* mode) {
-  UInt16 stored = plus ? GetBE16(e.bsdInfo + kBSDFileMode) : 0;
+  UInt16 stored = plus ? e.bsdInfo.fileMode : 0;
   if (plus && stored != 0) {
-    *owner = GetBE32(e.bsdInfo + kBSDOwnerID);
-    *group = GetBE32(e.bsdInfo + kBSDGroupID);
+    *owner = e.bsdInfo.ownerID;
+    *group = e.bsdInfo.groupID;
     *mode = stored;
     return;
   }
-  *owner = plus ? GetBE32(e.bsdInfo + kBSDOwnerID) : ::geteuid();
-  *group = plus ? GetBE32(e.bsdInfo + kBSDGroupID) : ::getegid();
+  *owner = plus ? e.bsdInfo.ownerID : ::geteuid();
+  *group = plus ? e.bsdInfo.groupID : ::getegid();
   *mode = UInt16((e.folder ? S_IFDIR | 0755 : S_IFREG | 0644));
 }
 
@@ -281,9 +281,9 @@ OSErr HFSFileVolume::SetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap
       UInt16 newMode = UInt16((mode & S_IFMT) | (info.permissions[2] & 07777));
       if (newOwner != owner && me != 0) return afpAccessDenied;
       if ((newGroup != group || newMode != mode) && me != 0 && me != owner) return afpAccessDenied;
-      PutBE32(e.bsdInfo + kBSDOwnerID, newOwner);
-      PutBE32(e.bsdInfo + kBSDGroupID, newGroup);
-      PutBE16(e.bsdInfo + kBSDFileMode, newMode);
+      e.bsdInfo.ownerID = newOwner;
+      e.bsdInfo.groupID = newGroup;
+      e.bsdInfo.fileMode = newMode;
     }
     if (plus)
       e.attributeModDate = (which & kFSCatInfoAttrMod) ? format.FromUTC(info.attributeModDate) : format.Now();
@@ -318,11 +318,9 @@ OSErr HFSFileVolume::Create(HFSCatalogNodeID parentID, std::u16string_view name,
     auto init = [plus](const HFSCatalogEntry& parent, HFSCatalogEntry* e) {
       if (!plus) return;
       // Owned by its creator, in its folder's group, as BSD does it.
-      UInt32 group = GetBE16(parent.bsdInfo + kBSDFileMode) != 0 ? GetBE32(parent.bsdInfo + kBSDGroupID)
-                                                                 : UInt32(::getegid());
-      PutBE32(e->bsdInfo + kBSDOwnerID, ::geteuid());
-      PutBE32(e->bsdInfo + kBSDGroupID, group);
-      PutBE16(e->bsdInfo + kBSDFileMode, UInt16((e->folder ? S_IFDIR : S_IFREG) | HFSDefaultMode(e->folder)));
+      e->bsdInfo.ownerID = ::geteuid();
+      e->bsdInfo.groupID = parent.bsdInfo.fileMode != 0 ? parent.bsdInfo.groupID : UInt32(::getegid());
+      e->bsdInfo.fileMode = UInt16((e->folder ? S_IFDIR : S_IFREG) | HFSDefaultMode(e->folder));
     };
     HFSCatalogEntry created;
     OSErr err = fEngine->CreateItem(parentID, name, isFolder, init, &created);

@@ -1,5 +1,6 @@
 #include "volumes/hfsmount/HFSPlusVolumeFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -41,15 +42,40 @@ void FromForkInfo(const HFSForkInfo& info, HFSPlusForkData* fork) {
 
 // Reads a record's key name (units) with its bounds checked.
 bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
-  if (length < kHFSPlusCatalogKeyName) return false;
-  UInt32 keyLength = GetBE16(record + kHFSPlusCatalogKeyLength);
-  UInt32 units = GetBE16(record + kHFSPlusCatalogKeyNameLength);
-  if (keyLength < 6 + 2 * units || units > kHFSPlusMaxNameLength || kHFSPlusCatalogKeyName + 2 * units > length)
-    return false;
-  *parentID = GetBE32(record + kHFSPlusCatalogKeyParentID);
-  name->resize(units);
-  for (UInt32 i = 0; i < units; ++i) (*name)[i] = char16_t(GetBE16(record + kHFSPlusCatalogKeyName + 2 * i));
+  HFSPlusCatalogKey key;
+  if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.keyLength < 6 + 2 * key.nodeName.length) return false;
+  *parentID = key.parentID;
+  name->assign(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length);
   return true;
+}
+
+// Folder and file records share these fields.
+template <typename Record>
+void TakeCommonFields(const Record& r, HFSCatalogEntry* e) {
+  e->flags = r.flags;
+  e->createDate = r.createDate;
+  e->modifyDate = r.contentModDate;
+  e->attributeModDate = r.attributeModDate;
+  e->accessDate = r.accessDate;
+  e->backupDate = r.backupDate;
+  e->bsdInfo = r.permissions;
+  std::memcpy(e->finderInfo, r.userInfo, 16);
+  std::memcpy(e->extFinderInfo, r.finderInfo, 16);
+  e->textEncoding = r.textEncoding;
+}
+
+template <typename Record>
+void PutCommonFields(const HFSCatalogEntry& e, Record* r) {
+  r->flags = e.flags;
+  r->createDate = e.createDate;
+  r->contentModDate = e.modifyDate;
+  r->attributeModDate = e.attributeModDate;
+  r->accessDate = e.accessDate;
+  r->backupDate = e.backupDate;
+  r->permissions = e.bsdInfo;
+  std::memcpy(r->userInfo, e.finderInfo, 16);
+  std::memcpy(r->finderInfo, e.extFinderInfo, 16);
+  r->textEncoding = e.textEncoding;
 }
 
 }  // namespace
@@ -193,8 +219,8 @@ OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, st
 HFSVolumeFormat::RecordKind HFSPlusVolumeFormat::KindOf(const UInt8* record, UInt32 length) const {
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
-  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return RecordKind::kOther;
-  switch (GetBE16(data + kCatalogRecordType)) {
+  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr) return RecordKind::kOther;
+  switch (HFSPlusCatalogRecordType(data, dataLength)) {
     case kCatalogFolderRecord:
       return RecordKind::kFolder;
     case kCatalogFileRecord:
@@ -213,38 +239,29 @@ OSErr HFSPlusVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCa
   UInt32 dataLength = 0;
   if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
   if (!KeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
-  UInt16 type = GetBE16(data + kCatalogRecordType);
+  const UInt16 type = HFSPlusCatalogRecordType(data, dataLength);
   if (type == kCatalogFolderRecord) {
-    if (dataLength < ZLargeCatalogRecord::kFolderDataSize) return badMDBErr;
+    HFSPlusCatalogFolder folder;
+    if (!DecodeHFSPlusCatalogFolder(data, dataLength, &folder)) return badMDBErr;
     e->folder = true;
-    e->valence = GetBE32(data + kHFSPlusFolderValence);
-    e->folderCount = GetBE32(data + kHFSPlusFolderFolderCount);
+    e->nodeID = folder.folderID;
+    e->valence = folder.valence;
+    e->folderCount = folder.folderCount;
+    TakeCommonFields(folder, e);
   } else if (type == kCatalogFileRecord) {
-    if (dataLength < ZLargeCatalogRecord::kFileDataSize) return badMDBErr;
+    HFSPlusCatalogFile file;
+    if (!DecodeHFSPlusCatalogFile(data, dataLength, &file)) return badMDBErr;
     e->folder = false;
+    e->nodeID = file.fileID;
     e->valence = 0;
-    for (size_t f = 0; f < 2; ++f) {
-      HFSPlusForkData fork;
-      DecodeForkData(data + (f == 0 ? kHFSPlusFileDataFork : kHFSPlusFileResourceFork), &fork);
-      ToForkInfo(fork, &e->forks[f]);
-    }
+    ToForkInfo(file.dataFork, &e->forks[kHFSDataForkIndex]);
+    ToForkInfo(file.resourceFork, &e->forks[kHFSResourceForkIndex]);
+    TakeCommonFields(file, e);
   } else {
     return badMDBErr;
   }
   e->key.assign(record, data);
   e->data.assign(data, data + dataLength);
-  // Folder and file records share the layout of these fields.
-  e->flags = GetBE16(data + kHFSPlusFileFlags);
-  e->nodeID = GetBE32(data + kHFSPlusFileID);
-  e->createDate = GetBE32(data + kHFSPlusFileCreateDate);
-  e->modifyDate = GetBE32(data + kHFSPlusFileContentModDate);
-  e->attributeModDate = GetBE32(data + kHFSPlusFileAttributeModDate);
-  e->accessDate = GetBE32(data + kHFSPlusFileAccessDate);
-  e->backupDate = GetBE32(data + kHFSPlusFileBackupDate);
-  std::memcpy(e->bsdInfo, data + kHFSPlusFilePermissions, 16);
-  std::memcpy(e->finderInfo, data + kHFSPlusFileUserInfo, 16);
-  std::memcpy(e->extFinderInfo, data + kHFSPlusFileFinderInfo, 16);
-  e->textEncoding = GetBE32(data + kHFSPlusFileTextEncoding);
   return noErr;
 }
 
@@ -252,32 +269,30 @@ OSErr HFSPlusVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector<UIn
   std::vector<UInt8> key = e.key;
   if (key.empty())
     if (OSErr err = MakeKey(e.parentID, e.name, &key)) return err;
+  // Fields the entry does not carry (a folder count not kept, a file's
+  // reserved words) and bytes past the record stay as stored; a new record
+  // starts from zeros.
   std::vector<UInt8> data = e.data;
   const UInt32 size = e.folder ? ZLargeCatalogRecord::kFolderDataSize : ZLargeCatalogRecord::kFileDataSize;
   if (data.size() < size) data.resize(size, 0);
-  UInt8* d = data.data();
-  PutBE16(d + kCatalogRecordType, e.folder ? kCatalogFolderRecord : kCatalogFileRecord);
-  PutBE16(d + kHFSPlusFileFlags, e.flags);
-  PutBE32(d + kHFSPlusFileID, e.nodeID);
-  PutBE32(d + kHFSPlusFileCreateDate, e.createDate);
-  PutBE32(d + kHFSPlusFileContentModDate, e.modifyDate);
-  PutBE32(d + kHFSPlusFileAttributeModDate, e.attributeModDate);
-  PutBE32(d + kHFSPlusFileAccessDate, e.accessDate);
-  PutBE32(d + kHFSPlusFileBackupDate, e.backupDate);
-  std::memcpy(d + kHFSPlusFilePermissions, e.bsdInfo, 16);
-  std::memcpy(d + kHFSPlusFileUserInfo, e.finderInfo, 16);
-  std::memcpy(d + kHFSPlusFileFinderInfo, e.extFinderInfo, 16);
-  PutBE32(d + kHFSPlusFileTextEncoding, e.textEncoding);
   if (e.folder) {
-    PutBE32(d + kHFSPlusFolderValence, e.valence);
-    if (e.flags & kCatalogHasFolderCountMask) PutBE32(d + kHFSPlusFolderFolderCount, e.folderCount);
+    HFSPlusCatalogFolder folder;
+    DecodeHFSPlusCatalogFolder(data.data(), data.size(), &folder);
+    PutCommonFields(e, &folder);
+    folder.folderID = e.nodeID;
+    folder.valence = e.valence;
+    if (e.flags & kCatalogHasFolderCountMask) folder.folderCount = e.folderCount;
+    EncodeHFSPlusCatalogFolder(folder, data.data());
   } else {
-    for (size_t f = 0; f < 2; ++f) {
-      if (e.forks[f].extents.size() > kHFSPlusExtentRecordCount) return paramErr;
-      HFSPlusForkData fork;
-      FromForkInfo(e.forks[f], &fork);
-      EncodeForkData(fork, d + (f == 0 ? kHFSPlusFileDataFork : kHFSPlusFileResourceFork));
-    }
+    HFSPlusCatalogFile file;
+    DecodeHFSPlusCatalogFile(data.data(), data.size(), &file);
+    PutCommonFields(e, &file);
+    file.fileID = e.nodeID;
+    for (const HFSForkInfo& fork : e.forks)
+      if (fork.extents.size() > kHFSPlusExtentRecordCount) return paramErr;
+    FromForkInfo(e.forks[kHFSDataForkIndex], &file.dataFork);
+    FromForkInfo(e.forks[kHFSResourceForkIndex], &file.resourceFork);
+    EncodeHFSPlusCatalogFile(file, data.data());
   }
   record->assign(key.begin(), key.end());
   record->insert(record->end(), data.begin(), data.end());
@@ -304,15 +319,12 @@ OSErr HFSPlusVolumeFormat::DecodeThread(const UInt8* record, UInt32 length, UInt
                                         std::u16string* name) const {
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
-  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < kHFSPlusThreadName)
+  HFSPlusCatalogThread thread;
+  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr ||
+      !DecodeHFSPlusCatalogThread(data, dataLength, &thread))
     return badMDBErr;
-  UInt16 type = GetBE16(data + kCatalogRecordType);
-  if (type != kCatalogFolderThreadRecord && type != kCatalogFileThreadRecord) return badMDBErr;
-  UInt32 units = GetBE16(data + kHFSPlusThreadNameLength);
-  if (units > kHFSPlusMaxNameLength || kHFSPlusThreadName + 2 * units > dataLength) return badMDBErr;
-  *parentID = GetBE32(data + kHFSPlusThreadParentID);
-  name->resize(units);
-  for (UInt32 i = 0; i < units; ++i) (*name)[i] = char16_t(GetBE16(data + kHFSPlusThreadName + 2 * i));
+  *parentID = thread.parentID;
+  name->assign(thread.nodeName.unicode, thread.nodeName.unicode + thread.nodeName.length);
   return noErr;
 }
 
@@ -322,13 +334,14 @@ OSErr HFSPlusVolumeFormat::EncodeThread(UInt32 nodeID, bool folder, UInt32 paren
   if (OSErr err = MakeKey(nodeID, u"", &key)) return err;
   std::u16string stored = HFSPlusDecompose(name);
   if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
-  std::vector<UInt8> data(HFSPlusThreadRecordSize(UInt32(stored.size())), 0);
-  PutBE16(data.data() + kCatalogRecordType, folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord);
-  PutBE32(data.data() + kHFSPlusThreadParentID, parentID);
-  PutBE16(data.data() + kHFSPlusThreadNameLength, UInt16(stored.size()));
-  for (size_t i = 0; i < stored.size(); ++i) PutBE16(data.data() + kHFSPlusThreadName + 2 * i, stored[i]);
+  HFSPlusCatalogThread thread;
+  thread.recordType = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
+  thread.parentID = parentID;
+  thread.nodeName.length = UInt16(stored.size());
+  std::copy(stored.begin(), stored.end(), thread.nodeName.unicode);
   record->assign(key.begin(), key.end());
-  record->insert(record->end(), data.begin(), data.end());
+  record->resize(key.size() + HFSPlusThreadRecordSize(thread.nodeName.length));
+  EncodeHFSPlusCatalogThread(thread, record->data() + key.size());
   return noErr;
 }
 

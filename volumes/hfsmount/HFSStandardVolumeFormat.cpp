@@ -20,15 +20,14 @@ namespace {
 
 constexpr UInt32 kCatalogCacheClass = 3;
 
-void ToForkInfo(UInt32 logical, UInt32 physical, const UInt8* record, UInt32 blockSize, HFSForkInfo* info) {
+void ToForkInfo(UInt32 logical, UInt32 physical, const HFSExtentDescriptor extents[kHFSExtentRecordCount],
+                UInt32 blockSize, HFSForkInfo* info) {
   info->logicalSize = logical;
   info->totalBlocks = blockSize ? physical / blockSize : 0;
   info->clumpSize = 0;
   info->extents.clear();
-  HFSExtentDescriptor extents[kHFSExtentRecordCount];
-  DecodeHFSExtentRecord(record, extents);
-  for (const HFSExtentDescriptor& e : extents)
-    if (e.blockCount != 0) info->extents.push_back({e.startBlock, e.blockCount});
+  for (UInt32 i = 0; i < kHFSExtentRecordCount; ++i)
+    if (extents[i].blockCount != 0) info->extents.push_back({extents[i].startBlock, extents[i].blockCount});
 }
 
 bool FromForkInfo(const HFSForkInfo& info, HFSExtentDescriptor extents[kHFSExtentRecordCount]) {
@@ -44,12 +43,10 @@ bool FromForkInfo(const HFSForkInfo& info, HFSExtentDescriptor extents[kHFSExten
 }
 
 bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
-  if (length < kHFSCatalogKeyName + 1) return false;
-  UInt32 keyLength = record[kHFSCatalogKeyLength];
-  UInt32 n = record[kHFSCatalogKeyName];
-  if (n > kHFSMaxFileNameLength || keyLength < 6 + n || kHFSCatalogKeyName + 1 + n > length) return false;
-  *parentID = GetBE32(record + kHFSCatalogKeyParentID);
-  *name = SpecNameToCatalogName(record + kHFSCatalogKeyName + 1, n);
+  HFSCatalogKey key;
+  if (!DecodeHFSCatalogKey(record, length, &key) || key.keyLength < 6 + key.nodeName[0]) return false;
+  *parentID = key.parentID;
+  *name = SpecNameToCatalogName(key.nodeName + 1, key.nodeName[0]);
   return true;
 }
 
@@ -113,16 +110,13 @@ void HFSStandardVolumeFormat::NoteChange() {
 }
 
 bool HFSStandardVolumeFormat::GetSpecialFork(UInt32 fileID, HFSForkInfo* fork) const {
-  UInt8 record[kHFSExtentRecordSize];
   if (fileID == kHFSExtentsFileID) {
-    EncodeHFSExtentRecord(fMDB.drXTExtRec, record);
-    ToForkInfo(fMDB.drXTFlSize, fMDB.drXTFlSize, record, fMDB.drAlBlkSiz, fork);
+    ToForkInfo(fMDB.drXTFlSize, fMDB.drXTFlSize, fMDB.drXTExtRec, fMDB.drAlBlkSiz, fork);
     fork->clumpSize = fMDB.drXTClpSiz;
     return true;
   }
   if (fileID == kHFSCatalogFileID) {
-    EncodeHFSExtentRecord(fMDB.drCTExtRec, record);
-    ToForkInfo(fMDB.drCTFlSize, fMDB.drCTFlSize, record, fMDB.drAlBlkSiz, fork);
+    ToForkInfo(fMDB.drCTFlSize, fMDB.drCTFlSize, fMDB.drCTExtRec, fMDB.drAlBlkSiz, fork);
     fork->clumpSize = fMDB.drCTClpSiz;
     return true;
   }
@@ -199,8 +193,8 @@ OSErr HFSStandardVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name
 HFSVolumeFormat::RecordKind HFSStandardVolumeFormat::KindOf(const UInt8* record, UInt32 length) const {
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
-  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return RecordKind::kOther;
-  switch (data[kCatalogRecordType]) {
+  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr) return RecordKind::kOther;
+  switch (HFSCatalogRecordType(data, dataLength)) {
     case kCatalogFolderRecord:
       return RecordKind::kFolder;
     case kCatalogFileRecord:
@@ -219,36 +213,39 @@ OSErr HFSStandardVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, H
   UInt32 dataLength = 0;
   if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
   if (!KeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
-  std::memset(e->bsdInfo, 0, sizeof e->bsdInfo);
+  e->bsdInfo = HFSPlusBSDInfo();
   e->attributeModDate = e->accessDate = 0;
   e->textEncoding = 0;
   e->folderCount = 0;
-  if (data[kCatalogRecordType] == kCatalogFolderRecord) {
-    if (dataLength < ZCatalogRecord::kFolderDataSize) return badMDBErr;
+  const UInt8 type = HFSCatalogRecordType(data, dataLength);
+  if (type == kCatalogFolderRecord) {
+    HFSCatalogFolder folder;
+    if (!DecodeHFSCatalogFolder(data, dataLength, &folder)) return badMDBErr;
     e->folder = true;
-    e->flags = GetBE16(data + kHFSFolderFlags);
-    e->valence = GetBE16(data + kHFSFolderValence);
-    e->nodeID = GetBE32(data + kHFSFolderID);
-    e->createDate = GetBE32(data + kHFSFolderCreateDate);
-    e->modifyDate = GetBE32(data + kHFSFolderModifyDate);
-    e->backupDate = GetBE32(data + kHFSFolderBackupDate);
-    std::memcpy(e->finderInfo, data + kHFSFolderUserInfo, 16);
-    std::memcpy(e->extFinderInfo, data + kHFSFolderFinderInfo, 16);
-  } else if (data[kCatalogRecordType] == kCatalogFileRecord) {
-    if (dataLength < ZCatalogRecord::kFileDataSize) return badMDBErr;
+    e->flags = folder.flags;
+    e->valence = folder.valence;
+    e->nodeID = folder.folderID;
+    e->createDate = folder.createDate;
+    e->modifyDate = folder.modifyDate;
+    e->backupDate = folder.backupDate;
+    std::memcpy(e->finderInfo, folder.userInfo, 16);
+    std::memcpy(e->extFinderInfo, folder.finderInfo, 16);
+  } else if (type == kCatalogFileRecord) {
+    HFSCatalogFile file;
+    if (!DecodeHFSCatalogFile(data, dataLength, &file)) return badMDBErr;
     e->folder = false;
-    e->flags = data[kHFSFileFlags];
+    e->flags = file.flags;
     e->valence = 0;
-    e->nodeID = GetBE32(data + kHFSFileID);
-    e->createDate = GetBE32(data + kHFSFileCreateDate);
-    e->modifyDate = GetBE32(data + kHFSFileModifyDate);
-    e->backupDate = GetBE32(data + kHFSFileBackupDate);
-    std::memcpy(e->finderInfo, data + kHFSFileUserInfo, 16);
-    std::memcpy(e->extFinderInfo, data + kHFSFileFinderInfo, 16);
-    ToForkInfo(GetBE32(data + kHFSFileDataLogicalSize), GetBE32(data + kHFSFileDataPhysicalSize),
-               data + kHFSFileDataExtents, fMDB.drAlBlkSiz, &e->forks[kHFSDataForkIndex]);
-    ToForkInfo(GetBE32(data + kHFSFileRsrcLogicalSize), GetBE32(data + kHFSFileRsrcPhysicalSize),
-               data + kHFSFileRsrcExtents, fMDB.drAlBlkSiz, &e->forks[kHFSResourceForkIndex]);
+    e->nodeID = file.fileID;
+    e->createDate = file.createDate;
+    e->modifyDate = file.modifyDate;
+    e->backupDate = file.backupDate;
+    std::memcpy(e->finderInfo, file.userInfo, 16);
+    std::memcpy(e->extFinderInfo, file.finderInfo, 16);
+    ToForkInfo(file.dataLogicalSize, file.dataPhysicalSize, file.dataExtents, fMDB.drAlBlkSiz,
+               &e->forks[kHFSDataForkIndex]);
+    ToForkInfo(file.rsrcLogicalSize, file.rsrcPhysicalSize, file.rsrcExtents, fMDB.drAlBlkSiz,
+               &e->forks[kHFSResourceForkIndex]);
   } else {
     return badMDBErr;
   }
@@ -261,43 +258,51 @@ OSErr HFSStandardVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector
   std::vector<UInt8> key = e.key;
   if (key.empty())
     if (OSErr err = MakeKey(e.parentID, e.name, &key)) return err;
+  // Fields the entry does not carry (reserved words, a file's clump size and
+  // type byte) and bytes past the record stay as stored; a new record starts
+  // from zeros.
   std::vector<UInt8> data = e.data;
   const UInt32 size = e.folder ? ZCatalogRecord::kFolderDataSize : ZCatalogRecord::kFileDataSize;
   if (data.size() < size) data.resize(size, 0);
-  UInt8* d = data.data();
-  d[kCatalogRecordType] = e.folder ? kCatalogFolderRecord : kCatalogFileRecord;
   if (e.folder) {
-    PutBE16(d + kHFSFolderFlags, e.flags);
-    PutBE16(d + kHFSFolderValence, UInt16(e.valence > 0xFFFF ? 0xFFFF : e.valence));
-    PutBE32(d + kHFSFolderID, e.nodeID);
-    PutBE32(d + kHFSFolderCreateDate, e.createDate);
-    PutBE32(d + kHFSFolderModifyDate, e.modifyDate);
-    PutBE32(d + kHFSFolderBackupDate, e.backupDate);
-    std::memcpy(d + kHFSFolderUserInfo, e.finderInfo, 16);
-    std::memcpy(d + kHFSFolderFinderInfo, e.extFinderInfo, 16);
+    HFSCatalogFolder folder;
+    DecodeHFSCatalogFolder(data.data(), data.size(), &folder);
+    folder.flags = e.flags;
+    folder.valence = UInt16(e.valence > 0xFFFF ? 0xFFFF : e.valence);
+    folder.folderID = e.nodeID;
+    folder.createDate = e.createDate;
+    folder.modifyDate = e.modifyDate;
+    folder.backupDate = e.backupDate;
+    std::memcpy(folder.userInfo, e.finderInfo, 16);
+    std::memcpy(folder.finderInfo, e.extFinderInfo, 16);
+    EncodeHFSCatalogFolder(folder, data.data());
   } else {
-    d[kHFSFileFlags] = UInt8(e.flags);
-    PutBE32(d + kHFSFileID, e.nodeID);
-    PutBE32(d + kHFSFileCreateDate, e.createDate);
-    PutBE32(d + kHFSFileModifyDate, e.modifyDate);
-    PutBE32(d + kHFSFileBackupDate, e.backupDate);
-    std::memcpy(d + kHFSFileUserInfo, e.finderInfo, 16);
-    std::memcpy(d + kHFSFileFinderInfo, e.extFinderInfo, 16);
+    HFSCatalogFile file;
+    DecodeHFSCatalogFile(data.data(), data.size(), &file);
+    file.flags = UInt8(e.flags);
+    file.fileID = e.nodeID;
+    file.createDate = e.createDate;
+    file.modifyDate = e.modifyDate;
+    file.backupDate = e.backupDate;
+    std::memcpy(file.userInfo, e.finderInfo, 16);
+    std::memcpy(file.finderInfo, e.extFinderInfo, 16);
     struct Place {
-      UInt32 start, logical, physical, extents;
+      UInt16* start;
+      UInt32* logical;
+      UInt32* physical;
+      HFSExtentDescriptor* extents;
     };
     const Place places[2] = {
-        {kHFSFileDataStartBlock, kHFSFileDataLogicalSize, kHFSFileDataPhysicalSize, kHFSFileDataExtents},
-        {kHFSFileRsrcStartBlock, kHFSFileRsrcLogicalSize, kHFSFileRsrcPhysicalSize, kHFSFileRsrcExtents}};
+        {&file.dataStartBlock, &file.dataLogicalSize, &file.dataPhysicalSize, file.dataExtents},
+        {&file.rsrcStartBlock, &file.rsrcLogicalSize, &file.rsrcPhysicalSize, file.rsrcExtents}};
     for (size_t f = 0; f < 2; ++f) {
       const HFSForkInfo& fork = e.forks[f];
-      HFSExtentDescriptor extents[kHFSExtentRecordCount];
-      if (fork.logicalSize > 0x7FFFFFFF || !FromForkInfo(fork, extents)) return paramErr;
-      PutBE16(d + places[f].start, extents[0].startBlock);
-      PutBE32(d + places[f].logical, UInt32(fork.logicalSize));
-      PutBE32(d + places[f].physical, UInt32(UInt64(fork.totalBlocks) * fMDB.drAlBlkSiz));
-      EncodeHFSExtentRecord(extents, d + places[f].extents);
+      if (fork.logicalSize > 0x7FFFFFFF || !FromForkInfo(fork, places[f].extents)) return paramErr;
+      *places[f].start = places[f].extents[0].startBlock;
+      *places[f].logical = UInt32(fork.logicalSize);
+      *places[f].physical = UInt32(UInt64(fork.totalBlocks) * fMDB.drAlBlkSiz);
     }
+    EncodeHFSCatalogFile(file, data.data());
   }
   record->assign(key.begin(), key.end());
   record->insert(record->end(), data.begin(), data.end());
@@ -320,14 +325,12 @@ OSErr HFSStandardVolumeFormat::DecodeThread(const UInt8* record, UInt32 length, 
                                             std::u16string* name) const {
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
-  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < kHFSThreadName + 1)
+  HFSCatalogThread thread;
+  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr ||
+      !DecodeHFSCatalogThread(data, dataLength, &thread))
     return badMDBErr;
-  if (data[kCatalogRecordType] != kCatalogFolderThreadRecord && data[kCatalogRecordType] != kCatalogFileThreadRecord)
-    return badMDBErr;
-  UInt32 n = data[kHFSThreadName];
-  if (n > kHFSMaxFileNameLength || kHFSThreadName + 1 + n > dataLength) return badMDBErr;
-  *parentID = GetBE32(data + kHFSThreadParentID);
-  *name = SpecNameToCatalogName(data + kHFSThreadName + 1, n);
+  *parentID = thread.parentID;
+  *name = SpecNameToCatalogName(thread.nodeName + 1, thread.nodeName[0]);
   return noErr;
 }
 
@@ -335,14 +338,13 @@ OSErr HFSStandardVolumeFormat::EncodeThread(UInt32 nodeID, bool folder, UInt32 p
                                             std::vector<UInt8>* record) const {
   std::vector<UInt8> key;
   if (OSErr err = MakeKey(nodeID, u"", &key)) return err;
-  Str31 roman = {0};
-  if (OSErr err = RomanName(name, roman)) return err;
-  std::vector<UInt8> data(ZCatalogRecord::kThreadDataSize, 0);
-  data[kCatalogRecordType] = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
-  PutBE32(data.data() + kHFSThreadParentID, parentID);
-  std::memcpy(data.data() + kHFSThreadName, roman, size_t(roman[0]) + 1);
+  HFSCatalogThread thread;
+  if (OSErr err = RomanName(name, thread.nodeName)) return err;
+  thread.recordType = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
+  thread.parentID = parentID;
   record->assign(key.begin(), key.end());
-  record->insert(record->end(), data.begin(), data.end());
+  record->resize(key.size() + kHFSThreadRecordSize);
+  EncodeHFSCatalogThread(thread, record->data() + key.size());
   return noErr;
 }
 

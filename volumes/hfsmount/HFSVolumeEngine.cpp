@@ -10,6 +10,7 @@
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ExtentsLookups.h"
@@ -20,6 +21,7 @@
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/HFSHeaderCheck.h"
+#include "volumes/hfsmount/HFSMediumStore.h"
 #include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
@@ -44,6 +46,14 @@ OSErr Window(ZIO* base, UInt64 start, UInt64 length, ZIO** out) {
   if (OSErr err = ZMultiRangeIO::Create(&window, base, 1, &range)) return err;
   *out = window;
   return noErr;
+}
+
+// A tree's header counts the nodes its file gives it: none (not even the
+// header itself) or more than the file holds is damage, and growing such a
+// tree would write over its header node or past its file.
+bool TreeFitsItsFile(const ZIOBTree& tree, ZIO& file) {
+  const BTreeHeaderRecord& header = tree.GetHeader();
+  return header.totalNodes != 0 && UInt64(header.totalNodes) * header.nodeSize <= file.GetLength();
 }
 
 }  // namespace
@@ -201,14 +211,23 @@ OSErr HFSVolumeEngine::OpenVolume() {
   }
   bool readOnly = fMount.readOnly || node.disk.readOnly;
   int fd = -1;
-  if (DiskNamespace::OpenBacking(node.disk, readOnly ? O_RDONLY : O_RDWR, &fd) != 0) {
+  if (node.disk.kind == DiskRecord::Kind::kPlugIn) {
+    // A plug-in disk's bytes come through this process's plug-in instance,
+    // which the whole disk's node reads through.
+    fd = seam::open(("/dev/" + DiskNamespace::BSDName(node.disk.number, 0)).c_str(), O_RDONLY);
+    if (fd < 0) {
+      fOpenProblem = "its medium cannot be opened";
+      return nsvErr;
+    }
+    readOnly = true;
+  } else if (DiskNamespace::OpenBacking(node.disk, readOnly ? O_RDONLY : O_RDWR, &fd) != 0) {
     if (readOnly || DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd) != 0) {
       fOpenProblem = "its medium cannot be opened";
       return nsvErr;
     }
     readOnly = true;  // this program may only read the medium
   }
-  ZIORef base(new ZBSDFileIO(fd, true), false);
+  ZIORef base(new HFSMediumStore(fd, true), false);
   ZIORef partition;
   {
     ZIO* window = nullptr;
@@ -326,8 +345,10 @@ OSErr HFSVolumeEngine::LoadStructures() {
   if (OSErr err = OpenSpecialFile(kHFSExtentsFileID, true, &fExtentsFile)) return failed(err, "the extents overflow file");
   if (OSErr err = fFormat->OpenExtentsTree(&fExtentsTree, fExtentsFile))
     return failed(err, "the extents overflow B-tree");
+  if (!TreeFitsItsFile(*fExtentsTree, *fExtentsFile)) return failed(kBTreeErrBadTotalNodes, "the extents overflow B-tree");
   if (OSErr err = OpenSpecialFile(kHFSCatalogFileID, true, &fCatalogFile)) return failed(err, "the catalog file");
   if (OSErr err = fFormat->OpenCatalogTree(&fCatalogTree, fCatalogFile)) return failed(err, "the catalog B-tree");
+  if (!TreeFitsItsFile(*fCatalogTree, *fCatalogFile)) return failed(kBTreeErrBadTotalNodes, "the catalog B-tree");
   if (fFormat->IsPlus()) {
     if (OSErr err = OpenSpecialFile(kHFSAllocationFileID, false, &fAllocationFile))
       return failed(err, "the allocation file");
@@ -604,9 +625,7 @@ OSErr HFSVolumeEngine::ListFolder(UInt32 folderID, std::vector<HFSCatalogEntry>*
     err = fCatalogTree->NextRecord(&position, &record, &length);
   }
   while (err == noErr) {
-    // Keys of both formats hold the parent at byte 2.
-    static_assert(UInt32(kHFSCatalogKeyParentID) == UInt32(kHFSPlusCatalogKeyParentID));
-    if (length < kHFSPlusCatalogKeyParentID + 4 || GetBE32(record + kHFSPlusCatalogKeyParentID) != folderID) break;
+    if (CatalogKeyParentID(record, length) != folderID) break;
     HFSVolumeFormat::RecordKind kind = fFormat->KindOf(record, length);
     if (kind == HFSVolumeFormat::RecordKind::kFolder || kind == HFSVolumeFormat::RecordKind::kFile) {
       HFSCatalogEntry e;
@@ -822,8 +841,10 @@ OSErr HFSVolumeEngine::RenameItem(UInt32 nodeID, std::u16string_view name) {
   if (nodeID == kHFSRootFolderID && !fFormat->IsPlus()) {
     std::vector<UInt8> key;
     if (OSErr err = fFormat->MakeKey(kHFSRootParentID, name, &key)) return err;
-    if (key[kHFSCatalogKeyName] > kHFSMaxVolumeNameLength) return bdNamErr;
-    std::memcpy(volumeName, &key[kHFSCatalogKeyName], size_t(key[kHFSCatalogKeyName]) + 1);
+    HFSCatalogKey decoded;
+    if (!DecodeHFSCatalogKey(key.data(), key.size(), &decoded) || decoded.nodeName[0] > kHFSMaxVolumeNameLength)
+      return bdNamErr;
+    std::memcpy(volumeName, decoded.nodeName, size_t(decoded.nodeName[0]) + 1);
   }
   HFSCatalogEntry e;
   if (OSErr err = GetEntry(nodeID, &e)) return err;

@@ -86,7 +86,7 @@ TEST_F(HelperPlugInAttach, OnlyTheCallersOwnSoundDescriptionIsAttachedAndMounted
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);
     std::string path = Write("r.qelplugin", c.bytes, c.mode);
-    if (c.givenAway) ASSERT_EQ(::chown(path.c_str(), getuid() + 1, getgid()), 0);
+    if (c.givenAway) { ASSERT_EQ(::chown(path.c_str(), getuid() + 1, getgid()), 0); }
     SInt32 number = -1;
     EXPECT_EQ(HelperAttachDiskImage(path.c_str(), &number), darwin::kEPERM);
     EXPECT_EQ(number, 0);

@@ -22,6 +22,15 @@ void InstallTool(const std::string& platformRoot, const std::string& program) {
   ::chmod(path.c_str(), 0755);
 }
 
+bool MakeVolumeImage(const std::string& path, const std::string& label) {
+  using testsupport::Run;
+  if (!testsupport::HaveProgram("parted") || !testsupport::HaveProgram("hformat")) return false;
+  testsupport::TempDir home("hfshome");
+  return Run({"truncate", "-s", "4M", path}).exitCode == 0 &&
+         Run({"parted", "-s", path, "mklabel", "mac", "mkpart", "Data", "hfs", "1MiB", "3MiB"}).exitCode == 0 &&
+         Run({"hformat", "-l", label, path, "1"}, "", {{"HOME", home.path()}}).exitCode == 0;
+}
+
 namespace {
 const char* const kEtcRootFile = "/etc/halvik/root";
 }  // namespace

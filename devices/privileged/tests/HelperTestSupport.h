@@ -13,6 +13,9 @@ std::string FakeHelperBinary();
 // Copies a program to the tool's path under the platform root (mode 0755).
 void InstallTool(const std::string& platformRoot, const std::string& program);
 std::string ToolPath(const std::string& platformRoot);
+// A 4 MiB Apple-partitioned image whose second partition holds an HFS
+// volume named `label`; false when parted or hfsutils are missing.
+bool MakeVolumeImage(const std::string& path, const std::string& label = "Vol");
 
 // Points a set-uid tool at a platform root through /etc/halvik/root for
 // the life of the object, then puts the file back as it was. Tests of

@@ -23,15 +23,7 @@ namespace {
 
 using testsupport::ScopedPlatformRoot;
 using testsupport::TempDir;
-
-bool MakeVolumeImage(const std::string& path) {
-  using testsupport::Run;
-  if (!testsupport::HaveProgram("parted") || !testsupport::HaveProgram("hformat")) return false;
-  testsupport::TempDir home("hfshome");
-  return Run({"truncate", "-s", "4M", path}).exitCode == 0 &&
-         Run({"parted", "-s", path, "mklabel", "mac", "mkpart", "Data", "hfs", "1MiB", "3MiB"}).exitCode == 0 &&
-         Run({"hformat", "-l", "Vol", path, "1"}, "", {{"HOME", home.path()}}).exitCode == 0;
-}
+using helpertest::MakeVolumeImage;
 
 // The real tool driven without the client's checks: one packet in, one out.
 class RawTool {

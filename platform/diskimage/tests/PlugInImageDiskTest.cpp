@@ -1,21 +1,27 @@
 // Plug-in image disks in the disk namespace: a description attached as a
-// read-only disk whose bytes come through this process's plug-in instance
-// (device sectors and served extents in place), never writable, refused
+// read-only disk whose bytes come on demand through this process's plug-in
+// instance (device sectors and served extents in place, nothing copied),
+// never writable, an I/O error where the instance cannot answer, refused
 // when it names anything but a raw node of an ordinary disk, and unusable
 // once the description is replaced. hdiutil attaches one through the
-// framework, mounts its volume read-only and ejects it again.
+// framework, mounts its volume read-only (whose whole file the private file
+// system shows) and ejects it again.
 #include <errno.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/diskimage/DiskImageLoader.h"
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/PrivateFsFolder.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "previewplugin/tests/PreviewTestSupport.h"
 #include "tests/fixtures/ImageDiskTest.h"
@@ -49,11 +55,17 @@ class PlugInImageDisk : public testsupport::ImageDiskTest {
     int number = Attach(Write("disk.img", bytes), 512, true);
     return "/dev/rdisk" + std::to_string(number);
   }
-  // Memory files of plug-in disks open in this process.
-  static int KeptDisks() {
-    testsupport::RunResult r = testsupport::Run({"ls", "-l", "/proc/" + std::to_string(getpid()) + "/fd"});
+  // Plug-in instances this process keeps: each holds its device's image open.
+  int KeptInstances(const std::string& deviceImage = "disk.img") const { return OpenFilesNamed(dir / deviceImage); }
+  // Memory files open in this process: nothing copies a disk into one.
+  static int MemoryFiles() { return OpenFilesNamed("/memfd:"); }
+  static int OpenFilesNamed(const std::string& prefix) {
     int n = 0;
-    for (size_t at = r.out.find("plug-in disk"); at != std::string::npos; at = r.out.find("plug-in disk", at + 1)) n++;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      n += !error && target.compare(0, prefix.size(), prefix) == 0;
+    }
     return n;
   }
   static DiskRecord Record(int number) {
@@ -75,14 +87,14 @@ TEST_F(PlugInImageDisk, ReadsThroughThePlugInAndNeverWrites) {
   EXPECT_EQ(record.size, kSectors * 512);
   EXPECT_EQ(record.backing, path);
 
-  // Its map (none here) and size come without keeping its bytes.
+  // Its map (none here) and size come without keeping an instance.
   DiskNode node;
   ASSERT_EQ(DiskNamespace::Resolve("/dev/disk" + std::to_string(number), &node), 0);
   EXPECT_EQ(node.length, kSectors * 512);
-  EXPECT_EQ(KeptDisks(), 0);
+  EXPECT_EQ(KeptInstances(), 0);
 
-  // Block and raw nodes, opened twice (the second open reuses this
-  // process's instance): device sectors and served extents in place.
+  // Block and raw nodes, opened twice (later opens reuse this process's
+  // instance): device sectors and served extents in place.
   for (const char* prefix : {"/dev/disk", "/dev/rdisk", "/dev/rdisk"}) {
     SCOPED_TRACE(prefix);
     int fd = seam::open((prefix + std::to_string(number)).c_str(), O_RDONLY);
@@ -104,10 +116,62 @@ TEST_F(PlugInImageDisk, ReadsThroughThePlugInAndNeverWrites) {
   EXPECT_EQ(DiskNamespace::OpenBacking(record, O_RDWR, &fd), EROFS);
   EXPECT_EQ(fd, -1);
 
-  // The bytes this process keeps go with the disk.
-  EXPECT_EQ(KeptDisks(), 1);
+  // One instance read it all, and nothing was copied; it goes with the disk.
+  EXPECT_EQ(KeptInstances(), 1);
+  EXPECT_EQ(MemoryFiles(), 0);
   ASSERT_EQ(DiskNamespace::Detach(number), 0);
-  EXPECT_EQ(KeptDisks(), 0);
+  EXPECT_EQ(KeptInstances(), 0);
+}
+
+// A read the instance cannot answer whole is an I/O error, never bytes
+// that only look like the disk's: a range past the end of the device the
+// description names, a sector of a server that went away (also one read
+// from it before), a device cut short under the instance.
+TEST_F(PlugInImageDisk, ReadsThatCannotBeAnsweredAreIOErrors) {
+  std::string device = SectorDisk();
+  previewtest::FakeSectorServer server(PlatformPath("/s"), {});
+  // The description claims eight sectors more than the device holds.
+  std::string path = Write("p.qelplugin", Description(device, 512, "/s", (kSectors + 8) * 512, {{16, 4}}));
+  int number = 0;
+  ASSERT_EQ(DiskNamespace::AttachPlugInImage(path, getuid(), &number), 0);
+  int fd = seam::open(("/dev/rdisk" + std::to_string(number)).c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0) << strerror(errno);
+  std::vector<UInt8> bytes(8 * 512);
+  auto read = [&](UInt64 sector, size_t count) {
+    errno = 0;
+    return seam::pread(fd, bytes.data(), count * 512, off_t(sector * 512));
+  };
+  auto expectIOError = [&](UInt64 sector, size_t count, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(read(sector, count), -1);
+    EXPECT_EQ(errno, EIO);
+  };
+  auto expectSectors = [&](UInt64 sector, size_t count, const std::string& sources, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(read(sector, count), ssize_t(count * 512));
+    for (size_t i = 0; i < count; i++) {
+      auto expected = SectorBytes(sector + i, sources[i]);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + i * 512)) << sector + i;
+    }
+  };
+
+  expectSectors(14, 8, "DDSSSSDD", "sound");
+  expectIOError(kSectors - 2, 4, "across the device's end");
+  expectIOError(kSectors, 1, "past the device's end");
+  EXPECT_EQ(read(kSectors + 8, 1), 0);  // the disk's own end
+
+  server.Stop();
+  DriveClock(true);  // the instance's waits for the server pass at once
+  expectIOError(16, 1, "a server sector after the server went away");
+  expectIOError(14, 4, "a range reaching into the server's sectors");
+  expectSectors(0, 8, "DDDDDDDD", "the device's sectors without the server");
+  DriveClock(false);
+
+  ASSERT_EQ(::truncate((dir / "disk.img").c_str(), 64 * 512), 0);
+  expectIOError(100, 1, "a sector the device lost");
+  expectSectors(60, 4, "DDDD", "the sectors the device kept");
+  seam::close(fd);
+  EXPECT_EQ(MemoryFiles(), 0);
 }
 
 TEST_F(PlugInImageDisk, OnlyARawNodeOfAnOrdinaryDiskIsAttached) {
@@ -169,7 +233,21 @@ TEST_F(PlugInImageDisk, HdiutilMountsAndEjectsADescription) {
   DiskNode node;
   ASSERT_EQ(DiskNamespace::Resolve(disk, &node), 0);
   EXPECT_EQ(node.contentHint, "Apple_HFS");
-  EXPECT_EQ(KeptDisks(), 0);
+  EXPECT_EQ(KeptInstances("vol.img"), 0);
+  // The mounted volume's whole file of the private file system, too.
+  ASSERT_EQ(PrivateFsFolder::LoadAndMount(), 0);
+  {
+    const std::string whole = std::string(PrivateFsFolder::kFolder) + "/Preview/whole";
+    int fd = seam::open(whole.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << strerror(errno);
+    std::vector<UInt8> bytes(2 << 20);
+    EXPECT_EQ(seam::pread(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    EXPECT_TRUE(bytes == testsupport::ReadFile(image));
+    seam::close(fd);
+  }
+  EXPECT_EQ(KeptInstances("vol.img"), 1);
+  EXPECT_EQ(MemoryFiles(), 0);
+  EXPECT_EQ(PrivateFsFolder::UnmountAndUnload(), 0);
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);

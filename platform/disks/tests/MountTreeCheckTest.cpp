@@ -74,7 +74,7 @@ TEST(DiskMountTreeCheck, ZeroedOrImpossibleTreeHeadersAreRefused) {
       EXPECT_NE(DiskArbMountPoint(bsd), "");
       EXPECT_EQ(DiskArbUnmountRequest_async_auto(bsd.c_str(), 0), 0);
     } else {
-      EXPECT_EQ(result, EINVAL);
+      EXPECT_EQ(result, EIO);  // a volume refused, not "no volume"
       EXPECT_NE(note.reason.find(c.reason), std::string::npos) << note.reason;
       EXPECT_EQ(DiskArbMountPoint(bsd), "");
     }

@@ -46,6 +46,7 @@ OSErr Handler(const AppleEvent* event, AppleEvent* reply, SRefCon refcon) {
 struct FakeTransport {
   std::vector<std::pair<AppleEvent, AppleEvent>> incoming;
   std::vector<std::string> finished;  // the reply's direct object and errn
+  std::vector<DescType> errnTypes;    // typeNull when the reply has none
   std::vector<Handle> finishedEvents;
   std::vector<UInt32> resets;
   int sends = 0;
@@ -67,6 +68,10 @@ OSErr FakeFinish(const AppleEvent* event, const AppleEvent* reply) {
   Owned direct;
   AEGetParamDesc(reply, keyDirectObject, typeText, &direct);
   gWire.finished.push_back(Text(&direct) + "/" + std::to_string(ErrorNumber(reply)));
+  DescType type = typeNull;
+  Size size = 0;
+  AESizeOfParam(reply, keyErrorNumber, &type, &size);
+  gWire.errnTypes.push_back(type);
   gWire.finishedEvents.push_back(event->dataHandle);
   return noErr;
 }
@@ -148,6 +153,8 @@ TEST_F(AEDispatch, AHandlersErrorGoesIntoTheReplyUnlessItPutOne) {
   Deliver('Test', 'exac');
   AEProcessAppleEvent(nullptr);
   EXPECT_EQ(gWire.finished.back(), "done/-5000");
+  // The type deferred replies carry, so a script reads one type.
+  EXPECT_EQ(gWire.errnTypes.back(), typeSInt16);
   gLog.putOwnError = true;
   Deliver('Test', 'exac');
   AEProcessAppleEvent(nullptr);

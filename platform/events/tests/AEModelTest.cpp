@@ -376,7 +376,13 @@ TEST_F(AEModel, TheClassLibrarysExceptionBecomesErrnAndErrs) {
   Property(pLabel, &disk, &spec);
   MakeText("much too long", &data);
   SendCore(kAESetData, &spec, &reply, nullptr, &data);
-  EXPECT_EQ(ErrorNumber(&reply), SInt32('nilP'));  // all 32 bits
+  // A 'shor', as deferred replies have it: a four-character code does not
+  // fit and reads as the general failure.
+  DescType type = 0;
+  Size size = 0;
+  ASSERT_EQ(AESizeOfParam(&reply, keyErrorNumber, &type, &size), noErr);
+  EXPECT_EQ(type, typeSInt16);
+  EXPECT_EQ(ErrorNumber(&reply), errAEEventFailed);
   Owned errs;
   ASSERT_EQ(AEGetParamDesc(&reply, keyErrorString, typeText, &errs), noErr);
   EXPECT_EQ(Text(&errs), "The label is longer than 8 characters.");

@@ -1,11 +1,17 @@
 // The socket transport in one process: this process listens and sends to
 // its own socket, serving the receiving end from the sender's idle function.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -282,6 +288,144 @@ TEST_F(AESocketTest, DamagedInputIsRefusedAndTheProgramGoesOn) {
   AEDisposeDesc(&r);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define AE_TEST_ASAN 1
+#endif
+#ifdef AE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+// What this process holds, in bytes: its resident memory, or under the
+// address sanitizer (which keeps freed blocks in quarantine, resident but
+// no longer the program's) the heap blocks still allocated.
+size_t Resident() {
+#ifdef AE_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long size = 0, resident = 0;
+  if (f != nullptr) {
+    if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+// The first bytes a raw client gets, serving this process's socket while it
+// waits (at most `rounds` short waits); none when the connection ends first.
+Bytes FirstAnswer(int fd, int rounds) {
+  Bytes got;
+  UInt8 buf[256];
+  for (int k = 0; k < rounds && got.empty(); ++k) {
+    AEServeSocket(1);
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0) break;
+    if (n > 0) got.assign(buf, buf + n);
+  }
+  return got;
+}
+
+// The refusal a raw client got, or 0 when none came.
+OSErr RefusalCode(const Bytes& got, std::string* text = nullptr) {
+  aewire::FrameReader r;
+  r.Feed(got.data(), got.size());
+  aewire::Frame f;
+  OSErr code = 0;
+  std::string said;
+  if (r.Next(&f) != aewire::FrameReader::kFrameReady || f.kind != aewire::kFrameRefusal ||
+      !aewire::ReadRefusal(f.body, &code, &said))
+    return 0;
+  if (text) *text = said;
+  return code;
+}
+
+// One message has a size limit, and what the receiver holds for unfinished
+// ones, all senders together, has one too: a sender past either gets a
+// refusal and its connection closed, and the program goes on.
+TEST_F(AESocketTest, UnfinishedEventsAreBoundedAndSendersPastTheLimitAreRefused) {
+  // An event announced past the limit is refused as soon as its header came.
+  {
+    Bytes header(6);
+    const UInt32 length = aewire::kMaxEventLength + 1;
+    header = {UInt8(length >> 24), UInt8(length >> 16), UInt8(length >> 8), UInt8(length), aewire::kFrameEvent, 1};
+    int fd = Connect();
+    ASSERT_EQ(send(fd, header.data(), header.size(), MSG_NOSIGNAL), 6);
+    std::string text;
+    EXPECT_EQ(RefusalCode(ServeUntilClosed(fd), &text), errAENotAEDesc);
+    EXPECT_NE(text.find("too large"), std::string::npos) << text;
+    close(fd);
+  }
+
+  // Twenty senders each stop 3.5 MiB into an event of nearly 4 MiB.
+  const size_t before = Resident();
+  const size_t part = (7u << 20) / 2;
+  const UInt32 length = aewire::kMaxEventLength - 16;
+  Bytes partial(part, 0);
+  partial[0] = UInt8(length >> 24), partial[1] = UInt8(length >> 16), partial[2] = UInt8(length >> 8);
+  partial[3] = UInt8(length), partial[4] = aewire::kFrameEvent, partial[5] = 1;
+  std::vector<int> senders;
+  int cut = 0;
+  size_t most = 0;
+  for (int i = 0; i < 20; ++i) {
+    int fd = Connect();
+    fcntl(fd, F_SETFL, O_NONBLOCK);
+    senders.push_back(fd);
+    for (size_t at = 0; at < partial.size();) {
+      ssize_t n = send(fd, partial.data() + at, partial.size() - at, MSG_NOSIGNAL);
+      if (n > 0) {
+        at += size_t(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        AEServeSocket(1);
+      } else {
+        ++cut;  // refused and closed
+        break;
+      }
+    }
+    for (int k = 0; k < 20; ++k) AEServeSocket(1);
+    most = std::max(most, Resident());
+  }
+  EXPECT_LT(most - before, size_t(32) << 20) << "held for unfinished events";
+  int refused = 0;
+  for (int fd : senders) {
+    std::string text;
+    if (RefusalCode(FirstAnswer(fd, 50), &text) == memFullErr) {
+      ++refused;
+      EXPECT_NE(text.find("unfinished"), std::string::npos) << text;
+    }
+    close(fd);
+  }
+  EXPECT_GE(refused, 14) << cut << " cut while sending";
+  EXPECT_LE(refused, 17);
+  for (int k = 0; k < 20; ++k) AEServeSocket(1);
+
+  // Forty connections that send nothing yet: those past the limit are refused.
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(Connect());
+    AEServeSocket(0);
+  }
+  refused = 0;
+  for (int fd : idle)
+    if (RefusalCode(FirstAnswer(fd, 5)) == memFullErr) ++refused;
+  EXPECT_EQ(refused, 8);
+  for (int fd : idle) close(fd);
+  for (int k = 0; k < 20; ++k) AEServeSocket(1);
+
+  // The program goes on.
+  AppleEvent e, r;
+  ASSERT_EQ(NewEvent('echo', "after", 0, &e), noErr);
+  ASSERT_EQ(Send(&e, &r), noErr) << AELastSendProblem();
+  EXPECT_EQ(TextParam(&r, keyDirectObject), "got after");
+  AEDisposeDesc(&e);
+  AEDisposeDesc(&r);
+}
+
 TEST_F(AESocketTest, SenderThatStopsWritingStillGetsItsReply) {
   AppleEvent e;
   ASSERT_EQ(NewEvent('echo', "half", 0, &e), noErr);
@@ -325,30 +469,94 @@ TEST_F(AESocketTest, SendsToNoOneEndWithProcNotFound) {
   AEDisposeDesc(&event);
 }
 
-// The folder must be a real folder of this user with mode 0700; else the
-// program receives nothing and says so once.
+// Starts listening, sends 'echo' with the text to this process and stops:
+// the reply's text, or what went wrong.
+std::string EchoThroughOwnSocket(const std::string& text) {
+  ResetQueueAndLoop();
+  gLog.clear();
+  AESetTransportLogSink(Capture);
+  std::string answer;
+  if (AEStartSocketTransport() != noErr) {
+    answer = "not listening: " + (gLog.empty() ? std::string() : gLog.back());
+  } else {
+    AEInstallEventHandler('HvkT', typeWildCard, TestHandler, nullptr, false);
+    gSeen = Seen{};
+    AppleEvent event, reply;
+    AEInitializeDesc(&reply);
+    NewEvent('echo', text, 0, &event);
+    if (AESendToProcessID(getpid(), &event, &reply, kAEWaitReply, 600, ServeWhileWaiting, nullptr) == noErr)
+      answer = TextParam(&reply, keyDirectObject);
+    else
+      answer = "not sent: " + AELastSendProblem();
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    AEStopSocketTransport();
+    AERemoveEventHandler('HvkT', typeWildCard, nullptr, false);
+  }
+  AESetTransportLogSink(nullptr);
+  return answer;
+}
+
+// Both folders must be real folders of this user with mode 0700, and a
+// missing runtime folder is made only where nobody else could have made it;
+// else the program receives nothing and says why, once.
 TEST(AESocketFolder, UnsafeFolderMeansNoEventsSaidOnce) {
+  using Spoil = std::function<void(const std::string& runtime, const std::string& sockets, const std::string& root)>;
   struct Case {
     const char* what;
-    std::function<void(const std::string& folder, const std::string& root)> spoil;
+    Spoil spoil;
+    const char* said;
     bool rootOnly;
   };
+  auto good = [](const std::string& f) { mkdir(f.c_str(), 0700), chmod(f.c_str(), 0700); };
   const Case cases[] = {
-      {"mode 0755", [](const std::string& f, const std::string&) { mkdir(f.c_str(), 0755), chmod(f.c_str(), 0755); },
-       false},
-      {"a link to a good folder",
-       [](const std::string& f, const std::string& root) {
-         std::string real = root + "/elsewhere";
-         mkdir(real.c_str(), 0700);
-         symlink(real.c_str(), f.c_str());
+      {"socket folder of mode 0755",
+       [&](const std::string& r, const std::string& f, const std::string&) {
+         good(r);
+         mkdir(f.c_str(), 0755), chmod(f.c_str(), 0755);
        },
-       false},
-      {"another user's folder",
-       [](const std::string& f, const std::string&) {
-         mkdir(f.c_str(), 0700);
+       "has mode 0755, not 0700", false},
+      {"runtime folder of mode 0711",
+       [](const std::string& r, const std::string&, const std::string&) { mkdir(r.c_str(), 0711), chmod(r.c_str(), 0711); },
+       "has mode 0711, not 0700", false},
+      {"socket folder a link to a good folder",
+       [&](const std::string& r, const std::string& f, const std::string& root) {
+         good(r);
+         good(root + "/elsewhere");
+         symlink((root + "/elsewhere").c_str(), f.c_str());
+       },
+       "is not a folder", false},
+      {"runtime folder a link to a good folder",
+       [&](const std::string& r, const std::string&, const std::string& root) {
+         good(root + "/elsewhere");
+         symlink((root + "/elsewhere").c_str(), r.c_str());
+       },
+       "is not a folder", false},
+      {"runtime folder missing in a folder open to all",
+       [](const std::string& r, const std::string&, const std::string&) {
+         std::string parent = r.substr(0, r.find_last_of('/'));
+         chmod(parent.c_str(), 01777);
+       },
+       "does not exist", false},
+      {"another user's socket folder",
+       [&](const std::string& r, const std::string& f, const std::string&) {
+         good(r);
+         good(f);
          chown(f.c_str(), 65534, 65534);
        },
-       true},
+       "belongs to user 65534", true},
+      {"another user's runtime folder",
+       [&](const std::string& r, const std::string&, const std::string&) {
+         good(r);
+         chown(r.c_str(), 65534, 65534);
+       },
+       "belongs to user 65534", true},
+      {"runtime folder missing in another user's folder",
+       [](const std::string& r, const std::string&, const std::string&) {
+         std::string parent = r.substr(0, r.find_last_of('/'));
+         chown(parent.c_str(), 65534, 65534);
+       },
+       "does not exist", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,9 +565,8 @@ TEST(AESocketFolder, UnsafeFolderMeansNoEventsSaidOnce) {
       continue;
     }
     testsupport::ScopedPlatformRoot root;
-    root.MakeDir(kAESocketFolderPath);
-    std::string folder = AESocketFolderPath(geteuid());
-    c.spoil(folder, root.path());
+    root.MakeDir(kUserRuntimeParentPath);
+    c.spoil(UserRuntimeFolderPath(geteuid()), AESocketFolderPath(geteuid()), root.path());
     gLog.clear();
     AESetTransportLogSink(Capture);
     EXPECT_NE(AEStartSocketTransport(), noErr);
@@ -367,9 +574,94 @@ TEST(AESocketFolder, UnsafeFolderMeansNoEventsSaidOnce) {
     EXPECT_NE(AEStartSocketTransport(), noErr);
     ASSERT_EQ(gLog.size(), 1u);
     EXPECT_NE(gLog[0].find("receives no events"), std::string::npos) << gLog[0];
+    EXPECT_NE(gLog[0].find(c.said), std::string::npos) << gLog[0];
     AEStopSocketTransport();
   }
   AESetTransportLogSink(nullptr);
+}
+
+// The child's half of the test below, run as nobody: it listens in its own
+// runtime folder and can make no folder where root's sockets live.
+TEST(AESocketFolderAsNobody, TakesNoOtherUsersFolder) {
+  if (std::getenv("AE_NOBODY_CHILD") == nullptr) GTEST_SKIP() << "only run by AESocketFolder.AnotherUser...";
+  ASSERT_NE(geteuid(), 0u);
+  ResetQueueAndLoop();
+  ASSERT_EQ(AEStartSocketTransport(), noErr);
+  std::string theirs = AESocketFolderPath(0);
+  for (size_t slash = theirs.find('/', 1);; slash = theirs.find('/', slash + 1)) {
+    mkdir(theirs.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  EXPECT_NE(lstat(theirs.c_str(), &st), 0) << theirs << " made by user " << geteuid();
+  EXPECT_NE(lstat(UserRuntimeFolderPath(0).c_str(), &st) == 0 ? st.st_uid : 0, geteuid());
+  AEStopSocketTransport();
+}
+
+// Another user who runs first cannot keep root's programs from receiving.
+TEST(AESocketFolder, AnotherUserCannotTakeTheFolderFirst) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("ae-nobody");
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  // Nobody's runtime folder, as log-in makes it.
+  std::string runtime = root.MakeDir(std::string(kUserRuntimeParentPath) + "/65534");
+  for (std::string p = runtime; p.size() > root.path().size(); p = p.substr(0, p.find_last_of('/')))
+    chmod(p.c_str(), 0755);
+  ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+
+  std::string self = dir / "client";
+  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
+  chmod(self.c_str(), 0755);
+  testsupport::RunResult r = testsupport::Run(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
+       "--gtest_filter=AESocketFolderAsNobody.TakesNoOtherUsersFolder"},
+      "", {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+
+  // Root's program listens and gets its events.
+  EXPECT_EQ(EchoThroughOwnSocket("mine"), "got mine");
+}
+
+// A socket left by a program that ended without removing it (a crash) is
+// removed by the next program that listens; live ones stay.
+TEST(AESocketFolder, StaleSocketsAreRemovedBeforeListening) {
+  testsupport::ScopedPlatformRoot root;
+  ResetQueueAndLoop();
+  // A program that listens and is killed.
+  pid_t gone = fork();
+  if (gone == 0) {
+    if (AEStartSocketTransport() != noErr) _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::string folder = AESocketFolderPath(geteuid());
+  std::string stale = folder + "/" + std::to_string(gone);
+  struct stat st;
+  ASSERT_EQ(lstat(stale.c_str(), &st), 0);
+  ASSERT_TRUE(S_ISSOCK(st.st_mode));
+  // One that still runs (this test's parent stands in for it), and a file
+  // with a number that is no socket.
+  std::string live = folder + "/" + std::to_string(getppid());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, live.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  testsupport::WriteFile(folder + "/999999999", "not a socket");
+
+  ASSERT_EQ(AEStartSocketTransport(), noErr);
+  EXPECT_NE(lstat(stale.c_str(), &st), 0);
+  EXPECT_EQ(lstat(live.c_str(), &st), 0);
+  EXPECT_EQ(lstat((folder + "/999999999").c_str(), &st), 0);
+  EXPECT_EQ(lstat(AEListeningSocketPath().c_str(), &st), 0);
+  AEStopSocketTransport();
+  close(fd);
 }
 
 // A platform root deep enough that the socket's path does not fit a socket
@@ -381,19 +673,7 @@ TEST(AESocketFolder, LongPathIsReachedThroughTheFolder) {
   testsupport::MakeDirs(deep);
   setenv("HALVIK_ROOT", deep.c_str(), 1);
   ASSERT_GT(AESocketFolderPath(geteuid()).size(), sizeof(sockaddr_un::sun_path));
-  ResetQueueAndLoop();
-  ASSERT_EQ(AEStartSocketTransport(), noErr);
-  ASSERT_EQ(AEInstallEventHandler('HvkT', typeWildCard, TestHandler, nullptr, false), noErr);
-  gSeen = Seen{};
-  AppleEvent event, reply;
-  ASSERT_EQ(NewEvent('echo', "deep", 0, &event), noErr);
-  ASSERT_EQ(AESendToProcessID(getpid(), &event, &reply, kAEWaitReply, 600, ServeWhileWaiting, nullptr), noErr)
-      << AELastSendProblem();
-  EXPECT_EQ(TextParam(&reply, keyDirectObject), "got deep");
-  AEDisposeDesc(&event);
-  AEDisposeDesc(&reply);
-  AEStopSocketTransport();
-  AERemoveEventHandler('HvkT', typeWildCard, nullptr, false);
+  EXPECT_EQ(EchoThroughOwnSocket("deep"), "got deep");
   struct stat st;
   EXPECT_NE(lstat((AESocketFolderPath(geteuid()) + "/" + std::to_string(getpid())).c_str(), &st), 0);
 }

@@ -1,6 +1,8 @@
 // The Event Manager over scripted input: order and masks, EventAvail, the
 // state each delivered event sets, mouse tracking, the mouse region, the
 // window layer's events and sleeping on the driven clock.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +308,20 @@ TEST_F(EventManager, HighLevelEventsCarryTheirBody) {
   EventRecord other = e;
   other.message = 'misc';
   EXPECT_FALSE(GetHighLevelEventBody(other));
+}
+
+// An event still queued when the program ends (a launch event of a program
+// that stops before its loop) is released, its body with it.
+TEST_F(EventManager, EventsStillQueuedAtTheEndAreReleased) {
+  struct Body : HighLevelEventBody {
+    ~Body() override { std::fputs("the body was released\n", stderr); }
+  };
+  EXPECT_EXIT(
+      {
+        PostHighLevelEvent('aevt', 'oapp', std::make_shared<Body>());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "the body was released");
 }
 
 TEST_F(EventManager, PostEventQueuesClassicKinds) {

@@ -1,12 +1,14 @@
 // KeyTranslate over the system's U.S. and French layouts (dead keys, the
 // period that needs Shift), the setting and the Script Manager's cache, the
-// reverse lookup, and layouts the layer does not know or cannot use.
+// reverse lookup, layouts the layer does not know or cannot use, and the
+// cancel and default keys.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Keyboard.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/text/ScriptManager.h"
@@ -155,6 +157,59 @@ TEST_F(Keyboard, ReverseLookupPrefersFewerModifiers) {
     if (!c.found) continue;
     EXPECT_EQ(key, c.key) << int(c.character);
     EXPECT_EQ(modifiers, c.modifiers) << int(c.character);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+EventRecord KeyEvent(UInt8 character, UInt8 keyCode, UInt16 modifiers = 0, EventKind what = keyDown) {
+  EventRecord e{};
+  e.what = what;
+  e.message = UInt32(keyCode) << 8 | character;
+  e.modifiers = modifiers;
+  return e;
+}
+
+// The one cancel and default rule the dialogs share: the keypad's Clear is
+// no Escape, the layout decides which key is the period, and repeats count
+// only where the caller takes them.
+TEST_F(Keyboard, CancelAndDefaultKeysFollowOneRule) {
+  struct Case {
+    const char* label;
+    EventRecord event;
+    bool usCancel, frenchCancel, isDefault;
+  };
+  const Case cases[] = {
+      {"Escape", KeyEvent(kEscapeCharCode, kEscapeKeyCode), true, true, false},
+      {"Escape from a key with no code", KeyEvent(kEscapeCharCode, 0), true, true, false},
+      {"the keypad's Clear", KeyEvent(kClearCharCode, kClearKeyCode), false, false, false},
+      {"Shift-Escape", KeyEvent(kEscapeCharCode, kEscapeKeyCode, shiftKey), false, false, false},
+      {"Command-period, U.S. key", KeyEvent('.', kPeriodKeyCode, cmdKey), true, false, false},
+      {"Command-Shift-; (French period)", KeyEvent('.', 43, cmdKey | shiftKey), false, true, false},
+      {"Control-period", KeyEvent('.', kPeriodKeyCode, controlKey), false, false, false},
+      {"Return", KeyEvent(kReturnCharCode, kReturnKeyCode), false, false, true},
+      {"Enter", KeyEvent(kEnterCharCode, kEnterKeyCode), false, false, true},
+      {"Command-Return", KeyEvent(kReturnCharCode, kReturnKeyCode, cmdKey), false, false, false},
+      {"Return going up", KeyEvent(kReturnCharCode, kReturnKeyCode, 0, keyUp), false, false, false},
+  };
+  for (const char* layout : {"U.S.", "French"}) {
+    UseLayout(layout);
+    const bool us = std::string(layout) == "U.S.";
+    for (const Case& c : cases) {
+      for (KeyRepeats repeats : {KeyRepeats::kIgnored, KeyRepeats::kTaken}) {
+        EXPECT_EQ(IsCancelKeyEvent(c.event, repeats), us ? c.usCancel : c.frenchCancel) << layout << ": " << c.label;
+        EXPECT_EQ(IsDefaultKeyEvent(c.event, repeats), c.isDefault) << layout << ": " << c.label;
+      }
+      EventRecord repeat = c.event;
+      if (repeat.what == keyDown) repeat.what = autoKey;
+      EXPECT_FALSE(IsCancelKeyEvent(repeat, KeyRepeats::kIgnored)) << c.label;
+      EXPECT_FALSE(IsDefaultKeyEvent(repeat, KeyRepeats::kIgnored)) << c.label;
+      EXPECT_EQ(IsCancelKeyEvent(repeat, KeyRepeats::kTaken), IsCancelKeyEvent(c.event, KeyRepeats::kTaken)) << c.label;
+      EXPECT_EQ(IsDefaultKeyEvent(repeat, KeyRepeats::kTaken), IsDefaultKeyEvent(c.event, KeyRepeats::kTaken))
+          << c.label;
+    }
   }
 }
 

@@ -1,13 +1,17 @@
 // Volume events from the shared disk table: hdiutil, another program,
 // attaches the sample disk; a program listening for 'vol ' events hears of
 // each volume that came, with the File Manager's reference number, and of
-// each that went when the disk is detached.
+// each that went when the disk is detached. Between changes the program
+// sleeps: no timer wakes it, even while the table's folder does not exist.
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/tests/EventsFixture.h"
 #include "platform/files/VolumeList.h"
@@ -81,6 +85,44 @@ TEST_F(VolumeEvents, AttachAndDetachOfTheSampleDisk) {
   std::sort(heard.unmounted.begin(), heard.unmounted.end());
   EXPECT_EQ(heard.unmounted, expected);
   EXPECT_EQ(heard.mounted.size(), 2u);
+}
+
+TEST_F(VolumeEvents, TheWatchSleepsUntilTheTableChanges) {
+  const std::string image = dir / "sample.img";
+  std::vector<SampleVolume> volumes;
+  {
+    testsupport::ScopedPlatformRoot elsewhere;  // the table's folder stays unmade here
+    SampleDiskOptions options;
+    options.diskBytes = 24ull << 20;
+    options.hfsBytes = 8ull << 20;
+    std::string problem;
+    ASSERT_EQ(MakeSampleDisk(image, options, &volumes, &problem), noErr) << problem;
+  }
+  ASSERT_NE(access(DiskTable::StateDir().c_str(), F_OK), 0);
+
+  Heard heard;
+  const EventTypeSpec types[] = {{kEventClassVolume, kEventVolumeMounted}, {kEventClassVolume, kEventVolumeUnmounted}};
+  ASSERT_EQ(InstallApplicationEventHandler(VolumeHandler, 2, types, &heard, nullptr), noErr);
+  // Ten seconds of waiting with nothing to do: nothing runs.
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(EventLoop::Main().RunOnce(60)) << i;
+
+  testsupport::RunResult r = testsupport::Run({kHdiutil, "attach", image});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(RunCurrentEventLoop(1.0), eventLoopTimedOutErr);
+  EXPECT_EQ(heard.mounted.size(), volumes.size());
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(EventLoop::Main().RunOnce(60)) << i;
+
+  r = testsupport::Run({kHdiutil, "detach", r.out.substr(5, r.out.find_first_of(" \t\n") - 5)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(RunCurrentEventLoop(1.0), eventLoopTimedOutErr);
+  EXPECT_EQ(heard.unmounted.size(), volumes.size());
+  // The folder itself removed and made again: still watched.
+  testsupport::Run({"rm", "-rf", DiskTable::StateDir()});
+  EXPECT_EQ(RunCurrentEventLoop(1.0), eventLoopTimedOutErr);
+  r = testsupport::Run({kHdiutil, "attach", image});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(RunCurrentEventLoop(1.0), eventLoopTimedOutErr);
+  EXPECT_EQ(heard.mounted.size(), 2 * volumes.size());
 }
 
 }  // namespace

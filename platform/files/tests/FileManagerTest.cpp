@@ -245,6 +245,27 @@ TEST_F(FileManager, FSSpecsOfMissingItemsAndLongNames) {
   EXPECT_EQ(SInt32(subInfo.nodeID), up.parID);
 }
 
+// An FSSpec's name is read as the 63 bytes its field holds at most, whatever
+// its length byte says: never the bytes that follow the FSSpec.
+TEST_F(FileManager, AnFSSpecNameIsReadWithinItsField) {
+  FSCatalogInfo info{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&baseRef, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr, nullptr));
+  const std::string name(63, 'n');
+  FSRef file = CreateFile(baseRef, std::u16string(name.begin(), name.end()));
+  struct {
+    FSSpec spec;
+    unsigned char after[192];
+  } held;
+  std::memset(held.after, 'x', sizeof held.after);
+  held.spec.vRefNum = info.volume;
+  held.spec.parID = SInt32(info.nodeID);
+  held.spec.name[0] = 255;
+  std::memcpy(held.spec.name + 1, name.data(), name.size());
+  FSRef found;
+  ASSERT_EQ(noErr, FSpMakeFSRef(&held.spec, &found));
+  EXPECT_EQ(noErr, FSCompareFSRefs(&file, &found));
+}
+
 TEST_F(FileManager, NodeIDsAndRefsSurviveRenamingTheFolderAbove) {
   FSRef folder = CreateFolder(baseRef, u"Projects");
   FSRef file = CreateFile(folder, u"plan");
@@ -477,6 +498,41 @@ TEST_F(FileManager, CatalogParameterBlocks) {
   ASSERT_EQ(noErr, PBSetCatInfoSync(&pb));
   struct stat st;
   EXPECT_NE(0, ::stat((base + "/._pb").c_str(), &st));
+}
+
+}  // namespace
+
+namespace {
+
+// HRename: by name in a folder, refusing a taken name, a missing item and
+// names the calls cannot hold.
+TEST_F(FileManager, HRenameRenamesByNameInAFolder) {
+  FSRef folder = CreateFolder(baseRef, u"renames");
+  CreateFile(folder, u"old");
+  CreateFile(folder, u"taken");
+  FSCatalogInfo fi{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&folder, kFSCatInfoNodeID | kFSCatInfoVolume, &fi, nullptr, nullptr, nullptr));
+  const SInt32 dirID = SInt32(fi.nodeID);
+  struct Case {
+    const char* from;
+    const char* to;
+    OSErr result;
+  } cases[] = {
+      {"\x03old", "\x05taken", dupFNErr},
+      {"\x07missing", "\x03new", fnfErr},
+      {"\x03old", "\x03a:b", bdNamErr},
+      {"\x03old", "", bdNamErr},
+      {"\x03old", "\x01 ", noErr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result, HRename(fi.volume, dirID, reinterpret_cast<ConstStr255Param>(c.from),
+                                reinterpret_cast<ConstStr255Param>(c.to)))
+        << c.from + 1 << " -> " << c.to;
+  }
+  struct stat st;
+  EXPECT_EQ(0, ::stat((base + "/renames/ ").c_str(), &st));
+  EXPECT_NE(0, ::stat((base + "/renames/old").c_str(), &st));
+  EXPECT_EQ(0, ::stat((base + "/renames/taken").c_str(), &st));
 }
 
 }  // namespace

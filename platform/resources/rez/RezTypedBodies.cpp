@@ -630,9 +630,10 @@ void CompileObject(RezReader& r, PPobObject* object) {
       extra = ReadDataBlock(r);
       haveExtra = true;
     } else {
+      // The most derived field of the name: a class's own field hides its base's.
       StreamValue* target = nullptr;
-      for (StreamValue& v : values)
-        if (name == v.field->name) target = &v;
+      for (auto v = values.rbegin(); v != values.rend() && !target; ++v)
+        if (name == v->field->name) target = &*v;
       if (target == nullptr)
         r.FailAt(token, layout ? "class " + FourCharText(layout) + " has no field '" + name + "'"
                                : "class " + FourCharText(object->classID) +

@@ -281,9 +281,30 @@ TEST_F(EveryType, LayoutStreamsReadBackAsATree) {
   EXPECT_EQ(windows, 2);
 }
 
+// A field that a suite class names again hides its base's: sources set the
+// class's own; a layout whose hidden field is not at its default still
+// prints to text that compiles back to the same bytes.
+TEST(SuiteLayoutFields, AFieldNamedAgainIsTheClassOwn) {
+  RezCompiler named, based;
+  named.AddSource("n.r", "resource 'PPob' 1 { object 'zmlt' { paneID 6 textTraits 130 maxChars 5 keyFilter 2 } }");
+  based.AddSource("b.r", "resource 'PPob' 1 { object 'zmlt' base 'mlte' { paneID 6 extra { pstring \"\" int16 130 "
+                         "int16 5 int8 0 int32 0 int8 2 } } }");
+  EXPECT_EQ(named.Resources()[0].data, based.Resources()[0].data);
+  RezCompiler hidden;
+  hidden.AddSource("h.r", "resource 'PPob' 1 { object 'zmlt' base 'mlte' { paneID 6 textTraits 7 maxChars 9 "
+                          "extra { pstring \"\" int16 130 int16 5 int8 0 int32 0 int8 2 } } }");
+  RezCompiler again;
+  again.AddSource("printed.r", PrintResources(hidden.Resources()));
+  EXPECT_EQ(again.Resources()[0].data, hidden.Resources()[0].data);
+}
+
 TEST_F(EveryType, PrintsAndCompilesBackToTheSameBytes) {
   const std::string printed = PrintResources(sCompiler->Resources());
   EXPECT_EQ(printed.find("data '"), std::string::npos) << "every resource decodes:\n" << printed;
+  // The suite's classes with fields of their own print them by name.
+  for (const char* field : {"optionText \"Save All\"", "commandText \"Cmd\"", "target 1", "title \"Options\"",
+                            "valueMessage 700"})
+    EXPECT_NE(printed.find(field), std::string::npos) << field;
   RezCompiler again;
   again.AddSource("printed.r", printed);
   ASSERT_EQ(again.Resources().size(), sCompiler->Resources().size());

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,4 +136,63 @@ TEST(ProcessManager, ForgedEntriesAreIgnored) {
     EXPECT_TRUE(AllProcesses().empty());
   }
   UnregisterCurrentProcess();
+}
+
+namespace {
+
+// Read calls this process has made so far.
+unsigned long long ReadCalls() {
+  std::string io;
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (f == nullptr) return 0;
+  char line[128];
+  unsigned long long calls = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "syscr: %llu", &calls) == 1) break;
+  std::fclose(f);
+  return calls;
+}
+
+}  // namespace
+
+// A look by signature answers what walking the registry would, however the
+// registry changes, and reads the registry only when it has changed.
+TEST(ProcessManager, LooksBySignatureFollowTheRegistryAndReadItOnlyAfterChanges) {
+  testsupport::ScopedPlatformRoot root;
+  ProcessSerialNumber psn;
+  EXPECT_EQ(FindProcessWithSignature('HvkB', &psn), procNotFound);
+
+  // Twenty programs; the first two share a signature, the older one wins.
+  std::vector<std::unique_ptr<RegisteredChild>> children;
+  for (int i = 0; i < 20; ++i) {
+    children.push_back(std::make_unique<RegisteredChild>(i < 2 ? 'HvkB' : OSType('Hv00' + i), 'APPL', "P"));
+    ASSERT_TRUE(children.back()->registered());
+  }
+  ASSERT_EQ(FindProcessWithSignature('HvkB', &psn), noErr);
+  EXPECT_EQ(psn.lowLongOfPSN, UInt32(children[0]->pid()));
+  EXPECT_EQ(psn.highLongOfPSN, kRegisteredProcessHigh);
+  EXPECT_EQ(FindProcessWithSignature('None', &psn), procNotFound);
+
+  // Looks while nothing changes read neither the twenty entries nor their
+  // processes again.
+  unsigned long long before = ReadCalls();
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(FindProcessWithSignature('Hv00' + 19, &psn), noErr);
+    ASSERT_EQ(FindProcessWithSignature('None', &psn), procNotFound);
+  }
+  EXPECT_LT(ReadCalls() - before, 50u * 10) << "read calls for 100 looks";
+  EXPECT_EQ(psn.lowLongOfPSN, UInt32(children[19]->pid()));
+
+  // The older one ends without unregistering: the other is found.
+  children[0]->End();
+  ASSERT_EQ(FindProcessWithSignature('HvkB', &psn), noErr);
+  EXPECT_EQ(psn.lowLongOfPSN, UInt32(children[1]->pid()));
+  // A new registration of a signature no one had.
+  RegisteredChild late('None', 'APPL', "Late");
+  ASSERT_EQ(FindProcessWithSignature('None', &psn), noErr);
+  EXPECT_EQ(psn.lowLongOfPSN, UInt32(late.pid()));
+  // The registry's folder gone: no one runs.
+  testsupport::Run({"rm", "-rf", root.path() + kProcessTablePath});
+  EXPECT_EQ(FindProcessWithSignature('HvkB', &psn), procNotFound);
+  EXPECT_EQ(FindProcessWithSignature('None', &psn), procNotFound);
 }

@@ -113,3 +113,23 @@ TEST(CFCollections, NumbersCompareAcrossIntegerAndFloat) {
   CFRelease(b);
   CFRelease(c);
 }
+
+TEST(CFCollections, RemovingAKeyKeepsTheOthersFindableAndInOrder) {
+  long live = LiveCFObjectCount();
+  CFMutableDictionaryRef d =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFStringRef keys[] = {Str("a"), Str("b"), Str("c")};
+  for (CFStringRef k : keys) CFDictionarySetValue(d, k, k);
+  CFDictionaryRemoveValue(d, keys[0]);
+  CFDictionaryRemoveValue(d, keys[0]);  // absent: nothing
+  EXPECT_EQ(CFDictionaryGetCount(d), 2);
+  EXPECT_FALSE(CFDictionaryContainsKey(d, keys[0]));
+  EXPECT_EQ(CFDictionaryGetValue(d, keys[2]), keys[2]);
+  const void* order[2] = {};
+  CFDictionaryGetKeysAndValues(d, order, nullptr);
+  EXPECT_EQ(order[0], keys[1]);
+  EXPECT_EQ(order[1], keys[2]);
+  for (CFStringRef k : keys) CFRelease(k);
+  CFRelease(d);
+  EXPECT_EQ(LiveCFObjectCount(), live);
+}

@@ -152,3 +152,37 @@ TEST(PropertyList, MutableContainersAndTheCFDataEntry) {
   CFRelease(error);
   CFRelease(data);
 }
+
+// What the writer makes the reader takes back as it was: every value kind,
+// text that needs escaping, data of each padding length, keys in order.
+TEST(PropertyList, WrittenListsReadBackTheSame) {
+  const std::string text =
+      "<plist><dict>"
+      "<key>z</key><integer>-9223372036854775808</integer>"
+      "<key>a &amp; &lt;b&gt;</key><string>caf\xC3\xA9 &amp; &lt;tea&gt;</string>"
+      "<key>m</key><array><true/><false/><real>0.25</real><data>AQ==</data><data>AQI=</data><data>AQID</data>"
+      "<dict/><array/></array>"
+      "</dict></plist>";
+  CFPropertyListRef list = Read(text);
+  ASSERT_NE(list, nullptr);
+  std::string written;
+  ASSERT_TRUE(WriteXMLPropertyList(list, &written));
+  EXPECT_LT(written.find("<key>a &amp; &lt;b&gt;</key>"), written.find("<key>m</key>"));
+  EXPECT_LT(written.find("<key>m</key>"), written.find("<key>z</key>"));
+  std::string error;
+  CFPropertyListRef back = Read(written, &error);
+  ASSERT_NE(back, nullptr) << error;
+  EXPECT_TRUE(CFEqual(list, back));
+  CFRelease(back);
+  CFRelease(list);
+
+  // A key that is not a string has no place in the text.
+  CFMutableDictionaryRef bad =
+      CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  int64_t one = 1;
+  CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt64Type, &one);
+  CFDictionarySetValue(bad, number, number);
+  EXPECT_FALSE(WriteXMLPropertyList(bad, &written));
+  CFRelease(number);
+  CFRelease(bad);
+}

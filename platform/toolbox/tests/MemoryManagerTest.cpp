@@ -51,6 +51,10 @@ TEST(MemoryManager, InjectedFailuresReportMemFull) {
   EXPECT_EQ(GetHandleSize(h), 8);
   DisposeHandle(h);
   SetMemoryFailureCountdown(0);
+  // Making master pointers ahead clears a failure left from before, as a
+  // program's first call expects.
+  AllocateMasterPointers(4);
+  EXPECT_EQ(MemError(), noErr);
 }
 
 TEST(MemoryManager, PointersAndCopies) {

@@ -446,6 +446,18 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
         SInt32 mid = SInt32(r.top) + (SInt32(r.bottom) - r.top) / 2;
         PaintIn(rgn::FromRect(SInt32(r.right) - 12, mid - 2, SInt32(r.right) - 4, mid + 2), frame);
       }
+      if (inKind == kThemePopupButton && SInt32(r.right) - r.left >= 24) {
+        // And as a glyph in the cell before the right edge, on the line of
+        // the item's text: a cell shows no block of a few pixels.
+        const SInt32 height = SInt32(r.bottom) - r.top;
+        const SInt32 baseline =
+            SInt32(r.top) + std::max<SInt32>(0, (height - fontmodel::kLineHeight) / 2) + fontmodel::kAscent;
+        Point pen;
+        GetPen(&pen);
+        MoveTo(SInt16(SInt32(r.right) - 16), SInt16(std::clamp<SInt32>(baseline, -32768, 32767)));
+        DrawCharacters(U"\u25BE", nullptr);
+        MoveTo(pen.h, pen.v);
+      }
       break;
     }
   }

@@ -36,6 +36,7 @@ struct State {
   std::vector<std::unique_ptr<DeviceBlock>> screens;
   GDHandle current = nullptr;
   RgnHandle gray = nullptr;
+  UInt32 seed = 0;
 };
 
 void Configure(State& s, const std::vector<ScreenConfig>& screens);
@@ -49,6 +50,7 @@ State& S() {
 }
 
 void Configure(State& s, const std::vector<ScreenConfig>& screens) {
+  ++s.seed;
   s.screens.clear();
   bool anyMain = false;
   for (const ScreenConfig& c : screens) anyMain = anyMain || c.main;
@@ -79,6 +81,27 @@ void SetScreenConfiguration(const std::vector<ScreenConfig>& screens) {
 }
 
 void ResetScreens() { Configure(S(), {ScreenConfig{Rect{0, 0, 768, 1024}, 32, true, true, true}}); }
+
+UInt32 GetScreenConfigurationSeed() { return S().seed; }
+
+Rect GetScreensBounds() {
+  Rect bounds{0, 0, 0, 0};
+  for (bool activeOnly : {true, false}) {
+    for (auto& b : S().screens) {
+      if (activeOnly && !(b->device.gdFlags & (1 << screenActive))) continue;
+      const Rect& r = b->device.gdRect;
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      if (bounds.right <= bounds.left) {
+        bounds = r;
+      } else {
+        bounds = Rect{std::min(bounds.top, r.top), std::min(bounds.left, r.left), std::max(bounds.bottom, r.bottom),
+                      std::max(bounds.right, r.right)};
+      }
+    }
+    if (bounds.right > bounds.left) break;
+  }
+  return bounds;
+}
 
 GDHandle GetDeviceList() { return S().screens.empty() ? nullptr : &S().screens.front()->master; }
 

@@ -65,6 +65,12 @@ struct ScreenConfig {
 void SetScreenConfiguration(const std::vector<ScreenConfig>& screens);
 // One 1024 x 768 colour screen of depth 32.
 void ResetScreens();
+// Changes with every configuration, for what follows the screens (the
+// windows' buffers hold only what the screens can show).
+UInt32 GetScreenConfigurationSeed();
+// The smallest rectangle holding every active screen (every screen when
+// none is active), in global coordinates.
+Rect GetScreensBounds();
 
 // A device record for an off-screen world of the given depth (not in the list).
 GDHandle NewOffscreenDevice(SInt16 depth, const Rect& bounds);

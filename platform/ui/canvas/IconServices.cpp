@@ -13,6 +13,7 @@
 #include "platform/resources/SystemResources.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/DrawLog.h"
+#include "platform/ui/canvas/FontMetrics.h"
 #include "platform/ui/canvas/Painter.h"
 #include "platform/ui/canvas/Ports.h"
 
@@ -130,8 +131,83 @@ Point Place(const Rect& r, IconAlignmentType align, SInt32 w, SInt32 h) {
   return Point{SInt16(std::clamp<SInt32>(top, -32768, 32767)), SInt16(std::clamp<SInt32>(left, -32768, 32767))};
 }
 
+// What a character cell shows of an icon: its pixels would come out as
+// fragments of box drawing, so the icon's cells carry glyphs of their own,
+// one standing for the icon in its first cell, blanks in the others.
+constexpr char32_t kStopMarker = U'\u2716', kNoteMarker = U'\u2139', kCautionMarker = U'\u26A0',
+                   kApplicationMarker = U'\u25C6', kIconMarker = U'\u25A3';
+
+char32_t MarkerOfType(OSType type) {
+  switch (type) {
+    case FourCC("stop"): return kStopMarker;
+    case FourCC("note"): return kNoteMarker;
+    case FourCC("caut"): return kCautionMarker;
+    case FourCC("APPL"): return kApplicationMarker;
+    default: return kIconMarker;
+  }
+}
+
+// The alert icons' resource numbers.
+char32_t MarkerOfID(SInt16 id) {
+  switch (id) {
+    case 0: return kStopMarker;
+    case 1: return kNoteMarker;
+    case 2: return kCautionMarker;
+    default: return kIconMarker;
+  }
+}
+
+RGBColor MarkerColor(char32_t marker, bool onDark) {
+  if (onDark) return RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+  switch (marker) {
+    case kStopMarker: return RGBColor{0xC000, 0x0000, 0x0000};
+    case kNoteMarker: return RGBColor{0x0000, 0x4000, 0xB000};
+    case kCautionMarker: return RGBColor{0x9000, 0x5000, 0x0000};
+    default: return RGBColor{0, 0, 0};
+  }
+}
+
+SInt32 FloorDiv(SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The cells whose centres the drawn area holds get the marker's glyphs
+// (buffer coordinates).
+void PutMarker(PortCanvas& c, const rgn::Bands& area, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom,
+               char32_t marker) {
+  constexpr SInt32 kCellW = fontmodel::kAdvance, kCellH = fontmodel::kLineHeight;
+  bool first = true;
+  for (SInt32 row = FloorDiv(top, kCellH); row * kCellH < bottom; ++row) {
+    for (SInt32 col = FloorDiv(left, kCellW); col * kCellW < right; ++col) {
+      const SInt32 x = col * kCellW, y = row * kCellH;
+      if (!rgn::Contains(area, x + kCellW / 2, y + kCellH / 2)) continue;
+      bool dark = false;
+      if (first) {
+        // Light on the icon's dark pixels, in its colour on light ones.
+        SInt32 darkPixels = 0, pixels = 0;
+        for (SInt32 py = std::max<SInt32>(y, 0); py < std::min<SInt32>(y + kCellH, c.height); ++py)
+          for (SInt32 px = std::max<SInt32>(x, 0); px < std::min<SInt32>(x + kCellW, c.width); ++px) {
+            const UInt32 v = c.pixels[size_t(py) * size_t(c.width) + size_t(px)];
+            darkPixels += ((v >> 16 & 0xFF) + (v >> 8 & 0xFF) + (v & 0xFF)) < 3 * 0x80;
+            ++pixels;
+          }
+        dark = darkPixels * 2 > pixels;
+      }
+      Glyph g;
+      g.text = std::u32string(1, first ? marker : U' ');
+      g.h = x;
+      g.v = y + fontmodel::kAscent - 1;
+      g.advance = kCellW;
+      g.size = 12;
+      g.color = MarkerColor(marker, dark);
+      c.glyphs.Put(g);
+      c.MarkChanged(x, y, x + kCellW, y + kCellH, PortCanvas::kGlyphsChanged);
+      first = false;
+    }
+  }
+}
+
 // Draws a 1-bit image through its mask at a local point of the current port.
-void Blit(const BitImage& image, const BitImage& mask, Point at, IconTransformType transform, bool imageIsMask) {
+void Blit(const BitImage& image, const BitImage& mask, Point at, IconTransformType transform, bool imageIsMask,
+          char32_t marker) {
   GrafPtr port;
   GetPort(&port);
   SInt32 w = mask.width, h = mask.height;
@@ -150,6 +226,7 @@ void Blit(const BitImage& image, const BitImage& mask, Point at, IconTransformTy
   }
   c.glyphs.ClearIn(area);
   for (const RgnBand& b : area) c.MarkChanged(b.walls.front(), b.top, b.walls.back(), b.bottom);
+  PutMarker(c, area, SInt32(at.h) - ox, SInt32(at.v) - oy, SInt32(at.h) - ox + w, SInt32(at.v) - oy + h, marker);
 }
 
 void Log(const char* call, const std::string& text, const Rect& r, IconAlignmentType align,
@@ -162,13 +239,14 @@ void Log(const char* call, const std::string& text, const Rect& r, IconAlignment
   LogDraw(std::move(e));
 }
 
-void PlotImages(const IconImages& images, const Rect& r, IconAlignmentType align, IconTransformType transform) {
+void PlotImages(const IconImages& images, const Rect& r, IconAlignmentType align, IconTransformType transform,
+                char32_t marker) {
   bool big = SInt32(r.right) - r.left >= 32 && SInt32(r.bottom) - r.top >= 32;
   const MonoIcon* icon = nullptr;
   if (images.hasLarge && (big || !images.hasSmall)) icon = &images.large;
   if (!icon && images.hasSmall) icon = &images.small;
   if (!icon) return;
-  Blit(icon->image, icon->mask, Place(r, align, icon->mask.width, icon->mask.height), transform, false);
+  Blit(icon->image, icon->mask, Place(r, align, icon->mask.width, icon->mask.height), transform, false, marker);
 }
 }  // namespace
 
@@ -315,7 +393,7 @@ OSErr PlotIconRef(const Rect* theRect, IconAlignmentType align, IconTransformTyp
                   IconServicesUsageFlags, IconRef theIconRef) {
   if (!theRect) return paramErr;
   if (!IsValidIconRef(theIconRef)) return invalidIconRefErr;
-  PlotImages(theIconRef->images, *theRect, align, transform);
+  PlotImages(theIconRef->images, *theRect, align, transform, MarkerOfType(theIconRef->type));
   Log("PlotIconRef", TypeText(theIconRef->type), *theRect, align, transform);
   return noErr;
 }
@@ -338,7 +416,7 @@ OSErr PlotIconSuite(const Rect* theRect, IconAlignmentType align, IconTransformT
                     IconSuiteRef theIconSuite) {
   auto it = Suites().find(theIconSuite);
   if (!theRect || it == Suites().end()) return paramErr;
-  PlotImages(it->second, *theRect, align, transform);
+  PlotImages(it->second, *theRect, align, transform, kIconMarker);
   Log("PlotIconSuite", "suite", *theRect, align, transform);
   return noErr;
 }
@@ -355,7 +433,7 @@ OSErr PlotIconID(const Rect* theRect, IconAlignmentType align, IconTransformType
   if (!theRect) return paramErr;
   IconImages images = LoadImages(theResID);
   if (!images.hasLarge && !images.hasSmall) return resNotFound;
-  PlotImages(images, *theRect, align, transform);
+  PlotImages(images, *theRect, align, transform, MarkerOfID(theResID));
   Log("PlotIconID", std::to_string(theResID), *theRect, align, transform);
   return noErr;
 }
@@ -376,7 +454,7 @@ void PlotCIcon(const Rect* theRect, CIconHandle theIcon) {
   const ColorIcon& c = (*theIcon)->icon;
   Point at{theRect->top, theRect->left};
   // Drawn from the mask, through the 1-bit image when the icon has one.
-  Blit(c.bitmap, c.mask, at, kTransformNone, c.bitmap.Empty());
+  Blit(c.bitmap, c.mask, at, kTransformNone, c.bitmap.Empty(), kIconMarker);
   Log("PlotCIcon", "cicn", *theRect, kAlignNone, kTransformNone);
 }
 

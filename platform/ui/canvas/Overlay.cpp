@@ -76,7 +76,9 @@ SInt32 Thousandths(CGFloat v) {
 
 OSStatus QDBeginCGContext(CGrafPtr port, CGContextRef* context) {
   if (!port || !context) return paramErr;
-  *context = new OverlayContext{port};
+  auto* made = new OverlayContext;
+  made->port = port;
+  *context = made;
   ++g_contexts;
   return noErr;
 }

@@ -127,6 +127,19 @@ bool SetPortCanvasSize(CGrafPtr port, SInt16 width, SInt16 height) {
   return ok;
 }
 
+bool SetPortCanvasArea(CGrafPtr port, SInt16 width, SInt16 height, const Rect& area) {
+  if (!port) return false;
+  width = std::max<SInt16>(width, 0);
+  height = std::max<SInt16>(height, 0);
+  Rect cut{std::max<SInt16>(area.top, 0), std::max<SInt16>(area.left, 0), std::min(area.bottom, height),
+           std::min(area.right, width)};
+  if (cut.right <= cut.left || cut.bottom <= cut.top) cut = Rect{0, 0, 0, 0};
+  const bool ok = SetPortCanvasSize(port, SInt16(cut.right - cut.left), SInt16(cut.bottom - cut.top));
+  port->portRect = Rect{0, 0, height, width};
+  port->portPixMap.bounds = ok ? cut : Rect{0, 0, 0, 0};
+  return ok;
+}
+
 Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
   if (rect) *rect = port ? port->portRect : Rect{0, 0, 0, 0};
   return rect;

@@ -89,6 +89,13 @@ void DisposePort(CGrafPtr port);
 constexpr SInt32 kMaxCanvasSide = 16384;
 constexpr SInt64 kMaxCanvasPixels = SInt64(32) << 20;
 bool SetPortCanvasSize(CGrafPtr port, SInt16 width, SInt16 height);
+// Gives the port the rectangle (0, 0, height, width) with a white buffer
+// behind `area` of it only (cut to the rectangle): the pixel map's bounds
+// are the area, drawing elsewhere goes nowhere and reads back as outside
+// the buffer. What a window shows of a port larger than the screens. False
+// when the area is empty or its size is refused (the port then has no
+// buffer, as with SetPortCanvasSize).
+bool SetPortCanvasArea(CGrafPtr port, SInt16 width, SInt16 height, const Rect& area);
 
 Rect* GetPortBounds(CGrafPtr port, Rect* rect);
 RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);

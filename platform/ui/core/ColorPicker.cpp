@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Mouse.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
@@ -138,13 +139,13 @@ Answer Handle(Dialog& d, EventRecord& e, UserEventUPP eventProc) {
   switch (e.what) {
     case keyDown:
     case autoKey: {
-      const char ch = char(e.message & charCodeMask);
-      if (e.modifiers & cmdKey) return ch == '.' ? Answer::Cancel : Answer::None;
-      if (ch == '\r' || ch == 0x03) return Answer::OK;
-      if (ch == 0x1B) return Answer::Cancel;
-      if (ch == '\t') d.Focus(d.focus + ((e.modifiers & shiftKey) ? -1 : 1));
+      const UInt8 ch = UInt8(e.message & charCodeMask);
+      if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) return Answer::Cancel;
+      if (e.modifiers & cmdKey) return Answer::None;
+      if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return Answer::OK;
+      if (ch == kTabCharCode) d.Focus(d.focus + ((e.modifiers & shiftKey) ? -1 : 1));
       else if (ch >= '0' && ch <= '9') d.Digit(UInt32(ch - '0'));
-      else if (ch == 0x08 || ch == 0x7F) d.Backspace();
+      else if (ch == kBackspaceCharCode || ch == kDeleteCharCode) d.Backspace();
       else SysBeep(1);
       d.Redraw();
       return Answer::None;

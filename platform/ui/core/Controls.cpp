@@ -9,11 +9,13 @@
 
 #include "platform/events/EventModifiers.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Mouse.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/text/TextTables.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Appearance.h"
+#include "platform/ui/canvas/FontMetrics.h"
 #include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -112,6 +114,7 @@ struct OpaqueControlRef {
   bool indeterminate = false;
   ControlButtonContentInfo content{kControlContentTextOnly, {0}};
   bool contentIconHeld = false;  // the control holds a reference to content.u.iconRef
+  bool focused = false;          // it has its window's keyboard focus
 };
 
 namespace {
@@ -388,13 +391,48 @@ void DrawOne(ControlRef c) {
   }
 }
 
+// The keyboard focus shows as the control's title (a pop-up's item, a
+// scroll bar's whole track) in reverse: a terminal shows that readably,
+// where a ring around it would run into its neighbours.
+void DrawFocus(ControlRef c) {
+  Rect mark = c->bounds;
+  switch (c->kind.kind) {
+    case Kind::kPushButton:
+    case Kind::kBevelButton:
+    case Kind::kCheckBox:
+    case Kind::kRadioButton:
+    case Kind::kTriangle: {
+      ThemeButtonKind kind = kThemePushButton;
+      if (c->kind.kind == Kind::kCheckBox) kind = kThemeCheckBox;
+      if (c->kind.kind == Kind::kRadioButton) kind = kThemeRadioButton;
+      if (c->kind.kind == Kind::kBevelButton) kind = kThemeBevelButton;
+      if (c->kind.kind == Kind::kTriangle) kind = kThemeDisclosureButton;
+      mark = ThemeButtonFocusMark(c->bounds, kind, StateOf(c, kControlEntireControl),
+                                  SInt32(c->title.size()) * fontmodel::kAdvance);
+      break;
+    }
+    case Kind::kPopup: {
+      const ThemeButtonDrawInfo info{StateOf(c, kControlEntireControl), kThemeButtonOff, kThemeAdornmentNone};
+      GetThemeButtonContentBounds(&c->bounds, kThemePopupButton, &info, &mark);
+      break;
+    }
+    default: break;
+  }
+  if (!EmptyRect(&mark)) InvertRect(&mark);
+}
+
 void Invalidate(ControlRef c) {
   Rect r = c->bounds;
   InvalWindowRect(c->owner, &r);
 }
 
 void Redraw(ControlRef c) {
-  if (c->visible) DrawOne(c);
+  if (!c->visible) return;
+  DrawOne(c);
+  if (c->focused) {
+    WindowPortScope scope(c->owner);
+    DrawFocus(c);
+  }
 }
 
 ControlRef Make(WindowRef window, const Rect* bounds, const std::vector<UniChar>& title, bool visible, SInt32 value,
@@ -480,7 +518,8 @@ ControlPartCode TrackPart(ControlRef c, ControlPartCode part, ControlActionUPP a
   if (!Live(c)) return kControlNoPart;
   p = LocalMouse();
   SetHilite(c, 0);
-  return PartAt(c, p) == part ? part : kControlNoPart;
+  if (PartAt(c, p) != part) return kControlNoPart;
+  return part;
 }
 
 ControlPartCode TrackThumb(ControlRef c, Point start, ControlActionUPP action) {
@@ -767,7 +806,8 @@ void HiliteControl(ControlRef c, ControlPartCode state) {
 
 UInt16 GetControlHilite(ControlRef c) {
   if (!Live(c)) return 0;
-  return c->active ? c->hilite : kControlInactivePart;
+  if (!c->active) return kControlInactivePart;
+  return c->hilite;
 }
 
 OSErr ActivateControl(ControlRef c) {
@@ -846,7 +886,10 @@ Rect* GetControlBounds(ControlRef c, Rect* bounds) {
 
 // ---- hits and tracking ---------------------------------------------------------
 
-ControlPartCode TestControl(ControlRef c, Point p) { return Live(c) ? PartAt(c, p) : kControlNoPart; }
+ControlPartCode TestControl(ControlRef c, Point p) {
+  if (!Live(c)) return kControlNoPart;
+  return PartAt(c, p);
+}
 
 ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* theControl) {
   if (theControl) *theControl = nullptr;
@@ -894,7 +937,8 @@ ControlPartCode TrackControl(ControlRef c, Point startPoint, ControlActionUPP ac
     }
   }
   SendHit(c, result);
-  return Live(c) ? result : kControlNoPart;
+  if (!Live(c)) return kControlNoPart;
+  return result;
 }
 
 ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, UInt16 inModifiers,
@@ -1093,6 +1137,215 @@ ControlRef GetNextWindowControl(ControlRef control) {
     if ((*it)->owner == control->owner && (*it)->window == control->window) return it->get();
   }
   return nullptr;
+}
+
+// ---- the keyboard focus --------------------------------------------------------
+
+Rect ThemeButtonFocusMark(const Rect& bounds, ThemeButtonKind kind, ThemeDrawState state, SInt32 titleWidth) {
+  const ThemeButtonDrawInfo info{state, kThemeButtonOff, kThemeAdornmentNone};
+  Rect mark = bounds;
+  GetThemeButtonContentBounds(&bounds, kind, &info, &mark);
+  if (titleWidth > 0) mark.right = SInt16(std::min<SInt32>(mark.right, mark.left + titleWidth));
+  mark.top = SInt16(mark.top + std::max<SInt32>(0, (mark.bottom - mark.top - fontmodel::kLineHeight) / 2));
+  mark.bottom = SInt16(std::min<SInt32>(mark.bottom, mark.top + fontmodel::kLineHeight));
+  return mark;
+}
+
+namespace {
+
+std::vector<ControlRef> ControlsOf(WindowRef window) {
+  std::vector<ControlRef> mine;
+  if (!IsValidWindowPtr(window)) return mine;
+  for (auto& c : All())
+    if (c->owner == window && c->window == GetWindowEventMessage(window)) mine.push_back(c.get());
+  return mine;
+}
+
+bool TakesFocus(ControlRef c) {
+  if (!c->visible || !c->active) return false;
+  switch (c->kind.kind) {
+    case Kind::kPushButton:
+    case Kind::kCheckBox:
+    case Kind::kRadioButton:
+    case Kind::kBevelButton:
+    case Kind::kTriangle:
+    case Kind::kPopup:
+    case Kind::kLittleArrows:
+    case Kind::kScrollBar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Radio buttons next to each other in the window's list are one group.
+bool SameRadioGroup(const std::vector<ControlRef>& list, size_t a, size_t b) {
+  if (a > b) std::swap(a, b);
+  for (size_t i = a; i <= b; ++i)
+    if (list[i]->kind.kind != Kind::kRadioButton) return false;
+  return true;
+}
+
+void ShowFocus(ControlRef c, bool focused) {
+  if (c->focused == focused) return;
+  c->focused = focused;
+  if (!c->visible) return;
+  WindowPortScope scope(c->owner);
+  EraseRect(&c->bounds);
+  Redraw(c);
+}
+
+ControlRef FocusedIn(WindowRef window) {
+  for (ControlRef c : ControlsOf(window))
+    if (c->focused) return c;
+  return nullptr;
+}
+
+// The next control (or the previous) that takes the focus after `from`
+// (-1: from the start or the end); a radio group is one stop, at its
+// chosen button. Null when none does.
+ControlRef Step(const std::vector<ControlRef>& list, SInt32 from, bool backward) {
+  const SInt32 n = SInt32(list.size());
+  for (SInt32 k = 1; k <= n; ++k) {
+    SInt32 i = from < 0 ? (backward ? n - k : k - 1) : ((from + (backward ? -k : k)) % n + n) % n;
+    if (!TakesFocus(list[size_t(i)])) continue;
+    if (from >= 0 && i != from && SameRadioGroup(list, size_t(from), size_t(i))) continue;
+    if (list[size_t(i)]->kind.kind == Kind::kRadioButton) {
+      // The group's chosen button, if it has one.
+      SInt32 first = i, last = i;
+      while (first > 0 && list[size_t(first - 1)]->kind.kind == Kind::kRadioButton) --first;
+      while (last + 1 < n && list[size_t(last + 1)]->kind.kind == Kind::kRadioButton) ++last;
+      for (SInt32 r = first; r <= last; ++r)
+        if (list[size_t(r)]->value && TakesFocus(list[size_t(r)])) return list[size_t(r)];
+    }
+    return list[size_t(i)];
+  }
+  return nullptr;
+}
+
+OSErr MoveFocus(WindowRef window, bool backward) {
+  if (!IsValidWindowPtr(window)) return errInvalidWindowRef;
+  const std::vector<ControlRef> list = ControlsOf(window);
+  SInt32 from = -1;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]->focused) from = SInt32(i);
+  ControlRef next = Step(list, from, backward);
+  if (next == nullptr) return errCouldntSetFocus;
+  return SetKeyboardFocus(window, next, kControlFocusNextPart);
+}
+
+// A press the keyboard made: the part shown pressed for a moment.
+ControlPartCode Press(ControlRef c, ControlPartCode part) {
+  WindowPortScope scope(c->owner);
+  SetHilite(c, part);
+  if (!Live(c)) return kControlNoPart;
+  SetHilite(c, 0);
+  return part;
+}
+
+}  // namespace
+
+Boolean ControlTakesKeyboardFocus(ControlRef inControl) {
+  ControlRef c = Live(inControl);
+  return c && TakesFocus(c);
+}
+
+OSErr SetKeyboardFocus(WindowRef inWindow, ControlRef inControl, ControlFocusPart inPart) {
+  if (!IsValidWindowPtr(inWindow)) return errInvalidWindowRef;
+  if (inPart == kControlFocusNoPart) return ClearKeyboardFocus(inWindow);
+  if (!Live(inControl) || inControl->owner != inWindow || !TakesFocus(inControl)) return errCouldntSetFocus;
+  for (ControlRef c : ControlsOf(inWindow))
+    if (c != inControl) ShowFocus(c, false);
+  ShowFocus(inControl, true);
+  return noErr;
+}
+
+OSErr GetKeyboardFocus(WindowRef inWindow, ControlRef* outControl) {
+  if (!outControl) return paramErr;
+  *outControl = nullptr;
+  if (!IsValidWindowPtr(inWindow)) return errInvalidWindowRef;
+  *outControl = FocusedIn(inWindow);
+  return noErr;
+}
+
+OSErr ClearKeyboardFocus(WindowRef inWindow) {
+  if (!IsValidWindowPtr(inWindow)) return errInvalidWindowRef;
+  for (ControlRef c : ControlsOf(inWindow)) ShowFocus(c, false);
+  return noErr;
+}
+
+OSErr AdvanceKeyboardFocus(WindowRef inWindow) { return MoveFocus(inWindow, false); }
+OSErr ReverseKeyboardFocus(WindowRef inWindow) { return MoveFocus(inWindow, true); }
+
+ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 inCharCode, UInt16 inModifiers) {
+  ControlRef c = Live(inControl);
+  if (!c || !TakesFocus(c) || (inModifiers & cmdKey)) return kControlNoPart;
+  (void)inKeyCode;
+  const UInt8 ch = UInt8(inCharCode);
+  const bool space = ch == kSpaceCharCode;
+  const bool back = ch == kUpArrowCharCode || ch == kLeftArrowCharCode;
+  const bool forth = ch == kDownArrowCharCode || ch == kRightArrowCharCode;
+  ControlPartCode part = kControlNoPart;
+  switch (c->kind.kind) {
+    case Kind::kPushButton:
+    case Kind::kBevelButton:
+      if (space) part = Press(c, kControlButtonPart);
+      break;
+    case Kind::kCheckBox:
+      if (space) part = Press(c, kControlCheckBoxPart);
+      break;
+    case Kind::kTriangle:
+      if (space || (ch == kRightArrowCharCode && !c->value) || (ch == kLeftArrowCharCode && c->value))
+        part = Press(c, kControlTrianglePart);
+      break;
+    case Kind::kRadioButton: {
+      if (space) {
+        part = Press(c, kControlRadioButtonPart);
+        break;
+      }
+      if (!back && !forth) break;
+      // The arrows choose the group's next or previous button: the focus
+      // goes there and the answer is that button's.
+      const std::vector<ControlRef> list = ControlsOf(c->owner);
+      const size_t at = size_t(std::find(list.begin(), list.end(), c) - list.begin());
+      for (size_t i = at; back ? i-- > 0 : ++i < list.size();) {
+        if (list[i]->kind.kind != Kind::kRadioButton) break;
+        if (!TakesFocus(list[i])) continue;
+        SetKeyboardFocus(c->owner, list[i], kControlFocusNextPart);
+        c = list[i];
+        part = Press(c, kControlRadioButtonPart);
+        break;
+      }
+      break;
+    }
+    case Kind::kPopup:
+      if (space || ch == kDownArrowCharCode || ch == kUpArrowCharCode || ch == kReturnCharCode) {
+        WindowPortScope scope(c->owner);
+        part = TrackPopup(c);
+      }
+      break;
+    case Kind::kScrollBar:
+    case Kind::kLittleArrows:
+      if (back) part = kControlUpButtonPart;
+      if (forth) part = kControlDownButtonPart;
+      if (c->kind.kind == Kind::kScrollBar && ch == kPageUpCharCode) part = kControlPageUpPart;
+      if (c->kind.kind == Kind::kScrollBar && ch == kPageDownCharCode) part = kControlPageDownPart;
+      if (part != kControlNoPart) {
+        WindowPortScope scope(c->owner);
+        CallAction(c, c->action, part);
+        if (!Live(c)) return kControlNoPart;
+      }
+      break;
+    default:
+      break;
+  }
+  if (part == kControlNoPart || !Live(c)) return kControlNoPart;
+  if (c->kind.autoToggle) {
+    if (c->kind.kind == Kind::kRadioButton) SetControl32BitValue(c, kControlCheckBoxCheckedValue);
+    else SetControl32BitValue(c, c->value == kControlCheckBoxUncheckedValue ? 1 : 0);
+  }
+  SendHit(c, part);
+  return Live(c) ? part : ControlPartCode(kControlNoPart);
 }
 
 void ResetControls() {

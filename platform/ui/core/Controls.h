@@ -165,6 +165,35 @@ void KillControls(WindowRef theWindow);
 // Whether the control is alive (its window too).
 Boolean IsValidControlHandle(ControlRef theControl);
 
+// The keyboard focus: one control of a window at a time, shown as its
+// title (a pop-up's item, a scroll bar's track) in reverse. Push, bevel,
+// check box, radio, triangle, pop-up, scroll bar and little-arrows
+// controls take it, when visible and active. Advance and Reverse step
+// through them in the window's list (oldest first), a run of radio buttons
+// being one stop, at its chosen button.
+typedef SInt16 ControlFocusPart;
+enum : ControlFocusPart { kControlFocusNoPart = 0, kControlFocusNextPart = -1, kControlFocusPrevPart = -2 };
+enum : OSErr { errCouldntSetFocus = -30585 };
+OSErr SetKeyboardFocus(WindowRef inWindow, ControlRef inControl, ControlFocusPart inPart);
+// Whether the control can take the focus now (its kind, visible, active).
+Boolean ControlTakesKeyboardFocus(ControlRef inControl);
+OSErr GetKeyboardFocus(WindowRef inWindow, ControlRef* outControl);
+OSErr ClearKeyboardFocus(WindowRef inWindow);
+OSErr AdvanceKeyboardFocus(WindowRef inWindow);
+OSErr ReverseKeyboardFocus(WindowRef inWindow);
+// A key for the focused control, as a click would: Space presses a button,
+// toggles a check box, chooses a radio button, opens a pop-up (as do Up,
+// Down and Return); the arrows choose the next or previous button of a
+// radio group (the focus goes with them: the answer is the part of the
+// control that then has it), step a scroll bar or little arrows (calling
+// its action; Page Up and Down page a bar) and open or close a triangle.
+// Answers the part hit (kEventControlHit sent as for a click; auto-toggle
+// kinds toggle), or kControlNoPart when the key is not the control's.
+ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 inCharCode, UInt16 inModifiers);
+// What a button-like control of `kind` inverts to show the focus: the
+// first `titleWidth` pixels of its content (all of it for 0), one line high.
+Rect ThemeButtonFocusMark(const Rect& bounds, ThemeButtonKind kind, ThemeDrawState state, SInt32 titleWidth);
+
 // Values.
 SInt16 GetControlValue(ControlRef theControl);
 void SetControlValue(ControlRef theControl, SInt16 newValue);

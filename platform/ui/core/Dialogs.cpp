@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
+#include "platform/ui/core/Controls.h"
 #include "platform/ui/core/DialogsInternal.h"
 
 namespace {
@@ -45,8 +47,6 @@ bool gEcho = true;
 std::function<void(DialogRef)> gShownHook;
 
 constexpr ResType kDialogTemplateType = FourCC("DLOG");
-constexpr UInt8 kEscapeChar = 0x1B;
-constexpr UInt8 kEscapeKeyCode = 0x35;
 
 // A dialog whose window was disposed under it (DisposeWindow, a reset).
 bool Stale(DialogRef d) { return GetWindowFromEventMessage(d->windowNumber) != d->window; }
@@ -237,6 +237,85 @@ void Focus(DialogRef d, int index) {
   RedrawItem(d, size_t(index));
 }
 
+// The keyboard focus goes back to the edit item from a control.
+void TextTakesFocus(DialogRef d) {
+  ControlRef focused = nullptr;
+  GetKeyboardFocus(d->window, &focused);
+  if (focused == nullptr) return;
+  ClearKeyboardFocus(d->window);
+  if (d->te && d->focus >= 0) {
+    PortScope port(d->window);
+    TEActivate(d->te);
+  }
+}
+
+// The item after `from` (or before it) that Tab stops at: an edit item, or
+// a control that takes the keyboard focus (a radio group once); -1 for none.
+int NextTabStop(DialogRef d, int from, bool backwards) {
+  const int n = int(d->items.size());
+  auto stops = [&](int i) {
+    const DialogItemRecord& item = d->items[size_t(i)];
+    if (item.hidden) return false;
+    if (item.kind == editText) return d->te != nullptr;
+    return item.control && !item.disabled && ControlTakesKeyboardFocus(item.control);
+  };
+  auto radio = [&](int i) {
+    return d->items[size_t(i)].kind == ctrlItem + radCtrl && d->items[size_t(i)].control;
+  };
+  for (int step = 1; step <= n; ++step) {
+    const int i = from < 0 ? (backwards ? n - step : step - 1) : ((from + (backwards ? -step : step)) % n + n) % n;
+    if (!stops(i)) continue;
+    // A radio group next to the one left is the same stop.
+    if (from >= 0 && radio(from) && radio(i)) {
+      bool between = true;
+      for (int k = std::min(from, i); k <= std::max(from, i); ++k) between = between && radio(k);
+      if (between) continue;
+    }
+    return i;
+  }
+  return -1;
+}
+
+// Tab and Shift-Tab: the focus to the next edit item (its text selected)
+// or control. False when nothing takes it.
+bool TabToNext(DialogRef d, bool backwards) {
+  ControlRef focused = nullptr;
+  GetKeyboardFocus(d->window, &focused);
+  int from = -1;
+  for (size_t i = 0; i < d->items.size(); ++i)
+    if (focused ? d->items[i].control == focused : int(i) == d->focus) from = int(i);
+  const int next = NextTabStop(d, from, backwards);
+  if (next < 0) return false;
+  DialogItemRecord& item = d->items[size_t(next)];
+  if (item.kind == editText) {
+    TextTakesFocus(d);
+    if (next == d->focus) {
+      PortScope port(d->window);
+      TESetSelect(0, kTEMaxLength, d->te);
+    } else {
+      Focus(d, next);
+    }
+    return true;
+  }
+  if (d->te && d->focus >= 0 && !focused) {
+    PortScope port(d->window);
+    TEDeactivate(d->te);
+  }
+  // A radio group is entered at its chosen button.
+  ControlRef target = item.control;
+  if (item.kind == ctrlItem + radCtrl) {
+    int first = next, last = next;
+    auto radio = [&](int i) { return d->items[size_t(i)].kind == ctrlItem + radCtrl && d->items[size_t(i)].control; };
+    while (first > 0 && radio(first - 1)) --first;
+    while (last + 1 < int(d->items.size()) && radio(last + 1)) ++last;
+    for (int i = first; i <= last; ++i)
+      if (GetControlValue(d->items[size_t(i)].control)) target = d->items[size_t(i)].control;
+  }
+  PortScope port(d->window);
+  SetKeyboardFocus(d->window, target, kControlFocusNextPart);
+  return true;
+}
+
 int NextEditItem(DialogRef d, int from, bool backwards) {
   const int n = int(d->items.size());
   for (int step = 1; step <= n; ++step) {
@@ -256,18 +335,23 @@ DialogRef FrontDialog() {
 // whose item cannot answer (swallowed); else the item, its button flashed.
 int StandardKey(DialogRef d, const EventRecord& e) {
   if (e.what != keyDown && e.what != autoKey) return -1;
-  const UInt8 ch = UInt8(e.message & charCodeMask);
-  const UInt8 code = UInt8((e.message & keyCodeMask) >> 8);
   DialogItemIndex target = 0;
-  const bool command = (e.modifiers & cmdKey) != 0;
-  if (!command && (ch == '\r' || ch == 0x03)) {
+  if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) {
     target = d->defaultItem ? d->defaultItem : DialogItemIndex(1);
     const DialogItemRecord* item = ItemAt(d, target);
     if (!d->defaultItem && (!item || !IsPushButton(*item))) return -1;  // no default: a key like any other
-  } else if ((ch == kEscapeChar || code == kEscapeKeyCode) && !(e.modifiers & (cmdKey | shiftKey | optionKey | controlKey))) {
+  } else if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) {
     target = d->cancelItem;
-  } else if (command && ch == '.') {
-    target = d->cancelItem;
+    if (target == 0) {
+      // With no cancel item, a dialog of one button answers by it.
+      int buttons = 0;
+      for (size_t i = 0; i < d->items.size(); ++i)
+        if (IsPushButton(d->items[i]) && !d->items[i].hidden) {
+          ++buttons;
+          target = DialogItemIndex(i + 1);
+        }
+      if (buttons != 1) target = 0;
+    }
   } else {
     return -1;
   }
@@ -311,6 +395,7 @@ void ClickItem(DialogRef d, Point local, const EventRecord& e, DialogItemIndex* 
       return;
     }
     if (item.kind == editText && d->te) {
+      TextTakesFocus(d);
       Focus(d, int(i));
       PortScope port(d->window);
       TEClick(local, (e.modifiers & shiftKey) != 0, d->te);
@@ -659,6 +744,10 @@ OSErr SetDialogCancelItem(DialogRef d, DialogItemIndex newItem) {
   return noErr;
 }
 
+DialogItemIndex GetDialogDefaultItemIndex(DialogRef d) { return Live(d) ? d->defaultItem : DialogItemIndex(0); }
+
+DialogItemIndex GetDialogCancelItemIndex(DialogRef d) { return Live(d) ? d->cancelItem : DialogItemIndex(0); }
+
 OSErr GetStdFilterProc(ModalFilterUPP* theProc) {
   if (!theProc) return paramErr;
   *theProc = StdFilter;
@@ -712,16 +801,26 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
     case keyDown:
     case autoKey: {
       d = FrontDialog();
-      if (!d || !d->te || d->focus < 0) break;
+      if (!d) break;
       const UInt8 ch = UInt8(e->message & charCodeMask);
-      if (ch == '\t') {
-        const int next = NextEditItem(d, d->focus, (e->modifiers & shiftKey) != 0);
-        if (next >= 0) {
-          if (next == d->focus) TESetSelect(0, kTEMaxLength, d->te);
-          else Focus(d, next);
-        }
+      if (ch == kTabCharCode && !(e->modifiers & (cmdKey | optionKey | controlKey))) {
+        TabToNext(d, (e->modifiers & shiftKey) != 0);
         break;
       }
+      // A control with the keyboard focus takes the key as a click: the
+      // item hit is the control's that has the focus after it.
+      ControlRef focused = nullptr;
+      GetKeyboardFocus(d->window, &focused);
+      if (focused) {
+        PortScope port(d->window);
+        const ControlPartCode part =
+            HandleControlKey(focused, SInt16((e->message & keyCodeMask) >> 8), ch, e->modifiers);
+        GetKeyboardFocus(d->window, &focused);
+        for (size_t i = 0; part != kControlNoPart && i < d->items.size(); ++i)
+          if (d->items[i].control == focused && focused && !d->items[i].disabled) hit = DialogItemIndex(i + 1);
+        break;
+      }
+      if (!d->te || d->focus < 0) break;
       {
         PortScope port(d->window);
         TEKey(CharParameter(ch), d->te);
@@ -742,7 +841,9 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
       d = GetDialogFromWindow(GetWindowFromEventMessage(e->message));
       if (!d || !d->te || d->focus < 0) break;
       PortScope port(d->window);
-      if (e->modifiers & activeFlag) TEActivate(d->te);
+      ControlRef focused = nullptr;
+      GetKeyboardFocus(d->window, &focused);
+      if ((e->modifiers & activeFlag) && !focused) TEActivate(d->te);
       else TEDeactivate(d->te);
       break;
     }

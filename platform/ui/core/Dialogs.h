@@ -92,6 +92,9 @@ void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 st
 OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem);
 OSErr SetDialogCancelItem(DialogRef theDialog, DialogItemIndex newItem);
 OSErr GetStdFilterProc(ModalFilterUPP* theProc);
+// The items Return and Escape answer (0: none set).
+DialogItemIndex GetDialogDefaultItemIndex(DialogRef theDialog);
+DialogItemIndex GetDialogCancelItemIndex(DialogRef theDialog);
 
 // Events. IsDialogEvent: the event is for a dialog window. DialogSelect:
 // handles it (updates, activation, clicks on items, keys into the edit

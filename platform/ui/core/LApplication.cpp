@@ -1,5 +1,7 @@
 #include "platform/ui/core/LApplication.h"
 
+#include <vector>
+
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
@@ -69,15 +71,23 @@ void LApplication::HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, 
   LModelDirector::HandleAppleEvent(event, reply, aeNumber);
 }
 
-SInt32 LApplication::CountSubModels(DescType modelID) const {
-  if (modelID != cWindow && modelID != typeWildCard) return 0;
-  return SInt32(LWindow::ModelWindows().size());
+namespace {
+
+// The windows that are elements of the kind, front to back.
+std::vector<LWindow*> WindowsOfKind(DescType modelID) {
+  std::vector<LWindow*> windows = LWindow::ModelWindows();
+  if (modelID == cWindow || modelID == typeWildCard) return windows;
+  std::erase_if(windows, [modelID](const LWindow* w) { return w->GetModelKind() != modelID; });
+  return windows;
 }
 
+}  // namespace
+
+SInt32 LApplication::CountSubModels(DescType modelID) const { return SInt32(WindowsOfKind(modelID).size()); }
+
 void LApplication::GetSubModelByPosition(DescType modelID, SInt32 position, AEDesc& outToken) const {
-  const std::vector<LWindow*> windows = LWindow::ModelWindows();
-  if ((modelID != cWindow && modelID != typeWildCard) || position < 1 || size_t(position) > windows.size())
-    ThrowOSErr(errAENoSuchObject);
+  const std::vector<LWindow*> windows = WindowsOfKind(modelID);
+  if (position < 1 || size_t(position) > windows.size()) ThrowOSErr(errAENoSuchObject);
   PutInToken(windows[size_t(position) - 1], outToken);
 }
 

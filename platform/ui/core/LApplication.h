@@ -42,7 +42,8 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
   void HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber) override;
   using LModelObject::HandleAppleEvent;
 
-  // Its windows as elements ('cwin' or any kind).
+  // Its windows as elements: all of them as 'cwin' or any kind, or those
+  // of one window class by that class (a window subclass's own kind).
   SInt32 CountSubModels(DescType modelID) const override;
   void GetSubModelByPosition(DescType modelID, SInt32 position, AEDesc& outToken) const override;
 

@@ -4,6 +4,7 @@
 
 #include "platform/events/EventModifiers.h"
 #include "platform/ui/core/LStream.h"
+#include "platform/ui/core/LWindow.h"
 
 LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
@@ -173,8 +174,13 @@ LTabGroup::LTabGroup(LStream*) : LCommander(GetDefaultCommander()) { SetDefaultC
 
 Boolean LTabGroup::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
-  if (ch == 0x09 && !(keyEvent.modifiers & (cmdKey | optionKey | controlKey)))
-    return RotateTarget((keyEvent.modifiers & shiftKey) != 0);
+  if (ch == 0x09 && !(keyEvent.modifiers & (cmdKey | optionKey | controlKey))) {
+    const Boolean backward = (keyEvent.modifiers & shiftKey) != 0;
+    // The window steps through its controls as well as the group.
+    for (LCommander* c = GetSuperCommander(); c; c = c->GetSuperCommander())
+      if (auto* window = dynamic_cast<LWindow*>(c)) return window->RotateKeyFocus(backward) || RotateTarget(backward);
+    return RotateTarget(backward);
+  }
   return LCommander::HandleKeyPress(keyEvent);
 }
 

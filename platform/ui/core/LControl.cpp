@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Mouse.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -210,5 +211,47 @@ void LControlPane::DoneTracking(SInt16 hotSpot, Boolean goodTrack) {
 }
 
 void LControlPane::DrawSelf() {
-  if (fControlImp) fControlImp->DrawSelf();
+  if (!fControlImp) return;
+  // The mark is an inversion: its area is erased first, so that a pane
+  // drawn again over itself (a press, a new value) never inverts it back
+  // or keeps an old one.
+  const Rect mark = fControlImp->GetKeyFocusMark();
+  if (!EmptyRect(&mark)) EraseRect(&mark);
+  fControlImp->DrawSelf();
+  if (fKeyFocus && TakesKeyFocus() && !EmptyRect(&mark)) InvertRect(&mark);
+}
+
+Boolean LControlPane::TakesKeyFocus() const {
+  return fControlImp && fControlImp->GetKeyFocusPart() != 0 && IsVisible() && IsEnabled() && IsActive();
+}
+
+void LControlPane::SetKeyFocus(Boolean focus) {
+  if (fKeyFocus == focus) return;
+  fKeyFocus = focus;
+  Refresh();
+}
+
+void LControlPane::PressForKey() {
+  const SInt16 part = fControlImp ? fControlImp->GetKeyFocusPart() : 0;
+  if (part == 0) return;
+  if (part != kControlMenuPart) {
+    SimulateHotSpotClick(part);
+    return;
+  }
+  // A pop-up opens its menu, which then takes the keys.
+  Rect frame;
+  CalcLocalFrameRect(frame);
+  const Point middle{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+  FocusDraw();
+  StDeletionWatch watch(this);
+  if (TrackHotSpot(part, middle, 0) && !watch.Gone()) HotSpotResult(part);
+}
+
+Boolean LControlPane::HandleFocusKey(const EventRecord& keyEvent) {
+  if (!TakesKeyFocus() || (keyEvent.modifiers & (cmdKey | optionKey | controlKey))) return false;
+  const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
+  const Boolean popup = fControlImp->GetKeyFocusPart() == kControlMenuPart;
+  if (ch != kSpaceCharCode && !(popup && (ch == kUpArrowCharCode || ch == kDownArrowCharCode))) return false;
+  PressForKey();
+  return true;
 }

@@ -135,6 +135,18 @@ class LControlPane : public LControl {
   }
   // Scroll-bar style parts call this at each step while pressed.
   virtual void DoTrackAction(SInt16 /*hotSpot*/, SInt32 /*value*/) {}
+
+  // The keyboard focus of its window (LWindow): a kind that takes it
+  // (push, bevel, check box, radio, triangle, pop-up), visible, enabled
+  // and active. The focus shows as the title in reverse. Its key: Space
+  // presses the pane as a click would; Space and the Up and Down arrows
+  // open a pop-up. True when the pane took the key.
+  virtual Boolean TakesKeyFocus() const;
+  Boolean HasKeyFocus() const { return fKeyFocus; }
+  void SetKeyFocus(Boolean focus);
+  virtual Boolean HandleFocusKey(const EventRecord& keyEvent);
+  // A press as the keyboard makes it.
+  void PressForKey();
   using LControl::DrawNow;
   using LControl::LocalMouse;
 
@@ -145,4 +157,5 @@ class LControlPane : public LControl {
   void DisableSelf() override { Refresh(); }
 
   LControlImp* fControlImp = nullptr;
+  Boolean fKeyFocus = false;
 };

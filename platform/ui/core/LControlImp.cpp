@@ -104,6 +104,11 @@ void LControlImp::DrawTitleIn(const Rect& box, ConstStringPtr text) const {
   DrawString(text);
 }
 
+Rect LControlImp::ButtonFocusMark(ThemeButtonKind kind) const {
+  ApplyTextTraits();
+  return ThemeButtonFocusMark(LocalFrame(), kind, DrawState(), StringWidth(fTitle));
+}
+
 void LControlImp::DrawThemeButtonKind(ThemeButtonKind kind, ThemeButtonValue value,
                                       ThemeButtonAdornment adornment) const {
   const Rect frame = LocalFrame();
@@ -124,6 +129,10 @@ SInt16 LAMPushButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlButtonPart) ? kControlButtonPart : 0;
 }
 
+SInt16 LAMPushButtonImp::GetKeyFocusPart() const { return kControlButtonPart; }
+
+Rect LAMPushButtonImp::GetKeyFocusMark() const { return ButtonFocusMark(kThemePushButton); }
+
 OSStatus LAMPushButtonImp::SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) {
   if (tag != kControlPushButtonDefaultTag) return LControlImp::SetDataTag(part, tag, size, data);
   return SetFixed(size, data, &fDefault);
@@ -141,11 +150,19 @@ SInt16 LAMCheckBoxImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlCheckBoxPart) ? kControlCheckBoxPart : 0;
 }
 
+SInt16 LAMCheckBoxImp::GetKeyFocusPart() const { return kControlCheckBoxPart; }
+
+Rect LAMCheckBoxImp::GetKeyFocusMark() const { return ButtonFocusMark(kThemeCheckBox); }
+
 void LAMRadioButtonImp::DrawSelf() { DrawThemeButtonKind(kThemeRadioButton, ButtonValueOf(fPane->GetValue()), 0); }
 
 SInt16 LAMRadioButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlRadioButtonPart) ? kControlRadioButtonPart : 0;
 }
+
+SInt16 LAMRadioButtonImp::GetKeyFocusPart() const { return kControlRadioButtonPart; }
+
+Rect LAMRadioButtonImp::GetKeyFocusMark() const { return ButtonFocusMark(kThemeRadioButton); }
 
 LAMBevelButtonImp::~LAMBevelButtonImp() {
   if (fContent.contentType == kControlContentIconRef && fContent.u.iconRef) ReleaseIconRef(fContent.u.iconRef);
@@ -166,6 +183,10 @@ void LAMBevelButtonImp::DrawSelf() {
 SInt16 LAMBevelButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlButtonPart) ? kControlButtonPart : 0;
 }
+
+SInt16 LAMBevelButtonImp::GetKeyFocusPart() const { return kControlButtonPart; }
+
+Rect LAMBevelButtonImp::GetKeyFocusMark() const { return ButtonFocusMark(kThemeBevelButton); }
 
 OSStatus LAMBevelButtonImp::SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) {
   if (tag != kControlBevelButtonContentTag) return LControlImp::SetDataTag(part, tag, size, data);
@@ -220,6 +241,18 @@ void LAMPopupButtonImp::DrawSelf() {
 
 SInt16 LAMPopupButtonImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlMenuPart) ? kControlMenuPart : 0;
+}
+
+SInt16 LAMPopupButtonImp::GetKeyFocusPart() const { return fMenu ? SInt16(kControlMenuPart) : SInt16(0); }
+
+// The chosen item in the box, right of the title.
+Rect LAMPopupButtonImp::GetKeyFocusMark() const {
+  Rect frame = LocalFrame();
+  if (fTitleWidth > 0 && fTitle[0] > 0) frame.left = Pin16(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
+  const ThemeButtonDrawInfo info{DrawState(), kThemeButtonOff, kThemeAdornmentNone};
+  Rect content = frame;
+  GetThemeButtonContentBounds(&frame, kThemePopupButton, &info, &content);
+  return content;
 }
 
 Boolean LAMPopupButtonImp::PointInHotSpot(Point local, SInt16) const {
@@ -425,6 +458,10 @@ void LGADisclosureTriangleImp::DrawSelf() {
 SInt16 LGADisclosureTriangleImp::FindHotSpot(Point local) const {
   return PointInHotSpot(local, kControlTrianglePart) ? kControlTrianglePart : 0;
 }
+
+SInt16 LGADisclosureTriangleImp::GetKeyFocusPart() const { return kControlTrianglePart; }
+
+Rect LGADisclosureTriangleImp::GetKeyFocusMark() const { return ButtonFocusMark(kThemeDisclosureButton); }
 
 void LAMStaticTextImp::Init(LControlPane* pane, const SControlImpInfo& info) {
   LControlImp::Init(pane, info);

@@ -39,6 +39,11 @@ class LControlImp : public LDeletionWatched {
   virtual void DoneTracking(SInt16 hotSpot, Boolean goodTrack);
   SInt16 GetPressedPart() const { return fPressedPart; }
 
+  // The keyboard focus: the part a key presses while the pane has it (0:
+  // the kind takes no focus), and the area (local) inverted to show it.
+  virtual SInt16 GetKeyFocusPart() const { return 0; }
+  virtual Rect GetKeyFocusMark() const { return Rect{0, 0, 0, 0}; }
+
   StringPtr GetDescriptor(Str255 outTitle) const;
   virtual void SetDescriptor(ConstStringPtr title);
   ResIDT GetTextTraitsID() const { return fTextTraitsID; }
@@ -56,6 +61,8 @@ class LControlImp : public LDeletionWatched {
   // A theme button of `kind` over the frame with the title in its content.
   void DrawThemeButtonKind(ThemeButtonKind kind, ThemeButtonValue value, ThemeButtonAdornment adornment) const;
   void DrawTitleIn(const Rect& box, ConstStringPtr text) const;
+  // A theme button's focus mark: its title's width of the content.
+  Rect ButtonFocusMark(ThemeButtonKind kind) const;
   static ThemeButtonValue ButtonValueOf(SInt32 value);
 
   LControlPane* fPane = nullptr;
@@ -71,6 +78,8 @@ class LAMPushButtonImp : public LControlImp {
   using LControlImp::LControlImp;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
   // 'dflt' (Boolean): the default button's ring.
   OSStatus SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) override;
   OSStatus GetDataTag(SInt16 part, FourCharCode tag, Size bufferSize, void* buffer, Size* outSize) const override;
@@ -85,6 +94,8 @@ class LAMCheckBoxImp : public LControlImp {
   using LControlImp::LControlImp;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
 };
 
 class LAMRadioButtonImp : public LControlImp {
@@ -92,6 +103,8 @@ class LAMRadioButtonImp : public LControlImp {
   using LControlImp::LControlImp;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
 };
 
 // Kind: the bevel size (0 small, 1 normal, 2 large). 'cont' (content info).
@@ -102,6 +115,8 @@ class LAMBevelButtonImp : public LControlImp {
   ~LAMBevelButtonImp() override;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
   OSStatus SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) override;
   OSStatus GetDataTag(SInt16 part, FourCharCode tag, Size bufferSize, void* buffer, Size* outSize) const override;
 
@@ -116,6 +131,8 @@ class LAMPopupButtonImp : public LControlImp {
   using LControlImp::LControlImp;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
   Boolean TrackHotSpot(SInt16 hotSpot, Point local, SInt16 modifiers) override;
   OSStatus SetDataTag(SInt16 part, FourCharCode tag, Size size, const void* data) override;
@@ -167,6 +184,8 @@ class LGADisclosureTriangleImp : public LControlImp {
   using LControlImp::LControlImp;
   void DrawSelf() override;
   SInt16 FindHotSpot(Point local) const override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
 };
 
 // Text of the pane's title (Mac Roman), or of any Unicode text given by

@@ -23,12 +23,21 @@ class LDeletionWatched {
 
 class StDeletionWatch {
  public:
+// g++ 12 takes the link to a watch on the stack for a dangling pointer: it
+// does not see that the destructor unlinks it.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   explicit StDeletionWatch(LDeletionWatched* object) : fObject(object) {
     if (fObject) {
       fNext = fObject->fWatches;
       fObject->fWatches = this;
     }
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
   ~StDeletionWatch() {
     if (fGone || !fObject) return;
     for (StDeletionWatch** w = &fObject->fWatches; *w; w = &(*w)->fNext)

@@ -1,17 +1,8 @@
 #include "platform/ui/core/LDialogBox.h"
 
-#include "platform/events/EventModifiers.h"
-#include "platform/events/Keyboard.h"
-#include "platform/text/ScriptManager.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LStream.h"
-
-namespace {
-
-constexpr UInt8 kReturnChar = 13, kEnterChar = 3, kEscapeChar = 27;
-constexpr UInt8 kEscapeKeyCode = 0x35;
-
-}  // namespace
 
 LDialogBox::LDialogBox(LStream* stream) : LWindow(stream) { *stream >> fDefaultButtonID >> fCancelButtonID; }
 
@@ -40,30 +31,9 @@ void LDialogBox::SetCancelButton(PaneIDT buttonID) {
   if (LBroadcaster* b = dynamic_cast<LBroadcaster*>(pane)) b->AddListener(this);
 }
 
-Boolean LDialogBox::IsDefaultButtonKey(const EventRecord& e) {
-  if (e.what != keyDown && e.what != autoKey) return false;
-  const UInt8 ch = UInt8(e.message & charCodeMask);
-  return ch == kReturnChar || ch == kEnterChar;
-}
+Boolean LDialogBox::IsDefaultButtonKey(const EventRecord& e) { return IsDefaultKeyEvent(e, KeyRepeats::kTaken); }
 
-Boolean LDialogBox::IsCancelKey(const EventRecord& e) {
-  if (e.what != keyDown && e.what != autoKey) return false;
-  const UInt8 ch = UInt8(e.message & charCodeMask);
-  const UInt8 keyCode = UInt8((e.message & keyCodeMask) >> 8);
-  if (keyCode == kEscapeKeyCode && ch == kEscapeChar)
-    return (e.modifiers & (cmdKey | shiftKey | optionKey | controlKey)) == 0;
-  if (!(e.modifiers & cmdKey)) return false;
-  if (ch == '.') return true;
-  // Command may change the character: ask the layout what the key types
-  // without it.
-  const void* layout = reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache));
-  if (!layout && LoadKeyboardLayoutCache()) layout = reinterpret_cast<const void*>(GetScriptManagerVariable(smKCHRCache));
-  if (!layout) return false;
-  UInt32 state = 0;
-  const UInt16 mods = UInt16(e.modifiers & ~cmdKey);
-  const UInt16 code = UInt16((keyCode & 0x7F) | (mods & 0xFF00));
-  return (KeyTranslate(layout, code, &state) & 0xFF) == '.';
-}
+Boolean LDialogBox::IsCancelKey(const EventRecord& e) { return IsCancelKeyEvent(e, KeyRepeats::kTaken); }
 
 Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
   PaneIDT id = 0;

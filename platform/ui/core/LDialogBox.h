@@ -34,8 +34,7 @@ class LDialogBox : public LWindow, public LListener {
   void ListenToMessage(MessageT message, void* ioParam) override;
   void FinishCreateSelf() override;
 
-  // Return or Enter; Escape alone or Command-period (as the keyboard
-  // layout types the period, Shift or not).
+  // The rules of platform/events/KeyCodes.h, repeats included.
   static Boolean IsDefaultButtonKey(const EventRecord& keyEvent);
   static Boolean IsCancelKey(const EventRecord& keyEvent);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
@@ -17,8 +18,6 @@ Boolean LEditField::sReapplyTextTraits = false;
 
 namespace {
 
-constexpr UInt8 kHomeKey = 1, kEndKey = 4, kPageUpKey = 11, kPageDownKey = 12, kEscapeChar = 27, kReturnChar = 13;
-
 bool IsPrinting(UInt16 c) { return c >= 32 && c != 127 && c <= 255; }
 bool IsDigit(UInt16 c) { return c >= '0' && c <= '9'; }
 bool IsLetter(UInt16 c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -29,11 +28,11 @@ EKeyStatus UKeyFilters::EditKeyStatus(UInt16 charCode, UInt16 modifiers) {
   const UInt8 ch = charCode & 0xFF;
   const UInt8 keyCode = charCode >> 8;
   if (modifiers & cmdKey) return keyStatus_NotPrinting;
-  if (ch == kTEBackspaceKey) return keyStatus_TEDelete;
-  if (ch >= kTELeftArrowKey && ch <= kTEDownArrowKey) return keyStatus_TECursor;
-  if (ch == kHomeKey || ch == kEndKey || ch == kPageUpKey || ch == kPageDownKey || ch == kTEForwardDeleteKey)
+  if (ch == kBackspaceCharCode) return keyStatus_TEDelete;
+  if (ch >= kLeftArrowCharCode && ch <= kDownArrowCharCode) return keyStatus_TECursor;
+  if (ch == kHomeCharCode || ch == kEndCharCode || ch == kPageUpCharCode || ch == kPageDownCharCode || ch == kDeleteCharCode)
     return keyStatus_ExtraEdit;
-  if (ch == kEscapeChar && keyCode == kClearKeyCode) return keyStatus_ExtraEdit;
+  if (ch == kEscapeCharCode && keyCode == kClearKeyCode) return keyStatus_ExtraEdit;
   if (!IsPrinting(ch)) return keyStatus_NotPrinting;
   return keyStatus_Input;
 }
@@ -79,7 +78,7 @@ EKeyStatus UKeyFilters::NegativeIntegerField(LEditField* field, UInt16 charCode,
 }
 
 EKeyStatus UKeyFilters::PrintingCharAndCRField(LEditField*, UInt16 charCode, UInt8*, UInt16 modifiers) {
-  if ((charCode & 0xFF) == kReturnChar && !(modifiers & cmdKey)) return keyStatus_Input;
+  if ((charCode & 0xFF) == kReturnCharCode && !(modifiers & cmdKey)) return keyStatus_Input;
   return EditKeyStatus(charCode, modifiers);
 }
 
@@ -276,23 +275,25 @@ Boolean LEditField::HandleKeyPress(const EventRecord& keyEvent) {
       return true;
     case keyStatus_TEDelete:
       if (r.selStart == r.selEnd && r.selStart == 0) return true;
-      TypeKey(kTEBackspaceKey);
+      TypeKey(kBackspaceCharCode);
       return true;
     case keyStatus_TECursor:
       EndTyping();
       if (FocusText()) TEKey(ch, fTE);
       return true;
     case keyStatus_ExtraEdit:
-      if (ch == kEscapeChar) return ProcessCommand(cmd_Clear, nullptr);
-      if (ch == kTEForwardDeleteKey) {
+      if (ch == kEscapeCharCode) return ProcessCommand(cmd_Clear, nullptr);
+      if (ch == kDeleteCharCode) {
         if (r.selStart == r.selEnd && r.selEnd == r.teLength) return true;
-        TypeKey(kTEForwardDeleteKey);
+        TypeKey(kDeleteCharCode);
         return true;
       }
+      // Home, End and the pages: to the line's start or end, which in a
+      // field of one line are the text's (Shift extends the selection).
       EndTyping();
       if (FocusText()) {
-        const SInt32 at = (ch == kHomeKey || ch == kPageUpKey) ? 0 : r.teLength;
-        TESetSelect(at, at, fTE);
+        TEKey(ch, fTE);
+        TESelView(fTE);
       }
       return true;
     case keyStatus_PassUp:
@@ -310,7 +311,9 @@ Boolean LEditField::ObeyCommand(CommandT command, void* ioParam) {
   TERec& r = **fTE;
   switch (command) {
     case msg_TabSelect:
+      // Tabbed into, the field's whole text is selected: typing replaces it.
       if (ioParam && !(IsEnabled() && IsVisible())) *static_cast<Boolean*>(ioParam) = false;
+      else SelectAll();
       return true;
     case cmd_Cut:
     case cmd_Clear:

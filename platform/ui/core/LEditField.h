@@ -8,6 +8,7 @@
 // 5 printing and Return; other values printing).
 #pragma once
 
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LPane.h"
 #include "platform/ui/core/LPeriodical.h"
@@ -26,9 +27,6 @@ enum EKeyStatus : UInt8 {
 
 class LEditField;
 typedef EKeyStatus (*TEKeyFilterFunc)(LEditField* field, UInt16 charCode, UInt8* charPtr, UInt16 modifiers);
-
-// Key codes and characters the filters know.
-constexpr UInt8 kClearKeyCode = 0x47;  // the keypad's Clear (character 27)
 
 // The filters of the class library. Common to all: Backspace -> 1, arrows
 // -> 2, Home/End/Page Up/Page Down/forward delete/Clear -> 3, other

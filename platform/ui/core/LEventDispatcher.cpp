@@ -100,7 +100,10 @@ void LEventDispatcher::EventKeyDown(const EventRecord& event) {
       }
     }
   }
-  if (LCommander* target = CommandStatusCommander()) target->ProcessKeyPress(event);
+  LCommander* target = CommandStatusCommander();
+  const Boolean handled = target && target->ProcessKeyPress(event);
+  // A Command key that neither a menu nor a commander takes is no text.
+  if (!handled && (event.modifiers & cmdKey)) SysBeep(1);
 }
 
 void LEventDispatcher::EventUpdate(const EventRecord& event) {

@@ -196,7 +196,9 @@ Boolean LMLTEPane::HandleKeyPress(const EventRecord& keyEvent) {
 Boolean LMLTEPane::ObeyCommand(CommandT command, void* ioParam) {
   switch (command) {
     case msg_TabSelect:
+      // Tabbed into, the field's whole text is selected: typing replaces it.
       if (ioParam && !(IsEnabled() && IsVisible())) *static_cast<Boolean*>(ioParam) = false;
+      else SelectAll();
       return true;
     case cmd_Cut: UserEdit([&] { TXNCut(fText); }); return true;
     case cmd_Clear: UserEdit([&] { TXNClear(fText); }); return true;

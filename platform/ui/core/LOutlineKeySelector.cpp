@@ -1,11 +1,11 @@
 #include "platform/ui/core/LOutlineKeySelector.h"
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LOutlineTable.h"
 
 namespace {
 
-enum : UInt8 { kLeftArrow = 0x1C, kRightArrow = 0x1D, kUpArrow = 0x1E, kDownArrow = 0x1F };
 
 }  // namespace
 
@@ -50,18 +50,18 @@ Boolean LOutlineKeySelector::HandleKeyPress(const EventRecord& keyEvent) {
 
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
   switch (ch) {
-    case kUpArrow:
-    case kDownArrow:
-      return SelectRowByArrow(ch == kUpArrow, (keyEvent.modifiers & shiftKey) != 0);
-    case kLeftArrow:
-    case kRightArrow: {
+    case kUpArrowCharCode:
+    case kDownArrowCharCode:
+      return SelectRowByArrow(ch == kUpArrowCharCode, (keyEvent.modifiers & shiftKey) != 0);
+    case kLeftArrowCharCode:
+    case kRightArrowCharCode: {
       // Collect first: expanding and collapsing move the rows.
       std::vector<LOutlineItem*> items;
       for (STableCell c; fTable->GetNextSelectedCell(c);) {
         LOutlineItem* item = fTable->FindItemForRow(c.row);
         if (item && (items.empty() || items.back() != item)) items.push_back(item);
       }
-      if (ch == kLeftArrow && items.size() == 1 && !items[0]->IsExpanded() && items[0]->GetSuperItem()) {
+      if (ch == kLeftArrowCharCode && items.size() == 1 && !items[0]->IsExpanded() && items[0]->GetSuperItem()) {
         const TableIndexT row = fTable->FindRowForItem(items[0]->GetSuperItem());
         fTable->DeferSelectionChanged();
         fTable->UnselectAllCells();
@@ -73,7 +73,7 @@ Boolean LOutlineKeySelector::HandleKeyPress(const EventRecord& keyEvent) {
       for (LOutlineItem* item : items) {
         // An earlier collapse may have hidden this one.
         if (!item->IsShown()) continue;
-        if (ch == kLeftArrow)
+        if (ch == kLeftArrowCharCode)
           item->Collapse();
         else if (keyEvent.modifiers & optionKey)
           item->DeepExpand();

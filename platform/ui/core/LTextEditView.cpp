@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr UInt8 kHomeKey = 1, kEndKey = 4, kPageUpKey = 11, kPageDownKey = 12, kReturnChar = 13,
-                kEscapeChar = 27;
 
 void ApplyTraits(ResIDT id) {
   if (id == 0) return;
@@ -198,34 +197,40 @@ void LTextEditView::TypeKey(UInt8 ch) {
 Boolean LTextEditView::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = keyEvent.message & charCodeMask;
   const UInt8 keyCode = (keyEvent.message & keyCodeMask) >> 8;
-  if ((keyEvent.modifiers & cmdKey) || !IsSelectable()) return LCommander::HandleKeyPress(keyEvent);
-  const TERec& r = **fTE;
-  if (ch >= kTELeftArrowKey && ch <= kTEDownArrowKey) {
-    EndTyping();
-    if (FocusText()) TEKey(ch, fTE);
-    ScrollSelectionIntoView();
-    return true;
-  }
-  if (ch == kHomeKey || ch == kEndKey || ch == kPageUpKey || ch == kPageDownKey) {
+  const bool toEnd = ch == kDownArrowCharCode || ch == kEndCharCode;
+  if ((keyEvent.modifiers & cmdKey) && IsSelectable() &&
+      (toEnd || ch == kUpArrowCharCode || ch == kHomeCharCode)) {
+    // Command with Up, Down, Home or End: to the text's start or end.
     EndTyping();
     if (FocusText()) {
-      const SInt32 at = (ch == kHomeKey || ch == kPageUpKey) ? 0 : r.teLength;
+      const SInt32 at = toEnd ? (**fTE).teLength : 0;
       TESetSelect(at, at, fTE);
     }
     ScrollSelectionIntoView();
     return true;
   }
+  if ((keyEvent.modifiers & cmdKey) || !IsSelectable()) return LCommander::HandleKeyPress(keyEvent);
+  const TERec& r = **fTE;
+  // Arrows, Home and End (to the line's start and end) and the pages; Shift
+  // extends the selection.
+  if ((ch >= kLeftArrowCharCode && ch <= kDownArrowCharCode) || ch == kHomeCharCode || ch == kEndCharCode ||
+      ch == kPageUpCharCode || ch == kPageDownCharCode) {
+    EndTyping();
+    if (FocusText()) TEKey(ch, fTE);
+    ScrollSelectionIntoView();
+    return true;
+  }
   if (!IsEditable()) return LCommander::HandleKeyPress(keyEvent);
-  if (ch == kEscapeChar && keyCode == kClearKeyCode) return ProcessCommand(cmd_Clear, nullptr);
-  if (ch == kTEBackspaceKey) {
+  if (ch == kEscapeCharCode && keyCode == kClearKeyCode) return ProcessCommand(cmd_Clear, nullptr);
+  if (ch == kBackspaceCharCode) {
     if (!(r.selStart == r.selEnd && r.selStart == 0)) TypeKey(ch);
     return true;
   }
-  if (ch == kTEForwardDeleteKey) {
+  if (ch == kDeleteCharCode) {
     if (!(r.selStart == r.selEnd && r.selEnd == r.teLength)) TypeKey(ch);
     return true;
   }
-  if ((ch >= 32 && ch != kTEForwardDeleteKey) || ch == kReturnChar) {  // Tab goes up, to a tab group
+  if ((ch >= 32 && ch != kDeleteCharCode) || ch == kReturnCharCode) {  // Tab goes up, to a tab group
     if (r.teLength - (r.selEnd - r.selStart) + 1 > kTEMaxLength) {
       SysBeep(1);
       return true;
@@ -240,7 +245,9 @@ Boolean LTextEditView::ObeyCommand(CommandT command, void* ioParam) {
   const TERec& r = **fTE;
   switch (command) {
     case msg_TabSelect:
+      // Tabbed into, the whole text is selected: typing replaces it.
       if (ioParam && !(IsEnabled() && IsVisible() && IsSelectable())) *static_cast<Boolean*>(ioParam) = false;
+      else SelectAll();
       return true;
     case cmd_Cut:
     case cmd_Clear:

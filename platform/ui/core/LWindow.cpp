@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LControlImp.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
@@ -202,6 +205,145 @@ void LWindow::AttemptClose() {
 void LWindow::DoClose() { delete this; }
 
 Boolean LWindow::AttemptQuitSelf(SInt32) { return true; }
+
+// ---- the keyboard focus ------------------------------------------------------
+
+namespace {
+
+// One place Tab stops at: a control, or a commander pane.
+struct FocusStop {
+  LControlPane* control = nullptr;
+  LCommander* commander = nullptr;
+};
+
+Boolean IsRadio(const FocusStop& stop) {
+  return stop.control && stop.control->GetControlImp()->GetKeyFocusPart() == kControlRadioButtonPart;
+}
+
+// Radio buttons next to each other among the stops, in one view.
+Boolean SameRadioGroup(const std::vector<FocusStop>& stops, size_t a, size_t b) {
+  if (a > b) std::swap(a, b);
+  for (size_t i = a; i <= b; ++i)
+    if (!IsRadio(stops[i]) || stops[i].control->GetSuperView() != stops[a].control->GetSuperView()) return false;
+  return true;
+}
+
+void CollectStops(const LView* view, std::vector<FocusStop>& stops) {
+  for (LPane* pane : view->GetSubPanes()) {
+    if (auto* control = dynamic_cast<LControlPane*>(pane)) {
+      if (control->TakesKeyFocus()) stops.push_back({control, nullptr});
+    } else if (auto* commander = dynamic_cast<LCommander*>(pane)) {
+      // As the class library has it, only a tab group's panes: a pane of
+      // its own keeps Tab (or lets it reach the window's controls).
+      if (pane->IsVisible() && dynamic_cast<LTabGroup*>(commander->GetSuperCommander()))
+        stops.push_back({nullptr, commander});
+    }
+    if (auto* sub = dynamic_cast<LView*>(pane)) CollectStops(sub, stops);
+  }
+}
+
+std::vector<FocusStop> FocusStops(const LWindow* window) {
+  std::vector<FocusStop> stops;
+  CollectStops(window, stops);
+  return stops;
+}
+
+LControlPane* FindKeyFocus(const LView* view) {
+  for (LPane* pane : view->GetSubPanes()) {
+    if (auto* control = dynamic_cast<LControlPane*>(pane); control && control->HasKeyFocus()) return control;
+    if (auto* sub = dynamic_cast<LView*>(pane))
+      if (LControlPane* found = FindKeyFocus(sub)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LControlPane* LWindow::GetKeyFocusControl() const { return FindKeyFocus(this); }
+
+Boolean LWindow::SetKeyFocusControl(LControlPane* control) {
+  LControlPane* old = GetKeyFocusControl();
+  if (old == control) return true;
+  // The window itself takes the keys (a field not done may refuse to let
+  // them go); coming back to the window, it keeps them.
+  if (control && !IsTarget() && IsOnDuty() && !SwitchTarget(this)) return false;
+  if (old) old->SetKeyFocus(false);
+  if (control == nullptr) return true;
+  SetLatentSub(nullptr);
+  control->SetKeyFocus(true);
+  return true;
+}
+
+Boolean LWindow::RotateKeyFocus(Boolean backward) {
+  const std::vector<FocusStop> stops = FocusStops(this);
+  const SInt32 n = SInt32(stops.size());
+  SInt32 from = -1;
+  for (SInt32 i = 0; i < n; ++i) {
+    const FocusStop& stop = stops[size_t(i)];
+    if (stop.control ? stop.control->HasKeyFocus() : stop.commander->IsOnDuty()) from = i;
+  }
+  for (SInt32 k = 1; k <= n; ++k) {
+    const SInt32 i = from < 0 ? (backward ? n - k : k - 1) : ((from + (backward ? -k : k)) % n + n) % n;
+    if (from >= 0 && i != from && SameRadioGroup(stops, size_t(from), size_t(i))) continue;
+    const FocusStop& stop = stops[size_t(i)];
+    if (stop.commander) {
+      // Asked only now: a field takes the question as its selection of all.
+      Boolean canSelect = true;
+      if (!stop.commander->ProcessCommand(msg_TabSelect, &canSelect) || !canSelect) continue;
+      SetKeyFocusControl(nullptr);
+      return SwitchTarget(stop.commander);
+    }
+    LControlPane* chosen = stop.control;
+    if (IsRadio(stop)) {
+      SInt32 first = i, last = i;
+      while (first > 0 && SameRadioGroup(stops, size_t(first - 1), size_t(i))) --first;
+      while (last + 1 < n && SameRadioGroup(stops, size_t(i), size_t(last + 1))) ++last;
+      for (SInt32 r = first; r <= last; ++r)
+        if (stops[size_t(r)].control->GetValue() != 0) chosen = stops[size_t(r)].control;
+    }
+    return SetKeyFocusControl(chosen);
+  }
+  return false;
+}
+
+Boolean LWindow::HandleKeyPress(const EventRecord& keyEvent) {
+  const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
+  const Boolean plain = !(keyEvent.modifiers & (cmdKey | optionKey | controlKey));
+  if (ch == kTabCharCode && plain) {
+    // Only with the keys here (a control's focus, or none): a pane of its own
+    // that passes Tab up keeps it from the controls, as before; a tab group's
+    // panes come through their group.
+    if (IsTarget() && RotateKeyFocus((keyEvent.modifiers & shiftKey) != 0)) return true;
+  } else if (IsTarget() && plain) {
+    if (LControlPane* focused = GetKeyFocusControl(); focused && focused->TakesKeyFocus()) {
+      if (focused->HandleFocusKey(keyEvent)) return true;
+      const Boolean back = ch == kUpArrowCharCode || ch == kLeftArrowCharCode;
+      const Boolean forth = ch == kDownArrowCharCode || ch == kRightArrowCharCode;
+      if ((back || forth) && focused->GetControlImp()->GetKeyFocusPart() == kControlRadioButtonPart) {
+        // The group's next or previous button, chosen; none past its ends.
+        const std::vector<FocusStop> stops = FocusStops(this);
+        size_t at = 0;
+        while (at < stops.size() && stops[at].control != focused) ++at;
+        const size_t to = back ? at - 1 : at + 1;
+        if (at < stops.size() && to < stops.size() && SameRadioGroup(stops, at, to)) {
+          SetKeyFocusControl(stops[to].control);
+          stops[to].control->PressForKey();
+        }
+        return true;
+      }
+    }
+  }
+  return LCommander::HandleKeyPress(keyEvent);
+}
+
+Boolean LWindow::AllowTargetSwitch(LCommander* newTarget) {
+  for (LCommander* c = newTarget ? newTarget->GetSuperCommander() : nullptr; c; c = c->GetSuperCommander()) {
+    if (c != this) continue;
+    SetKeyFocusControl(nullptr);
+    break;
+  }
+  return LCommander::AllowTargetSwitch(newTarget);
+}
 
 Boolean LWindow::ObeyCommand(CommandT command, void* ioParam) {
   if (command == cmd_Close) {

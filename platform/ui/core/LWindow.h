@@ -44,6 +44,8 @@ enum : FourCharCode {
   typeQDRectangle = 'qdrt',
 };
 
+class LControlPane;
+
 class LWindow : public LView, public LCommander, public LModelObject {
  public:
   // Reads the 'wind' data and makes the window from its 'WIND' resource,
@@ -116,6 +118,22 @@ class LWindow : public LView, public LCommander, public LModelObject {
   void Deactivate() override;
 
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
+  // The keyboard focus, one stop at a time in pane order: the controls
+  // that take it (LControlPane::TakesKeyFocus), a run of radio buttons in
+  // one view being one stop, entered at its chosen button; and the panes
+  // of its tab groups that say yes to msg_TabSelect. A control with the focus shows it; while the window is
+  // the target it takes Space, and the arrows of a radio group choose the
+  // group's next or previous button. Tab and Shift-Tab step (a tab group
+  // hands its Tab here); false when nothing takes the focus.
+  virtual Boolean RotateKeyFocus(Boolean backward);
+  LControlPane* GetKeyFocusControl() const;
+  // Null takes the focus from every control. False when the target would
+  // not leave a pane for the window.
+  Boolean SetKeyFocusControl(LControlPane* control);
+  Boolean HandleKeyPress(const EventRecord& keyEvent) override;
+  // A pane of the window that becomes the target takes the focus from
+  // the control that had it.
+  Boolean AllowTargetSwitch(LCommander* newTarget) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override;
   Boolean AttemptQuitSelf(SInt32 saveOption) override;

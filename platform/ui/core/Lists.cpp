@@ -294,6 +294,7 @@ void LDispose(ListHandle lHandle) {
     if (r->vScrollBar.present) gScrollBarHost->Sync(lHandle, true, true);
     if (r->hScrollBar.present) gScrollBarHost->Sync(lHandle, false, true);
   }
+  LForgetTyping(lHandle);
   delete r->cells;
   r->cells = nullptr;
   delete reinterpret_cast<ListObject*>(lHandle);

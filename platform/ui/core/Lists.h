@@ -18,6 +18,7 @@
 // through ListScrollBarHost below; without a host, clicks on a bar do nothing.
 #pragma once
 
+#include "platform/events/Events.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/canvas/Ports.h"
 
@@ -238,6 +239,20 @@ class ListScrollBarHost {
   virtual bool Click(ListHandle list, bool vertical, Point pt, UInt16 modifiers) = 0;
 };
 void SetListScrollBarHost(ListScrollBarHost* host);
+
+// The keyboard of a list of one column, for programs that give it keys:
+// Up and Down move the selection (with nothing selected, to the first
+// row; Shift extends it where the list takes more than one; Command goes
+// to an end), Home, End, Page Up and Page Down scroll without selecting,
+// and typed letters select the first row that begins with them (letters
+// typed within a second make one prefix). The selection is scrolled into
+// view. False for a key that is none of these.
+Boolean LHandleKey(const EventRecord* event, ListHandle list);
+// A step of the mouse wheel (positive: up) at a global point: three rows,
+// when the point is over the list or its scroll bar.
+Boolean LHandleWheel(Point global, SInt32 delta, ListHandle list);
+// Forgets what was typed into the list (it is disposed of).
+void LForgetTyping(ListHandle list);
 
 // The standard text definition: Mac Roman text at the indent, selected
 // cells inverted in the highlight colour.

@@ -98,6 +98,10 @@ namespace mlte_internal {
 
 bool Valid(TXNObject o) { return o && Live().count(o) != 0; }
 
+void ForEachObject(const std::function<void(const OpaqueTXNObject&)>& f) {
+  for (const OpaqueTXNObject* o : Live()) f(*o);
+}
+
 UInt32 Limit(const OpaqueTXNObject& o) {
   return o.maxLength == 0 ? kMLTEEngineMaxLength : std::min(o.maxLength, kMLTEEngineMaxLength);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/MLTEInternal.h"
+#include "platform/ui/core/TextCaret.h"
 #include "platform/ui/core/TextEditInternal.h"
 
 namespace mlte_internal {
@@ -158,6 +159,8 @@ void Redraw(OpaqueTXNObject& o) {
   }
   if (o.focused && o.active) {
     if (o.selStart == o.selEnd) {
+      // A front end that shows the insertion point with its own cursor.
+      if (TextCaretShownByFrontEnd()) goto done;
       Point p = PointOf(o, o.selStart);
       SInt16 left = std::max<SInt16>(Clamp16(SInt32(p.h) - 1), o.frame.left);
       Rect caret{p.v, left, Clamp16(SInt32(p.v) + kLineHeight), Clamp16(SInt32(left) + 1)};
@@ -176,12 +179,22 @@ void Redraw(OpaqueTXNObject& o) {
       }
     }
   }
+done:
   RGBBackColor(&savedBack);
   DisposeRgn(clip);
   DisposeRgn(saved);
 }
 
 }  // namespace mlte_internal
+
+void text_caret::AddTextObjectCarets(std::vector<TextCaretSpot>* spots) {
+  mlte_internal::ForEachObject([spots](const OpaqueTXNObject& o) {
+    if (!o.focused || !o.active || o.selStart != o.selEnd || !mlte_internal::PortOf(o)) return;
+    const Point p = mlte_internal::PointOf(o, o.selStart);
+    if (p.h < o.frame.left || p.h > o.frame.right || p.v < o.frame.top || p.v >= o.frame.bottom) return;
+    spots->push_back(TextCaretSpot{o.port, p, SInt16(fontmodel::kLineHeight)});
+  });
+}
 
 void TXNDraw(TXNObject object, GrafPtr) {
   if (mlte_internal::Valid(object)) mlte_internal::Redraw(*object);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/text/TextTables.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/MLTEInternal.h"
 
 namespace mlte_internal {
@@ -16,55 +19,107 @@ bool IsWordChar(UniChar c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
 }
 
-// One typed unit or run of text: editing keys act, the rest is inserted.
+// The start (or the end) of the line that holds `offset`.
+UInt32 LineStartAt(const OpaqueTXNObject& o, UInt32 offset) { return o.lineStarts[LineOf(o, offset)]; }
+UInt32 LineEndAt(const OpaqueTXNObject& o, UInt32 offset) {
+  const UInt32 line = LineOf(o, offset);
+  UInt32 end = line + 1 < o.lineStarts.size() ? o.lineStarts[line + 1] : UInt32(o.text.size());
+  if (end > o.lineStarts[line] && end <= o.text.size() && o.text[end - 1] == u'\r') --end;
+  return end;
+}
+
+// The nearest offset `lines` lines above (negative) or below.
+UInt32 LinesAway(const OpaqueTXNObject& o, UInt32 from, SInt32 lines) {
+  const Point p = PointOf(o, from);
+  SInt32 v = SInt32(p.v) + (lines < 0 ? lines * 16 + 15 : lines * 16);
+  if (v < o.frame.top) return 0;
+  return OffsetAt(o, Point{SInt16(std::clamp<SInt32>(v, -32768, 32767)), p.h});
+}
+
+bool IsMove(char16_t c) {
+  return (c >= 0x1C && c <= 0x1F) || c == kHomeCharCode || c == kEndCharCode || c == kPageUpCharCode ||
+         c == kPageDownCharCode;
+}
+
+// An arrow, Home, End or a page: the insertion point moves, or with Shift
+// the selection's free end (the anchor stays).
+void Move(OpaqueTXNObject& o, char16_t c, bool extend) {
+  const bool forward = c == kRightArrowCharCode || c == kDownArrowCharCode || c == kEndCharCode ||
+                       c == kPageDownCharCode;
+  if (!extend && o.selStart != o.selEnd && (c == kLeftArrowCharCode || c == kRightArrowCharCode)) {
+    const UInt32 at = forward ? o.selEnd : o.selStart;
+    SetSelection(o, at, at);
+    o.anchor = at;
+    return;
+  }
+  if (extend && o.anchor != o.selStart && o.anchor != o.selEnd) o.anchor = forward ? o.selStart : o.selEnd;
+  const UInt32 from = extend ? (o.anchor == o.selStart ? o.selEnd : o.selStart) : (forward ? o.selEnd : o.selStart);
+  const SInt32 page = std::max<SInt32>(1, (o.frame.bottom - o.frame.top) / 16);
+  UInt32 to = from;
+  switch (c) {
+    case kLeftArrowCharCode: to = PrevOffset(o, from); break;
+    case kRightArrowCharCode: to = NextOffset(o, from); break;
+    case kUpArrowCharCode: to = LinesAway(o, from, -1); break;
+    case kDownArrowCharCode: to = LinesAway(o, from, 1); break;
+    case kPageUpCharCode: to = LinesAway(o, from, -page); break;
+    case kPageDownCharCode: to = LinesAway(o, from, page); break;
+    case kHomeCharCode: to = LineStartAt(o, from); break;
+    case kEndCharCode: to = LineEndAt(o, from); break;
+    default: break;
+  }
+  if (extend) {
+    const UInt32 anchor = o.anchor;
+    SetSelection(o, std::min(anchor, to), std::max(anchor, to));
+    o.anchor = anchor;
+  } else {
+    SetSelection(o, to, to);
+    o.anchor = to;
+  }
+}
+
+// One typed unit or run of text: editing keys act, characters, line
+// breaks (CR or LF) and tabs go in; any other control character is refused.
 void Type(OpaqueTXNObject& o, const std::u16string& text) {
-  if (o.readOnly) return;
   std::u16string pending;
   auto flush = [&] {
-    if (!pending.empty()) Replace(o, o.selStart, o.selEnd, pending, true);
+    if (!pending.empty() && !o.readOnly) Replace(o, o.selStart, o.selEnd, pending, true);
     pending.clear();
   };
+  const bool extend = (GetCurrentEventModifiers() & shiftKey) != 0;
+  bool moved = false;
   for (char16_t c : text) {
+    if (IsMove(c)) {
+      flush();
+      Move(o, c, extend);
+      moved = true;
+      continue;
+    }
     switch (c) {
-      case 0x08:  // backspace
+      case kBackspaceCharCode:
         flush();
+        if (o.readOnly) break;
         if (o.selStart == o.selEnd) Replace(o, PrevOffset(o, o.selStart), o.selEnd, u"", false);
         else Replace(o, o.selStart, o.selEnd, u"", false);
         break;
-      case 0x7F:  // forward delete
+      case kDeleteCharCode:  // forward delete
         flush();
+        if (o.readOnly) break;
         if (o.selStart == o.selEnd) Replace(o, o.selStart, NextOffset(o, o.selEnd), u"", false);
         else Replace(o, o.selStart, o.selEnd, u"", false);
         break;
-      case 0x1C:  // left
-        flush();
-        {
-          UInt32 at = o.selStart == o.selEnd ? PrevOffset(o, o.selStart) : o.selStart;
-          SetSelection(o, at, at);
+      default:
+        if ((c < 0x20 && c != u'\r' && c != u'\n' && c != u'\t') || (c >= 0x80 && c < 0xA0)) {
+          flush();
+          SysBeep(1);
+          break;
         }
+        if (o.readOnly) break;
+        pending += c;
         break;
-      case 0x1D:  // right
-        flush();
-        {
-          UInt32 at = o.selStart == o.selEnd ? NextOffset(o, o.selEnd) : o.selEnd;
-          SetSelection(o, at, at);
-        }
-        break;
-      case 0x1E:
-      case 0x1F: {  // up, down: the nearest offset on the line above or below
-        flush();
-        Point p = PointOf(o, o.selStart);
-        SInt32 v = SInt32(p.v) + (c == 0x1E ? -1 : 16);
-        if (v < o.frame.top) v = o.frame.top;
-        UInt32 at = OffsetAt(o, Point{SInt16(std::clamp<SInt32>(v, -32768, 32767)), p.h});
-        SetSelection(o, at, at);
-        break;
-      }
-      default: pending += c; break;
     }
   }
   flush();
-  o.anchor = o.selStart;
+  if (!moved) o.anchor = o.selStart;
   Redraw(o);
 }
 

@@ -2,6 +2,7 @@
 // callers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct OpaqueTXNObject {
 namespace mlte_internal {
 
 bool Valid(TXNObject o);
+// Every live object, in no order.
+void ForEachObject(const std::function<void(const OpaqueTXNObject&)>& f);
 UInt32 Limit(const OpaqueTXNObject& o);
 // The offset within the text, never inside a surrogate pair.
 UInt32 Snap(const OpaqueTXNObject& o, UInt32 offset);

@@ -133,7 +133,7 @@ void DrawMenuBox(const OpenMenuView& open) {
   const SInt16 innerRight = SInt16(w - kCellWidth);
   // More items above or below: an arrow in that border.
   if (open.first > 1) DrawUTF8("\u25B2", 2 * kCellWidth, 0, 3 * kCellWidth, false);
-  if (open.first + shown - 1 < count)
+  if (size_t(open.first) + shown <= count)
     DrawUTF8("\u25BC", 2 * kCellWidth, SInt16(h - kRowHeight), 3 * kCellWidth, false);
   for (UInt16 row = 1; row <= shown; ++row) {
     const MenuItemIndex i = MenuItemIndex(open.first + row - 1);
@@ -141,8 +141,10 @@ void DrawMenuBox(const OpenMenuView& open) {
     const MenuItemRecord& it = menu->items[i - 1];
     SInt16 top = SInt16(row * kRowHeight);
     if (it.IsSeparator()) {
-      MoveTo(kCellWidth / 2, SInt16(top + kRowHeight / 2));
-      LineTo(SInt16(w - kCellWidth / 2 - 1), SInt16(top + kRowHeight / 2));
+      // A cell short of the frame on each side: a separator that met the
+      // frame would run on into a window edge lying on the same row.
+      MoveTo(SInt16(2 * kCellWidth), SInt16(top + kRowHeight / 2));
+      LineTo(SInt16(w - 2 * kCellWidth - 1), SInt16(top + kRowHeight / 2));
       continue;
     }
     bool dim = !ItemSelectable(menu, i);

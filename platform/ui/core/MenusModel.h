@@ -66,6 +66,7 @@ void RunUpdate(MenuRef menu);
 // bar's titles when overBar) until it is released; answers the choice and
 // closes the menus.
 SInt32 Track(Point start, bool overBar);
+SInt32 TrackPopUp(Point start);
 // The available item with the key equivalent, its bar menu highlighted.
 SInt32 KeyChoice(UInt8 ch, UInt16 modifiers);
 

@@ -5,6 +5,8 @@
 
 #include "platform/events/CarbonEvents.h"
 #include "platform/events/EventLoop.h"
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Keyboard.h"
 #include "platform/events/Mouse.h"
 #include "platform/text/ScriptManager.h"
@@ -101,39 +103,140 @@ bool WaitForInput(int* idleRounds) {
 
 namespace menus {
 
-SInt32 Track(Point start, bool overBar) {
-  DrawMenuBarIfInvalid();
-  TrackPoint(start, overBar);
-  RunHook();
+// Follows the mouse while its button is held, the item under it
+// highlighted; answers false when it is still held and no more input
+// comes (nothing is chosen then). `moved` tells whether it left `start`.
+bool FollowPress(Point start, bool overBar, bool* moved) {
   int idleRounds = 0;
-  bool released = true;
   for (;;) {
     UInt32 before = GetNumEventsInQueue(GetMainEventQueue());
     Point was;
     GetGlobalMouse(&was);
-    if (!StillDown()) break;
+    if (!StillDown()) return true;
     // A step the mouse pump posted and StillDown took leaves the count as
     // it was: the mouse's place tells that it moved.
     Point now;
     GetGlobalMouse(&now);
     if (GetNumEventsInQueue(GetMainEventQueue()) == before && now.h == was.h && now.v == was.v) {
-      if (!WaitForInput(&idleRounds)) {
-        released = false;  // still held: nothing was chosen
-        break;
-      }
+      if (!WaitForInput(&idleRounds)) return false;  // still held: nothing was chosen
       continue;
     }
     idleRounds = 0;
-    Point pt;
-    GetGlobalMouse(&pt);
-    TrackPoint(pt, overBar);
+    if (now.h != start.h || now.v != start.v) *moved = true;
+    TrackPoint(now, overBar);
     RunHook();
   }
+}
+
+SInt32 Track(Point start, bool overBar) {
+  DrawMenuBarIfInvalid();
+  TrackPoint(start, overBar);
+  RunHook();
+  bool moved = false;
+  const bool released = FollowPress(start, overBar, &moved);
   WaitMouseUp();  // takes the mouse-up: the mouse is where it was released
   Point pt;
   GetGlobalMouse(&pt);
   TrackPoint(pt, overBar);
   SInt32 choice = released ? ChoiceAt(pt) : 0;
+  CloseOpenMenus();
+  ForgetRevealedItems();
+  RunHook();
+  return choice;
+}
+
+// A pop-up menu: pressed and dragged, it chooses where the button goes up.
+// Clicked (let go where it was pressed) or opened with no button held (from
+// the keyboard), it stays open: the arrows move, Return, Enter or Space
+// chooses, typed letters go to the first item they begin, Escape or
+// Command-period closes, and the next click chooses (outside: nothing).
+SInt32 TrackPopUp(Point start) {
+  DrawMenuBarIfInvalid();
+  RunHook();
+  // The mouse over the menu highlights its item; elsewhere (opened from
+  // the keyboard) the current item stays highlighted.
+  if (OpenMenuCount() > 0 && ItemAt(OpenMenuAtLevel(0), start) >= 0) TrackPoint(start, false);
+  {
+    // The press that opened it, if any, as Track follows one.
+    bool moved = false;
+    const bool released = FollowPress(start, false, &moved);
+    WaitMouseUp();
+    Point pt;
+    GetGlobalMouse(&pt);
+    if (pt.h != start.h || pt.v != start.v) moved = true;
+    if (!released || moved) {
+      TrackPoint(pt, false);
+      const SInt32 choice = released ? ChoiceAt(pt) : 0;
+      CloseOpenMenus();
+      ForgetRevealedItems();
+      RunHook();
+      return choice;
+    }
+  }
+  SInt32 choice = 0;
+  int idleRounds = 0;
+  for (bool open = OpenMenuCount() > 0; open;) {
+    RunHook();
+    EventRecord e;
+    if (!GetNextEvent(mDownMask | keyDownMask | autoKeyMask, &e)) {
+      // Hovering moves the highlight.
+      Point pt;
+      GetGlobalMouse(&pt);
+      if (pt.h != start.h || pt.v != start.v) {
+        start = pt;
+        TrackPoint(pt, false);
+      }
+      if (!WaitForInput(&idleRounds)) break;
+      continue;
+    }
+    idleRounds = 0;
+    if (OpenMenuCount() == 0) break;
+    OpenMenuView& view = OpenMenuAtLevel(0);
+    MenuRef menu = view.menu;
+    if (e.what == mouseDown) {
+      if (ItemAt(view, e.where) < 0) break;  // outside: nothing chosen
+      while (WaitMouseUp()) {
+        Point pt;
+        GetGlobalMouse(&pt);
+        TrackPoint(pt, false);
+        RunHook();
+      }
+      Point pt;
+      GetGlobalMouse(&pt);
+      TrackPoint(pt, false);
+      choice = ChoiceAt(pt);
+      break;
+    }
+    if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) break;
+    const UInt8 ch = UInt8(e.message & charCodeMask);
+    const UInt16 count = CountMenuItems(menu);
+    const MenuItemIndex at = view.hilitedItem;
+    if (IsDefaultKeyEvent(e, KeyRepeats::kTaken) || ch == kSpaceCharCode) {
+      if (at != 0 && ItemSelectable(menu, at)) choice = SInt32((UInt32(UInt16(menu->id)) << 16) | at);
+      break;
+    }
+    MenuItemIndex next = 0;
+    if (ch == kDownArrowCharCode || ch == kUpArrowCharCode) {
+      const bool down = ch == kDownArrowCharCode;
+      for (UInt16 step = 1; step <= count && next == 0; ++step) {
+        const SInt32 base = at == 0 && !down ? count + 1 : at;
+        const SInt32 i = ((base - 1 + (down ? step : -SInt32(step))) % count + count) % count + 1;
+        if (ItemSelectable(menu, MenuItemIndex(i))) next = MenuItemIndex(i);
+      }
+    } else if (ch > kSpaceCharCode && !(e.modifiers & cmdKey)) {
+      // Type-ahead: the first item beginning with the letter, after this one.
+      auto lower = [](UInt8 c) { return c >= 'A' && c <= 'Z' ? UInt8(c + 32) : c; };
+      for (UInt16 step = 1; step <= count && next == 0; ++step) {
+        const MenuItemIndex i = MenuItemIndex((at + step - 1) % count + 1);
+        const MenuItemRecord* item = Item(menu, i);
+        if (item && !item->text.empty() && lower(UInt8(item->text[0])) == lower(ch) && ItemSelectable(menu, i))
+          next = i;
+      }
+    }
+    if (next == 0) continue;
+    RevealMenuItem(menu->id, next);
+    HiliteOpenItem(0, next);
+  }
   CloseOpenMenus();
   ForgetRevealedItems();
   RunHook();
@@ -166,7 +269,8 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popU
   OpenMenu(menu, Point{SInt16(top - row * kRowHeight), SInt16(left - 2 * kCellWidth)}, first);
   Point pt;
   GetGlobalMouse(&pt);
-  return Track(pt, false);
+  if (OpenMenuCount() > 0) HiliteOpenItem(0, ItemSelectable(menu, item) ? item : 0);
+  return TrackPopUp(pt);
 }
 
 // Key equivalents ------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // volumes, asking the caller's filter, and the rules of names.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/files/Files.h"
 #include "platform/text/UTFConversion.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "platform/ui/core/NavigationInternal.h"
 
 namespace nav {
@@ -70,12 +73,58 @@ bool Offered(OpaqueNavDialog* d, const FSRef& ref, const FSCatalogInfo& c, bool 
   return shown;
 }
 
+// Under a private platform root the dialogs show only what lies in it: its
+// folder stands for the system volume, and of the other volumes those
+// mounted inside it; nothing of the host's own file systems.
+struct Confinement {
+  bool confined = false;
+  bool found = false;  // the root's folder could be reached
+  FSRef top{};         // the root's folder
+  std::string path;    // its path as the File Manager gives it
+};
+
+std::string PathOf(const FSRef& ref) {
+  std::vector<UInt8> buffer(4096);
+  if (FSRefMakePath(&ref, buffer.data(), UInt32(buffer.size())) != noErr) return std::string();
+  return std::string(reinterpret_cast<const char*>(buffer.data()));
+}
+
+Confinement Confine() {
+  Confinement c;
+  if (PlatformRoot().empty()) return c;
+  c.confined = true;
+  const std::string root = PlatformPath("/");
+  Boolean folder = false;
+  if (FSPathMakeRef(reinterpret_cast<const UInt8*>(root.c_str()), &c.top, &folder) != noErr || !folder) return c;
+  c.path = PathOf(c.top);
+  c.found = !c.path.empty();
+  while (c.path.size() > 1 && c.path.back() == '/') c.path.pop_back();
+  return c;
+}
+
+bool Within(const Confinement& c, const std::string& path) {
+  if (!c.confined) return true;
+  if (!c.found || path.empty()) return false;
+  if (c.path == "/") return path[0] == '/';
+  return path.compare(0, c.path.size(), c.path) == 0 && (path.size() == c.path.size() || path[c.path.size()] == '/');
+}
+
 bool ListVolumes(OpaqueNavDialog* d) {
+  const Confinement confinement = Confine();
   for (ItemCount index = 1;; ++index) {
     FSVolumeRefNum vRefNum = 0;
     HFSUniStr255 name;
     FSRef root;
     if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, &name, &root) != noErr) break;
+    if (confinement.confined && !Within(confinement, PathOf(root))) {
+      // The volume that holds the root's folder is shown as that folder.
+      FSCatalogInfo top;
+      if (!confinement.found ||
+          FSGetCatalogInfo(&confinement.top, kFSCatInfoVolume, &top, nullptr, nullptr, nullptr) != noErr ||
+          top.volume != vRefNum)
+        continue;
+      root = confinement.top;
+    }
     FSCatalogInfo c;
     if (FSGetCatalogInfo(&root, kListInfo, &c, nullptr, nullptr, nullptr) != noErr) continue;
     if (!Offered(d, root, c, true)) continue;
@@ -112,7 +161,9 @@ bool ListFolder(OpaqueNavDialog* d) {
   return ok;
 }
 
-bool IsRoot(const FSRef& ref) {
+// A volume's root, or the folder of a private platform root.
+bool IsRoot(const FSRef& ref, const Confinement& confinement) {
+  if (confinement.found && FSCompareFSRefs(&ref, &confinement.top) == noErr) return true;
   FSCatalogInfo c;
   return FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &c, nullptr, nullptr, nullptr) == noErr && c.nodeID == fsRtDirID;
 }
@@ -145,6 +196,8 @@ bool ListCurrent(OpaqueNavDialog* d) {
 }
 
 bool Enter(OpaqueNavDialog* d, const FSRef& folder) {
+  const Confinement confinement = Confine();
+  if (confinement.confined && !Within(confinement, PathOf(folder))) return false;
   FSCatalogInfo c;
   if (FSGetCatalogInfo(&folder, kFSCatInfoNodeFlags, &c, nullptr, nullptr, nullptr) != noErr ||
       (c.nodeFlags & kFSNodeIsDirectoryMask) == 0)
@@ -166,7 +219,7 @@ bool Enter(OpaqueNavDialog* d, const FSRef& folder) {
 void Up(OpaqueNavDialog* d) {
   if (d->atVolumes) return;
   FSRef parent;
-  if (IsRoot(d->folder) ||
+  if (IsRoot(d->folder, Confine()) ||
       FSGetCatalogInfo(&d->folder, kFSCatInfoNone, nullptr, nullptr, nullptr, &parent) != noErr) {
     d->atVolumes = true;
     ListCurrent(d);
@@ -191,12 +244,19 @@ bool StillThere(const Item& item) {
 std::string FolderPath(const OpaqueNavDialog* d) {
   if (d->atVolumes) return "";
   std::vector<std::string> parts;
+  const Confinement confinement = Confine();
   FSRef ref = d->folder;
   for (int depth = 0; depth < 256; ++depth) {  // a bound against a damaged parent chain
     HFSUniStr255 name;
     FSCatalogInfo c;
     FSRef parent;
-    if (FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &c, &name, nullptr, &parent) != noErr) break;
+    if (FSGetCatalogInfo(&ref, kFSCatInfoNodeID | kFSCatInfoVolume, &c, &name, nullptr, &parent) != noErr) break;
+    if (IsRoot(ref, confinement) && c.nodeID != fsRtDirID) {
+      // The folder of a private platform root, by its volume's name.
+      FSGetVolumeInfo(c.volume, 0, nullptr, kFSVolInfoNone, nullptr, &name, nullptr);
+      parts.push_back(ToUTF8(name.unicode, std::min<size_t>(name.length, 255)));
+      break;
+    }
     parts.push_back(ToUTF8(name.unicode, std::min<size_t>(name.length, 255)));
     if (c.nodeID == fsRtDirID) break;
     ref = parent;

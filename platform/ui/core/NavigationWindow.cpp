@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/events/EventModifiers.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/events/Mouse.h"
 #include "platform/files/Files.h"
 #include "platform/resources/LayoutResources.h"
@@ -11,6 +12,7 @@
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/text/UTFConversion.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -109,19 +111,14 @@ void DrawAt(const std::string& text, SInt16 h, SInt16 baseline, SInt16 width) {
   DrawText(s.data(), 0, SInt16(std::min<size_t>(s.size(), 255)));
 }
 
+// The theme's push button, as every other dialog draws it: its frame once,
+// the default one ringed.
 void DrawButton(const Rect& r, const std::string& title, bool isDefault) {
-  FrameRoundRect(&r, 8, 8);
+  const ThemeButtonDrawInfo info{kThemeStateActive, kThemeButtonOff,
+                                 isDefault ? kThemeAdornmentDefault : kThemeAdornmentNone};
+  DrawThemeButton(&r, kThemePushButton, &info, nullptr, nullptr, nullptr, 0);
   const SInt16 w = SInt16(std::min<size_t>(Shown(title).size(), 9) * 8);
   DrawAt(title, SInt16((r.left + r.right - w) / 2), SInt16(r.top + 12), SInt16(r.right - r.left - 8));
-  if (isDefault) {
-    // A square ring: rounded corners would reach into the button's own
-    // cells, which a terminal then shows as crossings beside its title.
-    Rect ring = r;
-    InsetRect(&ring, -3, -3);
-    PenSize(2, 2);
-    FrameRect(&ring);
-    PenNormal();
-  }
 }
 
 int SelectedCount(const OpaqueNavDialog* d) { return int(std::count(d->selected.begin(), d->selected.end(), true)); }
@@ -301,34 +298,34 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
   const bool cmd = (e.modifiers & cmdKey) != 0;
   if (d->confirming) {
     if (cmd && (ch == 'r' || ch == 'R')) return Activate(d);
-    if (ch == 0x1B || ch == '\r' || ch == 0x03 || (cmd && ch == '.')) return CancelOrBack(d);
+    if (IsCancelKeyEvent(e, KeyRepeats::kTaken) || IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return CancelOrBack(d);
     SysBeep(1);
     return Outcome::kNone;
   }
-  if (ch == 0x1B || (cmd && ch == '.')) return Outcome::kCancel;
-  if (ch == '\r' || ch == 0x03) return Accept(d);
+  if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) return Outcome::kCancel;
+  if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return Accept(d);
   switch (ch) {
-    case 0x1E:  // up
+    case kUpArrowCharCode:
       if (cmd) Up(d);
       else Move(d, -1, (e.modifiers & shiftKey) != 0);
       break;
-    case 0x1F:  // down
+    case kDownArrowCharCode:
       if (cmd) {
         if (!OpenSelected(d)) SysBeep(1);
       } else {
         Move(d, 1, (e.modifiers & shiftKey) != 0);
       }
       break;
-    case 0x1C:  // left
+    case kLeftArrowCharCode:
       Up(d);
       break;
-    case 0x1D:  // right
+    case kRightArrowCharCode:
       if (!OpenSelected(d)) SysBeep(1);
       break;
     default:
       if (cmd && (ch == 'a' || ch == 'A') && d->AllowsMultiple()) {
         std::fill(d->selected.begin(), d->selected.end(), true);
-      } else if (d->kind == Kind::kPutFile && (ch == 0x08 || ch == 0x7F) && !cmd) {
+      } else if (d->kind == Kind::kPutFile && (ch == kBackspaceCharCode || ch == kDeleteCharCode) && !cmd) {
         if (!d->saveName.empty()) {
           d->saveName.pop_back();
           if (!d->saveName.empty() && d->saveName.back() >= 0xD800 && d->saveName.back() < 0xDC00)
@@ -337,7 +334,7 @@ Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
       } else if (d->kind == Kind::kPutFile && !cmd && ch >= 0x20) {
         // The key's character is Mac OS Roman.
         const UInt8 roman[2] = {1, ch};
-        CFStringRef s = ch == 0x7F ? nullptr : CFStringCreateWithPascalString(nullptr, roman, kCFStringEncodingMacRoman);
+        CFStringRef s = ch == kDeleteCharCode ? nullptr : CFStringCreateWithPascalString(nullptr, roman, kCFStringEncodingMacRoman);
         UniChar u = 0;
         if (s && CFStringGetLength(s) == 1) CFStringGetCharacters(s, CFRange{0, 1}, &u);
         if (s) CFRelease(s);

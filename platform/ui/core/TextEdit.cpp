@@ -7,12 +7,16 @@
 #include <string>
 
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/events/EventModifiers.h"
 #include "platform/events/Mouse.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/TextCaret.h"
 #include "platform/ui/core/TextEditInternal.h"
 
 using namespace te_internal;
@@ -202,6 +206,19 @@ void TEDispose(TEHandle hTE) {
 
 long LiveTERecords() { return long(Live().size()); }
 
+void text_caret::AddTextEditCarets(std::vector<TextCaretSpot>* spots) {
+  for (const auto& [handle, holder] : Live()) {
+    const TERec& r = holder->rec;
+    if (!r.active || r.selStart != r.selEnd || !r.inPort) continue;
+    const SInt32 line = LineOf(r, r.selStart);
+    const SInt32 start = line < r.nLines ? r.lineStarts[size_t(line)] : r.teLength;
+    const SInt32 h = LineLeft(r, line) + SpanWidth(r, start, r.selStart);
+    const SInt32 top = SInt32(r.destRect.top) + line * r.lineHeight;
+    if (h < r.viewRect.left || h > r.viewRect.right || top < r.viewRect.top || top >= r.viewRect.bottom) continue;
+    spots->push_back(TextCaretSpot{r.inPort, Point{SInt16(top), SInt16(h)}, r.lineHeight});
+  }
+}
+
 void TESetText(const void* text, SInt32 length, TEHandle hTE) {
   TERec* r = Rec(hTE);
   if (!r) return;
@@ -223,15 +240,76 @@ CharsHandle TEGetText(TEHandle hTE) {
   return r ? r->hText : nullptr;
 }
 
+namespace {
+
+// The offset `line` lines up (negative) or down from `from`, at the same
+// horizontal place; before the first line the text's start, past the last
+// its end.
+SInt32 OffsetLinesAway(TERec& r, TEHandle hTE, SInt32 from, SInt32 lines) {
+  const Point p = TEGetPoint(SInt16(from), hTE);
+  const SInt32 v = SInt32(p.v) - r.lineHeight / 2 + lines * r.lineHeight;
+  const SInt32 line = (v - r.destRect.top) / std::max<SInt16>(r.lineHeight, 1);
+  if (v < r.destRect.top) return 0;
+  if (line > LastLine(r)) return r.teLength;
+  return TEGetOffset(Point{SInt16(std::clamp<SInt32>(v, -32768, 32767)), p.h}, hTE);
+}
+
+bool IsMoveKey(UInt8 c) {
+  return (c >= kLeftArrowCharCode && c <= kDownArrowCharCode) || c == kHomeCharCode || c == kEndCharCode ||
+         c == kPageUpCharCode || c == kPageDownCharCode;
+}
+
+// Where a move key takes the insertion point (or the selection's moving
+// end) from `at`.
+SInt32 MoveTarget(TERec& r, TEHandle hTE, UInt8 c, SInt32 at) {
+  const SInt32 page = std::max<SInt32>(1, (r.viewRect.bottom - r.viewRect.top) / std::max<SInt16>(r.lineHeight, 1));
+  switch (c) {
+    case kLeftArrowCharCode: return at - 1;
+    case kRightArrowCharCode: return at + 1;
+    case kUpArrowCharCode: return OffsetLinesAway(r, hTE, at, -1);
+    case kDownArrowCharCode: return OffsetLinesAway(r, hTE, at, 1);
+    case kPageUpCharCode: return OffsetLinesAway(r, hTE, at, -page);
+    case kPageDownCharCode: return OffsetLinesAway(r, hTE, at, page);
+    case kHomeCharCode: {
+      const SInt32 line = LineOf(r, at);
+      return line < r.nLines ? r.lineStarts[size_t(line)] : r.teLength;
+    }
+    case kEndCharCode: return LineEnd(r, LineOf(r, at));
+    default: return at;
+  }
+}
+
+}  // namespace
+
 void TEKey(CharParameter key, TEHandle hTE) {
   TERec* r = Rec(hTE);
   if (!r) return;
   UInt8 c = UInt8(key);
   SInt32 a = r->selStart, b = r->selEnd;
+  if (IsMoveKey(c)) {
+    // Shift extends the selection from the end it keeps.
+    const bool extend = (GetCurrentEventModifiers() & shiftKey) != 0;
+    const bool forward = c == kRightArrowCharCode || c == kDownArrowCharCode || c == kEndCharCode ||
+                         c == kPageDownCharCode;
+    if (extend) {
+      SInt32& anchor = r->styles->anchor;
+      if (a == b || (anchor != a && anchor != b)) anchor = forward ? a : b;
+      const SInt32 moving = anchor == a ? b : a;
+      Select(*r, anchor, MoveTarget(*r, hTE, c, moving));
+      r->styles->anchor = anchor;
+    } else if (a != b && (c == kLeftArrowCharCode || c == kRightArrowCharCode)) {
+      Select(*r, forward ? b : a, forward ? b : a);  // the selection collapses to the side moved to
+    } else {
+      const SInt32 to = MoveTarget(*r, hTE, c, forward ? b : a);
+      Select(*r, to, to);
+    }
+    Changed(*r, hTE);
+    return;
+  }
   switch (c) {
-    case kTEBackspaceKey:
-    case kTEForwardDeleteKey:
-      if (a == b && c == kTEBackspaceKey) {
+    case kBackspaceCharCode:
+    case kDeleteCharCode:
+      if (a == b && c == kBackspaceCharCode) {
         if (a == 0) return;
         --a;
       } else if (a == b) {
@@ -242,29 +320,13 @@ void TEKey(CharParameter key, TEHandle hTE) {
       Layout(*r);
       Select(*r, a, a);
       break;
-    case kTELeftArrowKey:
-      Select(*r, a == b ? a - 1 : a, a == b ? a - 1 : a);
-      break;
-    case kTERightArrowKey:
-      Select(*r, a == b ? b + 1 : b, a == b ? b + 1 : b);
-      break;
-    case kTEUpArrowKey:
-    case kTEDownArrowKey: {
-      Point p = TEGetPoint(SInt16(c == kTEUpArrowKey ? a : b), hTE);
-      SInt32 v = SInt32(p.v) - r->lineHeight / 2 + (c == kTEUpArrowKey ? -r->lineHeight : r->lineHeight);
-      SInt32 line = SInt32(v - r->destRect.top) / std::max<SInt16>(r->lineHeight, 1);
-      SInt32 to;
-      if (v < r->destRect.top) {
-        to = 0;
-      } else if (line > LastLine(*r)) {
-        to = r->teLength;
-      } else {
-        to = TEGetOffset(Point{SInt16(std::clamp<SInt32>(v, -32768, 32767)), p.h}, hTE);
-      }
-      Select(*r, to, to);
-      break;
-    }
     default:
+      // Text is characters, line breaks and tabs: a control character, or
+      // a character with no code here (0), is refused.
+      if (c < kSpaceCharCode && c != kReturnCharCode && c != kTabCharCode) {
+        SysBeep(1);
+        return;
+      }
       if (!ReplaceSelection(*r, std::string(1, char(c)), nullptr)) return;
       break;
   }

@@ -25,6 +25,7 @@
 
 #include <vector>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
@@ -68,16 +69,6 @@ typedef SInt16 CharParameter;
 
 // The maximum text length, in bytes.
 constexpr SInt32 kTEMaxLength = 32767;
-
-// Keys TEKey knows besides characters to insert.
-enum : UInt8 {
-  kTEBackspaceKey = 0x08,
-  kTELeftArrowKey = 0x1C,
-  kTERightArrowKey = 0x1D,
-  kTEUpArrowKey = 0x1E,
-  kTEDownArrowKey = 0x1F,
-  kTEForwardDeleteKey = 0x7F,
-};
 
 // Both rectangles in the current port's local coordinates; the record takes
 // the port's font, size, face and text mode. Null when memory runs out.

@@ -7,6 +7,7 @@
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/TextCaret.h"
 #include "platform/ui/core/TextEditInternal.h"
 
 namespace te_internal {
@@ -25,7 +26,9 @@ Rect MakeRect(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
   return Rect{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
 }
 
-Rect CaretRect(const TERec& r) {
+}  // namespace
+
+Rect CaretBar(const TERec& r) {
   SInt32 line = LineOf(r, r.selStart);
   SInt32 h = LineLeft(r, line) + SpanWidth(r, LineStart(r, line), r.selStart);
   SInt32 top = LineTop(r, line);
@@ -33,6 +36,8 @@ Rect CaretRect(const TERec& r) {
   SInt32 left = std::max<SInt32>(h - 1, r.viewRect.left);
   return MakeRect(top, left, top + r.lineHeight, left + 1);
 }
+
+namespace {
 
 // Cuts drawing to the area within the view; false when nothing shows.
 bool ClipTo(const TERec& r, const Rect& area) {
@@ -51,8 +56,9 @@ bool ClipTo(const TERec& r, const Rect& area) {
 
 void DrawSelection(TERec& r) {
   if (r.selStart == r.selEnd) {
-    r.selRect = CaretRect(r);
-    if (r.caretState) InvertRect(&r.selRect);
+    r.selRect = CaretBar(r);
+    // A front end that shows the insertion point with its own cursor.
+    if (r.caretState && !TextCaretShownByFrontEnd()) InvertRect(&r.selRect);
     return;
   }
   for (SInt32 line = LineOf(r, r.selStart); line <= LineOf(r, r.selEnd); ++line) {
@@ -114,7 +120,8 @@ void Redraw(TERec& r) {
 void InvertCaret(TERec& r) {
   if (!r.inPort) return;
   PortScope scope(r.inPort);
-  r.selRect = CaretRect(r);
+  r.selRect = CaretBar(r);
+  if (TextCaretShownByFrontEnd()) return;
   if (ClipTo(r, r.selRect)) InvertRect(&r.selRect);
 }
 

@@ -17,6 +17,7 @@ struct TEStyleState {
   std::vector<TEStyleRun> runs;  // sorted by start, the first at 0, no two neighbours alike
   TextStyle nullStyle{};       // the style of the next typed text, when set
   bool hasNullStyle = false;
+  SInt32 anchor = -1;  // the end a Shift-extended selection keeps (when it is one of its ends)
 };
 
 namespace te_internal {
@@ -65,6 +66,8 @@ SInt32 SpanWidth(const TERec& r, SInt32 from, SInt32 to);
 void Draw(TERec& r, const Rect& area);
 // Erases the view and draws it all, when the record has a port.
 void Redraw(TERec& r);
+// The caret's bar: one pixel left of the insertion point, a line high.
+Rect CaretBar(const TERec& r);
 void InvertCaret(TERec& r);
 void ShowCaret(TERec& r);  // the caret on and its blink restarted
 

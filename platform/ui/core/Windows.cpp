@@ -56,6 +56,7 @@ struct Manager {
   UInt32 nextNumber = 1;
   WindowRef active = nullptr;
   std::vector<UInt32> pendingActivation;  // windows whose activation changed
+  UInt32 screensSeed = 0;                  // the screens the windows' buffers follow
 };
 
 Manager& M() {
@@ -98,27 +99,93 @@ void SetHilite(WindowRef w, bool on) {
   RedrawFrame(w);
 }
 
-// A canvas of the size, keeping the port's origin. A refused size leaves the
-// port without a buffer but with its rectangle.
-void SizePort(GrafPtr port, SInt32 width, SInt32 height) {
+// What the screens can show of a port of the size whose top-left corner is
+// at `corner` on the screen, in the port's coordinates from (0, 0): its part
+// on the screens, widened to whole cells from the corner so that the
+// buffer's cells stay the screen's. A window's buffers hold that part only:
+// however large a window says it is, drawing it costs no more than the
+// screens do.
+Rect ShownPart(Point corner, SInt32 width, SInt32 height) {
+  const Rect screens = GetScreensBounds();
+  constexpr SInt32 kCellW = windowdef::kCellWidth, kCellH = windowdef::kCellHeight;
+  SInt32 left = std::max<SInt32>(screens.left - corner.h, 0);
+  SInt32 top = std::max<SInt32>(screens.top - corner.v, 0);
+  SInt32 right = std::min<SInt32>(screens.right - corner.h, width);
+  SInt32 bottom = std::min<SInt32>(screens.bottom - corner.v, height);
+  if (right <= left || bottom <= top) return Rect{0, 0, 0, 0};
+  left -= left % kCellW;
+  top -= top % kCellH;
+  right = std::min<SInt32>(width, (right + kCellW - 1) / kCellW * kCellW);
+  bottom = std::min<SInt32>(height, (bottom + kCellH - 1) / kCellH * kCellH);
+  return Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+}
+
+// The part of the port its buffer holds, in the port's coordinates from (0, 0).
+Rect BufferPart(const GrafPort& port) {
+  const Rect& b = port.portPixMap.bounds;
+  if (b.right <= b.left || b.bottom <= b.top) return Rect{0, 0, 0, 0};
+  return Rect{SInt16(b.top - port.portRect.top), SInt16(b.left - port.portRect.left),
+              SInt16(b.bottom - port.portRect.top), SInt16(b.right - port.portRect.left)};
+}
+
+// Gives the port its size (at most 32767 a side) and a buffer for what the
+// screens show of it at `corner`, keeping the port's origin; a refused size
+// leaves it without a buffer but with its rectangle. Unless `resize`, only
+// when the part shown changed. Answers whether it made a new buffer.
+bool SizePort(GrafPtr port, Point corner, SInt32 width, SInt32 height, bool resize) {
   width = std::clamp<SInt32>(width, 0, 32767);
   height = std::clamp<SInt32>(height, 0, 32767);
+  const Rect shown = ShownPart(corner, width, height);
+  const Rect held = BufferPart(*port);
+  if (!resize && shown.top == held.top && shown.left == held.left && shown.bottom == held.bottom &&
+      shown.right == held.right)
+    return false;
   const SInt16 h = port->portRect.left;
   const SInt16 v = port->portRect.top;
-  if (!SetPortCanvasSize(port, SInt16(width), SInt16(height))) {
-    port->portRect = Rect{0, 0, SInt16(height), SInt16(width)};
-  }
+  SetPortCanvasArea(port, SInt16(width), SInt16(height), shown);
   GrafPtr saved;
   GetPort(&saved);
   SetPort(port);
   SetOrigin(h, v);
   SetPort(saved);
+  return true;
 }
 
 void PlacePorts(WindowRef w) {
   w->port.globalTopLeft = Point{w->content.top, w->content.left};
   const Rect s = StructureOf(w);
   w->structurePort.globalTopLeft = Point{s.top, s.left};
+}
+
+// Brings the window's buffers in line with what the screens show of it
+// (`resize`: its size changed too). A new buffer is blank: the content it
+// holds wants drawing, and the frame is drawn again.
+void FollowScreens(WindowRef w, bool resize) {
+  const bool plain = w->frame == WindowFrameKind::kPlain;
+  bool redrawFrame = false;
+  if (!plain) {
+    const Rect s = StructureOf(w);
+    redrawFrame = SizePort(&w->structurePort, w->structurePort.globalTopLeft, Width(s), Height(s), resize);
+  }
+  if (SizePort(&w->port, w->port.globalTopLeft, Width(w->content), Height(w->content), resize)) {
+    CopyRgn(w->port.visRgn, w->savedVis);
+    const Rect part = BufferPart(w->port);
+    RgnHandle held = NewRgn();
+    RectRgn(held, &part);
+    UnionRgn(w->updateRgn, held, w->updateRgn);
+    DisposeRgn(held);
+    InstallSource();
+    redrawFrame = !plain;
+  }
+  if (redrawFrame) RedrawFrame(w);
+}
+
+// After the screens changed, every window's buffers follow them.
+void FollowScreens() {
+  const UInt32 seed = GetScreenConfigurationSeed();
+  if (seed == M().screensSeed) return;
+  M().screensSeed = seed;
+  for (WindowRef w : M().windows) FollowScreens(w, false);
 }
 
 void SetContent(WindowRef w, Rect content, bool force = false) {
@@ -128,20 +195,11 @@ void SetContent(WindowRef w, Rect content, bool force = false) {
   const bool resized = force || Width(content) != Width(w->content) || Height(content) != Height(w->content);
   w->content = content;
   PlacePorts(w);
-  if (!resized) return;
-  SizePort(&w->port, Width(content), Height(content));
-  if (w->frame != WindowFrameKind::kPlain) {
-    const Rect s = StructureOf(w);
-    SizePort(&w->structurePort, Width(s), Height(s));
-  }
-  SetRectRgn(w->savedVis, 0, 0, Clamp16(Width(content)), Clamp16(Height(content)));
-  // The new buffer is blank: all of it wants drawing.
-  SetRectRgn(w->updateRgn, 0, 0, Clamp16(Width(content)), Clamp16(Height(content)));
-  RedrawFrame(w);
-  InstallSource();
+  FollowScreens(w, resized);
+  // A new size wants all of the content drawn, what the screens do not show too.
+  if (resized) SetRectRgn(w->updateRgn, 0, 0, Clamp16(Width(content)), Clamp16(Height(content)));
 }
 
-// Where a window of the layer goes: [first, last) of its layer in the list.
 std::pair<size_t, size_t> LayerRange(WindowLayer layer) {
   auto& ws = M().windows;
   size_t first = 0;
@@ -344,6 +402,7 @@ WindowRef NextUpdate() {
 }
 
 bool WindowEventSource(EventKind what, bool take, EventRecord* event) {
+  FollowScreens();
   if (what == activateEvt) {
     for (;;) {
       bool activate = false;
@@ -851,6 +910,9 @@ void BeginUpdate(WindowRef window) {
   if (!Valid(window) || window->inUpdate) return;
   window->inUpdate = true;
   CopyRgn(window->port.visRgn, window->savedVis);
+  // The visible region is the buffer's, which may hold only part of the content.
+  const Rect part = BufferPart(window->port);
+  OffsetRgn(window->updateRgn, SInt16(-part.left), SInt16(-part.top));
   SectRgn(window->port.visRgn, window->updateRgn, window->port.visRgn);
   SetEmptyRgn(window->updateRgn);
 }

@@ -11,7 +11,11 @@
 // whole frame (the content's pixels are in the content port). A window's
 // buffers are its own, so uncovering a window needs no redrawing: update
 // regions come from invalidation, showing a window and resizing it (a new
-// buffer starts white, so the whole content becomes invalid).
+// buffer starts white, so the whole content becomes invalid). They hold
+// only what the screens show of the window (widened to whole cells), so a
+// window costs no more than the screens whatever size it says: when a move
+// or a change of the screens brings another part on, the buffer is made
+// again and what it holds of the content becomes invalid.
 //
 // Activation: the active window is the frontmost visible window of the
 // document and modal layers that accepts activation; it is the hilited one,

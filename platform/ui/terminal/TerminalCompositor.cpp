@@ -11,6 +11,7 @@
 #include "platform/posix/PosixSeam.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/GlyphPlane.h"
+#include "platform/ui/canvas/Painter.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
@@ -30,6 +31,39 @@ bool Greyish(UInt32 rgb) {
   return hi - lo < 0x20 && hi >= 0x40 && hi <= 0xD0;
 }
 
+// Luminance, 0..255.
+int Luma(UInt32 rgb) { return int(((rgb >> 16 & 0xFF) * 299 + (rgb >> 8 & 0xFF) * 587 + (rgb & 0xFF) * 114) / 1000); }
+
+// Text this close to its background in brightness cannot be read (and may
+// share its palette entry in 256 colours).
+constexpr int kLeastContrast = 64;
+
+// A glyph's colours on its cell (whose background is sampled). An inverted
+// glyph lies under an inversion: where it inverted the pixels, the text is
+// inverted with them (black on white shows white on black), written as
+// reverse video of the colours before the inversion; where the highlight
+// colour took the background's place, the text keeps its own colour.
+// Text its background would hide shows black or white, whichever reads.
+void ShowGlyphColors(TerminalCell* cell, UInt32 glyphColor, bool inverted, Style face, bool greyed) {
+  const UInt32 background = cell->background;
+  UInt32 foreground = glyphColor & 0xFFFFFF;
+  cell->attributes = 0;
+  if (inverted && background != (painter::HiliteColor() & 0xFFFFFF)) foreground ^= 0xFFFFFF;
+  if (std::abs(Luma(foreground) - Luma(background)) < kLeastContrast)
+    foreground = Luma(background) >= 128 ? 0x000000 : 0xFFFFFF;
+  if (face & bold) cell->attributes |= kCellBold;
+  if (face & underline) cell->attributes |= kCellUnderline;
+  // Grey text, or text drawn greyed (an inactive field's).
+  if (Greyish(foreground) || greyed) cell->attributes |= kCellDim;
+  if (inverted && foreground == ((glyphColor & 0xFFFFFF) ^ 0xFFFFFF)) {
+    cell->attributes |= kCellReverse;
+    cell->foreground = background;
+    cell->background = foreground;
+  } else {
+    cell->foreground = foreground;
+  }
+}
+
 TerminalCell FromSample(const SampledCell& s) {
   TerminalCell cell;
   cell.background = s.background & 0xFFFFFF;
@@ -40,12 +74,7 @@ TerminalCell FromSample(const SampledCell& s) {
   }
   if (!s.glyph.empty()) {
     cell.glyph = s.glyph[0];
-    cell.foreground = s.glyphColor & 0xFFFFFF;
-    if (s.inverted) cell.attributes |= kCellReverse;
-    if (s.glyphFace & bold) cell.attributes |= kCellBold;
-    if (s.glyphFace & underline) cell.attributes |= kCellUnderline;
-    // Grey text, or text drawn greyed (an inactive field's).
-    if (Greyish(cell.foreground) || s.glyphMode == grayishTextOr) cell.attributes |= kCellDim;
+    ShowGlyphColors(&cell, s.glyphColor, s.inverted, s.glyphFace, s.glyphMode == grayishTextOr);
   } else if (s.edges != 0) {
     cell.glyph = cellsampler::BoxCharacter(s.edges, s.heavy);
     cell.foreground = s.lineColor & 0xFFFFFF;
@@ -73,16 +102,16 @@ constexpr size_t kCellBytes = 96;
 class ByteBuffer {
  public:
   char* Room(size_t n) {
-    if (used_ + n > data_.size()) data_.resize(std::max({data_.size() * 2, used_ + n, size_t(4096)}));
-    return data_.data() + used_;
+    if (fUsed + n > fData.size()) fData.resize(std::max({fData.size() * 2, fUsed + n, size_t(4096)}));
+    return fData.data() + fUsed;
   }
-  void Done(const char* end) { used_ = size_t(end - data_.data()); }
-  void Clear() { used_ = 0; }
-  std::string Take() const { return std::string(data_.data(), used_); }
+  void Done(const char* end) { fUsed = size_t(end - fData.data()); }
+  void Clear() { fUsed = 0; }
+  std::string Take() const { return std::string(fData.data(), fUsed); }
 
  private:
-  std::vector<char> data_;  // its size is the room; used_ counts the bytes written
-  size_t used_ = 0;
+  std::vector<char> fData;  // its size is the room; fUsed counts the bytes written
+  size_t fUsed = 0;
 };
 
 void PutText(char*& p, const char* text) {
@@ -159,37 +188,60 @@ struct CellArea {
   bool Holds(int col, int row) const { return col >= left && col < right && row >= top && row < bottom; }
 };
 
-void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char32_t glyph, UInt32 color) {
+void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char32_t glyph, UInt32 color,
+              UInt32 background) {
   if (!area.Holds(col, row) || col >= frame->columns || row >= frame->rows) return;
   TerminalCell& cell = frame->at(col, row);
   cell.glyph = glyph;
   cell.foreground = color;
+  cell.background = background;
   cell.attributes = 0;
 }
 
-void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, const CellArea& area,
-              TerminalFrame* frame) {
+// The colour of the content's pixels along its edge nearest the cell, so
+// that the frame drawn beside them stands on the window's own colour, not
+// on whatever lies behind.
+UInt32 EdgeColor(GrafPtr content, int col, int row) {
+  if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
+  const PortCanvas& c = content->canvas;
+  const Rect& buffer = content->portPixMap.bounds;
+  const int originH = content->globalTopLeft.h + (buffer.left - content->portRect.left);
+  const int originV = content->globalTopLeft.v + (buffer.top - content->portRect.top);
+  const int x = std::clamp(col * kCellW + kCellW / 2 - originH, 0, c.width - 1);
+  const int y = std::clamp(row * kCellH + kCellH / 2 - originV, 0, c.height - 1);
+  return c.pixels[size_t(y) * size_t(c.width) + size_t(x)] & 0xFFFFFF;
+}
+
+void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, GrafPtr contentPort,
+              const CellArea& area, TerminalFrame* frame) {
   const UInt32 color = hilited ? 0x000000 : 0x999999;
+  const UInt32 titleRow = hilited ? 0xDDDDDD : 0xEEEEEE;  // as the window definition draws it
   const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
   const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
   if (right - left < 2 || bottom <= title) return;
+  auto edge = [&](int col, int row, char32_t glyph) {
+    if (area.Holds(col, row)) SetGlyph(frame, area, col, row, glyph, color, EdgeColor(contentPort, col, row));
+  };
   // The edges lie outside the window, where the model has no frame.
-  SetGlyph(frame, area, left, title, U'\u250C', color);
-  SetGlyph(frame, area, right, title, U'\u2510', color);
+  SetGlyph(frame, area, left, title, U'\u250C', color, titleRow);
+  SetGlyph(frame, area, right, title, U'\u2510', color, titleRow);
   for (int row = std::max(title + 1, area.top); row < bottom && row < area.bottom; ++row) {
-    SetGlyph(frame, area, left, row, U'\u2502', color);
-    SetGlyph(frame, area, right, row, U'\u2502', color);
+    edge(left, row, U'\u2502');
+    edge(right, row, U'\u2502');
   }
-  SetGlyph(frame, area, left, bottom, U'\u2514', color);
-  SetGlyph(frame, area, right, bottom, U'\u2518', color);
-  for (int col = std::max(left + 1, area.left); col < right && col < area.right; ++col)
-    SetGlyph(frame, area, col, bottom, U'\u2500', color);
+  edge(left, bottom, U'\u2514');
+  edge(right, bottom, U'\u2518');
+  for (int col = std::max(left + 1, area.left); col < right && col < area.right; ++col) edge(col, bottom, U'\u2500');
   if (!hilited) return;
   // The boxes are squares inside one cell each: marks that a cell can show.
   const windowdef::FrameParts parts = windowdef::PartsOf(WindowFrameKind::kTitled, attributes, content);
   auto mark = [&](const Rect& box, char32_t glyph) {
-    if (box.right > box.left)
-      SetGlyph(frame, area, FloorDiv(box.left, kCellW), FloorDiv(box.top, kCellH), glyph, color);
+    if (box.right <= box.left) return;
+    const int col = FloorDiv(box.left, kCellW), row = FloorDiv(box.top, kCellH);
+    if (area.Holds(col, row) && col < frame->columns && row < frame->rows) {
+      TerminalCell& cell = frame->at(col, row);
+      SetGlyph(frame, area, col, row, glyph, color, cell.attributes & kCellReverse ? cell.foreground : cell.background);
+    }
   };
   mark(parts.closeBox, U'\u00D7');
   mark(parts.zoomBox, U'\u25A1');
@@ -198,9 +250,10 @@ void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, co
 
 }  // namespace
 
-void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, TerminalFrame* frame) {
+void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, GrafPtr contentPort,
+                         TerminalFrame* frame) {
   if (frame == nullptr) return;
-  Decorate(content, attributes, hilited, CellArea{0, 0, frame->columns, frame->rows}, frame);
+  Decorate(content, attributes, hilited, contentPort, CellArea{0, 0, frame->columns, frame->rows}, frame);
 }
 
 namespace {
@@ -251,7 +304,20 @@ void ClearLabelFrames(PortCells* pc, size_t first) {
       pc->cells[i].glyph = U' ';
       continue;
     }
-    if (!pc->glyph[i] || line == 0 || IsMark(pc->cells[i].glyph)) continue;
+    if (!pc->glyph[i] || IsMark(pc->cells[i].glyph)) continue;
+    if (line == 0 && (pc->cells[i].attributes & kCellReverse)) {
+      // An inverted label (a focused control's title) hides the line under
+      // it: the frame is the line beside its run.
+      size_t end = col;
+      while (end + 1 < across && pc->glyph[first + end + 1] && (pc->cells[first + end + 1].attributes & kCellReverse))
+        ++end;
+      const UInt32 before = col > 0 ? pc->line[i - 1] : 0, after = end + 1 < across ? pc->line[first + end + 1] : 0;
+      for (size_t k = col; before != 0 && k > 0 && bare(k - 1, before); --k) pc->cells[first + k - 1].glyph = U' ';
+      for (size_t k = end + 1; after != 0 && k < across && bare(k, after); ++k) pc->cells[first + k].glyph = U' ';
+      col = end;
+      continue;
+    }
+    if (line == 0) continue;
     for (size_t k = col; k > 0 && bare(k - 1, line); --k) pc->cells[first + k - 1].glyph = U' ';
     for (size_t k = col + 1; k < across && bare(k, line); ++k) pc->cells[first + k].glyph = U' ';
   }
@@ -260,12 +326,8 @@ void ClearLabelFrames(PortCells* pc, size_t first) {
 // A cell showing a glyph of a run in its own colour and face.
 void ShowGlyph(TerminalCell* cell, const Glyph& g, char32_t glyph) {
   cell->glyph = glyph;
-  cell->foreground = PixelOf(g.color) & 0xFFFFFF;
-  cell->attributes = 0;
-  if (g.inverted) cell->attributes |= kCellReverse;
-  if (g.face & bold) cell->attributes |= kCellBold;
-  if (g.face & underline) cell->attributes |= kCellUnderline;
-  if (Greyish(cell->foreground)) cell->attributes |= kCellDim;
+  if (cell->attributes & kCellReverse) std::swap(cell->foreground, cell->background);  // its sampled background
+  ShowGlyphColors(cell, PixelOf(g.color), g.inverted, g.face, g.mode == grayishTextOr);
 }
 
 // A run of glyphs set closer than a cell each (condensed text, or crowded
@@ -472,6 +534,7 @@ std::vector<Step> Steps(int columns, size_t expected) {
       if (windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled) {
         Step frame;
         frame.kind = Step::kFrame;
+        frame.port = contentPort;
         frame.clip = content;
         GetWindowAttributes(w, &frame.attributes);
         frame.hilited = IsWindowHilited(w);
@@ -493,7 +556,7 @@ std::vector<Step> Steps(int columns, size_t expected) {
 
 void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame) {
   for (const Step& step : steps) {
-    if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, area, frame);
+    if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, step.port, area, frame);
     else ComposePortArea(step.port, step.clip, step.kind == Step::kOverlay, area, frame);
   }
 }
@@ -541,10 +604,21 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
       if (pc.touched.empty() || pc.across <= 0) continue;
       const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
       const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
-      for (size_t index : pc.touched) {
-        const int col = originCol + int(index % size_t(pc.across));
-        const int row = originRow + int(index / size_t(pc.across));
+      auto mark = [&](int col, int row) {
         if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
+      };
+      for (size_t index : pc.touched) {
+        const int across = int(index % size_t(pc.across)), down = int(index / size_t(pc.across));
+        const int col = originCol + across, row = originRow + down;
+        mark(col, row);
+        // A window's frame beside its content takes the content's colour there.
+        if (across == 0) mark(col - 1, row);
+        if (across == pc.across - 1) mark(col + 1, row);
+        if (down == pc.down - 1) {
+          mark(col, row + 1);
+          if (across == 0) mark(col - 1, row + 1);
+          if (across == pc.across - 1) mark(col + 1, row + 1);
+        }
       }
     }
     std::sort(dirty.begin(), dirty.end());
@@ -609,6 +683,32 @@ void MarkSpinner(int frame, TerminalFrame* into) {
   cell.foreground = 0x000000;
   cell.background = 0xFFFFFF;
   cell.attributes = 0;
+}
+
+std::vector<std::pair<int, int>> MarkKeyHints(const std::vector<KeyHint>& hints, TerminalFrame* frame) {
+  std::vector<std::pair<int, int>> spans;
+  if (frame == nullptr || frame->rows < 1) return spans;
+  const int row = frame->rows - 1;
+  for (int col = 0; col < frame->columns; ++col) frame->at(col, row) = TerminalCell{U' ', 0x000000, 0xDDDDDD, 0, {}};
+  int col = 1;
+  for (const KeyHint& hint : hints) {
+    const int first = col;
+    auto put = [&](const std::u32string& text, UInt8 attributes) {
+      for (char32_t c : text) {
+        if (col >= frame->columns) return;
+        TerminalCell& cell = frame->at(col++, row);
+        cell.glyph = c;
+        cell.attributes = attributes;
+      }
+    };
+    put(hint.key, kCellBold);
+    ++col;
+    put(hint.label, 0);
+    if (col > frame->columns) break;
+    spans.emplace_back(first, std::min(col, frame->columns));
+    col += 2;
+  }
+  return spans;
 }
 
 ColorMode ColorModeFromEnvironment(const char* colorterm) {
@@ -684,7 +784,10 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
     const TerminalCell* cells = next.cells.data() + size_t(row) * size_t(next.columns);
     const TerminalCell* before = full ? nullptr : previous.cells.data() + size_t(row) * size_t(next.columns);
     if (!full && next.columns > 0) {
-      if (row > 0 && sameVersions && previous.rowVersion[size_t(row)] == next.rowVersion[size_t(row)]) continue;
+      // Row 0 and the last row hold the front end's marks: compared always.
+      if (row > 0 && row + 1 < next.rows && sameVersions &&
+          previous.rowVersion[size_t(row)] == next.rowVersion[size_t(row)])
+        continue;
       if (std::memcmp(cells, before, sizeof(TerminalCell) * size_t(next.columns)) == 0) continue;
     }
     for (int col = 0; col < next.columns; ++col) {

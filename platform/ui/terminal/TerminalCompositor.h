@@ -11,6 +11,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
@@ -43,9 +44,11 @@ struct TerminalFrame {
   // For each row composed into the frame, the composition that last
   // changed it (empty when not composed). Composing into the frame again
   // copies only the rows whose version moved on, and row 0, which holds
-  // the front end's marks; two frames whose row has one version hold the
-  // same cells there, so the difference skips it. A caller that changes
-  // cells below row 0 of a composed frame clears the versions.
+  // the front end's marks (the last row, the hint line, the front end
+  // writes whole each time); two frames whose row has one version hold the
+  // same cells there, so the difference skips it, but for those two rows.
+  // A caller that changes other cells of a composed frame clears the
+  // versions.
   std::vector<UInt64> rowVersion;
   TerminalFrame() = default;
   TerminalFrame(int c, int r) : columns(c), rows(r), cells(size_t(c) * size_t(r)) {}
@@ -58,9 +61,11 @@ struct TerminalFrame {
 // adds dim glyphs where the frame has none.
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame);
 // A titled window's edges in the cells around its content (left, right
-// and below, where its title row has none) and, while it is hilited, marks
+// and below, where its title row has none), on the colours of the title row
+// and of the content's pixels beside them, and, while it is hilited, marks
 // for its close, zoom and grow boxes; windows in front cover them.
-void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, TerminalFrame* frame);
+void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, GrafPtr contentPort,
+                         TerminalFrame* frame);
 // The whole screen: windows in z-order, the menu bar, the open menus.
 // What it composed is kept: while no window moves, the next frame composes
 // only the cells that drawing changed since.
@@ -78,6 +83,15 @@ void MarkHeldModifiers(UInt16 held, TerminalFrame* frame);
 // The busy cursor as a spinner in the menu bar's last cell: `frame` is the
 // animated cursor's frame (nothing when negative).
 void MarkSpinner(int frame, TerminalFrame* into);
+
+// The keys that act now, on the terminal's last row: each key in bold and
+// what it does, separated by two spaces, cut at the row's end. Answers the
+// columns [first, last) each hint took.
+struct KeyHint {
+  std::u32string key;
+  std::u32string label;
+};
+std::vector<std::pair<int, int>> MarkKeyHints(const std::vector<KeyHint>& hints, TerminalFrame* frame);
 
 enum class ColorMode { kTrueColor, k256 };
 // COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.

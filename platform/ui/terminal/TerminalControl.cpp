@@ -176,7 +176,7 @@ const std::string& LeaveSequence() {
 TerminalSession::~TerminalSession() { Leave(); }
 
 bool TerminalSession::Enter(int inFd, int outFd) {
-  if (active_ || gHeld || !IsTerminal(inFd, outFd)) return false;
+  if (fActive || gHeld || !IsTerminal(inFd, outFd)) return false;
   struct termios saved;
   if (::tcgetattr(inFd, &saved) != 0) return false;
   struct termios raw = saved;
@@ -214,19 +214,23 @@ bool TerminalSession::Enter(int inFd, int outFd) {
   gHeld = 1;
   TakeFromHandler();
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  active_ = true;
+  fActive = true;
   return true;
 }
 
 void TerminalSession::Leave() {
-  if (!active_) return;
+  if (!fActive) return;
   sigset_t all, old;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &old);
   RestoreFromHandler();
   gHeld = 0;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  active_ = false;
+  fActive = false;
+}
+
+void TerminalSession::Suspend() {
+  if (gHeld) ::raise(SIGTSTP);
 }
 
 int TerminalSession::WakeDescriptor() const { return gState.wakeRead; }

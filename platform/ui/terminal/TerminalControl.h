@@ -62,16 +62,20 @@ class TerminalSession {
   // Writes LeaveSequence and restores the kept modes; the handlers stay, so a
   // launched program can be handed the terminal and Enter take it back.
   void Leave();
-  bool active() const { return active_; }
+  bool IsActive() const { return fActive; }
 
   // A descriptor that becomes readable when a signal set a flag, for the
   // loop's poll; -1 before Enter.
   int WakeDescriptor() const;
   // The flags set since the last call, cleared.
   static unsigned TakeSignals();
+  // Stops the program as the terminal's suspend key would (raw mode takes
+  // that key as a byte): the terminal restored, SIGTSTP; when it continues,
+  // raw mode and the alternate screen are back and kSignalResumed is set.
+  static void Suspend();
 
  private:
-  bool active_ = false;
+  bool fActive = false;
 };
 
 }  // namespace terminal

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -12,10 +13,12 @@
 #include "platform/events/EventLoop.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/Events.h"
+#include "platform/events/Keyboard.h"
 #include "platform/events/Mouse.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/text/TextTables.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Appearance.h"
@@ -23,9 +26,12 @@
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
+#include "platform/ui/core/Controls.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/Navigation.h"
+#include "platform/ui/core/TextCaret.h"
+#include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 
 namespace terminal {
@@ -82,16 +88,16 @@ int BusyFrame() {
 TerminalFrontEnd::~TerminalFrontEnd() { Stop(); }
 
 bool TerminalFrontEnd::Start(int inFd, int outFd) {
-  if (!session_.Enter(inFd, outFd)) return false;
-  in_ = inFd;
-  out_ = outFd;
-  dead_ = false;
-  quitAsked_ = false;
-  menu_ = MenuMode();
-  mode_ = ColorModeFromEnvironment(std::getenv("COLORTERM"));
+  if (!fSession.Enter(inFd, outFd)) return false;
+  fIn = inFd;
+  fOut = outFd;
+  fDead = false;
+  fQuitAsked = false;
+  fMenu = MenuMode();
+  fMode = ColorModeFromEnvironment(std::getenv("COLORTERM"));
   gBeeper = this;
   SetBeepHook(RingBell);
-  ApplySize(QuerySize(out_));
+  ApplySize(QuerySize(fOut));
   Attach();
   return true;
 }
@@ -102,18 +108,18 @@ void TerminalFrontEnd::Stop() {
     SetBeepHook(nullptr);
     gBeeper = nullptr;
   }
-  session_.Leave();
+  fSession.Leave();
 }
 
 void TerminalFrontEnd::Release() {
   Detach();
-  session_.Leave();
+  fSession.Leave();
 }
 
 bool TerminalFrontEnd::Take() {
-  if (dead_ || !session_.Enter(in_, out_)) return false;
-  shown_ = TerminalFrame();
-  ApplySize(QuerySize(out_));
+  if (fDead || !fSession.Enter(fIn, fOut)) return false;
+  fShown = TerminalFrame();
+  ApplySize(QuerySize(fOut));
   Attach();
   return true;
 }
@@ -122,9 +128,9 @@ bool TerminalFrontEnd::Take() {
 // the pump and the menu tracking's hook draw while a loop tracks.
 void TerminalFrontEnd::Attach() {
   EventLoop& loop = EventLoop::Main();
-  if (inputSource_ == 0) inputSource_ = loop.AddDescriptor(in_, POLLIN, [this](int, short revents) { OnInput(revents); });
-  if (signalSource_ == 0 && session_.WakeDescriptor() >= 0)
-    signalSource_ = loop.AddDescriptor(session_.WakeDescriptor(), POLLIN, [this](int, short) { OnSignals(); });
+  if (fInputSource == 0) fInputSource = loop.AddDescriptor(fIn, POLLIN, [this](int, short revents) { OnInput(revents); });
+  if (fSignalSource == 0 && fSession.WakeDescriptor() >= 0)
+    fSignalSource = loop.AddDescriptor(fSession.WakeDescriptor(), POLLIN, [this](int, short) { OnSignals(); });
   SetMousePump([this] { Pump(); });
   SetMenuTrackingHook([this] {
     Settle(false);
@@ -138,51 +144,76 @@ void TerminalFrontEnd::Attach() {
   // the file dialogs: they wait for input.
   SetDialogFrontEnd(true);
   SetNavigationFrontEnd(true);
+  SetTextCaretShownByFrontEnd(true);
 }
 
 void TerminalFrontEnd::Detach() {
   EventLoop& loop = EventLoop::Main();
-  if (inputSource_) loop.RemoveDescriptor(inputSource_);
-  if (signalSource_) loop.RemoveDescriptor(signalSource_);
-  if (escapeTimer_) loop.RemoveTimer(escapeTimer_);
-  inputSource_ = signalSource_ = escapeTimer_ = 0;
+  if (fInputSource) loop.RemoveDescriptor(fInputSource);
+  if (fSignalSource) loop.RemoveDescriptor(fSignalSource);
+  if (fEscapeTimer) loop.RemoveTimer(fEscapeTimer);
+  fInputSource = fSignalSource = fEscapeTimer = 0;
   SetMousePump(nullptr);
   SetMenuTrackingHook(nullptr);
   SetBeforeWaitHook(nullptr);
   SetDialogFrontEnd(false);
   SetNavigationFrontEnd(false);
+  SetTextCaretShownByFrontEnd(false);
 }
 
-// The screen device takes the terminal's size; a window whose title row
-// would be off the screen, even in part, comes back on.
+// The screen device takes the terminal's size less the hint line; windows
+// move so that their title rows (and a titled window's frame) lie on the
+// screen, and go back towards where their owner put them as it grows.
 void TerminalFrontEnd::ApplySize(TerminalSize size) {
-  size_ = size;
-  decoder_.SetScreenCells(size.columns, size.rows);
-  const SInt16 width = SInt16(size.columns * 8), height = SInt16(size.rows * 16);
+  fSize = size;
+  fDecoder.SetScreenCells(size.columns, size.rows);
+  const SInt16 width = SInt16(size.columns * 8), height = SInt16(std::max(1, size.rows - 1) * 16);
   ScreenConfig screen;
   screen.bounds = Rect{0, 0, height, width};
   screen.main = true;
   SetScreenConfiguration({screen});
+  KeepWindowsOnScreen();
+  fShown = TerminalFrame();  // everything again
+  fCursorKnown = false;
+}
+
+void TerminalFrontEnd::KeepWindowsOnScreen() {
+  const int width = fSize.columns * 8, height = std::max(1, fSize.rows - 1) * 16;
+  std::map<WindowRef, Placement> kept;
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) {
     Rect structure, content;
     if (GetWindowBounds(w, kWindowStructureRgn, &structure) != noErr ||
         GetWindowBounds(w, kWindowContentRgn, &content) != noErr)
       continue;
-    // The title row whole on the screen: below the menu bar, above the last
-    // row, and as far left as needed for its width (at 0 when wider).
-    int dv = 0, dh = 0;
-    if (structure.top > height - 16) dv = std::max(16, height - 16) - structure.top;
-    if (structure.top < 16) dv = 16 - structure.top;
-    const int left = std::max(0, std::min<int>(structure.left, width - (structure.right - structure.left)));
-    dh = left - structure.left;
-    if (dv || dh) MoveWindow(w, SInt16(content.left + dh), SInt16(content.top + dv), false);
+    // Where the window should be: where its owner put it, unless someone
+    // moved it since it was last placed here.
+    Point owner{content.top, content.left};
+    auto it = fPlaced.find(w);
+    if (it != fPlaced.end() && it->second.placed.h == content.left && it->second.placed.v == content.top)
+      owner = it->second.owner;
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(w, &windowClass);
+    // A titled window's frame takes a cell beside its content on the left
+    // and on the right.
+    const int side = windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled ? 8 : 0;
+    const int above = content.top - structure.top, before = content.left - structure.left + side;
+    const int across = structure.right - structure.left + 2 * side;
+    // The title row whole on the screen: below the menu bar, above the
+    // last row, and as far left as needed for its width (at 0 when wider).
+    int top = owner.v - above;
+    if (top > height - 16) top = std::max(16, height - 16);
+    if (top < 16) top = 16;
+    const int left = std::max(0, std::min(owner.h - before, width - across));
+    const SInt16 h = SInt16(left + before), v = SInt16(top + above);
+    if (h != content.left || v != content.top) MoveWindow(w, h, v, false);
+    if (h != owner.h || v != owner.v) kept[w] = Placement{owner, Point{v, h}};
   }
-  shown_ = TerminalFrame();  // everything again
+  fPlaced.swap(kept);  // windows gone, or back in their place, are forgotten
 }
 
 void TerminalFrontEnd::AskQuit() {
-  if (quitAsked_) return;
-  quitAsked_ = true;
+  if (fQuitAsked) return;
+  fQuitAsked = true;
   ProcessSerialNumber self{0, kCurrentProcess};
   AEAddressDesc target{};
   AppleEvent event{};
@@ -198,40 +229,40 @@ void TerminalFrontEnd::AskQuit() {
 // writes, a tracking loop's button is let go, and the program quits.
 void TerminalFrontEnd::Die() {
   Detach();
-  session_.Leave();
+  fSession.Leave();
   if (Button()) {
     Point where;
     GetGlobalMouse(&where);
     PostMouseUp(where, 0);
   }
-  menu_ = MenuMode();
-  backlog_.clear();
+  fMenu = MenuMode();
+  fBacklog.clear();
   AskQuit();
 }
 
 bool TerminalFrontEnd::Poll(int timeoutMs) {
-  if (dead_ || !session_.active()) return false;
+  if (fDead || !fSession.IsActive()) return false;
   Settle(true);
   EventLoop::Main().RunOnce(MillisecondsToTicks(timeoutMs));
-  return !dead_ && session_.active();
+  return !fDead && fSession.IsActive();
 }
 
 void TerminalFrontEnd::Pump() {
-  if (dead_ || !session_.active()) return;
+  if (fDead || !fSession.IsActive()) return;
   Settle(true);
   Redraw();
   EventLoop::Main().RunOnce(2);
 }
 
 void TerminalFrontEnd::OnInput(short revents) {
-  if (dead_) return;
+  if (fDead) return;
   char buffer[4096];
-  const ssize_t n = seam::read(in_, buffer, sizeof buffer);
+  const ssize_t n = seam::read(fIn, buffer, sizeof buffer);
   if (n > 0) {
-    Deliver(decoder_.Feed(buffer, size_t(n), TickCount()));
+    Deliver(fDecoder.Feed(buffer, size_t(n), TickCount()));
   } else if (n == 0 || (errno != darwin::kEINTR && errno != darwin::kEAGAIN) ||
              (revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    dead_ = true;  // EIO after a hang-up: never poll a dead descriptor again
+    fDead = true;  // EIO after a hang-up: never poll a dead descriptor again
     Die();
     return;
   }
@@ -240,35 +271,47 @@ void TerminalFrontEnd::OnInput(short revents) {
 
 // A lone ESC is the Escape key once its short wait is over.
 void TerminalFrontEnd::ArmEscapeTimer() {
-  if (escapeTimer_ || !decoder_.Waiting()) return;
-  escapeTimer_ = EventLoop::Main().AddTimer(TerminalInputDecoder::kEscapeTicks + 1, 0, [this] {
-    escapeTimer_ = 0;
-    Deliver(decoder_.Timeout(TickCount()));
+  if (fEscapeTimer || !fDecoder.Waiting()) return;
+  fEscapeTimer = EventLoop::Main().AddTimer(TerminalInputDecoder::kEscapeTicks + 1, 0, [this] {
+    fEscapeTimer = 0;
+    Deliver(fDecoder.Timeout(TickCount()));
     ArmEscapeTimer();
   });
 }
 
 void TerminalFrontEnd::OnSignals() {
   const unsigned signals = TerminalSession::TakeSignals();
-  if (signals & kSignalHangUp) dead_ = true;
+  if (signals & kSignalHangUp) fDead = true;
   if (signals & kSignalQuit) {
     Die();  // the handler gave the terminal back already: draw no more
     return;
   }
-  if (dead_) {
+  if (fDead) {
     Die();
     return;
   }
-  if (signals & kSignalResumed) shown_ = TerminalFrame();
-  if (signals & kSignalResize) ApplySize(QuerySize(out_));
+  if (signals & kSignalResumed) {
+    fShown = TerminalFrame();
+    fCursorKnown = false;  // the terminal was given back in between
+  }
+  if (signals & kSignalResize) ApplySize(QuerySize(fOut));
 }
 
 void TerminalFrontEnd::Deliver(const std::vector<TerminalInputEvent>& events) {
   for (const TerminalInputEvent& e : events) {
-    if (menu_.upHeld || menu_.unsettled) {
-      backlog_.push_back(e);  // in order, until menu mode is settled
+    if (fMenu.upHeld || fMenu.unsettled) {
+      fBacklog.push_back(e);  // in order, until menu mode is settled
       continue;
     }
+    if (e.kind == InputKind::kStop) {
+      TerminalSession::Suspend();
+      continue;
+    }
+    if (e.kind == InputKind::kWheel) {
+      Wheel(e);
+      continue;
+    }
+    if (HintClick(e)) continue;
     if (!MenuInput(e)) PostTerminalInput(e);
   }
 }
@@ -279,34 +322,34 @@ void TerminalFrontEnd::Deliver(const std::vector<TerminalInputEvent>& events) {
 // far, must then reach it, or the dialog's next click would be taken for a
 // menu choice and its button would stay down.
 void TerminalFrontEnd::Settle(bool mayCancel) {
-  if (!menu_.unsettled && !menu_.upHeld) return;
+  if (!fMenu.unsettled && !fMenu.upHeld) return;
   const bool open = !GetOpenMenus().empty();
   if (!open && !mayCancel) return;
   // A press the program has not taken yet says nothing: a loaded program
   // may run its loop's hooks before it reads the event. Only a program that
   // leaves it queued for long is taken not to track.
   EventRecord pending;
-  if (!open && EventAvail(mDownMask, &pending) && TickCount() - menu_.since < kMenuPressWait) return;
-  if (menu_.upHeld) {
-    menu_.upHeld = false;
+  if (!open && EventAvail(mDownMask, &pending) && TickCount() - fMenu.since < kMenuPressWait) return;
+  if (fMenu.upHeld) {
+    fMenu.upHeld = false;
     if (open) {
-      menu_.active = true;  // the menu stays open for the keyboard and the next click
-      menu_.item = 0;
-      menu_.at = heldUp_.where;
+      fMenu.active = true;  // the menu stays open for the keyboard and the next click
+      fMenu.item = 0;
+      fMenu.at = fHeldUp.where;
     } else {
-      PostTerminalInput(heldUp_);
+      PostTerminalInput(fHeldUp);
     }
   } else {
-    menu_.unsettled = false;
+    fMenu.unsettled = false;
     if (!open) {
       // F10 with nobody tracking: the played press is let go again.
-      const Point at = menu_.at;
-      menu_ = MenuMode();
+      const Point at = fMenu.at;
+      fMenu = MenuMode();
       PostMouseUp(at, 0);
     }
   }
   std::vector<TerminalInputEvent> rest;
-  rest.swap(backlog_);
+  rest.swap(fBacklog);
   Deliver(rest);
 }
 
@@ -319,52 +362,55 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       if (Inside(GetMenuTitleRect(GetMenuID(bar[i])), p)) return int(i);
     return -1;
   };
-  if (menu_.active && !Button()) menu_ = MenuMode();  // the program's tracking ended on its own
-  if (!menu_.active) {
+  if (fMenu.active && !Button()) fMenu = MenuMode();  // the program's tracking ended on its own
+  if (!fMenu.active) {
     if (e.kind == InputKind::kMenuBar) {
       if (bar.empty()) return true;
-      menu_.active = true;
-      menu_.menu = 0;
-      menu_.item = 0;
-      menu_.at = Centre(GetMenuTitleRect(GetMenuID(bar[0])));
-      menu_.unsettled = true;
-      menu_.since = TickCount();
-      PostMouseDown(menu_.at, 0);
+      fMenu.active = true;
+      fMenu.menu = 0;
+      fMenu.item = 0;
+      fMenu.at = Centre(GetMenuTitleRect(GetMenuID(bar[0])));
+      fMenu.unsettled = true;
+      fMenu.since = TickCount();
+      PostMouseDown(fMenu.at, 0);
+      // The first item the keyboard can choose is highlighted, so that
+      // Return chooses it.
+      MenuStep(bar[0], true);
       return true;
     }
     if (e.kind == InputKind::kMouseDown && e.where.v < 16 && titleAt(e.where) >= 0) {
-      menu_.clickPending = true;
-      menu_.downAt = e.where;
-      menu_.menu = size_t(titleAt(e.where));
+      fMenu.clickPending = true;
+      fMenu.downAt = e.where;
+      fMenu.menu = size_t(titleAt(e.where));
       return false;  // the program's MenuSelect takes it
     }
-    if (e.kind == InputKind::kMouseUp && menu_.swallowUp) {
-      menu_.swallowUp = false;
+    if (e.kind == InputKind::kMouseUp && fMenu.swallowUp) {
+      fMenu.swallowUp = false;
       return true;
     }
-    if (e.kind == InputKind::kMouseUp && menu_.clickPending) {
-      menu_.clickPending = false;
+    if (e.kind == InputKind::kMouseUp && fMenu.clickPending) {
+      fMenu.clickPending = false;
       // A click on a title, released where it went down: the menu stays
       // open, if the program opened it.
-      if (e.where.v == menu_.downAt.v && e.where.h == menu_.downAt.h) {
-        menu_.upHeld = true;
-        menu_.since = TickCount();
-        heldUp_ = e;
+      if (e.where.v == fMenu.downAt.v && e.where.h == fMenu.downAt.h) {
+        fMenu.upHeld = true;
+        fMenu.since = TickCount();
+        fHeldUp = e;
         Settle(false);
         return true;
       }
       return false;
     }
     if (e.kind == InputKind::kMouseMove) return false;
-    menu_.clickPending = false;
-    menu_.swallowUp = false;
+    fMenu.clickPending = false;
+    fMenu.swallowUp = false;
     return false;
   }
   switch (e.kind) {
     case InputKind::kMenuBar: MenuEnd(false); return true;
     case InputKind::kMouseMove: {
       const int title = titleAt(e.where);
-      if (title >= 0) menu_.menu = size_t(title);
+      if (title >= 0) fMenu.menu = size_t(title);
       MenuMoveTo(e.where);
       return true;
     }
@@ -372,13 +418,13 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
       MenuMoveTo(e.where);
       const int title = titleAt(e.where);
       if (title >= 0) {
-        menu_.menu = size_t(title);
-        menu_.item = 0;
+        fMenu.menu = size_t(title);
+        fMenu.item = 0;
         return true;
       }
-      menu_.at = e.where;
+      fMenu.at = e.where;
       MenuEnd(true);
-      menu_.swallowUp = true;  // its mouse-up was played already
+      fMenu.swallowUp = true;  // its mouse-up was played already
       return true;
     }
     case InputKind::kMouseUp: return true;
@@ -389,98 +435,270 @@ bool TerminalFrontEnd::MenuInput(const TerminalInputEvent& e) {
     MenuEnd(false);
     return true;
   }
-  MenuRef menu = bar[std::min(menu_.menu, bar.size() - 1)];
+  MenuRef menu = bar[std::min(fMenu.menu, bar.size() - 1)];
+  switch (e.keyCode) {
+    case kLeftArrowKeyCode:
+    case kRightArrowKeyCode:
+      MenuOpen((fMenu.menu + (e.keyCode == kRightArrowKeyCode ? 1 : bar.size() - 1)) % bar.size());
+      return true;
+    case kDownArrowKeyCode:
+    case kUpArrowKeyCode:
+      MenuStep(menu, e.keyCode == kDownArrowKeyCode);
+      return true;
+    default: break;
+  }
+  EventRecord key{};
+  key.what = keyDown;
+  key.message = UInt32(e.keyCode) << 8 | e.charCode;
+  key.modifiers = e.modifiers;
+  if (IsDefaultKeyEvent(key, KeyRepeats::kIgnored)) MenuEnd(true);
+  else if (IsCancelKeyEvent(key, KeyRepeats::kIgnored)) MenuEnd(false);  // Escape, Command-period, Ctrl-C
+  return true;
+}
+
+// Moves the played mouse to the next (or the previous) item of the open
+// menu that can be chosen, from the title to the first (or the last).
+void TerminalFrontEnd::MenuStep(MenuRef menu, bool down) {
   const UInt16 count = CountMenuItems(menu);
   auto usable = [&](MenuItemIndex i) {
     Str255 text;
     GetMenuItemText(menu, i, text);
     return IsMenuItemEnabled(menu, i) && !(text[0] >= 1 && text[1] == '-');
   };
-  switch (e.keyCode) {
-    case kKeyLeft:
-    case kKeyRight:
-      MenuOpen((menu_.menu + (e.keyCode == kKeyRight ? 1 : bar.size() - 1)) % bar.size());
-      return true;
-    case kKeyDown:
-    case kKeyUp:
-      for (UInt16 step = 1; step <= count; ++step) {
-        const int base = menu_.item == 0 && e.keyCode == kKeyUp ? count + 1 : menu_.item;
-        const int next = ((base - 1 + (e.keyCode == kKeyDown ? step : -int(step))) % count + count) % count + 1;
-        if (!usable(MenuItemIndex(next))) continue;
-        // A menu taller than the screen scrolls to the item; one not open
-        // yet has only the rows it will show.
-        Rect r = RevealMenuItem(GetMenuID(menu), MenuItemIndex(next));
-        if (r.bottom <= r.top) r = GetMenuItemRect(GetMenuID(menu), MenuItemIndex(next));
-        if (r.bottom > r.top) {
-          menu_.item = MenuItemIndex(next);
-          MenuMoveTo(Centre(r));
-          return true;
-        }
-      }
-      return true;
-    case kKeyReturn:
-    case kKeyEnter: MenuEnd(true); return true;
-    case kKeyEscape: MenuEnd(false); return true;
-    default: break;
+  for (UInt16 step = 1; step <= count; ++step) {
+    const int base = fMenu.item == 0 && !down ? count + 1 : fMenu.item;
+    const int next = ((base - 1 + (down ? step : -int(step))) % count + count) % count + 1;
+    if (!usable(MenuItemIndex(next))) continue;
+    // A menu taller than the screen scrolls to the item; one not open
+    // yet has only the rows it will show.
+    Rect r = RevealMenuItem(GetMenuID(menu), MenuItemIndex(next));
+    if (r.bottom <= r.top) r = GetMenuItemRect(GetMenuID(menu), MenuItemIndex(next));
+    if (r.bottom > r.top) {
+      fMenu.item = MenuItemIndex(next);
+      MenuMoveTo(Centre(r));
+      return;
+    }
   }
-  if (e.charCode == '.' && (e.modifiers & cmdKey)) MenuEnd(false);  // Command-period, Ctrl-C
-  return true;
 }
 
 void TerminalFrontEnd::MenuOpen(size_t index) {
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (index >= bar.size()) return;
-  menu_.menu = index;
-  menu_.item = 0;
+  fMenu.menu = index;
+  fMenu.item = 0;
   MenuMoveTo(Centre(GetMenuTitleRect(GetMenuID(bar[index]))));
 }
 
 void TerminalFrontEnd::MenuMoveTo(Point where) {
-  menu_.at = where;
+  fMenu.at = where;
   PostMouseMove(where);
 }
 
 // Return lets go where the played mouse is; Escape lets go on no menu: in
 // the bar past the last title, or at the screen's far corner.
 void TerminalFrontEnd::MenuEnd(bool choose) {
-  Point at = menu_.at;
+  Point at = fMenu.at;
   if (!choose) {
     const std::vector<MenuRef> bar = MenuBarMenus();
-    const SInt16 width = SInt16(size_.columns * 8);
+    const SInt16 width = SInt16(fSize.columns * 8);
     SInt16 right = 0;
     for (MenuRef m : bar) right = std::max(right, GetMenuTitleRect(GetMenuID(m)).right);
-    at = right + 8 < width ? Point{8, SInt16(width - 4)} : Point{SInt16(size_.rows * 16 - 8), SInt16(width - 4)};
+    at = right + 8 < width ? Point{8, SInt16(width - 4)} : Point{SInt16((fSize.rows - 1) * 16 - 8), SInt16(width - 4)};
     PostMouseMove(at);
   }
   PostMouseUp(at, 0);
-  menu_ = MenuMode();
+  fMenu = MenuMode();
+}
+
+// ---- the wheel and the hint line ------------------------------------------------
+
+// A wheel step goes to the window under the mouse as a Carbon event; the
+// views that scroll take it there.
+void TerminalFrontEnd::Wheel(const TerminalInputEvent& e) {
+  if (fMenu.active) return;
+  WindowRef window = nullptr;
+  if (FindWindow(e.where, &window) == inDesk || window == nullptr) return;
+  EventRef event = nullptr;
+  if (CreateEvent(nullptr, kEventClassMouse, kEventMouseWheelMoved, GetCurrentEventTime(), kEventAttributeNone,
+                  &event) != noErr)
+    return;
+  const Point where = e.where;
+  const UInt16 axis = kEventMouseWheelAxisY;
+  const SInt32 delta = e.charCode ? 1 : -1;
+  const UInt32 modifiers = e.modifiers;
+  EventTargetRef target = GetWindowEventTarget(window);
+  SetEventParameter(event, kEventParamMouseLocation, typeQDPoint, sizeof where, &where);
+  SetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, sizeof axis, &axis);
+  SetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, sizeof delta, &delta);
+  SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+  SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
+  PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+  ReleaseEvent(event);
+}
+
+namespace {
+
+std::u32string FromMacRoman(ConstStr255Param text) {
+  std::u32string s;
+  for (int i = 1; i <= text[0]; ++i) s += char32_t(text_tables::kMacRomanToUnicode[text[i]]);
+  return s;
+}
+
+TerminalInputEvent KeyInput(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0) {
+  return TerminalInputEvent{InputKind::kKeyDown, charCode, keyCode, modifiers, 0, {0, 0}};
+}
+
+// The title of a dialog's item, when it is a control.
+std::u32string ItemTitle(DialogRef dialog, DialogItemIndex item) {
+  ControlRef control = nullptr;
+  if (item == 0 || GetDialogItemAsControl(dialog, item, &control) != noErr || control == nullptr) return {};
+  Str255 title;
+  GetControlTitle(control, title);
+  return FromMacRoman(title);
+}
+
+// The bar's item whose Command key is `key`: its text, empty for none.
+std::u32string CommandItem(const std::vector<MenuRef>& bar, char key) {
+  for (MenuRef menu : bar)
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+      CharParameter c = 0;
+      GetItemCmd(menu, i, &c);
+      if (std::toupper(c) != key || !IsMenuItemEnabled(menu, i)) continue;
+      Str255 text;
+      GetMenuItemText(menu, i, text);
+      std::u32string s = FromMacRoman(text);
+      while (!s.empty() && (s.back() == U'\u2026' || s.back() == U'.')) s.pop_back();
+      return s;
+    }
+  return {};
+}
+
+}  // namespace
+
+// The keys that act now: in an open menu, its keys; in front of a modal
+// window, its buttons' keys; otherwise the menu bar's and the program's.
+std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
+  std::vector<Hint> hints;
+  auto add = [&](std::u32string key, std::u32string label, TerminalInputEvent input) {
+    hints.push_back(Hint{std::move(key), std::move(label), input, {0, 0}});
+  };
+  if (fMenu.active || !GetOpenMenus().empty()) {
+    add(U"\u2190\u2192", U"Menus", KeyInput(kRightArrowCharCode, kRightArrowKeyCode));
+    add(U"\u2191\u2193", U"Items", KeyInput(kDownArrowCharCode, kDownArrowKeyCode));
+    add(U"Return", U"Choose", KeyInput(kReturnCharCode, kReturnKeyCode));
+    add(U"Esc", U"Close", KeyInput(kEscapeCharCode, kEscapeKeyCode));
+    return hints;
+  }
+  WindowRef front = FrontNonFloatingWindow();
+  WindowClass windowClass = kDocumentWindowClass;
+  if (front) GetWindowClass(front, &windowClass);
+  const bool modal = front && (windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
+                               windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+                               windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass);
+  const std::vector<MenuRef> bar = MenuBarMenus();
+  if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
+  if (front) {
+    add(U"Tab", U"Next", KeyInput(kTabCharCode, kTabKeyCode));
+    add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
+  }
+  if (modal) {
+    std::u32string ok = U"OK", cancel = U"Cancel";
+    if (DialogRef dialog = GetDialogFromWindow(front)) {
+      DialogItemIndex defaultItem = GetDialogDefaultItemIndex(dialog);
+      if (defaultItem == 0) defaultItem = 1;
+      if (std::u32string t = ItemTitle(dialog, defaultItem); !t.empty()) ok = t;
+      if (std::u32string t = ItemTitle(dialog, GetDialogCancelItemIndex(dialog)); !t.empty()) cancel = t;
+    }
+    add(U"Return", ok, KeyInput(kReturnCharCode, kReturnKeyCode));
+    add(U"Esc", cancel, KeyInput(kEscapeCharCode, kEscapeKeyCode));
+    return hints;
+  }
+  for (char key : {'W', 'Q'}) {
+    const std::u32string item = CommandItem(bar, key);
+    if (item.empty()) continue;
+    UInt16 modifiers = 0;
+    UInt8 keyCode = 0;
+    const UInt8 lower = UInt8(std::tolower(key));
+    FindKeyForCharacter(lower, &keyCode, &modifiers);
+    add(std::u32string(U"Alt-") + char32_t(key), item, KeyInput(lower, keyCode, UInt16(modifiers | cmdKey)));
+  }
+  return hints;
+}
+
+// A click on a hint is its key.
+bool TerminalFrontEnd::HintClick(const TerminalInputEvent& e) {
+  if (e.kind != InputKind::kMouseDown && e.kind != InputKind::kMouseUp) return false;
+  if (fMenu.active || e.where.v / 16 != fSize.rows - 1) return false;
+  if (e.kind == InputKind::kMouseUp) return true;
+  const int col = e.where.h / 8;
+  for (const Hint& hint : fHints)
+    if (col >= hint.span.first && col < hint.span.second) {
+      const TerminalInputEvent input = hint.input;
+      if (!MenuInput(input)) PostTerminalInput(input);
+      return true;
+    }
+  return true;
 }
 
 // ---- output --------------------------------------------------------------------
 
 void TerminalFrontEnd::Redraw() {
-  if (dead_ || !session_.active()) return;
-  if (size_.TooSmall()) {
-    TerminalFrame frame(size_.columns, size_.rows);
+  if (fDead || !fSession.IsActive()) return;
+  if (fSize.TooSmall()) {
+    TerminalFrame frame(fSize.columns, fSize.rows);
     const std::u32string line = U"The terminal is too small.";
-    for (size_t i = 0; i < line.size() && int(i) < size_.columns; ++i) frame.at(int(i), 0).glyph = line[i];
-    Write(RenderFrame(shown_, frame, mode_));
-    shown_ = std::move(frame);
+    for (size_t i = 0; i < line.size() && int(i) < fSize.columns; ++i) frame.at(int(i), 0).glyph = line[i];
+    std::string bytes = RenderFrame(fShown, frame, fMode);
+    if (fCursorShown || !fCursorKnown) bytes += "\x1b[?25l";
+    fCursorShown = false;
+    fCursorKnown = true;
+    Write(bytes);
+    fShown = std::move(frame);
     return;
   }
-  ComposeScreen(size_.columns, size_.rows, &next_);
-  MarkHeldModifiers(decoder_.HeldModifiers(), &next_);
-  MarkSpinner(BusyFrame(), &next_);
-  Write(RenderFrame(shown_, next_, mode_));
-  std::swap(shown_, next_);  // the old frame's cells are the next one's
+  ComposeScreen(fSize.columns, fSize.rows, &fNext);
+  MarkHeldModifiers(fDecoder.HeldModifiers(), &fNext);
+  MarkSpinner(BusyFrame(), &fNext);
+  fHints = CurrentHints();
+  std::vector<KeyHint> shown;
+  for (const Hint& hint : fHints) shown.push_back(KeyHint{hint.key, hint.label});
+  const std::vector<std::pair<int, int>> spans = MarkKeyHints(shown, &fNext);
+  fHints.resize(spans.size());
+  for (size_t i = 0; i < spans.size(); ++i) fHints[i].span = spans[i];
+  std::string bytes = RenderFrame(fShown, fNext, fMode);
+  PlaceCursor(!bytes.empty(), &bytes);
+  Write(bytes);
+  std::swap(fShown, fNext);  // the old frame's cells are the next one's
+}
+
+// The terminal's cursor stands on the focused text's insertion point and
+// is hidden when no text has the focus. Writing a frame moves it, so it is
+// placed again after every frame written.
+void TerminalFrontEnd::PlaceCursor(bool moved, std::string* bytes) {
+  Point at{0, 0};
+  SInt16 height = 0;
+  int col = -1, row = -1;
+  if (!fMenu.active && FindFocusedTextCaret(&at, &height) && at.h >= 0 && at.v >= 0) {
+    col = std::min(at.h / 8, fSize.columns - 1);
+    row = at.v / 16;
+    if (row >= fSize.rows - 1) col = row = -1;  // the hint line is no text's
+  }
+  const bool show = col >= 0;
+  if (show != fCursorShown || !fCursorKnown) *bytes += show ? "\x1b[?25h" : "\x1b[?25l";
+  if (show && (moved || !fCursorKnown || col != fCursorCol || row != fCursorRow))
+    *bytes += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+  fCursorShown = show;
+  fCursorKnown = true;
+  fCursorCol = col;
+  fCursorRow = row;
 }
 
 void TerminalFrontEnd::Beep() { Write("\a"); }
 
 void TerminalFrontEnd::Write(const std::string& bytes) {
-  if (bytes.empty() || dead_) return;
-  if (!WriteFrameBytes(out_, bytes)) {
-    dead_ = true;  // EIO or EPIPE: the terminal went away
+  if (bytes.empty() || fDead) return;
+  if (!WriteFrameBytes(fOut, bytes)) {
+    fDead = true;  // EIO or EPIPE: the terminal went away
     Die();
   }
 }

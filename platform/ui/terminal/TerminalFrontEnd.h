@@ -17,12 +17,16 @@
 // Without a terminal Start answers false and the program runs headless.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Windows.h"
 
 namespace terminal {
 
@@ -36,7 +40,7 @@ class TerminalFrontEnd {
   bool Start(int inFd, int outFd);
   // Restores the terminal (also done by the destructor).
   void Stop();
-  bool running() const { return session_.active(); }
+  bool IsRunning() const { return fSession.IsActive(); }
 
   // Hands the terminal to a launched program and takes it back (a full
   // redraw follows).
@@ -56,11 +60,11 @@ class TerminalFrontEnd {
   // The bell.
   void Beep();
 
-  TerminalSize size() const { return size_; }
-  UInt16 heldModifiers() const { return decoder_.HeldModifiers(); }
-  bool quitAsked() const { return quitAsked_; }
+  TerminalSize GetSize() const { return fSize; }
+  UInt16 GetHeldModifiers() const { return fDecoder.HeldModifiers(); }
+  bool IsQuitAsked() const { return fQuitAsked; }
   // The menu bar is open for the keyboard (or after a click on a title).
-  bool menuMode() const { return menu_.active; }
+  bool IsInMenuMode() const { return fMenu.active; }
 
  private:
   void ApplySize(TerminalSize size);
@@ -81,6 +85,18 @@ class TerminalFrontEnd {
   // Menu mode: keys and clicks played to MenuSelect as mouse steps.
   bool MenuInput(const TerminalInputEvent& e);
   void MenuOpen(size_t index);
+  void MenuStep(MenuRef menu, bool down);
+  void KeepWindowsOnScreen();
+  void Wheel(const TerminalInputEvent& e);
+  void PlaceCursor(bool moved, std::string* bytes);
+  struct Hint {
+    std::u32string key;
+    std::u32string label;
+    TerminalInputEvent input;     // what a click on it does
+    std::pair<int, int> span;     // the columns it took
+  };
+  std::vector<Hint> CurrentHints() const;
+  bool HintClick(const TerminalInputEvent& e);
   void MenuMoveTo(Point where);
   void MenuEnd(bool choose);
 
@@ -100,19 +116,30 @@ class TerminalFrontEnd {
     UInt32 since = 0;           // when it began waiting for the program, in ticks
   };
 
-  TerminalSession session_;
-  TerminalInputDecoder decoder_;
-  TerminalFrame shown_;
-  TerminalFrame next_;  // composed into, then swapped with shown_
-  TerminalSize size_;
-  ColorMode mode_ = ColorMode::k256;
-  int in_ = -1, out_ = -1;
-  bool dead_ = false;
-  bool quitAsked_ = false;
-  MenuMode menu_;
-  TerminalInputEvent heldUp_;
-  std::vector<TerminalInputEvent> backlog_;  // input that came after a held release
-  UInt32 inputSource_ = 0, signalSource_ = 0, escapeTimer_ = 0;
+  TerminalSession fSession;
+  TerminalInputDecoder fDecoder;
+  TerminalFrame fShown;
+  TerminalFrame fNext;  // composed into, then swapped with fShown
+  TerminalSize fSize;
+  ColorMode fMode = ColorMode::k256;
+  int fIn = -1, fOut = -1;
+  bool fDead = false;
+  bool fQuitAsked = false;
+  MenuMode fMenu;
+  TerminalInputEvent fHeldUp;
+  std::vector<TerminalInputEvent> fBacklog;  // input that came after a held release
+  UInt32 fInputSource = 0, fSignalSource = 0, fEscapeTimer = 0;
+  // Windows moved to fit the screen: where their owner put them (content
+  // top-left) and where they were put.
+  struct Placement {
+    Point owner;
+    Point placed;
+  };
+  std::map<WindowRef, Placement> fPlaced;
+  std::vector<Hint> fHints;  // as the hint line shows them
+  // The terminal's cursor as last written (unknown after a full redraw).
+  bool fCursorKnown = false, fCursorShown = false;
+  int fCursorCol = -1, fCursorRow = -1;
 };
 
 }  // namespace terminal

@@ -11,7 +11,6 @@
 namespace terminal {
 namespace {
 
-constexpr UInt8 kEsc = 0x1B;
 constexpr char kPasteEnd[] = "\x1b[201~";
 constexpr size_t kPasteEndLength = sizeof kPasteEnd - 1;
 constexpr int kMaxParameter = 9999;
@@ -86,50 +85,50 @@ UInt8 KeyCodeFor(UInt8 character, UInt16* mods) {
 }  // namespace
 
 void TerminalInputDecoder::SetScreenCells(int columns, int rows) {
-  columns_ = std::max(1, columns);
-  rows_ = std::max(1, rows);
+  fColumns = std::max(1, columns);
+  fRows = std::max(1, rows);
 }
 
 std::vector<TerminalInputEvent> TerminalInputDecoder::Feed(const void* bytes, size_t length, UInt32 now) {
   std::vector<TerminalInputEvent> out;
   if (length == 0) return out;
-  if (pending_.empty()) pendingSince_ = now;
-  pending_.append(static_cast<const char*>(bytes), length);
+  if (fPending.empty()) fPendingSince = now;
+  fPending.append(static_cast<const char*>(bytes), length);
   size_t at = 0;
-  while (at < pending_.size()) {
-    const size_t used = Decode(reinterpret_cast<const UInt8*>(pending_.data()) + at, pending_.size() - at, false, &out);
+  while (at < fPending.size()) {
+    const size_t used = Decode(reinterpret_cast<const UInt8*>(fPending.data()) + at, fPending.size() - at, false, &out);
     if (used == 0) break;
     at += used;
   }
-  pending_.erase(0, at);
-  if (at > 0) pendingSince_ = now;
+  fPending.erase(0, at);
+  if (at > 0) fPendingSince = now;
   return out;
 }
 
 std::vector<TerminalInputEvent> TerminalInputDecoder::Timeout(UInt32 now) {
   std::vector<TerminalInputEvent> out;
-  if (pending_.empty() || now - pendingSince_ < kEscapeTicks) return out;
+  if (fPending.empty() || now - fPendingSince < kEscapeTicks) return out;
   size_t at = 0;
-  while (at < pending_.size())
-    at += Decode(reinterpret_cast<const UInt8*>(pending_.data()) + at, pending_.size() - at, true, &out);
-  pending_.clear();
+  while (at < fPending.size())
+    at += Decode(reinterpret_cast<const UInt8*>(fPending.data()) + at, fPending.size() - at, true, &out);
+  fPending.clear();
   return out;
 }
 
 // Decodes what starts at p; answers the bytes taken, 0 to wait for more
 // (never when `final`).
 size_t TerminalInputDecoder::Decode(const UInt8* p, size_t n, bool final, std::vector<TerminalInputEvent>* out) {
-  if (skipping_) {
+  if (fSkipping) {
     size_t i = 0;
     while (i < n && !(p[i] >= 0x40 && p[i] <= 0x7E)) ++i;
-    if (i < n) { skipping_ = false; return i + 1; }
+    if (i < n) { fSkipping = false; return i + 1; }
     return n;
   }
-  if (inPaste_) {
-    if (p[0] == kEsc) {
+  if (fInPaste) {
+    if (p[0] == kEscapeCharCode) {
       const size_t k = std::min(n, kPasteEndLength);
       if (std::memcmp(p, kPasteEnd, k) == 0) {
-        if (k == kPasteEndLength) { inPaste_ = false; return k; }
+        if (k == kPasteEndLength) { fInPaste = false; return k; }
         if (!final) return 0;
       }
     }
@@ -140,14 +139,15 @@ size_t TerminalInputDecoder::Decode(const UInt8* p, size_t n, bool final, std::v
       c = 0xFFFD;
       used = n;
     }
-    // Text, whatever it holds: control bytes keep their codes, no modifier.
-    if (c == '\r' || c == '\n') out->push_back({InputKind::kKeyDown, '\r', kKeyReturn, 0, 0, {0, 0}});
-    else if (c == '\t') out->push_back({InputKind::kKeyDown, '\t', kKeyTab, 0, 0, {0, 0}});
-    else if (c < 0x20 || c == 0x7F) out->push_back({InputKind::kKeyDown, UInt8(c), 0, 0, 0, {0, 0}});
-    else {
+    // Text: its characters, line breaks and tabs, no modifier; other
+    // control bytes are nothing anybody typed.
+    if (c == '\r' || c == '\n') out->push_back({InputKind::kKeyDown, kReturnCharCode, kReturnKeyCode, 0, 0, {0, 0}});
+    else if (c == '\t') out->push_back({InputKind::kKeyDown, kTabCharCode, kTabKeyCode, 0, 0, {0, 0}});
+    else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+    } else {
       TerminalInputEvent e;
       const UInt8 code = MacRoman(c);
-      e.charCode = code ? code : '?';
+      e.charCode = code;
       if (!code) e.unicode = c <= 0xFFFF ? UniChar(c) : UniChar(0xFFFD);
       UInt16 mods = 0;
       if (code) e.keyCode = KeyCodeFor(code, &mods);
@@ -156,7 +156,7 @@ size_t TerminalInputDecoder::Decode(const UInt8* p, size_t n, bool final, std::v
     }
     return used;
   }
-  if (p[0] == kEsc) return DecodeEscape(p, n, final, out);
+  if (p[0] == kEscapeCharCode) return DecodeEscape(p, n, final, out);
   if (p[0] < 0x20 || p[0] == 0x7F) {
     Control(p[0], 0, out);
     return 1;
@@ -172,7 +172,7 @@ size_t TerminalInputDecoder::DecodeEscape(const UInt8* p, size_t n, bool final,
                                           std::vector<TerminalInputEvent>* out) {
   if (n == 1) {
     if (!final) return 0;
-    Key(27, kKeyEscape, 0, out);
+    Key(kEscapeCharCode, kEscapeKeyCode, 0, out);
     return 1;
   }
   const UInt8 second = p[1];
@@ -184,7 +184,7 @@ size_t TerminalInputDecoder::DecodeEscape(const UInt8* p, size_t n, bool final,
       return i + 1;
     }
     if (i < n) return i;  // broken by a byte that cannot be in it: dropped up to there
-    if (i - 2 > kMaxSequence) { skipping_ = true; return n; }
+    if (i - 2 > kMaxSequence) { fSkipping = true; return n; }
     if (!final) return 0;
     if (n == 2) Character('[', cmdKey, out);  // Alt-[
     return n;
@@ -207,8 +207,8 @@ size_t TerminalInputDecoder::DecodeEscape(const UInt8* p, size_t n, bool final,
     }
     return i;
   }
-  if (second == kEsc) {
-    Key(27, kKeyEscape, 0, out);
+  if (second == kEscapeCharCode) {
+    Key(kEscapeCharCode, kEscapeKeyCode, 0, out);
     return 1;
   }
   if (second < 0x20 || second == 0x7F) {
@@ -230,28 +230,22 @@ void TerminalInputDecoder::Csi(const std::string& params, UInt8 final, std::vect
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;  // private replies: not keys
   const std::vector<int> numbers = Numbers(params);
   const UInt16 mods = numbers.size() > 1 ? ModifierParameter(numbers[1]) : 0;
+  if (LetterKey(final, mods, out)) return;
   switch (final) {
-    case 'A': Key(30, kKeyUp, mods, out); return;
-    case 'B': Key(31, kKeyDown, mods, out); return;
-    case 'C': Key(29, kKeyRight, mods, out); return;
-    case 'D': Key(28, kKeyLeft, mods, out); return;
-    case 'H': Key(1, kKeyHome, mods, out); return;
-    case 'F': Key(4, kKeyEnd, mods, out); return;
-    case 'Z': Key('\t', kKeyTab, mods | shiftKey, out); return;
-    case 'P': case 'Q': case 'R': case 'S': Function(1 + final - 'P', mods, out); return;
+    case 'Z': Key(kTabCharCode, kTabKeyCode, mods | shiftKey, out); return;
     case 'I': if (params.empty()) out->push_back({InputKind::kResume, 0, 0, 0, 0, {0, 0}}); return;
     case 'O': if (params.empty()) out->push_back({InputKind::kSuspend, 0, 0, 0, 0, {0, 0}}); return;
     case '~': break;
     default: return;
   }
   switch (numbers[0]) {
-    case 1: case 7: Key(1, kKeyHome, mods, out); return;
-    case 4: case 8: Key(4, kKeyEnd, mods, out); return;
-    case 2: Key(5, kKeyHelp, mods, out); return;
-    case 3: Key(127, kKeyForwardDelete, mods, out); return;
-    case 5: Key(11, kKeyPageUp, mods, out); return;
-    case 6: Key(12, kKeyPageDown, mods, out); return;
-    case 200: inPaste_ = true; return;
+    case 1: case 7: Key(kHomeCharCode, kHomeKeyCode, mods, out); return;
+    case 4: case 8: Key(kEndCharCode, kEndKeyCode, mods, out); return;
+    case 2: Key(kHelpCharCode, kHelpKeyCode, mods, out); return;
+    case 3: Key(kDeleteCharCode, kForwardDeleteKeyCode, mods, out); return;
+    case 5: Key(kPageUpCharCode, kPageUpKeyCode, mods, out); return;
+    case 6: Key(kPageDownCharCode, kPageDownKeyCode, mods, out); return;
+    case 200: fInPaste = true; return;
     default: break;
   }
   static constexpr struct { int code, number; } kFunctions[] = {
@@ -261,18 +255,23 @@ void TerminalInputDecoder::Csi(const std::string& params, UInt8 final, std::vect
     if (f.code == numbers[0]) Function(f.number, mods, out);
 }
 
-void TerminalInputDecoder::Ss3(UInt8 final, UInt16 mods, std::vector<TerminalInputEvent>* out) {
+// The keys CSI and SS3 both end in a letter: arrows, Home, End, F1 to F4.
+bool TerminalInputDecoder::LetterKey(UInt8 final, UInt16 mods, std::vector<TerminalInputEvent>* out) {
   switch (final) {
-    case 'A': Key(30, kKeyUp, mods, out); return;
-    case 'B': Key(31, kKeyDown, mods, out); return;
-    case 'C': Key(29, kKeyRight, mods, out); return;
-    case 'D': Key(28, kKeyLeft, mods, out); return;
-    case 'H': Key(1, kKeyHome, mods, out); return;
-    case 'F': Key(4, kKeyEnd, mods, out); return;
-    case 'M': Key(3, kKeyEnter, mods, out); return;
-    case 'P': case 'Q': case 'R': case 'S': Function(1 + final - 'P', mods, out); return;
-    default: return;
+    case 'A': Key(kUpArrowCharCode, kUpArrowKeyCode, mods, out); return true;
+    case 'B': Key(kDownArrowCharCode, kDownArrowKeyCode, mods, out); return true;
+    case 'C': Key(kRightArrowCharCode, kRightArrowKeyCode, mods, out); return true;
+    case 'D': Key(kLeftArrowCharCode, kLeftArrowKeyCode, mods, out); return true;
+    case 'H': Key(kHomeCharCode, kHomeKeyCode, mods, out); return true;
+    case 'F': Key(kEndCharCode, kEndKeyCode, mods, out); return true;
+    case 'P': case 'Q': case 'R': case 'S': Function(1 + final - 'P', mods, out); return true;
+    default: return false;
   }
+}
+
+void TerminalInputDecoder::Ss3(UInt8 final, UInt16 mods, std::vector<TerminalInputEvent>* out) {
+  if (LetterKey(final, mods, out)) return;
+  if (final == 'M') Key(kEnterCharCode, kEnterKeyCode, mods, out);
 }
 
 void TerminalInputDecoder::Mouse(const std::string& params, bool release, std::vector<TerminalInputEvent>* out) {
@@ -281,11 +280,19 @@ void TerminalInputDecoder::Mouse(const std::string& params, bool release, std::v
   const std::vector<int> numbers = Numbers(params);
   if (numbers.size() != 3) return;
   const int b = numbers[0];
-  if (b & (64 | 128)) return;  // wheel and extra buttons
-  const int col = std::clamp(numbers[1] - 1, 0, columns_ - 1);
-  const int row = std::clamp(numbers[2] - 1, 0, rows_ - 1);
+  if (b & 128) return;  // extra buttons
+  const int col = std::clamp(numbers[1] - 1, 0, fColumns - 1);
+  const int row = std::clamp(numbers[2] - 1, 0, fRows - 1);
   TerminalInputEvent e;
   e.where = {SInt16(row * 16 + 8), SInt16(col * 8 + 4)};
+  if (b & 64) {
+    // The wheel: up (64) and down (65); sideways (66, 67) is not used.
+    if (release || (b & 3) > 1) return;
+    e.kind = InputKind::kWheel;
+    e.charCode = (b & 3) == 0 ? 1 : 0;
+    out->push_back(e);
+    return;
+  }
   UInt16 mods = 0;
   if (b & 4) mods |= shiftKey;
   if (b & 8) mods |= cmdKey;
@@ -293,50 +300,59 @@ void TerminalInputDecoder::Mouse(const std::string& params, bool release, std::v
   const int button = b & 3;
   if (b & 32) {
     e.kind = InputKind::kMouseMove;
-    e.modifiers = mods | held_;
+    e.modifiers = mods | fHeld;
     out->push_back(e);
     return;
   }
   if (button == 1 || button == 3) return;  // the middle button; a release with no button
   if (button == 2) mods |= controlKey;      // the right button: a contextual click
-  e.modifiers = mods | held_;
+  e.modifiers = mods | fHeld;
   if (!release) {
     e.kind = InputKind::kMouseDown;
-    buttonDown_ = true;
+    fButtonDown = true;
     out->push_back(e);
     return;
   }
-  if (!buttonDown_) return;
-  buttonDown_ = false;
+  if (!fButtonDown) return;
+  fButtonDown = false;
   e.kind = InputKind::kMouseUp;
   out->push_back(e);
   ReleaseHeld(out);
 }
 
 void TerminalInputDecoder::Character(char32_t c, UInt16 mods, std::vector<TerminalInputEvent>* out) {
+  if (c >= 0x80 && c < 0xA0) return;  // C1 controls: no key types them
   const UInt8 code = MacRoman(c);
   TerminalInputEvent e;
-  e.charCode = code ? code : '?';
+  e.charCode = code;
   if (!code) e.unicode = c <= 0xFFFF ? UniChar(c) : UniChar(0xFFFD);
   if (code) e.keyCode = KeyCodeFor(code, &mods);
-  e.modifiers = mods | held_;
+  e.modifiers = mods | fHeld;
   out->push_back(e);
   ReleaseHeld(out);
 }
 
 void TerminalInputDecoder::Control(UInt8 byte, UInt16 mods, std::vector<TerminalInputEvent>* out) {
   switch (byte) {
-    case '\r': Key('\r', kKeyReturn, mods, out); return;
-    case '\t': Key('\t', kKeyTab, mods, out); return;
-    case 0x08: case 0x7F: Key(8, kKeyBackspace, mods, out); return;
-    case kEsc: Key(27, kKeyEscape, mods, out); return;
+    case '\r': Key(kReturnCharCode, kReturnKeyCode, mods, out); return;
+    case '\t': Key(kTabCharCode, kTabKeyCode, mods, out); return;
+    case 0x08: case 0x7F: Key(kBackspaceCharCode, kBackspaceKeyCode, mods, out); return;
+    case kEscapeCharCode: Key(kEscapeCharCode, kEscapeKeyCode, mods, out); return;
     case 0x03: {  // Ctrl-C: cancel, on whatever key types the period
       UInt16 m = mods | cmdKey;
       const UInt8 key = KeyCodeFor('.', &m);
-      Key('.', key ? key : UInt8(kKeyPeriod), m, out);
+      Key('.', key ? key : UInt8(kPeriodKeyCode), m, out);
       return;
     }
-    case 0x00: Key(0, kKeySpace, mods | controlKey, out); return;
+    case 0x00: Key(kNullCharCode, kSpaceKeyCode, mods | controlKey, out); return;
+    // Ctrl-A and Ctrl-E: to the start and the end of the line, as in the
+    // terminal's own line editing.
+    case 0x01: Key(kHomeCharCode, kHomeKeyCode, mods | controlKey, out); return;
+    case 0x05: Key(kEndCharCode, kEndKeyCode, mods | controlKey, out); return;
+    case 0x1A:  // Ctrl-Z
+      out->push_back({InputKind::kStop, 0, 0, 0, 0, {0, 0}});
+      ReleaseHeld(out);
+      return;
     default: break;
   }
   // Control-letter and Control-\ ] ^ _ as a Mac keyboard gives them.
@@ -346,29 +362,29 @@ void TerminalInputDecoder::Control(UInt8 byte, UInt16 mods, std::vector<Terminal
 }
 
 void TerminalInputDecoder::Key(UInt8 charCode, UInt8 keyCode, UInt16 mods, std::vector<TerminalInputEvent>* out) {
-  out->push_back({InputKind::kKeyDown, charCode, keyCode, UInt16(mods | held_), 0, {0, 0}});
+  out->push_back({InputKind::kKeyDown, charCode, keyCode, UInt16(mods | fHeld), 0, {0, 0}});
   ReleaseHeld(out);
 }
 
 void TerminalInputDecoder::Function(int number, UInt16 mods, std::vector<TerminalInputEvent>* out) {
   const UInt16 toggles[] = {optionKey, shiftKey, cmdKey};
   if (number >= 5 && number <= 7) {
-    held_ ^= toggles[number - 5];
-    out->push_back({InputKind::kModifiers, 0, 0, held_, 0, {0, 0}});
+    fHeld ^= toggles[number - 5];
+    out->push_back({InputKind::kModifiers, 0, 0, fHeld, 0, {0, 0}});
     return;
   }
   if (number == 10) {
-    out->push_back({InputKind::kMenuBar, 0, 0, UInt16(mods | held_), 0, {0, 0}});
+    out->push_back({InputKind::kMenuBar, 0, 0, UInt16(mods | fHeld), 0, {0, 0}});
     return;
   }
-  static constexpr UInt8 kCodes[] = {kKeyF1, kKeyF2, kKeyF3, kKeyF4, kKeyF5, kKeyF6,
-                                     kKeyF7, kKeyF8, kKeyF9, kKeyF10, kKeyF11, kKeyF12};
+  static constexpr UInt8 kCodes[] = {kF1KeyCode, kF2KeyCode, kF3KeyCode, kF4KeyCode, kF5KeyCode, kF6KeyCode,
+                                     kF7KeyCode, kF8KeyCode, kF9KeyCode, kF10KeyCode, kF11KeyCode, kF12KeyCode};
   Key(kFunctionKeyCharCode, kCodes[number - 1], mods, out);
 }
 
 void TerminalInputDecoder::ReleaseHeld(std::vector<TerminalInputEvent>* out) {
-  if (held_ == 0) return;
-  held_ = 0;
+  if (fHeld == 0) return;
+  fHeld = 0;
   out->push_back({InputKind::kModifiers, 0, 0, 0, 0, {0, 0}});
 }
 
@@ -381,7 +397,9 @@ void PostTerminalInput(const TerminalInputEvent& input) {
     case InputKind::kModifiers: PostNullEvent(input.modifiers); return;
     case InputKind::kSuspend: PostSuspend(); return;
     case InputKind::kResume: PostResume(); return;
-    case InputKind::kMenuBar: return;  // the front end opens the menu bar itself
+    case InputKind::kMenuBar:
+    case InputKind::kStop:
+    case InputKind::kWheel: return;  // the front end acts on these itself
   }
 }
 

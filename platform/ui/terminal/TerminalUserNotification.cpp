@@ -23,7 +23,7 @@ CFStringRef Text(const std::string& utf8) { return utf8.empty() ? nullptr : CFSt
 
 CFOptionFlags TerminalUserNotificationPresenter::Present(const UserNotificationContent& content) {
   TerminalFrontEnd front;
-  if (!front.Start(in_, out_)) return PresentUserNotificationHeadless(content);
+  if (!front.Start(fIn, fOut)) return PresentUserNotificationHeadless(content);
   CFStringRef header = Text(content.header);
   // The alert's text engine breaks lines at returns.
   std::string lines = content.message;

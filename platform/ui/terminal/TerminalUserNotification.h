@@ -10,12 +10,12 @@ namespace terminal {
 class TerminalUserNotificationPresenter : public UserNotificationPresenter {
  public:
   // The terminal's descriptors (standard input and output by default).
-  explicit TerminalUserNotificationPresenter(int inFd = 0, int outFd = 1) : in_(inFd), out_(outFd) {}
+  explicit TerminalUserNotificationPresenter(int inFd = 0, int outFd = 1) : fIn(inFd), fOut(outFd) {}
   // Without a terminal, the headless presenter's answer.
   CFOptionFlags Present(const UserNotificationContent& content) override;
 
  private:
-  int in_, out_;
+  int fIn, fOut;
 };
 
 }  // namespace terminal

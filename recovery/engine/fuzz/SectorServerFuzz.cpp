@@ -2,6 +2,9 @@
 // the input goes out in chunks whose size its first byte chooses, the
 // connection is closed after it, and exactly one 512-byte reply must come
 // back for every whole 8-byte request, holding the store's sector or zeros.
+// A signal may interrupt any of its socket calls (libFuzzer's timer does):
+// each is tried again, as the product code does.
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -37,6 +40,34 @@ struct World {
   }
 };
 
+ssize_t Receive(int fd, void* buffer, size_t count) {
+  ssize_t got;
+  do got = recv(fd, buffer, count, 0);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool SendAll(int fd, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = send(fd, data, count, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// An interrupted connect goes on by itself: a later try finds it made.
+bool Connect(int fd, const sockaddr_un& address) {
+  int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+  while (result != 0 && (errno == EINTR || errno == EALREADY)) {
+    result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    if (result != 0 && errno == EISCONN) return true;
+  }
+  return result == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath(world.image.GetSocketPath()).c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) abort();
+  if (fd < 0 || !Connect(fd, address)) abort();
   // Requests go out in chunks while the replies are read, so that neither
   // side's buffer fills.
   std::vector<UInt8> replies;
@@ -57,18 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t wanted = size / 8 * 512;
   while (sent < size) {
     size_t n = std::min(chunkSize, size - sent);
-    if (send(fd, data + sent, n, MSG_NOSIGNAL) != ssize_t(n)) abort();
+    if (!SendAll(fd, data + sent, n)) abort();
     sent += n;
     while (replies.size() < sent / 8 * 512) {
       UInt8 chunk[4096];
-      ssize_t got = recv(fd, chunk, std::min(sizeof(chunk), sent / 8 * 512 - replies.size()), 0);
+      ssize_t got = Receive(fd, chunk, std::min(sizeof(chunk), sent / 8 * 512 - replies.size()));
       if (got <= 0) abort();
       replies.insert(replies.end(), chunk, chunk + got);
     }
   }
   shutdown(fd, SHUT_WR);
   UInt8 extra;
-  if (recv(fd, &extra, 1, 0) != 0) abort();  // no reply to a partial request
+  if (Receive(fd, &extra, 1) != 0) abort();  // no reply to a partial request
   close(fd);
   if (replies.size() != wanted) abort();
   for (size_t r = 0; r < size / 8; r++) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <cstring>
+#include <set>
 
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionDriver.h"
@@ -14,6 +16,7 @@
 #include "platform/disks/MountTable.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
+#include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmHfsCatalogRebuild.h"
@@ -336,6 +339,117 @@ TEST_F(CatalogRebuildPasses, HfsPreviewRenamesTheRootWhateverReservedIDsTheScanH
   ASSERT_EQ(rebuild.BuildTrees(true), noErr);
   EXPECT_EQ(rebuild.RenameRootForPreview(), noErr);
   CloseResFile(file);
+}
+
+// The new map holds only the blocks of the files the new catalog holds.
+// Two files naming one block: the newer keeps it and the older ends there;
+// a file whose extents hold fewer bytes than its record said is listed as
+// incomplete, with its length cut to them.
+TEST_F(CatalogRebuildPasses, BlocksGoToTheNewestOwnerAndCutFilesAreNamed) {
+  scan.Root();
+  auto file = [&](UInt32 id, const std::u16string& name, UInt32 modified, UInt64 bytes) {
+    scan.File(id, 2, name);
+    ScanCatalogEntry entry;
+    UInt8 key[6];
+    ScanCatalogEntry::MakeKey(id, key);
+    TreePosition position = 0;
+    UInt8* record = nullptr;
+    UInt32 length = 0;
+    ASSERT_EQ(scan.catalog->Search(key, &position, &record, &length), noErr);
+    entry = ScanCatalogEntry::FromRecord(record, length);
+    entry.SetDate(ScanCatalogEntry::kContentModDate, modified);
+    entry.SetFork(kDataForkType, bytes, 0, UInt32((bytes + 511) / 512));
+    ASSERT_EQ(scan.catalog->ReplaceRecord(position, entry.Bytes(), ScanCatalogEntry::kFileSize), noErr);
+  };
+  auto extent = [&](UInt32 id, UInt32 fileStart, UInt32 first, UInt32 count) {
+    ScanExtentEntry e(id, kDataForkType, fileStart, first, count, 2);
+    ASSERT_EQ(scan.extents->Insert(e.Bytes(), ScanExtentEntry::kSize, nullptr), noErr);
+  };
+  file(20, u"older", 1000, 6 * 512);
+  extent(20, 0, 100, 2);
+  extent(20, 2, 110, 4);  // blocks 112 and 113 are the newer file's too
+  file(21, u"newer", 2000, 4 * 512);
+  extent(21, 0, 112, 4);
+  file(22, u"overflow lost", 1500, 10 * 512 - 7);
+  extent(22, 0, 200, 3);
+  extent(30, 0, 300, 5);  // a file with no record left
+  // What the scan marked used: every run it met.
+  scan.map.assign(1000 / 8, 0);
+  for (UInt32 b : {100, 101, 110, 111, 112, 113, 114, 115, 200, 201, 202, 300, 301, 302, 303, 304})
+    scan.map[b / 8] |= UInt8(0x80 >> (b % 8));
+
+  MiniCatalogRebuild rebuild(nullptr, scan.Results());
+  rebuild.SetGeometry(1000, 512);
+  ASSERT_EQ(rebuild.BuildTrees(false), noErr);
+  EXPECT_EQ(rebuild.GetFileCount(), 3u);
+
+  auto runs = [&](UInt32 id) {
+    std::vector<std::pair<UInt32, UInt32>> out;
+    for (const JmForkRun& r : rebuild.KeptForkRuns(id, kDataForkType)) out.emplace_back(r.first, r.count);
+    return out;
+  };
+  EXPECT_EQ(runs(21), (std::vector<std::pair<UInt32, UInt32>>{{112, 4}}));
+  EXPECT_EQ(runs(20), (std::vector<std::pair<UInt32, UInt32>>{{100, 2}}));
+  EXPECT_EQ(runs(22), (std::vector<std::pair<UInt32, UInt32>>{{200, 3}}));
+  std::set<UInt32> used;
+  for (UInt32 b = 0; b < 1000; b++)
+    if (rebuild.GetBitmap()[b / 8] & (0x80 >> (b % 8))) used.insert(b);
+  EXPECT_EQ(used, (std::set<UInt32>{100, 101, 112, 113, 114, 115, 200, 201, 202}));
+
+  std::map<UInt32, JmIncompleteFile> incomplete;
+  for (const JmIncompleteFile& f : rebuild.GetIncompleteFiles()) incomplete[f.fileID] = f;
+  ASSERT_EQ(incomplete.size(), 2u);
+  ASSERT_TRUE(incomplete.count(20) && incomplete.count(22));
+  EXPECT_EQ(incomplete[20].expected[0], 6u * 512);
+  EXPECT_EQ(incomplete[20].kept[0], 2u * 512);
+  EXPECT_EQ(MiniText(incomplete[20].name), u"older");
+  EXPECT_EQ(incomplete[22].kept[0], 3u * 512);
+  EXPECT_EQ(incomplete[22].parentID, 2u);
+}
+
+// Fields no item can carry come back as a new item has them; sound ones
+// stay as they were.
+TEST_F(CatalogRebuildPasses, FieldsThatCannotBeRightTakeTheFormattersValues) {
+  scan.Root();
+  scan.File(20, 2, u"f");
+  MiniCatalogRebuild rebuild(nullptr, scan.Results());
+  rebuild.SetGeometry(100, 512);
+  ASSERT_EQ(rebuild.BuildTrees(false), noErr);
+  const UInt32 now = CurrentDateTime1904();
+
+  ScanCatalogEntry sound(20, ScanCatalogEntry::kFile);
+  sound.SetFlags(kCatalogFileLockedMask | kCatalogThreadExistsMask);
+  sound.SetDate(ScanCatalogEntry::kCreateDate, now - 1000);
+  UInt8* bsd = sound.Bytes() + ScanCatalogEntry::kOwnerID;
+  PutBE32(bsd, 501);
+  PutBE32(bsd + 4, 20);
+  PutBE32(bsd + 8, 0x00000000u | 0100644);  // no flags, a regular file
+  PutBE32(bsd + 12, 1);                      // one link
+  sound.Put32(ScanCatalogEntry::kTextEncoding, 0x8C);
+  const ScanCatalogEntry same = rebuild.SoundFields(sound);
+  EXPECT_EQ(std::memcmp(same.Bytes(), sound.Bytes(), ScanCatalogEntry::kFileSize), 0);
+
+  ScanCatalogEntry noise = sound;
+  noise.SetFlags(0xFF42);
+  noise.SetDate(ScanCatalogEntry::kContentModDate, 0xFFFFFFF0u);
+  PutBE32(noise.Bytes() + ScanCatalogEntry::kPermissions, 0xF1FF0000u | 0170777);  // no such type
+  noise.Put32(ScanCatalogEntry::kSpecial, 3917742190u);
+  noise.Put32(ScanCatalogEntry::kTextEncoding, 0x12345678);
+  const ScanCatalogEntry fixed = rebuild.SoundFields(noise);
+  EXPECT_EQ(fixed.GetFlags(), 0x0002);
+  EXPECT_LE(fixed.GetDate(ScanCatalogEntry::kContentModDate), now + 2);
+  EXPECT_GE(fixed.GetDate(ScanCatalogEntry::kContentModDate), now - 2);
+  EXPECT_EQ(fixed.GetDate(ScanCatalogEntry::kCreateDate), now - 1000);
+  EXPECT_EQ(fixed.GetOwnerID(), 0u);
+  EXPECT_EQ(fixed.GetPermissions(), 0u);
+  EXPECT_EQ(fixed.GetSpecial(), 0u);
+  EXPECT_EQ(fixed.GetTextEncoding(), 0u);
+
+  // A regular file keeps its mode; only the impossible link count goes.
+  ScanCatalogEntry links = sound;
+  links.Put32(ScanCatalogEntry::kSpecial, 3917742190u);
+  EXPECT_EQ(rebuild.SoundFields(links).GetPermissions(), sound.GetPermissions());
+  EXPECT_EQ(rebuild.SoundFields(links).GetSpecial(), 0u);
 }
 
 TEST_F(CatalogRebuildPasses, RunningOutOfIDsEndsTheBuildWithAnError) {

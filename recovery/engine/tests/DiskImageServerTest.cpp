@@ -233,6 +233,30 @@ TEST_F(JMDiskImageServer, ConnectionsWaitOutARunOutOfDescriptors) {
   close(steady);
 }
 
+// The server keeps 32 clients at once; one more is closed at once, and
+// served once one of the others has gone.
+TEST_F(JMDiskImageServer, ClientsPastTheCapAreClosed) {
+  ASSERT_EQ(image.Create("rdisk7s3", 512, &store), noErr);
+  std::vector<int> clients;
+  for (int i = 0; i < 32; ++i) {
+    clients.push_back(Connect(image));
+    ASSERT_GE(clients.back(), 0);
+    ASSERT_EQ(Ask(clients.back(), 100), AsString(catalog, 0, 512)) << i;
+  }
+  int extra = Connect(image);
+  ASSERT_GE(extra, 0);
+  EXPECT_EQ(Ask(extra, 100), "");
+  close(extra);
+  close(clients.back());
+  clients.pop_back();
+  EXPECT_EQ(Ask(clients.front(), 101), AsString(catalog, 512, 512));  // the server has seen it go
+  extra = Connect(image);
+  EXPECT_EQ(Ask(extra, 102), AsString(catalog, 1024, 512));
+  close(extra);
+  EXPECT_EQ(image.StopServer(), noErr);
+  for (int fd : clients) close(fd);
+}
+
 TEST_F(JMDiskImageServer, ErrorsAreReturned) {
   // A raw name that does not fit the 20-byte field.
   EXPECT_EQ(image.Create("rdisk123456789012", 512, &store), bdNamErr);
@@ -281,6 +305,22 @@ TEST(JMDiskImageDeviceSize, SparseFiles) {
 }
 
 class JMDiskImagePreview : public testsupport::ImageDiskTest {};
+
+// A raw node moves whole device blocks only: the size comes out exact
+// whatever block size the node has and the caller asks in.
+TEST_F(JMDiskImagePreview, DeviceSizeOfARawNodeWhateverItsBlockSize) {
+  constexpr UInt64 kBytes = (3 << 20) + 4096;
+  std::string path = dir / "volume.img";
+  testsupport::WriteFile(path, std::vector<UInt8>(kBytes, 0x5A));
+  for (UInt32 nodeBlock : {512u, 4096u}) {
+    int number = Attach(path, nodeBlock, true);
+    ASSERT_NE(number, 0);
+    for (UInt32 asked : {512u, 2048u, 4096u}) {
+      SCOPED_TRACE(std::to_string(nodeBlock) + "-byte node blocks, asked in " + std::to_string(asked));
+      EXPECT_EQ(JMDiskImage::GetDeviceSize(("/dev/rdisk" + std::to_string(number)).c_str(), asked), kBytes);
+    }
+  }
+}
 
 TEST_F(JMDiskImagePreview, LoaderReadsStoreSectorsAndTheDisk) {
   ASSERT_TRUE(InstallDiskImageFramework(root.path()));

@@ -164,9 +164,9 @@ TEST_F(FauxVolumes, TheChooserTakesSectorTwoThenTheAlternate) {
        Made::kHFS, Made::kHFS},
       {"HFS Plus with a damaged signature: the alternate 'H+'", Content::kPlus, noSignature, Made::kHFSPlus,
        Made::kHFSPlus},
-      // The alternate names HFS Plus, but the volume cannot be opened.
+      // The alternate names HFS Plus, and the volume opens from it.
       {"HFS Plus with sector 2 zeroed", Content::kPlus, [](UInt8* primary, UInt8*) { std::memset(primary, 0, 512); },
-       Made::kNone, Made::kNone},
+       Made::kHFSPlus, Made::kHFSPlus},
       {"neither header", Content::kZeros, none, Made::kNone, Made::kNone},
   };
   std::vector<Content> contents;
@@ -312,6 +312,86 @@ TEST_F(FauxVolumes, FauxModeKeepsHeaderWritesInMemory) {
     EXPECT_EQ(view.adopted(fresh), original + 3);
     Put(at, onDisk);
   }
+}
+
+// In faux mode every read works from the stored header: opening the extents
+// file takes its runs from it and leaves it adopted (its free count stays in
+// force). The disk is never read back in its place nor written.
+TEST_F(FauxVolumes, EveryReadInFauxModeWorksFromTheStoredHeader) {
+  struct Layout {
+    const char* what;
+    Content content;
+    UInt32 freeAt, extentsAt, catalogAt, recordSize;
+  };
+  const std::vector<Layout> layouts = {
+      {"HFS", Content::kHFS, kMDBFreeBks, kMDBXTExtRec, kMDBCTExtRec, kHFSExtentRecordSize},
+      {"HFS Plus", Content::kPlus, kVHFreeBlocks, UInt32(kVHExtentsFile) + kForkExtents,
+       UInt32(kVHCatalogFile) + kForkExtents, kHFSPlusExtentRecordSize},
+  };
+  std::vector<Content> contents;
+  for (const Layout& l : layouts) contents.push_back(l.content);
+  ASSERT_NO_FATAL_FAILURE(Build(contents));
+  ASSERT_NO_FATAL_FAILURE(Attach());
+  const std::string before = testsupport::Sha256(image);
+
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    const Layout& l = layouts[i];
+    SCOPED_TRACE(l.what);
+    const bool hfs = l.content == Content::kHFS;
+    const std::vector<UInt8> onDisk = Bytes(parts[i].offset + 1024, 512);
+    // The first sector of the catalog file, where the stored header will
+    // say the extents file lies.
+    UInt64 catalogAt = parts[i].offset;
+    if (hfs) {
+      catalogAt += UInt64(GetBE16(onDisk.data() + kMDBAlBlSt)) * 512 +
+                   UInt64(GetBE16(onDisk.data() + kMDBCTExtRec)) * GetBE32(onDisk.data() + kMDBAlBlkSiz);
+    } else {
+      catalogAt += UInt64(GetBE32(onDisk.data() + kVHCatalogFile + kForkExtents)) * GetBE32(onDisk.data() + kVHBlockSize);
+    }
+    const std::vector<UInt8> catalogStart = Bytes(catalogAt, 512);
+    ASSERT_NE(catalogStart, std::vector<UInt8>(512, 0));
+
+    ZMacFsVolume* volume = JmCreateFauxVolume(Driver(parts[i].mapIndex), true);
+    ASSERT_NE(volume, nullptr);
+    ZSharedObjectRef hold(volume, false);
+    auto* faux = dynamic_cast<JMFauxVolume*>(volume);
+    UInt32 diskFree = 0;
+    if (hfs) {
+      std::vector<UInt8> scratch(512);
+      ASSERT_EQ(static_cast<JMHFSVolume*>(volume)->ReadHeaderBlock(scratch.data(), false), noErr);
+    }
+    ASSERT_EQ(volume->GetFreeBlockCount(&diskFree), noErr);
+    ASSERT_EQ(faux->SetFauxMode(true), noErr);
+
+    std::vector<UInt8> stored = onDisk;
+    const UInt32 fauxFree = diskFree - 1;
+    if (hfs) {
+      PutBE16(stored.data() + l.freeAt, UInt16(fauxFree));
+    } else {
+      PutBE32(stored.data() + l.freeAt, fauxFree);
+    }
+    std::memcpy(stored.data() + l.extentsAt, stored.data() + l.catalogAt, l.recordSize);
+    ASSERT_EQ(hfs ? static_cast<JMHFSVolume*>(volume)->WriteHeaderBlock(stored.data(), false)
+                  : static_cast<JMHFSPlusVolume*>(volume)->WriteHeaderBlock(stored.data(), false),
+              noErr);
+
+    ZIO* opened = nullptr;
+    ASSERT_EQ(volume->OpenExtentsFile(&opened, false), noErr);
+    ZIORef extents(opened, false);
+    std::vector<UInt8> first(512);
+    UInt32 moved = 0;
+    ASSERT_EQ(extents->ReadAt(first.data(), 0, 512, &moved), noErr);
+    EXPECT_EQ(first, catalogStart) << "the extents file was opened from the disk's header";
+    UInt32 free = 0;
+    EXPECT_EQ(volume->GetFreeBlockCount(&free), noErr);
+    EXPECT_EQ(free, fauxFree);
+
+    // Off: the disk's header is in force again.
+    ASSERT_EQ(faux->SetFauxMode(false), noErr);
+    EXPECT_EQ(volume->GetFreeBlockCount(&free), noErr);
+    EXPECT_EQ(free, diskFree);
+  }
+  EXPECT_EQ(testsupport::Sha256(image), before) << "a faux write reached the disk";
 }
 
 }  // namespace

@@ -381,14 +381,16 @@ TEST_F(HfsRebuild, DamagedForkSizesStillPassTheChecker) {
     bool extents;
     UInt32 physical, logicalOut;
   } rows[] = {
-      {"huge", 0x1FFFFFFFFull, 0x00900000, true, 0xFFFFFE00u, 0xFFFFFE00u},
+      // The physical length is what the extents found hold, whatever the
+      // record's block count says.
+      {"huge", 0x1FFFFFFFFull, 0x00900000, true, 1024, 1024},
       {"lost", 5000, 10, false, 0, 0},
       {"nocount", 700, 0, true, 1024, 700},
       {"toolong", 9000, 2, true, 1024, 1024},
   };
   UInt32 id = 50;
   for (const Row& row : rows) {
-    if (row.extents) AddExtent(id, kDataForkType, 0, 1000 + id, 2);
+    if (row.extents) AddExtent(id, kDataForkType, 0, 1000 + 2 * id, 2);
     ASSERT_EQ(rebuild->AddFile(File(id, 2, row.logical, row.blocks), Units(row.name), 0), noErr);
     const UInt8* d = FindRecord(2, row.name);
     ASSERT_NE(d, nullptr);

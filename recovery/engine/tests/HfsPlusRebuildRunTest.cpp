@@ -87,7 +87,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   // (a folder record with a reserved ID loses nothing its thread cannot
   // give back).
   const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(damaged, report);
-  if (c.damage != Damage::kLeafNodesZeroed) ASSERT_TRUE(report.lost.empty() || c.damage == Damage::kFolderReservedID);
+  if (c.damage != Damage::kLeafNodesZeroed) { ASSERT_TRUE(report.lost.empty() || c.damage == Damage::kFolderReservedID); }
   const std::string damagedHash = testsupport::Sha256(damaged.image);
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
   const HFSPlusVolumeHeader old = HeaderAt(original, base + kHFSHeaderOffset);
@@ -203,7 +203,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     if (item.id == kHFSRootFolderID) {
       // A preview's root is the preview name cut to the old name's length.
       const std::u16string previewName = u"Recovery Preview";
-      if (c.preview) EXPECT_EQ(Printable(now.name), Printable(previewName.substr(0, item.name.size())));
+      if (c.preview) { EXPECT_EQ(Printable(now.name), Printable(previewName.substr(0, item.name.size()))); }
       continue;
     }
     EXPECT_EQ(now.parentID, item.parentID);
@@ -250,7 +250,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   for (UInt32 b = 0; b < p.totalBlocks; b++) {
     const bool used = bitmap[b / 8] & (0x80 >> (b % 8));
     clear += !used;
-    if (owner.count(b)) EXPECT_TRUE(used) << "block " << b << " of " << owner[b] << " is marked free";
+    if (owner.count(b)) { EXPECT_TRUE(used) << "block " << b << " of " << owner[b] << " is marked free"; }
   }
   EXPECT_EQ(p.freeBlocks, clear);
 
@@ -348,7 +348,7 @@ TEST(HfsPlusRebuildOneScan, DiskAfterPreviewListsWhatThePreviewListed) {
     const ListedItem& written = *found->second;
     EXPECT_EQ(written.kind, shown.kind);
     EXPECT_EQ(written.parentID, shown.parentID);
-    if (shown.id != kHFSRootFolderID) EXPECT_EQ(Printable(written.name), Printable(shown.name));
+    if (shown.id != kHFSRootFolderID) { EXPECT_EQ(Printable(written.name), Printable(shown.name)); }
     EXPECT_EQ(written.data.logicalSize, shown.data.logicalSize);
     EXPECT_EQ(written.data.contentHash, shown.data.contentHash);
     EXPECT_EQ(written.rsrc.contentHash, shown.rsrc.contentHash);

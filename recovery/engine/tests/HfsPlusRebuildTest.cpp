@@ -323,6 +323,35 @@ TEST_F(HfsPlusRebuildRecords, FoldersDropTheFolderCountFlag) {
   EXPECT_FALSE(rebuild->FolderIsEmpty(2));
 }
 
+// The bad-block file's extents go into the new extents tree and its blocks
+// are never handed to a file or a special file.
+TEST_F(HfsPlusRebuildRecords, BadBlocksAreCarriedAndKept) {
+  scan.AddExtent(kHFSBadBlocksFileID, kDataForkType, 0, 500, 2);
+  scan.AddExtent(kHFSBadBlocksFileID, kDataForkType, 2, 600, 1);
+  scan.AddExtent(40, kDataForkType, 0, 498, 4);  // a stale file over them
+  ASSERT_EQ(rebuild->ReserveKeptBlocks(), noErr);
+  ASSERT_EQ(rebuild->CarryBadBlockExtents(), noErr);
+  EXPECT_EQ(SetBits(rebuild->Bitmap()), (std::set<UInt32>{500, 501, 600}));
+  const std::vector<std::vector<UInt8>> records = OverflowRecords(rebuild->GetNewExtentsTree());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSPlusExtentKeyFileID), UInt32(kHFSBadBlocksFileID));
+  EXPECT_EQ(GetBE32(records[0].data() + kHFSPlusExtentKeyStartBlock), 0u);
+  HFSPlusExtentDescriptor e[kHFSPlusExtentRecordCount];
+  DecodeHFSPlusExtentRecord(records[0].data() + kHFSPlusExtentKeySize, e);
+  EXPECT_EQ(e[0].startBlock, 500u);
+  EXPECT_EQ(e[0].blockCount, 2u);
+  EXPECT_EQ(e[1].startBlock, 600u);
+  EXPECT_EQ(e[1].blockCount, 1u);
+  EXPECT_EQ(e[2].blockCount, 0u);
+  // The file over them keeps nothing there.
+  ASSERT_EQ(rebuild->AddFile(File(40, 2, 4 * 4096, 4), Name(u"stale"), 0), noErr);
+  HFSPlusForkData fork;
+  DecodeForkData(CatalogData(rebuild->GetNewCatalogTree(), 2, u"stale").data() + kHFSPlusFileDataFork, &fork);
+  EXPECT_EQ(fork.totalBlocks, 0u);
+  EXPECT_EQ(fork.logicalSize, 0u);
+  ASSERT_EQ(rebuild->GetIncompleteFiles().size(), 1u);
+}
+
 TEST_F(HfsPlusRebuildRecords, FileExtentsBeyondEightGoToOverflowRecords) {
   // 20 one-block runs of the data fork, two of the resource fork.
   for (UInt32 i = 0; i < 20; i++) scan.AddExtent(30, kDataForkType, i, 100 + 2 * i, 1);
@@ -445,8 +474,8 @@ void PatchHeaders(const std::string& path, const std::function<void(HFSPlusVolum
 }
 
 // A disk rebuild of an image file's volume with a root folder and what
-// `fill` adds, driven through the format's operations: WriteVolume, then
-// both tree images onto the files it placed.
+// `fill` adds, driven through the format's operations: WriteVolume, which
+// settles everything, and the writes of the trees, map and headers.
 class ImageRebuild {
  public:
   explicit ImageRebuild(const std::string& path) {
@@ -475,16 +504,7 @@ class ImageRebuild {
     if (fill) fill(rebuild.get());
     rebuild->SetNextID(100);
     if (OSErr err = rebuild->FixFolderValences()) return err;
-    if (OSErr err = rebuild->WriteVolume(false)) return err;
-    ZIO* store = nullptr;
-    if (OSErr err = volume->OpenExtentsFile(&store, true)) return err;
-    OSErr err = rebuild->WriteTreeImage(rebuild->GetNewExtentsTree(), store, rebuild->GetExtentsFileSize());
-    store->Release();
-    if (err) return err;
-    if ((err = volume->OpenCatalogFile(&store, true))) return err;
-    err = rebuild->WriteTreeImage(rebuild->GetNewCatalogTree(), store, rebuild->GetCatalogFileSize());
-    store->Release();
-    return err;
+    return rebuild->WriteVolumeAndTrees(false);
   }
 
   TestRecoveryHost host;

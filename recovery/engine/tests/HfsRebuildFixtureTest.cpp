@@ -93,11 +93,6 @@ class WritableVolume {
   JMHFSVolume* volume_ = nullptr;
 };
 
-std::vector<UInt8> PartitionBytes(const FixtureVolume& v) {
-  const std::vector<UInt8> all = testsupport::ReadFile(v.image);
-  return std::vector<UInt8>(all.begin() + v.partitionOffset, all.begin() + v.partitionOffset + v.partitionBytes);
-}
-
 class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
  protected:
   void SetUp() override {
@@ -144,7 +139,7 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
     {
       std::unique_ptr<JmCatalogRebuild> rebuild(JmCatalogRebuild::Create(volume.get(), results));
       EXPECT_NE(dynamic_cast<JmHfsCatalogRebuild*>(rebuild.get()), nullptr);
-      err = rebuild ? rebuild->Run(preview) : paramErr;
+      err = rebuild ? rebuild->Run(preview) : OSErr(paramErr);
       if (preview && rebuild) MaterialisePreview(v, *store);
     }
     host.virtualRebuild = nullptr;
@@ -210,7 +205,7 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
       EXPECT_EQ(now.data.contentHash, original.data.contentHash);
       EXPECT_EQ(now.rsrc.contentHash, original.rsrc.contentHash);
     }
-    if (!lost) EXPECT_EQ(items.size(), v.items.size());
+    if (!lost) { EXPECT_EQ(items.size(), v.items.size()); }
 
     std::vector<UInt8> bytes(v.partitionBytes);
     {
@@ -328,7 +323,7 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
       // A folder record with a reserved ID loses nothing its thread cannot
       // give back; zeroed leaves lose what they held.
       if (damage == Damage::kFolderReservedID) report.lost.clear();
-      if (damage != Damage::kLeafNodesZeroed) ASSERT_TRUE(report.lost.empty());
+      if (damage != Damage::kLeafNodesZeroed) { ASSERT_TRUE(report.lost.empty()); }
       const std::string before = testsupport::Sha256(v.image);
       previewImage.clear();
       ASSERT_EQ(ScanAndRebuild(v, preview), noErr);

@@ -126,7 +126,8 @@ class HfsRebuildVolume : public ::testing::Test {
   }
   void TearDown() override { extentKeys->Release(); }
 
-  // A file's data laid on the image and its runs filed as the scan would.
+  // A file's data laid on the image and its runs filed as the scan would
+  // (the rebuild sets their blocks when it adds the file).
   void PlaceFile(Rebuild& r, UInt32 id, UInt8 fork, const std::vector<std::pair<UInt32, UInt32>>& runs,
                  const std::string& bytes) {
     std::vector<UInt8> all = ReadFile(image);
@@ -135,7 +136,6 @@ class HfsRebuildVolume : public ::testing::Test {
     for (auto [first, count] : runs) {
       ScanExtentEntry e(id, fork, fileStart, first, count, 2);
       ASSERT_EQ(scanExtents->Insert(e.Bytes(), ScanExtentEntry::kSize, nullptr), noErr);
-      SetBitRange(r.fBitmap.data(), first, count);
       const UInt64 offset = UInt64(r.fFirstBlockSector) * 512 + UInt64(first) * r.fBlockSize;
       for (UInt64 b = 0; b < UInt64(count) * r.fBlockSize; b++) all[offset + b] = at < bytes.size() ? bytes[at++] : 0;
       fileStart += count;
@@ -168,18 +168,9 @@ class HfsRebuildVolume : public ::testing::Test {
     ASSERT_EQ(r.FixFolderValences(), noErr);
   }
 
-  // What WriteTrees does on the disk: each image over its new file.
-  void WriteTrees(Rebuild& r, JMHFSVolume* volume) {
-    ZIO* io = nullptr;
-    ASSERT_EQ(volume->OpenExtentsFile(&io, true), noErr);
-    EXPECT_EQ(r.WriteTreeImage(r.GetNewExtentsTree(), io, r.GetExtentsFileSize()), noErr);
-    io->Flush();
-    io->Release();
-    ASSERT_EQ(volume->OpenCatalogFile(&io, true), noErr);
-    EXPECT_EQ(r.WriteTreeImage(r.GetNewCatalogTree(), io, r.GetCatalogFileSize()), noErr);
-    io->Flush();
-    io->Release();
-  }
+  // What follows WriteVolume on the disk: the trees, bitmap and blocks
+  // written in their order.
+  void WriteTrees(Rebuild& r, JMHFSVolume*) { EXPECT_EQ(r.CommitVolume(), noErr); }
 
   JmScanResults Scan() {
     JmScanResults s;

@@ -32,6 +32,8 @@ class MiniCatalogRebuild : public JmCatalogRebuild {
  public:
   MiniCatalogRebuild(ZMacFsVolume* volume, const JmScanResults& scan) : JmCatalogRebuild(volume, scan) {}
   using JmCatalogRebuild::CopyMemoryTree;
+  using JmCatalogRebuild::KeptForkRuns;
+  using JmCatalogRebuild::SoundFields;
 
   // A volume of this many blocks of this size, whatever the volume says.
   void SetGeometry(UInt32 blockCount, UInt32 blockSize) {
@@ -79,6 +81,7 @@ class MiniCatalogRebuild : public JmCatalogRebuild {
     if ((err = fNewCatalogTree->Insert(record.data(), UInt32(record.size()), nullptr))) return err;
     record = ThreadRecord(kCatalogFileThreadRecord, fileID, entry.GetParentID(), name);
     if ((err = fNewCatalogTree->Insert(record.data(), UInt32(record.size()), nullptr))) return err;
+    NoteFileAdded(entry, fileID, name);
     fFileCount++;
     return noErr;
   }

@@ -30,88 +30,14 @@
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/PreviewDiskTool.h"
-#include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/tests/support/PreviewMountFixture.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
 
-constexpr int kPreviewDisk = 7;
-constexpr int kOtherDisk = 3;
-constexpr SInt16 kPreviewVolume = -5;
-constexpr SInt16 kOtherVolume = -4;
-
-// Logs into the host's call list, so tool requests and prompts are in one order.
-class ScriptedTool : public PreviewDiskTool {
- public:
-  explicit ScriptedTool(std::vector<std::string>* log) : log_(log) { previous_ = SetPreviewDiskTool(this); }
-  ~ScriptedTool() override { SetPreviewDiskTool(previous_); }
-
-  OSErr Attach(const std::string& path, int* diskNumber) override {
-    log_->push_back("Attach " + path);
-    *diskNumber = attachResult == 0 ? kPreviewDisk : 0;
-    if (attachResult == 0) mounted = true;
-    return attachResult;
-  }
-  OSErr Eject(const std::string& bsdName) override {
-    log_->push_back("Eject " + bsdName);
-    OSErr result = 0;
-    if (!ejectResults.empty()) {
-      result = ejectResults.front();
-      ejectResults.pop_front();
-    }
-    if (result == 0 && !staysMounted) mounted = false;
-    return result;
-  }
-  int DiskOfVolume(SInt16 vRefNum) override {
-    return vRefNum == kPreviewVolume ? kPreviewDisk : vRefNum == kOtherVolume ? kOtherDisk : 0;
-  }
-  bool IsDiskMounted(int diskNumber) override { return diskNumber == kPreviewDisk && mounted; }
-
-  OSErr attachResult = 0;
-  std::deque<OSErr> ejectResults;
-  bool staysMounted = false;
-  bool mounted = false;
-
- private:
-  std::vector<std::string>* log_;
-  PreviewDiskTool* previous_;
-};
-
-// The application's volume-mounted handler: reports volumes at given event steps.
-class MountingHost : public TestRecoveryHost {
- public:
-  void EventStep() override {
-    TestRecoveryHost::EventStep();
-    auto it = reports.find(eventSteps);
-    if (it != reports.end() && waitingForPreviewMount) previewVRefNum = it->second;
-  }
-  std::map<int, SInt16> reports;  // event step -> volume reported
-};
-
-class PreviewMount : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DriveClock(true);
-    SetDrivenTicks(1000);
-    host.ticksPerEventStep = 1;
-  }
-  void TearDown() override { DriveClock(false); }
-  UInt32 Mounted() {
-    EXPECT_EQ(image.Mount(), noErr);
-    return TickCount();
-  }
-  size_t Count(const std::string& prefix) const {
-    size_t n = 0;
-    for (const std::string& c : host.calls) n += c.compare(0, prefix.size(), prefix) == 0;
-    return n;
-  }
-
-  MountingHost host;
-  ScriptedTool tool{&host.calls};
-  JMDiskImage image;
-};
+using namespace enginetest;
 
 TEST_F(PreviewMount, TheWaitEndsOnAVolumeOfTheAttachedDiskOnly) {
   struct Case {
@@ -185,13 +111,8 @@ TEST_F(PreviewMount, EjectRetriesThenAsksAndGivingUpKeepsThePreview) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host.reports = {{2, kPreviewVolume}};
-    host.eventSteps = 0;
     JMDiskImage fresh;
-    ASSERT_EQ(fresh.Mount(), noErr);
-    host.calls.clear();
-    host.prompts.clear();
-    tool.ejectResults = c.ejects;
+    ASSERT_NO_FATAL_FAILURE(MountForEject(fresh, c.ejects));
     tool.staysMounted = c.staysMounted;
     for (SInt32 a : c.answers) host.AnswerPrompt(2015, a);
     EXPECT_EQ(fresh.Unmount(), c.result);
@@ -211,45 +132,6 @@ TEST_F(PreviewMount, EjectRetriesThenAsksAndGivingUpKeepsThePreview) {
     EXPECT_EQ(host.calls.back(), "SetPreviewEjecting 0");
     EXPECT_FALSE(JMDiskImage::IsEjecting());
     tool.staysMounted = false;
-    tool.ejectResults.clear();
-    tool.mounted = false;
-  }
-}
-
-// Dialog 2015 as the real dialog: a click on Try Again sends the eject
-// once more; a click on Give Up (or Escape) keeps the preview.
-TEST_F(PreviewMount, Dialog2015IsAnsweredByClicksAndKeys) {
-  const OSErr f = -1;
-  struct Case {
-    const char* what;
-    std::vector<SInt32> panes;  // clicked, in order; 0 for Escape
-    std::deque<OSErr> ejects;
-    OSErr result;
-    size_t ejectCalls;
-  } cases[] = {
-      {"Try Again, then accepted", {1}, {f, f, f, f, f, f}, noErr, 7},
-      {"Give Up", {2}, {f, f, f, f, f, f}, -60, 6},
-      {"Try Again, then Escape", {1, 0}, {f, f, f, f, f, f, f}, -60, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    enginetest::PromptDialogs dialogs(HALVIK_RECOVERY_RESOURCES);
-    host.runsDialogs = true;
-    host.reports = {{2, kPreviewVolume}};
-    host.eventSteps = 0;
-    JMDiskImage fresh;
-    ASSERT_EQ(fresh.Mount(), noErr);
-    host.calls.clear();
-    host.prompts.clear();
-    tool.ejectResults = c.ejects;
-    for (SInt32 pane : c.panes) {
-      if (pane == 0) dialogs.Escape();
-      else dialogs.Click(2015, pane);
-    }
-    EXPECT_EQ(fresh.Unmount(), c.result);
-    EXPECT_EQ(Count("Eject disk7"), c.ejectCalls);
-    EXPECT_EQ(host.prompts, std::vector<SInt16>(c.panes.size(), 2015));
-    EXPECT_EQ(fresh.IsMounted(), c.result != noErr);
     tool.ejectResults.clear();
     tool.mounted = false;
   }

@@ -5,14 +5,12 @@
 // root, where mounts go through the platform's own disk arbitration.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
 #include "recovery/engine/RemountAfterWrite.h"
-#include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/tests/support/RemountAfterWriteFixture.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "platform/files/Files.h"
@@ -32,34 +30,6 @@ class NoKindDevice : public ZBlockedDevice {
   OSErr ReadSector512(void*, UInt64) override { return paramErr; }
   OSErr ReadBlocks(void*, UInt64, UInt32, UInt32*) override { return paramErr; }
   OSErr WriteBlocks(const void*, UInt64, UInt32, UInt32*) override { return paramErr; }
-};
-
-class RemountAfterWriteTest : public testsupport::ImageDiskTest {
- protected:
-  void SetUp() override {
-    ImageDiskTest::SetUp();
-    disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, 8ull << 20, "Remounted");
-    image = dir / "disk.img";
-    testsupport::WriteFile(image, disk.bytes);
-    number = Attach(image);
-    ASSERT_GT(number, 0);
-    device = ImageDevice(number);
-    ASSERT_NE(device, nullptr);
-  }
-  void TearDown() override {
-    if (device) device->Release();
-    ImageDiskTest::TearDown();
-  }
-  DeviceAddress Address() const {
-    return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
-  }
-  ZPartitionDriver* Driver() { return new ZPartitionDriver(Address(), SInt16(disk.volumeIndex)); }
-
-  TestRecoveryHost host;
-  TestDisk disk;
-  std::string image;
-  int number = 0;
-  ZBasicDevice* device = nullptr;
 };
 
 TEST_F(RemountAfterWriteTest, ADeviceOfNoKindIsRefused) {
@@ -103,29 +73,6 @@ TEST_F(RemountAfterWriteTest, GoingOnRereadsTheMapAndMountsTheDisksVolumes) {
   EXPECT_EQ(RemountAfterWrite(device, nullptr, nullptr, 0, false), noErr);
   EXPECT_EQ(VolumeIDToVRefNum(Address()), vRefNum);
   EXPECT_EQ(host.prompts.size(), 2u);
-}
-
-// PPob 1009 as the real dialog: a click on Stop (or Escape) stops, Return
-// goes on and mounts the disk's volume.
-TEST_F(RemountAfterWriteTest, Dialog1009IsAnsweredByKeysAndClicks) {
-  enginetest::PromptDialogs dialogs(HALVIK_RECOVERY_RESOURCES);
-  host.runsDialogs = true;
-  struct Case {
-    const char* what;
-    std::function<void()> answer;
-    OSErr result;
-  } cases[] = {
-      {"Stop clicked", [&] { dialogs.Click(kRemountPromptID, 2); }, kRemountStoppedErr},
-      {"Escape", [&] { dialogs.Escape(); }, kRemountStoppedErr},
-      {"Return", [&] { dialogs.Return(); }, noErr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.answer();
-    EXPECT_EQ(RemountAfterWrite(device, nullptr, nullptr, 0, false), c.result);
-    EXPECT_EQ(VolumeIDToVRefNum(Address()) != 0, c.result == noErr);
-  }
-  EXPECT_EQ(host.prompts, std::vector<SInt16>(3, kRemountPromptID));
 }
 
 TEST_F(RemountAfterWriteTest, APartitionDriverIsMountedAgain) {

@@ -6,10 +6,11 @@
 // offered. Nothing reaches the disk before dialog 2005 is answered OK;
 // after it the rebuilt volume mounts and holds what the scan found. A
 // wrapped volume and one the system made come undamaged, each alone in a
-// map's partition. As root the preview is also read whole through the
-// plug-in and checked as the rebuild's previews are.
+// map's partition. As root the preview is also read whole through its
+// disk's node and checked as the rebuild's previews are.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +24,13 @@
 #include "devices/ZPartitionDriver.h"
 #include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
-#include "platform/diskimage/DiskImageLoader.h"
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/disks/MountTable.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMCompare.h"
@@ -255,25 +256,32 @@ bool MakeFixture(VolumeSource source, const std::string& folder, FixtureVolume* 
   return true;
 }
 
-// The preview disk as any program reads it: every sector through a
-// plug-in instance of its own, into a flat file.
+// The preview disk as any program reads it: every sector through the
+// attached disk's raw node, answered on demand by this process's plug-in
+// instance, into a flat file.
 bool ReadPreviewFlat(const JMDiskImage& image, const std::string& flat, std::string* problem) {
-  std::unique_ptr<DiskImagePlugInDisk> disk;
-  if (int err = DiskImagePlugInDisk::Open(PlatformPath(image.GetImagePath()), &disk, problem)) {
-    *problem += " (" + std::to_string(err) + ")";
+  DiskNode node;
+  const std::string path = "/dev/rdisk" + std::to_string(image.GetDiskNumber());
+  if (int err = DiskNamespace::Resolve(path, &node)) {
+    *problem = path + " does not resolve (" + std::to_string(err) + ")";
     return false;
   }
-  const UInt64 sectors = disk->SectorCount64();
-  std::vector<UInt8> bytes(sectors * 512);
-  constexpr UInt64 kRun = 2048;
-  for (UInt64 at = 0; at < sectors; at += kRun) {
-    const UInt64 count = std::min(kRun, sectors - at);
-    UInt64 read = 0;
-    if (int err = disk->Read64(at, count, bytes.data() + at * 512, &read); err != 0 || read != count) {
-      *problem = "Read64 at " + std::to_string(at) + ": " + std::to_string(err);
+  int fd = seam::open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    *problem = "cannot open " + path;
+    return false;
+  }
+  std::vector<UInt8> bytes(node.length);
+  constexpr size_t kRun = 1 << 20;
+  for (size_t at = 0; at < bytes.size(); at += kRun) {
+    const size_t count = std::min(kRun, bytes.size() - at);
+    if (seam::pread(fd, bytes.data() + at, count, off_t(at)) != ssize_t(count)) {
+      *problem = "read at " + std::to_string(at) + " failed";
+      seam::close(fd);
       return false;
     }
   }
+  seam::close(fd);
   testsupport::WriteFile(flat, bytes);
   return true;
 }
@@ -435,7 +443,7 @@ TEST_P(ScanDriverMatrix, PreviewFirstAndTheDiskOnlyAfterDialog2005) {
   EXPECT_EQ(Mounted(), row.mounts ? 1 : 0);
   EXPECT_EQ(testsupport::Sha256(damaged.image), hash) << "the preview wrote to the disk";
 
-  if (Mounted()) ASSERT_EQ(scan.UnmountVolume(), noErr);
+  if (Mounted()) { ASSERT_EQ(scan.UnmountVolume(), noErr); }
   host.AnswerPrompt(kDialogRebuildOnDisk, kPromptCancel);
   scan.RebuildOnDisk();
   EXPECT_EQ(testsupport::Sha256(damaged.image), hash) << "Cancel wrote to the disk";
@@ -557,7 +565,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
         listed.insert({d.kind, side, PathBelow(d.item, roots[side - 1])});
       }
       for (const auto& e : expected)
-        if (rootListing == noErr) EXPECT_TRUE(listed.count(e)) << "missing: side " << std::get<1>(e);
+        if (rootListing == noErr) { EXPECT_TRUE(listed.count(e)) << "missing: side " << std::get<1>(e); }
       for (const auto& l : listed) {
         if (expected.count(l)) continue;
         EXPECT_LE(std::get<0>(l), 1);
@@ -565,7 +573,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
       }
       // A damaged volume lost something the preview shows; an undamaged
       // one may differ in nothing.
-      if (rootListing == noErr && row.damage != Damage::kNone) EXPECT_FALSE(host.differences.empty());
+      if (rootListing == noErr && row.damage != Damage::kNone) { EXPECT_FALSE(host.differences.empty()); }
     } else {
       EXPECT_EQ(Mounted(), 0);
       EXPECT_FALSE(host.Called("CompareVolumes"));

@@ -22,7 +22,7 @@
 #include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
-#include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/tests/support/ScanDriverFixture.h"
 #include "recovery/engine/tests/support/SnapshotFileBuilder.h"
 #include "recovery/engine/tests/support/SnapshotSkipFixture.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -32,18 +32,7 @@
 
 namespace {
 
-using hfstest::U;
-
-class TestDiskEntry : public RecoveryDiskEntry {
- public:
-  TestDiskEntry(ZMacFsVolume* volume, ZBasicDevice* device) : fVolume(volume), fDevice(device) {}
-  JMFauxVolume* GetFauxVolume() override { return dynamic_cast<JMFauxVolume*>(fVolume); }
-  ZBasicDevice* GetDevice() override { return fDevice; }
-
- private:
-  ZMacFsVolume* fVolume;
-  ZBasicDevice* fDevice;
-};
+using namespace enginetest;
 
 // Which of the calls were made, in the order given (others may come between).
 bool InOrder(const std::vector<std::string>& calls, const std::vector<std::string>& wanted) {
@@ -55,77 +44,6 @@ bool InOrder(const std::vector<std::string>& calls, const std::vector<std::strin
   }
   return true;
 }
-
-class ScanDriver : public testsupport::ImageDiskTest {
- protected:
-  void SetUp() override {
-    ImageDiskTest::SetUp();
-    resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
-    ASSERT_GT(resources, 0);
-    disk = enginetest::MakeTestDisk(HFSVolumeKind::kHFSPlus, 8ull << 20, "Scanned");
-    image = dir / "disk.img";
-    testsupport::WriteFile(image, disk.bytes);
-    const int number = Attach(image);
-    ASSERT_GT(number, 0);
-    device = ImageDevice(number);
-    ASSERT_NE(device, nullptr);
-    DeviceAddress address{MakeVolumeIDWord(kVolumeIDPartition, UInt8(disk.volumeIndex), 0), device->GetIOObject()};
-    driver = new ZPartitionDriver(address, SInt16(disk.volumeIndex));
-    volume = JmCreateFauxVolume(driver, true);
-    ASSERT_NE(volume, nullptr);
-    if (driver->Mount(nullptr) != noErr) GTEST_SKIP() << "volumes of attached images cannot be mounted here";
-    // A few items, so that the scan has something to find.
-    FSRef root;
-    ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
-    const FSRef docs = hfstest::MakeFolder(root, U("Docs"));
-    hfstest::MakeFile(docs, U("letter"), "dear reader");
-    hfstest::MakeFile(root, U("notes"), "notes");
-    ASSERT_EQ(driver->Unmount(nullptr, false), noErr);
-    ASSERT_EQ(driver->Mount(nullptr), noErr);
-    ASSERT_EQ(Mounted(), 2);
-    entry = std::make_unique<TestDiskEntry>(volume, device);
-    host.makesVirtualRebuild = true;
-    hash = testsupport::Sha256(image);
-  }
-  void TearDown() override {
-    SetDiskArbFault(DiskArbFault::kNone);
-    if (driver && driver->IsMounted()) driver->Unmount(nullptr, false);
-    if (volume) volume->Release();
-    if (driver) driver->Release();
-    if (device) device->Release();
-    if (resources > 0) CloseResFile(resources);
-    ImageDiskTest::TearDown();
-  }
-  // The mount table's entry of the volume: 0 none, 1 read-only, 2 writable.
-  int Mounted() {
-    for (const MountedFileSystem& m : ListMountedFileSystems())
-      if (m.f_mntfromname == std::string("/dev/") + driver->GetBSDName()) return (m.f_flags & 1) ? 1 : 2;
-    return 0;
-  }
-  // Whether an item is on the mounted volume at the path of names.
-  bool Holds(const std::vector<std::string>& path) {
-    FSRef at;
-    if (FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &at) != noErr)
-      return false;
-    for (const std::string& name : path) {
-      const std::u16string u = U(name);
-      FSRef next;
-      if (FSMakeFSRefUnicode(&at, u.size(), reinterpret_cast<const UniChar*>(u.data()), 0, &next) != noErr)
-        return false;
-      at = next;
-    }
-    return true;
-  }
-
-  TestRecoveryHost host;
-  SInt16 resources = 0;
-  enginetest::TestDisk disk;
-  std::string image, hash;
-  ZBasicDevice* device = nullptr;
-  ZPartitionDriver* driver = nullptr;
-  ZMacFsVolume* volume = nullptr;
-  std::unique_ptr<TestDiskEntry> entry;
-};
 
 TEST_F(ScanDriver, APreviewThenTheCompareOrTheOptionsAndNothingWritten) {
   struct Case {
@@ -331,33 +249,6 @@ TEST_F(ScanDriver, AWholeVolumeRescanAndTheRemountAtTheEnd) {
   EXPECT_EQ(Mounted(), 2);
   EXPECT_TRUE(InOrder(host.calls, {"SetRemountInProgress 1", "ShowRemountWindow", "CloseRemountWindow",
                                    "SetRemountInProgress 0", "DiscardPreview", "CloseStoppingWindow"}));
-  EXPECT_EQ(testsupport::Sha256(image), hash);
-}
-
-// Prompt 2012 as the real dialog: Return scans the whole volume, Escape
-// declines and the scan ends with nothing shown.
-TEST_F(ScanDriver, TheWholeVolumePromptIsADialogAnsweredByKeys) {
-  enginetest::PromptDialogs dialogs;
-  host.runsDialogs = true;
-  JmScavenge scan(&host.progress, &host.mainWindow);
-  ASSERT_EQ(scan.Scan(entry.get(), false), 0);
-  ASSERT_FALSE(scan.IsWholeVolume());
-  struct Case {
-    bool accept;
-  } cases[] = {{false}, {true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.accept ? "Return" : "Escape");
-    host.calls.clear();
-    host.prompts.clear();
-    if (c.accept) dialogs.Return();
-    else dialogs.Escape();
-    scan.RescanWholeVolume();
-    EXPECT_EQ(host.prompts, std::vector<SInt16>{kPromptWholeVolumeRequested});
-    EXPECT_EQ(scan.IsWholeVolume(), c.accept);
-    EXPECT_EQ(host.Called("ShowRebuildOptions 1"), c.accept);
-    EXPECT_EQ(host.Called("Window.EndScan 0"), !c.accept);
-  }
-  EXPECT_EQ(scan.GetFileCount(), 2u);
   EXPECT_EQ(testsupport::Sha256(image), hash);
 }
 

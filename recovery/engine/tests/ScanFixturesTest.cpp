@@ -10,6 +10,7 @@
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
+#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -125,6 +126,21 @@ TEST_P(ScanFixtures, EachVolumeIsWhatItsMakerPromises) {
       EXPECT_EQ(b.drXTExtRec[i].blockCount, a.drXTExtRec[i].blockCount);
     }
   }
+}
+
+// Our own volume check accepts every maker's sound volume.
+TEST_P(ScanFixtures, EveryMakersVolumePassesTheVolumeCheck) {
+  const enginetest::VolumeCheckReport report = enginetest::CheckVolumeFile(volume.image, volume.VolumeOffset());
+  // A hybrid image's other file system holds blocks the HFS Plus volume
+  // marks used: no fork of it owns them.
+  if (GetParam() == VolumeSource::kXorriso) {
+    EXPECT_TRUE(report.problems.empty()) << report.Text();
+  } else {
+    EXPECT_TRUE(report.ok()) << report.Text();
+  }
+  UInt32 files = 0;
+  for (const ListedItem& item : volume.items) files += item.kind == kListedFile;
+  EXPECT_EQ(report.files, files);
 }
 
 std::string SourceLabel(const ::testing::TestParamInfo<VolumeSource>& info) { return SourceName(info.param); }

@@ -27,7 +27,8 @@ ScanGeometry SmallVolume() {
   return g;
 }
 
-// Eight on-disk HFS Plus descriptors from (start, count) pairs.
+// Eight on-disk HFS Plus descriptors from (start, count) pairs, as an
+// extents leaf record holds them.
 std::vector<UInt8> Descriptors(std::initializer_list<std::pair<UInt32, UInt32>> runs) {
   std::vector<UInt8> bytes(kHFSPlusExtentRecordSize, 0);
   size_t i = 0;
@@ -62,9 +63,11 @@ class ScanTrees : public ::testing::Test {
     e.SetParentID(parent);
     e.SetFork(kDataForkType, UInt64(totalBlocks) * 4096, 0, totalBlocks);
     const std::u16string n = U16(name);
-    const std::vector<UInt8> d = Descriptors(data), r = Descriptors({});
+    HFSPlusExtentDescriptor d[kHFSPlusExtentRecordCount] = {}, r[kHFSPlusExtentRecordCount] = {};
+    size_t i = 0;
+    for (auto [start, count] : data) d[i++] = {start, count};
     scan.CheckParent(parent);
-    scan.FileFile(e, reinterpret_cast<const UniChar*>(n.data()), UInt32(n.size()), d.data(), r.data(), true);
+    scan.FileFile(e, reinterpret_cast<const UniChar*>(n.data()), UInt32(n.size()), d, r, kHFSPlusExtentRecordCount);
   }
   void ExpectSoundTrees() {
     EXPECT_TRUE(btreetest::CheckTreeInvariants(*scan.GetCatalogTree()));

@@ -3,6 +3,7 @@
 // damage, what the scan files, and that nothing is written to the image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -155,6 +156,26 @@ TEST_F(ScanVolume, AnIntactVolumeIsReadOverItsTreeFilesAlone) {
     }
     ExpectFilledItems(plus);
   }
+}
+
+// A whole volume asked for on an HFS Plus volume whose catalog header node
+// is lost: its tree does not open and gives no node size, so the block loop
+// probes and still finds every item.
+TEST_F(ScanVolume, AWholeVolumeRequestProbesWhenATreeDoesNotOpen) {
+  const std::string intact = MakeFilled(true);
+  ASSERT_FALSE(intact.empty());
+  const std::string image = CopyOf(intact, "no-catalog-header.img");
+  std::vector<uint8_t> bytes = ReadFile(image);
+  const UInt8* header = bytes.data() + kHFSHeaderOffset;
+  blockSize = GetBE32(header + kVHBlockSize);
+  const UInt64 catalogHeaderNode = UInt64(GetBE32(header + kVHCatalogFile + kForkExtents)) * blockSize;
+  std::fill(bytes.begin() + catalogHeaderNode, bytes.begin() + catalogHeaderNode + 512, 0);
+  WriteFile(image, bytes);
+  host.defaultAnswer = kPromptOK;
+  ASSERT_EQ(Collect(image, true), 0);
+  EXPECT_TRUE(scan.IsWholeVolume());
+  EXPECT_FALSE(scan.NodeSizesKnown());
+  ExpectFilledItems(true);
 }
 
 // The range choice after header damage: which ranges, which prompt, which

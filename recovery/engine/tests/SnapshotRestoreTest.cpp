@@ -307,3 +307,14 @@ TEST_F(SnapshotRestore, WritesStayInsideWhatTheCheckRecorded) {
 }
 
 }  // namespace
+
+// An entry with no store to read the snapshot through answers an I/O
+// error (the program's text follows the number) and still gets its window.
+TEST(SnapshotRestoreOpen, AnEntryWithoutItsStoreIsAnIOError) {
+  TestRecoveryHost host;
+  VsResult entry;
+  entry.fileType = 'VStp';
+  JMRepair repair(entry, nullptr, nullptr);
+  EXPECT_EQ(repair.Open(), ioErr);
+  EXPECT_EQ(repair.GetResult(), ioErr);
+}

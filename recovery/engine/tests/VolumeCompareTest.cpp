@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMCompare.h"
+#include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
@@ -211,3 +212,30 @@ TEST_F(VolumeCompare, AFolderListedInsideItselfIsNotEnteredAgain) {
 }
 
 }  // namespace
+
+// Files the rebuild cut short are differences of the preview too.
+TEST(VolumeCompareIncomplete, EveryIncompleteFileIsListed) {
+  JmIncompleteFile cut;
+  cut.fileID = 0x1234;
+  cut.parentID = 40;
+  const std::u16string name = u"Budget 2024";
+  cut.name.length = UInt16(name.size());
+  std::copy(name.begin(), name.end(), cut.name.unicode);
+  JmIncompleteFile longName = cut;
+  longName.name.length = 40;
+  std::fill(longName.name.unicode, longName.name.unicode + 40, u'x');
+  JMCompare compare;
+  compare.NoteIncompleteFiles(-7, {cut, longName});
+  ASSERT_EQ(compare.CountResults(), 2u);
+  CompareDifference d;
+  ASSERT_TRUE(compare.GetResult(0, &d));
+  EXPECT_EQ(d.kind, CompareDifference::kFileIncomplete);
+  EXPECT_EQ(d.item.vRefNum, -7);
+  EXPECT_EQ(d.item.parID, 40);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.item.name + 1), d.item.name[0]), "Budget 2024");
+  // Too long for an FSSpec: cut to 31 bytes, ending in the file's ID.
+  ASSERT_TRUE(compare.GetResult(1, &d));
+  const std::string shortName(reinterpret_cast<const char*>(d.item.name + 1), d.item.name[0]);
+  EXPECT_LE(shortName.size(), 31u);
+  EXPECT_NE(shortName.find("#1234"), std::string::npos) << shortName;
+}

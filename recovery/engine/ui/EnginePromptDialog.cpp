@@ -50,12 +50,20 @@ SInt32 HeadlessAnswer(LWindow* dialog) {
 }  // namespace
 
 SInt32 RunPromptDialog(SInt16 windowID, const PromptPaneText* texts, size_t textCount, LCommander* super) {
+  const SInt32 answers[] = {kPromptOK, kPromptCancel};
+  const SInt32 answer = RunChoiceDialog(windowID, texts, textCount, super, answers, 2);
+  return answer == kPromptOK ? kPromptOK : kPromptCancel;
+}
+
+SInt32 RunChoiceDialog(SInt16 windowID, const PromptPaneText* texts, size_t textCount, LCommander* super,
+                       const SInt32* answers, size_t answerCount) {
   try {
     StDialogHandler handler(windowID, super);
     LWindow* dialog = handler.GetDialog();
-    if (!dialog) return kPromptCancel;
+    if (!dialog) return 0;
     for (size_t i = 0; i < textCount; ++i)
-      if (LPane* pane = dialog->FindPaneByID(texts[i].paneID)) SetPaneText(pane, texts[i].text);
+      if (texts[i].text != nullptr)
+        if (LPane* pane = dialog->FindPaneByID(texts[i].paneID)) SetPaneText(pane, texts[i].text);
     if (DialogsAnswerAtOnce()) {
       if (DialogsEchoToStandardError()) {
         std::string text;
@@ -66,9 +74,10 @@ SInt32 RunPromptDialog(SInt16 windowID, const PromptPaneText* texts, size_t text
     }
     for (;;) {
       const MessageT message = handler.DoDialog();
-      if (message == MessageT(kPromptOK) || message == MessageT(kPromptCancel)) return SInt32(message);
+      for (size_t i = 0; i < answerCount; ++i)
+        if (message == answers[i]) return SInt32(message);
     }
   } catch (const ToolboxException&) {
-    return kPromptCancel;  // no layout, no dialog: nothing confirmed
+    return 0;  // no layout, no dialog: nothing confirmed
   }
 }

@@ -15,3 +15,8 @@ class LCommander;
 // has one, else the default button's; its texts go to standard error.
 // A layout that cannot be built answers Cancel.
 SInt32 RunPromptDialog(SInt16 windowID, const PromptPaneText* texts, size_t textCount, LCommander* super);
+// The same for a dialog of more answers: runs until a button answers one
+// of `answers`; nobody to answer, or no layout, answers as above (a
+// layout that cannot be built: 0).
+SInt32 RunChoiceDialog(SInt16 windowID, const PromptPaneText* texts, size_t textCount, LCommander* super,
+                       const SInt32* answers, size_t answerCount);

@@ -2,7 +2,9 @@
 // checks in their order, the lock file's ageing and the daemon delay on
 // the driven clock (no real waiting), and nothing logged or loaded when a
 // check fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -171,25 +173,48 @@ TEST_F(Snapwarden, MissingOrUnsafeExtensionExits6) {
   }
 }
 
-TEST_F(Snapwarden, AnotherCopyExits5) {
+// An earlier copy under the same platform root makes the tool exit 5; suites
+// side by side under other roots run their own copies and never hold it back.
+TEST_F(Snapwarden, AnotherCopyUnderTheSameRootExits5) {
   if (!testsupport::IsRoot()) GTEST_SKIP() << "the check sees root's processes";
   ASSERT_TRUE(Install());
-  // A child of this process is a later copy of the same program.
+  testsupport::TempDir other;
+  ASSERT_TRUE(InstallSuite(other.path()));
+  // A fresh lock file keeps the first copy waiting (minutes) after its checks.
+  TouchLock(long(::time(nullptr)));
   std::fflush(nullptr);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Capture err(2);
-    const int status = RunTool({"Snapwarden"});
-    const bool message = err.Text() == "Another copy of 'Snapwarden' is running.\n";
-    ::_exit(message ? status : 100 + status);
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(kSnapwarden.c_str(), "Snapwarden", static_cast<char*>(nullptr));  // under this test's root
+    ::_exit(127);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5);
-  // This process, the older copy, is not held back by its child.
-  EXPECT_FALSE(IsAnotherCopyRunning());
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } stop{first};
+  auto running = [first] {
+    for (const ProcessEntry& e : ListProcessesOfUser(0))
+      if (e.pid == first && e.command == "Snapwarden") return true;
+    return false;
+  };
+  for (int i = 0; i < 200 && !running(); ++i) ::usleep(50000);
+  ASSERT_TRUE(running());
+
+  testsupport::RunResult same = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", root.path()}});
+  EXPECT_EQ(same.exitCode, 5) << same.err;
+  EXPECT_EQ(same.err, "Another copy of 'Snapwarden' is running.\n");
+  testsupport::RunResult beside = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", other.path() + "/"}});
+  EXPECT_EQ(beside.exitCode, 2) << beside.err;  // on to its own work: no volume there
+  EXPECT_EQ(beside.err.find("Another copy"), std::string::npos) << beside.err;
+  // The first copy still waits: it was never a copy of the later ones.
+  EXPECT_TRUE(running());
 }
 
 TEST_F(Snapwarden, FeatureSwitchedOffExits1) {
@@ -323,6 +348,7 @@ TEST(SnapwardenProcesses, AnEarlierCopyIsTheOneThatStartedFirst) {
       {{100, "Snapwarden", 'Z', 0, 100}, false},    // a zombie
       {{100, "Snapwarden", 'X', 0, 100}, false},    // going
       {{100, "Snapshot", 'S', 0, 100}, false},      // another program
+      {{100, "Snapwarden", 'S', 0, 100, "/other/root"}, false},  // under another platform root
   };
   const ProcessEntry self{500, "Snapwarden", 'R', 0, 500};
   for (const auto& c : cases)

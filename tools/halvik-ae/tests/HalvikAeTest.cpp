@@ -200,32 +200,41 @@ TEST_F(HalvikAeShell, SendsByPidOrSignatureAndPrintsTheReply) {
 }
 
 // Another user's sender: refused by the folder's permissions, and by the
-// peer check alone when the folder lets it through; the probe goes on.
+// peer check alone when the folders let it through; the probe goes on.
 TEST_F(HalvikAeShell, AnotherUsersEventsAreRefused) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv")) {
     GTEST_SKIP() << "needs root and setpriv to send as nobody";
   }
   const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  // Every folder down to the socket folders open to nobody, but root's
-  // own folder as it is (0700).
-  for (const char* p : {"", "/var", "/var/run", "/var/run/halvik"}) chmod((fRoot.path() + p).c_str(), 0755);
+  // Every folder down to the runtime folders open to nobody, but root's
+  // own runtime folder as it is (0700).
+  for (const char* p : {"", "/run", "/run/user"}) chmod((fRoot.path() + p).c_str(), 0755);
   auto r = Tool({"--timeout", "120", Pid(), "HvkT", "echo"}, asNobody);
   if (r.exitCode == 126 || r.exitCode == 127) GTEST_SKIP() << "nobody cannot run " << HALVIK_AE_TOOL;
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("error -10004"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("not open to this user"), std::string::npos) << r.err;
 
-  // The folder opened by mistake: the peer check still refuses.
-  std::string folder = fRoot.path() + "/var/run/halvik/ae/0";
-  chmod(folder.c_str(), 0711);
-  chmod((folder + "/" + std::to_string(fProbe)).c_str(), 0777);
+  // The folders opened by mistake: the sender will not use them, and a
+  // connection made all the same meets the peer check.
+  std::string runtime = fRoot.path() + "/run/user/0";
+  std::string socket = runtime + "/halvik-ae/" + std::to_string(fProbe);
+  chmod(runtime.c_str(), 0711);
+  chmod((runtime + "/halvik-ae").c_str(), 0711);
+  chmod(socket.c_str(), 0777);
   r = Tool({"--timeout", "120", Pid(), "HvkT", "echo", "----=\"sneaky\""}, asNobody);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("error -10004"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
-  EXPECT_TRUE(WaitFor(fReport, "refused a connection of user 65534"));
+  EXPECT_NE(r.err.find("has mode 0711, not 0700"), std::string::npos) << r.err;
+  if (testsupport::HaveProgram("socat")) {
+    std::vector<std::string> raw = asNobody;
+    raw.insert(raw.end(), {"socat", "-t", "2", "-", "UNIX-CONNECT:" + socket});
+    testsupport::Run(raw, "sneaky");
+    EXPECT_TRUE(WaitFor(fReport, "refused a connection of user 65534"));
+  }
   EXPECT_EQ(ReadText(fReport).find("sneaky"), std::string::npos);
-  chmod(folder.c_str(), 0700);
+  chmod(runtime.c_str(), 0700);
+  chmod((runtime + "/halvik-ae").c_str(), 0700);
 
   // Root's events are still answered.
   r = Tool({Pid(), "HvkT", "echo", "----=\"root\""});

@@ -69,12 +69,12 @@ TEST(ShellsLayout, EachStandInFindsTheSuiteFileWithTheAboutBox) {
   for (const Want& w : wants) {
     Handle h = Get1Resource(w.type, w.id);
     EXPECT_NE(nullptr, h) << w.id;
-    if (h && w.type == FourCC("STR#")) EXPECT_EQ(4, GetBE16(reinterpret_cast<const UInt8*>(*h)));
+    if (h && w.type == FourCC("STR#")) { EXPECT_EQ(4, GetBE16(reinterpret_cast<const UInt8*>(*h))); }
   }
   CloseResFile(file);
 }
 
-TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoStandIn) {
+TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoTestProgram) {
   // The suite's install script and the build's install rules.
   const std::vector<std::vector<std::string>> steps = {
       {HALVIK_SOURCE_DIR "/scripts/install-suite.sh", HALVIK_BINARY_DIR},
@@ -90,9 +90,12 @@ TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoStandIn) {
     ExpectSuiteFile(suite + "/" + kSuiteFileName);
     EXPECT_EQ(testsupport::ReadFile(kSuiteFolder + "/._" + kSuiteFileName),
               testsupport::ReadFile(suite + "/._" + kSuiteFileName));
-    for (const char* standIn : {"BlockEditorStandIn", "RecoveryStandIn", "WipeStandIn"}) {
+    // Only what users run: the stand-ins and the test programs laid out as
+    // programs of the suite stay in the build tree.
+    for (const char* test : {"BlockEditorStandIn", "RecoveryStandIn", "WipeStandIn", "AEProbe", "LaunchProbe"}) {
       struct stat st;
-      EXPECT_NE(0, stat((suite + "/" + standIn).c_str(), &st)) << standIn << " is a test tool";
+      EXPECT_EQ(0, stat((kSuiteFolder + "/" + test).c_str(), &st)) << test << " is built";
+      EXPECT_NE(0, stat((suite + "/" + test).c_str(), &st)) << test << " is a test tool";
     }
   }
 }

@@ -2,11 +2,12 @@
 # The block editor stand-in's information windows in a detached tmux session
 # of 120 x 40, on a private platform root with the sample disk attached and
 # its volumes mounted: Get Info chooses a file on the HFS Plus volume and
-# opens its window; renaming it and ticking a flag enables Save, Alt-S saves
-# (Save dims again); closing a changed window asks first; a second window
-# opens half a screen right of the first; Device Info shows the disk image's
-# window with the volume's numbers. Once the stand-in has quit and the disk
-# is detached, sleuthkit's fls reads the new name from the image.
+# opens its window (the file's icon beside its name); renaming it and
+# ticking a flag enables Save, Alt-S saves (Save dims again); closing a
+# changed window asks first; a second window opens half a screen right of
+# the first; Device Info shows the disk image's window with the volume's
+# numbers. Once the stand-in has quit and the disk is detached, sleuthkit's
+# fls reads the new name from the image.
 #
 #   info-tmux.sh <BlockEditorStandIn> <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -48,16 +49,25 @@ click_text() {  # a click on the second cell of the text where it shows first
   col=$(col_of "$top" "$1") || return 1
   click "$((col + 1))" "$top"
 }
-keys() {  # each key sent on its own, a moment apart (the chooser shows no highlight to wait for)
-  local key
+# The chooser's highlighted row (below the menu bar).
+chosen() {
+  styled | sed -n '3,$p' | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' |
+    sed -E $'s/\e\\[[0-9;]*m//g' | tail -1
+}
+keys() {  # each key sent once the chooser's highlight moved for the one before (or five seconds passed)
+  local key i previous
   for key in "$@"; do
+    previous=$(chosen)
     tm send-keys -t "$session" "$key"
-    sleep 0.3
+    for i in $(seq 100); do
+      [ "$(chosen)" != "$previous" ] && break
+      sleep 0.05
+    done
   done
 }
 # The open menu's box: the rows below the bar up to its bottom edge.
 menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
-bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
+bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 open_file_menu() {
   local i
@@ -78,7 +88,7 @@ close_menu() {
   return 1
 }
 # The highlighted item's text (its key column is highlighted after it).
-highlighted() { styled | sed -n '2,12p' | grep -o $'\e\\[7m[^\e]*' | head -1; }
+highlighted() { styled | sed -n '2,12p' | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() { walk_menu "$1" Down 20; }
 # Whether the File menu's Save item is enabled (drawn dim when not).
@@ -109,15 +119,18 @@ get_info() {
   local downs=$1 i
   open_file_menu && choose 'Get Info' || return 1
   wait_for 'Choose an item to show its information' || return 1
-  sleep 0.5
-  if ! screen | grep -Eq '│  Sample HFS\+ '; then
+  # The volumes' list (a row of it), or the volume's root ("Where:" and its
+  # name above the list).
+  wait_for '│Sample HFS\+ |│  Where: Sample HFS\+ ' || return 1
+  if ! screen | grep -Eq '│  Where: Sample HFS\+ '; then
     click_text 'Sample HFS+' || return 1
-    sleep 0.3
+    on_volume() { [[ $(chosen) == *"Sample HFS+"* ]]; }
+    wait_until on_volume || return 1
     keys Right
-    wait_for '│  Sample HFS\+ ' || return 1
+    wait_for '│  Where: Sample HFS\+ ' || return 1
   fi
   for i in $(seq "$downs"); do keys Down; done
-  keys Enter
+  tm send-keys -t "$session" Enter
   wait_gone 'Choose an item to show its information'
 }
 
@@ -132,9 +145,10 @@ check "the block editor stand-in starts on the installed root" started
 
 # ---- a file's window -------------------------------------------------------------
 # The volume's root lists Applications, Documents, Empty Folder, Read Me.
+# The window shows the file's name beside its icon (a cell of its own).
 file_window() {
   get_info 4 || return 1
-  wait_for '┌ ×.*File Info' && wait_for '│ +Read Me +│' && wait_for 'Kind: +document' && wait_for 'Type: +[│┃]?TEXT'
+  wait_for '┌ ×.*File Info' && wait_for '│ +▣ +Read Me +│' && wait_for 'Kind: +document' && wait_for 'Type: +[│┃]?TEXT'
 }
 check "Get Info opens the chosen file's window" file_window
 first_left=$(left_of 'File Info')
@@ -145,13 +159,12 @@ edited() {
   tm send-keys -t "$session" End
   for i in $(seq 12); do tm send-keys -t "$session" BSpace; done
   tm send-keys -t "$session" -l "Renamed Note"
-  wait_for '│ +Renamed Note +│' || return 1
+  wait_for '│ +▣ +Renamed Note +│' || return 1
   click_text '☐ Stationery' && wait_gone '☐ Stationery' || return 1
   save_enabled
 }
 check "renaming the file and ticking a flag mark the window changed" edited
 saved() {
-  sleep 0.3
   tm send-keys -t "$session" M-s
   local i
   for i in $(seq 30); do

@@ -6,7 +6,9 @@
 # menu lists its window, Option held with F5 retitles its button until F5
 # lets it go, and its utilities menu lists itself (checked, disabled) and
 # the wipe stand-in, which, chosen, comes up in the same terminal while the
-# recovery stand-in ends.
+# recovery stand-in ends. Both link the HFS back-end, as the programs they
+# stand for do. From another process, halvik-ae's get-data event is
+# answered by the class library's own handlers.
 #
 #   shells-tmux.sh <RecoveryStandIn> <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -41,7 +43,7 @@ click_text() {  # a click on the first cell of the text where it shows first
 # The open menu's box: the rows below the bar up to its bottom edge.
 menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
 # The highlighted title of the menu bar, and whether a menu is open below it.
-bar_title() { styled | head -1 | grep -o $'\e\\[7m[^\e]*' | head -1; }
+bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 # Opens the menu bar's menu number n (1 for the first) for the keyboard:
 # F10, then Right until the title is highlighted, each key sent once the
@@ -65,6 +67,10 @@ open_menu() {
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() { walk_menu "$1" Down 20; }
 
+# The back-end joins a program through its anchor symbol.
+with_backend() { nm "$recovery" | grep -q ' halvik_hfs_volumes_anchor$'; }
+check "the recovery stand-in links the HFS back-end" with_backend
+
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null
 
@@ -73,6 +79,16 @@ started() {
   wait_for 'Recovery Stand-in' && wait_for '^ +File +Utilities +Window' && wait_for 'Start($|[ ─]{2})'
 }
 check "the recovery stand-in starts on the installed root" started
+
+# ---- the class library's Apple events ------------------------------------------
+# Its table (128) comes from the system resources at the bottom of the chain.
+class_event() {
+  local reply
+  reply=$(HALVIK_ROOT=$root "$build/tools/halvik-ae/halvik-ae" sign:HvXr core getd '----=obj:prop pcls' 2>&1) ||
+    { echo "  $reply"; return 1; }
+  echo "$reply" | grep -q 'capp' || { echo "  reply: $reply"; return 1; }
+}
+check "halvik-ae: the stand-in answers the class library's get-data event" class_event
 
 # ---- the about box -------------------------------------------------------------
 about_up() {
@@ -136,11 +152,10 @@ handed_over() {
   # The wipe stand-in's own menu: now it is the checked one.
   open_menu 2 Utilities || return 1
   menu_box | grep -q '│✓Wipe Stand-in' || return 1
-  tm send-keys -t "$session" Escape
+  menu_closed
 }
 check "choosing the wipe stand-in brings it up in the same terminal" handed_over
 ended() {
-  sleep 0.3
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0'
 }

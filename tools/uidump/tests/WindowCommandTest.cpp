@@ -38,6 +38,24 @@ TEST(UidumpWindow, PrintsWidgetGalleryPagesAsCheckedIn) {
   }
 }
 
+// What the screen (1024 x 768, 128 x 48 cells) shows of a dialog however
+// large it says it is: of one spanning the whole coordinate space nothing
+// (its port ends before the screen), of one across the screen its button.
+TEST(UidumpWindow, PrintsNoMoreOfAWindowThanTheScreenShows) {
+  for (const char* id : {"1", "2"}) {
+    testsupport::RunResult r = testsupport::Run({HALVIK_UIDUMP, "window", HALVIK_HUGE_DIALOGS_RSRC, id});
+    ASSERT_EQ(r.exitCode, 0) << id << ": " << r.err;
+    const size_t start = r.out.find("\nwindow:\n");
+    ASSERT_NE(start, std::string::npos) << r.out;
+    std::string window = r.out.substr(start + 9);
+    window = window.substr(0, window.find("\n\n"));
+    size_t rows = 0;
+    for (char c : window) rows += c == '\n';
+    EXPECT_LE(rows, 48u) << id;
+    EXPECT_EQ(window.find("Near") != std::string::npos, std::string(id) == "2") << window;
+  }
+}
+
 TEST(UidumpWindow, BadArgumentsAndLayoutsFailCleanly) {
   const std::string views = HALVIK_GALLERY_DIR "/views.rsrc";
   struct Case {

@@ -17,8 +17,9 @@ std::string Shown(const ptytest::PtyProgram& gallery, int rows) {
   return s;
 }
 
+// Above the hint line on the last row, which names keys.
 bool Anywhere(const ptytest::PtyProgram& gallery, int rows, const std::string& text) {
-  return Shown(gallery, rows).find(text) != std::string::npos;
+  return Shown(gallery, rows - 1).find(text) != std::string::npos;
 }
 
 // Opens the Pages menu by F10 and Right, walks down to the item titled
@@ -40,8 +41,11 @@ bool OpenPage(ptytest::PtyProgram& gallery, const std::string& title) {
   // The first Down lights the first item; separators (a row of edge) are
   // stepped over.
   std::string keys = "\x1b[B";
+  int frame = 0;  // the menu's left edge
+  while (frame < 100 && !(gallery.screen.at(frame, first).glyph == U'\u2502' && gallery.screen.at(frame + 2, first).glyph == U'C'))
+    ++frame;
   for (int row = first + 1; row <= at; ++row)
-    if (gallery.screen.Row(row).find("\xE2\x94\x9C") == std::string::npos) keys += "\x1b[B";
+    if (gallery.screen.at(frame + 2, row).glyph != U'\u2500') keys += "\x1b[B";
   gallery.Send(keys + "\r");
   return true;
 }
@@ -80,7 +84,7 @@ TEST(GalleryTty, PagesOpenAndTakeClicksAndKeys) {
 // Where `text` shows lowest on the screen (a dialog's button, below its
 // title): the 1-based column and row of its first cell, for an SGR report.
 bool FindLowest(const ptytest::PtyProgram& gallery, int rows, const std::u32string& text, int* col, int* row) {
-  for (int r = rows - 1; r >= 0; --r)
+  for (int r = rows - 2; r >= 0; --r)  // above the hint line
     for (int c = 0; c + int(text.size()) <= 100; ++c) {
       size_t i = 0;
       while (i < text.size() && gallery.screen.at(c + int(i), r).glyph == text[i]) ++i;
@@ -151,12 +155,12 @@ TEST(GalleryTty, LayoutDialogsCloseByTheirButtons) {
     const char* message;  // shown while the dialog is up
     const char32_t* button;  // clicked; none: Return
   } cases[] = {
-      {"Layout 5400", "could not be read", U"OK"},
-      {"Layout 5401", "read-only?", U"Cancel"},
-      {"Layout 5402", "Save changes", nullptr},
-      {"Layout 5411", "Erase the disk", U"Erase"},
-      {"Layout 5420", "New name of the volume", U"Rename"},
-      {"Layout 5420", "New name of the volume", nullptr},
+      {"Alert: read error", "could not be read", U"OK"},
+      {"Alert: mount read-only", "read-only?", U"Cancel"},
+      {"Alert: save changes", "Save changes", nullptr},
+      {"Alert: erase disk", "Erase the disk", U"Erase"},
+      {"Dialog: rename", "New name of the volume", U"Rename"},
+      {"Dialog: rename", "New name of the volume", nullptr},
   };
   ptytest::PtyProgram gallery(UIGALLERY, 100, 30);
   ASSERT_GT(gallery.pid, 0);

@@ -38,8 +38,8 @@ quit_gallery() {
 move() {  # move <column> <row>, 0-based cells
   tm send-keys -t "$session" -l $'\e[<35;'"$(($1 + 1));$(($2 + 1))"'M'
 }
-# The table's row of that name shown in reverse video (selected).
-selected_row() { styled | grep -Eq -- $'\e\\[7m(\e\\[[0-9;]*m)*'"$1"; }
+# The table's row of that name shown selected.
+selected_row() { shown_selected "$1"; }
 selected() { wait_for "Selected: $1 *│" && selected_row "$1"; }
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
@@ -74,7 +74,8 @@ typed() {
   tm send-keys -t "$session" -l 'ne'
   selected Neptune || return 1
   ! selected_row Venus || return 1
-  sleep 1  # past the pause: a new word
+  # The pause itself is what is tried: letters after it start a new word.
+  sleep 1
   tm send-keys -t "$session" -l 'MA'
   selected Mars || return 1
   sleep 1
@@ -117,7 +118,7 @@ lit() {
   [ -n "$top" ] && [ -n "$col" ] || return 1
   move "$((col + 4))" "$top"
   wait_for 'The mouse is here' && ! screen | grep -q 'Hover over this pane' &&
-    styled | grep -q -- $'\e\\[7m[^\e]*The mouse is here'
+    styled | grep -Eq -- $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*The mouse is here'
 }
 check "the pane lights up while the mouse is over it" lit
 dark() {

@@ -49,26 +49,23 @@ check "an SGR click checks the check box" wait_for ' checked'
 tm send-keys -t "$session" F10 Right Down Down Enter
 check "F10, arrows and Return open another page" wait_for 'Text fields'
 
-# Bracketed paste with an ESC byte inside: text in the field, no Escape.
+# Bracketed paste with an ESC byte inside: its text in the field, neither
+# an Escape nor the byte.
 tm send-keys -t "$session" -l $'\e[200~pa\x1bste\e[201~'
-check "a bracketed paste with ESC lands in the text field" wait_for $'pa\u241bste'
+check "a bracketed paste with ESC lands in the text field without it" wait_for 'paste'
 
 # Its title row (row 4) dragged to row 30, 40 columns right, partly off
 # the screen.
-tm send-keys -t "$session" -l $'\e[<0;31;5M'
-sleep 0.2
-tm send-keys -t "$session" -l $'\e[<32;50;18M'
-sleep 0.2
-tm send-keys -t "$session" -l $'\e[<32;71;31M\e[<0;71;31m'
-dragged() { wait_for 'Text fields' && row_has 30 'Text fields' && ! row_has 4 'Text fields'; }
-check "dragging the title row moves the window" dragged
+tm send-keys -t "$session" -l $'\e[<0;31;5M\e[<32;50;18M\e[<32;71;31M\e[<0;71;31m'
+dragged() { row_has 30 'Text fields' && ! row_has 4 'Text fields'; }
+check "dragging the title row moves the window" wait_until dragged
 
 # Smaller: the menu bar across, and the dragged window's title row back on.
 tm resize-window -t "$session" -x 80 -y 24
 redrawn() {
-  wait_for 'Text fields' && row_has 0 'File +Pages' && row_has 2 'Controls' && [ "$(screen | wc -l)" -le 24 ]
+  row_has 0 'File +Pages' && row_has 2 'Controls' && screen | grep -q 'Text fields' && [ "$(screen | wc -l)" -le 24 ]
 }
-check "resize-window redraws with the menu bar and every title row" redrawn
+check "resize-window redraws with the menu bar and every title row" wait_until redrawn
 tm resize-window -t "$session" -x 120 -y 40
 
 tm send-keys -t "$session" M-q

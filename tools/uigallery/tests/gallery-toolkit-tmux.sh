@@ -56,14 +56,11 @@ moved() {
   col=$(col_of "$top" 'Toolkit window')
   [ -n "$top" ] && [ -n "$col" ] || return 1
   click "$col" "$top"
-  sleep 0.3
-  tm send-keys -t "$session" -l $'\e[<0;'"$((col + 1));$((top + 1))"'M'
-  sleep 0.2
-  tm send-keys -t "$session" -l $'\e[<32;'"$((col + 11));$((top + 6))"'M'
-  sleep 0.2
+  wait_for '┌ ×[^┐]*Toolkit window' || return 1  # in front: its close box shows
+  tm send-keys -t "$session" -l $'\e[<0;'"$((col + 1));$((top + 1))"'M'$'\e[<32;'"$((col + 11));$((top + 6))"'M'
   tm send-keys -t "$session" -l $'\e[<32;'"$((col + 21));$((top + 11))"'M'$'\e[<0;'"$((col + 21));$((top + 11))"'m'
-  sleep 0.3
-  [ "$(row_of 'Toolkit window')" = "$((top + 10))" ] || return 1
+  title_on() { [ "$(row_of 'Toolkit window')" = "$1" ]; }
+  wait_until title_on "$((top + 10))" || return 1
   moved_to=$((top + 10))
 }
 moved_to=
@@ -71,10 +68,12 @@ check "the toolkit window moves" moved
 # The Controls page in front (its fields now below it): the toolkit window's fields grey (dim text).
 greyed() {
   click 3 8  # the Controls page, left of the toolkit window
-  sleep 0.5
   # (the colour may follow the dim attribute: the field's frame before the text has its own)
-  styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*Greyed when behind' &&
-    styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*250'
+  dim() {
+    styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*Greyed when behind' &&
+      styled | grep -Eq -- $'\e\\[2m(\e\\[[0-9;]*m)*250'
+  }
+  wait_until dim
 }
 check "fields grey in an inactive window" greyed
 
@@ -86,9 +85,8 @@ closed() {
   col=$(col_of "$top" 'Greyed when behind')
   [ -n "$top" ] && [ -n "$col" ] || return 1
   click "$((col + 18))" "$top"
-  wait_for 'Toolkit window' || return 1
+  wait_for '┌ ×[^┐]*Toolkit window' || return 1  # in front: its close box shows
   click "$((col + 18))" "$top"
-  sleep 0.2
   tm send-keys -t "$session" -l ' kept'
   wait_for 'Greyed when behind kept' || return 1
   tm send-keys -t "$session" M-w
@@ -124,9 +122,7 @@ check "Return with 12345 in a 0-9999 field keeps the dialog open, 9999 selected"
 
 # Tab moves the keys to the hexadecimal field.
 tabbed() {
-  tm send-keys -t "$session" Tab
-  sleep 0.3
-  tm send-keys -t "$session" A
+  tm send-keys -t "$session" Tab A
   wait_for 'Hex \(2 bytes\): +(│|┃)?[0-9A-F]*A' && wait_for 'Number \(0-9999\): +(│|┃)?9999 '
 }
 check "Tab moves the focus to the next field" tabbed

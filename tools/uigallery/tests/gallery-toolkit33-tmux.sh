@@ -52,20 +52,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-press_release() {  # press_release <column> <row>: press, a pause, release
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'
-  sleep 0.3
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'m'
+drag() {  # drag <column> <row> <to column> <to row>: press, half way, there, release
+  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<32;'"$((($1 + $3) / 2 + 1));$((($2 + $4) / 2 + 1))"'M'
+  tm send-keys -t "$session" -l $'\e[<32;'"$(($3 + 1));$(($4 + 1))"'M'$'\e[<0;'"$(($3 + 1));$(($4 + 1))"'m'
 }
-drag() {  # drag <column> <row> <to column> <to row>
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'
-  sleep 0.3
-  tm send-keys -t "$session" -l $'\e[<32;'"$((($1 + $3) / 2 + 1));$((($2 + $4) / 2 + 1))"'M'
-  sleep 0.3
-  tm send-keys -t "$session" -l $'\e[<32;'"$(($3 + 1));$(($4 + 1))"'M'
-  sleep 0.3
-  tm send-keys -t "$session" -l $'\e[<0;'"$(($3 + 1));$(($4 + 1))"'m'
-}
+# No menu of the bar is open (its box starts on row 1).
+menu_closed() { ! screen | sed -n 2p | grep -q '─┐'; }
 key() {  # key <tmux key> <pattern expected after it>
   tm send-keys -t "$session" "$1"
   wait_for "$2"
@@ -131,7 +123,8 @@ dragged() {
   [ -n "$top" ] && [ -n "$left" ] && [ -n "$right" ] || return 1
   # The bar is 160 pixels (20 cells) right of the left pane; eight cells on.
   drag "$((left + 20))" "$((top + 4))" "$((left + 28))" "$((top + 4))"
-  wait_for 'Split at [0-9]+' && [ "$(col_of "$top" 'Right pane')" -gt "$right" ]
+  split() { screen | grep -Eq 'Split at [0-9]+' && [ "$(col_of "$top" 'Right pane')" -gt "$right" ]; }
+  wait_until split
 }
 check "the separator dragged by the mouse moves the right pane" dragged
 
@@ -154,12 +147,12 @@ window_menu() {  # window_menu <pattern> [<absent pattern>]: the Window menu ope
   local col found
   col=$(col_of 0 'Window')
   [ -n "$col" ] || return 1
-  press_release "$((col + 1))" 0
+  click "$((col + 1))" 0
   wait_for "$1"
   found=$?
   if [ "$found" -eq 0 ] && [ -n "${2:-}" ] && screen | grep -Eq -- "$2"; then found=1; fi
   tm send-keys -t "$session" Escape
-  if [ "$found" -eq 0 ]; then wait_gone "$1" || found=1; else sleep 0.3; fi
+  wait_until menu_closed || found=1
   return $found
 }
 check "the Window menu lists the windows, the front one checked" \
@@ -169,13 +162,13 @@ chosen_from_menu() {  # the separator window chosen in the Window menu comes to 
   local col top
   col=$(col_of 0 'Window')
   [ -n "$col" ] || return 1
-  press_release "$((col + 1))" 0
+  click "$((col + 1))" 0
   wait_for '│ +Separator +│' || return 1
   top=$(row_of '│ Separator ')
   [ -n "$top" ] || return 1
   col=$(col_of "$top" '│ Separator ')
   click "$((col + 1))" "$top"
-  sleep 0.5
+  wait_until menu_closed && wait_for '┌ ×[^┐]*Separator' || return 1
   window_menu '✓Separator' && window_menu '│ +Expandable window +│'
 }
 check "a window chosen in the Window menu comes to the front, checked" chosen_from_menu
@@ -184,7 +177,7 @@ to_front() {
   top=$(row_of 'Split at')
   col=$(col_of "$top" 'Split at')
   click "$col" "$top"
-  sleep 0.5
+  wait_for '┌ ×[^┐]*Separator' || return 1  # in front: its close box shows
   window_menu '✓Separator' && window_menu '│ +Expandable window +│'
 }
 check "a click brings the separator window to the front, and the check follows" to_front
@@ -212,17 +205,19 @@ handed_over() {
   wait_gone 'File  Pages' && wait_for 'first: RWae RWlm sign='
 }
 check "the gallery hands over: the probe shows the launch event it received" handed_over
+# The gallery waits for the probe, which holds the terminal until it quits;
+# then the shell has it back.
+probe_quits() {
+  HALVIK_ROOT="$root" timeout 20 "$sender" sign:HvkA aevt quit >/dev/null || return 1
+  wait_for 'quits$' && wait_for '^bash.*[#$] *$'
+}
+check "the probe quits when asked" probe_quits
+
 alias_listed() {
   tm send-keys -t "$session" "clear; ls -la '$aliases'" Enter
   wait_for "^-rw-rw-rw- +[0-9]+ +$(id -un) .* uigallery\$" &&
     wait_for "^-rw-rw-rw- +[0-9]+ +$(id -un) .* \\._uigallery\$"
 }
 check "ls -la shows the gallery's alias, mode 0666, the user's" alias_listed
-probe_quits() {
-  HALVIK_ROOT="$root" timeout 20 "$sender" sign:HvkA aevt quit >/dev/null || return 1
-  wait_for 'quits$'
-}
-check "the probe quits when asked" probe_quits
-
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

@@ -63,19 +63,24 @@ bool HaveSleuthkit() {
 }
 
 // Every fact sleuthkit gives about the volume and its files equals ours.
+// `counts` false leaves out the header's counts and modification date (a
+// volume read from its alternate header, which its maker may update less
+// often).
 void ExpectSameAsSleuthkit(ZHFSPlusVolume* volume, const std::string& image, UInt64 sectorOffset,
-                           bool withFiles = true) {
+                           bool withFiles = true, bool counts = true) {
   VolumeFacts theirs = voltest::Fsstat(image, sectorOffset);
   VolumeFacts ours = voltest::VolumeFactsOf(volume);
   ASSERT_FALSE(theirs.name.empty()) << "fsstat read nothing";
   EXPECT_EQ(ours.name, theirs.name);
   EXPECT_EQ(ours.created, theirs.created);
-  EXPECT_EQ(ours.modified, theirs.modified);
-  EXPECT_EQ(ours.files, theirs.files);
-  EXPECT_EQ(ours.folders, theirs.folders);
   EXPECT_EQ(ours.blockSize, theirs.blockSize);
   EXPECT_EQ(ours.totalBlocks, theirs.totalBlocks);
-  EXPECT_EQ(ours.freeBlocks, theirs.freeBlocks);
+  if (counts) {
+    EXPECT_EQ(ours.modified, theirs.modified);
+    EXPECT_EQ(ours.files, theirs.files);
+    EXPECT_EQ(ours.folders, theirs.folders);
+    EXPECT_EQ(ours.freeBlocks, theirs.freeBlocks);
+  }
 
   std::map<UInt32, TreePosition> files = voltest::CatalogFiles(volume);
   std::vector<voltest::ListedFile> listed = voltest::Fls(image, sectorOffset);
@@ -199,6 +204,11 @@ TEST(HFSPlusVolume, PlainAndWrappedVolumesOfOurFormatter) {
     EXPECT_EQ(blockSize, r.blockSize);
     EXPECT_EQ(total, r.totalBlocks);
     EXPECT_EQ(free, r.freeBlocks);
+    // A caller asks only for what it needs.
+    UInt32 onlyTotal = 0;
+    EXPECT_EQ(volume->GetGeometry(nullptr, nullptr, &onlyTotal, nullptr), noErr);
+    EXPECT_EQ(onlyTotal, r.totalBlocks);
+    EXPECT_EQ(volume->GetGeometry(nullptr, nullptr, nullptr, nullptr), noErr);
     ExpectSameAsSleuthkit(volume, img, r.embeddedOffset / 512, false);
 
     // The choosers: a wrapper is HFS unless the embedded volume is asked for.
@@ -265,15 +275,15 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
     UInt32 score;
     OSErr open, catalog, blocks;
   };
-  const OSErr kNoHeader = ZHFSPlusVolume::kErrNoVolumeHeader;
   const std::vector<UInt8> zeros64(64, 0), junk64(64, 0x7F);
   const Case cases[] = {
       {"signature gone", kVHSignature, {0, 0}, 15, noErr, noErr, noErr},
       {"created in 1999", kVHCreateDate, {0xB5, 0, 0, 0}, 19, noErr, noErr, noErr},
       {"modified in 2004", kVHModifyDate, {0xBD, 0, 0, 0}, 19, noErr, noErr, noErr},
-      {"block size not a power of two", kVHBlockSize, {0, 0, 0x0B, 0xB8}, 11, kNoHeader, 0, 0},
-      {"block size zero", kVHBlockSize, {0, 0, 0, 0}, 11, kNoHeader, 0, 0},
-      {"total blocks zero", kVHTotalBlocks, {0, 0, 0, 0}, 10, kNoHeader, 0, 0},
+      // Headers too damaged to accept: the volume opens from the alternate.
+      {"block size not a power of two", kVHBlockSize, {0, 0, 0x0B, 0xB8}, 11, noErr, noErr, noErr},
+      {"block size zero", kVHBlockSize, {0, 0, 0, 0}, 11, noErr, noErr, noErr},
+      {"total blocks zero", kVHTotalBlocks, {0, 0, 0, 0}, 10, noErr, noErr, noErr},
       {"total blocks twice the volume", kVHTotalBlocks, {0, 0, 0x07, 0xEC}, 18, noErr, noErr, volOffLinErr},
       {"catalog extents gone", UInt32(kVHCatalogFile) + kForkExtents, zeros64, 18, noErr, fnfErr, noErr},
       {"catalog extents junk", UInt32(kVHCatalogFile) + kForkExtents, junk64, 18, noErr, eofErr, noErr},
@@ -300,6 +310,103 @@ TEST(HFSPlusVolume, SingleFieldCorruptionsOfARealHeader) {
     HFSUniStr255 name;
     volume->GetUnicodeName(&name);
     volume->LocateAlternateHeader();
+  }
+}
+
+// Sector 2 lost on a volume without a wrapper: the volume opens from its
+// alternate header and answers as sleuthkit reads the intact image; a
+// primary written back is read from sector 2 again.
+TEST(HFSPlusVolume, OpensFromTheAlternateWhenSectorTwoIsLost) {
+  if (!HaveSleuthkit()) GTEST_SKIP() << "sleuthkit missing";
+  testsupport::TempDir dir;
+  struct Source {
+    const char* what;
+    std::string image;
+    bool withFiles;
+  };
+  std::vector<Source> sources;
+  const std::string ours = dir / "formatted.img";
+  testsupport::WriteFile(ours, Formatted(HFSVolumeKind::kHFSPlus, kSixteenMegabytes, "Formatted"));
+  sources.push_back({"our formatter", ours, false});
+  if (testsupport::HaveSharedFixture("mac-hfsplus.raw")) sources.push_back({"Mac OS X", Fixture(), true});
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.what);
+    std::vector<UInt8> bytes = testsupport::ReadFile(source.image);
+    const UInt64 alternate = bytes.size() / 512 - 2;
+    const std::vector<UInt8> alternateBytes(bytes.begin() + alternate * 512, bytes.begin() + alternate * 512 + 512);
+    std::memset(bytes.data() + kHFSHeaderOffset, 0, 512);
+    ZIORef store;
+    store.Adopt(voltest::MemoryStore(bytes));
+    ZHFSPlusVolume* opened = nullptr;
+    ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&opened, store), noErr);
+    ZHFSPlusVolumeRef volume(opened);
+    EXPECT_EQ(volume->GetVolumeStart(), 0u);
+    EXPECT_EQ(volume->GetHeaderSector(true), 2u);
+    EXPECT_EQ(volume->GetHeaderSector(false), alternate);
+    UInt8 header[512];
+    ASSERT_EQ(volume->ReadVolumeHeader(header, false), noErr);
+    EXPECT_TRUE(std::equal(header, header + 512, alternateBytes.begin()));
+    // The counts are the alternate's own; names, geometry and files are
+    // those sleuthkit reads on the intact image.
+    ExpectSameAsSleuthkit(volume, source.image, 0, source.withFiles, false);
+    UInt32 files = 0, free = 0;
+    EXPECT_EQ(volume->GetFileCount(&files), noErr);
+    EXPECT_EQ(files, GetBE32(alternateBytes.data() + kVHFileCount));
+    EXPECT_EQ(volume->GetGeometry(nullptr, nullptr, nullptr, &free), noErr);
+    EXPECT_EQ(free, GetBE32(alternateBytes.data() + kVHFreeBlocks));
+
+    // The primary written back is the one read from then on.
+    PutBE32(header + kVHModifyDate, GetBE32(header + kVHModifyDate) + 60);
+    ASSERT_EQ(volume->WriteVolumeHeader(header, false), noErr);
+    std::vector<UInt8> written = voltest::StoreBytes(store);
+    EXPECT_TRUE(std::equal(header, header + 512, written.begin() + kHFSHeaderOffset));
+    UInt8 reread[512];
+    ASSERT_EQ(volume->ReadVolumeHeader(reread, false), noErr);
+    EXPECT_EQ(std::memcmp(reread, header, 512), 0);
+    ASSERT_EQ(volume->ReadVolumeHeader(reread, true), noErr);
+    EXPECT_TRUE(std::equal(reread, reread + 512, alternateBytes.begin()));
+  }
+  // Nothing to open when the alternate is gone too.
+  std::vector<UInt8> bytes = Formatted(HFSVolumeKind::kHFSPlus, kSixteenMegabytes, "Formatted");
+  std::memset(bytes.data() + kHFSHeaderOffset, 0, 512);
+  std::memset(bytes.data() + bytes.size() - 1024, 0, 512);
+  ZHFSPlusVolumeRef volume;
+  EXPECT_EQ(OpenInMemory(bytes, &volume), ZHFSPlusVolume::kErrNoVolumeHeader);
+}
+
+// A header adopted (one written, or a faux one) brings its block counts
+// when they fit the volume, the free count even when the total is the
+// same; counts no volume of this size can have are refused.
+TEST(HFSPlusVolume, AdoptedHeaderBringsItsCountsWhenTheyFit) {
+  HFSFormatResult r;
+  const std::vector<UInt8> bytes = Formatted(HFSVolumeKind::kHFSPlus, kSixteenMegabytes, "Counts", &r);
+  const UInt32 sectorsPerBlock = r.blockSize / 512;
+  const UInt32 whole = UInt32(kSixteenMegabytes / r.blockSize);
+  ASSERT_EQ(r.totalBlocks, whole);
+  struct Row {
+    const char* what;
+    UInt32 total, free;
+    bool taken;
+  };
+  const Row rows[] = {
+      {"same total, new free count", whole, r.freeBlocks - 5, true},
+      {"a smaller total", whole - 64 / sectorsPerBlock, r.freeBlocks - 64 / sectorsPerBlock, true},
+      {"more blocks than the volume holds", whole + 1, r.freeBlocks, false},
+      {"under three quarters of the volume", whole / 2, 10, false},
+      {"more free blocks than blocks", whole, whole + 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ZHFSPlusVolumeRef volume;
+    ASSERT_EQ(OpenInMemory(bytes, &volume), noErr);
+    std::vector<UInt8> header(bytes.begin() + kHFSHeaderOffset, bytes.begin() + kHFSHeaderOffset + 512);
+    PutBE32(header.data() + kVHTotalBlocks, row.total);
+    PutBE32(header.data() + kVHFreeBlocks, row.free);
+    volume->AdoptVolumeHeader(header.data());
+    UInt32 total = 0, free = 0;
+    ASSERT_EQ(volume->GetGeometry(nullptr, nullptr, &total, &free), noErr);
+    EXPECT_EQ(total, row.taken ? row.total : r.totalBlocks);
+    EXPECT_EQ(free, row.taken ? row.free : r.freeBlocks);
   }
 }
 

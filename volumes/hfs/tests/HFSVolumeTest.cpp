@@ -157,6 +157,36 @@ TEST(HFSVolume, WholeImageAsHfsutilsSeesIt) {
   hfs.Run({"humount"});
 }
 
+// The extents file's runs in the master directory block come from the
+// disk: one that reaches past the volume's blocks is refused, not read.
+TEST(HFSVolume, ExtentsFileRunsPastTheVolumeAreRefused) {
+  if (!HaveHfsutils()) GTEST_SKIP() << "hfsutils missing";
+  testsupport::TempDir dir;
+  voltest::Hfsutils hfs;
+  std::string img = dir / "runs.hfs";
+  ASSERT_EQ(testsupport::Run({"truncate", "-s", "2M", img}).exitCode, 0);
+  ASSERT_EQ(hfs.Run({"hformat", "-l", "Runs", img}).exitCode, 0);
+  hfs.Run({"humount"});
+  std::vector<uint8_t> bytes = testsupport::ReadFile(img);
+  const UInt16 blocks = GetBE16(bytes.data() + 1024 + kMDBNmAlBlks);
+  for (UInt32 start : {UInt32(blocks), UInt32(blocks - 1)}) {
+    SCOPED_TRACE(start);
+    std::vector<uint8_t> bad = bytes;
+    // A second run of two blocks from `start`.
+    PutBE16(bad.data() + 1024 + kMDBXTExtRec + 4, UInt16(start));
+    PutBE16(bad.data() + 1024 + kMDBXTExtRec + 6, 2);
+    testsupport::WriteFile(img, bad);
+    ZIORef store;
+    store.Adopt(voltest::FileStore(img, false));
+    ZHFSVolume* opened = nullptr;
+    ASSERT_EQ(ZHFSVolume::CreateOnIO(&opened, store), noErr);
+    ZHFSVolumeRef volume(opened);
+    ZIO* file = nullptr;
+    EXPECT_EQ(volume->OpenExtentsFile(&file, false), badMDBErr);
+    EXPECT_EQ(file, nullptr);
+  }
+}
+
 class HFSOnDisks : public testsupport::ImageDiskTest {};
 
 // The second HFS partition of parted's map, opened through the disk's driver.
@@ -219,6 +249,10 @@ TEST(HFSVolume, BitmapWrittenBackIsTheOneHfsutilsUses) {
     UInt64 first = 0;
     ASSERT_EQ(volume->GetGeometry(&blockSize, &first, &total, &free), noErr);
     freeBefore = free;
+    // A caller asks only for what it needs.
+    UInt32 onlyFree = 0;
+    EXPECT_EQ(volume->GetGeometry(nullptr, nullptr, nullptr, &onlyFree), noErr);
+    EXPECT_EQ(onlyFree, free);
     // Unchanged, the write-back leaves every byte as it was.
     ASSERT_EQ(volume->LoadAllocationBitmap(), noErr);
     ASSERT_EQ(volume->DisposeAllocationBitmap(true), noErr);

@@ -15,6 +15,7 @@
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/posix/PosixRoute.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/resources/ResourceFileSpecs.h"
 #include "volumes/hfs/ZFSFile.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -318,6 +319,44 @@ TEST_P(HFSCalls, ContiguousPreallocationTakesOneRunOrNothing) {
   fromEnd.Close();
   volume->Unmount();
   EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+// A resource file open already (the program's, whose busy cursors share the
+// frames of one 'acur') is the one copy a later FSpOpenResFile answers: its
+// handles are the same, and they outlive the later open's close. On the
+// suite's volume and on a host folder alike.
+TEST_P(HFSCalls, AResourceFileOpenAlreadyIsTheOneCopy) {
+  FSRef host{};
+  ASSERT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(root.path().c_str()), &host, nullptr));
+  const SInt16 saved = CurResFile();
+  for (const FSRef* folder : {&volume->root, &host}) {
+    FSCatalogInfo info{};
+    ASSERT_EQ(noErr, FSGetCatalogInfo(folder, kFSCatInfoVolume | kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr));
+    FSSpec spec{};
+    ASSERT_EQ(fnfErr, FSMakeFSSpec(info.volume, SInt32(info.nodeID), reinterpret_cast<const UInt8*>("\x05" "Cursr"), &spec));
+    FSpCreateResFile(&spec, 'Hvlk', 'rsrc', 0);
+    ASSERT_EQ(noErr, ResError());
+    const SInt16 first = FSpOpenResFile(&spec, fsRdWrPerm);
+    ASSERT_GT(first, 0);
+    Handle frames = NewHandle(4);
+    std::memcpy(*frames, "\0\2\0\0", 4);
+    AddResource(frames, 'acur', 128, reinterpret_cast<const UInt8*>("\0"));
+    ASSERT_EQ(noErr, ResError());
+
+    for (SInt8 permission : {fsRdPerm, fsRdWrPerm, fsCurPerm}) {
+      const SInt16 again = FSpOpenResFile(&spec, permission);
+      EXPECT_EQ(again, first) << int(permission);
+      EXPECT_EQ(GetResource('acur', 128), frames) << int(permission);
+      CloseResFile(again);
+      // Still open, its handle whole.
+      UseResFile(first);
+      ASSERT_EQ(noErr, ResError()) << int(permission);
+      ASSERT_EQ(GetHandleSize(frames), 4) << int(permission);
+      EXPECT_EQ(Get1Resource('acur', 128), frames) << int(permission);
+    }
+    CloseResFile(first);
+    UseResFile(saved);
+  }
 }
 
 TEST_P(HFSCalls, RenamingTheVolume) {

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
+#include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
@@ -109,6 +112,14 @@ const std::vector<DamageCase>& DamageCases() {
        SetTreeField(kVHCatalogFile, kHdrRootNode, 0x7FFFFFFF), Outcome::kRefused, "the catalog B-tree is damaged"},
       {"CatalogWithoutNodes", HFSVolumeKind::kHFSPlus, false, SetTreeField(kVHCatalogFile, kHdrTotalNodes, 0),
        Outcome::kRefused, "the catalog"},
+      {"ExtentsWithoutNodes", HFSVolumeKind::kHFSPlus, false, SetTreeField(kVHExtentsFile, kHdrTotalNodes, 0),
+       Outcome::kRefused, "the extents overflow B-tree is damaged"},
+      {"PrimarySignatureDamaged", HFSVolumeKind::kHFSPlus, false, SetHeader16(kVHSignature, 0x0000),
+       Outcome::kRefused, "its volume header is damaged"},
+      {"HFSPrimarySignatureDamaged", HFSVolumeKind::kHFS, false, SetHeader16(kMDBSigWord, 0x4142),
+       Outcome::kRefused, "its volume header is damaged"},
+      {"PartitionedPrimarySignatureDamaged", HFSVolumeKind::kHFSPlus, true, SetHeader16(kVHSignature, 0xFFFF),
+       Outcome::kRefused, "its volume header is damaged"},
       {"ExtentsRootPastItsNodes", HFSVolumeKind::kHFSPlus, false,
        SetTreeField(kVHExtentsFile, kHdrRootNode, 0x7FFFFFFF), Outcome::kRefused,
        "the extents overflow B-tree is damaged"},
@@ -258,6 +269,56 @@ TEST_F(DamagedVolumes, AVolumeThatCannotBeReadIsNotMountedAndItsPathsAreNeverThe
   DiskNamespace::Detach(disk);
 }
 
+// Another program writes a 32-bit value into a mounted volume's image and
+// counts its change, as a writer through the back-end does.
+void ChangeWhileMounted(const MountedImage& volume, UInt64 offset, UInt32 value) {
+  int fd = ::open(volume.image.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  UInt8 bytes[4];
+  PutBE32(bytes, value);
+  ASSERT_EQ(::pwrite(fd, bytes, 4, off_t(offset)), 4);
+  ::close(fd);
+  MountedVolumeLock lock;
+  ASSERT_EQ(0, lock.Open("/dev/" + volume.bsd));
+  ASSERT_EQ(0, lock.Lock());
+  uint64_t generation = 0, changes = 0;
+  lock.ReadState(&generation, &changes);
+  lock.WriteChanges(changes + 1);
+  lock.Unlock();
+}
+
+// An extents tree whose header counts no nodes has nowhere to put a record
+// without writing over its own header: the back-end serves nothing from it,
+// whether it finds it at the mount or later.
+TEST_F(DamagedVolumes, AnExtentsTreeWithoutNodesIsNotServed) {
+  const std::string image = dir / "extents.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, kVolumeBytes, "Extents"));
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  const UInt64 field = UInt64(TreeHeader(&bytes, 0, kVHExtentsFile) - bytes.data()) + kHeaderRecordOffset + kHdrTotalNodes;
+
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  MakeFile(volume.root, u"Before", "written while sound");
+  ASSERT_NO_FATAL_FAILURE(ChangeWhileMounted(volume, field, 0));
+  // The unmount sets the cleanly-unmounted bit again, as for any volume
+  // clean at its mount; nothing else may change.
+  auto withoutAttributes = [&image] {
+    std::vector<uint8_t> b = testsupport::ReadFile(image);
+    PutBE32(b.data() + 1024 + kVHAttributes, 0);
+    return b;
+  };
+  const std::vector<uint8_t> damaged = withoutAttributes();
+  FSRef made{};
+  EXPECT_NE(noErr, FSCreateFileUnicode(&volume.root, 5, reinterpret_cast<const UniChar*>(u"After"), 0, nullptr,
+                                       &made, nullptr));
+  bool writable = true;
+  std::string problem;
+  EXPECT_NE(noErr, HFSVolumeEngine::Check("/dev/" + volume.bsd, &writable, &problem));
+  EXPECT_NE(problem.find("the extents overflow B-tree is damaged"), std::string::npos) << problem;
+  volume.Unmount();
+  EXPECT_TRUE(withoutAttributes() == damaged);
+}
+
 TEST_F(DamagedVolumes, APrimaryDamagedWhileMountedIsNeverWrittenOverTheAlternate) {
   const std::string image = dir / "sound.img";
   ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, kVolumeBytes, "Sound"));
@@ -269,21 +330,8 @@ TEST_F(DamagedVolumes, APrimaryDamagedWhileMountedIsNeverWrittenOverTheAlternate
   const std::string catalog = Bytes(sound, 1024 + kVHCatalogFile, kHFSPlusForkDataSize);
 
   // Another program leaves an impossible primary header and counts its change.
-  {
-    int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    UInt8 blocks[4];
-    PutBE32(blocks, 0x00FFFFFF);
-    ASSERT_EQ(::pwrite(fd, blocks, 4, 1024 + UInt32(kVHCatalogFile) + kForkTotalBlocks), 4);
-    ::close(fd);
-    MountedVolumeLock lock;
-    ASSERT_EQ(0, lock.Open("/dev/" + volume.bsd));
-    ASSERT_EQ(0, lock.Lock());
-    uint64_t generation = 0, changes = 0;
-    lock.ReadState(&generation, &changes);
-    lock.WriteChanges(changes + 1);
-    lock.Unlock();
-  }
+  ASSERT_NO_FATAL_FAILURE(
+      ChangeWhileMounted(volume, 1024 + UInt32(kVHCatalogFile) + kForkTotalBlocks, 0x00FFFFFF));
   // Enough new items to grow the catalog, which writes the alternate header
   // of a sound volume: every one is refused.
   for (int i = 0; i < 200; ++i) {
@@ -329,6 +377,20 @@ TEST_F(DamagedVolumes, SoundVolumesOfEveryMakerPassTheHeaderChecks) {
   if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
     volumes.push_back({"MacOSX", testsupport::SharedFixture("mac-hfsplus.raw"), true});
   for (const Made& m : volumes) {
+    // Its alternate header is found where the volume ends, and only there:
+    // not at the end of a disk on which the same volume starts later.
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(m.image);
+    const UInt64 shift = 1 << 20;
+    const ByteReader shifted = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
+      if (offset < shift || offset - shift >= bytes.size()) return 0;
+      count = std::min<size_t>(count, bytes.size() - (offset - shift));
+      std::memcpy(buf, bytes.data() + (offset - shift), count);
+      return int64_t(count);
+    };
+    EXPECT_TRUE(HasAlternateHFSHeader(shifted, shift, bytes.size())) << m.label;
+    EXPECT_FALSE(HasAlternateHFSHeader(shifted, 0, shift + bytes.size())) << m.label;
+    EXPECT_FALSE(HasAlternateHFSHeader(shifted, shift, bytes.size() + 4096)) << m.label;
+
     int disk = 0;
     ASSERT_EQ(0, DiskNamespace::AttachImage(m.image, m.readOnlyDisk, 512, getuid(), &disk)) << m.label;
     bool writable = false;

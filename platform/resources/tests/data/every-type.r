@@ -473,3 +473,20 @@ resource 'PPob' 1151 {
         }
     }
 }
+
+# The suite's classes written by field name; the MLTE pane's own traits,
+# limit and filter hide those of its base.
+resource 'PPob' 1152 {
+    object 'view' { paneID 1 width 320 height 200 }
+    begin
+        object 'push' { paneID 10 width 96 height 20 title "Save" }
+        begin
+            object 'ZCtM' { watchOption true optionText "Save All" optionMessage 901 }
+            object 'ZDsM' { message 5 watchCommand true commandText "Cmd" }
+        end
+        object 'Zstr' { paneID 40 width 80 height 16 text "one" redrawMode 2 target 1 }
+        object 'NDTr' { paneID 50 width 100 height 20 title "Options" textTraits 130 }
+        object 'zmlt' { paneID 60 width 200 height 16 text "Hi" textTraits 130 maxChars 5 attributes 0x80
+                        valueMessage 700 keyFilter 1 }
+    end
+}

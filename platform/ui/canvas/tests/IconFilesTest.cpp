@@ -239,7 +239,7 @@ TEST_F(IconFiles, CustomIconsFromTheItemsOwnResources) {
     EXPECT_EQ(c.phase, PlottedPhase(icon));
     UInt16 owners = 0;
     GetIconRefOwners(icon, &owners);
-    if (c.phase >= 0) EXPECT_EQ(1, owners);  // the caller's alone
+    if (c.phase >= 0) { EXPECT_EQ(1, owners); }  // the caller's alone
     ReleaseIconRef(icon);
   }
   CloseResFile(decoyFile);
@@ -255,7 +255,7 @@ TEST_F(IconFiles, RegisteredFromAnIcnsFile) {
     FSGetDataForkName(&data);
     EXPECT_EQ(noErr, FSOpenFork(&ref, data.length, data.unicode, fsRdWrPerm, &fork));
     ByteCount done = 0;
-    if (!bytes.empty()) EXPECT_EQ(noErr, FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), &done));
+    if (!bytes.empty()) { EXPECT_EQ(noErr, FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), &done)); }
     FSCloseFork(fork);
     return ref;
   };

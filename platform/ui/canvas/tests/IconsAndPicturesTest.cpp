@@ -8,6 +8,7 @@
 #include "platform/resources/PictureResource.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/canvas/Pictures.h"
@@ -134,6 +135,30 @@ TEST(IconServices, PlottingThroughTheMaskWithAlignmentAndTransforms) {
   // Far off the buffer: nothing written, nothing fails.
   Rect far{32000, 32000, 32767, 32767};
   EXPECT_EQ(noErr, PlotIconID(&far, kAlignBottomRight, kTransformNone, 128));
+}
+
+// In character cells an icon is one marker glyph in its first cell and
+// blanks over the rest: none of its outline comes out as box drawing. The
+// alert icons have markers of their own.
+TEST(IconServices, CellsShowAMarkerNotTheOutline) {
+  IconFile file;
+  ScratchPort port(80, 48);
+  Rect at{16, 16, 48, 48};  // cells 2..5 of rows 1..2
+  ASSERT_EQ(noErr, PlotIconID(&at, kAlignNone, kTransformNone, 128));
+  EXPECT_EQ(0x000000u, port.Pixel(47, 47)) << "the pixels are the icon's";
+  for (SInt32 row = 1; row <= 2; ++row)
+    for (SInt32 col = 2; col <= 5; ++col) {
+      const SampledCell cell = cellsampler::Sample(port.get(), col, row);
+      // A cell's glyph is shown in place of its edges' box character.
+      EXPECT_EQ(cell.glyph, row == 1 && col == 2 ? U"\u25A3" : U" ") << col << "," << row;
+    }
+  IconRef icon = nullptr;
+  ASSERT_EQ(noErr, RegisterIconRefFromResource(FourCC("Hlvk"), FourCC("caut"), nullptr, 128, &icon));
+  EraseRect(&port.get()->portRect);
+  ASSERT_EQ(noErr, PlotIconRef(&at, kAlignNone, kTransformNone, kIconServicesNormalUsageFlag, icon));
+  EXPECT_EQ(cellsampler::Sample(port.get(), 2, 1).glyph, U"\u26A0");
+  EXPECT_EQ(cellsampler::Sample(port.get(), 1, 1).glyph, U"") << "nothing outside the icon";
+  UnregisterIconRef(FourCC("Hlvk"), FourCC("caut"));
 }
 
 TEST(Pictures, DrawnAtItsFrameAndScaled) {

@@ -61,7 +61,7 @@ TEST(PortDrawing, XorTwiceRestoresEveryPixel) {
     FrameRoundRect(&frame, 12, 10);
     MoveTo(0, 0);
     LineTo(39, 29);  // a diagonal whose pen squares overlap: each pixel once
-    if (pass == 0) EXPECT_NE(before, Snapshot(port.get()));
+    if (pass == 0) { EXPECT_NE(before, Snapshot(port.get())); }
   }
   EXPECT_EQ(before, Snapshot(port.get()));
 }

@@ -112,6 +112,26 @@ resource 'PPob' 6 {
                     titleJustification -1 }
   end
 }
+resource 'PPob' 7 {
+  object 'dlog' { windID 128 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+  begin
+    object 'tabg' { }
+    begin
+      object 'edit' { paneID 80 width 96 height 16 left 0 top 0 text "one" }
+      object 'edit' { paneID 81 width 96 height 16 left 0 top 16 text "two" }
+    end
+    object 'rgpv' { paneID 82 width 120 height 32 left 0 top 48 initialRadio 84 }
+    begin
+      object 'rdbt' { paneID 83 width 96 height 16 left 0 top 0 valueMessage 801 maxValue 1 title "Near" }
+      object 'rdbt' { paneID 84 width 96 height 16 left 0 top 16 valueMessage 802 maxValue 1 title "Far" }
+    end
+    object 'chbx' { paneID 85 width 96 height 16 left 0 top 96 valueMessage 803 maxValue 1 title "Keep" }
+    object 'chbx' { paneID 86 width 96 height 16 left 0 top 112 maxValue 1 title "Off" }
+    object 'popb' { paneID 87 width 120 height 16 left 0 top 128 valueMessage 804 value 1 menuID 140 }
+    object 'push' { paneID 2 width 80 height 16 left 0 top 160 valueMessage 901 title "Cancel" }
+    object 'push' { paneID 1 width 80 height 16 left 96 top 160 valueMessage 900 title "OK" }
+  end
+}
 resource 'PPob' 4 {
   object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
   begin
@@ -300,8 +320,8 @@ TEST_F(ControlClasses, MarksAndTitlesShareTheRowOfTheirControl) {
       {5, "\u25C9 First"},   // 84..100
       {6, "\u25CB Second"},  // 100..116
       {8, "\u2612 Tall"},          // 122..142
-      {10, "Kind:   Two"},         // 148..168: the box from pixel 56
-      {12, " Kind:  Three"},       // flush right, 4 pixels short of the box
+      {10, "Kind:   Two            \u25BE"},  // 148..168: the box from pixel 56, its arrow at its end
+      {12, " Kind:  Three          \u25BE"},  // flush right, 4 pixels short of the box
   };
   for (const Case& c : cases) EXPECT_EQ(row(c.row), c.text) << c.row;
   Find(w, 72)->SetValue(1);
@@ -688,6 +708,115 @@ TEST_F(TerminalLookControlClasses, TheDefaultButtonsRingIsDrawnOutsideItsFrame) 
   };
   const UInt32 background = pixel(midH, frame.top - 6);
   for (const auto& r : ring) EXPECT_NE(pixel(r.h, r.v), background) << r.side;
+}
+
+// Keyboard alone: Tab and Shift-Tab step through the tab group's fields and
+// every control that takes the focus, a radio group once at its chosen
+// button; the focused control shows its title in reverse and takes Space
+// (and a radio group its arrows); a click in a field takes the focus back.
+TEST_F(ControlClasses, TabReachesEveryControlAndSpaceActsOnIt) {
+  LWindow* w = Open(7);
+  Listen(w, {83, 84, 85});
+  Find(w, 86)->Disable();
+  LCommander::SwitchTarget(Find<LEditField>(w, 80));
+  auto send = [&](UInt8 ch, UInt8 code, UInt16 mods = 0) {
+    PostKeyDown(ch, code, mods);
+    while (EventAvail(everyEvent & ~(updateMask | activMask), nullptr)) fApp->ProcessNextEvent();
+  };
+  // Where the keys go: the focused control, else the target pane.
+  auto where = [&]() -> PaneIDT {
+    if (LControlPane* c = w->GetKeyFocusControl()) return c->GetPaneID();
+    auto* pane = dynamic_cast<LPane*>(LCommander::GetTarget());
+    return pane ? pane->GetPaneID() : 0;
+  };
+  std::vector<PaneIDT> forward, backward;
+  for (int i = 0; i < 7; ++i) {
+    send('\t', 0x30);
+    forward.push_back(where());
+  }
+  EXPECT_EQ(forward, (std::vector<PaneIDT>{81, 84, 85, 87, 2, 1, 80}));
+  for (int i = 0; i < 7; ++i) {
+    send('\t', 0x30, shiftKey);
+    backward.push_back(where());
+  }
+  EXPECT_EQ(backward, (std::vector<PaneIDT>{1, 2, 87, 85, 84, 81, 80}));
+
+  // The check box: shown in reverse, toggled by Space; the window takes
+  // the keys, the field has let them go.
+  send('\t', 0x30);
+  send('\t', 0x30);
+  send('\t', 0x30);
+  ASSERT_EQ(where(), 85);
+  EXPECT_TRUE(w->IsTarget());
+  EXPECT_FALSE(Find<LEditField>(w, 81)->IsOnDuty());
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  w->UpdatePort();
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  auto inverted = [&](SInt32 row, char32_t glyph) {
+    for (SInt32 col = 0; col < 20; ++col) {
+      const SampledCell c = cellsampler::Sample(port, col, row);
+      if (!c.glyph.empty() && c.glyph[0] == glyph) return c.inverted;
+    }
+    ADD_FAILURE() << "no " << char(glyph) << " in row " << row;
+    return false;
+  };
+  EXPECT_TRUE(inverted(6, U'K')) << "the focused check box's title";
+  EXPECT_FALSE(inverted(4, U'F')) << "a radio button without the focus";
+  fSpy.heard.clear();
+  send(' ', 0x31);
+  EXPECT_EQ(Find(w, 85)->GetValue(), 1);
+  EXPECT_TRUE(inverted(6, U'K')) << "drawn pressed and released, the mark stays";
+  w->UpdatePort();
+  EXPECT_TRUE(inverted(6, U'K'));
+  send(' ', 0x31);
+  EXPECT_EQ(Find(w, 85)->GetValue(), 0);
+  EXPECT_EQ(fSpy.heard, (std::vector<std::string>{"803=1", "803=0"}));
+  send('a', 0x00);
+  EXPECT_EQ(Find(w, 85)->GetValue(), 0) << "a letter is no press";
+
+  // The radio group: Up and Down choose within it and take the focus
+  // along; past its ends nothing changes.
+  send('\t', 0x30, shiftKey);
+  ASSERT_EQ(where(), 84);
+  w->UpdatePort();
+  EXPECT_TRUE(inverted(4, U'F'));
+  EXPECT_FALSE(inverted(6, U'K'));
+  struct Step {
+    UInt8 ch;
+    PaneIDT focus;
+    SInt32 nearValue;
+  } steps[] = {{30, 83, 1}, {30, 83, 1}, {31, 84, 0}, {31, 84, 0}, {' ', 84, 0}};
+  for (const Step& step : steps) {
+    send(step.ch, step.ch == ' ' ? 0x31 : step.ch == 30 ? 0x7E : 0x7D);
+    EXPECT_EQ(where(), step.focus) << int(step.ch);
+    EXPECT_EQ(Find(w, 83)->GetValue(), step.nearValue) << int(step.ch);
+    EXPECT_EQ(Find(w, 84)->GetValue(), 1 - step.nearValue) << int(step.ch);
+  }
+
+  // Back into the group after a new choice: at the button now chosen.
+  send(30, 0x7E);
+  ASSERT_EQ(where(), 83);
+  send('\t', 0x30);
+  send('\t', 0x30, shiftKey);
+  EXPECT_EQ(where(), 83);
+  w->UpdatePort();
+  EXPECT_TRUE(inverted(3, U'N'));
+  EXPECT_FALSE(inverted(4, U'F'));
+
+  // A disabled control is passed over, and one enabled again is a stop.
+  Find(w, 86)->Enable();
+  send('\t', 0x30);
+  send('\t', 0x30);
+  EXPECT_EQ(where(), 86);
+  // Return is still the default button's.
+  fSpy.heard.clear();
+  Listen(w, {1});
+  send(13, 0x24);
+  EXPECT_EQ(fSpy.heard, (std::vector<std::string>{"900=0"}));
+  // A click in a field takes the focus from the control.
+  Click(w, 80, {{4, 4}});
+  EXPECT_EQ(w->GetKeyFocusControl(), nullptr);
+  EXPECT_EQ(where(), 80);
 }
 
 }  // namespace

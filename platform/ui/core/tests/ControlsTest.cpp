@@ -292,6 +292,71 @@ TEST_F(ControlsTracking, ListsScrollWithRealScrollBars) {
 
 // ---- finding, states and values ------------------------------------------------
 
+// ---- the keyboard ------------------------------------------------------------------
+
+// Tab order: the controls that take the focus, oldest first, a run of radio
+// buttons one stop at its chosen button, hidden and inactive ones passed
+// over; the focused control takes keys as a click would.
+TEST_F(ControlsTracking, KeyboardFocusAndKeysActAsClicks) {
+  auto make = [&](const char* title, Rect r, SInt16 value, SInt16 max, SInt16 proc) {
+    return NewControl(window, &r, PStr(title), true, value, 0, max, proc, 0);
+  };
+  ControlRef button = make("OK", Rect{10, 10, 30, 80}, 0, 1, pushButProc);
+  ControlRef hidden = make("Hidden", Rect{10, 90, 30, 160}, 0, 1, pushButProc);
+  HideControl(hidden);
+  ControlRef check = make("Check", Rect{40, 10, 56, 120}, 0, 1, checkBoxProc);
+  ControlRef dimmed = make("Dimmed", Rect{40, 130, 56, 240}, 0, 1, checkBoxProc);
+  HiliteControl(dimmed, 255);
+  ControlRef one = make("One", Rect{60, 10, 76, 120}, 0, 1, radioButProc);
+  ControlRef two = make("Two", Rect{76, 10, 92, 120}, 1, 1, radioButProc);
+  ControlRef bar = make("", Rect{100, 10, 116, 200}, 5, 10, scrollBarProc);
+  SetControlAction(bar, Scroll);
+
+  const std::vector<ControlRef> order = {button, check, two, bar, button};
+  for (ControlRef want : order) {
+    ASSERT_EQ(noErr, AdvanceKeyboardFocus(window));
+    ControlRef focused = nullptr;
+    ASSERT_EQ(noErr, GetKeyboardFocus(window, &focused));
+    EXPECT_EQ(want, focused);
+  }
+  ASSERT_EQ(noErr, ReverseKeyboardFocus(window));
+  ControlRef focused = nullptr;
+  GetKeyboardFocus(window, &focused);
+  EXPECT_EQ(bar, focused);
+  EXPECT_EQ(errCouldntSetFocus, SetKeyboardFocus(window, hidden, kControlFocusNextPart));
+
+  gActions.clear();
+  const struct {
+    ControlRef control;
+    UInt8 key;
+    UInt16 modifiers;
+    ControlPartCode part;
+  } cases[] = {
+      {button, ' ', 0, kControlButtonPart},
+      {button, ' ', cmdKey, kControlNoPart},     // a Command key is the menus'
+      {button, 'x', 0, kControlNoPart},
+      {check, ' ', 0, kControlCheckBoxPart},     // no auto-toggle: the value is the program's
+      {bar, 0x1F, 0, kControlDownButtonPart},    // Down
+      {bar, 0x0C, 0, kControlPageDownPart},      // Page Down
+      {hidden, ' ', 0, kControlNoPart},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.part, HandleControlKey(c.control, 0, c.key, c.modifiers)) << int(c.key);
+  }
+  EXPECT_EQ(0, GetControlValue(check));
+  EXPECT_EQ((std::vector<ControlPartCode>{kControlDownButtonPart, kControlPageDownPart}), gActions);
+  // Up in the radio group: the focus goes to the button above, whose part
+  // is the answer.
+  SetKeyboardFocus(window, two, kControlFocusNextPart);
+  EXPECT_EQ(kControlRadioButtonPart, HandleControlKey(two, 0, 0x1E, 0));
+  GetKeyboardFocus(window, &focused);
+  EXPECT_EQ(one, focused);
+  EXPECT_EQ(kControlNoPart, HandleControlKey(one, 0, 0x1E, 0)) << "no button above the first";
+  ASSERT_EQ(noErr, ClearKeyboardFocus(window));
+  GetKeyboardFocus(window, &focused);
+  EXPECT_EQ(nullptr, focused);
+}
+
 using ControlsModel = ControlsTest;
 
 TEST_F(ControlsModel, FindControlAnswersTheTopmostVisibleActiveControl) {

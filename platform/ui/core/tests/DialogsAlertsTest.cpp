@@ -176,8 +176,8 @@ TEST_F(DialogsAlerts, StandardAlertAnswers) {
     EXPECT_EQ(0, LiveDialogs()) << "run and disposed";
     const std::vector<std::string> all{"Save", "Cancel", "Don't Save"};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(i < c.buttons ? all[size_t(i)] : "", titles[size_t(i)]);
-    if (c.buttons >= 2) EXPECT_LT(places[1].right, places[0].left) << "Cancel left of the default text's button";
-    if (c.buttons >= 3) EXPECT_LT(places[2].right, places[1].left) << "the other button at the left";
+    if (c.buttons >= 2) { EXPECT_LT(places[1].right, places[0].left) << "Cancel left of the default text's button"; }
+    if (c.buttons >= 3) { EXPECT_LT(places[2].right, places[1].left) << "the other button at the left"; }
   }
   CFRelease(save);
 }
@@ -208,6 +208,42 @@ TEST_F(DialogsAlerts, StandardAlertCheckBoxTurnsOnAndOff) {
     ASSERT_EQ(noErr, RunStandardAlertWithCheckBox(alert, nullptr, &item, &checked));
     EXPECT_EQ(1, item);
     EXPECT_EQ(clicks % 2 == 1, bool(checked));
+    EXPECT_EQ(0, LiveDialogs());
+  }
+  CFRelease(message);
+  CFRelease(title);
+}
+
+// The same by keyboard alone: Tab reaches the button, then the box; Space
+// turns the box on or
+// off; an alert of one button is dismissed by it with Return, Escape or
+// Command-period.
+TEST_F(DialogsAlerts, StandardAlertCheckBoxByKeyboard) {
+  CFStringRef message = CFStringCreateWithCString(nullptr, "Newer system", kCFStringEncodingMacRoman);
+  CFStringRef title = CFStringCreateWithCString(nullptr, "Don't show this alert again", kCFStringEncodingMacRoman);
+  struct Case {
+    const char* keys;
+    bool checked;
+  } cases[] = {
+      {"\t\t \r", true}, {"\t\t  \r", false}, {"\t\t \x1b", true}, {"\t\t .", true},
+      {"\t\t\t \r", false},  // the third Tab is back on the button: Space pushes it
+      {" \r", false},  {"\x1b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    ResetEventQueue();
+    DialogRef alert = nullptr;
+    ASSERT_EQ(noErr, CreateStandardAlertWithCheckBox(kAlertCautionAlert, message, nullptr, title, nullptr, &alert));
+    int shown = 0;
+    SetModalDialogShownHook([&](DialogRef) {
+      if (shown++ == 0) PostKeys(c.keys);
+    });
+    DialogItemIndex item = 0;
+    Boolean checked = !c.checked;
+    ASSERT_EQ(noErr, RunStandardAlertWithCheckBox(alert, nullptr, &item, &checked));
+    SetModalDialogShownHook(nullptr);
+    EXPECT_EQ(1, item);
+    EXPECT_EQ(c.checked, bool(checked));
     EXPECT_EQ(0, LiveDialogs());
   }
   CFRelease(message);

@@ -85,8 +85,8 @@ TEST_F(DialogsItems, ItemsComeFromTheList) {
     GetDialogItem(d, c.item, &type, &h, &r);
     EXPECT_EQ(c.type, type);
     ControlRef control = nullptr;
-    EXPECT_EQ(c.control ? noErr : errUnknownControl, GetDialogItemAsControl(d, c.item, &control));
-    if (c.control) EXPECT_EQ(reinterpret_cast<Handle>(control), h) << "a control item's handle is its control";
+    EXPECT_EQ(c.control ? OSErr(noErr) : OSErr(errUnknownControl), GetDialogItemAsControl(d, c.item, &control));
+    if (c.control) { EXPECT_EQ(reinterpret_cast<Handle>(control), h) << "a control item's handle is its control"; }
     EXPECT_EQ(c.text, ItemText(d, c.item));
   }
 
@@ -182,7 +182,7 @@ TEST_F(DialogsItems, BadTemplatesGiveNoDialog) {
   DialogRef odd = GetNewDialog(133, nullptr, kFirstWindowOfClass);
   ASSERT_NE(nullptr, odd);
   DrawDialog(odd);
-  PostKeys("zz\t\r");
+  PostKeys("zz\t\t\r");
   Click(Point{100, 120});
   EventRecord e;
   while (GetNextEvent(everyEvent, &e)) {
@@ -190,7 +190,7 @@ TEST_F(DialogsItems, BadTemplatesGiveNoDialog) {
     DialogItemIndex item = 0;
     if (IsDialogEvent(&e)) DialogSelect(&e, &hit, &item);
   }
-  EXPECT_EQ("\r", ItemText(odd, 2)) << "typed over the selection; Tab, the only field, selects it all";
+  EXPECT_EQ("\r", ItemText(odd, 2)) << "typed over the selection; Tab to the button and back selects it all";
   DisposeDialog(odd);
   // A handle that does not hold an item list.
   Handle junk = NewHandle(3);
@@ -244,12 +244,13 @@ TEST_F(DialogsModal, ScriptedAnswers) {
     std::vector<DialogItemIndex> answers;
     std::string edit5, edit6;
     SInt16 checkBox;
+    unsigned beeps = 0;  // besides a click outside's
   } cases[] = {
       {"Return", 1, 2, kKeys, "\r", 0, nullptr, {1}, "abc", "", 0},
       {"Enter", 1, 2, kKeys, "\x03", 0, nullptr, {1}, "abc", "", 0},
       {"Escape", 1, 2, kKeys, "\x1b", 0, nullptr, {2}, "abc", "", 0},
       {"Command-period", 1, 2, kKeys, ".", 0, nullptr, {2}, "abc", "", 0},
-      {"Shift-Escape is typed", 1, 2, kKeys, "E\r", 0, nullptr, {5, 1}, "\x1b", "", 0},
+      {"Shift-Escape is no text: it beeps", 1, 2, kKeys, "E\r", 0, nullptr, {5, 1}, "abc", "", 0, 1},
       {"Return, default 2", 2, 1, kKeys, "\r", 0, nullptr, {2}, "abc", "", 0},
       {"Return, no default set: item 1", 0, 0, kKeys, "\r", 0, nullptr, {1}, "abc", "", 0},
       {"typing replaces the selection", 1, 2, kKeys, "xy\r", 0, nullptr, {5, 5, 1}, "xy", "", 0},
@@ -292,8 +293,8 @@ TEST_F(DialogsModal, ScriptedAnswers) {
     ControlRef box = nullptr;
     GetDialogItemAsControl(d, 3, &box);
     EXPECT_EQ(c.checkBox, GetControlValue(box));
-    EXPECT_EQ(c.input == kClickDesk ? 1u : 0u, SysBeepCount() - beeps);
-    if (c.filter == YesMeansCancel) EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer";
+    EXPECT_EQ((c.input == kClickDesk ? 1u : 0u) + c.beeps, SysBeepCount() - beeps);
+    if (c.filter == YesMeansCancel) { EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer"; }
     DisposeDialog(d);
   }
 }

@@ -13,6 +13,7 @@
 #include "platform/events/EventModifiers.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Ports.h"
@@ -578,6 +579,83 @@ TEST_F(ListsTest, EmptyListsAndZeroSizes) {
   EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, &definition, port_, true, false, false, false,
                                        &other));
   EXPECT_EQ(paramErr, CreateCustomList(&view, &none, Point{0, 0}, nullptr, port_, true, false, false, false, &other));
+}
+
+// ---- the keyboard and the wheel ------------------------------------------------
+
+EventRecord Key(UInt8 ch, UInt16 modifiers = 0) {
+  EventRecord e{};
+  e.what = keyDown;
+  e.message = ch;
+  e.modifiers = modifiers;
+  return e;
+}
+
+// Arrows select (the first row when nothing is), Shift extends, Command
+// goes to an end; Home, End and the pages scroll without selecting; the
+// selection is scrolled into view.
+TEST_F(ListsTest, KeysMoveTheSelectionAndScroll) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<UInt8, UInt16>> keys;
+    CellSet selected;
+    SInt16 top;
+  } cases[] = {
+      {"Down, nothing selected", {{kDownArrowCharCode, 0}}, {{0, 0}}, 0},
+      {"Up, nothing selected", {{kUpArrowCharCode, 0}}, {{0, 0}}, 0},
+      {"Down twice", {{kDownArrowCharCode, 0}, {kDownArrowCharCode, 0}}, {{1, 0}}, 0},
+      {"Up at the top", {{kDownArrowCharCode, 0}, {kUpArrowCharCode, 0}}, {{0, 0}}, 0},
+      {"Shift-Down", {{kDownArrowCharCode, 0}, {kDownArrowCharCode, shiftKey}}, {{0, 0}, {1, 0}}, 0},
+      {"Command-Down", {{kDownArrowCharCode, 0}, {kDownArrowCharCode, cmdKey}}, {{29, 0}}, 20},
+      {"Page Down", {{kDownArrowCharCode, 0}, {kPageDownCharCode, 0}}, {{0, 0}}, 9},
+      {"End, Home", {{kEndCharCode, 0}, {kHomeCharCode, 0}}, {}, 0},
+      {"End", {{kEndCharCode, 0}}, {}, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (list_) LDispose(list_);
+    list_ = nullptr;
+    Make(30, 1);
+    for (auto [ch, modifiers] : c.keys) {
+      const EventRecord e = Key(ch, modifiers);
+      EXPECT_TRUE(LHandleKey(&e, list_));
+    }
+    EXPECT_EQ(Selection(), c.selected);
+    EXPECT_EQ(Top(), c.top);
+  }
+  const EventRecord tab = Key(kTabCharCode), command = Key('a', cmdKey);
+  EXPECT_FALSE(LHandleKey(&tab, list_));
+  EXPECT_FALSE(LHandleKey(&command, list_));
+}
+
+// Typed letters select the first row beginning with them, a pause starting
+// a new prefix; the wheel scrolls three rows a step over the list only.
+TEST_F(ListsTest, TypeAheadAndTheWheel) {
+  Make(30, 1);
+  Set(3, 0, "apple");
+  Set(12, 0, "Banana");
+  Set(20, 0, "blue");
+  const struct {
+    const char* typed;
+    UInt32 pause;  // ticks before
+    int row;
+  } cases[] = {{"b", 0, 12}, {"l", 10, 20}, {"a", 100, 3}, {"zz", 100, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetDrivenTicks(TickCount() + c.pause);
+    for (const char* p = c.typed; *p; ++p) {
+      const EventRecord e = Key(UInt8(*p));
+      EXPECT_TRUE(LHandleKey(&e, list_));
+    }
+    EXPECT_EQ(Selection(), (CellSet{{c.row, 0}}));
+  }
+  LScroll(0, -100, list_);
+  EXPECT_TRUE(LHandleWheel(Global(Local(2, 0)), -1, list_));
+  EXPECT_EQ(Top(), 3);
+  EXPECT_TRUE(LHandleWheel(Global(Local(5, 0)), 1, list_));
+  EXPECT_EQ(Top(), 0);
+  EXPECT_FALSE(LHandleWheel(Global(Point{300, 300}), -1, list_));
+  EXPECT_EQ(Top(), 0);
 }
 
 }  // namespace

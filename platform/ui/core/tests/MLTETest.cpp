@@ -175,7 +175,8 @@ TEST_F(MLTETest, TypingKeepsTextWellFormed) {
       {"arrow collapses selection", u"abcd", 1, 3, u"\x1CZ", u"aZbcd", {2, 2}},
       // Each event is a key of its own: CR then LF are two line ends.
       {"CR and LF typed", u"", 0, 0, u"a\r\nb\nc\r", u"a\r\rb\rc\r", {7, 7}},
-      {"NUL and controls dropped", u"", 0, 0, std::u16string(u"a\0b\x01\x1B\tc", 7), u"ab\tc", {4, 4}},
+      {"NUL and controls dropped", u"", 0, 0, std::u16string(u"a\0b\x02\x1B\x10\tc", 8), u"ab\tc", {4, 4}},
+      {"Home and End: the line's ends", u"ab\rcd", 4, 4, u"\x01X\x04Y", u"ab\rXcdY", {7, 7}},
       {"lone surrogates", u"", 0, 0, u"a\xD800" u"b\xDC00", u"a\xFFFD" u"b\xFFFD", {4, 4}},
       {"pair", u"ab", 1, 1, u"\xD83D\xDE00", u"a\xD83D\xDE00" u"b", {3, 3}},
       {"backspace removes a pair", u"a\xD83D\xDE00", 3, 3, u"\b", u"a", {1, 1}},
@@ -215,7 +216,7 @@ TEST_F(MLTETest, TypingKeepsTextWellFormed) {
     const OSStatus err = SendEventToEventTarget(e, GetWindowEventTarget(window_));
     ReleaseEvent(e);
     ReleaseEvent(raw);
-    EXPECT_EQ(modifiers == cmdKey ? eventNotHandledErr : noErr, err);
+    EXPECT_EQ(modifiers == cmdKey ? OSStatus(eventNotHandledErr) : OSStatus(noErr), err);
     EXPECT_EQ(modifiers == cmdKey ? "" : "x", Show(Text()));
   }
 }

@@ -618,7 +618,7 @@ TEST_F(MenusDrawing, BarAndOpenMenuAreDrawnOnTheCellGrid) {
       "┌──────────────┐",
       "│✓New       ⌘N │",
       "│  Open     ⌘O │",
-      "├──────────────┤",
+      "│ ──────────── │",
       "│ Close     ⌘W │",
       "│ Recent     ▸ │",
       "│ Save As  ⇧⌘S │",

@@ -17,6 +17,7 @@
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Sound.h"
@@ -496,6 +497,48 @@ TEST_F(NavigationGetFile, PreferenceKeyRemembers) {
   Rect bounds;
   EXPECT_TRUE(NavRememberedBounds('Tst1', &bounds));
   EXPECT_FALSE(NavRememberedFolder('Tst2', &folder));
+}
+
+// Under a private platform root the dialog shows its folder as the one
+// volume and never leaves it: a start outside it, Command-Up from its top
+// and a scripted item outside it all stay inside.
+TEST_F(NavigationGetFile, PrivateRootHoldsTheDialog) {
+  testsupport::MakeDirs(dir / "root/inner");
+  Touch(dir / "root/doc");
+  SetPlatformRootOverride(dir / "root");
+  auto make = [](NavDialogRef* d) {
+    NavDialogCreationOptions o;
+    NavGetDefaultDialogCreationOptions(&o);
+    return NavCreateGetFileDialog(&o, nullptr, nullptr, nullptr, nullptr, nullptr, d);
+  };
+  struct Case {
+    std::string keys;
+    std::vector<std::string> listed;  // empty: the volumes, of which there is one
+  } cases[] = {
+      {"\x1b", {}},               // the start (the test folder) lies outside: the volumes
+      {"v>\x1b", {"doc", "inner"}},  // the one volume opens on the root's folder
+      {"v><\x1b", {}},            // its top goes up to the volumes, not to the host's folders
+      {"v><<\x1b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.keys));
+    ResetEventQueue();
+    PostKeys(c.keys);
+    std::vector<std::string> paths;
+    EXPECT_FALSE(Run(make, &paths));
+    const std::vector<std::string> listed = NavLastListing();
+    if (c.listed.empty()) EXPECT_EQ(listed.size(), 1u) << testing::PrintToString(listed);
+    else EXPECT_EQ(Sorted(listed), c.listed);
+  }
+  // The root's file, chosen inside it; one outside is no answer.
+  ResetEventQueue();
+  NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "root/doc")}, "", true});
+  std::vector<std::string> paths;
+  EXPECT_TRUE(Run(make, &paths));
+  EXPECT_EQ(paths, std::vector<std::string>{dir / "root/doc"});
+  NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "alpha")}, "", true});
+  EXPECT_FALSE(Run(make, &paths));
+  SetPlatformRootOverride("");
 }
 
 using NavigationPutFile = NavigationTest;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/events/EventModifiers.h"
 #include "platform/events/Events.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/tests/EventsFixture.h"
@@ -105,6 +106,38 @@ class TextEditTest : public EventsTest {
 
 }  // namespace
 
+// Shift with the moving keys extends the selection from the end it keeps:
+// the caret's place, or the side away from the move.
+TEST_F(TextEditTest, ShiftExtendsTheSelection) {
+  struct Case {
+    const char* name;
+    int a, b;
+    std::string keys;
+    int selStart, selEnd;
+    std::string typed;  // then typed over the selection
+    std::string result;
+  } cases[] = {
+      {"Shift-Left twice", 5, 5, "\x1C\x1C", 3, 5, "Z", "abcZ"},
+      {"Shift-Right, then back", 1, 1, "\x1D\x1D\x1C", 1, 2, "", "abcde"},
+      {"Shift-Home", 3, 3, "\x01", 0, 3, "X", "Xde"},
+      {"Shift-End from a clicked selection", 1, 2, "\x04", 1, 5, "", "abcde"},
+      {"Shift-Left past the anchor", 2, 2, "\x1D\x1C\x1C\x1C", 0, 2, "", "abcde"},
+  };
+  for (const Case& c : cases) {
+    Set(te_, "abcde", c.a, c.b);
+    SetCurrentEventModifiers(shiftKey);
+    Type(te_, c.keys);
+    SetCurrentEventModifiers(0);
+    EXPECT_EQ(std::make_pair(c.selStart, c.selEnd), Sel(te_)) << c.name;
+    Type(te_, c.typed);
+    EXPECT_EQ(c.result, TextOf(te_)) << c.name;
+  }
+  // Without Shift a selection collapses to the side moved to.
+  Set(te_, "abcde", 1, 3);
+  Type(te_, "\x1D");
+  EXPECT_EQ(std::make_pair(3, 3), Sel(te_));
+}
+
 TEST_F(TextEditTest, TypingAndKeys) {
   struct Case {
     std::string text;
@@ -128,8 +161,17 @@ TEST_F(TextEditTest, TypingAndKeys) {
       {"abc\rdefgh", 2, 2, "\x1F", "abc\rdefgh", 6, 6},
       {"abc\rdefgh", 6, 6, "\x1F", "abc\rdefgh", 9, 9},  // down on the last line: the end
       {"abc\rdefgh", 2, 2, "\x1E", "abc\rdefgh", 0, 0},
-      // Any byte is text: NUL, CR and LF mixed, bytes that are not UTF-8.
-      {"", 0, 0, std::string("a\0b\r\nc\xFF\xC3", 8), std::string("a\0b\r\nc\xFF\xC3", 8), 8, 8},
+      // Bytes that are not UTF-8 are text; of the control characters only
+      // Return and Tab are (NUL and LF are refused).
+      {"", 0, 0, std::string("a\0b\r\nc\t\xFF\xC3", 9), std::string("ab\rc\t\xFF\xC3", 7), 7, 7},
+      // Home and End: to the line's start and end.
+      {"abc\rdefgh", 6, 6, "\x01X", "abc\rXdefgh", 5, 5},
+      {"abc\rdefgh", 1, 1, "\x04Y", "abcY\rdefgh", 4, 4},
+      {"abc\rdefgh", 5, 5, "\x04\x01Z", "abc\rZdefgh", 5, 5},
+      // The pages: a view's height (four lines) up or down, here past
+      // either end.
+      {"abc\rdefgh", 1, 1, "\x0C", "abc\rdefgh", 9, 9},
+      {"abc\rdefgh", 7, 7, "\x0B", "abc\rdefgh", 0, 0},
   };
   for (const Case& c : cases) {
     Set(te_, c.text, c.a, c.b);

@@ -302,7 +302,7 @@ TEST_F(TextPanes, StyledViewUndoesCutWithItsStyles) {
   fTop->UpdatePort();
   EXPECT_NE(Screen().find("!"), std::string::npos) << Screen();
   EXPECT_EQ(Screen().find("Hello"), std::string::npos) << Screen();
-  fText->ProcessKeyPress(Key(1));  // Home
+  fText->ProcessKeyPress(Key(kHomeCharCode, cmdKey));  // Command-Home: to the text's start
   EXPECT_EQ(fText->GetScrollPosition().v, 0);
   // A view that is not editable copies but never changes.
   LTextView view(TopViewTest::Info(9, 0, 0, 100, 50, fTop), SViewInfo{{100, 50}, {0, 0}, {1, 1}, false}, 128, 0,

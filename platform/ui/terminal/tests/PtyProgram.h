@@ -63,8 +63,16 @@ class PtyProgram {
       if (n <= 0) return done();
       output.append(buffer, size_t(n));
       screen.Feed(std::string(buffer, size_t(n)));
+      if (tap) tap(std::string(buffer, size_t(n)));
     }
     return true;
+  }
+  // A new size for the terminal: the program gets SIGWINCH.
+  void Resize(int columns, int rows) {
+    struct winsize ws = {};
+    ws.ws_col = (unsigned short)columns;
+    ws.ws_row = (unsigned short)rows;
+    ioctl(master, TIOCSWINSZ, &ws);
   }
   bool Shows(int row, const std::string& text) const { return screen.Row(row).find(text) != std::string::npos; }
   int Wait() {
@@ -80,6 +88,7 @@ class PtyProgram {
   bool exited = false;
   std::string output;
   vt::Screen screen;
+  std::function<void(const std::string&)> tap;  // every chunk read, as read
 };
 
 }  // namespace ptytest

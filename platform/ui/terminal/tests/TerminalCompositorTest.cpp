@@ -290,7 +290,7 @@ TEST_F(TerminalCompositorScreen, CrowdedRunsAreCutWithAnEllipsis) {
     std::u32string shown;
     for (size_t i = 0; c.shows[i]; ++i) shown += frame.at(col + int(i), row).glyph;
     EXPECT_TRUE(shown == c.shows) << c.name << ": " << Row(frame, row);
-    if (c.face & bold) EXPECT_TRUE(frame.at(col + 8, row).attributes & terminal::kCellBold) << c.name;
+    if (c.face & bold) { EXPECT_TRUE(frame.at(col + 8, row).attributes & terminal::kCellBold) << c.name; }
     v = SInt16(v + 16);
   }
 }

@@ -56,9 +56,11 @@ TEST_F(TerminalInput, DecodesKeysSequencesAndMouseReports) {
   const std::vector<DecodeCase> cases = {
       {"letter", "a", {K('a', 0)}},
       {"shifted letter", "Q", {K('Q', 12, shiftKey)}},
-      {"no Mac Roman form", "\xE2\x86\x92", {{InputKind::kKeyDown, '?', 0, 0, 0x2192, {0, 0}}}},
+      {"no Mac Roman form: code 0", "\xE2\x86\x92", {{InputKind::kKeyDown, 0, 0, 0, 0x2192, {0, 0}}}},
       {"Mac Roman", "\xC3\xBC", {K(0x9F, 0)}},
-      {"control letter", "\x01", {K(1, 0, controlKey)}},
+      {"control letter", "\x02", {K(2, 11, controlKey)}},
+      {"Ctrl-A and Ctrl-E are Home and End", "\x01\x05", {K(1, 0x73, controlKey), K(4, 0x77, controlKey)}},
+      {"Ctrl-Z suspends", "\x1a", {Kind(InputKind::kStop)}},
       {"Ctrl-C is Command-period", "\x03", {K('.', 47, cmdKey)}},
       {"return, tab, backspace", "\r\t\x7f\x08", {K(13, 0x24), K(9, 0x30), K(8, 0x33), K(8, 0x33)}},
       {"lone Escape after the wait", "\x1b", {K(27, 0x35)}},
@@ -71,6 +73,7 @@ TEST_F(TerminalInput, DecodesKeysSequencesAndMouseReports) {
         K(28, 0x7B, shiftKey | cmdKey | controlKey)}},
       {"home end page forward delete", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[5~\x1b[6~\x1b[3;2~",
        {K(1, 0x73), K(4, 0x77), K(1, 0x73), K(4, 0x77), K(11, 0x74), K(12, 0x79), K(127, 0x75, shiftKey)}},
+      {"SS3 Home and End, Shift-Home", "\x1bOH\x1bOF\x1b[1;2H", {K(1, 0x73), K(4, 0x77), K(1, 0x73, shiftKey)}},
       {"back tab", "\x1b[Z", {K(9, 0x30, shiftKey)}},
       {"function keys", "\x1bOP\x1b[1;2S\x1b[24~", {K(0x10, 0x7A), K(0x10, 0x76, shiftKey), K(0x10, 0x6F)}},
       {"F10 opens the menu bar", "\x1b[21~", {Kind(InputKind::kMenuBar)}},
@@ -82,7 +85,8 @@ TEST_F(TerminalInput, DecodesKeysSequencesAndMouseReports) {
       {"right button is a contextual click", "\x1b[<2;2;1M", {M(InputKind::kMouseDown, 12, 8, controlKey)}},
       {"drag and hover", "\x1b[<32;3;2M\x1b[<35;4;2M",
        {M(InputKind::kMouseMove, 20, 24), M(InputKind::kMouseMove, 28, 24)}},
-      {"wheel and middle button ignored", "\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<1;1;1M", {}},
+      {"wheel up and down; the middle button and sideways ignored", "\x1b[<64;2;1M\x1b[<65;1;2M\x1b[<1;1;1M\x1b[<66;1;1M",
+       {{InputKind::kWheel, 1, 0, 0, 0, {8, 12}}, {InputKind::kWheel, 0, 0, 0, 0, {24, 4}}}},
       {"release with no press", "\x1b[<0;1;1m", {}},
       {"report beyond the screen is clamped", "\x1b[<0;9999;99999999M\x1b[<0;0;0m",
        {M(InputKind::kMouseDown, 79 * 8 + 4, 23 * 16 + 8), M(InputKind::kMouseUp, 4, 8)}},
@@ -123,7 +127,7 @@ TEST_F(TerminalInput, BytesArrivingOneAtATimeDecodeTheSame) {
   }
   EXPECT_FALSE(split.Waiting());
   EXPECT_EQ(events, expected) << Describe(events);
-  EXPECT_EQ(expected.size(), 16u) << Describe(expected);
+  EXPECT_EQ(expected.size(), 15u) << Describe(expected);
 }
 
 TEST_F(TerminalInput, EscapeWaitsForTheRestOfASequence) {
@@ -136,15 +140,20 @@ TEST_F(TerminalInput, EscapeWaitsForTheRestOfASequence) {
 }
 
 TEST_F(TerminalInput, PasteIsTypedTextOnly) {
-  // An ESC, an Alt key, a mouse report and a cut end marker inside a paste
-  // are text; only the full end marker ends it, and no held modifier applies.
-  const std::string inner = "a\x1bq\x1b[<0;1;1M\x1b[201\r";
+  // An Alt key, a mouse report and a cut end marker inside a paste are
+  // text, their ESC bytes and other controls dropped (a line break and a
+  // tab stay); only the full end marker ends it, and no held modifier
+  // applies.
+  const std::string inner = "a\x1bq\x1b[<0;1;1M\x01\x1b[201\r\t";
+  std::string typed;
+  for (char c : inner)
+    if (c != '\x1b' && c != '\x01') typed += c;
   const auto events = DecodeAll(decoder, "\x1b[18~\x1b[200~" + inner + "\x1b[201~");
-  ASSERT_EQ(events.size(), 1 + inner.size()) << Describe(events);
+  ASSERT_EQ(events.size(), 1 + typed.size()) << Describe(events);
   EXPECT_EQ(events[0], Held(cmdKey));
-  for (size_t i = 0; i < inner.size(); ++i) {
+  for (size_t i = 0; i < typed.size(); ++i) {
     EXPECT_EQ(events[1 + i].kind, InputKind::kKeyDown);
-    EXPECT_EQ(events[1 + i].charCode, UInt8(inner[i]));
+    EXPECT_EQ(events[1 + i].charCode, UInt8(typed[i]));
     EXPECT_EQ(events[1 + i].modifiers & (cmdKey | controlKey | optionKey), 0) << i;
   }
   EXPECT_FALSE(decoder.InPaste());

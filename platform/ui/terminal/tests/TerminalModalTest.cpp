@@ -96,10 +96,10 @@ class TerminalModal : public ::testing::Test {
         if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
       }
     });
-    ASSERT_TRUE(front_.Start(slave_, slave_));
+    ASSERT_TRUE(fFront.Start(slave_, slave_));
   }
   void TearDown() override {
-    front_.Stop();
+    fFront.Stop();
     stop_ = true;
     if (drain_.joinable()) drain_.join();
     if (slave_ >= 0) close(slave_);
@@ -149,7 +149,7 @@ class TerminalModal : public ::testing::Test {
   int master_ = -1, slave_ = -1;
   std::atomic<bool> stop_{false};
   std::thread drain_;
-  terminal::TerminalFrontEnd front_;
+  terminal::TerminalFrontEnd fFront;
 };
 
 const Point kTitle{8, 28};   // "File"
@@ -175,7 +175,7 @@ TEST_F(TerminalModal, OneReadClicksReachTheDialogsCheckBox) {
     ControlRef box = nullptr;
     ASSERT_EQ(noErr, GetDialogItemAsControl(d, 3, &box));
     EXPECT_EQ(1, GetControlValue(box));
-    EXPECT_FALSE(front_.menuMode());
+    EXPECT_FALSE(fFront.IsInMenuMode());
     EXPECT_FALSE(Button()) << "the button follows the clicks";
     DisposeDialog(d);
   }
@@ -201,14 +201,14 @@ TEST_F(TerminalModal, DialogChosenFromTheMenuByClicks) {
   }
   EXPECT_EQ((128 << 16) | 1, choice);
   EXPECT_EQ((std::vector<int>{3, 1}), items);
-  EXPECT_FALSE(front_.menuMode());
+  EXPECT_FALSE(fFront.IsInMenuMode());
 }
 
 // The alert's check box and its button, both clicked in one read.
 TEST_F(TerminalModal, OneReadClicksReachTheAlertsCheckBox) {
   CFStringRef message = CFStringCreateWithCString(nullptr, "Newer system", kCFStringEncodingMacRoman);
   CFStringRef title = CFStringCreateWithCString(nullptr, "Don't show this alert again", kCFStringEncodingMacRoman);
-  for (const std::string before : {std::string(), Click(kTitle)}) {
+  for (const std::string& before : {std::string(), Click(kTitle)}) {
     SCOPED_TRACE(before.empty() ? "alone" : "after a click on the menu bar");
     DialogRef alert = nullptr;
     ASSERT_EQ(noErr, CreateStandardAlertWithCheckBox(kAlertCautionAlert, message, nullptr, title, nullptr, &alert));
@@ -218,7 +218,7 @@ TEST_F(TerminalModal, OneReadClicksReachTheAlertsCheckBox) {
     ASSERT_EQ(noErr, RunStandardAlertWithCheckBox(alert, nullptr, &item, &checked));
     EXPECT_EQ(1, item);
     EXPECT_TRUE(checked);
-    EXPECT_FALSE(front_.menuMode());
+    EXPECT_FALSE(fFront.IsInMenuMode());
   }
   CFRelease(message);
   CFRelease(title);
@@ -240,7 +240,7 @@ TEST_F(TerminalModal, KeysReachItemsOfAMenuTallerThanTheTerminal) {
   InsertMenu(longMenu, 0);
   DrawMenuBar();
   Send("\x1b[21~");
-  for (int i = 0; i < 3; ++i) front_.Poll(20);
+  for (int i = 0; i < 3; ++i) fFront.Poll(20);
   Send("\x1b[C\x1b[A\r\x1b");  // Right to Long, Up, Return; Escape should they go astray
   const SInt32 choice = MenuChoiceFromKeys();
   EXPECT_EQ((130 << 16) | 30, choice);
@@ -262,13 +262,13 @@ TEST_F(TerminalModal, KeysAfterF10WaitForABusyProgramsMenu) {
   InsertMenu(edit, 0);
   DrawMenuBar();
   Send("\x1b[21~");
-  for (int i = 0; i < 3; ++i) front_.Poll(20);  // F10 read, the press played; the loop waits again
+  for (int i = 0; i < 3; ++i) fFront.Poll(20);  // F10 read, the press played; the loop waits again
   // Right, Down, Return; a last Escape ends the tracking should the keys
   // have gone astray.
   Send("\x1b[C\x1b[B\r\x1b");
   const SInt32 choice = MenuChoiceFromKeys();
   EXPECT_EQ((129 << 16) | 1, choice);
-  EXPECT_FALSE(front_.menuMode());
+  EXPECT_FALSE(fFront.IsInMenuMode());
   DeleteMenu(129);
   DisposeMenu(edit);
 }

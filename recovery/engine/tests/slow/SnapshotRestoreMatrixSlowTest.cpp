@@ -125,7 +125,7 @@ void SnapshotRestoreMatrix::Restore(int number, const SavedVolume& v, WriteLogIO
     JmSnapshotSearch search(volume, driver, nullptr, nullptr, false, device);
     ASSERT_NE(search.GetDeviceIO(), nullptr);
     EXPECT_EQ(search.RunStep(3), noErr);
-    if (search.GetFoundFiles() == nullptr) EXPECT_EQ(search.RunStep(6), noErr);
+    if (search.GetFoundFiles() == nullptr) { EXPECT_EQ(search.RunStep(6), noErr); }
     ASSERT_NE(search.GetFoundFiles(), nullptr) << "no save found";
     const VsResult* current = nullptr;
     for (const VsResult& r : *search.GetFoundFiles())
@@ -224,7 +224,7 @@ TEST_F(SnapshotRestoreMatrix, DamagedVolumesComeBackAsTheyWereSaved) {
       EXPECT_EQ(catalog->Verify(nullptr), noErr);
       EXPECT_EQ(extents->Verify(nullptr), noErr);
     }
-    if (sample) EXPECT_EQ(Mmls(image), disk.mmls);
+    if (sample) { EXPECT_EQ(Mmls(image), disk.mmls); }
     ::unlink(image.c_str());
   }
   if (ran == 0) GTEST_SKIP() << "no saved disk can be made here";

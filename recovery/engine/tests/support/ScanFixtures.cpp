@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -178,16 +179,19 @@ bool ParseHls(const std::string& out, std::vector<HlsEntry>* entries, std::strin
       folder = line;
       continue;
     }
-    if (line.size() < 55 || (line[8] != 'd' && line[8] != 'f'))
+    // IDs of more than seven digits push the columns right.
+    const size_t idEnd = line.find(' ', line.find_first_not_of(' '));
+    const size_t shift = idEnd != std::string::npos && idEnd > 7 ? idEnd - 7 : 0;
+    if (line.size() < 55 + shift || (line[8 + shift] != 'd' && line[8 + shift] != 'f'))
       return Fail(problem, "unexpected hls line: " + line);
     HlsEntry e;
-    e.id = UInt32(std::stoul(line.substr(0, 7)));
-    e.folder = line[8] == 'd';
+    e.id = UInt32(std::stoul(line.substr(0, 7 + shift)));
+    e.folder = line[8 + shift] == 'd';
     if (!e.folder) {
-      e.rsrcSize = std::stoull(line.substr(21, 9));
-      e.dataSize = std::stoull(line.substr(31, 9));
+      e.rsrcSize = std::stoull(line.substr(21 + shift, 9));
+      e.dataSize = std::stoull(line.substr(31 + shift, 9));
     }
-    e.name = line.substr(54);
+    e.name = line.substr(54 + shift);
     e.folderPath = folder;
     entries->push_back(e);
   }
@@ -933,7 +937,8 @@ bool ListWithHfsutils(const std::string& image, UInt64 partitionOffset, UInt64 p
   items->push_back(root);
   testsupport::RunResult ls = hfs.Run({"hls", "-R", "-a", "-i", "-l"});
   std::vector<HlsEntry> entries;
-  if (ls.exitCode != 0 || !ParseHls(ls.out, &entries, problem)) return Fail(problem, "hls failed: " + ls.err);
+  if (ls.exitCode != 0) return Fail(problem, "hls failed: " + ls.err);
+  if (!ParseHls(ls.out, &entries, problem)) return false;
   std::map<std::string, UInt32> idOfFolder = {{":", kHFSRootFolderID}};
   std::vector<std::string> files;
   for (const HlsEntry& e : entries)
@@ -1034,6 +1039,10 @@ const char* DamageName(Damage damage) {
     case Damage::kLeafNodesZeroed: return "LeafNodesZeroed";
     case Damage::kBothCatalogFieldsCorrupted: return "BothCatalogFieldsCorrupted";
     case Damage::kFolderReservedID: return "FolderReservedID";
+    case Damage::kCatalogTenthZeroed: return "CatalogTenthZeroed";
+    case Damage::kCatalogHalfZeroed: return "CatalogHalfZeroed";
+    case Damage::kCatalogRandomBytes: return "CatalogRandomBytes";
+    case Damage::kExtentsFileZeroed: return "ExtentsFileZeroed";
   }
   return "?";
 }
@@ -1106,6 +1115,35 @@ bool ApplyDamage(const FixtureVolume& v, Damage damage, DamageReport* report, st
       }
       return !report->zeroedNodes.empty() || Fail(problem, "the catalog has no index node");
     }
+    case Damage::kCatalogTenthZeroed:
+    case Damage::kCatalogHalfZeroed: {
+      const UInt32 step = damage == Damage::kCatalogTenthZeroed ? 10 : 2;
+      for (UInt32 n = 1; n < v.catalog.totalNodes; n += step) {
+        CatalogRecordsOf(ReadNode(v, v.catalog, n), v.catalog.nodeSize, v.hfsPlus, &report->lost);
+        if (!ZeroNode(v, v.catalog, n)) return Fail(problem, "cannot zero node " + std::to_string(n));
+        report->zeroedNodes.push_back(n);
+      }
+      return true;
+    }
+    case Damage::kCatalogRandomBytes: {
+      std::mt19937 random(20261215);
+      for (UInt32 n = 1; n < v.catalog.totalNodes; n += 5) {
+        std::vector<UInt8> node = ReadNode(v, v.catalog, n);
+        if (node.empty()) return Fail(problem, "cannot read catalog node " + std::to_string(n));
+        CatalogRecordsOf(node, v.catalog.nodeSize, v.hfsPlus, &report->lost);
+        const UInt32 span = v.catalog.nodeSize / 4;
+        const UInt32 at = UInt32(random() % (v.catalog.nodeSize - span));
+        for (UInt32 i = 0; i < span; i++) node[at + i] = UInt8(random());
+        if (!TreeBytes(v, v.catalog, UInt64(n) * v.catalog.nodeSize, node.data(), node.size(), true))
+          return Fail(problem, "cannot write node " + std::to_string(n));
+        report->zeroedNodes.push_back(n);
+      }
+      return true;
+    }
+    case Damage::kExtentsFileZeroed:
+      for (UInt32 n = 0; n < v.extents.totalNodes; n++)
+        if (!ZeroNode(v, v.extents, n)) return Fail(problem, "cannot zero extents node " + std::to_string(n));
+      return true;
     case Damage::kLeafNodesZeroed: {
       std::vector<UInt8> header = ReadNode(v, v.catalog, 0);
       if (header.empty()) return Fail(problem, "cannot read the catalog header");

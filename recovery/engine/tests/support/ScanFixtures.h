@@ -169,6 +169,10 @@ enum class Damage {
   kLeafNodesZeroed,                 // every third catalog leaf, from the second one on
   kBothCatalogFieldsCorrupted,      // both headers' catalog file size and extents point nowhere
   kFolderReservedID,                // the first folder with children: its folder record says ID 9
+  kCatalogTenthZeroed,              // every tenth node of the catalog file after the header
+  kCatalogHalfZeroed,               // every other node of the catalog file after the header
+  kCatalogRandomBytes,              // random bytes over a quarter of every fifth catalog node (fixed seed)
+  kExtentsFileZeroed,               // every node of the extents file, the header too
 };
 const char* DamageName(Damage damage);
 

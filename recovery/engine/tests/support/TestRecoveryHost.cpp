@@ -7,8 +7,6 @@
 #include <algorithm>
 
 #include "platform/toolbox/Clock.h"
-#include "platform/ui/core/LApplication.h"
-#include "recovery/engine/ui/EnginePromptDialog.h"
 
 namespace {
 
@@ -107,7 +105,7 @@ SInt32 TestRecoveryHost::RunModalPrompt(SInt16 windowID, const PaneText* texts, 
   lastPromptTexts.clear();
   for (size_t i = 0; i < textCount; ++i) lastPromptTexts[texts[i].paneID] = texts[i].text ? texts[i].text : "";
   calls.push_back(Line("Prompt", windowID));
-  if (runsDialogs) return RunPromptDialog(windowID, texts, textCount, LApplication::GetApplication());
+  if (promptRunner) return promptRunner(windowID, texts, textCount);
   auto& queue = answers_[windowID];
   if (queue.empty()) return defaultAnswer;
   SInt32 answer = queue.front();
@@ -158,8 +156,10 @@ void TestRecoveryHost::ShowRebuildOptions(bool wholeVolume) { calls.push_back(Li
 void TestRecoveryHost::OpenRebuildProgressWindow() { calls.push_back("OpenRebuildProgressWindow"); }
 void TestRecoveryHost::CloseRebuildProgressWindow() { calls.push_back("CloseRebuildProgressWindow"); }
 void TestRecoveryHost::OpenVerifyingWindow() { calls.push_back("OpenVerifyingWindow"); }
-void TestRecoveryHost::SetVerifyingRange(UInt32 maximum) { calls.push_back(Line("SetVerifyingRange", maximum)); }
-void TestRecoveryHost::SetVerifyingProgress(UInt32) {
+void TestRecoveryHost::SetVerifyingRange(UInt64 maximum) {
+  calls.push_back(Line("SetVerifyingRange", (long long)maximum));
+}
+void TestRecoveryHost::SetVerifyingProgress(UInt64) {
   verifyingProgressTicks.push_back(TickCount());
   EventStep();
 }

@@ -88,9 +88,10 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   // the last one.
   std::vector<SInt16> prompts;
   std::map<SInt32, std::string> lastPromptTexts;
-  // Prompts run as the class library's real dialogs, as a program's host
-  // runs them (RunPromptDialog), still recorded; the script is not used then.
-  bool runsDialogs = false;
+  // When set, prompts are still recorded but answered by it, not by the
+  // script: the user interface's tests run the class library's real dialogs
+  // here, as a program's host does.
+  std::function<SInt32(SInt16 windowID, const PaneText* texts, size_t textCount)> promptRunner;
 
   // While the clock is driven, each event step advances it by this many ticks
   // (0 leaves the clock alone).
@@ -144,8 +145,8 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   void OpenRebuildProgressWindow() override;
   void CloseRebuildProgressWindow() override;
   void OpenVerifyingWindow() override;
-  void SetVerifyingRange(UInt32 maximum) override;
-  void SetVerifyingProgress(UInt32 value) override;
+  void SetVerifyingRange(UInt64 maximum) override;
+  void SetVerifyingProgress(UInt64 value) override;
   bool IsVerifyingCancelled() override;
   void CloseVerifyingWindow(OSErr result) override;
   void ShowRemountWindow() override;

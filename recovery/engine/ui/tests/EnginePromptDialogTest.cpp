@@ -15,7 +15,7 @@
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/RemountAfterWrite.h"
-#include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/ui/tests/support/PromptDialogs.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 
@@ -59,7 +59,7 @@ class EnginePromptDialogs : public ::testing::Test {
 };
 
 TEST_F(EnginePromptDialogs, EachPromptIsAnsweredByItsKeysAndButtons) {
-  host.runsDialogs = true;
+  host.promptRunner = enginetest::PromptDialogs::Run;
   const std::vector<SInt16> withCancel = {kDialogRebuildOnDisk, kPromptWholeVolumeRequested, kPromptWholeVolumeNeeded,
                                           kRemountPromptID, 2015};
   const std::vector<SInt16> okOnly = {kDialogUnmountFailed, kDialogScanCannotUnmount, kDialogScanError};
@@ -93,7 +93,7 @@ TEST_F(EnginePromptDialogs, EachPromptIsAnsweredByItsKeysAndButtons) {
 }
 
 TEST_F(EnginePromptDialogs, PaneTextsGoIntoTheDialogBeforeItShows) {
-  host.runsDialogs = true;
+  host.promptRunner = enginetest::PromptDialogs::Run;
   SetDialogHeadlessAnswers(true);
   SetDialogsEchoToStandardError(true);
   testing::internal::CaptureStderr();
@@ -104,7 +104,7 @@ TEST_F(EnginePromptDialogs, PaneTextsGoIntoTheDialogBeforeItShows) {
 }
 
 TEST_F(EnginePromptDialogs, NobodyToAnswerGivesCancelWhereThereIsOneElseOK) {
-  host.runsDialogs = true;
+  host.promptRunner = enginetest::PromptDialogs::Run;
   SetDialogHeadlessAnswers(true);
   SetDialogsEchoToStandardError(false);
   struct Case {
@@ -138,7 +138,7 @@ TEST_F(EnginePromptDialogs, TheWholeVolumeNeededPromptIsAnsweredByKeys) {
   ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, Damage::kCatalogHeaderZeroed, &report, &problem)) << problem;
-  host.runsDialogs = true;
+  host.promptRunner = enginetest::PromptDialogs::Run;
   struct Case {
     Input input;
     SInt32 result;

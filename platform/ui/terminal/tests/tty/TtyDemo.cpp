@@ -108,7 +108,7 @@ int main() {
       }
     }
     draw();  // all of it each pass: the compositor writes only what changed
-    if (front.quitAsked()) done = true;
+    if (front.IsQuitAsked()) done = true;
     front.Redraw();
   }
   front.Stop();

@@ -67,8 +67,8 @@ TEST(TerminalTty, MenuBarOpensFromTheKeyboardAndByAClick) {
     std::string keys;
     const char* shows;
   } cases[] = {
-      {f10 + down + "\r", "menu 128,1"},
-      {f10 + down + down + "\r", "menu 128,3"},  // over the separator
+      {f10 + "\r", "menu 128,1"},         // F10 highlights the first item
+      {f10 + down + "\r", "menu 128,3"},  // over the separator
       {f10 + right + down + "\r", "menu 129,1"},
       {f10 + down + "\x1b", "menu 0,0"},  // Escape: nothing chosen
   };

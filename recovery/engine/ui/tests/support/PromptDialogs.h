@@ -3,12 +3,14 @@
 // application (the prompts' commander) and the headless answer rule off, so
 // that queued keys and clicks answer each dialog. Events are queued before
 // the engine runs the prompt; a prompt no queued event answers waits.
+// A test host hands its prompts to Run (TestRecoveryHost::promptRunner).
 #pragma once
 
-#include <memory>
+#include <cstddef>
 
-#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "recovery/engine/EnginePrompts.h"
 
 namespace enginetest {
 
@@ -28,6 +30,10 @@ class PromptDialogs {
   void Click(SInt16 layoutID, SInt32 paneID);
   // Where that is (global); {0, 0} when the layout or pane is missing.
   Point PaneCentre(SInt16 layoutID, SInt32 paneID);
+
+  // Runs the prompt as the program's host does: the real dialog, with the
+  // session's application as its commander.
+  static SInt32 Run(SInt16 windowID, const PromptPaneText* texts, size_t textCount);
 
   uitest::Session session;
 

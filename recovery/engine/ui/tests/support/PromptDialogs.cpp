@@ -1,9 +1,12 @@
-#include "recovery/engine/tests/support/PromptDialogs.h"
+#include "recovery/engine/ui/tests/support/PromptDialogs.h"
+
+#include <memory>
 
 #include "platform/resources/ResourceManager.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LWindow.h"
+#include "recovery/engine/ui/EnginePromptDialog.h"
 
 namespace enginetest {
 
@@ -32,6 +35,10 @@ Point PromptDialogs::PaneCentre(SInt16 layoutID, SInt32 paneID) {
   where.v = SInt16(bounds.top + (frame.top + frame.bottom) / 2);
   where.h = SInt16(bounds.left + (frame.left + frame.right) / 2);
   return where;
+}
+
+SInt32 PromptDialogs::Run(SInt16 windowID, const PromptPaneText* texts, size_t textCount) {
+  return RunPromptDialog(windowID, texts, textCount, LApplication::GetApplication());
 }
 
 void PromptDialogs::Click(SInt16 layoutID, SInt32 paneID) { session.Click(PaneCentre(layoutID, paneID)); }

@@ -1,0 +1,96 @@
+#include "blockeditor/app/EditorClasses.h"
+
+#include "blockeditor/base/QX64SmartCaption.h"
+#include "blockeditor/base/QX64SmartField.h"
+#include "blockeditor/base/QXIntegerField.h"
+#include "blockeditor/base/QXZHexIntegerField.h"
+#include "blockeditor/templates/HQXSectorPage.h"
+#include "blockeditor/templates/QXSmartField.h"
+#include "blockeditor/templates/QXTemplateControls.h"
+#include "blockeditor/templates/QXTemplateScroller.h"
+#include "platform/ui/core/LCMAttachment.h"
+#include "platform/ui/core/LDecorations.h"
+#include "platform/ui/core/LStandardAttachments.h"
+#include "platform/ui/core/LTableView.h"
+#include "platform/ui/core/LWindow.h"
+
+namespace {
+
+template <class T>
+SReanimated Create(LStream* stream) {
+  return SReanimated::Of(new T(stream));
+}
+
+}  // namespace
+
+std::vector<EditorClassEntry> EditorClassTable() {
+  const std::vector<EditorClassEntry> table = {
+      {FourCC("CTeV"), nullptr},  // the about box's text
+      {FourCC("QXOT"), nullptr},      // the browser's outline table
+      {FourCC("QXDW"), nullptr},      // the volume browser
+      {FourCC("DHDR"), nullptr},      // its header
+      {FourCC("Dbbb"), nullptr},      // captionable bevel button
+      {FourCC("Dcpm"), nullptr},      // captionable popup button
+      {FourCC("QXdl"), nullptr},      // the device list
+      {FourCC("FlLC"), nullptr},      // the search results' file column
+      {FourCC("QXFW"), nullptr},      // file window
+      {FourCC("QXFS"), nullptr},      // fork window
+      {QXIntegerField::class_ID, &Create<QXIntegerField>},
+      {FourCC("QXSr"), nullptr},  // search dialog
+      {FourCC("QXFL"), nullptr},  // search results
+      {QXTemplateScroller::class_ID, &Create<QXTemplateScroller>},
+      {FourCC("QXtv"), nullptr},  // template view
+      {QXZHexIntegerField::class_ID, &Create<QXZHexIntegerField>},
+      {QX64SmartField::class_ID, &Create<QX64SmartField>},
+      {QX64SmartCaption::class_ID, &Create<QX64SmartCaption>},
+      {QXSmartField::class_ID, &Create<QXSmartField>},
+      {QXJumpButton::class_ID, &Create<QXJumpButton>},
+      {QXCheckBox::class_ID, &Create<QXCheckBox>},
+      {FourCC("BTrW"), nullptr},  // B-tree record window
+      {QXMLTENameField::class_ID, &Create<QXMLTENameField>},
+      {HQXOffsetView::class_ID, &Create<HQXOffsetView>},
+      {HQXHexView::class_ID, &Create<HQXHexView>},
+      {HQXAsciiView::class_ID, &Create<HQXAsciiView>},
+      {HQXOffscreenView::class_ID, &Create<HQXOffscreenView>},
+      {HQXSectorPage::class_ID, &Create<HQXSectorPage>},
+      {HQXTextViewUndoFixer::class_ID, &Create<HQXTextViewUndoFixer>},
+      // The class library's own: the controls and the scroller come with
+      // the framework's registrations, the rest are registered here.
+      {FourCC("sclv"), nullptr},
+      {FourCC("brda"), &Create<LBorderAttachment>},
+      {FourCC("cicn"), nullptr},
+      {FourCC("cmat"), &Create<LCMAttachment>},
+      {FourCC("dlog"), nullptr},
+      {FourCC("gbox"), &Create<LGroupBox>},
+      {FourCC("tabv"), &Create<LTableView>},
+      {FourCC("tbut"), nullptr},
+      {FourCC("wind"), &Create<LWindow>},
+      {FourCC("bbut"), nullptr},
+      // The toolkit's.
+      {FourCC("Dvdr"), nullptr},
+      {FourCC("Zstx"), nullptr},
+      // The information windows'.
+      {FourCC("Zfin"), nullptr},
+      {FourCC("Zain"), nullptr},
+      {FourCC("Zoin"), nullptr},
+      {FourCC("Zdin"), nullptr},
+      {FourCC("Ztin"), nullptr},
+      {FourCC("Zsin"), nullptr},
+      {FourCC("ZFWi"), nullptr},
+      {FourCC("ZUSi"), nullptr},
+      {FourCC("Zfdi"), nullptr},
+      {FourCC("ZDIi"), nullptr},
+      {FourCC("Zfed"), nullptr},
+  };
+  // Classes of the framework were registered before: their creators again.
+  // Classes not built yet have none anywhere.
+  std::vector<EditorClassEntry> resolved = table;
+  for (EditorClassEntry& entry : resolved)
+    if (entry.creator == nullptr) entry.creator = URegistrar::FindClassCreator(entry.id);
+  return resolved;
+}
+
+void RegisterEditorClasses() {
+  for (const EditorClassEntry& entry : EditorClassTable())
+    if (entry.creator != nullptr) URegistrar::RegisterClass(entry.id, entry.creator);
+}

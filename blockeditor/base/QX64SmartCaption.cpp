@@ -1,0 +1,3 @@
+#include "blockeditor/base/QX64SmartCaption.h"
+
+QX64SmartCaption::QX64SmartCaption(LStream* stream) : ZStaticText(stream) {}

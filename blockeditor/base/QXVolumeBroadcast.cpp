@@ -1,0 +1,4 @@
+#include "blockeditor/base/QXVolumeBroadcast.h"
+
+Boolean gVolumeBroadcastSuppressed = false;
+Boolean gVolumeBroadcastPending = false;

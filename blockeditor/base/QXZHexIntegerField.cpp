@@ -1,0 +1,17 @@
+#include "blockeditor/base/QXZHexIntegerField.h"
+
+namespace {
+
+Boolean HostCommand(LEditField* field, CommandT command, void* ioParam) {
+  return static_cast<QXZHexIntegerField*>(field)->ZHexIntegerField::ObeyCommand(command, ioParam);
+}
+
+}  // namespace
+
+QXZHexIntegerField::QXZHexIntegerField(LStream* stream) : ZHexIntegerField(stream) {}
+
+Boolean QXZHexIntegerField::ObeyCommand(CommandT command, void* ioParam) { return FilterPaste(command, ioParam, true); }
+
+Boolean QXZHexIntegerField::HostObeyCommand(CommandT command, void* ioParam) {
+  return PasteUnfiltered(this, command, ioParam, &HostCommand);
+}

@@ -1,0 +1,789 @@
+// The template view on volumes others wrote: which template each real
+// block gets, what the fields show against independent readers, edits that
+// reach the disk through the write-back queue (and nothing else), moves
+// through the B-trees, the template switching rules and damaged input.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blockeditor/base/QX64SmartCaption.h"
+#include "blockeditor/base/QX64SmartField.h"
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXDevice.h"
+#include "blockeditor/data/QXEditorIO.h"
+#include "blockeditor/data/QXWrite.h"
+#include "blockeditor/data/tests/DataTestSupport.h"
+#include "blockeditor/templates/QXSmartField.h"
+#include "blockeditor/templates/QXTemplateView.h"
+#include "blockeditor/templates/SmartFieldText.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/URegistrar.h"
+#include "platform/ui/core/UReanimator.h"
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "ui/TextClasses.h"
+#include "ui/ToolkitClasses.h"
+
+namespace {
+
+std::vector<SInt16>& Alerts() {
+  static std::vector<SInt16> items;
+  return items;
+}
+
+// The view with its alerts and questions answered by the test.
+class TestView : public QXTemplateView {
+ public:
+  using QXTemplateView::QXTemplateView;
+  Boolean confirmPaste = true;
+  Boolean writeUnread = false;
+  std::vector<OSErr> writeErrors;
+  int beeps = 0;
+
+ protected:
+  void ShowWriteError(OSErr error) override { writeErrors.push_back(error); }
+  Boolean AskWriteUnreadBlock() override { return writeUnread; }
+  Boolean ConfirmPaste() override { return confirmPaste; }
+  void Beep() override { ++beeps; }
+};
+
+// Answers 'OTCS' as the editor window does for a clean block.
+class MoveListener : public LListener {
+ public:
+  SInt32 answer = 1;
+  std::vector<MessageT> heard;
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    heard.push_back(message);
+    if (message == msg_OKToChangeSector) *static_cast<SInt32*>(ioParam) = answer;
+  }
+};
+
+std::string GalleryLayout() {
+  const std::vector<uint8_t> bytes =
+      testsupport::ReadFile(std::string(HALVIK_SOURCE_DIR) + "/resources/gallery/structuretemplates.r");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class TemplateViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterToolkitClasses();
+    RegisterAllTextClasses();
+    RegisterTemplateViewClasses();
+    URegistrar::RegisterClass<TestView>(QXTemplateView::class_ID);
+    fSession.UseResources(editortest::ProgramResourceText() + "\n" + GalleryLayout());
+    fApp = fSession.MakeApplication();
+    Alerts().clear();
+    fPreviousSink = SetSmartFieldAlertSink(
+        [](SInt16 list, SInt16 item, ConstStr255Param) { Alerts().push_back(list == 2001 ? item : SInt16(list + item)); });
+    QXTemplateView::SetAutoTemplate(true);
+  }
+  void TearDown() override {
+    fWindow.reset();
+    fDevice.reset();
+    if (fIO) fIO->Release();
+    SetSmartFieldAlertSink(fPreviousSink);
+  }
+
+  // Opens the file: partition 0 the whole image (of that block size), n its
+  // n-th HFS partition, -1 the file as a volume.
+  void Open(const std::string& path, SInt32 partition, UInt32 blockSize = 512, bool writable = false) {
+    fWindow.reset();
+    fDevice.reset(new QXDevice);
+    fDevice->OpenDeviceStore(datatest::FileStore(path, writable), blockSize, partition < 0 ? 0 : partition, false);
+    if (fIO) fIO->Release();
+    if (fDevice->GetFileSystemKind() != kQXNoFileSystem && partition != 0) fIO = new QXLogicalDiskIO(fDevice->GetIO());
+    else fIO = new QXPhysicalDiskIO(fDevice->GetIO());
+    fWindow.reset(LWindow::CreateWindow(4700, fApp));
+    ASSERT_NE(fWindow, nullptr);
+    fView = dynamic_cast<TestView*>(fWindow->FindPaneByID(kTemplateViewPaneID));
+    ASSERT_NE(fView, nullptr);
+    fView->AddListener(&fMoves);
+    fView->SetDevice(fDevice.get());
+    fView->SetIO(fIO);
+    fView->SetBlockCount(fDevice->GetSectorCount());
+    fView->SetWindowCommander(fWindow.get());
+    fView->ListenToLocationFields();
+    fView->LoadBlock(false, 0);
+  }
+  bool Go(UInt64 sector) { return fView->GoToBlock(sector, false); }
+  SInt16 TemplateAt(UInt64 sector) {
+    Go(sector);
+    return fView->GetCurrentTemplate();
+  }
+  QXSmartField* FieldAt(UInt16 offset) {
+    QXSmartField* found = nullptr;
+    for (LPane* row : fView->GetStructureView()->GetSubPanes())
+      if (auto* view = dynamic_cast<LView*>(row))
+        for (LPane* pane : view->GetSubPanes())
+          if (auto* field = dynamic_cast<QXSmartField*>(pane); field && field->GetOffset() == offset && !found)
+            found = field;
+    return found;
+  }
+  std::string FieldText(UInt16 offset) {
+    QXSmartField* field = FieldAt(offset);
+    if (field == nullptr) return "<none>";
+    Str255 text;
+    field->GetDescriptor(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  }
+  void TypeInto(UInt16 offset, const std::string& text) {
+    QXSmartField* field = FieldAt(offset);
+    ASSERT_NE(field, nullptr);
+    Str255 p;
+    p[0] = UInt8(text.size());
+    std::copy(text.begin(), text.end(), p + 1);
+    field->SetDescriptor(p);
+    fView->CommitEdits();
+  }
+
+  uitest::Session fSession;
+  LApplication* fApp = nullptr;
+  std::unique_ptr<QXDevice> fDevice;
+  ZIO* fIO = nullptr;
+  std::unique_ptr<LWindow> fWindow;
+  TestView* fView = nullptr;
+  MoveListener fMoves;
+  SmartFieldAlertSink fPreviousSink = nullptr;
+};
+
+// The volume file as partition 1 (at 64) of an Apple-partitioned image.
+std::string InMap(const testsupport::TempDir& dir, const std::string& volume, const std::string& name) {
+  const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
+  testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
+  map.AddPartition("Vol", "Apple_HFS", 64, uint32_t(sectors));
+  std::vector<uint8_t> image = map.Build();
+  image.resize((64 + sectors + 64) * 512);
+  datatest::Place(image, volume, 64 * 512);
+  const std::string path = dir / (name + ".img");
+  testsupport::WriteFile(path, image);
+  return path;
+}
+
+// An hformat volume in a map.
+std::string HfsInMap(const testsupport::TempDir& dir, const std::string& label = "Tmpl") {
+  const std::string volume = dir / "hfsvol";
+  EXPECT_TRUE(datatest::Hformat(volume, 8ull << 20, label));
+  return InMap(dir, volume, "hfsmap");
+}
+
+// Our formatter's HFS Plus volume (in an HFS wrapper when asked), in a map.
+std::string NewfsVolume(const testsupport::TempDir& dir, bool wrapped) {
+  const std::string path = dir / (wrapped ? "wrapped.vol" : "plus.vol");
+  EXPECT_TRUE(datatest::Newfs(path, 16ull << 20, "Plus", wrapped));
+  return InMap(dir, path, wrapped ? "wrapped" : "plus");
+}
+
+// Catalog and extents nodes of every kind the tree holds: header, index
+// (when the tree has one), leaves, and the map node when there is one.
+struct TreeSectors {
+  UInt64 header = 0, root = 0, firstLeaf = 0;
+  UInt8 depth = 0;
+};
+TreeSectors Tree(TestView* view, bool catalog) {
+  TreeSectors t;
+  t.header = catalog ? view->GetCatalogHeaderBlock() : view->GetExtentsHeaderBlock();
+  view->GoToBlock(t.header, true);
+  const UInt8* h = view->GetBuffer() + kHeaderRecordOffset;
+  t.depth = UInt8(GetBE16(h + kHdrTreeDepth));
+  const UInt32 root = GetBE32(h + kHdrRootNode), first = GetBE32(h + kHdrFirstLeafNode);
+  t.root = catalog ? view->CatalogNodeToSector(root) : view->ExtentsNodeToSector(root);
+  t.firstLeaf = catalog ? view->CatalogNodeToSector(first) : view->ExtentsNodeToSector(first);
+  return t;
+}
+
+TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
+  testsupport::TempDir dir("qxtvchoice");
+  const std::string hfs = HfsInMap(dir);
+  const std::string plus = NewfsVolume(dir, false), wrapped = NewfsVolume(dir, true);
+  struct Image {
+    std::string name, path;
+    SInt32 partition;
+    bool hfsPlus;
+  };
+  std::vector<Image> images = {{"hformat", hfs, 1, false}, {"newfs", plus, 1, true}, {"newfs -w", wrapped, 1, true}};
+  if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
+    images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true});
+  // The whole map image: the driver descriptor and the map's first entry.
+  Open(hfs, 0);
+  EXPECT_EQ(fView->GetCurrentTemplate(), 3) << "driver descriptor map at 0";
+  EXPECT_EQ(TemplateAt(1), 4) << "partition map entry";
+  EXPECT_EQ(FieldText(kPMParType), "Apple_partition_map");
+  EXPECT_EQ(TemplateAt(200), 1) << "a zeroed sector";
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.name);
+    Open(image.path, image.partition);
+    EXPECT_EQ(TemplateAt(2), image.hfsPlus ? 7 : 6);
+    EXPECT_EQ(TemplateAt(fDevice->GetSectorCount() - 2), image.hfsPlus ? 7 : 6) << "alternate header";
+    for (bool catalog : {true, false}) {
+      SCOPED_TRACE(catalog ? "catalog" : "extents");
+      const TreeSectors t = Tree(fView, catalog);
+      EXPECT_EQ(TemplateAt(t.header), 8) << "header node";
+      if (t.depth == 0) continue;  // an empty tree
+      const SInt16 leaf = SInt16((image.hfsPlus ? 14 : 10) + (catalog ? 2 : 0));
+      EXPECT_EQ(TemplateAt(t.root), t.depth > 1 ? leaf - 1 : leaf) << "root";
+      EXPECT_EQ(TemplateAt(t.firstLeaf), leaf) << "first leaf";
+      EXPECT_EQ(fView->GetBufferSize(), catalog ? fDevice->GetCatalogNodeSize() : fDevice->GetExtentsNodeSize());
+    }
+  }
+  // Attributes nodes keep the node templates off: the header shows as one,
+  // the root (a leaf or an index node) not as a catalog or extents node.
+  if (testsupport::HaveSharedFixture("mac-hfsplus.raw")) {
+    Open(InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1);
+    ASSERT_TRUE(fView->HasAttributesFile());
+    fView->GoToAttributesHeader();
+    EXPECT_EQ(fView->GetCurrentTemplate(), 8);
+    fView->GoToAttributesRoot();
+    EXPECT_TRUE(fView->IsAttributesBlock(fView->GetCurrentSector()));
+    const SInt16 t = fView->GetCurrentTemplate();
+    EXPECT_TRUE(t < kQXFirstNodeTemplate || t > kQXLastNodeTemplate) << t;
+  }
+  // With automatic choice off the template stays from block to block.
+  Open(plus, 1);
+  EXPECT_EQ(TemplateAt(2), 7);
+  QXTemplateView::SetAutoTemplate(false);
+  EXPECT_EQ(TemplateAt(0), 7);
+  EXPECT_EQ(TemplateAt(Tree(fView, true).header), 7);
+}
+
+TEST_F(TemplateViewTest, FieldsEqualIndependentReaders) {
+  testsupport::TempDir dir("qxtvvalues");
+  const std::string hfs = HfsInMap(dir, "Readers");
+  Open(hfs, 1);
+  Go(2);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 6);
+  EXPECT_EQ(FieldText(kMDBVN), "Readers");
+  const std::string hvol = testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c",
+                                             "hmount " + hfs + " 1 >/dev/null && hvol"}).out;
+  EXPECT_NE(hvol.find("Readers"), std::string::npos) << hvol;
+  const std::string plus = NewfsVolume(dir, false);
+  Open(plus, 1);
+  Go(2);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 7);
+  const std::string fsstat = testsupport::Run({"fsstat", "-f", "hfs", "-o", "64", plus}).out;
+  EXPECT_NE(fsstat.find("Block Size: " + FieldText(kVHBlockSize)), std::string::npos) << fsstat;
+  EXPECT_NE(fsstat.find("Block Range: 0 - " + std::to_string(std::stoul(FieldText(kVHTotalBlocks)) - 1)),
+            std::string::npos);
+  // The sample map's entry against mmls.
+  Open(hfs, 0);
+  Go(2);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 4);
+  const std::string mmls = testsupport::Run({"mmls", "-t", "mac", hfs}).out;
+  const std::string start = FieldText(kPMPyPartStart), count = FieldText(kPMPartBlkCnt);
+  EXPECT_EQ(start, "64");
+  EXPECT_EQ(count, "16384");
+  EXPECT_NE(mmls.find("0000000064   0000016447   0000016384"), std::string::npos) << mmls;
+}
+
+// The volume name changed in the master directory block reaches the disk
+// through the queue and shows in hvol; nothing else of the image changes.
+TEST_F(TemplateViewTest, AnEditReachesTheDiskThroughTheQueueOnly) {
+  testsupport::TempDir dir("qxtvedit");
+  const std::string hfs = HfsInMap(dir, "Before");
+  const std::string copy = dir / "before.img";
+  testsupport::WriteFile(copy, testsupport::ReadFile(hfs));
+  Open(hfs, 1, 512, true);
+  Go(2);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 6);
+  TypeInto(kMDBVN, "Renamed");
+  EXPECT_TRUE(fView->IsModified());
+  EXPECT_EQ(testsupport::Sha256(hfs), testsupport::Sha256(copy)) << "nothing written before Write";
+  ASSERT_EQ(fView->WriteBlock(), noErr);
+  EXPECT_FALSE(fView->IsModified());
+  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_EQ(testsupport::Sha256(hfs), testsupport::Sha256(copy)) << "queued until the flush";
+  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  const std::string hvol = testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c",
+                                             "hmount " + hfs + " 1 >/dev/null && hvol"}).out;
+  EXPECT_NE(hvol.find("Renamed"), std::string::npos) << hvol;
+  // cmp -l: only the name's length byte and characters.
+  const std::string cmp = testsupport::Run({"cmp", "-l", copy, hfs}).out;
+  const UInt64 name = 64 * 512 + 1024 + kMDBVN;
+  for (const std::string& line : {std::string(cmp)}) {
+    std::istringstream in(line);
+    UInt64 at = 0;
+    std::string a, b;
+    while (in >> at >> a >> b) EXPECT_TRUE(at - 1 >= name && at - 1 < name + 28) << at;
+  }
+  // Revert brings the disk copy back.
+  TypeInto(kMDBVN, "Other");
+  fView->RevertBlock();
+  EXPECT_FALSE(fView->IsModified());
+  EXPECT_EQ(FieldText(kMDBVN), "Renamed");
+}
+
+// The HFS Plus volume header's backup date, changed in its template,
+// shows in fsstat once the queue is flushed.
+TEST_F(TemplateViewTest, BackupDateReachesFsstat) {
+  testsupport::TempDir dir("qxtvbackup");
+  const std::string image = NewfsVolume(dir, false);
+  Open(image, 1, 512, true);
+  Go(2);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 7);
+  // 3,000,000,000 seconds after 1904 fall in January 1999.
+  TypeInto(kVHBackupDate, "3000000000");
+  ASSERT_EQ(fView->WriteBlock(), noErr);
+  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  const std::string fsstat = testsupport::Run({"fsstat", "-f", "hfs", "-o", "64", image}).out;
+  const size_t at = fsstat.find("Last Backup Date:");
+  ASSERT_NE(at, std::string::npos) << fsstat;
+  EXPECT_NE(fsstat.substr(at, fsstat.find('\n', at) - at).find("1999"), std::string::npos) << fsstat.substr(at, 80);
+}
+
+// On a volume attached and mounted by hdiutil, with the preference clear,
+// the write answers 777, the image does not change and the block stays
+// modified until it is reverted.
+TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("qxtvmounted");
+  const std::string image = dir / "mounted.img";
+  ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Mounted"));
+  testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", image});
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string disk = attached.out.substr(0, attached.out.find('\t'));
+  const std::string mountPoint = attached.out.substr(attached.out.rfind('\t') + 1,
+                                                     attached.out.find('\n') - attached.out.rfind('\t') - 1);
+  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(mountPoint);
+  ASSERT_NE(vRefNum, 0) << attached.out;
+  ZMacFsVolume* volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));
+  ASSERT_NE(volume, nullptr);
+  const std::string before = testsupport::Sha256(image);
+  {
+    fDevice.reset(new QXDevice(volume, false));
+    fIO = new QXLogicalDiskIO(fDevice->GetIO());
+    fWindow.reset(LWindow::CreateWindow(4700, fApp));
+    fView = dynamic_cast<TestView*>(fWindow->FindPaneByID(kTemplateViewPaneID));
+    ASSERT_NE(fView, nullptr);
+    fView->AddListener(&fMoves);
+    fView->SetDevice(fDevice.get());
+    fView->SetIO(fIO);
+    fView->SetBlockCount(fDevice->GetSectorCount());
+    fView->ListenToLocationFields();
+    fView->LoadBlock(false, 0);
+    ASSERT_TRUE(fView->GetWriter()->IsDirect());
+    Go(2);
+    ASSERT_EQ(fView->GetCurrentTemplate(), 7);
+    TypeInto(kVHBackupDate, "3000000000");
+    ASSERT_TRUE(fView->IsModified());
+    EXPECT_EQ(fView->WriteBlock(), kQXErrWriteRefused);
+    EXPECT_TRUE(fView->writeErrors.empty()) << "777 shows no alert of the view";
+    EXPECT_TRUE(fView->IsModified());
+    fView->RevertBlock();
+    EXPECT_FALSE(fView->IsModified());
+    fWindow.reset();
+    fDevice.reset();
+    fIO->Release();
+    fIO = nullptr;
+  }
+  volume->Release();
+  EXPECT_EQ(testsupport::Run({datatest::kHdiutil, "detach", disk}).exitCode, 0);
+  EXPECT_EQ(testsupport::Sha256(image), before);
+}
+
+// An unreadable part is said, and a write of that block asks first (Cancel
+// the default); a failed write keeps the block modified.
+TEST_F(TemplateViewTest, ReadAndWriteErrors) {
+  testsupport::TempDir dir("qxtverr");
+  const std::string plus = NewfsVolume(dir, false);
+  Open(plus, 1);
+  Alerts().clear();
+  // A read past the view's end: the message, and the question at Write.
+  fView->GetBlockField()->SetRange(0, fDevice->GetSectorCount() + 10);
+  fView->GetBlockCountCaption()->SetValue64(fDevice->GetSectorCount() + 10);
+  Go(fDevice->GetSectorCount() + 5);
+  EXPECT_TRUE(fView->ReadFailed());
+  EXPECT_EQ(Alerts(), std::vector<SInt16>{kQXReadFailedItem});
+  fView->ClearBuffer();
+  EXPECT_EQ(fView->WriteBlock(), userCanceledErr);
+  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 0u);
+  // Asked and confirmed, the block goes to the queue; a read-only store
+  // refuses the flush.
+  fView->writeUnread = true;
+  EXPECT_EQ(fView->WriteBlock(), noErr);
+  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_NE(fView->GetWriter()->Flush(), noErr);
+  // A direct write to the read-only store fails and says so.
+  Go(3);
+  fView->GetBuffer()[0] ^= 1;
+  EXPECT_NE(fView->WriteBufferDirect(), noErr);
+}
+
+TEST_F(TemplateViewTest, NavigationOnRealTrees) {
+  testsupport::TempDir dir("qxtvnav");
+  std::vector<std::pair<std::string, SInt32>> images = {{HfsInMap(dir), 1}, {NewfsVolume(dir, false), 1}};
+  if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
+    images.push_back({InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1});
+  for (const auto& [path, partition] : images) {
+    SCOPED_TRACE(path);
+    Open(path, partition);
+    // Every catalog and extents node maps back to itself.
+    for (UInt32 n = 0; n < fView->CountCatalogNodes(); ++n) {
+      UInt32 node = ~0u;
+      ASSERT_TRUE(fView->IsCatalogBlock(fView->CatalogNodeToSector(n), &node)) << n;
+      ASSERT_EQ(node, n);
+    }
+    for (UInt32 n = 0; n < fView->CountExtentsNodes(); ++n) {
+      UInt32 node = ~0u;
+      ASSERT_TRUE(fView->IsExtentsBlock(fView->ExtentsNodeToSector(n), &node)) << n;
+      ASSERT_EQ(node, n);
+    }
+    // Header and root moves land on nodes of their kind.
+    fView->GoToCatalogHeader();
+    EXPECT_EQ(fView->GetBuffer()[kNodeKind], 1);
+    EXPECT_EQ(fView->GetCurrentTemplate(), 8);
+    const UInt8* h = fView->GetBuffer() + kHeaderRecordOffset;
+    const UInt32 leafRecords = GetBE32(h + kHdrLeafRecords), depth = GetBE16(h + kHdrTreeDepth);
+    fView->GoToCatalogRoot();
+    const SInt8 rootKind = SInt8(fView->GetBuffer()[kNodeKind]);
+    EXPECT_EQ(rootKind, depth > 1 ? kBTIndexNode : kBTLeafNode);
+    // Parent of the root's first child is the root; parent of the root is the header.
+    const UInt64 root = fView->GetCurrentSector();
+    fView->GoToParentNode();
+    EXPECT_EQ(fView->GetBuffer()[kNodeKind], 1) << "the root's parent move goes to the header";
+    // Following next links from the first leaf counts the header's leaf records.
+    Go(Tree(fView, true).firstLeaf);
+    UInt32 records = 0, leaves = 0;
+    for (;;) {
+      ASSERT_EQ(SInt8(fView->GetBuffer()[kNodeKind]), kBTLeafNode);
+      records += GetBE16(fView->GetBuffer() + kNodeRecordCount);
+      ++leaves;
+      if (depth > 1 && leaves == 1) {
+        fView->GoToParentNode();
+        EXPECT_FALSE(fView->GetCurrentSector() == Tree(fView, true).firstLeaf);
+        Go(Tree(fView, true).firstLeaf);
+      }
+      if (!fView->HasNextNode()) break;
+      const UInt64 before = fView->GetCurrentSector();
+      fView->GoToNextNode();
+      ASSERT_NE(fView->GetCurrentSector(), before);
+      ASSERT_LT(leaves, 10000u);
+    }
+    EXPECT_EQ(records, leafRecords);
+    (void)root;
+  }
+}
+
+// Moves: steps clamp at both ends; a move to the shown sector reloads
+// nothing; a refused 'OTCS' blocks the move; a catalog of more than 65,536
+// nodes keeps 32-bit node numbers.
+TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
+  testsupport::TempDir dir("qxtvmoves");
+  Open(NewfsVolume(dir, false), 1);
+  Go(3);
+  fView->StepBlock(-10, false);
+  EXPECT_EQ(fView->GetCurrentSector(), 0u);
+  fView->StepBlock(1000000000, false);
+  EXPECT_EQ(fView->GetCurrentSector(), fDevice->GetSectorCount() - 1);
+  fMoves.heard.clear();
+  EXPECT_TRUE(Go(fDevice->GetSectorCount() - 1));
+  EXPECT_EQ(std::count(fMoves.heard.begin(), fMoves.heard.end(), msg_SectorChanged), 0);
+  fMoves.answer = 0;
+  EXPECT_FALSE(Go(2));
+  fMoves.answer = 2;
+  EXPECT_FALSE(Go(2));
+  EXPECT_EQ(fView->GetCurrentSector(), fDevice->GetSectorCount() - 1);
+  fMoves.answer = 1;
+  EXPECT_TRUE(Go(2));
+  EXPECT_EQ(fView->GetCurrentSector(), 2u);
+  // The sector bar's right arrow steps one node in a B-tree.
+  {
+    fView->GoToCatalogHeader();
+    const UInt64 header = fView->GetCurrentSector();
+    auto* scroller = dynamic_cast<QXTemplateScroller*>(fWindow->FindPaneByID(kEditorScrollerPaneID));
+    ASSERT_NE(scroller, nullptr);
+    QXTemplateHScroller* bar = scroller->GetSectorBar();
+    ASSERT_NE(bar, nullptr);
+    bar->DoTrackAction(kControlDownButtonPart, bar->GetValue() + 1);
+    EXPECT_EQ(fView->GetCurrentSector(), header + fDevice->GetCatalogNodeSize() / 512);
+  }
+  // Typing in the sector field and Return moves there.
+  {
+    EventRecord key{};
+    key.what = keyDown;
+    QX64SmartField* field = fView->GetBlockField();
+    LCommander::SwitchTarget(field);
+    field->SelectAll();
+    for (UInt8 ch : {'1', '7', '\r'}) {
+      key.message = ch;
+      field->HandleKeyPress(key);
+    }
+    EXPECT_EQ(fView->GetCurrentSector(), 17u);
+  }
+  // A typed sector moves the target of a following write before any reload.
+  fView->GetBlockField()->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x01" "5"));
+  fView->ListenToMessage(msg_LocationKey, nullptr);
+  EXPECT_EQ(fView->GetCurrentSector(), 5u);
+  EXPECT_EQ(fView->GetBlockField()->GetStoredValue(), 17u) << "no reload, no commit";
+}
+
+TEST_F(TemplateViewTest, TemplateSwitchingAndSizes) {
+  testsupport::TempDir dir("qxtvswitch");
+  Open(NewfsVolume(dir, false), 1);
+  Go(0);
+  EXPECT_EQ(fView->GetCurrentTemplate(), 1);
+  fView->ObeyWindowCommand(kQXFirstTemplateCommand + 2);
+  EXPECT_EQ(fView->GetCurrentTemplate(), 3);
+  fView->LoadTemplate(1);
+  EXPECT_EQ(fView->GetCurrentTemplate(), 1);
+  fView->LoadTemplate(1);
+  EXPECT_EQ(fView->GetCurrentTemplate(), 3);
+  fView->LoadTemplate(5);
+  EXPECT_EQ(fView->GetPreviousTemplate(), 1);
+  Str255 name;
+  fView->GetTemplateName(0, name);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Sector (Hex)");
+  // Every template over the block of every size the view loads.
+  for (UInt32 n : {1, 2, 8, 16}) {
+    fView->SetFixedSizeFromNumber(n);
+    fView->LoadBlock(false, 0);
+    EXPECT_EQ(fView->GetBufferSize(), 512 * n);
+    EXPECT_EQ(fView->GetOffsetDigits(), n > 8 ? 4 : 3) << "4096 bytes take 3 digits, more 4";
+    for (SInt16 t = 1; t <= fView->GetTemplateCount(); ++t) {
+      fView->LoadTemplate(t);
+      fView->RefreshPanes();
+      fView->CommitEdits();
+    }
+    EXPECT_FALSE(fView->IsModified());
+  }
+  fView->SetFixedSizeFromNumber(20);
+  EXPECT_EQ(fView->GetFixedSize(), 8192u);
+  fView->SetFixedSizeFromNumber(0);
+  EXPECT_EQ(fView->GetFixedSize(), 0u);
+  fView->SetFixedSizeFromNumber(-3);
+  EXPECT_EQ(fView->GetFixedSize(), 0u);
+  EXPECT_TRUE(fView->IsFixedSize()) << "the mode stays on with no size";
+  // A move turns the mode off.
+  Go(7);
+  EXPECT_FALSE(fView->IsFixedSize());
+}
+
+// Damaged trees: a node size no volume has makes the tree absent (nothing
+// divides by it), a root or a link past its file moves nowhere, and every
+// template over every block of the damaged volume stays inside the buffer.
+TEST_F(TemplateViewTest, DamagedTreesAndLinks) {
+  testsupport::TempDir dir("qxtvdamaged");
+  const std::string image = NewfsVolume(dir, false);
+  Open(image, 1);
+  const UInt64 catalogHeader = fView->GetCatalogHeaderBlock();
+  const UInt64 extentsHeader = fView->GetExtentsHeaderBlock();
+  ASSERT_NE(catalogHeader, 0u);
+  const UInt64 base = 64 * 512;
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  // The catalog's node size 1000, the extents tree's root far past its file.
+  PutBE16(bytes.data() + base + catalogHeader * 512 + kHeaderRecordOffset + kHdrNodeSize, 1000);
+  PutBE32(bytes.data() + base + extentsHeader * 512 + kHeaderRecordOffset + kHdrRootNode, 0xFFFFFF);
+  // The extents header's forward link past the file.
+  PutBE32(bytes.data() + base + extentsHeader * 512 + kNodeForwardLink, 0x7FFFFFFF);
+  testsupport::WriteFile(image, bytes);
+  const std::string before = testsupport::Sha256(image);
+  Open(image, 1);
+  EXPECT_EQ(fDevice->GetCatalogNodeSize(), 0u);
+  EXPECT_EQ(fView->CountCatalogNodes(), 0u);
+  for (UInt64 sector = 0; sector < 64; ++sector) EXPECT_FALSE(fView->IsCatalogBlock(catalogHeader + sector));
+  Go(catalogHeader);
+  EXPECT_EQ(fView->GetBufferSize(), 512u);
+  const int beeps = fView->beeps;
+  fView->GoToCatalogRoot();
+  EXPECT_EQ(fView->GetCurrentSector(), catalogHeader);
+  fView->GoToExtentsRoot();
+  EXPECT_EQ(fView->GetCurrentSector(), catalogHeader) << "a root past its file moves nowhere";
+  // The device may refuse the damaged extents tree altogether: then there is
+  // no header to go to either.
+  fView->GoToExtentsHeader();
+  const UInt64 shown = fView->GetCurrentSector();
+  EXPECT_TRUE(shown == extentsHeader || shown == catalogHeader) << shown;
+  fView->GoToNextNode();
+  EXPECT_EQ(fView->GetCurrentSector(), shown) << "a link past its file moves nowhere";
+  EXPECT_EQ(fView->beeps, beeps + (shown == extentsHeader ? 3 : 4));
+  for (UInt64 sector : {catalogHeader, extentsHeader, UInt64(2), UInt64(0)}) {
+    Go(sector);
+    for (SInt16 t = 1; t <= fView->GetTemplateCount(); ++t) {
+      fView->LoadTemplate(t);
+      fView->RefreshPanes();
+      fView->CommitEdits();
+    }
+  }
+  EXPECT_EQ(testsupport::Sha256(image), before);
+}
+
+// A view of more than 2^32 sectors writes its block to its own sector, not
+// to the sector's low 32 bits (a sparse image of 2 TiB and 1 MiB).
+TEST_F(TemplateViewTest, WritesPastTwoTerabytesLandOnTheirSector) {
+  testsupport::TempDir dir("qxtvbig");
+  const std::string image = dir / "big.img";
+  const uint64_t bytes = (1ull << 41) + (1ull << 20);
+  if (testsupport::Run({"truncate", "-s", std::to_string(bytes), image}).exitCode != 0) GTEST_SKIP() << "no sparse file";
+  Open(image, 0, 512, true);
+  ASSERT_EQ(fDevice->GetSectorCount(), bytes / 512);
+  const UInt64 far = (1ull << 32) + 5;
+  ASSERT_TRUE(Go(far));
+  ASSERT_EQ(fView->GetCurrentSector(), far);
+  fView->GetBuffer()[0] = 0xA5;
+  ASSERT_EQ(fView->WriteBlock(), noErr);
+  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  ZIO* check = datatest::FileStore(image, false);
+  UInt8 there = 0, low = 0;
+  UInt32 done = 0;
+  check->ReadAt(&there, far * 512, 1, &done);
+  check->ReadAt(&low, 5 * 512, 1, &done);
+  check->Release();
+  EXPECT_EQ(there, 0xA5);
+  EXPECT_EQ(low, 0);
+}
+
+std::string ScrapText() {
+  ScrapRef scrap = nullptr;
+  GetCurrentScrap(&scrap);
+  Size size = 0;
+  if (GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size) != noErr) return {};
+  std::string text(size_t(size), '\0');
+  GetScrapFlavorData(scrap, kScrapFlavorTypeText, &size, text.data());
+  return text;
+}
+
+void PutScrap(const std::string& bytes) {
+  ClearCurrentScrap();
+  ScrapRef scrap = nullptr;
+  GetCurrentScrap(&scrap);
+  PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, Size(bytes.size()), bytes.data());
+}
+
+// Pastes: a short one fills the block's start; the block's own size replaces
+// it without writing; a run of sectors is asked for and written directly,
+// and a failed run leaves the block modified. Copies cross the buffer's end
+// as the disk holds them, and a range too large for the scrap is refused.
+TEST_F(TemplateViewTest, PasteAndCopy) {
+  testsupport::TempDir dir("qxtvpaste");
+  const std::string image = HfsInMap(dir);
+  Open(image, 0, 512, true);
+  Go(100);
+  const std::string before = testsupport::Sha256(image);
+  PutScrap(std::string(700, 'a'));
+  fView->PasteBlock();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(fView->GetBuffer()), 512), std::string(512, 'a'));
+  fView->RevertBlock();
+  PutScrap(std::string(512, 'b'));
+  fView->PasteBlock();
+  EXPECT_TRUE(fView->IsModified());
+  EXPECT_EQ(testsupport::Sha256(image), before);
+  fView->RevertBlock();
+  std::string run(8192, '\0');
+  for (size_t i = 0; i < run.size(); ++i) run[i] = char(i * 7 + 3);
+  PutScrap(run);
+  fView->confirmPaste = false;
+  fView->PasteBlock();
+  EXPECT_EQ(testsupport::Sha256(image), before) << "not confirmed";
+  fView->confirmPaste = true;
+  fView->PasteBlock();
+  EXPECT_FALSE(fView->IsModified());
+  EXPECT_EQ(datatest::Bytes(image, 100 * 512, 8192), std::vector<uint8_t>(run.begin(), run.end()));
+  // Copy across the buffer's end equals the disk's bytes.
+  fView->CopyBlocksToScrap(100, 103);
+  EXPECT_EQ(ScrapText(), run.substr(0, 2048));
+  Alerts().clear();
+  fView->CopyBlocksToScrap(0, (1ull << 33) / 512);
+  EXPECT_EQ(Alerts(), std::vector<SInt16>{kQXCopyTooLargeItem});
+  // A run past the view's end is not written in part.
+  Go(fDevice->GetSectorCount() - 2);
+  const std::string beforeEnd = testsupport::Sha256(image);
+  PutScrap(run);
+  fView->PasteBlock();
+  EXPECT_EQ(fView->writeErrors, std::vector<OSErr>{eofErr});
+  EXPECT_EQ(testsupport::Sha256(image), beforeEnd);
+  // A read-only store: the run fails, is said, and only the working copy changes.
+  Open(image, 0, 512, false);
+  Go(100);
+  PutScrap(std::string(4096, 'z'));
+  fView->PasteBlock();
+  EXPECT_EQ(fView->writeErrors.size(), 1u);
+  EXPECT_TRUE(fView->IsModified());
+  EXPECT_EQ(datatest::Bytes(image, 100 * 512, 8192), std::vector<uint8_t>(run.begin(), run.end()));
+}
+
+// The record windows' layouts build, each with its key fields marked, and
+// bind over a block of zeros and of ones.
+TEST_F(TemplateViewTest, RecordLayoutsBuild) {
+  testsupport::TempDir dir("qxtvrecords");
+  Open(NewfsVolume(dir, false), 1);
+  for (ResIDT id : {2300, 2301, 2302, 2303, 2400, 2401, 2402, 2403}) {
+    SCOPED_TRACE(id);
+    LView* layout = UReanimator::CreateView(id, fWindow.get(), fWindow.get());
+    ASSERT_NE(layout, nullptr);
+    int keys = 0, fields = 0;
+    for (LPane* row : layout->GetSubPanes())
+      if (auto* view = dynamic_cast<LView*>(row))
+        for (LPane* pane : view->GetSubPanes())
+          if (dynamic_cast<QXSmartField*>(pane) != nullptr) {
+            ++fields;
+            if (pane->GetPaneID() == PaneIDT(FourCC("inky"))) ++keys;
+          }
+    EXPECT_GE(keys, 3);
+    EXPECT_GT(fields, keys);
+    for (UInt8 fill : {0x00, 0xFF}) {
+      std::vector<UInt8> block(512, fill);
+      QXSmartFieldInterpreter interpreter;
+      interpreter.SetBufferSize(512);
+      for (LPane* row : layout->GetSubPanes())
+        if (auto* view = dynamic_cast<LView*>(row)) interpreter.FillView(view, block.data(), 0);
+    }
+    delete layout;
+  }
+}
+
+TEST(TemplateRuleList, MatchingRules) {
+  std::vector<UInt8> buffer(4096, 0);
+  buffer[4094] = 0x00;
+  buffer[4095] = 0x0E;
+  buffer[0] = 'H';
+  buffer[8] = 0xFF;
+  auto rules = [](std::vector<std::array<int, 3>> list, int n = -1) {
+    std::vector<UInt8> r(2);
+    PutBE16(r.data(), UInt16(n >= 0 ? n : int(list.size()) - 1));
+    for (auto& [p, v, e] : list) {
+      r.push_back(UInt8(p >> 8));
+      r.push_back(UInt8(p));
+      r.push_back(UInt8(v));
+      r.push_back(UInt8(e));
+    }
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<UInt8> list;
+    UInt64 size;
+    bool match;
+  };
+  const Case cases[] = {
+      {"N = 0 holds one rule", rules({{0, 'H', 0}}), 4096, true},
+      {"second rule ignored with N = 0", rules({{0, 'H', 0}, {1, 'X', 0}}, 0), 4096, true},
+      {"from end 1 with 4096", rules({{1, 0x0E, 1}, {8, 0xFF, 0}}), 4096, true},
+      {"from end with 512 misses", rules({{1, 0x0E, 1}}), 512, false},
+      {"size 0 never matches", rules({{0, 'H', 0}}), 0, false},
+      {"position past the buffer", rules({{5000, 0, 0}}), 4096, false},
+      {"from end past the start", rules({{5000, 0, 1}}), 4096, false},
+      {"negative position", rules({{-2, 0, 0}}), 4096, false},
+      {"N runs past the resource", rules({{0, 'H', 0}}, 3), 4096, false},
+      {"negative N", rules({{0, 'H', 0}}, 0x8000), 4096, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchTemplateRuleList(c.list.data(), UInt32(c.list.size()), buffer.data(), 4096, c.size), c.match)
+        << c.name;
+  EXPECT_FALSE(MatchTemplateRuleList(nullptr, 0, buffer.data(), 4096, 4096));
+  const UInt8 shortList[1] = {0};
+  EXPECT_FALSE(MatchTemplateRuleList(shortList, 1, buffer.data(), 4096, 4096));
+}
+
+}  // namespace

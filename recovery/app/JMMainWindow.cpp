@@ -1,0 +1,953 @@
+#include "recovery/app/JMMainWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "devices/ZPartitionDriver.h"
+#include "foundation/NumberFormatting.h"
+#include "foundation/ZBusyCursorHost.h"
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/resources/TextResources.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LButtons.h"
+#include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LView.h"
+#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMFileList.h"
+#include "recovery/app/MorrowbyApp.h"
+#include "recovery/app/MorrowbyPrefs.h"
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/JmSnapshotSearch.h"
+#include "recovery/engine/ui/EnginePromptDialog.h"
+#include "ui/ZNewIconRefPane.h"
+#include "ui/ZWindowState.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+constexpr SInt16 kMinimumRows = 2;
+constexpr MessageT kOK = 900;
+constexpr SInt16 kStatusIdle = 11;
+constexpr SInt16 kStatusScanning = 12;
+constexpr SInt16 kRestoreTitleItem = 6;
+constexpr SInt16 kSummaryFilesItem = 1;
+constexpr SInt16 kSummaryBytesItem = 2;
+constexpr UInt32 kClickTicks = 10;
+constexpr OSType kProgramCreator = FourCC("HjmX");
+
+std::string Pascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+void ToPascal(const std::string& text, Str255 out) {
+  const size_t n = std::min<size_t>(text.size(), 255);
+  out[0] = UInt8(n);
+  std::memcpy(out + 1, text.data(), n);
+}
+
+void SetPaneText(LPane* pane, const std::string& text) {
+  if (pane == nullptr) return;
+  Str255 p;
+  ToPascal(text, p);
+  pane->SetDescriptor(p);
+}
+
+void ShowIf(LPane* pane, bool show) {
+  if (pane == nullptr) return;
+  if (show) pane->Show();
+  else pane->Hide();
+}
+
+void EnableIf(LPane* pane, bool enable) {
+  if (pane == nullptr) return;
+  if (enable) pane->Enable();
+  else pane->Disable();
+}
+
+UInt32 Now() {
+  unsigned long now = 0;
+  GetDateTime(&now);
+  return UInt32(now);
+}
+
+// A name from the disk, as text the terminal shows.
+std::string ShowableName(ConstStringPtr name) {
+  std::string text = Pascal(name);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
+}  // namespace
+
+// ---- the scan's progress ----------------------------------------------------
+
+OSErr JmRebuildProgress::SetMax(UInt32 maximum) {
+  fMaximum = maximum;
+  return noErr;
+}
+
+OSErr JmRebuildProgress::Reset() {
+  fMaximum = 0;
+  fValue = 0;
+  return noErr;
+}
+
+OSErr JmRebuildProgress::SetValue(UInt32 value) {
+  fValue = value;
+  fWindow->SetProgressOf(value, fMaximum);
+  return noErr;
+}
+
+void JmRebuildProgress::BeginScanDisplay() {
+  fWindow->ShowResultsPage();
+  fWindow->SetStatusText(true);
+  fWindow->Draw(nullptr);
+}
+
+void JmRebuildProgress::BeginProgressDisplay() {
+  fWindow->SetProgress(0, false);
+  fWindow->ShowProgressControls();
+  fWindow->Draw(nullptr);
+}
+
+void JmRebuildProgress::EndScanDisplay() {
+  fWindow->ReturnToDiskList();
+  fWindow->SetStatusText(false);
+  fWindow->Draw(nullptr);
+}
+
+void JmRebuildProgress::EndProgressDisplay() {
+  fWindow->HideProgressControls();
+  fWindow->Draw(nullptr);
+}
+
+void JmRebuildProgress::ClearStatus() { fWindow->SetStatusText(false); }
+
+void JmRebuildProgress::SetActive(bool active) {
+  fActive = active;
+  if (active) fWindow->SetProgress(0, false);
+}
+
+void JmRebuildProgress::ShowFoundCount(UInt64 count) { fWindow->ShowFoundCount(count); }
+
+// ---- the window ----------------------------------------------------------------
+
+JMMainWindow::JMMainWindow(LStream* stream) : ZWindow(stream) {}
+
+JMMainWindow::~JMMainWindow() {
+  JmScavenge* scan = fScan;
+  fScan = nullptr;
+  delete scan;
+  if (JMBroker* broker = JMBroker::Get()) {
+    broker->RemoveListener(this);
+    broker->ForgetMainWindow(this);
+  }
+}
+
+void JMMainWindow::FinishCreateSelf() {
+  ZWindow::FinishCreateSelf();
+  fDiskPage = dynamic_cast<LView*>(FindPaneByID(kJMDiskPage));
+  fScanButton = dynamic_cast<LControl*>(FindPaneByID(kJMScanButton));
+  fSearchButton = dynamic_cast<LControl*>(FindPaneByID(kJMSearchButton));
+  fTable = dynamic_cast<JMDiskTable*>(FindPaneByID(kJMDiskTable));
+  if (fScanButton) fScanButton->AddListener(this);
+  if (fSearchButton) fSearchButton->AddListener(this);
+  if (fTable != nullptr) {
+    LPane* icons = FindPaneByID(kJMIconColumn);
+    LPane* names = FindPaneByID(kJMNameColumn);
+    if (icons != nullptr && names != nullptr) {
+      const SDimension16 a = icons->GetFrameSize();
+      const SDimension16 b = names->GetFrameSize();
+      fTable->SetNameColumnEdge(SInt16(a.width + b.width));
+    }
+    fTable->AddListener(this);
+    fTable->SetDoubleClickMessage(cmd_JMScanCatalog);
+    FitHeightToTable();
+  }
+
+  fResultsPage = dynamic_cast<LView*>(FindPaneByID(kJMResultsPage));
+  fTargetIcon = dynamic_cast<ZNewIconRefPane*>(FindPaneByID(kJMTargetIcon));
+  fActionIcon = dynamic_cast<ZNewIconRefPane*>(FindPaneByID(kJMActionIcon));
+  fTargetName = FindPaneByID(kJMTargetName);
+  fFileList = dynamic_cast<JMFileList*>(FindPaneByID(kJMFileListPane));
+  fDefaultButton = dynamic_cast<LControl*>(FindPaneByID(kJMDefaultButton));
+  fDismissButton = dynamic_cast<LControl*>(FindPaneByID(kJMDismissButton));
+  fStopButton = dynamic_cast<LControl*>(FindPaneByID(kJMStopButton));
+  fSearchPane = FindPaneByID(kJMSearchPane);
+  fFurtherButton = dynamic_cast<LControl*>(FindPaneByID(kJMSearchFurtherButton));
+  fProgressBar = dynamic_cast<LProgressBar*>(FindPaneByID(kJMProgressBar));
+  fStatusText = FindPaneByID(kJMStatusText);
+  fFoundCount = FindPaneByID(kJMFoundCount);
+  fFoundLabel = FindPaneByID(kJMFoundLabel);
+  for (LControl* control : {fDefaultButton, fDismissButton, fFurtherButton, fStopButton})
+    if (control != nullptr) control->AddListener(this);
+  if (fFileList != nullptr) {
+    fFileList->AddListener(this);
+    fFileList->SetDoubleClickMessage(msg_JMRestore);
+  }
+
+  if (JMBroker* broker = JMBroker::Get()) broker->AddListener(this);
+  fNextUpdate = TickCount();
+  fUpdateInterval = 15;
+  RebuildRows();
+  EnableScanButtons(false);
+  // The results page waits behind the disk page.
+  if (fResultsPage != nullptr) {
+    fResultsPage->Hide();
+    fResultsPage->Disable();
+  }
+  if (fDiskPage != nullptr) {
+    fDiskPage->Enable();
+    fDiskPage->Show();
+  }
+  if (fTable != nullptr) SetLatentSub(fTable);
+  Show();
+}
+
+void JMMainWindow::FitHeightToTable() {
+  if (fTable == nullptr) return;
+  TableIndexT rows = 0, cols = 0;
+  fTable->GetTableSize(rows, cols);
+  const SPoint32 location = fTable->GetFrameLocation();
+  const SInt32 height =
+      SInt32(fTable->GetRowHeight(1)) * std::max<SInt32>(SInt32(rows), kMinimumRows) + location.v + 2;
+  Rect limits{};
+  GetMinMaxSize(limits);
+  limits.top = SInt16(std::max<SInt32>(limits.top, std::min<SInt32>(height, limits.bottom)));
+  SetMinMaxSize(limits);
+}
+
+void JMMainWindow::RebuildRows() {
+  if (fTable == nullptr || JMBroker::Get() == nullptr) return;
+  fTable->RebuildRows(JMBroker::Get()->GetRegistry().GetList());
+  JMDiskRow row;
+  if (fTable->GetSelectedRow(row)) SetScanTarget(&row);
+  // The running work keeps its target while the list changes under it.
+  else if (!IsOperationBusy()) SetScanTarget(nullptr);
+  EnableScanButtons(fTable->GetSelectedRow(row));
+  LCommander::SetUpdateCommandStatus(true);
+}
+
+void JMMainWindow::SetScanTarget(const JMDiskRow* row) {
+  fHasTarget = row != nullptr;
+  if (row == nullptr) {
+    fTarget = JMDiskRow{};
+    return;
+  }
+  fTarget.disk = row->disk;
+  fTarget.icon = row->icon;
+  std::memcpy(fTarget.name, row->name, size_t(row->name[0]) + 1);
+  if (fTargetIcon != nullptr && row->icon != nullptr) {
+    (void)fTargetIcon->SetIconRef(row->icon);
+    fTargetIcon->SetAlignment(kAlignAbsoluteCenter);
+  }
+  if (fTargetName != nullptr) {
+    Str255 name;
+    std::memcpy(name, row->name, size_t(row->name[0]) + 1);
+    if (name[0] == 0) GetIndString(name, kDiskNameTextsID, 1);
+    std::string text = ShowableName(name);
+    Str255 shown;
+    ToPascal(text, shown);
+    const SDimension16 size = fTargetName->GetFrameSize();
+    (void)TruncString(size.width, shown, truncMiddle);
+    fTargetName->SetDescriptor(shown);
+    fTargetName->Draw(nullptr);
+  }
+}
+
+bool JMMainWindow::CopySelection() {
+  JMDiskRow row;
+  if (fTable == nullptr || !fTable->GetSelectedRow(row)) return false;
+  SetScanTarget(&row);
+  return true;
+}
+
+bool JMMainWindow::SelectVolume(SInt16 vRefNum) {
+  const bool found = fTable != nullptr && fTable->SelectVolume(vRefNum);
+  EnableScanButtons(found);
+  if (found) (void)CopySelection();
+  return found;
+}
+
+bool JMMainWindow::CanScan() const {
+  JMDiskRow row;
+  return fTable != nullptr && fTable->GetSelectedRow(row);
+}
+
+void JMMainWindow::EnableScanButtons(bool enable) {
+  for (LControl* button : {fScanButton, fSearchButton}) EnableIf(button, enable);
+}
+
+bool JMMainWindow::TableShown() const { return fTable != nullptr && fTable->IsVisible(); }
+
+bool JMMainWindow::IsResultsPageShown() const { return fResultsPage != nullptr && fResultsPage->IsVisible(); }
+
+void JMMainWindow::SetActionIcon(OSType type, OSType creator) {
+  if (fActionIcon != nullptr) (void)fActionIcon->SetIconTypeCreator(type, creator);
+}
+
+// ---- messages and commands ------------------------------------------------------
+
+void JMMainWindow::ListenToMessage(MessageT message, void* ioParam) {
+  {
+    StBusyCursor cursor(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
+    Dispatch(message, ioParam);
+  }
+  if (fQuitRequested && !IsOperationBusy()) ObeyCommand(cmd_JMQuit, nullptr);
+}
+
+void JMMainWindow::Dispatch(MessageT message, void*) {
+  switch (message) {
+    case 100: case 101: case 102: case 103: case 104: case 105:
+      break;
+    case msg_JMCancel:
+      if (fSnapshotMode) ConfirmCancelSnapshotSearch();
+      else ConfirmStopScan();
+      break;
+    case msg_DiskSelected:
+      if (CopySelection()) {
+        EnableScanButtons(true);
+        LCommander::SetUpdateCommandStatus(true);
+        break;
+      }
+      [[fallthrough]];
+    case msg_NoDiskSelected:
+      EnableScanButtons(false);
+      LCommander::SetUpdateCommandStatus(true);
+      break;
+    case msg_JMFileSelected: {
+      const bool off = fSnapshotMode ? (!fHasTarget || TargetState() > kDiskNoSnapshot)
+                                     : (IsOperationBusy() || TargetState() > kDiskNoSnapshot);
+      EnableIf(fDefaultButton, !off);
+      break;
+    }
+    case msg_JMNoFileSelected:
+      EnableIf(fDefaultButton, !(fSnapshotMode || IsOperationBusy() || TargetState() > kDiskNoSnapshot));
+      break;
+    case cmd_JMScanCatalog:
+    case cmd_JMScanWhole:
+      SetActionIcon(FourCC("hdsk"), FourCC("macs"));
+      if (message == cmd_JMScanWhole || CanScan()) {
+        if (fFileList != nullptr) fFileList->Clear();
+        StartScan(message == cmd_JMScanWhole);
+      }
+      break;
+    case cmd_JMSearch:
+    case cmd_JMSearchStart:
+      if (CopySelection() || fHasTarget) {
+        ReturnToDiskList();
+        Show();
+        SetActionIcon(FourCC("Reco"), kProgramCreator);
+        StartSnapshotSearch(4);
+      }
+      break;
+    case msg_JMRestore:
+      if (!CanScan()) break;
+      if (fSnapshotMode) {
+        if (fFileList != nullptr && fFileList->GetSelectedEntry() != nullptr) RestoreFromSnapshot();
+      } else if (fScan != nullptr) {
+        Hide();
+        fScan->RebuildOnDisk();
+        if (JMBroker* broker = JMBroker::Get()) (void)broker->EndPreview(false, false);
+        Show();
+      }
+      break;
+    case msg_JMSearchFurther:
+      SetActionIcon(FourCC("Reco"), kProgramCreator);
+      SearchFurther();
+      break;
+    case cmd_JMStop:
+      if (fSnapshotMode) ConfirmStopSnapshotSearch();
+      else ConfirmFinishScanEarly();
+      break;
+    case msg_DiskListChanged:
+      RebuildRows();
+      Refresh();
+      break;
+    default:
+      // The controller's own broadcasts come here too: handing them back
+      // would go round for ever.
+      break;
+  }
+}
+
+Boolean JMMainWindow::ObeyCommand(CommandT command, void* ioParam) {
+  switch (command) {
+    case cmd_JMQuit:
+      fQuitRequested = true;
+      if (IsOperationBusy()) return true;  // the running operation ends first
+      SetProgramClosing(true);
+      return ZWindow::ObeyCommand(command, ioParam);
+    case cmd_JMPreferences:
+      if (JMBroker* broker = JMBroker::Get()) broker->OpenPreferencesWindow();
+      return true;
+    case cmd_JMQuickSearch:
+    case cmd_JMPartialSearch:
+    case cmd_JMDeepSearch:
+      SetActionIcon(FourCC("Reco"), kProgramCreator);
+      StartSnapshotSearch(command == cmd_JMQuickSearch ? 4 : command == cmd_JMPartialSearch ? 5 : 6);
+      return true;
+    case cmd_JMQuickRebuild:
+    case cmd_JMPartialRebuild:
+      SetActionIcon(FourCC("hdsk"), FourCC("macs"));
+      StartScan(command == cmd_JMPartialRebuild);
+      return true;
+    case cmd_JMRebuild:
+      if (fFileList != nullptr) fFileList->Clear();
+      StartScan(false);
+      return true;
+    // The menu's scan and search items: as their buttons.
+    case cmd_JMScanCatalog:
+    case cmd_JMScanWhole:
+    case cmd_JMSearch:
+      ListenToMessage(command, ioParam);
+      return true;
+    case cmd_JMInfo:
+      ShowDiskInfo();
+      return true;
+    case cmd_JMEject:
+      Eject();
+      return true;
+    case cmd_JMStop:
+      ListenToMessage(cmd_JMStop, ioParam);
+      return true;
+    default:
+      return ZWindow::ObeyCommand(command, ioParam);
+  }
+}
+
+void JMMainWindow::ShowDiskInfo() {
+  JMDiskRow row;
+  if (fTable == nullptr || !fTable->GetSelectedRow(row)) return;
+  SetScanTarget(&row);
+  if (JMBroker* broker = JMBroker::Get()) broker->ShowInfoWindow(row.disk);
+}
+
+void JMMainWindow::Eject() {
+  JMDiskRow row;
+  if (fTable == nullptr || !fTable->GetSelectedRow(row) || !row.disk || row.disk->GetVolume() == nullptr) return;
+  SetScanTarget(&row);
+  JMBroker* broker = JMBroker::Get();
+  if (broker == nullptr) return;
+  SetPreviewEjecting(true);
+  broker->GetRegistry().CloseAllVolumes();
+  OSErr err = paramErr;
+  if (ZPartitionDriver* driver = row.disk->GetVolume()->GetPartitionDriver()) err = driver->Eject(&ScanIdleCallback);
+  SetPreviewEjecting(false);
+  if (err == noErr) broker->GetRegistry().MarkStale();
+}
+
+void JMMainWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                                     StringPtr outName) {
+  if (IsOperationBusy()) {
+    outEnabled = command == cmd_JMQuit || command == cmd_JMStop;
+    return;
+  }
+  JMDiskRow row;
+  const bool selected = TableShown() && fTable->GetSelectedRow(row);
+  switch (command) {
+    case cmd_JMPreferences:
+    case cmd_JMQuit:
+      outEnabled = true;
+      return;
+    case cmd_JMAddDisk:
+    case cmd_JMShowDisk:
+      outEnabled = TableShown();  // nothing in the program carries them out
+      return;
+    case cmd_JMScanCatalog:
+    case cmd_JMScanWhole:
+    case cmd_JMSearch:
+    case cmd_JMSearchStart:
+    case cmd_JMQuickSearch:
+    case cmd_JMPartialSearch:
+    case cmd_JMDeepSearch:
+    case cmd_JMQuickRebuild:
+    case cmd_JMPartialRebuild:
+      if (selected) SetScanTarget(&row);
+      EnableScanButtons(selected);
+      outEnabled = selected;
+      return;
+    case cmd_JMStop:
+      outEnabled = false;
+      return;
+    case cmd_JMEject: {
+      ZPartitionDriver* driver =
+          selected && row.disk && row.disk->GetVolume() ? row.disk->GetVolume()->GetPartitionDriver() : nullptr;
+      if (selected) SetScanTarget(&row);
+      outEnabled = driver != nullptr && driver->IsEjectable();
+      return;
+    }
+    case cmd_JMInfo:
+    case cmd_JMRebuild:
+      outEnabled = selected;
+      return;
+    default:
+      ZWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+  }
+}
+
+void JMMainWindow::PressControl(LControl* control) {
+  if (control != nullptr && control->IsVisible()) control->SimulateHotSpotClick(SInt16(kClickTicks));
+}
+
+Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
+  const UInt8 charCode = UInt8(keyEvent.message & charCodeMask);
+  const UInt8 keyCode = UInt8((keyEvent.message & keyCodeMask) >> 8);
+  const bool command = (keyEvent.modifiers & cmdKey) != 0;
+  if (IsResultsPageShown()) {
+    if (!command && (charCode == 13 || charCode == 3)) {
+      PressControl(fDefaultButton);
+      return true;
+    }
+    if ((keyCode == kEscapeKeyCode && !command) || (command && charCode == '.')) {
+      PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
+      return true;
+    }
+  } else if (!command && (charCode == 13 || charCode == 3) && CanScan()) {
+    // On the disk page Return starts the scan button's work.
+    PressControl(fScanButton);
+    return true;
+  }
+  return ZWindow::HandleKeyPress(keyEvent);
+}
+
+// ---- dialogs ------------------------------------------------------------------
+
+SInt32 JMMainWindow::RunDialog(SInt16 id, const char* name) {
+  const RecoveryProgram::PaneText text{3, name};
+  return GetRecoveryProgram().RunModalPrompt(id, name != nullptr ? &text : nullptr, name != nullptr ? 1 : 0);
+}
+
+// ---- the scan -------------------------------------------------------------------
+
+void JMMainWindow::StartScan(bool wholeVolume) {
+  JMBroker* broker = JMBroker::Get();
+  if (broker == nullptr || fScan != nullptr) return;
+  (void)CopySelection();
+  broker->GiveEventTime();
+  const UInt8 state = TargetState();
+  if (state == kDiskStartupVolume || state == kDiskProgramVolume) {
+    (void)RunDialog(kJMScanSpecialAlert);
+    return;
+  }
+  if (state == kDiskWriteProtected && RunDialog(kJMScanLockedAlert) != kOK) return;
+  {
+    StBusyCursor cursor(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
+    fSnapshotMode = false;
+    broker->BeginOperation();
+    (void)CopySelection();
+    if (!fProgress) fProgress = std::make_unique<JmRebuildProgress>(this);
+    fProgress->Reset();
+    ShowResultsPage();
+    LCommander::SwitchTarget(this);
+    LCommander::SetUpdateCommandStatus(true);
+    fStopRequested = false;
+    if (fFileList != nullptr) fFileList->ShowMessage(nullptr);
+  }
+  fScan = new JmScavenge(fProgress.get(), this);
+  if (fHasTarget && fTarget.disk) {
+    // The scan's own end (an error, a cancel) deletes it through EndScan.
+    (void)fScan->Scan(fTarget.disk.get(), wholeVolume);
+  } else {
+    EndScan(false);
+    ReturnToDiskList();
+  }
+}
+
+void JMMainWindow::EndScan(bool showFollowUpAlert) {
+  if (fScan == nullptr) return;
+  if (showFollowUpAlert)
+    while (RunDialog(kJMScanDoneAlert) != kOK) {
+    }
+  if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
+  JmScavenge* scan = fScan;
+  fScan = nullptr;
+  delete scan;  // remounts the scanned volume
+}
+
+void JMMainWindow::ShowScanSummary(UInt32 fileCount, UInt64 byteTotal) {
+  Str255 files, bytes, size;
+  GetIndString(files, kJMRebuildTextsID, kSummaryFilesItem);
+  GetIndString(bytes, kJMRebuildTextsID, kSummaryBytesItem);
+  FormatByteSize(byteTotal, size);
+  Str255 text;
+  ToPascal(Pascal(files) + std::to_string(fileCount) + Pascal(bytes) + Pascal(size), text);
+  if (fFileList != nullptr) fFileList->ShowMessage(text);
+  // The files the rebuild could not bring back whole, for the record.
+  if (fScan != nullptr && !fScan->GetIncompleteFiles().empty()) {
+    std::fprintf(stderr, "Morrowby: %zu incomplete file(s) in the rebuilt volume:\n",
+                 fScan->GetIncompleteFiles().size());
+    for (const JmIncompleteFile& file : fScan->GetIncompleteFiles()) {
+      std::string name;
+      for (UInt16 i = 0; i < std::min<UInt16>(file.name.length, 255); ++i) {
+        const UniChar c = file.name.unicode[i];
+        name += c >= 0x20 && c < 0x7F ? char(c) : '?';
+      }
+      std::fprintf(stderr, "  %s (id %u): data %llu of %llu bytes, resource %llu of %llu bytes\n", name.c_str(),
+                   unsigned(file.fileID), static_cast<unsigned long long>(file.kept[0]),
+                   static_cast<unsigned long long>(file.expected[0]), static_cast<unsigned long long>(file.kept[1]),
+                   static_cast<unsigned long long>(file.expected[1]));
+    }
+  }
+}
+
+void JMMainWindow::UpdateScanIndicator() { ShowIf(fStopButton, false); }
+
+OSErr JMMainWindow::UnmountScannedVolume() { return fScan != nullptr ? fScan->UnmountVolume() : OSErr(noErr); }
+
+void JMMainWindow::ConfirmFinishScanEarly() {
+  if (RunDialog(kJMFinishEarlyDialog) != kOK) return;
+  LCommander::SetUpdateCommandStatus(true);
+  if (fScan != nullptr) fScan->Stop(false);
+}
+
+void JMMainWindow::ConfirmStopScan() {
+  if (fScan == nullptr) {
+    ReturnToDiskList();
+    return;
+  }
+  if (RunDialog(kJMStopScanDialog) != kOK) return;
+  LCommander::SetUpdateCommandStatus(true);
+  ReturnToDiskList();
+  fStopRequested = true;
+  if (JMBroker* broker = JMBroker::Get()) broker->OpenStoppingWindow();
+  if (fScan != nullptr) fScan->Stop(true);
+}
+
+// ---- the snapshot search ---------------------------------------------------------
+
+JmSnapshotSearch* JMMainWindow::TargetSearch(bool create) {
+  if (!fHasTarget || !fTarget.disk) return nullptr;
+  JMDisk& disk = *fTarget.disk;
+  if (disk.GetSnapshotSearch() == nullptr && create) {
+    ZMacFsVolume* volume = disk.GetVolume();
+    if (volume == nullptr) return nullptr;
+    if (fFileList != nullptr) fFileList->ShowFoundFiles(nullptr);
+    disk.SetSnapshotSearch(new JmSnapshotSearch(volume, volume->GetPartitionDriver(), &SnapshotSearchProgress, this,
+                                                false, disk.GetDevice()));
+  }
+  return disk.GetSnapshotSearch();
+}
+
+bool JMMainWindow::SearchComplete() const {
+  if (!fHasTarget || !fTarget.disk || fTarget.disk->GetSnapshotSearch() == nullptr) return false;
+  const JmSnapshotSearch* search = fTarget.disk->GetSnapshotSearch();
+  const UInt32 state = search->GetStateFlags();
+  return ((state & JmSnapshotSearch::kWindowsExhausted) || search->GetErrorCount() > kJMSearchErrorLimit) &&
+         (state & JmSnapshotSearch::kWholeVolumeDone);
+}
+
+SInt16 JMMainWindow::ChooseFurtherStep(UInt32 stateFlags, UInt32 errors) {
+  if ((stateFlags & JmSnapshotSearch::kWindowsExhausted) || errors > kJMSearchErrorLimit) return 6;
+  if (stateFlags & JmSnapshotSearch::kAllWindowsDone) return 5;
+  return 4;
+}
+
+void JMMainWindow::StartSnapshotSearch(RecoveryDiskEntry&, SInt16 step) { StartSnapshotSearch(step); }
+
+void JMMainWindow::StartSnapshotSearch(SInt16 step) {
+  JMBroker* broker = JMBroker::Get();
+  if (broker == nullptr || IsOperationBusy()) return;
+  fSnapshotMode = true;
+  if (!CopySelection()) return;
+  const UInt8 state = TargetState();
+  if ((state == kDiskStartupVolume || state == kDiskProgramVolume) && RunDialog(kJMSearchSpecialDialog) != kOK)
+    return;
+  if (state == kDiskWriteProtected && RunDialog(kJMSearchLockedDialog) != kOK) return;
+  JmSnapshotSearch* search = TargetSearch(true);
+  if (search == nullptr) return;
+  broker->BeginOperation();
+  if (fFileList != nullptr) fFileList->SetBusy(true);
+  ShowResultsPage();
+  ShowProgressControls();
+  search->Reset();
+  fStopRequested = false;
+  fFoundCountValue = 0;
+  Draw(nullptr);
+  (void)search->RunStep(step);
+  InitCursor();
+  EndSnapshotSearch();
+}
+
+void JMMainWindow::SearchFurther() {
+  JMBroker* broker = JMBroker::Get();
+  if (broker == nullptr || !fHasTarget || IsOperationBusy()) return;
+  fSnapshotMode = true;
+  JmSnapshotSearch* search = TargetSearch(true);
+  if (search == nullptr) return;
+  broker->BeginOperation();
+  if (fFileList != nullptr) fFileList->SetBusy(true);
+  ShowProgressControls();
+  fStopRequested = false;
+  (void)search->RunStep(ChooseFurtherStep(search->GetStateFlags(), search->GetErrorCount()));
+  InitCursor();
+  EndSnapshotSearch();
+}
+
+SInt32 JMMainWindow::SnapshotSearchProgress(UInt64 done, UInt64 total, UInt32 errors, void* userData) {
+  auto* window = static_cast<JMMainWindow*>(userData);
+  if (window == nullptr) return 1;
+  window->fErrorCount = UInt16(std::min<UInt32>(errors, 0xFFFF));
+  bool found = false;
+  if (JmSnapshotSearch* search = window->TargetSearch(false)) {
+    const std::vector<VsResult>* files = search->GetFoundFiles();
+    if (files != nullptr && files->size() > window->fFoundCountValue) {
+      window->fFoundCountValue = UInt16(std::min<size_t>(files->size(), 0xFFFF));
+      if (window->fFileList != nullptr) {
+        window->fFileList->ShowFoundFiles(search);
+        window->fFileList->Draw(nullptr);
+      }
+      found = true;
+    }
+  }
+  if (!found && TickCount() < window->fNextUpdate) return errors <= kJMSearchErrorLimit ? 1 : 0;
+  window->SetProgressOf(done, total);
+  GetRecoveryProgram().EventStep();
+  window->fNextUpdate = TickCount() + window->fUpdateInterval;
+  const bool stop = window->fQuitRequested || window->fStopRequested || errors > kJMSearchErrorLimit;
+  return stop ? 0 : 1;
+}
+
+void JMMainWindow::EndSnapshotSearch() {
+  if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  EnableIf(fDismissButton, true);
+  if (fFileList != nullptr) fFileList->SetBusy(false);
+  JmSnapshotSearch* search = TargetSearch(false);
+  if (CanScan() && fHasTarget && fTarget.disk) {
+    const UInt8 state = TargetState();
+    const bool none = search == nullptr || search->GetFoundFiles() == nullptr;
+    if (none) {
+      if (search != nullptr && (search->GetStateFlags() & JmSnapshotSearch::kAllWindowsDone) &&
+          state <= kDiskNoSnapshot)
+        fTarget.disk->SetState(kDiskNoSnapshot);
+    } else {
+      if (state <= kDiskNoSnapshot) fTarget.disk->SetState(kDiskSnapshotsFound);
+      EnableIf(fDefaultButton, true);
+      if (fFileList != nullptr) fFileList->ShowFoundFiles(search);
+    }
+  }
+  HideProgressControls();
+  if (SearchComplete()) {
+    ShowIf(fFurtherButton, fSnapshotMode);
+    EnableIf(fFurtherButton, false);
+  }
+  LCommander::SetUpdateCommandStatus(true);
+  Refresh();
+  if (fSnapshotMode && !fCancelRequested && fFileList != nullptr && fFileList->CountRows() == 0) {
+    SInt32 answer = 0;
+    while (answer != kOK && answer != msg_JMCancel) answer = RunDialog(kJMNothingFoundDialog);
+    ReturnToDiskList();
+  }
+  fCancelRequested = false;
+}
+
+void JMMainWindow::RestoreFromSnapshot() {
+  JMBroker* broker = JMBroker::Get();
+  FoundSnapshotEntry* entry = fFileList != nullptr ? fFileList->GetSelectedEntry() : nullptr;
+  if (broker == nullptr || entry == nullptr || !fHasTarget || !fTarget.disk || TargetState() >= kDiskStartupVolume ||
+      entry->unreadable) {
+    SysBeep(1);
+    return;
+  }
+  if (SnapshotAge(Now(), entry->savedDate) >= kJMOldSnapshotSeconds) {
+    const SInt32 answers[] = {1, 2, 3};
+    const SInt32 answer = RunChoiceDialog(kJMOldSnapshotDialog, nullptr, 0, this, answers, 3);
+    if (answer == 2) {
+      if (fFileList != nullptr) fFileList->Clear();
+      StartScan(false);
+      return;
+    }
+    if (answer != 1) return;
+  }
+  if (RunDialog(kJMRestoreConfirmDialog) != kOK) return;
+  const std::string name = ShowableName(fTarget.name);
+  // The entry goes with the list's rows: the repair works on a copy.
+  const VsResult found = entry->result;
+  std::shared_ptr<JMDisk> disk = fTarget.disk;
+  broker->BeginOperation();
+  const OSErr result = broker->RunRepair(found, disk->GetVolume(), *disk);
+  broker->EndOperation();
+  if (result == -60 || result == -47) {
+    (void)RunDialog(kJMRestoreBusyDialog, name.c_str());
+    return;
+  }
+  const bool restored = result == noErr || result == 4999;
+  disk->SetState(restored ? kDiskRestored : kDiskRestoreFailed);
+  if (RunDialog(restored ? kJMRestoredDialog : kJMRestoreFailedDialog, name.c_str()) != kOK) {
+    ReturnToDiskList();
+    return;
+  }
+  if (MorrowbyApp* app = MorrowbyApp::Get()) app->RequestRestartAtExit();
+}
+
+void JMMainWindow::ConfirmStopSnapshotSearch() {
+  if (RunDialog(kJMStopSearchDialog) != kOK) return;
+  LCommander::SetUpdateCommandStatus(true);
+  fStopRequested = true;
+  ShowIf(fStopButton, false);
+  EnableIf(fStopButton, false);
+  ShowIf(fDefaultButton, true);
+}
+
+void JMMainWindow::ConfirmCancelSnapshotSearch() {
+  if (IsOperationBusy() && RunDialog(kJMCancelSearchDialog) != kOK) return;
+  LCommander::SetUpdateCommandStatus(true);
+  ReturnToDiskList();
+  fStopRequested = true;
+  fCancelRequested = IsOperationBusy();
+}
+
+// ---- pages and controls -------------------------------------------------------------
+
+void JMMainWindow::SetProgress(UInt32 value, bool indeterminate) {
+  if (fProgressBar != nullptr) {
+    fProgressBar->SetIndeterminateFlag(indeterminate);
+    if (!indeterminate) fProgressBar->SetValue(SInt32(std::min<UInt32>(value, 100)));
+  }
+  LCommander::SetUpdateCommandStatus(true);
+}
+
+void JMMainWindow::SetProgressOf(UInt64 done, UInt64 total) {
+  if (total == 0) {
+    SetProgress(0, true);
+    return;
+  }
+  const UInt32 percent =
+      done >= total ? 100 : UInt32(static_cast<unsigned __int128>(done) * 100 / static_cast<unsigned __int128>(total));
+  SetProgress(percent, false);
+}
+
+void JMMainWindow::SetStatusText(bool scanning) {
+  if (fStatusText == nullptr) return;
+  Str255 text;
+  GetIndString(text, kJMStatusTextsID, scanning ? kStatusScanning : kStatusIdle);
+  fStatusText->SetDescriptor(text);
+}
+
+void JMMainWindow::ShowFoundCount(UInt64 count) { SetPaneText(fFoundCount, std::to_string(count)); }
+
+void JMMainWindow::ShowResultsPage() {
+  for (LPane* pane : {static_cast<LPane*>(fTable), static_cast<LPane*>(fDiskPage)}) {
+    ShowIf(pane, false);
+    EnableIf(pane, false);
+  }
+  for (LPane* pane : {static_cast<LPane*>(fResultsPage), static_cast<LPane*>(fFileList)}) {
+    EnableIf(pane, true);
+    ShowIf(pane, true);
+  }
+  if (SearchComplete()) {
+    ShowIf(fFurtherButton, fSnapshotMode);
+    EnableIf(fFurtherButton, false);
+  }
+  if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
+  if (fTargetName != nullptr) {
+    fTargetName->Deactivate();
+    fTargetName->Activate();
+  }
+  if (JMBroker* broker = JMBroker::Get()) broker->GiveEventTime();
+}
+
+void JMMainWindow::ReturnToDiskList() {
+  const bool diskPageShown = fDiskPage != nullptr && fDiskPage->IsVisible() && fDiskPage->IsEnabled();
+  if (!diskPageShown) {
+    HideProgressControls();
+    if (fFileList != nullptr) fFileList->Clear();
+    for (LPane* pane : {static_cast<LPane*>(fFileList), static_cast<LPane*>(fResultsPage)}) {
+      ShowIf(pane, false);
+      EnableIf(pane, false);
+    }
+    for (LPane* pane : {static_cast<LPane*>(fTable), static_cast<LPane*>(fDiskPage)}) {
+      EnableIf(pane, true);
+      ShowIf(pane, true);
+    }
+    if (fTable != nullptr) fTable->Refresh();
+    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+  }
+  if (fTable != nullptr) {
+    if (IsActive()) LCommander::SwitchTarget(fTable);
+    else SetLatentSub(fTable);
+  }
+}
+
+void JMMainWindow::ShowProgressControls() {
+  EnableIf(fProgressBar, true);
+  ShowIf(fProgressBar, true);
+  EnableIf(fStopButton, true);
+  ShowIf(fStopButton, true);
+  ShowIf(fDismissButton, true);
+  EnableIf(fDismissButton, true);
+  ShowIf(fDefaultButton, false);
+  EnableIf(fDefaultButton, false);
+  if (fSnapshotMode) {
+    EnableIf(fFurtherButton, false);
+    ShowIf(fFurtherButton, true);
+    SetStatusText(false);
+    ShowIf(fSearchPane, true);
+    ShowIf(fFoundCount, false);
+    ShowIf(fFoundLabel, false);
+  } else {
+    ShowIf(fFurtherButton, false);
+    SetStatusText(true);
+    ShowIf(fSearchPane, false);
+    ShowIf(fFoundCount, true);
+    ShowIf(fFoundLabel, true);
+  }
+}
+
+void JMMainWindow::HideProgressControls() {
+  ShowIf(fProgressBar, false);
+  EnableIf(fProgressBar, false);
+  if (fSnapshotMode) {
+    ShowIf(fStopButton, false);
+    EnableIf(fStopButton, false);
+    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    ShowIf(fDismissButton, true);
+    if (fDefaultButton != nullptr) {
+      Str255 title;
+      GetIndString(title, kJMRebuildTextsID, kRestoreTitleItem);
+      fDefaultButton->SetDescriptor(title);
+      fDefaultButton->Show();
+    }
+    EnableIf(fFurtherButton, true);
+    ShowIf(fFurtherButton, true);
+    SetStatusText(false);
+  } else {
+    ShowIf(fFoundCount, true);
+    ShowIf(fFoundLabel, true);
+    ShowIf(fSearchPane, false);
+    ShowIf(fFurtherButton, false);
+    SetStatusText(true);
+  }
+}
+
+// ---- window state ----------------------------------------------------------------------
+
+void JMMainWindow::SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) {
+  if (gMorrowbyPrefs != nullptr) (void)SaveWindowStateItem(*gMorrowbyPrefs, windID, block, size);
+}
+
+Boolean JMMainWindow::LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
+  return gMorrowbyPrefs != nullptr && LoadWindowStateItem(*gMorrowbyPrefs, windID, outBlock, ioSize);
+}
+
+void JMMainWindow::ActivateSelf() {
+  ZWindow::ActivateSelf();
+  Refresh();
+}
+
+void JMMainWindow::DeactivateSelf() {
+  ZWindow::DeactivateSelf();
+  Refresh();
+}
+
+void JMMainWindow::ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) {
+  ZWindow::ResizeFrameBy(widthDelta, heightDelta, refresh);
+  Refresh();
+}

@@ -1,0 +1,139 @@
+// The windows of a rebuilt preview: the compare's progress (verifying),
+// the list of what differs between the damaged volume and the preview
+// (comparison), the choice of what to do with the preview (options:
+// rebuild onto the disk, scan the whole volume, discard), the rebuild's
+// standing window, and the scan's summary dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/core/LBroadcaster.h"
+#include "platform/ui/core/LDialogBox.h"
+#include "platform/ui/core/LTableView.h"
+
+class JmScavenge;
+class LControl;
+class LPane;
+class LProgressBar;
+struct CompareDifference;
+
+enum : MessageT {
+  msg_JMRebuildOnDisk = 1301,
+  msg_JMScanWholeVolume = 1302,
+  msg_JMDiscardPreview = 1303,
+};
+
+// The sibling disk viewer, under the platform's root.
+constexpr const char* kJMDiskViewerPath = "/Applications/Halvik Solutions/Halvik Utilities/Voluscope.app";
+
+class JMRebuildVerifyingWindow : public LDialogBox {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JMve");
+  explicit JMRebuildVerifyingWindow(LStream* stream) : LDialogBox(stream) {}
+  void FinishCreateSelf() override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
+  // A total past 32 bits is halved until it fits; values shift the same.
+  void SetRange(UInt64 total);
+  using LDialogBox::SetValue;
+  void SetValue(UInt64 value);
+  UInt16 GetShift() const { return fShift; }
+  SInt32 GetMaximum() const;
+
+ private:
+  LProgressBar* fBar = nullptr;
+  LControl* fCancel = nullptr;
+  UInt16 fShift = 0;
+};
+
+class JMRebuildComparisonTable : public LTableView {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JMct");
+  explicit JMRebuildComparisonTable(LStream* stream) : LTableView(stream) {}
+  void FinishCreateSelf() override;
+  void DrawCell(const STableCell& cell, const Rect& localRect) override;
+  void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
+  void AddPath(const std::string& path);
+  const std::vector<std::string>& GetPaths() const { return fPaths; }
+
+ private:
+  std::vector<std::string> fPaths;
+};
+
+class JMRebuildComparisonWindow : public LDialogBox {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JMdc");
+  explicit JMRebuildComparisonWindow(LStream* stream) : LDialogBox(stream) {}
+  void FinishCreateSelf() override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
+  void SetWholeVolume(bool wholeVolume) { fWholeVolume = wholeVolume; }
+  // Counts the difference and lists its path; a path that cannot be made
+  // (over 8192 bytes, not UTF-8) is counted only, its error answered.
+  OSErr AddDifference(const CompareDifference& difference);
+  void ShowCount();
+  UInt32 GetCount() const { return fCount; }
+  JMRebuildComparisonTable* GetTable() const { return fTable; }
+
+ private:
+  JMRebuildComparisonTable* fTable = nullptr;
+  LControl* fButton = nullptr;
+  LPane* fCountCaption = nullptr;
+  bool fWholeVolume = false;
+  UInt32 fCount = 0;
+};
+
+class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JMop");
+  explicit JMRebuildOptionsWindow(LStream* stream) : LDialogBox(stream) {}
+  void FinishCreateSelf() override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
+  Boolean ObeyCommand(CommandT command, void* ioParam) override;
+  Boolean AttemptQuitSelf(SInt32 saveOption) override;
+  void SetPreviewVolume(SInt16 vRefNum);
+  void ShowWholeVolumeScanned();
+  void ShowCatalogRangeScan();
+  void EnableRebuildOnDisk();
+  void DisableRebuildOnDisk();
+  // Tests: the disk viewer launcher (the platform's by default).
+  static void SetViewerLauncher(void (*launcher)());
+
+ private:
+  // Unmounts the scanned volume again and ends the preview (unmounting it
+  // first when asked) under the busy window; false when either failed.
+  bool EndPreviewSteps(bool discardOnly);
+  LControl* fRebuild = nullptr;
+  LControl* fWhole = nullptr;
+  LControl* fDiscard = nullptr;
+  LPane* fWholeText = nullptr;
+  LPane* fWholeNote = nullptr;
+  LPane* fRebuildNote = nullptr;
+  LPane* fRebuildText = nullptr;
+  LPane* fPreviewName = nullptr;
+};
+
+class JMRebuildProgressWindow : public LDialogBox {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JMrp");
+  explicit JMRebuildProgressWindow(LStream* stream) : LDialogBox(stream) {}
+  void FinishCreateSelf() override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
+};
+
+// The scan's summary dialog: registered, opened by nothing.
+class JmScavengeSummaryDialog : public LDialogBox {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("JmRS");
+  explicit JmScavengeSummaryDialog(LStream* stream) : LDialogBox(stream) {}
+  void FinishCreateSelf() override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
+  void SetScan(JmScavenge* scan);
+  void SetSummary(UInt32 count, UInt64 size, bool enableFirst);
+
+ private:
+  JmScavenge* fScan = nullptr;
+  bool fWholeVolume = false;
+};
+
+// Registers the classes above.
+void RegisterRebuildDialogClasses();

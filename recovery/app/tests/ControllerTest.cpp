@@ -1,0 +1,440 @@
+// The application and its controller over the sample disk attached and
+// mounted under a private root, in a headless session: the disk page's
+// rows, the open-documents and close events, the information windows (one
+// per device, retired when closed, deleted at the next show and at
+// shutdown) and the operation bracket.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "infowindows/ZDiskInfo.h"
+#include "platform/events/AppleEvents.h"
+#include "platform/events/DescriptorTypes.h"
+#include "platform/files/Aliases.h"
+#include "platform/files/Files.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMMainWindow.h"
+#include "recovery/app/MorrowbyApp.h"
+#include "recovery/app/JMFileList.h"
+#include "recovery/app/JMRebuildDialogs.h"
+#include "recovery/engine/JmSnapshotSearch.h"
+#include "platform/ui/core/LButtons.h"
+#include "tests/fixtures/ImageDiskTest.h"
+#include "recovery/app/tests/RecoveryTestSupport.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+namespace {
+
+
+constexpr UInt8 kReturn = 13;
+constexpr UInt8 kReturnKey = 0x24;
+
+class RecoveryController : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    ImageDiskTest::SetUp();
+    sample = dir.path() + "/sample.img";
+    recoverytest::MakeSmallSampleDisk(sample, &plus, &hfs);
+    if (HasFatalFailure()) return;
+    mounted = std::make_unique<hfstest::MountedImage>(sample, false, plus.mapIndex);
+    ASSERT_TRUE(mounted->ok());
+    session = std::make_unique<uitest::Session>();
+    session->UseResources(recoverytest::ProgramResourceText());
+    app = session->MakeApplication<MorrowbyApp>();
+    broker = app->GetBroker();
+    app->OnInitialize();
+    window = broker->GetMainWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    session.reset();
+    mounted.reset();
+    ImageDiskTest::TearDown();
+  }
+
+  // An open-documents event whose direct object is `direct`.
+  void OpenDocuments(const AEDesc& direct) {
+    AppleEvent event, reply;
+    AEInitializeDesc(&event);
+    AEInitializeDesc(&reply);
+    ASSERT_EQ(AECreateAppleEvent(FourCC("aevt"), FourCC("odoc"), nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                                 &event),
+              noErr);
+    ASSERT_EQ(AEPutParamDesc(&event, keyDirectObject, &direct), noErr);
+    app->HandleAppleEvent(event, reply, kJMOpenDocumentsEvent);
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+  }
+  AEDesc AliasOf(const FSSpec& target) {
+    AliasHandle alias = nullptr;
+    EXPECT_EQ(NewAlias(nullptr, &target, &alias), noErr);
+    AEDesc desc;
+    AEInitializeDesc(&desc);
+    if (alias) {
+      EXPECT_EQ(AECreateDesc(typeAlias, *alias, GetHandleSize(reinterpret_cast<Handle>(alias)), &desc), noErr);
+      DisposeHandle(reinterpret_cast<Handle>(alias));
+    }
+    return desc;
+  }
+  FSSpec RootOf(SInt16 vRefNum) {
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpec(vRefNum, 1, nullptr, &spec), noErr);
+    return spec;
+  }
+  SInt16 SelectedVRefNum() {
+    JMDiskRow row;
+    return window->GetTable()->GetSelectedRow(row) ? row.disk->GetVRefNum() : SInt16(-1);
+  }
+  // Selects the last row (the unmounted partition) so that a change shows.
+  void SelectLast() {
+    JMDiskTable* table = window->GetTable();
+    table->UnselectAllCells();
+    table->SelectCell(STableCell(table->GetRowCount(), 1));
+  }
+
+  std::string sample;
+  SampleVolume plus, hfs;
+  std::unique_ptr<hfstest::MountedImage> mounted;
+  std::unique_ptr<uitest::Session> session;
+  MorrowbyApp* app = nullptr;
+  JMBroker* broker = nullptr;
+  JMMainWindow* window = nullptr;
+};
+
+TEST_F(RecoveryController, TheDiskPageListsTheVolumes) {
+  ASSERT_EQ(window->GetTable()->GetRowCount(), 2u);
+  EXPECT_EQ(window->GetTable()->RowAt(0).disk->GetVRefNum(), mounted->vRefNum);
+  EXPECT_TRUE(window->GetTable()->RowAt(1).disk->IsPartitionEntry());
+  EXPECT_EQ(SelectedVRefNum(), mounted->vRefNum) << "the first row is selected";
+  // A second start-up hook call opens nothing.
+  app->OnInitialize();
+  EXPECT_EQ(broker->GetMainWindow(), window);
+}
+
+// The open-documents event selects the volume and scans it: the scan ends
+// in the comparison or the options window, whose discard mounts the volume
+// again; the row is told by its disk.
+TEST_F(RecoveryController, OpenDocumentsSelectsTheVolumeItNames) {
+  auto selectedIsVolume = [&] {
+    JMDiskRow row;
+    return window->GetTable()->GetSelectedRow(row) && !row.disk->IsPartitionEntry();
+  };
+  auto discard = [&] {
+    if (auto* compare = dynamic_cast<LListener*>(broker->GetComparisonWindow())) compare->ListenToMessage(900, nullptr);
+    auto* options = dynamic_cast<LListener*>(broker->GetOptionsWindow());
+    ASSERT_NE(options, nullptr) << "the scan ends in the options window";
+    options->ListenToMessage(msg_JMDiscardPreview, nullptr);
+    EXPECT_FALSE(IsOperationBusy());
+    EXPECT_FALSE(broker->IsPreviewPresent());
+  };
+  SelectLast();
+  AEDesc root = AliasOf(RootOf(mounted->vRefNum));
+  OpenDocuments(root);
+  EXPECT_TRUE(selectedIsVolume());
+  discard();
+  AEDisposeDesc(&root);
+
+  // A list: the first item counts.
+  // The volume came back under a new number: the list takes it at the
+  // next event steps.
+  broker->GetRegistry().MarkStale();
+  for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
+  SelectLast();
+  const SInt16 again = window->GetTable()->RowAt(0).disk->GetVRefNum();
+  ASSERT_NE(again, 0);
+  root = AliasOf(RootOf(again));
+  AEDescList list;
+  ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+  ASSERT_EQ(AEPutDesc(&list, 0, &root), noErr);
+  ASSERT_EQ(AEPutDesc(&list, 0, &root), noErr);
+  OpenDocuments(list);
+  EXPECT_TRUE(selectedIsVolume());
+  discard();
+  AEDisposeDesc(&list);
+  AEDisposeDesc(&root);
+}
+
+TEST_F(RecoveryController, OpenDocumentsThatNameNoVolumeChangeNothing) {
+  hfstest::MakeFile(mounted->root, hfstest::U("file"), "data");
+  hfstest::MakeFolder(mounted->root, hfstest::U("folder"));
+  FSSpec file{}, folder{};
+  ASSERT_EQ(FSMakeFSSpec(mounted->vRefNum, 2, reinterpret_cast<ConstStr255Param>("\004file"), &file), noErr);
+  ASSERT_EQ(FSMakeFSSpec(mounted->vRefNum, 2, reinterpret_cast<ConstStr255Param>("\006folder"), &folder), noErr);
+  AEDesc fileAlias = AliasOf(file);
+  AEDesc folderAlias = AliasOf(folder);
+  AEDesc text;
+  ASSERT_EQ(AECreateDesc(typeChar, "/Volumes", 8, &text), noErr);
+  AEDescList empty;
+  ASSERT_EQ(AECreateList(nullptr, 0, false, &empty), noErr);
+  AEDescList ofText;
+  ASSERT_EQ(AECreateList(nullptr, 0, false, &ofText), noErr);
+  ASSERT_EQ(AEPutDesc(&ofText, 0, &text), noErr);
+  struct Case {
+    const char* what;
+    const AEDesc* direct;
+    bool alert;
+  } cases[] = {
+      {"a file", &fileAlias, true},       {"a folder", &folderAlias, true}, {"an empty list", &empty, true},
+      {"a list of text", &ofText, true},
+  };
+  for (const Case& c : cases) {
+    SelectLast();
+    const SInt16 before = SelectedVRefNum();
+    // The alert answers the Return queued for it; without an alert the
+    // key would reach the table and the check below sees it untouched.
+    if (c.alert) session->Key(kReturn, kReturnKey);
+    OpenDocuments(*c.direct);
+    EXPECT_EQ(SelectedVRefNum(), before) << c.what;
+    EXPECT_FALSE(IsOperationBusy()) << c.what;
+  }
+  AEDisposeDesc(&fileAlias);
+  AEDisposeDesc(&folderAlias);
+  AEDisposeDesc(&text);
+  AEDisposeDesc(&empty);
+  AEDisposeDesc(&ofText);
+}
+
+TEST_F(RecoveryController, TheCloseEventClosesTheMainWindow) {
+  AppleEvent event, reply;
+  AEInitializeDesc(&event);
+  AEInitializeDesc(&reply);
+  app->HandleAppleEvent(event, reply, kJMCloseEvent);
+  session->RunUntilIdle();
+  EXPECT_EQ(broker->GetMainWindow(), nullptr);
+}
+
+TEST_F(RecoveryController, OneInformationWindowPerDevice) {
+  const auto disk = window->GetTable()->RowAt(0).disk;
+  broker->ShowInfoWindow(disk);
+  ASSERT_EQ(broker->CountOpenInfoWindows(), 1u);
+  broker->ShowInfoWindow(disk);
+  EXPECT_EQ(broker->CountOpenInfoWindows(), 1u) << "brought forward, not opened again";
+  // The other row lies on the same device: the same window.
+  broker->ShowInfoWindow(window->GetTable()->RowAt(1).disk);
+  EXPECT_EQ(broker->CountOpenInfoWindows(), 1u);
+
+  // Closing the window retires its information window; the next show
+  // deletes it.
+  ZDiskInfo* info = nullptr;
+  for (LCommander* c : app->GetSubCommanderList())
+    if ((info = dynamic_cast<ZDiskInfo*>(c)) != nullptr) break;
+  ASSERT_NE(info, nullptr);
+  info->DoClose();
+  EXPECT_EQ(broker->CountOpenInfoWindows(), 0u);
+  EXPECT_EQ(broker->CountRetiredInfoWindows(), 1u);
+  broker->ShowInfoWindow(disk);
+  EXPECT_EQ(broker->CountRetiredInfoWindows(), 0u);
+  EXPECT_EQ(broker->CountOpenInfoWindows(), 1u);
+
+  broker->Shutdown();
+  EXPECT_EQ(broker->CountOpenInfoWindows(), 0u);
+  EXPECT_EQ(broker->CountRetiredInfoWindows(), 0u);
+}
+
+TEST_F(RecoveryController, TheOperationBracketHoldsTheListStill) {
+  JMDiskRegistry& registry = broker->GetRegistry();
+  const JMDisk* first = registry.GetList().front().get();
+  broker->BeginOperation();
+  EXPECT_TRUE(IsOperationBusy());
+  app->OnVolumeMounted(mounted->vRefNum);
+  EXPECT_FALSE(registry.IsStale()) << "a mount during an operation does not mark the list";
+  registry.MarkStale();
+  app->ProcessNextEvent();
+  EXPECT_EQ(registry.GetList().front().get(), first) << "not rebuilt while busy";
+  // While busy only Quit and Stop are enabled.
+  Boolean enabled = true, usesMark = false;
+  UInt16 mark = 0;
+  window->FindCommandStatus(cmd_JMInfo, enabled, usesMark, mark, nullptr);
+  EXPECT_FALSE(enabled);
+  window->FindCommandStatus(cmd_JMQuit, enabled, usesMark, mark, nullptr);
+  EXPECT_TRUE(enabled);
+  broker->EndOperation();
+  EXPECT_FALSE(IsOperationBusy());
+  app->ProcessNextEvent();
+  EXPECT_NE(registry.GetList().front().get(), first) << "rebuilt at the next event step";
+  EXPECT_EQ(window->GetTable()->GetRowCount(), 2u);
+}
+
+TEST_F(RecoveryController, AMountWhileThePreviewIsAwaitedIsKeptAndListed) {
+  JMDiskRegistry& registry = broker->GetRegistry();
+  broker->SetWaitingForPreviewMount(true);
+  app->OnVolumeMounted(mounted->vRefNum);
+  EXPECT_EQ(broker->GetPreviewVRefNum(), mounted->vRefNum);
+  EXPECT_TRUE(registry.IsStale()) << "another disk attached meanwhile still reaches the list";
+  broker->SetWaitingForPreviewMount(false);
+  broker->SetPreviewVRefNum(0);
+  EXPECT_EQ(broker->GetOptionsPreviewVRefNum(), mounted->vRefNum) << "kept for the options window";
+}
+
+TEST_F(RecoveryController, CommandStatusOfTheDiskPage) {
+  Boolean enabled = false, usesMark = false;
+  UInt16 mark = 0;
+  auto status = [&](CommandT command) {
+    enabled = !enabled;
+    window->FindCommandStatus(command, enabled, usesMark, mark, nullptr);
+    return bool(enabled);
+  };
+  const CommandT work[] = {cmd_JMScanCatalog, cmd_JMScanWhole, cmd_JMSearch,         cmd_JMQuickSearch,
+                           cmd_JMPartialSearch, cmd_JMDeepSearch, cmd_JMQuickRebuild, cmd_JMPartialRebuild,
+                           cmd_JMRebuild,      cmd_JMInfo};
+  for (CommandT command : work) EXPECT_TRUE(status(command)) << "a row is selected";
+  EXPECT_FALSE(status(cmd_JMStop));
+  EXPECT_TRUE(status(cmd_JMPreferences));
+  for (PaneIDT button : {kJMScanButton, kJMSearchButton}) {
+    ASSERT_NE(window->FindPaneByID(button), nullptr);
+    EXPECT_TRUE(window->FindPaneByID(button)->IsEnabled()) << button;
+    EXPECT_TRUE(window->FindPaneByID(button)->IsVisible()) << button;
+  }
+  // While an operation runs only Quit and Stop.
+  broker->BeginOperation();
+  for (CommandT command : work) EXPECT_FALSE(status(command)) << "busy";
+  EXPECT_FALSE(status(cmd_JMPreferences));
+  EXPECT_TRUE(status(cmd_JMQuit));
+  EXPECT_TRUE(status(cmd_JMStop));
+  // Quit while busy waits for the operation's end.
+  EXPECT_TRUE(window->ObeyCommand(cmd_JMQuit, nullptr));
+  EXPECT_TRUE(window->IsQuitRequested());
+  EXPECT_FALSE(IsProgramClosing()) << "not yet";
+  broker->EndOperation();
+  window->ListenToMessage(100, nullptr);
+  EXPECT_TRUE(IsProgramClosing()) << "carried out after the operation";
+  SetProgramClosing(false);
+}
+
+// The age texts of found snapshot files, by the list's rounding rule; a
+// date after the clock is age 0.
+TEST_F(RecoveryController, SnapshotAgesRoundAsTheListShowsThem) {
+  struct Case {
+    UInt32 age;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "0 seconds  "}, Case{2, "2 seconds  "}, Case{1, "1 second  "}, Case{60, "60 seconds  "},
+                        Case{89, "1 minute  "}, Case{90, "2 minutes  "}, Case{3601, "1 hour  "},
+                        Case{86401, "1 day  "}, Case{604801, "1 week  "}, Case{31449601, "1 year  "}})
+    EXPECT_EQ(SnapshotAgeText(c.age), c.text) << c.age;
+  EXPECT_EQ(SnapshotAge(1000, 400), 600u);
+  EXPECT_EQ(SnapshotAge(1000, 4000), 0u) << "a future date is age 0, not 136 years";
+  EXPECT_EQ(SnapshotAge(0xFFFFFFFFu, 0), 0xFFFFFFFFu);
+  // The week question: asked at exactly 604800 seconds, not one second before.
+  EXPECT_GE(SnapshotAge(604800 + 5, 5), kJMOldSnapshotSeconds);
+  EXPECT_LT(SnapshotAge(604800 + 4, 5), kJMOldSnapshotSeconds);
+}
+
+TEST_F(RecoveryController, SearchFurtherChoosesItsStep) {
+  EXPECT_EQ(JMMainWindow::ChooseFurtherStep(0, 0), 4);
+  EXPECT_EQ(JMMainWindow::ChooseFurtherStep(JmSnapshotSearch::kAllWindowsDone, 0), 5);
+  EXPECT_EQ(JMMainWindow::ChooseFurtherStep(JmSnapshotSearch::kAllWindowsDone | JmSnapshotSearch::kWindowsExhausted, 0),
+            6);
+  EXPECT_EQ(JMMainWindow::ChooseFurtherStep(0, 50), 4);
+  EXPECT_EQ(JMMainWindow::ChooseFurtherStep(0, 51), 6) << "past the error limit only the whole volume is left";
+  // The search's callback stops at the 51st read error.
+  EXPECT_EQ(JMMainWindow::SnapshotSearchProgress(1, 2, 50, window), 1);
+  EXPECT_EQ(JMMainWindow::SnapshotSearchProgress(1, 2, 51, window), 0);
+  // A total of 0 shows the bar indeterminate instead of dividing by it.
+  window->SetProgressOf(5, 0);
+  auto* bar = dynamic_cast<LProgressBar*>(window->FindPaneByID(kJMProgressBar));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->IsIndeterminate());
+  window->SetProgressOf(1, 4);
+  EXPECT_FALSE(bar->IsIndeterminate());
+  EXPECT_EQ(bar->GetValue(), 25);
+}
+
+TEST_F(RecoveryController, TheVerifyingWindowScalesA64BitRange) {
+  broker->OpenVerifyingWindow();
+  auto* window = dynamic_cast<JMRebuildVerifyingWindow*>(broker->GetVerifyingWindow());
+  ASSERT_NE(window, nullptr);
+  broker->SetVerifyingRange(1ull << 33);
+  EXPECT_EQ(window->GetShift(), 2);
+  EXPECT_EQ(window->GetMaximum(), 0x7FFFFFFF) << "2^31, as far as the bar's signed maximum goes";
+  broker->SetVerifyingProgress(1ull << 32);
+  auto* bar = dynamic_cast<LProgressBar*>(window->FindPaneByID(1102));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetValue(), SInt32(1 << 30));
+  broker->CloseVerifyingWindow(noErr);
+}
+
+TEST_F(RecoveryController, OptionsWindowStates) {
+  broker->ShowRebuildOptions(true);
+  LWindow* options = broker->GetOptionsWindow();
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->FindPaneByID(1302)->IsEnabled()) << "after a whole-volume scan";
+  EXPECT_TRUE(options->FindPaneByID(1301)->IsEnabled());
+  Str255 text;
+  options->FindPaneByID(1304)->GetDescriptor(text);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "The whole volume was scanned.");
+  broker->ForgetWindow(options);
+  delete options;
+  // A write-protected disk: no rebuild onto it.
+  window->GetTarget().disk->SetState(kDiskWriteProtected);
+  broker->ShowRebuildOptions(false);
+  options = broker->GetOptionsWindow();
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->FindPaneByID(1301)->IsEnabled());
+  EXPECT_FALSE(options->FindPaneByID(7)->IsEnabled());
+  EXPECT_TRUE(options->FindPaneByID(1302)->IsEnabled());
+  window->GetTarget().disk->SetState(kDiskUsable);
+  broker->ForgetWindow(options);
+  delete options;
+}
+
+// Steps the program's event loop until the table has `rows` rows (ten
+// seconds at most).
+bool StepsUntilRows(MorrowbyApp* app, JMMainWindow* window, UInt32 rows) {
+  for (int i = 0; i < 200; ++i) {
+    app->ProcessNextEvent();
+    if (window->GetTable()->GetRowCount() == rows) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+TEST_F(RecoveryController, VolumesMountedByAnotherProcessReachTheList) {
+  const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+  const std::string copy = dir.path() + "/copy.img";
+  std::filesystem::copy_file(sample, copy);
+  const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", copy});
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string disk = attached.out.substr(5, attached.out.find_first_of(" \t\n") - 5);  // "/dev/diskN..."
+  EXPECT_TRUE(StepsUntilRows(app, window, 4)) << "the copy's two volumes listed";
+  // Not while an operation runs.
+  broker->BeginOperation();
+  ASSERT_EQ(testsupport::Run({hdiutil, "detach", disk}).exitCode, 0);
+  for (int i = 0; i < 20; ++i) app->ProcessNextEvent();
+  EXPECT_EQ(window->GetTable()->GetRowCount(), 4u);
+  broker->EndOperation();
+  broker->GetRegistry().MarkStale();
+  EXPECT_TRUE(StepsUntilRows(app, window, 2)) << "gone after the operation";
+}
+
+TEST_F(RecoveryController, ACompareWithoutDifferencesOffersTheOptions) {
+  // A volume that is not there: nothing happens.
+  broker->CompareVolumes(mounted->vRefNum, 12345);
+  EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
+  EXPECT_EQ(broker->GetOptionsWindow(), nullptr);
+  session->Key(kReturn, kReturnKey);  // dialog 141's OK
+  broker->CompareVolumes(mounted->vRefNum, mounted->vRefNum);
+  EXPECT_NE(broker->GetOptionsWindow(), nullptr);
+  EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
+}
+
+TEST_F(RecoveryController, ACompareWithDifferencesShowsThem) {
+  const std::string copy = dir.path() + "/copy.img";
+  std::filesystem::copy_file(sample, copy);
+  hfstest::MountedImage other(copy, false, plus.mapIndex);
+  ASSERT_TRUE(other.ok());
+  hfstest::MakeFile(other.root, hfstest::U("only here"), "data");
+  broker->CompareVolumes(mounted->vRefNum, other.vRefNum);
+  EXPECT_NE(broker->GetComparisonWindow(), nullptr);
+  EXPECT_EQ(broker->GetOptionsWindow(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The disk registry over images attached under a private root: which
+// volumes and partitions it lists, in which order, their states, when it
+// rebuilds, and that no descriptor of a disk stays open after it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "recovery/app/JMDiskRegistry.h"
+#include "tests/fixtures/ImageDiskTest.h"
+#include "recovery/app/tests/RecoveryTestSupport.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+namespace {
+
+bool sBusy = false;
+
+// Descriptors of this process open on the file.
+int OpenDescriptorsOn(const std::string& path) {
+  int count = 0;
+  const std::string canonical = std::filesystem::weakly_canonical(path).string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(entry.path(), ec);
+    if (!ec && target.string() == canonical) ++count;
+  }
+  return count;
+}
+
+std::string NameOf(const JMDisk& disk) {
+  HFSUniStr255 name{};
+  if (disk.GetVolume() == nullptr || disk.GetVolume()->GetUnicodeName(&name) != noErr) return {};
+  Str255 p;
+  VolumeNameToPString(name, p);
+  return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
+
+class DiskRegistryTest : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    ImageDiskTest::SetUp();
+    DiskRegistryHooks hooks;
+    hooks.busy = [] { return sBusy; };
+    JMDiskRegistry::SetHooks(hooks);
+    sBusy = false;
+    sample = dir.path() + "/sample.img";
+    recoverytest::MakeSmallSampleDisk(sample, &plus, &hfs);
+    if (HasFatalFailure()) return;
+  }
+  void TearDown() override {
+    JMDiskRegistry::SetHooks(DiskRegistryHooks{});
+    ImageDiskTest::TearDown();
+  }
+
+  std::string sample;
+  SampleVolume plus, hfs;
+};
+
+TEST_F(DiskRegistryTest, MountedVolumesFirstThenUnmountedPartitions) {
+  hfstest::MountedImage mounted(sample, false, plus.mapIndex);
+  ASSERT_TRUE(mounted.ok());
+  JMDiskRegistry registry;
+  uitest::SpyListener spy;
+  registry.AddListener(&spy);
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  const JMDiskArray& list = registry.GetList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[0]->IsMounted());
+  EXPECT_FALSE(list[0]->IsPartitionEntry());
+  EXPECT_EQ(list[0]->GetVRefNum(), mounted.vRefNum);
+  EXPECT_EQ(NameOf(*list[0]), plus.name);
+  EXPECT_EQ(list[0]->GetState(), kDiskUsable);
+  EXPECT_NE(list[0]->GetDevice(), nullptr);
+  EXPECT_FALSE(list[1]->IsMounted());
+  EXPECT_TRUE(list[1]->IsPartitionEntry());
+  EXPECT_EQ(list[1]->GetPartitionIndex(), hfs.mapIndex);
+  EXPECT_EQ(list[1]->GetVRefNum(), 0);
+  EXPECT_EQ(NameOf(*list[1]), hfs.name);
+  EXPECT_EQ(list[1]->GetState(), kDiskUsable);
+  // One broadcast for the mounted pass, one for the device that gave a
+  // partition.
+  std::vector<MessageT> heard = spy.Messages();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), msg_DiskListChanged), 2);
+  EXPECT_FALSE(registry.IsStale());
+}
+
+TEST_F(DiskRegistryTest, AReadOnlyDiskGivesWriteProtectedRows) {
+  hfstest::MountedImage mounted(sample, true, plus.mapIndex);
+  ASSERT_TRUE(mounted.ok());
+  JMDiskRegistry registry;
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  ASSERT_EQ(registry.GetList().size(), 2u);
+  for (const auto& disk : registry.GetList()) EXPECT_EQ(disk->GetState(), kDiskWriteProtected);
+}
+
+TEST_F(DiskRegistryTest, StartupAndProgramVolumesByReferenceNumber) {
+  hfstest::MountedImage mounted(sample, false, plus.mapIndex);
+  ASSERT_TRUE(mounted.ok());
+  JMDiskRegistry registry;
+  JMDiskRegistry::SetSpecialVolumes(mounted.vRefNum, 0);
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  ASSERT_FALSE(registry.GetList().empty());
+  EXPECT_EQ(registry.GetList()[0]->GetState(), kDiskStartupVolume);
+  JMDiskRegistry::SetSpecialVolumes(0, mounted.vRefNum);
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  EXPECT_EQ(registry.GetList()[0]->GetState(), kDiskProgramVolume);
+  JMDiskRegistry::SetSpecialVolumes(0, 0);
+}
+
+TEST_F(DiskRegistryTest, RebuildsOnlyWhenStaleAndNotBusy) {
+  ASSERT_NE(Attach(sample), 0);
+  JMDiskRegistry registry;
+  registry.RefreshIfNeeded(true);
+  EXPECT_TRUE(registry.GetList().empty()) << "not stale: nothing built";
+  registry.MarkStale();
+  sBusy = true;
+  registry.RefreshIfNeeded(false);
+  EXPECT_TRUE(registry.GetList().empty()) << "busy: nothing built";
+  EXPECT_TRUE(registry.IsStale());
+  sBusy = false;
+  registry.RefreshIfNeeded(false);
+  EXPECT_EQ(registry.GetList().size(), 2u);
+  // A rebuilt list holds new entries; rows holding old ones keep them.
+  std::shared_ptr<JMDisk> held = registry.GetList()[0];
+  registry.MarkStale();
+  registry.RefreshIfNeeded(false);
+  EXPECT_NE(registry.GetList()[0].get(), held.get());
+  EXPECT_NE(held->GetVolume(), nullptr);
+}
+
+TEST_F(DiskRegistryTest, NoDescriptorOfTheDiskStaysOpen) {
+  hfstest::MountedImage mounted(sample, false, plus.mapIndex);
+  ASSERT_TRUE(mounted.ok());
+  const int before = OpenDescriptorsOn(sample);
+  JMDiskRegistry registry;
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  ASSERT_EQ(registry.GetList().size(), 2u);
+  EXPECT_EQ(OpenDescriptorsOn(sample), before);
+  // Reading the volumes opens them again; CloseAllVolumes closes them.
+  for (const auto& disk : registry.GetList()) (void)disk->CheckWriteProtected();
+  for (const auto& disk : registry.GetList()) {
+    UInt32 files = 0;
+    (void)disk->GetVolume()->GetFileCount(&files);
+  }
+  registry.CloseAllVolumes();
+  EXPECT_EQ(OpenDescriptorsOn(sample), before);
+}
+
+TEST(VolumeNames, ControlsAndForeignCharactersBecomeReplacements) {
+  HFSUniStr255 name{};
+  const char16_t text[] = u"A\x1B[2Jb\x00E9\x4E2D";
+  name.length = 8;
+  for (int i = 0; i < 8; ++i) name.unicode[i] = UniChar(text[i]);
+  Str255 p;
+  VolumeNameToPString(name, p);
+  const std::string shown(reinterpret_cast<const char*>(p + 1), p[0]);
+  ASSERT_EQ(shown.size(), 8u);
+  EXPECT_EQ(shown.substr(0, 6), "A?[2Jb");
+  EXPECT_EQ(UInt8(shown[6]), 0x8E) << "e acute in the application's encoding";
+  EXPECT_EQ(shown[7], '?');
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// What the recovery program's tests share: its resources as the program has
+// them (rez text for a test session) and a small sample disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/TestSupport.h"
+#include "tools/sampledisk/SampleDisk.h"
+
+namespace recoverytest {
+
+inline std::string ProgramResourceText() {
+  std::vector<std::string> files;
+  for (const char* folder : {"/resources/recovery", "/resources/shared"})
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVIK_SOURCE_DIR) + folder))
+      if (entry.path().extension() == ".r") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  std::string text;
+  for (const std::string& file : files) {
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(file);
+    text.append(bytes.begin(), bytes.end());
+    text += "\n";
+  }
+  return text;
+}
+
+// The sample disk at 24 MB (an 8 MB HFS volume, the HFS Plus one the rest);
+// its two volumes go to *plus and *hfs.
+inline void MakeSmallSampleDisk(const std::string& path, SampleVolume* plus, SampleVolume* hfs) {
+  SampleDiskOptions options;
+  options.diskBytes = 24ull << 20;
+  options.hfsBytes = 8ull << 20;
+  std::vector<SampleVolume> volumes;
+  std::string problem;
+  ASSERT_EQ(MakeSampleDisk(path, options, &volumes, &problem), noErr) << problem;
+  for (const SampleVolume& v : volumes) *(v.hfsPlus ? plus : hfs) = v;
+}
+
+}  // namespace recoverytest

@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# The recovery program in a detached tmux session of 120 x 40, on a private
+# platform root laid out by the suite's install step, with the sample disk
+# attached and mounted, a copy attached read-only and a third copy attached
+# without mounting:
+#  - the disk page lists the HFS Plus and HFS volumes of every disk with
+#    their state texts: the read-only copy's rows "Locked" with the lock
+#    badge beside the disk's icon, the unmounted partitions too;
+#  - the scan and search buttons and commands are offered for the
+#    selected row;
+#  - Down and Up move the selection and stop at the last and first rows;
+#  - Alt-I opens the selected disk's information window, a second Alt-I
+#    brings the same window forward;
+#  - Alt-E ejects the selected disk: its rows go and hdiutil no longer
+#    lists it;
+#  - F10 reaches Preferences, whose boxes follow the stored flags; a box
+#    ticked and OK is kept across a restart ('pref' 0 read back by uidump:
+#    version 400 and the new byte); Escape changes nothing;
+#  - halvik-ae's open documents naming a mounted volume selects its row (a
+#    list: its first, in the unit tests) and scans it: the scan ends in the options window
+#    with the preview attached read-only, and Alt-Q there ends the preview,
+#    mounts the volume again and quits; a folder or a volume of another
+#    file system gives the not-usable dialog; the close event closes the
+#    main window;
+#  - Alt-Q quits and the shell comes back;
+#  - without the helper tool the missing-components alert comes first.
+#
+#   morrowby-tmux.sh <install-suite.sh> <build folder>
+# Exits 77 (skipped) without tmux.
+set -u
+export LC_ALL=C.UTF-8  # columns of the screen counted in characters
+install=$1
+build=$2
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+uidump="$build/tools/uidump/uidump"
+ae="$build/tools/halvik-ae/halvik-ae"
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+sock="morrowby-$$"
+session=t
+failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/morrowby-tmux.XXXXXX")
+root="$work/root"
+disks=()
+tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
+cleanup() {
+  tm kill-server 2>/dev/null
+  for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$root"
+chmod 0755 "$work" "$root"
+"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
+[ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
+[ -x "$root/usr/bin/hdiutil" ] || { echo "FAILED: the install step left no hdiutil under the root"; exit 1; }
+HALVIK_ROOT=$root "$makedisk" "$work/sample.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+cp "$work/sample.img" "$work/copy.img"
+cp "$work/sample.img" "$work/third.img"
+attach() {  # attach [options] image: the disk's name
+  local out
+  out=$(HALVIK_ROOT=$root "$hdiutil" attach "$@") || return 1
+  echo "$out" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}'
+}
+sample=$(attach "$work/sample.img") || { echo "FAILED: attaching the sample disk"; exit 1; }
+disks+=("$sample")
+copy=$(attach -readonly "$work/copy.img") || { echo "FAILED: attaching the read-only copy"; exit 1; }
+disks+=("$copy")
+third=$(attach -nomount "$work/third.img") || { echo "FAILED: attaching the third copy"; exit 1; }
+disks+=("$third")
+home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+mkdir -p "$home/Library/Preferences"
+prefs="$home/Library/Preferences/Halvik Utilities Preferences/Morrowby Prefs"
+
+# The rows of the disk page: "name state" per row, in order.
+rows() { screen | grep -oE '(Sample HFS\+?|Untitled) +(Ready|Locked|Startup disk|Holds Morrowby)' | sed -E 's/ +/ /g'; }
+# The selected row's name and state (shown in reverse video or the highlight colour).
+selected_row() {
+  styled | grep -E $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*Sample' |
+    sed -E $'s/\e\\[[0-9;]*m//g' | grep -oE '(Sample HFS\+?) +(Ready|Locked)' | sed -E 's/ +/ /g' | head -1
+}
+selected_line() {
+  local n
+  n=$(styled | grep -nE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*Sample' | head -1 | cut -d: -f1)
+  echo "${n:-0}"
+}
+fresh() {
+  tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
+  wait_for '^\$'
+}
+run_program() {  # run_program [prefix]
+  fresh || return 1
+  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
+}
+start() { run_program && wait_for '^ +File +Edit' && wait_for 'Sample HFS\+ +Ready'; }
+quit() {
+  tm send-keys -t "$session" M-q
+  wait_for 'ENDED 0' && wait_gone '^ +File +Edit'
+}
+key_moves() {  # key_moves KEY: the selection moved
+  local before
+  before=$(selected_line)
+  tm send-keys -t "$session" "$1"
+  wait_until test "$(selected_line)" != "$before"
+}
+key_stays() {  # key_stays KEY: the selection stayed
+  local before i
+  before=$(selected_line)
+  tm send-keys -t "$session" "$1"
+  sleep 0.5  # nothing to wait for: the screen must not change
+  test "$(selected_line)" = "$before"
+}
+prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | sed -n 's/.*hex "\(.*\)".*/\1/p'; }
+bar_title() { styled | head -1 | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
+choose() {  # steps Down the open menu until the item is highlighted, then chooses it
+  local i j previous
+  for i in $(seq 14); do
+    styled | sed -n '2,16p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
+      { tm send-keys -t "$session" Enter; return 0; }
+    previous=$(styled | sed -n '2,16p')
+    tm send-keys -t "$session" Down
+    for j in $(seq 30); do
+      [ "$(styled | sed -n '2,16p')" != "$previous" ] && break
+      sleep 0.1
+    done
+  done
+  return 1
+}
+open_preferences() {
+  tm send-keys -t "$session" F10
+  wait_until bash -c '[[ "$0" == *File* ]]' "$(bar_title)" || true
+  wait_for '┌' && choose 'Preferences' && wait_for 'Scan past a node'
+}
+
+tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm set-option -t "$session" -g status off >/dev/null
+
+# ---- the disk page ----------------------------------------------------------
+check "Morrowby starts and lists the sample disk's HFS Plus volume" start
+listed() {
+  local all
+  all=$(rows)
+  [ "$(echo "$all" | grep -c '^Sample HFS+ Ready$')" = 2 ] && [ "$(echo "$all" | grep -c '^Sample HFS Ready$')" = 2 ] &&
+    [ "$(echo "$all" | grep -c '^Sample HFS+ Locked$')" = 1 ] && [ "$(echo "$all" | grep -c '^Sample HFS Locked$')" = 1 ]
+}
+check "every disk's volumes: two Ready (mounted and unmounted) and one Locked of each kind" wait_until listed
+lock_badge() {  # a marker before the name on each Locked row, none on the Ready rows
+  [ "$(screen | grep -cE '▣ +Sample HFS\+? +Locked')" = 2 ] && ! screen | grep -qE '▣ +Sample HFS\+? +Ready'
+}
+check "the Locked rows carry the lock badge" lock_badge
+check "the first row is selected" wait_until test -n "$(selected_row)"
+dimmed() { styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*[^\e]*'"$1"; }
+check "the scan and search buttons are offered" wait_for 'Search Snapshot Files +Scan Catalog'
+file_menu() {
+  tm send-keys -t "$session" F10
+  wait_for '┌' && wait_for 'Get Info' || return 1
+  ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot Files' && ! dimmed 'Get Info' && ! dimmed 'Eject' || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone 'Get Info'
+}
+check "File: Get Info, Eject and the scan commands there" file_menu
+first=$(selected_line)
+down_to_end() {
+  local n
+  for n in $(seq 5); do key_moves Down || return 1; done
+  key_stays Down
+}
+check "Down moves the selection to the last row and stays there" down_to_end
+up_to_top() {
+  local n
+  for n in $(seq 5); do key_moves Up || return 1; done
+  key_stays Up && test "$(selected_line)" = "$first"
+}
+check "Up moves it back to the first row and stays there" up_to_top
+
+# ---- get info ---------------------------------------------------------------
+info_once() {
+  tm send-keys -t "$session" M-i
+  wait_for 'Disk Image Info' && wait_for 'Format: HFS Plus' || return 1
+  tm send-keys -t "$session" M-l  # the disk list in front again
+  wait_gone 'Format: HFS Plus' || return 1
+  tm send-keys -t "$session" M-i
+  wait_for 'Format: HFS Plus' || return 1
+  [ "$(screen | grep -c 'Disk Image Info')" = 1 ]
+}
+check "Alt-I opens the disk's information window, again only brings it forward" info_once
+closed() { tm send-keys -t "$session" M-w && wait_gone 'Disk Image Info' && wait_for 'Locked'; }
+check "Alt-W closes the information window" closed
+
+# ---- eject ------------------------------------------------------------------
+to_locked() {
+  local n
+  for n in $(seq 6); do
+    [[ $(selected_row) == *Locked ]] && return 0
+    key_moves Down || return 1
+  done
+  return 1
+}
+ejected() {
+  to_locked || return 1
+  tm send-keys -t "$session" M-e
+  wait_gone 'Locked' || return 1
+  ! HALVIK_ROOT=$root "$hdiutil" info | grep -q "/dev/$copy\b"
+}
+check "Alt-E ejects the read-only copy: its rows go and hdiutil no longer lists it" ejected
+
+# ---- preferences ------------------------------------------------------------
+prefs_shown() { open_preferences && wait_for '☐ Scan past' && wait_for '☐ Do not show the preview overlay'; }
+check "F10 reaches Preferences: the boxes follow the stored flags" prefs_shown
+tick() {
+  click_text 'Scan past a node' && wait_for '☒ Scan past' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'Scan past a node'
+}
+check "ticking scan-past and OK closes the window" tick
+check "Alt-Q quits and the shell comes back" quit
+check "the preferences file holds version 400 and the new byte" wait_until test "$(prefs_record)" = "01900101"
+check "Morrowby starts again" start
+kept() { open_preferences && wait_for '☒ Scan past' && wait_for '☐ Do not show'; }
+check "the ticked box is kept across the restart" kept
+escape_keeps() {
+  click_text 'Do not show the preview' && wait_for '☒ Do not show' || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone 'Scan past a node' || return 1
+  open_preferences && wait_for '☐ Do not show' && tm send-keys -t "$session" Escape && wait_gone 'Scan past a node'
+}
+check "Escape changes nothing" escape_keeps
+
+# ---- Apple events -------------------------------------------------------------
+send() { HALVIK_ROOT=$root "$ae" --no-reply sign:HjmX aevt "$@" >/dev/null; }
+# The preview disk attached read-only, by hdiutil's listing.
+preview_attached() { HALVIK_ROOT=$root "$hdiutil" info | grep -A1 'plug-in disk image' | grep -q 'read-only *: true'; }
+preview_gone() { ! HALVIK_ROOT=$root "$hdiutil" info | grep -q 'plug-in disk image'; }
+odoc_selects() {
+  send odoc "----=alias:\"$root/Volumes/Sample HFS\"" || return 1
+  wait_until test "$(selected_row)" = "Sample HFS Ready"
+}
+check "open documents naming a mounted volume selects its row" odoc_selects
+# The scan waits up to a minute for the preview's volume to appear.
+options_shown() { local i; for i in 1 2 3 4; do wait_for 'Rebuilt Preview' && break; done; preview_attached; }
+check "its scan ends in the options window with the preview attached read-only" options_shown
+quit_ends_preview() { quit && wait_until preview_gone && wait_until test -d "$root/Volumes/Sample HFS"; }
+check "Alt-Q ends the preview, mounts the volume again and quits" quit_ends_preview
+check "Morrowby starts once more" start
+not_usable() {  # not_usable PATH: dialog 2014, answered by Return; the selection stays
+  local before
+  before=$(selected_line)
+  send odoc "----=alias:\"$1\"" || return 1
+  wait_for 'can only work on a mounted' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'can only work on a mounted' && test "$(selected_line)" = "$before"
+}
+check "a folder of another file system gives the not-usable dialog" not_usable /tmp
+check "a volume of another file system gives it too" not_usable /
+closes() { send clos && wait_gone 'Disk +Name'; }
+check "the close event closes the main window" closes
+check "Alt-Q quits again" quit
+restored() { screen | grep -q 'ENDED 0' && ! screen | grep -q 'Sample HFS'; }
+check "the terminal is restored: the shell's screen without the program's" restored
+
+# ---- an incomplete installation -----------------------------------------------
+# The helper tool is what a user who is not root needs (root runs without it).
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+  as_nobody="setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups env HOME=/"
+  chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
+  rm -f "$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities/VekHelper"
+  missing() {
+    run_program "$as_nobody" && wait_for 'Morrowby cannot start because' || return 1
+    ! screen | grep -q 'File +Edit' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'ENDED [0-9]+'
+  }
+  check "without the helper tool the stop alert shows first and the program ends" missing
+else
+  echo "skipped: the incomplete installation (needs root and setpriv)"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,34 @@
+// A whole-volume check of our own for HFS and HFS Plus volumes, read straight
+// from the image's bytes (not through the volume models the engine uses):
+// every block marked used belongs to exactly one fork, special file or
+// reserved area and every owned block is marked; every fork's extents lie
+// inside the volume, do not overlap and cover its length; the header's
+// counts agree with the bitmap and the catalog; every catalog record's
+// fields are in their valid ranges and every item has its thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/toolbox/ToolboxTypes.h"
+
+namespace enginetest {
+
+struct VolumeCheckReport {
+  std::vector<std::string> problems;  // every other problem
+  UInt32 unownedBlocks = 0;           // marked used, owned by nothing
+  UInt32 files = 0;
+  UInt32 folders = 0;  // the root included
+  UInt32 usedBlocks = 0;
+  bool ok() const { return problems.empty() && unownedBlocks == 0; }
+  // The problems, one a line (at most the first 40).
+  std::string Text() const;
+};
+
+// The volume that starts `volumeOffset` bytes into the image (an HFS Plus
+// volume inside a wrapper: give the embedded volume's offset). `now` bounds
+// the dates (seconds since 1904); 0 takes the current time.
+VolumeCheckReport CheckVolume(const std::vector<UInt8>& image, UInt64 volumeOffset, UInt32 now = 0);
+VolumeCheckReport CheckVolumeFile(const std::string& image, UInt64 volumeOffset);
+
+}  // namespace enginetest

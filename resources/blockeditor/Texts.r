@@ -1,0 +1,73 @@
+# The block editor's texts.
+
+# Dialog texts: 1 the message of the Open dialog.
+resource 'STR#' 278 "Dialog texts" {
+    "Choose a file whose data fork and resource fork you want to see sector by sector."
+}
+
+# The missing-components alert: message, explanation, button.
+resource 'STR#' 19500 "Missing components" {
+    "Halvik Block Editor cannot start because parts of the Halvik Utilities are missing or damaged."
+    "Install the Halvik Utilities again, then open Halvik Block Editor."
+    "Quit"
+}
+
+# The messages of the block editor's alerts (^0, %1 and %2 are filled in
+# where a message names something).
+resource 'STR#' 2001 "Messages" {
+    # 1-9: a field of a structure template.
+    "This is not a number. The field shows its value as it was."
+    "The number is larger than the field can hold. The field's largest value is used instead."
+    "The text is longer than the field can hold and was cut to fit."
+    "The number has more digits than the field can hold and was cut to fit."
+    "The pasted bytes run past the end of the block and were cut there."
+    "A name in this field cannot change its length. The rest of the old name fills the end."
+    "The text is longer than 255 characters with its escapes, and is shown as stored: \"%0\"."
+    "The name is longer than the field allows: \"%0\"."
+    "The name was cut to fit the field or the end of the block."
+    # 10: another window changed the block.
+    "Another window changed this block, but the bytes it replaced differ from what is on the disk. Nothing was changed here."
+    # 11-13: the device list.
+    "The volume could not be unmounted. It may be in use."
+    "The volume could not be mounted."
+    "No disks were found."
+    # 14-15: writing.
+    "Blocks of a mounted volume are not written. Unmount the volume, or allow writing to mounted volumes in the preferences."
+    "The changed blocks could not all be written to the disk."
+    # 16-23: the volume browser's items.
+    "This volume has no catalog B-tree."
+    "The record or the information window of this item is not available."
+    "Delete \"%0\"?"
+    "\"%0\" was deleted."
+    "The volume \"%0\" was unmounted."
+    "The volume \"%0\" was put away."
+    "Both forks of \"%0\" are empty."
+    "Unmount the volume \"%0\"? Its windows will be closed."
+    # 24: a stored name.
+    "The stored name is longer than 255 characters. Only its first 255 are shown."
+    # 25-26: dumps and copies to a file.
+    "The file could not be created or written."
+    "The key structures were written to the file."
+    # 27-29: pasting items in the volume browser.
+    "Select one folder or volume to paste into."
+    "The items cannot be pasted: the volume is locked."
+    "The items could not be pasted."
+    # 30-31: windows without a disk.
+    "The fork could not be opened."
+    "No volume or device is open in this window."
+    # 32-41: copying blocks to files and pasting a fork.
+    "The range is larger than one file can hold, so it will be written into several files."
+    "The blocks were copied to the file."
+    "The copy was stopped."
+    "The blocks could not be copied."
+    "Paste the fork over %1 blocks of the disk, starting at the current block? What the blocks hold now is lost."
+    "Which fork of the file do you want to paste?"
+    "Neither fork of the file can be read."
+    "Only %1 blocks are left before the end of the disk. Paste only what fits?"
+    "The fork was pasted."
+    "The paste was stopped."
+    # 42-44: the template view's block.
+    "Part of this block could not be read (error %0). What could not be read is shown as zeros."
+    "Part of this block could not be read (error %0), so it holds zeros that are not on the disk. Write it all the same?"
+    "The range is too large to copy to the clipboard. Copy it to a file instead."
+}

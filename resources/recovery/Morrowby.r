@@ -1,0 +1,249 @@
+# The recovery program's own resources: its menus, Apple events, version,
+# preferences defaults, the main window's disk page (1000), the
+# preferences window (137), the "volume not usable" dialog (2014), the
+# disk table's texts and icon, and the missing-components alert.
+
+resource 'MBAR' 128 { 128, 129 }
+
+resource 'MENU' 128 {
+    title "File"
+    item "About Morrowby..." { command 1 }
+    item "-" { enabled false }
+    item "Disk List" { key "L" command 3 }
+    item "Close Window" { key "W" command 4 }
+    item "-" { enabled false }
+    item "Get Info" { key "I" command 0x496E666F }   # 'Info'
+    item "Eject" { key "E" command 0x456A6563 }      # 'Ejec'
+    item "-" { enabled false }
+    item "Scan Catalog" { key "R" command 0x52656343 }      # 'RecC'
+    item "Scan Whole Volume" { command 0x52656346 }         # 'RecF'
+    item "Search Snapshot Files" { command 0x5265636F }     # 'Reco'
+    item "Stop and Keep Results" { command 0x53746F70 }     # 'Stop'
+    item "-" { enabled false }
+    item "Preferences..." { key "," command 27 }
+    item "-" { enabled false }
+    item "Quit" { key "Q" command 10 }
+}
+
+resource 'MENU' 129 {
+    title "Edit"
+    item "Undo" { key "Z" command 11 }
+    item "-" { enabled false }
+    item "Cut" { key "X" command 12 }
+    item "Copy" { key "C" command 13 }
+    item "Paste" { key "V" command 14 }
+    item "Clear" { command 15 }
+}
+
+# 1: the Help menu's item.
+resource 'STR#' 400 "Menu texts" {
+    "Morrowby Help"
+}
+
+resource 'aedt' 129 "recovery" {
+    'aevt' 'oapp' 1001
+    'aevt' 'odoc' 1002
+    'aevt' 'quit' 1004
+    'aevt' 'clos' 2002
+}
+
+resource 'vers' 1 {
+    version 4.0
+    stage final 0
+    short "4.0"
+    long "4.0, Morrowby"
+}
+
+# The defaults until the program saves its own: version 400, stop at a
+# node's declared record count, show the overlay over a preview.
+data 'pref' 0 "Recovery defaults" {
+    int16 400
+    hex "00 01"
+}
+
+resource 'STR#' 19500 "Missing components" {
+    "Morrowby cannot start because parts of the Halvik Utilities are missing or damaged."
+    "Install the Halvik Utilities again, then open Morrowby."
+    "Quit"
+}
+
+# Disk states 1-11 (2-4 are not used).
+resource 'STR#' 1001 "Disk states" {
+    "Ready"
+    ""
+    ""
+    ""
+    "Snapshot files found"
+    "Restored"
+    "Restore failed"
+    "No snapshot files"
+    "Startup disk"
+    "Holds Morrowby"
+    "Locked"
+}
+
+# 1: the name of a volume without one.
+resource 'STR#' 1002 "Disk names" {
+    "Untitled"
+}
+
+# The remount window's texts: 1 mounting, 2 unmounting.
+resource 'STR#' 1006 "Remount" {
+    "Mounting the volume again..."
+    "Unmounting the volume..."
+}
+
+# The disk table's rows.
+resource 'Txtr' 130 "disk rows" {
+    size 12
+    style 0
+    justification 0
+    mode 1
+    color { 0x0000, 0x0000, 0x0000 }
+    fontNumber 0
+    fontName ""
+}
+
+resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway true refCon 0
+                       title "Morrowby" }
+
+# Page 1, the disk page: the column heads (90, 100), the disk table (20)
+# and the scan and search buttons (30, 31). Page 2, the results page: the
+# action's and the disk's icons (110, 130), the disk's name (160), the
+# found files or the scan's summary (170), the progress (190), the status
+# line (250), the found-record count (270, its label 280), the search's
+# note (260) and the buttons: search further (180), restore or rebuild
+# (220, the default), dismiss (230) and stop (240).
+resource 'PPob' 1000 "Main window" {
+    object 'JMmn' base 'Zwnd' { windID 1000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
+    begin
+        object 'view' { paneID 1 width 672 height 448 left 0 top 0 }
+        begin
+            object 'capt' { paneID 90 width 80 height 16 left 16 top 16 text "Disk" }
+            object 'capt' { paneID 100 width 560 height 16 left 96 top 16 text "Name" }
+            object 'JMdt' base 'tabv' { paneID 20 width 640 height 336 left 16 top 48 rows 0 cols 1
+                                        rowHeight 48 colWidth 640 cellDataSize 0 extra { int8 1 } }
+            object 'push' { paneID 31 width 176 height 16 left 288 top 400 valueMessage 0x5265636F
+                            title "Search Snapshot Files" }
+            object 'push' { paneID 30 width 160 height 16 left 496 top 400 valueMessage 0x52656343
+                            title "Scan Catalog" }
+        end
+        object 'view' { paneID 2 width 672 height 448 left 0 top 0 visible false enabled false }
+        begin
+            object 'IcRP' { paneID 110 width 32 height 32 left 16 top 16 extra { ostype 'hdsk' ostype 'macs' int16 5 int16 0 } }
+            object 'IcRP' { paneID 130 width 32 height 32 left 64 top 16 extra { ostype 'hdsk' ostype 'macs' int16 5 int16 0 } }
+            object 'capt' { paneID 160 width 400 height 16 left 112 top 24 text "" }
+            object 'capt' { paneID 250 width 640 height 16 left 16 top 64 text "" }
+            object 'JMfl' base 'pane' { paneID 170 width 640 height 224 left 16 top 96
+                extra { int8 0 int8 1 int8 0 int8 1 int32 0x5273746F int16 0 int16 0 int16 0
+                        int8 1 int8 0 int16 0 int16 -1 int16 16 int16 640 int8 0 int8 0 } }
+            object 'pbar' { paneID 190 width 640 height 16 left 16 top 336 maxValue 100 visible false }
+            object 'capt' { paneID 280 width 208 height 16 left 16 top 368 text "Catalog records found:" visible false }
+            object 'capt' { paneID 270 width 128 height 16 left 224 top 368 text "0" visible false }
+            object 'capt' { paneID 260 width 400 height 16 left 16 top 368 text "Looking for the snapshot tool's files..." visible false }
+            object 'push' { paneID 180 width 160 height 16 left 16 top 400 valueMessage 0x534D6F72 title "Search Further" visible false }
+            object 'push' { paneID 230 width 96 height 16 left 336 top 400 valueMessage 901 title "Done" }
+            object 'push' { paneID 240 width 80 height 16 left 448 top 400 valueMessage 901 title "Stop" visible false }
+            object 'push' { paneID 220 width 112 height 16 left 544 top 400 valueMessage 0x5273746F title "Restore"
+                            isDefault true visible false }
+        end
+    end
+}
+
+resource 'WIND' 137 { bounds { 128, 224, 288, 704 } procID 5 visible false goAway false refCon 0
+                      title "Morrowby Preferences" }
+
+resource 'PPob' 137 "Preferences" {
+    object 'JMpf' base 'Zdlg' { windID 137 layer 0 attributes 0x80000000
+                                extra { int8 0 int8 0 int32 1 int32 2 } }
+    begin
+        object 'chbx' { paneID 1000 width 448 height 16 left 16 top 16 maxValue 1
+                        title "Scan past a node's record count" }
+        object 'chbx' { paneID 1001 width 448 height 16 left 16 top 48 maxValue 1
+                        title "Do not show the preview overlay" }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 112 valueMessage 901 title "Cancel" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 112 valueMessage 900 title "OK" isDefault true }
+    end
+}
+
+resource 'WIND' 2014 { bounds { 128, 192, 256, 672 } procID 5 visible false goAway false refCon 0 title "" }
+
+resource 'PPob' 2014 "Volume not usable" {
+    object 'dlog' { windID 2014 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 1 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Morrowby can only work on a mounted Mac OS Standard or Mac OS Extended volume. Choose such a volume in the list." }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "OK" isDefault true }
+    end
+}
+
+resource 'ICN#' 128 "disk" {
+    image {
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XX............................XX"
+        "XX............................XX"
+        "XX............................XX"
+        "XX............................XX"
+        "XX............................XX"
+        "XX............................XX"
+        "XX....................XXXX....XX"
+        "XX....................XXXX....XX"
+        "XX............................XX"
+        "XX............................XX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+    }
+    mask {
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+        "................................"
+    }
+}

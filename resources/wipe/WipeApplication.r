@@ -1,0 +1,84 @@
+# The secure wipe program's menu bar, Apple events, start-up texts and
+# version. The pattern editor (2012) and the main window's wipe commands
+# stay dimmed until their dialogs are part of the program.
+
+resource 'MBAR' 128 { 128, 129, 130 }
+
+resource 'MENU' 128 {
+    title "File"
+    item "About Halvik Secure Wipe..." { command 1 }
+    item "-" { enabled false }
+    item "Secure Wipes" { key "S" command 2011 }
+    item "Wipe Pattern..." { command 2012 }
+    item "-" { enabled false }
+    item "Quit" { key "Q" command 10 }
+}
+
+resource 'MENU' 129 {
+    title "Edit"
+    item "Undo" { key "Z" command 11 }
+    item "-" { enabled false }
+    item "Cut" { key "X" command 12 }
+    item "Copy" { key "C" command 13 }
+    item "Paste" { key "V" command 14 }
+    item "Clear" { command 15 }
+    item "Select All" { key "A" command 16 }
+}
+
+resource 'MENU' 130 {
+    title "Help"
+    item "Halvik Secure Wipe Help" { command 0x61686C70 }  # 'ahlp'
+}
+
+# Texts of menu items the program sets: 1 the Help item.
+resource 'STR#' 280 "Menu texts" {
+    "Halvik Secure Wipe Help"
+}
+
+# The wipe events of class 'RWyb' (wipe, free-space wipe, cancel, wait),
+# the launcher's hand-over, and the required events.
+resource 'aedt' 130 "secure wipe" {
+    'aevt' 'oapp' 1001
+    'aevt' 'odoc' 1002
+    'aevt' 'quit' 1004
+    'RWyb' 'WipA' 10001
+    'RWyb' 'WipF' 10002
+    'RWyb' 'STOP' 10003
+    'RWyb' 'Wait' 10004
+    'RWae' 'RWlm' 10005
+}
+
+# The start-up failure alert: 1 the button, 2 the message.
+resource 'STR#' 172 "Start-up failure" {
+    "Quit"
+    "Halvik Secure Wipe could not set itself up (its menus, its scripting support or its preferences) and must quit."
+}
+
+# The missing-components alert: message, explanation, button.
+resource 'STR#' 19500 "Missing components" {
+    "Halvik Secure Wipe cannot start because parts of the Halvik Utilities are missing or damaged."
+    "Install the Halvik Utilities again, then open Halvik Secure Wipe."
+    "Quit"
+}
+
+# Progress window titles: 1 a file, 2 a volume's free space, 3 a volume,
+# 4 a device.
+resource 'STR#' 130 "Progress captions" {
+    "Wiping File"
+    "Wiping Free Space"
+    "Wiping Volume"
+    "Wiping Device"
+}
+
+# Device names: 1 before a SCSI device's name, 2 before an ATA device's.
+resource 'STR#' 129 "Device names" {
+    "SCSI "
+    "ATA "
+}
+
+resource 'vers' 1 {
+    version 1.0
+    stage final 0
+    short "1.0"
+    long "1.0, Halvik Secure Wipe"
+}

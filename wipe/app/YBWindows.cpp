@@ -1,0 +1,203 @@
+#include "wipe/app/YBWindows.h"
+
+#include <algorithm>
+
+#include "appframework/ZApplication.h"
+#include "appframework/ZDeferredTask.h"
+#include "foundation/ui/DeferredAppleEvents.h"
+#include "foundation/ui/ZBusyCursor.h"
+#include "platform/events/Events.h"
+#include "platform/resources/TextResources.h"
+#include "platform/text/CFString.h"
+#include "platform/text/TextUtilities.h"
+#include "ui/ZAppClasses.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/LDialogBox.h"
+#include "platform/ui/core/URegistrar.h"
+#include "wipe/app/YBApplication.h"
+#include "wipe/engine/YBAppState.h"
+#include "wipe/engine/YBObject.h"
+#include "wipe/engine/YBPrefs.h"
+
+namespace {
+
+// Events are taken at most this often during a wipe.
+constexpr UInt32 kCheckInterval = 30;
+constexpr SInt16 kButtonPart = 10;
+constexpr UInt32 kEventSleep = 2;
+
+UInt32 gLastCheckTick = 0;
+
+void SetPaneText(LPane* pane, ConstStr255Param text) {
+  if (pane != nullptr) pane->SetDescriptor(text);
+}
+
+}  // namespace
+
+// The progress window ----------------------------------------------------------
+
+YBProgressWindow::YBProgressWindow(LStream* stream) : YBDialogBox(stream) {}
+
+void YBProgressWindow::ShowBar(UInt32 value, UInt32 maximum) {
+  if (auto* bar = dynamic_cast<LControl*>(FindPaneByID(kYBProgressBarPane))) {
+    bar->SetMaxValue(SInt32(maximum));
+    bar->SetValue(SInt32(value));
+  }
+}
+
+void YBProgressWindow::ShowItemText(ConstStr255Param text) { SetPaneText(FindPaneByID(kYBProgressItemTextPane), text); }
+
+void YBProgressWindow::ShowItemText(const HFSUniStr255& text) {
+  LPane* pane = FindPaneByID(kYBProgressItemTextPane);
+  if (pane == nullptr) return;
+  CFStringRef string = CFStringCreateWithCharacters(nullptr, text.unicode, CFIndex(text.length));
+  if (string == nullptr) return;
+  pane->SetCFDescriptor(string);
+  CFRelease(string);
+}
+
+void YBProgressWindow::ShowItemCount(UInt32 count) {
+  Str255 digits;
+  NumToString(SInt32(count > 0x7FFFFFFF ? 0x7FFFFFFF : count), digits);
+  SetPaneText(FindPaneByID(kYBProgressItemCountPane), digits);
+}
+
+void YBProgressWindow::ClickCancel() {
+  if (auto* button = dynamic_cast<LControl*>(FindPaneByID(GetCancelButtonID())))
+    button->SimulateHotSpotClick(kButtonPart);
+  else
+    OnCancel();
+}
+
+void YBProgressWindow::OnCancel() {
+  if (fObject == nullptr) return;
+  fObject->SetCancelled(true);
+  // Recorded, not executed: a script recorder sees the cancel.
+  try {
+    fObject->SendSelfAE(kWipeEventClass, kWipeCancelEventID, false);
+  } catch (const ToolboxException&) {
+  }
+}
+
+YBWipeProgress::~YBWipeProgress() { delete fWindow; }
+
+void YBWipeProgress::ResetCheckTick() { gLastCheckTick = 0; }
+
+OSErr YBWipeProgress::Check() {
+  const UInt32 now = TickCount();
+  if (now - gLastCheckTick >= kCheckInterval || gLastCheckTick == 0) {
+    gLastCheckTick = now;
+    EventRecord event{};
+    while (WaitNextEvent(everyEvent, &event, kEventSleep, nullptr)) {
+      if ((event.what == keyDown || event.what == autoKey) && LDialogBox::IsCancelKey(event))
+        fWindow->ClickCancel();
+      else
+        (void)ZApplication::DispatchEventDuringModal(&event);
+      ZDeferredTask::RunPendingTasks();
+    }
+  }
+  ZBusyCursor::Spin();
+  (void)IdleDeferredAppleEvents();
+  YBObject* object = fWindow->GetObject();
+  return object != nullptr && object->IsCancelled() ? OSErr(userCanceledErr) : OSErr(noErr);
+}
+
+OSErr YBWipeProgress::SetItemCount(UInt32 count) {
+  fItemCount = count;
+  fWindow->ShowItemCount(count);
+  return Check();
+}
+
+OSErr YBWipeProgress::SetItemText(ConstStr255Param text) {
+  fWindow->ShowItemText(text);
+  return Check();
+}
+
+OSErr YBWipeProgress::SetItemText(const HFSUniStr255& text) {
+  fWindow->ShowItemText(text);
+  return Check();
+}
+
+OSErr MakeProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow) {
+  *outWindow = nullptr;
+  const DescType kind = object->GetModelKind();
+  const ResIDT layout = kind == kWipeKindFolder ? kYBFolderProgressLayoutID : kYBProgressLayoutID;
+  SInt16 caption = 0;
+  switch (kind) {
+    case kWipeKindFile: caption = 1; break;
+    case kWipeKindDisk: caption = freeSpace ? 2 : 3; break;
+    case kWipeKindFolder: caption = 0; break;
+    default: caption = 4; break;
+  }
+  YBProgressWindow* window = nullptr;
+  try {
+    window = dynamic_cast<YBProgressWindow*>(LWindow::CreateWindow(layout, LCommander::GetTopCommander()));
+    if (window == nullptr) return memFullErr;
+    window->SetObject(object);
+    if (caption != 0) {
+      Str255 title;
+      GetIndString(title, kYBProgressCaptionsID, caption);
+      window->SetDescriptor(title);
+      // A file's name is shown by the file wipe itself.
+      if (kind != kWipeKindFile) {
+        Str255 name;
+        object->GetDisplayName(name);
+        window->ShowItemText(name);
+      }
+    }
+    window->Show();
+    window->Select();
+    LCommander::SwitchTarget(window);
+  } catch (const ToolboxException& e) {
+    delete window;
+    return OSErr(e.GetErrorCode());
+  } catch (const std::bad_alloc&) {
+    delete window;
+    return memFullErr;
+  }
+  *outWindow = new YBWipeProgress(window);
+  return noErr;
+}
+
+// The main window ---------------------------------------------------------------
+
+YBWindow::YBWindow(LStream* stream) : ZWindow(stream) {}
+
+void YBWindow::FinishCreateSelf() {
+  ZWindow::FinishCreateSelf();
+  for (PaneIDT id : {PaneIDT(cmd_YBWipeFreeSpace), PaneIDT(cmd_YBWipeVolume), PaneIDT(cmd_YBWipeFiles),
+                     PaneIDT(cmd_YBWipeDevice)})
+    if (LPane* button = FindPaneByID(id)) button->Disable();
+}
+
+void YBWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                                 StringPtr outName) {
+  ZWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+}
+
+void YBWindow::AttemptClose() {
+  if (LApplication* app = LApplication::GetApplication()) app->ProcessCommand(cmd_Quit, nullptr);
+}
+
+void YBWindow::SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) {
+  if (YBPrefs* prefs = CurrentWipePrefs()) (void)prefs->WriteData(kWindowStatePrefType, windID, block, Size(size));
+}
+
+Boolean YBWindow::LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
+  YBPrefs* prefs = CurrentWipePrefs();
+  Size size = 0;
+  if (prefs == nullptr || !prefs->ReadData(kWindowStatePrefType, windID, outBlock, Size(ioSize), &size)) return false;
+  if (size < Size(kWindowStateRectSize)) return false;
+  ioSize = UInt32(std::min<Size>(size, Size(ioSize)));
+  return true;
+}
+
+void RegisterWipeClasses() {
+  // The class library's controls and captions the layouts hold.
+  RegisterCoreClasses();
+  RegisterProgramClasses(SuiteProgram::kWipe);
+  URegistrar::RegisterClass<YBWindow>(kYBWindowClassID);
+  URegistrar::RegisterClass<YBProgressWindow>(kYBProgressWindowClassID);
+  SetProgressWindowFactory(&MakeProgressWindow);
+}

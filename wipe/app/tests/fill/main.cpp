@@ -1,0 +1,74 @@
+// Fills a mounted volume for the wipe program's walk-through, through the
+// File Manager: files whose bytes repeat a marker (so that a search of the
+// image shows whether any are left), folders, and deletions that leave the
+// bytes behind in free space.
+//
+//   wipe-fill MOUNTPOINT file PATH SIZE MARKER
+//   wipe-fill MOUNTPOINT folder PATH
+//   wipe-fill MOUNTPOINT delete PATH
+//
+// PATH is relative to the volume's root, '/' between names.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files/Files.h"
+
+namespace {
+
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+int Fail(OSErr err, const char* what) {
+  std::fprintf(stderr, "wipe-fill: %s: %d\n", what, int(err));
+  return 1;
+}
+
+bool Ref(const std::string& path, FSRef* ref) {
+  return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, nullptr) == noErr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const std::string mount = argv[1], verb = argv[2], path = argv[3];
+  const size_t slash = path.rfind('/');
+  const std::string parentPath = mount + (slash == std::string::npos ? "" : "/" + path.substr(0, slash));
+  const std::u16string leaf = U(slash == std::string::npos ? path : path.substr(slash + 1));
+  FSRef parent{};
+  if (!Ref(parentPath, &parent)) return Fail(fnfErr, "parent folder");
+  const auto* name = reinterpret_cast<const UniChar*>(leaf.data());
+  if (verb == "folder") {
+    FSRef folder{};
+    OSErr err = FSCreateDirectoryUnicode(&parent, leaf.size(), name, kFSCatInfoNone, nullptr, &folder, nullptr, nullptr);
+    return err == noErr ? 0 : Fail(err, "folder");
+  }
+  if (verb == "delete") {
+    FSRef item{};
+    if (!Ref(mount + "/" + path, &item)) return Fail(fnfErr, "item");
+    OSErr err = FSDeleteObject(&item);
+    return err == noErr ? 0 : Fail(err, "delete");
+  }
+  if (verb != "file" || argc != 6) return 2;
+  const size_t size = size_t(std::strtoull(argv[4], nullptr, 10));
+  const std::string marker = argv[5];
+  if (marker.empty()) return 2;
+  std::string bytes;
+  while (bytes.size() < size) bytes += marker;
+  bytes.resize(size);
+  FSRef file{};
+  OSErr err = FSCreateFileUnicode(&parent, leaf.size(), name, kFSCatInfoNone, nullptr, &file, nullptr);
+  if (err != noErr) return Fail(err, "create");
+  FSIORefNum refNum = 0;
+  if ((err = FSOpenFork(&file, 0, nullptr, fsRdWrPerm, &refNum)) != noErr) return Fail(err, "open");
+  ByteCount done = 0;
+  for (size_t at = 0; at < size; at += 1 << 20) {
+    const size_t n = size - at < (1u << 20) ? size - at : (1u << 20);
+    if ((err = FSWriteFork(refNum, fsFromStart, SInt64(at), n, bytes.data() + at, &done)) != noErr) {
+      FSCloseFork(refNum);
+      return Fail(err, "write");
+    }
+  }
+  FSCloseFork(refNum);
+  return 0;
+}

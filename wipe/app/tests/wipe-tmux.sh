@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# The secure wipe program in a detached tmux session of 120 x 40, on a
+# private platform root laid out by the install step, with the sample disk
+# attached and its HFS Plus volume filled with files whose bytes repeat a
+# marker. Scripted from another process with halvik-ae:
+#  - a wipe answers once the file is gone from the catalog (fls) and its
+#    marker from the image; without waiting it answers at once and still
+#    wipes; a second request for a pending file answers 21002, a wait with
+#    nothing pending 21003, an absent item -1728;
+#  - a cancel of a queued wipe answers both events -128 and leaves the file
+#    byte for byte; a cancel of the running one answers -128, no alert, and
+#    the file keeps its name; Escape in the progress window does the same;
+#  - a free-space wipe takes a deleted file's marker out of the image;
+#  - a quit during a wipe answers 21001 and the wipe completes;
+#  - the user pattern property ('pPat') read and written;
+#  - device names without numbers; two volumes of one name;
+# and in the terminal: the menu bar and main window (its buttons disabled),
+# the secure-wipe switch with its check mark, kept in the preferences; the
+# paths given on the command line (nothing wiped, the program quits by
+# itself); Alt-Q; the start-up failures.
+#
+#   wipe-tmux.sh <install-suite.sh> <build folder>
+# Exits 77 (skipped) without tmux or the sleuthkit.
+set -u
+export LC_ALL=C.UTF-8
+install=$1
+build=$2
+ae="$build/tools/halvik-ae/halvik-ae"
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+fill="$build/wipe/app/wipe-fill"
+uidump="$build/tools/uidump/uidump"
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+command -v fls >/dev/null || { echo "no sleuthkit: skipped"; exit 77; }
+sock="wipe-$$"
+session=t
+failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/wipe-tmux.XXXXXX")
+root="$work/root"
+image="$work/disk.img"
+twin="$work/twin.img"
+disk=""
+twin_disk=""
+tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
+detach_all() {
+  [ -n "$twin_disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$twin_disk" >/dev/null && twin_disk=""
+  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
+}
+cleanup() { tm kill-server 2>/dev/null; detach_all; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$root"
+chmod 0755 "$root" "$work"
+"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+program="$root/Applications/Halvik Utilities/wipe/wipe"
+[ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
+home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+mkdir -p "$home/Library/Preferences"
+prefs="$home/Library/Preferences/Halvik Utilities Preferences/Halvik Secure Wipe Prefs"
+
+HALVIK_ROOT=$root "$makedisk" -size 640 "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+HALVIK_ROOT=$root "$makedisk" -size 64 "$twin" >/dev/null || { echo "FAILED: the second disk"; exit 1; }
+attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
+disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+volume="$root/Volumes/Sample HFS+"
+[ -d "$volume" ] || echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
+# The HFS Plus partition's first sector, for the sleuthkit.
+offset=$(mmls -t mac "$image" | awk '$2 == "001" { print $3 + 0 }')
+big=$((500 * 1000 * 1000))
+put() { HALVIK_ROOT=$root "$fill" "$volume" "$@"; }
+put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file c 20000 "MARKER-CHARLIE-" &&
+  put file q 20000 "MARKER-QUEUED-" && put file big "$big" "MARKER-BIG-" &&
+  put file gone 40000 "MARKER-DELETED-" && put delete gone && put folder F && put file F/x 4000 "MARKER-XRAY-" ||
+  { echo "FAILED: filling the volume"; exit 1; }
+
+send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
+in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
+markers() { grep -c -a -- "$1" "$image"; }
+gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
+
+fresh() {
+  tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
+  wait_for '^\$'
+}
+run_program() {  # run_program [prefix] [args]: the program started from a new shell
+  fresh || return 1
+  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
+}
+started() { run_program "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
+quit() {
+  tm send-keys -t "$session" M-q
+  wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
+}
+menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+open_file_menu() {
+  tm send-keys -t "$session" F10
+  wait_until menu_shown
+}
+choose() {  # steps Down the open menu until the item is highlighted, then Return
+  local i j previous
+  for i in $(seq 12); do
+    styled | sed -n '2,14p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*'"$1" &&
+      { tm send-keys -t "$session" Enter; return 0; }
+    previous=$(styled | sed -n '2,14p')
+    tm send-keys -t "$session" Down
+    for j in $(seq 30); do
+      [ "$(styled | sed -n '2,14p')" != "$previous" ] && break
+      sleep 0.1
+    done
+  done
+  return 1
+}
+prefs_byte2() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'PREF' 0 " | sed -n 's/.*hex "\(.*\)".*/\1/p' | cut -c5-6; }
+pattern_hex() {  # the 'Ptrn' 0 bytes in hexadecimal, all its lines joined
+  "$uidump" resources -r "$prefs" | awk "/^data 'Ptrn' 0 /{f=1; next} f && /^}/{f=0} f" |
+    sed -n 's/.*hex "\(.*\)".*/\1/p' | tr -d ' \n'
+}
+reply_of() { send "$@" 2>&1; }
+errn_is() {  # errn_is N <event...>: the reply's error number is N (0: none or 0)
+  local want=$1 out status
+  shift
+  out=$(reply_of "$@")
+  status=$?
+  if [ "$want" = 0 ]; then
+    [ "$status" = 0 ] && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
+  else
+    echo "$out" | grep -q "^errn: $want\$" && return 0
+  fi
+  echo "  reply: $out"
+  return 1
+}
+no_alert() { ! screen | grep -q 'could not be completed'; }
+
+tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm set-option -t "$session" -g status off >/dev/null
+
+# ---- the program on screen ----------------------------------------------------
+check "the program starts: its menu bar on row 0 and its main window" started
+buttons_shown() { wait_for 'Wipe Free Space\.\.\. +Wipe Volume\.\.\.' && wait_for 'Wipe Files\.\.\. +Wipe Device\.\.\.'; }
+check "the main window shows its four wipe buttons" buttons_shown
+byte2_is() { [ "$(prefs_byte2)" = "$1" ]; }
+toggled_twice() {
+  local first
+  first=$(prefs_byte2)
+  open_file_menu && choose 'Secure Wipes' || return 1
+  wait_until byte2_is 01 || { echo "  byte 2 after one toggle: $(prefs_byte2) (before: ${first:-none})"; return 1; }
+  open_file_menu && screen | sed -n '2,14p' | grep -q '✓' || { echo "  no check mark"; return 1; }
+  choose 'Secure Wipes' || return 1
+  wait_until byte2_is 00 || { echo "  byte 2 after two toggles: $(prefs_byte2)"; return 1; }
+  open_file_menu && ! screen | sed -n '2,14p' | grep -q '✓' || { echo "  the check mark stayed"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_gone '┌.*Secure Wipes'
+}
+check "command 2011 toggles the check mark and 'PREF' byte 2; twice returns to the first state" toggled_twice
+secure_on() {
+  open_file_menu && choose 'Secure Wipes' || return 1
+  wait_until byte2_is 01 || return 1
+  quit
+}
+check "the secure default switched on, Alt-Q quits and the shell is back" secure_on
+kept() {
+  started && open_file_menu && screen | sed -n '2,14p' | grep -q '✓' || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone '┌.*Secure Wipes'
+}
+check "the secure default survives a restart (its check mark shown)" kept
+
+# ---- wipes from another process ---------------------------------------------
+pattern_first() {
+  local out
+  out=$(reply_of core setd '----=obj:prop pPat' 'data=[enum:Rnd4]') || { echo "  $out"; return 1; }
+  [ "$(pattern_hex)" = 00003E57 ] || { echo "  'Ptrn' 0: $(pattern_hex)"; return 1; }
+}
+check "'pPat' set to 'Rnd4' first after start gives 00 00 3E 57" pattern_first
+waited() {
+  errn_is 0 RWyb WipA '----=obj:File "a" of Disk "Sample HFS+"' && gone a MARKER-ALPHA-
+}
+check "a wipe of File \"a\" answers 0 once it is gone from the catalog and its marker from the image" waited
+no_wait() {
+  local out
+  out=$(reply_of RWyb WipA '----=obj:File "b" of Disk "Sample HFS+"' Wait=false) || { echo "  $out"; return 1; }
+  echo "$out" | grep -q '^errn: [1-9-]' && { echo "  $out"; return 1; }
+  wait_until gone b MARKER-BRAVO-
+}
+check "with Wait false it answers at once and the wipe still runs" no_wait
+check "a wait with no wipe pending answers 21003" errn_is 21003 RWyb Wait '----=obj:File "c" of Disk "Sample HFS+"'
+check "an absent item answers -1728" errn_is -1728 RWyb WipA '----=obj:File "none" of Disk "Sample HFS+"'
+check "an absent volume answers -1728" errn_is -1728 RWyb WipA '----=obj:File "c" of Disk "Elsewhere"'
+check "a text as the direct object answers -1728" errn_is -1728 RWyb WipA '----="c"'
+check "a 'Wait' that is no boolean answers -1703" errn_is -1703 RWyb WipA '----=obj:File "c" of Disk "Sample HFS+"' 'Wait="soon"'
+check "a device that is not there answers -1728" errn_is -1728 RWyb WipA '----=obj:Scsi "2.5"'
+check "a SCSI device name without a number answers -7885" errn_is -7885 core getd '----=obj:prop pnam of Scsi "disk"'
+check "a FireWire device name without a number answers 27010" errn_is 27010 core getd '----=obj:prop pnam of FWir "disk"'
+check "a device number past 255 is refused (-50)" errn_is -50 core getd '----=obj:prop pnam of Scsi "1.300"'
+
+# The running wipe of "big" (secure: three passes) with others queued
+# behind it. An open menu holds the wipe: the requests come in while it is
+# open and are answered in the order they came once it closes, so the
+# cancels reach the wipe while it runs however fast it is.
+progress_up() { wait_for 'Wiping File' && wait_for '│ +big +'; }
+program_pid() { pgrep -P "$(tm display -p -t "$session" '#{pane_pid}')" -x wipe; }
+# The senders' connections the program (its socket named by its process
+# number) has taken in and not yet answered.
+connections() { awk -v end="/$1" '$6 == "03" && substr($0, length($0) - length(end) + 1) == end' /proc/net/unix | wc -l; }
+taken_in() { [ "$(connections "$1")" -ge "$2" ]; }
+cancels() {
+  local pid waiting="" r n
+  rm -f "$work"/*.reply
+  send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' Govt=true > "$work/big.reply" 2>&1 &
+  waiting=$!
+  progress_up || { echo "  no progress window"; return 1; }
+  pid=$(program_pid) || { echo "  no program"; return 1; }
+  open_file_menu || { echo "  no menu during the wipe"; return 1; }
+  n=$(connections "$pid")
+  # Two requests for "q": the first queues it, the second is refused.
+  send RWyb WipA '----=obj:File "q" of Disk "Sample HFS+"' > "$work/q1.reply" 2>&1 &
+  waiting="$waiting $!"
+  send RWyb WipA '----=obj:File "q" of Disk "Sample HFS+"' > "$work/q2.reply" 2>&1 &
+  waiting="$waiting $!"
+  wait_until taken_in "$pid" $((n + 2)) || { echo "  the requests for q were not taken in"; return 1; }
+  send RWyb STOP '----=obj:File "q" of Disk "Sample HFS+"' > "$work/stop-q.reply" 2>&1 &
+  waiting="$waiting $!"
+  wait_until taken_in "$pid" $((n + 3)) || { echo "  the cancel of q was not taken in"; return 1; }
+  # The running one, by its name.
+  send RWyb STOP '----=obj:File "big" of Disk "Sample HFS+"' > "$work/stop-big.reply" 2>&1 &
+  waiting="$waiting $!"
+  wait_until taken_in "$pid" $((n + 4)) || { echo "  the cancel of big was not taken in"; return 1; }
+  tm send-keys -t "$session" Escape
+  # shellcheck disable=SC2086
+  wait $waiting
+  # Whichever came first was queued and answers -128 with its cancel.
+  r=$(grep -h '^errn:' "$work/q1.reply" "$work/q2.reply" | sort | tr '\n' ' ')
+  [ "$r" = "errn: -128 errn: 21002 " ] || { echo "  the requests for q: $r"; return 1; }
+  for r in stop-q stop-big big; do
+    grep -q '^errn: -128$' "$work/$r.reply" || { echo "  $r: $(cat "$work/$r.reply")"; return 1; }
+  done
+  wait_gone 'Wiping File' && no_alert || return 1
+  in_catalog big && in_catalog q && [ "$(markers MARKER-QUEUED-)" != 0 ] || { echo "  a cancelled file changed"; return 1; }
+}
+check "a cancel of a queued wipe answers both -128; of the running one -128, no alert, the file keeps its name" cancels
+escape() {
+  rm -f "$work/big.reply"
+  send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' > "$work/big.reply" 2>&1 &
+  local bigpid=$!
+  progress_up || return 1
+  tm send-keys -t "$session" Escape
+  wait "$bigpid"
+  grep -q '^errn: -128$' "$work/big.reply" || { echo "  reply: $(cat "$work/big.reply")"; return 1; }
+  wait_gone 'Wiping File' && no_alert && in_catalog big
+}
+check "the progress window shows the file's name; Escape cancels (-128 in the reply, no alert)" escape
+quit_refused() {
+  local pid waiting n
+  rm -f "$work/big.reply" "$work/wait.reply" "$work/quit.reply"
+  send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' Govt=true Wait=false > "$work/big.reply" 2>&1 || return 1
+  progress_up || return 1
+  # Held by an open menu while the wait and the quit come in.
+  pid=$(program_pid) && open_file_menu || return 1
+  n=$(connections "$pid")
+  send RWyb Wait '----=obj:File "big" of Disk "Sample HFS+"' > "$work/wait.reply" 2>&1 &
+  waiting=$!
+  wait_until taken_in "$pid" $((n + 1)) || { echo "  the wait was not taken in"; return 1; }
+  send aevt quit > "$work/quit.reply" 2>&1 &
+  waiting="$waiting $!"
+  wait_until taken_in "$pid" $((n + 2)) || { echo "  the quit was not taken in"; return 1; }
+  tm send-keys -t "$session" Escape
+  # shellcheck disable=SC2086
+  wait $waiting
+  grep -q '^errn: 21001$' "$work/quit.reply" || { echo "  the quit's reply: $(cat "$work/quit.reply")"; return 1; }
+  grep -q '^errn: 0$' "$work/wait.reply" || { echo "  the wait's reply: $(cat "$work/wait.reply")"; return 1; }
+  gone big MARKER-BIG- && screen | grep -q 'Wipe Free Space'
+}
+check "a quit during a wipe answers 21001; a wait for it answers 0 once the wipe completed" quit_refused
+c_left() { [ "$(markers MARKER-CHARLIE-)" != 0 ] && in_catalog c; }
+check "the cancelled and refused events left File \"c\" alone" c_left
+free_space() {
+  [ "$(markers MARKER-DELETED-)" != 0 ] || { echo "  the deleted file's marker is not in the image"; return 1; }
+  errn_is 0 RWyb WipF '----=obj:Disk "Sample HFS+"' Govt=false || return 1
+  [ "$(markers MARKER-DELETED-)" = 0 ] && in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
+}
+check "a free-space wipe takes a deleted file's marker out of the image and leaves the files" free_space
+
+# ---- the user pattern ('pPat') ------------------------------------------------
+patterns() {
+  local out
+  errn_is 0 core setd '----=obj:prop pPat' 'data=["AB", 13, "CD"]' || return 1
+  [ "$(pattern_hex)" = 41420D4344 ] || { echo "  'Ptrn' 0: $(pattern_hex)"; return 1; }
+  out=$(reply_of core getd '----=obj:prop pPat')
+  echo "$out" | grep -q '\["AB", 13, "CD"\]' || { echo "  getd: $out"; return 1; }
+  errn_is 0 core setd '----=obj:prop pPat' 'data=""' || return 1
+  [ "$(pattern_hex)" = A5 ] || { echo "  empty: $(pattern_hex)"; return 1; }
+  local long
+  long=$(printf 'x%.0s' $(seq 600))
+  errn_is 0 core setd '----=obj:prop pPat' "data=\"$long\"" || return 1
+  local kept
+  kept=$(pattern_hex)
+  [ "${#long}" = 600 ] && [ "${#kept}" = $((512 * 2)) ] || { echo "  600 bytes kept $((${#kept} / 2))"; return 1; }
+  errn_is 0 core setd '----=obj:prop pPat' 'data=["AB", 13, "CD"]' || return 1
+  errn_is -1703 core setd '----=obj:prop pPat' 'data=["EF", type:abcd]' || return 1
+  errn_is -1703 core setd '----=obj:prop pPat' 'data=["EF", enum:Rnd9]' || return 1
+  errn_is -1703 core setd '----=obj:prop pPat' 'data=type:abcd' || return 1
+  [ "$(pattern_hex)" = 41420D4344 ] || { echo "  after the refusals: $(pattern_hex)"; return 1; }
+}
+check "'pPat': AB, 13, CD is 5 bytes and three items; empty is A5; 600 bytes keep 512; a wrong type -1703, pattern unchanged" patterns
+
+# ---- two volumes of one name -----------------------------------------------
+second_listed() { reply_of core getd '----=obj:prop pnam of Disk 2' | grep -q '"Sample HFS+"'; }
+twins() {
+  local out
+  out=$(HALVIK_ROOT=$root "$hdiutil" attach "$twin") || return 1
+  twin_disk=$(echo "$out" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  wait_until second_listed || { echo "  the program did not list the new volume"; return 1; }
+  out=$(reply_of core getd '----=obj:prop pcnt of Disk 2')
+  echo "$out" | grep -q '^----: obj:Disk 2$' || { echo "  the second: $out"; return 1; }
+  out=$(reply_of core getd '----=obj:prop pcnt of Disk 3')
+  echo "$out" | grep -q '^----: obj:Disk "Sample HFS"$' || { echo "  a volume of its own name: $out"; return 1; }
+}
+check "two volumes of one name: the second's specifier is by position" twins
+check "Alt-Q quits and the terminal is restored" quit
+
+# ---- paths on the command line ---------------------------------------------
+dropped() {
+  run_program "" "'$volume/c' '$volume/F/x' '$volume/F'" || return 1
+  wait_for 'ENDED 0' || return 1
+  in_catalog c && in_catalog x && in_catalog F
+}
+check "three paths on the command line: nothing wiped (no confirmation yet), the program quits by itself" dropped
+x_left() { [ "$(markers MARKER-XRAY-)" != 0 ]; }
+check "the files named on the command line keep their bytes" x_left
+
+# ---- start-up failures ---------------------------------------------------------
+unopenable() {
+  rm -rf "$prefs"
+  mkdir -p "$prefs/blocked"
+  run_program && wait_for 'could not be completed' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'ENDED [0-9]+'
+}
+check "preferences that cannot be opened: the wipe error alert, then the program quits" unopenable
+rm -rf "$prefs"
+rm -f "$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities/VekHelper"
+missing() {
+  run_program "${1:-}" && wait_for 'Halvik Secure Wipe cannot start because' || return 1
+  ! screen | grep -q 'File +Edit' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'ENDED [0-9]+'
+}
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+  chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
+  check "without the helper tool the stop alert shows and the program ends" missing \
+    "setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups env HOME=/"
+elif [ "$(id -u)" != 0 ]; then
+  check "without the helper tool the stop alert shows and the program ends" missing
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+echo "all passed"

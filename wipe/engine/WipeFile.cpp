@@ -1,0 +1,370 @@
+#include "wipe/engine/WipeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "foundation/ErrnoToOSErr.h"
+#include "foundation/PascalStrings.h"
+#include "platform/posix/PosixSeam.h"
+#include "volumes/hfs/ZFSFile.h"
+#include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeProgress.h"
+#include "wipe/engine/YBObject.h"
+#include "wipe/engine/YBSecureWiper.h"
+
+const unsigned char kSnapshotIndexName[] = "\x0FHalvik KW Index";
+
+namespace {
+
+constexpr SInt8 kLockedAttribute = 0x01;
+constexpr SInt8 kFolderAttribute = 0x10;
+constexpr UInt32 kMaxBlankName = 31;
+constexpr UInt32 kWipeUnit = 512;
+constexpr UInt32 kPathLimit = 1024;
+// The fork could not be opened because the operation is not permitted.
+constexpr OSErr kNotPermittedErr = -3200;
+
+bool IsFolder(const CInfoPBRec* pb) { return (pb->hFileInfo.ioFlAttrib & kFolderAttribute) != 0; }
+bool IsLocked(const CInfoPBRec* pb) { return (pb->hFileInfo.ioFlAttrib & kLockedAttribute) != 0; }
+
+void CopyName(ConstStr255Param from, Str255 to) { std::memcpy(to, from, size_t(from[0]) + 1); }
+
+// The item's catalog information by name in its folder.
+OSErr ReadByName(CInfoPBRec* pb, SInt32 parentID) {
+  pb->hFileInfo.ioFDirIndex = 0;
+  pb->hFileInfo.ioDirID = parentID;
+  return PBGetCatInfoSync(pb);
+}
+
+SInt32 ParentOf(const CInfoPBRec* pb) { return IsFolder(pb) ? pb->dirInfo.ioDrParID : pb->hFileInfo.ioFlParID; }
+
+// Both forks' allocated bytes in full (the block's lengths stop at 2 GB).
+OSErr PhysicalSizes(const FSSpec& spec, UInt64* data, UInt64* rsrc) {
+  FSRef ref;
+  if (OSErr err = FSpMakeFSRef(&spec, &ref)) return err;
+  FSCatalogInfo info{};
+  if (OSErr err = FSGetCatalogInfo(&ref, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes, &info, nullptr, nullptr, nullptr))
+    return err;
+  *data = info.dataPhysicalSize;
+  *rsrc = info.rsrcPhysicalSize;
+  return noErr;
+}
+
+OSErr SetCreator(const FSSpec& spec, OSType creator, OSType type, bool setType) {
+  FInfo finder;
+  if (OSErr err = FSpGetFInfo(&spec, &finder)) return err;
+  finder.fdCreator = creator;
+  if (setType) finder.fdType = type;
+  return FSpSetFInfo(&spec, &finder);
+}
+
+}  // namespace
+
+OSErr FoldWipeResult(OSErr folded, OSErr code) {
+  if (folded == noErr || folded == code) return code;
+  // 21004 with 21005 in either order, or anything with 21006.
+  return kWipeErrItemsLockedAndLeft;
+}
+
+void FlushSuiteVolumes() {
+  FSVolumeRefNum vRefNum = 0;
+  FSVolumeInfo info{};
+  for (ItemCount index = 1; FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoFSInfo, &info, nullptr, nullptr) == noErr;
+       index++) {
+    if (info.filesystemID != kHostFileSystemID) FlushVol(nullptr, vRefNum);
+  }
+}
+
+OSErr RenameToBlanks(CInfoPBRec* pb) {
+  HFileInfo& f = pb->hFileInfo;
+  std::memset(&f.ioFlFndrInfo, 0, sizeof f.ioFlFndrInfo);
+  f.ioFlCrDat = 0;
+  f.ioFlMdDat = 0;
+  f.ioFlBkDat = 0;
+  std::memset(&f.ioFlXFndrInfo, 0, sizeof f.ioFlXFndrInfo);
+  f.ioDirID = f.ioFlParID;
+  if (OSErr err = PBSetCatInfoSync(pb)) return err;
+  FlushVol(nullptr, f.ioVRefNum);
+
+  Str255 blanks;
+  std::memset(blanks + 1, ' ', kMaxBlankName);
+  for (UInt32 length = 1; length <= kMaxBlankName; length++) {
+    blanks[0] = UInt8(length);
+    OSErr err = HRename(f.ioVRefNum, f.ioFlParID, f.ioNamePtr, blanks);
+    if (err == dupFNErr) continue;
+    if (err != noErr) return err;
+    CopyName(blanks, f.ioNamePtr);
+    return noErr;
+  }
+  return noErr;  // every blank name is taken: the file keeps its own
+}
+
+OSErr OpenForkForWipe(CInfoPBRec*, SInt8 fork, ZIO** outIO, const FSSpec& spec) {
+  *outIO = nullptr;
+  UInt64 data = 0, rsrc = 0;
+  if (OSErr err = PhysicalSizes(spec, &data, &rsrc)) return err;
+  const UInt64 physical = fork == ZFSFile::kResourceFork ? rsrc : data;
+  if (physical == 0) return noErr;
+  ZFSFile* file = new (std::nothrow) ZFSFile(spec, fork);
+  if (file == nullptr) return memFullErr;
+  // A link is wiped as the small file it is, never the item it names.
+  OSErr err = file->Open(darwin::kO_RDWR | darwin::kO_NOFOLLOW);
+  if (err == noErr) err = file->SetLength(physical);
+  if (err != noErr) {
+    file->Release();
+    return err;
+  }
+  *outIO = file;
+  return noErr;
+}
+
+OSErr ClearCatalogInfoAndRemove(CInfoPBRec* pb) {
+  const bool folder = IsFolder(pb);
+  const SInt32 parentID = ParentOf(pb);
+  if (folder) {
+    DirInfo& d = pb->dirInfo;
+    std::memset(&d.ioDrUsrWds, 0, sizeof d.ioDrUsrWds);
+    d.ioDrCrDat = d.ioDrMdDat = d.ioDrBkDat = 0;
+    std::memset(&d.ioDrFndrInfo, 0, sizeof d.ioDrFndrInfo);
+    d.ioDrDirID = parentID;
+  } else {
+    HFileInfo& f = pb->hFileInfo;
+    std::memset(&f.ioFlFndrInfo, 0, sizeof f.ioFlFndrInfo);
+    f.ioFlStBlk = f.ioFlRStBlk = 0;
+    f.ioFlLgLen = f.ioFlPyLen = f.ioFlRLgLen = f.ioFlRPyLen = 0;
+    f.ioFlCrDat = f.ioFlMdDat = f.ioFlBkDat = 0;
+    std::memset(&f.ioFlXFndrInfo, 0, sizeof f.ioFlXFndrInfo);
+    f.ioDirID = parentID;
+  }
+  const FSVolumeRefNum vRefNum = pb->hFileInfo.ioVRefNum;
+  PBSetCatInfoSync(pb);
+  FlushVol(nullptr, vRefNum);
+
+  FSSpec spec;
+  FSRef ref;
+  UInt8 path[kPathLimit];
+  OSErr err = FSMakeFSSpec(vRefNum, parentID, pb->hFileInfo.ioNamePtr, &spec);
+  if (err == noErr) err = FSpMakeFSRef(&spec, &ref);
+  if (err == noErr) err = OSErr(FSRefMakePath(&ref, path, sizeof path));
+  if (err != noErr) return err;
+  const char* name = reinterpret_cast<const char*>(path);
+  if ((folder ? seam::rmdir(name) : seam::unlink(name)) != 0) err = -1;
+  FlushVol(nullptr, vRefNum);
+  return err;
+}
+
+OSErr WipeFile(CInfoPBRec* pb, WipeProgress* window, bool secure) {
+  HFileInfo& f = pb->hFileInfo;
+  Str255 oldName;
+  CopyName(f.ioNamePtr, oldName);
+  if (IsLocked(pb)) return fLckdErr;
+  const FSVolumeRefNum vRefNum = f.ioVRefNum;
+  const SInt32 parentID = f.ioFlParID;
+
+  FSSpec spec;
+  FInfo kept{};
+  bool haveInfo = false;
+  if (FSMakeFSSpec(vRefNum, parentID, f.ioNamePtr, &spec) == noErr && FSpGetFInfo(&spec, &kept) == noErr) {
+    haveInfo = true;
+    SetCreator(spec, kWipeCreator, 0, false);
+    FSRef ref;
+    HFSUniStr255 unicodeName{};
+    if (window && FSpMakeFSRef(&spec, &ref) == noErr &&
+        FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, &unicodeName, nullptr, nullptr) == noErr)
+      window->SetItemText(unicodeName);
+  }
+  auto putBackInfo = [&] {
+    FSSpec now;
+    if (haveInfo && FSMakeFSSpec(vRefNum, parentID, f.ioNamePtr, &now) == noErr)
+      SetCreator(now, kept.fdCreator, kept.fdType, true);
+  };
+
+  if (OSErr err = RenameToBlanks(pb)) {
+    putBackInfo();
+    return err;
+  }
+
+  OSErr err = FSMakeFSSpec(vRefNum, parentID, f.ioNamePtr, &spec);
+  if (err == noErr) {
+    SetCreator(spec, kWipeCreator, 0, false);
+    FlushSuiteVolumes();
+    err = ReadByName(pb, parentID);
+  }
+  for (SInt8 fork : {SInt8(ZFSFile::kDataFork), SInt8(ZFSFile::kResourceFork)}) {
+    if (err != noErr) break;
+    ZIO* store = nullptr;
+    err = OpenForkForWipe(pb, fork, &store, spec);
+    if (store) {
+      err = WipeWholeStore(store, window, kWipeUnit, secure);
+      store->Release();
+    } else if (err == kNotPermittedErr) {
+      err = fLckdErr;
+    }
+  }
+  if (err == noErr) {
+    err = ClearCatalogInfoAndRemove(pb);
+    if (err == noErr && window) err = window->AdvanceBy(1);
+    if (err == noErr) return noErr;
+    // Removed, but the progress check answered: the file is gone.
+    if (FSMakeFSSpec(vRefNum, parentID, f.ioNamePtr, &spec) == fnfErr) return err;
+  }
+  // Back under its own name, creator and type.
+  if (!EqualPascalStringsExact(f.ioNamePtr, oldName) && HRename(vRefNum, parentID, f.ioNamePtr, oldName) == noErr)
+    CopyName(oldName, f.ioNamePtr);
+  putBackInfo();
+  return err;
+}
+
+OSErr CountFolderItems(CInfoPBRec* pb, WipeProgress* window, UInt32* outFiles, UInt32* outFolders,
+                       UInt64* outBlocks) {
+  struct Counter {
+    WipeProgress* window;
+    UInt32 files = 0, folders = 0, sinceShown = 0;
+    UInt64 blocks = 0;
+    OSErr Walk(CInfoPBRec* pb) {
+      const SInt32 dirID = pb->dirInfo.ioDrDirID;
+      const UInt16 count = pb->dirInfo.ioDrNmFls;
+      for (UInt16 index = 1; index <= count; index++) {
+        pb->dirInfo.ioFDirIndex = SInt16(index);
+        pb->dirInfo.ioDrDirID = dirID;
+        if (OSErr err = PBGetCatInfoSync(pb)) return err;
+        if (IsFolder(pb)) {
+          folders++;
+          if (OSErr err = Walk(pb)) return err;
+        } else {
+          files++;
+          blocks += (UInt64(UInt32(pb->hFileInfo.ioFlPyLen)) + UInt64(UInt32(pb->hFileInfo.ioFlRPyLen))) / kWipeUnit;
+        }
+        if (++sinceShown == 10 && window) {
+          sinceShown = 0;
+          if (OSErr err = window->SetItemCount(files)) return err;
+        }
+      }
+      return noErr;
+    }
+  } counter{window};
+  OSErr err = counter.Walk(pb);
+  if (err == noErr && window && counter.sinceShown > 0) err = window->SetItemCount(counter.files);
+  if (outFiles) *outFiles = counter.files;
+  if (outFolders) *outFolders = counter.folders;
+  if (outBlocks) *outBlocks = counter.blocks;
+  return err;
+}
+
+OSErr WipeFolderContents(CInfoPBRec* pb, WipeProgress* window, bool secure) {
+  DirInfo& d = pb->dirInfo;
+  const StringPtr folderName = d.ioNamePtr;
+  const SInt32 ownID = d.ioDrDirID;
+  const SInt32 parentID = d.ioDrParID;
+  const SInt8 attributes = d.ioFlAttrib;
+  auto restore = [&] {
+    d.ioNamePtr = folderName;
+    d.ioDrDirID = ownID;
+    d.ioDrParID = parentID;
+    d.ioFlAttrib = attributes;
+  };
+  Str255 itemName;
+  OSErr folded = noErr;
+  for (SInt16 index = 1;;) {
+    itemName[0] = 0;
+    d.ioNamePtr = itemName;
+    d.ioFDirIndex = index;
+    d.ioDrDirID = ownID;
+    OSErr err = PBGetCatInfoSync(pb);
+    if (err == fnfErr) break;
+    if (err != noErr) {
+      restore();
+      return err;
+    }
+    if (IsFolder(pb)) {
+      err = WipeFolderContents(pb, window, secure);
+      if (err == kWipeErrItemsLocked || err == kWipeErrItemsLeft || err == kWipeErrItemsLockedAndLeft) {
+        folded = FoldWipeResult(folded, err);
+        index++;
+      } else if (err != noErr) {
+        restore();
+        return err;
+      }
+      continue;
+    }
+    err = WipeFile(pb, window, secure);
+    if (err == fLckdErr) {
+      folded = FoldWipeResult(folded, kWipeErrItemsLocked);
+      index++;
+    } else if (err == kWipeErrItemsLeft) {
+      folded = FoldWipeResult(folded, kWipeErrItemsLeft);
+      index++;
+    } else if (err != noErr) {
+      restore();
+      return err;
+    }
+    if (window) {
+      const UInt32 left = window->GetItemCount();
+      if (OSErr e = window->SetItemCount(left > 0 ? left - 1 : 0)) {
+        restore();
+        return e;
+      }
+    }
+  }
+  restore();
+  if (folded != noErr) return folded;
+  if (attributes & kLockedAttribute) return kWipeErrItemsLocked;
+  if (OSErr err = ClearCatalogInfoAndRemove(pb)) {
+    restore();
+    return err;
+  }
+  restore();
+  return window ? window->AdvanceBy(1) : OSErr(noErr);
+}
+
+OSErr YBFile::Wipe(WipeProgress* window, bool secure, const std::string&) {
+  if (EqualPascalStringsNoCase(fName, kSnapshotIndexName)) return permErr;
+  Str255 name;
+  CopyName(fName, name);
+  CInfoPBRec pb{};
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = GetVRefNum();
+  if (OSErr err = ReadByName(&pb, SInt32(fParentID))) return err;
+  if (IsFolder(&pb)) return fnfErr;
+  if (window) {
+    FSSpec spec;
+    UInt64 data = 0, rsrc = 0;
+    OSErr err = FSMakeFSSpec(pb.hFileInfo.ioVRefNum, SInt32(fParentID), name, &spec);
+    if (err == noErr) err = PhysicalSizes(spec, &data, &rsrc);
+    if (err != noErr) return err;
+    const UInt64 blocks = (data + rsrc) / kWipeUnit;
+    if (OSErr e = window->SetMaximum((secure ? 3 * blocks : blocks) + 1)) return e;
+  }
+  OSErr err = WipeFile(&pb, window, secure);
+  if (err == noErr && window) err = window->Finish();
+  return err;
+}
+
+OSErr YBFolder::Wipe(WipeProgress* window, bool secure, const std::string&) {
+  Str255 name;
+  CopyName(fName, name);
+  CInfoPBRec pb{};
+  pb.dirInfo.ioNamePtr = name;
+  pb.dirInfo.ioVRefNum = GetVRefNum();
+  if (OSErr err = ReadByName(&pb, SInt32(fParentID))) return err;
+  if (!IsFolder(&pb)) return dirNFErr;
+  fOwnID = UInt32(pb.dirInfo.ioDrDirID);
+  if (window) {
+    const SInt32 parentID = pb.dirInfo.ioDrParID;
+    const SInt8 attributes = pb.dirInfo.ioFlAttrib;
+    UInt32 files = 0, folders = 0;
+    UInt64 blocks = 0;
+    if (OSErr err = CountFolderItems(&pb, window, &files, &folders, &blocks)) return err;
+    if (secure) blocks *= 3;
+    if (OSErr err = window->SetMaximum(blocks + files + folders + 1)) return err;
+    pb.dirInfo.ioNamePtr = name;
+    CopyName(fName, name);
+    pb.dirInfo.ioDrDirID = SInt32(fOwnID);
+    pb.dirInfo.ioDrParID = parentID;
+    pb.dirInfo.ioFlAttrib = attributes;
+  }
+  OSErr err = WipeFolderContents(&pb, window, secure);
+  if (err == noErr && window) err = window->Finish();
+  return err;
+}

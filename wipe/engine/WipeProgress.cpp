@@ -1,0 +1,61 @@
+#include "wipe/engine/WipeProgress.h"
+
+#include <utility>
+
+namespace {
+
+ProgressWindowFactory& Factory() {
+  static ProgressWindowFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+OSErr WipeProgress::SetMaximum(UInt64 maximum) {
+  fMaximum = maximum;
+  fValue = 0;
+  fShift = 0;
+  while ((maximum >> fShift) > kBarRange) fShift++;
+  ShowBar(0, Scaled(fMaximum));
+  return Check();
+}
+
+OSErr WipeProgress::SetCount(UInt64 value) {
+  const bool moved = Scaled(value) != Scaled(fValue);
+  fValue = value;
+  if (moved) ShowBar(Scaled(fValue), Scaled(fMaximum));
+  return Check();
+}
+
+OSErr WipeProgress::AdvanceBy(UInt64 delta) {
+  // A count past 64 bits stays at the top rather than wrapping to nothing.
+  const UInt64 value = fValue + delta < fValue ? ~UInt64(0) : fValue + delta;
+  return SetCount(value);
+}
+
+OSErr WipeProgress::Reset() {
+  fValue = 0;
+  ShowBar(0, Scaled(fMaximum));
+  return Check();
+}
+
+OSErr WipeProgress::Finish() {
+  if (fValue < fMaximum) {
+    fValue = fMaximum;
+    ShowBar(Scaled(fValue), Scaled(fMaximum));
+  }
+  return noErr;
+}
+
+void SetProgressWindowFactory(ProgressWindowFactory factory) { Factory() = std::move(factory); }
+
+OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow) {
+  *outWindow = nullptr;
+  if (!Factory()) return paramErr;
+  OSErr err = Factory()(object, freeSpace, outWindow);
+  if (err != noErr && *outWindow) {
+    delete *outWindow;
+    *outWindow = nullptr;
+  }
+  return err;
+}

@@ -1,0 +1,57 @@
+#include "wipe/engine/YBAppState.h"
+
+#include "wipe/engine/YBDiskList.h"
+#include "wipe/engine/YBPrefs.h"
+
+namespace {
+
+YBAppState* gCurrent = nullptr;
+
+}  // namespace
+
+YBAppState::YBAppState(YBPrefs* prefs)
+    : fPrefs(prefs), fObjectBeingWiped(nullptr), fErrorShown(noErr) {
+  gCurrent = this;
+}
+
+YBAppState::~YBAppState() {
+  delete fDiskList;
+  delete fPrefs;
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+OSErr YBAppState::Init(LModelObject* container) {
+  if (fPrefs == nullptr) {
+    auto* prefs = new YBPrefs;
+    // A new file has no 'PREF' yet (-192); a file that cannot be opened at
+    // all is a failure.
+    OSErr err = prefs->Open();
+    if (prefs->GetState() == ZPreferences::kUnavailable) err = err != noErr && err != resNotFound ? err : OSErr(fnfErr);
+    if (err != noErr && err != resNotFound) {
+      delete prefs;
+      return err;
+    }
+    fPrefs = prefs;
+  }
+  fRefreshDiskList = [this] {
+    if (fDiskList) (void)fDiskList->Rebuild();
+  };
+  return YBDiskList::Create(&fDiskList, container);
+}
+
+YBAppState* YBAppState::Current() { return gCurrent; }
+
+bool YBAppState::SecureDefault() const { return fPrefs != nullptr && fPrefs->GetSecureDefault(); }
+
+void YBAppState::SetSecureDefault(bool secure) {
+  if (fPrefs) fPrefs->SetSecureDefault(secure);
+}
+
+void YBAppState::RefreshDiskList() {
+  if (fRefreshDiskList) fRefreshDiskList();
+}
+
+YBPrefs* CurrentWipePrefs() {
+  YBAppState* state = YBAppState::Current();
+  return state ? state->GetPrefs() : nullptr;
+}

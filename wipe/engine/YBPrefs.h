@@ -1,0 +1,57 @@
+// The secure wipe program's preferences: the 'PREF' item (byte 2 says
+// whether wipes are secure by default), the user pattern of the third
+// secure pass ('Ptrn' 0), and the first-pass pattern ('Ptrn' 1), which the
+// program only reads: from its preferences file or, behind it, from its
+// own resources.
+#pragma once
+
+#include "appframework/QelPreferences.h"
+
+constexpr ResType kWipePrefsType = 0x50524546;    // 'PREF'
+constexpr ResType kWipePatternType = 0x5074726E;  // 'Ptrn'
+enum : ResID {
+  kWipePrefsID = 0,
+  kUserPatternID = 0,
+  kFirstPassPatternID = 1,
+};
+// The user pattern holds 1 to this many bytes.
+constexpr UInt32 kMaxUserPatternLength = 512;
+// The user pattern when there is none.
+constexpr UInt8 kDefaultUserPatternByte = 0xA5;
+// String list of the program's file names: item 1 the folder, item 2 the file.
+constexpr SInt16 kWipeNamesListID = 128;
+
+class YBPrefs : public QelPreferences {
+ public:
+  YBPrefs();
+  // Saves 'PREF', then closes.
+  ~YBPrefs() override;
+
+  // Reads 'PREF' 0 (4 bytes); -192 when it is missing, the bytes then
+  // staying as they were (zero: not secure).
+  OSErr Load() override;
+  Boolean IsValid() override { return true; }
+  void GetFileName(Str63 fileName, Str63 folderName) override;
+  // Bytes 0-1 are written as 0; byte 3 keeps what was read.
+  void Save() override;
+
+  bool GetSecureDefault() const { return fPrefs[2] != 0; }
+  // Sets byte 2 and saves.
+  void SetSecureDefault(bool secure);
+
+  // Into `buffer` (kMaxUserPatternLength bytes): the in-memory copy when
+  // there is one, else a non-empty 'Ptrn' 0, else the single byte 0xA5.
+  void GetUserPattern(UInt8* buffer, UInt32* outLength);
+  // Writes 'Ptrn' 0 when the file is open for writing (the write's
+  // result); otherwise keeps the bytes in memory for the rest of the run
+  // (when no memory can be had nothing is kept, and the answer is still 0).
+  // paramErr for an empty pattern or one longer than kMaxUserPatternLength.
+  OSErr SetUserPattern(const UInt8* bytes, UInt32 length);
+  // The first-pass pattern, at most `limit` bytes: its length, 0 when there
+  // is none.
+  UInt32 ReadFirstPassPattern(UInt8* buffer, UInt32 limit);
+
+ private:
+  UInt8 fPrefs[4];
+  Handle fUserPattern;
+};

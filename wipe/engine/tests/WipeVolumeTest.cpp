@@ -1,0 +1,428 @@
+// Whole-volume and whole-device wipes under a private platform root (they
+// unmount volumes, which takes root). A volume of our newfs_hfs filled with
+// marked files, and one hformat wrote: afterwards no marker is left in it,
+// it holds a new empty volume of the requested name (sleuthkit, hfsutils)
+// mounted again, whatever characters the name holds; a cancel still
+// re-initialises; a failed format is reported; a volume that stays mounted
+// is refused with one alert and left as it was. A loop device is wiped
+// whole (0xA5 everywhere after a secure wipe, zeros otherwise) or refused
+// while one of its volumes stays mounted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "devices/DeviceInfo.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/disks/IOKitLib.h"
+#include "platform/toolbox/Clock.h"
+#include "tests/fixtures/ImageDiskTest.h"
+#include "wipe/engine/WipeDevice.h"
+#include "wipe/engine/WipeVolume.h"
+#include "wipe/engine/WipeWait.h"
+#include "wipe/engine/tests/WipeImageSupport.h"
+#include "wipe/engine/tests/WipeTestSupport.h"
+
+namespace {
+
+using namespace wipetest;
+
+const std::string kFileMarker = "HALVIK-WHOLE-VOLUME-MARKER:";
+
+int gEventSteps = 0;
+void CountEventStep() { ++gEventSteps; }
+
+std::string Fsstat(const std::string& image, const std::string& field) {
+  const testsupport::RunResult r = testsupport::Run({"fsstat", image});
+  const size_t at = r.out.find(field + ": ");
+  if (at == std::string::npos) return "<" + field + " not found>";
+  const size_t end = r.out.find('\n', at);
+  return r.out.substr(at + field.size() + 2, end - at - field.size() - 2);
+}
+
+class VolumeWipe : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    testsupport::ImageDiskTest::SetUp();
+    if (!testsupport::IsRoot()) GTEST_SKIP() << "unmounting a volume needs root";
+    program.reset(new CompiledResources(WipeResourceSource(), true));
+  }
+  void TearDown() override {
+    SetDiskArbFault(DiskArbFault::kNone);
+    DriveClock(false);
+    program.reset();
+    testsupport::ImageDiskTest::TearDown();
+  }
+  // An HFS Plus volume by newfs_hfs, with marked files in it.
+  std::string PlusImage() {
+    const std::string image = dir / "plus.img";
+    testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-s", "16m", "-v", "Old Volume", image});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    {
+      hfstest::MountedImage m(image);
+      EXPECT_TRUE(m.ok());
+      FSRef folder = hfstest::MakeFolder(m.root, u"Folder");
+      for (int i = 0; i < 4; i++)
+        hfstest::MakeFile(i % 2 ? folder : m.root, hfstest::U("File " + std::to_string(i)), Marker(kFileMarker, 9000),
+                          Marker(kFileMarker, 700));
+    }
+    EXPECT_GT(CountIn(image, kFileMarker), 0u);
+    return image;
+  }
+  std::string HfsImage() {
+    const std::string image = dir / "hfs.img";
+    EXPECT_TRUE(MakeHfsutilsImage(image, "Old HFS", 8));
+    hfstest::Hfsutils h(image);
+    testsupport::WriteFile(dir / "marked", Marker(kFileMarker, 5000));
+    EXPECT_EQ(h.Run({"hcopy", "-r", dir / "marked", ":Marked"}).exitCode, 0);
+    return image;
+  }
+
+  std::unique_ptr<CompiledResources> program;
+};
+
+TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  struct Case {
+    const char* what;
+    bool secure;
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"a name the shell would run", false, "a \"b\" $(date) `id`", "a \"b\" $(date) `id`"},
+      {"no name: the default", true, "", "untitled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string image = PlusImage();
+    const std::string disk = dir / "disk.img";
+    const int partition = EmbedVolume(image, disk);
+    std::string bsd;
+    {
+      MountedDisk m(disk, partition);
+      ASSERT_TRUE(m.ok());
+      bsd = m.mounted->bsd;
+      RecordingWindow window(m.disk.get());
+      AlertCounter alerts;
+      EXPECT_EQ(m.disk->Wipe(&window, c.secure, c.name), noErr);
+      EXPECT_TRUE(alerts.texts.empty());
+      EXPECT_EQ(window.GetCount(), window.GetMaximum());
+      const std::string mountPoint = DiskArbMountPoint(bsd);
+      EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.expected) << "mounted again";
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.disk->GetName() + 1), m.disk->GetName()[0]),
+                c.expected.substr(0, 64));
+    }
+    ASSERT_NO_FATAL_FAILURE(ExtractVolume(disk, image));
+    EXPECT_EQ(CountIn(image, kFileMarker), 0u);
+    EXPECT_EQ(Fsstat(image, "Volume Name"), c.expected);
+    EXPECT_TRUE(hfstest::FlsPaths(image).empty()) << "the new volume holds items";
+  }
+}
+
+TEST_F(VolumeWipe, AnHfsVolumeIsWipedAndComesBackEmpty) {
+  if (!hfstest::HaveHfsutils()) GTEST_SKIP() << "no hfsutils";
+  const std::string image = HfsImage();
+  const std::string disk = dir / "disk.img";
+  const int partition = EmbedVolume(image, disk);
+  {
+    MountedDisk m(disk, partition);
+    ASSERT_TRUE(m.ok());
+    RecordingWindow window(m.disk.get());
+    EXPECT_EQ(m.disk->Wipe(&window, true, "New HFS"), noErr);
+    EXPECT_NE(DiskArbMountPoint(m.mounted->bsd), "");
+  }
+  ASSERT_NO_FATAL_FAILURE(ExtractVolume(disk, image));
+  EXPECT_EQ(CountIn(image, kFileMarker), 0u);
+  hfstest::Hfsutils h(image);
+  ASSERT_TRUE(h.ok());
+  EXPECT_NE(h.Run({"hvol"}).out.find("\"New HFS\""), std::string::npos) << h.Run({"hvol"}).out;
+  EXPECT_TRUE(h.Paths().empty());
+}
+
+TEST_F(VolumeWipe, NamesTheFormatCannotHoldAreRefusedBeforeAnythingIsWritten) {
+  if (!hfstest::HaveHfsutils()) GTEST_SKIP() << "no hfsutils";
+  const std::string image = HfsImage();
+  const std::string disk = dir / "disk.img";
+  MountedDisk m(disk, EmbedVolume(image, disk));
+  ASSERT_TRUE(m.ok());
+  const std::string sha = testsupport::Sha256(disk);
+  for (const std::string& name : {std::string(28, 'x'), std::string("a:b"), std::string("\xE6\x97\xA5 day")}) {
+    RecordingWindow window(m.disk.get());
+    EXPECT_EQ(m.disk->Wipe(&window, false, name), paramErr) << name;
+  }
+  EXPECT_EQ(CheckNewVolumeName(std::string(255, 'y'), true), noErr);
+  EXPECT_EQ(CheckNewVolumeName(std::string(256, 'y'), true), paramErr);
+  EXPECT_EQ(CheckNewVolumeName(std::string(27, 'z'), false), noErr);
+  EXPECT_EQ(testsupport::Sha256(disk), sha);
+  EXPECT_NE(DiskArbMountPoint(m.mounted->bsd), "") << "still mounted";
+}
+
+// A disk that cannot be written mounts its volume for reading only: the
+// wipe is refused with -44 before anything is unmounted or written.
+TEST_F(VolumeWipe, AWriteProtectedVolumeIsRefusedAndStaysMounted) {
+  if (!hfstest::HaveHfsutils()) GTEST_SKIP() << "no hfsutils";
+  const std::string image = HfsImage();
+  const std::string disk = dir / "disk.img";
+  const int partition = EmbedVolume(image, disk);
+  const std::string sha = testsupport::Sha256(disk);
+  MountedDisk m(disk, partition, true);
+  ASSERT_TRUE(m.ok());
+  for (bool freeSpace : {false, true}) {
+    RecordingWindow window(m.disk.get());
+    EXPECT_EQ(freeSpace ? m.disk->WipeFreeSpace(&window, true) : m.disk->Wipe(&window, true, "Never"), wPrErr);
+    EXPECT_EQ(DiskArbMountPoint(m.mounted->bsd), m.mounted->mountPoint) << "unmounted";
+  }
+  EXPECT_EQ(testsupport::Sha256(disk), sha);
+}
+
+TEST_F(VolumeWipe, ACancelStillReinitialisesAFailedFormatIsReportedAMountTimeOutIsNot) {
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  {
+    const std::string image = PlusImage();
+    const std::string disk = dir / "disk.img";
+    MountedDisk m(disk, EmbedVolume(image, disk));
+    ASSERT_TRUE(m.ok());
+    RecordingWindow window(m.disk.get());
+    window.onCheck = [](RecordingWindow& w) {
+      if (w.GetMaximum() && w.GetCount() > w.GetMaximum() / 2) w.cancelAt = 1;
+    };
+    EXPECT_EQ(m.disk->Wipe(&window, false, "After Cancel"), userCanceledErr);
+    m.Close();
+    ASSERT_NO_FATAL_FAILURE(ExtractVolume(disk, image));
+    EXPECT_EQ(Fsstat(image, "Volume Name"), "After Cancel");
+  }
+  {
+    // The image goes away under the wipe once it has written everything:
+    // the format that follows cannot write, and says so.
+    const std::string image = PlusImage();
+    const std::string disk = dir / "disk.img";
+    MountedDisk m(disk, EmbedVolume(image, disk));
+    ASSERT_TRUE(m.ok());
+    RecordingWindow window(m.disk.get());
+    bool cut = false;
+    window.onCheck = [&](RecordingWindow& w) {
+      if (!cut && w.GetMaximum() && w.GetCount() + w.GetMaximum() / 17 >= w.GetMaximum()) {
+        cut = true;
+        EXPECT_EQ(::truncate(disk.c_str(), 4096), 0);
+      }
+    };
+    const OSErr result = m.disk->Wipe(&window, false, "Never Made");
+    EXPECT_TRUE(cut);
+    EXPECT_NE(result, noErr);
+    EXPECT_NE(result, userCanceledErr);
+  }
+  {
+    // A mount that does not show in time is no failure: the new volume is
+    // there and may still appear.
+    const std::string image = PlusImage();
+    const std::string disk = dir / "disk.img";
+    MountedDisk m(disk, EmbedVolume(image, disk));
+    ASSERT_TRUE(m.ok());
+    DriveClock(true);
+    RecordingWindow window(m.disk.get());
+    window.onCheck = [](RecordingWindow& w) {
+      if (w.GetMaximum() && w.GetCount() > w.GetMaximum() / 2) SetDiskArbFault(DiskArbFault::kNeverAppears);
+    };
+    EXPECT_EQ(m.disk->Wipe(&window, false, "Late"), noErr);
+    SetDiskArbFault(DiskArbFault::kNone);
+    EXPECT_EQ(DiskArbMountPoint(m.mounted->bsd), "");
+    m.Close();
+    ASSERT_NO_FATAL_FAILURE(ExtractVolume(disk, image));
+    EXPECT_EQ(Fsstat(image, "Volume Name"), "Late");
+  }
+}
+
+TEST_F(VolumeWipe, AVolumeThatStaysMountedIsRefusedWithOneAlertAndLeftAsItWas) {
+  const std::string image = PlusImage();
+  const std::string disk = dir / "disk.img";
+  MountedDisk m(disk, EmbedVolume(image, disk));
+  ASSERT_TRUE(m.ok());
+  YBAppState state;
+  AlertCounter alerts;
+  const std::string sha = testsupport::Sha256(disk);
+  DriveClock(true);
+  SetDiskArbFault(DiskArbFault::kStaysMounted);
+  gEventSteps = 0;
+  SetWipeEventStep(CountEventStep);
+  RecordingWindow window(m.disk.get());
+  EXPECT_EQ(m.disk->Wipe(&window, true, "Refused"), kWipeErrInUse);
+  SetWipeEventStep(nullptr);
+  SetDiskArbFault(DiskArbFault::kNone);
+  EXPECT_GT(gEventSteps, 0) << "the program's event loop did not run while the unmount was awaited";
+  ASSERT_EQ(alerts.texts.size(), 1u);
+  EXPECT_NE(alerts.texts[0].find("in use"), std::string::npos) << alerts.texts[0];
+  EXPECT_TRUE(state.WasErrorShown(kWipeErrInUse));
+  EXPECT_EQ(testsupport::Sha256(disk), sha);
+}
+
+// --- A loop device ---------------------------------------------------------------------
+
+class DeviceWipe : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    testsupport::ImageDiskTest::SetUp();
+    if (!testsupport::IsRoot() || !testsupport::HaveProgram("losetup")) GTEST_SKIP() << "needs root and losetup";
+    image = dir / "device.img";
+    std::vector<uint8_t> bytes(16 << 20);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7 + (i >> 9));
+    testsupport::WriteFile(image, bytes);
+    std::vector<std::string> attach = {"losetup", "-f", "--show", image};
+    if (readOnly) attach.insert(attach.begin() + 1, "-r");
+    testsupport::RunResult r = testsupport::Run(attach);
+    if (r.exitCode != 0) GTEST_SKIP() << "losetup failed: " << r.err;
+    loop = r.out.substr(0, r.out.find('\n'));
+    if (!testsupport::ShowBlockDevice(root.path(), loop)) GTEST_SKIP() << "cannot make a device node here";
+    ZBasicDeviceList* list = nullptr;
+    ASSERT_EQ(ZBasicDeviceList::Create(&list), noErr);
+    ZDiskImageBasicDevice::AddAllToList(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1u);
+    device = list->ValueAt(0);
+    device->Retain();
+    delete list;
+    program.reset(new CompiledResources(WipeResourceSource(), true));
+    state.reset(new YBAppState(new YBPrefs));
+    state->GetPrefs()->Open();
+    SetProgressWindowFactory([this](YBObject* object, bool freeSpace, WipeProgress** out) {
+      EXPECT_FALSE(freeSpace);
+      *out = window = new RecordingWindow(object);
+      return noErr;
+    });
+  }
+  void TearDown() override {
+    SetProgressWindowFactory(nullptr);
+    SetDiskArbFault(DiskArbFault::kNone);
+    DriveClock(false);
+    state.reset();
+    program.reset();
+    if (device) device->Release();
+    if (!loop.empty()) testsupport::Run({"losetup", "-d", loop});
+    testsupport::ImageDiskTest::TearDown();
+  }
+  std::vector<uint8_t> DeviceBytes() {
+    testsupport::RunResult r = testsupport::Run({"cat", loop});
+    return std::vector<uint8_t>(r.out.begin(), r.out.end());
+  }
+
+  bool readOnly = false;
+  std::string image, loop;
+  ZBasicDevice* device = nullptr;
+  std::unique_ptr<CompiledResources> program;
+  std::unique_ptr<YBAppState> state;
+  RecordingWindow* window = nullptr;
+};
+
+TEST_F(DeviceWipe, EveryByteHoldsTheLastPass) {
+  for (bool secure : {true, false}) {
+    SCOPED_TRACE(secure ? "secure" : "zeros");
+    state->SetSecureDefault(secure);
+    YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+    EXPECT_EQ(WipeDevice(device, &object), noErr);
+    EXPECT_EQ(state->GetObjectBeingWiped(), nullptr);
+    const std::vector<uint8_t> bytes = DeviceBytes();
+    ASSERT_EQ(bytes.size(), size_t(16) << 20);
+    const uint8_t expected = secure ? 0xA5 : 0x00;
+    size_t wrong = 0;
+    for (uint8_t b : bytes) wrong += b != expected;
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// The suite's volume on the device is unmounted first, and stays so.
+TEST_F(DeviceWipe, ItsMountedVolumeIsUnmountedThenEveryByteWiped) {
+  testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-v", "On Loop", loop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string bsd = device->GetBSDName();
+  ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
+  ASSERT_NE(DiskArbMountPoint(bsd), "");
+  state->SetSecureDefault(false);
+  AlertCounter alerts;
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), noErr);
+  EXPECT_TRUE(alerts.texts.empty());
+  EXPECT_EQ(DiskArbMountPoint(bsd), "") << "mounted again";
+  const std::vector<uint8_t> bytes = DeviceBytes();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), std::ptrdiff_t(bytes.size()));
+}
+
+TEST_F(DeviceWipe, ADeviceWhoseVolumeStaysMountedIsRefusedAndUntouched) {
+  testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-v", "On Loop", loop});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string bsd = device->GetBSDName();
+  ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
+  ASSERT_NE(DiskArbMountPoint(bsd), "");
+  const std::vector<uint8_t> before = DeviceBytes();
+  AlertCounter alerts;
+  DriveClock(true);
+  SetDiskArbFault(DiskArbFault::kStaysMounted);
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), kWipeErrInUse);
+  SetDiskArbFault(DiskArbFault::kNone);
+  EXPECT_EQ(alerts.texts.size(), 1u);
+  EXPECT_TRUE(DeviceBytes() == before) << "the device was written";
+  DiskArbUnmountRequest_async_auto(bsd.c_str(), 0);
+}
+
+// A file system the system mounted from the device (its own start-up disk
+// is one) cannot be unmounted by the wipe: refused before anything is
+// written, the suite's nothing to do with it.
+TEST_F(DeviceWipe, ADeviceTheSystemMountedIsRefusedAndUntouched) {
+  if (!testsupport::HaveProgram("mke2fs")) GTEST_SKIP() << "no mke2fs";
+  ASSERT_EQ(testsupport::Run({"mke2fs", "-q", "-F", loop}).exitCode, 0);
+  testsupport::TempDir mountPoint("wipe-ext");
+  if (testsupport::Run({"mount", loop, mountPoint.path()}).exitCode != 0) GTEST_SKIP() << "cannot mount here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { testsupport::Run({"umount", path}); }
+  } unmount{mountPoint.path()};
+  AlertCounter alerts;
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), kWipeErrInUse);
+  EXPECT_EQ(alerts.texts.size(), 1u);
+  // The system writes its own file system at unmount; the wipe wrote
+  // nothing of it.
+  ASSERT_EQ(testsupport::Run({"umount", mountPoint.path()}).exitCode, 0);
+  EXPECT_EQ(testsupport::Run({"e2fsck", "-fn", loop}).exitCode, 0) << "the file system was damaged";
+}
+
+TEST_F(DeviceWipe, ACancelStopsWithAPrefixWrittenAndNoAlert) {
+  const std::vector<uint8_t> before = DeviceBytes();
+  state->SetSecureDefault(false);
+  SetProgressWindowFactory([this](YBObject* object, bool, WipeProgress** out) {
+    window = new RecordingWindow(object);
+    window->onCheck = [](RecordingWindow& w) {
+      if (w.GetMaximum() && w.GetCount() >= w.GetMaximum() / 2) w.cancelAt = 1;
+    };
+    *out = window;
+    return noErr;
+  });
+  AlertCounter alerts;
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), userCanceledErr);
+  EXPECT_TRUE(alerts.texts.empty());
+  const std::vector<uint8_t> after = DeviceBytes();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.front(), 0);
+  EXPECT_EQ(after.back(), before.back()) << "the end of the device was written";
+}
+
+class ReadOnlyDeviceWipe : public DeviceWipe {
+ protected:
+  void SetUp() override {
+    readOnly = true;
+    DeviceWipe::SetUp();
+  }
+};
+
+TEST_F(ReadOnlyDeviceWipe, ADeviceThatCannotBeWrittenIsRefusedFirst) {
+  const std::vector<uint8_t> before = DeviceBytes();
+  AlertCounter alerts;
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), wPrErr);
+  EXPECT_TRUE(DeviceBytes() == before);
+}
+
+}  // namespace
