@@ -241,10 +241,14 @@ cancels() {
 check "a cancel of a queued wipe answers both -128; of the running one -128, no alert, the file keeps its name" cancels
 escape() {
   rm -f "$work/big.reply"
-  send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' > "$work/big.reply" 2>&1 &
+  send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' Govt=true > "$work/big.reply" 2>&1 &
   local bigpid=$!
   progress_up || return 1
-  tm send-keys -t "$session" Escape
+  # Held by an open menu, so that the wipe cannot end while the keys travel:
+  # the first Escape closes the menu, the second waits in the queue for the
+  # wipe's next look at the events.
+  open_file_menu || { echo "  no menu during the wipe"; return 1; }
+  tm send-keys -t "$session" Escape Escape
   wait "$bigpid"
   grep -q '^errn: -128$' "$work/big.reply" || { echo "  reply: $(cat "$work/big.reply")"; return 1; }
   wait_gone 'Wiping File' && no_alert && in_catalog big
