@@ -101,7 +101,17 @@ void LControlImp::DrawTitleIn(const Rect& box, ConstStringPtr text) const {
   FontInfo fi;
   GetFontInfo(&fi);
   MoveTo(box.left, Pin16(box.top + std::max<SInt32>(0, (box.bottom - box.top - 16) / 2) + fi.ascent));
+  if (DrawState() != kThemeStateInactive) {
+    DrawString(text);
+    return;
+  }
+  // A disabled control's title is greyed, or a terminal shows it like an
+  // enabled one.
+  RGBColor saved;
+  GetForeColor(&saved);
+  (void)SetThemeTextColor(kThemeTextColorPushButtonInactive, 32, true);
   DrawString(text);
+  RGBForeColor(&saved);
 }
 
 Rect LControlImp::ButtonFocusMark(ThemeButtonKind kind) const {

@@ -293,6 +293,27 @@ TEST_F(ControlClasses, ControlsDrawTheirTitlesAndChoices) {
   EXPECT_EQ(Screen(w, 50, 10), " Go\n\n  Check\n\n\n\n\n                          Three\n\n Std                      Four\n");
 }
 
+// A disabled control's title is drawn grey (a terminal shows it dim); enabled
+// again, black.
+TEST_F(ControlClasses, DisabledControlsDrawTheirTitlesGrey) {
+  LWindow* w = Open(1);
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  struct Title {
+    PaneIDT id;
+    SInt32 col, row;
+  };
+  for (const Title& t : {Title{10, 1, 0}, Title{11, 2, 2}}) {
+    LControl* c = Find(w, t.id);
+    c->Disable();
+    w->UpdatePort();
+    EXPECT_EQ(0x777777u, cellsampler::Sample(port, t.col, t.row).glyphColor) << t.id << " disabled";
+    c->Enable();
+    w->UpdatePort();
+    EXPECT_EQ(0x000000u, cellsampler::Sample(port, t.col, t.row).glyphColor) << t.id << " enabled";
+  }
+}
+
 // Marks and titles share their control's cell row wherever the control
 // stands (here off the 16-pixel grid); a pop-up shows its title in its title
 // area and the item its layout chose.
