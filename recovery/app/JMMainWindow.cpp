@@ -195,8 +195,10 @@ void JMMainWindow::FinishCreateSelf() {
   if (JMBroker* broker = JMBroker::Get()) broker->AddListener(this);
   fNextUpdate = TickCount();
   fUpdateInterval = 15;
-  RebuildRows();
+  // Off until a row is chosen; the rebuild selects the first row and turns
+  // them on.
   EnableScanButtons(false);
+  RebuildRows();
   // The results page waits behind the disk page.
   if (fResultsPage != nullptr) {
     fResultsPage->Hide();

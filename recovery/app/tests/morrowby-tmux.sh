@@ -153,7 +153,8 @@ lock_badge() {  # a marker before the name on each Locked row, none on the Ready
 check "the Locked rows carry the lock badge" lock_badge
 check "the first row is selected" wait_until test -n "$(selected_row)"
 dimmed() { styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*[^\e]*'"$1"; }
-check "the scan and search buttons are offered" wait_for 'Search Snapshot Files +Scan Catalog'
+offered() { wait_for 'Search Snapshot Files +Scan Catalog' && ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot'; }
+check "the scan and search buttons are offered, not greyed" offered
 file_menu() {
   tm send-keys -t "$session" F10
   wait_for '┌' && wait_for 'Get Info' || return 1
