@@ -172,6 +172,16 @@ TEST(GalleryScreen, TextFieldKeysAndTheCursor) {
     EXPECT_TRUE(CursorAt(walk.screen(), left + step.caret, row));
     EXPECT_READABLE(walk, "the field");
   }
+  // A character the field's Mac Roman cannot hold, and a Command key no
+  // menu item takes: each beeps once and inserts nothing.
+  for (const std::string& keys : {std::string("\xE6\x97\xA5"), std::string("\x1b" "a")}) {
+    SCOPED_TRACE(testing::PrintToString(keys));
+    const int bells = walk.screen().bells();
+    ASSERT_TRUE(walk.Step(keys, [&](const vterm_test::Screen& s) { return s.bells() > bells; })) << walk.screen().Text();
+    EXPECT_EQ(walk.screen().bells(), bells + 1);
+    EXPECT_EQ(walk.screen().ColumnOf(row, U"\u2502ab "), left - 1) << walk.screen().Text();
+    EXPECT_TRUE(CursorAt(walk.screen(), left + 2, row));
+  }
   // A menu takes the keyboard: the cursor hides, and shows again after.
   ASSERT_TRUE(walk.Step(kF10, [](const vterm_test::Screen& s) { return !s.cursorVisible(); }));
   ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.cursorVisible(); }));
