@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -308,6 +309,14 @@ TEST(GalleryScreen, WindowsComeBackAfterASmallScreen) {
 TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
   char folder[] = "/tmp/gallery-root-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
+  // The gallery leaves its process records there: gone whatever the outcome.
+  struct Remove {
+    const char* path;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove{folder};
   setenv("HALVIK_ROOT", folder, 1);
   Walk walk;
   unsetenv("HALVIK_ROOT");
@@ -337,7 +346,6 @@ TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
       << s.Text();
   EXPECT_READABLE(walk, "the selected volume");
   ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"Answer: cancelled") > 0; }));
-  rmdir(folder);
 }
 
 }  // namespace
