@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/ui/terminal/tests/PtyProgram.h"
@@ -345,6 +347,70 @@ TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
   ASSERT_TRUE(walk.Step(kDown, [&](const vterm_test::Screen& s) { return s.At(left, volume).background != plain; }))
       << s.Text();
   EXPECT_READABLE(walk, "the selected volume");
+  ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"Answer: cancelled") > 0; }));
+}
+
+// Golden screens, text and colour pairs as the terminal shows them: the
+// open menu with its highlight, a list's selected row, an alert with its
+// icon and the Open dialog. HALVIK_UPDATE_GOLDEN=1 writes them anew.
+void ExpectGolden(const std::string& shown, const std::string& name) {
+  const std::string path = std::string(GALLERY_GOLDEN_DIR) + "/" + name + ".screen";
+  if (getenv("HALVIK_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << shown;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path << " is missing (HALVIK_UPDATE_GOLDEN=1 writes it)";
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shown, golden) << name;
+}
+
+TEST(GalleryScreen, GoldenScreens) {
+  char folder[] = "/tmp/gallery-golden-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Remove {
+    const char* path;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove{folder};
+  setenv("HALVIK_ROOT", folder, 1);
+  unsetenv("COLORTERM");  // the 256-colour palette
+  Walk walk;
+  unsetenv("HALVIK_ROOT");
+  ASSERT_TRUE(walk.started());
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"not checked") > 0; }));
+
+  ASSERT_TRUE(walk.Step(kF10, [](const vterm_test::Screen& s) { return s.ReverseText(s.RowOf(U"Close")).find("Close") == 0; }));
+  ExpectGolden(walk.screen().Golden(), "menu-highlight");
+  ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"\u2502 Close") < 0; }));
+
+  ASSERT_TRUE(walk.OpenPage(U"List")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"Row 1 ") > 0; }));
+  const int top = walk.screen().RowOf(U"Row 1 ");
+  const int left = walk.screen().ColumnOf(top, U"Row 1 ");
+  const uint32_t plain = walk.screen().At(left, top).background;
+  ASSERT_TRUE(walk.Step(kDown, [&](const vterm_test::Screen& s) { return s.At(left, top).background != plain; }));
+  ExpectGolden(walk.screen().Golden(), "list-selection");
+
+  ASSERT_TRUE(walk.OpenPage(U"Alert: read error")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") > 0; }));
+  ExpectGolden(walk.screen().Golden(), "alert-icon");
+  ASSERT_TRUE(walk.Step("\r", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") < 0; }));
+
+  ASSERT_TRUE(walk.OpenPage(U"File dialogs")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("o", [](const vterm_test::Screen& s) { return s.RowOf(U"Volumes") > 0; }));
+  {
+    // The root's one volume is named after the host's disk: masked.
+    const vterm_test::Screen& s = walk.screen();
+    const int heading = s.RowOf(U"Volumes");
+    const int from = s.ColumnOf(heading + 1, U"\u250C\u2500") + 1;
+    int to = from;
+    while (to < s.columns() && s.At(to, heading + 1).glyph == U'\u2500') ++to;
+    ASSERT_GT(from, 0) << s.Text();
+    ExpectGolden(s.Golden(heading + 2, from, to), "open-dialog");
+  }
   ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"Answer: cancelled") > 0; }));
 }
 
