@@ -84,6 +84,33 @@ class Walk {
   vterm_test::Screen fScreen;
 };
 
+// A private platform root for the gallery started while it is in force
+// (HALVIK_ROOT); removed with what the gallery left there, whatever the
+// test's outcome.
+class PrivateRoot {
+ public:
+  PrivateRoot() {
+    if (mkdtemp(fPath) != nullptr) {
+      fMade = true;
+      setenv("HALVIK_ROOT", fPath, 1);
+    }
+  }
+  ~PrivateRoot() {
+    Leave();
+    std::error_code ignored;
+    if (fMade) std::filesystem::remove_all(fPath, ignored);
+  }
+  PrivateRoot(const PrivateRoot&) = delete;
+  PrivateRoot& operator=(const PrivateRoot&) = delete;
+  bool made() const { return fMade; }
+  // Programs started from now on use the host's root again.
+  void Leave() { unsetenv("HALVIK_ROOT"); }
+
+ private:
+  char fPath[32] = "/tmp/gallery-root-XXXXXX";
+  bool fMade = false;
+};
+
 // Every cell with a glyph in a colour other than its background's.
 #define EXPECT_READABLE(walk, what) \
   EXPECT_EQ((walk).screen().Unreadable(), "") << (what) << "\n" << (walk).screen().Text()
@@ -309,19 +336,10 @@ TEST(GalleryScreen, WindowsComeBackAfterASmallScreen) {
 // Under a private platform root the Open dialog lists that root's one
 // volume, none of the host's.
 TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
-  char folder[] = "/tmp/gallery-root-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  // The gallery leaves its process records there: gone whatever the outcome.
-  struct Remove {
-    const char* path;
-    ~Remove() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } remove{folder};
-  setenv("HALVIK_ROOT", folder, 1);
+  PrivateRoot root;
+  ASSERT_TRUE(root.made());
   Walk walk;
-  unsetenv("HALVIK_ROOT");
+  root.Leave();
   ASSERT_TRUE(walk.started());
   ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"not checked") > 0; }));
   ASSERT_TRUE(walk.OpenPage(U"File dialogs")) << walk.screen().Text();
@@ -366,19 +384,11 @@ void ExpectGolden(const std::string& shown, const std::string& name) {
 }
 
 TEST(GalleryScreen, GoldenScreens) {
-  char folder[] = "/tmp/gallery-golden-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  struct Remove {
-    const char* path;
-    ~Remove() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  } remove{folder};
-  setenv("HALVIK_ROOT", folder, 1);
+  PrivateRoot root;
+  ASSERT_TRUE(root.made());
   unsetenv("COLORTERM");  // the 256-colour palette
   Walk walk;
-  unsetenv("HALVIK_ROOT");
+  root.Leave();
   ASSERT_TRUE(walk.started());
   ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"not checked") > 0; }));
 
