@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,18 @@
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
+
+// A mount point's leaf: the volume's name and the suffix that makes it
+// unique, the name cut at a character so that both fit one path component
+// (an HFS Plus name of 255 characters takes up to 765 bytes of UTF-8).
+std::string MountLeaf(const std::string& name, const std::string& suffix) {
+  size_t keep = name.size();
+  if (keep + suffix.size() > NAME_MAX) {
+    keep = NAME_MAX - suffix.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  return name.substr(0, keep) + suffix;
+}
 
 constexpr uint32_t kReadOnlyFlag = 0x1;
 
@@ -197,7 +210,7 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     // A unique leaf: "Name", "Name 1", "Name 2", ...
     std::string point;
     for (int n = 0;; ++n) {
-      point = volumes + "/" + name + (n == 0 ? std::string() : " " + std::to_string(n));
+      point = volumes + "/" + MountLeaf(name, n == 0 ? std::string() : " " + std::to_string(n));
       bool taken = std::any_of(table.mounts.begin(), table.mounts.end(),
                                [&](const MountRecord& m) { return m.on == point; });
       struct stat st;

@@ -352,9 +352,10 @@ OSErr WipeForkSlack(ZIO* blocks, UInt8* blockBuffer, const UInt8* pattern, const
     physical = UInt64(fork.totalBlocks) * blockSize;
   } else {
     if (OSErr err = SmallCatalogRecordData(record, recordLength, &data, &dataLength)) return err;
-    if (dataLength < kHFSFileRecordSize) return kBTreeErrBadRecordLength;
-    logical = GetBE32(data + (resource ? kHFSFileRsrcLogicalSize : kHFSFileDataLogicalSize));
-    physical = GetBE32(data + (resource ? kHFSFileRsrcPhysicalSize : kHFSFileDataPhysicalSize));
+    HFSCatalogFile file;
+    if (!DecodeHFSCatalogFile(data, dataLength, &file)) return kBTreeErrBadRecordLength;
+    logical = resource ? file.rsrcLogicalSize : file.dataLogicalSize;
+    physical = resource ? file.rsrcPhysicalSize : file.dataPhysicalSize;
     if (physical % blockSize != 0) return kWipeErrForkNotWholeBlocks;
   }
   if (physical < logical) return kWipeErrForkShorterThanData;

@@ -21,6 +21,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
@@ -149,6 +150,10 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     volume->Release();
   }
   EXPECT_EQ(testsupport::Sha256(damaged.image), damagedHash) << "the scanned image was written";
+  {
+    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(target, base);
+    EXPECT_TRUE(check.ok()) << check.Text();
+  }
 
   // Both trees sound; the checker over the files the new header names.
   {
@@ -334,6 +339,8 @@ TEST(HfsPlusRebuildOneScan, DiskAfterPreviewListsWhatThePreviewListed) {
   for (int pass = 0; pass < 2; pass++) {
     const std::string target = dir / (pass == 0 ? "preview.img" : "disk.img");
     RebuildOnto(scan, host, target, original, pass == 0);
+    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(target, 0);
+    EXPECT_TRUE(check.ok()) << (pass == 0 ? "preview" : "disk") << "\n" << check.Text();
     ASSERT_TRUE(ListWithSleuthkit(target, 0, &listings[pass], &problem)) << problem;
   }
   EXPECT_EQ(testsupport::ReadFile(damaged.image), original) << "the scanned image was written";

@@ -22,6 +22,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
+#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZIOBTree.h"
@@ -206,6 +207,10 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
       EXPECT_EQ(now.rsrc.contentHash, original.rsrc.contentHash);
     }
     if (!lost) { EXPECT_EQ(items.size(), v.items.size()); }
+    {
+      const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(image, v.VolumeOffset());
+      EXPECT_TRUE(check.ok()) << check.Text();
+    }
 
     std::vector<UInt8> bytes(v.partitionBytes);
     {

@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/ui/terminal/tests/PtyProgram.h"
@@ -79,6 +82,33 @@ class Walk {
 
   ptytest::PtyProgram fPty;
   vterm_test::Screen fScreen;
+};
+
+// A private platform root for the gallery started while it is in force
+// (HALVIK_ROOT); removed with what the gallery left there, whatever the
+// test's outcome.
+class PrivateRoot {
+ public:
+  PrivateRoot() {
+    if (mkdtemp(fPath) != nullptr) {
+      fMade = true;
+      setenv("HALVIK_ROOT", fPath, 1);
+    }
+  }
+  ~PrivateRoot() {
+    Leave();
+    std::error_code ignored;
+    if (fMade) std::filesystem::remove_all(fPath, ignored);
+  }
+  PrivateRoot(const PrivateRoot&) = delete;
+  PrivateRoot& operator=(const PrivateRoot&) = delete;
+  bool made() const { return fMade; }
+  // Programs started from now on use the host's root again.
+  void Leave() { unsetenv("HALVIK_ROOT"); }
+
+ private:
+  char fPath[32] = "/tmp/gallery-root-XXXXXX";
+  bool fMade = false;
 };
 
 // Every cell with a glyph in a colour other than its background's.
@@ -171,6 +201,16 @@ TEST(GalleryScreen, TextFieldKeysAndTheCursor) {
     })) << walk.screen().Text();
     EXPECT_TRUE(CursorAt(walk.screen(), left + step.caret, row));
     EXPECT_READABLE(walk, "the field");
+  }
+  // A character the field's Mac Roman cannot hold, and a Command key no
+  // menu item takes: each beeps once and inserts nothing.
+  for (const std::string& keys : {std::string("\xE6\x97\xA5"), std::string("\x1b" "a")}) {
+    SCOPED_TRACE(testing::PrintToString(keys));
+    const int bells = walk.screen().bells();
+    ASSERT_TRUE(walk.Step(keys, [&](const vterm_test::Screen& s) { return s.bells() > bells; })) << walk.screen().Text();
+    EXPECT_EQ(walk.screen().bells(), bells + 1);
+    EXPECT_EQ(walk.screen().ColumnOf(row, U"\u2502ab "), left - 1) << walk.screen().Text();
+    EXPECT_TRUE(CursorAt(walk.screen(), left + 2, row));
   }
   // A menu takes the keyboard: the cursor hides, and shows again after.
   ASSERT_TRUE(walk.Step(kF10, [](const vterm_test::Screen& s) { return !s.cursorVisible(); }));
@@ -296,11 +336,10 @@ TEST(GalleryScreen, WindowsComeBackAfterASmallScreen) {
 // Under a private platform root the Open dialog lists that root's one
 // volume, none of the host's.
 TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
-  char folder[] = "/tmp/gallery-root-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  setenv("HALVIK_ROOT", folder, 1);
+  PrivateRoot root;
+  ASSERT_TRUE(root.made());
   Walk walk;
-  unsetenv("HALVIK_ROOT");
+  root.Leave();
   ASSERT_TRUE(walk.started());
   ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"not checked") > 0; }));
   ASSERT_TRUE(walk.OpenPage(U"File dialogs")) << walk.screen().Text();
@@ -327,7 +366,62 @@ TEST(GalleryScreen, OpenDialogListsOnlyThePlatformRoot) {
       << s.Text();
   EXPECT_READABLE(walk, "the selected volume");
   ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"Answer: cancelled") > 0; }));
-  rmdir(folder);
+}
+
+// Golden screens, text and colour pairs as the terminal shows them: the
+// open menu with its highlight, a list's selected row, an alert with its
+// icon and the Open dialog. HALVIK_UPDATE_GOLDEN=1 writes them anew.
+void ExpectGolden(const std::string& shown, const std::string& name) {
+  const std::string path = std::string(GALLERY_GOLDEN_DIR) + "/" + name + ".screen";
+  if (getenv("HALVIK_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << shown;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path << " is missing (HALVIK_UPDATE_GOLDEN=1 writes it)";
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shown, golden) << name;
+}
+
+TEST(GalleryScreen, GoldenScreens) {
+  PrivateRoot root;
+  ASSERT_TRUE(root.made());
+  unsetenv("COLORTERM");  // the 256-colour palette
+  Walk walk;
+  root.Leave();
+  ASSERT_TRUE(walk.started());
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"not checked") > 0; }));
+
+  ASSERT_TRUE(walk.Step(kF10, [](const vterm_test::Screen& s) { return s.ReverseText(s.RowOf(U"Close")).find("Close") == 0; }));
+  ExpectGolden(walk.screen().Golden(), "menu-highlight");
+  ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"\u2502 Close") < 0; }));
+
+  ASSERT_TRUE(walk.OpenPage(U"List")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"Row 1 ") > 0; }));
+  const int top = walk.screen().RowOf(U"Row 1 ");
+  const int left = walk.screen().ColumnOf(top, U"Row 1 ");
+  const uint32_t plain = walk.screen().At(left, top).background;
+  ASSERT_TRUE(walk.Step(kDown, [&](const vterm_test::Screen& s) { return s.At(left, top).background != plain; }));
+  ExpectGolden(walk.screen().Golden(), "list-selection");
+
+  ASSERT_TRUE(walk.OpenPage(U"Alert: read error")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") > 0; }));
+  ExpectGolden(walk.screen().Golden(), "alert-icon");
+  ASSERT_TRUE(walk.Step("\r", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") < 0; }));
+
+  ASSERT_TRUE(walk.OpenPage(U"File dialogs")) << walk.screen().Text();
+  ASSERT_TRUE(walk.Step("o", [](const vterm_test::Screen& s) { return s.RowOf(U"Volumes") > 0; }));
+  {
+    // The root's one volume is named after the host's disk: masked.
+    const vterm_test::Screen& s = walk.screen();
+    const int heading = s.RowOf(U"Volumes");
+    const int from = s.ColumnOf(heading + 1, U"\u250C\u2500") + 1;
+    int to = from;
+    while (to < s.columns() && s.At(to, heading + 1).glyph == U'\u2500') ++to;
+    ASSERT_GT(from, 0) << s.Text();
+    ExpectGolden(s.Golden(heading + 2, from, to), "open-dialog");
+  }
+  ASSERT_TRUE(walk.Step("\x1b", [](const vterm_test::Screen& s) { return s.RowOf(U"Answer: cancelled") > 0; }));
 }
 
 }  // namespace

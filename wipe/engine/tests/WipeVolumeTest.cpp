@@ -87,14 +87,20 @@ class VolumeWipe : public testsupport::ImageDiskTest {
 
 TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
   if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  std::string sharpS;  // 255 characters (none decomposes), 510 bytes of UTF-8
+  for (int i = 0; i < 255; i++) sharpS += "\u00DF";
   struct Case {
     const char* what;
     bool secure;
     std::string name;
     std::string expected;
+    std::string leaf;        // of the mount point: the name, cut to fit a path component
+    std::string objectName;  // Mac Roman, at most 64 characters
   } cases[] = {
-      {"a name the shell would run", false, "a \"b\" $(date) `id`", "a \"b\" $(date) `id`"},
-      {"no name: the default", true, "", "untitled"},
+      {"a name the shell would run", false, "a \"b\" $(date) `id`", "a \"b\" $(date) `id`", "a \"b\" $(date) `id`",
+       "a \"b\" $(date) `id`"},
+      {"no name: the default", true, "", "untitled", "untitled", "untitled"},
+      {"255 characters of two bytes each", false, sharpS, sharpS, sharpS.substr(0, 254), std::string(64, '\xA7')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,9 +118,9 @@ TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
       EXPECT_TRUE(alerts.texts.empty());
       EXPECT_EQ(window.GetCount(), window.GetMaximum());
       const std::string mountPoint = DiskArbMountPoint(bsd);
-      EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.expected) << "mounted again";
+      EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.leaf) << "mounted again";
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.disk->GetName() + 1), m.disk->GetName()[0]),
-                c.expected.substr(0, 64));
+                c.objectName);
     }
     ASSERT_NO_FATAL_FAILURE(ExtractVolume(disk, image));
     EXPECT_EQ(CountIn(image, kFileMarker), 0u);

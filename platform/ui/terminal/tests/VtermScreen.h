@@ -6,7 +6,10 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vterm_test {
 
@@ -107,6 +110,41 @@ class Screen {
         Utf8(&out, s.glyph);
         out += "'\n";
       }
+    return out;
+  }
+  // The screen as a golden file holds it: its text, then a map of the
+  // colour pairs (one letter a pair, in the order first met), then the
+  // pairs ("a 000000/ffffff"; foreground first). The glyphs of the cells
+  // from `maskFrom` to before `maskTo` on `maskRow` show as '#' (a name the
+  // host gives).
+  std::string Golden(int maskRow = -1, int maskFrom = 0, int maskTo = 0) const {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::string text, map;
+    auto letter = [](size_t i) { return i < 26 ? char('a' + i) : i < 52 ? char('A' + i - 26) : '?'; };
+    for (int row = 0; row < fRows; ++row) {
+      for (int col = 0; col < fColumns; ++col) {
+        const Shown s = At(col, row);
+        const bool masked = row == maskRow && col >= maskFrom && col < maskTo;
+        if (masked) {
+          text += '#';
+        } else if (s.glyph != U'\0') {
+          Utf8(&text, s.glyph);
+        }
+        const std::pair<uint32_t, uint32_t> pair{s.foreground, s.background};
+        size_t i = 0;
+        while (i < pairs.size() && pairs[i] != pair) ++i;
+        if (i == pairs.size()) pairs.push_back(pair);
+        map += letter(i);
+      }
+      text += '\n';
+      map += '\n';
+    }
+    std::string out = text + "--\n" + map + "--\n";
+    char line[32];
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      std::snprintf(line, sizeof line, "%c %06x/%06x\n", letter(i), unsigned(pairs[i].first), unsigned(pairs[i].second));
+      out += line;
+    }
     return out;
   }
   // The text of the reverse-video runs of a row, joined by '|'.
