@@ -21,6 +21,7 @@
 #include "platform/ui/core/LView.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMFileList.h"
+#include "recovery/app/JMPaneText.h"
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/engine/JmScavenge.h"
@@ -32,6 +33,12 @@
 
 namespace {
 
+using jm::EnableIf;
+using jm::Now;
+using jm::Pascal;
+using jm::ShowIf;
+using jm::ToPascal;
+
 constexpr SInt16 kMinimumRows = 2;
 constexpr MessageT kOK = 900;
 constexpr SInt16 kStatusIdle = 11;
@@ -42,37 +49,11 @@ constexpr SInt16 kSummaryBytesItem = 2;
 constexpr UInt32 kClickTicks = 10;
 constexpr OSType kProgramCreator = FourCC("HjmX");
 
-std::string Pascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-void ToPascal(const std::string& text, Str255 out) {
-  const size_t n = std::min<size_t>(text.size(), 255);
-  out[0] = UInt8(n);
-  std::memcpy(out + 1, text.data(), n);
-}
-
 void SetPaneText(LPane* pane, const std::string& text) {
   if (pane == nullptr) return;
   Str255 p;
   ToPascal(text, p);
   pane->SetDescriptor(p);
-}
-
-void ShowIf(LPane* pane, bool show) {
-  if (pane == nullptr) return;
-  if (show) pane->Show();
-  else pane->Hide();
-}
-
-void EnableIf(LPane* pane, bool enable) {
-  if (pane == nullptr) return;
-  if (enable) pane->Enable();
-  else pane->Disable();
-}
-
-UInt32 Now() {
-  unsigned long now = 0;
-  GetDateTime(&now);
-  return UInt32(now);
 }
 
 // A name from the disk, as text the terminal shows.
