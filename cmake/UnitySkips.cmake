@@ -80,9 +80,7 @@ set(HALVIK_UNITY_SKIPS
   platform/ui/core/tests/TextEditTest.cpp
   platform/ui/core/tests/WidgetsDragTest.cpp
   platform/ui/core/tests/WindowBuffersTest.cpp
-  recovery/app/JMFileList.cpp
   recovery/app/JMMainWindow.cpp
-  recovery/app/JMRebuildDialogs.cpp
   recovery/app/MorrowbyApp.cpp
   recovery/app/PreviewReturnWindow.cpp
   recovery/app/tests/ControllerTest.cpp

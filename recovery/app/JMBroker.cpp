@@ -19,7 +19,6 @@
 #include "recovery/engine/JMRepair.h"
 #include "recovery/engine/JMVirtualRebuild.h"
 #include "recovery/engine/JmScavenge.h"
-#include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 JMBroker* JMBroker::sBroker = nullptr;
@@ -30,8 +29,6 @@ bool sBusy = false;
 bool sEjecting = false;
 bool sClosing = false;
 
-constexpr MessageT kOK = 900;
-constexpr MessageT kCancel = 901;
 
 }  // namespace
 
@@ -331,15 +328,8 @@ void JMBroker::CompareVolumes(SInt16 scannedVRefNum, SInt16 previewVRefNum) {
     }
     return;
   }
-  {
-    ZStDialogHandler dialog(kJMNoDifferenceLayout, fMainWindow != nullptr ? static_cast<LCommander*>(fMainWindow)
-                                                                            : fApplication);
-    if (dialog.GetDialog() != nullptr) {
-      dialog.GetDialog()->Show();
-      MessageT hit = 0;
-      while (hit != kOK && hit != kCancel) hit = dialog.DoDialog();
-    }
-  }
+  // Through the program's prompt, as every other question of the scan.
+  (void)GetRecoveryProgram().RunModalPrompt(kJMNoDifferenceLayout, nullptr, 0);
   ShowRebuildOptions(false);
 }
 

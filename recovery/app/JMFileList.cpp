@@ -13,11 +13,16 @@
 #include "platform/ui/canvas/Text.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
+#include "recovery/app/JMPaneText.h"
 #include "snapshot/KwVolumeHeader.h"
 #include "snapshot/KwVolumeSaverFile.h"
 #include "storage/io/ZIO.h"
 
 namespace {
+
+using jm::Now;
+using jm::Pascal;
+using jm::ToPascal;
 
 constexpr SInt16 kAgeTextsID = 1003;
 constexpr SInt16 kUnreadableItem = 17;
@@ -25,8 +30,6 @@ constexpr SInt16 kFoundAtItem = 18;
 constexpr SInt16 kNoNameItem = 19;  // of 'STR#' 201
 constexpr SInt16 kTextLeft = 4;
 constexpr SInt16 kTruncateSlack = 40;
-
-std::string Pascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 std::string IndexedText(SInt16 list, SInt16 item) {
   Str255 text;
@@ -38,18 +41,6 @@ std::string IndexedText(SInt16 list, SInt16 item) {
 void MakeShowable(std::string& text) {
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-}
-
-void ToPascal(const std::string& text, Str255 out) {
-  const size_t n = std::min<size_t>(text.size(), 255);
-  out[0] = UInt8(n);
-  std::memcpy(out + 1, text.data(), n);
-}
-
-UInt32 Now() {
-  unsigned long now = 0;
-  GetDateTime(&now);
-  return UInt32(now);
 }
 
 FoundSnapshotEntry* CellEntry(ListHandle list, SInt16 row) {

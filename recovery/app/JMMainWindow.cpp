@@ -21,6 +21,7 @@
 #include "platform/ui/core/LView.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMFileList.h"
+#include "recovery/app/JMPaneText.h"
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/engine/JmScavenge.h"
@@ -32,6 +33,12 @@
 
 namespace {
 
+using jm::EnableIf;
+using jm::Now;
+using jm::Pascal;
+using jm::ShowIf;
+using jm::ToPascal;
+
 constexpr SInt16 kMinimumRows = 2;
 constexpr MessageT kOK = 900;
 constexpr SInt16 kStatusIdle = 11;
@@ -42,37 +49,11 @@ constexpr SInt16 kSummaryBytesItem = 2;
 constexpr UInt32 kClickTicks = 10;
 constexpr OSType kProgramCreator = FourCC("HjmX");
 
-std::string Pascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-void ToPascal(const std::string& text, Str255 out) {
-  const size_t n = std::min<size_t>(text.size(), 255);
-  out[0] = UInt8(n);
-  std::memcpy(out + 1, text.data(), n);
-}
-
 void SetPaneText(LPane* pane, const std::string& text) {
   if (pane == nullptr) return;
   Str255 p;
   ToPascal(text, p);
   pane->SetDescriptor(p);
-}
-
-void ShowIf(LPane* pane, bool show) {
-  if (pane == nullptr) return;
-  if (show) pane->Show();
-  else pane->Hide();
-}
-
-void EnableIf(LPane* pane, bool enable) {
-  if (pane == nullptr) return;
-  if (enable) pane->Enable();
-  else pane->Disable();
-}
-
-UInt32 Now() {
-  unsigned long now = 0;
-  GetDateTime(&now);
-  return UInt32(now);
 }
 
 // A name from the disk, as text the terminal shows.
@@ -195,8 +176,8 @@ void JMMainWindow::FinishCreateSelf() {
   if (JMBroker* broker = JMBroker::Get()) broker->AddListener(this);
   fNextUpdate = TickCount();
   fUpdateInterval = 15;
-  // Off until a row is chosen; the rebuild selects the first row and turns
-  // them on.
+  // The buttons follow the selection: off until the rows are in, then on
+  // for the row selected at once (which broadcasts nothing).
   EnableScanButtons(false);
   RebuildRows();
   // The results page waits behind the disk page.
@@ -208,8 +189,20 @@ void JMMainWindow::FinishCreateSelf() {
     fDiskPage->Enable();
     fDiskPage->Show();
   }
-  if (fTable != nullptr) SetLatentSub(fTable);
+  MakeTableLatent();
   Show();
+}
+
+void JMMainWindow::MakeTableLatent() {
+  if (fTable == nullptr) return;
+  // The table sits in its tab group: the group is the window's latent sub.
+  LCommander* group = fTable->GetSuperCommander();
+  if (group != nullptr && group != this) {
+    group->SetLatentSub(fTable);
+    SetLatentSub(group);
+  } else {
+    SetLatentSub(fTable);
+  }
 }
 
 void JMMainWindow::FitHeightToTable() {
@@ -511,10 +504,18 @@ Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
       PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
       return true;
     }
-  } else if (!command && (charCode == 13 || charCode == 3) && CanScan()) {
-    // On the disk page Return starts the scan button's work.
-    PressControl(fScanButton);
-    return true;
+  } else if (!command && (charCode == 13 || charCode == 3)) {
+    // On the disk page Return presses the button Tab reached, else the
+    // scan button.
+    LControlPane* focused = GetKeyFocusControl();
+    if (focused != nullptr && focused->IsEnabled()) {
+      focused->PressForKey();
+      return true;
+    }
+    if (CanScan()) {
+      PressControl(fScanButton);
+      return true;
+    }
   }
   return ZWindow::HandleKeyPress(keyEvent);
 }
@@ -849,6 +850,8 @@ void JMMainWindow::ShowResultsPage() {
     EnableIf(fFurtherButton, false);
   }
   if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
+  // The whole window, as on the way back to the disk page.
+  Refresh();
   if (fTargetName != nullptr) {
     fTargetName->Deactivate();
     fTargetName->Activate();
@@ -869,12 +872,14 @@ void JMMainWindow::ReturnToDiskList() {
       EnableIf(pane, true);
       ShowIf(pane, true);
     }
-    if (fTable != nullptr) fTable->Refresh();
     for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    // The whole window: panes hidden while the window was (a rebuild hides
+    // it) erased nothing of what they showed.
+    Refresh();
   }
   if (fTable != nullptr) {
     if (IsActive()) LCommander::SwitchTarget(fTable);
-    else SetLatentSub(fTable);
+    else MakeTableLatent();
   }
 }
 

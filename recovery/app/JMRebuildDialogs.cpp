@@ -17,10 +17,15 @@
 #include "platform/ui/core/URegistrar.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
+#include "recovery/app/JMPaneText.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JmScavenge.h"
 
 namespace {
+
+using jm::EnableIf;
+using jm::Pascal;
+using jm::ToPascal;
 
 constexpr UInt32 kMaxPath = 8192;
 constexpr UInt16 kRowHeight = 15;
@@ -32,20 +37,6 @@ constexpr SInt16 kCatalogRangeTextItem = 15;
 template <class T>
 SReanimated Create(LStream* stream) {
   return SReanimated::Of(new T(stream));
-}
-
-void ToPascal(const std::string& text, Str255 out) {
-  const size_t n = std::min<size_t>(text.size(), 255);
-  out[0] = UInt8(n);
-  std::memcpy(out + 1, text.data(), n);
-}
-
-std::string Pascal(ConstStringPtr text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-void EnableIf(LPane* pane, bool enable) {
-  if (pane == nullptr) return;
-  if (enable) pane->Enable();
-  else pane->Disable();
 }
 
 // A path from the disk is shown as text only: control characters and

@@ -2,7 +2,7 @@
 # disk to mount it. "Continue" (900) reads the disk again and mounts its
 # volumes; "Stop" (901) leaves it as it is.
 
-resource 'WIND' 1009 { bounds { 120, 120, 252, 520 } procID 5 visible true goAway false refCon 0 title "" }
+resource 'WIND' 1009 { bounds { 128, 120, 272, 520 } procID 5 visible true goAway false refCon 0 title "" }
 
 resource 'PPob' 1009 {
     object 'dlog' {
@@ -10,9 +10,9 @@ resource 'PPob' 1009 {
         layer 0
         attributes 0x80000000
         minWidth 400
-        minHeight 132
+        minHeight 144
         standardWidth 400
-        standardHeight 132
+        standardHeight 144
         defaultButton 1
         cancelButton 2
     }
@@ -21,15 +21,15 @@ resource 'PPob' 1009 {
             paneID 3
             width 360
             height 64
-            left 20
+            left 16
             top 16
             text "The volume that was written could not be found on the disk. Continue to read the disk again and mount its volumes, or stop."
         }
         object 'push' {
             paneID 2
             width 80
-            height 20
-            left 210
+            height 16
+            left 208
             top 96
             valueMessage 901
             title "Stop"
@@ -37,8 +37,8 @@ resource 'PPob' 1009 {
         object 'push' {
             paneID 1
             width 80
-            height 20
-            left 300
+            height 16
+            left 304
             top 96
             valueMessage 900
             title "Continue"

@@ -64,6 +64,9 @@ SInt32 RunChoiceDialog(SInt16 windowID, const PromptPaneText* texts, size_t text
     for (size_t i = 0; i < textCount; ++i)
       if (texts[i].text != nullptr)
         if (LPane* pane = dialog->FindPaneByID(texts[i].paneID)) SetPaneText(pane, texts[i].text);
+    // Layouts whose window is made hidden (filled in first) are shown here:
+    // a prompt nobody sees would still take the next key.
+    dialog->Show();
     if (DialogsAnswerAtOnce()) {
       if (DialogsEchoToStandardError()) {
         std::string text;

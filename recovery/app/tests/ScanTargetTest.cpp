@@ -1,0 +1,237 @@
+// A scan and its rebuild reach the selected volume only: the sample disk's
+// other volume stays mounted with its bytes as they were, a discarded scan
+// writes nothing, and a damaged catalog rebuilt onto the disk lists its
+// files again for our checker and for sleuthkit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/diskimage/tests/support/DiskImageInstall.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMMainWindow.h"
+#include "recovery/app/JMRebuildDialogs.h"
+#include "recovery/app/MorrowbyApp.h"
+#include "recovery/app/tests/RecoveryTestSupport.h"
+#include "recovery/engine/EnginePrompts.h"
+#include "recovery/engine/JmScavenge.h"
+#include "tests/fixtures/ImageDiskTest.h"
+#include "tests/fixtures/TestSupport.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+
+namespace {
+
+// The program with every prompt answered OK, as a person pressing Return;
+// the prompts met are kept in order.
+class AnsweringMorrowby : public MorrowbyApp {
+ public:
+  SInt32 RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t count) override {
+    prompts.push_back(windowID);
+    for (size_t i = 0; i < count; ++i)
+      if (texts[i].text != nullptr) std::fprintf(stderr, "prompt %d: %s\n", windowID, texts[i].text);
+    return kPromptOK;
+  }
+  std::vector<SInt16> prompts;
+};
+
+UInt32 BigEndian32(const std::vector<uint8_t>& b, size_t at) {
+  return UInt32(b[at]) << 24 | UInt32(b[at + 1]) << 16 | UInt32(b[at + 2]) << 8 | b[at + 3];
+}
+UInt16 BigEndian16(const std::vector<uint8_t>& b, size_t at) { return UInt16(b[at] << 8 | b[at + 1]); }
+
+std::vector<uint8_t> Slice(const std::string& image, UInt64 start, UInt64 length) {
+  const std::vector<uint8_t> all = testsupport::ReadFile(image);
+  if (start + length > all.size()) return {};
+  return std::vector<uint8_t>(all.begin() + long(start), all.begin() + long(start + length));
+}
+
+// Cuts the HFS Plus catalog at `start` of the image down to its first leaf
+// (the root index node, found through the tree's header node, keeps only
+// its first record, the leaf's forward link goes): the volume mounts, most of its files no longer list,
+// their records stay in the leaves for the scan. Answers the tree's depth.
+UInt16 CutCatalogRoot(const std::string& image, UInt64 start) {
+  std::vector<uint8_t> all = testsupport::ReadFile(image);
+  const size_t header = size_t(start) + 1024;
+  EXPECT_EQ(BigEndian16(all, header), 0x482B) << "an HFS Plus volume";
+  const UInt32 blockSize = BigEndian32(all, header + 40);
+  const UInt32 catalogStart = BigEndian32(all, header + 0x110 + 16);
+  const UInt32 catalogBlocks = BigEndian32(all, header + 0x110 + 20);
+  const size_t catalog = size_t(start) + size_t(catalogStart) * blockSize;
+  const UInt16 depth = BigEndian16(all, catalog + 14);
+  const UInt32 root = BigEndian32(all, catalog + 16);
+  const UInt16 nodeSize = BigEndian16(all, catalog + 32);
+  EXPECT_LT(UInt64(root + 1) * nodeSize, UInt64(catalogBlocks) * blockSize) << "the root lies in the first extent";
+  const size_t node = catalog + size_t(root) * nodeSize;
+  all[node + 10] = 0;  // the node descriptor's record count
+  all[node + 11] = 1;
+  // and the first leaf links to no other.
+  const size_t firstLeaf = catalog + size_t(BigEndian32(all, catalog + 24)) * nodeSize;
+  std::fill_n(all.begin() + long(firstLeaf), 4, 0);
+  testsupport::WriteFile(image, all);
+  return depth;
+}
+
+class ScanTarget : public testsupport::ImageDiskTest {
+ protected:
+  void SetUp() override {
+    ImageDiskTest::SetUp();
+    sample = dir.path() + "/sample.img";
+    recoverytest::MakeSmallSampleDisk(sample, &plus, &hfs);
+    // The preview goes through our hdiutil and the image plug-in, as the
+    // install step lays them out.
+    ASSERT_TRUE(InstallDiskImageFramework(root.path()));
+    testsupport::MakeDirs(root.path() + "/usr/bin");
+    ASSERT_EQ(testsupport::Run({"ln", "-s", std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil",
+                                root.path() + "/usr/bin/hdiutil"})
+                  .exitCode,
+              0);
+  }
+  void TearDown() override {
+    session.reset();
+    if (mounted && !neighbour.empty()) DiskArbUnmountRequest_async_auto(neighbour.c_str(), 0);
+    mounted.reset();
+    ImageDiskTest::TearDown();
+  }
+
+  // Attaches the sample disk with both its volumes mounted and starts the
+  // program on it.
+  void Start() {
+    mounted = std::make_unique<hfstest::MountedImage>(sample, false, plus.mapIndex);
+    ASSERT_TRUE(mounted->ok());
+    neighbour = DiskNamespace::BSDName(mounted->disk, hfs.mapIndex);
+    ASSERT_EQ(DiskArbRequestMount_auto(neighbour.c_str()), 0);
+    ASSERT_TRUE(NeighbourMounted());
+    session = std::make_unique<uitest::Session>();
+    session->UseResources(recoverytest::ProgramResourceText());
+    app = session->MakeApplication<AnsweringMorrowby>();
+    broker = app->GetBroker();
+    app->OnInitialize();
+    window = broker->GetMainWindow();
+    ASSERT_NE(window, nullptr);
+  }
+  bool NeighbourMounted() const { return !DiskArbMountPoint(neighbour).empty(); }
+  bool ScannedMounted() const { return !DiskArbMountPoint(mounted->bsd).empty(); }
+  std::vector<uint8_t> NeighbourBytes() const { return Slice(sample, hfs.startBytes, hfs.lengthBytes); }
+
+  // Scans the HFS Plus volume and takes the options window's button
+  // `choice`; the comparison window, when there are differences, is OK'd.
+  void ScanAndChoose(MessageT choice) {
+    // A volume mounted again comes back under a new number: the list takes
+    // it at the next event steps.
+    const FSVolumeRefNum scanned = hfstest::VolumeAt(DiskArbMountPoint(mounted->bsd));
+    broker->GetRegistry().MarkStale();
+    for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
+    ASSERT_TRUE(broker->SelectVolume(scanned));
+    broker->ScanSelectedVolume();
+    if (auto* compare = dynamic_cast<LListener*>(broker->GetComparisonWindow())) compare->ListenToMessage(900, nullptr);
+    auto* options = dynamic_cast<LListener*>(broker->GetOptionsWindow());
+    ASSERT_NE(options, nullptr) << "the scan ends in the options window";
+    EXPECT_NE(broker->GetOptionsPreviewVRefNum(), 0) << "the preview's volume reached the program";
+    options->ListenToMessage(choice, nullptr);
+    EXPECT_FALSE(IsOperationBusy());
+    EXPECT_FALSE(broker->IsPreviewPresent());
+    EXPECT_TRUE(ScannedMounted()) << "the scanned volume is mounted again";
+  }
+
+  // sleuthkit's recursive listing of the HFS Plus volume.
+  std::string Fls() const {
+    const testsupport::RunResult r =
+        testsupport::Run({"fls", "-r", "-p", "-o", std::to_string(plus.startBytes / 512), sample});
+    return r.exitCode == 0 ? r.out : "fls failed: " + r.err;
+  }
+
+  std::string sample;
+  SampleVolume plus, hfs;
+  std::unique_ptr<hfstest::MountedImage> mounted;
+  std::string neighbour;
+  std::unique_ptr<uitest::Session> session;
+  AnsweringMorrowby* app = nullptr;
+  JMBroker* broker = nullptr;
+  JMMainWindow* window = nullptr;
+};
+
+TEST_F(ScanTarget, TheSelectedVolumeIsScannedAndRebuiltAndItsNeighbourIsLeftAlone) {
+  Start();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> before = NeighbourBytes();
+  ASSERT_FALSE(before.empty());
+  ScanAndChoose(msg_JMRebuildOnDisk);
+  // No differences (141), then the rebuild's question and its end.
+  const std::vector<SInt16> asked = {kJMNoDifferenceLayout, kDialogRebuildOnDisk, kJMScanDoneAlert};
+  EXPECT_EQ(app->prompts, asked);
+  EXPECT_TRUE(NeighbourMounted()) << "the other volume of the disk stays mounted";
+  EXPECT_TRUE(NeighbourBytes() == before) << "and untouched";
+}
+
+// The list rebuilt after a volume came back under a new number (a scan's
+// discard mounts it again) keeps that volume selected, not the first row.
+TEST_F(ScanTarget, TheSelectedVolumeStaysSelectedWhenItComesBack) {
+  Start();
+  if (HasFatalFailure()) return;
+  const FSVolumeRefNum before = hfstest::VolumeAt(DiskArbMountPoint(neighbour));
+  ASSERT_TRUE(broker->SelectVolume(before));
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(neighbour.c_str(), 0), 0);
+  ASSERT_EQ(DiskArbRequestMount_auto(neighbour.c_str()), 0);
+  const FSVolumeRefNum after = hfstest::VolumeAt(DiskArbMountPoint(neighbour));
+  ASSERT_NE(after, before);
+  broker->GetRegistry().MarkStale();
+  for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
+  JMDiskRow row;
+  ASSERT_TRUE(window->GetTable()->GetSelectedRow(row));
+  EXPECT_EQ(row.disk->GetVRefNum(), after);
+}
+
+TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothCheckers) {
+  if (!testsupport::HaveProgram("fls") || !testsupport::HaveProgram("fsstat")) GTEST_SKIP() << "no sleuthkit";
+  {
+    // Enough files for the catalog to have index nodes.
+    hfstest::MountedImage fill(sample, false, plus.mapIndex);
+    ASSERT_TRUE(fill.ok());
+    const FSRef folder = hfstest::MakeFolder(fill.root, hfstest::U("Letters"));
+    for (int i = 0; i < 60; ++i) {
+      const std::string name = "a letter with a fairly long name, number " + std::to_string(i);
+      hfstest::MakeFile(i % 2 ? folder : fill.root, hfstest::U(name), "contents of " + name);
+    }
+  }
+  const std::string listed = Fls();
+  ASSERT_EQ(listed.find("fls failed"), std::string::npos) << listed;
+  ASSERT_NE(listed.find("number 59"), std::string::npos);
+  ASSERT_GE(CutCatalogRoot(sample, plus.startBytes), 2) << "the root is an index node";
+  ASSERT_EQ(Fls().find("number 59"), std::string::npos) << "the damage hides the files";
+  const std::string volume = dir.path() + "/plus.img";
+  testsupport::WriteFile(volume, Slice(sample, plus.startBytes, plus.lengthBytes));
+  ASSERT_NE(hfstest::CheckVolumeTrees(volume), "") << "our checker sees the damage";
+
+  Start();
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> neighbourBefore = NeighbourBytes();
+  const std::string untouched = testsupport::Sha256(sample);
+  ScanAndChoose(msg_JMDiscardPreview);
+  EXPECT_EQ(testsupport::Sha256(sample), untouched) << "a discarded scan writes nothing";
+  EXPECT_TRUE(app->prompts.empty());
+
+  ScanAndChoose(msg_JMRebuildOnDisk);
+  EXPECT_TRUE(NeighbourMounted());
+  EXPECT_TRUE(NeighbourBytes() == neighbourBefore) << "the other volume is untouched";
+  session.reset();
+  DiskArbUnmountRequest_async_auto(neighbour.c_str(), 0);
+  mounted.reset();
+
+  EXPECT_EQ(Fls(), listed) << "every file listed again";
+  testsupport::WriteFile(volume, Slice(sample, plus.startBytes, plus.lengthBytes));
+  EXPECT_EQ(hfstest::CheckVolumeTrees(volume), "") << "our checker";
+  const testsupport::RunResult fsstat =
+      testsupport::Run({"fsstat", "-o", std::to_string(plus.startBytes / 512), sample});
+  EXPECT_EQ(fsstat.exitCode, 0) << fsstat.err;
+}
+
+}  // namespace
