@@ -27,6 +27,7 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr UInt16 kCheckMark = 18;
 constexpr ResType kPlacementType = FourCC("Wrct");
-constexpr UInt8 kEscapeChar = 0x1B;
 
 std::vector<QXWindow*>& Windows() {
   static std::vector<QXWindow*> windows;
@@ -56,15 +56,11 @@ std::string FromPascal(ConstStr255Param text) {
   return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// Escape and Command-period in a leave alert stay on the block: only a
-// deliberate choice of item 1 leaves the changes unwritten.
-Boolean StayOnEscape(DialogRef, EventRecord* event, DialogItemIndex* itemHit) {
-  if (event == nullptr || event->what != keyDown) return false;
-  const UInt8 ch = UInt8(event->message & charCodeMask);
-  if (ch == kEscapeChar || (ch == '.' && (event->modifiers & cmdKey) != 0)) {
-    *itemHit = 2;
-    return true;
-  }
+// Escape and Command-period in a leave alert stay on the block (item 2
+// is the cancel item as well as the default): only a deliberate choice of
+// item 1 leaves the changes unwritten.
+Boolean StayOnEscape(DialogRef dialog, EventRecord*, DialogItemIndex*) {
+  if (dialog != nullptr) SetDialogCancelItem(dialog, 2);
   return false;
 }
 
@@ -177,7 +173,11 @@ void QXWindow::MakeIO() {
 
 QXWindow::~QXWindow() {
   Windows().erase(std::remove(Windows().begin(), Windows().end(), this), Windows().end());
-  // The window's panes use the device model and the I/O: they go first.
+  // The window's panes use the device model and the I/O: they go first,
+  // and the history forgets its controls among them.
+  fBack = fForward = nullptr;
+  fMenu = nullptr;
+  fCaption = nullptr;
   delete fWindow;
   fWindow = nullptr;
   fContentView = nullptr;
@@ -196,6 +196,7 @@ QXWindow::~QXWindow() {
 void QXWindow::FinishCreate() {
   fWindow = LWindow::CreateWindow(kQXEditorWindowID, this);
   if (fWindow == nullptr) ThrowOSErr(kErrNilPointer);
+  fLayoutHeight = fWindow->GetFrameSize().height;
   const auto& subs = fWindow->GetSubCommanderList();
   fContentCommander = subs.empty() ? static_cast<LCommander*>(this) : subs.front();
 
@@ -301,12 +302,22 @@ void QXWindow::AdjustZoomSize(Boolean zoom) {
   const SDimension16 paneSize = pane->GetFrameSize();
   const SDimension32 image = pane->GetImageSize();
   const SInt32 chrome = windowSize.height - paneSize.height;
-  const SInt32 height = std::clamp<SInt32>(image.height + chrome, windowSize.height, 0x7FFF);
+  // The standard state never reaches past the screen: a template taller
+  // than the screen scrolls instead.
+  Rect bounds, screen;
+  fWindow->GetGlobalBounds(bounds);
+  SInt32 roomHeight = 0x7FFF, roomWidth = windowSize.width;
+  if (GetAvailableWindowPositioningBounds(GetMainDevice(), &screen) == noErr) {
+    roomHeight = std::max<SInt32>(screen.bottom - bounds.top, 16);
+    roomWidth = std::max<SInt32>(screen.right - bounds.left, 16);
+  }
+  // Never below the layout's own height: the location panes stay whole.
+  const SInt32 height = std::clamp<SInt32>(std::max<SInt32>(image.height + chrome, fLayoutHeight), 16, roomHeight);
   Rect limits;
   fWindow->GetMinMaxSize(limits);
   limits.bottom = SInt16(std::max<SInt32>(height, limits.top));
   fWindow->SetMinMaxSize(limits);
-  fWindow->SetStandardSize(SDimension16{SInt16(limits.right), SInt16(height)});
+  fWindow->SetStandardSize(SDimension16{SInt16(std::min<SInt32>(limits.right, roomWidth)), SInt16(height)});
   if (zoom && !fWindow->IsInStandardState()) fWindow->DoZoom();
 }
 
@@ -606,8 +617,13 @@ void QXWindow::ListenToMessage(MessageT message, void* ioParam) {
     case msg_QXStopLongCommand:
       fStop = true;
       return;
-    default:
+    case kQXHistoryBack:
+    case kQXHistoryForward:
+    case kQXHistoryMenu:
+    case kQXNodeDownPaneID:
       HandleControlMessage(message, ioParam);
+      return;
+    default:
       return;
   }
 }

@@ -220,6 +220,7 @@ class QXWindow : public LCommander, public QXHistory {
   ZBlockedDevice* fFindDevice = nullptr;
   // Where a partition window's view starts on its device, in bytes.
   UInt64 fViewStartBytes = 0;
+  SInt32 fLayoutHeight = 0;
   Boolean fPhysical = false;
   Boolean fDeviceWindow = false;
   Boolean fModified = false;
