@@ -739,6 +739,11 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_QXUnmount:
       ToggleMount();
       return true;
+    case kQXHistoryBack:
+    case kQXHistoryForward:
+      // The history's buttons from the menu: the keyboard's way to them.
+      HandleControlMessage(MessageT(command), nullptr);
+      return true;
     default:
       break;
   }
@@ -979,6 +984,12 @@ void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
       outEnabled = size != 0 && scrap > Size(size) && scrap % Size(size) == 0 && !IsLocked();
       return;
     }
+    case kQXHistoryBack:
+      outEnabled = PeekBack() != nullptr;
+      return;
+    case kQXHistoryForward:
+      outEnabled = PeekForward() != nullptr;
+      return;
     case cmd_QXUnmount:
       outEnabled = !fDeviceWindow;
       if (outEnabled && fDevice != nullptr && fDevice->GetVolume() != nullptr)

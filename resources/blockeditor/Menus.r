@@ -76,6 +76,9 @@ resource 'MENU' 130 {
     item "Previous Page" { command 3023 }
     item "Next Page" { command 3024 }
     item "Go To" { command 0x476F546F }  # 'GoTo'
+    item "-" { enabled false }
+    item "Back" { command 0x4241434B }  # 'BACK', as the history's button
+    item "Forward" { command 0x46525744 }  # 'FRWD'
 }
 
 resource 'MENU' 131 {
