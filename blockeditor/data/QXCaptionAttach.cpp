@@ -13,6 +13,7 @@ QXCaptionAttachBase::QXCaptionAttachBase(LView* window, LPane* caption)
 
 void QXCaptionAttachBase::ExecuteSelf(MessageT message, void* ioParam) {
   auto* pane = static_cast<LPane*>(ioParam);
+  SetExecuteHost(true);
   if (fWindow == nullptr || pane == nullptr) return;
   if (message == msg_QXMouseEntered || message == msg_QXMouseStateChanged) {
     if (!pane->IsVisible() || !pane->IsEnabled()) return;
@@ -21,7 +22,6 @@ void QXCaptionAttachBase::ExecuteSelf(MessageT message, void* ioParam) {
     SetExecuteHost(false);
   } else if (message == msg_QXMouseLeft) {
     SetCaption(reinterpret_cast<ConstStr255Param>("\0"));
-    SetExecuteHost(true);
     fPane = nullptr;
   }
 }

@@ -381,18 +381,19 @@ void QXDeviceList::ListenToMessage(MessageT message, void* ioParam) {
   }
 }
 
-void QXDeviceList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 offset, SInt16 length) {
   EraseRect(&cellRect);
   char16_t units[256] = {};
-  SInt16 length = 512;
-  LGetCell(units, &length, cell, GetMacListH());
-  std::u16string text(units, size_t(std::max<SInt16>(length, 0) / 2));
+  SInt16 bytes = 512;
+  LGetCell(units, &bytes, cell, GetMacListH());
+  std::u16string text(units, size_t(std::max<SInt16>(bytes, 0) / 2));
   if (text.empty()) text = NoName();
   // Names are any bytes of a disk: control characters never reach the terminal.
   for (char16_t& c : text)
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = u' ';
   MoveTo(SInt16(cellRect.left + 5), SInt16(cellRect.bottom - 2 - 1));
   DrawUnicodeText(reinterpret_cast<const UniChar*>(text.data()), text.size(), "DrawCell");
+  if (selected) HiliteCell(selected, cellRect, cell, offset, length);
 }
 
 Boolean QXDeviceList::HandleKeyPress(const EventRecord& event) {

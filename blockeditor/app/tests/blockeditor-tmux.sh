@@ -281,6 +281,7 @@ cp "$image" "$root/copy.img"
 disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 [ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
 rm -f "$prefs"  # the first window is the (absent) browser again
+threshold 8  # and no advisory comes first
 # Big-endian numbers of the image, independently of the program: the start
 # of the map entry typed Apple_HFS whose volume is HFS Plus, and the
 # catalog's first sector in that volume.
