@@ -398,7 +398,9 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
 
 Boolean QXDeviceList::HandleKeyPress(const EventRecord& event) {
   const UInt8 ch = UInt8(event.message & charCodeMask);
-  if ((event.modifiers & cmdKey) != 0 && (ch == 28 || ch == 29)) return LCommander::HandleKeyPress(event);
+  if ((event.modifiers & cmdKey) != 0 && ch >= 28 && ch <= 31) return LCommander::HandleKeyPress(event);
+  // Tab moves on to the dialog's controls (the mode popup among them).
+  if (ch == '\t') return LCommander::HandleKeyPress(event);
   return ZListBox::HandleKeyPress(event);
 }
 
@@ -529,6 +531,40 @@ Boolean QXDevicePickerDialog::Step(MessageT message) {
   }
 }
 
+Boolean QXDevicePickerDialog::HandleKeyPress(const EventRecord& event) {
+  const UInt8 ch = UInt8(event.message & charCodeMask);
+  if ((event.modifiers & cmdKey) == 0 || fModePopup == nullptr || fPartitionPopup == nullptr)
+    return LCommander::HandleKeyPress(event);
+  switch (ch) {
+    case 28:  // left: volumes
+    case 29:  // right: devices
+      if (fModePopup->GetValue() != (ch == 28 ? kQXVolumesMode : kQXDevicesMode)) {
+        SetPopupValue(fModePopup, ch == 28 ? kQXVolumesMode : kQXDevicesMode, msg_QXModeChanged);
+        fRebuildCount = 0;
+        Rescan();
+      }
+      return true;
+    case 30:  // up
+    case 31: {  // down: the next item, past the separator
+      if (!fPartitionPopup->IsVisible()) return true;
+      const SInt32 count = SInt32(fPartitions.size()) + 2;
+      SInt32 value = fPartitionPopup->GetValue() + (ch == 30 ? -1 : 1);
+      if (value == 2) value += ch == 30 ? -1 : 1;
+      if (value >= 1 && value <= count) SetPopupValue(fPartitionPopup, value, msg_QXPartitionChanged);
+      return true;
+    }
+    default:
+      return LCommander::HandleKeyPress(event);
+  }
+}
+
+void QXDevicePickerDialog::SetPopupValue(LPopupButton* popup, SInt32 value, MessageT message) {
+  popup->SetValue(value);
+  // The popups broadcast their own changes; told again here in case a
+  // value set from code is not broadcast.
+  ListenToMessage(message, &value);
+}
+
 void QXDevicePickerDialog::ListenToMessage(MessageT message, void* ioParam) {
   switch (message) {
     case msg_QXListRebuilt:
@@ -630,9 +666,13 @@ void QXDevicePickerDialog::FillPartitionPopup() {
   }
   // Exactly the partitions the window can open, by its own numbering.
   fPartitions = ListHFSPartitionsOf(fList->GetSelectedDevice());
+  // Map names are any bytes: the text is set as it is, never read for the
+  // menu's metacharacters (";" or "(" in a name would make other items).
+  const UInt8 placeholder[2] = {1, ' '};
   for (const QXHFSPartition& partition : fPartitions) {
     MakePartitionItem(partition, item);
-    fPartitionPopup->AppendMenu(item);
+    fPartitionPopup->AppendMenu(placeholder);
+    if (MenuRef menu = fPartitionPopup->GetMacMenuH()) SetMenuItemText(menu, MenuItemIndex(CountMenuItems(menu)), item);
   }
   fPartitionPopup->SetMenuMinMax();
   fPartitionPopup->SetValue(1);

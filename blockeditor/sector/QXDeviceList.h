@@ -143,11 +143,15 @@ class QXDevicePickerDialog : public LCommander, public LListener {
                          StringPtr outName) override;
   // One step of the dialog's loop; true when it ended.
   Boolean Step(MessageT message);
+  // The popups by keyboard (the list keeps the keys otherwise): Command-
+  // Left and Right choose the mode, Command-Up and Down the partition.
+  Boolean HandleKeyPress(const EventRecord& event) override;
 
  private:
   void ResetPartitionPopup();
   void FillPartitionPopup();
   void EnableWrapperBox(Boolean enable);
+  void SetPopupValue(LPopupButton* popup, SInt32 value, MessageT message);
 
   std::unique_ptr<ZStDialogHandler> fHandler;
   LBroadcaster* fVolumeEvents = nullptr;

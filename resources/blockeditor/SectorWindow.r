@@ -137,7 +137,7 @@ resource 'STR#' 281 "No name" {
 resource 'STR#' 270 "Partition items" {
     "Whole Device"
     "-"
-    "Partition ^0: ^1 (^2)"
+    "Partition ^0: ^1, ^2"
 }
 
 # The history controls' help: 1 Back, 2 Forward (a block number follows),

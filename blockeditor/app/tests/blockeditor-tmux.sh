@@ -344,8 +344,9 @@ open_go_menu() {
 }
 check "Alt-Right steps a node's page; Go's Back returns to the header node" paged
 zeroed() {
-  key M-j && wait_for '^ 000   ' && key M-BSpace && wait_for '^ 000   00000000 00000000 00000000 00000000' &&
-    unchanged
+  # The zeroed block may choose another template: the hex page shows it.
+  key M-j && wait_for '^ 000   ' && key M-BSpace && wait_gone '^ 000   00000000 00000000 01000003' &&
+    key M-j && wait_for '^ 000   00000000 00000000 00000000 00000000' && unchanged
 }
 check "Alt-Delete leaves the page zero-filled and writes nothing" zeroed
 left_alert() {
