@@ -327,6 +327,11 @@ CFStringRef QXWindow::CopyDisplayName() {
   CFStringRef name = nullptr;
   if (ZMacFsVolume* volume = fDevice != nullptr ? fDevice->GetVolume() : nullptr) {
     if (volume->CopyNameString(&name) != noErr) name = nullptr;
+    // A volume read without its device answers an empty name.
+    if (name != nullptr && CFStringGetLength(name) == 0) {
+      CFRelease(name);
+      name = nullptr;
+    }
   }
   if (name == nullptr && fDevice != nullptr && fDevice->GetDevice() != nullptr) {
     auto* device = dynamic_cast<ZBasicDevice*>(fDevice->GetDevice());

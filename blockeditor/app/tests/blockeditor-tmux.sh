@@ -20,7 +20,9 @@
 #    change exactly one byte of the image (cmp against a copy, at the
 #    offset the partition map and the volume header give); a page step and
 #    Back; Alt-Delete zeroes the page and writes nothing; the leave alerts
-#    of a changed block (Return stays, Don't Write goes on unwritten).
+#    of a changed block (Return stays, Don't Write goes on unwritten); the
+#    picker's devices and the partition popup; a partition window's queue
+#    refused while the volume is mounted.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -367,6 +369,39 @@ close_alert() {
 }
 check "closing a changed block asks first; Return keeps the window, Don't Write closes it" close_alert
 check "Alt-Q ends the program" quit
+
+# Devices: Command-Right shows them, Command-Down steps the partition
+# popup, which names each partition the window can open.
+cp "$image" "$root/copy.img"
+partition_window() {
+  started && key M-n && wait_for 'Open Sector Editor' || return 1
+  key M-Right && wait_for 'Show: +Devices' && wait_for 'Open: +Whole Device' || return 1
+  key M-Down && wait_for 'Open: +Partition 1: Sample HFS\+, 48.0 MB' || return 1
+  key M-Down && wait_for 'Open: +Partition 2: Sample HFS, ' || return 1
+  key M-Up && wait_for 'Open: +Partition 1: Sample HFS\+' || return 1
+  key Enter && wait_gone 'Open Sector Editor' && wait_for ' : Sector 0( |$)' || return 1
+  key M-h && wait_for ' : Volume header( |$)' && sector_is 2
+}
+check "devices: the partition popup names both partitions; partition 1's sector 2 is its volume header" partition_window
+check "Alt-Q ends the program" quit
+detach_disk
+
+# The volume mounted and writing to mounted volumes not allowed: a block
+# queued in a partition window is not written by Write Queued Blocks.
+disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+before=$(sha256sum < "$image")
+refused() {
+  [ -n "$disk" ] && partition_window || return 1
+  key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
+  open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not written' || return 1
+  key Enter && wait_gone 'are not written' && [ "$(sha256sum < "$image")" = "$before" ]
+}
+check "mounted: Write Queued Blocks of a partition window shows the refusal, the image unchanged" refused
+leave() {
+  key M-w && wait_gone 'Sample HFS\+ :|Disk Image :' && quit
+}
+check "the window closes and the program ends" leave
+[ "$(sha256sum < "$image")" = "$before" ] || { echo "FAILED: the mounted image changed"; failures=$((failures + 1)); }
 detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
