@@ -4,10 +4,13 @@
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/QXIntegerField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
+#include "blockeditor/sector/QXDeviceList.h"
+#include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/templates/HQXSectorPage.h"
 #include "blockeditor/templates/QXSmartField.h"
 #include "blockeditor/templates/QXTemplateControls.h"
 #include "blockeditor/templates/QXTemplateScroller.h"
+#include "blockeditor/templates/QXTemplateView.h"
 #include "platform/ui/core/LCMAttachment.h"
 #include "platform/ui/core/LDecorations.h"
 #include "platform/ui/core/LStandardAttachments.h"
@@ -31,7 +34,7 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {FourCC("DHDR"), nullptr},      // its header
       {FourCC("Dbbb"), nullptr},      // captionable bevel button
       {FourCC("Dcpm"), nullptr},      // captionable popup button
-      {FourCC("QXdl"), nullptr},      // the device list
+      {QXDeviceList::class_ID, &Create<QXDeviceList>},
       {FourCC("FlLC"), nullptr},      // the search results' file column
       {FourCC("QXFW"), nullptr},      // file window
       {FourCC("QXFS"), nullptr},      // fork window
@@ -39,7 +42,7 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {FourCC("QXSr"), nullptr},  // search dialog
       {FourCC("QXFL"), nullptr},  // search results
       {QXTemplateScroller::class_ID, &Create<QXTemplateScroller>},
-      {FourCC("QXtv"), nullptr},  // template view
+      {QXTemplateView::class_ID, &Create<QXTemplateView>},
       {QXZHexIntegerField::class_ID, &Create<QXZHexIntegerField>},
       {QX64SmartField::class_ID, &Create<QX64SmartField>},
       {QX64SmartCaption::class_ID, &Create<QX64SmartCaption>},
@@ -93,4 +96,6 @@ std::vector<EditorClassEntry> EditorClassTable() {
 void RegisterEditorClasses() {
   for (const EditorClassEntry& entry : EditorClassTable())
     if (entry.creator != nullptr) URegistrar::RegisterClass(entry.id, entry.creator);
+  // The editor window's own class, outside the table.
+  RegisterSectorWindowClasses();
 }

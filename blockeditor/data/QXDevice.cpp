@@ -1,6 +1,7 @@
 #include "blockeditor/data/QXDevice.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "blockeditor/base/QXFoldTable.h"
@@ -101,21 +102,28 @@ void QXDevice::OpenDeviceStore(ZIO* store, UInt64 blockSize, SInt32 partitionInd
   ReadHeaders();
 }
 
-void QXDevice::SelectHFSPartition(SInt32 index) {
-  if (fIO == nullptr) ThrowOSErr(kErrNilPointer);
-  const UInt64 sectorSize = fSectorSize;
+namespace {
+
+// Calls visit(n, entry, start, count) for the n-th map entry typed
+// Apple_HFS (in any case) that starts inside the device, until it answers
+// true; start and count in 512-byte sectors, a partition running past the
+// device cut at its end. Throws paramErr when sector 1 holds no map entry,
+// and the read's error for an entry that cannot be read.
+template <typename Visit>
+void WalkHFSEntries(ZIO* io, UInt64 sectorSize, UInt64 sectorCount, Visit visit) {
+  if (io == nullptr) ThrowOSErr(kErrNilPointer);
   if (sectorSize < kMapEntrySize || sectorSize % 512 != 0 || sectorSize > 0x100000) ThrowOSErr(paramErr);
   std::vector<UInt8> entry(sectorSize);
   auto readEntry = [&](UInt64 sector) {
     UInt32 done = 0;
-    ThrowIfOSErr(fIO->ReadAt(entry.data(), sector * sectorSize, UInt32(sectorSize), &done));
+    ThrowIfOSErr(io->ReadAt(entry.data(), sector * sectorSize, UInt32(sectorSize), &done));
     if (done != sectorSize) ThrowOSErr(eofErr);
   };
-  if (fSectorCount < 2) ThrowOSErr(paramErr);
+  if (sectorCount < 2) ThrowOSErr(paramErr);
   readEntry(1);
   if (!IsMapEntry(entry.data())) ThrowOSErr(paramErr);
   // A count past the device's sectors is cut to the sectors that exist.
-  const UInt64 entries = std::min<UInt64>(MapEntryCount(entry.data()), fSectorCount - 1);
+  const UInt64 entries = std::min<UInt64>(MapEntryCount(entry.data()), sectorCount - 1);
   static const char kWanted[] = "APPLE_HFS";
   SInt32 matches = 0;
   for (UInt64 i = 0; i < entries; ++i) {
@@ -129,20 +137,65 @@ void QXDevice::SelectHFSPartition(SInt32 index) {
         break;
       }
     }
-    if (!same || ++matches != index) continue;
+    if (!same) continue;
+    ++matches;
     const UInt64 k = sectorSize / 512;
-    const UInt64 deviceSectors = fSectorCount * k;
+    const UInt64 deviceSectors = sectorCount * k;
     const UInt64 start = UInt64(GetPartitionStart(entry.data())) * k;
-    if (start >= deviceSectors) ThrowOSErr(paramErr);
+    if (start >= deviceSectors) {
+      // Counted all the same: the numbers of the later entries stay.
+      if (visit(matches, entry.data(), start, UInt64(0))) return;
+      continue;
+    }
     const UInt64 count = std::min<UInt64>(UInt64(MapEntryBlockCount(entry.data())) * k, deviceSectors - start);
+    if (visit(matches, entry.data(), start, count)) return;
+  }
+}
+
+}  // namespace
+
+void QXDevice::SelectHFSPartition(SInt32 index) {
+  bool found = false;
+  WalkHFSEntries(fIO, fSectorSize, fSectorCount, [&](SInt32 n, const UInt8*, UInt64 start, UInt64 count) {
+    if (n != index) return false;
+    if (count == 0) ThrowOSErr(paramErr);  // starts past the device
     ZIO* window = new ZChunkedWithOffsetIO(fIO, 512, count, start * 512);
     fIO->Release();  // the window holds the device's store now
     fIO = window;
     fSectorSize = 512;
     fSectorCount = count;
-    return;
+    found = true;
+    return true;
+  });
+  if (!found) ThrowOSErr(paramErr);
+}
+
+std::vector<QXHFSPartition> QXDevice::ListHFSPartitions(ZIO* io, UInt64 sectorSize, UInt64 sectorCount) {
+  std::vector<QXHFSPartition> list;
+  try {
+    WalkHFSEntries(io, sectorSize, sectorCount, [&](SInt32 n, const UInt8* entry, UInt64 start, UInt64 count) {
+      // An entry that cannot be read stops the walk (the model could not
+      // open a partition past it either); one past the device is left out.
+      if (count == 0) return false;
+      QXHFSPartition partition;
+      partition.index = n;
+      partition.start = start;
+      partition.count = count;
+      const UInt8* name = entry + kPMPartName;
+      UInt8 length = 0;
+      while (length < 32 && name[length] != 0) ++length;
+      partition.name[0] = length;
+      std::memcpy(partition.name + 1, name, length);
+      UInt8 header[kMDBSize] = {};
+      UInt32 done = 0;
+      if (count > 2 && io->ReadAt(header, start * 512 + 1024, kMDBSize, &done) == noErr && done == kMDBSize)
+        partition.wrapped = IsHFSWrapperHeader(header);
+      list.push_back(partition);
+      return false;
+    });
+  } catch (const ToolboxException&) {
   }
-  ThrowOSErr(paramErr);
+  return list;
 }
 
 void QXDevice::OpenVolume(ZMacFsVolume* volume) {

@@ -7,6 +7,8 @@
 // Windows share one through the use count.
 #pragma once
 
+#include <vector>
+
 #include "blockeditor/data/QXExtents.h"
 #include "platform/ui/core/LSharable.h"
 #include "storage/io/ZIO.h"
@@ -19,6 +21,17 @@ enum : UInt8 { kQXNoFileSystem = 0, kQXFileSystemHFS = 1, kQXFileSystemHFSPlus =
 enum : UInt8 { kQXNoHeader = 0, kQXHeaderMDB = 1, kQXHeaderVolumeHeader = 2 };
 constexpr UInt32 kQXMDBCopySize = 162;
 constexpr UInt32 kQXVolumeHeaderCopySize = 512;
+
+// An Apple_HFS partition as SelectHFSPartition numbers it: index n for the
+// n-th entry so typed (in any case); start and count in 512-byte sectors.
+struct QXHFSPartition {
+  SInt32 index = 0;
+  UInt64 start = 0;
+  UInt64 count = 0;
+  Str32 name = {0};
+  // An HFS wrapper around an HFS Plus volume.
+  bool wrapped = false;
+};
 
 class QXDevice : public LSharable {
  public:
@@ -72,6 +85,11 @@ class QXDevice : public LSharable {
   // holds fewer such entries, or when that partition starts past the
   // device. A partition running past the device is cut at its end.
   void SelectHFSPartition(SInt32 index);
+  // The partitions SelectHFSPartition can open on a device's store of
+  // blocks of that size, by its numbering: an entry that cannot be read
+  // ends the list, one that starts past the device is left out. Empty for
+  // a device without a partition map.
+  static std::vector<QXHFSPartition> ListHFSPartitions(ZIO* io, UInt64 sectorSize, UInt64 sectorCount);
 
  protected:
   // The extents tree for each form: the volume object's own when it is of

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "blockeditor/data/QXCaptionAttach.h"
+
 #include "foundation/PascalStrings.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LButtons.h"
@@ -109,10 +111,10 @@ void QXHistory::AttachControls(LView* window) {
     fMenu = nullptr;
     ThrowOSErr(kErrNilPointer);
   }
-  // The caption attachment of the three controls is added by the window
-  // code that owns the caption.
+  // An attachment has one host: each control gets its own.
   for (LControl* control : {fForward, fBack, static_cast<LControl*>(fMenu)}) {
     control->AddListener(this);
+    control->AddAttachment(new QXHistoryCaptionAttach(window, fCaption, this));
     control->Disable();
   }
   fMenu->SetMinValue(0);

@@ -73,6 +73,16 @@ OSErr QXWrite::Write(const void* data, UInt32 length, UInt64 blockNumber) {
   return noErr;
 }
 
+std::vector<QXWrite::PendingRange> QXWrite::GetPendingRanges() const {
+  std::vector<PendingRange> ranges;
+  if (fQueue == nullptr) return ranges;
+  for (UInt32 i = 0; i < fQueue->GetCount(); ++i) {
+    const Entry* entry = static_cast<const Entry*>(fQueue->GetPtr(i));
+    ranges.push_back({entry->blockNumber, entry->length});
+  }
+  return ranges;
+}
+
 OSErr QXWrite::Flush() {
   if (fQueue == nullptr) return noErr;
   if (fTarget == nullptr) return fQueue->GetCount() ? OSErr(fnOpnErr) : OSErr(noErr);

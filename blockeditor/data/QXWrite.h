@@ -3,6 +3,8 @@
 // the window's Write command flushes them, oldest first.
 #pragma once
 
+#include <vector>
+
 #include "foundation/ZArray.h"
 #include "storage/io/ZIO.h"
 
@@ -40,6 +42,13 @@ class QXWrite {
   // entry that failed, else 0.
   virtual OSErr Flush();
   virtual UInt32 GetPendingCount() const { return fPendingCount; }
+  // The queued writes, oldest first: first block and length in bytes.
+  struct PendingRange {
+    UInt64 blockNumber;
+    UInt32 length;
+  };
+  std::vector<PendingRange> GetPendingRanges() const;
+  UInt32 GetBlockSize() const { return fBlockSize; }
   bool IsDirect() const { return fQueue == nullptr; }
   ZBlockedDevice* GetGuardedDevice() const { return fGuardedDevice; }
 

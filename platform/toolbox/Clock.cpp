@@ -51,6 +51,12 @@ SInt64 MacLocalTimeToUnix(UInt32 macSeconds) {
   return local - LocalTimeOffset(local);
 }
 
+OSStatus ConvertLocalTimeToUTC(UInt32 localSeconds, UInt32* utcSeconds) {
+  if (utcSeconds == nullptr) return paramErr;
+  *utcSeconds = UInt32(MacLocalTimeToUnix(localSeconds) + SInt64(kMacEpochOffset));
+  return noErr;
+}
+
 UInt32 CurrentDateTime1904() {
   if (gDriven) return gDrivenDateBase + (gDrivenTicks - gDateBaseTicks) / 60;
   return UnixToMacLocalTime(SInt64(time(nullptr)));

@@ -20,6 +20,9 @@ UInt32 UnixToMacLocalTime(SInt64 unixSeconds);
 SInt64 MacLocalTimeToUnix(UInt32 macSeconds);
 // Offset of local time from UTC in seconds at a Unix time.
 long LocalTimeOffset(SInt64 unixSeconds);
+// A 1904 count of local time as the same count of UTC, by the local time
+// zone's offset at that moment. paramErr without a place for the answer.
+OSStatus ConvertLocalTimeToUTC(UInt32 localSeconds, UInt32* utcSeconds);
 
 // Test control.
 void DriveClock(bool driven);

@@ -1,17 +1,28 @@
-# The block editor's menu bar: File (the application's commands), Edit (for
-# the fields of its dialogs and windows) and Window (136, the open
-# windows). New, Open and the volume browser stay dimmed until their
-# windows are part of the program.
+# The block editor's menu bar: File (the application's and the editor
+# window's file commands), Edit (the fields' and the block's), Go (moves
+# through the disk), Block (writing and showing the block), Templates
+# (132, filled by the first template view) and Window (136, the open
+# windows). Commands whose windows are not part of the program yet stay
+# dimmed.
 
-resource 'MBAR' 128 { 128, 129, 136 }
+resource 'MBAR' 128 { 128, 129, 130, 131, 132, 136 }
 
 resource 'MENU' 128 {
     title "File"
     item "About Halvik Block Editor..." { command 1 }
     item "-" { enabled false }
     item "New Editor Window..." { key "N" command 2 }
+    item "New Window on This Volume" { command 0x4E77576E }  # 'NwWn'
     item "Open File..." { key "O" command 3 }
     item "Volume Browser" { key "B" command 0x4452776E }  # 'DRwn'
+    item "Close" { key "W" command 4 }
+    item "-" { enabled false }
+    item "Write Queued Blocks" { command 5 }
+    item "Unmount Volume" { command 0x554E6D74 }  # 'UNmt'
+    item "-" { enabled false }
+    item "Page Setup..." { command 8 }
+    item "Print..." { command 9 }
+    item "Print One" { command 17 }
     item "-" { enabled false }
     item "Preferences..." { key "," command 27 }
     item "-" { enabled false }
@@ -27,6 +38,58 @@ resource 'MENU' 129 {
     item "Paste" { key "V" command 14 }
     item "Clear" { command 15 }
     item "Select All" { key "A" command 16 }
+    item "-" { enabled false }
+    item "Copy Block" { command 0x43707953 }  # 'CpyS'
+    item "Paste Block" { command 0x50737453 }  # 'PstS'
+    item "Copy Blocks..." { command 0x436D7473 }  # 'Cmts'
+    item "Paste Blocks" { command 0x506D7473 }  # 'Pmts'
+    item "Clear Block" { command 0x436C7374 }  # 'Clst'
+    item "-" { enabled false }
+    item "Copy Blocks to File..." { command 0x43707946 }  # 'CpyF'
+    item "Paste Fork..." { command 0x50737446 }  # 'PstF'
+    item "-" { enabled false }
+    item "Find..." { key "F" command 4200 }
+    item "Find Again" { key "G" command 4220 }
+}
+
+resource 'MENU' 130 {
+    title "Go"
+    item "Driver Descriptor Map" { command 3002 }
+    item "Partition Map" { command 3003 }
+    item "Boot Blocks" { command 3004 }
+    item "Volume Header" { key "H" command 3005 }
+    item "Alternate Volume Header" { command 3014 }
+    item "-" { enabled false }
+    item "Extents Header" { command 3006 }
+    item "Extents Root" { command 3007 }
+    item "Catalog Header" { key "K" command 3008 }
+    item "Catalog Root" { command 3009 }
+    item "Attributes Header" { command 3010 }
+    item "Attributes Root" { command 3011 }
+    item "Startup File" { command 3012 }
+    item "Allocation File" { command 3013 }
+    item "-" { enabled false }
+    item "Next Node" { key "]" command 3016 }
+    item "Previous Node" { key "[" command 3017 }
+    item "Parent Node" { key "U" command 3018 }
+    item "-" { enabled false }
+    item "Previous Page" { command 3023 }
+    item "Next Page" { command 3024 }
+    item "Go To" { command 0x476F546F }  # 'GoTo'
+    item "-" { enabled false }
+    item "Back" { command 0x4241434B }  # 'BACK', as the history's button
+    item "Forward" { command 0x46525744 }  # 'FRWD'
+}
+
+resource 'MENU' 131 {
+    title "Block"
+    item "Write Block" { key "S" command 3030 }
+    item "-" { enabled false }
+    item "Automatic Templates" { command 3026 }
+    item "Show Numbers in Hex" { key "D" command 3027 }
+    item "Fixed Size..." { command 3028 }
+    item "-" { enabled false }
+    item "Save Key Structures..." { command 3029 }
 }
 
 resource 'MENU' 136 {

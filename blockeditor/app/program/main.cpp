@@ -13,6 +13,7 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/app/QXApp.h"
+#include "blockeditor/sector/QXEditorOpeners.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     else
       paths.emplace_back(argv[i]);
   }
+  QXWindowOpeners openers;
+  openers.newEditor = &NewEditorForApplication;
+  QXApp::InstallWindowOpeners(openers);
   SuiteStartup startup;
   startup.makeApplication = &MakeApplication;
   startup.beforeRun = &Settings;

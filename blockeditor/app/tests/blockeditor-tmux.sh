@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The block editor in a detached tmux session of 120 x 40, on a private
 # platform root laid out by the suite's install step:
-#  - its menu bar; File with New and Open dimmed (their windows come later)
-#    and Quit; the preferences dialog from the menu, driven by keyboard
+#  - its menu bar; File with New, Open dimmed (its window comes later) and
+#    Quit; the preferences dialog from the menu, driven by keyboard
 #    alone (Tab shows the focused control in reverse, Space and the arrows
 #    choose), its choices kept in 'pref' 0 of the preferences file (only
 #    bits 0x40 and 0x20 of the fourth byte change), shown again on the next
@@ -13,7 +13,16 @@
 #    quits; with its box ticked it is not shown again;
 #  - the use gate for a user who is not an administrator (setpriv): no
 #    right, no window and status 0; the right given, the program starts;
-#  - the stop alert of an incomplete installation.
+#  - the stop alert of an incomplete installation;
+#  - the sector editor on the sample disk attached without mounting, by
+#    keyboard alone: New lists its two volumes, Return opens the first;
+#    the catalog header command, the hex page, two typed digits and Write
+#    change exactly one byte of the image (cmp against a copy, at the
+#    offset the partition map and the volume header give); a page step and
+#    Back; Alt-Delete zeroes the page and writes nothing; the leave alerts
+#    of a changed block (Return stays, Don't Write goes on unwritten); the
+#    picker's devices and the partition popup; a partition window's queue
+#    refused while the volume is mounted.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -50,7 +59,7 @@ click_text() {  # a click on the first cell of the text where it shows first
   col=$(col_of "$top" "$1") || return 1
   click "$((col + 1))" "$top"
 }
-menu_box() { screen | sed -n '2,14p' | sed '/└/q'; }
+menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
 bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 open_file_menu() {
@@ -63,7 +72,7 @@ open_file_menu() {
   return 1
 }
 # A menu item drawn dim (disabled).
-dimmed() { styled | sed -n '2,14p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$1"; }
+dimmed() { styled | sed -n '2,32p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$1"; }
 # A new shell in the pane: a program a failed check left running is ended.
 fresh() {
   tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
@@ -73,22 +82,34 @@ run_editor() {  # run_editor [prefix]: the editor started from a new shell
   fresh || return 1
   tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter
 }
-started() { run_editor "${1:-}" && wait_for '^ +File +Edit +Window'; }
+bar='^ +File +Edit +Go +Block +Templates +Window'
+# With the device picker chosen as the first window it opens at start-up;
+# Escape leaves it (the preference is read from the file, not guessed).
+picker_first() {
+  local record
+  record=$(prefs_record 2>/dev/null)
+  [ -n "$record" ] && (( 0x${record:6:2} & 0x40 ))
+}
+started() {
+  run_editor "${1:-}" && wait_for "$bar" || return 1
+  [ -z "${1:-}" ] && picker_first || return 0
+  wait_for 'Open Sector Editor' && tm send-keys -t "$session" Escape && wait_gone 'Open Sector Editor'
+}
 quit() {
   tm send-keys -t "$session" M-q
-  wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Window'
+  wait_for 'ENDED 0' && wait_gone "$bar"
 }
 prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | sed -n 's/.*hex "\(.*\)".*/\1/p'; }
 # Steps Down the open menu until the item is highlighted, then chooses it.
 choose() {
   local i j
-  for i in $(seq 12); do
-    styled | sed -n '2,14p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
+  for i in $(seq 30); do
+    styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
-    previous=$(styled | sed -n '2,14p')
+    previous=$(styled | sed -n '2,32p')
     tm send-keys -t "$session" Down
     for j in $(seq 30); do
-      [ "$(styled | sed -n '2,14p')" != "$previous" ] && break
+      [ "$(styled | sed -n '2,32p')" != "$previous" ] && break
       sleep 0.1
     done
   done
@@ -106,9 +127,9 @@ tm set-option -t "$session" -g status off >/dev/null
 check "the block editor starts with its menu titles on row 0" started
 file_menu() {
   open_file_menu || return 1
-  menu_box | grep -q 'Quit' && dimmed 'New Editor Window' && dimmed 'Open File' && ! dimmed 'Quit'
+  menu_box | grep -q 'Quit' && ! dimmed 'New Editor Window' && dimmed 'Open File' && ! dimmed 'Quit'
 }
-check "F10 opens File: New and Open dimmed, Quit there" file_menu
+check "F10 opens File: New there, Open dimmed, Quit there" file_menu
 tm send-keys -t "$session" Escape
 wait_gone '┌'
 dialog_up() {
@@ -151,6 +172,7 @@ shown_again() {
   wait_gone 'At start-up, open:' && quit && cmp -s "$prefs" "$root/prefs.before"
 }
 check "a second run shows both choices; changed by the mouse, Escape leaves the file as it was" shown_again
+rm -f "$prefs"  # the later runs start without a first window
 
 # ---- from another process ----------------------------------------------------
 events() {
@@ -248,6 +270,139 @@ missing() {
 if [ -n "$as_nobody" ] || [ "$(id -u)" != 0 ]; then
   check "without the helper tool the stop alert shows and the program ends" missing
 fi
+
+# ---- the sector editor -----------------------------------------------------------
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+disk=""
+detach_disk() { [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null 2>&1; disk=""; }
+trap 'detach_disk; cleanup' EXIT
+image="$root/sample.img"
+HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+cp "$image" "$root/copy.img"
+disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+[ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
+rm -f "$prefs"  # the first window is the (absent) browser again
+threshold 8  # and no advisory comes first
+# Big-endian numbers of the image, independently of the program: the start
+# of the map entry typed Apple_HFS whose volume is HFS Plus, and the
+# catalog's first sector in that volume.
+be32() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
+hfsplus_start=""
+for entry in 1 2 3 4 5 6 7 8; do
+  type=$(dd if="$image" bs=1 skip=$((entry * 512 + 48)) count=9 2>/dev/null)
+  [ "$type" = "Apple_HFS" ] || continue
+  start=$(be32 "$image" $((entry * 512 + 8)))
+  [ "$(dd if="$image" bs=1 skip=$((start * 512 + 1024)) count=2 2>/dev/null)" = "H+" ] && hfsplus_start=$start
+done
+block_size=$(be32 "$image" $((hfsplus_start * 512 + 1024 + 40)))
+catalog_sector=$(( $(be32 "$image" $((hfsplus_start * 512 + 1024 + 0x120))) * block_size / 512 ))
+cmp_list() { cmp -l "$image" "$root/copy.img"; }
+unchanged() { cmp -s "$image" "$root/copy.img"; }
+sector_is() { screen | sed -n 3p | grep -Eq "Sector .?$1 "; }
+picker() {
+  started && key M-n && wait_for 'Open Sector Editor' || return 1
+  wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
+}
+check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
+opened() {
+  key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && sector_is 0
+}
+check "Return opens the editor on Sample HFS+ at sector 0, named so in the title" opened
+catalog_header() {
+  key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && sector_is "$catalog_sector"
+}
+check "Alt-K shows the catalog's header node, captioned in the title" catalog_header
+typed() {
+  key M-j && wait_for '^ 000   00000000 00000000 01000003' || return 1
+  key 5 A && wait_for '^ 000   5A000000 00000000' && unchanged
+}
+check "Alt-J shows the hex page; two typed digits change the byte, nothing written yet" typed
+written() {
+  key M-s && wait_until test -n "$(cmp_list)" || return 1
+  local expected="$((hfsplus_start * 512 + catalog_sector * 512 + 1)) 132   0"
+  [ "$(cmp_list | sed 's/^ *//; s/  */ /g')" = "$(echo "$expected" | sed 's/  */ /g')" ] ||
+    { echo "  cmp: $(cmp_list) (expected $expected)"; return 1; }
+}
+check "Alt-S writes the block: cmp lists exactly that byte at the sector's offset" written
+cp "$image" "$root/copy.img"
+paged() {
+  key M-Right && wait_for 'Catalog B-tree node' && sector_is "$((catalog_sector + 8))" || return 1
+  open_go_menu && choose 'Back' && sector_is "$catalog_sector"
+}
+open_go_menu() {
+  local i
+  tm send-keys -t "$session" F10
+  for i in $(seq 60); do
+    [[ $(bar_title) == *File* ]] && menu_shown && break
+    sleep 0.1
+  done
+  tm send-keys -t "$session" Right Right
+  for i in $(seq 60); do
+    [[ $(bar_title) == *Go* ]] && menu_shown && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "Alt-Right steps a node's page; Go's Back returns to the header node" paged
+zeroed() {
+  # The zeroed block may choose another template: the hex page shows it.
+  key M-j && wait_for '^ 000   ' && key M-BSpace && wait_gone '^ 000   00000000 00000000 01000003' &&
+    key M-j && wait_for '^ 000   00000000 00000000 00000000 00000000' && unchanged
+}
+check "Alt-Delete leaves the page zero-filled and writes nothing" zeroed
+left_alert() {
+  key 1 2 && wait_for '^ 000   12' || return 1
+  key M-Right && wait_for 'The (block|node) [0-9]+ was changed' || return 1
+  key Enter && wait_gone 'was changed' && sector_is "$catalog_sector" || return 1
+  key M-Right && wait_for 'was changed' && key Escape && wait_gone 'was changed' && sector_is "$catalog_sector" ||
+    return 1
+  key M-Right && wait_for 'was changed' && key Tab && wait_until shown_selected "Don't Write" && key Space &&
+    wait_gone 'was changed' && sector_is "$((catalog_sector + 8))" && unchanged
+}
+check "a changed block and Alt-Right: Return and Escape stay, Don't Write goes on unwritten" left_alert
+close_alert() {
+  key M-j && wait_for '^ 000   ' && key 7 7 && wait_for '^ 000   77' || return 1
+  key M-w && wait_for 'Block [0-9]+ was changed. Write the changes before' || return 1
+  key Enter && wait_gone 'was changed' && wait_for 'Sample HFS\+ :' || return 1
+  key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' && unchanged
+}
+check "closing a changed block asks first; Return keeps the window, Don't Write closes it" close_alert
+check "Alt-Q ends the program" quit
+
+# Devices: Command-Right shows them, Command-Down steps the partition
+# popup, which names each partition the window can open.
+cp "$image" "$root/copy.img"
+partition_window() {
+  started && key M-n && wait_for 'Open Sector Editor' || return 1
+  key M-Right && wait_for 'Show: +Devices' && wait_for 'Open: +Whole Device' || return 1
+  key M-Down && wait_for 'Open: +Partition 1: Sample HFS\+, 48.0 MB' || return 1
+  key M-Down && wait_for 'Open: +Partition 2: Sample HFS, ' || return 1
+  key M-Up && wait_for 'Open: +Partition 1: Sample HFS\+' || return 1
+  key Enter && wait_gone 'Open Sector Editor' && wait_for ' : Sector 0( |$)' || return 1
+  key M-h && wait_for ' : Volume header( |$)' && sector_is 2
+}
+check "devices: the partition popup names both partitions; partition 1's sector 2 is its volume header" partition_window
+check "Alt-Q ends the program" quit
+detach_disk
+
+# The volume mounted and writing to mounted volumes not allowed: a block
+# queued in a partition window is not written by Write Queued Blocks.
+disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+before=$(sha256sum < "$image")
+refused() {
+  [ -n "$disk" ] && partition_window || return 1
+  key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
+  open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not written' || return 1
+  key Enter && wait_gone 'are not written' && [ "$(sha256sum < "$image")" = "$before" ]
+}
+check "mounted: Write Queued Blocks of a partition window shows the refusal, the image unchanged" refused
+leave() {
+  key M-w && wait_gone 'Sample HFS\+ :|Disk Image :' && quit
+}
+check "the window closes and the program ends" leave
+[ "$(sha256sum < "$image")" = "$before" ] || { echo "FAILED: the mounted image changed"; failures=$((failures + 1)); }
+detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

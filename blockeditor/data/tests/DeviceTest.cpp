@@ -4,6 +4,7 @@
 // checked against the image's bytes and sleuthkit's icat.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,79 @@ TEST(QXDevicePartitions, NthAppleHFSEntryOverStores) {
     }
     EXPECT_EQ(testsupport::Sha256(image.path), before);
   }
+}
+
+// The partitions a picker may offer are those the model opens, by its own
+// numbering: checked against mmls for the entries' starts and lengths, and
+// by opening each listed index. A map whose count runs past the device
+// (its later entries cannot be read) lists what came before; an entry that
+// starts past the device keeps its number but is not offered; a wrapper
+// made by our formatter is flagged, plain HFS is not; an unpartitioned
+// device offers nothing.
+TEST(QXDevicePartitions, ListingFollowsTheModelsNumbering) {
+  testsupport::TempDir dir("qxlist");
+  PartitionImage image(dir, 512);
+  ASSERT_TRUE(image.ok);
+  ZIO* store = datatest::FileStore(image.path, false);
+  ASSERT_NE(store, nullptr);
+  const std::vector<QXHFSPartition> list = QXDevice::ListHFSPartitions(store, 512, store->GetLength() / 512);
+  store->Release();
+  ASSERT_EQ(list.size(), 3u);
+  const char* names[] = {"P1", "P2", "P3"};
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].index, SInt32(i + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(list[i].name + 1), list[i].name[0]), names[i]);
+    EXPECT_FALSE(list[i].wrapped);
+    QXDevice device;
+    device.OpenDeviceStore(datatest::FileStore(image.path, false), 512, list[i].index, false);
+    EXPECT_EQ(Label(device), names[i]);
+    EXPECT_EQ(device.GetSectorCount(), list[i].count);
+  }
+  if (testsupport::HaveProgram("mmls")) {
+    const testsupport::RunResult mmls = testsupport::Run({"mmls", "-t", "mac", image.path});
+    ASSERT_EQ(mmls.exitCode, 0) << mmls.err;
+    size_t found = 0;
+    for (const QXHFSPartition& p : list) {
+      char row[64];
+      std::snprintf(row, sizeof row, "%010llu   %010llu   %010llu", (unsigned long long)p.start,
+                    (unsigned long long)(p.start + p.count - 1), (unsigned long long)p.count);
+      found += mmls.out.find(row) != std::string::npos;
+    }
+    EXPECT_EQ(found, list.size()) << mmls.out;
+  }
+
+  // The map's count runs past the device, and the third HFS entry starts
+  // past its end: the second partition is offered, the third is not.
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image.path);
+  const uint64_t sectors = bytes.size() / 512;
+  for (int e = 1; e <= 4; ++e) PutBE32(bytes.data() + e * 512 + 4, UInt32(sectors + 10));
+  PutBE32(bytes.data() + 5 * 512 + 8, UInt32(sectors + 5));
+  const std::string damaged = dir / "damaged";
+  testsupport::WriteFile(damaged, bytes);
+  store = datatest::FileStore(damaged, false);
+  const std::vector<QXHFSPartition> cut = QXDevice::ListHFSPartitions(store, 512, sectors);
+  store->Release();
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].index, 1);
+  EXPECT_EQ(cut[1].index, 2);
+
+  // A wrapper, and a device without a map.
+  const std::string wrapped = dir / "wrapped";
+  ASSERT_TRUE(datatest::Newfs(dir / "wvol", 8u << 20, "Wrapped", true));
+  ApplePartitionMapBuilder map(512, 64 + 16384 + 16);
+  map.AddPartition("W", "Apple_HFS", 64, 16384);
+  std::vector<uint8_t> disk = map.Build();
+  disk.resize((64 + 16384 + 16) * 512);
+  datatest::Place(disk, dir / "wvol", 64 * 512);
+  testsupport::WriteFile(wrapped, disk);
+  store = datatest::FileStore(wrapped, false);
+  const std::vector<QXHFSPartition> one = QXDevice::ListHFSPartitions(store, 512, store->GetLength() / 512);
+  store->Release();
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_TRUE(one[0].wrapped);
+  store = datatest::FileStore(dir / "wvol", false);
+  EXPECT_TRUE(QXDevice::ListHFSPartitions(store, 512, store->GetLength() / 512).empty());
+  store->Release();
 }
 
 class QXDeviceAttached : public testsupport::ImageDiskTest {};

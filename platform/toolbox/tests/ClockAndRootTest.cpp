@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
@@ -30,6 +32,35 @@ TEST(Clock, MacEpochConversionsRoundTrip) {
   SInt64 unix = 978307200;
   UInt32 mac = UnixToMacLocalTime(unix);
   EXPECT_EQ(MacLocalTimeToUnix(mac), unix);
+}
+
+// Local time in zones east and west of UTC, and across a summer-time
+// change, comes back as the UTC count of the same moment.
+TEST(Clock, LocalTimeToUTCUsesTheZoneOffsetOfThatMoment) {
+  const char* saved = getenv("TZ");
+  const std::string before = saved ? saved : "";
+  struct Case {
+    const char* zone;
+    SInt64 unix;
+    long offset;
+  } cases[] = {
+      {"UTC0", 978307200, 0},
+      {"JST-9", 978307200, 9 * 3600},
+      {"EST5EDT,M3.2.0,M11.1.0", 978307200, -5 * 3600},     // January: standard time
+      {"EST5EDT,M3.2.0,M11.1.0", 994000000, -4 * 3600},     // July: summer time
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const UInt32 local = UInt32(c.unix + c.offset + SInt64(kMacEpochOffset));
+    UInt32 utc = 0;
+    EXPECT_EQ(ConvertLocalTimeToUTC(local, &utc), noErr) << c.zone;
+    EXPECT_EQ(utc, UInt32(c.unix + SInt64(kMacEpochOffset))) << c.zone;
+  }
+  EXPECT_EQ(ConvertLocalTimeToUTC(0, nullptr), paramErr);
+  if (saved) setenv("TZ", before.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(PlatformRoot, PrefixesSystemPaths) {

@@ -1,0 +1,319 @@
+// The sector editor window without a terminal: windows on the sample disk
+// as a whole device, as its HFS Plus partition and as its volume; their
+// command status, location captions and print text, typed locations, the
+// leave alerts, and the caption attachments of the node and history
+// buttons.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "blockeditor/base/QX64SmartField.h"
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXCaptionAttach.h"
+#include "blockeditor/data/QXDevice.h"
+#include "blockeditor/data/tests/DataTestSupport.h"
+#include "blockeditor/sector/QXEditorOpeners.h"
+#include "blockeditor/sector/QXWindow.h"
+#include "blockeditor/templates/QXTemplateView.h"
+#include "blockeditor/templates/SmartFieldText.h"
+#include "platform/resources/TextResources.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/LButtons.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/TestSupport.h"
+#include "ui/TextClasses.h"
+#include "ui/ToolkitClasses.h"
+
+namespace {
+
+const std::string kMakeSample = std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk";
+
+std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+std::string Item(SInt16 list, SInt16 index) {
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, list, index);
+  return Text(text);
+}
+
+// The window with its alerts answered by the test.
+class TestWindow : public QXWindow {
+ public:
+  using QXWindow::QXWindow;
+  std::vector<ResIDT> leaveAlerts;
+  SInt16 leaveAnswer = 2;
+  std::vector<SInt16> listAlerts;
+  Boolean mountedAllowed = false;
+
+ protected:
+  SInt16 RunLeaveAlert(ResIDT id) override {
+    leaveAlerts.push_back(id);
+    return leaveAnswer;
+  }
+  void ShowListAlert(SInt16 item) override { listAlerts.push_back(item); }
+  void Beep() override {}
+  Boolean IsWritingMountedAllowed() override { return mountedAllowed; }
+};
+
+class SectorWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sDir = new testsupport::TempDir("qxsector");
+    sImage = *sDir / "sample.img";
+    sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
+  }
+  static void TearDownTestSuite() {
+    delete sDir;
+    sDir = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sMade);
+    RegisterToolkitClasses();
+    RegisterAllTextClasses();
+    RegisterTemplateViewClasses();
+    RegisterSectorWindowClasses();
+    fSession.UseResources(editortest::ProgramResourceText());
+    fApp = fSession.MakeApplication();
+    // Each session has a menu bar of its own; the templates menu is filled
+    // again when it comes new.
+    if (GetMenuHandle(kQXTemplatesMenuID) == nullptr)
+      if (MenuRef menu = GetMenu(kQXTemplatesMenuID)) InsertMenu(menu, 0);
+    if (MenuRef menu = GetMenuHandle(kQXTemplatesMenuID); menu != nullptr && CountMenuItems(menu) == 0)
+      QXTemplateView::FillTemplatesMenu(20);
+    fPreviousSink = SetSmartFieldAlertSink([](SInt16, SInt16, ConstStr255Param) {});
+    QXTemplateView::SetAutoTemplate(true);
+  }
+  void TearDown() override {
+    delete fWindow;
+    fWindow = nullptr;
+    SetSmartFieldAlertSink(fPreviousSink);
+  }
+
+  // partition 0: the whole disk; n: its n-th HFS partition; -1: the HFS
+  // Plus partition opened as a volume object.
+  TestWindow* Open(SInt32 partition, bool writable = false) {
+    delete fWindow;
+    fWindow = nullptr;
+    auto* device = new QXDevice;
+    ZIO* store = datatest::FileStore(sImage, writable);
+    device->OpenDeviceStore(store, 512, partition == -1 ? 1 : partition, false);
+    fWindow = new TestWindow(fApp, device, partition == 0, partition != -1);
+    fWindow->FinishCreate();
+    return fWindow;
+  }
+  struct Status {
+    Boolean enabled = false;
+    Boolean usesMark = false;
+    UInt16 mark = 0;
+    std::string name;
+  };
+  Status StatusOf(CommandT command) {
+    Status s;
+    Str255 name;
+    name[0] = 0;
+    fWindow->FindCommandStatus(command, s.enabled, s.usesMark, s.mark, name);
+    s.name = Text(name);
+    return s;
+  }
+  std::string Title() {
+    Str255 title;
+    fWindow->GetWindow()->GetDescriptor(title);
+    return Text(title);
+  }
+  std::string Caption() {
+    Str255 caption;
+    fWindow->GetLocationCaption(caption);
+    return Text(caption);
+  }
+
+  static testsupport::TempDir* sDir;
+  static std::string sImage;
+  static bool sMade;
+  uitest::Session fSession;
+  LApplication* fApp = nullptr;
+  TestWindow* fWindow = nullptr;
+  SmartFieldAlertSink fPreviousSink = nullptr;
+};
+
+testsupport::TempDir* SectorWindowTest::sDir = nullptr;
+std::string SectorWindowTest::sImage;
+bool SectorWindowTest::sMade = false;
+
+// The command-status table as data, for a whole device, a partition and a
+// volume window of the sample disk's HFS Plus volume: E enabled, - not.
+TEST_F(SectorWindowTest, CommandStatusByWindowKind) {
+  struct Row {
+    CommandT command;
+    const char* device;  // whole device, partition, volume
+  } rows[] = {
+      {3002, "E--"}, {3003, "E--"}, {3004, "---"}, {3005, "-EE"}, {3014, "-EE"}, {3008, "-EE"}, {3009, "-EE"},
+      {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "---"}, {3030, "---"}, {5, "---"},
+      {11, "---"},   {8, "---"},    {9, "---"},    {17, "---"},   {FourCC("GoTo"), "---"},   {FourCC("CpyS"), "EEE"},
+      {FourCC("CpyF"), "---"},    {FourCC("PstF"), "---"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
+      {FourCC("BTrc"), "---"},    {4200, "---"},   {4220, "---"},
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    Open(kind == 0 ? 0 : kind == 1 ? 1 : -1);
+    for (const Row& row : rows) EXPECT_EQ(StatusOf(row.command).enabled, row.device[kind] == 'E') << row.command;
+    // Texts of the header items and the template marks.
+    if (kind > 0) {
+      EXPECT_EQ(StatusOf(3005).name, Item(kQXHeaderItemsID, 2));
+      EXPECT_EQ(StatusOf(3014).name, Item(kQXHeaderItemsID, 4));
+    }
+    const SInt16 shown = fWindow->GetContentView()->GetCurrentTemplate();
+    EXPECT_EQ(StatusOf(3999 + shown).mark, 18);
+    EXPECT_EQ(StatusOf(shown == 1 ? 4001 : 4000).mark, 0);
+    EXPECT_TRUE(StatusOf(4000).usesMark);
+  }
+  // The scrap's size decides the two pastes: exactly one block, or a
+  // larger whole number of blocks.
+  Open(-1);
+  const UInt32 size = fWindow->GetContentView()->GetDataSize();
+  ASSERT_GT(size, 0u);
+  for (Size length : {Size(size), Size(size) * 3, Size(size) + 1, Size(0)}) {
+    SCOPED_TRACE(length);
+    ClearCurrentScrap();
+    ScrapRef scrap = nullptr;
+    GetCurrentScrap(&scrap);
+    std::vector<UInt8> bytes(size_t(length), 0);
+    if (length > 0) PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, length, bytes.data());
+    EXPECT_EQ(StatusOf(FourCC("PstS")).enabled, length == Size(size));
+    EXPECT_EQ(StatusOf(FourCC("Pmts")).enabled, length == Size(size) * 3);
+  }
+}
+
+// Captions of sectors 0, 1, 2, the alternate header, the trees' header
+// nodes and other nodes, in the title after the volume's name.
+TEST_F(SectorWindowTest, LocationCaptions) {
+  Open(0);
+  EXPECT_EQ(Caption(), Item(kQXCaptionsID, 12));
+  fWindow->GoToBlock(1);
+  EXPECT_EQ(Caption(), Item(kQXCaptionsID, 3));
+  fWindow->GoToBlock(200);
+  EXPECT_EQ(Caption(), Item(kQXCaptionsID, 13) + " 200");
+
+  Open(-1);
+  QXTemplateView* view = fWindow->GetContentView();
+  const UInt64 last = fWindow->GetDevice()->GetIO()->GetLength() / 512;
+  const std::map<UInt64, SInt16> expected = {
+      {0, 0},
+      {2, 5},
+      {last - 2, 11},
+      {view->GetCatalogHeaderBlock(), 8},
+      {view->GetExtentsHeaderBlock(), 7},
+      {view->GetCatalogHeaderBlock() + 8, 15},
+  };
+  for (const auto& [sector, item] : expected) {
+    SCOPED_TRACE(sector);
+    fWindow->GoToBlock(sector);
+    const std::string caption = item == 0 ? Item(kQXCaptionsID, 13) + " " + std::to_string(sector) : Item(kQXCaptionsID, item);
+    EXPECT_EQ(Caption(), caption);
+    // A volume read through a store without a device has no name: the
+    // title says so (the program's volumes are named; see the walk-through).
+    EXPECT_EQ(Title(), Item(kQXNoNameID, 1) + " : " + caption);
+  }
+  fWindow->GoToBlock(view->GetCatalogHeaderBlock());
+  Str255 text;
+  fWindow->GetLocationText(text);
+  EXPECT_EQ(Text(text), "\"\"\t" + std::to_string(view->GetCatalogHeaderBlock()) + "/" + std::to_string(last));
+}
+
+// Return in the node field of a block in no tree keeps the block field's
+// value; in the catalog it goes to the node.
+TEST_F(SectorWindowTest, TypedNodeNumbers) {
+  Open(-1);
+  QXTemplateView* view = fWindow->GetContentView();
+  QX64SmartField* node = view->GetNodeField();
+  ASSERT_NE(node, nullptr);
+  fWindow->GoToBlock(2);
+  LCommander::SwitchTarget(node);
+  node->SetValue64(3);
+  EventRecord ret{};
+  ret.what = keyDown;
+  ret.message = 13;
+  fWindow->HandleKeyPress(ret);
+  EXPECT_EQ(fWindow->GetCurrentBlock(), 2u);
+  fWindow->GoToBlock(view->GetCatalogHeaderBlock());
+  node->SetValue64(1);
+  LCommander::SwitchTarget(node);
+  fWindow->HandleKeyPress(ret);
+  EXPECT_EQ(fWindow->GetCurrentBlock(), view->CatalogNodeToSector(1));
+}
+
+// A changed block: moving asks ALRT 3214, closing 3203; stay keeps the
+// block and nothing is written, item 1 goes on without writing.
+TEST_F(SectorWindowTest, LeavingAChangedBlockAsksFirst) {
+  const std::string before = testsupport::Sha256(sImage);
+  Open(-1, true);
+  QXTemplateView* view = fWindow->GetContentView();
+  fWindow->ObeyCommand(4000, nullptr);  // the hex page
+  view->GetBuffer()[0] ^= 0xFF;
+  fWindow->ListenToMessage(msg_BlockEdited, nullptr);
+  ASSERT_TRUE(fWindow->IsModified());
+  fWindow->leaveAnswer = 2;
+  fWindow->ObeyCommand(cmd_QXNextPage, nullptr);
+  ASSERT_EQ(fWindow->leaveAlerts, std::vector<ResIDT>{kQXLeaveOnMoveAlertID});
+  EXPECT_EQ(fWindow->GetCurrentBlock(), 0u);
+  EXPECT_FALSE(fWindow->AttemptQuitSelf(0));
+  EXPECT_EQ(fWindow->leaveAlerts.back(), kQXLeaveOnCloseAlertID);
+  fWindow->leaveAnswer = 1;
+  fWindow->ObeyCommand(cmd_QXNextPage, nullptr);
+  EXPECT_NE(fWindow->GetCurrentBlock(), 0u);
+  EXPECT_EQ(testsupport::Sha256(sImage), before);
+}
+
+// The caption attachments as the captionable buttons drive them: entering
+// an enabled pane shows its text and keeps the host from the message,
+// leaving empties the caption; a hidden or disabled pane shows nothing;
+// the history's Back caption with an empty history keeps its text.
+TEST_F(SectorWindowTest, CaptionAttachments) {
+  Open(-1);
+  LWindow* window = fWindow->GetWindow();
+  LPane* treeCaption = window->FindPaneByID(kQXTreeCaptionPaneID);
+  LPane* historyCaption = window->FindPaneByID(kQXHistoryCaptionPane);
+  ASSERT_NE(treeCaption, nullptr);
+  ASSERT_NE(historyCaption, nullptr);
+  auto text = [](LPane* pane) {
+    Str255 t;
+    pane->GetDescriptor(t);
+    return Text(t);
+  };
+  QXTreeCaptionAttach tree(window, treeCaption);
+  LPane* back = window->FindPaneByID(kQXNodeBackPaneID);
+  LPane* forward = window->FindPaneByID(kQXNodeForwardPaneID);
+  back->Enable();
+  forward->Enable();
+  EXPECT_FALSE(tree.Execute(msg_QXMouseEntered, back));
+  EXPECT_EQ(text(treeCaption), Item(kQXTreeCaptionsID, 3));
+  EXPECT_FALSE(tree.Execute(msg_QXMouseStateChanged, forward));
+  EXPECT_EQ(text(treeCaption), Item(kQXTreeCaptionsID, 4));
+  EXPECT_TRUE(tree.Execute(msg_QXMouseLeft, forward));
+  EXPECT_EQ(text(treeCaption), "");
+  forward->Disable();
+  EXPECT_TRUE(tree.Execute(msg_QXMouseEntered, forward));
+  EXPECT_EQ(text(treeCaption), "");
+  back->Hide();
+  EXPECT_TRUE(tree.Execute(msg_QXMouseEntered, back));
+  EXPECT_EQ(text(treeCaption), "");
+
+  QXHistoryCaptionAttach history(window, historyCaption, fWindow);
+  LPane* historyBack = window->FindPaneByID(kQXHistoryBack);
+  historyBack->Enable();
+  historyCaption->SetDescriptor(reinterpret_cast<ConstStringPtr>("\004kept"));
+  history.Execute(msg_QXMouseEntered, historyBack);
+  EXPECT_EQ(text(historyCaption), "kept");
+  fWindow->GoToBlock(2);
+  fWindow->GoToBlock(5);
+  ASSERT_NE(fWindow->PeekBack(), nullptr);
+  historyBack->Enable();
+  history.Execute(msg_QXMouseEntered, historyBack);
+  EXPECT_EQ(text(historyCaption), Item(kQXHistoryCaptionsID, 1) + std::to_string(*fWindow->PeekBack()) + ".");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+# The sector editor window (129) and the device picker (128), laid on the
+# 8 x 16 grid, with their menus and texts: the history menu (133), the
+# picker's mode and partition popups (134, 135), the location captions and
+# window titles (260), the leave-a-changed-block alerts (3203, 3214).
+
+resource 'WIND' 129 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway true refCon 0 title "Sector" }
+
+resource 'PPob' 129 "Sector editor" {
+    object 'QXEw' base 'wind' { windID 129 attributes 0x07000000 }
+    begin
+        object 'capt' { width 56 height 16 left 8 top 0 text "Sector" }
+        object 'tabg' { }
+        begin
+        object 'D64s' base 'edit' { paneID 1004 width 168 height 16 left 72 top 0 maxChars 20 attributes 0x80
+                                    keyFilter 1 extra { int32 0 ostype 'SECd' int8 0 } }
+        object 'capt' { width 24 height 16 left 248 top 0 text "of" }
+        object 'D64c' base 'stxt' { paneID 1006 width 168 height 16 left 280 top 0 text "0" extra { int8 0 } }
+        object 'stxt' { paneID 1014 width 344 height 16 left 456 top 0 }
+        object 'rgpv' { paneID 1019 width 128 height 32 left 808 top 0 initialRadio 1050 }
+        begin
+            object 'rdbt' { paneID 1050 width 128 height 16 left 0 top 0 maxValue 1 valueMessage 0x5F444543
+                            title "Decimal" }
+            object 'rdbt' { paneID 1051 width 128 height 16 left 0 top 16 maxValue 1 valueMessage 0x5F484558
+                            title "Hex" }
+        end
+        object 'capt' { width 56 height 16 left 8 top 16 text "Block" }
+        object 'D64s' base 'edit' { paneID 1009 width 168 height 16 left 72 top 16 maxChars 20 attributes 0x80
+                                    keyFilter 1 extra { int32 0 ostype 'ALCd' int8 0 } }
+        object 'D64s' base 'edit' { paneID 1012 width 88 height 16 left 600 top 16 maxChars 10 attributes 0x80
+                                    keyFilter 1 extra { int32 0 ostype 'NODd' int8 0 } }
+        end
+        object 'capt' { width 24 height 16 left 248 top 16 text "of" }
+        object 'D64c' base 'stxt' { paneID 1010 width 168 height 16 left 280 top 16 text "0" extra { int8 0 } }
+        object 'stxt' { paneID 1011 width 96 height 16 left 456 top 16 }
+        object 'capt' { width 40 height 16 left 560 top 16 text "Node" }
+        object 'capt' { width 24 height 16 left 696 top 16 text "of" }
+        object 'D64c' base 'stxt' { paneID 1013 width 80 height 16 left 720 top 16 text "0" extra { int8 0 } }
+        object 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 32 valueMessage 0x4241434B title "<" }
+        object 'popb' { paneID 'HIST' width 144 height 16 left 48 top 32 valueMessage 0x48495354 menuID 133 }
+        object 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 32 valueMessage 0x46525744 title ">" }
+        object 'capt' { paneID 'HCAP' width 216 height 16 left 240 top 32 text "" }
+        object 'bbut' { paneID 'btBK' width 40 height 16 left 464 top 32 valueMessage 0x6274424B title "Prev" }
+        object 'bbut' { paneID 'btUP' width 40 height 16 left 512 top 32 valueMessage 0x62745550 title "Up" }
+        object 'bbut' { paneID 'btFW' width 40 height 16 left 560 top 32 valueMessage 0x62744657 title "Next" }
+        object 'bbut' { paneID 'btDN' width 40 height 16 left 608 top 32 valueMessage 0x6274444E title "Down" }
+        object 'capt' { paneID 'TCAP' width 280 height 16 left 656 top 32 text "" }
+        object 'QXts' base 'sclv' { paneID 1001 width 952 height 512 left 0 top 64 horizLeftIndent 0
+                                    horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
+                                    scrollingView 1002 extra { int16 1 int16 1 int16 1 int16 1 } }
+        begin
+            object 'QXtv' base 'view' { paneID 1002 width 936 height 496 left 0 top 0 }
+            begin
+                object 'view' { paneID 'Pane' width 936 height 496 left 0 top 0 }
+            end
+        end
+    end
+}
+
+# The locations the window left, newest first (filled by the window).
+resource 'MENU' 133 {
+    title "History"
+}
+
+# The window's title after the volume's name, and the location caption: 2
+# the kind caption of an HFS Plus volume; 3-16 the location captions; 17-22
+# the record window's titles; 23 the volume browser's title.
+resource 'STR#' 260 "Captions" {
+    "Sector Editor"
+    "HFS Plus volume"
+    "Partition map"
+    "Master directory block"
+    "Volume header"
+    "Boot blocks"
+    "Extents B-tree header node"
+    "Catalog B-tree header node"
+    "Attributes B-tree header node"
+    "Alternate master directory block"
+    "Alternate volume header"
+    "Driver descriptor map"
+    "Sector"
+    "Extents B-tree node"
+    "Catalog B-tree node"
+    "Attributes B-tree node"
+    "Catalog Record"
+    "Extents Record"
+    "Attributes Record"
+    "Catalog Index Record"
+    "Extents Index Record"
+    "Attributes Index Record"
+    "Volume Browser"
+}
+
+# Menu item texts: 1-4 the volume header and alternate header commands,
+# 5-6 the display-mode command (decimal shown, hex shown).
+resource 'STR#' 257 "Header items" {
+    "Master Directory Block"
+    "Volume Header"
+    "Alternate Master Directory Block"
+    "Alternate Volume Header"
+    "Show Numbers in Hex"
+    "Show Numbers in Decimal"
+}
+
+# The leave alerts' words.
+resource 'STR#' 271 "Block words" {
+    "block"
+    "node"
+}
+
+# The Undo item: 1 a changed block, 2 none.
+resource 'STR#' 275 "Revert items" {
+    "Revert Block"
+    "Can't Revert"
+}
+
+# The fixed-size item: 1 when off, 2 when on.
+resource 'STR#' 276 "Fixed size items" {
+    "Fixed Size..."
+    "Size by Template"
+}
+
+# 1 the Go To item, 2 the same disabled, 3-4 the unmount command.
+resource 'STR#' 277 "Go and mount items" {
+    "Go To..."
+    "Go To"
+    "Unmount Volume"
+    "Mount Volume"
+}
+
+# 1 the name of a volume or device without one.
+resource 'STR#' 281 "No name" {
+    "Untitled"
+}
+
+# The partition popup: 1 the whole device, 2 a separator, 3 a partition
+# (^0 its number, ^1 its name in the map, ^2 its size).
+resource 'STR#' 270 "Partition items" {
+    "Whole Device"
+    "-"
+    "Partition ^0: ^1, ^2"
+}
+
+# The history controls' help: 1 Back, 2 Forward (a block number follows),
+# 3 the menu.
+resource 'STR#' 265 "History captions" {
+    "Back to sector "
+    "Forward to sector "
+    "Recently shown sectors"
+}
+
+# The node buttons' help: 1 up, 2 down, 3 back, 4 forward.
+resource 'STR#' 266 "Node captions" {
+    "The parent index node"
+    "The child node"
+    "The previous node of this level"
+    "The next node of this level"
+}
+
+# Leaving a changed block. ^0 the block number, ^1 the word (3214); ^1
+# the number (3203). Item 2 (stay) is the default and Escape stays too:
+# only a deliberate choice leaves the changes behind.
+resource 'ALRT' 3214 { bounds { 0, 0, 128, 464 } items 3214 stages 0xDDDD position 0x300A }
+resource 'DITL' 3214 {
+    button { bounds { 96, 16, 112, 136 } text "Don't Write" }
+    button { bounds { 96, 248, 112, 344 } text "Stay" }
+    button { bounds { 96, 360, 112, 448 } text "Write" }
+    staticText disabled { bounds { 16, 64, 80, 448 } text "The ^1 ^0 was changed. Write the changes before moving to another ^1?" }
+}
+
+resource 'ALRT' 3203 { bounds { 0, 0, 128, 464 } items 3203 stages 0xDDDD position 0x300A }
+resource 'DITL' 3203 {
+    button { bounds { 96, 16, 112, 136 } text "Don't Write" }
+    button { bounds { 96, 248, 112, 344 } text "Cancel" }
+    button { bounds { 96, 360, 112, 448 } text "Write" }
+    staticText disabled { bounds { 16, 64, 80, 448 } text "Block ^1 was changed. Write the changes before closing?" }
+}
+
+# The device picker.
+resource 'WIND' 128 { bounds { 96, 176, 448, 784 } procID 5 visible false goAway false refCon 0
+                      title "Open Sector Editor" }
+
+resource 'PPob' 128 "Device picker" {
+    object 'dlog' { windID 128 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'popb' { paneID 1003 width 288 height 16 left 16 top 16 value 1 title "Show:" menuID 134
+                        titleWidth 56 valueMessage 1003 }
+        object 'QXdl' base 'pane' { paneID 1000 width 560 height 192 left 24 top 48
+            extra { int8 0 int8 1 int8 0 int8 1 int32 0x646C4443 int16 0 int16 0 int16 0
+                    int8 1 int8 1 int16 16 int16 -1 int16 16 int16 544 int8 1 int8 0 } }
+        object 'popb' { paneID 1004 width 576 height 16 left 16 top 256 value 0 title "Open:" menuID 135
+                        titleWidth 56 valueMessage 1004 visible false }
+        object 'chbx' { paneID 3 width 576 height 16 left 16 top 288 maxValue 1 title "Open the HFS wrapper, not the HFS Plus volume inside" }
+        object 'push' { paneID 2 width 80 height 16 left 416 top 320 valueMessage 901 title "Cancel" }
+        object 'push' { paneID 1 width 80 height 16 left 512 top 320 valueMessage 900 title "Open" isDefault true }
+    end
+}
+
+resource 'RidL' 128 { 1, 2, 3, 1003, 1004 }
+
+resource 'MENU' 134 {
+    title "Show"
+    item "Volumes" { }
+    item "Devices" { }
+}
+
+resource 'MENU' 135 {
+    title "Open"
+}
