@@ -351,15 +351,9 @@ TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
   testsupport::TempDir dir("qxtvmounted");
   const std::string image = dir / "mounted.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Mounted"));
-  testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", image});
-  ASSERT_EQ(attached.exitCode, 0) << attached.err;
-  const std::string disk = attached.out.substr(0, attached.out.find('\t'));
-  const std::string mountPoint = attached.out.substr(attached.out.rfind('\t') + 1,
-                                                     attached.out.find('\n') - attached.out.rfind('\t') - 1);
-  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(mountPoint);
-  ASSERT_NE(vRefNum, 0) << attached.out;
-  ZMacFsVolume* volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));
-  ASSERT_NE(volume, nullptr);
+  datatest::MountedImage mounted;
+  ASSERT_TRUE(datatest::AttachMounted(image, &mounted)) << mounted.output;
+  ZMacFsVolume* volume = mounted.volume;
   const std::string before = testsupport::Sha256(image);
   {
     fDevice.reset(new QXDevice(volume, false));
@@ -389,7 +383,7 @@ TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
     fIO = nullptr;
   }
   volume->Release();
-  EXPECT_EQ(testsupport::Run({datatest::kHdiutil, "detach", disk}).exitCode, 0);
+  EXPECT_TRUE(datatest::Detach(mounted));
   EXPECT_EQ(testsupport::Sha256(image), before);
 }
 
