@@ -102,7 +102,7 @@ QXBTRecWindow::~QXBTRecWindow() {
   DeleteAllSubPanes();
   QXDevice* device = GetDevice();
   if (device != nullptr && IsUnmounted() && device->GetUseCount() == 1) {
-    if (ZMacFsVolume* volume = device->GetVolume(); volume == nullptr || volume->Mount() != noErr)
+    if (ZMacFsVolume* volume = device->GetVolume(); volume == nullptr || volume->Mount(false, false, nullptr) != noErr)
       ShowMessage(12);
   }
   if (fIO != nullptr) fIO->Release();
@@ -114,7 +114,7 @@ QXBTRecWindow::~QXBTRecWindow() {
 // ---------------------------------------------------------------- alerts
 
 void QXBTRecWindow::ShowRecordAlert(SInt16 item, ConstStr255Param first, ConstStr255Param second) {
-  ShowParamTextAlert(kQXRecordTextsID, item, first, second, nullptr, nullptr, kAlertLayoutOK, kAlertIconStop);
+  ShowParamTextAlert(kQXRecordTextsID, item, first, second, nullptr, nullptr, kAlertLayoutOneButton, kAlertIconStop);
 }
 
 void QXBTRecWindow::ShowWriteError(OSErr error) {
@@ -206,7 +206,7 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   fDecimalButton->SetValue(1);
   SetHexDisplay(false);
 
-  fFieldCommander = GetSubCommanders().empty() ? static_cast<LCommander*>(this) : GetSubCommanders().front();
+  fFieldCommander = GetSubCommanderList().empty() ? static_cast<LCommander*>(this) : GetSubCommanderList().front();
   SetFieldCommander(fFieldCommander);
   SetFieldListener(this);
   fLayout = UReanimator::CreateView(ResIDT(recordTemplate + kQXRecordLayoutOffset), pane, fFieldCommander);
@@ -216,7 +216,10 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   const SDimension16 image = pane->GetFrameSize();
   pane->ResizeImageTo(layout.width, layout.height, false);
   const SInt16 grow = SInt16(std::clamp(layout.height - image.height, -image.height + 16, 480));
-  ResizeWindowBy(0, grow);
+  Rect bounds;
+  GetGlobalBounds(bounds);
+  bounds.bottom = SInt16(bounds.bottom + grow);
+  DoSetBounds(bounds);
   SetStandardSize(GetFrameSize());
   fLayout->Show();
   AddListener(this);
