@@ -106,7 +106,12 @@ QXBTRecWindow::~QXBTRecWindow() {
       ShowMessage(12);
   }
   if (fIO != nullptr) fIO->Release();
-  if (fFieldCommander != nullptr && fFieldCommander != this) delete fFieldCommander;
+  // A commander of its own (not a pane, which went with the panes) goes
+  // with the window.
+  if (fFieldCommander != nullptr && fFieldCommander != this && dynamic_cast<LPane*>(fFieldCommander) == nullptr) {
+    const auto& subs = GetSubCommanderList();
+    if (std::find(subs.begin(), subs.end(), fFieldCommander) != subs.end()) delete fFieldCommander;
+  }
   SetDevice(nullptr);
   if (device != nullptr) device->RemoveUser(this);
 }
