@@ -220,14 +220,21 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   const SDimension16 layout = fLayout->GetFrameSize();
   const SDimension16 image = pane->GetFrameSize();
   pane->ResizeImageTo(layout.width, layout.height, false);
-  const SInt16 grow = SInt16(std::clamp(layout.height - image.height, -image.height + 16, 480));
-  Rect bounds;
-  GetGlobalBounds(bounds);
-  bounds.bottom = SInt16(bounds.bottom + grow);
-  DoSetBounds(bounds);
+  // A short record shrinks the window; a long one scrolls in it, so that
+  // the window stays on the screen.
+  const SInt16 grow = SInt16(std::clamp(layout.height - image.height, -image.height + 16, 0));
+  if (grow != 0) {
+    Rect bounds;
+    GetGlobalBounds(bounds);
+    bounds.bottom = SInt16(bounds.bottom + grow);
+    DoSetBounds(bounds);
+  }
   SetStandardSize(GetFrameSize());
   fLayout->Show();
   AddListener(this);
+  Show();
+  Select();
+  Refresh();
   LCommander::SwitchTarget(this);
   SetUpdateCommandStatus(true);
   return true;

@@ -692,6 +692,13 @@ void QXTemplateView::LoadTemplate(SInt16 index) {
     return;
   }
   if (fPage != nullptr) {
+    // The keys must not stay with the page that goes out of sight: Tab
+    // would step through nothing.
+    for (auto* p = dynamic_cast<LPane*>(LCommander::GetTarget()); p != nullptr; p = p->GetSuperView())
+      if (p == fPage) {
+        LCommander::SwitchTarget(PaneCommander());
+        break;
+      }
     fPage->Hide();
     if (old == kQXTextPageTemplate) TearDownPage();
   }

@@ -279,8 +279,15 @@ void QXTemplateView::OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTe
     ThrowOSErr(kErrNilPointer);
   }
   record->SetTextEncoding(fTextEncoding);
-  if (!record->ShowRecord(GetDevice(), node, index, recordTemplate, fWorking.data(), fDisk.data(), fIO, fBufferSize,
-                          GetBlockFieldValue())) {
+  Boolean shown = false;
+  try {
+    shown = record->ShowRecord(GetDevice(), node, index, recordTemplate, fWorking.data(), fDisk.data(), fIO,
+                               fBufferSize, GetBlockFieldValue());
+  } catch (...) {
+    delete window;
+    throw;
+  }
+  if (!shown) {
     delete window;
     return;
   }

@@ -3,12 +3,15 @@
 # radix below. Its titles (STR# 260), texts (STR# 263) and the question
 # asked before a changed record's window closes (alert 3216).
 
-resource 'WIND' 137 { bounds { 48, 16, 464, 968 } procID 0 visible true goAway true refCon 0
+resource 'WIND' 137 { bounds { 48, 8, 464, 952 } procID 0 visible true goAway true refCon 0
                       title "Record" }
 
 resource 'PPob' 137 "B-tree record window" {
     object 'BTrW' base 'Zwnd' { windID 137 layer 2 extra { int8 0 int8 0 } }
     begin
+        # The fields' commander: Tab steps through them.
+        object 'tabg' { }
+        begin
         object 'rgpv' { paneID 1019 width 256 height 16 left 8 top 0 initialRadio 1050 }
         begin
             object 'rdbt' { paneID 1050 width 120 height 16 left 0 top 0 maxValue 1 valueMessage 0x5F444543
@@ -16,11 +19,12 @@ resource 'PPob' 137 "B-tree record window" {
             object 'rdbt' { paneID 1051 width 120 height 16 left 128 top 0 maxValue 1 valueMessage 0x5F484558
                             title "Hex" }
         end
-        object 'sclv' { paneID 'scrl' width 952 height 384 left 0 top 32 horizLeftIndent 0
+        object 'sclv' { paneID 'scrl' width 944 height 384 left 0 top 32 horizLeftIndent 0
                         horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
                         scrollingView 'pane' }
         begin
-            object 'view' { paneID 'pane' width 936 height 368 left 0 top 0 }
+            object 'view' { paneID 'pane' width 928 height 368 left 0 top 0 }
+        end
         end
     end
 }

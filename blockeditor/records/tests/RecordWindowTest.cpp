@@ -23,6 +23,7 @@
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
 #include "platform/toolbox/BigEndian.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
@@ -222,6 +223,17 @@ TEST_F(RecordWindowTest, CreatorChangeReachesHlsAndKeepsOtherChanges) {
   EXPECT_EQ(titleText, "File record " + std::to_string(window->GetRecordIndex()) + " of node " +
                            std::to_string(window->GetNodeNumber()));
   EXPECT_NE(window->GetNodeNumber(), 0u);
+  // What the terminal shows of it: the radix buttons and the key's fields.
+  fSession.RunUntilIdle();
+  std::string shown;
+  for (SInt32 row = 0; row < 6; ++row)
+    for (SInt32 col = 0; col < 60; ++col) {
+      const SampledCell c = cellsampler::Sample(window->GetMacPort(), col, row);
+      shown += c.glyph.empty() || c.glyph[0] > 0x7F ? ' ' : char(c.glyph[0]);
+    }
+  EXPECT_NE(shown.find("Decimal"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("ckrCName"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("alpha"), std::string::npos) << shown;
   QXSmartField* creator = DataField(window, 8);
   ASSERT_NE(creator, nullptr);
   EXPECT_EQ(Text(creator), "ttxt");
