@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXAppPrefs.h"
@@ -35,37 +36,23 @@ void AppendText(Str255 text, const char* more) {
   for (; *more != 0 && text[0] < 255; ++more) text[++text[0]] = UInt8(*more);
 }
 
-// The number in decimal with thousands separators.
-void AppendGrouped(Str255 text, UInt64 value) {
-  char digits[32];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  char out[48];
-  int k = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    out[k++] = digits[i];
-    if (i > 0 && i % 3 == 0) out[k++] = ',';
+// The number in decimal, with thousands separators when asked.
+void AppendNumber(Str255 text, UInt64 value, bool grouped) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (grouped && i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
   }
-  out[k] = 0;
-  AppendText(text, out);
+  AppendText(text, out.c_str());
 }
+
+void AppendGrouped(Str255 text, UInt64 value) { AppendNumber(text, value, true); }
 
 void NumberText(Str255 text, SInt64 value) {
   text[0] = 0;
-  if (value < 0) {
-    AppendText(text, "-");
-    value = -value;
-  }
-  char digits[32];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) text[++text[0]] = UInt8(digits[--n]);
+  if (value < 0) AppendText(text, "-");
+  AppendNumber(text, value < 0 ? UInt64(0) - UInt64(value) : UInt64(value), false);
 }
 
 SInt16 TitleItem(SInt16 recordTemplate) {
