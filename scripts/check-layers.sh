@@ -60,6 +60,7 @@ floors='
 87 blockeditor/data
 88 blockeditor/templates
 90 blockeditor/sector
+91 blockeditor/records
 94 blockeditor/app
 90 recovery/app
 90 previewplugin

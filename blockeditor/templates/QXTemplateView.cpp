@@ -604,6 +604,11 @@ void QXTemplateView::DeleteStructure() {
         break;
       }
   }
+  // The rows and the header are panes of the structure view.
+  fNodeRows.clear();
+  fNodeLayout.clear();
+  fNodeHeader = nullptr;
+  fStructureHeight = 0;
   delete fStructure;
   fStructure = nullptr;
 }
@@ -687,6 +692,13 @@ void QXTemplateView::LoadTemplate(SInt16 index) {
     return;
   }
   if (fPage != nullptr) {
+    // The keys must not stay with the page that goes out of sight: Tab
+    // would step through nothing.
+    for (auto* p = dynamic_cast<LPane*>(LCommander::GetTarget()); p != nullptr; p = p->GetSuperView())
+      if (p == fPage) {
+        LCommander::SwitchTarget(PaneCommander());
+        break;
+      }
     fPage->Hide();
     if (old == kQXTextPageTemplate) TearDownPage();
   }
@@ -732,9 +744,11 @@ void QXTemplateView::RefreshPanes() {
   if (fStructure != nullptr && fCurrentTemplate > kQXTextPageTemplate) {
     for (LPane* pane : fStructure->GetSubPanes()) {
       const PaneIDT id = pane->GetPaneID();
-      // The node view is built by the node view's code; until then it stays
-      // empty and ends the rows.
-      if (id == kQXNodeViewPaneID) break;
+      // The node view ends the descriptor's rows; the records follow it.
+      if (id == kQXNodeViewPaneID) {
+        BuildNodeView();
+        break;
+      }
       if (id == kQXRecordPaneID) continue;
       if (auto* row = dynamic_cast<LView*>(pane)) FillView(row, GetBuffer(), fTextEncoding);
     }
@@ -883,9 +897,18 @@ void QXTemplateView::ListenToMessage(MessageT message, void* ioParam) {
     case msg_NameChanged:
       StoreNameField(static_cast<QXMLTENameField*>(ioParam));
       break;
-    case msg_OpenRecord:
-      // The record windows come with the node view.
+    case msg_OpenRecord: {
+      const auto* target = static_cast<const QXJumpTarget*>(ioParam);
+      if (target == nullptr) return;
+      UInt32 node = 0;
+      if (!IsCatalogBlock(fCurrentSector, &node)) IsExtentsBlock(fCurrentSector, &node);
+      try {
+        OpenRecordWindow(node, target->second, SInt16(target->first));
+      } catch (const ToolboxException&) {
+        Beep();
+      }
       break;
+    }
     case msg_SectorFieldDone:
       MoveTo(GetBlockFieldValue());
       break;

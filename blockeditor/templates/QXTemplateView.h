@@ -62,7 +62,15 @@ enum : ResIDT {
   kQXHeaderKindNamesID = 272,
   kQXTreeNamesID = 273,
   kQXWriteFailedAlertID = 3213,
+  kQXRecordWindowID = 137,
+  kQXCatalogRowHFSLayoutID = 2100,
+  kQXExtentsRowLayoutID = 2101,
+  kQXCatalogRowPlusLayoutID = 2102,
+  kQXNodeHeaderLayoutBase = 2200,
 };
+// Row geometry of the node view.
+constexpr SInt32 kQXFirstRowTop = 106;
+constexpr SInt32 kQXRowPitch = 20;
 constexpr ResType kQXTemplateRuleType = FourCC("ASel");
 constexpr CommandT kQXFirstTemplateCommand = 4000;
 
@@ -101,6 +109,20 @@ enum : SInt16 {
   kQXTextPageTemplate = 2,
   kQXFirstNodeTemplate = 9,
   kQXLastNodeTemplate = 16,
+};
+
+// What the node view needs of a record window: it is made from its layout
+// by class ID, so that nothing here includes the window's code.
+class QXRecordWindowLink {
+ public:
+  virtual ~QXRecordWindowLink() = default;
+  virtual void SetTextEncoding(TextEncoding encoding) = 0;
+  // The node's working and disk copies are copied by the window. False
+  // when the record does not fit in its node (the window said so, and
+  // the opener deletes it).
+  virtual Boolean ShowRecord(QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate, const UInt8* working,
+                          const UInt8* disk, ZIO* io, UInt32 nodeSize, UInt64 nodeSector) = 0;
+  virtual void SetOwnerView(class QXTemplateView* view) = 0;
 };
 
 // What the fork window gives the view that shows its fork.
@@ -174,6 +196,16 @@ class QXTemplateView : public LView,
   virtual void LoadTemplate(SInt16 index);
   virtual void CommitEdits();
   virtual void RefreshPanes();
+  // The records of a node template's node as rows below its descriptor.
+  virtual void BuildNodeView();
+  virtual void OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTemplate);
+  // Rewrites the working copy's offset table from its records' sizes.
+  virtual void RebuildRecordOffsets();
+  // The bytes of the node the node view lays out: the tree's node size (or
+  // the fixed size), never more than the buffer; 0 when it is not usable.
+  UInt32 GetNodeViewSize() const;
+  UInt8 GetNodeState() const { return fNodeState; }
+  const std::vector<LView*>& GetNodeRows() const { return fNodeRows; }
   SInt16 GetCurrentTemplate() const { return fCurrentTemplate; }
   SInt16 GetPreviousTemplate() const { return fPreviousTemplate; }
   SInt16 GetTemplateCount() const { return fTemplateCount; }
@@ -282,6 +314,8 @@ class QXTemplateView : public LView,
   void TearDownPage();
   void DeleteStructure();
   void SetStaticText(PaneIDT id, SInt16 listID, SInt16 item);
+  void BindNodeRow(LView* row, const struct QXNodeRecord& record, UInt32 index, Boolean hfsPlus);
+  void DeleteNodeRows();
   // A tree's node number and count for a sector of it.
   struct TreeHit {
     UInt32 node = 0;
@@ -331,6 +365,11 @@ class QXTemplateView : public LView,
   UInt64 fCurrentSector = 0;
   UInt64 fLastSector = 0;
   UInt64 fPendingSector = 0;
+  LView* fNodeHeader = nullptr;
+  std::vector<LView*> fNodeRows;
+  std::vector<UInt32> fNodeLayout;  // the rows' starts and templates when built
+  SInt32 fStructureHeight = 0;
+  UInt8 fNodeState = 0;
   OSErr fReadError = noErr;
   UInt64 fReadErrorSector = 0;
 };

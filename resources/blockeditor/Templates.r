@@ -35,9 +35,18 @@ resource 'MENU' 132 {
     title "Templates"
 }
 
-# 1: the template the J key toggles to when none was shown.
+# 1: the template the J key toggles to when none was shown. 2-6: the record
+# types of the node view's rows (folder, file, folder thread, file thread,
+# index pointer). 7 and 8: why the node view shows fewer rows than records.
 resource 'STR#' 261 "No template" {
     "Structure Template"
+    "Folder"
+    "File"
+    "Folder thread"
+    "File thread"
+    "Index pointer"
+    "Unreadable: the tree's node size is not usable"
+    "Unreadable: the rows stop at a damaged record"
 }
 
 # The kind of volume header found.
@@ -2538,7 +2547,7 @@ resource 'PPob' 2018 "B-tree Map Node" {
 # The node templates 9 to 16: the node descriptor, a caption, then the node
 # view, which shows the node's records.
 resource 'PPob' 2009 "B-tree node" {
-    object 'view' { paneID 'Tmpl' width 928 height 144 left 0 top 0 }
+    object 'view' { paneID 'Tmpl' width 928 height 112 left 0 top 0 }
     begin
         object 'view' { width 928 height 16 left 0 top 0 }
         begin
@@ -2554,32 +2563,133 @@ resource 'PPob' 2009 "B-tree node" {
             object 'stxt' { width 40 height 16 left 240 top 0 }
             object 'qxjb' base 'bbut' { width 64 height 16 left 480 top 0 valueMessage 0x6E6F6465 title "Go" extra { int32 0 int32 0 } }
         end
-        object 'view' { width 928 height 16 left 0 top 32 }
+        object 'view' { width 464 height 16 left 0 top 32 }
         begin
             object 'capt' { width 224 height 16 left 8 top 0 text "kind" }
             object 'QXSm' base 'edit' { width 176 height 16 left 288 top 0 maxChars 255 extra { int32 0 int8 0 int8 0 int16 1 int16 8 } }
             object 'stxt' { width 40 height 16 left 240 top 0 }
         end
-        object 'view' { width 928 height 16 left 0 top 48 }
+        object 'view' { width 464 height 16 left 464 top 32 }
         begin
-            object 'capt' { width 224 height 16 left 8 top 0 text "height" }
-            object 'QXSm' base 'edit' { width 176 height 16 left 288 top 0 maxChars 255 extra { int32 0 int8 0 int8 0 int16 1 int16 9 } }
-            object 'stxt' { width 40 height 16 left 240 top 0 }
+            object 'capt' { width 176 height 16 left 8 top 0 text "height" }
+            object 'QXSm' base 'edit' { width 176 height 16 left 240 top 0 maxChars 255 extra { int32 0 int8 0 int8 0 int16 1 int16 9 } }
+            object 'stxt' { width 40 height 16 left 192 top 0 }
         end
-        object 'view' { width 928 height 16 left 0 top 64 }
+        object 'view' { width 464 height 16 left 0 top 48 }
         begin
             object 'capt' { width 224 height 16 left 8 top 0 text "numRecords" }
             object 'QXSm' base 'edit' { width 176 height 16 left 288 top 0 maxChars 255 extra { int32 0 int8 0 int8 0 int16 2 int16 10 } }
             object 'stxt' { width 40 height 16 left 240 top 0 }
         end
-        object 'view' { width 928 height 16 left 0 top 80 }
+        object 'view' { width 464 height 16 left 464 top 48 }
         begin
-            object 'capt' { width 224 height 16 left 8 top 0 text "reserved" }
-            object 'QXSm' base 'edit' { width 176 height 16 left 288 top 0 maxChars 255 extra { int32 0 int8 1 int8 0 int16 2 int16 12 } }
-            object 'stxt' { width 40 height 16 left 240 top 0 }
+            object 'capt' { width 176 height 16 left 8 top 0 text "reserved" }
+            object 'QXSm' base 'edit' { width 176 height 16 left 240 top 0 maxChars 255 extra { int32 0 int8 1 int8 0 int16 2 int16 12 } }
+            object 'stxt' { width 40 height 16 left 192 top 0 }
         end
-        object 'capt' { paneID 'capt' width 400 height 16 left 8 top 96 text "Records" }
-        object 'view' { paneID 'BTpn' width 928 height 16 left 0 top 112 }
+        object 'stxt' { paneID 'unrd' width 912 height 16 left 8 top 64 }
+        object 'view' { paneID 'capt' width 928 height 16 left 0 top 80 }
+        object 'view' { paneID 'BTpn' width 928 height 8 left 0 top 96 }
+    end
+}
+
+# The node view: column heads by node kind (2200 catalog leaf, 2201 extents
+# leaf, 2202 catalog index, 2203 extents index) placed in 'capt', and one
+# row per record placed every 20 pixels from 106 (2100 HFS catalog, 2101
+# extents, 2102 HFS Plus catalog). The code sets every field's offset.
+resource 'PPob' 2200 "Catalog leaf head" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'capt' { width 40 height 16 left 8 top 0 text "Rec" }
+        object 'capt' { width 56 height 16 left 48 top 0 text "Offset" }
+        object 'capt' { width 40 height 16 left 104 top 0 text "KLen" }
+        object 'capt' { width 88 height 16 left 152 top 0 text "Parent" }
+        object 'capt' { width 256 height 16 left 248 top 0 text "Name" }
+        object 'capt' { width 88 height 16 left 512 top 0 text "CNID" }
+        object 'capt' { width 112 height 16 left 608 top 0 text "Type" }
+    end
+}
+
+resource 'PPob' 2202 "Catalog index head" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'capt' { width 40 height 16 left 8 top 0 text "Rec" }
+        object 'capt' { width 56 height 16 left 48 top 0 text "Offset" }
+        object 'capt' { width 40 height 16 left 104 top 0 text "KLen" }
+        object 'capt' { width 88 height 16 left 152 top 0 text "Parent" }
+        object 'capt' { width 256 height 16 left 248 top 0 text "Name" }
+        object 'capt' { width 88 height 16 left 512 top 0 text "Child" }
+    end
+}
+
+resource 'PPob' 2201 "Extents leaf head" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'capt' { width 40 height 16 left 8 top 0 text "Rec" }
+        object 'capt' { width 56 height 16 left 48 top 0 text "Offset" }
+        object 'capt' { width 40 height 16 left 104 top 0 text "KLen" }
+        object 'capt' { width 40 height 16 left 152 top 0 text "Fork" }
+        object 'capt' { width 88 height 16 left 200 top 0 text "File ID" }
+        object 'capt' { width 88 height 16 left 296 top 0 text "Start" }
+        object 'capt' { width 40 height 16 left 392 top 0 text "Used" }
+        object 'capt' { width 88 height 16 left 440 top 0 text "Blocks" }
+    end
+}
+
+resource 'PPob' 2203 "Extents index head" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'capt' { width 40 height 16 left 8 top 0 text "Rec" }
+        object 'capt' { width 56 height 16 left 48 top 0 text "Offset" }
+        object 'capt' { width 40 height 16 left 104 top 0 text "KLen" }
+        object 'capt' { width 40 height 16 left 152 top 0 text "Fork" }
+        object 'capt' { width 88 height 16 left 200 top 0 text "File ID" }
+        object 'capt' { width 88 height 16 left 296 top 0 text "Start" }
+        object 'capt' { width 88 height 16 left 528 top 0 text "Child" }
+    end
+}
+
+resource 'PPob' 2100 "HFS catalog row" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'stxt' { paneID 'Rec#' width 40 height 16 left 8 top 0 }
+        object 'stxt' { paneID 'offs' width 56 height 16 left 48 top 0 }
+        object 'stxt' { paneID 'KLen' width 40 height 16 left 104 top 0 }
+        object 'QXSm' base 'edit' { paneID 'PaID' width 88 height 16 left 152 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'CNNm' width 256 height 16 left 248 top 0 maxChars 255 extra { int32 0 int8 3 int8 1 int16 32 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'CNID' width 88 height 16 left 512 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'stxt' { paneID 'RTyp' width 112 height 16 left 608 top 0 }
+        object 'qxjb' base 'bbut' { paneID 'butn' width 64 height 16 left 728 top 0 valueMessage 0x62747263 title "Go" extra { int32 0 int32 0 } }
+    end
+}
+
+resource 'PPob' 2102 "HFS Plus catalog row" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'stxt' { paneID 'Rec#' width 40 height 16 left 8 top 0 }
+        object 'stxt' { paneID 'offs' width 56 height 16 left 48 top 0 }
+        object 'stxt' { paneID 'KLen' width 40 height 16 left 104 top 0 }
+        object 'QXSm' base 'edit' { paneID 'PaID' width 88 height 16 left 152 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'CNNm' width 256 height 16 left 248 top 0 maxChars 255 extra { int32 0 int8 3 int8 3 int16 512 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'CNID' width 88 height 16 left 512 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'stxt' { paneID 'RTyp' width 112 height 16 left 608 top 0 }
+        object 'qxjb' base 'bbut' { paneID 'butn' width 64 height 16 left 728 top 0 valueMessage 0x62747263 title "Go" extra { int32 0 int32 0 } }
+    end
+}
+
+resource 'PPob' 2101 "Extents row" {
+    object 'view' { width 928 height 16 left 0 top 0 }
+    begin
+        object 'stxt' { paneID 'Rec#' width 40 height 16 left 8 top 0 }
+        object 'stxt' { paneID 'offs' width 56 height 16 left 48 top 0 }
+        object 'stxt' { paneID 'KLen' width 40 height 16 left 104 top 0 }
+        object 'QXSm' base 'edit' { paneID 'fork' width 40 height 16 left 152 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 1 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'CNID' width 88 height 16 left 200 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'QXSm' base 'edit' { paneID 'FABN' width 88 height 16 left 296 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'stxt' { paneID 'ExtC' width 40 height 16 left 392 top 0 }
+        object 'stxt' { paneID 'ExTo' width 88 height 16 left 440 top 0 }
+        object 'QXSm' base 'edit' { paneID 'down' width 88 height 16 left 528 top 0 maxChars 255 extra { int32 0 int8 2 int8 0 int16 4 int16 0 } }
+        object 'qxjb' base 'bbut' { paneID 'butn' width 64 height 16 left 728 top 0 valueMessage 0x62747263 title "Go" extra { int32 0 int32 0 } }
     end
 }
 

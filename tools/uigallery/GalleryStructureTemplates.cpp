@@ -7,6 +7,7 @@
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/data/QXWrite.h"
+#include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
 #include "platform/events/AppleEvents.h"
@@ -60,6 +61,8 @@ class StructureTemplatesPage : public Page, public LListener {
     fView = dynamic_cast<QXTemplateView*>(window->FindPaneByID(kTemplateViewPaneID));
     if (fView == nullptr) ThrowOSErr(kErrNilPointer);
     fView->AddListener(this);
+    // The page's use of the device; the record windows add theirs.
+    fDevice->AddUser(this);
     fView->SetDevice(fDevice);
     fView->SetIO(fIO);
     fView->SetBlockCount(fDevice->GetSectorCount());
@@ -76,7 +79,7 @@ class StructureTemplatesPage : public Page, public LListener {
     if (sFront == this) sFront = nullptr;
     delete fWindow;
     fIO->Release();
-    delete fDevice;
+    fDevice->RemoveUser(this);
   }
 
   // Moves are always let through: nothing here is written.
@@ -233,6 +236,7 @@ std::vector<std::unique_ptr<Page>> OpenStructureTemplatesPage() {
     RegisterToolkitClasses();
     RegisterAllTextClasses();
     RegisterTemplateViewClasses();
+    RegisterRecordWindowClasses();
     const int fd = seam::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) ThrowOSErr(fnfErr);
     ZIO* store = new ZBSDFileIO(fd, true);

@@ -92,7 +92,7 @@ class Gallery {
     ForgetClosedLayouts();
     if (top_.answered) {
       top_.answered = false;
-      if (WindowRef front = FrontWindow(); front && layouts_.count(front)) Close(front);
+      if (WindowRef front = FrontWindow(); front && IsLayout(front)) Close(front);
     }
   }
 
@@ -184,7 +184,11 @@ class Gallery {
       return;
     }
     auto page = pages_.find(w);
-    if (page == pages_.end()) return;
+    if (page == pages_.end()) {
+      // It asks before it goes when it holds changes.
+      if (LWindow* window = LWindow::FetchWindowObject(w)) window->AttemptClose();
+      return;
+    }
     std::unique_ptr<gallery::Page> gone = std::move(page->second);
     pages_.erase(page);
     gone.reset();
@@ -230,7 +234,7 @@ class Gallery {
       return;
     }
     if (!w) return;
-    if (layouts_.count(w)) {
+    if (IsLayout(w)) {
       dispatcher_.DispatchEvent(event);
       return;
     }
@@ -288,7 +292,7 @@ class Gallery {
       }
     }
     WindowRef front = FrontWindow();
-    if (front && layouts_.count(front)) {
+    if (front && IsLayout(front)) {
       dispatcher_.DispatchEvent(event);
       return;
     }
@@ -322,7 +326,7 @@ class Gallery {
   void Update(const EventRecord& event) {
     WindowRef w = GetWindowFromEventMessage(event.message);
     if (!w) return;
-    if (layouts_.count(w)) {
+    if (IsLayout(w)) {
       dispatcher_.DispatchEvent(event);
       return;
     }
@@ -337,7 +341,7 @@ class Gallery {
   void Activate(const EventRecord& event) {
     WindowRef w = GetWindowFromEventMessage(event.message);
     if (!w) return;
-    if (layouts_.count(w)) {
+    if (IsLayout(w)) {
       dispatcher_.DispatchEvent(event);
       return;
     }
@@ -351,6 +355,12 @@ class Gallery {
   // class library's windows.
   void ForgetClosedLayouts() {
     std::erase_if(layouts_, [](const auto& entry) { return LWindow::FetchWindowObject(entry.first) != entry.second; });
+  }
+
+  // A layout window of the menu, or a window of the class library that a
+  // page's panes opened (a record window of the template view).
+  bool IsLayout(WindowRef w) {
+    return layouts_.count(w) != 0 || (PageOf(w) == nullptr && LWindow::FetchWindowObject(w) != nullptr);
   }
 
   gallery::Page* PageOf(WindowRef w) {

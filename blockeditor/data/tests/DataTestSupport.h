@@ -12,6 +12,8 @@
 #include "storage/io/ZBSDFileIO.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/TestSupport.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace datatest {
 
@@ -76,6 +78,33 @@ inline std::string ReadAll(ZIO* io, UInt32 piece, OSErr* lastErr = nullptr) {
     if (err != noErr || done == 0) break;
   }
   return out;
+}
+
+// An image attached and mounted by hdiutil, with the mounted volume's
+// object (the caller releases it before Detach).
+struct MountedImage {
+  std::string disk;
+  std::string mountPoint;
+  std::string output;  // what attach printed, for failure messages
+  ZMacFsVolume* volume = nullptr;
+};
+
+// False when the image could not be attached, mounted or opened as a volume.
+inline bool AttachMounted(const std::string& image, MountedImage* out) {
+  testsupport::RunResult attached = testsupport::Run({kHdiutil, "attach", image});
+  out->output = attached.out + attached.err;
+  if (attached.exitCode != 0) return false;
+  out->disk = attached.out.substr(0, attached.out.find('\t'));
+  const size_t tab = attached.out.rfind('\t');
+  out->mountPoint = attached.out.substr(tab + 1, attached.out.find('\n') - tab - 1);
+  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(out->mountPoint);
+  if (vRefNum == 0) return false;
+  out->volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));
+  return out->volume != nullptr;
+}
+
+inline bool Detach(const MountedImage& mounted) {
+  return testsupport::Run({kHdiutil, "detach", mounted.disk}).exitCode == 0;
 }
 
 }  // namespace datatest

@@ -30,15 +30,9 @@ TEST(QXWriteGuard, MountedVolumeRefusedUntilThePreferenceAllowsIt) {
   testsupport::TempDir dir("qxguard");
   const std::string image = dir / "guarded.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Guarded"));
-  testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", image});
-  ASSERT_EQ(attached.exitCode, 0) << attached.err;
-  const std::string disk = attached.out.substr(0, attached.out.find('\t'));
-  const std::string mountPoint = attached.out.substr(attached.out.rfind('\t') + 1,
-                                                     attached.out.find('\n') - attached.out.rfind('\t') - 1);
-  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(mountPoint);
-  ASSERT_NE(vRefNum, 0) << attached.out;
-  ZMacFsVolume* volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));
-  ASSERT_NE(volume, nullptr);
+  datatest::MountedImage mounted;
+  ASSERT_TRUE(datatest::AttachMounted(image, &mounted)) << mounted.output;
+  ZMacFsVolume* volume = mounted.volume;
   // A sector of free space in the middle of the volume.
   const UInt64 sector = 8192;
   const std::vector<uint8_t> before = testsupport::ReadFile(image);
@@ -68,8 +62,7 @@ TEST(QXWriteGuard, MountedVolumeRefusedUntilThePreferenceAllowsIt) {
                                                                             before.begin() + sector * 512 + 512));
   }
   volume->Release();
-  testsupport::RunResult detached = testsupport::Run({datatest::kHdiutil, "detach", disk});
-  EXPECT_EQ(detached.exitCode, 0) << detached.err;
+  EXPECT_TRUE(datatest::Detach(mounted));
   EXPECT_EQ(datatest::Bytes(image, sector * 512, 512),
             std::vector<uint8_t>(before.begin() + sector * 512, before.begin() + sector * 512 + 512));
 }

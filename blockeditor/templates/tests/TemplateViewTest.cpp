@@ -17,6 +17,7 @@
 #include "blockeditor/data/QXWrite.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/templates/QXSmartField.h"
+#include "blockeditor/templates/QXTemplateControls.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
 #include "formats/BTreeFormat.h"
@@ -28,8 +29,11 @@
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/UReanimator.h"
 #include <algorithm>
+#include <cstring>
 #include <array>
+#include <set>
 #include <sstream>
+#include <tuple>
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -351,15 +355,9 @@ TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
   testsupport::TempDir dir("qxtvmounted");
   const std::string image = dir / "mounted.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Mounted"));
-  testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", image});
-  ASSERT_EQ(attached.exitCode, 0) << attached.err;
-  const std::string disk = attached.out.substr(0, attached.out.find('\t'));
-  const std::string mountPoint = attached.out.substr(attached.out.rfind('\t') + 1,
-                                                     attached.out.find('\n') - attached.out.rfind('\t') - 1);
-  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(mountPoint);
-  ASSERT_NE(vRefNum, 0) << attached.out;
-  ZMacFsVolume* volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));
-  ASSERT_NE(volume, nullptr);
+  datatest::MountedImage mounted;
+  ASSERT_TRUE(datatest::AttachMounted(image, &mounted)) << mounted.output;
+  ZMacFsVolume* volume = mounted.volume;
   const std::string before = testsupport::Sha256(image);
   {
     fDevice.reset(new QXDevice(volume, false));
@@ -389,7 +387,7 @@ TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
     fIO = nullptr;
   }
   volume->Release();
-  EXPECT_EQ(testsupport::Run({datatest::kHdiutil, "detach", disk}).exitCode, 0);
+  EXPECT_TRUE(datatest::Detach(mounted));
   EXPECT_EQ(testsupport::Sha256(image), before);
 }
 
@@ -784,6 +782,189 @@ TEST(TemplateRuleList, MatchingRules) {
   EXPECT_FALSE(MatchTemplateRuleList(nullptr, 0, buffer.data(), 4096, 4096));
   const UInt8 shortList[1] = {0};
   EXPECT_FALSE(MatchTemplateRuleList(shortList, 1, buffer.data(), 4096, 4096));
+}
+
+// ---------------------------------------------------------------- node view
+
+std::string PaneText(LView* row, PaneIDT id) {
+  LPane* pane = row->FindPaneByID(id);
+  if (pane == nullptr) return "<none>";
+  Str255 text;
+  pane->GetDescriptor(text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// (parent ID, name, CNID, record type) of a catalog row.
+using CatalogRow = std::tuple<std::string, std::string, std::string, std::string>;
+
+std::set<CatalogRow> LeafRows(TestView* view, bool foldersAndFilesOnly) {
+  std::set<CatalogRow> rows;
+  const TreeSectors t = Tree(view, true);
+  view->GoToBlock(t.firstLeaf, true);
+  for (int guard = 0; guard < 10000; ++guard) {
+    EXPECT_TRUE(view->GetCurrentTemplate() == 12 || view->GetCurrentTemplate() == 16);
+    for (LView* row : view->GetNodeRows()) {
+      const std::string type = PaneText(row, FourCC("RTyp"));
+      if (foldersAndFilesOnly && type != "File" && type != "Folder") continue;
+      rows.insert({PaneText(row, FourCC("PaID")), PaneText(row, FourCC("CNNm")), PaneText(row, FourCC("CNID")), type});
+    }
+    if (!view->HasNextNode()) break;
+    view->GoToNextNode();
+  }
+  return rows;
+}
+
+// hls -R -i: every item with its parent's ID (the root's is 2).
+std::set<CatalogRow> HlsRows(const std::string& home, const std::string& image, const std::string& label) {
+  const std::string out = testsupport::Run({"env", "HOME=" + home, "sh", "-c",
+                                            "hmount " + image + " 1 >/dev/null && hls -R -i -a -1 -F; humount"}).out;
+  std::set<CatalogRow> rows{{"1", label, "2", "Folder"}};
+  std::map<std::string, std::string> ids{{":", "2"}};
+  std::string section = ":";
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    if (line[0] == ':') {
+      section = line;
+      continue;
+    }
+    // "     17 alpha", folders ending in ':'.
+    const size_t idAt = line.find_first_not_of(' ');
+    const size_t space = line.find(' ', idAt);
+    const std::string id = line.substr(idAt, space - idAt);
+    std::string name = line.substr(space + 1);
+    const bool folder = !name.empty() && name.back() == ':';
+    if (folder || (!name.empty() && name.back() == '*')) name.pop_back();
+    rows.insert({ids[section], name, id, folder ? "Folder" : "File"});
+    if (folder) ids[section + name + ":"] = id;
+  }
+  return rows;
+}
+
+TEST_F(TemplateViewTest, NodeViewRowsEqualHls) {
+  testsupport::TempDir dir("qxtvnodes");
+  const std::string volume = dir / "hfsvol";
+  ASSERT_TRUE(datatest::Hformat(volume, 8ull << 20, "Rows"));
+  // Enough items for several leaf nodes and an index node.
+  std::string script = "hmount " + volume + " >/dev/null && echo data > " + dir.path() + "/f && hmkdir Sub";
+  for (int i = 0; i < 60; ++i) script += " && hcopy " + dir.path() + "/f :" + (i % 3 ? "Sub:" : "") + "item" + std::to_string(i);
+  script += " && hattrib -t TEXT -c ttxt :item0; humount";
+  ASSERT_EQ(testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", script}).exitCode, 0);
+  const std::string image = InMap(dir, volume, "rows");
+  Open(image, 1);
+  const std::set<CatalogRow> rows = LeafRows(fView, true);
+  EXPECT_EQ(rows, HlsRows(dir.path(), image, "Rows"));
+  // The root is an index node: its rows move to their child nodes.
+  fView->GoToCatalogRoot();
+  ASSERT_EQ(fView->GetCurrentTemplate(), 11);
+  ASSERT_GE(fView->GetNodeRows().size(), 2u);
+  LView* second = fView->GetNodeRows()[1];
+  EXPECT_EQ(second->GetFrameLocation().v - fView->GetStructureView()->GetFrameLocation().v, kQXFirstRowTop + kQXRowPitch);
+  EXPECT_EQ(PaneText(second, FourCC("RTyp")), "Index pointer");
+  auto* button = dynamic_cast<QXJumpButton*>(second->FindPaneByID(FourCC("butn")));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetValueMessage(), msg_GoToNode);
+  const UInt32 child = UInt32(std::stoul(PaneText(second, FourCC("CNID"))));
+  button->BroadcastValueMessage();
+  EXPECT_EQ(fView->GetCurrentSector(), fView->CatalogNodeToSector(child));
+  EXPECT_TRUE(fView->GetCurrentTemplate() == 11 || fView->GetCurrentTemplate() == 12);
+  Go(Tree(fView, true).firstLeaf);
+  auto* leafButton = dynamic_cast<QXJumpButton*>(fView->GetNodeRows()[0]->FindPaneByID(FourCC("butn")));
+  ASSERT_NE(leafButton, nullptr);
+  EXPECT_EQ(leafButton->GetValueMessage(), msg_OpenRecord);
+}
+
+// The edge cases of the layout, over nodes of real volumes changed in the
+// working copy.
+TEST_F(TemplateViewTest, NodeViewEdgeCases) {
+  testsupport::TempDir dir("qxtvnodeedge");
+  const std::string plus = NewfsVolume(dir, false);
+  Open(plus, 1);
+  const TreeSectors t = Tree(fView, true);
+  Go(t.firstLeaf);
+  ASSERT_EQ(fView->GetCurrentTemplate(), 16);
+  UInt8* node = fView->GetBuffer();
+  const UInt32 size = fView->GetBufferSize();
+  ASSERT_EQ(GetBE16(node + 10), 2u) << "the root folder and its thread";
+  EXPECT_EQ(fView->GetNodeRows().size(), 2u);
+  // A third record: a copy of the thread put in the free space.
+  const UInt16 second = GetBE16(node + size - 4), free = GetBE16(node + size - 6);
+  std::memcpy(node + free, node + second, free - second);
+  PutBE16(node + 10, 3);
+  PutBE16(node + size - 8, UInt16(free + (free - second)));
+  fView->RefreshPanes();
+  ASSERT_EQ(fView->GetNodeRows().size(), 3u);
+  EXPECT_EQ(PaneText(fView->GetStructureView(), FourCC("unrd")), "");
+  const SInt32 top = fView->GetStructureView()->GetFrameLocation().v;
+  EXPECT_EQ(fView->GetNodeRows()[0]->GetFrameLocation().v - top, 106);
+  EXPECT_EQ(fView->GetNodeRows()[1]->GetFrameLocation().v - top, 126);
+  EXPECT_GE(fView->GetStructureView()->GetFrameSize().height, 20 * 3 + 106);
+  // The third record's type 7 ends the rows after two, with the mark.
+  const UInt16 k = GetBE16(node + free);
+  PutBE16(node + free + 2 + k, 7);
+  fView->RefreshPanes();
+  EXPECT_EQ(fView->GetNodeRows().size(), 2u);
+  EXPECT_EQ(PaneText(fView->GetStructureView(), FourCC("unrd")), "Unreadable: the rows stop at a damaged record");
+  // Count 0: only the header view.
+  fView->GetBuffer()[10] = 0;
+  fView->GetBuffer()[11] = 0;
+  fView->RefreshPanes();
+  EXPECT_TRUE(fView->GetNodeRows().empty());
+  EXPECT_NE(fView->GetStructureView()->FindPaneByID(FourCC("capt")), nullptr);
+  fView->RevertBlock();
+  EXPECT_EQ(fView->GetNodeRows().size(), 2u);
+  // A node template chosen for an ordinary 512-byte sector lays out 512
+  // bytes, whatever the catalog's node size.
+  QXTemplateView::SetAutoTemplate(false);
+  Go(2);
+  ASSERT_EQ(fView->GetBufferSize(), 512u);
+  ASSERT_TRUE(fView->ObeyWindowCommand(kQXFirstTemplateCommand + 16 - 1));
+  EXPECT_EQ(fView->GetCurrentTemplate(), 16);
+  EXPECT_EQ(fView->GetNodeViewSize(), 512u);
+  // Fixed size 8 sectors: 4096 bytes, whatever the tree says.
+  QXTemplateView::SetAutoTemplate(true);
+  fView->SetFixedSizeFromNumber(8);
+  Go(t.firstLeaf);
+  EXPECT_EQ(fView->GetNodeViewSize(), 4096u);
+  EXPECT_EQ(fView->GetNodeRows().size(), 2u);
+}
+
+// The extents key's start block: 2 bytes on HFS, 4 on HFS Plus.
+TEST_F(TemplateViewTest, ExtentsRowsStartBlockWidth) {
+  testsupport::TempDir dir("qxtvfabn");
+  for (bool hfsPlus : {false, true}) {
+    std::vector<UInt8> node(512, 0);
+    node[8] = 0xFF;
+    node[10] = 0;
+    node[11] = 1;
+    const UInt32 g = 14;
+    if (hfsPlus) {
+      const UInt8 rec[] = {0, 10, 0, 0, 0, 0, 0, 20, 0, 0, 0x12, 0x34};
+      std::copy(std::begin(rec), std::end(rec), node.begin() + g);
+    } else {
+      const UInt8 rec[] = {7, 0, 0, 0, 0, 20, 0x12, 0x34};
+      std::copy(std::begin(rec), std::end(rec), node.begin() + g);
+    }
+    const std::string path = dir / (hfsPlus ? "plus" : "hfs");
+    if (hfsPlus) ASSERT_TRUE(datatest::Newfs(path, 8ull << 20, "X", false));
+    else ASSERT_TRUE(datatest::Hformat(path, 8ull << 20, "X"));
+    const std::string image = InMap(dir, path, hfsPlus ? "plusmap" : "hfsmap");
+    Open(image, 1);
+    QXTemplateView::SetAutoTemplate(false);
+    Go(100);
+    // The record and its table entry at the end of the bytes laid out.
+    std::fill(fView->GetBuffer(), fView->GetBuffer() + fView->GetBufferSize(), 0);
+    std::copy(node.begin(), node.end(), fView->GetBuffer());
+    PutBE16(fView->GetBuffer() + fView->GetBufferSize() - 2, UInt16(g));
+    ASSERT_TRUE(fView->ObeyWindowCommand(kQXFirstTemplateCommand + (hfsPlus ? 14 : 10) - 1));
+    ASSERT_EQ(fView->GetNodeRows().size(), 1u) << PaneText(fView->GetStructureView(), FourCC("unrd"));
+    auto* fabn = dynamic_cast<QXSmartField*>(fView->GetNodeRows()[0]->FindPaneByID(FourCC("FABN")));
+    ASSERT_NE(fabn, nullptr);
+    EXPECT_EQ(fabn->GetWidth(), hfsPlus ? 4 : 2);
+    EXPECT_EQ(fabn->GetValue64(), 0x1234u);
+    EXPECT_EQ(PaneText(fView->GetNodeRows()[0], FourCC("CNID")), "20");
+    QXTemplateView::SetAutoTemplate(true);
+  }
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 # the HFS Plus partition shows its volume header at sector 2 with the block
 # size; the Moves menu's catalog header (Alt-1) shows the B-tree header
 # node; Alt-J shows the hex page and Alt-J again the header template; the
-# sector bar's right arrow steps one node; a write ends in the write-error
-# alert and the image is unchanged.
+# sector bar's right arrow steps one node, a catalog leaf that shows its
+# records as rows; by keyboard alone a file row's button opens the record
+# window, the creator is typed into its field, Write ends in the
+# write-error alert and Alt-W asks before Return reverts and closes it; a
+# write ends in the write-error alert and the image is unchanged.
 #
 #   gallery-templates-tmux.sh <uigallery> <make-sample-disk>
 # Exits 77 (skipped) without tmux.
@@ -91,6 +94,66 @@ hex_and_back() {
   wait_for 'treeDepth +00E +1 ' && wait_gone ' 000   00000000 00000000 01000003'
 }
 check "Alt-J shows the hex page and Alt-J again the header template" hex_and_back
+
+leaf_rows() {
+  tm send-keys -t "$session" M-2
+  wait_for 'Catalog +Node 1 ' && wait_for 'Rec +Offset +KLen +Parent +Name +CNID +Type' &&
+    wait_for ' 5 +[0-9A-F]+ +[0-9]+ +2 +Read Me +16 +File +Go' &&
+    wait_for ' 6 +[0-9A-F]+ +6 +2 +Read Me +16 +File thread +Go'
+}
+check "Alt-2 moves to the catalog's root, a leaf that shows its records as rows" leaf_rows
+
+# focus_row_field <row (basic regex)> <column>: Tab until the cursor stands
+# in that row at that column (the field's insertion point).
+focus_row_field() {
+  local i r
+  for i in $(seq 150); do
+    r=$(row_of "$1")
+    [ -n "$r" ] && [ "$(tm display -p -t "$session" '#{cursor_x} #{cursor_y}')" = "$2 $r" ] && return 0
+    tm send-keys -t "$session" Tab
+    sleep 0.15
+  done
+  return 1
+}
+
+open_record() {
+  # The row's CNID field, then its button.
+  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 75 || return 1
+  tm send-keys -t "$session" Tab Space
+  wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 ' &&
+    wait_for 'fdCreator +[0-9A-F]+ +ttxt '
+}
+check "Tab to a file row's button and Space open its record window" open_record
+
+type_creator() {
+  focus_row_field 'fdCreator' 49 || return 1
+  tm send-keys -t "$session" a b c d Enter
+  wait_for 'fdCreator +[0-9A-F]+ +abcd '
+}
+check "the creator is typed into its field" type_creator
+
+record_write_refused() {
+  tm send-keys -t "$session" M-s
+  wait_for 'could not be written' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'could not be written' && wait_for 'File record 5 of node 1' &&
+    [ "$(sha256sum "$home/Desktop/sample.img" | cut -d' ' -f1)" = "$before" ]
+}
+check "Write of the record ends in the write-error alert and the image is unchanged" record_write_refused
+
+record_close_asks() {
+  tm send-keys -t "$session" M-w
+  wait_for 'Record 5 has changes that are not' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'File record 5 of node 1' && wait_for 'Rec +Offset +KLen'
+}
+check "Alt-W asks about the changed record, Return reverts and closes it" record_close_asks
+
+back_to_header() {
+  tm send-keys -t "$session" M-1
+  wait_for 'Catalog +Node 0 ' && wait_for 'treeDepth +00E +1 '
+}
+check "Alt-1 moves back to the catalog's header node" back_to_header
 
 # The sector bar is the scroller's bottom bar; its right arrow is the last
 # cell before the grow box.
