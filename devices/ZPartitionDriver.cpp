@@ -400,14 +400,16 @@ OSErr ZPartitionDriver::UnmountOrEject(MountWaitCallback callback, bool register
   UInt64 fsID = 0;
   if (OSErr err = GetMountInfo(mountPoint, &fsID)) return fail(err);
 
+  // The all-volumes flag only with an eject: a plain unmount leaves the
+  // disk's other volumes mounted.
   OSErr err;
   if (geteuid() == 0) {
     int answer = eject ? DiskArbUnmountAndEjectRequest_async_auto(fBSDName, kDiskArbUnmountAllFlag)
-                       : DiskArbUnmountRequest_async_auto(fBSDName, kDiskArbUnmountAllFlag);
+                       : DiskArbUnmountRequest_async_auto(fBSDName, 0);
     err = answer != 0 ? ioErr : noErr;
   } else {
     SInt32 status = eject ? HelperUnmountAndEjectDisk(fBSDName, kDiskArbUnmountAllFlag)
-                          : HelperUnmountDisk(fBSDName, kDiskArbUnmountAllFlag);
+                          : HelperUnmountDisk(fBSDName, 0);
     if (status == 0 && !eject && registerRemount) {
       SInt32 token = 0;
       status = HelperDeferMountDisk(fBSDName, &token);
