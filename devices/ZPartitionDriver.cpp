@@ -400,6 +400,8 @@ OSErr ZPartitionDriver::UnmountOrEject(MountWaitCallback callback, bool register
   UInt64 fsID = 0;
   if (OSErr err = GetMountInfo(mountPoint, &fsID)) return fail(err);
 
+  // The all-volumes flag only with an eject: a plain unmount leaves the
+  // disk's other volumes mounted.
   OSErr err;
   if (geteuid() == 0) {
     int answer = eject ? DiskArbUnmountAndEjectRequest_async_auto(fBSDName, kDiskArbUnmountAllFlag)

@@ -32,10 +32,12 @@ class PartitionDriver : public devicetest::DeviceTest {
     DeviceTest::SetUp();
     ApplePartitionMapBuilder b(2048, 128);
     index = b.AddPartition("Driven", "Apple_HFS", kStart, kBlocks);
+    neighbour = b.AddPartition("Neighbour", "Apple_HFS", kStart + kBlocks, kBlocks);
     far = b.AddPartition("Far", "Apple_Free", 0x00300000, 16);  // 6 GiB in: past 32 bits of bytes
     image = b.Build();
     for (UInt64 i = kStart * 2048; i < image.size(); ++i) image[i] = UInt8(i * 13 + i / 2048);
     ApplePartitionMapBuilder::PutHFSHeader(image, kStart * 2048, "Driven", 0xA1B2C3D4, 2048, 60);
+    ApplePartitionMapBuilder::PutHFSHeader(image, (kStart + kBlocks) * 2048, "Neighbour", 0xA1B2C3D5, 2048, 60);
     img = dir / "driven.img";
     testsupport::WriteFile(img, image);
     disk = Attach(img, 2048);
@@ -60,7 +62,7 @@ class PartitionDriver : public devicetest::DeviceTest {
 
   std::vector<uint8_t> image;
   std::string img;
-  int index = 0, far = 0, disk = 0;
+  int index = 0, neighbour = 0, far = 0, disk = 0;
   ZBasicDevice* device = nullptr;
 };
 
@@ -203,18 +205,23 @@ TEST_F(PartitionDriver, MountUnmountAndEjectWaitOnTheDrivenClock) {
   EXPECT_EQ(VolumeIDRefNum(driver->GetIDWord()), stub.RefNum());
   SetDiskArbFault(DiskArbFault::kNone);
 
-  SInt16 oldRefNum = stub.RefNum();
+  // The other volume of the same disk stays mounted across this one's unmount.
+  const std::string neighbourName = DiskNamespace::BSDName(disk, neighbour);
+  ASSERT_EQ(DiskArbRequestMount_auto(neighbourName.c_str()), 0);
+  ASSERT_FALSE(DiskArbMountPoint(neighbourName).empty());
+
   ASSERT_EQ(driver->Unmount(SyncStub, false), noErr);
   EXPECT_EQ(stub.RefNum(), 0);
   EXPECT_EQ(VolumeIDKind(driver->GetIDWord()), kVolumeIDPartition);
   EXPECT_EQ(VolumeIDRefNum(driver->GetIDWord()), 0);
   EXPECT_FALSE(driver->IsMounted());
   EXPECT_EQ(driver->GetMountInfo(mountPoint, &fsID), nsvErr);
-  (void)oldRefNum;
+  EXPECT_EQ(DiskArbMountPoint(neighbourName), root.path() + "/Volumes/Neighbour");
 
-  // Mounted again, then ejected: the disk leaves the namespace.
+  // Mounted again, then ejected: the disk leaves the namespace with both volumes.
   ASSERT_EQ(driver->Mount(SyncStub), noErr);
   ASSERT_EQ(driver->Eject(SyncStub), noErr);
+  EXPECT_TRUE(DiskArbMountPoint(neighbourName).empty());
   for (const DiskRecord& d : DiskNamespace::Disks()) EXPECT_NE(d.number, disk);
   driver->Release();
   gStub = nullptr;

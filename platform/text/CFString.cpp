@@ -1,6 +1,7 @@
 #include "platform/text/CFString.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <string>
@@ -64,6 +65,33 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* characte
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef, CFDictionaryRef, CFStringRef format, ...) {
+  if (format == nullptr) return nullptr;
+  const std::u16string& f = format->units;
+  std::u16string out;
+  va_list args;
+  va_start(args, format);
+  try {
+    for (size_t i = 0; i < f.size(); ++i) {
+      if (f[i] == u'%' && i + 1 < f.size() && f[i + 1] == u'@') {
+        CFStringRef value = va_arg(args, CFStringRef);
+        out += value != nullptr ? value->units : std::u16string(u"(null)");
+        ++i;
+      } else if (f[i] == u'%' && i + 1 < f.size() && f[i + 1] == u'%') {
+        out += u'%';
+        ++i;
+      } else {
+        out += f[i];
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    va_end(args);
+    return nullptr;
+  }
+  va_end(args);
+  return NewString(std::move(out), 0);
 }
 
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLength) {

@@ -45,6 +45,13 @@ Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
 bool CFStringCopyUTF8(CFStringRef string, std::string* utf8);
 CFStringRef CFStringCreateWithUTF8(const std::string& utf8);
 
+// The format with each "%@" replaced by the next argument (a CFStringRef;
+// null adds "(null)") and "%%" by '%'. Only our own layouts' formats come
+// here: any other conversion stays as text and takes no argument. The
+// options are not used.
+typedef const struct __CFDictionary* CFDictionaryRef;
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDictionaryRef formatOptions, CFStringRef format, ...);
+
 CFTypeID CFStringGetTypeID();
 
 // Ordering of two strings by UTF-16 unit; kCFCompareCaseInsensitive folds

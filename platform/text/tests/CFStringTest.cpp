@@ -59,3 +59,19 @@ TEST(CFString, PascalAndCStrings) {
   EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "\xC3", kCFStringEncodingUTF8), nullptr);
   EXPECT_EQ(CFStringCreateWithCString(kCFAllocatorDefault, "x", 3), nullptr);  // Korean: no table
 }
+
+TEST(CFString, FormatFillsStringArgumentsAndLeavesOtherConversions) {
+  long live = LiveCFObjectCount();
+  CFStringRef name = CFStringCreateWithUTF8("Disk: \xC3\xA9t\xC3\xA9 %@");  // a name that looks like a format
+  CFStringRef volume = CFStringCreateWithUTF8("Work");
+  CFStringRef format = CFStringCreateWithUTF8("Wipe \xE2\x80\x9C%@\xE2\x80\x9D on %@? 100%% %d %s %");
+  CFStringRef filled = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, format, name, volume);
+  ASSERT_NE(filled, nullptr);
+  // The arguments' own '%' are not read again; other conversions take nothing.
+  EXPECT_EQ(Units(filled), u"Wipe \u201CDisk: \u00E9t\u00E9 %@\u201D on Work? 100% %d %s %");
+  CFStringRef none = CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, format, nullptr, volume);
+  EXPECT_EQ(Units(none), u"Wipe \u201C(null)\u201D on Work? 100% %d %s %");
+  EXPECT_EQ(CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, nullptr), nullptr);
+  for (CFStringRef s : {name, volume, format, filled, none}) CFRelease(s);
+  EXPECT_EQ(LiveCFObjectCount(), live);
+}
