@@ -1,6 +1,6 @@
 # The B-tree record window (PPob 137): the record's layout (PPob record
 # template + 2100, in Templates.r) in the scroller's 'pane', the display
-# radix below. Its titles (STR# 260), texts (STR# 263) and the question
+# radix below. Its titles (STR# 260, in Texts.r), texts (STR# 263) and the question
 # asked before a changed record's window closes (alert 3216).
 
 resource 'WIND' 137 { bounds { 48, 8, 464, 952 } procID 0 visible true goAway true refCon 0
@@ -27,17 +27,6 @@ resource 'PPob' 137 "B-tree record window" {
         end
         end
     end
-}
-
-# 17-20: the record kinds, 21 and 22: what follows the record's index.
-resource 'STR#' 260 "Record titles" {
-    "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" ""
-    "Extents record "
-    "Folder record "
-    "File record "
-    "Thread record "
-    " of node "
-    " (no node)"
 }
 
 # 1: what alert 3213 says could not be written. 2: a record that does not

@@ -1,7 +1,7 @@
 # The sector editor window (129) and the device picker (128), laid on the
 # 8 x 16 grid, with their menus and texts: the history menu (133), the
-# picker's mode and partition popups (134, 135), the location captions and
-# window titles (260), the leave-a-changed-block alerts (3203, 3214).
+# picker's mode and partition popups (134, 135), the leave-a-changed-block
+# alerts (3203, 3214). The captions and titles (STR# 260) are in Texts.r.
 
 resource 'WIND' 129 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway true refCon 0 title "Sector" }
 
@@ -59,35 +59,6 @@ resource 'PPob' 129 "Sector editor" {
 # The locations the window left, newest first (filled by the window).
 resource 'MENU' 133 {
     title "History"
-}
-
-# The window's title after the volume's name, and the location caption: 2
-# the kind caption of an HFS Plus volume; 3-16 the location captions; 17-22
-# the record window's titles; 23 the volume browser's title.
-resource 'STR#' 260 "Captions" {
-    "Sector Editor"
-    "HFS Plus volume"
-    "Partition map"
-    "Master directory block"
-    "Volume header"
-    "Boot blocks"
-    "Extents B-tree header node"
-    "Catalog B-tree header node"
-    "Attributes B-tree header node"
-    "Alternate master directory block"
-    "Alternate volume header"
-    "Driver descriptor map"
-    "Sector"
-    "Extents B-tree node"
-    "Catalog B-tree node"
-    "Attributes B-tree node"
-    "Catalog Record"
-    "Extents Record"
-    "Attributes Record"
-    "Catalog Index Record"
-    "Extents Index Record"
-    "Attributes Index Record"
-    "Volume Browser"
 }
 
 # Menu item texts: 1-4 the volume header and alternate header commands,

@@ -71,3 +71,33 @@ resource 'STR#' 2001 "Messages" {
     "Part of this block could not be read (error %0), so it holds zeros that are not on the disk. Write it all the same?"
     "The range is too large to copy to the clipboard. Copy it to a file instead."
 }
+
+# The window's title after the volume's name, and the location caption: 2
+# the kind caption of an HFS Plus volume; 3-16 the location captions; 17-20
+# the record window's titles by record kind, 21 and 22 what follows the
+# record's index; 23 the volume browser's title.
+resource 'STR#' 260 "Captions" {
+    "Sector Editor"
+    "HFS Plus volume"
+    "Partition map"
+    "Master directory block"
+    "Volume header"
+    "Boot blocks"
+    "Extents B-tree header node"
+    "Catalog B-tree header node"
+    "Attributes B-tree header node"
+    "Alternate master directory block"
+    "Alternate volume header"
+    "Driver descriptor map"
+    "Sector"
+    "Extents B-tree node"
+    "Catalog B-tree node"
+    "Attributes B-tree node"
+    "Extents record "
+    "Folder record "
+    "File record "
+    "Thread record "
+    " of node "
+    " (no node)"
+    "Volume Browser"
+}
