@@ -179,6 +179,7 @@ OSErr JMDiskRegistry::AddMountedVolumes() {
     TSharedRef<ZBasicDevice> device(
         fDevices ? LocatePartitionOnDevices(driver.Get(), fDevices, volume.Get(), &mapIndex, true) : nullptr, false);
     auto disk = std::make_shared<JMDisk>(volume.Get(), device.Get());
+    if (device.Get() != nullptr) disk->SetMapIndex(mapIndex);
     HFSUniStr255 name{};
     if (volume->GetUnicodeName(&name) == noErr) disk->SetName(name);
     disk->SetMounted(true);

@@ -70,6 +70,8 @@ class JMDisk : public RecoveryDiskEntry {
     fPartitionEntry = true;
     fPartitionIndex = mapIndex;
   }
+  // A mounted volume's place in its device's map, when found.
+  void SetMapIndex(SInt16 mapIndex) { fPartitionIndex = mapIndex; }
   JmSnapshotSearch* GetSnapshotSearch() const { return fSnapshotSearch; }
   void SetSnapshotSearch(JmSnapshotSearch* search) { fSnapshotSearch = search; }
 

@@ -80,7 +80,38 @@ void JMDiskTable::ReleaseRows() {
   fRows.clear();
 }
 
+namespace {
+
+// What tells a row's volume across rebuilds of the list: its device and its
+// place in the partition map (its volume number changes with a new mount).
+struct RowIdentity {
+  bool known = false;
+  UInt32 idWord = 0;
+  UInt32 ioObject = 0;
+  SInt16 partition = 0;
+};
+
+RowIdentity IdentityOf(JMDisk* disk) {
+  RowIdentity id;
+  if (disk == nullptr || disk->GetDevice() == nullptr) return id;
+  id.known = true;
+  id.idWord = disk->GetDevice()->GetIDWord();
+  id.ioObject = UInt32(disk->GetDevice()->GetIOObject());
+  id.partition = disk->GetPartitionIndex();
+  return id;
+}
+
+bool SameIdentity(const RowIdentity& a, const RowIdentity& b) {
+  return a.known && b.known && a.idWord == b.idWord && a.ioObject == b.ioObject && a.partition == b.partition;
+}
+
+}  // namespace
+
 void JMDiskTable::RebuildRows(const JMDiskArray& list) {
+  // The volume selected before (a scanned volume mounted again) stays
+  // selected; else the first row.
+  RowIdentity selected;
+  if (fSelected.row >= 1 && fSelected.row <= fRows.size()) selected = IdentityOf(fRows[fSelected.row - 1].disk.get());
   ReleaseRows();
   RemoveAllRows(false);
   for (const auto& disk : list) {
@@ -105,7 +136,13 @@ void JMDiskTable::RebuildRows(const JMDiskArray& list) {
     InsertRows(1, rows, nullptr, 0, false);
   }
   if (!fRows.empty()) {
-    fSelected = STableCell(1, 1);
+    TableIndexT row = 1;
+    for (size_t i = 0; i < fRows.size(); ++i)
+      if (SameIdentity(IdentityOf(fRows[i].disk.get()), selected)) {
+        row = TableIndexT(i + 1);
+        break;
+      }
+    fSelected = STableCell(row, 1);
     LTableView::SelectCell(fSelected);
   } else {
     fSelected = STableCell(0, 0);

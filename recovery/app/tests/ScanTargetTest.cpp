@@ -172,6 +172,24 @@ TEST_F(ScanTarget, TheSelectedVolumeIsScannedAndRebuiltAndItsNeighbourIsLeftAlon
   EXPECT_TRUE(NeighbourBytes() == before) << "and untouched";
 }
 
+// The list rebuilt after a volume came back under a new number (a scan's
+// discard mounts it again) keeps that volume selected, not the first row.
+TEST_F(ScanTarget, TheSelectedVolumeStaysSelectedWhenItComesBack) {
+  Start();
+  if (HasFatalFailure()) return;
+  const FSVolumeRefNum before = hfstest::VolumeAt(DiskArbMountPoint(neighbour));
+  ASSERT_TRUE(broker->SelectVolume(before));
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(neighbour.c_str(), 0), 0);
+  ASSERT_EQ(DiskArbRequestMount_auto(neighbour.c_str()), 0);
+  const FSVolumeRefNum after = hfstest::VolumeAt(DiskArbMountPoint(neighbour));
+  ASSERT_NE(after, before);
+  broker->GetRegistry().MarkStale();
+  for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
+  JMDiskRow row;
+  ASSERT_TRUE(window->GetTable()->GetSelectedRow(row));
+  EXPECT_EQ(row.disk->GetVRefNum(), after);
+}
+
 TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothCheckers) {
   if (!testsupport::HaveProgram("fls") || !testsupport::HaveProgram("fsstat")) GTEST_SKIP() << "no sleuthkit";
   {
