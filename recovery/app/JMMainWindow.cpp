@@ -176,8 +176,10 @@ void JMMainWindow::FinishCreateSelf() {
   if (JMBroker* broker = JMBroker::Get()) broker->AddListener(this);
   fNextUpdate = TickCount();
   fUpdateInterval = 15;
-  RebuildRows();
+  // The buttons follow the selection: off until the rows are in, then on
+  // for the row selected at once (which broadcasts nothing).
   EnableScanButtons(false);
+  RebuildRows();
   // The results page waits behind the disk page.
   if (fResultsPage != nullptr) {
     fResultsPage->Hide();
@@ -187,8 +189,20 @@ void JMMainWindow::FinishCreateSelf() {
     fDiskPage->Enable();
     fDiskPage->Show();
   }
-  if (fTable != nullptr) SetLatentSub(fTable);
+  MakeTableLatent();
   Show();
+}
+
+void JMMainWindow::MakeTableLatent() {
+  if (fTable == nullptr) return;
+  // The table sits in its tab group: the group is the window's latent sub.
+  LCommander* group = fTable->GetSuperCommander();
+  if (group != nullptr && group != this) {
+    group->SetLatentSub(fTable);
+    SetLatentSub(group);
+  } else {
+    SetLatentSub(fTable);
+  }
 }
 
 void JMMainWindow::FitHeightToTable() {
@@ -490,10 +504,18 @@ Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
       PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
       return true;
     }
-  } else if (!command && (charCode == 13 || charCode == 3) && CanScan()) {
-    // On the disk page Return starts the scan button's work.
-    PressControl(fScanButton);
-    return true;
+  } else if (!command && (charCode == 13 || charCode == 3)) {
+    // On the disk page Return presses the button Tab reached, else the
+    // scan button.
+    LControlPane* focused = GetKeyFocusControl();
+    if (focused != nullptr && focused->IsEnabled()) {
+      focused->PressForKey();
+      return true;
+    }
+    if (CanScan()) {
+      PressControl(fScanButton);
+      return true;
+    }
   }
   return ZWindow::HandleKeyPress(keyEvent);
 }
@@ -828,6 +850,8 @@ void JMMainWindow::ShowResultsPage() {
     EnableIf(fFurtherButton, false);
   }
   if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
+  // The whole window, as on the way back to the disk page.
+  Refresh();
   if (fTargetName != nullptr) {
     fTargetName->Deactivate();
     fTargetName->Activate();
@@ -848,12 +872,14 @@ void JMMainWindow::ReturnToDiskList() {
       EnableIf(pane, true);
       ShowIf(pane, true);
     }
-    if (fTable != nullptr) fTable->Refresh();
     for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    // The whole window: panes hidden while the window was (a rebuild hides
+    // it) erased nothing of what they showed.
+    Refresh();
   }
   if (fTable != nullptr) {
     if (IsActive()) LCommander::SwitchTarget(fTable);
-    else SetLatentSub(fTable);
+    else MakeTableLatent();
   }
 }
 

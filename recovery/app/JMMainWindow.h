@@ -217,6 +217,7 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   void SetActionIcon(OSType type, OSType creator);
   void Dispatch(MessageT message, void* ioParam);
   void PressControl(LControl* control);
+  void MakeTableLatent();
   // A dialog of the main window, answered by its buttons' messages.
   SInt32 RunDialog(SInt16 id, const char* name = nullptr);
 

@@ -108,21 +108,26 @@ resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway
                        title "Morrowby" }
 
 # Page 1, the disk page: the column heads (90, 100), the disk table (20)
-# and the scan and search buttons (30, 31). Page 2, the results page: the
+# and the scan and search buttons (30, 31); the table is in a tab group, so
+# that Tab steps from it to the buttons and back. The window erases what it
+# redraws: a page hidden leaves nothing behind. Page 2, the results page: the
 # action's and the disk's icons (110, 130), the disk's name (160), the
 # found files or the scan's summary (170), the progress (190), the status
 # line (250), the found-record count (270, its label 280), the search's
 # note (260) and the buttons: search further (180), restore or rebuild
 # (220, the default), dismiss (230) and stop (240).
 resource 'PPob' 1000 "Main window" {
-    object 'JMmn' base 'Zwnd' { windID 1000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
+    object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x00020000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
     begin
         object 'view' { paneID 1 width 672 height 448 left 0 top 0 }
         begin
             object 'capt' { paneID 90 width 80 height 16 left 16 top 16 text "Disk" }
             object 'capt' { paneID 100 width 560 height 16 left 96 top 16 text "Name" }
-            object 'JMdt' base 'tabv' { paneID 20 width 640 height 336 left 16 top 48 rows 0 cols 1
-                                        rowHeight 48 colWidth 640 cellDataSize 0 extra { int8 1 } }
+            object 'tabg' { }
+            begin
+                object 'JMdt' base 'tabv' { paneID 20 width 640 height 336 left 16 top 48 rows 0 cols 1
+                                            rowHeight 48 colWidth 640 cellDataSize 0 extra { int8 1 } }
+            end
             object 'push' { paneID 31 width 176 height 16 left 288 top 400 valueMessage 0x5265636F
                             title "Search Snapshot Files" }
             object 'push' { paneID 30 width 160 height 16 left 496 top 400 valueMessage 0x52656343
