@@ -84,16 +84,11 @@ class ScanTarget : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override {
     ImageDiskTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (an ordinary user's preview goes through the helper)";
     sample = dir.path() + "/sample.img";
     recoverytest::MakeSmallSampleDisk(sample, &plus, &hfs);
-    // The preview goes through our hdiutil and the image plug-in, as the
-    // install step lays them out.
-    ASSERT_TRUE(InstallDiskImageFramework(root.path()));
-    testsupport::MakeDirs(root.path() + "/usr/bin");
-    ASSERT_EQ(testsupport::Run({"ln", "-s", std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil",
-                                root.path() + "/usr/bin/hdiutil"})
-                  .exitCode,
-              0);
+    // The preview goes through our hdiutil and the image plug-in.
+    ASSERT_TRUE(InstallPreviewDiskTools(root.path()));
   }
   void TearDown() override {
     session.reset();
