@@ -31,7 +31,7 @@
 namespace {
 
 // The program with every prompt answered OK, as a person pressing Return;
-// the prompts met are kept in order.
+// the prompts met are kept in order, their texts written to standard error.
 class AnsweringMorrowby : public MorrowbyApp {
  public:
   SInt32 RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t count) override {
@@ -84,16 +84,11 @@ class ScanTarget : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override {
     ImageDiskTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (an ordinary user's preview goes through the helper)";
     sample = dir.path() + "/sample.img";
     recoverytest::MakeSmallSampleDisk(sample, &plus, &hfs);
-    // The preview goes through our hdiutil and the image plug-in, as the
-    // install step lays them out.
-    ASSERT_TRUE(InstallDiskImageFramework(root.path()));
-    testsupport::MakeDirs(root.path() + "/usr/bin");
-    ASSERT_EQ(testsupport::Run({"ln", "-s", std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil",
-                                root.path() + "/usr/bin/hdiutil"})
-                  .exitCode,
-              0);
+    // The preview goes through our hdiutil and the image plug-in.
+    ASSERT_TRUE(InstallPreviewDiskTools(root.path()));
   }
   void TearDown() override {
     session.reset();
@@ -188,6 +183,24 @@ TEST_F(ScanTarget, TheSelectedVolumeStaysSelectedWhenItComesBack) {
   JMDiskRow row;
   ASSERT_TRUE(window->GetTable()->GetSelectedRow(row));
   EXPECT_EQ(row.disk->GetVRefNum(), after);
+}
+
+// The options window refuses Quit while the preview cannot be unmounted
+// (the disk layer keeps every volume mounted), and takes it once it can.
+TEST_F(ScanTarget, QuitIsRefusedWhileThePreviewStaysMounted) {
+  Start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(broker->SelectVolume(mounted->vRefNum));
+  broker->ScanSelectedVolume();
+  auto* options = dynamic_cast<JMRebuildOptionsWindow*>(broker->GetOptionsWindow());
+  ASSERT_NE(options, nullptr);
+  ASSERT_TRUE(broker->IsPreviewPresent());
+  SetDiskArbFault(DiskArbFault::kStaysMounted);
+  EXPECT_FALSE(options->AttemptQuitSelf(0));
+  EXPECT_TRUE(broker->IsPreviewPresent());
+  SetDiskArbFault(DiskArbFault::kNone);
+  EXPECT_TRUE(options->AttemptQuitSelf(0));
+  EXPECT_FALSE(broker->IsPreviewPresent());
 }
 
 TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothCheckers) {

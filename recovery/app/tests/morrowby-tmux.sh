@@ -9,6 +9,13 @@
 #  - the scan and search buttons and commands are offered for the
 #    selected row;
 #  - Down and Up move the selection and stop at the last and first rows;
+#  - Tab reaches the search and scan buttons; Return on Scan Catalog scans
+#    the first volume: with the preview attached read-only the no-differences
+#    dialog shows, Return opens the options window, Rebuild onto the Disk
+#    asks the write question and the done alert shows; Return to both brings
+#    the disk page back with nothing of the results page left and both
+#    volumes of the disk mounted; Return on the table scans the second
+#    volume, whose row stays selected after Discard the Preview;
 #  - Alt-I opens the selected disk's information window, a second Alt-I
 #    brings the same window forward;
 #  - Alt-E ejects the selected disk: its rows go and hdiutil no longer
@@ -17,8 +24,9 @@
 #    ticked and OK is kept across a restart ('pref' 0 read back by uidump:
 #    version 400 and the new byte); Escape changes nothing;
 #  - halvik-ae's open documents naming a mounted volume selects its row (a
-#    list: its first, in the unit tests) and scans it: the scan ends in the options window
-#    with the preview attached read-only, and Alt-Q there ends the preview,
+#    list: its first, in the unit tests) and scans it: the scan ends in the
+#    no-differences dialog and the options window with the preview attached
+#    read-only, and Alt-Q there ends the preview,
 #    mounts the volume again and quits; a folder or a volume of another
 #    file system gives the not-usable dialog; the close event closes the
 #    main window;
@@ -177,6 +185,73 @@ up_to_top() {
 }
 check "Up moves it back to the first row and stays there" up_to_top
 
+# ---- the scan by keyboard ------------------------------------------------------
+# The preview disk attached read-only, by hdiutil's listing.
+preview_attached() { HALVIK_ROOT=$root "$hdiutil" info | grep -A1 'plug-in disk image' | grep -q 'read-only *: true'; }
+preview_gone() { ! HALVIK_ROOT=$root "$hdiutil" info | grep -q 'plug-in disk image'; }
+focused() { reverse_runs | grep -q -- "$1"; }
+unfocused() { ! focused "$1"; }
+tab_reaches_buttons() {
+  tm send-keys -t "$session" Tab
+  wait_until focused 'Search Snapshot' || return 1
+  tm send-keys -t "$session" Tab
+  wait_until focused 'Scan Catalog' && wait_until unfocused 'Search Snapshot'
+}
+check "Tab reaches Search Snapshot Files, then Scan Catalog" tab_reaches_buttons
+# Return on the focused button scans; the preview of a sound volume holds
+# the same files (141) and is attached read-only meanwhile.
+no_differences() {
+  wait_for 'holds the same files' || wait_for 'holds the same files' || wait_for 'holds the same files' || return 1
+  preview_attached
+}
+scan_by_return() { tm send-keys -t "$session" Enter && no_differences; }
+check "Return on Scan Catalog scans; the preview is attached and holds the same files" scan_by_return
+options_by_keys() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files'; }
+check "Return to it opens the options window" options_by_keys
+rebuilt() {
+  tm send-keys -t "$session" Tab
+  wait_until focused 'Rebuild onto' || return 1
+  tm send-keys -t "$session" Space
+  wait_for 'will now be written' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'The catalog was rebuilt onto the disk' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'The catalog was rebuilt' && wait_for 'Sample HFS\+ +Ready'
+}
+check "Rebuild onto the Disk, Return to the write question; the done alert shows and Return ends it" rebuilt
+no_leftovers() {
+  wait_until preview_gone || return 1
+  ! screen | grep -Eq 'Filestop|Catalog records found|Rebuilt Preview' && wait_until listed
+}
+check "the disk page again, nothing of the results page left, every volume still listed" no_leftovers
+neighbour_mounted() { test -d "$root/Volumes/Sample HFS" && test -d "$root/Volumes/Sample HFS+"; }
+check "both volumes of the scanned disk are mounted" wait_until neighbour_mounted
+discard_keeps_selection() {
+  local before
+  key_moves Down || return 1
+  before=$(selected_row)
+  [ "$before" = "Sample HFS Ready" ] || return 1
+  tm send-keys -t "$session" Enter
+  no_differences || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Rebuilt Preview' || return 1
+  tm send-keys -t "$session" Tab Tab Tab
+  wait_until focused 'Discard the' || return 1
+  tm send-keys -t "$session" Space
+  wait_gone 'Rebuilt Preview' && wait_until preview_gone && wait_until listed &&
+    wait_until test "$(selected_row)" = "$before"
+}
+check "Return on the table scans the second volume; after Discard it stays selected" discard_keeps_selection
+back_to_top() {
+  local n
+  for n in $(seq 5); do
+    [ "$(selected_line)" = "$first" ] && return 0
+    key_moves Up || return 1
+  done
+  [ "$(selected_line)" = "$first" ]
+}
+check "Up returns to the first row" back_to_top
+
 # ---- get info ---------------------------------------------------------------
 info_once() {
   tm send-keys -t "$session" M-i
@@ -232,16 +307,16 @@ check "Escape changes nothing" escape_keeps
 
 # ---- Apple events -------------------------------------------------------------
 send() { HALVIK_ROOT=$root "$ae" --no-reply sign:HjmX aevt "$@" >/dev/null; }
-# The preview disk attached read-only, by hdiutil's listing.
-preview_attached() { HALVIK_ROOT=$root "$hdiutil" info | grep -A1 'plug-in disk image' | grep -q 'read-only *: true'; }
-preview_gone() { ! HALVIK_ROOT=$root "$hdiutil" info | grep -q 'plug-in disk image'; }
 odoc_selects() {
   send odoc "----=alias:\"$root/Volumes/Sample HFS\"" || return 1
   wait_until test "$(selected_row)" = "Sample HFS Ready"
 }
 check "open documents naming a mounted volume selects its row" odoc_selects
-# The scan waits up to a minute for the preview's volume to appear.
-options_shown() { local i; for i in 1 2 3 4; do wait_for 'Rebuilt Preview' && break; done; preview_attached; }
+options_shown() {
+  no_differences || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Rebuilt Preview' && preview_attached
+}
 check "its scan ends in the options window with the preview attached read-only" options_shown
 quit_ends_preview() { quit && wait_until preview_gone && wait_until test -d "$root/Volumes/Sample HFS"; }
 check "Alt-Q ends the preview, mounts the volume again and quits" quit_ends_preview

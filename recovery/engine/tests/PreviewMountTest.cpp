@@ -186,12 +186,7 @@ class PreviewMountAsRoot : public testsupport::ImageDiskTest {};
 TEST_F(PreviewMountAsRoot, HdiutilAttachesReadOnlyAndEjectsOnlyItsDisk) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root (an ordinary user goes through the helper)";
   if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "hfsutils missing";
-  ASSERT_TRUE(InstallDiskImageFramework(root.path()));
-  testsupport::MakeDirs(root.path() + "/usr/bin");
-  ASSERT_EQ(testsupport::Run({"ln", "-s", std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil",
-                              root.path() + "/usr/bin/hdiutil"})
-                .exitCode,
-            0);
+  ASSERT_TRUE(InstallPreviewDiskTools(root.path()));
   std::string volume = dir / "scanned.img";
   testsupport::WriteFile(volume, std::vector<uint8_t>(2 << 20, 0));
   testsupport::TempDir home("hfshome");

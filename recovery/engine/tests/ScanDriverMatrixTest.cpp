@@ -466,12 +466,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root (an ordinary user goes through the helper)";
   std::string missing;
   if (!CanMake(row.source, &missing)) GTEST_SKIP() << "needs " << missing;
-  ASSERT_TRUE(InstallDiskImageFramework(root.path()));
-  testsupport::MakeDirs(root.path() + "/usr/bin");
-  ASSERT_EQ(testsupport::Run({"ln", "-s", std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil",
-                              root.path() + "/usr/bin/hdiutil"})
-                .exitCode,
-            0);
+  ASSERT_TRUE(InstallPreviewDiskTools(root.path()));
   FixtureVolume made, damaged;
   std::string problem;
   ASSERT_TRUE(MakeFixture(row.source, dir.path(), &made, &problem)) << problem;

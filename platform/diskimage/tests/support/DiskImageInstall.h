@@ -17,3 +17,12 @@ inline bool InstallDiskImageFramework(const std::string& root) {
   testsupport::MakeDirs(folder);
   return testsupport::Run({"ln", "-sfn", BuiltDiskImageFramework(), folder + "/DiskImages.framework"}).exitCode == 0;
 }
+
+// The framework and our hdiutil where a preview's attach finds them under
+// the root, as the install step lays them out.
+inline bool InstallPreviewDiskTools(const std::string& root) {
+  if (!InstallDiskImageFramework(root)) return false;
+  testsupport::MakeDirs(root + "/usr/bin");
+  const std::string built = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+  return testsupport::Run({"ln", "-s", built, root + "/usr/bin/hdiutil"}).exitCode == 0;
+}
