@@ -396,10 +396,11 @@ refused() {
   key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
   # queues, and Write Queued Blocks refuses.
-  if ! wait_for 'Blocks of a mounted volume are not written'; then
-    open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not written' || return 1
+  # (The alert's text wraps after "are not".)
+  if ! wait_for 'Blocks of a mounted volume are not'; then
+    open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
   fi
-  key Enter && wait_gone 'are not written' && [ "$(sha256sum < "$image")" = "$before" ]
+  key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]
 }
 check "mounted: a partition window's Write is refused with the alert, the image unchanged" refused
 leave() {
