@@ -555,6 +555,12 @@ Boolean QXWindow::HandleKeyPress(const EventRecord& event) {
   return LCommander::HandleKeyPress(event);
 }
 
+Boolean QXWindow::HandleHomeEndKey(const EventRecord& event) {
+  EventRecord copy = event;
+  ExecuteAttachments(msg_KeyPress, &copy);
+  return true;
+}
+
 Boolean QXWindow::ApplyTypedLocation(LCommander* target) {
   auto* field = dynamic_cast<QX64SmartField*>(target);
   if (fWindow == nullptr || fContentView == nullptr || field == nullptr) return false;

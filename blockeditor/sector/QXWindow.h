@@ -12,6 +12,7 @@
 // volume the disk table lists as mounted, unless the preferences allow it.
 #pragma once
 
+#include "blockeditor/base/QXHomeEndTarget.h"
 #include "blockeditor/data/QXHistory.h"
 #include "blockeditor/data/QXCaptionAttach.h"
 #include "blockeditor/templates/HQXSectorPage.h"
@@ -117,7 +118,7 @@ class QXPrintMech {
   void* fSecond = nullptr;
 };
 
-class QXWindow : public LCommander, public QXHistory {
+class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget {
  public:
   // The window on a device (partition 0: the whole device; n: its n-th
   // HFS partition as the device model numbers them). Throws 'nilP'
@@ -136,6 +137,9 @@ class QXWindow : public LCommander, public QXHistory {
   virtual void FinishCreate();
 
   Boolean HandleKeyPress(const EventRecord& event) override;
+  // Home and End from the application, whichever pane has the focus: the
+  // content view scrolls to its top or bottom.
+  Boolean HandleHomeEndKey(const EventRecord& event) override;
   void ListenToMessage(MessageT message, void* ioParam) override;
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,

@@ -386,17 +386,23 @@ check "devices: the partition popup names both partitions; partition 1's sector 
 check "Alt-Q ends the program" quit
 detach_disk
 
-# The volume mounted and writing to mounted volumes not allowed: a block
-# queued in a partition window is not written by Write Queued Blocks.
+# The volume mounted and writing to mounted volumes not allowed: a block of
+# a partition window is refused, written neither directly nor from the
+# queue.
 disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 before=$(sha256sum < "$image")
 refused() {
   [ -n "$disk" ] && partition_window || return 1
   key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
-  open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not written' || return 1
-  key Enter && wait_gone 'are not written' && [ "$(sha256sum < "$image")" = "$before" ]
+  # Write Block refuses at once where the window writes directly, else it
+  # queues, and Write Queued Blocks refuses.
+  # (The alert's text wraps after "are not".)
+  if ! wait_for 'Blocks of a mounted volume are not'; then
+    open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
+  fi
+  key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]
 }
-check "mounted: Write Queued Blocks of a partition window shows the refusal, the image unchanged" refused
+check "mounted: a partition window's Write is refused with the alert, the image unchanged" refused
 leave() {
   key M-w && wait_gone 'Sample HFS\+ :|Disk Image :' && quit
 }
