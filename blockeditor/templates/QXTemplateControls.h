@@ -6,6 +6,7 @@
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LButtons.h"
+#include "ui/LMouseTracker.h"
 #include "ui/ZMLTEPane.h"
 
 enum : MessageT { msg_NameChanged = FourCC("nmCG") };  // ioParam: the name field
@@ -96,4 +97,39 @@ class QXMLTENameField : public ZMLTEPane {
   Boolean fNameSet = false;
   Boolean fNeedsCommit = true;
   Boolean fInBuffer = true;
+};
+
+// What the captionable buttons tell their attachments (ioParam: the button):
+// the mouse entered, left, or the button was pressed.
+enum : MessageT {
+  msg_MouseEntered = FourCC("moME"),
+  msg_MouseLeft = FourCC("moML"),
+  msg_ButtonPressed = FourCC("moPS"),
+};
+
+// Bevel and popup buttons whose attachments hear the mouse come and go
+// (hover comes from the front end's motion reports), so that a window's
+// caption can say what the button does. A disabled button counts as left.
+class QXCaptionableBevelButton : public LBevelButton, public LMouseTracker {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("Dbbb");
+  explicit QXCaptionableBevelButton(LStream* stream);
+  void MouseEnter(Point where, const EventRecord& event) override;
+  void MouseLeave() override;
+  void HotSpotResult(SInt16 hotSpot) override;
+
+ protected:
+  void DisableSelf() override;
+};
+
+class QXCaptionablePopupButton : public LPopupButton, public LMouseTracker {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("Dcpm");
+  explicit QXCaptionablePopupButton(LStream* stream);
+  void MouseEnter(Point where, const EventRecord& event) override;
+  void MouseLeave() override;
+  void HotSpotResult(SInt16 hotSpot) override;
+
+ protected:
+  void DisableSelf() override;
 };
