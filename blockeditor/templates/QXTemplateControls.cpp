@@ -132,37 +132,3 @@ void QXMLTENameField::DontBeTarget() {
   CommitName();
   ZMLTEPane::DontBeTarget();
 }
-
-// ---------------------------------------------------------------- captions
-
-QXCaptionableBevelButton::QXCaptionableBevelButton(LStream* stream) : LBevelButton(stream) { StartIdling(); }
-
-void QXCaptionableBevelButton::MouseEnter(Point, const EventRecord&) { ExecuteAttachments(msg_MouseEntered, this); }
-
-void QXCaptionableBevelButton::MouseLeave() { ExecuteAttachments(msg_MouseLeft, this); }
-
-void QXCaptionableBevelButton::HotSpotResult(SInt16 hotSpot) {
-  LBevelButton::HotSpotResult(hotSpot);
-  ExecuteAttachments(msg_ButtonPressed, this);
-}
-
-void QXCaptionableBevelButton::DisableSelf() {
-  LBevelButton::DisableSelf();
-  ExecuteAttachments(msg_MouseLeft, this);
-}
-
-QXCaptionablePopupButton::QXCaptionablePopupButton(LStream* stream) : LPopupButton(stream) { StartIdling(); }
-
-void QXCaptionablePopupButton::MouseEnter(Point, const EventRecord&) { ExecuteAttachments(msg_MouseEntered, this); }
-
-void QXCaptionablePopupButton::MouseLeave() { ExecuteAttachments(msg_MouseLeft, this); }
-
-void QXCaptionablePopupButton::HotSpotResult(SInt16 hotSpot) {
-  LPopupButton::HotSpotResult(hotSpot);
-  ExecuteAttachments(msg_ButtonPressed, this);
-}
-
-void QXCaptionablePopupButton::DisableSelf() {
-  LPopupButton::DisableSelf();
-  ExecuteAttachments(msg_MouseLeft, this);
-}

@@ -110,26 +110,32 @@ enum : MessageT {
 // Bevel and popup buttons whose attachments hear the mouse come and go
 // (hover comes from the front end's motion reports), so that a window's
 // caption can say what the button does. A disabled button counts as left.
-class QXCaptionableBevelButton : public LBevelButton, public LMouseTracker {
+template <class Button>
+class QXCaptionable : public Button, public LMouseTracker {
  public:
-  static constexpr ClassIDT class_ID = FourCC("Dbbb");
-  explicit QXCaptionableBevelButton(LStream* stream);
-  void MouseEnter(Point where, const EventRecord& event) override;
-  void MouseLeave() override;
-  void HotSpotResult(SInt16 hotSpot) override;
+  explicit QXCaptionable(LStream* stream) : Button(stream) { StartIdling(); }
+  void MouseEnter(Point, const EventRecord&) override { this->ExecuteAttachments(msg_MouseEntered, this); }
+  void MouseLeave() override { this->ExecuteAttachments(msg_MouseLeft, this); }
+  void HotSpotResult(SInt16 hotSpot) override {
+    Button::HotSpotResult(hotSpot);
+    this->ExecuteAttachments(msg_ButtonPressed, this);
+  }
 
  protected:
-  void DisableSelf() override;
+  void DisableSelf() override {
+    Button::DisableSelf();
+    this->ExecuteAttachments(msg_MouseLeft, this);
+  }
 };
 
-class QXCaptionablePopupButton : public LPopupButton, public LMouseTracker {
+class QXCaptionableBevelButton : public QXCaptionable<LBevelButton> {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("Dbbb");
+  using QXCaptionable::QXCaptionable;
+};
+
+class QXCaptionablePopupButton : public QXCaptionable<LPopupButton> {
  public:
   static constexpr ClassIDT class_ID = FourCC("Dcpm");
-  explicit QXCaptionablePopupButton(LStream* stream);
-  void MouseEnter(Point where, const EventRecord& event) override;
-  void MouseLeave() override;
-  void HotSpotResult(SInt16 hotSpot) override;
-
- protected:
-  void DisableSelf() override;
+  using QXCaptionable::QXCaptionable;
 };
