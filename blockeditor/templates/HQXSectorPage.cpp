@@ -114,6 +114,8 @@ void RegisterTemplateClasses() {
   URegistrar::RegisterClass<QXMLTENameField>(QXMLTENameField::class_ID);
   URegistrar::RegisterClass<QXCheckBox>(QXCheckBox::class_ID);
   URegistrar::RegisterClass<QXJumpButton>(QXJumpButton::class_ID);
+  URegistrar::RegisterClass<QXCaptionableBevelButton>(QXCaptionableBevelButton::class_ID);
+  URegistrar::RegisterClass<QXCaptionablePopupButton>(QXCaptionablePopupButton::class_ID);
   URegistrar::RegisterClass<QXTemplateScroller>(QXTemplateScroller::class_ID);
   URegistrar::RegisterClass<HQXSectorPage>(HQXSectorPage::class_ID);
   URegistrar::RegisterClass<HQXOffscreenView>(HQXOffscreenView::class_ID);

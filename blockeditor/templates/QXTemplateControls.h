@@ -6,6 +6,7 @@
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LButtons.h"
+#include "ui/LMouseTracker.h"
 #include "ui/ZMLTEPane.h"
 
 enum : MessageT { msg_NameChanged = FourCC("nmCG") };  // ioParam: the name field
@@ -96,4 +97,45 @@ class QXMLTENameField : public ZMLTEPane {
   Boolean fNameSet = false;
   Boolean fNeedsCommit = true;
   Boolean fInBuffer = true;
+};
+
+// What the captionable buttons tell their attachments (ioParam: the button):
+// the mouse entered, left, or the button was pressed.
+enum : MessageT {
+  msg_MouseEntered = FourCC("moME"),
+  msg_MouseLeft = FourCC("moML"),
+  msg_ButtonPressed = FourCC("moPS"),
+};
+
+// Bevel and popup buttons whose attachments hear the mouse come and go
+// (hover comes from the front end's motion reports), so that a window's
+// caption can say what the button does. A disabled button counts as left.
+template <class Button>
+class QXCaptionable : public Button, public LMouseTracker {
+ public:
+  explicit QXCaptionable(LStream* stream) : Button(stream) { StartIdling(); }
+  void MouseEnter(Point, const EventRecord&) override { this->ExecuteAttachments(msg_MouseEntered, this); }
+  void MouseLeave() override { this->ExecuteAttachments(msg_MouseLeft, this); }
+  void HotSpotResult(SInt16 hotSpot) override {
+    Button::HotSpotResult(hotSpot);
+    this->ExecuteAttachments(msg_ButtonPressed, this);
+  }
+
+ protected:
+  void DisableSelf() override {
+    Button::DisableSelf();
+    this->ExecuteAttachments(msg_MouseLeft, this);
+  }
+};
+
+class QXCaptionableBevelButton : public QXCaptionable<LBevelButton> {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("Dbbb");
+  using QXCaptionable::QXCaptionable;
+};
+
+class QXCaptionablePopupButton : public QXCaptionable<LPopupButton> {
+ public:
+  static constexpr ClassIDT class_ID = FourCC("Dcpm");
+  using QXCaptionable::QXCaptionable;
 };

@@ -329,4 +329,17 @@ TEST_F(SmartFields, NameFieldsBindStoreAndCut) {
   EXPECT_EQ(std::vector<UInt8>(fBuffer, fBuffer + sizeof fBuffer), now);
 }
 
+// A name of 40 characters committed in a field of width 64 (2 x 41 bytes
+// would be needed) is cut to 31 units with item 8.
+TEST_F(SmartFields, CommittedNameCutToTheWidth) {
+  auto* field = new QXMLTENameField(Info(16, 380, 400, 16), fWindow.get(), 64, 0);
+  field->FinishCreate();
+  field->SetNameText(u"");
+  field->SetText(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN");
+  Alerts().clear();
+  field->CommitName();
+  EXPECT_EQ(Alerts(), std::vector<SInt16>{8});
+  EXPECT_EQ(field->GetName(), u"abcdefghijklmnopqrstuvwxyzABCDE");
+}
+
 }  // namespace
