@@ -4,8 +4,11 @@
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/QXIntegerField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
+#include "blockeditor/data/QXDevice.h"
+#include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
+#include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/HQXSectorPage.h"
 #include "blockeditor/templates/QXSmartField.h"
 #include "blockeditor/templates/QXTemplateControls.h"
@@ -16,12 +19,45 @@
 #include "platform/ui/core/LStandardAttachments.h"
 #include "platform/ui/core/LTableView.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/canvas/Sound.h"
+#include "platform/toolbox/ToolboxException.h"
 
 namespace {
 
 template <class T>
 SReanimated Create(LStream* stream) {
   return SReanimated::Of(new T(stream));
+}
+
+// The record window's moves: a sector editor on the record's volume, at an
+// allocation block's sector or at the record's catalog node. They run from
+// the window's message handling, so a failure beeps instead of throwing.
+template <class Show>
+void OpenEditorOnVolumeAnd(QXDevice* device, Show show) {
+  ZMacFsVolume* volume = device != nullptr ? device->GetVolume() : nullptr;
+  if (volume == nullptr) {
+    SysBeep(1);
+    return;
+  }
+  try {
+    QXWindow* editor = OpenEditorOnVolume(volume, nullptr);
+    if (editor == nullptr) ThrowOSErr(kErrNilPointer);
+    show(editor);
+  } catch (const ToolboxException&) {
+    SysBeep(1);
+  }
+}
+
+void OpenEditorAtSectorOf(QXDevice* device, UInt64 sector) {
+  OpenEditorOnVolumeAnd(device, [sector](QXWindow* editor) { editor->GoToBlock(sector); });
+}
+
+void OpenEditorAtCatalogNodeOf(QXDevice* device, UInt32 node, UInt32) {
+  OpenEditorOnVolumeAnd(device, [node](QXWindow* editor) {
+    QXTemplateView* view = editor->GetContentView();
+    if (view == nullptr) ThrowOSErr(kErrNilPointer);
+    editor->GoToBlock(view->CatalogNodeToSector(node));
+  });
 }
 
 }  // namespace
@@ -98,4 +134,6 @@ void RegisterEditorClasses() {
     if (entry.creator != nullptr) URegistrar::RegisterClass(entry.id, entry.creator);
   // The editor window's own class, outside the table.
   RegisterSectorWindowClasses();
+  RegisterRecordWindowClasses();
+  SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
 }
