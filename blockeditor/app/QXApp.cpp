@@ -52,8 +52,6 @@ constexpr OSType kContextualMenuSelector = FourCC("cmnu");
 constexpr OSType kSystemVersionSelector = FourCC("sysv");
 constexpr long kFirstSmoothingSystem = 0x1020;
 constexpr CFIndex kSmoothingThreshold = 8;
-constexpr UInt8 kHomeChar = 1;
-constexpr UInt8 kEndChar = 4;
 constexpr SInt32 kRootParentID = 1;  // the parent of a volume's root folder
 
 // While alerts and Navigation dialogs are up, the events they pass out go
@@ -361,7 +359,7 @@ void QXApp::EventKeyDown(const EventRecord& event) {
     return;
   }
   const UInt8 ch = UInt8(event.message & charCodeMask);
-  if (ch == kHomeChar || ch == kEndChar) {
+  if (ch == kHomeCharCode || ch == kEndCharCode) {
     if (LWindow* front = LWindow::FetchWindowObject(FrontNonFloatingWindow())) {
       if (auto* editor = dynamic_cast<QXHomeEndTarget*>(front->GetSuperCommander())) {
         editor->HandleHomeEndKey(event);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appframework/ZApplication.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/FilesTypes.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/Menus.h"
@@ -49,7 +50,7 @@ constexpr SInt16 kQXDialogTextsID = 278;  // 1 the Open dialog's message
 constexpr SInt16 kQXMenuTextsID = 279;    // 1 the Open item
 constexpr UInt32 kQXNavigationKey = FourCC("RWqx");
 // The key that, held at launch, swaps the first window.
-constexpr UInt8 kQXSwapStartKeyCode = 45;
+constexpr UInt8 kQXSwapStartKeyCode = kNKeyCode;
 
 // The calls that open each window kind, from the folders that build them.
 struct QXWindowOpeners {

@@ -2,15 +2,8 @@
 
 #include <cstring>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LStream.h"
-
-namespace {
-
-constexpr UInt8 kEnterChar = 3;
-constexpr UInt8 kReturnChar = 13;
-constexpr UInt8 kBackspaceChar = 8;
-
-}  // namespace
 
 QXIntegerField::QXIntegerField(LStream* stream) : ZEditField(stream) {
   *stream >> fIntegerMessage;
@@ -30,7 +23,7 @@ void QXIntegerField::SetDescriptor(ConstStringPtr text) {
 
 Boolean QXIntegerField::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
-  if (ch == kEnterChar || ch == kReturnChar) {
+  if (ch == kEnterCharCode || ch == kReturnCharCode) {
     UInt8 c = ch;
     const TEKeyFilterFunc filter = GetKeyFilter();
     const UInt16 code = UInt16(keyEvent.message & (charCodeMask | keyCodeMask));
@@ -49,6 +42,6 @@ Boolean QXIntegerField::HandleKeyPress(const EventRecord& keyEvent) {
   }
   StDeletionWatch watch(this);
   const Boolean handled = ZEditField::HandleKeyPress(keyEvent);
-  if (!watch.Gone() && ((ch >= 33 && ch <= 121) || ch == kBackspaceChar)) BroadcastMessage(msg_QXKeyPressed, this);
+  if (!watch.Gone() && ((ch >= 33 && ch <= 121) || ch == kBackspaceCharCode)) BroadcastMessage(msg_QXKeyPressed, this);
   return handled;
 }

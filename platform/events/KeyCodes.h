@@ -35,6 +35,7 @@ enum : UInt8 {
 // Virtual key codes (the second byte of a key event's message). The
 // modifier keys' are in EventModifiers.h.
 enum : UInt8 {
+  kNKeyCode = 0x2D,
   kPeriodKeyCode = 0x2F,
   kReturnKeyCode = 0x24,
   kTabKeyCode = 0x30,

@@ -492,19 +492,16 @@ void JMMainWindow::PressControl(LControl* control) {
 }
 
 Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
-  const UInt8 charCode = UInt8(keyEvent.message & charCodeMask);
-  const UInt8 keyCode = UInt8((keyEvent.message & keyCodeMask) >> 8);
-  const bool command = (keyEvent.modifiers & cmdKey) != 0;
   if (IsResultsPageShown()) {
-    if (!command && (charCode == 13 || charCode == 3)) {
+    if (IsDefaultKeyEvent(keyEvent, KeyRepeats::kTaken)) {
       PressControl(fDefaultButton);
       return true;
     }
-    if ((keyCode == kEscapeKeyCode && !command) || (command && charCode == '.')) {
+    if (IsCancelKeyEvent(keyEvent, KeyRepeats::kTaken)) {
       PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
       return true;
     }
-  } else if (!command && (charCode == 13 || charCode == 3)) {
+  } else if (IsDefaultKeyEvent(keyEvent, KeyRepeats::kTaken)) {
     // On the disk page Return presses the button Tab reached, else the
     // scan button.
     LControlPane* focused = GetKeyFocusControl();
