@@ -218,7 +218,7 @@ int AskHowToOpen() {
 }  // namespace
 
 bool IsStructureTemplatesLayout(ResID layoutID) {
-  return layoutID == kStructureTemplatesLayout || layoutID == kQXFixedSizeDialogID ||
+  return layoutID == kStructureTemplatesLayout || layoutID == kQXFixedSizeDialogID || layoutID == kQXRecordWindowID ||
          (layoutID > kQXTemplateLayoutBase && layoutID < kQXTemplateLayoutBase + 1000);
 }
 
