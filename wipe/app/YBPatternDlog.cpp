@@ -145,8 +145,11 @@ void ShowPatternDialog() {
   auto* textRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternTextPane));
   auto* hexRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternHexPane));
   if (field == nullptr || textRadio == nullptr || hexRadio == nullptr) return;
-  new ZButtonKeyAttachment(dialog, 'T', cmdKey, false, kYBPatternTextPane);
-  new ZButtonKeyAttachment(dialog, 'H', cmdKey, false, kYBPatternHexPane);
+  // The field is the target and sees the keys first.
+  for (LAttachable* host : {static_cast<LAttachable*>(dialog), static_cast<LAttachable*>(field)}) {
+    new ZButtonKeyAttachment(host, 'T', cmdKey, false, kYBPatternTextPane);
+    new ZButtonKeyAttachment(host, 'H', cmdKey, false, kYBPatternHexPane);
+  }
   LRadioGroup radios;
   radios.AddRadio(textRadio);
   radios.AddRadio(hexRadio);

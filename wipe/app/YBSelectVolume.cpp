@@ -145,6 +145,7 @@ void YBSelectVolList::Fill() {
   ListHandle list = GetMacListH();
   if (list == nullptr) return;
   LSetDrawingMode(false, list);
+  if (CountColumns() < 1) LAddColumn(1, 0, list);
   if (CountRows() > 0) LDelRow(0, 0, list);
   fRows.clear();
   YBAppState* state = YBAppState::Current();
@@ -160,13 +161,13 @@ void YBSelectVolList::Fill() {
     fRows.push_back(Row{disk, facts, VolumeRowText(facts, name)});
     const SInt16 row = LAddRow(1, CountRows(), list);
     const SInt16 index = SInt16(fRows.size() - 1);
-    LSetCell(&index, sizeof index, Cell{0, row}, list);
+    LSetCell(&index, sizeof index, Cell{row, 0}, list);
   }
   LSetDrawingMode(true, list);
   bool found = false;
   for (size_t i = 0; i < fRows.size(); ++i)
     if (fRows[i].disk == kept) {
-      SelectOnly(Cell{0, SInt16(i)});
+      SelectOnly(Cell{SInt16(i), 0});
       found = true;
     }
   if (!found && !fRows.empty()) SelectOnly(Cell{0, 0});
@@ -187,7 +188,7 @@ const YBVolumeFacts* YBSelectVolList::GetSelectedFacts() const {
 
 void YBSelectVolList::SelectDisk(const YBDisk* disk) {
   for (size_t i = 0; i < fRows.size(); ++i)
-    if (fRows[i].disk == disk) SelectOnly(Cell{0, SInt16(i)});
+    if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
 }
 
 void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
@@ -216,7 +217,9 @@ YBDisk* ChooseVolume(ResIDT layout) {
   LPane* ok = dialog->FindPaneByID(kYBChooserOKPane);
   LPane* eject = dialog->FindPaneByID(kYBChooserEjectPane);
   if (list == nullptr) return nullptr;
+  // The key reaches the target first: the list holds the attachment too.
   new ZButtonKeyAttachment(dialog, 'E', cmdKey, false, kYBChooserEjectPane);
+  new ZButtonKeyAttachment(list, 'E', cmdKey, false, kYBChooserEjectPane);
   DiskListWatcher watcher;
   if (disks != nullptr) {
     (void)disks->Rebuild();
