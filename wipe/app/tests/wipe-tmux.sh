@@ -332,8 +332,13 @@ chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
 item_wipe() {
   tm send-keys -t "$session" M-i
   chooser_up || { echo "  no item chooser"; return 1; }
-  # It opens on the first volume; the platform's and the volume's own
-  # hidden items are not offered.
+  # It opens on the first listed volume (which one depends on the order of
+  # mounts); the platform's and the volume's own hidden items are not offered.
+  if ! wait_for 'Where: Sample HFS\+'; then
+    tm send-keys -t "$session" Left
+    wait_for '│Sample HFS\+' && step_to "Sample HFS\\+" || { echo "  could not reach the HFS Plus volume"; return 1; }
+    tm send-keys -t "$session" Right
+  fi
   wait_for '│d +│' || { echo "  the chooser does not show the volume's files"; return 1; }
   ! screen | grep -Eq '\.journal|\.vol|\.hidden|Private Data|vekfs' || { echo "  a hidden item is offered"; return 1; }
   step_to "d$esc" || { echo "  could not select d"; return 1; }
