@@ -329,16 +329,20 @@ step_to() {  # step_to <text>: Down until a selected row shows the text
 }
 main_back() { wait_gone 'Wiping (File|Folder|Free Space|Volume)' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
 chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
+on_plus_volume() {  # which volume the chooser opens on depends on the order of mounts
+  wait_for 'Where: ' || return 1
+  screen | grep -q 'Where: Sample HFS+ ' && return 0
+  tm send-keys -t "$session" Left
+  wait_for '│Sample HFS\+' && step_to "Sample HFS\\+" || { echo "  could not reach the HFS Plus volume"; return 1; }
+  tm send-keys -t "$session" Right
+  wait_for 'Where: Sample HFS\+'
+}
 item_wipe() {
   tm send-keys -t "$session" M-i
   chooser_up || { echo "  no item chooser"; return 1; }
-  # It opens on the first listed volume (which one depends on the order of
-  # mounts); the platform's and the volume's own hidden items are not offered.
-  if ! wait_for 'Where: Sample HFS\+'; then
-    tm send-keys -t "$session" Left
-    wait_for '│Sample HFS\+' && step_to "Sample HFS\\+" || { echo "  could not reach the HFS Plus volume"; return 1; }
-    tm send-keys -t "$session" Right
-  fi
+  # It opens on the first listed volume; the platform's and the volume's own
+  # hidden items are not offered.
+  on_plus_volume || return 1
   wait_for '│d +│' || { echo "  the chooser does not show the volume's files"; return 1; }
   ! screen | grep -Eq '\.journal|\.vol|\.hidden|Private Data|vekfs' || { echo "  a hidden item is offered"; return 1; }
   step_to "d$esc" || { echo "  could not select d"; return 1; }
@@ -351,7 +355,7 @@ item_wipe() {
 check "Alt-I: the item chooser (no hidden items), file d, the confirmation names it and its volume; Return wipes it" item_wipe
 option_skips() {
   tm send-keys -t "$session" M-i
-  chooser_up && wait_for '│e +│' || return 1
+  chooser_up && on_plus_volume && wait_for '│e +│' || return 1
   step_to "e$esc" || { echo "  could not select e"; return 1; }
   # Option held for the Return: no confirmation.
   tm send-keys -t "$session" F5 Enter
@@ -361,7 +365,7 @@ option_skips() {
 check "with F5 (Option) held the file confirmation is skipped and the file wiped" option_skips
 folder_cancel() {
   tm send-keys -t "$session" M-i
-  chooser_up && wait_for '│G: +│' || return 1
+  chooser_up && on_plus_volume && wait_for '│G: +│' || return 1
   step_to "G:$esc" || return 1
   tm send-keys -t "$session" Enter
   wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+.\? Nothing in it' || return 1
