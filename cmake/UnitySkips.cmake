@@ -125,6 +125,10 @@ set(HALVIK_UNITY_SKIPS
   volumes/hfsmount/HFSFileVolume.cpp
   volumes/hfsmount/HFSPlusVolumeFormat.cpp
   volumes/hfsmount/tests/HFSSharingTest.cpp
+  wipe/app/YBChooseAndConfirm.cpp
+  wipe/app/YBPatternDlog.cpp
+  wipe/app/YBSelectVolume.cpp
+  wipe/app/YBWipeCommands.cpp
   wipe/engine/tests/WipeFreeSpaceTest.cpp
 )
 

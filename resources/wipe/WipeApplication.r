@@ -1,6 +1,5 @@
 # The secure wipe program's menu bar, Apple events, start-up texts and
-# version. The pattern editor (2012) and the main window's wipe commands
-# stay dimmed until their dialogs are part of the program.
+# version.
 
 resource 'MBAR' 128 { 128, 129, 130 }
 
@@ -9,7 +8,12 @@ resource 'MENU' 128 {
     item "About Halvik Secure Wipe..." { command 1 }
     item "-" { enabled false }
     item "Secure Wipes" { key "S" command 2011 }
-    item "Wipe Pattern..." { command 2012 }
+    item "Wipe Pattern..." { key "P" command 2012 }
+    item "-" { enabled false }
+    item "Wipe Item..." { key "I" command 2001 }
+    item "Wipe Free Space..." { key "F" command 2002 }
+    item "Wipe Volume..." { key "E" command 2003 }
+    item "Wipe Device..." { key "D" command 2004 }
     item "-" { enabled false }
     item "Quit" { key "Q" command 10 }
 }

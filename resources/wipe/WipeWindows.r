@@ -1,8 +1,8 @@
 # The main window (128) and the progress windows (130; 131 for folders),
-# laid on the 8 x 16 grid. The main window's four wipe buttons are made
-# disabled until their commands are part of the program.
+# laid on the 8 x 16 grid; the confirmations (132-134, 137) and the new
+# name dialog (135), whose pane 3 is a format the names fill ("%@").
 
-resource 'WIND' 128 { bounds { 64, 80, 272, 560 } procID 0 visible false goAway true refCon 0
+resource 'WIND' 128 { bounds { 64, 80, 288, 560 } procID 0 visible false goAway true refCon 0
                       title "Halvik Secure Wipe" }
 
 resource 'PPob' 128 "Main window" {
@@ -10,10 +10,12 @@ resource 'PPob' 128 "Main window" {
     begin
         object 'capt' { paneID 10 width 448 height 16 left 16 top 16
                         text "Choose what to wipe. Nothing wiped can be recovered." }
-        object 'push' { paneID 2001 width 208 height 16 left 16 top 64 valueMessage 2001 title "Wipe Free Space..." }
-        object 'push' { paneID 2002 width 208 height 16 left 256 top 64 valueMessage 2002 title "Wipe Volume..." }
-        object 'push' { paneID 2003 width 208 height 16 left 16 top 112 valueMessage 2003 title "Wipe Files..." }
+        object 'push' { paneID 2001 width 208 height 16 left 16 top 64 valueMessage 2001 title "Wipe Item..." }
+        object 'push' { paneID 2002 width 208 height 16 left 256 top 64 valueMessage 2002 title "Wipe Free Space..." }
+        object 'push' { paneID 2003 width 208 height 16 left 16 top 112 valueMessage 2003 title "Wipe Volume..." }
         object 'push' { paneID 2004 width 208 height 16 left 256 top 112 valueMessage 2004 title "Wipe Device..." }
+        object 'capt' { paneID 11 width 448 height 16 left 16 top 160
+                        text "Keys: Alt-I item, Alt-F free space, Alt-E volume, Alt-P pattern." }
     end
 }
 
@@ -42,5 +44,123 @@ resource 'PPob' 131 "Folder progress" {
         object 'capt' { paneID 10 width 96 height 16 left 16 top 80 text "Files:" }
         object 'capt' { paneID 4 width 96 height 16 left 112 top 80 text "0" }
         object 'push' { paneID 5 width 96 height 16 left 368 top 112 valueMessage 901 title "Cancel" }
+    end
+}
+
+# The confirmations: pane 3 the format, pane 4 a note (the file
+# confirmation shows it only for items named at launch).
+resource 'WIND' 132 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe File" }
+resource 'PPob' 132 "Confirm file" {
+    object 'dlog' { windID 132 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Wipe the file \xD2%@\xD3 on the volume \xD2%@\xD3? It cannot be recovered afterwards." }
+        object 'capt' { paneID 4 width 448 height 16 left 16 top 80 text "It was named when the program was started." }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 128 valueMessage 900 title "Wipe" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 128 valueMessage 901 title "Cancel" }
+    end
+}
+
+resource 'WIND' 133 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Folder" }
+resource 'PPob' 133 "Confirm folder" {
+    object 'dlog' { windID 133 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Wipe the folder \xD2%@\xD3 and everything in it on the volume \xD2%@\xD3? Nothing in it can be recovered afterwards." }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 128 valueMessage 900 title "Wipe" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 128 valueMessage 901 title "Cancel" }
+    end
+}
+
+resource 'WIND' 134 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Free Space" }
+resource 'PPob' 134 "Confirm free space" {
+    object 'dlog' { windID 134 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Wipe the free space of the volume \xD2%@\xD3? Deleted files on it can no longer be recovered." }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 128 valueMessage 900 title "Wipe" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 128 valueMessage 901 title "Cancel" }
+    end
+}
+
+# The new name of a wiped volume: pane 4 the name field (':' refused),
+# pane 5 why the volume's format cannot hold the name typed.
+resource 'WIND' 135 { bounds { 96, 96, 288, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Volume" }
+resource 'PPob' 135 "New volume name" {
+    object 'dlog' { windID 135 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Wipe the whole volume \xD2%@\xD3? Everything on it is lost. It is then set up again, empty, with the name below (empty: the default name)." }
+        object 'capt' { paneID 6 width 64 height 16 left 16 top 80 text "Name:" }
+        object 'edit' { paneID 4 width 376 height 16 left 88 top 80 maxChars 62 attributes 0x80 text "" }
+        object 'capt' { paneID 5 width 448 height 16 left 16 top 112 text "" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 160 valueMessage 900 title "Wipe" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 160 valueMessage 901 title "Cancel" }
+    end
+}
+
+resource 'WIND' 137 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Device" }
+resource 'PPob' 137 "Confirm device" {
+    object 'dlog' { windID 137 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 3 width 448 height 48 left 16 top 16
+                        text "Wipe the whole drive \xD2%@\xD3? Every volume and partition on it is lost." }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 128 valueMessage 900 title "Wipe" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 128 valueMessage 901 title "Cancel" }
+    end
+}
+
+# The item chooser: 1 title, 2 message, 3 action button, 4 cancel button.
+resource 'STR#' 4500 "Item chooser" {
+    "Wipe Item"
+    "Choose a file, a folder or a volume to wipe."
+    "Choose"
+    "Cancel"
+}
+
+# The volume chooser: 138 for a whole volume, 139 for free space. Pane 3 the
+# list ('Slct' on a double click), 1 OK, 4 Eject (Alt-E), 2 Cancel.
+resource 'WIND' 138 { bounds { 80, 96, 352, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Volume" }
+resource 'PPob' 138 "Choose volume" {
+    object 'dlog' { windID 138 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume to wipe and set up again:" }
+        object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
+            extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
+                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
+        object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 224 valueMessage 901 title "Cancel" }
+    end
+}
+
+resource 'WIND' 139 { bounds { 80, 96, 352, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Free Space" }
+resource 'PPob' 139 "Choose volume for free space" {
+    object 'dlog' { windID 139 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume whose free space is wiped:" }
+        object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
+            extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
+                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
+        object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 224 valueMessage 901 title "Cancel" }
+    end
+}
+
+# The pattern editor: pane 3 the pattern, 4 text mode (Alt-T), 5
+# hexadecimal mode (Alt-H).
+resource 'WIND' 129 { bounds { 96, 96, 288, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Pattern" }
+resource 'PPob' 129 "Pattern editor" {
+    object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    begin
+        object 'capt' { paneID 6 width 448 height 16 left 16 top 16 text "The pattern the third pass of a secure wipe writes:" }
+        object 'edit' { paneID 3 width 448 height 48 left 16 top 48 maxChars 1280 attributes 0xC0 text "" }
+        object 'rdbt' { paneID 4 width 160 height 16 left 16 top 112 maxValue 1 valueMessage 4 title "Text (Alt-T)" }
+        object 'rdbt' { paneID 5 width 208 height 16 left 192 top 112 maxValue 1 valueMessage 5 title "Hexadecimal (Alt-H)" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 160 valueMessage 900 title "OK" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 160 valueMessage 901 title "Cancel" }
     end
 }

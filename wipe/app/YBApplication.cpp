@@ -21,6 +21,7 @@
 #include "ui/CQELAboutBox.h"
 #include "ui/ZAppClasses.h"
 #include "ui/ZSuiteAbout.h"
+#include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBPatternProperty.h"
 #include "wipe/app/YBWindows.h"
 #include "wipe/engine/WipeErrors.h"
@@ -212,6 +213,9 @@ Boolean YBApplication::ObeyCommand(CommandT command, void* ioParam) {
       fState->SetSecureDefault(!fState->SecureDefault());
       SetUpdateCommandStatus(true);
       return true;
+    case cmd_YBPatternDialog:
+      ShowPatternDialog();
+      return true;
     case cmd_Quit:
       // The wipe runs on; the user hears why the program stays.
       if (fState->GetObjectBeingWiped() != nullptr) {
@@ -237,10 +241,12 @@ void YBApplication::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
       outUsesMark = true;
       outMark = fState->SecureDefault() ? UInt16(checkMark) : UInt16(noMark);
       return;
-    case cmd_YBPatternDialog:  // the pattern editor comes with the windows
+    case cmd_YBPatternDialog:
+      outEnabled = true;
+      return;
+    case cmd_YBWipeItem:  // enabled by the main window while it is in front
     case cmd_YBWipeFreeSpace:
     case cmd_YBWipeVolume:
-    case cmd_YBWipeFiles:
     case cmd_YBWipeDevice:
       outEnabled = false;
       return;

@@ -15,9 +15,9 @@ enum : CommandT {
   cmd_YBAbout = 1,
   cmd_YBToggleSecure = 2011,
   cmd_YBPatternDialog = 2012,
-  cmd_YBWipeFreeSpace = 2001,  // the main window's four buttons
-  cmd_YBWipeVolume = 2002,
-  cmd_YBWipeFiles = 2003,
+  cmd_YBWipeItem = 2001,  // the main window's four buttons
+  cmd_YBWipeFreeSpace = 2002,
+  cmd_YBWipeVolume = 2003,
   cmd_YBWipeDevice = 2004,
 };
 constexpr SInt16 kYBSyntheticMenuID = 16490;

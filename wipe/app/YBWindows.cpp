@@ -16,6 +16,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/URegistrar.h"
 #include "wipe/app/YBApplication.h"
+#include "wipe/app/YBSelectVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBObject.h"
 #include "wipe/engine/YBPrefs.h"
@@ -28,6 +29,9 @@ constexpr SInt16 kButtonPart = 10;
 constexpr UInt32 kEventSleep = 2;
 
 UInt32 gLastCheckTick = 0;
+
+// The device dialog's command (2004) stays dimmed until the dialog exists.
+const CommandT kWipeCommands[] = {cmd_YBWipeItem, cmd_YBWipeFreeSpace, cmd_YBWipeVolume};
 
 void SetPaneText(LPane* pane, ConstStr255Param text) {
   if (pane != nullptr) pane->SetDescriptor(text);
@@ -164,16 +168,39 @@ OSErr MakeProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWin
 
 YBWindow::YBWindow(LStream* stream) : ZWindow(stream) {}
 
+YBWindow::~YBWindow() {
+  if (YBAppState* state = YBAppState::Current())
+    if (state->GetMainWindow() == static_cast<LWindow*>(this)) state->SetMainWindow(nullptr);
+}
+
 void YBWindow::FinishCreateSelf() {
   ZWindow::FinishCreateSelf();
-  for (PaneIDT id : {PaneIDT(cmd_YBWipeFreeSpace), PaneIDT(cmd_YBWipeVolume), PaneIDT(cmd_YBWipeFiles),
-                     PaneIDT(cmd_YBWipeDevice)})
-    if (LPane* button = FindPaneByID(id)) button->Disable();
+  for (PaneIDT id : kWipeCommands)
+    if (auto* button = dynamic_cast<LControl*>(FindPaneByID(id))) button->AddListener(this);
+  if (LPane* device = FindPaneByID(cmd_YBWipeDevice)) device->Disable();
+}
+
+Boolean YBWindow::ObeyCommand(CommandT command, void* ioParam) {
+  switch (command) {
+    case cmd_YBWipeItem: WipeItemCommand(); return true;
+    case cmd_YBWipeFreeSpace: WipeFreeSpaceCommand(); return true;
+    case cmd_YBWipeVolume: WipeDiskCommand(); return true;
+    default: return ZWindow::ObeyCommand(command, ioParam);
+  }
 }
 
 void YBWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                  StringPtr outName) {
+  if (std::find(std::begin(kWipeCommands), std::end(kWipeCommands), command) != std::end(kWipeCommands)) {
+    outEnabled = true;
+    return;
+  }
   ZWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+}
+
+void YBWindow::ListenToMessage(MessageT message, void*) {
+  if (std::find(std::begin(kWipeCommands), std::end(kWipeCommands), message) != std::end(kWipeCommands))
+    ObeyCommand(CommandT(message), nullptr);
 }
 
 void YBWindow::AttemptClose() {
@@ -199,5 +226,7 @@ void RegisterWipeClasses() {
   RegisterProgramClasses(SuiteProgram::kWipe);
   URegistrar::RegisterClass<YBWindow>(kYBWindowClassID);
   URegistrar::RegisterClass<YBProgressWindow>(kYBProgressWindowClassID);
+  RegisterVolumeChooserClasses();
   SetProgressWindowFactory(&MakeProgressWindow);
+  InstallDragWipeConfirmation();
 }

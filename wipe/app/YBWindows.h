@@ -82,19 +82,31 @@ class YBWipeProgress : public WipeProgress {
 };
 
 // The main window: placed from 'Wrct' 128 of the preferences when there is
-// one.
-class YBWindow : public ZWindow {
+// one. Its four buttons and the menu commands of the same numbers run the
+// wipe commands while it is in front.
+class YBWindow : public ZWindow, public LListener {
  public:
   explicit YBWindow(LStream* stream);
+  ~YBWindow() override;
   void FinishCreateSelf() override;
+  Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override;
+  void ListenToMessage(MessageT message, void* ioParam) override;
   // Closing it quits the program.
   void AttemptClose() override;
   // The placement is 'Wrct' 128 of the preferences.
   void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override;
   Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override;
 };
+
+// The wipe commands: each asks, confirms and sends the program its wipe
+// event; a cancel or a refused authorization ends it without a word.
+void WipeItemCommand();
+void WipeFreeSpaceCommand();
+void WipeDiskCommand();
+// Items handed over at launch are confirmed through these dialogs.
+void InstallDragWipeConfirmation();
 
 // The engine's progress windows come from here.
 OSErr MakeProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow);

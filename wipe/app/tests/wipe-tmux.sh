@@ -71,7 +71,9 @@ big=$((500 * 1000 * 1000))
 put() { HALVIK_ROOT=$root "$fill" "$volume" "$@"; }
 put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file c 20000 "MARKER-CHARLIE-" &&
   put file q 20000 "MARKER-QUEUED-" && put file big "$big" "MARKER-BIG-" &&
-  put file gone 40000 "MARKER-DELETED-" && put delete gone && put folder F && put file F/x 4000 "MARKER-XRAY-" ||
+  put file gone 40000 "MARKER-DELETED-" && put delete gone && put folder F && put file F/x 4000 "MARKER-XRAY-" &&
+  put file d 20000 "MARKER-DELTA-" && put file e 20000 "MARKER-ECHO-" && put folder G && put file G/y 4000 "MARKER-YANKEE-" &&
+  put file gone2 40000 "MARKER-SECOND-DELETED-" && put delete gone2 ||
   { echo "FAILED: filling the volume"; exit 1; }
 
 send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
@@ -137,7 +139,7 @@ tm set-option -t "$session" -g status off >/dev/null
 
 # ---- the program on screen ----------------------------------------------------
 check "the program starts: its menu bar on row 0 and its main window" started
-buttons_shown() { wait_for 'Wipe Free Space\.\.\. +Wipe Volume\.\.\.' && wait_for 'Wipe Files\.\.\. +Wipe Device\.\.\.'; }
+buttons_shown() { wait_for 'Wipe Item\.\.\. +Wipe Free Space\.\.\.' && wait_for 'Wipe Volume\.\.\. +Wipe Device\.\.\.'; }
 check "the main window shows its four wipe buttons" buttons_shown
 byte2_is() { [ "$(prefs_byte2)" = "$1" ]; }
 toggled_twice() {
@@ -308,6 +310,69 @@ patterns() {
 }
 check "'pPat': AB, 13, CD is 5 bytes and three items; empty is A5; 600 bytes keep 512; a wrong type -1703, pattern unchanged" patterns
 
+# ---- the main window's commands, by keyboard ----------------------------------
+esc=$'\e'
+# Whether a highlighted (selected) run on the screen starts with the text.
+selected() { styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1"; }
+step_to() {  # step_to <text>: Down until a selected row shows the text
+  local i j previous
+  for i in $(seq 40); do
+    selected "$1" && return 0
+    previous=$(styled)
+    tm send-keys -t "$session" Down
+    for j in $(seq 30); do
+      [ "$(styled)" != "$previous" ] && break
+      sleep 0.1
+    done
+  done
+  return 1
+}
+main_back() { wait_gone 'Wiping (File|Folder|Free Space|Volume)' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
+chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
+on_plus_volume() {  # which volume the chooser opens on depends on the order of mounts
+  wait_for 'Where: ' || return 1
+  screen | grep -q 'Where: Sample HFS+ ' && return 0
+  tm send-keys -t "$session" Left
+  wait_for '│Sample HFS\+' && step_to "Sample HFS\\+" || { echo "  could not reach the HFS Plus volume"; return 1; }
+  tm send-keys -t "$session" Right
+  wait_for 'Where: Sample HFS\+'
+}
+item_wipe() {
+  tm send-keys -t "$session" M-i
+  chooser_up || { echo "  no item chooser"; return 1; }
+  # It opens on the first listed volume; the platform's and the volume's own
+  # hidden items are not offered.
+  on_plus_volume || return 1
+  wait_for '│d +│' || { echo "  the chooser does not show the volume's files"; return 1; }
+  ! screen | grep -Eq '\.journal|\.vol|\.hidden|Private Data|vekfs' || { echo "  a hidden item is offered"; return 1; }
+  step_to "d$esc" || { echo "  could not select d"; return 1; }
+  tm send-keys -t "$session" Enter
+  wait_for 'Wipe the file .d. on the volume .Sample HFS\+.' || { echo "  no confirmation"; return 1; }
+  ! screen | grep -q 'named when the program was started' || { echo "  the launch note is shown"; return 1; }
+  tm send-keys -t "$session" Enter
+  main_back && wait_until gone d MARKER-DELTA-
+}
+check "Alt-I: the item chooser (no hidden items), file d, the confirmation names it and its volume; Return wipes it" item_wipe
+option_skips() {
+  tm send-keys -t "$session" M-i
+  chooser_up && on_plus_volume && wait_for '│e +│' || return 1
+  step_to "e$esc" || { echo "  could not select e"; return 1; }
+  # Option held for the Return: no confirmation.
+  tm send-keys -t "$session" F5 Enter
+  wait_until gone e MARKER-ECHO- || { echo "  e not wiped"; return 1; }
+  main_back
+}
+check "with F5 (Option) held the file confirmation is skipped and the file wiped" option_skips
+folder_cancel() {
+  tm send-keys -t "$session" M-i
+  chooser_up && on_plus_volume && wait_for '│G: +│' || return 1
+  step_to "G:$esc" || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+.\? Nothing in it' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for 'Wipe Item\.\.\. +Wipe Free Space' && in_catalog y && [ "$(markers MARKER-YANKEE-)" != 0 ]
+}
+check "a folder's confirmation answered Escape wipes nothing" folder_cancel
 # ---- two volumes of one name -----------------------------------------------
 second_listed() { reply_of core getd '----=obj:prop pnam of Disk 2' | grep -q '"Sample HFS+"'; }
 twins() {
@@ -326,12 +391,29 @@ check "Alt-Q quits and the terminal is restored" quit
 # ---- paths on the command line ---------------------------------------------
 dropped() {
   run_program "" "'$volume/c' '$volume/F/x' '$volume/F'" || return 1
+  # Each is asked about, held Option or not; answered no, nothing is wiped.
+  wait_for 'Wipe the file .c. on the volume .Sample HFS\+.' && wait_for 'named when the program was started' || return 1
+  tm send-keys -t "$session" F5 Escape
+  wait_for 'Wipe the file .x. on the volume .Sample HFS\+.' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for 'Wipe the folder .F. and everything' || return 1
+  tm send-keys -t "$session" Escape
   wait_for 'ENDED 0' || return 1
   in_catalog c && in_catalog x && in_catalog F
 }
-check "three paths on the command line: nothing wiped (no confirmation yet), the program quits by itself" dropped
-x_left() { [ "$(markers MARKER-XRAY-)" != 0 ]; }
+check "three paths on the command line, each confirmation answered no: nothing wiped, the program quits by itself" dropped
+x_left() { [ "$(markers MARKER-XRAY-)" != 0 ] && [ "$(markers MARKER-CHARLIE-)" != 0 ]; }
 check "the files named on the command line keep their bytes" x_left
+dropped_yes() {
+  run_program "" "'$volume/c' '$volume/F'" || return 1
+  wait_for 'Wipe the file .c. on the volume' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Wipe the folder .F. and everything' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'ENDED 0' || return 1
+  gone c MARKER-CHARLIE- && gone x MARKER-XRAY- && ! in_catalog F
+}
+check "two paths on the command line answered yes: both wiped (catalog and markers), then the program quits" dropped_yes
 
 # ---- start-up failures ---------------------------------------------------------
 unopenable() {

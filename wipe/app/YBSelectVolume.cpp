@@ -1,0 +1,258 @@
+#include "wipe/app/YBSelectVolume.h"
+
+#include <cstring>
+
+#include "devices/ZPartitionDriver.h"
+#include "platform/disks/DiskNamespace.h"
+#include "platform/files/Files.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/ui/canvas/Text.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LCommander.h"
+#include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/URegistrar.h"
+#include "ui/ZButtonKeyAttachment.h"
+#include "ui/ZStDialogHandler.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+#include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeWait.h"
+#include "wipe/engine/YBAppState.h"
+#include "wipe/engine/YBDiskList.h"
+#include "wipe/engine/YBObject.h"
+
+namespace {
+
+constexpr MessageT kOK = 900;
+constexpr MessageT kCancel = 901;
+constexpr UInt32 kDiskListKind = 0x4469736B;  // 'Disk'
+constexpr SInt16 kTextLeft = 8;
+constexpr FSVolumeRefNum kStartupVolume = -1;
+
+FSVolumeRefNum ProgramVolume() {
+  ProcessSerialNumber psn{};
+  FSRef ref;
+  FSCatalogInfo info{};
+  if (GetCurrentProcess(&psn) != noErr || GetProcessBundleLocation(&psn, &ref) != noErr ||
+      FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr) != noErr)
+    return 0;
+  return info.volume;
+}
+
+// The disk of the namespace a volume's partition lies on; -1 when unknown.
+int DiskNumberOf(YBDisk* disk) {
+  ZMacFsVolume* volume = disk != nullptr ? disk->GetVolume() : nullptr;
+  ZPartitionDriver* driver = volume != nullptr ? volume->GetPartitionDriver() : nullptr;
+  int number = -1, partition = -1;
+  if (driver == nullptr || !DiskNamespace::ParseBSDName(driver->GetBSDName(), &number, &partition)) return -1;
+  return number;
+}
+
+// Notes that the program's volume list was rebuilt.
+class DiskListWatcher : public LListener {
+ public:
+  void ListenToMessage(MessageT message, void*) override {
+    if (message == msg_DisksRebuilt || message == msg_DiskAdded) fChanged = true;
+  }
+  bool fChanged = false;
+};
+
+class StFrontListKind {
+ public:
+  explicit StFrontListKind(UInt32 kind) {
+    if (YBAppState* state = YBAppState::Current()) {
+      fOld = state->GetFrontListKind();
+      state->SetFrontListKind(kind);
+    }
+  }
+  ~StFrontListKind() {
+    if (YBAppState* state = YBAppState::Current()) state->SetFrontListKind(fOld);
+  }
+
+ private:
+  UInt32 fOld = 0;
+};
+
+void SetEnabled(LPane* pane, bool on) {
+  if (pane == nullptr) return;
+  if (on)
+    pane->Enable();
+  else
+    pane->Disable();
+}
+
+}  // namespace
+
+YBChooserButtons ChooserButtonsFor(const YBVolumeFacts* selected) {
+  YBChooserButtons b;
+  if (selected == nullptr) return b;
+  const bool own = selected->startup || selected->programVolume;
+  b.ok = !own && !selected->locked;
+  b.eject = !own && selected->ejectable;
+  return b;
+}
+
+std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name) {
+  std::string text;
+  if (facts.startup) text += "[S] ";
+  if (facts.programVolume) text += "[A] ";
+  if (facts.locked) text += "[L] ";
+  for (int i = 1; i <= name[0]; ++i) {
+    const UInt8 c = name[i];
+    text += c < 0x20 || c == 0x7F ? '?' : char(c);
+  }
+  return text;
+}
+
+YBVolumeFacts FactsOfDisk(YBDisk* disk) {
+  YBVolumeFacts facts;
+  const FSVolumeRefNum vRefNum = disk->GetVRefNum();
+  facts.startup = vRefNum == kStartupVolume;
+  facts.programVolume = vRefNum != 0 && vRefNum == ProgramVolume();
+  FSVolumeInfo info{};
+  if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr)
+    facts.locked = (info.flags & (kFSVolFlagHardwareLockedMask | kFSVolFlagSoftwareLockedMask)) != 0;
+  else
+    facts.locked = true;  // nothing known: not offered
+  ZMacFsVolume* volume = disk->GetVolume();
+  ZPartitionDriver* driver = volume != nullptr ? volume->GetPartitionDriver() : nullptr;
+  facts.ejectable = driver != nullptr && driver->IsEjectable();
+  return facts;
+}
+
+OSErr EjectDisk(YBDisk* disk) {
+  YBAppState* state = YBAppState::Current();
+  YBDiskList* list = state != nullptr ? state->GetDiskList() : nullptr;
+  ZMacFsVolume* volume = disk->GetVolume();
+  ZPartitionDriver* driver = volume != nullptr ? volume->GetPartitionDriver() : nullptr;
+  if (driver == nullptr) return nsvErr;
+  // The other volumes of the same disk let go of their devices first.
+  const int number = DiskNumberOf(disk);
+  for (UInt32 i = 1; list != nullptr && number >= 0 && i <= list->Count(); ++i) {
+    YBDisk* other = list->DiskAt(i);
+    if (other != disk && DiskNumberOf(other) == number && other->GetVolume() != nullptr)
+      other->GetVolume()->CloseDevice();
+  }
+  const OSErr err = driver->Eject(&WipeWaitCallback);
+  if (state != nullptr) state->RefreshDiskList();
+  return err;
+}
+
+YBSelectVolList::YBSelectVolList(LStream* stream) : ZListBox(stream) {}
+
+void YBSelectVolList::Fill() {
+  YBDisk* kept = GetSelectedDisk();
+  ListHandle list = GetMacListH();
+  if (list == nullptr) return;
+  LSetDrawingMode(false, list);
+  if (CountColumns() < 1) LAddColumn(1, 0, list);
+  if (CountRows() > 0) LDelRow(0, 0, list);
+  fRows.clear();
+  YBAppState* state = YBAppState::Current();
+  YBDiskList* disks = state != nullptr ? state->GetDiskList() : nullptr;
+  for (UInt32 i = 1; disks != nullptr && i <= disks->Count(); ++i) {
+    YBDisk* disk = disks->DiskAt(i);
+    if (disk == nullptr) continue;
+    Str255 name;
+    disk->GetModelName(name);
+    // A volume whose name cannot be read is no row.
+    if (name[0] == 0) continue;
+    const YBVolumeFacts facts = FactsOfDisk(disk);
+    fRows.push_back(Row{disk, facts, VolumeRowText(facts, name)});
+    const SInt16 row = LAddRow(1, CountRows(), list);
+    const SInt16 index = SInt16(fRows.size() - 1);
+    LSetCell(&index, sizeof index, Cell{row, 0}, list);
+  }
+  LSetDrawingMode(true, list);
+  bool found = false;
+  for (size_t i = 0; i < fRows.size(); ++i)
+    if (fRows[i].disk == kept) {
+      SelectOnly(Cell{SInt16(i), 0});
+      found = true;
+    }
+  if (!found && !fRows.empty()) SelectOnly(Cell{0, 0});
+  Refresh();
+}
+
+YBDisk* YBSelectVolList::GetSelectedDisk() const {
+  Cell cell{0, 0};
+  if (!GetFirstSelectedCell(cell) || cell.v < 0 || size_t(cell.v) >= fRows.size()) return nullptr;
+  return fRows[size_t(cell.v)].disk;
+}
+
+const YBVolumeFacts* YBSelectVolList::GetSelectedFacts() const {
+  Cell cell{0, 0};
+  if (!GetFirstSelectedCell(cell) || cell.v < 0 || size_t(cell.v) >= fRows.size()) return nullptr;
+  return &fRows[size_t(cell.v)].facts;
+}
+
+void YBSelectVolList::SelectDisk(const YBDisk* disk) {
+  for (size_t i = 0; i < fRows.size(); ++i)
+    if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
+}
+
+void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+  if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
+  const std::string& text = fRows[size_t(cell.v)].text;
+  Str255 line;
+  line[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(line + 1, text.data(), line[0]);
+  FontInfo info{};
+  GetFontInfo(&info);
+  const SInt16 height = SInt16(cellRect.bottom - cellRect.top);
+  const SInt16 baseline = SInt16(cellRect.top + (height - (info.ascent + info.descent)) / 2 + info.ascent);
+  (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft), line, truncEnd);
+  MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
+  DrawString(line);
+}
+
+YBDisk* ChooseVolume(ResIDT layout) {
+  StFrontListKind front(kDiskListKind);
+  YBAppState* state = YBAppState::Current();
+  YBDiskList* disks = state != nullptr ? state->GetDiskList() : nullptr;
+  ZStDialogHandler handler(layout, LCommander::GetTopCommander());
+  LWindow* dialog = handler.GetDialog();
+  if (dialog == nullptr) return nullptr;
+  auto* list = dynamic_cast<YBSelectVolList*>(dialog->FindPaneByID(kYBChooserListPane));
+  LPane* ok = dialog->FindPaneByID(kYBChooserOKPane);
+  LPane* eject = dialog->FindPaneByID(kYBChooserEjectPane);
+  if (list == nullptr) return nullptr;
+  // The key reaches the target first: the list holds the attachment too.
+  new ZButtonKeyAttachment(dialog, 'E', cmdKey, false, kYBChooserEjectPane);
+  new ZButtonKeyAttachment(list, 'E', cmdKey, false, kYBChooserEjectPane);
+  DiskListWatcher watcher;
+  if (disks != nullptr) {
+    (void)disks->Rebuild();
+    disks->AddListener(&watcher);
+  }
+  list->Fill();
+  LCommander::SwitchTarget(list);
+  handler.ShowDialogNow();
+  YBDisk* chosen = nullptr;
+  for (;;) {
+    if (watcher.fChanged) {
+      watcher.fChanged = false;
+      list->Fill();
+    }
+    const YBChooserButtons buttons = ChooserButtonsFor(list->GetSelectedFacts());
+    SetEnabled(ok, buttons.ok);
+    SetEnabled(eject, buttons.eject);
+    const MessageT message = handler.DoDialog();
+    if ((message == kOK || message == msg_YBSelectVolume) &&
+        ChooserButtonsFor(list->GetSelectedFacts()).ok) {
+      chosen = list->GetSelectedDisk();
+      break;
+    }
+    if (message == kCancel) break;
+    if (message == msg_YBEjectVolume && ChooserButtonsFor(list->GetSelectedFacts()).eject) {
+      YBDisk* disk = list->GetSelectedDisk();
+      if (disk != nullptr)
+        if (OSErr err = EjectDisk(disk)) ShowWipeError(err);
+      list->Fill();
+    }
+  }
+  if (disks != nullptr) disks->RemoveListener(&watcher);
+  return chosen;
+}
+
+void RegisterVolumeChooserClasses() { URegistrar::RegisterClass<YBSelectVolList>(kYBSelectVolListClassID); }

@@ -1,0 +1,67 @@
+// The volume chooser (a whole volume's wipe, 138; a free-space wipe, 139):
+// the listed HFS and HFS Plus volumes, marked when locked, the startup
+// volume or the program's own; OK only for a volume that may be wiped,
+// Eject (its Command key, Alt in the terminal) for one that may be
+// ejected. The list follows volume changes while the chooser is open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/core/LBroadcaster.h"
+#include "ui/ZListBox.h"
+
+class YBDisk;
+
+constexpr ResIDT kYBChooseWholeVolumeID = 138;
+constexpr ResIDT kYBChooseFreeSpaceID = 139;
+constexpr ClassIDT kYBSelectVolListClassID = FourCC("YBdb");
+enum : PaneIDT { kYBChooserOKPane = 1, kYBChooserListPane = 3, kYBChooserEjectPane = 4 };
+constexpr MessageT msg_YBSelectVolume = FourCC("Slct");  // a double click or Return on a row
+constexpr MessageT msg_YBEjectVolume = FourCC("Ejct");
+
+// What the chooser knows of a volume, and what its buttons allow.
+struct YBVolumeFacts {
+  bool startup = false;
+  bool programVolume = false;
+  bool locked = false;
+  bool ejectable = false;
+};
+struct YBChooserButtons {
+  bool ok = false;
+  bool eject = false;
+};
+YBChooserButtons ChooserButtonsFor(const YBVolumeFacts* selected);
+// The row's text: its marks, then the name as text only (control
+// characters replaced).
+std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name);
+
+class YBSelectVolList : public ZListBox {
+ public:
+  explicit YBSelectVolList(LStream* stream);
+  // The rows again from the program's volume list, the selection kept on
+  // the same volume when it is still there.
+  void Fill();
+  YBDisk* GetSelectedDisk() const;
+  const YBVolumeFacts* GetSelectedFacts() const;
+  void SelectDisk(const YBDisk* disk);
+
+ protected:
+  void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+
+ private:
+  struct Row {
+    YBDisk* disk;
+    YBVolumeFacts facts;
+    std::string text;
+  };
+  std::vector<Row> fRows;
+};
+
+// The chosen volume, none when cancelled.
+YBDisk* ChooseVolume(ResIDT layout);
+// The facts of a listed volume.
+YBVolumeFacts FactsOfDisk(YBDisk* disk);
+// Ejects the volume's disk (every volume of it), then rebuilds the list.
+OSErr EjectDisk(YBDisk* disk);
+void RegisterVolumeChooserClasses();

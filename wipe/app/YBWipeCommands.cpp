@@ -1,0 +1,124 @@
+// The main window's four commands and the confirmation of items handed
+// over at launch. None wipes anything itself: each ends in the wipe event
+// the program sends itself, the road scripts take too.
+#include <string>
+
+#include "appframework/FileUtilities.h"
+#include "platform/files/Files.h"
+#include "platform/ui/core/LCommander.h"
+#include "platform/ui/core/LWindow.h"
+#include "wipe/app/YBApplication.h"
+#include "wipe/app/YBChooseAndConfirm.h"
+#include "wipe/app/YBSelectVolume.h"
+#include "wipe/app/YBWindows.h"
+#include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/YBAppState.h"
+#include "wipe/engine/YBDeferTasks.h"
+#include "wipe/engine/YBDiskList.h"
+#include "wipe/engine/YBObject.h"
+
+namespace {
+
+// Holds a possibly temporary object for the length of a command.
+class StHeld {
+ public:
+  explicit StHeld(YBObject* object) : fObject(object) {
+    if (fObject != nullptr) fObject->Hold();
+  }
+  ~StHeld() {
+    if (fObject != nullptr) fObject->Release();
+    LModelObject::FinalizeLazies();
+  }
+
+ private:
+  YBObject* fObject;
+};
+
+YBDiskList* Disks() {
+  YBAppState* state = YBAppState::Current();
+  return state != nullptr ? state->GetDiskList() : nullptr;
+}
+
+void SendWipe(YBObject* object, AEEventID id, const std::string& newName) {
+  Str255 name;
+  name[0] = UInt8(std::min<size_t>(newName.size(), 255));
+  std::copy_n(newName.data(), name[0], name + 1);
+  if (OSErr err = object->SendWipeEventToSelf(id, newName.empty() ? nullptr : name)) ShowWipeError(err);
+}
+
+// A whole volume: authorised, its new name asked, then the wipe event.
+void WipeWholeVolume(YBDisk* disk) {
+  if (disk == nullptr) return;
+  StHeld held(disk);
+  if (CheckWipeAuthorization() != noErr) return;
+  std::string newName;
+  if (!AskNewVolumeName(disk, &newName)) return;
+  SendWipe(disk, kWipeEventID, newName);
+}
+
+FSSpec SpecOf(const YBHFSObject* object) {
+  FSSpec spec{};
+  Str255 name;
+  object->GetModelName(name);
+  if (FSMakeFSSpec(object->GetVRefNum(), SInt32(object->GetParentID()), name, &spec) != noErr) {
+    spec.vRefNum = object->GetVRefNum();
+    spec.parID = SInt32(object->GetParentID());
+    std::copy_n(name, std::min<int>(name[0], 63) + 1, spec.name);
+    spec.name[0] = UInt8(std::min<int>(name[0], 63));
+  }
+  return spec;
+}
+
+}  // namespace
+
+void WipeItemCommand() {
+  FSSpec spec{};
+  switch (ChooseItemToWipe(&spec)) {
+    case 1: {
+      YBHFSObject* object = FindFileObject(spec);
+      if (object == nullptr) return;
+      StHeld held(object);
+      if (ConfirmFileWipe(spec, false)) SendWipe(object, kWipeEventID, std::string());
+      return;
+    }
+    case 2: {
+      YBHFSObject* object = FindFolderObject(spec);
+      if (object == nullptr) return;
+      StHeld held(object);
+      if (ConfirmFolderWipe(spec)) SendWipe(object, kWipeEventID, std::string());
+      return;
+    }
+    case 3: {
+      YBDiskList* list = Disks();
+      WipeWholeVolume(list != nullptr ? list->FindByVRefNum(spec.vRefNum) : nullptr);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void WipeFreeSpaceCommand() {
+  YBDisk* disk = ChooseVolume(kYBChooseFreeSpaceID);
+  if (disk == nullptr) return;
+  StHeld held(disk);
+  if (CheckWipeAuthorization() != noErr) return;
+  if (ConfirmFreeSpaceWipe(disk)) SendWipe(disk, kWipeFreeEventID, std::string());
+}
+
+void WipeDiskCommand() { WipeWholeVolume(ChooseVolume(kYBChooseWholeVolumeID)); }
+
+void InstallDragWipeConfirmation() {
+  // Items named at launch are always asked about, Option or not.
+  SetDragWipeConfirmation([](YBObject* object) {
+    auto* item = dynamic_cast<YBHFSObject*>(object);
+    if (item == nullptr) return false;
+    switch (object->GetModelKind()) {
+      case kWipeKindFile: return ConfirmFileWipe(SpecOf(item), true);
+      case kWipeKindFolder: return ConfirmFolderWipe(SpecOf(item), true);
+      case kWipeKindDisk:
+        return CheckWipeAuthorization() == noErr && ConfirmFreeSpaceWipe(static_cast<YBDisk*>(object), true);
+      default: return false;
+    }
+  });
+}
