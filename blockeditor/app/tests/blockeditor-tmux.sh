@@ -102,7 +102,7 @@ quit() {
 prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | sed -n 's/.*hex "\(.*\)".*/\1/p'; }
 # Steps Down the open menu until the item is highlighted, then chooses it.
 choose() {
-  local i j
+  local i j previous current
   for i in $(seq 30); do
     styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
@@ -111,6 +111,15 @@ choose() {
     for j in $(seq 30); do
       [ "$(styled | sed -n '2,32p')" != "$previous" ] && break
       sleep 0.1
+    done
+    # A slow program's frame can be caught half drawn (the old item dark,
+    # the new one not yet lit): look again until two looks agree.
+    previous=$(styled | sed -n '2,32p')
+    for j in $(seq 20); do
+      sleep 0.1
+      current=$(styled | sed -n '2,32p')
+      [ "$current" = "$previous" ] && break
+      previous=$current
     done
   done
   return 1
@@ -306,11 +315,11 @@ picker() {
 }
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
 opened() {
-  key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && sector_is 0
+  key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }
 check "Return opens the editor on Sample HFS+ at sector 0, named so in the title" opened
 catalog_header() {
-  key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && sector_is "$catalog_sector"
+  key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && wait_until sector_is "$catalog_sector"
 }
 check "Alt-K shows the catalog's header node, captioned in the title" catalog_header
 typed() {
@@ -327,8 +336,8 @@ written() {
 check "Alt-S writes the block: cmp lists exactly that byte at the sector's offset" written
 cp "$image" "$root/copy.img"
 paged() {
-  key M-Right && wait_for 'Catalog B-tree node' && sector_is "$((catalog_sector + 8))" || return 1
-  open_go_menu && choose 'Back' && sector_is "$catalog_sector"
+  key M-Right && wait_for 'Catalog B-tree node' && wait_until sector_is "$((catalog_sector + 8))" || return 1
+  open_go_menu && choose 'Back' && wait_until sector_is "$catalog_sector"
 }
 open_go_menu() {
   local i
@@ -358,7 +367,7 @@ left_alert() {
   key M-Right && wait_for 'was changed' && key Escape && wait_gone 'was changed' && sector_is "$catalog_sector" ||
     return 1
   key M-Right && wait_for 'was changed' && key Tab && wait_until shown_selected "Don't Write" && key Space &&
-    wait_gone 'was changed' && sector_is "$((catalog_sector + 8))" && unchanged
+    wait_gone 'was changed' && wait_until sector_is "$((catalog_sector + 8))" && unchanged
 }
 check "a changed block and Alt-Right: Return and Escape stay, Don't Write goes on unwritten" left_alert
 close_alert() {
@@ -380,7 +389,7 @@ partition_window() {
   key M-Down && wait_for 'Open: +Partition 2: Sample HFS, ' || return 1
   key M-Up && wait_for 'Open: +Partition 1: Sample HFS\+' || return 1
   key Enter && wait_gone 'Open Sector Editor' && wait_for ' : Sector 0( |$)' || return 1
-  key M-h && wait_for ' : Volume header( |$)' && sector_is 2
+  key M-h && wait_for ' : Volume header( |$)' && wait_until sector_is 2
 }
 check "devices: the partition popup names both partitions; partition 1's sector 2 is its volume header" partition_window
 check "Alt-Q ends the program" quit
