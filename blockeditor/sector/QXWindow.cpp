@@ -14,6 +14,7 @@
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/data/QXWrite.h"
+#include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/templates/QXTemplateScroller.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "devices/ZBasicDevice.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/ZBasicDevice.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
