@@ -9,7 +9,7 @@
 #    nothing pending 21003, an absent item -1728;
 #  - a cancel of a queued wipe answers both events -128 and leaves the file
 #    byte for byte; a cancel of the running one answers -128, no alert, and
-#    the file keeps its name; Escape in the progress window does the same;
+#    the file keeps its name; Command-period in the progress window does the same;
 #  - a free-space wipe takes a deleted file's marker out of the image;
 #  - a quit during a wipe answers 21001 and the wipe completes;
 #  - the user pattern property ('pPat') read and written;
@@ -247,15 +247,17 @@ escape() {
   local bigpid=$!
   progress_up || return 1
   # Held by an open menu, so that the wipe cannot end while the keys travel:
-  # the first Escape closes the menu, the second waits in the queue for the
-  # wipe's next look at the events.
+  # Escape closes the menu and Command-period (Alt-.) waits in the queue for
+  # the wipe's next look at the events. A second Escape would not do: a lone
+  # ESC byte at the end of the input is only a key once the terminal has
+  # been quiet for 50 ms, and by then the wipe may have run to its end.
   open_file_menu || { echo "  no menu during the wipe"; return 1; }
-  tm send-keys -t "$session" Escape Escape
+  tm send-keys -t "$session" Escape M-.
   wait "$bigpid"
   grep -q '^errn: -128$' "$work/big.reply" || { echo "  reply: $(cat "$work/big.reply")"; return 1; }
   wait_gone 'Wiping File' && no_alert && in_catalog big
 }
-check "the progress window shows the file's name; Escape cancels (-128 in the reply, no alert)" escape
+check "the progress window shows the file's name; Command-period cancels (-128 in the reply, no alert)" escape
 quit_refused() {
   local pid waiting n
   rm -f "$work/big.reply" "$work/wait.reply" "$work/quit.reply"
