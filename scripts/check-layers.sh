@@ -59,6 +59,7 @@ floors='
 87 wipe/engine
 87 blockeditor/data
 88 blockeditor/templates
+89 blockeditor/search
 90 blockeditor/sector
 91 blockeditor/records
 94 blockeditor/app
