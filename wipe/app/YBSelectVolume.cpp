@@ -4,8 +4,8 @@
 
 #include "devices/ZPartitionDriver.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/events/Events.h"
 #include "platform/files/Files.h"
-#include "platform/system/ProcessManager.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/LCommander.h"
@@ -27,17 +27,6 @@ constexpr MessageT kOK = 900;
 constexpr MessageT kCancel = 901;
 constexpr UInt32 kDiskListKind = 0x4469736B;  // 'Disk'
 constexpr SInt16 kTextLeft = 8;
-constexpr FSVolumeRefNum kStartupVolume = -1;
-
-FSVolumeRefNum ProgramVolume() {
-  ProcessSerialNumber psn{};
-  FSRef ref;
-  FSCatalogInfo info{};
-  if (GetCurrentProcess(&psn) != noErr || GetProcessBundleLocation(&psn, &ref) != noErr ||
-      FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr) != noErr)
-    return 0;
-  return info.volume;
-}
 
 // The disk of the namespace a volume's partition lies on; -1 when unknown.
 int DiskNumberOf(YBDisk* disk) {
@@ -106,17 +95,16 @@ std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name) {
 
 YBVolumeFacts FactsOfDisk(YBDisk* disk) {
   YBVolumeFacts facts;
-  const FSVolumeRefNum vRefNum = disk->GetVRefNum();
-  facts.startup = vRefNum == kStartupVolume;
-  facts.programVolume = vRefNum != 0 && vRefNum == ProgramVolume();
+  facts.startup = disk->IsStartupVolume();
+  facts.programVolume = disk->IsProgramVolume();
+  facts.ejectable = disk->IsEjectable();
+  // The drive's lock, or a volume mounted for reading only.
   FSVolumeInfo info{};
-  if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr)
-    facts.locked = (info.flags & (kFSVolFlagHardwareLockedMask | kFSVolFlagSoftwareLockedMask)) != 0;
+  if (FSGetVolumeInfo(disk->GetVRefNum(), 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr)
+    facts.locked = disk->IsLocked() ||
+                   (info.flags & (kFSVolFlagHardwareLockedMask | kFSVolFlagSoftwareLockedMask)) != 0;
   else
     facts.locked = true;  // nothing known: not offered
-  ZMacFsVolume* volume = disk->GetVolume();
-  ZPartitionDriver* driver = volume != nullptr ? volume->GetPartitionDriver() : nullptr;
-  facts.ejectable = driver != nullptr && driver->IsEjectable();
   return facts;
 }
 
@@ -136,6 +124,16 @@ OSErr EjectDisk(YBDisk* disk) {
   const OSErr err = driver->Eject(&WipeWaitCallback);
   if (state != nullptr) state->RefreshDiskList();
   return err;
+}
+
+DiskEventAttachment::DiskEventAttachment() : LAttachment(msg_Event, true) {}
+
+void DiskEventAttachment::ExecuteSelf(MessageT, void* ioParam) {
+  const auto* event = static_cast<const EventRecord*>(ioParam);
+  const bool resume = event != nullptr && event->what == osEvt &&
+                      (event->message >> 24) == suspendResumeMessage && (event->message & resumeFlag) != 0;
+  YBAppState* state = YBAppState::Current();
+  if (resume && state != nullptr && state->GetFrontListKind() == kDiskListKind) state->RefreshDiskList();
 }
 
 YBSelectVolList::YBSelectVolList(LStream* stream) : ZListBox(stream) {}
@@ -220,6 +218,7 @@ YBDisk* ChooseVolume(ResIDT layout) {
   // The key reaches the target first: the list holds the attachment too.
   new ZButtonKeyAttachment(dialog, 'E', cmdKey, false, kYBChooserEjectPane);
   new ZButtonKeyAttachment(list, 'E', cmdKey, false, kYBChooserEjectPane);
+  handler.AddAttachment(new DiskEventAttachment);
   DiskListWatcher watcher;
   if (disks != nullptr) {
     (void)disks->Rebuild();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/LAttachment.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "ui/ZListBox.h"
 
@@ -56,6 +57,17 @@ class YBSelectVolList : public ZListBox {
     std::string text;
   };
   std::vector<Row> fRows;
+};
+
+// Rebuilds the program's volume list when the program comes back to the
+// front (a resume event: the terminal's focus coming back) while the
+// volume chooser is the front dialog: disks may have come or gone meanwhile.
+class DiskEventAttachment : public LAttachment {
+ public:
+  DiskEventAttachment();
+
+ protected:
+  void ExecuteSelf(MessageT message, void* ioParam) override;
 };
 
 // The chosen volume, none when cancelled.

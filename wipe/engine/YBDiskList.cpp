@@ -94,6 +94,8 @@ OSErr YBDiskList::AddVolume(ZPartitionDriver* driver, YBDisk** outDisk) {
     for (YBDisk* disk : fCarried) {
       if (disk->GetVRefNum() == vRefNum &&
           std::find(fDisks.begin(), fDisks.end(), disk) == fDisks.end()) {
+        // Its name or lock may have changed meanwhile.
+        (void)disk->Refresh();
         Append(disk);
         if (outDisk) *outDisk = disk;
         return noErr;
@@ -110,6 +112,7 @@ OSErr YBDiskList::AddVolume(ZPartitionDriver* driver, YBDisk** outDisk) {
   auto* disk = new (std::nothrow) YBDisk(fContainer, name, volume);
   volume->Release();
   if (disk == nullptr) return memFullErr;
+  disk->SetUp();
   Append(disk);
   if (outDisk) *outDisk = disk;
   return noErr;

@@ -3,8 +3,37 @@
 #include <cstring>
 
 #include "devices/ZBasicDevice.h"
+#include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
+#include "platform/files/Folders.h"
+#include "platform/files/VolumeList.h"
+#include "platform/system/ProcessManager.h"
+#include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+// The volume that holds the System Folder; 0 when none is known.
+FSVolumeRefNum StartupVolume() {
+  FSVolumeRefNum vRefNum = 0;
+  SInt32 dirID = 0;
+  if (FindFolder(kOnSystemDisk, kSystemFolderType, false, &vRefNum, &dirID) == noErr) return vRefNum;
+  VolumeList::Entry entry;
+  return VolumeList::Instance().SystemVolume(&entry) ? entry.refNum : FSVolumeRefNum(0);
+}
+
+// The volume of the running program's file; 0 when it cannot be told.
+FSVolumeRefNum ProgramVolume() {
+  ProcessSerialNumber psn{0, kCurrentProcess};
+  FSRef ref;
+  FSCatalogInfo info{};
+  if (GetProcessBundleLocation(&psn, &ref) != noErr ||
+      FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr) != noErr)
+    return 0;
+  return info.volume;
+}
+
+}  // namespace
 
 YBObject::YBObject(LModelObject* container, DescType kind, ConstStr255Param name)
     : ZModelObject(container, kind), fName{0}, fCancelled(false) {
@@ -63,6 +92,43 @@ YBDisk::YBDisk(LModelObject* container, ConstStr255Param name, ZMacFsVolume* vol
 
 YBDisk::~YBDisk() {
   if (fVolume) fVolume->Release();
+}
+
+void YBDisk::SetUp() {
+  (void)Refresh();
+  const FSVolumeRefNum vRefNum = GetVRefNum();
+  fStartup = vRefNum != 0 && vRefNum == StartupVolume();
+  fProgramVolume = vRefNum != 0 && vRefNum == ProgramVolume();
+  ZPartitionDriver* driver = fVolume != nullptr ? fVolume->GetPartitionDriver() : nullptr;
+  fEjectable = driver != nullptr && driver->IsEjectable();
+}
+
+bool YBDisk::Refresh() {
+  if (fVolume == nullptr) return false;
+  Identity identity;
+  UInt32 modified = 0;
+  (void)fVolume->GetDates(&identity.created, &modified);
+  identity.sectors = fVolume->GetSectorCount();
+  identity.plus = fVolume->IsHFSPlus();
+  fIdentity = identity;
+  // The drive's lock: the volume's hardware lock or the medium's write
+  // protection.
+  bool locked = false;
+  if (ZPartitionDriver* driver = fVolume->GetPartitionDriver()) {
+    UInt8 status[4] = {0, 0, 0, 0};
+    locked = driver->GetDriveStatus(status) == noErr && ((status[0] & 0x80) != 0 || (status[1] & 0x80) != 0);
+  } else {
+    FSVolumeInfo info{};
+    locked = FSGetVolumeInfo(GetVRefNum(), 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr) == noErr &&
+             (info.flags & kFSVolFlagHardwareLockedMask) != 0;
+  }
+  Str255 name = {0};
+  const bool named = fVolume->GetName(name) == noErr && name[0] != 0;
+  const bool renamed = named && !EqualString(name, fName, false, true);
+  if (named) SetName(name);
+  const bool relocked = locked != fLocked;
+  fLocked = locked;
+  return renamed || relocked;
 }
 
 YBDevice::YBDevice(LModelObject* container, DescType kind, ConstStr255Param name, ZBasicDevice* device)

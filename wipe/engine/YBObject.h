@@ -196,8 +196,33 @@ class YBDisk : public YBHFSObject {
   // By name, or by position when another listed volume has the same name.
   void MakeSelfSpecifier(AEDesc& superSpecifier, AEDesc& outSelfSpecifier) const override;
 
+  // What tells the volume from another: its creation date, size and format.
+  struct Identity {
+    UInt32 created = 0;
+    UInt64 sectors = 0;
+    bool plus = false;
+    bool operator==(const Identity&) const = default;
+  };
+  // Reads what the volume list shows of the volume: its identity, the lock
+  // of its drive (hardware or medium), whether it can be ejected, and
+  // whether it holds the system or this program.
+  void SetUp();
+  // Reads the identity, the lock and the name again; whether the name (case
+  // ignored) or the lock changed.
+  bool Refresh();
+  const Identity& GetIdentity() const { return fIdentity; }
+  bool IsLocked() const { return fLocked; }
+  bool IsEjectable() const { return fEjectable; }
+  bool IsStartupVolume() const { return fStartup; }
+  bool IsProgramVolume() const { return fProgramVolume; }
+
  private:
   ZMacFsVolume* fVolume;
+  Identity fIdentity;
+  bool fLocked = false;
+  bool fEjectable = false;
+  bool fStartup = false;
+  bool fProgramVolume = false;
 };
 
 class YBDevice : public YBObject {

@@ -265,6 +265,43 @@ TEST_F(VolumeWipe, AVolumeThatStaysMountedIsRefusedWithOneAlertAndLeftAsItWas) {
   EXPECT_EQ(testsupport::Sha256(disk), sha);
 }
 
+TEST_F(VolumeWipe, AListedVolumeKnowsItsLockAndKindAndNoticesARenameOrALock) {
+  const std::string image = PlusImage();
+  struct Case {
+    const char* what;
+    bool readOnly;
+  } cases[] = {{"attached for writing", false}, {"attached read-only: the medium is locked", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string disk = dir / (c.readOnly ? "locked.img" : "open.img");
+    MountedDisk m(disk, EmbedVolume(image, disk), c.readOnly);
+    ASSERT_TRUE(m.ok());
+    YBDisk& volume = *m.disk;
+    volume.SetUp();
+    EXPECT_EQ(volume.IsLocked(), c.readOnly);
+    EXPECT_TRUE(volume.IsEjectable());
+    // Neither the system's volume nor the one this test runs from.
+    EXPECT_FALSE(volume.IsStartupVolume());
+    EXPECT_FALSE(volume.IsProgramVolume());
+    EXPECT_TRUE(volume.GetIdentity().plus);
+    EXPECT_EQ(volume.GetIdentity().sectors, UInt64(16) << 11);
+    EXPECT_NE(volume.GetIdentity().created, 0u);
+    const YBDisk::Identity first = volume.GetIdentity();
+    EXPECT_FALSE(volume.Refresh()) << "nothing changed";
+    EXPECT_TRUE(volume.GetIdentity() == first);
+    // Another name in any case but the volume's own is a change; the
+    // volume's name comes back.
+    const auto lower = P("old volume"), other = P("Another");
+    volume.SetName(lower.data());
+    EXPECT_FALSE(volume.Refresh()) << "only the case differs";
+    volume.SetName(other.data());
+    EXPECT_TRUE(volume.Refresh());
+    Str255 name;
+    volume.GetModelName(name);
+    EXPECT_EQ(std::string(name + 1, name + 1 + name[0]), "Old Volume");
+  }
+}
+
 // --- A loop device ---------------------------------------------------------------------
 
 class DeviceWipe : public testsupport::ImageDiskTest {
