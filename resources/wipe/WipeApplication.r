@@ -29,9 +29,10 @@ resource 'MENU' 129 {
     item "Select All" { key "A" command 16 }
 }
 
+# The Help item's text is set from 'STR#' 280 when the menu bar is made.
 resource 'MENU' 130 {
     title "Help"
-    item "Halvik Secure Wipe Help" { command 0x61686C70 }  # 'ahlp'
+    item "Help" { command 0x61686C70 }  # 'ahlp'
 }
 
 # Texts of menu items the program sets: 1 the Help item.
@@ -56,6 +57,14 @@ resource 'aedt' 130 "secure wipe" {
 resource 'STR#' 172 "Start-up failure" {
     "Quit"
     "Halvik Secure Wipe could not set itself up (its menus, its scripting support or its preferences) and must quit."
+}
+
+# The question a quit asks while wipes wait to run: 1 the message, 2 the
+# button that quits, 3 the one that stays.
+resource 'STR#' 173 "Quit question" {
+    "Wipes you asked for have not run yet. If you quit now, they will not run and nothing more is wiped."
+    "Quit"
+    "Don't Quit"
 }
 
 # The missing-components alert: message, explanation, button.

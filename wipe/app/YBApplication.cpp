@@ -12,6 +12,7 @@
 #include "foundation/ui/DeferredAppleEvents.h"
 #include "platform/events/AEObjects.h"
 #include "platform/files/Aliases.h"
+#include "platform/resources/TextResources.h"
 #include "platform/system/Authorization.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -172,6 +173,13 @@ void YBApplication::OnInitialize() {
 void YBApplication::MakeMenuBar() {
   try {
     new ZPPUtilityMenuBar(kYBUtilityIndex, kYBMenuBarID, 0);
+    // The Help item's text is the program's own.
+    Str255 help;
+    GetIndString(help, kYBMenuTextsID, 1);
+    if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar(); bar != nullptr && help[0] != 0)
+      for (const auto& menu : bar->GetMenus())
+        if (const SInt16 item = menu->IndexFromCommand(kYBHelpCommand); item > 0)
+          SetMenuItemText(menu->GetMacMenuH(), MenuItemIndex(item), help);
   } catch (...) {
     ShowStartupFailureAlert();
     fStartupFailed = true;
@@ -222,7 +230,8 @@ Boolean YBApplication::ObeyCommand(CommandT command, void* ioParam) {
         ShowWipeError(kWipeErrBusy);
         return true;
       }
-      return ZApplication::ObeyCommand(command, ioParam);
+      (void)QuitAsking();
+      return true;
     default:
       // The synthetic commands of the menu are taken and do nothing.
       if (command < 0 && SInt32((-SInt64(command)) >> 16) == kYBSyntheticMenuID) return true;
@@ -269,17 +278,11 @@ void YBApplication::HandleAppleEvent(const AppleEvent& event, AppleEvent& reply,
     case kWipeHandOverEventNumber:
       OpenItems(event, aeNumber);
       return;
-    case kYBQuitEvent: {
+    case kYBQuitEvent:
       if (fState->GetObjectBeingWiped() != nullptr) ThrowOSErr(kWipeErrBusy);
-      if (auto* window = dynamic_cast<YBWindow*>(static_cast<LWindow*>(fState->GetMainWindow()))) {
-        UInt8 block[kMaxWindowStateSize];
-        UInt32 size = 0;
-        window->CaptureWindowState(block, size);
-        window->SaveWindowState(kYBWindowStateID, block, std::min<UInt32>(size, kWindowStateRectSize));
-      }
-      DoQuit(FourCC("ask "));
+      // The sender hears that the user chose to stay.
+      if (!QuitAsking()) ThrowOSErr(userCanceledErr);
       return;
-    }
     case kWipeEventNumber:
     case kWipeFreeEventNumber:
       DispatchWipeEvent(event, reply, aeNumber);
@@ -290,6 +293,25 @@ void YBApplication::HandleAppleEvent(const AppleEvent& event, AppleEvent& reply,
     default:
       ZApplication::HandleAppleEvent(event, reply, aeNumber);
   }
+}
+
+bool YBApplication::QuitAsking() {
+  if (auto* window = dynamic_cast<YBWindow*>(static_cast<LWindow*>(fState->GetMainWindow()))) {
+    UInt8 block[kMaxWindowStateSize];
+    UInt32 size = 0;
+    window->CaptureWindowState(block, size);
+    window->SaveWindowState(kYBWindowStateID, block, std::min<UInt32>(size, kWindowStateRectSize));
+  }
+  return AttemptQuitApp(FourCC("ask "));
+}
+
+Boolean YBApplication::AttemptQuitSelf(SInt32 saveOption) {
+  if (saveOption != SInt32(FourCC("ask ")) || ZDeferredTask::CountTasks() == 0) return true;
+  // Staying is the default (and the cancel key's): the user asked for these
+  // wipes. With that layout the answers come exchanged: 2 is Quit.
+  SetAlertDefaultButtonTextFromList(kYBQuitQuestionID, 2);
+  SetAlertCancelButtonTextFromList(kYBQuitQuestionID, 3);
+  return ShowListTextAlert(kYBQuitQuestionID, 1, kAlertLayoutCancelDefault, kAlertIconCaution) == 2;
 }
 
 void YBApplication::OpenItems(const AppleEvent& event, SInt32 aeNumber) {

@@ -21,6 +21,7 @@ enum : CommandT {
   cmd_YBWipeDevice = 2004,
 };
 constexpr SInt16 kYBSyntheticMenuID = 16490;
+constexpr CommandT kYBHelpCommand = FourCC("ahlp");
 
 enum : SInt32 {
   kYBOpenApplicationEvent = 1001,
@@ -33,6 +34,7 @@ constexpr ResIDT kYBMainWindowID = 128;
 constexpr ResIDT kYBMenuBarID = 128;
 constexpr SInt16 kYBMenuTextsID = 280;       // 1 the Help item
 constexpr SInt16 kYBStartupFailureID = 172;  // 1 the button, 2 the message
+constexpr SInt16 kYBQuitQuestionID = 173;    // 1 the message, 2 Quit, 3 stay
 constexpr ResIDT kYBWindowStateID = 128;     // 'Wrct': the main window's place
 constexpr UInt8 kYBUtilityIndex = 12;
 
@@ -73,12 +75,19 @@ class YBApplication : public ZApplication {
   void GetAEProperty(DescType property, const AEDesc& requestedType, AEDesc& outValue) const override;
   void SetAEProperty(DescType property, const AEDesc& value, AEDesc& outReply) override;
 
+  // Asked with 'ask ' (a quit event, the Quit command) while wipes wait
+  // to run: the user decides whether they are dropped.
+  Boolean AttemptQuitSelf(SInt32 saveOption) override;
+
   // Once: the main window (PPob 128), recorded in the state.
   virtual void StartUp();
   bool IsQuitWhenDone() const { return fQuitWhenDone; }
 
  private:
   void QueueDragWipe(const FSSpec& spec);
+  // Keeps the main window's place and quits, asking about waiting wipes;
+  // false when the user chose to stay.
+  bool QuitAsking();
   void QuitIfDone();
 
   YBAppState* fState;

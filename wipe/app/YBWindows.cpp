@@ -15,6 +15,8 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/URegistrar.h"
+#include "platform/ui/core/Windows.h"
+#include "recovery/engine/ui/BundleIcons.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/engine/YBAppState.h"
@@ -37,7 +39,36 @@ void SetPaneText(LPane* pane, ConstStr255Param text) {
   if (pane != nullptr) pane->SetDescriptor(text);
 }
 
+// Window states are the preferences' 'Wrct' items.
+void SaveStateInPrefs(ResIDT windID, const UInt8* block, UInt32 size) {
+  if (YBPrefs* prefs = CurrentWipePrefs()) (void)prefs->WriteData(kWindowStatePrefType, windID, block, Size(size));
+}
+
+bool LoadStateFromPrefs(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
+  YBPrefs* prefs = CurrentWipePrefs();
+  Size size = 0;
+  if (prefs == nullptr || !prefs->ReadData(kWindowStatePrefType, windID, outBlock, Size(ioSize), &size)) return false;
+  if (size < Size(kWindowStateRectSize)) return false;
+  ioSize = UInt32(std::min<Size>(size, Size(ioSize)));
+  return true;
+}
+
 }  // namespace
+
+// The dialogs' base ----------------------------------------------------------------
+
+bool YBDialogBox::KeepsWindowState() {
+  constexpr SInt16 kFixedFrameVariant = 1;
+  return GetMacWindow() != nullptr && (GetWindowDefinitionID(GetMacWindow()) & 0x0F) != kFixedFrameVariant;
+}
+
+void YBDialogBox::SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) {
+  if (KeepsWindowState()) SaveStateInPrefs(windID, block, size);
+}
+
+Boolean YBDialogBox::LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
+  return KeepsWindowState() && LoadStateFromPrefs(windID, outBlock, ioSize);
+}
 
 // The progress window ----------------------------------------------------------
 
@@ -84,7 +115,11 @@ void YBProgressWindow::OnCancel() {
   }
 }
 
-YBWipeProgress::~YBWipeProgress() { delete fWindow; }
+YBWipeProgress::~YBWipeProgress() {
+  // Where the user moved it, the next one opens.
+  fWindow->StoreWindowState();
+  delete fWindow;
+}
 
 void YBWipeProgress::ResetCheckTick() { gLastCheckTick = 0; }
 
@@ -208,16 +243,25 @@ void YBWindow::AttemptClose() {
 }
 
 void YBWindow::SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) {
-  if (YBPrefs* prefs = CurrentWipePrefs()) (void)prefs->WriteData(kWindowStatePrefType, windID, block, Size(size));
+  SaveStateInPrefs(windID, block, size);
 }
 
 Boolean YBWindow::LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
-  YBPrefs* prefs = CurrentWipePrefs();
-  Size size = 0;
-  if (prefs == nullptr || !prefs->ReadData(kWindowStatePrefType, windID, outBlock, Size(ioSize), &size)) return false;
-  if (size < Size(kWindowStateRectSize)) return false;
-  ioSize = UInt32(std::min<Size>(size, Size(ioSize)));
-  return true;
+  return LoadStateFromPrefs(windID, outBlock, ioSize);
+}
+
+void RegisterWipeIcons() {
+  struct Icon {
+    OSType type;
+    const char* name;
+  };
+  static const Icon kIcons[] = {
+      {FourCC("SysD"), "YBSystem"},   {FourCC("AppD"), "YBApp"},        {FourCC("WFil"), "YBWipeFile"},
+      {FourCC("WDsk"), "YBWipeDisk"}, {FourCC("WFre"), "YBWipeUnused"}, {FourCC("Note"), "YBFinger"},
+      {FourCC("Nerd"), "YBNerd"},     {FourCC("WFol"), "YBWipeFolder"}, {FourCC("WFoF"), "YBWipeFileorFolder"},
+  };
+  // A missing file only leaves its icon out.
+  for (const Icon& icon : kIcons) (void)RegisterBundleIconRef(kYBCreator, icon.type, icon.name);
 }
 
 void RegisterWipeClasses() {
@@ -229,4 +273,5 @@ void RegisterWipeClasses() {
   RegisterVolumeChooserClasses();
   SetProgressWindowFactory(&MakeProgressWindow);
   InstallDragWipeConfirmation();
+  RegisterWipeIcons();
 }

@@ -23,10 +23,17 @@ enum : PaneIDT {
   kYBCancelButtonPane = 5,
 };
 
-// The base of the program's dialogs.
+// The base of the program's dialogs. Its place is kept in the preferences
+// as 'Wrct' under its layout's ID, except for a window of variant code 1
+// (a fixed dialog frame).
 class YBDialogBox : public ZDialogBox {
  public:
   using ZDialogBox::ZDialogBox;
+  void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override;
+  Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override;
+
+ protected:
+  bool KeepsWindowState();
 };
 
 // The progress window of one wipe: its bar, item text and item count. The
@@ -107,6 +114,11 @@ void WipeFreeSpaceCommand();
 void WipeDiskCommand();
 // Items handed over at launch are confirmed through these dialogs.
 void InstallDragWipeConfirmation();
+
+// The program's icon families ('SysD', 'AppD', 'WFil', 'WDsk', 'WFre',
+// 'Note', 'Nerd', 'WFol', 'WFoF') from its .icns files, under its creator.
+constexpr OSType kYBCreator = FourCC("HybX");
+void RegisterWipeIcons();
 
 // The engine's progress windows come from here.
 OSErr MakeProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow);
