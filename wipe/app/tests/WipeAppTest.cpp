@@ -1,0 +1,209 @@
+// The application object in a headless session of the class library with
+// the program's resources: the Help item's text, the question a quit asks
+// while wipes wait, the volume list rebuilt on a resume while the chooser
+// is in front, the progress window's kept place and the icon families.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/events/Events.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/IconServices.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/LMenuBar.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/TestSupport.h"
+#include "wipe/app/YBApplication.h"
+#include "wipe/app/YBSelectVolume.h"
+#include "wipe/app/YBWindows.h"
+#include "wipe/engine/YBAppState.h"
+#include "wipe/engine/YBDeferTasks.h"
+#include "wipe/engine/YBObject.h"
+#include "wipe/engine/YBPrefs.h"
+
+namespace {
+
+// The program's resources as the program compiles them, and a layout of
+// the progress window with a fixed frame (variant 1).
+std::string ProgramResourceText() {
+  std::vector<std::string> files;
+  for (const char* folder : {"/resources/wipe", "/resources/shared"})
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVIK_SOURCE_DIR) + folder))
+      if (entry.path().extension() == ".r") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  std::string text;
+  for (const std::string& file : files) {
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(file);
+    text.append(bytes.begin(), bytes.end());
+    text += "\n";
+  }
+  text += R"(
+resource 'WIND' 140 { bounds { 112, 120, 256, 600 } procID 1 visible false goAway false refCon 0 title "" }
+resource 'PPob' 140 "Fixed progress" {
+    object 'PWin' base 'Zdlg' { windID 140 layer 0 extra { int8 0 int8 0 int32 0 int32 5 } }
+    begin
+        object 'push' { paneID 5 width 80 height 16 left 384 top 112 valueMessage 901 title "Cancel" }
+    end
+}
+)";
+  return text;
+}
+
+std::vector<UInt8> PascalBytes(const std::string& s) {
+  std::vector<UInt8> p(1, UInt8(s.size()));
+  p.insert(p.end(), s.begin(), s.end());
+  return p;
+}
+
+std::string Text(ConstStr255Param s) { return std::string(s + 1, s + 1 + s[0]); }
+
+class WipeApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSession.UseResources(ProgramResourceText());
+    app = fSession.MakeApplication<YBApplication>();
+    state = YBAppState::Current();
+    ASSERT_NE(state, nullptr);
+  }
+
+  testsupport::ScopedPlatformRoot fRoot;
+  uitest::Session fSession;
+  YBApplication* app = nullptr;
+  YBAppState* state = nullptr;
+};
+
+TEST_F(WipeApp, TheHelpItemTakesItsTextFromTheProgramsList) {
+  app->MakeMenuBar();
+  LMenuBar* bar = LMenuBar::GetCurrentMenuBar();
+  ASSERT_NE(bar, nullptr);
+  LMenu* help = bar->FetchMenu(130);
+  ASSERT_NE(help, nullptr);
+  const SInt16 item = help->IndexFromCommand(kYBHelpCommand);
+  ASSERT_GT(item, 0);
+  Str255 text;
+  GetMenuItemText(help->GetMacMenuH(), MenuItemIndex(item), text);
+  EXPECT_EQ(Text(text), "Halvik Secure Wipe Help");
+}
+
+TEST_F(WipeApp, AQuitAsksWhileWipesWaitAndStaysWhenTheUserSaysSo) {
+  std::vector<std::string> shown;
+  SetModalDialogShownHook([&shown](DialogRef d) { shown.push_back(DialogText(d)); });
+  EXPECT_TRUE(app->AttemptQuitSelf(FourCC("ask "))) << "nothing waits: no question";
+  const auto a = PascalBytes("a");
+  YBFile file(nullptr, a.data(), kRootFolderID);
+  new YBDeferWipeAll(&file, false, "");
+  EXPECT_TRUE(app->AttemptQuitSelf(0)) << "only 'ask ' asks";
+  EXPECT_TRUE(shown.empty());
+  // Unanswered, the question takes its default: stay.
+  EXPECT_FALSE(app->AttemptQuitSelf(FourCC("ask ")));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("have not run yet"), std::string::npos) << shown[0];
+  // A quit event hears the user stayed; the program goes on.
+  AppleEvent event, reply;
+  AEInitializeDesc(&event);
+  AEInitializeDesc(&reply);
+  OSStatus answered = noErr;
+  try {
+    app->HandleAppleEvent(event, reply, kYBQuitEvent);
+  } catch (const ToolboxException& e) {
+    answered = e.GetErrorCode();
+  }
+  EXPECT_EQ(answered, userCanceledErr);
+  EXPECT_NE(app->GetState(), LApplication::programState_Quitting);
+  EXPECT_EQ(file.GetPendingTask() != nullptr, true) << "the waiting wipe is still queued";
+  file.CancelPendingWipe();
+  SetModalDialogShownHook(nullptr);
+}
+
+TEST_F(WipeApp, AResumeRebuildsTheVolumeListOnlyWhileTheChooserIsInFront) {
+  int rebuilds = 0;
+  state->SetRefreshDiskListHook([&rebuilds] { ++rebuilds; });
+  const EventRecord resume{osEvt, UInt32(suspendResumeMessage) << 24 | resumeFlag, 0, {0, 0}, 0};
+  const EventRecord suspend{osEvt, UInt32(suspendResumeMessage) << 24, 0, {0, 0}, 0};
+  const EventRecord key{keyDown, 'a', 0, {0, 0}, 0};
+  struct Case {
+    const char* what;
+    UInt32 front;
+    EventRecord event;
+    int rebuilds;
+  } cases[] = {
+      {"resume, chooser in front", kFrontListDisks, resume, 1},
+      {"resume, nothing in front", kFrontListNone, resume, 0},
+      {"resume, device dialog in front", kFrontListDevices, resume, 0},
+      {"suspend, chooser in front", kFrontListDisks, suspend, 0},
+      {"a key, chooser in front", kFrontListDisks, key, 0},
+  };
+  DiskEventAttachment attachment;
+  for (const Case& c : cases) {
+    rebuilds = 0;
+    state->SetFrontListKind(c.front);
+    EventRecord event = c.event;
+    EXPECT_TRUE(attachment.Execute(msg_Event, &event)) << c.what << ": the event goes on";
+    EXPECT_EQ(rebuilds, c.rebuilds) << c.what;
+  }
+  state->SetFrontListKind(kFrontListNone);
+}
+
+TEST_F(WipeApp, TheProgressWindowOpensWhereItWasLeftUnlessItsFrameIsFixed) {
+  ASSERT_EQ(state->Init(app), noErr);
+  const auto a = PascalBytes("a");
+  YBFile file(nullptr, a.data(), kRootFolderID);
+  const Rect moved{200, 300, 344, 780};
+  {
+    WipeProgress* progress = nullptr;
+    ASSERT_EQ(MakeProgressWindow(&file, false, &progress), noErr);
+    static_cast<YBWipeProgress*>(progress)->GetWindow()->DoSetBounds(moved);
+    delete progress;  // closes the window
+  }
+  UInt8 block[kMaxWindowStateSize] = {};
+  Size size = 0;
+  ASSERT_TRUE(state->GetPrefs()->ReadData(kWindowStatePrefType, kYBProgressLayoutID, block, sizeof block, &size));
+  EXPECT_EQ(size, Size(kWindowStateRectSize));
+  {
+    WipeProgress* progress = nullptr;
+    ASSERT_EQ(MakeProgressWindow(&file, false, &progress), noErr);
+    Rect bounds{};
+    static_cast<YBWipeProgress*>(progress)->GetWindow()->GetGlobalBounds(bounds);
+    EXPECT_EQ(bounds.top, moved.top);
+    EXPECT_EQ(bounds.left, moved.left);
+    delete progress;
+  }
+  // A fixed frame keeps no place.
+  auto* fixed = dynamic_cast<YBProgressWindow*>(LWindow::CreateWindow(140, app));
+  ASSERT_NE(fixed, nullptr);
+  fixed->DoSetBounds(moved);
+  fixed->StoreWindowState();
+  delete fixed;
+  EXPECT_FALSE(state->GetPrefs()->ReadData(kWindowStatePrefType, 140, block, sizeof block, &size));
+}
+
+TEST_F(WipeApp, TheNineIconFamiliesAreRegisteredFromTheBundle) {
+  // The program's .icns files where the main bundle's resources are: beside
+  // the executable.
+  const std::string resources = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  std::vector<std::string> copied;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(HALVIK_SOURCE_DIR) + "/resources/wipe/icons")) {
+    if (entry.path().extension() != ".icns") continue;
+    copied.push_back(resources + "/" + entry.path().filename().string());
+    std::filesystem::copy_file(entry.path(), copied.back(), std::filesystem::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(copied.size(), 9u);
+  RegisterWipeIcons();
+  for (const std::string& file : copied) std::filesystem::remove(file);
+  for (const OSType type : {FourCC("SysD"), FourCC("AppD"), FourCC("WFil"), FourCC("WDsk"), FourCC("WFre"),
+                            FourCC("Note"), FourCC("Nerd"), FourCC("WFol"), FourCC("WFoF")}) {
+    IconRef icon = nullptr;
+    EXPECT_EQ(GetIconRef(0, kYBCreator, type, &icon), noErr) << type;
+    if (icon != nullptr) {
+      EXPECT_TRUE(IsValidIconRef(icon)) << type;
+      ReleaseIconRef(icon);
+    }
+  }
+}
+
+}  // namespace
