@@ -189,7 +189,7 @@ void YBSelectVolList::SelectDisk(const YBDisk* disk) {
     if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
 }
 
-void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 offset, SInt16 length) {
   if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
   const std::string& text = fRows[size_t(cell.v)].text;
   Str255 line;
@@ -202,6 +202,7 @@ void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16,
   (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft), line, truncEnd);
   MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
   DrawString(line);
+  if (selected) HiliteCell(selected, cellRect, cell, offset, length);
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {
