@@ -1,8 +1,14 @@
 // The application object in a headless session of the class library with
 // the program's resources: the Help item's text, the question a quit asks
 // while wipes wait, the volume list rebuilt on a resume while the chooser
-// is in front, the progress window's kept place and the icon families.
+// is in front, the progress window's kept place and the icon families;
+// and the wipe right as a user who is not root asks for it.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +16,9 @@
 #include <vector>
 
 #include "platform/events/Events.h"
+#include "platform/system/AdminPolicy.h"
+#include "platform/system/Authorization.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/core/Dialogs.h"
@@ -204,6 +213,55 @@ TEST_F(WipeApp, TheNineIconFamiliesAreRegisteredFromTheBundle) {
       ReleaseIconRef(icon);
     }
   }
+}
+
+// What CheckWipeAuthorization answers a user who is not root (nobody, in a
+// child process), under a policy; -1 when the child could not be that user,
+// -2 when it left an authorization reference behind.
+int AuthorizationAsNobody(const std::string& policy) {
+  const std::string file = PlatformPath(kSystemPolicyPath);
+  testsupport::WriteFile(file, policy);
+  ::chmod(file.c_str(), 0644);
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(255);
+    const OSStatus status = CheckWipeAuthorization();
+    if (LiveAuthorizationCount() != 0) ::_exit(254);
+    ::_exit(status == noErr ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  switch (WEXITSTATUS(status)) {
+    case 255: return -1;
+    case 254: return -2;
+    default: return WEXITSTATUS(status);
+  }
+}
+
+TEST(WipeRight, AnAdministratorIsNotAskedAnyOtherUserIsAndTheAnswerIsKeptNowhere) {
+  if (!testsupport::IsRoot()) GTEST_SKIP() << "becoming another user takes root";
+  testsupport::ScopedPlatformRoot root;
+  ::chmod(root.path().c_str(), 0755);
+  root.MakeDir("/etc/halvik");
+  const group* nogroup = ::getgrgid(::getpwnam("nobody") ? ::getpwnam("nobody")->pw_gid : 0);
+  ASSERT_NE(nogroup, nullptr);
+  const std::string admins = std::string("admin-group ") + nogroup->gr_name + "\n";
+  struct Case {
+    const char* what;
+    std::string policy;
+    int answer;  // 0 granted, 1 refused
+  } cases[] = {
+      // Asking would be refused: the administrator was not asked.
+      {"in the admin group, the right given to no one", admins, 0},
+      {"not an administrator, the right given to no one: refused", "admin-group sudo\n", 1},
+      {"not an administrator, the right given to everyone",
+       "admin-group sudo\nright com.calverin.wipe.usable everyone\n", 0},
+      {"not an administrator, the right for administrators only",
+       "admin-group sudo\nright com.calverin.wipe.usable admin\n", 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AuthorizationAsNobody(c.policy), c.answer) << c.what;
 }
 
 }  // namespace

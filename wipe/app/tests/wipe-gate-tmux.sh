@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The secure wipe program's use gate, in a detached tmux session of 120 x
-# 40, run as a user who is not root (nobody, through setpriv) on a private
-# platform root laid out by the install step, with the sample disk
-# attached. The free-space command chooses a volume, then:
-#  - a user in the policy's admin group is not asked: the confirmation comes;
-#  - any other user is asked for the wipe right: when the policy gives it,
-#    the confirmation comes; when it does not (the request refused, as a
-#    cancelled one), the command ends with no message and nothing else;
-# and the Help menu's item shows the program's text. Scripted events whose
-# direct object or new name is bad are refused and queue nothing: an empty
-# list, a list with one absent item among present ones, a name of 255
-# characters, a new name the HFS volume cannot hold.
+# The secure wipe program in a detached tmux session of 120 x 40, on a
+# private platform root laid out by the install step, with the sample disk
+# attached:
+#  - an administrator (here root) is not asked for the wipe right: with a
+#    policy that gives the right to no one, the free-space command still
+#    comes to its confirmation (the users who are asked are the
+#    authorization's unit tests');
+#  - the Help menu's item shows the program's text;
+#  - scripted events whose direct object or new name is bad are refused
+#    and queue nothing: an empty list, a list with one absent item among
+#    present ones, a name of 255 characters, a new name the HFS volume
+#    cannot hold.
 #
 #   wipe-gate-tmux.sh <install-suite.sh> <build folder>
-# Exits 77 (skipped) without tmux, setpriv or root.
+# Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8
 install=$1
@@ -23,7 +23,6 @@ makedisk="$build/tools/sampledisk/make-sample-disk"
 fill="$build/wipe/app/wipe-fill"
 ae="$build/tools/halvik-ae/halvik-ae"
 command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] || { echo "needs root and setpriv: skipped"; exit 77; }
 sock="wipe-gate-$$"
 session=t
 failures=0
@@ -35,6 +34,9 @@ tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
 cleanup() {
+  # A program left running (a failed step) goes with the session.
+  local pid
+  for pid in $(pgrep -f -- "$root/Applications/"); do kill "$pid" 2>/dev/null; done
   tm kill-server 2>/dev/null
   [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null
   rm -rf "$work"
@@ -45,13 +47,8 @@ chmod 0755 "$root" "$work"
 "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
 program="$root/Applications/Halvik Utilities/wipe/wipe"
 [ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
-chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
-# nobody's preferences, in its home under the root.
-nobody_group=$(id -gn nobody)
-home="$root$(getent passwd nobody | cut -d: -f6)"
+home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home/Library/Preferences"
-chown -R nobody:"$nobody_group" "$home"
-as_nobody="setpriv --reuid=nobody --regid=$nobody_group --clear-groups env HOME=/"
 
 HALVIK_ROOT=$root "$makedisk" -size 64 "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
 attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
@@ -70,15 +67,18 @@ fresh() {
 }
 started() {
   fresh || return 1
-  tm send-keys -t "$session" "clear; $as_nobody HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
   wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'
 }
 quit() {
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
 }
-# Whether a highlighted (selected) run on the screen starts with the text.
-selected() { styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1"; }
+# Whether a highlighted (selected) run on the screen starts with the text
+# (the chooser's first row shares its line with the list's frame).
+selected() {
+  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[┌│]?(\e\\[[0-9;]*m)*'"$1"
+}
 step_to() {  # step_to <text>: Down until a selected row shows the text
   local i j previous
   for i in $(seq 40); do
@@ -106,13 +106,6 @@ confirmed() {  # the confirmation comes; Escape leaves it
   tm send-keys -t "$session" Escape
   wait_gone 'Wipe the free space of the volume' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'
 }
-refused() {  # nothing after the chooser: no confirmation, no alert
-  chosen || return 1
-  wait_for 'Wipe Item\.\.\. +Wipe Free Space' || return 1
-  # The main window is in front again; what the command would show came before it.
-  ! screen | grep -Eq 'Wipe the free space|could not be completed|not allowed'
-}
-
 send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@" 2>&1; }
 errn_is() {  # errn_is N <event...>: the reply's error number is N
   local want=$1 out
@@ -153,25 +146,15 @@ help_item() {
   wait_gone 'Halvik Secure Wipe Help'
 }
 
-policy "admin-group $nobody_group"
-check "an administrator starts the program" started
+policy "admin-group $(id -gn)"
+check "the program starts" started
 check "the Help menu's item shows the program's text" help_item
-check "an administrator is not asked: the free-space confirmation comes" confirmed
+check "an administrator is not asked (the policy gives the right to no one): the confirmation comes" confirmed
 check "an empty list as the direct object answers -1728" empty_list
 check "a list with an absent item answers -1728 and queues none of its items" mixed_list
 check "a name of 255 characters that is not there answers -1728" long_name
 check "a new name the HFS volume cannot hold answers -50 before anything is queued" hfs_name
-check "and quits" quit
-
-policy "admin-group sudo"
-check "a user who is not an administrator starts the program" started
-check "asked for the right and refused: the command ends, no message" refused
-check "and quits" quit
-
-policy "admin-group sudo" "right com.calverin.wipe.usable everyone"
-check "the same user again, the policy now giving the right" started
-check "asked for the right and given it: the free-space confirmation comes" confirmed
-check "and quits" quit
+check "Alt-Q quits" quit
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
