@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blockeditor/base/ProbeVolumeOnIO.h"
 #include "blockeditor/base/QX64SmartCaption.h"
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
@@ -24,6 +25,8 @@
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZIOBTree.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/core/URegistrar.h"
@@ -221,11 +224,22 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
   std::vector<Image> images = {{"hformat", hfs, 1, false}, {"newfs", plus, 1, true}, {"newfs -w", wrapped, 1, true}};
   if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
     images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true});
-  // The whole map image: the driver descriptor and the map's first entry.
+  // The sample disk: its HFS Plus volume, then its HFS one.
+  const std::string sample = dir / "sample.img";
+  const testsupport::RunResult made = testsupport::Run({std::string(HALVIK_BINARY_DIR) +
+                                                            "/tools/sampledisk/make-sample-disk", sample});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  images.push_back({"sample disk, HFS Plus", sample, 1, true});
+  images.push_back({"sample disk, HFS", sample, 2, false});
+  // The whole map images: the driver descriptor and the map's first entry.
+  for (const std::string& disk : {hfs, sample}) {
+    SCOPED_TRACE(disk);
+    Open(disk, 0);
+    EXPECT_EQ(fView->GetCurrentTemplate(), 3) << "driver descriptor map at 0";
+    EXPECT_EQ(TemplateAt(1), 4) << "partition map entry";
+    EXPECT_EQ(FieldText(kPMParType), "Apple_partition_map");
+  }
   Open(hfs, 0);
-  EXPECT_EQ(fView->GetCurrentTemplate(), 3) << "driver descriptor map at 0";
-  EXPECT_EQ(TemplateAt(1), 4) << "partition map entry";
-  EXPECT_EQ(FieldText(kPMParType), "Apple_partition_map");
   EXPECT_EQ(TemplateAt(200), 1) << "a zeroed sector";
   for (const Image& image : images) {
     SCOPED_TRACE(image.name);
@@ -471,6 +485,28 @@ TEST_F(TemplateViewTest, NavigationOnRealTrees) {
     }
     EXPECT_EQ(records, leafRecords);
     (void)root;
+
+    // The suite's B-tree checker passes the same tree, counts the leaf
+    // records the links gave, and reads the header the template shows.
+    QXVolumeProbe probe;
+    ASSERT_EQ(ProbeVolumeOnIO(fDevice->GetIO(), &probe), noErr);
+    ZIOBTree* tree = probe.catalogTree;
+    EXPECT_EQ(tree->Verify(nullptr), noErr);
+    Handle reached = NewHandleClear(Size((tree->GetHeader().totalNodes + 7) / 8 + 1));
+    UInt32 checked = 0;
+    EXPECT_EQ(tree->VerifyTree(reached, nullptr, &checked), noErr);
+    DisposeHandle(reached);
+    EXPECT_EQ(checked, records);
+    fView->GoToCatalogHeader();
+    const BTreeHeaderRecord& header = tree->GetHeader();
+    const std::pair<UInt16, UInt64> shown[] = {
+        {kHdrTreeDepth, UInt64(header.treeDepth)},       {kHdrRootNode, header.rootNode},
+        {kHdrLeafRecords, header.leafRecords},   {kHdrNodeSize, header.nodeSize},
+        {kHdrMaxKeyLength, header.maxKeyLength}, {kHdrTotalNodes, header.totalNodes},
+        {kHdrFreeNodes, header.freeNodes}};
+    for (const auto& [field, value] : shown)
+      EXPECT_EQ(FieldText(UInt16(kHeaderRecordOffset + field)), std::to_string(value)) << "header field " << field;
+    probe.volume->Release();
   }
 }
 
