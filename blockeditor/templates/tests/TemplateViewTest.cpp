@@ -542,6 +542,12 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
     ASSERT_NE(bar, nullptr);
     bar->DoTrackAction(kControlDownButtonPart, bar->GetValue() + 1);
     EXPECT_EQ(fView->GetCurrentSector(), header + fDevice->GetCatalogNodeSize() / 512);
+    // The vertical bar's page: the frame in scroll units, rounded up.
+    scroller->AdjustScrollBars();
+    LView* image = scroller->GetScrollingView();
+    ASSERT_NE(image, nullptr);
+    const SInt32 unit = std::max<SInt32>(image->GetScrollUnit().v, 1);
+    EXPECT_EQ(scroller->GetVertScrollBar()->GetViewSize(), (scroller->GetFrameSize().height + unit - 1) / unit);
   }
   // Typing in the sector field and Return moves there.
   {
