@@ -220,17 +220,30 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
     std::string name, path;
     SInt32 partition;
     bool hfsPlus;
+    UInt32 blockSize;  // of the disk's map
   };
-  std::vector<Image> images = {{"hformat", hfs, 1, false}, {"newfs", plus, 1, true}, {"newfs -w", wrapped, 1, true}};
+  std::vector<Image> images = {
+      {"hformat", hfs, 1, false, 512}, {"newfs", plus, 1, true, 512}, {"newfs -w", wrapped, 1, true, 512}};
   if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
-    images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true});
+    images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true, 512});
+  // xorriso's volume: a map of 2048-byte blocks and trees of 2048-byte nodes.
+  if (testsupport::HaveProgram("xorriso")) {
+    testsupport::MakeDirs(dir / "src/folder");
+    testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
+    const std::string iso = dir / "x.iso";
+    ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
+                                dir / "src"})
+                  .exitCode,
+              0);
+    images.push_back({"xorriso", iso, 1, true, 2048});
+  }
   // The sample disk: its HFS Plus volume, then its HFS one.
   const std::string sample = dir / "sample.img";
   const testsupport::RunResult made = testsupport::Run({std::string(HALVIK_BINARY_DIR) +
                                                             "/tools/sampledisk/make-sample-disk", sample});
   ASSERT_EQ(made.exitCode, 0) << made.err;
-  images.push_back({"sample disk, HFS Plus", sample, 1, true});
-  images.push_back({"sample disk, HFS", sample, 2, false});
+  images.push_back({"sample disk, HFS Plus", sample, 1, true, 512});
+  images.push_back({"sample disk, HFS", sample, 2, false, 512});
   // The whole map images: the driver descriptor and the map's first entry.
   for (const std::string& disk : {hfs, sample}) {
     SCOPED_TRACE(disk);
@@ -243,7 +256,7 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
   EXPECT_EQ(TemplateAt(200), 1) << "a zeroed sector";
   for (const Image& image : images) {
     SCOPED_TRACE(image.name);
-    Open(image.path, image.partition);
+    Open(image.path, image.partition, image.blockSize);
     EXPECT_EQ(TemplateAt(2), image.hfsPlus ? 7 : 6);
     EXPECT_EQ(TemplateAt(fDevice->GetSectorCount() - 2), image.hfsPlus ? 7 : 6) << "alternate header";
     for (bool catalog : {true, false}) {
