@@ -518,13 +518,8 @@ namespace {
 TEST(QXDeviceClassification, XorrisoVolumeOnTwoKilobyteBlocks) {
   if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "no xorriso";
   testsupport::TempDir dir("qxxorriso");
-  testsupport::MakeDirs(dir / "src/folder");
-  testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
-  const std::string iso = dir / "x.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
-                              dir / "src"})
-                .exitCode,
-            0);
+  const std::string iso = datatest::XorrisoImage(dir);
+  ASSERT_FALSE(iso.empty());
   const std::string before = testsupport::Sha256(iso);
   QXDevice device;
   device.OpenDeviceStore(datatest::FileStore(iso, false), 2048, 1, false);

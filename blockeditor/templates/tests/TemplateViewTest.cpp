@@ -228,13 +228,8 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
     images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true, 512});
   // xorriso's volume: a map of 2048-byte blocks and trees of 2048-byte nodes.
   if (testsupport::HaveProgram("xorriso")) {
-    testsupport::MakeDirs(dir / "src/folder");
-    testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
-    const std::string iso = dir / "x.iso";
-    ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
-                                dir / "src"})
-                  .exitCode,
-              0);
+    const std::string iso = datatest::XorrisoImage(dir);
+    ASSERT_FALSE(iso.empty());
     images.push_back({"xorriso", iso, 1, true, 2048});
   }
   // The sample disk: its HFS Plus volume, then its HFS one.
