@@ -107,7 +107,18 @@ void HQXSectorPage::DeactivateSelf() {
 HQXTextViewUndoFixer::HQXTextViewUndoFixer(LStream* stream) : LAttachment(stream) {}
 HQXTextViewUndoFixer::HQXTextViewUndoFixer() : LAttachment(msg_AnyMessage, true) {}
 
-void HQXTextViewUndoFixer::ExecuteSelf(MessageT message, void*) { SetExecuteHost(message != msg_PostAction); }
+HQXTextViewUndoFixer::~HQXTextViewUndoFixer() { delete fAction; }
+
+void HQXTextViewUndoFixer::ExecuteSelf(MessageT message, void* ioParam) {
+  SetExecuteHost(message != msg_PostAction);
+  if (message != msg_PostAction) return;
+  // Stopped here the action is ours: the view goes on typing into it.
+  auto* action = static_cast<LAction*>(ioParam);
+  if (action == fAction) return;
+  LAction* old = fAction;
+  fAction = action;
+  delete old;
+}
 
 void RegisterTemplateClasses() {
   URegistrar::RegisterClass<QXSmartField>(QXSmartField::class_ID);

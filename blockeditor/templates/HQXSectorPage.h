@@ -6,6 +6,7 @@
 
 #include "blockeditor/templates/HQXTextView.h"
 #include "platform/ui/core/LAttachment.h"
+#include "platform/ui/core/LTEStyleTextAction.h"
 #include "platform/ui/core/LView.h"
 
 // The view that holds the block (the template view of an editor or fork
@@ -80,15 +81,21 @@ class HQXSectorPage : public LView {
 };
 
 // Keeps the text views' own undo actions (816) from the window: the block
-// editor undoes whole blocks ('UnFx').
+// editor undoes whole blocks ('UnFx'). The last action stopped is kept and
+// deleted with the attachment or at the next one.
 class HQXTextViewUndoFixer : public LAttachment {
  public:
   static constexpr ClassIDT class_ID = FourCC("UnFx");
   explicit HQXTextViewUndoFixer(LStream* stream);
   HQXTextViewUndoFixer();
+  ~HQXTextViewUndoFixer() override;
+  LAction* GetAction() const { return fAction; }
 
  protected:
   void ExecuteSelf(MessageT message, void* ioParam) override;
+
+ private:
+  LAction* fAction = nullptr;
 };
 
 // Registers 'SctP', 'HQXO', 'HEXV', 'ASCI', 'OFFV' and 'UnFx', and the

@@ -5,8 +5,11 @@
 
 #include "blockeditor/base/HexText.h"
 #include "blockeditor/templates/HQXSectorPage.h"
+#include "blockeditor/templates/HQXTextAction.h"
 #include "blockeditor/templates/SmartFieldText.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -23,6 +26,8 @@ constexpr SInt16 kCharWidth = 8;
 constexpr SInt16 kAscent = 12;
 constexpr UInt8 kReturn = 13;
 constexpr SInt16 kBadPasteList = 5000;
+// The offsets' text traits, and the bytes' (both columns).
+constexpr ResIDT kOffsetTraits = 130, kByteTraits = 131;
 
 bool IsPrinting(UInt8 c) { return c >= 32 && c != 127; }
 
@@ -53,11 +58,17 @@ HQXTextView::HQXTextView(LStream* stream) : LPane(stream) {
   *stream >> attributes >> traits >> fBytesPerLine;
   fSelectable = (attributes & 0x2000) != 0;
   fEditable = (attributes & 0x4000) != 0;
+  fTextTraitsID = traits;
   if (fBytesPerLine == 0) fBytesPerLine = 16;
 }
 
 HQXTextView::HQXTextView(const SPaneInfo& info, UInt32 bytesPerLine, Boolean selectable, Boolean editable)
     : LPane(info), fBytesPerLine(bytesPerLine == 0 ? 16 : bytesPerLine), fSelectable(selectable), fEditable(editable) {}
+
+HQXTextView::~HQXTextView() {
+  // Whoever owns the run (an undoer, the fixer) may outlive the view.
+  if (fTypingAction != nullptr) fTypingAction->ForgetView();
+}
 
 UInt8 HQXTextView::FilterKey(const EventRecord&) { return kKeyPassUp; }
 
@@ -68,6 +79,8 @@ void HQXTextView::SetData(UInt8* buffer, UInt32 length) {
   fBuffer = buffer;
   fLength = buffer != nullptr ? length : 0;
   fValidLength = std::min(fValidLength, fLength);
+  // Other bytes, perhaps another block: the run's positions mean nothing now.
+  if (fTypingAction != nullptr) fTypingAction->Spoil();
   RebuildText();
 }
 
@@ -265,6 +278,12 @@ Boolean HQXTextView::HandleKeyPress(const EventRecord& keyEvent) {
   switch (kind) {
     case kKeyInput:
       if (fLength == 0) return true;
+      if (fTypingAction == nullptr) {
+        fTypingAction = new HQXTypingAction(this);
+        // Nobody may take it: then it is gone again (command 20).
+        PostAction(this, fTypingAction);
+      }
+      if (fTypingAction != nullptr) fTypingAction->RecordByte(FirstSelectedByte());
       TypeChar(ch);
       ScrollSelectionIntoView();
       return true;
@@ -346,6 +365,9 @@ Boolean HQXTextView::ObeyCommand(CommandT command, void* ioParam) {
     case msg_TabSelect:
       if (ioParam != nullptr && !(IsVisible() && IsEnabled() && fSelectable)) *static_cast<Boolean*>(ioParam) = false;
       return true;
+    case cmd_ActionDeleted:
+      if (ioParam != nullptr && ioParam == static_cast<HQXTextAction*>(fTypingAction)) fTypingAction = nullptr;
+      return true;
     default:
       return LCommander::ObeyCommand(command, ioParam);
   }
@@ -420,6 +442,11 @@ void HQXTextView::DrawSelf() {
   Rect frame;
   if (!CalcLocalFrameRect(frame)) return;
   const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+  if (fTextTraitsID != 0)
+    if (Handle traits = GetResource(kTextTraitsType, fTextTraitsID)) {
+      SInt16 justification = 0;
+      (void)SetPortTextTraits(traits, &justification);
+    }
   RGBBackColor(&white);
   RGBForeColor(&black);
   EraseRect(&frame);
@@ -431,12 +458,14 @@ void HQXTextView::DrawSelf() {
 // Hex view ---------------------------------------------------------------------
 
 HQXHexView::HQXHexView(LStream* stream) : HQXTextView(stream) {
+  fTextTraitsID = kByteTraits;
   *stream >> fBytesPerGroup;
   if (fBytesPerGroup == 0 || fBytesPerLine % fBytesPerGroup != 0) fBytesPerGroup = 1;
 }
 
 HQXHexView::HQXHexView(const SPaneInfo& info, UInt32 bytesPerLine, UInt32 bytesPerGroup)
     : HQXTextView(info, bytesPerLine, true, true), fBytesPerGroup(bytesPerGroup) {
+  fTextTraitsID = kByteTraits;
   if (fBytesPerGroup == 0 || fBytesPerLine % fBytesPerGroup != 0) fBytesPerGroup = 1;
 }
 
@@ -538,10 +567,15 @@ Boolean HQXHexView::ObeyCommand(CommandT command, void* ioParam) {
 
 // Character view ---------------------------------------------------------------
 
-HQXAsciiView::HQXAsciiView(LStream* stream) : HQXTextView(stream) { *stream >> fSubstitute; }
+HQXAsciiView::HQXAsciiView(LStream* stream) : HQXTextView(stream) {
+  fTextTraitsID = kByteTraits;
+  *stream >> fSubstitute;
+}
 
 HQXAsciiView::HQXAsciiView(const SPaneInfo& info, UInt32 bytesPerLine, UInt8 substitute)
-    : HQXTextView(info, bytesPerLine, true, true), fSubstitute(substitute) {}
+    : HQXTextView(info, bytesPerLine, true, true), fSubstitute(substitute) {
+  fTextTraitsID = kByteTraits;
+}
 
 UInt32 HQXAsciiView::TextLengthForBytes(UInt32 k) const {
   if (k == 0) return 0;
@@ -607,10 +641,15 @@ Boolean HQXAsciiView::ObeyCommand(CommandT command, void* ioParam) {
 
 // Offset view ------------------------------------------------------------------
 
-HQXOffsetView::HQXOffsetView(LStream* stream) : HQXTextView(stream) { *stream >> fPrefix >> fSuffix; }
+HQXOffsetView::HQXOffsetView(LStream* stream) : HQXTextView(stream) {
+  fTextTraitsID = kOffsetTraits;
+  *stream >> fPrefix >> fSuffix;
+}
 
 HQXOffsetView::HQXOffsetView(const SPaneInfo& info, UInt32 bytesPerLine, UInt8 prefix, UInt8 suffix)
-    : HQXTextView(info, bytesPerLine, false, false), fPrefix(prefix), fSuffix(suffix) {}
+    : HQXTextView(info, bytesPerLine, false, false), fPrefix(prefix), fSuffix(suffix) {
+  fTextTraitsID = kOffsetTraits;
+}
 
 void HQXOffsetView::SetData(UInt8* buffer, UInt32 length) {
   fDigits = 1;

@@ -19,6 +19,8 @@
 #include "platform/ui/core/LPane.h"
 
 class HQXSectorPage;
+class HQXTextAction;
+class HQXTypingAction;
 
 enum : MessageT {
   msg_BytesChanged = 1001,    // HQXByteRange*: redraw those bytes
@@ -49,6 +51,7 @@ class HQXTextView : public LPane, public LCommander, public LBroadcaster, public
   // 0x4000 editable), text traits ID (i16), bytes per line (u32).
   explicit HQXTextView(LStream* stream);
   HQXTextView(const SPaneInfo& info, UInt32 bytesPerLine, Boolean selectable, Boolean editable);
+  ~HQXTextView() override;
 
   virtual UInt8 FilterKey(const EventRecord& event);
   virtual void HandleCursorKey(UInt8 key);
@@ -94,8 +97,12 @@ class HQXTextView : public LPane, public LCommander, public LBroadcaster, public
   UInt32 VisibleLines() const;
   UInt32 LineOfChar(UInt32 offset) const;
   void SetPage(HQXSectorPage* page) { fPage = page; }
+  // The run being typed (posted with 816 when it began), or null.
+  HQXTypingAction* GetTypingAction() const { return fTypingAction; }
+  ResIDT GetTextTraitsID() const { return fTextTraitsID; }
 
  protected:
+  friend class HQXTextAction;
   void BeTarget() override;
   void DontBeTarget() override;
   // Scrolls the page so that the line of the selection's first character
@@ -119,6 +126,7 @@ class HQXTextView : public LPane, public LCommander, public LBroadcaster, public
   UInt32 fValidLength = 0;
   SInt64 fLastStart = -1;
   SInt64 fLastEnd = -1;
+  ResIDT fTextTraitsID = 0;
 
  private:
   void ScanLines();
@@ -132,6 +140,7 @@ class HQXTextView : public LPane, public LCommander, public LBroadcaster, public
   Boolean fSelectable = true;
   Boolean fEditable = true;
   HQXSectorPage* fPage = nullptr;
+  HQXTypingAction* fTypingAction = nullptr;
 };
 
 // Two upper-case digits a byte, a space between groups, a return between

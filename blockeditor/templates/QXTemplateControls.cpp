@@ -5,6 +5,8 @@
 #include "blockeditor/templates/QXSmartField.h"
 #include "blockeditor/templates/SmartFieldText.h"
 #include "platform/ui/core/LStream.h"
+#include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/UModelTypes.h"
 
 // Check box -------------------------------------------------------------------
 
@@ -87,12 +89,39 @@ void QXMLTENameField::SetNameText(const std::u16string& text) {
 
 Boolean QXMLTENameField::TooManyCharacters(UInt32 added) const {
   if (GetMaxChars() <= 0) return false;
-  const std::u16string text = GetText();
+  std::u16string text = GetText();
+  if (fPasting && added > 0) {
+    // Before a paste: the text it would make, escapes counted as typed.
+    TXNOffset s = 0, e = 0;
+    TXNGetSelection(GetTextObject(), &s, &e);
+    const UInt32 start = std::min<UInt32>(std::min(s, e), UInt32(text.size()));
+    const UInt32 end = std::clamp<UInt32>(std::max(s, e), start, UInt32(text.size()));
+    text.replace(start, end - start, fPasted);
+    added = 0;
+  }
   const std::vector<UniChar> plain =
       UnescapeUnicodeText(reinterpret_cast<const UniChar*>(text.data()), UInt32(text.size()));
   // The escapes' own characters do not count, nor one being typed.
   const UInt64 allowed = UInt64(GetMaxChars()) + (text.size() - plain.size()) + 3;
   return UInt64(text.size()) + added > allowed;
+}
+
+Boolean QXMLTENameField::ObeyCommand(CommandT command, void* ioParam) {
+  if (command != cmd_Paste) return ZMLTEPane::ObeyCommand(command, ioParam);
+  fPasted.clear();
+  ScrapRef scrap = nullptr;
+  Size size = 0;
+  if (GetCurrentScrap(&scrap) == noErr && GetScrapFlavorSize(scrap, kScrapFlavorTypeUnicode, &size) == noErr &&
+      size > 0) {
+    fPasted.resize(size_t(size) / 2);
+    Size read = Size(fPasted.size() * 2);
+    if (GetScrapFlavorData(scrap, kScrapFlavorTypeUnicode, &read, fPasted.data()) != noErr) fPasted.clear();
+  }
+  fPasting = !fPasted.empty();
+  const Boolean handled = ZMLTEPane::ObeyCommand(command, ioParam);
+  fPasting = false;
+  fPasted.clear();
+  return handled;
 }
 
 void QXMLTENameField::OnTextChanged() {

@@ -82,6 +82,8 @@ class QXMLTENameField : public ZMLTEPane {
 
   Boolean IsInBuffer() const { return fInBuffer; }
   void SetInBuffer(Boolean inside) { fInBuffer = inside; }
+  // A paste is tested as the text it makes, with its escapes decoded.
+  Boolean ObeyCommand(CommandT command, void* ioParam) override;
 
  protected:
   void DontBeTarget() override;
@@ -90,6 +92,8 @@ class QXMLTENameField : public ZMLTEPane {
 
  private:
   void Init();
+  std::u16string fPasted;
+  Boolean fPasting = false;
 
   UInt16 fWidth = 0;
   UInt16 fOffset = 0;

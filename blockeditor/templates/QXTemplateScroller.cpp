@@ -185,6 +185,7 @@ void QXTemplateScroller::AdjustScrollBars() {
   if (view == nullptr) {
     bar->SetMinValue(0);
     bar->SetMaxValue(0);
+    bar->SetViewSize(0);
   } else {
     SPoint32 position = view->GetScrollPosition();
     const QXTemplateScrollRange r = TemplateScrollRange(view->GetScrollUnit().v, position.v,
@@ -192,6 +193,7 @@ void QXTemplateScroller::AdjustScrollBars() {
     bar->SetMinValue(0);
     bar->SetMaxValue(r.maximum);
     bar->SetValue(r.value);
+    bar->SetViewSize(r.pageSize);
   }
   fAdjusting = false;
 }

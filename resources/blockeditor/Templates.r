@@ -86,15 +86,22 @@ resource 'PPob' 138 "Fixed size" {
     end
 }
 
-# The sector page, the hex column leading.
+# The sector page, the hex column leading. The byte columns keep their own
+# typing actions from the window ('UnFx'): the editor undoes whole blocks.
 resource 'PPob' 2001 "Sector (Hex)" {
     object 'SctP' base 'view' { paneID 'SctP' width 632 height 512 left 0 top 0 }
     begin
         object 'HQXO' base 'view' { paneID 'Sect' width 632 height 512 left 0 top 0 }
         begin
-            object 'OFFV' base 'pane' { paneID 'Offs' width 48 height 512 left 0 top 0 extra { int16 0x2000 int16 0 int32 16 int8 32 int8 32 } }
-            object 'HEXV' base 'pane' { paneID 'Hex ' width 296 height 512 left 56 top 0 extra { int16 0x6000 int16 0 int32 16 int32 4 } }
-            object 'ASCI' base 'pane' { paneID 'Asci' width 136 height 512 left 368 top 0 extra { int16 0x6000 int16 0 int32 16 int8 46 } }
+            object 'OFFV' base 'pane' { paneID 'Offs' width 48 height 512 left 0 top 0 extra { int16 0x2000 int16 130 int32 16 int8 32 int8 32 } }
+            object 'HEXV' base 'pane' { paneID 'Hex ' width 296 height 512 left 56 top 0 extra { int16 0x6000 int16 131 int32 16 int32 4 } }
+            begin
+                object 'UnFx' base 'atch' { message 816 }
+            end
+            object 'ASCI' base 'pane' { paneID 'Asci' width 136 height 512 left 368 top 0 extra { int16 0x6000 int16 131 int32 16 int8 46 } }
+            begin
+                object 'UnFx' base 'atch' { message 816 }
+            end
         end
     end
 }
@@ -105,9 +112,15 @@ resource 'PPob' 2002 "Sector (Text)" {
     begin
         object 'HQXO' base 'view' { paneID 'Sect' width 632 height 512 left 0 top 0 }
         begin
-            object 'OFFV' base 'pane' { paneID 'Offs' width 48 height 512 left 0 top 0 extra { int16 0x2000 int16 0 int32 16 int8 32 int8 32 } }
-            object 'HEXV' base 'pane' { paneID 'Hex ' width 296 height 512 left 56 top 0 extra { int16 0x6000 int16 0 int32 16 int32 4 } }
-            object 'ASCI' base 'pane' { paneID 'Asci' width 136 height 512 left 368 top 0 extra { int16 0x6000 int16 0 int32 16 int8 46 } }
+            object 'OFFV' base 'pane' { paneID 'Offs' width 48 height 512 left 0 top 0 extra { int16 0x2000 int16 130 int32 16 int8 32 int8 32 } }
+            object 'HEXV' base 'pane' { paneID 'Hex ' width 296 height 512 left 56 top 0 extra { int16 0x6000 int16 131 int32 16 int32 4 } }
+            begin
+                object 'UnFx' base 'atch' { message 816 }
+            end
+            object 'ASCI' base 'pane' { paneID 'Asci' width 136 height 512 left 368 top 0 extra { int16 0x6000 int16 131 int32 16 int8 46 } }
+            begin
+                object 'UnFx' base 'atch' { message 816 }
+            end
         end
     end
 }

@@ -33,6 +33,17 @@ inline std::vector<uint8_t> Bytes(const std::string& path, uint64_t offset, size
   return std::vector<uint8_t>(all.begin() + long(offset), all.begin() + long(std::min<uint64_t>(all.size(), offset + count)));
 }
 
+// xorriso's HFS Plus image of one small file, in a map of 2048-byte blocks
+// (trees of 2048-byte nodes): its path, or "" when it could not be made.
+inline std::string XorrisoImage(const testsupport::TempDir& dir) {
+  testsupport::MakeDirs(dir / "src/folder");
+  testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
+  const std::string iso = dir / "x.iso";
+  const testsupport::RunResult made =
+      testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso, dir / "src"});
+  return made.exitCode == 0 ? iso : std::string();
+}
+
 // `hformat -l label` over a new file of that size.
 inline bool Hformat(const std::string& path, uint64_t bytes, const std::string& label) {
   testsupport::WriteFile(path, std::vector<uint8_t>(bytes, 0));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,44 @@ struct Volume {
   std::string label;
   std::string path;
   UInt8 kind = 0;  // of the volume: 1 HFS, 2 HFS Plus, 3 wrapped, 0 none
+  // A volume of a disk with its own map: that disk and its Apple_HFS index
+  // (else the test makes a map around the volume).
+  std::string disk;
+  SInt16 index = 1;
 };
+
+const std::string kMakeSample = std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk";
+
+// The sample disk's volumes, each also copied out alone, in map order.
+std::vector<Volume> SampleDiskVolumes(const testsupport::TempDir& dir) {
+  const std::string disk = dir / "sample.img";
+  const testsupport::RunResult made = testsupport::Run({kMakeSample, disk});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  std::vector<Volume> volumes;
+  // "NAME<tab>KIND<tab>partition N<tab>LENGTH bytes at START" a volume.
+  std::istringstream lines(made.out);
+  std::string line;
+  const std::vector<uint8_t> image = testsupport::ReadFile(disk);
+  while (std::getline(lines, line)) {
+    unsigned long long length = 0, start = 0;
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '\t' || tab == std::string::npos) continue;
+    const size_t bytesAt = line.rfind('\t');
+    if (std::sscanf(line.c_str() + bytesAt + 1, "%llu bytes at %llu", &length, &start) != 2 ||
+        start + length > image.size())
+      continue;
+    Volume v;
+    v.label = "sample disk: " + line.substr(0, tab);
+    v.path = dir / ("sample-" + std::to_string(volumes.size()));
+    v.kind = line.find("\tHFS Plus\t") != std::string::npos ? 2 : 1;
+    v.disk = disk;
+    v.index = SInt16(volumes.size() + 1);
+    testsupport::WriteFile(v.path, std::vector<uint8_t>(image.begin() + long(start), image.begin() + long(start + length)));
+    volumes.push_back(v);
+  }
+  EXPECT_EQ(volumes.size(), 2u) << made.out;
+  return volumes;
+}
 
 // What a view of the volume must show.
 struct Expected {
@@ -311,11 +349,11 @@ void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted) {
 // Both paths over every kind of volume, with and without the wrapper wanted.
 TEST(QXDeviceClassification, EveryKindByBothPaths) {
   testsupport::TempDir dir("qxkinds");
-  std::vector<Volume> volumes = {{"hformat", dir / "hfs", 1},
-                                 {"newfs", dir / "plus", 2},
-                                 {"newfs -w", dir / "wrapped", 3},
-                                 {"Mac OS X", dir / "macx", 2},
-                                 {"neither", dir / "neither", 0}};
+  std::vector<Volume> volumes = {{"hformat", dir / "hfs", 1, {}, 1},
+                                 {"newfs", dir / "plus", 2, {}, 1},
+                                 {"newfs -w", dir / "wrapped", 3, {}, 1},
+                                 {"Mac OS X", dir / "macx", 2, {}, 1},
+                                 {"neither", dir / "neither", 0, {}, 1}};
   ASSERT_TRUE(datatest::Hformat(volumes[0].path, 4 << 20, "Plain"));
   ASSERT_TRUE(datatest::Newfs(volumes[1].path, 8 << 20, "Plus", false));
   ASSERT_TRUE(datatest::Newfs(volumes[2].path, 8 << 20, "Wrapped", true));
@@ -324,24 +362,28 @@ TEST(QXDeviceClassification, EveryKindByBothPaths) {
   neither[1024] = 'X';
   neither[1025] = 'Y';
   testsupport::WriteFile(volumes[4].path, neither);
+  for (const Volume& v : SampleDiskVolumes(dir)) volumes.push_back(v);
 
   for (const Volume& v : volumes) {
-    const std::string before = testsupport::Sha256(v.path);
-    // The same volume as partition 1 of a map.
-    const uint64_t bytes = testsupport::ReadFile(v.path).size();
-    ApplePartitionMapBuilder map(512, 64 + bytes / 512);
-    map.AddPartition(v.label, "Apple_HFS", 64, uint32_t(bytes / 512));
-    std::vector<uint8_t> image = map.Build();
-    datatest::Place(image, v.path, 64 * 512);
-    const std::string mapped = dir / "mapped";
-    testsupport::WriteFile(mapped, image);
+    const std::string before = testsupport::Sha256(v.disk.empty() ? v.path : v.disk);
+    // The same volume as partition 1 of a map, or in its own disk's map.
+    std::string mapped = v.disk;
+    if (mapped.empty()) {
+      const uint64_t bytes = testsupport::ReadFile(v.path).size();
+      ApplePartitionMapBuilder map(512, 64 + bytes / 512);
+      map.AddPartition(v.label, "Apple_HFS", 64, uint32_t(bytes / 512));
+      std::vector<uint8_t> image = map.Build();
+      datatest::Place(image, v.path, 64 * 512);
+      mapped = dir / "mapped";
+      testsupport::WriteFile(mapped, image);
+    }
 
     for (bool wrapperWanted : {false, true}) {
       SCOPED_TRACE(v.label + (wrapperWanted ? ", wrapper wanted" : ""));
       {
         SCOPED_TRACE("device path");
         QXDevice device;
-        device.OpenDeviceStore(datatest::FileStore(mapped, false), 512, 1, wrapperWanted);
+        device.OpenDeviceStore(datatest::FileStore(mapped, false), 512, v.index, wrapperWanted);
         Volume inMap = v;
         inMap.path = dir / "mapped-volume";
         testsupport::WriteFile(inMap.path, testsupport::ReadFile(v.path));
@@ -363,7 +405,7 @@ TEST(QXDeviceClassification, EveryKindByBothPaths) {
       }
       volume->Release();
     }
-    EXPECT_EQ(testsupport::Sha256(v.path), before);
+    EXPECT_EQ(testsupport::Sha256(v.disk.empty() ? v.path : v.disk), before);
   }
 }
 
@@ -476,13 +518,8 @@ namespace {
 TEST(QXDeviceClassification, XorrisoVolumeOnTwoKilobyteBlocks) {
   if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "no xorriso";
   testsupport::TempDir dir("qxxorriso");
-  testsupport::MakeDirs(dir / "src/folder");
-  testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
-  const std::string iso = dir / "x.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
-                              dir / "src"})
-                .exitCode,
-            0);
+  const std::string iso = datatest::XorrisoImage(dir);
+  ASSERT_FALSE(iso.empty());
   const std::string before = testsupport::Sha256(iso);
   QXDevice device;
   device.OpenDeviceStore(datatest::FileStore(iso, false), 2048, 1, false);
@@ -494,7 +531,7 @@ TEST(QXDeviceClassification, XorrisoVolumeOnTwoKilobyteBlocks) {
     if (std::string(reinterpret_cast<const char*>(entry + 48)) == "Apple_HFS") start = UInt64(GetBE32(entry + 8)) * 2048;
   }
   ASSERT_NE(start, 0u);
-  Volume v{"xorriso", dir / "partition", 2};
+  Volume v{"xorriso", dir / "partition", 2, {}, 1};
   testsupport::WriteFile(v.path, std::vector<uint8_t>(image.begin() + long(start), image.end()));
   EXPECT_EQ(device.GetSectorSize(), 512u);
   CheckView(device, v, false);

@@ -4,6 +4,8 @@
 // same file with its overflow record damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -187,6 +189,49 @@ TEST_F(HFSForks, AMapCutShortAnswersAnErrorAndWritesNothing) {
     EXPECT_EQ(done, 0u);
   }
   volumeIO->Release();
+  EXPECT_EQ(testsupport::Sha256(image), sha);
+}
+
+// A catalog record cut shorter than the file record's fields (the free
+// space of its leaf node moved back into it): the fork is not opened, no
+// byte past the record is read (the sanitizers watch), nothing is written.
+TEST(HFSForkRecords, ARecordShorterThanAFileRecordOpensNothing) {
+  testsupport::TempDir dir("qxshortrecord");
+  const std::string image = dir / "short.img";
+  ASSERT_TRUE(datatest::Hformat(image, 1 << 20, "Short"));
+  testsupport::WriteFile(dir / "data", std::string(5000, 'd'));
+  const auto hfs = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", "HOME=" + dir.path()});
+    return testsupport::Run(argv);
+  };
+  ASSERT_EQ(hfs({"hmount", image}).exitCode, 0);
+  ASSERT_EQ(hfs({"hcopy", "-r", dir / "data", ":zz"}).exitCode, 0);
+  hfs({"humount"});
+  {
+    ZIO* io = datatest::FileStore(image, false);
+    QXDiskLevelFileIO whole(io, kHFSRootFolderID, Name("zz"), false);
+    EXPECT_EQ(whole.GetLength(), 5000u);
+    io->Release();
+  }
+  // The key of "zz" in the root (after its length byte): reserved, parent
+  // 2, the name.
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  const uint8_t key[] = {0, 0, 0, 0, 2, 2, 'z', 'z'};
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin(key), std::end(key));
+  ASSERT_NE(at, bytes.end());
+  const size_t record = size_t(at - bytes.begin()) - 1;
+  const size_t keyBytes = (bytes[record] + 2u) & ~1u;
+  const size_t node = record / 512 * 512;
+  const UInt16 count = GetBE16(&bytes[node + 10]);
+  ASSERT_EQ(node + GetBE16(&bytes[node + 512 - 2 * count]), record) << "the file is its leaf's last record";
+  // Past the key, 20 bytes of the 102 a file record takes.
+  PutBE16(&bytes[node + 512 - 2 * (count + 1)], UInt16(record - node + keyBytes + 20));
+  testsupport::WriteFile(image, bytes);
+  const std::string sha = testsupport::Sha256(image);
+  ZIO* io = datatest::FileStore(image, true);
+  EXPECT_THROW(QXDiskLevelFileIO(io, kHFSRootFolderID, Name("zz"), false), ToolboxException);
+  EXPECT_THROW(QXDiskLevelFileIO(io, kHFSRootFolderID, Name("zz"), true), ToolboxException);
+  io->Release();
   EXPECT_EQ(testsupport::Sha256(image), sha);
 }
 

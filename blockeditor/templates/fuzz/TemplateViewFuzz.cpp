@@ -9,65 +9,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
-#include "appframework/AlertsAndErrors.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
-#include "blockeditor/templates/QXTemplateView.h"
-#include "blockeditor/templates/SmartFieldText.h"
-#include "platform/resources/MemoryForkStore.h"
-#include "platform/resources/ResourceManager.h"
-#include "platform/resources/rez/RezCompiler.h"
+#include "blockeditor/templates/fuzz/FuzzSession.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LWindow.h"
-#include "platform/ui/core/URegistrar.h"
 #include "storage/io/ZHandleIO.h"
-#include "ui/TextClasses.h"
-#include "ui/ToolkitClasses.h"
 
 namespace {
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class Mover : public LListener {
  public:
   void ListenToMessage(MessageT message, void* ioParam) override {
     if (message == msg_OKToChangeSector) *static_cast<SInt32*>(ioParam) = 1;
   }
-};
-
-struct Setup {
-  Setup() {
-    RegisterCoreClasses();
-    RegisterToolkitClasses();
-    RegisterAllTextClasses();
-    RegisterTemplateViewClasses();
-    SetSmartFieldAlertSink([](SInt16, SInt16, ConstStr255Param) {});
-    SetAlertsSuppressed(true);
-    RezCompiler rez;
-    const std::filesystem::path source(HALVIK_SOURCE_DIR);
-    for (const char* folder : {"resources/blockeditor", "resources/shared"})
-      for (const auto& entry : std::filesystem::directory_iterator(source / folder))
-        if (entry.path().extension() == ".r") rez.AddSource(entry.path().string(), ReadText(entry.path()));
-    rez.AddSource("layout.r", ReadText(source / "resources/gallery/structuretemplates.r"));
-    auto fork = std::make_shared<std::vector<uint8_t>>();
-    if (rez.BuildFork(fork.get()) != noErr) std::abort();
-    const SInt16 file = OpenResFileWithStore(std::make_unique<MemoryForkStore>(fork, false), fsRdPerm);
-    if (file <= 0) std::abort();
-    UseResFile(file);
-    commander = new LCommander;
-  }
-  LCommander* commander = nullptr;
 };
 
 void Exercise(QXTemplateView* view, const uint8_t* data, size_t size) {
@@ -107,7 +65,8 @@ void Exercise(QXTemplateView* view, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
+  static fuzzsession::Session setup({"resources/blockeditor", "resources/shared"},
+                                    {"resources/gallery/structuretemplates.r"}, "");
   constexpr size_t kImage = 1 << 20;
   if (size > kImage) size = kImage;
   ZHandleIO* io = new ZHandleIO(kImage);

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "blockeditor/templates/HQXSectorPage.h"
+#include "blockeditor/templates/HQXTextAction.h"
 #include "blockeditor/templates/tests/TemplateTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/ui/canvas/Sound.h"
@@ -268,6 +269,103 @@ TEST_F(SectorPage, ANodeOf32768BytesTypesAtItsLastByteAndSelectsAcrossIt) {
   // A click on the first line of what shows selects its byte.
   fHex->ClickAt(Point{0, 0}, false);
   EXPECT_EQ(Sel(fHex).first, fHex->GetTopLine() * 16);
+}
+
+// A run of typing undoes and redoes as one change of its bytes, through
+// the owner like any edit; typing elsewhere starts a new run, and a block
+// loaded anew leaves nothing to undo.
+TEST_F(SectorPage, TypingRunsUndoAndRedoThroughTheOwner) {
+  Build(512);
+  auto* undoer = new LUndoer;
+  fHex->AddAttachment(undoer, nullptr, true);
+  const std::vector<UInt8> original = fOwner->bytes;
+  fHex->SetSelection(10, 10, false, true);
+  for (UInt8 c : {'4', '1', '4', '2', '4'}) Press(fHex, c);
+  ASSERT_NE(fHex->GetTypingAction(), nullptr);
+  EXPECT_EQ(undoer->GetAction(), fHex->GetTypingAction());
+  EXPECT_EQ(fHex->GetTypingAction()->GetFirst(), 10u);
+  EXPECT_EQ(fHex->GetTypingAction()->GetLength(), 3u) << "bytes 10, 11 and the half-typed 12";
+  EXPECT_EQ(fHex->GetTypingAction()->GetDescription(), 7);
+  const std::vector<UInt8> typed = fOwner->bytes;
+  EXPECT_EQ(typed[11], 0x42);
+
+  fOwner->heard.clear();
+  fHex->ProcessCommand(cmd_Undo);
+  EXPECT_EQ(fOwner->bytes, original);
+  EXPECT_EQ(fOwner->heard.front(), (RecordingOwner::Heard{msg_ReplaceBytes, 10, 12}));
+  EXPECT_EQ(Sel(fHex), std::make_pair(10u, 12u));
+  EXPECT_EQ(Sel(fAscii), std::make_pair(10u, 12u));
+  EXPECT_EQ(fAscii->GetTextImage()[10], '.') << "the other column shows the old bytes";
+  fHex->ProcessCommand(cmd_Undo);  // once undone, Undo redoes
+  EXPECT_EQ(fOwner->bytes, typed);
+
+  // Typing at another place: a new run, holding only its own bytes.
+  fAscii->SetSelection(100, 100, false, true);
+  Press(fAscii, 'x');
+  fHex->SetSelection(300, 300, false, true);
+  Press(fHex, 'f');
+  Press(fHex, 'f');
+  fHex->ProcessCommand(cmd_Undo);
+  EXPECT_EQ(fOwner->bytes[300], original[300]);
+  EXPECT_EQ(fOwner->bytes[100], 'x') << "the earlier run stays typed";
+  EXPECT_EQ(fOwner->bytes[11], 0x42);
+
+  // The block is loaded again: the run's places may be another block's.
+  Press(fHex, '5');
+  fPage->Load(true);
+  const std::vector<UInt8> loaded = fOwner->bytes;
+  Boolean enabled = true, usesMark = false;
+  UInt16 mark = 0;
+  Str255 name;
+  fHex->ProcessCommandStatus(cmd_Undo, enabled, usesMark, mark, name);
+  EXPECT_FALSE(enabled);
+  fHex->ProcessCommand(cmd_Undo);
+  EXPECT_EQ(fOwner->bytes, loaded);
+}
+
+// The page's own fixer keeps the columns' runs from the window: it owns the
+// last one, and the view and the fixer may go in either order.
+TEST_F(SectorPage, TheFixerKeepsTheRunsFromTheWindow) {
+  Build(512);
+  auto* fixer = new HQXTextViewUndoFixer;
+  fHex->AddAttachment(fixer, nullptr, true);
+  fHex->SetSelection(0, 0, false, true);
+  Press(fHex, 'a');
+  Press(fHex, 'b');
+  EXPECT_EQ(fOwner->bytes[0], 0xAB);
+  ASSERT_NE(fHex->GetTypingAction(), nullptr);
+  EXPECT_EQ(fixer->GetAction(), fHex->GetTypingAction());
+  // Without the fixer (and no undoer) a run is made and dropped each key.
+  Press(fAscii, 'z');
+  EXPECT_EQ(fAscii->GetTypingAction(), nullptr);
+  EXPECT_EQ(fOwner->bytes[1], 'z');
+  delete fPage;  // the views, then their attachments (the sanitizers watch)
+  fPage = nullptr;
+}
+
+// The paste and clear actions, which the program itself never makes.
+TEST_F(SectorPage, PasteAndClearActionsPutTheOldBytesBack) {
+  Build(64);
+  const std::vector<UInt8> original = fOwner->bytes;
+  fAscii->SetSelection(60, 60, false, true);
+  HQXPasteAction paste(fAscii, std::vector<UInt8>(8, 'P'));
+  EXPECT_EQ(paste.GetLength(), 4u) << "cut at the buffer's end";
+  Scrap("PPPPPPPP");
+  Alerts().clear();
+  fAscii->ObeyCommand(cmd_Paste, nullptr);
+  EXPECT_EQ(fOwner->bytes[63], 'P');
+  paste.Undo();
+  EXPECT_EQ(fOwner->bytes, original);
+  paste.Redo();
+  EXPECT_EQ(fOwner->bytes[60], 'P');
+  fHex->SetSelection(8, 11, false, true);
+  HQXClearAction clear(fHex);
+  EXPECT_EQ(clear.GetDescription(), 6);
+  fHex->ObeyCommand(cmd_Clear, nullptr);
+  EXPECT_EQ(fOwner->bytes[9], 0);
+  clear.Undo();
+  EXPECT_EQ(fOwner->bytes[9], original[9]);
+  EXPECT_EQ(Sel(fHex), std::make_pair(8u, 11u));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "blockeditor/templates/tests/TemplateTestSupport.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LButtons.h"
+#include "platform/ui/core/Scrap.h"
 #include "platform/ui/core/UModelTypes.h"
 
 namespace {
@@ -340,6 +341,34 @@ TEST_F(SmartFields, CommittedNameCutToTheWidth) {
   field->CommitName();
   EXPECT_EQ(Alerts(), std::vector<SInt16>{8});
   EXPECT_EQ(field->GetName(), u"abcdefghijklmnopqrstuvwxyzABCDE");
+}
+
+// Pasting into a name field meets the typing test: escapes count as the
+// one character they stand for, a paste past the limit is refused whole.
+TEST_F(SmartFields, NamePastesMeetTheLimitWithTheirEscapes) {
+  auto* field = new QXMLTENameField(Info(16, 420, 400, 16), fWindow.get(), 0, 0);
+  field->FinishCreate();
+  field->SetMaxChars(6);
+  LCommander::SwitchTarget(field);
+  const auto paste = [&](const std::u16string& text) {
+    ClearCurrentScrap();
+    ScrapRef scrap = nullptr;
+    GetCurrentScrap(&scrap);
+    PutScrapFlavor(scrap, kScrapFlavorTypeUnicode, 0, Size(text.size() * 2), text.data());
+    field->SelectAll();
+    field->ObeyCommand(cmd_Paste, nullptr);
+  };
+  paste(u"a\\001\\nbcd");  // 11 characters, six once unescaped
+  EXPECT_EQ(field->GetText(), u"a\\001\\nbcd");
+  field->CommitName();
+  EXPECT_EQ(field->GetName(), u"a\\1\\nbcd") << "shown again in the short escape form";
+  paste(u"abcdefghijkl");  // twelve: past six and the slack of an escape
+  EXPECT_EQ(field->GetText(), u"a\\1\\nbcd");
+  paste(u"abcdefghi");  // within the slack while typing, cut at the commit
+  Alerts().clear();
+  field->CommitName();
+  EXPECT_EQ(Alerts(), std::vector<SInt16>{3});
+  EXPECT_EQ(field->GetName(), u"abcdef");
 }
 
 }  // namespace

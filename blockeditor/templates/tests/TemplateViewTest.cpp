@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blockeditor/base/ProbeVolumeOnIO.h"
 #include "blockeditor/base/QX64SmartCaption.h"
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
@@ -24,6 +25,8 @@
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/MemoryManager.h"
+#include "storage/btree/ZIOBTree.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/core/URegistrar.h"
@@ -217,19 +220,38 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
     std::string name, path;
     SInt32 partition;
     bool hfsPlus;
+    UInt32 blockSize;  // of the disk's map
   };
-  std::vector<Image> images = {{"hformat", hfs, 1, false}, {"newfs", plus, 1, true}, {"newfs -w", wrapped, 1, true}};
+  std::vector<Image> images = {
+      {"hformat", hfs, 1, false, 512}, {"newfs", plus, 1, true, 512}, {"newfs -w", wrapped, 1, true, 512}};
   if (testsupport::HaveSharedFixture("mac-hfsplus.raw"))
-    images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true});
-  // The whole map image: the driver descriptor and the map's first entry.
+    images.push_back({"mac", InMap(dir, testsupport::SharedFixture("mac-hfsplus.raw"), "mac"), 1, true, 512});
+  // xorriso's volume: a map of 2048-byte blocks and trees of 2048-byte nodes.
+  if (testsupport::HaveProgram("xorriso")) {
+    const std::string iso = datatest::XorrisoImage(dir);
+    ASSERT_FALSE(iso.empty());
+    images.push_back({"xorriso", iso, 1, true, 2048});
+  }
+  // The sample disk: its HFS Plus volume, then its HFS one.
+  const std::string sample = dir / "sample.img";
+  const testsupport::RunResult made = testsupport::Run({std::string(HALVIK_BINARY_DIR) +
+                                                            "/tools/sampledisk/make-sample-disk", sample});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  images.push_back({"sample disk, HFS Plus", sample, 1, true, 512});
+  images.push_back({"sample disk, HFS", sample, 2, false, 512});
+  // The whole map images: the driver descriptor and the map's first entry.
+  for (const std::string& disk : {hfs, sample}) {
+    SCOPED_TRACE(disk);
+    Open(disk, 0);
+    EXPECT_EQ(fView->GetCurrentTemplate(), 3) << "driver descriptor map at 0";
+    EXPECT_EQ(TemplateAt(1), 4) << "partition map entry";
+    EXPECT_EQ(FieldText(kPMParType), "Apple_partition_map");
+  }
   Open(hfs, 0);
-  EXPECT_EQ(fView->GetCurrentTemplate(), 3) << "driver descriptor map at 0";
-  EXPECT_EQ(TemplateAt(1), 4) << "partition map entry";
-  EXPECT_EQ(FieldText(kPMParType), "Apple_partition_map");
   EXPECT_EQ(TemplateAt(200), 1) << "a zeroed sector";
   for (const Image& image : images) {
     SCOPED_TRACE(image.name);
-    Open(image.path, image.partition);
+    Open(image.path, image.partition, image.blockSize);
     EXPECT_EQ(TemplateAt(2), image.hfsPlus ? 7 : 6);
     EXPECT_EQ(TemplateAt(fDevice->GetSectorCount() - 2), image.hfsPlus ? 7 : 6) << "alternate header";
     for (bool catalog : {true, false}) {
@@ -471,6 +493,28 @@ TEST_F(TemplateViewTest, NavigationOnRealTrees) {
     }
     EXPECT_EQ(records, leafRecords);
     (void)root;
+
+    // The suite's B-tree checker passes the same tree, counts the leaf
+    // records the links gave, and reads the header the template shows.
+    QXVolumeProbe probe;
+    ASSERT_EQ(ProbeVolumeOnIO(fDevice->GetIO(), &probe), noErr);
+    ZIOBTree* tree = probe.catalogTree;
+    EXPECT_EQ(tree->Verify(nullptr), noErr);
+    Handle reached = NewHandleClear(Size((tree->GetHeader().totalNodes + 7) / 8 + 1));
+    UInt32 checked = 0;
+    EXPECT_EQ(tree->VerifyTree(reached, nullptr, &checked), noErr);
+    DisposeHandle(reached);
+    EXPECT_EQ(checked, records);
+    fView->GoToCatalogHeader();
+    const BTreeHeaderRecord& header = tree->GetHeader();
+    const std::pair<UInt16, UInt64> shown[] = {
+        {kHdrTreeDepth, UInt64(header.treeDepth)},       {kHdrRootNode, header.rootNode},
+        {kHdrLeafRecords, header.leafRecords},   {kHdrNodeSize, header.nodeSize},
+        {kHdrMaxKeyLength, header.maxKeyLength}, {kHdrTotalNodes, header.totalNodes},
+        {kHdrFreeNodes, header.freeNodes}};
+    for (const auto& [field, value] : shown)
+      EXPECT_EQ(FieldText(UInt16(kHeaderRecordOffset + field)), std::to_string(value)) << "header field " << field;
+    probe.volume->Release();
   }
 }
 
@@ -506,6 +550,12 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
     ASSERT_NE(bar, nullptr);
     bar->DoTrackAction(kControlDownButtonPart, bar->GetValue() + 1);
     EXPECT_EQ(fView->GetCurrentSector(), header + fDevice->GetCatalogNodeSize() / 512);
+    // The vertical bar's page: the frame in scroll units, rounded up.
+    scroller->AdjustScrollBars();
+    LView* image = scroller->GetScrollingView();
+    ASSERT_NE(image, nullptr);
+    const SInt32 unit = std::max<SInt32>(image->GetScrollUnit().v, 1);
+    EXPECT_EQ(scroller->GetVertScrollBar()->GetViewSize(), (scroller->GetFrameSize().height + unit - 1) / unit);
   }
   // Typing in the sector field and Return moves there.
   {

@@ -39,6 +39,7 @@ enum class Kind {
   kProgressBar,
   kLittleArrows,
   kGroupBox,
+  kIcon,
 };
 
 struct KindOf {
@@ -67,6 +68,8 @@ constexpr KindOf kKinds[] = {
     {kControlGroupBoxTextTitleProc, Kind::kGroupBox, false, false},
     {kControlGroupBoxTextTitleProc + 4, Kind::kGroupBox, false, false},
     {kControlStaticTextProc, Kind::kStaticText, false, false},
+    {kControlIconRefProc, Kind::kIcon, false, false},
+    {kControlIconRefNoTrackProc, Kind::kIcon, false, false},
     {kControlPushButtonProc, Kind::kPushButton, false, false},
     {kControlCheckBoxProc, Kind::kCheckBox, false, false},
     {kControlRadioButtonProc, Kind::kRadioButton, false, false},
@@ -240,6 +243,8 @@ ControlPartCode PartAt(ControlRef c, Point p) {
     case Kind::kPushButton:
     case Kind::kBevelButton:
       return kControlButtonPart;
+    case Kind::kIcon:
+      return c->procID == kControlIconRefNoTrackProc ? kControlNoPart : kControlButtonPart;
     case Kind::kCheckBox:
       return kControlCheckBoxPart;
     case Kind::kRadioButton:
@@ -329,6 +334,10 @@ void DrawOne(ControlRef c) {
     }
     case Kind::kTriangle:
       DrawButtonKind(c, kThemeDisclosureButton, ButtonValue(c->value), kThemeAdornmentNone);
+      break;
+    case Kind::kIcon:
+      if (c->content.contentType == kControlContentIconRef && c->content.u.iconRef)
+        PlotIconRef(&c->bounds, kAlignNone, c->active ? kTransformNone : kTransformDisabled, 0, c->content.u.iconRef);
       break;
     case Kind::kPopup: {
       // The title shows the chosen item's text.
@@ -686,6 +695,20 @@ OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFSt
   ControlRef c = MakeCF(window, boundsRect, title, 0, 0, 1, kControlBevelButtonNormalBevelProc);
   if (c && info) SetControlData(c, kControlEntireControl, kControlBevelButtonContentTag, sizeof(*info), info);
   if (c && menuID) c->menu = GetMenuHandle(menuID);
+  return Answer(c, outControl);
+}
+
+OSStatus CreateIconControl(WindowRef window, const Rect* boundsRect, const ControlButtonContentInfo* icon,
+                           Boolean dontTrack, ControlRef* outControl) {
+  if (outControl) *outControl = nullptr;
+  if (icon == nullptr || icon->contentType != kControlContentIconRef) return paramErr;
+  ControlRef c = MakeCF(window, boundsRect, nullptr, 0, 0, 0, dontTrack ? kControlIconRefNoTrackProc : kControlIconRefProc);
+  // The control keeps its own reference: the caller may let go of theirs.
+  if (c && icon->u.iconRef && AcquireIconRef(icon->u.iconRef) == noErr) {
+    c->content = *icon;
+    c->contentIconHeld = true;
+    Redraw(c);
+  }
   return Answer(c, outControl);
 }
 

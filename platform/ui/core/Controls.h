@@ -71,6 +71,8 @@ enum : SInt16 {
   kControlSeparatorLineProc = 144,
   kControlGroupBoxTextTitleProc = 160,
   kControlStaticTextProc = 288,
+  kControlIconRefProc = 324,
+  kControlIconRefNoTrackProc = 325,
   kControlPushButtonProc = 368,
   kControlCheckBoxProc = 369,
   kControlRadioButtonProc = 370,
@@ -159,6 +161,11 @@ OSStatus CreateGroupBoxControl(WindowRef window, const Rect* boundsRect, CFStrin
 OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, UInt16 thickness,
                                   UInt16 behavior, const ControlButtonContentInfo* info, SInt16 menuID,
                                   UInt16 menuBehavior, UInt16 menuPlacement, ControlRef* outControl);
+// An icon of an IconRef over the frame (the control holds its own
+// reference). `dontTrack`: clicks pass through it; otherwise it answers a
+// click as a button does. Content other than an IconRef: paramErr.
+OSStatus CreateIconControl(WindowRef window, const Rect* boundsRect, const ControlButtonContentInfo* icon,
+                           Boolean dontTrack, ControlRef* outControl);
 void DisposeControl(ControlRef theControl);
 // Every control of the window.
 void KillControls(WindowRef theWindow);

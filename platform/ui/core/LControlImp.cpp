@@ -13,10 +13,20 @@
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/ControlData.h"
+#include "platform/ui/core/LScrollerView.h"
 
 namespace {
 
 constexpr SInt32 kBarCell = 16;  // arrow and thumb length of a scroll bar
+
+// The thumb's length on a track: one cell, or with a view size the share
+// of the track the view is of range + view, in whole cells.
+SInt32 ThumbLength(SInt32 track, SInt64 range, SInt32 viewSize) {
+  SInt64 length = kBarCell;
+  if (viewSize > 0 && range >= 0 && track > 0)
+    length = std::max<SInt64>(kBarCell, SInt64(track) * viewSize / (range + viewSize) / kBarCell * kBarCell);
+  return SInt32(std::min<SInt64>(length, std::max<SInt32>(track, 0)));
+}
 
 SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
@@ -326,9 +336,10 @@ LAMScrollBarImp::Parts LAMScrollBarImp::CalcParts() const {
   const SInt32 end = vertical ? b.bottom : b.right;
   const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
   const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
-  const SInt32 thumbLength = std::min<SInt32>(kBarCell, trackEnd - trackStart);
-  const SInt32 travel = trackEnd - trackStart - thumbLength;
   const SInt64 range = SInt64(fPane->GetMaxValue()) - fPane->GetMinValue();
+  const auto* bar = dynamic_cast<const LScrollBar*>(fPane);
+  const SInt32 thumbLength = ThumbLength(trackEnd - trackStart, range, bar ? bar->GetViewSize() : 0);
+  const SInt32 travel = trackEnd - trackStart - thumbLength;
   SInt32 thumbAt = trackStart;
   if (range > 0 && travel > 0)
     thumbAt += SInt32((SInt64(fPane->GetValue()) - fPane->GetMinValue()) * travel / range);
@@ -353,9 +364,10 @@ SInt32 LAMScrollBarImp::ValueAtThumb(SInt32 thumbStart) const {
   const SInt32 end = vertical ? b.bottom : b.right;
   const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
   const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
-  const SInt32 travel = trackEnd - trackStart - std::min<SInt32>(kBarCell, trackEnd - trackStart);
-  if (travel <= 0) return fPane->GetValue();
   const SInt64 range = SInt64(fPane->GetMaxValue()) - fPane->GetMinValue();
+  const auto* bar = dynamic_cast<const LScrollBar*>(fPane);
+  const SInt32 travel = trackEnd - trackStart - ThumbLength(trackEnd - trackStart, range, bar ? bar->GetViewSize() : 0);
+  if (travel <= 0) return fPane->GetValue();
   const SInt64 at = std::clamp<SInt64>(thumbStart - trackStart, 0, travel);
   return SInt32(fPane->GetMinValue() + (at * range + travel / 2) / travel);
 }

@@ -37,6 +37,13 @@ void LScrollBar::DoTrackAction(SInt16 hotSpot, SInt32) {
   BroadcastMessage(msg_ScrollBarAction, &action);
 }
 
+void LScrollBar::SetViewSize(SInt32 viewSize) {
+  viewSize = std::max<SInt32>(viewSize, 0);
+  if (viewSize == fViewSize) return;
+  fViewSize = viewSize;
+  Refresh();
+}
+
 void LScrollBar::HotSpotResult(SInt16 hotSpot) {
   if (hotSpot == kControlIndicatorPart) BroadcastMessage(msg_ControlClicked, static_cast<LControl*>(this));
 }

@@ -37,9 +37,14 @@ class LScrollBar : public LControlPane {
   Boolean IsLive() const { return fLive; }
   void DoTrackAction(SInt16 hotSpot, SInt32 value) override;
   void HotSpotResult(SInt16 hotSpot) override;
+  // The values one page shows (0: none given). With one, the thumb's
+  // length is the page's share of the track.
+  void SetViewSize(SInt32 viewSize);
+  SInt32 GetViewSize() const { return fViewSize; }
 
  private:
   Boolean fLive = false;
+  SInt32 fViewSize = 0;
 };
 
 class LScrollerView : public LView, public LListener {

@@ -506,6 +506,29 @@ TEST_F(ControlClasses, ScrollBarPartsScrollTheScroller) {
   EXPECT_EQ(bar->GetMaxValue(), 10);
 }
 
+// A view size makes the thumb the page's share of the track, in whole
+// cells; dragged to the end it still gives the maximum.
+TEST_F(ControlClasses, AViewSizeSizesTheThumb) {
+  LWindow* w = Open(3);
+  LScrollBar* bar = Find<LScrollerView>(w, 50)->GetVertScrollBar();
+  ASSERT_NE(bar, nullptr);
+  bar->SetPaneID(52);
+  auto* imp = dynamic_cast<LAMScrollBarImp*>(bar->GetControlImp());
+  ASSERT_NE(imp, nullptr);
+  const auto length = [&] {
+    const LAMScrollBarImp::Parts p = imp->CalcParts();
+    return p.thumb.bottom - p.thumb.top;
+  };
+  ASSERT_EQ(bar->GetMaxValue(), 70);
+  EXPECT_EQ(length(), 16) << "no view size: one cell";
+  bar->SetViewSize(70);  // a track of 68: 68 x 70 / 140 = 34, two cells
+  EXPECT_EQ(length(), 32);
+  bar->SetViewSize(1000);
+  EXPECT_EQ(length(), 48);
+  Click(w, 52, {{20, 8}, {60, 8}, {84, 8}});
+  EXPECT_EQ(bar->GetValue(), 70);
+}
+
 TEST_F(ControlClasses, DialogBoxKeysClickItsButtons) {
   LWindow* w = Open(4);
   LDialogBox* dialog = dynamic_cast<LDialogBox*>(w);

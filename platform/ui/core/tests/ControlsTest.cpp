@@ -523,6 +523,37 @@ TEST_F(ControlsModel, BevelIconContentHoldsItsOwnReference) {
   ReleaseIconRef(icon);
 }
 
+// The icon control: it holds its own reference to the icon, lets clicks
+// pass when it does not track, and takes nothing but an IconRef.
+TEST_F(ControlsModel, IconControlsHoldTheirIconAndTrackOnlyWhenAsked) {
+  IconRef icon = nullptr;
+  ASSERT_EQ(noErr, GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCC("help"), &icon));
+  UInt16 base = 0, owners = 0;
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &base));
+  ControlButtonContentInfo info{kControlContentIconRef, {0}};
+  info.u.iconRef = icon;
+  const Rect still{10, 10, 74, 74}, pressed{10, 100, 74, 164};
+  ControlRef quiet = nullptr, tracking = nullptr;
+  ASSERT_EQ(noErr, CreateIconControl(window, &still, &info, true, &quiet));
+  ASSERT_EQ(noErr, CreateIconControl(window, &pressed, &info, false, &tracking));
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &owners));
+  EXPECT_EQ(base + 2, owners);
+  ControlRef hit = nullptr;
+  EXPECT_EQ(kControlNoPart, FindControl(Point{40, 40}, window, &hit)) << "no tracking: the click passes";
+  EXPECT_EQ(kControlButtonPart, FindControl(Point{40, 130}, window, &hit));
+  EXPECT_EQ(tracking, hit);
+  DisposeControl(quiet);
+  DisposeControl(tracking);
+  ASSERT_EQ(noErr, GetIconRefOwners(icon, &owners));
+  EXPECT_EQ(base, owners);
+  ControlButtonContentInfo text{kControlContentTextOnly, {0}};
+  ControlRef none = reinterpret_cast<ControlRef>(1);
+  EXPECT_EQ(paramErr, CreateIconControl(window, &still, &text, true, &none));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(paramErr, CreateIconControl(window, &still, nullptr, true, &none));
+  ReleaseIconRef(icon);
+}
+
 // ---- drawing -------------------------------------------------------------------
 
 using ControlsDrawing = ControlsTest;
