@@ -207,9 +207,10 @@ Boolean QXTemplateView::AskWriteUnreadBlock() {
   Str255 number;
   NumToString(fReadError, number);
   // Cancel is the default: the block holds zeros where the disk could not
-  // be read.
+  // be read. This layout exchanges the answers: Cancel answers 1, the
+  // other button 2.
   return ShowParamTextAlert(kQXMessagesListID, kQXWriteUnreadItem, number, nullptr, nullptr, nullptr,
-                            kAlertLayoutCancelDefault, kAlertIconCaution) == 1;
+                            kAlertLayoutCancelDefault, kAlertIconCaution) == 2;
 }
 
 Boolean QXTemplateView::ConfirmPaste() { return ConfirmLargePaste(); }

@@ -65,6 +65,9 @@ class TestView : public QXTemplateView {
   Boolean AskWriteUnreadBlock() override { return writeUnread; }
   Boolean ConfirmPaste() override { return confirmPaste; }
   void Beep() override { ++beeps; }
+
+ public:
+  Boolean AskTheUser() { return QXTemplateView::AskWriteUnreadBlock(); }
 };
 
 // Answers 'OTCS' as the editor window does for a clean block.
@@ -428,6 +431,8 @@ TEST_F(TemplateViewTest, ReadAndWriteErrors) {
   EXPECT_EQ(Alerts(), std::vector<SInt16>{kQXReadFailedItem});
   fView->ClearBuffer();
   EXPECT_EQ(fView->WriteBlock(), userCanceledErr);
+  // The question itself: its default button, Cancel, writes nothing.
+  EXPECT_FALSE(fView->AskTheUser());
   EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 0u);
   // Asked and confirmed, the block goes to the queue; a read-only store
   // refuses the flush.
