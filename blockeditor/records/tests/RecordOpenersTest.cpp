@@ -17,6 +17,7 @@
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/records/tests/RecordTestSupport.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -40,6 +41,8 @@
 // Named, so that the unity batch keeps it apart from the window tests.
 namespace recordopeners {
 namespace {
+
+using recordtest::DataField;
 
 const std::string kMakeSample = std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk";
 
@@ -152,17 +155,6 @@ class RecordOpenersTest : public ::testing::Test {
     spec.name[0] = UInt8(name.size());
     std::copy(name.begin(), name.end(), spec.name + 1);
     return spec;
-  }
-  // The record window's field at that offset from the record's data.
-  static QXSmartField* DataField(QXBTRecWindow* window, UInt32 offset) {
-    for (LPane* row : window->GetRecordLayout()->GetSubPanes())
-      if (auto* view = dynamic_cast<LView*>(row))
-        for (LPane* pane : view->GetSubPanes())
-          if (auto* field = dynamic_cast<QXSmartField*>(pane);
-              field != nullptr && pane->GetPaneID() != FourCC("inky") &&
-              field->GetOffset() == window->GetPlace().dataOffset + offset)
-            return field;
-    return nullptr;
   }
   static std::string Title(LWindow* window) {
     Str255 title;

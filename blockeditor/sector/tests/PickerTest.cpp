@@ -66,14 +66,8 @@ class PickerTest : public ::testing::Test {
     ASSERT_EQ(testsupport::Run({kMakeSample, fSample}).exitCode, 0);
     const std::string volume = *fDir / "wrapped.vol";
     ASSERT_TRUE(datatest::Newfs(volume, 16ull << 20, "Wrapped", true));
-    const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
-    testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
-    map.AddPartition("Wrapped", "Apple_HFS", 64, uint32_t(sectors));
-    std::vector<uint8_t> image = map.Build();
-    image.resize((64 + sectors + 64) * 512);
-    datatest::Place(image, volume, 64 * 512);
     fWrapped = *fDir / "wrapped.img";
-    testsupport::WriteFile(fWrapped, image);
+    datatest::WriteInAppleMap(volume, fWrapped, "Wrapped");
     fSampleDisk = Attach({fSample});
     fWrappedDisk = Attach({"-nomount", fWrapped});
   }

@@ -166,14 +166,8 @@ class TemplateViewTest : public ::testing::Test {
 
 // The volume file as partition 1 (at 64) of an Apple-partitioned image.
 std::string InMap(const testsupport::TempDir& dir, const std::string& volume, const std::string& name) {
-  const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
-  testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
-  map.AddPartition("Vol", "Apple_HFS", 64, uint32_t(sectors));
-  std::vector<uint8_t> image = map.Build();
-  image.resize((64 + sectors + 64) * 512);
-  datatest::Place(image, volume, 64 * 512);
   const std::string path = dir / (name + ".img");
-  testsupport::WriteFile(path, image);
+  datatest::WriteInAppleMap(volume, path);
   return path;
 }
 
