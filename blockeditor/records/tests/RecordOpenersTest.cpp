@@ -201,26 +201,30 @@ TEST_F(RecordOpenersTest, RecordWindowsOnItemsOfBothFormats) {
   Attach();
   struct Case {
     int volume;
+    SInt32 parent;
     const char* name;
     SInt16 recordTemplate;
     UInt32 idOffset;  // of the record's ID in its data
     UInt32 expected;
   };
   const Case cases[] = {
-      {0, "Read Me", 301, 8, fls.at("Read Me")},
-      {0, "Documents", 300, 8, fls.at("Documents")},
-      {1, "Read Me", 201, 20, hfs.at("Read Me")},
-      {1, "Old Files", 200, 6, hfs.at("Old Files")},
+      {0, fsRtDirID, "Read Me", 301, 8, fls.at("Read Me")},
+      {0, fsRtDirID, "Documents", 300, 8, fls.at("Documents")},
+      {1, fsRtDirID, "Read Me", 201, 20, hfs.at("Read Me")},
+      {1, fsRtDirID, "Old Files", 200, 6, hfs.at("Old Files")},
+      // A volume's row: its root folder.
+      {0, fsRtParID, "Sample HFS+", 300, 8, fsRtDirID},
+      {1, fsRtParID, "Sample HFS", 200, 6, fsRtDirID},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QXBTRecWindow* window = nullptr;
-    ASSERT_EQ(OpenRecordWindowForItem(Spec(c.volume, fsRtDirID, c.name), nullptr, &window), noErr);
+    ASSERT_EQ(OpenRecordWindowForItem(Spec(c.volume, c.parent, c.name), nullptr, &window), noErr);
     ASSERT_NE(window, nullptr);
     TreePosition position = 0;
     ZPartitionDriver* partition = nullptr;
     ASSERT_EQ(GetPartitionOfMountedVolume(fVolumes[size_t(c.volume)], &partition), 0);
-    EXPECT_EQ(FindCatalogPositionOfItem(Spec(c.volume, fsRtDirID, c.name), &position, partition), noErr);
+    EXPECT_EQ(FindCatalogPositionOfItem(Spec(c.volume, c.parent, c.name), &position, partition), noErr);
     partition->Release();
     EXPECT_EQ(window->GetNodeNumber(), PositionNode(position).Value());
     EXPECT_EQ(window->GetRecordIndex(), PositionIndex(position));
