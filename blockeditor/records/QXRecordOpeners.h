@@ -1,8 +1,8 @@
 // The ways into an item's catalog record from outside the sector windows:
 // where the record lies in the catalog tree, a sector editor at its node,
-// and a record window on it, for an item of a mounted volume (a file
-// specification) or for a catalog-search hit (a partition and a tree
-// position). Failures the user can act on show an alert of STR# 2001 and
+// and a record window on it, for an item of a mounted volume (its volume,
+// parent folder and name) or for a catalog-search hit (a partition and a
+// tree position). Failures the user can act on show an alert of STR# 2001 and
 // answer -43; others answer or throw their error.
 #pragma once
 
@@ -17,8 +17,8 @@ class ZBlockedDevice;
 enum : SInt16 { kQXNoCatalogTreeItem = 16, kQXNoSuchItemItem = 17 };
 
 // The position of the item's record (by its parent ID and name; a volume
-// row's specification, parent 1 and the volume's name, finds the root
-// folder) in the catalog of the partition's volume.
+// row, parent 1 and the volume's name, finds the root folder) in the
+// catalog of the partition's volume.
 OSErr FindCatalogPositionOfItem(const FSSpec& item, TreePosition* outPosition, ZBlockedDevice* partition);
 
 // A sector editor on the item's volume at the catalog node holding its

@@ -148,13 +148,13 @@ class RecordOpenersTest : public ::testing::Test {
     }
     ASSERT_EQ(fVolumes.size(), 2u) << attached.out;
   }
-  FSSpec Spec(int volume, SInt32 parent, const std::string& name) {
-    FSSpec spec{};
-    spec.vRefNum = fVolumes[size_t(volume)];
-    spec.parID = parent;
-    spec.name[0] = UInt8(name.size());
-    std::copy(name.begin(), name.end(), spec.name + 1);
-    return spec;
+  FSSpec Item(int volume, SInt32 parent, const std::string& name) {
+    FSSpec item{};
+    item.vRefNum = fVolumes[size_t(volume)];
+    item.parID = parent;
+    item.name[0] = UInt8(name.size());
+    std::copy(name.begin(), name.end(), item.name + 1);
+    return item;
   }
   static std::string Title(LWindow* window) {
     Str255 title;
@@ -219,12 +219,12 @@ TEST_F(RecordOpenersTest, RecordWindowsOnItemsOfBothFormats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QXBTRecWindow* window = nullptr;
-    ASSERT_EQ(OpenRecordWindowForItem(Spec(c.volume, c.parent, c.name), nullptr, &window), noErr);
+    ASSERT_EQ(OpenRecordWindowForItem(Item(c.volume, c.parent, c.name), nullptr, &window), noErr);
     ASSERT_NE(window, nullptr);
     TreePosition position = 0;
     ZPartitionDriver* partition = nullptr;
     ASSERT_EQ(GetPartitionOfMountedVolume(fVolumes[size_t(c.volume)], &partition), 0);
-    EXPECT_EQ(FindCatalogPositionOfItem(Spec(c.volume, c.parent, c.name), &position, partition), noErr);
+    EXPECT_EQ(FindCatalogPositionOfItem(Item(c.volume, c.parent, c.name), &position, partition), noErr);
     partition->Release();
     EXPECT_EQ(window->GetNodeNumber(), PositionNode(position).Value());
     EXPECT_EQ(window->GetRecordIndex(), PositionIndex(position));
@@ -249,7 +249,7 @@ TEST_F(RecordOpenersTest, CatalogNodesPositionsAndMissingItems) {
     const std::string name = volume == 0 ? "Sample HFS+" : "Sample HFS";
     SCOPED_TRACE(name);
     const size_t before = QXWindow::AllWindows().size();
-    ASSERT_EQ(ShowCatalogNodeOfItem(Spec(volume, fsRtParID, name), nullptr), noErr);
+    ASSERT_EQ(ShowCatalogNodeOfItem(Item(volume, fsRtParID, name), nullptr), noErr);
     ASSERT_EQ(QXWindow::AllWindows().size(), before + 1);
     QXTemplateView* view = QXWindow::AllWindows().back()->GetContentView();
     ASSERT_NE(view, nullptr);
@@ -263,19 +263,19 @@ TEST_F(RecordOpenersTest, CatalogNodesPositionsAndMissingItems) {
     ASSERT_EQ(GetPartitionOfMountedVolume(fVolumes[size_t(volume)], &partition), 0);
     TreePosition position = 1;
     Told().clear();
-    EXPECT_EQ(FindCatalogPositionOfItem(Spec(volume, fsRtDirID, "Nothing Here"), &position, partition), fnfErr);
+    EXPECT_EQ(FindCatalogPositionOfItem(Item(volume, fsRtDirID, "Nothing Here"), &position, partition), fnfErr);
     EXPECT_EQ(Told(), std::vector<SInt16>{kQXNoSuchItemItem});
     EXPECT_EQ(position, 0u);
     Told().clear();
     QXBTRecWindow* window = nullptr;
-    EXPECT_EQ(OpenRecordWindowForItem(Spec(volume, fsRtDirID, "Nothing Here"), nullptr, &window), fnfErr);
+    EXPECT_EQ(OpenRecordWindowForItem(Item(volume, fsRtDirID, "Nothing Here"), nullptr, &window), fnfErr);
     EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(TestRecWindow::sAll.empty());
     EXPECT_EQ(Told(), std::vector<SInt16>{kQXNoSuchItemItem});
 
     // The hit of a catalog search: the folder at its position.
     const std::string folder = volume == 0 ? "Documents" : "Old Files";
-    ASSERT_EQ(FindCatalogPositionOfItem(Spec(volume, fsRtDirID, folder), &position, partition), noErr);
+    ASSERT_EQ(FindCatalogPositionOfItem(Item(volume, fsRtDirID, folder), &position, partition), noErr);
     ASSERT_EQ(OpenRecordWindowForCatalogHit(partition, position, false, &window), noErr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetTemplate(), volume == 0 ? 300 : 200);
@@ -371,7 +371,7 @@ TEST_F(RecordOpenersTest, UnmountMountAndLock) {
   };
   ASSERT_EQ(mountedPoints().size(), 2u);
   QXBTRecWindow* window = nullptr;
-  ASSERT_EQ(OpenRecordWindowForItem(Spec(0, fsRtDirID, "Read Me"), nullptr, &window), noErr);
+  ASSERT_EQ(OpenRecordWindowForItem(Item(0, fsRtDirID, "Read Me"), nullptr, &window), noErr);
   ASSERT_NE(window, nullptr);
   std::string name;
   EXPECT_TRUE(status(window, FourCC("UNmt"), &name));
@@ -396,7 +396,7 @@ TEST_F(RecordOpenersTest, UnmountMountAndLock) {
   fVolumes.clear();
   fMountPoints.clear();
   Attach(true);
-  ASSERT_EQ(OpenRecordWindowForItem(Spec(0, fsRtDirID, "Read Me"), nullptr, &window), noErr);
+  ASSERT_EQ(OpenRecordWindowForItem(Item(0, fsRtDirID, "Read Me"), nullptr, &window), noErr);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->IsLocked());
   QXSmartField* creator = DataField(window, 52);

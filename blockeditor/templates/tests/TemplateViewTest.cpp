@@ -868,7 +868,7 @@ TEST_F(TemplateViewTest, NodeViewRowsEqualHls) {
   EXPECT_EQ(leafButton->GetValueMessage(), msg_OpenRecord);
 }
 
-// An HFS Plus volume of our formatter with a file in more pieces than its
+// An HFS Plus volume of our formatter with a file in more runs than its
 // catalog record holds: the catalog leaf rows equal what fls reports, and
 // the extents leaf rows of the file (start block, extents used, blocks)
 // equal its runs as istat lists them.
@@ -916,7 +916,7 @@ TEST_F(TemplateViewTest, NodeViewRowsEqualSleuthkit) {
     }
     if (!any) break;
   }
-  ASSERT_GT(runs.size(), 8u) << "more pieces than the catalog record holds";
+  ASSERT_GT(runs.size(), 8u) << "more runs than the catalog record holds";
 
   const std::string image = InMap(dir, volume, "frag");
   Open(image, 1);
