@@ -68,8 +68,8 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {FourCC("QXOT"), nullptr},      // the browser's outline table
       {FourCC("QXDW"), nullptr},      // the volume browser
       {FourCC("DHDR"), nullptr},      // its header
-      {FourCC("Dbbb"), nullptr},      // captionable bevel button
-      {FourCC("Dcpm"), nullptr},      // captionable popup button
+      {QXCaptionableBevelButton::class_ID, &Create<QXCaptionableBevelButton>},
+      {QXCaptionablePopupButton::class_ID, &Create<QXCaptionablePopupButton>},
       {QXDeviceList::class_ID, &Create<QXDeviceList>},
       {FourCC("FlLC"), nullptr},      // the search results' file column
       {FourCC("QXFW"), nullptr},      // file window

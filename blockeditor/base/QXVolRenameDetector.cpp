@@ -31,13 +31,21 @@ void QXVolRenameDetector::RemoveAllVolumes() { fEntries.clear(); }
 
 void QXVolRenameDetector::CheckAll() {
   // By index: a listener may remove entries while it hears a broadcast.
-  for (size_t i = 0; i < fEntries.size(); ++i) {
-    if (fEntries[i].gone) continue;
+  // The slot of one removed then holds the next entry, checked in turn
+  // (two volumes of one disk go together).
+  for (size_t i = 0; i < fEntries.size();) {
+    if (fEntries[i].gone) {
+      ++i;
+      continue;
+    }
     Entry entry = fEntries[i];
-    if (!CheckVolume(entry)) continue;
+    const Boolean changed = CheckVolume(entry);
     if (i >= fEntries.size() || fEntries[i].volume != entry.volume) continue;
-    fEntries[i] = entry;
-    if (!entry.gone) BroadcastMessage(msg_QXVolumeRenamed, entry.volume);
+    if (changed) {
+      fEntries[i] = entry;
+      if (!entry.gone) BroadcastMessage(msg_QXVolumeRenamed, entry.volume);
+    }
+    ++i;
   }
 }
 

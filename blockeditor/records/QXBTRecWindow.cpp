@@ -13,6 +13,7 @@
 #include "blockeditor/templates/QXSmartField.h"
 #include "blockeditor/templates/QXTemplateControls.h"
 #include "blockeditor/templates/SmartFieldText.h"
+#include "devices/ZBasicDevice.h"
 #include "devices/ZPartitionDriver.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -31,6 +32,11 @@ QXRecordWindowHooks sHooks;
 constexpr CommandT kCloseCommand = 4;
 constexpr CommandT kWriteCommand = 3030;
 constexpr CommandT kGoToNodeCommand = FourCC("GoNo");
+constexpr CommandT kMountCommand = FourCC("UNmt");
+constexpr SInt16 kWindowMenuID = 136;
+constexpr ResIDT kMountItemsID = 277;
+constexpr SInt16 kUnmountFailedItem = 11;
+constexpr SInt16 kMountFailedItem = 12;
 
 void AppendText(Str255 text, const char* more) {
   for (; *more != 0 && text[0] < 255; ++more) text[++text[0]] = UInt8(*more);
@@ -90,7 +96,7 @@ QXBTRecWindow::~QXBTRecWindow() {
   QXDevice* device = GetDevice();
   if (device != nullptr && IsUnmounted() && device->GetUseCount() == 1) {
     if (ZMacFsVolume* volume = device->GetVolume(); volume == nullptr || volume->Mount(false, false, nullptr) != noErr)
-      ShowMessage(12);
+      ShowMessage(kMountFailedItem);
   }
   if (fIO != nullptr) fIO->Release();
   // A commander of its own (not a pane, which went with the panes) goes
@@ -414,12 +420,35 @@ OSErr QXBTRecWindow::WriteRecord() {
 }
 
 Boolean QXBTRecWindow::IsLocked() {
-  if (ZPartitionDriver* driver = MountedDriver()) return driver->IsHardwareLocked();
   QXDevice* device = GetDevice();
   if (device == nullptr) return false;
   ZMacFsVolume* volume = device->GetVolume();
+  if (volume != nullptr && volume->IsMounted()) {
+    // The file system's word: a volume mounted read-only is locked too.
+    UInt16 attributes = 0;
+    if (OSErr err = volume->GetVolumeAttributes(&attributes)) ThrowOSErr(err);
+    return (attributes & 0x8080) != 0;
+  }
   ZBlockedDevice* blocked = volume != nullptr ? volume->GetDevice() : nullptr;
+  if (blocked == nullptr) blocked = device->GetDevice();
   return blocked != nullptr && blocked->IsLocked();
+}
+
+void QXBTRecWindow::ToggleMount() {
+  QXDevice* device = GetDevice();
+  ZMacFsVolume* volume = device != nullptr ? device->GetVolume() : nullptr;
+  if (volume == nullptr) {
+    Beep();
+    return;
+  }
+  if (volume->IsMounted()) {
+    if (volume->Unmount(true, false, nullptr, true) != noErr) ShowMessage(kUnmountFailedItem);
+    else SetUnmounted(true);
+  } else {
+    if (volume->Mount(true, false, nullptr) != noErr && !volume->IsMounted()) ShowMessage(kMountFailedItem);
+    else SetUnmounted(false);
+  }
+  SetUpdateCommandStatus(true);
 }
 
 // ---------------------------------------------------------------- closing
@@ -473,6 +502,10 @@ Boolean QXBTRecWindow::ObeyCommand(CommandT command, void* ioParam) {
       Beep();
     return true;
   }
+  if (command == kMountCommand) {
+    ToggleMount();
+    return true;
+  }
   if (fOwnerView != nullptr && fOwnerView->ObeyWindowCommand(command)) return true;
   if (fOwnerWindow != nullptr) return fOwnerWindow->ObeyCommand(command, ioParam);
   return ZWindow::ObeyCommand(command, ioParam);
@@ -486,6 +519,18 @@ void QXBTRecWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
   }
   if (command == kWriteCommand) {
     outEnabled = (fModified || RecordDiffers()) && !IsLocked();
+    return;
+  }
+  if (command == kMountCommand) {
+    outEnabled = true;
+    QXDevice* device = GetDevice();
+    ZMacFsVolume* volume = device != nullptr ? device->GetVolume() : nullptr;
+    GetIndString(outName, kMountItemsID, volume != nullptr && volume->IsMounted() ? 3 : 4);
+    return;
+  }
+  SInt16 menu = 0, item = 0;
+  if (IsSyntheticCommand(command, menu, item) && menu == kWindowMenuID && item == 0) {
+    outEnabled = true;
     return;
   }
   if (fOwnerWindow != nullptr) {

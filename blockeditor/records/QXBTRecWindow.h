@@ -99,6 +99,7 @@ class QXBTRecWindow : public ZWindow,
   LView* GetRecordLayout() const { return fLayout; }
   UInt32 GetRecordIndex() const { return fRecordIndex; }
   UInt32 GetNodeNumber() const { return fNodeNumber; }
+  SInt16 GetTemplate() const { return fTemplate; }
 
  protected:
   // Alerts, replaceable by tests: STR# 263's item with two texts; alert
@@ -116,6 +117,9 @@ class QXBTRecWindow : public ZWindow,
   // The mounted volume's device object, when the volume is mounted.
   class ZPartitionDriver* MountedDriver() const;
   Boolean RecordFits(const UInt8* node, QXRecordPlace* place) const;
+  // 'UNmt': unmounts the mounted volume (remembered, for the remount at
+  // close) or mounts it again.
+  void ToggleMount();
 
   ZIO* fIO = nullptr;
   UInt32 fRecordIndex = 0;

@@ -140,24 +140,27 @@ LCommander* NewEditorForApplication(LCommander* super, SInt16 vRefNum) {
   if (vRefNum == 0) return OpenEditorWithPicker(super);
   ZPartitionDriver* partition = nullptr;
   if (GetPartitionOfMountedVolume(vRefNum, &partition) != 0 || partition == nullptr) return nullptr;
-  // The driver is bound to its device's map entry first, as the picker does.
+  ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(partition, true);
+  partition->Release();
+  if (volume == nullptr) return nullptr;
+  // The driver is bound to its device's map entry first, as the picker
+  // does: found through the volume, so that Unmount reaches its node.
   ZBasicDeviceList* devices = nullptr;
-  if (CollectAllDevices(&devices) == noErr || devices != nullptr) {
-    if (devices != nullptr) {
-      SInt16 mapIndex = 0;
-      if (ZBasicDevice* device = LocatePartitionOnDevices(partition, devices, nullptr, &mapIndex, false))
-        device->Release();
-      delete devices;
-    }
+  CollectAllDevices(&devices);
+  if (devices != nullptr) {
+    SInt16 mapIndex = 0;
+    if (ZBasicDevice* device = LocatePartitionOnDevices(volume->GetPartitionDriver(), devices, volume, &mapIndex, false))
+      device->Release();
+    delete devices;
   }
   QXWindow* editor = nullptr;
   try {
-    editor = OpenEditorOnVolumeOf(partition, super);
+    editor = OpenEditorOnVolume(volume, super);
   } catch (...) {
-    partition->Release();
+    volume->Release();
     throw;
   }
-  partition->Release();
+  volume->Release();
   return editor;
 }
 

@@ -35,14 +35,14 @@ resource 'PPob' 129 "Sector editor" {
         object 'capt' { width 40 height 16 left 560 top 16 text "Node" }
         object 'capt' { width 24 height 16 left 696 top 16 text "of" }
         object 'D64c' base 'stxt' { paneID 1013 width 80 height 16 left 720 top 16 text "0" extra { int8 0 } }
-        object 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 32 valueMessage 0x4241434B title "<" }
-        object 'popb' { paneID 'HIST' width 144 height 16 left 48 top 32 valueMessage 0x48495354 menuID 133 }
-        object 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 32 valueMessage 0x46525744 title ">" }
+        object 'Dbbb' base 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 32 valueMessage 0x4241434B title "<" }
+        object 'Dcpm' base 'popb' { paneID 'HIST' width 144 height 16 left 48 top 32 valueMessage 0x48495354 menuID 133 }
+        object 'Dbbb' base 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 32 valueMessage 0x46525744 title ">" }
         object 'capt' { paneID 'HCAP' width 216 height 16 left 240 top 32 text "" }
-        object 'bbut' { paneID 'btBK' width 40 height 16 left 464 top 32 valueMessage 0x6274424B title "Prev" }
-        object 'bbut' { paneID 'btUP' width 40 height 16 left 512 top 32 valueMessage 0x62745550 title "Up" }
-        object 'bbut' { paneID 'btFW' width 40 height 16 left 560 top 32 valueMessage 0x62744657 title "Next" }
-        object 'bbut' { paneID 'btDN' width 40 height 16 left 608 top 32 valueMessage 0x6274444E title "Down" }
+        object 'Dbbb' base 'bbut' { paneID 'btBK' width 40 height 16 left 464 top 32 valueMessage 0x6274424B title "Prev" }
+        object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 512 top 32 valueMessage 0x62745550 title "Up" }
+        object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 560 top 32 valueMessage 0x62744657 title "Next" }
+        object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 608 top 32 valueMessage 0x6274444E title "Down" }
         object 'capt' { paneID 'TCAP' width 280 height 16 left 656 top 32 text "" }
         object 'QXts' base 'sclv' { paneID 1001 width 952 height 512 left 0 top 64 horizLeftIndent 0
                                     horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16

@@ -62,7 +62,7 @@ TEST(EditorClasses, TheTableInItsOrderWithTheBuiltClasses) {
   const char* const kBuilt[] = {"QXif", "DZHx", "D64s", "D64c", "sclv", "brda", "cicn", "cmat", "dlog", "gbox",
                                 "tabv", "tbut", "wind", "bbut", "Dvdr", "Zstx", "CTeV", "Zfin", "Zain", "Zoin",
                                 "Zdin", "Ztin", "Zsin", "ZFWi", "ZUSi", "Zfdi", "ZDIi", "Zfed", "QXSm", "QXNm", "dcbx", "qxjb", "QXts", "SctP",
-                                "HQXO", "HEXV", "ASCI", "OFFV", "UnFx", "QXdl", "QXtv"};
+                                "HQXO", "HEXV", "ASCI", "OFFV", "UnFx", "QXdl", "QXtv", "Dbbb", "Dcpm"};
   for (const char* id : kBuilt) {
     bool found = false;
     for (const EditorClassEntry& entry : table)

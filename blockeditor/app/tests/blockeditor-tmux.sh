@@ -22,7 +22,8 @@
 #    Back; Alt-Delete zeroes the page and writes nothing; the leave alerts
 #    of a changed block (Return stays, Don't Write goes on unwritten); the
 #    picker's devices and the partition popup; a partition window's queue
-#    refused while the volume is mounted.
+#    refused while the volume is mounted; a window on the mounted volume:
+#    Write refused, Unmount and Mount, the remount when it closes.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -417,6 +418,30 @@ leave() {
 }
 check "the window closes and the program ends" leave
 [ "$(sha256sum < "$image")" = "$before" ] || { echo "FAILED: the mounted image changed"; failures=$((failures + 1)); }
+
+# A window on the mounted volume itself: Write Block is refused with the
+# alert; Unmount Volume unmounts it (hdiutil info, another process, sees
+# no mount point), the item then reads Mount Volume, and closing the
+# window mounts the volume again.
+mounted_count() {
+  HALVIK_ROOT=$root "$hdiutil" info | awk -F'\t' '$2 == "Apple_HFS" && $3 != "" { n++ } END { print n + 0 }'
+}
+mounts_are() { [ "$(mounted_count)" = "$1" ]; }
+volume_window() {
+  [ -n "$disk" ] && wait_until mounts_are 2 || return 1
+  started && key M-n && wait_for 'Open Sector Editor' && wait_for 'Sample HFS\+' || return 1
+  key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ :' || return 1
+  key M-j && wait_for '^ 000   ' && key 5 5 && wait_for '^ 000   55' && key M-s || return 1
+  wait_for 'Blocks of a mounted volume are not' && key Enter && wait_gone 'Blocks of a mounted volume' || return 1
+  [ "$(sha256sum < "$image")" = "$before" ] || return 1
+  open_file_menu && choose 'Unmount Volume' && wait_until mounts_are 1 || return 1
+  open_file_menu && menu_box | grep -q 'Mount Volume' && ! menu_box | grep -q 'Unmount Volume' || return 1
+  tm send-keys -t "$session" Escape
+  wait_until eval '! menu_shown' || return 1
+  key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' || return 1
+  wait_until mounts_are 2 && [ "$(sha256sum < "$image")" = "$before" ] && quit
+}
+check "a mounted volume's window: Write refused; Unmount, then Mount, and the remount at close" volume_window
 detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

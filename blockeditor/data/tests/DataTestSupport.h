@@ -67,6 +67,19 @@ inline void Place(std::vector<uint8_t>& image, const std::string& volume, uint64
   std::copy(bytes.begin(), bytes.end(), image.begin() + long(offset));
 }
 
+// Writes an image holding the volume file as partition 1 (at sector 64,
+// map name `partitionName`) of an Apple partition map.
+inline void WriteInAppleMap(const std::string& volume, const std::string& image,
+                            const std::string& partitionName = "Vol") {
+  const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
+  testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
+  map.AddPartition(partitionName, "Apple_HFS", 64, uint32_t(sectors));
+  std::vector<uint8_t> bytes = map.Build();
+  bytes.resize((64 + sectors + 64) * 512);
+  Place(bytes, volume, 64 * 512);
+  testsupport::WriteFile(image, bytes);
+}
+
 // An ASCII name as a Unicode name.
 inline HFSUniStr255 Name(const std::string& text) {
   HFSUniStr255 name{};

@@ -17,6 +17,7 @@
 #include "blockeditor/data/QXWrite.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/records/tests/RecordTestSupport.h"
 #include "blockeditor/templates/QXSmartField.h"
 #include "blockeditor/templates/QXTemplateControls.h"
 #include "blockeditor/templates/QXTemplateScroller.h"
@@ -34,6 +35,8 @@
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace {
+
+using recordtest::DataField;
 
 // What the windows showed: STR# 263 items as 263xx... kept simple as
 // (list, item, error).
@@ -97,14 +100,8 @@ std::string FilledHfs(const testsupport::TempDir& dir, const std::vector<std::st
     script += " && hcopy " + dir.path() + "/f :" + name + " && hattrib -t TEXT -c ttxt :" + name;
   script += "; humount";
   EXPECT_EQ(testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", script}).exitCode, 0);
-  const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
-  testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
-  map.AddPartition("Vol", "Apple_HFS", 64, uint32_t(sectors));
-  std::vector<uint8_t> image = map.Build();
-  image.resize((64 + sectors + 64) * 512);
-  datatest::Place(image, volume, 64 * 512);
   const std::string path = dir / "records.img";
-  testsupport::WriteFile(path, image);
+  datatest::WriteInAppleMap(volume, path);
   return path;
 }
 
@@ -176,17 +173,6 @@ class RecordWindowTest : public ::testing::Test {
     if (button == nullptr) return nullptr;
     button->BroadcastValueMessage();
     return TestRecWindow::sLast;
-  }
-  // The window's field at that offset from the record's data.
-  static QXSmartField* DataField(TestRecWindow* window, UInt32 offset) {
-    for (LPane* row : window->GetRecordLayout()->GetSubPanes())
-      if (auto* view = dynamic_cast<LView*>(row))
-        for (LPane* pane : view->GetSubPanes())
-          if (auto* field = dynamic_cast<QXSmartField*>(pane);
-              field != nullptr && pane->GetPaneID() != FourCC("inky") &&
-              field->GetOffset() == window->GetPlace().dataOffset + offset)
-            return field;
-    return nullptr;
   }
   // Typed into the field, then collected as the window does before a
   // write or a close.

@@ -23,7 +23,9 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "ui/LMouseTracker.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
@@ -314,6 +316,65 @@ TEST_F(SectorWindowTest, CaptionAttachments) {
   historyBack->Enable();
   history.Execute(msg_QXMouseEntered, historyBack);
   EXPECT_EQ(text(historyCaption), Item(kQXHistoryCaptionsID, 1) + std::to_string(*fWindow->PeekBack()) + ".");
+}
+
+// The window's node and history buttons are the captionable ones: the
+// pointer resting on one shows its caption in the window as the terminal
+// draws it, and leaving clears it.
+TEST_F(SectorWindowTest, HoverShowsCaptions) {
+  Open(-1);
+  LWindow* window = fWindow->GetWindow();
+  for (PaneIDT id : std::initializer_list<PaneIDT>{kQXNodeBackPaneID, kQXNodeForwardPaneID, kQXNodeUpPaneID,
+                                                  kQXNodeDownPaneID, kQXHistoryBack,
+                                                  kQXHistoryForward, kQXHistoryMenu})
+    EXPECT_NE(dynamic_cast<LMouseTracker*>(window->FindPaneByID(id)), nullptr) << id;
+  // The row of the window where the captions are, as drawn.
+  auto row = [&](SInt32 top) {
+    fSession.RunUntilIdle();
+    std::string shown;
+    for (SInt32 col = 0; col < window->GetFrameSize().width / cellsampler::kCellWidth; ++col) {
+      const SampledCell c = cellsampler::Sample(window->GetMacPort(), col, top / cellsampler::kCellHeight);
+      shown += c.glyph.empty() || UInt8(c.glyph[0]) > 0x7F ? ' ' : c.glyph[0];
+    }
+    return shown;
+  };
+  auto hover = [&](LPane* pane) {
+    EventRecord event{};
+    event.what = nullEvent;
+    Point at{0, 0};
+    if (pane != nullptr) {
+      Rect frame;
+      pane->CalcPortFrameRect(frame);
+      at = Point{SInt16((frame.top + frame.bottom) / 2), SInt16((frame.left + frame.right) / 2)};
+    }
+    LPane::TrackMouseOver(pane != nullptr ? window : nullptr, at, event);
+  };
+  // History: two moves, then the pointer on Back.
+  fWindow->GoToBlock(2);
+  fWindow->GoToBlock(5);
+  LPane* back = window->FindPaneByID(kQXHistoryBack);
+  ASSERT_TRUE(back->IsEnabled());
+  const std::string backCaption = Item(kQXHistoryCaptionsID, 1) + std::to_string(*fWindow->PeekBack()) + ".";
+  hover(back);
+  Rect captionFrame;
+  window->FindPaneByID(kQXHistoryCaptionPane)->CalcPortFrameRect(captionFrame);
+  EXPECT_NE(row(captionFrame.top).find(backCaption.substr(0, 20)), std::string::npos) << row(captionFrame.top);
+  hover(nullptr);
+  EXPECT_EQ(row(captionFrame.top).find(backCaption.substr(0, 20)), std::string::npos);
+
+  // A node button, enabled as on a node with a next one.
+  fWindow->GetContentView()->GoToCatalogHeader();
+  LPane* node = window->FindPaneByID(kQXNodeForwardPaneID);
+  node->Enable();
+  window->FindPaneByID(kQXTreeCaptionPaneID)->CalcPortFrameRect(captionFrame);
+  const std::string before = row(captionFrame.top);
+  hover(node);
+  Str255 caption;
+  window->FindPaneByID(kQXTreeCaptionPaneID)->GetDescriptor(caption);
+  ASSERT_GT(caption[0], 0);
+  EXPECT_NE(row(captionFrame.top).find(Text(caption).substr(0, 12)), std::string::npos) << row(captionFrame.top);
+  hover(nullptr);
+  EXPECT_EQ(row(captionFrame.top), before);
 }
 
 }  // namespace

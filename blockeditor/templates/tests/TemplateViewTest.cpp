@@ -172,14 +172,8 @@ class TemplateViewTest : public ::testing::Test {
 
 // The volume file as partition 1 (at 64) of an Apple-partitioned image.
 std::string InMap(const testsupport::TempDir& dir, const std::string& volume, const std::string& name) {
-  const uint64_t sectors = testsupport::ReadFile(volume).size() / 512;
-  testsupport::ApplePartitionMapBuilder map(512, 64 + sectors + 64);
-  map.AddPartition("Vol", "Apple_HFS", 64, uint32_t(sectors));
-  std::vector<uint8_t> image = map.Build();
-  image.resize((64 + sectors + 64) * 512);
-  datatest::Place(image, volume, 64 * 512);
   const std::string path = dir / (name + ".img");
-  testsupport::WriteFile(path, image);
+  datatest::WriteInAppleMap(volume, path);
   return path;
 }
 
@@ -927,6 +921,85 @@ TEST_F(TemplateViewTest, NodeViewRowsEqualHls) {
   auto* leafButton = dynamic_cast<QXJumpButton*>(fView->GetNodeRows()[0]->FindPaneByID(FourCC("butn")));
   ASSERT_NE(leafButton, nullptr);
   EXPECT_EQ(leafButton->GetValueMessage(), msg_OpenRecord);
+}
+
+// An HFS Plus volume of our formatter with a file in more runs than its
+// catalog record holds: the catalog leaf rows equal what fls reports, and
+// the extents leaf rows of the file (start block, extents used, blocks)
+// equal its runs as istat lists them.
+TEST_F(TemplateViewTest, NodeViewRowsEqualSleuthkit) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("qxtvsleuth");
+  const std::string volume = dir / "frag.vol";
+  ASSERT_TRUE(hfstest::MakeImage(volume, HFSVolumeKind::kHFSPlus, 4ull << 20, "Frag", 4096));
+  {
+    hfstest::MountedImage mounted(volume);
+    ASSERT_TRUE(mounted.ok());
+    const FSRef blockers = hfstest::MakeFolder(mounted.root, hfstest::U("Blockers"));
+    ASSERT_TRUE(hfstest::FragmentFreeSpace(mounted, blockers, 1));
+    hfstest::MakeFile(mounted.root, hfstest::U("Big"), std::string(20 * 4096, 'b'));
+    mounted.Unmount();
+  }
+  const std::map<std::string, UInt32> fls = hfstest::FlsPaths(volume);
+  ASSERT_TRUE(fls.count("Big"));
+  std::set<CatalogRow> expected{{"1", "Frag", "2", "Folder"}};
+  for (const auto& [path, id] : fls) {
+    const bool folder = path.back() == '/';
+    const std::string bare = folder ? path.substr(0, path.size() - 1) : path;
+    const size_t slash = bare.rfind('/');
+    const std::string parent = slash == std::string::npos ? "" : bare.substr(0, slash + 1);
+    expected.insert({parent.empty() ? "2" : std::to_string(fls.at(parent)), bare.substr(slash + 1),
+                     std::to_string(id), folder ? "Folder" : "File"});
+  }
+  // The runs of the file's data fork.
+  std::istringstream istat(testsupport::Run({"istat", "-f", "hfs", volume, std::to_string(fls.at("Big"))}).out);
+  std::vector<std::pair<UInt32, UInt32>> runs;
+  bool inData = false;
+  for (std::string line; std::getline(istat, line);) {
+    if (line.rfind("Data Fork Blocks:", 0) == 0) {
+      inData = true;
+      continue;
+    }
+    if (!inData) continue;
+    std::istringstream blocks(line);
+    UInt32 block = 0;
+    bool any = false;
+    while (blocks >> block) {
+      any = true;
+      if (!runs.empty() && runs.back().first + runs.back().second == block) ++runs.back().second;
+      else runs.push_back({block, 1});
+    }
+    if (!any) break;
+  }
+  ASSERT_GT(runs.size(), 8u) << "more runs than the catalog record holds";
+
+  const std::string image = InMap(dir, volume, "frag");
+  Open(image, 1);
+  std::set<CatalogRow> rows = LeafRows(fView, true);
+  EXPECT_EQ(rows, expected);
+
+  // The extents records of the file, eight runs each after the catalog's.
+  std::vector<std::tuple<std::string, std::string, std::string>> want, shown;
+  UInt64 fileBlock = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i >= 8 && (i - 8) % 8 == 0) {
+      const size_t used = std::min<size_t>(8, runs.size() - i);
+      UInt64 blocks = 0;
+      for (size_t j = i; j < i + used; ++j) blocks += runs[j].second;
+      want.emplace_back(std::to_string(fileBlock), std::to_string(used), std::to_string(blocks));
+    }
+    fileBlock += runs[i].second;
+  }
+  Go(Tree(fView, false).firstLeaf);
+  for (int guard = 0; guard < 100; ++guard) {
+    ASSERT_EQ(fView->GetCurrentTemplate(), 14);
+    for (LView* row : fView->GetNodeRows())
+      if (PaneText(row, FourCC("CNID")) == std::to_string(fls.at("Big")))
+        shown.emplace_back(PaneText(row, FourCC("FABN")), PaneText(row, FourCC("ExtC")), PaneText(row, FourCC("ExTo")));
+    if (!fView->HasNextNode()) break;
+    fView->GoToNextNode();
+  }
+  EXPECT_EQ(shown, want);
 }
 
 // The edge cases of the layout, over nodes of real volumes changed in the
