@@ -14,6 +14,11 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/base/QXIntegerScrapFixer.cpp
   blockeditor/base/QXMiscDialogs.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
+  blockeditor/search/QXCatalogSearch.cpp
+  blockeditor/search/QXCatalogSearchStrategy.cpp
+  blockeditor/search/QXNameSearcher.cpp
+  blockeditor/search/tests/CatalogSearchTest.cpp
+  blockeditor/search/tests/CatalogStrategyTest.cpp
   blockeditor/templates/QXSmartFieldInterpreter.cpp
   blockeditor/templates/SmartFieldText.cpp
   blockeditor/templates/tests/TemplateViewTest.cpp
