@@ -16,9 +16,11 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/data/tests/HFSPlusForkTest.cpp
   blockeditor/search/QXCatalogSearch.cpp
   blockeditor/search/QXCatalogSearchStrategy.cpp
+  blockeditor/search/QXFileColumnItem.cpp
   blockeditor/search/QXNameSearcher.cpp
   blockeditor/search/tests/CatalogSearchTest.cpp
   blockeditor/search/tests/CatalogStrategyTest.cpp
+  blockeditor/search/tests/HitPathTest.cpp
   blockeditor/templates/QXSmartFieldInterpreter.cpp
   blockeditor/templates/SmartFieldText.cpp
   blockeditor/templates/tests/TemplateViewTest.cpp
