@@ -81,6 +81,8 @@ void QXCatalogSearch::Search(const void* pattern, UInt32 length) {
   UInt32 scratchSize = 0;
   std::unique_ptr<UInt8[]> scratch = TakeScratch(&scratchSize);
   const TextEncoding encoding = fIsHFS ? VolumeTextEncoding() : 0;
+  // Asked once: the device layer reads the mount table for it.
+  fVRefNum = fVolume->GetVRefNum();
   try {
     Walk(pattern, length, scratch.get(), scratchSize, encoding);
   } catch (const std::exception&) {
@@ -131,7 +133,7 @@ void QXCatalogSearch::AddHit(const UInt8* record, UInt32 length) {
                  ? FillCatalogHitFromHFSPlusFolder(&hit, parts.key, parts.keyLength, parts.data, parts.dataLength)
                  : FillCatalogHitFromHFSPlusFile(&hit, parts.key, parts.keyLength, parts.data, parts.dataLength);
   if (!filled) return;
-  hit.vRefNum = fVolume->GetVRefNum();
+  hit.vRefNum = fVRefNum;
   if (fResults != nullptr) fResults->AddHit(hit, position);
 }
 

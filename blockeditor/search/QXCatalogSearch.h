@@ -78,4 +78,5 @@ class QXCatalogSearch : public QXSearch {
   ZIOBTree* fExtentsTree = nullptr;
   ZMacFsVolume* fVolume = nullptr;
   Boolean fFoundAny = false;
+  SInt16 fVRefNum = 0;
 };
