@@ -74,7 +74,18 @@ QXCatalogSearch::~QXCatalogSearch() {
   if (fVolume != nullptr) fVolume->Release();
 }
 
+void QXCatalogSearch::SetPattern(const void* pattern, UInt32 length, UInt32 bytes) {
+  const UInt8* p = static_cast<const UInt8*>(pattern);
+  fPattern.assign(p, p + bytes);
+  fPatternLength = length;
+  fHasPattern = true;
+}
+
 void QXCatalogSearch::Search(const void* pattern, UInt32 length) {
+  if (fHasPattern) {
+    pattern = fPattern.data();
+    length = fPatternLength;
+  }
   fFoundAny = false;
   if (fResults != nullptr) fResults->BeginResults();
   CacheClassScope cacheClass(fCatalogTree, kWalkCacheClass);

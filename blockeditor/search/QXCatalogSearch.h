@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "blockeditor/base/QXCatalogHit.h"
 #include "blockeditor/search/QXSearch.h"
@@ -47,8 +48,11 @@ class QXCatalogSearch : public QXSearch {
   ~QXCatalogSearch() override;
 
   // The pattern as the strategy takes it: UTF-16 units and their count
-  // for the name tests, the value of the others.
+  // for the name tests, the value of the others. A search given its own
+  // pattern (SetPattern) searches for that one whatever it is passed.
   void Search(const void* pattern, UInt32 length) override;
+  // `bytes` bytes of pattern; `length` as Search takes it.
+  void SetPattern(const void* pattern, UInt32 length, UInt32 bytes);
   // The walk has no continuation: Find Again shows the results again.
   void SearchAgain(Boolean) override {}
   void Report() override;
@@ -79,4 +83,7 @@ class QXCatalogSearch : public QXSearch {
   ZMacFsVolume* fVolume = nullptr;
   Boolean fFoundAny = false;
   SInt16 fVRefNum = 0;
+  Boolean fHasPattern = false;
+  std::vector<UInt8> fPattern;
+  UInt32 fPatternLength = 0;
 };

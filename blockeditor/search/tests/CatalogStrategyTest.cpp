@@ -11,21 +11,16 @@
 
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/search/QXNameSearcher.h"
+#include "blockeditor/search/tests/CatalogRecords.h"
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 
 namespace {
 
-typedef std::vector<UInt8> Bytes;
+using catalogtest::Bytes;
+using catalogtest::PlusKey;
 
 std::u16string U(const char16_t* text) { return std::u16string(text); }
-
-Bytes PlusKey(UInt32 parent, const std::u16string& name) {
-  Bytes key(kHFSPlusCatalogKeyMaxLength + 2, 0);
-  const std::vector<UniChar> units(name.begin(), name.end());
-  key.resize(BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key.data()));
-  return key;
-}
 
 Bytes HfsKey(UInt32 parent, const std::string& name) {
   Str31 pascal = {UInt8(name.size())};
@@ -51,24 +46,10 @@ Bytes PlusFile(const std::u16string& name, UInt32 id, OSType type = 0, OSType cr
 }
 
 Bytes PlusFolder(const std::u16string& name, UInt32 id) {
-  Bytes record = PlusKey(id == kHFSRootFolderID ? UInt32(kHFSRootParentID) : 20u, name);
-  HFSPlusCatalogFolder folder;
-  folder.folderID = id;
-  const size_t at = record.size();
-  record.resize(at + kHFSPlusFolderRecordSize);
-  EncodeHFSPlusCatalogFolder(folder, record.data() + at);
-  return record;
+  return catalogtest::PlusFolder(id == kHFSRootFolderID ? UInt32(kHFSRootParentID) : 20u, name, id);
 }
 
-Bytes PlusThread(UInt32 id) {
-  Bytes record = PlusKey(id, u"");
-  HFSPlusCatalogThread thread;
-  thread.parentID = 1;
-  const size_t at = record.size();
-  record.resize(at + 10);
-  EncodeHFSPlusCatalogThread(thread, record.data() + at);
-  return record;
-}
+Bytes PlusThread(UInt32 id) { return catalogtest::PlusThread(id, 1, u""); }
 
 Bytes HfsFile(const std::string& name, UInt32 id, OSType type = 0, OSType creator = 0, UInt16 flags = 0,
               UInt8 extended = 0) {

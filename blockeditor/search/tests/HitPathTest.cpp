@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blockeditor/search/QXFileColumnItem.h"
+#include "blockeditor/search/tests/CatalogRecords.h"
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
@@ -15,36 +16,10 @@
 
 namespace {
 
-typedef std::vector<UInt8> Bytes;
+using catalogtest::Bytes;
 
-Bytes Key(UInt32 parent, const std::u16string& name) {
-  Bytes key(kHFSPlusCatalogKeyMaxLength + 2, 0);
-  const std::vector<UniChar> units(name.begin(), name.end());
-  key.resize(BuildHFSPlusCatalogKey(parent, units.data(), UInt32(units.size()), key.data()));
-  return key;
-}
-
-Bytes Folder(UInt32 parent, const std::u16string& name, UInt32 id) {
-  Bytes record = Key(parent, name);
-  HFSPlusCatalogFolder folder;
-  folder.folderID = id;
-  const size_t at = record.size();
-  record.resize(at + kHFSPlusFolderRecordSize);
-  EncodeHFSPlusCatalogFolder(folder, record.data() + at);
-  return record;
-}
-
-Bytes Thread(UInt32 id, UInt32 parent, const std::u16string& name) {
-  Bytes record = Key(id, u"");
-  HFSPlusCatalogThread thread;
-  thread.parentID = parent;
-  thread.nodeName.length = UInt16(name.size());
-  std::copy(name.begin(), name.end(), thread.nodeName.unicode);
-  const size_t at = record.size();
-  record.resize(at + HFSPlusThreadRecordSize(thread.nodeName.length));
-  EncodeHFSPlusCatalogThread(thread, record.data() + at);
-  return record;
-}
+Bytes Folder(UInt32 parent, const std::u16string& name, UInt32 id) { return catalogtest::PlusFolder(parent, name, id); }
+Bytes Thread(UInt32 id, UInt32 parent, const std::u16string& name) { return catalogtest::PlusThread(id, parent, name); }
 
 struct Tree {
   Tree() {

@@ -15,6 +15,7 @@
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/search/QXFileColumn.h"
 #include "blockeditor/search/QXSearchResultsDialog.h"
+#include "platform/toolbox/BigEndian.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LTableView.h"
@@ -245,4 +246,56 @@ TEST_F(SearchResultsTest, OpenNeedsTheInstalledCallAndADevice) {
   fDialog->EnableOpen();
   EXPECT_FALSE(open->IsEnabled());
   EXPECT_EQ(called, 0);
+}
+
+// HFS Plus hits carry a short form of long names; the list shows the whole
+// name, read again from the catalog.
+TEST(SearchResultsPlus, LongNamesShowInFull) {
+  if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "no xorriso";
+  uitest::Session session;
+  RegisterToolkitClasses();
+  RegisterAllTextClasses();
+  RegisterTableClasses();
+  RegisterSearchResultsClasses();
+  session.UseResources(editortest::ProgramResourceText());
+  LApplication* app = session.MakeApplication();
+  testsupport::TempDir dir("qxresultsplus");
+  testsupport::MakeDirs(dir / "tree");
+  const std::string longName = "A rather long name for a letter.txt";
+  testsupport::WriteFile(dir / "tree" + "/" + longName, std::string("x"));
+  const std::string iso = dir / "plus.iso";
+  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
+                              dir / "tree"})
+                .exitCode,
+            0);
+  const std::vector<uint8_t> image = testsupport::ReadFile(iso);
+  UInt64 start = 0;
+  for (UInt32 i = 1; i < 8 && start == 0; ++i) {
+    const uint8_t* entry = image.data() + i * 2048;
+    if (std::string(reinterpret_cast<const char*>(entry + 48)) == "Apple_HFS")
+      start = UInt64(GetBE32(entry + 8)) * 2048;
+  }
+  ASSERT_NE(start, 0u);
+  const std::string volume = dir / "plus.vol";
+  testsupport::WriteFile(volume, std::vector<uint8_t>(image.begin() + long(start), image.end()));
+  const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ZIORef io(new ZBSDFileIO(fd, true), false);
+  std::unique_ptr<QXSearchResultsDialog> dialog(
+      dynamic_cast<QXSearchResultsDialog*>(LWindow::CreateWindow(kQXSearchResultsLayoutID, app)));
+  ASSERT_NE(dialog, nullptr);
+  const std::u16string text = u"letter";
+  QuietSearch search(io.Get(), nullptr, new QXCatFileNameStrategy(false, QXNameSearcher::kContains), dialog.get());
+  search.Search(text.data(), UInt32(text.size()));
+  search.Report();
+  session.RunUntilIdle();
+  ASSERT_EQ(Rows(dialog->GetHitColumn()).size(), 1u);
+  EXPECT_LT(Name(dialog->GetHitColumn()->GetItem(1)).size(), longName.size()) << "the hit keeps the short form";
+  std::string shown;
+  for (SInt32 row = 0; row < 6; ++row)
+    for (SInt32 col = 0; col < 40; ++col) {
+      const SampledCell c = cellsampler::Sample(dialog->GetMacPort(), col, row);
+      shown += c.glyph.empty() || c.glyph[0] > 0x7F ? ' ' : char(c.glyph[0]);
+    }
+  EXPECT_NE(shown.find("A rather long name for a lett"), std::string::npos) << shown;
 }
