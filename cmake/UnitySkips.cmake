@@ -15,11 +15,13 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/base/QXMiscDialogs.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
   blockeditor/search/QXCatalogSearch.cpp
+  blockeditor/search/QXCatalogSearchFactory.cpp
   blockeditor/search/QXCatalogSearchStrategy.cpp
   blockeditor/search/QXFileColumn.cpp
   blockeditor/search/QXFileColumnItem.cpp
   blockeditor/search/QXNameSearcher.cpp
   blockeditor/search/QXSearchResultsDialog.cpp
+  blockeditor/search/tests/CatalogSearchFactoryTest.cpp
   blockeditor/search/tests/CatalogSearchTest.cpp
   blockeditor/search/tests/CatalogStrategyTest.cpp
   blockeditor/search/tests/HitPathTest.cpp

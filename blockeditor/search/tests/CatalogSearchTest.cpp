@@ -14,6 +14,7 @@
 
 #include "blockeditor/search/QXCatalogSearch.h"
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
+#include "blockeditor/search/tests/SearchTestVolumes.h"
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -98,23 +99,6 @@ std::string Hfs(const testsupport::TempDir& dir, const std::string& command) {
   return testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", command}).out;
 }
 
-// An hformat volume: Letter and Memo in the root, Archive holding Old
-// Letter and another Letter, Archive:Deep holding Letters (a folder); types
-// and creators set by hattrib, Memo invisible.
-std::string MakeHfsVolume(const testsupport::TempDir& dir) {
-  const std::string volume = dir / "hfs.img";
-  testsupport::WriteFile(volume, std::vector<uint8_t>(4u << 20, 0));
-  const std::string script =
-      "hformat -l Sample " + volume + " >/dev/null && hmount " + volume + " >/dev/null && echo data > " +
-      dir.path() + "/f && hcopy " + dir.path() + "/f :Letter && hcopy " + dir.path() +
-      "/f :Memo && hmkdir :Archive && hcopy " + dir.path() + "/f ':Archive:Old Letter' && hcopy " + dir.path() +
-      "/f :Archive:Letter && hmkdir :Archive:Deep && hmkdir :Archive:Deep:Letters && hattrib -t TEXT -c ttxt :Letter"
-      " && hattrib -t TEXT -c ttxt ':Archive:Old Letter' && hattrib -t PICT -c ttxt :Archive:Letter"
-      " && hattrib -t TEXT -c RWkv :Memo && hattrib +i :Memo; humount";
-  EXPECT_EQ(testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", script}).exitCode, 0);
-  return volume;
-}
-
 // hls -i: "ID name" of each item of a folder.
 std::map<std::string, UInt32> HlsIDs(const testsupport::TempDir& dir, const std::string& volume,
                                      const std::string& folder) {
@@ -156,7 +140,7 @@ void NameSearch(ZIO* io, int kind, bool exact, UInt32 mode, const std::u16string
 TEST(QXCatalogSearch, HfsVolumeByNameCodesFlagsAndIDs) {
   if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "no hfsutils";
   testsupport::TempDir dir("qxcatsearch");
-  const std::string volume = MakeHfsVolume(dir);
+  const std::string volume = searchtest::MakeHfsVolume(dir);
   const std::string before = testsupport::Sha256(volume);
   Store store(volume);
   ASSERT_NE(store.io, nullptr);
@@ -318,7 +302,7 @@ TEST(QXCatalogSearch, HfsPlusVolumeWithUnicodeNames) {
 TEST(QXCatalogSearch, ReportStopAndDamage) {
   if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "no hfsutils";
   testsupport::TempDir dir("qxcatreport");
-  const std::string volume = MakeHfsVolume(dir);
+  const std::string volume = searchtest::MakeHfsVolume(dir);
   Store store(volume);
   ASSERT_NE(store.io, nullptr);
   const std::u16string letter = u"Letter";
@@ -398,7 +382,7 @@ TEST(QXCatalogSearch, ReportStopAndDamage) {
 TEST(QXCatalogSearch, DamagedLeafEndsTheWalkWithTheAlert) {
   if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "no hfsutils";
   testsupport::TempDir dir("qxcatdamage");
-  const std::string volume = MakeHfsVolume(dir);
+  const std::string volume = searchtest::MakeHfsVolume(dir);
   // Find the catalog's last leaf and break its offset table.
   std::vector<uint8_t> bytes = testsupport::ReadFile(volume);
   const UInt8* mdb = bytes.data() + 1024;
