@@ -209,9 +209,12 @@ std::u16string QXFileColumn::DisplayName(const QXFileColumnItem& item) const {
     const TreePosition position = MakeTreePosition(BTreeNodeNumber(UInt16(at.node)), at.record);
     if (fCatalogTree->GetRecord(position, &record, &length, false) == noErr && length >= 8 &&
         GetBE32(record + 2) == hit.parentID) {
+      // Still the item's record: its key's name and its ID.
       const UInt32 keyEnd = UInt32(GetBE16(record)) + 2;
       const UInt32 units = GetBE16(record + 6);
-      if (units <= 255 && 8 + 2 * units <= keyEnd && keyEnd <= length) {
+      const UInt32 dataAt = (keyEnd + 1) & ~1u;
+      if (units <= 255 && 8 + 2 * units <= keyEnd && dataAt + 12 <= length &&
+          GetBE32(record + dataAt + 8) == hit.itemID) {
         std::u16string name(units, u'\0');
         for (UInt32 i = 0; i < units; ++i) name[i] = char16_t(GetBE16(record + 8 + 2 * i));
         return name;
