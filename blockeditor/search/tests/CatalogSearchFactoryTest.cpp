@@ -35,12 +35,7 @@ void SetName(QXSearchSpec* spec, const std::string& name) {
 TEST(QXCatalogSearchFactory, EachKindOnAVolume) {
   if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "no hfsutils";
   uitest::Session session;
-  RegisterToolkitClasses();
-  RegisterAllTextClasses();
-  RegisterTableClasses();
-  RegisterSearchResultsClasses();
-  session.UseResources(editortest::ProgramResourceText());
-  LApplication* app = session.MakeApplication();
+  LApplication* app = searchtest::StartResultsSession(session);
   testsupport::TempDir dir("qxfactory");
   const std::string volume = searchtest::MakeHfsVolume(dir);
   const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);

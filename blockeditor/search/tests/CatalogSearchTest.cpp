@@ -233,20 +233,8 @@ TEST(QXCatalogSearch, HfsPlusVolumeWithUnicodeNames) {
       "Letter", "Archive/Old Letter", "Archive/Letter", "\xC3\x86" "ble", "\xC3\xA6" "ble notes",
       "\xCF\x89mega", "x\xE4\x84\x80y" /* U+4100 */, "\xD0\x96uk"};
   for (const std::string& f : files) testsupport::WriteFile(tree + "/" + f, std::string("x"));
-  const std::string iso = dir / "plus.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
-                              "Sample", "-o", iso, tree})
-                .exitCode,
-            0);
-  const std::vector<uint8_t> image = testsupport::ReadFile(iso);
-  UInt64 start = 0;
-  for (UInt32 i = 1; i < 8 && start == 0; ++i) {
-    const uint8_t* entry = image.data() + i * 2048;
-    if (std::string(reinterpret_cast<const char*>(entry + 48)) == "Apple_HFS") start = UInt64(GetBE32(entry + 8)) * 2048;
-  }
-  ASSERT_NE(start, 0u);
   const std::string volume = dir / "plus.vol";
-  testsupport::WriteFile(volume, std::vector<uint8_t>(image.begin() + long(start), image.end()));
+  ASSERT_TRUE(searchtest::XorrisoVolume(dir, tree, volume));
   Store store(volume);
   ASSERT_NE(store.io, nullptr);
 

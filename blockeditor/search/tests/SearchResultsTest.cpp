@@ -15,6 +15,7 @@
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/search/QXFileColumn.h"
 #include "blockeditor/search/QXSearchResultsDialog.h"
+#include "blockeditor/search/tests/SearchTestVolumes.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/core/LControl.h"
@@ -67,12 +68,7 @@ class SearchResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "no hfsutils";
-    RegisterToolkitClasses();
-    RegisterAllTextClasses();
-    RegisterTableClasses();
-    RegisterSearchResultsClasses();
-    fSession.UseResources(editortest::ProgramResourceText());
-    fApp = fSession.MakeApplication();
+    fApp = searchtest::StartResultsSession(fSession);
     fVolume = fDir / "hfs.img";
     testsupport::WriteFile(fVolume, std::vector<uint8_t>(4u << 20, 0));
     // Letter in the root; Archive:Old Letter and Archive:Deep:Letters.
@@ -253,31 +249,13 @@ TEST_F(SearchResultsTest, OpenNeedsTheInstalledCallAndADevice) {
 TEST(SearchResultsPlus, LongNamesShowInFull) {
   if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "no xorriso";
   uitest::Session session;
-  RegisterToolkitClasses();
-  RegisterAllTextClasses();
-  RegisterTableClasses();
-  RegisterSearchResultsClasses();
-  session.UseResources(editortest::ProgramResourceText());
-  LApplication* app = session.MakeApplication();
+  LApplication* app = searchtest::StartResultsSession(session);
   testsupport::TempDir dir("qxresultsplus");
   testsupport::MakeDirs(dir / "tree");
   const std::string longName = "A rather long name for a letter.txt";
   testsupport::WriteFile(dir / "tree" + "/" + longName, std::string("x"));
-  const std::string iso = dir / "plus.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
-                              dir / "tree"})
-                .exitCode,
-            0);
-  const std::vector<uint8_t> image = testsupport::ReadFile(iso);
-  UInt64 start = 0;
-  for (UInt32 i = 1; i < 8 && start == 0; ++i) {
-    const uint8_t* entry = image.data() + i * 2048;
-    if (std::string(reinterpret_cast<const char*>(entry + 48)) == "Apple_HFS")
-      start = UInt64(GetBE32(entry + 8)) * 2048;
-  }
-  ASSERT_NE(start, 0u);
   const std::string volume = dir / "plus.vol";
-  testsupport::WriteFile(volume, std::vector<uint8_t>(image.begin() + long(start), image.end()));
+  ASSERT_TRUE(searchtest::XorrisoVolume(dir, dir / "tree", volume));
   const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ZIORef io(new ZBSDFileIO(fd, true), false);

@@ -1,4 +1,5 @@
-// Volumes the search tests run on, written by other programs.
+// Volumes the search tests run on, written by other programs, and the
+// session the results window needs.
 #pragma once
 
 #include <string>
@@ -6,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/search/QXSearchResultsDialog.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/ui/core/LTableView.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
+#include "ui/TextClasses.h"
+#include "ui/ToolkitClasses.h"
 
 namespace searchtest {
 
@@ -25,6 +33,36 @@ inline std::string MakeHfsVolume(const testsupport::TempDir& dir) {
       " && hattrib -t TEXT -c RWkv :Memo && hattrib +i :Memo; humount";
   EXPECT_EQ(testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", script}).exitCode, 0);
   return volume;
+}
+
+// xorriso's HFS Plus volume of the folder `tree`, taken out of its
+// partition map into `volume`. False when xorriso fails or no HFS
+// partition is found.
+inline bool XorrisoVolume(const testsupport::TempDir& dir, const std::string& tree, const std::string& volume) {
+  const std::string iso = dir / "plus.iso";
+  if (testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V", "Sample",
+                        "-o", iso, tree})
+          .exitCode != 0)
+    return false;
+  const std::vector<uint8_t> image = testsupport::ReadFile(iso);
+  UInt64 start = 0;
+  for (UInt32 i = 1; i < 8 && start == 0 && (i + 1) * 2048 <= image.size(); ++i) {
+    const uint8_t* entry = image.data() + i * 2048;
+    if (std::string(reinterpret_cast<const char*>(entry + 48), 9) == "Apple_HFS") start = UInt64(GetBE32(entry + 8)) * 2048;
+  }
+  if (start == 0 || start >= image.size()) return false;
+  testsupport::WriteFile(volume, std::vector<uint8_t>(image.begin() + long(start), image.end()));
+  return true;
+}
+
+// The classes and resources of the results window, in a session.
+inline LApplication* StartResultsSession(uitest::Session& session) {
+  RegisterToolkitClasses();
+  RegisterAllTextClasses();
+  RegisterTableClasses();
+  RegisterSearchResultsClasses();
+  session.UseResources(editortest::ProgramResourceText());
+  return session.MakeApplication();
 }
 
 }  // namespace searchtest
