@@ -81,7 +81,7 @@ bool Matches(QXCatalogSearchStrategy& strategy, const void* pattern, UInt32 leng
   // A copy of exactly the record's size, so that the sanitizers see any
   // read past it.
   std::unique_ptr<UInt8[]> exact(new UInt8[record.size()]);
-  std::memcpy(exact.get(), record.data(), record.size());
+  if (!record.empty()) std::memcpy(exact.get(), record.data(), record.size());
   return strategy.Match(pattern, length, exact.get(), UInt32(record.size()), hfs, kTextEncodingMacRoman);
 }
 
