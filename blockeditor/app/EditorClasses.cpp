@@ -6,6 +6,7 @@
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -136,4 +137,5 @@ void RegisterEditorClasses() {
   RegisterSectorWindowClasses();
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
+  InstallBlockIteratorMakers();
 }
