@@ -6,6 +6,7 @@
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXFileColumn.h"
 #include "blockeditor/search/QXFileWindow.h"
 #include "blockeditor/search/QXSearchResultsDialog.h"
@@ -139,4 +140,5 @@ void RegisterEditorClasses() {
   RegisterSectorWindowClasses();
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
+  InstallBlockIteratorMakers();
 }

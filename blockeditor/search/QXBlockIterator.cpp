@@ -165,39 +165,34 @@ QXDiskBlockIteratorDecorator::QXDiskBlockIteratorDecorator(QXIOBlockIterator* in
   if (inner == nullptr) ThrowOSErr(kErrNilPointer);
 }
 
+// The volume's answer when the inner iterator walks a volume, else the one
+// of a plain 512-byte iterator.
+template <class R>
+R QXDiskBlockIteratorDecorator::AskDisk(R (QXDiskBlockIterator::*question)(), R otherwise) const {
+  QXDiskBlockIterator* disk = dynamic_cast<QXDiskBlockIterator*>(fInner.get());
+  return disk ? (disk->*question)() : otherwise;
+}
+
 UInt64 QXDiskBlockIteratorDecorator::GetFirstSector() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetFirstSector() : 0;
+  return AskDisk<UInt64>(&QXDiskBlockIterator::GetFirstSector, 0);
 }
-
 UInt32 QXDiskBlockIteratorDecorator::GetAllocationBlockSize() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetAllocationBlockSize() : kSector;
+  return AskDisk<UInt32>(&QXDiskBlockIterator::GetAllocationBlockSize, kSector);
 }
-
 UInt32 QXDiskBlockIteratorDecorator::GetSectorsPerAllocationBlock() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetSectorsPerAllocationBlock() : 1;
+  return AskDisk<UInt32>(&QXDiskBlockIterator::GetSectorsPerAllocationBlock, 1);
 }
-
 UInt32 QXDiskBlockIteratorDecorator::GetSectorSize() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetSectorSize() : kSector;
+  return AskDisk<UInt32>(&QXDiskBlockIterator::GetSectorSize, kSector);
 }
-
 UInt64 QXDiskBlockIteratorDecorator::GetFirstAllocationSector() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetFirstAllocationSector() : 0;
+  return AskDisk<UInt64>(&QXDiskBlockIterator::GetFirstAllocationSector, 0);
 }
-
 ZIOBTree* QXDiskBlockIteratorDecorator::GetCatalogTree() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetCatalogTree() : nullptr;
+  return AskDisk<ZIOBTree*>(&QXDiskBlockIterator::GetCatalogTree, nullptr);
 }
-
 ZIOBTree* QXDiskBlockIteratorDecorator::GetExtentsTree() {
-  QXDiskBlockIterator* disk = Disk();
-  return disk ? disk->GetExtentsTree() : nullptr;
+  return AskDisk<ZIOBTree*>(&QXDiskBlockIterator::GetExtentsTree, nullptr);
 }
 
 QXReverseDiskBlockIterator::QXReverseDiskBlockIterator(QXIOBlockIterator* inner)

@@ -170,7 +170,8 @@ class QXDiskBlockIteratorDecorator : public QXIOBlockIterator {
   QXIOBlockIterator* GetInner() const { return fInner.get(); }
 
  protected:
-  QXDiskBlockIterator* Disk() const { return dynamic_cast<QXDiskBlockIterator*>(fInner.get()); }
+  template <class R>
+  R AskDisk(R (QXDiskBlockIterator::*question)(), R otherwise) const;
   std::unique_ptr<QXIOBlockIterator> fInner;
 };
 

@@ -1,5 +1,7 @@
 #include "blockeditor/search/QXBlockSearch.h"
 
+#include <algorithm>
+
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "blockeditor/search/QXSearchable.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -11,6 +13,9 @@
 namespace {
 
 constexpr UInt64 kCacheBlocks = 1024;
+// The cache reads a whole buffer at a time; with about 8 MiB in its 32
+// buffers a walk reads 256 KiB at once instead of 16 KiB.
+constexpr UInt64 kCacheBytes = 8 << 20;
 constexpr UInt32 kBarUpdates = 200;
 constexpr UInt32 kYieldTicks = 60;
 constexpr UInt64 kBarLimit = 0x7FFFFFFF;
@@ -78,7 +83,8 @@ void QXBlockSearch::SetBarValue(UInt64 value) {
 
 bool QXBlockSearch::Run(UInt32 start, UInt32 laterStart, bool positioned) {
   ZIOCache* rawCache = nullptr;
-  ThrowIfOSErr(ZIOCache::Create(&rawCache, fWindow, kCacheBlocks, nullptr));
+  const UInt32 size = std::max<UInt32>(fIterator->GetBlockSize(), 1);
+  ThrowIfOSErr(ZIOCache::Create(&rawCache, fWindow, std::max<UInt64>(kCacheBlocks, kCacheBytes / size), nullptr));
   std::unique_ptr<ZIOCache> cache(rawCache);
   const UInt64 step = fBar ? fBarMax / kBarUpdates : 0;
   const UInt32 blockLength = fIterator->GetBlockSize();

@@ -26,24 +26,32 @@ bool QXBoyerMooreSearchStrategy::Prepare(const void* pattern, UInt32 length, UIn
   return true;
 }
 
-bool QXBoyerMooreSearchStrategy::Find(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit) {
+// One copy per mode: the fold test stays out of the inner loop.
+template <bool kExact>
+bool QXBoyerMooreSearchStrategy::Scan(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit) {
+  auto key = [](UInt8 c) { return kExact ? c : kQXFoldTable[c]; };
   const UInt32 m = UInt32(fPattern.size());
-  if (m == 0 || length < m) return false;
   const UInt8* p = fPattern.data();
   const UInt64 last = UInt64(length) - m;  // the last offset a match may start at
   UInt64 pos = start;
   while (pos <= last) {
     UInt32 j = m;
-    while (j > 0 && Key(p[j - 1]) == Key(buffer[pos + j - 1])) --j;
+    while (j > 0 && key(p[j - 1]) == key(buffer[pos + j - 1])) --j;
     if (j == 0) {
       *outHit = UInt32(pos);
       return true;
     }
     const UInt32 d = m - j;  // bytes matched right of the mismatch
-    const SInt32 skip = fSkip[Key(buffer[pos + j - 1])];
+    const SInt32 skip = fSkip[key(buffer[pos + j - 1])];
     pos += skip > SInt32(d) ? UInt32(skip) - d : 1;
   }
   return false;
+}
+
+bool QXBoyerMooreSearchStrategy::Find(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit) {
+  const UInt32 m = UInt32(fPattern.size());
+  if (m == 0 || length < m) return false;
+  return fExact ? Scan<true>(buffer, length, start, outHit) : Scan<false>(buffer, length, start, outHit);
 }
 
 bool QXOffsetSearchStrategy::Find(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit) {

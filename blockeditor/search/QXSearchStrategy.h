@@ -38,6 +38,9 @@ class QXBoyerMooreSearchStrategy : public QXSearchStrategy {
   bool Find(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit) override;
 
  private:
+  template <bool kExact>
+  bool Scan(const UInt8* buffer, UInt32 length, UInt32 start, UInt32* outHit);
+
   std::array<SInt32, 256> fSkip = {};
 };
 

@@ -24,7 +24,7 @@ class QXSearchable {
   virtual void ShowFound(UInt64 sector, Boolean select, UInt32 offset, UInt16 length) = 0;
   // The sector the window shows.
   virtual UInt64 GetCurrentBlock() = 0;
-  virtual QXDevice* GetDevice() { return fDevice; }
+  virtual QXDevice* GetDevice() const { return fDevice; }
   virtual void SetDevice(QXDevice* device) { fDevice = device; }
   // Once only: the dialog (when this window is its commander), the search
   // and the I/O go.
