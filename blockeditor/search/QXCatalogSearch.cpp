@@ -5,7 +5,9 @@
 
 #include "blockeditor/base/ProbeVolumeOnIO.h"
 #include "blockeditor/base/QXEditorUtilities.h"
+#include "blockeditor/data/QXDevice.h"
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
+#include "blockeditor/search/QXSearchable.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
@@ -67,7 +69,16 @@ QXCatalogSearch::QXCatalogSearch(ZIO* io, QXSearchable* searchable, QXCatalogSea
     fVolume->Release();
     throw;
   }
-  if (fResults != nullptr) fResults->SetVolume(fVolume, fCatalogTree, fIsHFS);
+  if (fResults != nullptr) fResults->SetVolume(DeviceVolume(), fCatalogTree, fIsHFS);
+}
+
+ZMacFsVolume* QXCatalogSearch::DeviceVolume() const {
+  // The volume opened on the I/O reads through a copy of it, which knows
+  // no partition; the window's own volume does, for opening a hit.
+  if (fVolume->GetPartitionDriver() == nullptr && fSearchable != nullptr)
+    if (QXDevice* device = fSearchable->GetDevice())
+      if (ZMacFsVolume* own = device->GetVolume()) return own;
+  return fVolume;
 }
 
 QXCatalogSearch::~QXCatalogSearch() {

@@ -74,6 +74,9 @@ class QXCatalogSearch : public QXSearch {
  private:
   void Walk(const void* pattern, UInt32 length, UInt8* scratch, UInt32 scratchSize, TextEncoding encoding);
   void AddHit(const UInt8* record, UInt32 length);
+  // The volume whose partition opens the hits: the window's own when the
+  // one opened here has none.
+  ZMacFsVolume* DeviceVolume() const;
 
   Boolean fIsHFS = false;
   std::unique_ptr<QXCatalogSearchStrategy> fStrategy;
