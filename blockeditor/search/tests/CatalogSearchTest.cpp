@@ -162,8 +162,20 @@ TEST(QXCatalogSearch, HfsVolumeByNameCodesFlagsAndIDs) {
       // The root folder carries the volume's name but is never listed.
       {2, true, QXNameSearcher::kIs, "Sample", {}},
       {3, false, QXNameSearcher::kContains, "e", {"f Letter", "f Letter", "f Old Letter", "d Letters", "f Memo",
-                                                  "d Archive", "d Deep"}},
+                                                  "d Archive", "d Deep", "f \x8Et\x8E notes"}},
   };
+  // Mac OS Roman names: the pattern in the volume's encoding, folded
+  // through the editor's case table.
+  struct Roman {
+    std::u16string name;
+    bool exact;
+    size_t count;
+  } roman[] = {{u"\u00C9T\u00C9", false, 1}, {u"\u00E9t\u00E9", true, 1}, {u"\u00C9t\u00C9", true, 0}};
+  for (const Roman& r : roman) {
+    ResultsRecorder results;
+    NameSearch(store.io, 1, r.exact, QXNameSearcher::kBeginsWith, r.name, &results);
+    EXPECT_EQ(results.hits.size(), r.count) << (r.exact ? "exact" : "ignoring case");
+  }
   for (const Case& c : cases) {
     ResultsRecorder results;
     NameSearch(store.io, c.kind, c.exact, c.mode, Utf16(c.name), &results);

@@ -20,7 +20,8 @@ namespace searchtest {
 
 // An hformat volume: Letter and Memo in the root, Archive holding Old
 // Letter and another Letter, Archive:Deep holding Letters (a folder); types
-// and creators set by hattrib, Memo invisible.
+// and creators set by hattrib, Memo invisible; "été notes" in the root, its
+// name in Mac OS Roman bytes.
 inline std::string MakeHfsVolume(const testsupport::TempDir& dir) {
   const std::string volume = dir / "hfs.img";
   testsupport::WriteFile(volume, std::vector<uint8_t>(4u << 20, 0));
@@ -30,7 +31,7 @@ inline std::string MakeHfsVolume(const testsupport::TempDir& dir) {
       "/f :Memo && hmkdir :Archive && hcopy " + dir.path() + "/f ':Archive:Old Letter' && hcopy " + dir.path() +
       "/f :Archive:Letter && hmkdir :Archive:Deep && hmkdir :Archive:Deep:Letters && hattrib -t TEXT -c ttxt :Letter"
       " && hattrib -t TEXT -c ttxt ':Archive:Old Letter' && hattrib -t PICT -c ttxt :Archive:Letter"
-      " && hattrib -t TEXT -c RWkv :Memo && hattrib +i :Memo; humount";
+      " && hattrib -t TEXT -c RWkv :Memo && hattrib +i :Memo && hcopy " + dir.path() + "/f ':\x8Et\x8E notes'; humount";
   EXPECT_EQ(testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c", script}).exitCode, 0);
   return volume;
 }
