@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "blockeditor/base/ProbeVolumeOnIO.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXDevice.h"
 #include "blockeditor/search/QXCatalogSearch.h"
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/search/QXFileColumn.h"
 #include "blockeditor/search/QXSearchResultsDialog.h"
+#include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/search/tests/SearchTestVolumes.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/ui/canvas/CellSampler.h"
@@ -22,7 +25,9 @@
 #include "platform/ui/core/LTableView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "devices/ZPartitionDriver.h"
 #include "storage/io/ZBSDFileIO.h"
+#include "volumes/hfs/ZMacFsVolume.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
@@ -276,4 +281,73 @@ TEST(SearchResultsPlus, LongNamesShowInFull) {
       shown += c.glyph.empty() || c.glyph[0] > 0x7F ? ' ' : char(c.glyph[0]);
     }
   EXPECT_NE(shown.find("A rather long name for a lett"), std::string::npos) << shown;
+}
+
+namespace {
+
+// A window's part as the search sees it: its device, whose volume sits on
+// a partition that is not mounted.
+class DeviceWithVolume : public QXDevice {
+ public:
+  explicit DeviceWithVolume(ZMacFsVolume* volume) : fOwn(volume) {}
+  ZMacFsVolume* GetVolume() override { return fOwn; }
+
+ private:
+  ZMacFsVolume* fOwn;
+};
+
+class WindowPart : public QXSearchable {
+ public:
+  void ShowFound(UInt64, Boolean, UInt32, UInt16) override {}
+  UInt64 GetCurrentBlock() override { return 0; }
+};
+
+struct Opened {
+  ZPartitionDriver* partition = nullptr;
+  TreePosition position = 0;
+  Boolean isFile = false;
+  int count = 0;
+};
+Opened sOpened;
+
+}  // namespace
+
+// The volume opened on the I/O knows no partition: Open goes through the
+// window's own volume's, to the record window's call with the hit's place.
+TEST_F(SearchResultsTest, OpenGoesThroughTheWindowsPartition) {
+  QXVolumeProbe probe;
+  ASSERT_EQ(ProbeVolumeOnIO(fIO, &probe), noErr);
+  ZMacFsVolume* own = probe.volume;
+  auto* partition = new ZPartitionDriver();
+  own->SetDevice(partition);
+  partition->Release();
+  DeviceWithVolume device(own);
+  WindowPart window;
+  window.SetDevice(&device);
+  QXSearchResultsHooks hooks;
+  hooks.openRecordWindowForCatalogHit = [](ZPartitionDriver* p, TreePosition at, Boolean isFile) -> OSErr {
+    sOpened = {p, at, isFile, sOpened.count + 1};
+    return noErr;
+  };
+  SetSearchResultsHooks(hooks);
+
+  const std::u16string name = u"Old Letter";
+  fSearch = std::make_unique<QuietSearch>(fIO, &window,
+                                          new QXCatFileNameStrategy(true, QXNameSearcher::kIs), fDialog);
+  fSearch->Search(name.data(), UInt32(name.size()));
+  fSearch->Report();
+  fSession.RunUntilIdle();
+  auto* open = dynamic_cast<LControl*>(fDialog->FindPaneByID(kQXResultsOpenPaneID));
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(open->IsEnabled());
+  const QXCatalogPosition at = fDialog->GetHitColumn()->GetItem(1)->GetPosition();
+  fDialog->ObeyCommand(900, nullptr);
+  EXPECT_EQ(sOpened.count, 1);
+  EXPECT_EQ(sOpened.partition, partition);
+  EXPECT_EQ(sOpened.position, MakeTreePosition(BTreeNodeNumber(UInt16(at.node)), at.record));
+  EXPECT_TRUE(sOpened.isFile);
+  EXPECT_FALSE(fDialog->IsVisible()) << "the results close once the hit is open";
+  fSearch.reset();
+  window.SetDevice(nullptr);
+  own->Release();
 }
