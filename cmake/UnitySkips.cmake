@@ -14,6 +14,18 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/base/QXIntegerScrapFixer.cpp
   blockeditor/base/QXMiscDialogs.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
+  blockeditor/search/QXCatalogSearch.cpp
+  blockeditor/search/QXCatalogSearchFactory.cpp
+  blockeditor/search/QXCatalogSearchStrategy.cpp
+  blockeditor/search/QXFileColumn.cpp
+  blockeditor/search/QXFileColumnItem.cpp
+  blockeditor/search/QXNameSearcher.cpp
+  blockeditor/search/QXSearchResultsDialog.cpp
+  blockeditor/search/tests/CatalogSearchFactoryTest.cpp
+  blockeditor/search/tests/CatalogSearchTest.cpp
+  blockeditor/search/tests/CatalogStrategyTest.cpp
+  blockeditor/search/tests/HitPathTest.cpp
+  blockeditor/search/tests/SearchResultsTest.cpp
   blockeditor/templates/QXSmartFieldInterpreter.cpp
   blockeditor/templates/SmartFieldText.cpp
   blockeditor/templates/tests/TemplateViewTest.cpp

@@ -6,6 +6,10 @@
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/search/QXBlockIterator.h"
+#include "blockeditor/search/QXFileColumn.h"
+#include "blockeditor/search/QXFileWindow.h"
+#include "blockeditor/search/QXSearchResultsDialog.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -71,12 +75,12 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {QXCaptionableBevelButton::class_ID, &Create<QXCaptionableBevelButton>},
       {QXCaptionablePopupButton::class_ID, &Create<QXCaptionablePopupButton>},
       {QXDeviceList::class_ID, &Create<QXDeviceList>},
-      {FourCC("FlLC"), nullptr},      // the search results' file column
-      {FourCC("QXFW"), nullptr},      // file window
+      {QXFileColumn::class_ID, &Create<QXFileColumn>},
+      {QXFileWindow::class_ID, &Create<QXFileWindow>},
       {FourCC("QXFS"), nullptr},      // fork window
       {QXIntegerField::class_ID, &Create<QXIntegerField>},
       {FourCC("QXSr"), nullptr},  // search dialog
-      {FourCC("QXFL"), nullptr},  // search results
+      {QXSearchResultsDialog::class_ID, &Create<QXSearchResultsDialog>},
       {QXTemplateScroller::class_ID, &Create<QXTemplateScroller>},
       {QXTemplateView::class_ID, &Create<QXTemplateView>},
       {QXZHexIntegerField::class_ID, &Create<QXZHexIntegerField>},
@@ -136,4 +140,5 @@ void RegisterEditorClasses() {
   RegisterSectorWindowClasses();
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
+  InstallBlockIteratorMakers();
 }

@@ -169,10 +169,14 @@ void QXWindow::MakeIO() {
     fIO = new QXPhysicalDiskIO(io);
   else
     fIO = new QXLogicalDiskIO(io);
+  SetIO(fIO);
+  SetDevice(fDevice);
   if (fDevice->GetVolume() != nullptr) fFindDevice = fDevice->GetVolume()->GetDevice();
 }
 
 QXWindow::~QXWindow() {
+  // The search reads through the I/O: it goes before the I/O does.
+  ReleaseSearch();
   Windows().erase(std::remove(Windows().begin(), Windows().end(), this), Windows().end());
   // The window's panes use the device model and the I/O: they go first,
   // and the history forgets its controls among them.
@@ -665,6 +669,7 @@ Size ScrapTextSize() {
 }  // namespace
 
 Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
+  if (QXSearchable::ObeyCommand(SInt32(command))) return true;
   if (const SInt16 item = TemplateItemOf(command); item != 0 && fContentView != nullptr) {
     fContentView->LoadTemplate(item);
     AdjustZoomSize(true);
@@ -850,6 +855,7 @@ Boolean QXWindow::QueueTouchesMountedVolume() {
 
 void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                  StringPtr outName) {
+  if (QXSearchable::FindCommandStatus(SInt32(command), outEnabled, outUsesMark, outMark, outName)) return;
   QXTemplateView* view = fContentView;
   if (command >= 4000 && command <= 4100) {
     outEnabled = true;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "blockeditor/base/QXHomeEndTarget.h"
+#include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/data/QXHistory.h"
 #include "blockeditor/data/QXCaptionAttach.h"
 #include "blockeditor/templates/HQXSectorPage.h"
@@ -118,7 +119,7 @@ class QXPrintMech {
   void* fSecond = nullptr;
 };
 
-class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget {
+class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, public QXSearchable {
  public:
   // The window on a device (partition 0: the whole device; n: its n-th
   // HFS partition as the device model numbers them). Throws 'nilP'
@@ -150,13 +151,13 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget {
   virtual Boolean HandleAppleEvent(SInt32 eventNumber);
 
   virtual LCommander* GetContentCommander() const { return fContentCommander; }
-  virtual QXDevice* GetDevice() const { return fDevice; }
+  QXDevice* GetDevice() const override { return fDevice; }
   virtual void GoToBlock(const UInt64& block);
   // The block of the block field, all 64 bits.
-  virtual UInt64 GetCurrentBlock();
+  UInt64 GetCurrentBlock() override;
   virtual LWindow* GetWindow() const { return fWindow; }
   virtual Boolean IsPhysical() const { return fPhysical; }
-  virtual void ShowFound(UInt64 block, Boolean select, UInt32 offset, UInt16 length);
+  void ShowFound(UInt64 block, Boolean select, UInt32 offset, UInt16 length) override;
   virtual LListener* GetListener() { return this; }
   virtual void Reserved1() {}
   virtual void Reserved2() {}

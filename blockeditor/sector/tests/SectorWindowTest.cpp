@@ -5,6 +5,7 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
+#include "blockeditor/data/QXEditorIO.h"
+#include "blockeditor/search/QXBlockIterator.h"
+#include "blockeditor/search/QXSearch.h"
+#include "blockeditor/search/QXSearchFactory.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
@@ -375,6 +380,37 @@ TEST_F(SectorWindowTest, HoverShowsCaptions) {
   EXPECT_NE(row(captionFrame.top).find(Text(caption).substr(0, 12)), std::string::npos) << row(captionFrame.top);
   hover(nullptr);
   EXPECT_EQ(row(captionFrame.top), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Find in a volume window stops at the sector grep gives; Find Again is
+// enabled by the search's result and, past the last hit, rings the bell.
+TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
+  InstallBlockIteratorMakers();
+  const std::string text = "these bytes live";
+  const std::string out = testsupport::Run({"grep", "-obUaF", text, sImage}).out;
+  ASSERT_FALSE(out.empty()) << "the sample disk holds the text";
+  const UInt64 byte = std::stoull(out.substr(0, out.find(':')));
+  TestWindow* window = Open(0);
+  EXPECT_FALSE(StatusOf(4220).enabled) << "no search yet";
+  QXSearchSpec spec;
+  spec.text[0] = UInt8(text.size());
+  std::memcpy(spec.text + 1, text.data(), text.size());
+  auto* io = dynamic_cast<QXAbstractIO*>(window->GetSearchIO());
+  ASSERT_NE(io, nullptr);
+  QXBuiltSearch built = QXMakeSearch(spec, io, window, nullptr, nullptr, nullptr);
+  window->SetSearch(built.search);
+  built.search->Search(built.pattern.data(), UInt32(built.pattern.size()));
+  built.search->Report();
+  EXPECT_EQ(window->GetCurrentBlock(), byte / 512);
+  EXPECT_TRUE(StatusOf(4220).enabled);
+  const UInt32 beeps = fSession.Beeps();
+  for (int i = 0; i < 10 && StatusOf(4220).enabled; ++i) window->ObeyCommand(4220, nullptr);
+  EXPECT_FALSE(StatusOf(4220).enabled);
+  EXPECT_EQ(fSession.Beeps(), beeps + 1) << "nothing more: one beep and the alert";
 }
 
 }  // namespace

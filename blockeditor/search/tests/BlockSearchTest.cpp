@@ -1,0 +1,425 @@
+// The block iterators, the match strategies and the block search over
+// memory stores: stepping and marks, geometry past 32 bits and from damaged
+// headers, matches against a plain scan, and Find / Find Again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blockeditor/base/QXEditorUtilities.h"
+#include "blockeditor/base/QXFoldTable.h"
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXEditorIO.h"
+#include "blockeditor/search/QXBlockIterator.h"
+#include "blockeditor/search/QXBlockSearch.h"
+#include "blockeditor/search/QXSearchStrategy.h"
+#include "blockeditor/search/QXSearchable.h"
+#include "formats/HFSFormat.h"
+#include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "storage/io/ZIO.h"
+
+namespace {
+
+// A store of any length that holds zeros but for the bytes put into it;
+// reads of the sectors in `bad` fail.
+class SparseIO : public ZIO {
+ public:
+  explicit SparseIO(UInt64 length) : fLength(length) {}
+  void Put(UInt64 at, const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) fBytes[at + i] = UInt8(bytes[i]);
+  }
+  UInt64 GetLength() override { return fLength; }
+  OSErr SetLength(UInt64) override { return kIOErrFixedLength; }
+  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
+    Report(outCount, 0);
+    if (count == 0) return noErr;
+    if (fPosition >= fLength) return eofErr;
+    const UInt32 n = UInt32(std::min<UInt64>(count, fLength - fPosition));
+    for (UInt64 s = fPosition / 512; s <= (fPosition + n - 1) / 512; ++s)
+      if (bad.count(s)) return ioErr;
+    std::memset(buffer, 0, n);
+    for (auto it = fBytes.lower_bound(fPosition); it != fBytes.end() && it->first < fPosition + n; ++it)
+      static_cast<UInt8*>(buffer)[it->first - fPosition] = it->second;
+    fPosition += n;
+    Report(outCount, n);
+    return n == count ? noErr : eofErr;
+  }
+  OSErr Write(const void*, UInt32, UInt32* outCount) override {
+    Report(outCount, 0);
+    return wPrErr;
+  }
+  std::map<UInt64, UInt8> fBytes;
+  std::map<UInt64, bool> bad;
+
+ protected:
+  ZIO* NewCopy() override {
+    auto* copy = new SparseIO(fLength);
+    copy->fBytes = fBytes;
+    copy->bad = bad;
+    return copy;
+  }
+
+ private:
+  UInt64 fLength;
+};
+
+struct IORef {
+  explicit IORef(UInt64 length) : io(new SparseIO(length)) {}
+  ~IORef() { io->Release(); }
+  SparseIO* operator->() const { return io; }
+  SparseIO* io;
+};
+
+// Walks with Next until it answers false: the blocks visited.
+std::vector<UInt64> Walk(QXBlockIterator& it, size_t limit = 100) {
+  std::vector<UInt64> blocks;
+  while (blocks.size() < limit && it.Next()) blocks.push_back(it.GetCurrent());
+  return blocks;
+}
+
+TEST(QXBlockIterator, SteppingFollowsTheThreeStates) {
+  IORef io(4 * 512);
+  {
+    std::unique_ptr<QXIOBlockIterator> it(MakeIOBlockIterator(io.io, 0));
+    EXPECT_EQ(Walk(*it), (std::vector<UInt64>{0, 1, 2, 3}));
+    EXPECT_FALSE(it->Next()) << "a further Next stays false";
+    EXPECT_TRUE(it->Previous());
+    EXPECT_EQ(it->GetCurrent(), 3u);
+  }
+  {
+    std::unique_ptr<QXIOBlockIterator> it(MakeIOBlockIterator(io.io, 0));
+    ASSERT_TRUE(it->Next());
+    EXPECT_FALSE(it->Previous()) << "from block 0 Previous goes before the first";
+    EXPECT_TRUE(it->IsBeforeFirst());
+    ASSERT_TRUE(it->Next());
+    EXPECT_EQ(it->GetCurrent(), 0u);
+  }
+  {
+    // Started at 2, then to the beginning: the pending first step is kept.
+    std::unique_ptr<QXIOBlockIterator> it(MakeIOBlockIterator(io.io, 2));
+    it->Seek(kQXSeekBeginning);
+    ASSERT_TRUE(it->Next());
+    EXPECT_EQ(it->GetCurrent(), 0u);
+    ASSERT_TRUE(it->Next());
+    EXPECT_EQ(it->GetCurrent(), 0u);
+    EXPECT_EQ(Walk(*it), (std::vector<UInt64>{1, 2, 3}));
+    // Marks put back block and flags; a null mark goes to the start block.
+    it->Seek(kQXSeekMark, nullptr);
+    std::unique_ptr<QXIteratorMark> mark(it->GetMark());
+    EXPECT_EQ(Walk(*it), (std::vector<UInt64>{2, 3}));
+    it->Seek(kQXSeekMark, mark.get());
+    EXPECT_EQ(Walk(*it), (std::vector<UInt64>{2, 3}));
+    QXIteratorMark foreign;
+    EXPECT_THROW(it->Seek(kQXSeekMark, &foreign), ToolboxException);
+  }
+  IORef empty(0);
+  std::unique_ptr<QXIOBlockIterator> none(MakeIOBlockIterator(empty.io, 0));
+  EXPECT_FALSE(none->Next());
+}
+
+TEST(QXBlockIterator, TheReverseIteratorWalksBack) {
+  IORef io(4 * 512);
+  QXReverseDiskBlockIterator fresh(MakeIOBlockIterator(io.io, 0));
+  EXPECT_EQ(Walk(fresh), (std::vector<UInt64>{3, 2, 1, 0}));
+  EXPECT_TRUE(fresh.IsBeforeFirst() == false);
+  QXReverseDiskBlockIterator fromTwo(MakeIOBlockIterator(io.io, 2));
+  EXPECT_EQ(Walk(fromTwo), (std::vector<UInt64>{2, 1, 0}));
+  QXReverseDiskBlockIterator fromCount(MakeIOBlockIterator(io.io, 4));
+  EXPECT_EQ(Walk(fromCount), std::vector<UInt64>{}) << "a start at the count yields nothing";
+  QXReverseDiskBlockIterator atEnd(MakeIOBlockIterator(io.io, 0));
+  EXPECT_TRUE(atEnd.IsBeforeFirst()) << "the inner iterator stands at its end";
+  // Not a volume: the allocation-block answers are the 512-byte ones.
+  EXPECT_EQ(atEnd.GetAllocationBlockSize(), 512u);
+  EXPECT_EQ(atEnd.GetSectorsPerAllocationBlock(), 1u);
+  EXPECT_EQ(atEnd.GetCatalogTree(), nullptr);
+}
+
+// Devices of 2^32 sectors and more: every block is counted and reached.
+TEST(QXBlockIterator, CountsAndSectorsPast32Bits) {
+  const UInt64 sectors = (UInt64(1) << 32) + 1000;
+  IORef io(sectors * 512);
+  std::unique_ptr<QXIOBlockIterator> it(MakeIOBlockIterator(io.io, sectors - 2));
+  EXPECT_EQ(it->GetCount(), sectors);
+  EXPECT_EQ(Walk(*it), (std::vector<UInt64>{sectors - 2, sectors - 1}));
+  EXPECT_EQ(it->BlockToSector(sectors - 1, 0), sectors - 1);
+  UInt32 remainder = 7;
+  EXPECT_EQ(it->SectorToBlock(sectors - 5, &remainder), sectors - 5);
+  EXPECT_EQ(remainder, 0u);
+}
+
+// An iterator whose first sector lies where a damaged header says.
+class OffsetIterator : public QXIOBlockIterator {
+ public:
+  OffsetIterator(ZIO* io, UInt64 first) : QXIOBlockIterator(io, 0), fFirst(first) {}
+  UInt64 GetFirstSector() override { return fFirst; }
+  UInt64 fFirst;
+};
+
+TEST(QXBlockIterator, DamagedGeometryGivesNoBlocks) {
+  IORef io(100 * 512);
+  OffsetIterator past(io.io, 5000);
+  past.SetBlockSize(4096);
+  EXPECT_EQ(past.GetCount(), 0u) << "the first block past the end must not wrap the count";
+  OffsetIterator zero(io.io, 0);
+  zero.SetBlockSize(0);
+  EXPECT_EQ(zero.GetCount(), 0u);
+  OffsetIterator fits(io.io, 4);
+  fits.SetBlockSize(4096);
+  EXPECT_EQ(fits.GetCount(), 12u);  // (100 - 4) x 512 / 4096
+}
+
+// An HFS header in memory: block size, first block sector, block count.
+void PutMDB(SparseIO* io, UInt32 blockSize, UInt16 firstSector, UInt16 blocks) {
+  std::string mdb(kMDBSize, '\0');
+  auto* m = reinterpret_cast<UInt8*>(mdb.data());
+  PutBE16(m + kMDBSigWord, kHFSSigWord);
+  PutBE32(m + kMDBAlBlkSiz, blockSize);
+  PutBE16(m + kMDBAlBlSt, firstSector);
+  PutBE16(m + kMDBNmAlBlks, blocks);
+  io->Put(kHFSHeaderOffset, mdb);
+}
+
+TEST(QXBlockIterator, AHeaderPastTheEndRefusesAllocationBlocksOnly) {
+  InstallBlockIteratorMakers();
+  for (auto [blockSize, first] : {std::pair<UInt32, UInt16>{4096, 60000}, {0, 3}, {100, 3}}) {
+    SCOPED_TRACE(blockSize);
+    IORef io(2048 * 512);
+    PutMDB(io.io, blockSize, first, 10);
+    QXLogicalDiskIO view(io.io);
+    EXPECT_THROW(std::unique_ptr<QXBlockIterator>(view.NewBlockIterator(0)), ToolboxException);
+    EXPECT_THROW(QXDiskAllocBlockIterator(io.io, 0), ToolboxException);
+    std::unique_ptr<QXIOBlockIterator> sectors(MakeIOBlockIterator(&view, 0));
+    EXPECT_EQ(sectors->GetCount(), 2048u) << "the 512-byte unit still works";
+  }
+}
+
+// --- Strategies ------------------------------------------------------------------
+
+// The first offset at or after `start` where the pattern matches.
+long Naive(const std::string& buffer, const std::string& pattern, UInt32 start, bool exact) {
+  auto key = [exact](char c) { return exact ? UInt8(c) : kQXFoldTable[UInt8(c)]; };
+  if (pattern.empty() || pattern.size() > buffer.size()) return -1;
+  for (size_t pos = start; pos + pattern.size() <= buffer.size(); ++pos) {
+    size_t i = 0;
+    while (i < pattern.size() && key(buffer[pos + i]) == key(pattern[i])) ++i;
+    if (i == pattern.size()) return long(pos);
+  }
+  return -1;
+}
+
+long Found(QXSearchStrategy& s, const std::string& buffer, UInt32 start) {
+  UInt32 hit = 0;
+  return s.Find(reinterpret_cast<const UInt8*>(buffer.data()), UInt32(buffer.size()), start, &hit) ? long(hit) : -1;
+}
+
+TEST(QXSearchStrategy, BoyerMooreFindsWhatAPlainScanFinds) {
+  struct Case {
+    std::string buffer, pattern;
+    UInt32 start;
+    bool exact;
+    long expected;
+  } cases[] = {
+      {"xxabcabc", "abc", 0, true, 2},
+      {"xxabcabc", "abc", 3, true, 5},
+      {"xxabcabc", "ABC", 0, true, -1},
+      {"xxabcabc", "ABC", 0, false, 2},
+      {"caf\x8e!", "CAF\x83", 0, false, 0},  // e acute folds to E acute
+      {"\xbf", "\xaf", 0, false, -1},         // o slash does not fold
+      {"abc", "abcd", 0, true, -1},
+      {"aaaa", "aa", 3, true, -1},
+      {"abababx", "ababx", 0, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffer + " / " + c.pattern);
+    QXBoyerMooreSearchStrategy bm(c.exact);
+    ASSERT_TRUE(bm.Prepare(c.pattern.data(), UInt32(c.pattern.size())));
+    EXPECT_EQ(Found(bm, c.buffer, c.start), c.expected);
+    EXPECT_EQ(Naive(c.buffer, c.pattern, c.start, c.exact), c.expected);
+  }
+}
+
+TEST(QXSearchStrategy, EmptyOrOverlongPatternsAreRefused) {
+  QXBoyerMooreSearchStrategy bm(true);
+  QXOffsetSearchStrategy offset(true, 0);
+  for (QXSearchStrategy* s : {static_cast<QXSearchStrategy*>(&bm), static_cast<QXSearchStrategy*>(&offset)}) {
+    EXPECT_FALSE(s->Prepare("", 0, 512)) << "an empty pattern would match every block";
+    EXPECT_EQ(Found(*s, std::string(512, 'a'), 0), -1);
+    const std::string long513(513, 'a');
+    EXPECT_FALSE(s->Prepare(long513.data(), 513, 512));
+    EXPECT_TRUE(s->Prepare(long513.data(), 512, 512));
+  }
+}
+
+TEST(QXSearchStrategy, OffsetMatchesAtItsOffsetOnly) {
+  std::string block(512, '\0');
+  std::memcpy(block.data() + 506, "abcdef", 6);
+  QXOffsetSearchStrategy six(false, 506);
+  ASSERT_TRUE(six.Prepare("ABCDEF", 6));
+  EXPECT_EQ(Found(six, block, 0), 506);
+  EXPECT_EQ(Found(six, block, 507), -1) << "the start lies past the offset";
+  QXOffsetSearchStrategy seven(true, 506);
+  ASSERT_TRUE(seven.Prepare("abcdefg", 7));
+  EXPECT_EQ(Found(seven, block, 0), -1) << "runs past the block";
+}
+
+TEST(QXSearchStrategy, SnapshotSignatures) {
+  QXKWBlockSearchStrategy kw;
+  ASSERT_TRUE(kw.Prepare("\0", 1));
+  struct Case {
+    const char* signature;
+    UInt32 version;
+    bool matches;
+  } cases[] = {{"KW05", 0x5001, true}, {"KW05", 0x5FFF, true}, {"KW05", 0x6003, false},
+               {"KW05", 0x5000, false}, {"KW04", 0x4000, true}, {"KW06", 0x5001, false}};
+  for (const Case& c : cases) {
+    std::string block(512, '\0');
+    std::memcpy(block.data(), c.signature, 4);
+    PutBE32(reinterpret_cast<UInt8*>(block.data()) + 4, c.version);
+    EXPECT_EQ(Found(kw, block, 0), c.matches ? 0 : -1) << c.signature << " " << c.version;
+    EXPECT_EQ(Found(kw, block, 1), -1);
+  }
+  EXPECT_EQ(Found(kw, "KW05", 0), -1) << "shorter than a header";
+}
+
+// --- The block search --------------------------------------------------------------
+
+class Window : public QXSearchable {
+ public:
+  void ShowFound(UInt64 sector, Boolean, UInt32 offset, UInt16 length) override {
+    shown.push_back({sector, offset, length});
+    current = sector;
+  }
+  UInt64 GetCurrentBlock() override { return current; }
+  struct Shown {
+    UInt64 sector;
+    UInt32 offset;
+    UInt16 length;
+    bool operator==(const Shown& o) const { return sector == o.sector && offset == o.offset && length == o.length; }
+  };
+  std::vector<Shown> shown;
+  UInt64 current = 0;
+};
+
+class BlockSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSession.UseResources(editortest::ProgramResourceText());
+    fSession.MakeApplication();
+    ResetYieldDeadline();
+    SetModalDialogShownHook([this](DialogRef d) { alerts.push_back(DialogText(d)); });
+  }
+  void TearDown() override { SetModalDialogShownHook(nullptr); }
+
+  std::unique_ptr<QXBlockSearch> Make(ZIO* io, QXSearchStrategy* s, QXIOBlockIterator* it) {
+    return std::make_unique<QXBlockSearch>(io, &window, s, it, 0, 0, nullptr);
+  }
+
+  uitest::Session fSession;
+  Window window;
+  std::vector<std::string> alerts;
+};
+
+TEST_F(BlockSearch, FindAndFindAgainStepBlockByBlock) {
+  IORef io(16 * 512);
+  io->Put(2 * 512 + 10, "needle");
+  io->Put(2 * 512 + 100, "needle");  // the same block: skipped by Find Again
+  io->Put(5 * 512 - 3, "needle");    // across two blocks: never found
+  io->Put(9 * 512 + 500, "NEEDLE");
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(false), MakeIOBlockIterator(io.io, 0));
+  search->Search("needle", 6);
+  search->Report();
+  ASSERT_TRUE(search->HasResult()) << "asked once the window shows the hit, as the menu does";
+  search->SearchAgain(false);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{2, 10, 6}, {9, 500, 6}}));
+  ASSERT_TRUE(search->HasResult());
+  const UInt32 beeps = fSession.Beeps();
+  search->SearchAgain(false);
+  EXPECT_FALSE(search->HasResult());
+  search->Report();
+  EXPECT_EQ(fSession.Beeps(), beeps + 1);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("found nothing more"), std::string::npos) << alerts[0];
+
+  // Continue in the block finds the second hit of block 2 (each Find
+  // makes a new search, as the dialog does).
+  window.shown.clear();
+  search = Make(io.io, new QXBoyerMooreSearchStrategy(false), MakeIOBlockIterator(io.io, 0));
+  search->Search("needle", 6);
+  search->SearchAgain(true);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{2, 100, 6}}));
+
+  // The window moved: Find Again starts at its block, that block included.
+  window.shown.clear();
+  search = Make(io.io, new QXBoyerMooreSearchStrategy(false), MakeIOBlockIterator(io.io, 0));
+  search->Search("needle", 6);
+  search->Report();
+  window.current = 9;
+  EXPECT_TRUE(search->HasResult());
+  search->SearchAgain(false);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{2, 10, 6}, {9, 500, 6}}));
+}
+
+TEST_F(BlockSearch, BackwardsAndUnreadableBlocks) {
+  IORef io(16 * 512);
+  io->Put(3 * 512 + 4, "abc");
+  io->Put(12 * 512, "abc");
+  io->bad[12] = true;  // no match, and the search goes on
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true),
+                     new QXReverseDiskBlockIterator(MakeIOBlockIterator(io.io, 0)));
+  search->Search("abc", 3);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{3, 4, 3}}));
+  EXPECT_EQ(io->GetPosition(), 0u) << "the store's position is kept";
+}
+
+TEST_F(BlockSearch, EmptyPatternSearchesNothing) {
+  IORef io(4 * 512);
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true), MakeIOBlockIterator(io.io, 0));
+  search->Search("", 0);
+  EXPECT_FALSE(search->HasResult());
+  search->SearchAgain(false);
+  EXPECT_FALSE(search->HasResult()) << "Find Again of a refused pattern finds nothing";
+}
+
+// A marker in the last sectors of a device of more than 2^32 sectors,
+// found from the end backwards and shown at its 64-bit sector.
+TEST_F(BlockSearch, FindsPast32BitsOfSectors) {
+  const UInt64 sectors = (UInt64(1) << 32) + 64;
+  IORef io(sectors * 512);
+  io->Put((sectors - 40) * 512 + 8, "marker");
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true),
+                     new QXReverseDiskBlockIterator(MakeIOBlockIterator(io.io, 0)));
+  search->Search("marker", 6);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{sectors - 40, 8, 6}}));
+  EXPECT_EQ(search->GetLastResultSector(), sectors - 40);
+}
+
+// Stop during Find Again keeps the found state, so Find Again stays enabled;
+// the report shows nothing and clears the flag.
+TEST_F(BlockSearch, StopKeepsTheFoundState) {
+  IORef io(64 * 512);
+  io->Put(1 * 512, "hit");
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true), MakeIOBlockIterator(io.io, 0));
+  search->Search("hit", 3);
+  search->Report();
+  search->SetCancelled(true);
+  search->SearchAgain(false);
+  EXPECT_TRUE(search->HasResult());
+  const UInt32 beeps = fSession.Beeps();
+  search->Report();
+  EXPECT_FALSE(search->IsCancelled());
+  EXPECT_EQ(fSession.Beeps(), beeps);
+  EXPECT_EQ(window.shown.size(), 1u);
+}
+
+}  // namespace
