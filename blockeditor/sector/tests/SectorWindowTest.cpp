@@ -19,6 +19,7 @@
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXSearch.h"
+#include "blockeditor/search/QXSearchDialogBox.h"
 #include "blockeditor/search/QXSearchFactory.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
@@ -160,7 +161,7 @@ TEST_F(SectorWindowTest, CommandStatusByWindowKind) {
       {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "---"}, {3030, "---"}, {5, "---"},
       {11, "---"},   {8, "---"},    {9, "---"},    {17, "---"},   {FourCC("GoTo"), "---"},   {FourCC("CpyS"), "EEE"},
       {FourCC("CpyF"), "---"},    {FourCC("PstF"), "---"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
-      {FourCC("BTrc"), "---"},    {4200, "---"},   {4220, "---"},
+      {FourCC("BTrc"), "---"},    {4200, "EEE"},   {4220, "---"},
   };
   for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
@@ -350,6 +351,49 @@ TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
   for (int i = 0; i < 10 && StatusOf(4220).enabled; ++i) window->ObeyCommand(4220, nullptr);
   EXPECT_FALSE(StatusOf(4220).enabled);
   EXPECT_EQ(fSession.Beeps(), beeps + 1) << "nothing more: one beep and the alert";
+}
+
+}  // namespace
+
+namespace {
+
+// Find through the dialog: Find opens it, the text and Find search, and
+// the window shows the sector grep gives; Cancel puts back what the panes
+// held at the last Find.
+TEST_F(SectorWindowTest, TheFindDialog) {
+  InstallBlockIteratorMakers();
+  const std::string text = "these bytes live";
+  const std::string out = testsupport::Run({"grep", "-obUaF", text, sImage}).out;
+  ASSERT_FALSE(out.empty());
+  const UInt64 byte = std::stoull(out.substr(0, out.find(':')));
+  TestWindow* window = Open(0);
+  ASSERT_TRUE(StatusOf(4200).enabled);
+  EXPECT_FALSE(StatusOf(4220).enabled);
+  window->ObeyCommand(4200, nullptr);
+  QXSearchDialogBox* dialog = window->GetSearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->GetWindow()->IsVisible());
+  EXPECT_FALSE(StatusOf(4200).enabled) << "not while the dialog is up";
+  LPane* field = dialog->GetWindow()->FindPaneByID(kQXPaneText);
+  ASSERT_NE(field, nullptr);
+  Str255 typed;
+  typed[0] = UInt8(text.size());
+  std::memcpy(typed + 1, text.data(), text.size());
+  field->SetDescriptor(typed);
+  dialog->ObeyCommand(900, nullptr);
+  EXPECT_FALSE(dialog->GetWindow()->IsVisible());
+  EXPECT_FALSE(dialog->GetProgressWindow()->IsVisible());
+  EXPECT_EQ(window->GetCurrentBlock(), byte / 512);
+  EXPECT_TRUE(StatusOf(4220).enabled);
+  EXPECT_EQ(Text(dialog->GetStoredSpec().text), text);
+
+  window->ObeyCommand(4200, nullptr);
+  field->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x01x"));
+  dialog->ObeyCommand(901, nullptr);
+  EXPECT_FALSE(dialog->GetWindow()->IsVisible());
+  Str255 shown;
+  field->GetDescriptor(shown);
+  EXPECT_EQ(Text(shown), text);
 }
 
 }  // namespace
