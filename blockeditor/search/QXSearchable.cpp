@@ -34,7 +34,11 @@ Boolean QXSearchable::FindCommandStatus(SInt32 command, Boolean& enabled, Boolea
   if (command != kQXCmdFind && command != kQXCmdFindAgain) return false;
   enabled = false;
   if (fFlags & kReleased) return true;
-  MakeDialog();
+  try {
+    MakeDialog();
+  } catch (const ToolboxException&) {
+    return true;  // a menu update shows the commands disabled, no alert
+  }
   if (fDialog) {
     fDialog->SetCurrentSearch(fSearch);
     fDialog->FindStatus(command, enabled);
