@@ -386,6 +386,16 @@ TEST_F(SectorWindowTest, TheFindDialog) {
   EXPECT_EQ(window->GetCurrentBlock(), byte / 512);
   EXPECT_TRUE(StatusOf(4220).enabled);
   EXPECT_EQ(Text(dialog->GetStoredSpec().text), text);
+  HQXSectorPage* page = window->GetContentView()->GetSectorPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetHexView()->FirstSelectedByte(), byte % 512) << "the found bytes are selected";
+  EXPECT_EQ(page->GetHexView()->LastSelectedByte(), byte % 512 + text.size() - 1);
+  // A hit 1540 bytes into an allocation block: the sector 3 sectors on
+  // shows it at byte 4.
+  window->ShowFound(10 + 3, true, 1540, 6);
+  EXPECT_EQ(window->GetCurrentBlock(), 13u);
+  EXPECT_EQ(page->GetHexView()->FirstSelectedByte(), 4u);
+  EXPECT_EQ(page->GetHexView()->LastSelectedByte(), 9u);
 
   window->ObeyCommand(4200, nullptr);
   field->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x01x"));
