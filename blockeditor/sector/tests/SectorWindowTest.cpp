@@ -322,18 +322,22 @@ TEST_F(SectorWindowTest, CaptionAttachments) {
   EXPECT_EQ(text(historyCaption), Item(kQXHistoryCaptionsID, 1) + std::to_string(*fWindow->PeekBack()) + ".");
 }
 
-}  // namespace
+constexpr const char* kFoundText = "these bytes live";
 
-namespace {
+// The first byte of the sample disk where grep finds the text (-1: none).
+long long FirstGrepHit(const std::string& image) {
+  const std::string out = testsupport::Run({"grep", "-obUaF", kFoundText, image}).out;
+  return out.empty() ? -1 : std::stoll(out.substr(0, out.find(':')));
+}
 
 // Find in a volume window stops at the sector grep gives; Find Again is
 // enabled by the search's result and, past the last hit, rings the bell.
 TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
   InstallBlockIteratorMakers();
-  const std::string text = "these bytes live";
-  const std::string out = testsupport::Run({"grep", "-obUaF", text, sImage}).out;
-  ASSERT_FALSE(out.empty()) << "the sample disk holds the text";
-  const UInt64 byte = std::stoull(out.substr(0, out.find(':')));
+  const std::string text = kFoundText;
+  const long long hit = FirstGrepHit(sImage);
+  ASSERT_GE(hit, 0) << "the sample disk holds the text";
+  const UInt64 byte = UInt64(hit);
   TestWindow* window = Open(0);
   EXPECT_FALSE(StatusOf(4220).enabled) << "no search yet";
   QXSearchSpec spec;
@@ -353,19 +357,15 @@ TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
   EXPECT_EQ(fSession.Beeps(), beeps + 1) << "nothing more: one beep and the alert";
 }
 
-}  // namespace
-
-namespace {
-
 // Find through the dialog: Find opens it, the text and Find search, and
 // the window shows the sector grep gives; Cancel puts back what the panes
 // held at the last Find.
 TEST_F(SectorWindowTest, TheFindDialog) {
   InstallBlockIteratorMakers();
-  const std::string text = "these bytes live";
-  const std::string out = testsupport::Run({"grep", "-obUaF", text, sImage}).out;
-  ASSERT_FALSE(out.empty());
-  const UInt64 byte = std::stoull(out.substr(0, out.find(':')));
+  const std::string text = kFoundText;
+  const long long hit = FirstGrepHit(sImage);
+  ASSERT_GE(hit, 0) << "the sample disk holds the text";
+  const UInt64 byte = UInt64(hit);
   TestWindow* window = Open(0);
   ASSERT_TRUE(StatusOf(4200).enabled);
   EXPECT_FALSE(StatusOf(4220).enabled);
