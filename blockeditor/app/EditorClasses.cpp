@@ -6,6 +6,7 @@
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
+#include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXFileColumn.h"
 #include "blockeditor/search/QXFileWindow.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "devices/ZPartitionDriver.h"
 
 namespace {
 
@@ -141,4 +143,11 @@ void RegisterEditorClasses() {
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
   InstallBlockIteratorMakers();
+  // A hit of a volume that is not mounted opens its catalog record; the
+  // fork window and the volume browser come later.
+  QXSearchResultsHooks hooks = GetSearchResultsHooks();
+  hooks.openRecordWindowForCatalogHit = [](ZPartitionDriver* partition, TreePosition position, Boolean isFile) {
+    return OpenRecordWindowForCatalogHit(partition, position, isFile);
+  };
+  SetSearchResultsHooks(hooks);
 }

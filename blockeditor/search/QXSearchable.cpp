@@ -1,6 +1,8 @@
 #include "blockeditor/search/QXSearchable.h"
 
 #include "blockeditor/search/QXSearch.h"
+#include "blockeditor/search/QXSearchDialogBox.h"
+#include "platform/toolbox/ToolboxException.h"
 #include "storage/io/ZIO.h"
 
 QXSearchable::~QXSearchable() { ReleaseSearch(); }
@@ -20,6 +22,8 @@ void QXSearchable::SetSearch(QXSearch* search) {
 void QXSearchable::ReleaseSearch() {
   if (fFlags & kReleased) return;
   fFlags |= kReleased;
+  if (fFlags & kOwnsDialog) delete fDialog;
+  fDialog = nullptr;
   delete fSearch;
   fSearch = nullptr;
   if (fIO) fIO->Release();
@@ -28,18 +32,40 @@ void QXSearchable::ReleaseSearch() {
 
 Boolean QXSearchable::FindCommandStatus(SInt32 command, Boolean& enabled, Boolean&, UInt16&, Str255) {
   if (command != kQXCmdFind && command != kQXCmdFindAgain) return false;
-  // Without the dialog, Find Again still runs the window's last search.
-  enabled = command == kQXCmdFindAgain && fSearch != nullptr && !(fFlags & kReleased) && fSearch->HasResult();
+  enabled = false;
+  if (fFlags & kReleased) return true;
+  try {
+    MakeDialog();
+  } catch (const ToolboxException&) {
+    return true;  // a menu update shows the commands disabled, no alert
+  }
+  if (fDialog) {
+    fDialog->SetCurrentSearch(fSearch);
+    fDialog->FindStatus(command, enabled);
+  }
   return true;
 }
 
 Boolean QXSearchable::ObeyCommand(SInt32 command) {
   if (command != kQXCmdFind && command != kQXCmdFindAgain) return false;
-  if (command == kQXCmdFindAgain && fSearch != nullptr) {
-    fSearch->SearchAgain(false);
-    fSearch->Report();
-  }
+  if (fFlags & kReleased) return true;
+  MakeDialog();
+  if (fDialog == nullptr) return true;
+  fDialog->SetSearchable(this);
+  fDialog->SetCurrentSearch(fSearch);
+  if (command == kQXCmdFind)
+    fDialog->ShowDialog();
+  else
+    fDialog->FindAgain();
   return true;
 }
 
-void QXSearchable::MakeDialog() {}
+void QXSearchable::MakeDialog() {
+  if (fDialog != nullptr) return;
+  LCommander* commander = GetSearchCommander();
+  // Without a window to serve as its commander there is no dialog (and no
+  // Find).
+  if (commander == nullptr) return;
+  fDialog = new QXSearchDialogBox(commander, this);
+  fFlags |= kOwnsDialog;
+}

@@ -267,8 +267,12 @@ void QXWindow::ShowFound(UInt64 block, Boolean select, UInt32 offset, UInt16 len
   const Boolean wanted = (shown == kQXHexPageTemplate && select && (offset != 0 || length != 0)) ||
                          shown == kQXTextPageTemplate;
   HQXSectorPage* page = fContentView->GetSectorPage();
+  // The offset counts from the start of the search's block, which may be
+  // an allocation block of several sectors; the page shows the one sector
+  // that holds the hit.
+  const UInt32 inSector = offset % 512;
   if (wanted && page != nullptr && page->GetHexView() != nullptr && length > 0)
-    page->GetHexView()->SetSelection(offset, offset + length - 1, true, false);
+    page->GetHexView()->SetSelection(inSector, std::min<UInt32>(inSector + length - 1, 511), true, false);
 }
 
 UInt64 QXWindow::GetCurrentBlock() {

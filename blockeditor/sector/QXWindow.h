@@ -194,6 +194,7 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   static const std::vector<QXWindow*>& AllWindows();
 
  protected:
+  LCommander* GetSearchCommander() override { return this; }
   // Alerts and questions, replaceable by tests.
   virtual SInt16 RunLeaveAlert(ResIDT alertID);
   virtual void ShowListAlert(SInt16 item);

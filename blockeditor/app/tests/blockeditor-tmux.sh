@@ -16,6 +16,7 @@
 #  - the stop alert of an incomplete installation;
 #  - the sector editor on the sample disk attached without mounting, by
 #    keyboard alone: New lists its two volumes, Return opens the first;
+#    Find with a typed text shows the sector grep finds it in;
 #    the catalog header command, the hex page, two typed digits and Write
 #    change exactly one byte of the image (cmp against a copy, at the
 #    offset the partition map and the volume header give); a page step and
@@ -319,6 +320,16 @@ opened() {
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }
 check "Return opens the editor on Sample HFS+ at sector 0, named so in the title" opened
+# The first place grep finds the text inside the HFS Plus volume, as a
+# sector of the volume.
+found_sector=$(grep -obUaF 'these bytes live' "$image" | cut -d: -f1 |
+  awk -v s=$((hfsplus_start * 512)) '$1 >= s { print int(($1 - s) / 512); exit }')
+find_text() {
+  [ -n "$found_sector" ] && key M-f && wait_for 'Structure:' || return 1
+  tm send-keys -t "$session" -l 'these bytes live' && wait_for 'Text: +these bytes live' || return 1
+  key Enter && wait_gone 'Structure:' && wait_until sector_is "$found_sector"
+}
+check "Alt-F, the text and Return show the sector where grep finds it" find_text
 catalog_header() {
   key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && wait_until sector_is "$catalog_sector"
 }

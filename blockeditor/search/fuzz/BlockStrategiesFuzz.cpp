@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   QXBoyerMooreSearchStrategy bm(exact);
   const bool prepared = bm.Prepare(pattern.data(), m, n);
-  if (prepared != (m != 0 && m <= n)) std::abort();
+  // A limit of 0 means none.
+  if (prepared != (m != 0 && (n == 0 || m <= n))) std::abort();
   if (prepared) {
     if (Run(bm, b, n, start) != Naive(b, n, pattern.data(), m, start, exact)) std::abort();
     if (bm.GetPatternLength() != m) std::abort();

@@ -19,6 +19,7 @@
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXSearch.h"
+#include "blockeditor/search/QXSearchDialogBox.h"
 #include "blockeditor/search/QXSearchFactory.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
@@ -162,7 +163,7 @@ TEST_F(SectorWindowTest, CommandStatusByWindowKind) {
       {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "---"}, {3030, "---"}, {5, "---"},
       {11, "---"},   {8, "---"},    {9, "---"},    {17, "---"},   {FourCC("GoTo"), "---"},   {FourCC("CpyS"), "EEE"},
       {FourCC("CpyF"), "---"},    {FourCC("PstF"), "---"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
-      {FourCC("BTrc"), "---"},    {4200, "---"},   {4220, "---"},
+      {FourCC("BTrc"), "---"},    {4200, "EEE"},   {4220, "---"},
   };
   for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
@@ -382,18 +383,22 @@ TEST_F(SectorWindowTest, HoverShowsCaptions) {
   EXPECT_EQ(row(captionFrame.top), before);
 }
 
-}  // namespace
+constexpr const char* kFoundText = "these bytes live";
 
-namespace {
+// The first byte of the sample disk where grep finds the text (-1: none).
+long long FirstGrepHit(const std::string& image) {
+  const std::string out = testsupport::Run({"grep", "-obUaF", kFoundText, image}).out;
+  return out.empty() ? -1 : std::stoll(out.substr(0, out.find(':')));
+}
 
 // Find in a volume window stops at the sector grep gives; Find Again is
 // enabled by the search's result and, past the last hit, rings the bell.
 TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
   InstallBlockIteratorMakers();
-  const std::string text = "these bytes live";
-  const std::string out = testsupport::Run({"grep", "-obUaF", text, sImage}).out;
-  ASSERT_FALSE(out.empty()) << "the sample disk holds the text";
-  const UInt64 byte = std::stoull(out.substr(0, out.find(':')));
+  const std::string text = kFoundText;
+  const long long hit = FirstGrepHit(sImage);
+  ASSERT_GE(hit, 0) << "the sample disk holds the text";
+  const UInt64 byte = UInt64(hit);
   TestWindow* window = Open(0);
   EXPECT_FALSE(StatusOf(4220).enabled) << "no search yet";
   QXSearchSpec spec;
@@ -411,6 +416,55 @@ TEST_F(SectorWindowTest, FindAndFindAgainInAVolumeWindow) {
   for (int i = 0; i < 10 && StatusOf(4220).enabled; ++i) window->ObeyCommand(4220, nullptr);
   EXPECT_FALSE(StatusOf(4220).enabled);
   EXPECT_EQ(fSession.Beeps(), beeps + 1) << "nothing more: one beep and the alert";
+}
+
+// Find through the dialog: Find opens it, the text and Find search, and
+// the window shows the sector grep gives; Cancel puts back what the panes
+// held at the last Find.
+TEST_F(SectorWindowTest, TheFindDialog) {
+  InstallBlockIteratorMakers();
+  const std::string text = kFoundText;
+  const long long hit = FirstGrepHit(sImage);
+  ASSERT_GE(hit, 0) << "the sample disk holds the text";
+  const UInt64 byte = UInt64(hit);
+  TestWindow* window = Open(0);
+  ASSERT_TRUE(StatusOf(4200).enabled);
+  EXPECT_FALSE(StatusOf(4220).enabled);
+  window->ObeyCommand(4200, nullptr);
+  QXSearchDialogBox* dialog = window->GetSearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->GetWindow()->IsVisible());
+  EXPECT_FALSE(StatusOf(4200).enabled) << "not while the dialog is up";
+  LPane* field = dialog->GetWindow()->FindPaneByID(kQXPaneText);
+  ASSERT_NE(field, nullptr);
+  Str255 typed;
+  typed[0] = UInt8(text.size());
+  std::memcpy(typed + 1, text.data(), text.size());
+  field->SetDescriptor(typed);
+  dialog->ObeyCommand(900, nullptr);
+  EXPECT_FALSE(dialog->GetWindow()->IsVisible());
+  EXPECT_FALSE(dialog->GetProgressWindow()->IsVisible());
+  EXPECT_EQ(window->GetCurrentBlock(), byte / 512);
+  EXPECT_TRUE(StatusOf(4220).enabled);
+  EXPECT_EQ(Text(dialog->GetStoredSpec().text), text);
+  HQXSectorPage* page = window->GetContentView()->GetSectorPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetHexView()->FirstSelectedByte(), byte % 512) << "the found bytes are selected";
+  EXPECT_EQ(page->GetHexView()->LastSelectedByte(), byte % 512 + text.size() - 1);
+  // A hit 1540 bytes into an allocation block: the sector 3 sectors on
+  // shows it at byte 4.
+  window->ShowFound(10 + 3, true, 1540, 6);
+  EXPECT_EQ(window->GetCurrentBlock(), 13u);
+  EXPECT_EQ(page->GetHexView()->FirstSelectedByte(), 4u);
+  EXPECT_EQ(page->GetHexView()->LastSelectedByte(), 9u);
+
+  window->ObeyCommand(4200, nullptr);
+  field->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x01x"));
+  dialog->ObeyCommand(901, nullptr);
+  EXPECT_FALSE(dialog->GetWindow()->IsVisible());
+  Str255 shown;
+  field->GetDescriptor(shown);
+  EXPECT_EQ(Text(shown), text);
 }
 
 }  // namespace
