@@ -7,6 +7,7 @@
 #include "platform/resources/TextResources.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/text/CFString.h"
+#include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/core/Controls.h"
@@ -63,6 +64,17 @@ void ShowPreviewReturnWindow() {
     (void)CreateStaticTextControl(window, &secondRect, text, nullptr, &second);
     CFRelease(text);
   }
+  // The program's icon beside the texts; clicks pass through it.
+  ControlRef icon = nullptr;
+  IconRef programIcon = nullptr;
+  if (GetIconRef(kOnSystemDisk, FourCC("HjmX"), FourCC("APPL"), &programIcon) == noErr && programIcon != nullptr) {
+    ControlButtonContentInfo content{};
+    content.contentType = kControlContentIconRef;
+    content.u.iconRef = programIcon;
+    const Rect iconRect{10, 10, 74, 74};
+    (void)CreateIconControl(window, &iconRect, &content, true, &icon);
+    (void)ReleaseIconRef(programIcon);  // the control holds its own reference
+  }
   bool done = false;
   EventHandlerRef buttonHandler = nullptr, appHandler = nullptr;
   const EventTypeSpec hit{kEventClassControl, kEventControlHit};
@@ -84,7 +96,7 @@ void ShowPreviewReturnWindow() {
   }
   if (buttonHandler) (void)RemoveEventHandler(buttonHandler);
   if (appHandler) (void)RemoveEventHandler(appHandler);
-  for (ControlRef control : {button, first, second})
+  for (ControlRef control : {button, first, second, icon})
     if (control != nullptr) DisposeControl(control);
   DisposeWindow(window);
   ProcessSerialNumber self{0, kCurrentProcess};
