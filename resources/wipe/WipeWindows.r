@@ -104,7 +104,7 @@ resource 'PPob' 135 "New volume name" {
 # Return wipes nothing: Wipe is never the default button.
 resource 'WIND' 136 { bounds { 64, 80, 352, 560 } procID 5 visible false goAway true refCon 0 title "Wipe Device" }
 resource 'PPob' 136 "Device dialog" {
-    object 'WDwn' base 'Zdlg' { windID 136 layer 0 extra { int8 0 int8 0 int32 0 int32 2 } }
+    object 'WDwn' base 'Zdlg' { windID 136 layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 2 } }
     begin
         object 'capt' { paneID 8 width 448 height 16 left 16 top 16 text "Choose the drive to wipe or eject:" }
         object 'capt' { paneID 6 width 184 height 16 left 48 top 48 text "Drive" }

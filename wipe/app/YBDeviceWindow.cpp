@@ -300,7 +300,7 @@ void YBDeviceListBox::DrawHeaderPlacard(const Rect& headerRect) {
   }
 }
 
-void YBDeviceListBox::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+void YBDeviceListBox::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
   if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
   const Row& row = fRows[size_t(cell.v)];
   EraseRect(&cellRect);
@@ -318,6 +318,7 @@ void YBDeviceListBox::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16,
   if (cellRect.right > volumesLeft)
     DrawTruncatedThemeText(row.volumes, Point{baseline, volumesLeft}, SInt16(cellRect.right - volumesLeft), truncEnd,
                            state);
+  if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
 }
 
 void YBDeviceListBox::SelectionChanged() {

@@ -8,6 +8,7 @@
 #include "platform/system/ProcessManager.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
@@ -191,8 +192,9 @@ void YBSelectVolList::SelectDisk(const YBDisk* disk) {
     if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
 }
 
-void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
   if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
+  EraseRect(&cellRect);
   const std::string& text = fRows[size_t(cell.v)].text;
   Str255 line;
   line[0] = UInt8(std::min<size_t>(text.size(), 255));
@@ -204,6 +206,8 @@ void YBSelectVolList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16,
   (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft), line, truncEnd);
   MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
   DrawString(line);
+  // A row drawn again keeps its highlight.
+  if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {
