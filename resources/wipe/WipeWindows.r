@@ -111,7 +111,7 @@ resource 'PPob' 136 "Device dialog" {
         object 'capt' { paneID 7 width 184 height 16 left 272 top 48 text "Volumes" }
         object 'WDdl' base 'pane' { paneID 5 width 448 height 144 left 16 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 16 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         object 'capt' { paneID 9 width 448 height 16 left 16 top 208 text "[L] cannot be written (locked or a CD)" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 240 valueMessage 2023 title "Eject" }
         object 'push' { paneID 3 width 80 height 16 left 112 top 240 valueMessage 2022 title "Refresh" }
@@ -154,7 +154,7 @@ resource 'PPob' 138 "Choose volume" {
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume to wipe and set up again:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
@@ -169,7 +169,7 @@ resource 'PPob' 139 "Choose volume for free space" {
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume whose free space is wiped:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The frame takes the first column of the 8-pixel grid.
+constexpr SInt16 kFrameColumn = 7;
+
 constexpr SInt16 kMarkLeft = 1;
 constexpr SInt16 kGap = 8;
 const UInt8 kLockMark[] = {3, '[', 'L', ']'};
@@ -321,8 +324,15 @@ void YBDeviceListBox::DrawCell(Boolean selected, const Rect& cellRect, Cell cell
   if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
 }
 
+void YBDeviceListBox::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
+  Rect inside = cellRect;
+  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
+  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
+}
+
 void YBDeviceListBox::SelectionChanged() {
   ZListBox::SelectionChanged();
+  Refresh();
   UpdateButtons();
 }
 

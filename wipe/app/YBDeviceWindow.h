@@ -90,6 +90,8 @@ class YBDeviceListBox : public ZListBox, public LPeriodical {
 
  protected:
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  // The highlight leaves the list's frame alone.
+  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
   void DrawHeaderPlacard(const Rect& headerRect) override;
   void SelectionChanged() override;
 

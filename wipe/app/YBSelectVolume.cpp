@@ -24,6 +24,9 @@
 
 namespace {
 
+// The frame takes the first column of the 8-pixel grid.
+constexpr SInt16 kFrameColumn = 7;
+
 constexpr MessageT kOK = 900;
 constexpr MessageT kCancel = 901;
 constexpr UInt32 kDiskListKind = 0x4469736B;  // 'Disk'
@@ -208,6 +211,19 @@ void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell
   DrawString(line);
   // A row drawn again keeps its highlight.
   if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
+}
+
+void YBSelectVolList::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
+  Rect inside = cellRect;
+  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
+  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
+}
+
+void YBSelectVolList::SelectionChanged() {
+  ZListBox::SelectionChanged();
+  // Every row drawn again: the highlight is drawn with the row, never
+  // toggled on what the screen already shows.
+  Refresh();
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {
