@@ -15,7 +15,7 @@ resource 'PPob' 128 "Main window" {
         object 'push' { paneID 2003 width 208 height 16 left 16 top 112 valueMessage 2003 title "Wipe Volume..." }
         object 'push' { paneID 2004 width 208 height 16 left 256 top 112 valueMessage 2004 title "Wipe Device..." }
         object 'capt' { paneID 11 width 448 height 16 left 16 top 160
-                        text "Keys: Alt-I item, Alt-F free space, Alt-E volume, Alt-P pattern." }
+                        text "Keys: Alt-I item, Alt-F free space, Alt-E volume, Alt-D device, Alt-P pattern." }
     end
 }
 
@@ -99,6 +99,33 @@ resource 'PPob' 135 "New volume name" {
     end
 }
 
+# The device dialog: pane 5 the drives, whose header takes the titles and
+# places of captions 6 and 7; 1 Wipe, 4 Eject, 3 Refresh, 2 Close (Escape).
+# Return wipes nothing: Wipe is never the default button.
+resource 'WIND' 136 { bounds { 64, 80, 352, 560 } procID 5 visible false goAway true refCon 0 title "Wipe Device" }
+resource 'PPob' 136 "Device dialog" {
+    object 'WDwn' base 'Zdlg' { windID 136 layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 2 } }
+    begin
+        object 'capt' { paneID 8 width 448 height 16 left 16 top 16 text "Choose the drive to wipe or eject:" }
+        object 'capt' { paneID 6 width 184 height 16 left 48 top 48 text "Drive" }
+        object 'capt' { paneID 7 width 184 height 16 left 272 top 48 text "Volumes" }
+        object 'WDdl' base 'pane' { paneID 5 width 448 height 144 left 16 top 48
+            extra { int8 0 int8 1 int8 0 int8 1 int32 0 int16 0 int16 0 int16 0
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'capt' { paneID 9 width 448 height 16 left 16 top 208 text "[L] cannot be written (locked or a CD)" }
+        object 'push' { paneID 4 width 80 height 16 left 16 top 240 valueMessage 2023 title "Eject" }
+        object 'push' { paneID 3 width 80 height 16 left 112 top 240 valueMessage 2022 title "Refresh" }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 240 valueMessage 2021 title "Close" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 240 valueMessage 900 title "Wipe..." }
+    end
+}
+
+# The device dialog's volumes column for a drive that is not ready.
+resource 'STR#' 136 "Drive states" {
+    "No medium"
+    "Not ready"
+}
+
 resource 'WIND' 137 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Device" }
 resource 'PPob' 137 "Confirm device" {
     object 'dlog' { windID 137 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
@@ -127,7 +154,7 @@ resource 'PPob' 138 "Choose volume" {
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume to wipe and set up again:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
@@ -142,7 +169,7 @@ resource 'PPob' 139 "Choose volume for free space" {
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume whose free space is wiped:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }

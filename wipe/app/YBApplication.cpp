@@ -251,7 +251,7 @@ void YBApplication::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
       outMark = fState->SecureDefault() ? UInt16(checkMark) : UInt16(noMark);
       return;
     case cmd_YBPatternDialog:
-      outEnabled = true;
+      outEnabled = CanShowPatternDialog();
       return;
     case cmd_YBWipeItem:  // enabled by the main window while it is in front
     case cmd_YBWipeFreeSpace:

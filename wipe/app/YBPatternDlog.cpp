@@ -8,8 +8,10 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LEditField.h"
+#include "platform/ui/core/LEventDispatcher.h"
 #include "platform/ui/core/LRadioGroup.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/StDialogHandler.h"
 #include "ui/ZButtonKeyAttachment.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZWindow.h"
@@ -135,9 +137,13 @@ std::vector<UInt8> HexToPattern(const std::string& hex) {
   return bytes;
 }
 
+bool CanShowPatternDialog() {
+  return dynamic_cast<StDialogHandler*>(LEventDispatcher::GetCurrentEventDispatcher()) == nullptr;
+}
+
 void ShowPatternDialog() {
   YBPrefs* prefs = CurrentWipePrefs();
-  if (prefs == nullptr) return;
+  if (prefs == nullptr || !CanShowPatternDialog()) return;
   ZStDialogHandler handler(kYBPatternDialogID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) return;

@@ -21,5 +21,7 @@ std::string PatternToHex(const std::vector<UInt8>& bytes);
 // digits a byte; anything that is no digit counts as 0. At most 512 bytes.
 std::vector<UInt8> HexToPattern(const std::string& hex);
 
+// Not while another dialog is up: the editor never opens over a modal one.
+bool CanShowPatternDialog();
 // Runs the editor; OK stores the pattern and records the change of 'pPat'.
 void ShowPatternDialog();

@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
@@ -22,6 +23,9 @@
 #include "wipe/engine/YBObject.h"
 
 namespace {
+
+// The frame takes the first column of the 8-pixel grid.
+constexpr SInt16 kFrameColumn = 7;
 
 constexpr MessageT kOK = 900;
 constexpr MessageT kCancel = 901;
@@ -189,8 +193,9 @@ void YBSelectVolList::SelectDisk(const YBDisk* disk) {
     if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
 }
 
-void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 offset, SInt16 length) {
+void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
   if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
+  EraseRect(&cellRect);
   const std::string& text = fRows[size_t(cell.v)].text;
   Str255 line;
   line[0] = UInt8(std::min<size_t>(text.size(), 255));
@@ -202,7 +207,21 @@ void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell
   (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft), line, truncEnd);
   MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
   DrawString(line);
-  if (selected) HiliteCell(selected, cellRect, cell, offset, length);
+  // A row drawn again keeps its highlight.
+  if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
+}
+
+void YBSelectVolList::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
+  Rect inside = cellRect;
+  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
+  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
+}
+
+void YBSelectVolList::SelectionChanged() {
+  ZListBox::SelectionChanged();
+  // Every row drawn again: the highlight is drawn with the row, never
+  // toggled on what the screen already shows.
+  Refresh();
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {

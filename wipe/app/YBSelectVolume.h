@@ -49,6 +49,9 @@ class YBSelectVolList : public ZListBox {
 
  protected:
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  // The highlight leaves the list's frame alone.
+  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  void SelectionChanged() override;
 
  private:
   struct Row {

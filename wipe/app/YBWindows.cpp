@@ -18,6 +18,7 @@
 #include "platform/ui/core/Windows.h"
 #include "recovery/engine/ui/BundleIcons.h"
 #include "wipe/app/YBApplication.h"
+#include "wipe/app/YBDeviceWindow.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBObject.h"
@@ -32,8 +33,7 @@ constexpr UInt32 kEventSleep = 2;
 
 UInt32 gLastCheckTick = 0;
 
-// The device dialog's command (2004) stays dimmed until the dialog exists.
-const CommandT kWipeCommands[] = {cmd_YBWipeItem, cmd_YBWipeFreeSpace, cmd_YBWipeVolume};
+const CommandT kWipeCommands[] = {cmd_YBWipeItem, cmd_YBWipeFreeSpace, cmd_YBWipeVolume, cmd_YBWipeDevice};
 
 void SetPaneText(LPane* pane, ConstStr255Param text) {
   if (pane != nullptr) pane->SetDescriptor(text);
@@ -212,7 +212,6 @@ void YBWindow::FinishCreateSelf() {
   ZWindow::FinishCreateSelf();
   for (PaneIDT id : kWipeCommands)
     if (auto* button = dynamic_cast<LControl*>(FindPaneByID(id))) button->AddListener(this);
-  if (LPane* device = FindPaneByID(cmd_YBWipeDevice)) device->Disable();
 }
 
 Boolean YBWindow::ObeyCommand(CommandT command, void* ioParam) {
@@ -220,6 +219,7 @@ Boolean YBWindow::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_YBWipeItem: WipeItemCommand(); return true;
     case cmd_YBWipeFreeSpace: WipeFreeSpaceCommand(); return true;
     case cmd_YBWipeVolume: WipeDiskCommand(); return true;
+    case cmd_YBWipeDevice: ShowDeviceWindowCommand(); return true;
     default: return ZWindow::ObeyCommand(command, ioParam);
   }
 }
@@ -271,6 +271,7 @@ void RegisterWipeClasses() {
   URegistrar::RegisterClass<YBWindow>(kYBWindowClassID);
   URegistrar::RegisterClass<YBProgressWindow>(kYBProgressWindowClassID);
   RegisterVolumeChooserClasses();
+  RegisterDeviceWindowClasses();
   SetProgressWindowFactory(&MakeProgressWindow);
   InstallDragWipeConfirmation();
   RegisterWipeIcons();

@@ -1,16 +1,23 @@
 // The main window's four commands and the confirmation of items handed
 // over at launch. None wipes anything itself: each ends in the wipe event
 // the program sends itself, the road scripts take too.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "appframework/FileUtilities.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
 #include "platform/files/Files.h"
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LWindow.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBChooseAndConfirm.h"
+#include "wipe/app/YBDeviceWindow.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/app/YBWindows.h"
+#include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBDeferTasks.h"
@@ -69,6 +76,21 @@ FSSpec SpecOf(const YBHFSObject* object) {
   return spec;
 }
 
+// Whether the drive is still attached as it was listed: a drive that went
+// away, or another one now at its node, is never wiped.
+bool StillAttached(ZBasicDevice* device) {
+  ZBasicDeviceList* list = nullptr;
+  if (YBDeviceListBox::CollectDrives(&list) != noErr || list == nullptr) return false;
+  bool found = false;
+  for (UInt32 i = 0; i < list->GetCount() && !found; ++i) {
+    ZBasicDevice* other = list->ValueAt(i);
+    found = other != nullptr && other->IsSameDevice(device) && other->GetBlockCount() == device->GetBlockCount() &&
+            std::strcmp(other->GetBSDName(), device->GetBSDName()) == 0;
+  }
+  delete list;
+  return found;
+}
+
 }  // namespace
 
 void WipeItemCommand() {
@@ -121,4 +143,33 @@ void InstallDragWipeConfirmation() {
       default: return false;
     }
   });
+}
+
+void ShowDeviceWindowCommand() {
+  if (CheckWipeAuthorization() != noErr) return;
+  ZBasicDevice* device = RunDeviceWindow();
+  if (device == nullptr) return;
+  struct Released {
+    ZBasicDevice* device;
+    ~Released() { device->Release(); }
+  } released{device};
+  Str255 name;
+  const std::string shown = ShownDeviceText(device->GetDisplayName());
+  name[0] = UInt8(std::min<size_t>(shown.size(), 255));
+  std::copy_n(shown.data(), name[0], name + 1);
+  YBDevice* object = NewDeviceObject(LApplication::GetApplication(), name, device);
+  if (object == nullptr) return;
+  object->MakeTemporary();
+  StHeld held(object);
+  if (!ConfirmDeviceWipe(object)) return;
+  YBAppState* state = YBAppState::Current();
+  OSErr err = kDeviceErrNoDevice;
+  if (StillAttached(device)) {
+    if (state != nullptr) state->ClearErrorShown();
+    err = WipeDevice(device, object);
+    if (state != nullptr) state->RefreshDiskList();
+  }
+  // The in-use alert was shown by the wipe itself.
+  if (state == nullptr || !state->WasErrorShown(err)) ShowWipeError(err);
+  if (state != nullptr) state->ClearErrorShown();
 }

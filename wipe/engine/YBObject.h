@@ -252,6 +252,36 @@ class YBDevice : public YBObject {
   ZBasicDevice* fDevice;
 };
 
+// The device classes, one per bus. SCSI and ATA drives show their bus
+// before their name.
+class YBScsiDevice : public YBDevice {
+ public:
+  YBScsiDevice(LModelObject* container, ConstStr255Param name, ZBasicDevice* device)
+      : YBDevice(container, kWipeKindScsi, name, device) {}
+  void GetDisplayName(Str255 outName) const override;
+};
+class YBIdeDevice : public YBDevice {
+ public:
+  YBIdeDevice(LModelObject* container, ConstStr255Param name, ZBasicDevice* device)
+      : YBDevice(container, kWipeKindIde, name, device) {}
+  void GetDisplayName(Str255 outName) const override;
+};
+class YBFWDevice : public YBDevice {
+ public:
+  YBFWDevice(LModelObject* container, ConstStr255Param name, ZBasicDevice* device)
+      : YBDevice(container, kWipeKindFireWire, name, device) {}
+};
+class YBUSBDevice : public YBDevice {
+ public:
+  YBUSBDevice(LModelObject* container, ConstStr255Param name, ZBasicDevice* device)
+      : YBDevice(container, kWipeKindUSB, name, device) {}
+};
+// The device object of the drive's bus, named `name`; none for a kind the
+// model has no class for (a disk image).
+YBDevice* NewDeviceObject(LModelObject* container, ConstStr255Param name, ZBasicDevice* device);
+// 'STR#' 129: 1 before a SCSI drive's name, 2 before an ATA drive's.
+constexpr SInt16 kDeviceNamePrefixesID = 129;
+
 // The numbers of a device name from a script: up to three decimal numbers
 // separated by anything else; 0 numbers when the text has none, and false
 // for a number past the kind's limit (a byte for SCSI, the low 16 bits of

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "devices/ZBasicDevice.h"
+#include "foundation/ZResFileContext.h"
+#include "platform/resources/ResourceManager.h"
+#include "platform/resources/TextResources.h"
 #include "platform/events/AEObjects.h"
 #include "platform/files/Aliases.h"
 #include "platform/files/Files.h"
@@ -475,7 +478,8 @@ bool YBDevice::MatchesName(ConstStr255Param name) const {
       return GetBus() == numbers.values[0] && GetID() == numbers.values[1] &&
              (numbers.count < 3 || GetLUN() == numbers.values[2]);
     case kWipeKindIde: return (word & 0xFFFF) == numbers.values[0];
-    case kWipeKindFireWire: return word == numbers.values[0];
+    case kWipeKindFireWire:
+    case kWipeKindUSB: return word == numbers.values[0];
     default: return false;
   }
 }
@@ -501,6 +505,39 @@ void YBDevice::GetAEProperty(DescType property, const AEDesc& requestedType, AED
 void YBDevice::HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, AEDesc& result, SInt32 number) {
   if (number == kWipeEventNumber || number == kWipeFreeEventNumber) ThrowOSErr(errAEEventNotHandled);
   YBObject::HandleAppleEvent(event, reply, result, number);
+}
+
+namespace {
+
+// The prefix of the list's item, then the object's name, within 255.
+void PrefixedName(SInt16 item, ConstStr255Param name, Str255 out) {
+  Str255 prefix;
+  prefix[0] = 0;
+  {
+    ZResFileContext program(LMGetCurApRefNum());
+    GetIndString(prefix, kDeviceNamePrefixesID, item);
+  }
+  const size_t room = 255 - prefix[0];
+  const size_t count = std::min<size_t>(name[0], room);
+  std::memcpy(out + 1, prefix + 1, prefix[0]);
+  std::memcpy(out + 1 + prefix[0], name + 1, count);
+  out[0] = UInt8(prefix[0] + count);
+}
+
+}  // namespace
+
+void YBScsiDevice::GetDisplayName(Str255 outName) const { PrefixedName(1, fName, outName); }
+
+void YBIdeDevice::GetDisplayName(Str255 outName) const { PrefixedName(2, fName, outName); }
+
+YBDevice* NewDeviceObject(LModelObject* container, ConstStr255Param name, ZBasicDevice* device) {
+  switch (device != nullptr ? device->GetDeviceKind() : 0) {
+    case kBlockedDeviceKindSCSI: return new YBScsiDevice(container, name, device);
+    case kBlockedDeviceKindATA: return new YBIdeDevice(container, name, device);
+    case kBlockedDeviceKindFireWire: return new YBFWDevice(container, name, device);
+    case kBlockedDeviceKindUSB: return new YBUSBDevice(container, name, device);
+    default: return nullptr;
+  }
 }
 
 UInt32 DeviceNameLimit(DescType kind) {

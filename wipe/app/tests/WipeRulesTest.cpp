@@ -8,6 +8,7 @@
 
 #include "platform/text/CFString.h"
 #include "wipe/app/YBChooseAndConfirm.h"
+#include "wipe/app/YBDeviceWindow.h"
 #include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBSelectVolume.h"
 
@@ -131,4 +132,40 @@ TEST(WipeRules, NamesAreShownAsTextOnly) {
   EXPECT_EQ(utf8, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD" "d");
   CFRelease(raw);
   CFRelease(shown);
+}
+
+TEST(WipeRules, DeviceButtonsFollowTheSelectedDrive) {
+  struct Case {
+    const char* what;
+    YBDeviceFacts facts;  // write-protected, CD-ROM, audio CD, removable, ready
+    bool wipe, eject;
+  } cases[] = {
+      {"a removable drive that is ready", {false, false, false, true, true}, true, true},
+      {"a removable drive without a medium", {false, false, false, true, false}, true, false},
+      {"a fixed drive", {false, false, false, false, true}, true, false},
+      {"a write-protected drive", {true, false, false, true, true}, false, true},
+      {"a CD-ROM drive", {false, true, false, true, true}, false, true},
+      {"an audio CD", {false, false, true, true, true}, false, true},
+  };
+  for (const Case& c : cases) {
+    const YBDeviceButtons b = DeviceButtonsFor(&c.facts);
+    EXPECT_EQ(b.wipe, c.wipe) << c.what;
+    EXPECT_EQ(b.eject, c.eject) << c.what;
+    EXPECT_EQ(IsDeviceProtected(c.facts), !c.wipe) << c.what;
+  }
+  const YBDeviceButtons none = DeviceButtonsFor(nullptr);
+  EXPECT_FALSE(none.wipe);
+  EXPECT_FALSE(none.eject);
+}
+
+TEST(WipeRules, VolumeNamesJoinAsOneLineOfText) {
+  Str255 out;
+  JoinVolumeNames({"Alpha", "Be\x1B[2Jta", "C:D"}, out);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out + 1), out[0]), "Alpha,Be?[2Jta,C:D");
+  JoinVolumeNames({}, out);
+  EXPECT_EQ(out[0], 0);
+  // Names of 255 characters: the line is cut at 255.
+  JoinVolumeNames({std::string(255, 'x'), std::string(255, 'y')}, out);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[255], 'x');
 }

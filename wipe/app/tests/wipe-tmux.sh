@@ -73,7 +73,10 @@ put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file
   put file q 20000 "MARKER-QUEUED-" && put file big "$big" "MARKER-BIG-" &&
   put file gone 40000 "MARKER-DELETED-" && put delete gone && put folder F && put file F/x 4000 "MARKER-XRAY-" &&
   put file d 20000 "MARKER-DELTA-" && put file e 20000 "MARKER-ECHO-" && put folder G && put file G/y 4000 "MARKER-YANKEE-" &&
-  put file gone2 40000 "MARKER-SECOND-DELETED-" && put delete gone2 ||
+  put file gone2 40000 "MARKER-SECOND-DELETED-" && put delete gone2 &&
+  HALVIK_ROOT=$root "$fill" "$root/Volumes/Sample HFS" file h 20000 "MARKER-HOTEL-" &&
+  HALVIK_ROOT=$root "$fill" "$root/Volumes/Sample HFS" file hgone 20000 "MARKER-HFS-DELETED-" &&
+  HALVIK_ROOT=$root "$fill" "$root/Volumes/Sample HFS" delete hgone ||
   { echo "FAILED: filling the volume"; exit 1; }
 
 send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
@@ -375,6 +378,44 @@ folder_cancel() {
   wait_for 'Wipe Item\.\.\. +Wipe Free Space' && in_catalog y && [ "$(markers MARKER-YANKEE-)" != 0 ]
 }
 check "a folder's confirmation answered Escape wipes nothing" folder_cancel
+device_dialog() {
+  tm send-keys -t "$session" M-d
+  wait_for 'Choose the drive to wipe or eject' || { echo "  no device dialog"; return 1; }
+  wait_for 'Drive +Volumes' || { echo "  no column titles in the list's header"; return 1; }
+  # An attached image is no drive: the sample disk is not offered.
+  ! screen | grep -q 'Sample HFS' || { echo "  a disk image is listed"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_gone 'Choose the drive to wipe or eject' && wait_for 'Wipe Item\.\.\. +Wipe Free Space' &&
+    in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
+}
+check "Alt-D: the device dialog (no disk images, its column titles); Escape closes it, nothing wiped" device_dialog
+volume_chooser_up() { wait_for 'Choose the volume whose free space is wiped'; }
+free_space_ui() {
+  # On the plain HFS volume, whose free space no wipe has touched yet.
+  [ "$(markers MARKER-HFS-DELETED-)" != 0 ] || { echo "  the deleted file's marker is not in the image"; return 1; }
+  tm send-keys -t "$session" M-f
+  volume_chooser_up || { echo "  no volume chooser"; return 1; }
+  wait_for '│ *Sample HFS ' || { echo "  the chooser does not list the volume"; return 1; }
+  # Alt-P opens nothing over the chooser: once the Down after it has moved
+  # the selection, it was handled.
+  local before
+  before=$(styled)
+  tm send-keys -t "$session" M-p Down
+  wait_until eval '[ "$(styled)" != "$before" ]' || { echo "  Down did nothing"; return 1; }
+  ! screen | grep -q 'The pattern the third pass' || { echo "  the pattern editor opened over the chooser"; return 1; }
+  # Back up one row: step_to only walks down.
+  before=$(styled)
+  tm send-keys -t "$session" Up
+  wait_until eval '[ "$(styled)" != "$before" ]' || { echo "  Up did nothing"; return 1; }
+  step_to 'Sample HFS[^+]' || { echo "  could not select the HFS volume"; return 1; }
+  tm send-keys -t "$session" Enter
+  wait_for 'Wipe the free space of the volume .Sample HFS.\?' || { echo "  no confirmation"; return 1; }
+  tm send-keys -t "$session" Enter
+  main_back || return 1
+  wait_until eval '[ "$(markers MARKER-HFS-DELETED-)" = 0 ]' || { echo "  the marker stayed"; return 1; }
+  [ "$(markers MARKER-HOTEL-)" != 0 ] && in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
+}
+check "Alt-F: the volume chooser (Alt-P opens nothing over it), OK, the confirmation; the deleted file's marker goes, the files stay" free_space_ui
 # ---- two volumes of one name -----------------------------------------------
 fourth_listed() { reply_of core getd '----=obj:prop pnam of Disk 4' | grep -q '^----: "'; }
 name_of() { reply_of core getd "----=obj:prop pnam of Disk $1" | sed -n 's/^----: "\(.*\)"$/\1/p'; }
