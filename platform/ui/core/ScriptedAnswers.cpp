@@ -167,6 +167,7 @@ bool StepModal(LWindow* window, SInt16 layoutID) {
     if (LControl* control = ControlSending(window, MessageT(script.lines.front().answer))) {
       std::fprintf(stderr, "answers: window %d answered %s\n", layoutID, script.lines.front().text.c_str());
       script.lines.pop_front();
+      if (!control->IsActive()) window->Activate();
       Click(control);
       return true;
     }
@@ -195,6 +196,12 @@ void StepEventLoop() {
     if (window == nullptr || !window->IsVisible() || window->GetLayoutID() != next.id) continue;
     LControl* control = ControlSending(window, MessageT(next.answer));
     if (control == nullptr) continue;  // not ready yet: the control may come
+    // A person's click brings the window to the front first.
+    if (!control->IsActive()) {
+      window->Select();
+      window->Activate();
+      if (!control->IsActive()) return;
+    }
     std::fprintf(stderr, "answers: window %d answered %s\n", next.id, next.text.c_str());
     script.lines.pop_front();
     Click(control);
