@@ -236,7 +236,11 @@ std::string JMFileList::RowText(SInt16 row) const {
   return " " + SnapshotAgeText(SnapshotAge(Now(), entry->savedDate)) + Pascal(date) + "   " + Pascal(entry->name);
 }
 
-void JMFileList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+void JMFileList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16, SInt16) {
+  // A row drawn again (the age moves on, the selection changes) leaves
+  // nothing of what it showed before.
+  ApplyForeAndBackColors();
+  EraseRect(&cellRect);
   std::string text = RowText(cell.v);
   Str255 line;
   ToPascal(text, line);
@@ -248,6 +252,8 @@ void JMFileList::DrawCell(Boolean, const Rect& cellRect, Cell cell, SInt16, SInt
   (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft + kTruncateSlack), line, truncEnd);
   MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
   DrawString(line);
+  // The keyboard moves the selection: it must show.
+  if (selected) HiliteCell(selected, cellRect, cell, 0, 0);
 }
 
 void JMFileList::ClickCells(const SMouseDownEvent& mouseDown, Cell cell) {

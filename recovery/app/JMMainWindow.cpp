@@ -767,19 +767,25 @@ void JMMainWindow::RestoreFromSnapshot() {
     if (answer != 1) return;
   }
   if (RunDialog(kJMRestoreConfirmDialog) != kOK) return;
-  const std::string name = ShowableName(fTarget.name);
   // The entry goes with the list's rows: the repair works on a copy.
   const VsResult found = entry->result;
   std::shared_ptr<JMDisk> disk = fTarget.disk;
   broker->BeginOperation();
   const OSErr result = broker->RunRepair(found, disk->GetVolume(), *disk);
   broker->EndOperation();
+  ReportRestoreResult(result);
+}
+
+void JMMainWindow::ReportRestoreResult(OSErr result) {
+  if (!fHasTarget || !fTarget.disk) return;
+  const std::string name = ShowableName(fTarget.name);
+  // Nothing was written (the disk was busy or could not be had alone).
   if (result == -60 || result == -47) {
     (void)RunDialog(kJMRestoreBusyDialog, name.c_str());
     return;
   }
   const bool restored = result == noErr || result == 4999;
-  disk->SetState(restored ? kDiskRestored : kDiskRestoreFailed);
+  fTarget.disk->SetState(restored ? kDiskRestored : kDiskRestoreFailed);
   if (RunDialog(restored ? kJMRestoredDialog : kJMRestoreFailedDialog, name.c_str()) != kOK) {
     ReturnToDiskList();
     return;

@@ -171,6 +171,9 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   static SInt32 SnapshotSearchProgress(UInt64 done, UInt64 total, UInt32 errors, void* userData);
   virtual void EndSnapshotSearch();
   virtual void RestoreFromSnapshot();
+  // The repair's result told: state 6 or 7 and dialog 1005 or 1006 (OK
+  // restarts at exit), or dialog 2020 when the disk could not be had.
+  void ReportRestoreResult(OSErr result);
   // The step SearchFurther runs for a search's state and read errors.
   static SInt16 ChooseFurtherStep(UInt32 stateFlags, UInt32 errors);
   void ConfirmFinishScanEarly();

@@ -16,7 +16,7 @@ resource 'WIND' 1003 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 1003 "Dialog 1003" {
     object 'dlog' { windID 1003 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "Restore the volume from the selected snapshot file? The volume's catalog and structures are replaced by the saved ones." }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "Restore the volume from the selected snapshot file? The volume's catalog and structures are replaced by the saved ones." }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 88 height 16 left 376 top 96 valueMessage 900 title "Restore" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 280 top 96 valueMessage 901 title "Cancel" }
@@ -27,7 +27,7 @@ resource 'WIND' 1005 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 1005 "Dialog 1005" {
     object 'dlog' { windID 1005 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "The volume was restored. The computer must restart before you use it. Restart now?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "The volume was restored. The computer must restart before you use it. Restart now?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 88 height 16 left 376 top 96 valueMessage 900 title "Restart" isDefault true }
         object 'push' { paneID 2 width 88 height 16 left 272 top 96 valueMessage 901 title "Not Now" }
@@ -38,7 +38,7 @@ resource 'WIND' 1006 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 1006 "Dialog 1006" {
     object 'dlog' { windID 1006 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "The volume could not be restored completely. The computer must restart before you use it. Restart now?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "The volume could not be restored completely. The computer must restart before you use it. Restart now?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 88 height 16 left 376 top 96 valueMessage 900 title "Restart" isDefault true }
         object 'push' { paneID 2 width 88 height 16 left 272 top 96 valueMessage 901 title "Not Now" }
@@ -49,7 +49,7 @@ resource 'WIND' 1007 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 1007 "Dialog 1007" {
     object 'dlog' { windID 1007 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "This volume is in use by the system or by Morrowby. Search it for snapshot files anyway?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "This volume is in use by the system or by Morrowby. Search it for snapshot files anyway?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "Search" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 96 valueMessage 901 title "Cancel" }
@@ -60,7 +60,7 @@ resource 'WIND' 1008 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 1008 "Dialog 1008" {
     object 'dlog' { windID 1008 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "This volume is locked. Search it for snapshot files anyway?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "This volume is locked. Search it for snapshot files anyway?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "Search" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 96 valueMessage 901 title "Cancel" }
@@ -71,10 +71,10 @@ resource 'WIND' 2001 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2001 "Dialog 2001" {
     object 'dlog' { windID 2001 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "The selected snapshot file is more than a week old. Restoring it loses every change made since. You can scan the volume instead." }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "The selected snapshot file is more than a week old. Restoring it loses every change made since. You can scan the volume instead." }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 88 height 16 left 376 top 96 valueMessage 1 title "Restore" isDefault true }
-        object 'push' { paneID 3 width 128 height 16 left 232 top 96 valueMessage 2 title "Scan Instead" }
+        object 'push' { paneID 5 width 128 height 16 left 232 top 96 valueMessage 2 title "Scan Instead" }
         object 'push' { paneID 2 width 80 height 16 left 136 top 96 valueMessage 3 title "Cancel" }
     end
 }
@@ -103,7 +103,7 @@ resource 'WIND' 2016 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2016 "Dialog 2016" {
     object 'dlog' { windID 2016 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "Stop reading the volume and rebuild from what was found so far?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "Stop reading the volume and rebuild from what was found so far?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 128 height 16 left 336 top 96 valueMessage 900 title "Stop Reading" isDefault true }
         object 'push' { paneID 2 width 96 height 16 left 224 top 96 valueMessage 901 title "Continue" }
@@ -114,7 +114,7 @@ resource 'WIND' 2017 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2017 "Dialog 2017" {
     object 'dlog' { windID 2017 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "Stop searching and list what was found so far?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "Stop searching and list what was found so far?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "Stop" isDefault true }
         object 'push' { paneID 2 width 96 height 16 left 272 top 96 valueMessage 901 title "Continue" }
@@ -125,7 +125,7 @@ resource 'WIND' 2018 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2018 "Dialog 2018" {
     object 'dlog' { windID 2018 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "Stop the scan? Nothing is rebuilt and the volume is mounted again." }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "Stop the scan? Nothing is rebuilt and the volume is mounted again." }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "Stop" isDefault true }
         object 'push' { paneID 2 width 96 height 16 left 272 top 96 valueMessage 901 title "Continue" }
@@ -136,7 +136,7 @@ resource 'WIND' 2019 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2019 "Dialog 2019" {
     object 'dlog' { windID 2019 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "Cancel the search for snapshot files?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "Cancel the search for snapshot files?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 136 height 16 left 328 top 96 valueMessage 900 title "Cancel Search" isDefault true }
         object 'push' { paneID 2 width 96 height 16 left 216 top 96 valueMessage 901 title "Continue" }
@@ -157,7 +157,7 @@ resource 'WIND' 2021 { bounds { 96, 96, 224, 576 } procID 5 visible false goAway
 resource 'PPob' 2021 "Dialog 2021" {
     object 'dlog' { windID 2021 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
-        object 'capt' { paneID 2 width 448 height 64 left 16 top 16 text "This volume is locked: Morrowby can show a rebuilt preview but cannot write onto it. Scan anyway?" }
+        object 'capt' { paneID 4 width 448 height 64 left 16 top 16 text "This volume is locked: Morrowby can show a rebuilt preview but cannot write onto it. Scan anyway?" }
         object 'capt' { paneID 3 width 448 height 16 left 16 top 80 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 96 valueMessage 900 title "Scan" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 96 valueMessage 901 title "Cancel" }

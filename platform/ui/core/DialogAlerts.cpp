@@ -220,6 +220,7 @@ DialogItemIndex RunClassic(SInt16 alertID, ModalFilterUPP filter, AlertType type
   }
   if (!d) return -1;
   d->label = std::string(TypeName(type)) + " " + std::to_string(alertID);
+  d->resourceID = alertID;
   const DialogItemIndex item = dialogs_internal::RunModal(d, filter);
   DisposeDialog(d);
   return item;

@@ -1,5 +1,6 @@
 // The Dialog Manager (Dialogs.h).
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/ScriptedAnswers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -524,6 +525,12 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
   }
   if (gShownHook) gShownHook(d);
   if (!Live(d)) return 0;
+  if (scriptedanswers::Active()) {
+    DialogItemIndex item = 0;
+    if (d->resourceID != 0 && scriptedanswers::TakeItem(d->resourceID, d->label, &item)) return item;
+    Echo(d);
+    return HeadlessAnswer(d);
+  }
   if (!gFrontEnd && gHeadless) {
     Echo(d);
     return HeadlessAnswer(d);
@@ -582,7 +589,10 @@ DialogRef GetNewDialog(SInt16 dialogID, void*, WindowRef behind) {
   DialogItemList items;
   if (ReadDialogItemList(GetResource(kDialogItemListType, t.itemsID), &items) != noErr) return nullptr;
   DialogRef d = dialogs_internal::Make(t.bounds, t.title, t.visible, t.procID, behind, t.goAway, t.refCon, items);
-  if (d) d->label = "dialog " + std::to_string(dialogID);
+  if (d) {
+    d->label = "dialog " + std::to_string(dialogID);
+    d->resourceID = dialogID;
+  }
   return d;
 }
 
@@ -909,7 +919,8 @@ void SetDialogFrontEnd(bool present) {
   SetColorPickerFrontEnd(present);  // the picker's dialog follows the same rule
 }
 void SetDialogHeadlessAnswers(bool on) { gHeadless = on; }
-bool DialogsAnswerAtOnce() { return !gFrontEnd && gHeadless; }
+// A script answers in the loops themselves.
+bool DialogsAnswerAtOnce() { return !gFrontEnd && gHeadless && !scriptedanswers::Active(); }
 void SetDialogsEchoToStandardError(bool echo) { gEcho = echo; }
 bool DialogsEchoToStandardError() { return gEcho; }
 

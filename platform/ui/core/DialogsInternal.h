@@ -28,6 +28,7 @@ struct OpaqueDialogPtr {
   DialogItemIndex cancelItem = 0;
   OSType alertIcon = 0;  // a system icon drawn at the alert's top left
   std::string label;     // how the headless answer names it
+  SInt16 resourceID = 0;  // the 'DLOG' or 'ALRT' it came from (scripted answers)
 };
 
 namespace dialogs_internal {

@@ -1,4 +1,5 @@
 #include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/ScriptedAnswers.h"
 
 #include <vector>
 
@@ -49,8 +50,14 @@ void LApplication::ProcessNextEvent() {
   EventRecord event{};
   // None came: a null event, which attachments see and idlers get.
   WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
+  // Work that gives the event loop a step from inside itself is not where
+  // a scripted answer may act.
+  static int depth = 0;
+  ++depth;
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
+  if (depth == 1) scriptedanswers::StepEventLoop();
+  --depth;
 }
 
 void LApplication::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }

@@ -89,6 +89,7 @@ LWindow* LWindow::CreateWindow(ResIDT layoutID, LCommander* super) {
     if (built.destroy && built.object) built.destroy(built.object);
     throw ToolboxException(paramErr, "layout: the first object is not a window");
   }
+  window->fLayoutID = layoutID;
   if (window->fShowWhenBuilt) window->Show();
   return window;
 }

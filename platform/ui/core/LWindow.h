@@ -63,6 +63,8 @@ class LWindow : public LView, public LCommander, public LModelObject {
   static LWindow* CreateWindow(const UInt8* data, size_t size, LCommander* super);
   // The window object over a Window Manager window, or null.
   static LWindow* FetchWindowObject(WindowRef window);
+  // The layout the window was made from (0: made otherwise).
+  ResIDT GetLayoutID() const { return fLayoutID; }
 
   WindowRef GetMacWindow() const { return fMacWindow; }
   UInt32 GetAttributes() const { return fAttributes; }
@@ -160,6 +162,7 @@ class LWindow : public LView, public LCommander, public LModelObject {
   SDimension16 fStandardSize{0, 0};
   Boolean fShowWhenBuilt = false;
   Rect fUserBounds{0, 0, 0, 0};
+  ResIDT fLayoutID = 0;
 
  private:
   void AttachWindow();

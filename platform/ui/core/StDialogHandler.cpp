@@ -4,8 +4,9 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LYieldAttachment.h"
+#include "platform/ui/core/ScriptedAnswers.h"
 
-StDialogHandler::StDialogHandler(ResIDT layoutID, LCommander* super) : LCommander(super) {
+StDialogHandler::StDialogHandler(ResIDT layoutID, LCommander* super) : LCommander(super), fLayoutID(layoutID) {
   fDialog = LWindow::CreateWindow(layoutID, this);
   Start();
 }
@@ -45,6 +46,10 @@ MessageT StDialogHandler::DoDialog() {
   LPeriodical::DevoteTimeToRepeaters(event);
   // The threads keep their turns while the dialog is up.
   if (!watch.Gone()) LYieldAttachment::RunOn(LApplication::GetApplication(), event);
+  if (watch.Gone()) return msg_Nothing;
+  // After a step that drew it, a script answers what a person would.
+  if (!fScriptMissed && fMessage == msg_Nothing && scriptedanswers::Active())
+    fScriptMissed = !scriptedanswers::StepModal(fDialog, SInt16(fLayoutID));
   return watch.Gone() ? msg_Nothing : fMessage;
 }
 

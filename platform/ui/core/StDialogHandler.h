@@ -46,4 +46,6 @@ class StDialogHandler : public LCommander, public LListener, public LEventDispat
   LWindow* fDialog = nullptr;
   MessageT fMessage = msg_Nothing;
   UInt32 fSleepTime = 6;
+  ResIDT fLayoutID = 0;
+  bool fScriptMissed = false;
 };

@@ -31,6 +31,10 @@
 #    file system gives the not-usable dialog; the close event closes the
 #    main window;
 #  - Alt-Q quits and the shell comes back;
+#  - after the snapshot tool saved a fresh sample disk twice, Search
+#    Snapshot Files (Tab, Return) lists the volume files newest first with
+#    their ages; the list takes Down and Up, Return asks the restore
+#    question, Escape to it writes nothing, Escape leaves the results page;
 #  - without the helper tool the missing-components alert comes first.
 #
 #   morrowby-tmux.sh <install-suite.sh> <build folder>
@@ -336,6 +340,72 @@ check "the close event closes the main window" closes
 check "Alt-Q quits again" quit
 restored() { screen | grep -q 'ENDED 0' && ! screen | grep -q 'Sample HFS'; }
 check "the terminal is restored: the shell's screen without the program's" restored
+
+# ---- snapshot files by keyboard --------------------------------------------------
+# A fresh sample disk alone, saved by the snapshot tool: the search lists
+# its volume files newest first, the selected one shown, the list takes
+# Down and Up, Return asks the restore question and Escape to it writes
+# nothing; Escape leaves the results page.
+if [ "$(id -u)" = 0 ]; then
+  for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
+  disks=()
+  HALVIK_ROOT=$root "$makedisk" "$work/snap.img" >/dev/null || { echo "FAILED: the snapshot sample disk"; exit 1; }
+  snap=$(attach "$work/snap.img") || { echo "FAILED: attaching the snapshot sample disk"; exit 1; }
+  disks+=("$snap")
+  saved_twice() {
+    local n
+    for n in 1 2; do
+      HALVIK_ROOT=$root script -qec "'$build/snapshot/Snapwarden'" /dev/null >/dev/null 2>&1 || return 1
+    done
+  }
+  check "the snapshot tool saves the sample disk twice" saved_twice
+  # The rows of the file list: an age, the date and the name.
+  file_rows() { screen | grep -cE '[0-9]+ (seconds?|minutes?)  '; }
+  selected_file() {
+    styled | grep -nE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)* *[0-9]+ (second|minute)' |
+      head -1 | cut -d: -f1
+  }
+  # Each test reads the screen again at every try.
+  file_rows_are() { test "$(file_rows)" "$1" "$2"; }
+  selected_below() { test "$(selected_file)" -gt "$1"; }
+  selected_at() { test "$(selected_file)" = "$1"; }
+  some_selected() { test -n "$(selected_file)"; }
+  searched() {
+    start || return 1
+    tm send-keys -t "$session" Tab
+    wait_until focused 'Search Snapshot' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'Search Further' && wait_until file_rows_are -ge 1
+  }
+  check "Search Snapshot Files by Tab and Return lists the saved volume files with their ages" searched
+  check "the newest file is selected, readable on the screen" wait_until some_selected
+  list_by_keys() {  # Down to the last file, Up back to the newest
+    local newest n
+    newest=$(selected_file)
+    for n in $(seq 2 "$(file_rows)"); do
+      tm send-keys -t "$session" Down
+      wait_until selected_below "$newest" || return 1
+    done
+    tm send-keys -t "$session" Up
+    wait_until selected_at "$newest"
+  }
+  check "the list takes Down and Up, its selection always shown" list_by_keys
+  restore_asked() {
+    local before
+    before=$(sha256sum <"$work/snap.img")
+    tm send-keys -t "$session" Enter
+    wait_for 'Restore the volume from the selected snapshot' || return 1
+    tm send-keys -t "$session" Escape
+    wait_gone 'Restore the volume from the selected snapshot' || return 1
+    test "$(sha256sum <"$work/snap.img")" = "$before" && test "$(file_rows)" -ge 1
+  }
+  check "Return asks the restore question; Escape to it writes nothing" restore_asked
+  dismissed() { tm send-keys -t "$session" Escape && wait_until file_rows_are = 0 && wait_for 'Sample HFS\+ +Snapshot files found'; }
+  check "Escape leaves the results page; the disk page says snapshot files were found" dismissed
+  check "Alt-Q quits" quit
+else
+  echo "skipped: snapshot files by keyboard (the snapshot tool runs as root)"
+fi
 
 # ---- an incomplete installation -----------------------------------------------
 # The helper tool is what a user who is not root needs (root runs without it).

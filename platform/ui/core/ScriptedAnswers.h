@@ -1,0 +1,45 @@
+// Answers for a program run without a person (make run, tests of whole
+// programs). Off unless HALVIK_ANSWERS names a file of answers; ignored in
+// a program that runs with more rights than its caller (set-user or
+// set-group ID).
+//
+// Each line: a window's, dialog's or alert's resource number and the
+// message (or, for the Dialog Manager, the item) to answer, as a decimal
+// number or a four-character code in single quotes; '#' starts a comment.
+// Lines are taken in order. When a window made from that layout is shown,
+// the platform clicks its control that sends the message, as a person
+// would: in every modal loop (the Dialog Manager's, StDialogHandler's) and,
+// at the event loop's steps, in modeless windows. A modal window the next
+// line does not name answers by the headless rule (its cancel, else its
+// default) and the miss goes to standard error. A last line "quit" gives
+// the program its Quit command once no modal loop runs. Every answer given
+// is written to standard error.
+#pragma once
+
+#include <string>
+
+#include "platform/toolbox/ToolboxTypes.h"
+
+class LWindow;
+
+namespace scriptedanswers {
+
+// Whether a script is loaded (read at the first call).
+bool Active();
+// Tests: the script from text (empty: off), as if read from the file.
+void LoadText(const std::string& text);
+// The Dialog Manager's modal dialogs and alerts: true with the item when
+// the next line names `resID` (the line is taken); false when it does not
+// (the caller answers headless; the miss is written).
+bool TakeItem(SInt16 resID, const std::string& label, SInt16* item);
+// One step of a modal loop over `window` made from `layoutID`: clicks the
+// control the next line names, or, when the line names another window,
+// answers by the headless rule. True when it clicked.
+bool StepModal(LWindow* window, SInt16 layoutID);
+// One step of the event loop: a modeless window the next line names gets
+// its click; only "quit" left gives the Quit command.
+void StepEventLoop();
+// Lines left (tests).
+size_t LinesLeft();
+
+}  // namespace scriptedanswers

@@ -1,0 +1,140 @@
+// treecheck: opens an HFS or HFS Plus volume read-only and prints the
+// B-tree checker's verdict on its catalog and extents trees, and on its
+// attributes tree when it has one. Exit status 0 only when every tree
+// passes, 1 when one fails, 2 when the volume cannot be opened.
+//
+//   treecheck IMAGE [N]      a volume image, or a partitioned disk image
+//                            (N: the map entry; without it every HFS entry)
+//   treecheck /dev/diskNsM   a volume of an attached disk
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/disks/ApplePartitionMap.h"
+#include "platform/disks/DiskNamespace.h"
+#include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZMultiRangeIO.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/ZMacFsVolume.h"
+
+namespace {
+
+struct Window {
+  std::string label;
+  UInt64 start = 0;
+  UInt64 length = 0;
+};
+
+// A name from the disk as text only: bytes a terminal would act on become '?'.
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  return out;
+}
+
+// One tree's verdict printed; true when it passed.
+bool Report(const std::string& label, const char* tree, OSErr opened, ZIOBTree* btree) {
+  const OSErr verdict = opened != noErr ? opened : btree != nullptr ? btree->Verify(nullptr) : OSErr(paramErr);
+  if (opened != noErr)
+    std::printf("%s: %s tree: cannot be opened (%d)\n", label.c_str(), tree, opened);
+  else
+    std::printf("%s: %s tree: %s (%d)\n", label.c_str(), tree, verdict == noErr ? "passes" : "fails", verdict);
+  return verdict == noErr;
+}
+
+// 0 every tree passed, 1 one failed, 2 no volume.
+int CheckVolume(int fd, const Window& window) {
+  ZIORef file(new ZBSDFileIO(fd, false), false);
+  const IORange range{window.start, window.length};
+  ZMultiRangeIO* store = nullptr;
+  if (ZMultiRangeIO::Create(&store, file.Get(), 1, &range) != noErr) {
+    std::printf("%s: cannot be read\n", window.label.c_str());
+    return 2;
+  }
+  ZIORef storeRef(store, false);
+  ZVolumeRef volume(ZMacFsVolume::CreateForIO(store, true));
+  auto* model = dynamic_cast<ZMacFsVolume*>(volume.Get());
+  if (model == nullptr) {
+    std::printf("%s: no HFS or HFS Plus volume\n", window.label.c_str());
+    return 2;
+  }
+  ZIOBTree* tree = nullptr;
+  bool pass = Report(window.label, "catalog", model->GetCatalogTree(&tree, nullptr), tree);
+  tree = nullptr;
+  pass &= Report(window.label, "extents", model->GetExtentsTree(&tree, nullptr), tree);
+  auto* plus = dynamic_cast<ZHFSPlusVolume*>(model);
+  if (plus != nullptr && plus->GetSpecialFork(ZHFSPlusVolume::kAttributesFork).logicalSize != 0) {
+    tree = nullptr;
+    pass &= Report(window.label, "attributes", plus->GetAttributesTree(&tree, nullptr), tree);
+  }
+  return pass ? 0 : 1;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return Usage();
+  const std::string path = argv[1];
+  int fd = -1;
+  std::vector<Window> windows;
+  int disk = 0, partition = 0;
+  bool raw = false;
+  if (DiskNamespace::ParseNodePath(path, &disk, &partition, &raw)) {
+    if (argc != 2) return Usage();
+    DiskNode node;
+    const std::string name = DiskNamespace::BSDName(disk, partition);
+    if (int err = DiskNamespace::ResolveName(name, false, &node)) {
+      std::fprintf(stderr, "treecheck: %s: no such disk node (errno %d)\n", path.c_str(), err);
+      return 2;
+    }
+    if (int err = DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd)) {
+      std::fprintf(stderr, "treecheck: %s: cannot open its disk (errno %d)\n", path.c_str(), err);
+      return 2;
+    }
+    windows.push_back({name, node.offset, node.length});
+  } else {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::perror(("treecheck: " + path).c_str());
+      return 2;
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const ByteReader read = [fd](uint64_t offset, void* buf, size_t count) -> int64_t {
+      return ::pread(fd, buf, count, off_t(offset));
+    };
+    const PartitionMapInfo map = ReadApplePartitionMap(read, UInt64(size));
+    int wanted = 0;
+    if (argc == 3) {
+      char* end = nullptr;
+      wanted = int(std::strtol(argv[2], &end, 10));
+      if (end == argv[2] || *end != '\0' || wanted < 1 || !map.present) return Usage();
+    }
+    if (!map.present) windows.push_back({Printable(path), 0, UInt64(size)});
+    for (const MapPartition& p : map.partitions) {
+      const bool hfs = p.type == "Apple_HFS" || p.type == "Apple_HFSX";
+      if (wanted != 0 ? p.index == wanted : hfs)
+        windows.push_back({"entry " + std::to_string(p.index) + " (" + Printable(p.name) + ")", p.start, p.length});
+    }
+    if (windows.empty()) {
+      std::fprintf(stderr, "treecheck: %s: no such volume in the map\n", path.c_str());
+      ::close(fd);
+      return 2;
+    }
+  }
+  int status = 0;
+  for (const Window& w : windows) status = std::max(status, CheckVolume(fd, w));
+  ::close(fd);
+  return status;
+}
