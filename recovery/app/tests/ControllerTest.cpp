@@ -435,6 +435,11 @@ TEST_F(RecoveryController, ACompareWithDifferencesShowsThem) {
   broker->CompareVolumes(mounted->vRefNum, other.vRefNum);
   EXPECT_NE(broker->GetComparisonWindow(), nullptr);
   EXPECT_EQ(broker->GetOptionsWindow(), nullptr);
+  // Return is its OK: the options come next, by keyboard alone.
+  session->Key(kReturn, kReturnKey);
+  for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
+  EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
+  EXPECT_NE(broker->GetOptionsWindow(), nullptr);
 }
 
 }  // namespace
