@@ -599,6 +599,12 @@ TEST_F(SectorWindowTest, TheDialogsFieldsAndPopups) {
   for (char c : std::string("Ab")) fSession.Key(UInt8(c), 0);
   fSession.RunUntilIdle();
   EXPECT_EQ(PaneText(dialog, kQXPaneHex), "4162");
+  // Asked of the window while the dialog is up, the edit commands are the
+  // text field's: Select All for its two characters.
+  EXPECT_TRUE(StatusOf(16).enabled);
+  shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x00"));
+  EXPECT_FALSE(StatusOf(16).enabled) << "an empty field has nothing to select";
+  shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x02" "Ab"));
   fSession.Key('\t', 0x30);
   fSession.RunUntilIdle();
   ASSERT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneHex)));
