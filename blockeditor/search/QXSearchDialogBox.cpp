@@ -508,8 +508,15 @@ void QXSearchDialogBox::FindStatus(CommandT command, Boolean& outEnabled) {
 
 Boolean QXSearchDialogBox::EditStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                       StringPtr outName) {
-  if (!fWindow->IsVisible() || command < 11 || command > 16) return false;
+  // A field passes what it does not answer up to the window, which asks
+  // here again: that second ask is not ours.
+  if (fAnsweringEdit || !fWindow->IsVisible() || command < 11 || command > 16) return false;
   outEnabled = false;
+  fAnsweringEdit = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{fAnsweringEdit};
   LCommander* target = GetTarget();
   // Only a field of the dialog answers; anything else stays off.
   for (LCommander* c = target; c != nullptr; c = c->GetSuperCommander())

@@ -134,4 +134,5 @@ class QXSearchDialogBox : public LCommander, public LListener {
   LCommander* fRememberedTarget = nullptr;
   UInt8 fSeparators = 0;  // kTypeSeparator, kCreatorSeparator: appended once
   bool fAdapting = false;
+  bool fAnsweringEdit = false;
 };

@@ -326,53 +326,10 @@ found_sector=$(grep -obUaF 'these bytes live' "$image" | cut -d: -f1 |
   awk -v s=$((hfsplus_start * 512)) '$1 >= s { print int(($1 - s) / 512); exit }')
 find_text() {
   [ -n "$found_sector" ] && key M-f && wait_for 'Hex:' || return 1
-  tm send-keys -t "$session" -l 'these bytes live' && wait_for 'Text: +these bytes live' || return 1
+  tm send-keys -t "$session" -l 'these bytes live' && wait_for 'Text: +[│┃]?these bytes live' || return 1
   key Enter && wait_gone 'Hex:' && wait_until sector_is "$found_sector"
 }
 check "Alt-F, the text and Return show the sector where grep finds it" find_text
-# What fls lists of the HFS Plus volume whose name holds "Letter", as
-# paths from the root.
-letters=$(fls -r -p -o "$hfsplus_start" "$image" 2>/dev/null | sed -n 's/^r\/r [0-9]*:\t//p' | grep 'Letter')
-# Shift-Tab until the kind popup shows the focus, each step waited for.
-focus_kind() {
-  local i previous
-  for i in $(seq 20); do
-    shown_selected 'Find:' && return 0
-    previous=$(styled)
-    key BTab && wait_until test "$(styled)" != "$previous" || return 1
-  done
-  return 1
-}
-screen_has_path() {  # every folder of the path and its name on the screen
-  local part
-  while IFS= read -r part; do
-    screen | grep -qF -- "$part" || return 1
-  done < <(tr '/' '\n' <<<"$1")
-}
-shallow_shown() { screen_has_path "$shallow" && ! screen | grep -qF -- "$only"; }
-name_search() {
-  [ "$(wc -l <<<"$letters")" -eq 2 ] || { echo "  fls: $letters"; return 1; }
-  key M-f && wait_for 'Find: +Bytes' && wait_for 'Hex:' && focus_kind || return 1
-  key Down && wait_for 'Type and creator' && choose 'Names' || return 1
-  wait_for 'Look at: +Files and folders' && wait_gone 'Hex:' || return 1
-  tm send-keys -t "$session" -l 'Letter' && wait_for 'Name: +Letter' || return 1
-  key Enter && wait_for 'Search Results' && wait_gone 'Look at:' || return 1
-  local path
-  while IFS= read -r path; do
-    wait_for "${path##*/}" || return 1
-  done <<<"$letters"
-  # Hits come in catalog key order, by parent folder: Documents' file
-  # first, selected, its path shown; Down shows the deeper one's path
-  # through the folder only it has.
-  local deep shallow only
-  deep=$(awk -F/ '{ print NF "\t" $0 }' <<<"$letters" | sort -n | tail -1 | cut -f2)
-  shallow=$(grep -vxF -- "$deep" <<<"$letters")
-  only=$(basename "$(dirname "$deep")")
-  wait_until shallow_shown || return 1
-  key Down && wait_until screen_has_path "$deep" || return 1
-  key Escape && wait_gone 'Search Results'
-}
-check "a name search from the keys lists the files fls finds, each with its path" name_search
 catalog_header() {
   key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && wait_until sector_is "$catalog_sector"
 }

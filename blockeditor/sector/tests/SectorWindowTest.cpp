@@ -602,6 +602,9 @@ TEST_F(SectorWindowTest, TheDialogsFieldsAndPopups) {
   // Asked of the window while the dialog is up, the edit commands are the
   // text field's: Select All for its two characters.
   EXPECT_TRUE(StatusOf(16).enabled);
+  // Every edit command: what the field leaves to its window comes back
+  // to the window, and ends there.
+  for (CommandT command = 11; command <= 16; ++command) StatusOf(command);
   shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x00"));
   EXPECT_FALSE(StatusOf(16).enabled) << "an empty field has nothing to select";
   shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x02" "Ab"));
@@ -710,4 +713,24 @@ TEST_F(SectorWindowTest, TheDialogsFieldsAndPopups) {
   dialog->ObeyCommand(901, nullptr);
   EXPECT_EQ(shown->FindPaneByID(kQXPaneKind)->GetValue(), kQXFindTypeCreator);
   EXPECT_EQ(PaneText(dialog, kQXPaneFileID), "4000000000") << "as written before, not the 16 typed";
+}
+
+// Return in the text field is Find; the next Find brings the dialog back
+// active, its text field taking the keys and Shift-Tab reaching a control.
+TEST_F(SectorWindowTest, TheDialogComesBackWithTheKeys) {
+  InstallBlockIteratorMakers();
+  Open(-1);
+  fWindow->ObeyCommand(4200, nullptr);
+  for (char c : std::string("these bytes live")) fSession.Key(UInt8(c), 0);
+  fSession.Key('\r', 0x24);
+  fSession.RunUntilIdle();
+  LWindow* shown = fWindow->GetSearchDialog()->GetWindow();
+  EXPECT_FALSE(shown->IsVisible());
+  fWindow->ObeyCommand(4200, nullptr);
+  fSession.RunUntilIdle();
+  EXPECT_TRUE(shown->IsActive());
+  EXPECT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneText)));
+  fSession.Key('\t', 0x30, shiftKey);
+  fSession.RunUntilIdle();
+  EXPECT_NE(shown->GetKeyFocusControl(), nullptr);
 }
