@@ -577,7 +577,7 @@ TEST_F(SectorWindowTest, CatalogKindsFromTheKeyboard) {
   EXPECT_TRUE(dialog->GetStoredSpec().IgnoresCase());
 }
 
-// Every field of the specification goes to the panes and comes back; the
+// Every field of what the dialog asks for goes to the panes and back; the
 // type and creator popups: the lists' default, a typed code's item, a used
 // code appended once after one separator; text and hex follow each other
 // as they are typed; Cancel restores.
@@ -620,7 +620,7 @@ TEST_F(SectorWindowTest, TheDialogsFieldsAndPopups) {
   EXPECT_NE(screen.find("Text: "), std::string::npos) << screen;
   EXPECT_NE(screen.find("417A"), std::string::npos) << screen;
 
-  // Round trip of a catalog specification through the panes.
+  // Round trip of a catalog search through the panes.
   QXSearchSpec spec;
   spec.kind = kQXFindFinderFlags;
   spec.flags = kQXSpecIgnoreCase | kQXSpecAtOffset | kQXSpecFromCurrent;  // backwards from the current block
