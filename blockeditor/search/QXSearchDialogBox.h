@@ -12,6 +12,8 @@
 #include "platform/ui/core/LBroadcaster.h"
 
 class LPane;
+class LView;
+class QXAbstractIO;
 class LProgressBar;
 class LWindow;
 class QXSearch;
@@ -23,6 +25,32 @@ enum : SInt16 { kQXSearchDialogLayout = 4200, kQXProgressLayout = 4210 };
 // Panes of the dialog (layout 4200) and of the progress window (4210).
 enum : PaneIDT {
   kQXPaneKind = 4201,
+  kQXPaneScope = 4209,
+  kQXPaneName = 4217,
+  kQXPaneNameIgnoreCase = 4218,
+  kQXPaneFirstFlag = 4220,  // the 19 Finder flag boxes: bits 0-15, then extended 15-13
+  kQXPaneType = 4240,
+  kQXPaneCreator = 4241,
+  kQXPaneTypePopup = 4242,
+  kQXPaneCreatorPopup = 4243,
+  kQXPaneFileID = 4245,
+  kQXPaneFolderID = 4247,
+  kQXNoteAllocationBlocks = 4250,
+  kQXPaneNameKind = 4251,
+  kQXPaneNameMode = 4252,
+  kQXPaneUnicode = 4253,
+  kQXNoteNoCatalog = 4257,
+  kQXNoteCatalog = 4258,
+  kQXNoteBlocks = 4259,
+  kQXPaneSnapshotDirection = 4260,
+  kQXPanePresetNameGroup = 4268,
+  // Group views: 4300 + the kind's group (4301 catalog scope, 4302 block
+  // scope, 4303 bytes, 4304 name, 4305 Finder flags, 4306 type and
+  // creator, 4307 file ID, 4308 folder ID, 4309 snapshot files, 4312
+  // structure presets).
+  kQXGroupCatalogScope = 4301,
+  kQXGroupBlockScope = 4302,
+  kQXGroupPresets = 4312,
   kQXPaneFind = 4202,
   kQXPaneText = 4211,
   kQXPaneHex = 4212,
@@ -40,6 +68,11 @@ enum : PaneIDT {
 };
 
 enum : MessageT { kQXMsgStop = 4221 };
+enum : SInt16 { kQXFinderFlagBoxes = 19, kQXTypeList = 4203, kQXCreatorList = 4204 };
+
+// The code a type or creator popup item stands for: the four characters
+// after "(" when a ")" follows, else the first four (blanks when shorter).
+OSType QXCodeOfItemText(ConstStr255Param text);
 
 class QXSearchDialogBox : public LCommander, public LListener {
  public:
@@ -57,6 +90,10 @@ class QXSearchDialogBox : public LCommander, public LListener {
   void FindAgain();
   // Find and Find Again while the dialog or a search is up.
   void FindStatus(CommandT command, Boolean& outEnabled);
+  // The edit commands (11-16) while the dialog is up: its field answers.
+  // False when the dialog is hidden.
+  Boolean EditStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                     StringPtr outName);
 
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void ListenToMessage(MessageT message, void* ioParam) override;
@@ -66,6 +103,7 @@ class QXSearchDialogBox : public LCommander, public LListener {
   LWindow* GetWindow() const { return fWindow; }
   LWindow* GetProgressWindow() const { return fProgress; }
   const QXSearchSpec& GetStoredSpec() const { return fStored; }
+  QXSearchResultsDialog* GetResultsDialog() const { return fResults; }
 
  private:
   LPane* Pane(PaneIDT id) const;
@@ -73,6 +111,18 @@ class QXSearchDialogBox : public LCommander, public LListener {
   void SetValueOf(PaneIDT id, SInt32 value);
   void Run(bool again, const std::vector<UInt8>& pattern);
   bool IsHFSVolume() const;
+  QXAbstractIO* SearchIO() const;
+  void Listen(LView* view);
+  void FillCodePopup(PaneIDT popup, SInt16 listID, PaneIDT field);
+  void AddUsedCode(PaneIDT popup, OSType code, UInt8 separatorFlag);
+  void SelectCodeItem(PaneIDT popup, PaneIDT field);
+  void AdaptToIO();
+  void ShowGroups();
+  void FocusKindField();
+  void UpdateFind();
+  void UpdateCatalogNotes();
+  void UpdateUnitNote();
+  void EnableMenuItem(PaneIDT popup, SInt16 item, bool enable);
 
   LWindow* fWindow = nullptr;
   LWindow* fProgress = nullptr;
@@ -81,4 +131,8 @@ class QXSearchDialogBox : public LCommander, public LListener {
   QXSearchable* fSearchable;
   QXSearch* fSearch = nullptr;  // the window's, not owned
   QXSearchSpec fStored;
+  LCommander* fRememberedTarget = nullptr;
+  UInt8 fSeparators = 0;  // kTypeSeparator, kCreatorSeparator: appended once
+  bool fAdapting = false;
+  bool fAnsweringEdit = false;
 };

@@ -30,7 +30,10 @@ void QXSearchable::ReleaseSearch() {
   fIO = nullptr;
 }
 
-Boolean QXSearchable::FindCommandStatus(SInt32 command, Boolean& enabled, Boolean&, UInt16&, Str255) {
+Boolean QXSearchable::FindCommandStatus(SInt32 command, Boolean& enabled, Boolean& usesMark, UInt16& mark,
+                                        Str255 name) {
+  // While the dialog is up its field answers the edit commands.
+  if (fDialog && fDialog->EditStatus(command, enabled, usesMark, mark, name)) return true;
   if (command != kQXCmdFind && command != kQXCmdFindAgain) return false;
   enabled = false;
   if (fFlags & kReleased) return true;

@@ -42,7 +42,11 @@ resource 'STR#' 4204 "Creators" {
     "Snapshot tool (RWkv)"
 }
 
-# The Find dialog. Return is Find, Escape Cancel.
+# The Find dialog. Return is Find, Escape Cancel. The criteria of each kind
+# (bytes 4303, snapshot files 4309, name 4304, type and creator 4306,
+# Finder flags 4305, file ID 4307, folder ID 4308, structure 4312) share
+# the upper area; below them where to look: 4302 for the block kinds,
+# 4301 for the others. Only the kind's groups are shown.
 resource 'WIND' 4200 { bounds { 64, 120, 400, 640 } procID 5 visible false goAway false refCon 0
                        title "Find" }
 
@@ -51,27 +55,146 @@ resource 'PPob' 4200 "Find" {
     begin
         object 'popb' { paneID 4201 width 488 height 16 left 16 top 16 value 1 title "Find:" menuID 4200
                         titleWidth 96 valueMessage 4201 }
-        object 'capt' { paneID 4270 width 96 height 16 left 16 top 48 text "Text:" }
-        object 'edit' { paneID 4211 width 384 height 16 left 120 top 48 maxChars 255 attributes 0x80 }
-        object 'capt' { paneID 4271 width 96 height 16 left 16 top 80 text "Hex:" }
-        object 'edit' { paneID 4212 width 384 height 16 left 120 top 80 maxChars 254 attributes 0x80 }
-        object 'chbx' { paneID 4213 width 232 height 16 left 16 top 112 maxValue 1 title "Ignore case" }
-        object 'chbx' { paneID 4255 width 256 height 16 left 248 top 112 maxValue 1
-                        title "Search the catalog" }
-        object 'chbx' { paneID 4214 width 120 height 16 left 16 top 144 maxValue 1 valueMessage 4214
-                        title "At offset" }
-        object 'edit' { paneID 4215 width 80 height 16 left 144 top 144 maxChars 10 attributes 0x80
-                        keyFilter 1 text "0" }
-        object 'popb' { paneID 4248 width 272 height 16 left 232 top 144 value 2 title "in" menuID 4202
-                        titleWidth 24 }
-        object 'popb' { paneID 4249 width 488 height 16 left 16 top 176 value 1 title "Direction:"
-                        menuID 4201 titleWidth 96 }
-        object 'popb' { paneID 4262 width 488 height 16 left 16 top 208 value 1 title "Structure:"
-                        menuID 4203 titleWidth 96 valueMessage 4262 }
-        object 'capt' { paneID 4272 width 96 height 16 left 16 top 240 text "Volume name:" }
-        object 'edit' { paneID 4266 width 384 height 16 left 120 top 240 maxChars 255 attributes 0x80 }
-        object 'push' { paneID 4203 width 80 height 16 left 320 top 288 valueMessage 901 title "Cancel" }
-        object 'push' { paneID 4202 width 80 height 16 left 424 top 288 valueMessage 900 title "Find"
+        # The fields take Tab through their group; the window steps on to the
+        # controls.
+        object 'tabg' { }
+        begin
+        object 'view' { paneID 4303 width 488 height 128 left 16 top 48 }
+        begin
+            object 'capt' { paneID 4270 width 96 height 16 left 0 top 0 text "Text:" }
+            object 'Zedt' { paneID 4211 width 384 height 16 left 104 top 0 text "" maxChars 255 attributes 0x80
+                            keyFilter 3 extra { int32 4211 } }
+            object 'capt' { paneID 4271 width 96 height 16 left 0 top 32 text "Hex:" }
+            object 'Zedt' { paneID 4212 width 384 height 16 left 104 top 32 text "" maxChars 254 attributes 0x80
+                            keyFilter 3 extra { int32 4212 } }
+            object 'chbx' { paneID 4213 width 232 height 16 left 0 top 64 maxValue 1 valueMessage 4213
+                            title "Ignore case" }
+            object 'chbx' { paneID 4253 width 240 height 16 left 248 top 64 maxValue 1 valueMessage 4253
+                            title "As Unicode" }
+            object 'chbx' { paneID 4214 width 120 height 16 left 0 top 96 maxValue 1 valueMessage 4214
+                            title "At offset" }
+            object 'edit' { paneID 4215 width 80 height 16 left 128 top 96 maxChars 10 attributes 0x80
+                            keyFilter 1 text "0" }
+        end
+        object 'view' { paneID 4312 width 488 height 128 left 16 top 48 }
+        begin
+            object 'popb' { paneID 4262 width 488 height 16 left 0 top 0 value 1 title "Structure:"
+                            menuID 4203 titleWidth 96 valueMessage 4262 }
+            object 'view' { paneID 4268 width 488 height 16 left 0 top 32 }
+            begin
+                object 'capt' { paneID 4272 width 96 height 16 left 0 top 0 text "Volume name:" }
+                object 'Zedt' { paneID 4266 width 384 height 16 left 104 top 0 text "" maxChars 255
+                                attributes 0x80 keyFilter 3 extra { int32 4266 } }
+            end
+        end
+        object 'view' { paneID 4309 width 488 height 128 left 16 top 48 }
+        begin
+            object 'chbx' { paneID 4255 width 488 height 16 left 0 top 0 maxValue 1 valueMessage 4255
+                            title "Search the catalog" }
+            object 'capt' { paneID 4257 width 488 height 16 left 0 top 32
+                            text "There is no catalog here: the blocks are searched." }
+            object 'capt' { paneID 4258 width 488 height 16 left 0 top 64
+                            text "The catalog is searched for the snapshot tool's files." }
+            object 'capt' { paneID 4259 width 488 height 16 left 0 top 64
+                            text "The blocks are searched for snapshot file headers." }
+            object 'popb' { paneID 4260 width 488 height 16 left 0 top 96 value 1 title "Direction:"
+                            menuID 4201 titleWidth 96 valueMessage 4260 }
+        end
+        object 'view' { paneID 4304 width 488 height 128 left 16 top 48 }
+        begin
+            object 'capt' { paneID 4273 width 96 height 16 left 0 top 0 text "Name:" }
+            object 'Zedt' { paneID 4217 width 384 height 16 left 104 top 0 text "" maxChars 255 attributes 0x80
+                            keyFilter 3 extra { int32 4217 } }
+            object 'popb' { paneID 4251 width 240 height 16 left 0 top 32 value 3 title "Look at:" menuID 4204
+                            titleWidth 96 valueMessage 4251 }
+            object 'popb' { paneID 4252 width 240 height 16 left 248 top 32 value 2 title "Name:" menuID 4205
+                            titleWidth 48 valueMessage 4252 }
+            object 'chbx' { paneID 4218 width 232 height 16 left 0 top 64 maxValue 1 valueMessage 4218
+                            title "Ignore case" }
+        end
+        object 'view' { paneID 4306 width 488 height 128 left 16 top 48 }
+        begin
+            object 'capt' { paneID 4274 width 96 height 16 left 0 top 0 text "Type:" }
+            object 'Zedt' { paneID 4240 width 48 height 16 left 104 top 0 text "" maxChars 4 attributes 0x80
+                            keyFilter 3 extra { int32 4240 } }
+            object 'popb' { paneID 4242 width 320 height 16 left 168 top 0 value 1 title "" menuID 4206
+                            titleWidth 0 valueMessage 4242 }
+            object 'capt' { paneID 4275 width 96 height 16 left 0 top 32 text "Creator:" }
+            object 'Zedt' { paneID 4241 width 48 height 16 left 104 top 32 text "" maxChars 4 attributes 0x80
+                            keyFilter 3 extra { int32 4241 } }
+            object 'popb' { paneID 4243 width 320 height 16 left 168 top 32 value 1 title "" menuID 4207
+                            titleWidth 0 valueMessage 4243 }
+        end
+        object 'view' { paneID 4305 width 488 height 128 left 16 top 48 }
+        begin
+            object 'chbx' { paneID 4220 width 160 height 16 left 0 top 0 maxValue 1 valueMessage 4223
+                            title "On desktop" }
+            object 'chbx' { paneID 4221 width 160 height 16 left 0 top 16 maxValue 1 valueMessage 4223
+                            title "Colour bit 1" }
+            object 'chbx' { paneID 4222 width 160 height 16 left 0 top 32 maxValue 1 valueMessage 4223
+                            title "Colour bit 2" }
+            object 'chbx' { paneID 4223 width 160 height 16 left 0 top 48 maxValue 1 valueMessage 4223
+                            title "Colour bit 3" }
+            object 'chbx' { paneID 4224 width 160 height 16 left 0 top 64 maxValue 1 valueMessage 4223
+                            title "Bit 4" }
+            object 'chbx' { paneID 4225 width 160 height 16 left 0 top 80 maxValue 1 valueMessage 4223
+                            title "Switch launch" }
+            object 'chbx' { paneID 4226 width 160 height 16 left 0 top 96 maxValue 1 valueMessage 4223
+                            title "Shared" }
+            object 'chbx' { paneID 4227 width 160 height 16 left 168 top 0 maxValue 1 valueMessage 4223
+                            title "No INITs" }
+            object 'chbx' { paneID 4228 width 160 height 16 left 168 top 16 maxValue 1 valueMessage 4223
+                            title "Inited" }
+            object 'chbx' { paneID 4229 width 160 height 16 left 168 top 32 maxValue 1 valueMessage 4223
+                            title "Bit 9" }
+            object 'chbx' { paneID 4230 width 160 height 16 left 168 top 48 maxValue 1 valueMessage 4223
+                            title "Custom icon" }
+            object 'chbx' { paneID 4231 width 160 height 16 left 168 top 64 maxValue 1 valueMessage 4223
+                            title "Stationery" }
+            object 'chbx' { paneID 4232 width 160 height 16 left 168 top 80 maxValue 1 valueMessage 4223
+                            title "Name locked" }
+            object 'chbx' { paneID 4233 width 160 height 16 left 168 top 96 maxValue 1 valueMessage 4223
+                            title "Has bundle" }
+            object 'chbx' { paneID 4234 width 152 height 16 left 336 top 0 maxValue 1 valueMessage 4223
+                            title "Invisible" }
+            object 'chbx' { paneID 4235 width 152 height 16 left 336 top 16 maxValue 1 valueMessage 4223
+                            title "Alias" }
+            object 'chbx' { paneID 4236 width 152 height 16 left 336 top 32 maxValue 1 valueMessage 4223
+                            title "Extended 15" }
+            object 'chbx' { paneID 4237 width 152 height 16 left 336 top 48 maxValue 1 valueMessage 4223
+                            title "Extended 14" }
+            object 'chbx' { paneID 4238 width 152 height 16 left 336 top 64 maxValue 1 valueMessage 4223
+                            title "Extended 13" }
+        end
+        object 'view' { paneID 4307 width 488 height 128 left 16 top 48 }
+        begin
+            object 'capt' { paneID 4276 width 96 height 16 left 0 top 0 text "File ID:" }
+            object 'Zedt' { paneID 4245 width 120 height 16 left 104 top 0 text "" maxChars 10 attributes 0x80
+                            keyFilter 1 extra { int32 4222 } }
+        end
+        object 'view' { paneID 4308 width 488 height 128 left 16 top 48 }
+        begin
+            object 'capt' { paneID 4277 width 96 height 16 left 0 top 0 text "Folder ID:" }
+            object 'Zedt' { paneID 4247 width 120 height 16 left 104 top 0 text "" maxChars 10 attributes 0x80
+                            keyFilter 1 extra { int32 4222 } }
+        end
+        object 'view' { paneID 4302 width 488 height 80 left 16 top 192 }
+        begin
+            object 'popb' { paneID 4249 width 488 height 16 left 0 top 0 value 1 title "Direction:"
+                            menuID 4201 titleWidth 96 valueMessage 4249 }
+            object 'popb' { paneID 4248 width 272 height 16 left 0 top 32 value 2 title "Offset in:"
+                            menuID 4202 titleWidth 96 valueMessage 4248 }
+            object 'capt' { paneID 4250 width 488 height 16 left 0 top 64
+                            text "HFS: allocation blocks count from the volume's first block." }
+        end
+        object 'view' { paneID 4301 width 488 height 80 left 16 top 192 }
+        begin
+            object 'popb' { paneID 4209 width 488 height 16 left 0 top 0 value 2 title "Search:" menuID 4208
+                            titleWidth 96 valueMessage 4209 }
+        end
+        end
+        object 'push' { paneID 4203 width 80 height 16 left 320 top 304 valueMessage 901 title "Cancel" }
+        object 'push' { paneID 4202 width 80 height 16 left 424 top 304 valueMessage 900 title "Find"
                         isDefault true }
     end
 }
@@ -100,6 +223,38 @@ resource 'MENU' 4202 {
     title "Unit"
     item "allocation blocks" { }
     item "sectors" { }
+}
+
+resource 'MENU' 4204 {
+    title "Look at"
+    item "Files" { }
+    item "Folders" { }
+    item "Files and folders" { }
+}
+
+resource 'MENU' 4205 {
+    title "Name"
+    item "begins with" { }
+    item "contains" { }
+    item "ends with" { }
+    item "is" { }
+}
+
+# The type and creator popups: the lists 4203 and 4204 follow item 1.
+resource 'MENU' 4206 {
+    title "Type"
+    item "Any (****)" { }
+}
+
+resource 'MENU' 4207 {
+    title "Creator"
+    item "Any (****)" { }
+}
+
+resource 'MENU' 4208 {
+    title "Search"
+    item "This file" { }
+    item "The whole disk, partition or volume" { }
 }
 
 # Structures by their signature: items 5, 10 and 18 are separators.

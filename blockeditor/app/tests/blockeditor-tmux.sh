@@ -325,9 +325,9 @@ check "Return opens the editor on Sample HFS+ at sector 0, named so in the title
 found_sector=$(grep -obUaF 'these bytes live' "$image" | cut -d: -f1 |
   awk -v s=$((hfsplus_start * 512)) '$1 >= s { print int(($1 - s) / 512); exit }')
 find_text() {
-  [ -n "$found_sector" ] && key M-f && wait_for 'Structure:' || return 1
-  tm send-keys -t "$session" -l 'these bytes live' && wait_for 'Text: +these bytes live' || return 1
-  key Enter && wait_gone 'Structure:' && wait_until sector_is "$found_sector"
+  [ -n "$found_sector" ] && key M-f && wait_for 'Hex:' || return 1
+  tm send-keys -t "$session" -l 'these bytes live' && wait_for 'Text: +[│┃]?these bytes live' || return 1
+  key Enter && wait_gone 'Hex:' && wait_until sector_is "$found_sector"
 }
 check "Alt-F, the text and Return show the sector where grep finds it" find_text
 catalog_header() {

@@ -5,6 +5,7 @@
 // buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -21,6 +22,9 @@
 #include "blockeditor/search/QXSearch.h"
 #include "blockeditor/search/QXSearchDialogBox.h"
 #include "blockeditor/search/QXSearchFactory.h"
+#include "blockeditor/search/QXFileColumn.h"
+#include "blockeditor/search/QXSearchResultsDialog.h"
+#include "platform/ui/core/LTableView.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
@@ -468,3 +472,265 @@ TEST_F(SectorWindowTest, TheFindDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog as the terminal shows it: its rows from the top left.
+std::string DialogScreen(LWindow* window, SInt32 rows, SInt32 cols) {
+  std::string shown;
+  for (SInt32 row = 0; row < rows; ++row) {
+    for (SInt32 col = 0; col < cols; ++col) {
+      const SampledCell c = cellsampler::Sample(window->GetMacPort(), col, row);
+      shown += c.glyph.empty() || UInt8(c.glyph[0]) > 0x7F ? ' ' : char(c.glyph[0]);
+    }
+    shown += '\n';
+  }
+  return shown;
+}
+
+bool ItemEnabled(QXSearchDialogBox* dialog, PaneIDT popup, SInt16 item) {
+  auto* pane = dynamic_cast<LPopupButton*>(dialog->GetWindow()->FindPaneByID(popup));
+  return pane != nullptr && IsMenuItemEnabled(pane->GetMacMenuH(), MenuItemIndex(item));
+}
+
+std::string PaneText(QXSearchDialogBox* dialog, PaneIDT id) {
+  Str255 text;
+  dialog->GetWindow()->FindPaneByID(id)->GetDescriptor(text);
+  return Text(text);
+}
+
+}  // namespace
+
+// Kinds 3-7 only where there is a catalog; on a volume a name search runs
+// from the keys alone and lists what the sample disk holds.
+TEST_F(SectorWindowTest, CatalogKindsFromTheKeyboard) {
+  RegisterTableClasses();
+  RegisterSearchResultsClasses();
+  InstallBlockIteratorMakers();
+  Open(0);
+  fWindow->ObeyCommand(4200, nullptr);
+  QXSearchDialogBox* dialog = fWindow->GetSearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  for (SInt16 kind = 3; kind <= 7; ++kind) EXPECT_FALSE(ItemEnabled(dialog, kQXPaneKind, kind)) << kind;
+  EXPECT_TRUE(ItemEnabled(dialog, kQXPaneKind, 2));
+  EXPECT_TRUE(ItemEnabled(dialog, kQXPaneKind, 8));
+  EXPECT_FALSE(ItemEnabled(dialog, kQXPaneUnit, 1)) << "a device has no allocation blocks";
+  EXPECT_FALSE(ItemEnabled(dialog, kQXPaneScope, 1)) << "this file is for forks";
+  dialog->ObeyCommand(901, nullptr);
+
+  Open(-1);
+  fWindow->ObeyCommand(4200, nullptr);
+  dialog = fWindow->GetSearchDialog();
+  LWindow* shown = dialog->GetWindow();
+  for (SInt16 kind = 3; kind <= 7; ++kind) EXPECT_TRUE(ItemEnabled(dialog, kQXPaneKind, kind)) << kind;
+  EXPECT_TRUE(ItemEnabled(dialog, kQXPaneUnit, 1));
+  // The kind popup by its keys: Shift-Tab from the text field reaches it,
+  // Down opens it, Down and Return choose Names.
+  fSession.Key('\t', 0x30, shiftKey);
+  fSession.RunUntilIdle();
+  auto* kind = dynamic_cast<LControlPane*>(shown->FindPaneByID(kQXPaneKind));
+  ASSERT_NE(kind, nullptr);
+  for (int step = 0; step < 12 && shown->GetKeyFocusControl() != kind; ++step) {
+    fSession.Key('\t', 0x30, shiftKey);
+    fSession.RunUntilIdle();
+  }
+  ASSERT_EQ(shown->GetKeyFocusControl(), kind);
+  // The open menu reads the keys queued after the one that opened it.
+  fSession.Key(kDownArrowCharCode, 0x7D);
+  fSession.Key(kDownArrowCharCode, 0x7D);
+  fSession.Key(kDownArrowCharCode, 0x7D);
+  fSession.Key('\r', 0x24);
+  fSession.RunUntilIdle();
+  ASSERT_EQ(kind->GetValue(), kQXFindName);
+  EXPECT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneName)))
+      << "the name field takes the keys";
+  EXPECT_FALSE(shown->FindPaneByID(kQXPaneFind)->IsEnabled()) << "no name yet";
+  for (char c : std::string("letter")) fSession.Key(UInt8(c), 0);
+  fSession.RunUntilIdle();
+  EXPECT_TRUE(shown->FindPaneByID(kQXPaneFind)->IsEnabled());
+  const std::string screen = DialogScreen(shown, 21, 65);
+  EXPECT_NE(screen.find("Name:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("letter"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Files and folders"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Hex:"), std::string::npos) << "the bytes' group is hidden\n" << screen;
+  EXPECT_EQ(screen.find("Direction:"), std::string::npos) << screen;
+
+  // Return is Find: the results list both letters, the keys' name mode
+  // being "contains" and case ignored.
+  shown->FindPaneByID(kQXPaneNameIgnoreCase)->SetValue(1);
+  fSession.Key('\r', 0x24);
+  fSession.RunUntilIdle();
+  EXPECT_FALSE(shown->IsVisible());
+  QXSearchResultsDialog* results = dialog->GetResultsDialog();
+  ASSERT_NE(results, nullptr);
+  EXPECT_TRUE(results->IsVisible());
+  std::vector<std::string> names;
+  TableIndexT rows = 0, cols = 0;
+  results->GetHitColumn()->GetTableSize(rows, cols);
+  for (TableIndexT row = 1; row <= rows; ++row) {
+    const QXCatalogHit& hit = results->GetHitColumn()->GetItem(row)->GetHit();
+    names.push_back(Text(hit.name));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Letter", "Old Letter"}));
+  EXPECT_EQ(dialog->GetStoredSpec().kind, kQXFindName);
+  EXPECT_TRUE(dialog->GetStoredSpec().IgnoresCase());
+}
+
+// Every field of what the dialog asks for goes to the panes and back; the
+// type and creator popups: the lists' default, a typed code's item, a used
+// code appended once after one separator; text and hex follow each other
+// as they are typed; Cancel restores.
+TEST_F(SectorWindowTest, TheDialogsFieldsAndPopups) {
+  RegisterTableClasses();
+  RegisterSearchResultsClasses();
+  InstallBlockIteratorMakers();
+  Open(-1);
+  fWindow->ObeyCommand(4200, nullptr);
+  QXSearchDialogBox* dialog = fWindow->GetSearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  LWindow* shown = dialog->GetWindow();
+  // The '*' items of the lists are chosen and fill the fields.
+  EXPECT_EQ(PaneText(dialog, kQXPaneType), "TEXT");
+  EXPECT_EQ(PaneText(dialog, kQXPaneCreator), "ttxt");
+  EXPECT_EQ(shown->FindPaneByID(kQXPaneTypePopup)->GetValue(), 2);
+
+  // Text and hex as typed.
+  for (char c : std::string("Ab")) fSession.Key(UInt8(c), 0);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(PaneText(dialog, kQXPaneHex), "4162");
+  // Asked of the window while the dialog is up, the edit commands are the
+  // text field's: Select All for its two characters.
+  EXPECT_TRUE(StatusOf(16).enabled);
+  // Every edit command: what the field leaves to its window comes back
+  // to the window, and ends there.
+  for (CommandT command = 11; command <= 16; ++command) StatusOf(command);
+  shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x00"));
+  EXPECT_FALSE(StatusOf(16).enabled) << "an empty field has nothing to select";
+  shown->FindPaneByID(kQXPaneText)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x02" "Ab"));
+  fSession.Key('\t', 0x30);
+  fSession.RunUntilIdle();
+  ASSERT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneHex)));
+  // Tab selected the hex; typing replaces it (a typed a is A).
+  for (char c : std::string("417a")) fSession.Key(UInt8(c), 0);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(PaneText(dialog, kQXPaneHex), "417A");
+  EXPECT_EQ(PaneText(dialog, kQXPaneText), "Az");
+  const std::string screen = DialogScreen(shown, 21, 65);
+  EXPECT_NE(screen.find("Text: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("417A"), std::string::npos) << screen;
+
+  // Round trip of a catalog search through the panes.
+  QXSearchSpec spec;
+  spec.kind = kQXFindFinderFlags;
+  spec.flags = kQXSpecIgnoreCase | kQXSpecAtOffset | kQXSpecFromCurrent;  // backwards from the current block
+  spec.offset = 506;
+  const std::u16string name = u"Old Letter";
+  spec.nameLength = UInt16(name.size());
+  std::copy(name.begin(), name.end(), spec.name);
+  spec.nameKind = kQXNameFolders;
+  spec.nameMode = kQXNameEnds;
+  spec.finderFlags1 = 0x81;
+  spec.finderFlags2 = 0x42;
+  spec.extraFlags = 0x20 | kQXTypeComplete | kQXCreatorComplete;
+  spec.type = 'APPL';
+  spec.creator = 'MACS';
+  spec.typeMenuItem = 3;
+  spec.creatorMenuItem = 3;
+  spec.fileID = 4000000000u;
+  spec.folderID = 17;
+  dialog->WriteSpec(spec);
+  QXSearchSpec back;
+  dialog->ReadSpec(back);
+  EXPECT_EQ(back.kind, spec.kind);
+  EXPECT_EQ(back.flags, spec.flags);
+  EXPECT_EQ(back.offset, spec.offset);
+  EXPECT_EQ(std::u16string(back.name, back.name + back.nameLength), name);
+  EXPECT_EQ(back.nameKind, spec.nameKind);
+  EXPECT_EQ(back.nameMode, spec.nameMode);
+  EXPECT_EQ(back.finderFlags1, spec.finderFlags1);
+  EXPECT_EQ(back.finderFlags2, spec.finderFlags2);
+  EXPECT_EQ(back.extraFlags, spec.extraFlags);
+  EXPECT_EQ(back.type, spec.type);
+  EXPECT_EQ(back.creator, spec.creator);
+  EXPECT_EQ(back.typeMenuItem, 3);
+  EXPECT_EQ(back.fileID, spec.fileID);
+  EXPECT_EQ(back.folderID, spec.folderID);
+  EXPECT_TRUE(back.findEnabled);
+  EXPECT_TRUE(shown->FindPaneByID(4305)->IsVisible()) << "the Finder flags' group";
+  EXPECT_FALSE(shown->FindPaneByID(4303)->IsVisible());
+  // Only an extended box ticked still gives a mask.
+  spec.finderFlags1 = spec.finderFlags2 = 0;
+  spec.extraFlags = 0x80;
+  dialog->WriteSpec(spec);
+  dialog->ReadSpec(back);
+  EXPECT_EQ(back.extraFlags & kQXExtraFinderFlagsMask, 0x80);
+  EXPECT_TRUE(back.findEnabled);
+
+  // Kind 4: a typed code picks its item; a new one is appended on Find
+  // after one separator and stays; Find runs a catalog search.
+  shown->FindPaneByID(kQXPaneKind)->SetValue(kQXFindTypeCreator);
+  EXPECT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneType)));
+  auto* typeField = dynamic_cast<LEditField*>(shown->FindPaneByID(kQXPaneType));
+  typeField->SelectAll();
+  for (char c : std::string("PICT")) fSession.Key(UInt8(c), 0);
+  fSession.RunUntilIdle();
+  auto* typePopup = dynamic_cast<LPopupButton*>(shown->FindPaneByID(kQXPaneTypePopup));
+  Str255 item;
+  GetMenuItemText(typePopup->GetMacMenuH(), MenuItemIndex(typePopup->GetValue()), item);
+  EXPECT_EQ(Text(item), "Picture (PICT)");
+  // The sample tool's creator is in no list: appended after a separator
+  // on the first Find (which lists the tool), chosen again on the second.
+  auto* creatorField = shown->FindPaneByID(kQXPaneCreator);
+  auto* creatorPopup = dynamic_cast<LPopupButton*>(shown->FindPaneByID(kQXPaneCreatorPopup));
+  const UInt16 before = CountMenuItems(creatorPopup->GetMacMenuH());
+  for (int round = 0; round < 2; ++round) {
+    fWindow->ObeyCommand(4200, nullptr);
+    shown->FindPaneByID(kQXPaneKind)->SetValue(kQXFindTypeCreator);
+    typeField->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x04" "APPL"));
+    creatorField->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x04" "Smpl"));
+    dialog->ListenToMessage(kQXPaneCreator, nullptr);
+    ASSERT_TRUE(shown->FindPaneByID(kQXPaneFind)->IsEnabled());
+    dialog->ObeyCommand(900, nullptr);
+    GetMenuItemText(creatorPopup->GetMacMenuH(), MenuItemIndex(creatorPopup->GetValue()), item);
+    EXPECT_EQ(Text(item), "Smpl") << round;
+    ASSERT_NE(dialog->GetResultsDialog(), nullptr);
+    QXFileColumn* hits = dialog->GetResultsDialog()->GetHitColumn();
+    TableIndexT rows = 0, cols = 0;
+    hits->GetTableSize(rows, cols);
+    ASSERT_EQ(rows, 1u);
+    EXPECT_EQ(Text(hits->GetItem(1)->GetHit().name), "Sample Tool");
+  }
+  EXPECT_EQ(CountMenuItems(creatorPopup->GetMacMenuH()), before + 2) << "one separator, one code";
+  GetMenuItemText(creatorPopup->GetMacMenuH(), MenuItemIndex(before + 1), item);
+  EXPECT_EQ(Text(item), "-");
+  EXPECT_EQ(dialog->GetStoredSpec().creator, OSType('Smpl'));
+
+  // Cancel puts back what the last Find read.
+  fWindow->ObeyCommand(4200, nullptr);
+  shown->FindPaneByID(kQXPaneKind)->SetValue(kQXFindFileID);
+  shown->FindPaneByID(kQXPaneFileID)->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x02" "16"));
+  dialog->ObeyCommand(901, nullptr);
+  EXPECT_EQ(shown->FindPaneByID(kQXPaneKind)->GetValue(), kQXFindTypeCreator);
+  EXPECT_EQ(PaneText(dialog, kQXPaneFileID), "4000000000") << "as written before, not the 16 typed";
+}
+
+// Return in the text field is Find; the next Find brings the dialog back
+// active, its text field taking the keys and Shift-Tab reaching a control.
+TEST_F(SectorWindowTest, TheDialogComesBackWithTheKeys) {
+  InstallBlockIteratorMakers();
+  Open(-1);
+  fWindow->ObeyCommand(4200, nullptr);
+  for (char c : std::string("these bytes live")) fSession.Key(UInt8(c), 0);
+  fSession.Key('\r', 0x24);
+  fSession.RunUntilIdle();
+  LWindow* shown = fWindow->GetSearchDialog()->GetWindow();
+  EXPECT_FALSE(shown->IsVisible());
+  fWindow->ObeyCommand(4200, nullptr);
+  fSession.RunUntilIdle();
+  EXPECT_TRUE(shown->IsActive());
+  EXPECT_EQ(LCommander::GetTarget(), dynamic_cast<LCommander*>(shown->FindPaneByID(kQXPaneText)));
+  fSession.Key('\t', 0x30, shiftKey);
+  fSession.RunUntilIdle();
+  EXPECT_NE(shown->GetKeyFocusControl(), nullptr);
+}
