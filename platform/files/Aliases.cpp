@@ -208,11 +208,13 @@ OSErr Replace(const AliasData& d, AliasHandle alias) {
   return noErr;
 }
 
-// The item at a path when it exists (and, when `inode` is not 0, is that inode).
+// The item at a path when it exists (and, when `inode` is not 0, is that
+// inode). An item of a volume this process mounts itself has no host inode
+// (0): only the File Manager finds it.
 bool ItemAt(const std::string& path, UInt64 inode, FSRef* ref) {
   struct stat st;
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
-  if (inode != 0 && UInt64(st.st_ino) != inode) return false;
+  if (path.empty()) return false;
+  if (inode != 0 && (::lstat(path.c_str(), &st) != 0 || UInt64(st.st_ino) != inode)) return false;
   return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, nullptr) == noErr;
 }
 
@@ -226,7 +228,7 @@ bool ItemByNodeID(const AliasData& d, FSRef* ref) {
     std::string path;
     if (e.volume->PathOf(d.nodeID, &path) != noErr) return false;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || UInt64(st.st_ino) != d.inode) return false;
+    if (d.inode != 0 && (::lstat(path.c_str(), &st) != 0 || UInt64(st.st_ino) != d.inode)) return false;
     NodeRef node{e.volume, e.refNum, e.serial, d.nodeID};
     MakeFSRef(node, d.nodeID, ref);
     return true;

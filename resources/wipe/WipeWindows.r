@@ -179,15 +179,15 @@ resource 'PPob' 139 "Choose volume for free space" {
 
 # The pattern editor: pane 3 the pattern, 4 text mode (Alt-T), 5
 # hexadecimal mode (Alt-H).
-resource 'WIND' 129 { bounds { 96, 96, 288, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Pattern" }
+resource 'WIND' 129 { bounds { 96, 96, 336, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Pattern" }
 resource 'PPob' 129 "Pattern editor" {
     object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
     begin
         object 'capt' { paneID 6 width 448 height 16 left 16 top 16 text "The pattern the third pass of a secure wipe writes:" }
-        object 'edit' { paneID 3 width 448 height 48 left 16 top 48 maxChars 1280 attributes 0xC0 text "" }
-        object 'rdbt' { paneID 4 width 160 height 16 left 16 top 112 maxValue 1 valueMessage 4 title "Text (Alt-T)" }
-        object 'rdbt' { paneID 5 width 208 height 16 left 192 top 112 maxValue 1 valueMessage 5 title "Hexadecimal (Alt-H)" }
-        object 'push' { paneID 1 width 80 height 16 left 384 top 160 valueMessage 900 title "OK" isDefault true }
-        object 'push' { paneID 2 width 80 height 16 left 288 top 160 valueMessage 901 title "Cancel" }
+        object 'edit' { paneID 3 width 448 height 96 left 16 top 48 maxChars 1280 attributes 0xC0 text "" }
+        object 'rdbt' { paneID 4 width 160 height 16 left 16 top 160 maxValue 1 valueMessage 4 title "Text (Alt-T)" }
+        object 'rdbt' { paneID 5 width 208 height 16 left 192 top 160 maxValue 1 valueMessage 5 title "Hexadecimal (Alt-H)" }
+        object 'push' { paneID 1 width 80 height 16 left 384 top 208 valueMessage 900 title "OK" isDefault true }
+        object 'push' { paneID 2 width 80 height 16 left 288 top 208 valueMessage 901 title "Cancel" }
     end
 }

@@ -164,8 +164,10 @@ bool RunConfirmation(ResIDT layout, CFStringRef first, CFStringRef second, bool 
 EKeyStatus NewNameKeyFilter(LEditField*, UInt16 charCode, UInt8*, UInt16 modifiers) {
   const EKeyStatus status = UKeyFilters::EditKeyStatus(charCode, modifiers);
   if (status != keyStatus_Input) return status;
-  if (charCode < 0x20 || charCode == 0x7F) return keyStatus_NotPrinting;
-  return charCode == ':' ? keyStatus_Reject : keyStatus_Input;
+  // The key code rides in the high byte.
+  const UInt8 c = UInt8(charCode & 0xFF);
+  if (c < 0x20 || c == 0x7F) return keyStatus_NotPrinting;
+  return c == ':' ? keyStatus_Reject : keyStatus_Input;
 }
 
 // Releases a CFString at the end of the scope.
@@ -303,19 +305,19 @@ bool IsOptionKeyDown() {
 }
 
 bool ConfirmFileWipe(const FSSpec& spec, bool dropped) {
-  if (!dropped && IsOptionKeyDown()) return true;
+  if (IsOptionKeyDown()) return true;
   HeldString name{NameOfItem(spec)}, volume{NameOfVolume(spec.vRefNum)};
   return RunConfirmation(kYBConfirmFileID, name.s, volume.s, dropped);
 }
 
-bool ConfirmFolderWipe(const FSSpec& spec, bool dropped) {
-  if (!dropped && IsOptionKeyDown()) return true;
+bool ConfirmFolderWipe(const FSSpec& spec) {
+  if (IsOptionKeyDown()) return true;
   HeldString name{NameOfItem(spec)}, volume{NameOfVolume(spec.vRefNum)};
   return RunConfirmation(kYBConfirmFolderID, name.s, volume.s, true);
 }
 
-bool ConfirmFreeSpaceWipe(YBDisk* disk, bool dropped) {
-  if (!dropped && IsOptionKeyDown()) return true;
+bool ConfirmFreeSpaceWipe(YBDisk* disk) {
+  if (IsOptionKeyDown()) return true;
   HeldString name{NameOfDisk(disk)};
   return RunConfirmation(kYBConfirmFreeSpaceID, name.s, nullptr, true);
 }

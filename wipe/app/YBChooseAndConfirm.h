@@ -59,10 +59,10 @@ int ChooseItemToWipe(FSSpec* outSpec);
 bool IsOptionKeyDown();
 
 // Each true when the user confirmed. The first three answer true at once
-// while Option is held, except for items handed over at launch (`dropped`).
+// while Option is held. A file handed over at launch (`dropped`) is told so.
 bool ConfirmFileWipe(const FSSpec& spec, bool dropped);
-bool ConfirmFolderWipe(const FSSpec& spec, bool dropped = false);
-bool ConfirmFreeSpaceWipe(YBDisk* disk, bool dropped = false);
+bool ConfirmFolderWipe(const FSSpec& spec);
+bool ConfirmFreeSpaceWipe(YBDisk* disk);
 // The new name (UTF-8, empty for the default) of the volume after its wipe.
 bool AskNewVolumeName(YBDisk* disk, std::string* outName);
 bool ConfirmDeviceWipe(YBDevice* device);

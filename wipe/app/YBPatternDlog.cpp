@@ -36,8 +36,9 @@ int DigitValue(char c) {
 EKeyStatus HexKeyFilter(LEditField*, UInt16 charCode, UInt8*, UInt16 modifiers) {
   const EKeyStatus status = UKeyFilters::EditKeyStatus(charCode, modifiers);
   if (status != keyStatus_Input) return status;
-  if (charCode < 0x20 || charCode == 0x7F) return keyStatus_NotPrinting;
-  const char c = char(charCode);
+  // The key code rides in the high byte.
+  const char c = char(charCode & 0xFF);
+  if (UInt8(c) < 0x20 || c == 0x7F) return keyStatus_NotPrinting;
   const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
   return digit || c == ' ' ? keyStatus_Input : keyStatus_Reject;
 }
@@ -151,10 +152,11 @@ void ShowPatternDialog() {
   auto* textRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternTextPane));
   auto* hexRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternHexPane));
   if (field == nullptr || textRadio == nullptr || hexRadio == nullptr) return;
-  // The field is the target and sees the keys first.
+  // The field is the target and sees the keys first. A command key comes
+  // as typed: lower case without Shift.
   for (LAttachable* host : {static_cast<LAttachable*>(dialog), static_cast<LAttachable*>(field)}) {
-    new ZButtonKeyAttachment(host, 'T', cmdKey, false, kYBPatternTextPane);
-    new ZButtonKeyAttachment(host, 'H', cmdKey, false, kYBPatternHexPane);
+    new ZButtonKeyAttachment(host, 't', cmdKey, false, kYBPatternTextPane);
+    new ZButtonKeyAttachment(host, 'h', cmdKey, false, kYBPatternHexPane);
   }
   LRadioGroup radios;
   radios.AddRadio(textRadio);

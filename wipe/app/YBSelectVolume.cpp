@@ -236,8 +236,9 @@ YBDisk* ChooseVolume(ResIDT layout) {
   LPane* eject = dialog->FindPaneByID(kYBChooserEjectPane);
   if (list == nullptr) return nullptr;
   // The key reaches the target first: the list holds the attachment too.
-  new ZButtonKeyAttachment(dialog, 'E', cmdKey, false, kYBChooserEjectPane);
-  new ZButtonKeyAttachment(list, 'E', cmdKey, false, kYBChooserEjectPane);
+  // A command key comes as typed: lower case without Shift.
+  new ZButtonKeyAttachment(dialog, 'e', cmdKey, false, kYBChooserEjectPane);
+  new ZButtonKeyAttachment(list, 'e', cmdKey, false, kYBChooserEjectPane);
   handler.AddAttachment(new DiskEventAttachment);
   DiskListWatcher watcher;
   if (disks != nullptr) {

@@ -131,15 +131,14 @@ void WipeFreeSpaceCommand() {
 void WipeDiskCommand() { WipeWholeVolume(ChooseVolume(kYBChooseWholeVolumeID)); }
 
 void InstallDragWipeConfirmation() {
-  // Items named at launch are always asked about, Option or not.
   SetDragWipeConfirmation([](YBObject* object) {
     auto* item = dynamic_cast<YBHFSObject*>(object);
     if (item == nullptr) return false;
     switch (object->GetModelKind()) {
       case kWipeKindFile: return ConfirmFileWipe(SpecOf(item), true);
-      case kWipeKindFolder: return ConfirmFolderWipe(SpecOf(item), true);
+      case kWipeKindFolder: return ConfirmFolderWipe(SpecOf(item));
       case kWipeKindDisk:
-        return CheckWipeAuthorization() == noErr && ConfirmFreeSpaceWipe(static_cast<YBDisk*>(object), true);
+        return CheckWipeAuthorization() == noErr && ConfirmFreeSpaceWipe(static_cast<YBDisk*>(object));
       default: return false;
     }
   });

@@ -8,6 +8,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
+#include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Text.h"
@@ -158,7 +159,16 @@ void LEditField::SetTextTraitsID(ResIDT id) {
 void LEditField::AlignTextEditRects() {
   Rect frame{0, 0, 0, 0};
   CalcLocalFrameRect(frame);
-  if (HasBox()) InsetRect(&frame, 2, 2);
+  if (HasBox()) {
+    // A box of several rows draws its lines in cells of their own: its text
+    // starts one cell in, below the top line. A one-row box has no room.
+    const bool rows = frame.bottom - frame.top >= 3 * cellsampler::kCellHeight &&
+                      frame.right - frame.left >= 3 * cellsampler::kCellWidth;
+    if (rows)
+      InsetRect(&frame, cellsampler::kCellWidth, cellsampler::kCellHeight);
+    else
+      InsetRect(&frame, 2, 2);
+  }
   TERec& r = **fTE;
   r.viewRect = frame;
   r.destRect = frame;

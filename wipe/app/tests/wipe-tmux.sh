@@ -14,10 +14,11 @@
 #  - a quit during a wipe answers 21001 and the wipe completes;
 #  - the user pattern property ('pPat') read and written;
 #  - device names without numbers; two volumes of one name;
-# and in the terminal: the menu bar and main window (its buttons disabled),
-# the secure-wipe switch with its check mark, kept in the preferences; the
-# paths given on the command line (nothing wiped, the program quits by
-# itself); Alt-Q; the start-up failures.
+# and in the terminal: the menu bar and main window, the secure-wipe switch
+# with its check mark, kept in the preferences; the pattern editor; the
+# item, free-space, whole-volume and device commands; the paths given on the
+# command line (each confirmed, the program quits by itself); Alt-Q; the
+# start-up failures.
 #
 #   wipe-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux or the sleuthkit.
@@ -314,6 +315,47 @@ patterns() {
   [ "$(pattern_hex)" = 41420D4344 ] || { echo "  after the refusals: $(pattern_hex)"; return 1; }
 }
 check "'pPat': AB, 13, CD is 5 bytes and three items; empty is A5; 600 bytes keep 512; a wrong type -1703, pattern unchanged" patterns
+editor_up() { wait_for 'The pattern the third pass'; }
+# The field's text sits inside its box, one cell in from its left line.
+in_field() { wait_for "│$1"; }
+pattern_editor() {
+  local out
+  tm send-keys -t "$session" M-p
+  editor_up || { echo "  no pattern editor"; return 1; }
+  # It opens in text mode with the pattern selected: typing replaces it.
+  in_field 'AB' || { echo "  the pattern is not shown inside the field"; return 1; }
+  tm send-keys -t "$session" -l 'xy'
+  in_field 'xy' || return 1
+  tm send-keys -t "$session" BSpace BSpace
+  tm send-keys -t "$session" -l 'AB'
+  in_field 'AB +│' || return 1
+  tm send-keys -t "$session" M-h
+  in_field '4142 +│' || { echo "  AB is not shown as 4142"; return 1; }
+  # The switch selects the text; a letter past F is refused.
+  tm send-keys -t "$session" -l 'AGBC'
+  in_field 'ABC +│' || { echo "  typing ABC in hexadecimal"; return 1; }
+  tm send-keys -t "$session" M-t
+  wait_gone '│ABC' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'The pattern the third pass' || return 1
+  wait_until eval '[ "$(pattern_hex)" = 0ABC ]' || { echo "  'Ptrn' 0: $(pattern_hex)"; return 1; }
+  out=$(reply_of core getd '----=obj:prop pPat')
+  echo "$out" | grep -q '^----: \[10, ' || { echo "  getd: $out"; return 1; }
+  # Left in hexadecimal (even by Cancel), it opens in hexadecimal.
+  tm send-keys -t "$session" M-p
+  editor_up || return 1
+  tm send-keys -t "$session" M-h
+  in_field '0ABC +│' || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone 'The pattern the third pass' || return 1
+  tm send-keys -t "$session" M-p
+  in_field '0ABC +│' || { echo "  it did not open in hexadecimal"; return 1; }
+  tm send-keys -t "$session" M-t
+  wait_gone '│0ABC' || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone 'The pattern the third pass' && [ "$(pattern_hex)" = 0ABC ]
+}
+check "the pattern editor: AB shown as 4142; ABC typed in hexadecimal is 0A BC; OK stores it; it reopens in its last mode" pattern_editor
 
 # ---- the main window's commands, by keyboard ----------------------------------
 esc=$'\e'
@@ -441,18 +483,73 @@ twins() {
   done
 }
 check "two volumes of one name: the second's specifier is by position" twins
+# ---- a whole volume, on the second disk ------------------------------------
+mkdir -p "$work/hfs"
+# The second disk's HFS volume through hfsutils: its name, then its items.
+twin_hfs() { HOME="$work/hfs" hmount "$twin" 2 2>/dev/null | sed -n 's/^Volume name is "\(.*\)"$/\1/p'; }
+twin_items() { HOME="$work/hfs" hmount "$twin" 2 >/dev/null 2>&1 && HOME="$work/hfs" hls -a 2>/dev/null; }
+twin_is() { [ "$(twin_hfs)" = "$1" ]; }
+whole_volume() {
+  [ "$(twin_hfs)" = 'Sample HFS' ] && [ -n "$(twin_items)" ] || { echo "  the second disk's HFS volume: $(twin_hfs)"; return 1; }
+  tm send-keys -t "$session" M-e
+  wait_for 'Choose the volume to wipe and set up again' || { echo "  no volume chooser"; return 1; }
+  # Both disks hold a "Sample HFS"; the second disk's, mounted later, is listed later.
+  step_to 'Sample HFS[^+]' || { echo "  could not select the first HFS volume"; return 1; }
+  local before
+  before=$(styled)
+  tm send-keys -t "$session" Down
+  wait_until eval '[ "$(styled)" != "$before" ]' || return 1
+  step_to 'Sample HFS[^+]' || { echo "  could not select the second HFS volume"; return 1; }
+  tm send-keys -t "$session" Enter
+  wait_for 'Wipe the whole volume .Sample HFS.\?' || { echo "  no name dialog"; return 1; }
+  # ':' refused; a name past HFS's 27 characters is refused in the dialog,
+  # its Wipe button disabled: the Backspace after the Return still edits.
+  tm send-keys -t "$session" -l 'Fresh:Vol-with-a-name-too-long'
+  wait_for 'FreshVol-with-a-name-too-long' && wait_for 'Not usable: ' || { echo "  no refusal shown"; return 1; }
+  tm send-keys -t "$session" Enter BSpace
+  wait_for 'Wipe the whole volume' && wait_for 'FreshVol-with-a-name-too-lon ' || { echo "  the Return acted on a refused name"; return 1; }
+  twin_is 'Sample HFS' || { echo "  wiped with a refused name"; return 1; }
+  local i
+  for i in $(seq 20); do tm send-keys -t "$session" BSpace; done
+  wait_for 'FreshVol +' && wait_gone 'Not usable: ' || { echo "  the refusal stayed"; return 1; }
+  tm send-keys -t "$session" Enter
+  main_back || return 1
+  wait_until twin_is FreshVol || { echo "  the volume is named '$(twin_hfs)'"; return 1; }
+  [ -z "$(twin_items)" ] || { echo "  left on it: $(twin_items)"; return 1; }
+  wait_until test -d "$root/Volumes/FreshVol" || { echo "  not mounted again"; return 1; }
+  # The first disk's volumes are left as they were.
+  [ -d "$volume" ] && [ -d "$root/Volumes/Sample HFS" ] && [ "$(markers MARKER-HOTEL-)" != 0 ] && in_catalog c
+}
+check "Alt-E: the second disk's HFS volume, ':' refused, a name HFS cannot hold refused; then it is empty, of the new name, mounted again" whole_volume
 check "Alt-Q quits and the terminal is restored" quit
 
 # ---- paths on the command line ---------------------------------------------
+# Each item is confirmed, in whatever order the tasks run: the file x is
+# answered Return, the file c and the folder F Escape. No main window opens
+# and the program quits after the last.
 dropped() {
   run_program "" "'$volume/c' '$volume/F/x' '$volume/F'" || return 1
-  wait_for 'ENDED 0' || return 1
-  in_catalog c && in_catalog x && in_catalog F
+  local i name key
+  for i in 1 2 3; do
+    wait_for 'Wipe the (file|folder) .(c|x|F). ' || { echo "  confirmation $i not shown"; return 1; }
+    ! screen | grep -q 'Wipe Free Space\.\.\.' || { echo "  the main window opened"; return 1; }
+    name=$(screen | sed -n 's/.*Wipe the \(file\|folder\) .\([cxF]\). .*/\2/p' | head -1)
+    case "$name" in
+      x) key=Enter ;;
+      c | F) key=Escape ;;
+      *) echo "  which item: $(screen | grep 'Wipe the')"; return 1 ;;
+    esac
+    if [ "$name" != F ]; then
+      wait_for 'named when the program was started' || { echo "  no note for an item named at start"; return 1; }
+    fi
+    tm send-keys -t "$session" "$key"
+    wait_gone "Wipe the (file|folder) .$name. " || return 1
+  done
+  wait_for 'ENDED 0' || { echo "  the program did not quit by itself"; return 1; }
+  gone x MARKER-XRAY- || { echo "  x answered Return is not wiped"; return 1; }
+  in_catalog c && in_catalog F && [ "$(markers MARKER-CHARLIE-)" != 0 ]
 }
-check "three paths on the command line: nothing wiped (no confirmation yet), the program quits by itself" dropped
-x_left() { [ "$(markers MARKER-XRAY-)" != 0 ] && [ "$(markers MARKER-CHARLIE-)" != 0 ]; }
-check "the files named on the command line keep their bytes" x_left
-
+check "three paths on the command line: each confirmed, only the one answered Return wiped; then the program quits" dropped
 # ---- start-up failures ---------------------------------------------------------
 unopenable() {
   rm -rf "$prefs"

@@ -30,6 +30,9 @@ resource 'PPob' 2 {
   object 'txtv' { paneID 6 width 120 height 16 left 10 top 176 textAttributes 0x6000 textID 129 }
   object 'txtv' { paneID 7 width 120 height 16 left 160 top 176 textAttributes 0xF000 textID 129 }
 }
+resource 'PPob' 3 {
+  object 'edit' { paneID 8 width 88 height 64 left 224 top 16 text "inside" maxChars 40 attributes 0xC0 }
+}
 resource 'PPob' 1 {
   object 'tabg' { }
   begin
@@ -188,6 +191,17 @@ TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
   const std::string screen = Screen();
   for (const char* shown : {"123", "abc", "Hello world", "Name:"})
     EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
+}
+
+// A box of several rows draws its lines in cells of their own; its text
+// starts below the top line and after the left one, not on them.
+TEST_F(TextPanes, ABoxOfSeveralRowsHoldsItsTextInside) {
+  UReanimator::ReadObjects(3, fTop, fWindow);
+  fTop->UpdatePort();
+  const std::string screen = Screen();
+  const size_t row = 320 / cellsampler::kCellWidth + 1;
+  EXPECT_EQ(screen.substr(2 * row + 29, 6), "inside") << screen;
+  EXPECT_EQ(screen.substr(row, row).find("inside"), std::string::npos) << screen;
 }
 
 // A 'TEXT' without a 'styl' fills a plain view and a styled one alike, in
