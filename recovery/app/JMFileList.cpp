@@ -10,6 +10,7 @@
 #include "platform/text/DateTimeStrings.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
