@@ -434,9 +434,12 @@ Boolean QXDeviceList::ObeyCommand(CommandT command, void* ioParam) {
     else ShowListAlert(11);
   } else {
     // The mount's own volume event rebuilds the list while the mount runs:
-    // one more reference keeps the volume alive through that.
-    if (volume->GetRefCount() == 1) volume->Retain();
-    if (volume->Mount(true, false, &Wait) != noErr) {
+    // a reference of our own keeps the volume alive through that, and goes
+    // with it (the rebuilt list holds volumes of its own).
+    volume->Retain();
+    const OSErr err = volume->Mount(true, false, &Wait);
+    volume->Release();
+    if (err != noErr) {
       ShowListAlert(12);
       Refresh();
     } else {
