@@ -73,6 +73,7 @@ floors='
 95 tools/uidump
 95 tools/uigallery
 95 tools/halvik-ae
+95 tools/treecheck
 95 tools/shells
 '
 towers='
@@ -96,6 +97,7 @@ disk previewplugin
 disk tools/hdiutil
 disk tools/newfs_hfs
 disk tools/sampledisk
+disk tools/treecheck
 ui platform/ui
 ui platform/events
 ui foundation/ui
@@ -106,7 +108,7 @@ ui infowindows
 ui blockeditor
 '
 # The disk tower's programs (Ninja target names).
-disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk VekHelper QELPlugin DiskImages'
+disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk treecheck VekHelper QELPlugin DiskImages'
 
 tables='
 BEGIN {
