@@ -12,7 +12,7 @@ class QXSearchResultsDialog;
 class ZIO;
 struct QXSearchSpec;
 
-// A new search (owned by the caller), or null when the specification's
+// A new search (owned by the caller), or null when the settings'
 // kind has no catalog search; throws 'nilP' when memory is short.
 // *ioResults is the results window: created (window layout 4500, with
 // `commander` as its super commander) when null and kept by the caller for

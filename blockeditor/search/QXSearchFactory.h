@@ -1,4 +1,4 @@
-// From a Find specification to a search over a window's I/O: the block
+// From the Find settings to a search over a window's I/O: the block
 // kinds (bytes, snapshot files by their blocks, structure presets) are
 // built here, the catalog kinds by MakeCatalogSearch. Also the structure
 // presets and the rule that says whether Find can run.
@@ -22,7 +22,7 @@ enum : SInt16 { kQXPresetCount = 21, kQXPresetVolumeName = 17 };
 // hex and text fields, at offset set, ignore case and Unicode clear; items
 // 2 and 7 also search backwards from the end. Item 17 takes `name` (ignoring
 // case): its bytes at offset 21 on an HFS volume's I/O, else its UTF-16
-// form at offset 22. False, with the specification left alone, when the
+// form at offset 22. False, with the settings left alone, when the
 // item gives no pattern (5, 10, 18, an empty name, an unknown item).
 bool QXApplyPreset(QXSearchSpec& spec, SInt16 item, ConstStr255Param name, bool hfsVolume);
 
