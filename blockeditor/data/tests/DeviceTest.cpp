@@ -348,6 +348,7 @@ void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted) {
 
 // Both paths over every kind of volume, with and without the wrapper wanted.
 TEST(QXDeviceClassification, EveryKindByBothPaths) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no ../shared fixtures beside the checkout";
   testsupport::TempDir dir("qxkinds");
   std::vector<Volume> volumes = {{"hformat", dir / "hfs", 1, {}, 1},
                                  {"newfs", dir / "plus", 2, {}, 1},

@@ -38,6 +38,7 @@ const Fork kForks[] = {{"a_file", 18, 19, false},
                        {"passwords.txt", 2, 20, false}};
 
 TEST(QXDiskLevelFileIO, WholeForksAtEveryPieceSizeEqualIcat) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no ../shared fixtures beside the checkout";
   testsupport::TempDir dir("qxforks");
   const std::string image = dir / "macx";
   testsupport::WriteFile(image, testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw")));
@@ -60,6 +61,7 @@ TEST(QXDiskLevelFileIO, WholeForksAtEveryPieceSizeEqualIcat) {
 // only bytes of the fork's extents change; a write reaching past the end
 // answers -20 with nothing beyond the fork's last byte.
 TEST(QXDiskLevelFileIO, WritesStayInsideTheFork) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no ../shared fixtures beside the checkout";
   testsupport::TempDir dir("qxforkw");
   const std::string image = dir / "macx";
   testsupport::WriteFile(image, testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw")));
