@@ -291,6 +291,7 @@ TEST(QXDeviceNavigation, ConversionTable) {
 // Every node of the catalog and extents trees of the Mac OS X fixture sits
 // where the tree files put it, and node 0 is a header node.
 TEST(QXDeviceNavigation, EveryNodeOfTheFixturesTrees) {
+  if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no ../shared fixtures beside the checkout";
   ZIO* store = datatest::FileStore(testsupport::SharedFixture("mac-hfsplus.raw"), false);
   ZMacFsVolume* volume = ZMacFsVolume::CreateForIO(store, true);
   store->Release();
