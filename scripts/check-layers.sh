@@ -62,6 +62,8 @@ floors='
 89 blockeditor/search
 90 blockeditor/sector
 91 blockeditor/records
+92 blockeditor/fork
+93 blockeditor/browser
 94 blockeditor/app
 90 recovery/app
 90 previewplugin

@@ -340,7 +340,7 @@ typed() {
 }
 check "Alt-J shows the hex page; two typed digits change the byte, nothing written yet" typed
 written() {
-  key M-s && wait_until test -n "$(cmp_list)" || return 1
+  key M-s && wait_until eval '[ -n "$(cmp_list)" ]' || return 1
   local expected="$((hfsplus_start * 512 + catalog_sector * 512 + 1)) 132   0"
   [ "$(cmp_list | sed 's/^ *//; s/  */ /g')" = "$(echo "$expected" | sed 's/  */ /g')" ] ||
     { echo "  cmp: $(cmp_list) (expected $expected)"; return 1; }

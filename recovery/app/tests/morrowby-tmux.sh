@@ -116,7 +116,7 @@ key_moves() {  # key_moves KEY: the selection moved
   local before
   before=$(selected_line)
   tm send-keys -t "$session" "$1"
-  wait_until test "$(selected_line)" != "$before"
+  wait_until eval '[ "$(selected_line)" != "$before" ]'
 }
 key_stays() {  # key_stays KEY: the selection stayed
   local before i
@@ -143,7 +143,7 @@ choose() {  # steps Down the open menu until the item is highlighted, then choos
 }
 open_preferences() {
   tm send-keys -t "$session" F10
-  wait_until bash -c '[[ "$0" == *File* ]]' "$(bar_title)" || true
+  wait_until eval '[[ "$(bar_title)" == *File* ]]' || true
   wait_for '┌' && choose 'Preferences' && wait_for 'Scan past a node'
 }
 
@@ -163,7 +163,7 @@ lock_badge() {  # a marker before the name on each Locked row, none on the Ready
   [ "$(screen | grep -cE '▣ +Sample HFS\+? +Locked')" = 2 ] && ! screen | grep -qE '▣ +Sample HFS\+? +Ready'
 }
 check "the Locked rows carry the lock badge" lock_badge
-check "the first row is selected" wait_until test -n "$(selected_row)"
+check "the first row is selected" wait_until eval '[ -n "$(selected_row)" ]'
 dimmed() { styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*[^\e]*'"$1"; }
 offered() { wait_for 'Search Snapshot Files +Scan Catalog' && ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot'; }
 check "the scan and search buttons are offered, not greyed" offered
@@ -243,7 +243,7 @@ discard_keeps_selection() {
   wait_until focused 'Discard the' || return 1
   tm send-keys -t "$session" Space
   wait_gone 'Rebuilt Preview' && wait_until preview_gone && wait_until listed &&
-    wait_until test "$(selected_row)" = "$before"
+    wait_until eval '[ "$(selected_row)" = "$before" ]'
 }
 check "Return on the table scans the second volume; after Discard it stays selected" discard_keeps_selection
 back_to_top() {
@@ -297,7 +297,7 @@ tick() {
 }
 check "ticking scan-past and OK closes the window" tick
 check "Alt-Q quits and the shell comes back" quit
-check "the preferences file holds version 400 and the new byte" wait_until test "$(prefs_record)" = "01900101"
+check "the preferences file holds version 400 and the new byte" wait_until eval '[ "$(prefs_record)" = 01900101 ]'
 check "Morrowby starts again" start
 kept() { open_preferences && wait_for '☒ Scan past' && wait_for '☐ Do not show'; }
 check "the ticked box is kept across the restart" kept
@@ -313,7 +313,7 @@ check "Escape changes nothing" escape_keeps
 send() { HALVIK_ROOT=$root "$ae" --no-reply sign:HjmX aevt "$@" >/dev/null; }
 odoc_selects() {
   send odoc "----=alias:\"$root/Volumes/Sample HFS\"" || return 1
-  wait_until test "$(selected_row)" = "Sample HFS Ready"
+  wait_until eval '[ "$(selected_row)" = "Sample HFS Ready" ]'
 }
 check "open documents naming a mounted volume selects its row" odoc_selects
 options_shown() {
