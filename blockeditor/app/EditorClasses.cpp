@@ -4,6 +4,7 @@
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/QXIntegerField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
+#include "blockeditor/browser/QXDiskWindowHeader.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/records/QXRecordOpeners.h"
@@ -73,7 +74,7 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {FourCC("CTeV"), nullptr},  // the about box's text
       {FourCC("QXOT"), nullptr},      // the browser's outline table
       {FourCC("QXDW"), nullptr},      // the volume browser
-      {FourCC("DHDR"), nullptr},      // its header
+      {QXDiskWindowHeader::class_ID, &Create<QXDiskWindowHeader>},  // its header
       {QXCaptionableBevelButton::class_ID, &Create<QXCaptionableBevelButton>},
       {QXCaptionablePopupButton::class_ID, &Create<QXCaptionablePopupButton>},
       {QXDeviceList::class_ID, &Create<QXDeviceList>},

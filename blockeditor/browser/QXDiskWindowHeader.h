@@ -70,7 +70,6 @@ class QXDiskWindowHeader : public LControl, public LMouseTracker {
 
   void MouseWithin(Point portMouse, const EventRecord& event) override;
   void MouseLeave() override;
-  void SpendTime(const EventRecord& event) override;
 
  protected:
   void DrawSelf() override;
@@ -87,6 +86,3 @@ class QXDiskWindowHeader : public LControl, public LMouseTracker {
   SInt16 fCursorState = -1;
   Point fLastTrack = {-1, -1};
 };
-
-// Registers 'DHDR'.
-void RegisterDiskWindowHeaderClass();
