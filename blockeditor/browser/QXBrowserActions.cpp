@@ -7,6 +7,7 @@
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "blockeditor/records/QXRecordOpeners.h"
+#include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -306,12 +307,8 @@ void SendFinderEvent(const FSSpec& item, AEEventID eventID) {
 OSErr MakeFinderAddress(AEAddressDesc* outAddress) {
   ProcessSerialNumber finder{};
   if (OSErr err = FindFinderProcess(&finder)) return err;
-  UInt8 bytes[8];
-  for (int k = 0; k < 4; ++k) {
-    bytes[k] = UInt8(finder.highLongOfPSN >> (24 - 8 * k));
-    bytes[4 + k] = UInt8(finder.lowLongOfPSN >> (24 - 8 * k));
-  }
-  return AECreateDesc(typeProcessSerialNumber, bytes, sizeof bytes, outAddress);
+  // The record as it stands; the event layer orders its bytes for the wire.
+  return AECreateDesc(typeProcessSerialNumber, &finder, sizeof finder, outAddress);
 }
 
 OSErr FindFinderProcess(ProcessSerialNumber* outProcess) {
@@ -424,16 +421,19 @@ UInt32 GetFirstForkBlock(ZMacFsVolume* volume, const FSSpec& item, Boolean dataF
     HFSUniStr255 name{};
     ThrowIfOSErr(ItemName(item, &name));
     ThrowIfOSErr(FindLargeCatalogRecord(tree, UInt32(item.parID), name, nullptr, &record, &length));
+    QXCatalogRecordParts parts;
     HFSPlusCatalogFile file;
-    if (record == nullptr || !DecodeHFSPlusCatalogFile(record, length, &file) ||
-        file.recordType != kCatalogFileRecord)
+    if (record == nullptr || !SplitCatalogRecord(record, length, false, &parts) ||
+        !DecodeHFSPlusCatalogFile(parts.data, parts.dataLength, &file))
       ThrowOSErr(-1);
     return (dataFork ? file.dataFork : file.resourceFork).extents[0].startBlock;
   }
   ThrowIfOSErr(FindSmallCatalogRecord(tree, UInt32(item.parID), item.name, nullptr, &record, &length));
+  QXCatalogRecordParts parts;
   HFSCatalogFile file;
-  // A folder's record has no fork extents to read.
-  if (record == nullptr || !DecodeHFSCatalogFile(record, length, &file) || file.recordType != kCatalogFileRecord)
+  // Only a file record holds fork extents.
+  if (record == nullptr || !SplitCatalogRecord(record, length, true, &parts) ||
+      !DecodeHFSCatalogFile(parts.data, parts.dataLength, &file))
     ThrowOSErr(-1);
   return (dataFork ? file.dataExtents : file.rsrcExtents)[0].startBlock;
 }
