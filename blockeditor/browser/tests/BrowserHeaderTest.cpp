@@ -12,6 +12,7 @@
 #include "blockeditor/browser/QXDiskWindowNavAttach.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/core/LOutlineTable.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
@@ -138,6 +139,38 @@ TEST_F(BrowserHeaderTest, DragsNeverGoBelowTheMinimum) {
   // Direct settings are pinned the same way.
   fHeader->SetColumnWidth(3, -5);
   EXPECT_EQ(fHeader->GetColumnWidth(3), 48);
+}
+
+// The five titles at their columns in the screen's traits (10 points) or
+// the printer's (9), and the lock icon centred in the lock column.
+TEST_F(BrowserHeaderTest, TitlesAndLockIcon) {
+  for (const bool printing : {false, true}) {
+    SCOPED_TRACE(printing);
+    fHeader->SetPrinting(printing);
+    const std::vector<DrawLogEntry> log = uitest::Session::DrawLogOf([&] {
+      fWindow->Refresh();
+      fSession.RunUntilIdle();
+    });
+    std::vector<std::string> titles;
+    std::vector<SInt16> lefts;
+    for (const DrawLogEntry& entry : log)
+      if (entry.kind == DrawLogKind::kText) {
+        titles.push_back(entry.text);
+        lefts.push_back(entry.point.h);
+        EXPECT_EQ(entry.size, printing ? 9 : 10);
+      }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Size", "Free / Items", "Kind", "Type / Creator"}));
+    EXPECT_EQ(lefts, (std::vector<SInt16>{48, 201, 281, 401, 497}));
+    int icons = 0;
+    for (const DrawLogEntry& entry : log)
+      if (entry.kind == DrawLogKind::kIcon) {
+        ++icons;
+        EXPECT_EQ(entry.rect.left, 600);
+        EXPECT_EQ(entry.rect.right, 616);
+        EXPECT_EQ(entry.extra, 5);
+      }
+    EXPECT_EQ(icons, 1);
+  }
 }
 
 TEST_F(BrowserHeaderTest, ResizeCursorOverTheBands) {
