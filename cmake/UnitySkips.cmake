@@ -13,6 +13,9 @@ set(HALVIK_UNITY_SKIPS
   appframework/tests/FrameworkPrefsSuiteTest.cpp
   blockeditor/base/QXIntegerScrapFixer.cpp
   blockeditor/base/QXMiscDialogs.cpp
+  blockeditor/browser/QXDiskOutlineTable.cpp
+  blockeditor/browser/QXDiskWindow.cpp
+  blockeditor/browser/QXVolumeTableItem.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
   blockeditor/search/QXCatalogSearch.cpp
   blockeditor/search/QXCatalogSearchFactory.cpp

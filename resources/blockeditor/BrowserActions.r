@@ -17,10 +17,10 @@ resource 'STR#' 267 "Browser texts" {
     "Mac OS Standard"
     # 11-15: the column titles.
     "Name"
-    "Size"
-    "Free / Items"
-    "Kind"
-    "Type / Creator"
+    "Data"
+    "Resource"
+    "Type"
+    "Creator"
     "item"
     "Untitled"
 }

@@ -24,7 +24,9 @@
 #    of a changed block (Return stays, Don't Write goes on unwritten); the
 #    picker's devices and the partition popup; a partition window's queue
 #    refused while the volume is mounted; a window on the mounted volume:
-#    Write refused, Unmount and Mount, the remount when it closes.
+#    Write refused, Unmount and Mount, the remount when it closes;
+#  - the volume browser as the first window, by keyboard: the volumes with
+#    their sizes and kinds, rows expanded and collapsed in name order.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -293,7 +295,7 @@ HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample 
 cp "$image" "$root/copy.img"
 disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 [ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
-rm -f "$prefs"  # the first window is the (absent) browser again
+rm -f "$prefs"  # the first window is the volume browser again
 threshold 8  # and no advisory comes first
 # Big-endian numbers of the image, independently of the program: the start
 # of the map entry typed Apple_HFS whose volume is HFS Plus, and the
@@ -453,6 +455,33 @@ volume_window() {
   wait_until mounts_are 2 && [ "$(sha256sum < "$image")" = "$before" ] && quit
 }
 check "a mounted volume's window: Write refused; Unmount, then Mount, and the remount at close" volume_window
+
+# ---- the volume browser -------------------------------------------------------
+# The first window at start-up: both volumes with their sizes and kinds; by
+# keyboard, Down selects the first row and Alt-O (Open) expands it, its
+# items in name order; Right and Left expand and collapse a folder.
+in_order() {
+  local previous=-1 row name
+  for name in "$@"; do
+    row=$(row_of "$name")
+    [ -n "$row" ] && [ "$row" -gt "$previous" ] || { echo "  $name at row ${row:-none}"; return 1; }
+    previous=$row
+  done
+}
+browsed() {
+  [ -n "$disk" ] && wait_until mounts_are 2 || return 1
+  started && wait_for 'Volume Browser 1' || return 1
+  wait_for 'Sample HFS\+ .* MB free of [0-9]+ MB \(' && wait_for 'Sample HFS .* MB free of [0-9]+ MB \(' || return 1
+  wait_for 'Mac OS Extended' && wait_for 'Mac OS Standard' || return 1
+  key Down && wait_until shown_selected 'Sample HFS\+' || return 1
+  key M-o && wait_for 'Applications' && wait_for 'Read Me' || return 1
+  wait_until in_order 'Sample HFS\+' Applications Documents 'Empty Folder' 'Read Me' || return 1
+  key Down Down && wait_until shown_selected 'Documents' || return 1
+  key Right && wait_for 'Letter' && wait_until in_order Documents Archive Letter Notes 'Empty Folder' || return 1
+  wait_for 'Letter +.*TEXT +.*ttxt' || return 1
+  key Left && wait_gone 'Letter' && quit
+}
+check "the browser first: both volumes with sizes and kinds; Down, Alt-O and Right expand in order" browsed
 detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -159,7 +159,7 @@ TEST_F(BrowserHeaderTest, TitlesAndLockIcon) {
         lefts.push_back(entry.point.h);
         EXPECT_EQ(entry.size, printing ? 9 : 10);
       }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Size", "Free / Items", "Kind", "Type / Creator"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Data", "Resource", "Type", "Creator"}));
     EXPECT_EQ(lefts, (std::vector<SInt16>{48, 201, 281, 401, 497}));
     int icons = 0;
     for (const DrawLogEntry& entry : log)
