@@ -21,7 +21,9 @@ class QXVolumeTableItem;
 constexpr SInt16 kQXBrowserMenuTextsID = 269;
 constexpr SInt16 kQXBrowserMemoryTextsID = 274;
 constexpr ResIDT kQXBrowserRowTextTraitsID = 145;
-constexpr UInt16 kQXBrowserRowHeight = 18;
+// One text line: rows stay on the terminal's 16-pixel cell rows, so that
+// each row's icon, name and columns share one line of the screen.
+constexpr UInt16 kQXBrowserRowHeight = 16;
 
 class QXDiskOutlineTable : public LOutlineTable, public LBroadcaster, public LCommander {
  public:

@@ -657,8 +657,8 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
   auto columnEnd = [&](SInt16 k) { return SInt16(left + fHeader->GetColumnEnd(k)); };
 
   // Column 1: the icon and the name.
-  const Rect icon = {SInt16(localCellRect.bottom - kIconSize - 1), SInt16(disclosure.right + 2),
-                     SInt16(localCellRect.bottom - 1), SInt16(disclosure.right + 2 + kIconSize)};
+  const Rect icon = {SInt16(localCellRect.bottom - kIconSize), SInt16(disclosure.right + 2), localCellRect.bottom,
+                     SInt16(disclosure.right + 2 + kIconSize)};
   if (icon.right < columnEnd(1)) DrawIcon(icon, selected);
   HFSUniStr255 unicode;
   NameFromCatalog(unicode);

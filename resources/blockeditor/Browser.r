@@ -21,8 +21,8 @@ resource 'PPob' 133 "Volume browser" {
                         barThickness 16 scrollingView 2 }
         begin
             object 'QXOT' base 'otab' { paneID 2 width 936 height 560 left 0 top 0 bindRight true
-                                        bindBottom true imageWidth 936 imageHeight 560 scrollUnitV 18
-                                        cols 1 rowHeight 18 colWidth 936 indentSize 16 }
+                                        bindBottom true imageWidth 936 imageHeight 560 scrollUnitV 16
+                                        cols 1 rowHeight 16 colWidth 936 indentSize 16 }
         end
     end
 }

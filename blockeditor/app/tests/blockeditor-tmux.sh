@@ -185,7 +185,7 @@ shown_again() {
   wait_gone 'At start-up, open:' && quit && cmp -s "$prefs" "$root/prefs.before"
 }
 check "a second run shows both choices; changed by the mouse, Escape leaves the file as it was" shown_again
-rm -f "$prefs"  # the later runs start without a first window
+rm -f "$prefs"  # the later runs start with the volume browser
 
 # ---- from another process ----------------------------------------------------
 events() {
@@ -201,8 +201,9 @@ events() {
 }
 check "halvik-ae: the show-preferences event opens the dialog; 'vers' is \"1.0\"" events
 
-# Documents from another process: bad ones are refused in the reply; the
-# window kinds are not built yet, so good ones open nothing.
+# Documents from another process: bad ones are refused in the reply; a
+# folder opens a second volume browser, a file nothing yet (its window
+# kind is not built).
 documents() {
   started || return 1
   local send="$ae sign:HvBE aevt"
@@ -212,9 +213,9 @@ documents() {
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
-  [ "$(screen | grep -c '┌')" = 0 ] && quit
+  wait_for 'Volume Browser 2' && [ "$(screen | grep -c 'Volume Browser [0-9]')" = 2 ] && quit
 }
-check "open and print documents from another process: errors in the reply, no window, no crash" documents
+check "open and print documents from another process: errors in the reply, a browser for the folder" documents
 
 # ---- the text-smoothing advisory --------------------------------------------
 threshold() {  # threshold N: the user's shared domain with that threshold
@@ -458,7 +459,7 @@ check "a mounted volume's window: Write refused; Unmount, then Mount, and the re
 
 # ---- the volume browser -------------------------------------------------------
 # The first window at start-up: both volumes with their sizes and kinds; by
-# keyboard, Down selects the first row and Alt-O (Open) expands it, its
+# keyboard, Down selects the HFS Plus volume's row and Alt-O (Open) expands it, its
 # items in name order; Right and Left expand and collapse a folder.
 in_order() {
   local previous=-1 row name
@@ -473,7 +474,10 @@ browsed() {
   started && wait_for 'Volume Browser 1' || return 1
   wait_for 'Sample HFS\+ .* MB free of [0-9]+ MB \(' && wait_for 'Sample HFS .* MB free of [0-9]+ MB \(' || return 1
   wait_for 'Mac OS Extended' && wait_for 'Mac OS Standard' || return 1
-  key Down && wait_until shown_selected 'Sample HFS\+' || return 1
+  # The volumes come in the File Manager's order; with nothing selected,
+  # Down selects the second row, Up then the first.
+  key Down && wait_until shown_selected 'Sample HFS' || return 1
+  shown_selected 'Sample HFS\+' || { key Up && wait_until shown_selected 'Sample HFS\+'; } || return 1
   key M-o && wait_for 'Applications' && wait_for 'Read Me' || return 1
   wait_until in_order 'Sample HFS\+' Applications Documents 'Empty Folder' 'Read Me' || return 1
   key Down Down && wait_until shown_selected 'Documents' || return 1
