@@ -17,7 +17,16 @@
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "infowindows/InfoClasses.h"
+#include "infowindows/ZDiskInfo.h"
+#include "infowindows/ZGenericGetInfo.h"
 #include "platform/events/AppleEvents.h"
+#include "platform/events/EventQueue.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Windows.h"
 #include "platform/files/Files.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -94,11 +103,14 @@ class BrowserActionsTest : public ::testing::Test {
     ASSERT_EQ(fVolumes.size(), 2u) << attached.out;
   }
   void TearDown() override {
+    SetDialogHeadlessAnswers(true);
     scriptedanswers::LoadText("");
     SetModalDialogShownHook(nullptr);
     AERemoveEventHandler(kQXFinderEventClass, typeWildCard, &Receive, false);
     while (!QXWindow::AllWindows().empty()) delete QXWindow::AllWindows().back();
     if (!fDisk.empty()) testsupport::Run({datatest::kHdiutil, "detach", fDisk});
+    // The private file system's state belongs to this test's root.
+    PrivateFsUnload();
   }
 
   FSSpec Item(SInt32 parent, const std::string& name, int volume = 0) {
@@ -336,6 +348,92 @@ TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
   EXPECT_EQ(GoToFirstBlockOfItem(Item(fsRtDirID, "Documents"), nullptr), noErr);
   EXPECT_EQ(GoToFirstBlockOfItem(Item(fsRtParID, "Sample HFS+"), nullptr), noErr);
   EXPECT_EQ(QXWindow::AllWindows().size(), windows);
+}
+
+// Clicks the OK button (item 1) of the next alert whose text holds `text`.
+void ClickOKOf(DialogRef dialog, const std::string& text, const std::string& wanted) {
+  if (text.find(wanted) == std::string::npos) return;
+  DialogItemType type = 0;
+  Handle handle = nullptr;
+  Rect box{};
+  GetDialogItem(dialog, 1, &type, &handle, &box);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(GetDialogPort(dialog));
+  Point where{SInt16((box.top + box.bottom) / 2), SInt16((box.left + box.right) / 2)};
+  LocalToGlobal(&where);
+  SetPort(saved);
+  PostMouseDown(where);
+  PostMouseUp(where);
+}
+
+// Unmount asks first: nobody's answer (Cancel) keeps the volume; OK
+// unmounts it, tells the window, then the notice. A volume already gone
+// ends the command with its error, unasked.
+TEST_F(BrowserActionsTest, UnmountAsksAndTellsTheWindow) {
+  const FSSpec volume = Item(fsRtParID, "Sample HFS", 1);
+  std::vector<FSSpec> told;
+  auto unmounted = [&](const FSSpec& item) { told.push_back(item); };
+  auto mounted = [&] {
+    HParamBlockRec pb{};
+    pb.volumeParam.ioVRefNum = volume.vRefNum;
+    return PBHGetVInfoSync(&pb) == noErr;
+  };
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), userCanceledErr);
+  EXPECT_TRUE(mounted());
+
+  SetDialogHeadlessAnswers(false);
+  SetModalDialogShownHook([this](DialogRef d) {
+    fShown.push_back(DialogText(d));
+    ClickOKOf(d, fShown.back(), "Unmount the volume \"Sample HFS\"?");
+  });
+  fShown.clear();
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), noErr);
+  SetDialogHeadlessAnswers(true);
+  EXPECT_FALSE(mounted());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].vRefNum, volume.vRefNum);
+  ASSERT_EQ(fShown.size(), 2u);
+  EXPECT_NE(fShown[1].find("The volume \"Sample HFS\" was unmounted."), std::string::npos) << fShown[1];
+  // The other volume stays.
+  EXPECT_TRUE(Exists(Item(fsRtDirID, "Read Me", 0)));
+  fShown.clear();
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), nsvErr);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_TRUE(fShown.empty());
+  EXPECT_THROW(UnmountVolume({volume, volume}, nullptr, unmounted), ToolboxException);
+}
+
+// Get info opens one window per item and brings an open one to the front;
+// the browser listens to the windows it opens.
+TEST_F(BrowserActionsTest, GetInfoReusesOpenWindows) {
+  RegisterInfoWindowClasses();
+  uitest::SpyListener browser;
+  const FSSpec file = Item(fsRtDirID, "Read Me");
+  const FSSpec folder = Item(fsRtDirID, "Documents");
+  const FSSpec volume = Item(fsRtParID, "Sample HFS+");
+  auto count = [] {
+    int windows = 0;
+    for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref))
+      if (dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(ref)) != nullptr) ++windows;
+    return windows;
+  };
+  GetInfoOnItems({file, folder, volume}, &browser, fApp, nullptr);
+  EXPECT_EQ(count(), 3);
+  for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref))
+    if (auto* info = dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(ref))) {
+      EXPECT_TRUE(info->HasListener(&browser));
+    }
+  OpenInfoWindowForItem(file, &browser, fApp, nullptr);
+  auto* front = dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(GetWindowList()));
+  ASSERT_NE(front, nullptr);
+  FSSpec shown{};
+  front->GetItemFSSpec(shown);
+  EXPECT_EQ(shown.parID, file.parID);
+  GetInfoOnItems({file, folder, volume}, &browser, fApp, nullptr);
+  EXPECT_EQ(count(), 3);
+  EXPECT_TRUE(dynamic_cast<ZDiskInfo*>(LWindow::FetchWindowObject(GetWindowList())) != nullptr);
+  while (LWindow* window = LWindow::FetchWindowObject(GetWindowList())) delete window;
 }
 
 }  // namespace
