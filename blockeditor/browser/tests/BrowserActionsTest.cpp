@@ -13,6 +13,7 @@
 
 #include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/browser/QXBrowserActions.h"
+#include "blockeditor/browser/QXVolumeInfo.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/core/Windows.h"
 #include "platform/files/Files.h"
 #include "platform/system/ProcessManager.h"
+#include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/ScriptedAnswers.h"
@@ -74,6 +76,31 @@ class BrowserActionsTest : public ::testing::Test {
     sDir = new testsupport::TempDir("qxbrowser");
     sImage = *sDir / "sample.img";
     sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
+    if (!sMade) return;
+    // The sizes as the sleuthkit (HFS Plus) and hfsutils (HFS free bytes)
+    // read them, before any mount of ours.
+    std::istringstream map(testsupport::Run({"mmls", "-t", "mac", sImage}).out);
+    for (std::string line; std::getline(map, line);)
+      if (line.find("Apple_HFS") != std::string::npos) {
+        std::istringstream row(line);
+        std::string slot, number;
+        UInt64 start = 0;
+        row >> slot >> number >> start;
+        sStarts.push_back(start);
+      }
+    if (sStarts.size() != 2) return;
+    const std::string fsstat = testsupport::Run({"fsstat", "-o", std::to_string(sStarts[0]), sImage}).out;
+    auto number = [&](const std::string& text, const std::string& label) -> UInt64 {
+      const size_t at = text.find(label);
+      return at == std::string::npos ? 0 : std::stoull(text.substr(text.find_first_of("0123456789", at + label.size())));
+    };
+    const UInt64 blockSize = number(fsstat, "Allocation Block Size:");
+    const size_t range = fsstat.find("Block Range: 0 - ");
+    sPlusTotal = range == std::string::npos ? 0 : (number(fsstat, "Block Range: 0 - ") + 1) * blockSize;
+    sPlusFree = number(fsstat, "Number of Free Blocks:") * blockSize;
+    testsupport::TempDir home("qxbrowserhome");
+    sHFSFree = number(testsupport::Run({"env", "HOME=" + home.path(), "sh", "-c",
+                                        "hmount " + sImage + " 2 >/dev/null && hvol; humount"}).out, "Volume has ");
   }
   static void TearDownTestSuite() {
     delete sDir;
@@ -137,6 +164,8 @@ class BrowserActionsTest : public ::testing::Test {
   static testsupport::TempDir* sDir;
   static std::string sImage;
   static bool sMade;
+  static std::vector<UInt64> sStarts;
+  static UInt64 sPlusTotal, sPlusFree, sHFSFree;
   std::unique_ptr<testsupport::ScopedPlatformRoot> fRoot;
   uitest::Session fSession;
   LApplication* fApp = nullptr;
@@ -148,6 +177,45 @@ class BrowserActionsTest : public ::testing::Test {
 testsupport::TempDir* BrowserActionsTest::sDir = nullptr;
 std::string BrowserActionsTest::sImage;
 bool BrowserActionsTest::sMade = false;
+std::vector<UInt64> BrowserActionsTest::sStarts;
+UInt64 BrowserActionsTest::sPlusTotal = 0;
+UInt64 BrowserActionsTest::sPlusFree = 0;
+UInt64 BrowserActionsTest::sHFSFree = 0;
+
+// Each volume's information through the extended call and through the
+// classic one (sizes from block counts): the same sizes, equal to what the
+// independent readers report, the format's signature, online, with its
+// partition. A volume that is not there has none of it.
+TEST_F(BrowserActionsTest, VolumeInfoBothWays) {
+  ASSERT_NE(sPlusTotal, 0u);
+  ASSERT_NE(sHFSFree, 0u);
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended);
+    SetGestaltValue(FourCC("fs  "), extended ? (1L << gestaltFSSupports2TBVols) : 0);
+    QXVolumeInfo::ForgetExtendedVolumeInfo();
+    EXPECT_EQ(QXVolumeInfo::HasExtendedVolumeInfo(), extended);
+    QXVolumeInfo plus(fVolumes[0]);
+    QXVolumeInfo hfs(fVolumes[1]);
+    for (QXVolumeInfo* info : {&plus, &hfs}) {
+      EXPECT_TRUE(info->HasInfo());
+      EXPECT_TRUE(info->IsOnline());
+      EXPECT_NE(info->GetPartition(), nullptr);
+    }
+    EXPECT_TRUE(plus.IsHFSPlus());
+    EXPECT_EQ(hfs.GetSignature(), 0x4244);  // 'BD'
+    EXPECT_EQ(plus.GetTotalBytes(), sPlusTotal);
+    EXPECT_EQ(plus.GetFreeBytes(), sPlusFree);
+    EXPECT_EQ(hfs.GetFreeBytes(), sHFSFree);
+    EXPECT_EQ(hfs.GetTotalBytes(), UInt64(hfs.GetInfo().ioVNmAlBlks) * hfs.GetInfo().ioVAlBlkSiz);
+  }
+  QXVolumeInfo none(SInt16(fVolumes[0] - 40));
+  EXPECT_FALSE(none.HasInfo());
+  EXPECT_FALSE(none.IsOnline());
+  EXPECT_EQ(none.GetPartition(), nullptr);
+  EXPECT_EQ(none.GetTotalBytes(), 0u);
+  ResetGestaltTable();
+  QXVolumeInfo::ForgetExtendedVolumeInfo();
+}
 
 // Three files each time, with the answers a person gives; volume rows are
 // never deleted or asked about.
@@ -277,16 +345,7 @@ std::string ForkBytes(const FSSpec& item, bool resource, size_t count) {
 // on both formats the sector whose bytes on the image are the fork's
 // first bytes. An empty file says so and a folder opens nothing.
 TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
-  std::vector<UInt64> starts;
-  std::istringstream map(testsupport::Run({"mmls", "-t", "mac", sImage}).out);
-  for (std::string line; std::getline(map, line);)
-    if (line.find("Apple_HFS") != std::string::npos) {
-      std::istringstream row(line);
-      std::string slot, number;
-      UInt64 start = 0;
-      row >> slot >> number >> start;
-      starts.push_back(start);
-    }
+  const std::vector<UInt64>& starts = sStarts;
   ASSERT_EQ(starts.size(), 2u);
   const std::string offset = std::to_string(starts[0]);
   std::string inode;
