@@ -1,5 +1,6 @@
 #include "blockeditor/browser/QXBrowserActions.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -183,8 +184,10 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
     if (answer != QXDeleteAnswer::kAll) Notice(kQXItemDeletedItem, name);
   } else if (err == fBsyErr) {
     CInfoPBRec pb{};
+    // A specification's name holds 63 bytes at most.
     Str255 itemName;
-    std::copy(item.name, item.name + item.name[0] + 1, itemName);
+    itemName[0] = std::min<UInt8>(item.name[0], 63);
+    std::copy(item.name + 1, item.name + 1 + itemName[0], itemName + 1);
     pb.hFileInfo.ioVRefNum = item.vRefNum;
     pb.hFileInfo.ioDirID = item.parID;
     pb.hFileInfo.ioNamePtr = itemName;
@@ -255,7 +258,8 @@ void SendFinderEvent(const FSSpec& item, AEEventID eventID) {
     HParamBlockRec pb{};
     pb.volumeParam.ioVRefNum = spec.vRefNum;
     pb.volumeParam.ioNamePtr = volumeName;
-    if (PBHGetVInfoSync(&pb) == noErr && EqualString(volumeName, spec.name, false, true)) spec.parID = SInt32(fsRtParID);
+    if (PBHGetVInfoSync(&pb) == noErr && spec.name[0] <= 63 && EqualString(volumeName, spec.name, false, true))
+      spec.parID = SInt32(fsRtParID);
   }
   AEAddressDesc address{};
   ThrowIfOSErr(MakeFinderAddress(&address));
