@@ -260,8 +260,9 @@ TEST_F(BrowserActionsTest, DeleteAnswers) {
   }
 }
 
-// An open file gives 3207, a folder that still holds items 3206; both stay.
-TEST_F(BrowserActionsTest, BusyItems) {
+// An open file gives 3207, a folder that still holds items 3206, a locked
+// file 3202 with its error; all stay.
+TEST_F(BrowserActionsTest, ItemsThatCannotBeDeleted) {
   const FSSpec file = Item(fsRtDirID, "Read Me");
   FSIORefNum ref = 0;
   ASSERT_EQ(FSpOpenDF(&file, 0, &ref), noErr);
@@ -270,11 +271,23 @@ TEST_F(BrowserActionsTest, BusyItems) {
   FSClose(ref);
   const FSSpec folder = Item(fsRtDirID, "Documents");
   EXPECT_EQ(DeleteItem(folder, QXDeleteAnswer::kYes), fBsyErr);
-  ASSERT_EQ(fShown.size(), 2u);
+  const FSSpec locked = Item(fsRtDirID, "locked");
+  ASSERT_EQ(FSpCreate(&locked, FourCC("ttxt"), FourCC("TEXT"), 0), noErr);
+  HParamBlockRec pb{};
+  Str255 name;
+  std::copy(locked.name, locked.name + locked.name[0] + 1, name);
+  pb.fileParam.ioVRefNum = locked.vRefNum;
+  pb.fileParam.ioDirID = locked.parID;
+  pb.fileParam.ioNamePtr = name;
+  ASSERT_EQ(PBHSetFLockSync(&pb), noErr);
+  EXPECT_EQ(DeleteItem(locked, QXDeleteAnswer::kYes), fLckdErr);
+  ASSERT_EQ(fShown.size(), 3u);
   EXPECT_NE(fShown[0].find("The file is open"), std::string::npos) << fShown[0];
   EXPECT_NE(fShown[1].find("in use"), std::string::npos) << fShown[1];
+  EXPECT_NE(fShown[2].find("could not be deleted (error -45)"), std::string::npos) << fShown[2];
   EXPECT_TRUE(Exists(file));
   EXPECT_TRUE(Exists(folder));
+  EXPECT_TRUE(Exists(locked));
 }
 
 TEST_F(BrowserActionsTest, FinderEvents) {
