@@ -26,6 +26,7 @@
 #include "platform/events/EventQueue.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/files/Files.h"
@@ -215,6 +216,37 @@ TEST_F(BrowserActionsTest, VolumeInfoBothWays) {
   EXPECT_EQ(none.GetTotalBytes(), 0u);
   ResetGestaltTable();
   QXVolumeInfo::ForgetExtendedVolumeInfo();
+}
+
+// What the delete question shows while it is up: its text and whether No
+// and All are there.
+class QuestionPeek : public LPeriodical {
+ public:
+  QuestionPeek() { StartRepeating(); }
+  void SpendTime(const EventRecord&) override {
+    LWindow* window = LWindow::FetchWindowObject(GetWindowList());
+    LPane* text = window != nullptr ? window->FindPaneByID(kQXDeleteTextPane) : nullptr;
+    if (text == nullptr) return;
+    Str255 shown;
+    text->GetDescriptor(shown);
+    std::string seen(reinterpret_cast<const char*>(shown + 1), shown[0]);
+    for (PaneIDT id : {kQXDeleteNoPane, kQXDeleteAllPane})
+      if (LPane* pane = window->FindPaneByID(id); pane != nullptr && pane->IsVisible()) seen += " +" + std::to_string(id);
+    if (questions.empty() || questions.back() != seen) questions.push_back(seen);
+  }
+  std::vector<std::string> questions;
+};
+
+// The question names the item; No and All only when there are several.
+TEST_F(BrowserActionsTest, DeleteQuestion) {
+  const std::vector<FSSpec> files = MakeFiles("q");
+  QuestionPeek peek;
+  scriptedanswers::LoadText("135 '%%NO'\n135 '%CNL'\n135 '%CNL'\n");
+  EXPECT_EQ(DeleteItems({files[0], files[1]}, nullptr), 0u);
+  EXPECT_EQ(DeleteItems({files[2]}, nullptr), 0u);
+  EXPECT_EQ(peek.questions,
+            (std::vector<std::string>{"Delete \"q1\"? +4 +5", "Delete \"q2\"? +4 +5", "Delete \"q3\"?"}));
+  for (const FSSpec& file : files) EXPECT_TRUE(Exists(file));
 }
 
 // Three files each time, with the answers a person gives; volume rows are
