@@ -184,7 +184,7 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
     if (answer != QXDeleteAnswer::kAll) Notice(kQXItemDeletedItem, name);
   } else if (err == fBsyErr) {
     CInfoPBRec pb{};
-    // A specification's name holds 63 bytes at most.
+    // An FSSpec's name holds 63 bytes at most.
     Str255 itemName;
     itemName[0] = std::min<UInt8>(item.name[0], 63);
     std::copy(item.name + 1, item.name + 1 + itemName[0], itemName + 1);
