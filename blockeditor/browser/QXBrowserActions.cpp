@@ -1,5 +1,6 @@
 #include "blockeditor/browser/QXBrowserActions.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -47,14 +48,8 @@ constexpr AlertLayout kNoticeLayout = 13;
 // The folder bit of the classic catalog attributes.
 constexpr SInt8 kFolderAttribute = 0x10;
 
-struct ReleaseShared {
-  template <class T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
 template <class T>
-using Held = std::unique_ptr<T, ReleaseShared>;
+using Held = QXHeld<T>;
 
 void ParamNumber(SInt32 number) {
   Str255 text;
@@ -94,39 +89,12 @@ void WaitOneEvent() {
   (void)WaitNextEvent(everyEvent, &event, 1, nullptr);
 }
 
-// The partition of the item's mounted volume, a volume object on it and
-// the partition bound to its place on the device list (the one given, or
-// one made for the call).
-struct ItemVolume {
-  Held<ZPartitionDriver> partition;
-  Held<ZMacFsVolume> volume;
-  std::unique_ptr<ZBasicDeviceList> ownList;
-  ZBasicDeviceList* devices = nullptr;
-
-  OSErr Open(SInt16 vRefNum, ZBasicDeviceList* list) {
-    devices = list;
-    if (devices == nullptr) {
-      ZBasicDeviceList* made = nullptr;
-      const OSErr err = CollectAllDevices(&made);
-      ownList.reset(made);
-      if (made == nullptr) return err != noErr ? err : OSErr(memFullErr);
-      devices = made;
-    }
-    ZPartitionDriver* driver = nullptr;
-    if (GetPartitionOfMountedVolume(vRefNum, &driver) != 0 || driver == nullptr) return nsvErr;
-    partition.reset(driver);
-    return Bind();
-  }
-
-  OSErr Bind() {
-    volume.reset(ZMacFsVolume::CreateForDevice(partition.get(), true));
-    if (volume == nullptr) return nsvErr;
-    SInt16 mapIndex = 0;
-    if (ZBasicDevice* device = LocatePartitionOnDevices(partition.get(), devices, volume.get(), &mapIndex, false))
-      device->Release();
-    return noErr;
-  }
-};
+// The item's volume, its object and place; nsvErr without them.
+OSErr OpenItemVolume(QXItemVolume& place, SInt16 vRefNum, ZBasicDeviceList* devices) {
+  const OSErr err = place.Open(vRefNum, devices);
+  if (err == noErr && place.volume == nullptr) return nsvErr;
+  return err;
+}
 
 template <class Window>
 Window* FindWindowOf(const std::function<bool(Window*)>& matches) {
@@ -216,8 +184,10 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
     if (answer != QXDeleteAnswer::kAll) Notice(kQXItemDeletedItem, name);
   } else if (err == fBsyErr) {
     CInfoPBRec pb{};
+    // An FSSpec's name holds 63 bytes at most.
     Str255 itemName;
-    std::copy(item.name, item.name + item.name[0] + 1, itemName);
+    itemName[0] = std::min<UInt8>(item.name[0], 63);
+    std::copy(item.name + 1, item.name + 1 + itemName[0], itemName + 1);
     pb.hFileInfo.ioVRefNum = item.vRefNum;
     pb.hFileInfo.ioDirID = item.parID;
     pb.hFileInfo.ioNamePtr = itemName;
@@ -240,8 +210,8 @@ OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devi
   HFSUniStr255 name{};
   if (OSErr err = ItemName(item, &name)) return err;
   if (!ConfirmUnmount(name)) return userCanceledErr;
-  ItemVolume place;
-  OSErr err = place.Open(item.vRefNum, devices);
+  QXItemVolume place;
+  OSErr err = OpenItemVolume(place, item.vRefNum, devices);
   if (err == noErr) err = place.volume->Unmount(true, false, &WaitOneEvent, false);
   if (err != noErr) {
     ParamNumber(err);
@@ -288,7 +258,8 @@ void SendFinderEvent(const FSSpec& item, AEEventID eventID) {
     HParamBlockRec pb{};
     pb.volumeParam.ioVRefNum = spec.vRefNum;
     pb.volumeParam.ioNamePtr = volumeName;
-    if (PBHGetVInfoSync(&pb) == noErr && EqualString(volumeName, spec.name, false, true)) spec.parID = SInt32(fsRtParID);
+    if (PBHGetVInfoSync(&pb) == noErr && spec.name[0] <= 63 && EqualString(volumeName, spec.name, false, true))
+      spec.parID = SInt32(fsRtParID);
   }
   AEAddressDesc address{};
   ThrowIfOSErr(MakeFinderAddress(&address));
@@ -373,7 +344,7 @@ void OpenInfoWindowForItem(const FSSpec& item, LListener* listener, LCommander* 
 void OpenInfoWindowForVolume(ZPartitionDriver* partition, LListener* listener, LCommander* application,
                              ZBasicDeviceList* devices) {
   if (partition == nullptr) ThrowOSErr(kErrNilPointer);
-  ItemVolume place;
+  QXItemVolume place;
   place.devices = devices;
   if (devices == nullptr) {
     ZBasicDeviceList* made = nullptr;
@@ -451,8 +422,8 @@ OSErr GoToFirstBlockOfItem(const FSSpec& item, ZBasicDeviceList* devices) {
     Notice(kQXBothForksEmptyItem, name);
     return noErr;
   }
-  ItemVolume place;
-  ThrowIfOSErr(place.Open(item.vRefNum, devices));
+  QXItemVolume place;
+  ThrowIfOSErr(OpenItemVolume(place, item.vRefNum, devices));
   const UInt32 block = GetFirstForkBlock(place.volume.get(), item, info.dataLogicalSize != 0);
   QXWindow* editor = OpenEditorOnVolumeOf(place.partition.get(), nullptr);
   if (editor == nullptr) ThrowOSErr(kErrNilPointer);

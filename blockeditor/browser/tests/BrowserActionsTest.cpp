@@ -13,13 +13,25 @@
 
 #include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/browser/QXBrowserActions.h"
+#include "blockeditor/browser/QXVolumeInfo.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/QXTemplateView.h"
+#include "devices/privileged/PrivateFsClient.h"
+#include "infowindows/InfoClasses.h"
+#include "infowindows/ZDiskInfo.h"
+#include "infowindows/ZGenericGetInfo.h"
 #include "platform/events/AppleEvents.h"
+#include "platform/events/EventQueue.h"
+#include "platform/files/FilesParamBlocks.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Windows.h"
 #include "platform/files/Files.h"
 #include "platform/system/ProcessManager.h"
+#include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/ScriptedAnswers.h"
@@ -65,6 +77,31 @@ class BrowserActionsTest : public ::testing::Test {
     sDir = new testsupport::TempDir("qxbrowser");
     sImage = *sDir / "sample.img";
     sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
+    if (!sMade) return;
+    // The sizes as the sleuthkit (HFS Plus) and hfsutils (HFS free bytes)
+    // read them, before any mount of ours.
+    std::istringstream map(testsupport::Run({"mmls", "-t", "mac", sImage}).out);
+    for (std::string line; std::getline(map, line);)
+      if (line.find("Apple_HFS") != std::string::npos) {
+        std::istringstream row(line);
+        std::string slot, number;
+        UInt64 start = 0;
+        row >> slot >> number >> start;
+        sStarts.push_back(start);
+      }
+    if (sStarts.size() != 2) return;
+    const std::string fsstat = testsupport::Run({"fsstat", "-o", std::to_string(sStarts[0]), sImage}).out;
+    auto number = [&](const std::string& text, const std::string& label) -> UInt64 {
+      const size_t at = text.find(label);
+      return at == std::string::npos ? 0 : std::stoull(text.substr(text.find_first_of("0123456789", at + label.size())));
+    };
+    const UInt64 blockSize = number(fsstat, "Allocation Block Size:");
+    const size_t range = fsstat.find("Block Range: 0 - ");
+    sPlusTotal = range == std::string::npos ? 0 : (number(fsstat, "Block Range: 0 - ") + 1) * blockSize;
+    sPlusFree = number(fsstat, "Number of Free Blocks:") * blockSize;
+    testsupport::TempDir home("qxbrowserhome");
+    sHFSFree = number(testsupport::Run({"env", "HOME=" + home.path(), "sh", "-c",
+                                        "hmount " + sImage + " 2 >/dev/null && hvol; humount"}).out, "Volume has ");
   }
   static void TearDownTestSuite() {
     delete sDir;
@@ -94,11 +131,14 @@ class BrowserActionsTest : public ::testing::Test {
     ASSERT_EQ(fVolumes.size(), 2u) << attached.out;
   }
   void TearDown() override {
+    SetDialogHeadlessAnswers(true);
     scriptedanswers::LoadText("");
     SetModalDialogShownHook(nullptr);
     AERemoveEventHandler(kQXFinderEventClass, typeWildCard, &Receive, false);
     while (!QXWindow::AllWindows().empty()) delete QXWindow::AllWindows().back();
     if (!fDisk.empty()) testsupport::Run({datatest::kHdiutil, "detach", fDisk});
+    // The private file system's state belongs to this test's root.
+    PrivateFsUnload();
   }
 
   FSSpec Item(SInt32 parent, const std::string& name, int volume = 0) {
@@ -125,6 +165,8 @@ class BrowserActionsTest : public ::testing::Test {
   static testsupport::TempDir* sDir;
   static std::string sImage;
   static bool sMade;
+  static std::vector<UInt64> sStarts;
+  static UInt64 sPlusTotal, sPlusFree, sHFSFree;
   std::unique_ptr<testsupport::ScopedPlatformRoot> fRoot;
   uitest::Session fSession;
   LApplication* fApp = nullptr;
@@ -136,6 +178,76 @@ class BrowserActionsTest : public ::testing::Test {
 testsupport::TempDir* BrowserActionsTest::sDir = nullptr;
 std::string BrowserActionsTest::sImage;
 bool BrowserActionsTest::sMade = false;
+std::vector<UInt64> BrowserActionsTest::sStarts;
+UInt64 BrowserActionsTest::sPlusTotal = 0;
+UInt64 BrowserActionsTest::sPlusFree = 0;
+UInt64 BrowserActionsTest::sHFSFree = 0;
+
+// Each volume's information through the extended call and through the
+// classic one (sizes from block counts): the same sizes, equal to what the
+// independent readers report, the format's signature, online, with its
+// partition. A volume that is not there has none of it.
+TEST_F(BrowserActionsTest, VolumeInfoBothWays) {
+  ASSERT_NE(sPlusTotal, 0u);
+  ASSERT_NE(sHFSFree, 0u);
+  for (const bool extended : {true, false}) {
+    SCOPED_TRACE(extended);
+    SetGestaltValue(FourCC("fs  "), extended ? (1L << gestaltFSSupports2TBVols) : 0);
+    QXVolumeInfo::ForgetExtendedVolumeInfo();
+    EXPECT_EQ(QXVolumeInfo::HasExtendedVolumeInfo(), extended);
+    QXVolumeInfo plus(fVolumes[0]);
+    QXVolumeInfo hfs(fVolumes[1]);
+    for (QXVolumeInfo* info : {&plus, &hfs}) {
+      EXPECT_TRUE(info->HasInfo());
+      EXPECT_TRUE(info->IsOnline());
+      EXPECT_NE(info->GetPartition(), nullptr);
+    }
+    EXPECT_TRUE(plus.IsHFSPlus());
+    EXPECT_EQ(hfs.GetSignature(), 0x4244);  // 'BD'
+    EXPECT_EQ(plus.GetTotalBytes(), sPlusTotal);
+    EXPECT_EQ(plus.GetFreeBytes(), sPlusFree);
+    EXPECT_EQ(hfs.GetFreeBytes(), sHFSFree);
+    EXPECT_EQ(hfs.GetTotalBytes(), UInt64(hfs.GetInfo().ioVNmAlBlks) * hfs.GetInfo().ioVAlBlkSiz);
+  }
+  QXVolumeInfo none(SInt16(fVolumes[0] - 40));
+  EXPECT_FALSE(none.HasInfo());
+  EXPECT_FALSE(none.IsOnline());
+  EXPECT_EQ(none.GetPartition(), nullptr);
+  EXPECT_EQ(none.GetTotalBytes(), 0u);
+  ResetGestaltTable();
+  QXVolumeInfo::ForgetExtendedVolumeInfo();
+}
+
+// What the delete question shows while it is up: its text and whether No
+// and All are there.
+class QuestionPeek : public LPeriodical {
+ public:
+  QuestionPeek() { StartRepeating(); }
+  void SpendTime(const EventRecord&) override {
+    LWindow* window = LWindow::FetchWindowObject(GetWindowList());
+    LPane* text = window != nullptr ? window->FindPaneByID(kQXDeleteTextPane) : nullptr;
+    if (text == nullptr) return;
+    Str255 shown;
+    text->GetDescriptor(shown);
+    std::string seen(reinterpret_cast<const char*>(shown + 1), shown[0]);
+    for (PaneIDT id : {kQXDeleteNoPane, kQXDeleteAllPane})
+      if (LPane* pane = window->FindPaneByID(id); pane != nullptr && pane->IsVisible()) seen += " +" + std::to_string(id);
+    if (questions.empty() || questions.back() != seen) questions.push_back(seen);
+  }
+  std::vector<std::string> questions;
+};
+
+// The question names the item; No and All only when there are several.
+TEST_F(BrowserActionsTest, DeleteQuestion) {
+  const std::vector<FSSpec> files = MakeFiles("q");
+  QuestionPeek peek;
+  scriptedanswers::LoadText("135 '%%NO'\n135 '%CNL'\n135 '%CNL'\n");
+  EXPECT_EQ(DeleteItems({files[0], files[1]}, nullptr), 0u);
+  EXPECT_EQ(DeleteItems({files[2]}, nullptr), 0u);
+  EXPECT_EQ(peek.questions,
+            (std::vector<std::string>{"Delete \"q1\"? +4 +5", "Delete \"q2\"? +4 +5", "Delete \"q3\"?"}));
+  for (const FSSpec& file : files) EXPECT_TRUE(Exists(file));
+}
 
 // Three files each time, with the answers a person gives; volume rows are
 // never deleted or asked about.
@@ -180,8 +292,9 @@ TEST_F(BrowserActionsTest, DeleteAnswers) {
   }
 }
 
-// An open file gives 3207, a folder that still holds items 3206; both stay.
-TEST_F(BrowserActionsTest, BusyItems) {
+// An open file gives 3207, a folder that still holds items 3206, a locked
+// file 3202 with its error; all stay.
+TEST_F(BrowserActionsTest, ItemsThatCannotBeDeleted) {
   const FSSpec file = Item(fsRtDirID, "Read Me");
   FSIORefNum ref = 0;
   ASSERT_EQ(FSpOpenDF(&file, 0, &ref), noErr);
@@ -190,11 +303,23 @@ TEST_F(BrowserActionsTest, BusyItems) {
   FSClose(ref);
   const FSSpec folder = Item(fsRtDirID, "Documents");
   EXPECT_EQ(DeleteItem(folder, QXDeleteAnswer::kYes), fBsyErr);
-  ASSERT_EQ(fShown.size(), 2u);
+  const FSSpec locked = Item(fsRtDirID, "locked");
+  ASSERT_EQ(FSpCreate(&locked, FourCC("ttxt"), FourCC("TEXT"), 0), noErr);
+  HParamBlockRec pb{};
+  Str255 name;
+  std::copy(locked.name, locked.name + locked.name[0] + 1, name);
+  pb.fileParam.ioVRefNum = locked.vRefNum;
+  pb.fileParam.ioDirID = locked.parID;
+  pb.fileParam.ioNamePtr = name;
+  ASSERT_EQ(PBHSetFLockSync(&pb), noErr);
+  EXPECT_EQ(DeleteItem(locked, QXDeleteAnswer::kYes), fLckdErr);
+  ASSERT_EQ(fShown.size(), 3u);
   EXPECT_NE(fShown[0].find("The file is open"), std::string::npos) << fShown[0];
   EXPECT_NE(fShown[1].find("in use"), std::string::npos) << fShown[1];
+  EXPECT_NE(fShown[2].find("could not be deleted (error -45)"), std::string::npos) << fShown[2];
   EXPECT_TRUE(Exists(file));
   EXPECT_TRUE(Exists(folder));
+  EXPECT_TRUE(Exists(locked));
 }
 
 TEST_F(BrowserActionsTest, FinderEvents) {
@@ -265,16 +390,7 @@ std::string ForkBytes(const FSSpec& item, bool resource, size_t count) {
 // on both formats the sector whose bytes on the image are the fork's
 // first bytes. An empty file says so and a folder opens nothing.
 TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
-  std::vector<UInt64> starts;
-  std::istringstream map(testsupport::Run({"mmls", "-t", "mac", sImage}).out);
-  for (std::string line; std::getline(map, line);)
-    if (line.find("Apple_HFS") != std::string::npos) {
-      std::istringstream row(line);
-      std::string slot, number;
-      UInt64 start = 0;
-      row >> slot >> number >> start;
-      starts.push_back(start);
-    }
+  const std::vector<UInt64>& starts = sStarts;
   ASSERT_EQ(starts.size(), 2u);
   const std::string offset = std::to_string(starts[0]);
   std::string inode;
@@ -336,6 +452,92 @@ TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
   EXPECT_EQ(GoToFirstBlockOfItem(Item(fsRtDirID, "Documents"), nullptr), noErr);
   EXPECT_EQ(GoToFirstBlockOfItem(Item(fsRtParID, "Sample HFS+"), nullptr), noErr);
   EXPECT_EQ(QXWindow::AllWindows().size(), windows);
+}
+
+// Clicks the OK button (item 1) of the next alert whose text holds `text`.
+void ClickOKOf(DialogRef dialog, const std::string& text, const std::string& wanted) {
+  if (text.find(wanted) == std::string::npos) return;
+  DialogItemType type = 0;
+  Handle handle = nullptr;
+  Rect box{};
+  GetDialogItem(dialog, 1, &type, &handle, &box);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(GetDialogPort(dialog));
+  Point where{SInt16((box.top + box.bottom) / 2), SInt16((box.left + box.right) / 2)};
+  LocalToGlobal(&where);
+  SetPort(saved);
+  PostMouseDown(where);
+  PostMouseUp(where);
+}
+
+// Unmount asks first: nobody's answer (Cancel) keeps the volume; OK
+// unmounts it, tells the window, then the notice. A volume already gone
+// ends the command with its error, unasked.
+TEST_F(BrowserActionsTest, UnmountAsksAndTellsTheWindow) {
+  const FSSpec volume = Item(fsRtParID, "Sample HFS", 1);
+  std::vector<FSSpec> told;
+  auto unmounted = [&](const FSSpec& item) { told.push_back(item); };
+  auto mounted = [&] {
+    HParamBlockRec pb{};
+    pb.volumeParam.ioVRefNum = volume.vRefNum;
+    return PBHGetVInfoSync(&pb) == noErr;
+  };
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), userCanceledErr);
+  EXPECT_TRUE(mounted());
+
+  SetDialogHeadlessAnswers(false);
+  SetModalDialogShownHook([this](DialogRef d) {
+    fShown.push_back(DialogText(d));
+    ClickOKOf(d, fShown.back(), "Unmount the volume \"Sample HFS\"?");
+  });
+  fShown.clear();
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), noErr);
+  SetDialogHeadlessAnswers(true);
+  EXPECT_FALSE(mounted());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].vRefNum, volume.vRefNum);
+  ASSERT_EQ(fShown.size(), 2u);
+  EXPECT_NE(fShown[1].find("The volume \"Sample HFS\" was unmounted."), std::string::npos) << fShown[1];
+  // The other volume stays.
+  EXPECT_TRUE(Exists(Item(fsRtDirID, "Read Me", 0)));
+  fShown.clear();
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), nsvErr);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_TRUE(fShown.empty());
+  EXPECT_THROW(UnmountVolume({volume, volume}, nullptr, unmounted), ToolboxException);
+}
+
+// Get info opens one window per item and brings an open one to the front;
+// the browser listens to the windows it opens.
+TEST_F(BrowserActionsTest, GetInfoReusesOpenWindows) {
+  RegisterInfoWindowClasses();
+  uitest::SpyListener browser;
+  const FSSpec file = Item(fsRtDirID, "Read Me");
+  const FSSpec folder = Item(fsRtDirID, "Documents");
+  const FSSpec volume = Item(fsRtParID, "Sample HFS+");
+  auto count = [] {
+    int windows = 0;
+    for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref))
+      if (dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(ref)) != nullptr) ++windows;
+    return windows;
+  };
+  GetInfoOnItems({file, folder, volume}, &browser, fApp, nullptr);
+  EXPECT_EQ(count(), 3);
+  for (WindowRef ref = GetWindowList(); ref != nullptr; ref = GetNextWindow(ref))
+    if (auto* info = dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(ref))) {
+      EXPECT_TRUE(info->HasListener(&browser));
+    }
+  OpenInfoWindowForItem(file, &browser, fApp, nullptr);
+  auto* front = dynamic_cast<ZGenericGetInfo*>(LWindow::FetchWindowObject(GetWindowList()));
+  ASSERT_NE(front, nullptr);
+  FSSpec shown{};
+  front->GetItemFSSpec(shown);
+  EXPECT_EQ(shown.parID, file.parID);
+  GetInfoOnItems({file, folder, volume}, &browser, fApp, nullptr);
+  EXPECT_EQ(count(), 3);
+  EXPECT_TRUE(dynamic_cast<ZDiskInfo*>(LWindow::FetchWindowObject(GetWindowList())) != nullptr);
+  while (LWindow* window = LWindow::FetchWindowObject(GetWindowList())) delete window;
 }
 
 }  // namespace
