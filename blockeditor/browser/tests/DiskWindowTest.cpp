@@ -11,6 +11,7 @@
 
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/base/tests/HdiutilAttached.h"
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/browser/QXVolumeTableItem.h"
@@ -25,30 +26,6 @@ namespace {
 
 std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-const std::string& Hdiutil() {
-  static const std::string path = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
-  return path;
-}
-
-// An image attached by hdiutil: its disk and the mounted volume.
-struct Attached {
-  explicit Attached(const std::string& image) {
-    testsupport::RunResult run = testsupport::Run({Hdiutil(), "attach", image});
-    output = run.out + run.err;
-    if (run.exitCode != 0) return;
-    disk = run.out.substr(0, run.out.find('\t'));
-    const size_t tab = run.out.rfind('\t');
-    vRefNum = hfstest::VolumeAt(run.out.substr(tab + 1, run.out.find('\n') - tab - 1));
-    if (vRefNum != 0) (void)FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root);
-  }
-  ~Attached() {
-    if (!disk.empty()) (void)testsupport::Run({Hdiutil(), "detach", disk});
-  }
-  std::string output, disk;
-  FSVolumeRefNum vRefNum = 0;
-  FSRef root{};
-};
-
 std::vector<std::pair<SInt16, SInt16>> sAlerts;
 void RecordAlert(SInt16 list, SInt16 item) { sAlerts.emplace_back(list, item); }
 
@@ -56,7 +33,7 @@ class DiskWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(hfstest::MakeImage(fImage, HFSVolumeKind::kHFSPlus, 16 << 20, "Browsed"));
-    fVolume = std::make_unique<Attached>(fImage);
+    fVolume = std::make_unique<editortest::HdiutilAttached>(fImage);
     ASSERT_NE(fVolume->vRefNum, 0) << fVolume->output;
     fSession.UseResources(editortest::ProgramResourceText());
     RegisterDiskWindowClasses();
@@ -129,7 +106,7 @@ class DiskWindowTest : public ::testing::Test {
   testsupport::ScopedPlatformRoot fRoot;
   testsupport::TempDir fDir{"browser"};
   std::string fImage = fDir / "browsed.img";
-  std::unique_ptr<Attached> fVolume;
+  std::unique_ptr<editortest::HdiutilAttached> fVolume;
   uitest::Session fSession;
   LApplication* fApp = nullptr;
   QXBrowserAlertHook fPreviousAlert = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/base/tests/HdiutilAttached.h"
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/browser/QXVolumeTableItem.h"
@@ -21,15 +22,10 @@ TEST(BrowserHugeFolder, ExpandsToAtMost32768Rows) {
   testsupport::TempDir dir("browser-huge");
   const std::string image = dir / "huge.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 96 << 20, "Huge"));
-  const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
-  const testsupport::RunResult run = testsupport::Run({hdiutil, "attach", image});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const std::string disk = run.out.substr(0, run.out.find('\t'));
-  const size_t tab = run.out.rfind('\t');
-  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(run.out.substr(tab + 1, run.out.find('\n') - tab - 1));
-  ASSERT_NE(vRefNum, 0);
-  FSRef volumeRoot{};
-  ASSERT_EQ(FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &volumeRoot), noErr);
+  editortest::HdiutilAttached attached(image);
+  const FSVolumeRefNum vRefNum = attached.vRefNum;
+  ASSERT_NE(vRefNum, 0) << attached.output;
+  const FSRef volumeRoot = attached.root;
   const FSRef folder = hfstest::MakeFolder(volumeRoot, hfstest::U("Many"));
   for (int i = 1; i <= 40000; ++i) {
     char name[16];
@@ -63,7 +59,6 @@ TEST(BrowserHugeFolder, ExpandsToAtMost32768Rows) {
   EXPECT_EQ(Text(first), "item 1");
   EXPECT_EQ(Text(second), "item 2");
   delete window;
-  (void)testsupport::Run({hdiutil, "detach", disk});
 }
 
 }  // namespace
