@@ -35,10 +35,9 @@ enum : SInt16 {
 }  // namespace
 
 QXDiskOutlineTable::QXDiskOutlineTable(LStream* stream) : LOutlineTable(stream), LCommander(nullptr) {
+  // One column as wide as the table, rows of kQXBrowserRowHeight: from the
+  // layout, which the outline table keeps as wide as its frame.
   SetTableSelector(new LTableMultiSelector(this));
-  UInt16 width = UInt16(std::max<SInt16>(1, GetLocalFrame().right - GetLocalFrame().left));
-  SetTableGeometry(new LTableMonoGeometry(this, width, kQXBrowserRowHeight));
-  if (fCols == 0) InsertCols(1, 0);
   long response = 0;
   if (Gestalt(kContextualMenusSelector, &response) == noErr) AddAttachment(new QXOutlineTableCMAttach(this));
 }

@@ -1,6 +1,7 @@
 #include "blockeditor/browser/QXVolumeTableItem.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,9 @@
 #include "foundation/PascalStrings.h"
 #include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/EventModifiers.h"
+#include "platform/events/Events.h"
+#include "platform/events/Mouse.h"
+#include "platform/ui/canvas/Regions.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -53,6 +57,8 @@ constexpr FSCatalogInfoBitmap kCopyParts = 0x3FFFF;
 constexpr UInt32 kCopyDepth = 100;
 constexpr UInt32 kCopyOptions = 1;
 constexpr FlavorType kHFSFlavor = FourCC("hfs ");
+// How far the mouse moves on a selected row's name before it drags.
+constexpr SInt32 kDragSlop = 3;
 
 QXMemoryLevels sLevels;
 
@@ -744,7 +750,61 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
 }
 
 void QXVolumeTableItem::ClickCell(const STableCell& cell, const SMouseDownEvent& mouseDown) {
+  QXDiskOutlineTable* table = GetTable();
+  // A selected file or folder dragged by its name: its items go as 'hfs '
+  // records to wherever they are dropped.
+  if (table != nullptr && !fIsVolume && cell.col == 1 && table->CellIsSelected(cell) &&
+      PtInRect(mouseDown.whereLocal, &fNameRect) && (mouseDown.macEvent.modifiers & (shiftKey | cmdKey)) == 0 &&
+      MouseMovedFrom(mouseDown.macEvent.where)) {
+    if (CheckVolumeOnline()) DragSelection(mouseDown.macEvent);
+    return;
+  }
   LEditableOutlineItem::ClickCell(cell, mouseDown);
+}
+
+Boolean QXVolumeTableItem::PointInContent(const STableCell&, const Rect& localCellRect, Point localPt) {
+  const Rect disclosure = GetDisclosureRect(localCellRect);
+  const SInt16 right = std::max<SInt16>(fNameRect.right, SInt16(disclosure.right + 2 + kIconSize + kNameGap));
+  return localPt.v >= localCellRect.top && localPt.v < localCellRect.bottom && localPt.h >= disclosure.right &&
+         localPt.h < right;
+}
+
+Boolean QXVolumeTableItem::MouseMovedFrom(Point start) {
+  while (StillDown()) {
+    Point now;
+    GetGlobalMouse(&now);
+    if (std::abs(now.h - start.h) + std::abs(now.v - start.v) >= kDragSlop) return true;
+  }
+  return false;
+}
+
+void QXVolumeTableItem::DragSelection(const EventRecord& event) {
+  QXDiskOutlineTable* table = GetTable();
+  if (table == nullptr || fWindow == nullptr) return;
+  DragRef drag = nullptr;
+  if (NewDrag(&drag) != noErr) return;
+  DragItemRef item = 0;
+  const Point origin = fWindow->GlobalToPortPoint(Point{0, 0});
+  for (QXVolumeTableItem* row : table->SelectedRows()) {
+    if (row->fIsVolume) continue;
+    UInt8 data[kHFSFlavorSize] = {};
+    std::memcpy(data + 10, &row->fSpec.vRefNum, sizeof row->fSpec.vRefNum);
+    std::memcpy(data + 12, &row->fSpec.parID, sizeof row->fSpec.parID);
+    std::memcpy(data + 16, row->fSpec.name, std::min<size_t>(row->fSpec.name[0], 63) + 1);
+    if (AddDragItemFlavor(drag, ++item, kHFSFlavor, data, kHFSFlavorSize, 0) != noErr) continue;
+    Point topLeft{row->fNameRect.top, row->fNameRect.left};
+    table->LocalToPortPoint(topLeft);
+    Rect bounds = row->fNameRect;
+    OffsetRect(&bounds, SInt16(topLeft.h - row->fNameRect.left - origin.h),
+               SInt16(topLeft.v - row->fNameRect.top - origin.v));
+    (void)SetDragItemBounds(drag, item, &bounds);
+  }
+  if (item != 0) {
+    RgnHandle outline = NewRgn();
+    (void)TrackDrag(drag, &event, outline);
+    DisposeRgn(outline);
+  }
+  (void)DisposeDrag(drag);
 }
 
 void QXVolumeTableItem::DoubleClick(const STableCell&, const SMouseDownEvent& mouseDown) {

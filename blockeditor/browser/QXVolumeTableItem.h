@@ -113,6 +113,9 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   void DrawCell(const STableCell& cell, const Rect& localCellRect) override;
   void DoubleClick(const STableCell& cell, const SMouseDownEvent& mouseDown) override;
   void ClickCell(const STableCell& cell, const SMouseDownEvent& mouseDown) override;
+  // The icon and the name are the row's content; the rest of the row
+  // starts a marquee.
+  Boolean PointInContent(const STableCell& cell, const Rect& localCellRect, Point localPt) override;
 
   // Drops: the rectangle of the name as last drawn (table coordinates).
   Boolean PointInDropArea(Point globalPoint) override;
@@ -142,6 +145,10 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   void TakeCatalogName();
   void NameFromCatalog(HFSUniStr255& outName) const;
   void DrawIcon(const Rect& iconRect, Boolean selected);
+  // Waits while the button is down for the mouse to move a few pixels.
+  static Boolean MouseMovedFrom(Point start);
+  // A drag of the selected files and folders.
+  void DragSelection(const EventRecord& event);
 
   LWindow* fWindow;
   Boolean fIsFile = false;

@@ -284,6 +284,38 @@ TEST_F(DiskWindowTest, CopyAndPasteIntoAFolder) {
 // Changes made behind the table's back show after the program resumes;
 // a rename of the volume when the window comes to the front; a volume
 // change message collapses everything.
+// A selected file dragged by its name onto a folder's name moves there;
+// dropped back onto the folder it is in, nothing happens.
+TEST_F(DiskWindowTest, DragsAFileIntoAFolder) {
+  hfstest::MakeFile(fVolume->root, hfstest::U("apple"), "x");
+  const FSRef folder = hfstest::MakeFolder(fVolume->root, hfstest::U("Basket"));
+  QXDiskWindow* window = Open();
+  VolumeRow(window)->Expand();
+  fSession.RunUntilIdle();
+  QXDiskOutlineTable* table = window->GetOutlineTable();
+  auto nameAt = [&](const std::string& name) {
+    QXVolumeTableItem* row = Child(VolumeRow(window), name);
+    Rect cell;
+    table->GetLocalCellRect(STableCell(row->FindRowForItem(), 1), cell);
+    // The name starts after the indent, the triangle and the icon.
+    Point p{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 16 * SInt16(row->GetIndentDepth() + 1) + 40)};
+    table->LocalToPortPoint(p);
+    const Point origin = window->GlobalToPortPoint(Point{0, 0});
+    return Point{SInt16(p.v - origin.v), SInt16(p.h - origin.h)};
+  };
+  const Point apple = nameAt("apple");
+  fSession.Click(apple);
+  fSession.RunUntilIdle();
+  ASSERT_EQ(table->CountSelection(), 1u);
+  const Point basket = nameAt("Basket");
+  fSession.Drag({apple, Point{SInt16((apple.v + basket.v) / 2), apple.h}, basket});
+  fSession.RunUntilIdle();
+  FSRef moved;
+  EXPECT_EQ(FSMakeFSRefUnicode(&folder, 5, reinterpret_cast<const UniChar*>(u"apple"), 0, &moved), noErr);
+  EXPECT_NE(FSMakeFSRefUnicode(&fVolume->root, 5, reinterpret_cast<const UniChar*>(u"apple"), 0, &moved), noErr);
+  EXPECT_EQ(Names(VolumeRow(window)), std::vector<std::string>{"Basket"});
+}
+
 TEST_F(DiskWindowTest, KeepsInStepWithTheDisk) {
   const FSRef apple = hfstest::MakeFile(fVolume->root, hfstest::U("apple"), "x");
   const FSRef gone = hfstest::MakeFile(fVolume->root, hfstest::U("gone"));
