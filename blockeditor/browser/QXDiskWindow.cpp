@@ -208,18 +208,13 @@ void QXDiskWindow::DeleteItems(const std::vector<FSSpec>& selection) {
 Boolean QXDiskWindow::RevealItem(const FSSpec& item, Boolean select) {
   ZBusyCursor busy(kBusyCursorID, true, kBusyFrameTicks);
   if (fTable->FindRowOfSpec(item) != nullptr) return true;
-  // The folders from the item's up to the root's parent (1).
-  std::vector<SInt32> chain{item.parID};
-  while (chain.back() != fsRtParID && chain.size() < kMaxRevealDepth) {
+  const std::vector<SInt32> chain = FolderChainOf(item.parID, [&](SInt32 folder, SInt32* parent) {
     Str63 name;
-    SInt32 parent = 0;
-    if (GetFolderName(item.vRefNum, chain.back(), name) != noErr ||
-        GetParentFolderID(item.vRefNum, chain.back(), &parent) != noErr)
-      break;
-    if (std::find(chain.begin(), chain.end(), parent) != chain.end()) break;  // a cycle
-    chain.push_back(parent);
+    OSErr err = GetFolderName(item.vRefNum, folder, name);
+    if (err == noErr) err = GetParentFolderID(item.vRefNum, folder, parent);
     ZBusyCursor::Spin();
-  }
+    return err;
+  });
   QXVolumeTableItem* found = nullptr;
   for (auto id = chain.rbegin(); id != chain.rend(); ++id) {
     if (*id == fsRtParID) continue;
@@ -244,6 +239,18 @@ Boolean QXDiskWindow::RevealItem(const FSSpec& item, Boolean select) {
     }
   }
   return true;
+}
+
+std::vector<SInt32> FolderChainOf(SInt32 folderID,
+                                  const std::function<OSErr(SInt32 folder, SInt32* parent)>& parentOf) {
+  std::vector<SInt32> chain{folderID};
+  while (chain.back() != SInt32(fsRtParID) && chain.size() < kMaxRevealDepth) {
+    SInt32 parent = 0;
+    if (parentOf(chain.back(), &parent) != noErr) break;
+    if (std::find(chain.begin(), chain.end(), parent) != chain.end()) break;
+    chain.push_back(parent);
+  }
+  return chain;
 }
 
 // ---- Commands --------------------------------------------------------------

@@ -5,6 +5,7 @@
 // browser windows share, for a later Paste.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "blockeditor/base/QXVolumeBroadcast.h"
@@ -146,5 +147,9 @@ QXDiskWindow* RevealInDiskWindow(const FSSpec& item, Boolean select);
 LCommander* OpenVolumeBrowser(LCommander* super, const FSSpec* reveal);
 // Registers 'QXOT' and 'QXDW' (and the header's 'DHDR').
 void RegisterDiskWindowClasses();
+// The folders from `folderID` out to the root's parent (1), each asked for
+// its parent: it ends at 1, at the first error, at a folder already in the
+// chain (a damaged catalog's loop) or after 100 folders.
+std::vector<SInt32> FolderChainOf(SInt32 folderID, const std::function<OSErr(SInt32 folder, SInt32* parent)>& parentOf);
 // Tests start the count again.
 void ResetDiskWindowCounter();

@@ -390,6 +390,40 @@ TEST_F(DiskWindowTest, RevealExpandsTheChainAndSelects) {
   EXPECT_EQ(table->CountSelection(), 1u);
 }
 
+// Folder chains as a catalog gives them: whole, cut by an error, and those
+// of a damaged catalog whose folders point at each other or run deep.
+TEST(FolderChain, EndsAtTheRootAnErrorALoopOrAHundredFolders) {
+  struct Case {
+    const char* label;
+    std::map<SInt32, SInt32> parents;  // missing: dirNFErr
+    SInt32 start;
+    std::vector<SInt32> chain;
+  } const cases[] = {
+      {"whole", {{20, 16}, {16, 2}, {2, 1}}, 20, {20, 16, 2, 1}},
+      {"the root", {{2, 1}}, 2, {2, 1}},
+      {"an error", {{20, 16}}, 20, {20, 16}},
+      {"a loop", {{20, 16}, {16, 17}, {17, 20}}, 20, {20, 16, 17}},
+      {"its own parent", {{20, 20}}, 20, {20}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<SInt32> chain = FolderChainOf(c.start, [&](SInt32 folder, SInt32* parent) {
+      const auto it = c.parents.find(folder);
+      if (it == c.parents.end()) return OSErr(dirNFErr);
+      *parent = it->second;
+      return OSErr(noErr);
+    });
+    EXPECT_EQ(chain, c.chain) << c.label;
+  }
+  int asked = 0;
+  const std::vector<SInt32> deep = FolderChainOf(1000, [&](SInt32 folder, SInt32* parent) {
+    ++asked;
+    *parent = folder + 1;
+    return OSErr(noErr);
+  });
+  EXPECT_EQ(deep.size(), 100u);
+  EXPECT_EQ(asked, 99);
+}
+
 TEST_F(DiskWindowTest, MemoryLevelsGateExpansion) {
   hfstest::MakeFile(fVolume->root, hfstest::U("one"));
   QXDiskWindow* window = Open();
