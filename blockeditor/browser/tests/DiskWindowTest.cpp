@@ -5,6 +5,8 @@
 // the memory levels, and the windows' titles and placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "blockeditor/base/tests/HdiutilAttached.h"
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindow.h"
+#include "blockeditor/browser/QXDiskWindowHeader.h"
+#include "foundation/NumberFormatting.h"
+#include "platform/ui/canvas/DrawLog.h"
 #include "blockeditor/browser/QXVolumeTableItem.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/resources/TextResources.h"
@@ -183,6 +188,56 @@ TEST_F(DiskWindowTest, ListsTheVolumeAndExpandsInNameOrder) {
   EXPECT_EQ(specs[0].parID, 1) << "a volume row is its volume's root";
   EXPECT_EQ(Text(specs[0].name), "Browsed");
   EXPECT_EQ(specs[1].parID, deepRow->GetFolderID());
+}
+
+// What the rows draw: the name column, the fork sizes, type and creator of
+// a file, a folder's count, the volume's sizes and kind; a name with a
+// control character or of 200 characters stays inside its column.
+TEST_F(DiskWindowTest, RowsDrawTheirColumns) {
+  const FSRef letter = hfstest::MakeFile(fVolume->root, hfstest::U("Letter"), "Dear", "RR");
+  FSCatalogInfo info{};
+  ASSERT_EQ(FSGetCatalogInfo(&letter, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr), noErr);
+  const UInt8 typeCreator[8] = {'T', 'E', 'X', 'T', 't', 't', 'x', 't'};
+  std::memcpy(info.finderInfo, typeCreator, 8);
+  ASSERT_EQ(FSSetCatalogInfo(&letter, kFSCatInfoFinderInfo, &info), noErr);
+  const FSRef folder = hfstest::MakeFolder(fVolume->root, hfstest::U("Folder"));
+  hfstest::MakeFile(folder, hfstest::U("inside"));
+  hfstest::MakeFile(fVolume->root, u"bad\u0001name");
+  hfstest::MakeFile(fVolume->root, std::u16string(200, u'w'));
+  QXDiskWindow* window = Open();
+  VolumeRow(window)->Expand();
+  const std::vector<DrawLogEntry> log = uitest::Session::DrawLogOf([&] {
+    window->Refresh();
+    fSession.RunUntilIdle();
+  });
+  std::vector<std::string> texts;
+  const QXDiskWindowHeader* header = window->GetHeader();
+  for (const DrawLogEntry& entry : log) {
+    if (entry.kind != DrawLogKind::kText || entry.port == nullptr) continue;
+    texts.push_back(entry.text);
+    if (entry.point.v < 16) continue;  // the header's titles
+    // Every text ends inside the column it starts in.
+    Point start = entry.point;
+    SInt16 column = 1;
+    while (column < 5 && start.h >= header->GetColumnEnd(column)) ++column;
+    SInt16 chars = 0;
+    for (unsigned char c : entry.text) chars += (c & 0xC0) != 0x80;
+    // A volume's sizes run across the data and resource columns.
+    if (entry.text.find(" free of ") != std::string::npos) column = 3;
+    EXPECT_LE(start.h + 8 * chars, header->GetColumnEnd(column)) << entry.text;
+    EXPECT_EQ(entry.text.find('\x01'), std::string::npos) << "a control character was drawn";
+  }
+  auto drawn = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+  Str255 size;
+  FormatByteSize(UInt64(4), size);
+  EXPECT_TRUE(drawn(Text(size))) << Text(size);
+  FormatByteSize(UInt64(2), size);
+  EXPECT_TRUE(drawn(Text(size))) << Text(size);
+  for (const char* text : {"Browsed", "Letter", "TEXT", "ttxt", "Folder", "1 item", "Mac OS Extended"})
+    EXPECT_TRUE(drawn(text)) << text;
+  const bool sizes = std::any_of(texts.begin(), texts.end(),
+                                 [](const std::string& t) { return t.find(" MB free of ") != std::string::npos; });
+  EXPECT_TRUE(sizes);
 }
 
 TEST_F(DiskWindowTest, SelectionTestsAndCommandStatus) {
