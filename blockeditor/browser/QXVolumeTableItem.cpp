@@ -50,7 +50,6 @@ constexpr SInt16 kIconSize = 16;
 constexpr SInt16 kNameGap = 4;
 constexpr SInt16 kSeparatorInset = 6;
 constexpr SInt16 kNameEndGap = 3;
-constexpr UInt16 kInvisibleFlag = 0x4000;
 // Copies of dropped or pasted items: every settable field, at most 100
 // levels deep, a copy beside an item of the same name under another name.
 constexpr FSCatalogInfoBitmap kCopyParts = 0x3FFFF;

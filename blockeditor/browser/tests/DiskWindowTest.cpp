@@ -179,6 +179,18 @@ TEST_F(DiskWindowTest, ListsTheVolumeAndExpandsInNameOrder) {
   window->GetOutlineTable()->GetTableSize(rows, cols);
   EXPECT_EQ(rows, 1u + 5 + 1 + 1);
 
+  // Open on folder rows collapses the expanded and expands the others.
+  Select(window, {subRow});
+  ASSERT_TRUE(window->ObeyCommand(cmd_QXOpenSelection, nullptr));
+  EXPECT_FALSE(Child(volume, "Sub")->IsExpanded());
+  ASSERT_TRUE(window->ObeyCommand(cmd_QXOpenSelection, nullptr));
+  subRow = Child(volume, "Sub");
+  ASSERT_TRUE(subRow->IsExpanded());
+  deepRow = Child(subRow, "Deep");
+  deepRow->Expand();
+  inner = Child(deepRow, "inner");
+  ASSERT_NE(inner, nullptr);
+
   // The table's find-by-specification and the collected selection.
   EXPECT_EQ(window->GetOutlineTable()->FindRowOfSpec(inner->GetSpec()), inner);
   Select(window, {volume, inner});
