@@ -263,7 +263,7 @@ void QXDiskWindow::Paste() {
     return;
   }
   const OSErr err = rows.front()->PasteItems(*sCopiedItems);
-  if (err == vLckdErr)
+  if (err == wrPermErr)
     ShowBrowserAlert(kQXMessagesList, kQXPasteLockedItem);
   else if (err != noErr)
     ShowBrowserAlert(kQXMessagesList, kQXPasteFailedItem);
