@@ -26,7 +26,8 @@
 #    refused while the volume is mounted; a window on the mounted volume:
 #    Write refused, Unmount and Mount, the remount when it closes;
 #  - the volume browser as the first window, by keyboard: the volumes with
-#    their sizes and kinds, rows expanded and collapsed in name order.
+#    their sizes and kinds, rows expanded and collapsed in name order, a
+#    file copied and pasted into a folder (fls finds the copy).
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -483,10 +484,25 @@ browsed() {
   key Down Down && wait_until shown_selected 'Documents' || return 1
   key Right && wait_for 'Letter' && wait_until in_order Documents Archive Letter Notes 'Empty Folder' || return 1
   wait_for 'Letter +.*TEXT +.*ttxt' || return 1
-  key Left && wait_gone 'Letter' && quit
+  key Left && wait_gone 'Letter'
 }
 check "the browser first: both volumes with sizes and kinds; Down, Alt-O and Right expand in order" browsed
+letters() { [ "$(screen | grep -c ' Letter ')" = "$1" ]; }
+# Copy of "Letter", Paste on "Empty Folder": the copy shows there once the
+# folder is expanded, and sleuthkit finds it on the disk after detaching.
+pasted() {
+  key Right && wait_for ' Letter ' || return 1
+  key Down && wait_until shown_selected 'Archive' && key Down && wait_until shown_selected 'Letter' || return 1
+  key M-c && key Down && wait_until shown_selected 'Notes' || return 1
+  key Down && wait_until shown_selected 'Empty Folder' || return 1
+  key M-v && key Right && wait_until letters 2 && quit
+}
+check "Alt-C on Letter, Alt-V on Empty Folder: the copy shows in the folder" pasted
 detach_disk
+if command -v fls >/dev/null && [ -n "$hfsplus_start" ]; then
+  on_disk() { fls -r -p -o "$hfsplus_start" "$image" | grep -q $'\tEmpty Folder/Letter$'; }
+  check "fls -r finds Empty Folder/Letter in the detached image" on_disk
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
