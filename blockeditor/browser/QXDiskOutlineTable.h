@@ -37,7 +37,7 @@ class QXDiskOutlineTable : public LOutlineTable, public LBroadcaster, public LCo
   void RemoveAllRowItems();
   // Folder and volume rows are collapsed first.
   void RemoveSelectedRows();
-  // Rows whose stored specification equals the given one (a volume row
+  // Rows whose stored location (volume, parent, name) equals the given one (a volume row
   // compared with parent ID 1).
   void RemoveRowsOfSpec(const FSSpec& spec);
   void RemoveRowsOfSpecs(const std::vector<FSSpec>& specs);
@@ -46,12 +46,12 @@ class QXDiskOutlineTable : public LOutlineTable, public LBroadcaster, public LCo
   // Commands 3 and 'OpnR': files open a fork window, folders and volumes
   // expand or collapse. False when nothing was selected.
   Boolean OpenSelection();
-  // The selected rows' specifications in table order; a volume row gives
+  // The selected rows' locations in table order; a volume row gives
   // (volume, 1, its name).
   void CollectSelection(std::vector<FSSpec>& outSpecs) const;
-  // The first expanded folder row whose specification's parent is the ID.
+  // The first expanded folder row whose location's parent is the ID.
   QXVolumeTableItem* FindExpandedFolderWithParent(SInt16 vRefNum, SInt32 parentID) const;
-  // The row whose stored specification equals the given one; null if none.
+  // The row whose stored location (volume, parent, name) equals the given one; null if none.
   QXVolumeTableItem* FindRowOfSpec(const FSSpec& spec) const;
 
   // Selection tests (an empty selection is all files and all folders).

@@ -87,7 +87,7 @@ void ReadMemoryLevels() {
 UInt32 FreeMemory() { return UInt32(std::max<Size>(0, FreeMem())); }
 
 
-// The Unicode name of a Mac OS Roman specification name, for rows whose
+// The Unicode name of a Mac OS Roman short name, for rows whose
 // catalog cannot be asked.
 void RomanToUnicode(ConstStr255Param name, HFSUniStr255& out) {
   CFStringRef s = CFStringCreateWithPascalString(kCFAllocatorDefault, name, kCFStringEncodingMacRoman);
@@ -99,7 +99,7 @@ void RomanToUnicode(ConstStr255Param name, HFSUniStr255& out) {
 }
 
 // The 'hfs ' flavor: type, creator and flags (0 here), then the item's
-// specification, 80 bytes at fixed offsets.
+// location, 80 bytes at fixed offsets.
 constexpr Size kHFSFlavorSize = 80;
 Boolean UnpackHFSFlavor(const UInt8 (&data)[kHFSFlavorSize], FSSpec& out) {
   std::memcpy(&out.vRefNum, data + 10, sizeof out.vRefNum);
@@ -438,7 +438,7 @@ void QXVolumeTableItem::TakeCatalogName() {
   HFSUniStr255 name;
   NameFromCatalog(name);
   FSSpec spec;
-  // The folder's current specification, from its ID.
+  // The folder's current location, from its ID.
   if (FSMakeFSSpec(fVRefNum, fFolderID, reinterpret_cast<ConstStr255Param>("\0"), &spec) != noErr) return;
   const Boolean renamed = !EqualFSSpec(&spec, &fSpec);
   fSpec = spec;

@@ -141,7 +141,7 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   // The catalog lookup of this row's item (folder rows by ID).
   OSErr ReadCatalog(CInfoPBRec& pb) const;
   void FollowRename();
-  // A folder row takes its folder's present name and specification.
+  // A folder row takes its folder's present name and location.
   void TakeCatalogName();
   void NameFromCatalog(HFSUniStr255& outName) const;
   void DrawIcon(const Rect& iconRect, Boolean selected);

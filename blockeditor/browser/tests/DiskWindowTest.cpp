@@ -191,7 +191,7 @@ TEST_F(DiskWindowTest, ListsTheVolumeAndExpandsInNameOrder) {
   inner = Child(deepRow, "inner");
   ASSERT_NE(inner, nullptr);
 
-  // The table's find-by-specification and the collected selection.
+  // The table's find-by-location and the collected selection.
   EXPECT_EQ(window->GetOutlineTable()->FindRowOfSpec(inner->GetSpec()), inner);
   Select(window, {volume, inner});
   std::vector<FSSpec> specs;
