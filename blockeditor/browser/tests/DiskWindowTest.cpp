@@ -383,6 +383,49 @@ TEST_F(DiskWindowTest, DragsAFileIntoAFolder) {
   EXPECT_EQ(Names(VolumeRow(window)), std::vector<std::string>{"Basket"});
 }
 
+std::vector<FSSpec> sOpened;
+
+// A contextual click selects the clicked row alone; a file row's menu has
+// Open second, which goes to the window as command 3.
+TEST_F(DiskWindowTest, ContextualMenuOnARow) {
+  hfstest::MakeFile(fVolume->root, hfstest::U("apple"), "x");
+  hfstest::MakeFolder(fVolume->root, hfstest::U("Sub"));
+  QXDiskWindow* window = Open();
+  VolumeRow(window)->Expand();
+  fSession.RunUntilIdle();
+  QXDiskOutlineTable* table = window->GetOutlineTable();
+  auto rowAt = [&](const std::string& name) {
+    QXVolumeTableItem* row = Child(VolumeRow(window), name);
+    Rect cell;
+    table->GetLocalCellRect(STableCell(row->FindRowForItem(), 1), cell);
+    Point p{SInt16((cell.top + cell.bottom) / 2), SInt16(cell.left + 60)};
+    table->LocalToPortPoint(p);
+    const Point origin = window->GlobalToPortPoint(Point{0, 0});
+    return Point{SInt16(p.v - origin.v), SInt16(p.h - origin.h)};
+  };
+  Select(window, {VolumeRow(window)});
+  const Point sub = rowAt("Sub");
+  fSession.Drag({sub}, controlKey);  // released where the menu opened: no command
+  fSession.RunUntilIdle();
+  ASSERT_EQ(table->CountSelection(), 1u);
+  EXPECT_EQ(table->SelectedRows().front(), Child(VolumeRow(window), "Sub"));
+  fSession.AdvanceTicks(120);
+
+  sOpened.clear();
+  const QXBrowserHooks previous = GetBrowserHooks();
+  QXBrowserHooks hooks;
+  hooks.openFileWindow = [](const FSSpec& file) { sOpened.push_back(file); };
+  SetBrowserHooks(hooks);
+  const Point apple = rowAt("apple");
+  // The menu's items are rows of 16 pixels below the click.
+  fSession.Drag({apple, Point{SInt16(apple.v + 16 * 2 + 8), SInt16(apple.h + 24)}}, controlKey);
+  fSession.RunUntilIdle();
+  SetBrowserHooks(previous);
+  ASSERT_EQ(sOpened.size(), 1u);
+  EXPECT_EQ(Text(sOpened[0].name), "apple");
+  EXPECT_EQ(table->CountSelection(), 1u);
+}
+
 TEST_F(DiskWindowTest, KeepsInStepWithTheDisk) {
   const FSRef apple = hfstest::MakeFile(fVolume->root, hfstest::U("apple"), "x");
   const FSRef gone = hfstest::MakeFile(fVolume->root, hfstest::U("gone"));
