@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <map>
@@ -487,6 +488,62 @@ TEST_F(SnapshotCompareTest, WriteErrorsDeleteThePartialFile) {
   QXSnapshotCompare compare(Create(report, FourCC("ttxt"), FourCC("TEXT")), 0x1FF, 0);
   EXPECT_EQ(compare.Run(&root, &root), kQXCompareNotWritten);
   EXPECT_FALSE(FSSpecExists(&report)) << "the partial report was kept";
+}
+
+// Every field of a file's record changed in its snapshot: the ownership
+// and attribute lines in full, sizes of 2 GiB and more as unsigned 64-bit
+// numbers, Finder flags in four hex digits, the lock in words.
+TEST_F(SnapshotCompareTest, EveryChangedFieldHasItsLine) {
+  std::vector<uint8_t> bytes = testsupport::ReadFile(Snapshot("Read Me"));
+  const size_t record = 2 + 2 * 7;
+  ASSERT_EQ(bytes.size(), record + 56);
+  PutBE16(&bytes[record + 2], UInt16(GetBE16(&bytes[record + 2]) | kFSNodeLockedMask));
+  PutBE32(&bytes[record + 8], 999);
+  PutBE32(&bytes[record + 12], 86400);
+  PutBE32(&bytes[record + 20], 501);
+  PutBE32(&bytes[record + 24], 20);
+  PutBE16(&bytes[record + 30], 0100600);
+  PutBE64(&bytes[record + 32], 5ull << 30);
+  PutBE64(&bytes[record + 40], (1ull << 32) + 7);
+  PutBE16(&bytes[record + 48], 0x0100);
+  const std::string path = fOut + "/changed";
+  testsupport::WriteFile(path, bytes);
+  FSSpec spec{};
+  ASSERT_EQ(PathToFSSpec(path.c_str(), &spec, nullptr), noErr);
+  FInfo finder{};
+  ASSERT_EQ(FSpGetFInfo(&spec, &finder), noErr);
+  finder.fdType = kQXSnapshotFileType;
+  finder.fdCreator = kQXSnapshotCreator;
+  ASSERT_EQ(FSpSetFInfo(&spec, &finder), noErr);
+
+  const QXSnapshotRecord live = QXSnapshotRecord::FromCatalogInfo(Info("Read Me"));
+  ASSERT_EQ(live.nodeFlags & kFSNodeLockedMask, 0);
+  char permissions[16], flags[8];
+  std::snprintf(permissions, sizeof permissions, "%o", unsigned(live.Permissions()));
+  std::snprintf(flags, sizeof flags, "%04X", unsigned(live.finderFlags));
+  const UInt16 all = UInt16(0x1FF & ~kQXCompareContents);
+  EXPECT_EQ(Compare(Spec("Read Me"), nullptr, path, all),
+            Header("Sample HFS+:Read Me", "with the snapshot of\n    Read Me:",
+                   " owners permissions sizes dates node IDs Finder flags locks") +
+                "\nOwner or permissions differ:\n    Sample HFS+:Read Me\n"
+                "        Owner: " + std::to_string(live.owner) + " vs. 501\n"
+                "        Group: " + std::to_string(live.group) + " vs. 20\n"
+                "        Permissions: " + permissions + " vs. 100600\n"
+                "\nAttributes differ:\n    Sample HFS+:Read Me\n"
+                "        Created: " + DateText(live.createDate) + " vs. " + DateText(86400) + "\n"
+                "        Node ID: " + std::to_string(live.nodeID) + " vs. 999\n"
+                "        Data fork size: " + std::to_string(live.dataSize) + " vs. 5368709120\n"
+                "        Resource fork size: " + std::to_string(live.rsrcSize) + " vs. 4294967303\n"
+                "        Finder flags: " + flags + " vs. 0100\n"
+                "        Lock: unlocked vs. locked\n");
+  // Each option alone shows only its own lines.
+  EXPECT_EQ(Compare(Spec("Read Me"), nullptr, path, kQXCompareFinderFlags),
+            Header("Sample HFS+:Read Me", "with the snapshot of\n    Read Me:", " Finder flags") +
+                "\nAttributes differ:\n    Sample HFS+:Read Me\n        Finder flags: " + flags + " vs. 0100\n");
+  EXPECT_EQ(Compare(Spec("Read Me"), nullptr, path, kQXComparePermissions),
+            Header("Sample HFS+:Read Me", "with the snapshot of\n    Read Me:", " permissions") +
+                "\nOwner or permissions differ:\n    Sample HFS+:Read Me\n        Permissions: " + permissions +
+                " vs. 100600\n");
 }
 
 }  // namespace
