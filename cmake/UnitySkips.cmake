@@ -13,6 +13,7 @@ set(HALVIK_UNITY_SKIPS
   appframework/tests/FrameworkPrefsSuiteTest.cpp
   blockeditor/base/QXIntegerScrapFixer.cpp
   blockeditor/base/QXMiscDialogs.cpp
+  blockeditor/browser/QXSnapshotCommands.cpp
   blockeditor/browser/QXSnapshotCompare.cpp
   blockeditor/browser/QXSnapshotFile.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/browser/QXSnapshotCommands.h"
 #include "blockeditor/browser/QXSnapshotCompare.h"
 #include "blockeditor/browser/QXSnapshotFile.h"
 #include "foundation/FileSpecsAndNames.h"
@@ -544,6 +545,81 @@ TEST_F(SnapshotCompareTest, EveryChangedFieldHasItsLine) {
             Header("Sample HFS+:Read Me", "with the snapshot of\n    Read Me:", " permissions") +
                 "\nOwner or permissions differ:\n    Sample HFS+:Read Me\n        Permissions: " + permissions +
                 " vs. 100600\n");
+}
+
+// The commands from a selection to the closing note, with dialogs that
+// answer from a script: what each case asks, shows and writes.
+TEST_F(SnapshotCompareTest, CommandsAskAndTellAsTheSelectionRequires) {
+  const std::string snapshot = Snapshot("Documents");
+  FSSpec snapshotSpec{};
+  ASSERT_EQ(PathToFSSpec(snapshot.c_str(), &snapshotSpec, nullptr), noErr);
+  const FSSpec documents = Spec("Documents"), readMe = Spec("Read Me"), missing = Spec("No Such File");
+  FSSpec documentsByID{};  // a folder given by its own ID
+  documentsByID.vRefNum = fVolume;
+  documentsByID.parID = SInt32(Info("Documents").nodeID);
+
+  struct Case {
+    const char* what;
+    bool snapshotCommand;
+    std::vector<FSSpec> selection;
+    UInt16 options;
+    std::vector<FSSpec> chosen;  // answers to the open dialog; cancelled after them
+    bool noOutput;
+    std::vector<SInt16> asked, alerts;
+    std::string header;  // the written file's first lines
+  };
+  const std::vector<Case> cases = {
+      {"no option", false, {documents}, 0, {}, false, {}, {1}, ""},
+      {"first item cancelled", false, {}, 0x1FF, {}, false, {3}, {7}, ""},
+      {"second item cancelled", false, {documents}, 0x1FF, {}, false, {2}, {7}, ""},
+      {"a file with a folder", false, {readMe, documents}, 0x1FF, {}, false, {}, {11}, ""},
+      {"three items", false, {documents, documents, readMe}, kQXCompareSizes, {}, false, {}, {12, 6},
+       "Compare of\r    Sample HFS+:Documents:\r    Sample HFS+:Documents:\r"},
+      {"no report file", false, {documents, documents}, 0x1FF, {}, true, {}, {7}, ""},
+      {"an unreadable file is asked again, then a snapshot", false, {documents}, kQXCompareSizes,
+       {missing, snapshotSpec}, false, {2, 2}, {6},
+       "Compare of\r    Sample HFS+:Documents:\rwith the snapshot of\r    Documents:\r"},
+      {"both chosen, the first by its folder ID", false, {}, kQXCompareSizes, {documentsByID, snapshotSpec}, false,
+       {3, 4}, {6}, "Compare of\r    Sample HFS+:Documents:\rwith the snapshot of\r    Documents:\r"},
+      {"snapshot of two items", true, {readMe, documents}, 0, {}, false, {}, {13, 14}, ""},
+      {"snapshot cancelled", true, {}, 0, {}, false, {5}, {}, ""},
+      {"snapshot of a chosen folder", true, {}, 0, {documentsByID}, false, {5}, {14}, ""},
+      {"no snapshot file", true, {readMe}, 0, {}, true, {}, {15}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SInt16> asked, alerts;
+    size_t answers = 0;
+    std::string written;
+    QXSnapshotDialogs dialogs;
+    dialogs.chooseItem = [&](FSSpec* chosen, SInt16 message) {
+      asked.push_back(message);
+      if (answers == c.chosen.size()) return false;
+      *chosen = c.chosen[answers++];
+      return true;
+    };
+    dialogs.createOutput = [&](ConstStr255Param, SInt16, SInt16, OSType creator, OSType type) -> FSIORefNum {
+      if (c.noOutput) return 0;
+      written = "out" + std::to_string(++fReports);
+      return Create(OutSpec(written), creator, type);
+    };
+    dialogs.alert = [&](SInt16 item) { alerts.push_back(item); };
+    if (c.snapshotCommand) QXSaveSnapshot(c.selection, dialogs);
+    else QXCompareWithSnapshot(c.selection, c.options, dialogs);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(alerts, c.alerts);
+    if (!c.header.empty()) {
+      ASSERT_FALSE(written.empty());
+      const std::vector<uint8_t> bytes = testsupport::ReadFile(fOut + "/" + written);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()).rfind(c.header, 0), 0u);
+    }
+    if (c.snapshotCommand && !written.empty()) {
+      const std::vector<Item> items = ParseSnapshot(testsupport::ReadFile(fOut + "/" + written));
+      ASSERT_FALSE(items.empty());
+      EXPECT_EQ(items[0].name, c.selection.empty() ? "Documents" : "Read Me");
+      EXPECT_EQ(items.size(), c.selection.empty() ? 5u : 1u);
+    }
+  }
 }
 
 }  // namespace
