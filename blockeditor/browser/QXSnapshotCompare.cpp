@@ -39,14 +39,6 @@ bool IsDSStore(const HFSUniStr255& name) {
   return true;
 }
 
-std::string DateText(UInt32 seconds) {
-  Str255 date, time;
-  DateString(seconds, longDate, date, nullptr);
-  TimeString(seconds, true, time, nullptr);
-  return std::string(reinterpret_cast<const char*>(date + 1), date[0]) + ", " +
-         std::string(reinterpret_cast<const char*>(time + 1), time[0]);
-}
-
 std::string Octal(UInt32 value) {
   char text[16];
   std::snprintf(text, sizeof text, "%o", unsigned(value));
@@ -70,6 +62,14 @@ class ForkHolder {
 };
 
 }  // namespace
+
+std::string QXReportDateText(UInt32 seconds) {
+  Str255 date, time;
+  DateString(seconds, longDate, date, nullptr);
+  TimeString(seconds, true, time, nullptr);
+  return std::string(reinterpret_cast<const char*>(date + 1), date[0]) + ", " +
+         std::string(reinterpret_cast<const char*>(time + 1), time[0]);
+}
 
 UInt16 QXCompareOptionsFromPreferences() {
   static constexpr std::pair<QXPrefBit, UInt16> kBits[] = {
@@ -223,8 +223,8 @@ void QXSnapshotCompare::WriteAttributeBlock(const QXSnapshotRecord& a, const QXS
   auto pair = [&](SInt16 item, const std::string& one, const std::string& two) {
     block += Text(item) + one + versus + two + kLineEnd;
   };
-  if (created) pair(35, DateText(a.createDate), DateText(b.createDate));
-  if (modified) pair(36, DateText(a.modDate), DateText(b.modDate));
+  if (created) pair(35, QXReportDateText(a.createDate), QXReportDateText(b.createDate));
+  if (modified) pair(36, QXReportDateText(a.modDate), QXReportDateText(b.modDate));
   if (ids) pair(37, std::to_string(a.nodeID), std::to_string(b.nodeID));
   if (valence) pair(40, std::to_string(a.Valence()), std::to_string(b.Valence()));
   if (dataSize) pair(38, std::to_string(a.dataSize), std::to_string(b.dataSize));

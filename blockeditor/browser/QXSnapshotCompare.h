@@ -25,6 +25,9 @@ enum : UInt16 {
   kQXCompareNodeFlags = 0x100,
 };
 
+// A date of the report: the long date form, ", " and the time with seconds.
+std::string QXReportDateText(UInt32 seconds);
+
 // The options set in the block editor's preferences.
 UInt16 QXCompareOptionsFromPreferences();
 

@@ -22,7 +22,6 @@
 #include "blockeditor/browser/QXSnapshotFile.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "platform/files/Files.h"
-#include "platform/text/DateTimeStrings.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
@@ -65,14 +64,6 @@ std::string Unix(const std::string& report) {
   for (char& c : text)
     if (c == '\r') c = '\n';
   return text;
-}
-
-std::string DateText(UInt32 seconds) {
-  Str255 date, time;
-  DateString(seconds, longDate, date, nullptr);
-  TimeString(seconds, true, time, nullptr);
-  return std::string(reinterpret_cast<const char*>(date + 1), date[0]) + ", " +
-         std::string(reinterpret_cast<const char*>(time + 1), time[0]);
 }
 
 class SnapshotCompareTest : public ::testing::Test {
@@ -153,6 +144,18 @@ class SnapshotCompareTest : public ::testing::Test {
     else EXPECT_EQ(note, kQXCompareWritten);
     const std::vector<uint8_t> bytes = testsupport::ReadFile(fOut + "/" + name);
     return Unix(std::string(bytes.begin(), bytes.end()));
+  }
+  // A host file of these bytes with the type and creator of a snapshot.
+  static void WriteSnapshotBytes(const std::string& path, const std::vector<uint8_t>& bytes, FSSpec* out = nullptr) {
+    testsupport::WriteFile(path, bytes);
+    FSSpec spec{};
+    ASSERT_EQ(PathToFSSpec(path.c_str(), &spec, nullptr), noErr);
+    FInfo info{};
+    ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+    info.fdType = kQXSnapshotFileType;
+    info.fdCreator = kQXSnapshotCreator;
+    ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
+    if (out) *out = spec;
   }
   FSCatalogInfo Info(const std::string& path) const {
     FSCatalogInfo info{};
@@ -319,8 +322,8 @@ TEST_F(SnapshotCompareTest, GrownAddedAndDeletedFilesAgainstTheSnapshot) {
   const std::string report = Compare(Spec(""), nullptr, snapshot, kQXCompareSizes | kQXCompareDates);
   EXPECT_EQ(report, Header("Sample HFS+:", "with the snapshot of\n    Sample HFS+:", " sizes dates") +
                         "\nAttributes differ:\n    Sample HFS+:Documents:Letter\n"
-                        "        Modified: " + DateText(after.contentModDate.lowSeconds) + " vs. " +
-                        DateText(before.contentModDate.lowSeconds) + "\n"
+                        "        Modified: " + QXReportDateText(after.contentModDate.lowSeconds) + " vs. " +
+                        QXReportDateText(before.contentModDate.lowSeconds) + "\n"
                         "        Data fork size: " + std::to_string(after.dataLogicalSize) + " vs. " +
                         std::to_string(before.dataLogicalSize) + "\n"
                         "Only on one side: Sample HFS+:Documents:Memo\n"
@@ -443,14 +446,8 @@ TEST_F(SnapshotCompareTest, DamagedSnapshotsGiveTheCaution) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = fOut + "/damaged";
-    testsupport::WriteFile(path, c.bytes);
     FSSpec spec{};
-    ASSERT_EQ(PathToFSSpec(path.c_str(), &spec, nullptr), noErr);
-    FInfo info{};
-    ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
-    info.fdType = kQXSnapshotFileType;
-    info.fdCreator = kQXSnapshotCreator;
-    ASSERT_EQ(FSpSetFInfo(&spec, &info), noErr);
+    ASSERT_NO_FATAL_FAILURE(WriteSnapshotBytes(path, c.bytes, &spec));
     SInt16 note = 0;
     const std::string report = Compare(Spec(""), nullptr, path, 0x1FF, &note);
     EXPECT_EQ(note, kQXCompareDamagedSnapshot);
@@ -508,14 +505,7 @@ TEST_F(SnapshotCompareTest, EveryChangedFieldHasItsLine) {
   PutBE64(&bytes[record + 40], (1ull << 32) + 7);
   PutBE16(&bytes[record + 48], 0x0100);
   const std::string path = fOut + "/changed";
-  testsupport::WriteFile(path, bytes);
-  FSSpec spec{};
-  ASSERT_EQ(PathToFSSpec(path.c_str(), &spec, nullptr), noErr);
-  FInfo finder{};
-  ASSERT_EQ(FSpGetFInfo(&spec, &finder), noErr);
-  finder.fdType = kQXSnapshotFileType;
-  finder.fdCreator = kQXSnapshotCreator;
-  ASSERT_EQ(FSpSetFInfo(&spec, &finder), noErr);
+  ASSERT_NO_FATAL_FAILURE(WriteSnapshotBytes(path, bytes));
 
   const QXSnapshotRecord live = QXSnapshotRecord::FromCatalogInfo(Info("Read Me"));
   ASSERT_EQ(live.nodeFlags & kFSNodeLockedMask, 0);
@@ -531,7 +521,7 @@ TEST_F(SnapshotCompareTest, EveryChangedFieldHasItsLine) {
                 "        Group: " + std::to_string(live.group) + " vs. 20\n"
                 "        Permissions: " + permissions + " vs. 100600\n"
                 "\nAttributes differ:\n    Sample HFS+:Read Me\n"
-                "        Created: " + DateText(live.createDate) + " vs. " + DateText(86400) + "\n"
+                "        Created: " + QXReportDateText(live.createDate) + " vs. " + QXReportDateText(86400) + "\n"
                 "        Node ID: " + std::to_string(live.nodeID) + " vs. 999\n"
                 "        Data fork size: " + std::to_string(live.dataSize) + " vs. 5368709120\n"
                 "        Resource fork size: " + std::to_string(live.rsrcSize) + " vs. 4294967303\n"
