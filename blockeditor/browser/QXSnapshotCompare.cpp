@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -10,7 +11,6 @@
 #include "devices/ZCarbonFileEnumerator.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "foundation/UnicodeNames.h"
-#include "foundation/UnicodeStrings.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/DateTimeStrings.h"
 #include "platform/toolbox/BigEndian.h"
@@ -239,65 +239,93 @@ void QXSnapshotCompare::WriteAttributeBlock(const QXSnapshotRecord& a, const QXS
 
 // ---- Folders ---------------------------------------------------------------
 
+std::u16string QXSnapshotCompare::Units(const HFSUniStr255& name) {
+  return std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length);
+}
+
+HFSUniStr255 QXSnapshotCompare::UniName(const std::u16string& units) {
+  HFSUniStr255 name{};
+  name.length = UInt16(units.size() <= 255 ? units.size() : 255);
+  for (UInt16 i = 0; i < name.length; ++i) name.unicode[i] = units[i];
+  return name;
+}
+
+std::vector<QXSnapshotCompare::Child> QXSnapshotCompare::LiveChildren(FSVolumeRefNum vRefNum, UInt32 folderID) {
+  std::vector<Child> children;
+  ZVolFileEnumerator* made = nullptr;
+  if (folderID == 0 ||
+      ZCarbonFileEnumerator::Create(&made, vRefNum, nullptr, folderID, false, ZVolFileEnumerator::kFolderListFIFO))
+    return children;
+  const std::unique_ptr<ZVolFileEnumerator> enumerator(made);
+  VolFileItemRec item{};
+  while (enumerator->NextItem(&item) == noErr) {
+    HFSUniStr255 name{};
+    GetFSSpecUnicodeName(&item.spec, &name);
+    if (IsDSStore(name)) continue;
+    children.push_back({Units(name), item.spec, 0});
+  }
+  return children;
+}
+
+bool QXSnapshotCompare::SnapshotChildren(UInt32 folderID, std::vector<Child>* children, SInt64* after) {
+  for (;;) {
+    HFSUniStr255 name{};
+    if (PeekSnapshotChild(folderID, &name) != Peek::kChild) break;
+    SInt64 record = 0;
+    if (FSGetForkPosition(fSnapshot, &record) != noErr) Damaged();
+    if (!fDamaged) PassOverSnapshotItem();
+    if (fDamaged) return false;
+    if (!IsDSStore(name)) children->push_back({Units(name), FSSpec{}, record});
+  }
+  if (fDamaged || FSGetForkPosition(fSnapshot, after) != noErr) {
+    Damaged();
+    return false;
+  }
+  return true;
+}
+
 void QXSnapshotCompare::WalkFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second,
                                    UInt32 secondFolderID, const std::string& firstPath) {
-  (void)second;
-  auto open = [](FSVolumeRefNum vRefNum, UInt32 folderID) {
-    ZVolFileEnumerator* made = nullptr;
-    if (folderID == 0 ||
-        ZCarbonFileEnumerator::Create(&made, vRefNum, nullptr, folderID, false, ZVolFileEnumerator::kFolderListFIFO))
-      made = nullptr;
-    return std::unique_ptr<ZVolFileEnumerator>(made);
-  };
-  const std::unique_ptr<ZVolFileEnumerator> left = open(first->vRefNum, firstFolderID);
-  const std::unique_ptr<ZVolFileEnumerator> right = fSnapshot ? nullptr : open(second->vRefNum, secondFolderID);
+  // Each side is read whole and the items are paired by their exact names:
+  // the catalog's order folds case, so a merge by code units would take
+  // "apple" and "Banana" for items of one side only.
+  const std::vector<Child> left = LiveChildren(first->vRefNum, firstFolderID);
+  std::vector<Child> right;
+  SInt64 after = 0;
+  if (!fSnapshot) right = LiveChildren(second->vRefNum, secondFolderID);
+  else if (!SnapshotChildren(secondFolderID, &right, &after)) return;
 
-  VolFileItemRec one{}, two{};
-  HFSUniStr255 oneName{}, twoName{};
-  bool needOne = true, needTwo = true, haveOne = false, haveTwo = false;
-  while (!fDamaged && !fWriteError) {
-    if (needOne) {
-      haveOne = left && left->NextItem(&one) == noErr;
-      if (haveOne) GetFSSpecUnicodeName(&one.spec, &oneName);
-      needOne = false;
-    }
-    if (needTwo) {
-      if (fSnapshot) {
-        haveTwo = PeekSnapshotChild(secondFolderID, &twoName) == Peek::kChild;
-        if (fDamaged) return;
-      } else {
-        haveTwo = right && right->NextItem(&two) == noErr;
-        if (haveTwo) GetFSSpecUnicodeName(&two.spec, &twoName);
-      }
-      needTwo = false;
-    }
-    if (!haveOne && !haveTwo) return;
-    if (haveOne && IsDSStore(oneName)) {
-      needOne = true;
-      continue;
-    }
-    if (haveTwo && IsDSStore(twoName)) {
-      if (fSnapshot) PassOverSnapshotItem();
-      needTwo = true;
-      continue;
-    }
-    const SInt32 order = !haveOne ? 1 : !haveTwo ? -1 : CompareUnicodeStringsBinary(&oneName, &twoName);
-    if (order < 0) {
+  std::map<std::u16string, std::vector<size_t>> byName;
+  for (size_t k = right.size(); k-- > 0;) byName[right[k].name].push_back(k);
+  std::vector<bool> used(right.size());
+  auto onlySecond = [&](size_t k) {
+    used[k] = true;
+    if (fSnapshot) Write(Text(45) + Text(46) + firstPath + NameText(UniName(right[k].name)) + kLineEnd);
+    else Write(Text(45) + Path(&right[k].spec) + kLineEnd);
+  };
+  // Items of the second side only are said where the merge of two lists
+  // in the same order says them: before the next pair that follows them.
+  size_t nextRight = 0;
+  for (const Child& one : left) {
+    if (fDamaged || fWriteError) return;
+    auto match = byName.find(one.name);
+    if (match == byName.end() || match->second.empty()) {
       Write(Text(45) + Path(&one.spec) + kLineEnd);
-      needOne = true;
-    } else if (order == 0) {
-      CompareSnapshotItems(&one.spec, fSnapshot ? nullptr : &two.spec);
-      needOne = needTwo = true;
-    } else {
-      if (fSnapshot) {
-        Write(Text(45) + Text(46) + firstPath + NameText(twoName) + kLineEnd);
-        PassOverSnapshotItem();
-      } else {
-        Write(Text(45) + Path(&two.spec) + kLineEnd);
-      }
-      needTwo = true;
+      continue;
     }
+    const size_t j = match->second.back();
+    match->second.pop_back();
+    for (; nextRight < j; ++nextRight)
+      if (!used[nextRight]) onlySecond(nextRight);
+    used[j] = true;
+    if (nextRight == j) ++nextRight;
+    if (fSnapshot && FSSetForkPosition(fSnapshot, fsFromStart, right[j].recordAt) != noErr) return Damaged();
+    CompareSnapshotItems(&one.spec, fSnapshot ? nullptr : &right[j].spec);
   }
+  for (size_t k = 0; k < right.size(); ++k)
+    if (!used[k]) onlySecond(k);
+  // On past the folder's contents, whatever the pairs read last.
+  if (fSnapshot && !fDamaged && FSSetForkPosition(fSnapshot, fsFromStart, after) != noErr) Damaged();
 }
 
 // ---- Forks -----------------------------------------------------------------

@@ -61,9 +61,12 @@ class QXSnapshotCompare {
   bool CompareOpenForks(FSIORefNum fork1, FSIORefNum fork2, std::string* lines);
 
  private:
-  struct Side {
-    QXSnapshotRecord record;
-    bool known = false;
+  // One item of a folder: live (its specification), or of the snapshot
+  // (where its record starts).
+  struct Child {
+    std::u16string name;
+    FSSpec spec;
+    SInt64 recordAt;
   };
   void WriteHeader(const FSSpec* first, const FSSpec* second);
   void CompareSnapshotItems(const FSSpec* first, const FSSpec* second);
@@ -76,6 +79,13 @@ class QXSnapshotCompare {
                            const std::string& secondPath);
   void WalkFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second, UInt32 secondFolderID,
                   const std::string& firstPath);
+
+  std::vector<Child> LiveChildren(FSVolumeRefNum vRefNum, UInt32 folderID);
+  // The folder's items in the snapshot, each passed over with everything
+  // below it; *after the position past them. False when it is damaged.
+  bool SnapshotChildren(UInt32 folderID, std::vector<Child>* children, SInt64* after);
+  static std::u16string Units(const HFSUniStr255& name);
+  static HFSUniStr255 UniName(const std::u16string& units);
 
   // The snapshot side: reading and passing over items.
   enum class Peek { kChild, kEnd };

@@ -612,5 +612,22 @@ TEST_F(SnapshotCompareTest, CommandsAskAndTellAsTheSelectionRequires) {
   }
 }
 
+// Names whose case puts them in another order than their code units: the
+// volume lists "apple" before "Banana", and one item added between them is
+// the only line.
+TEST_F(SnapshotCompareTest, MixedCaseNamesPairUpWhateverTheirOrder) {
+  WriteFork("Documents:Banana", {'b'});
+  WriteFork("Documents:cherry", {'c'});
+  const std::string snapshot = Snapshot("Documents");
+  WriteFork("Documents:apple", {'a'});
+  WriteFork("Documents:Zebra", {'z'});
+  Delete("Documents:Letter");
+  EXPECT_EQ(Compare(Spec("Documents"), nullptr, snapshot, kQXCompareNodeIDs),
+            Header("Sample HFS+:Documents:", "with the snapshot of\n    Documents:", " node IDs") +
+                "Only on one side: Sample HFS+:Documents:apple\n"
+                "Only on one side: in the snapshot, Sample HFS+:Documents:Letter\n"
+                "Only on one side: Sample HFS+:Documents:Zebra\n");
+}
+
 }  // namespace
 }  // namespace snapshottest
