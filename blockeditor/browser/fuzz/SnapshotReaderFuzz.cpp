@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -23,6 +24,14 @@ struct LiveTree {
   FSSpec snapshot{};
   FSSpec report{};
   bool ready = false;
+};
+
+struct RemovedAtExit {
+  std::string dir;
+  ~RemovedAtExit() {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
 };
 
 void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -66,6 +75,7 @@ LiveTree MakeTree() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const LiveTree tree = MakeTree();
+  static const RemovedAtExit removed{tree.dir};
   if (!tree.ready) std::abort();
   Put(tree.dir + "/snapshot", std::string(reinterpret_cast<const char*>(data), size));
   FSIORefNum snapshot = 0, report = 0;
