@@ -629,5 +629,27 @@ TEST_F(SnapshotCompareTest, MixedCaseNamesPairUpWhateverTheirOrder) {
                 "Only on one side: Sample HFS+:Documents:Zebra\n");
 }
 
+// A chain of 200 nested folders: every level is recorded in pre-order, an
+// unchanged tree gives the header alone and a file at the bottom is found.
+TEST_F(SnapshotCompareTest, DeepTreesAreWalkedToTheBottom) {
+  SInt32 folder = fsRtDirID;
+  for (int depth = 0; depth < 200; ++depth) {
+    const FSSpec spec = OutSpec("Deep", fVolume, UInt32(folder));
+    ASSERT_EQ(FSpDirCreate(&spec, 0, &folder), noErr) << depth;
+  }
+  const std::string snapshot = Snapshot("Deep", "deep");
+  const std::vector<Item> items = ParseSnapshot(testsupport::ReadFile(snapshot));
+  ASSERT_EQ(items.size(), 200u);
+  for (size_t i = 1; i < items.size(); ++i) EXPECT_EQ(items[i].record.parentID, items[i - 1].record.nodeID);
+  EXPECT_EQ(Compare(Spec("Deep"), nullptr, snapshot, 0x1FF),
+            Header("Sample HFS+:Deep:", "with the snapshot of\n    Deep:",
+                   " owners permissions sizes contents dates node IDs Finder flags locks"));
+  const FSSpec bottom = OutSpec("Last", fVolume, UInt32(folder));
+  ASSERT_EQ(FSpCreate(&bottom, FourCC("Smpl"), FourCC("TEXT"), 0), noErr);
+  const std::string report = Compare(Spec("Deep"), nullptr, snapshot, kQXCompareNodeIDs);
+  EXPECT_NE(report.find("Only on one side: "), std::string::npos) << report;
+  EXPECT_EQ(report.find("Only on one side: "), report.rfind("Only on one side: ")) << report;
+}
+
 }  // namespace
 }  // namespace snapshottest
