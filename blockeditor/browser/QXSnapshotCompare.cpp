@@ -434,7 +434,7 @@ bool QXSnapshotCompare::ReadSnapshotName(HFSUniStr255* name, bool* atEnd) {
     return false;
   }
   const UInt16 length = GetBE16(bytes);
-  if (length > 255 || !ReadSnapshot(bytes, 2 * SInt32(length), nullptr)) {
+  if (length > 255 || (length > 0 && !ReadSnapshot(bytes, 2 * SInt32(length), nullptr))) {
     Damaged();
     return false;
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "blockeditor/base/QXAppPrefs.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/browser/QXSnapshotCommands.h"
 #include "blockeditor/browser/QXSnapshotCompare.h"
@@ -649,6 +650,30 @@ TEST_F(SnapshotCompareTest, DeepTreesAreWalkedToTheBottom) {
   const std::string report = Compare(Spec("Deep"), nullptr, snapshot, kQXCompareNodeIDs);
   EXPECT_NE(report.find("Only on one side: "), std::string::npos) << report;
   EXPECT_EQ(report.find("Only on one side: "), report.rfind("Only on one side: ")) << report;
+}
+
+// Each of the eight switches of the preferences is its own option; without
+// preferences nothing is compared.
+TEST_F(SnapshotCompareTest, OptionsComeFromTheEightSwitches) {
+  ASSERT_EQ(gQXPreferences, nullptr);
+  EXPECT_EQ(QXCompareOptionsFromPreferences(), 0);
+  const std::pair<QXPrefBit, UInt16> switches[] = {
+      {kQXPrefCompareOwners, kQXCompareOwners},         {kQXPrefComparePermissions, kQXComparePermissions},
+      {kQXPrefCompareSizes, kQXCompareSizes},           {kQXPrefCompareContents, kQXCompareContents},
+      {kQXPrefCompareDates, kQXCompareDates},           {kQXPrefCompareNodeIDs, kQXCompareNodeIDs},
+      {kQXPrefCompareFinderFlags, kQXCompareFinderFlags}, {kQXPrefCompareNodeFlags, kQXCompareNodeFlags},
+  };
+  QXAppPrefs prefs;
+  gQXPreferences = &prefs;
+  for (const auto& [bit, option] : switches) {
+    prefs.Set(bit, true);
+    EXPECT_EQ(QXCompareOptionsFromPreferences(), option);
+    prefs.Set(bit, false);
+  }
+  prefs.Set(kQXPrefSmoothingAdvisory, true);
+  prefs.Set(kQXPrefStartWithPicker, true);
+  EXPECT_EQ(QXCompareOptionsFromPreferences(), 0) << "another switch counted as an option";
+  gQXPreferences = nullptr;
 }
 
 }  // namespace
