@@ -1,14 +1,31 @@
 # The block editor's texts.
 
-# Dialog texts: 1 the message of the Open dialog; 2 and 3 the message and
-# the name prefix of a compare report's save dialog, 4 and 5 those of a
-# snapshot's.
+# Dialog texts: 1 the message of the Open dialog; 2-5 the save dialogs of
+# the compare report and the snapshot (message, then the start of the
+# default name); 6-7 the same for the key structures; 8-9 the messages of
+# Copy Blocks to File for one file and for several; 10 the range added to a
+# copy's name (%1 first, %2 last block); 11 the name part of a copy; 12 the
+# message of the chooser of the fork to paste.
 resource 'STR#' 278 "Dialog texts" {
     "Choose a file whose data fork and resource fork you want to see sector by sector."
     "Save the compare report as:"
     "Compare "
-    "Save the snapshot as:"
+    "Save the snapshot of the folder tree as:"
     "Snapshot "
+    "Save the key structures of the disk as:"
+    "Key structures "
+    "Save the blocks as:"
+    "Save the blocks as (each file's name ends with the blocks it holds, counted from the first block of the range):"
+    " %1-%2"
+    " blocks"
+    "Choose the file whose fork you want to paste onto the disk, starting at the current block."
+}
+
+# The captions of the copy and paste progress: 1 %1 first and %2 last
+# block; 2 %1 the file's name and %2 the first block.
+resource 'STR#' 282 "Copy and paste progress" {
+    "Copying blocks %1 to %2 to a file..."
+    "Pasting the fork of \"%1\" from block %2..."
 }
 
 # Snapshots and compare reports: 1-17 the dialogs' messages and the notes;
