@@ -13,9 +13,12 @@ set(HALVIK_UNITY_SKIPS
   appframework/tests/FrameworkPrefsSuiteTest.cpp
   blockeditor/base/QXIntegerScrapFixer.cpp
   blockeditor/base/QXMiscDialogs.cpp
+  blockeditor/browser/QXDiskOutlineTable.cpp
+  blockeditor/browser/QXDiskWindow.cpp
   blockeditor/browser/QXSnapshotCommands.cpp
   blockeditor/browser/QXSnapshotCompare.cpp
   blockeditor/browser/QXSnapshotFile.cpp
+  blockeditor/browser/QXVolumeTableItem.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
   blockeditor/search/QXCatalogSearch.cpp
   blockeditor/search/QXCatalogSearchFactory.cpp

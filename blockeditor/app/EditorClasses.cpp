@@ -4,6 +4,9 @@
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/QXIntegerField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
+#include "blockeditor/browser/QXDiskOutlineTable.h"
+#include "blockeditor/browser/QXDiskWindow.h"
+#include "blockeditor/browser/QXDiskWindowHeader.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/records/QXRecordOpeners.h"
@@ -71,9 +74,9 @@ void OpenEditorAtCatalogNodeOf(QXDevice* device, UInt32 node, UInt32) {
 std::vector<EditorClassEntry> EditorClassTable() {
   const std::vector<EditorClassEntry> table = {
       {FourCC("CTeV"), nullptr},  // the about box's text
-      {FourCC("QXOT"), nullptr},      // the browser's outline table
-      {FourCC("QXDW"), nullptr},      // the volume browser
-      {FourCC("DHDR"), nullptr},      // its header
+      {QXDiskOutlineTable::class_ID, &Create<QXDiskOutlineTable>},  // the browser's outline table
+      {QXDiskWindow::class_ID, &Create<QXDiskWindow>},              // the volume browser
+      {QXDiskWindowHeader::class_ID, &Create<QXDiskWindowHeader>},  // its header
       {QXCaptionableBevelButton::class_ID, &Create<QXCaptionableBevelButton>},
       {QXCaptionablePopupButton::class_ID, &Create<QXCaptionablePopupButton>},
       {QXDeviceList::class_ID, &Create<QXDeviceList>},
@@ -143,11 +146,16 @@ void RegisterEditorClasses() {
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
   InstallBlockIteratorMakers();
-  // A hit of a volume that is not mounted opens its catalog record; the
-  // fork window and the volume browser come later.
+  // A hit of a volume that is not mounted opens its catalog record, a
+  // folder of a mounted one a volume browser showing it; the fork window
+  // comes later.
   QXSearchResultsHooks hooks = GetSearchResultsHooks();
   hooks.openRecordWindowForCatalogHit = [](ZPartitionDriver* partition, TreePosition position, Boolean isFile) {
     return OpenRecordWindowForCatalogHit(partition, position, isFile);
+  };
+  hooks.revealInDiskWindow = [](const FSSpec& folder) {
+    (void)RevealInDiskWindow(folder, true);
+    return OSErr(noErr);
   };
   SetSearchResultsHooks(hooks);
 }

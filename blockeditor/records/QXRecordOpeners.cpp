@@ -29,47 +29,22 @@ constexpr OSErr kNoSuchRecord = 23004;
 
 void Tell(SInt16 item) { ShowEditorListAlert(kQXMessagesListID, item, nullptr); }
 
-struct ReleaseShared {
-  template <class T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
 template <class T>
-using Held = std::unique_ptr<T, ReleaseShared>;
+using Held = QXHeld<T>;
 
-// What the item openers share: the partition of the item's mounted volume,
-// a volume object on it, and the partition bound to its place on the
-// device list (the one given, or one made for the call).
-struct ItemVolume {
-  Held<ZPartitionDriver> partition;
-  Held<ZMacFsVolume> volume;
-  std::unique_ptr<ZBasicDeviceList> ownList;
-
-  OSErr Open(const FSSpec& item, ZBasicDeviceList* devices) {
-    if (devices == nullptr) {
-      ZBasicDeviceList* made = nullptr;
-      const OSErr err = CollectAllDevices(&made);
-      ownList.reset(made);
-      if (made == nullptr) return err != noErr ? err : OSErr(memFullErr);
-      devices = made;
-    }
-    ZPartitionDriver* driver = nullptr;
-    if (GetPartitionOfMountedVolume(item.vRefNum, &driver) != 0 || driver == nullptr) {
+// The item's volume, or the alert the user can act on.
+struct ItemVolume : QXItemVolume {
+  OSErr Open(const FSSpec& item, ZBasicDeviceList* list) {
+    const OSErr err = QXItemVolume::Open(item.vRefNum, list);
+    if (err == nsvErr) {
       Tell(kQXNoSuchItemItem);
       return fnfErr;
     }
-    partition.reset(driver);
-    volume.reset(ZMacFsVolume::CreateForDevice(driver, true));
+    if (err != noErr) return err;
     if (volume == nullptr) {
       Tell(kQXNoCatalogTreeItem);
       return fnfErr;
     }
-    // The driver bound to its map entry (found through the volume): the
-    // volume's unmount and mount go through the entry's node.
-    SInt16 mapIndex = 0;
-    if (ZBasicDevice* device = LocatePartitionOnDevices(driver, devices, volume.get(), &mapIndex, false))
-      device->Release();
     return noErr;
   }
 };
@@ -115,6 +90,30 @@ QXBTRecWindow* OpenOnVolume(ZMacFsVolume* volume, TreePosition position, SInt16 
 }
 
 }  // namespace
+
+QXItemVolume::QXItemVolume() = default;
+QXItemVolume::~QXItemVolume() = default;
+
+OSErr QXItemVolume::Open(SInt16 vRefNum, ZBasicDeviceList* list) {
+  devices = list;
+  if (devices == nullptr) {
+    ZBasicDeviceList* made = nullptr;
+    const OSErr err = CollectAllDevices(&made);
+    ownList.reset(made);
+    if (made == nullptr) return err != noErr ? err : OSErr(memFullErr);
+    devices = made;
+  }
+  ZPartitionDriver* driver = nullptr;
+  if (GetPartitionOfMountedVolume(vRefNum, &driver) != 0 || driver == nullptr) return nsvErr;
+  partition.reset(driver);
+  volume.reset(ZMacFsVolume::CreateForDevice(driver, true));
+  if (volume == nullptr) return noErr;
+  // The driver bound to its map entry (found through the volume).
+  SInt16 mapIndex = 0;
+  if (ZBasicDevice* device = LocatePartitionOnDevices(driver, devices, volume.get(), &mapIndex, false))
+    device->Release();
+  return noErr;
+}
 
 OSErr FindCatalogPositionOfItem(const FSSpec& item, TreePosition* outPosition, ZBlockedDevice* partition) {
   *outPosition = 0;

@@ -6,12 +6,43 @@
 // answer -43; others answer or throw their error.
 #pragma once
 
+#include <memory>
+
 #include "formats/BTreeFormat.h"
 #include "platform/files/FilesTypes.h"
 
 class QXBTRecWindow;
 class ZBasicDeviceList;
 class ZBlockedDevice;
+class ZMacFsVolume;
+class ZPartitionDriver;
+
+// A shared object's reference held for a scope.
+struct QXReleaseShared {
+  template <class T>
+  void operator()(T* object) const {
+    if (object != nullptr) object->Release();
+  }
+};
+template <class T>
+using QXHeld = std::unique_ptr<T, QXReleaseShared>;
+
+// What the item openers share: the partition of a mounted volume, a volume
+// object on it, and the partition bound to its place on the device list
+// (the one given, or one made for the call), so that the volume's unmount
+// and mount go through its map entry's node.
+struct QXItemVolume {
+  QXItemVolume();
+  ~QXItemVolume();
+  // nsvErr when the volume has no partition; `volume` stays null when no
+  // volume object opens on the partition.
+  OSErr Open(SInt16 vRefNum, ZBasicDeviceList* list);
+
+  QXHeld<ZPartitionDriver> partition;
+  QXHeld<ZMacFsVolume> volume;
+  std::unique_ptr<ZBasicDeviceList> ownList;
+  ZBasicDeviceList* devices = nullptr;
+};
 
 // Items of STR# 2001 the openers show.
 enum : SInt16 { kQXNoCatalogTreeItem = 16, kQXNoSuchItemItem = 17 };

@@ -5,6 +5,7 @@
 
 #include "platform/files/FileRefs.h"
 #include "platform/files/Files.h"
+#include "platform/files/ForkTable.h"
 #include "platform/files/SpecNames.h"
 #include "platform/toolbox/Clock.h"
 
@@ -110,7 +111,8 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
     d.ioDrParID = SInt32(parentID);
   } else {
     HFileInfo& f = pb->hFileInfo;
-    f.ioFRefNum = 0;
+    // An open access path: a busy file's deletion tells it from a busy folder.
+    f.ioFRefNum = ForkTable::Instance().FirstOpenRefNum(item);
     f.ioFlAttrib = SInt8(info.nodeFlags & 0xFF);
     f.ioACUser = SInt8(info.userPrivileges);
     UnpackFInfo(info.finderInfo, &f.ioFlFndrInfo);

@@ -55,6 +55,12 @@ bool ForkTable::IsOpen(const NodeRef& node, bool anyFork, ForkKind kind) const {
   return false;
 }
 
+FSIORefNum ForkTable::FirstOpenRefNum(const NodeRef& node) const {
+  for (const auto& f : fForks)
+    if (f.second->node.volume == node.volume && f.second->node.nodeID == node.nodeID) return f.first;
+  return 0;
+}
+
 bool ForkTable::HasExclusiveWriter(const NodeRef& node, ForkKind kind) const {
   for (const auto& f : fForks) {
     const ForkControlBlock& b = *f.second;

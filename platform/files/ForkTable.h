@@ -46,6 +46,8 @@ class ForkTable {
   void Remove(FSIORefNum refNum);
   // Whether a node's fork is open, and whether it is open for writing.
   bool IsOpen(const NodeRef& node, bool anyFork, ForkKind kind) const;
+  // The lowest reference number of an open fork of the node, 0 for none.
+  FSIORefNum FirstOpenRefNum(const NodeRef& node) const;
   bool HasExclusiveWriter(const NodeRef& node, ForkKind kind) const;
   // Whether an open with these access and deny bits (kDenyAccess...) clashes
   // with an open fork of the node where either side was opened with deny

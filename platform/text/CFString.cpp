@@ -191,12 +191,34 @@ CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags o
   auto fold = [&](char16_t u) -> char16_t {
     return (options & kCFCompareCaseInsensitive) && u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
   };
+  auto digit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
   const std::u16string& x = a->units;
   const std::u16string& y = b->units;
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
-    char16_t p = fold(x[i]), q = fold(y[i]);
+  size_t i = 0, j = 0;
+  while (i < x.size() && j < y.size()) {
+    if ((options & kCFCompareNumerically) && digit(x[i]) && digit(y[j])) {
+      // Values of any length: leading zeros dropped, then the longer run
+      // of significant digits is the larger, then the first differing one.
+      size_t iEnd = i, jEnd = j;
+      while (iEnd < x.size() && digit(x[iEnd])) ++iEnd;
+      while (jEnd < y.size() && digit(y[jEnd])) ++jEnd;
+      size_t p = i, q = j;
+      while (p + 1 < iEnd && x[p] == u'0') ++p;
+      while (q + 1 < jEnd && y[q] == u'0') ++q;
+      if (iEnd - p != jEnd - q) return iEnd - p < jEnd - q ? kCFCompareLessThan : kCFCompareGreaterThan;
+      for (; p < iEnd; ++p, ++q)
+        if (x[p] != y[q]) return x[p] < y[q] ? kCFCompareLessThan : kCFCompareGreaterThan;
+      i = iEnd;
+      j = jEnd;
+      continue;
+    }
+    const char16_t p = fold(x[i]), q = fold(y[j]);
     if (p != q) return p < q ? kCFCompareLessThan : kCFCompareGreaterThan;
+    ++i;
+    ++j;
   }
+  const size_t restX = x.size() - i, restY = y.size() - j;
+  if (restX != restY) return restX < restY ? kCFCompareLessThan : kCFCompareGreaterThan;
   if (x.size() == y.size()) return kCFCompareEqualTo;
   return x.size() < y.size() ? kCFCompareLessThan : kCFCompareGreaterThan;
 }

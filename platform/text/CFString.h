@@ -55,8 +55,17 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDictionaryRef f
 CFTypeID CFStringGetTypeID();
 
 // Ordering of two strings by UTF-16 unit; kCFCompareCaseInsensitive folds
-// ASCII letters only. Null sorts before any string.
+// ASCII letters only; kCFCompareNumerically compares runs of decimal digits
+// by their value ("file2" before "File10"; "07" and "7" tie there and the
+// rest decides, then the shorter string). kCFCompareNonliteral and
+// kCFCompareLocalized are accepted and change nothing: the order stays the
+// plain order of UTF-16 units. Null sorts before any string.
 typedef CFIndex CFComparisonResult;
 enum : CFComparisonResult { kCFCompareLessThan = -1, kCFCompareEqualTo = 0, kCFCompareGreaterThan = 1 };
-enum : CFOptionFlags { kCFCompareCaseInsensitive = 1 };
+enum : CFOptionFlags {
+  kCFCompareCaseInsensitive = 1,
+  kCFCompareNonliteral = 16,
+  kCFCompareLocalized = 32,
+  kCFCompareNumerically = 64,
+};
 CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options);

@@ -444,4 +444,6 @@ Size TempFreeMem() {
   return ClampToSigned32(ParseMemAvailable(text));
 }
 
+Size FreeMem() { return TempFreeMem(); }
+
 void SetTempFreeMemOverride(SInt64 bytes) { gTempFreeMemOverride.store(bytes < 0 ? -1 : bytes); }

@@ -50,6 +50,9 @@ void AllocateMasterPointers(SInt32 blockCount);
 // 0..0x7FFFFFFF (callers compare it as a signed 32-bit count); 0 when it
 // cannot be read.
 Size TempFreeMem();
+// The application heap's free count: the heap is the process's, so the same
+// figure (and the same test override) as TempFreeMem.
+Size FreeMem();
 
 // HGetState bits.
 enum : SInt8 {

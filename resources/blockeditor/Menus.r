@@ -15,6 +15,12 @@ resource 'MENU' 128 {
     item "New Window on This Volume" { command 0x4E77576E }  # 'NwWn'
     item "Open File..." { key "O" command 3 }
     item "Volume Browser" { key "B" command 0x4452776E }  # 'DRwn'
+    item "Get Info" { key "I" command 0x47546966 }  # 'GTif'
+    item "Delete Items" { command 3200 }
+    item "Reveal in Finder" { command 0x5256656C }  # 'RVel'
+    item "Put Away" { command 0x50546179 }  # 'PTay'
+    item "Save Snapshot..." { command 0x536E6170 }  # 'Snap'
+    item "Compare with Snapshot..." { command 0x436F6D70 }  # 'Comp'
     item "Close" { key "W" command 4 }
     item "-" { enabled false }
     item "Write Queued Blocks" { command 5 }
@@ -76,6 +82,8 @@ resource 'MENU' 130 {
     item "Previous Page" { command 3023 }
     item "Next Page" { command 3024 }
     item "Go To" { command 0x476F546F }  # 'GoTo'
+    item "Catalog Node of Item" { command 0x476F4E6F }  # 'GoNo'
+    item "Catalog Record of Item" { command 0x42547263 }  # 'BTrc'
     item "-" { enabled false }
     item "Back" { command 0x4241434B }  # 'BACK', as the history's button
     item "Forward" { command 0x46525744 }  # 'FRWD'
@@ -96,7 +104,20 @@ resource 'MENU' 136 {
     title "Window"
 }
 
-# Texts of menu items the program sets: 1 the Open item.
+# Texts of menu items the program sets: 1 the Open item; 2-11 Open in a
+# volume browser: 2 several files, 3 one file, 4 files with folders or
+# volumes, 5 and 7 one folder (collapsed, expanded), 6 and 8 one volume, 9
+# to 11 several folders or volumes (none, some, all expanded).
 resource 'STR#' 279 "Menu texts" {
     "Open File..."
+    "Open Files"
+    "Open File"
+    "Open Items"
+    "Expand Folder"
+    "Expand Volume"
+    "Collapse Folder"
+    "Collapse Volume"
+    "Expand Items"
+    "Expand or Collapse Items"
+    "Collapse Items"
 }

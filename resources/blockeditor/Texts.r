@@ -167,7 +167,7 @@ resource 'STR#' 2001 "Messages" {
 # The window's title after the volume's name, and the location caption: 2
 # the kind caption of an HFS Plus volume; 3-16 the location captions; 17-20
 # the record window's titles by record kind, 21 and 22 what follows the
-# record's index; 23 the volume browser's title.
+# record's index; 23 the volume browser's title (its number follows).
 resource 'STR#' 260 "Captions" {
     "Sector Editor"
     "HFS Plus volume"
@@ -191,5 +191,5 @@ resource 'STR#' 260 "Captions" {
     "Thread record "
     " of node "
     " (no node)"
-    "Volume Browser"
+    "Volume Browser "
 }

@@ -24,7 +24,9 @@
 #    of a changed block (Return stays, Don't Write goes on unwritten); the
 #    picker's devices and the partition popup; a partition window's queue
 #    refused while the volume is mounted; a window on the mounted volume:
-#    Write refused, Unmount and Mount, the remount when it closes.
+#    Write refused, Unmount and Mount, the remount when it closes;
+#  - the volume browser as the first window, by keyboard: the volumes with
+#    their sizes and kinds, rows expanded and collapsed in name order.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -183,7 +185,7 @@ shown_again() {
   wait_gone 'At start-up, open:' && quit && cmp -s "$prefs" "$root/prefs.before"
 }
 check "a second run shows both choices; changed by the mouse, Escape leaves the file as it was" shown_again
-rm -f "$prefs"  # the later runs start without a first window
+rm -f "$prefs"  # the later runs start with the volume browser
 
 # ---- from another process ----------------------------------------------------
 events() {
@@ -199,8 +201,9 @@ events() {
 }
 check "halvik-ae: the show-preferences event opens the dialog; 'vers' is \"1.0\"" events
 
-# Documents from another process: bad ones are refused in the reply; the
-# window kinds are not built yet, so good ones open nothing.
+# Documents from another process: bad ones are refused in the reply; a
+# folder opens a second volume browser, a file nothing yet (its window
+# kind is not built).
 documents() {
   started || return 1
   local send="$ae sign:HvBE aevt"
@@ -210,9 +213,9 @@ documents() {
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
-  [ "$(screen | grep -c '┌')" = 0 ] && quit
+  wait_for 'Volume Browser 2' && [ "$(screen | grep -c 'Volume Browser [0-9]')" = 2 ] && quit
 }
-check "open and print documents from another process: errors in the reply, no window, no crash" documents
+check "open and print documents from another process: errors in the reply, a browser for the folder" documents
 
 # ---- the text-smoothing advisory --------------------------------------------
 threshold() {  # threshold N: the user's shared domain with that threshold
@@ -293,7 +296,7 @@ HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample 
 cp "$image" "$root/copy.img"
 disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 [ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
-rm -f "$prefs"  # the first window is the (absent) browser again
+rm -f "$prefs"  # the first window is the volume browser again
 threshold 8  # and no advisory comes first
 # Big-endian numbers of the image, independently of the program: the start
 # of the map entry typed Apple_HFS whose volume is HFS Plus, and the
@@ -453,6 +456,36 @@ volume_window() {
   wait_until mounts_are 2 && [ "$(sha256sum < "$image")" = "$before" ] && quit
 }
 check "a mounted volume's window: Write refused; Unmount, then Mount, and the remount at close" volume_window
+
+# ---- the volume browser -------------------------------------------------------
+# The first window at start-up: both volumes with their sizes and kinds; by
+# keyboard, Down selects the HFS Plus volume's row and Alt-O (Open) expands it, its
+# items in name order; Right and Left expand and collapse a folder.
+in_order() {
+  local previous=-1 row name
+  for name in "$@"; do
+    row=$(row_of "$name")
+    [ -n "$row" ] && [ "$row" -gt "$previous" ] || { echo "  $name at row ${row:-none}"; return 1; }
+    previous=$row
+  done
+}
+browsed() {
+  [ -n "$disk" ] && wait_until mounts_are 2 || return 1
+  started && wait_for 'Volume Browser 1' || return 1
+  wait_for 'Sample HFS\+ .* MB free of [0-9]+ MB \(' && wait_for 'Sample HFS .* MB free of [0-9]+ MB \(' || return 1
+  wait_for 'Mac OS Extended' && wait_for 'Mac OS Standard' || return 1
+  # The volumes come in the File Manager's order; with nothing selected,
+  # Down selects the second row, Up then the first.
+  key Down && wait_until shown_selected 'Sample HFS' || return 1
+  shown_selected 'Sample HFS\+' || { key Up && wait_until shown_selected 'Sample HFS\+'; } || return 1
+  key M-o && wait_for 'Applications' && wait_for 'Read Me' || return 1
+  wait_until in_order 'Sample HFS\+' Applications Documents 'Empty Folder' 'Read Me' || return 1
+  key Down Down && wait_until shown_selected 'Documents' || return 1
+  key Right && wait_for 'Letter' && wait_until in_order Documents Archive Letter Notes 'Empty Folder' || return 1
+  wait_for 'Letter +.*TEXT +.*ttxt' || return 1
+  key Left && wait_gone 'Letter' && quit
+}
+check "the browser first: both volumes with sizes and kinds; Down, Alt-O and Right expand in order" browsed
 detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

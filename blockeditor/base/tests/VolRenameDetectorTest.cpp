@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blockeditor/base/QXVolRenameDetector.h"
+#include "blockeditor/base/tests/HdiutilAttached.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -35,33 +36,12 @@ struct DrivenClock {
 
 std::string Name(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-const std::string& Hdiutil() {
-  static const std::string path = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
-  return path;
-}
-
-// An image attached by hdiutil: its disk and the mounted volume.
-struct Attached {
-  explicit Attached(const std::string& image) {
-    testsupport::RunResult run = testsupport::Run({Hdiutil(), "attach", image});
-    output = run.out + run.err;
-    if (run.exitCode != 0) return;
-    // "/dev/diskN<TAB>...<TAB>/Volumes/Name"
-    disk = run.out.substr(0, run.out.find('\t'));
-    const size_t tab = run.out.rfind('\t');
-    vRefNum = hfstest::VolumeAt(run.out.substr(tab + 1, run.out.find('\n') - tab - 1));
-  }
-  bool Detach() const { return testsupport::Run({Hdiutil(), "detach", disk}).exitCode == 0; }
-  std::string output, disk;
-  FSVolumeRefNum vRefNum = 0;
-};
-
 TEST(VolRenameDetector, RenamedAndDetachedOnAnAttachedVolumeWithinAMinute) {
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir("rename-watch");
   const std::string image = dir / "watched.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Watched"));
-  const Attached attached(image);
+  editortest::HdiutilAttached attached(image);
   const FSVolumeRefNum vRefNum = attached.vRefNum;
   ASSERT_NE(vRefNum, 0) << attached.output;
   FSRef rootFolder{};
@@ -126,7 +106,7 @@ TEST(VolRenameDetector, DetachedPlainHFSVolumeIsGone) {
   testsupport::TempDir dir("rename-watch");
   const std::string image = dir / "plain.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFS, 4 << 20, "Plain"));
-  const Attached attached(image);
+  editortest::HdiutilAttached attached(image);
   ASSERT_NE(attached.vRefNum, 0) << attached.output;
   ZMacFsVolume* volume = ZMacFsVolume::CreateForVRefNum(SInt16(attached.vRefNum));
   ASSERT_NE(volume, nullptr);

@@ -472,6 +472,18 @@ TEST_F(FileManager, CatalogParameterBlocks) {
   pb.hFileInfo.ioDirID = SInt32(fi.nodeID);
   EXPECT_EQ(fnfErr, PBGetCatInfoSync(&pb));
 
+  // An open fork shows as the file's access path; none once it is closed.
+  FSIORefNum open = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&a, 0, nullptr, fsRdPerm, &open));
+  pb.hFileInfo.ioFDirIndex = 1;
+  pb.hFileInfo.ioDirID = SInt32(fi.nodeID);
+  ASSERT_EQ(noErr, PBGetCatInfoSync(&pb));
+  EXPECT_EQ(open, pb.hFileInfo.ioFRefNum);
+  ASSERT_EQ(noErr, FSCloseFork(open));
+  pb.hFileInfo.ioDirID = SInt32(fi.nodeID);
+  ASSERT_EQ(noErr, PBGetCatInfoSync(&pb));
+  EXPECT_EQ(0, pb.hFileInfo.ioFRefNum);
+
   // Set the invisible flag through the older calls.
   pb.hFileInfo.ioFDirIndex = 0;
   std::memcpy(name, "\x01" "b", 2);

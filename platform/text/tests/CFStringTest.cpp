@@ -75,3 +75,39 @@ TEST(CFString, FormatFillsStringArgumentsAndLeavesOtherConversions) {
   for (CFStringRef s : {name, volume, format, filled, none}) CFRelease(s);
   EXPECT_EQ(LiveCFObjectCount(), live);
 }
+
+TEST(CFString, CompareNumericallyAndWithoutCase) {
+  auto make = [](const char16_t* text) {
+    const std::u16string u(text);
+    return CFStringCreateWithCharacters(kCFAllocatorDefault, reinterpret_cast<const UniChar*>(u.data()),
+                                        CFIndex(u.size()));
+  };
+  constexpr CFOptionFlags kRows =
+      kCFCompareCaseInsensitive | kCFCompareNonliteral | kCFCompareLocalized | kCFCompareNumerically;
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    CFOptionFlags options;
+    CFComparisonResult expected;
+  } const cases[] = {
+      {u"file2", u"File10", kRows, kCFCompareLessThan},
+      {u"file2", u"File10", kCFCompareCaseInsensitive, kCFCompareGreaterThan},  // digit by digit
+      {u"File10", u"file9", kRows, kCFCompareGreaterThan},
+      {u"a007b", u"A7B", kRows, kCFCompareGreaterThan},  // equal values: the longer last
+      {u"a7b", u"a7c", kRows, kCFCompareLessThan},
+      {u"a12345678901234567890", u"a12345678901234567891", kRows, kCFCompareLessThan},  // past 64 bits
+      {u"a9", u"a9x", kRows, kCFCompareLessThan},
+      {u"Read Me", u"read me", kRows, kCFCompareEqualTo},
+      {u"Read Me", u"read me", kCFCompareNonliteral | kCFCompareLocalized, kCFCompareLessThan},
+      {u"x", u"", kRows, kCFCompareGreaterThan},
+      {u"10", u"9a", kRows, kCFCompareGreaterThan},
+  };
+  for (const Case& c : cases) {
+    CFStringRef a = make(c.a);
+    CFStringRef b = make(c.b);
+    EXPECT_EQ(CFStringCompare(a, b, c.options), c.expected) << std::u16string(c.a).size() << " options " << c.options;
+    EXPECT_EQ(CFStringCompare(b, a, c.options), -c.expected);
+    CFRelease(a);
+    CFRelease(b);
+  }
+}

@@ -89,6 +89,7 @@ TEST(MemoryManager, TempFreeMemIsMemAvailableClamped) {
   EXPECT_LE(system, 0x7FFFFFFF);
   SetTempFreeMemOverride(3 << 20);
   EXPECT_EQ(TempFreeMem(), 3 << 20);
+  EXPECT_EQ(FreeMem(), 3 << 20) << "the heap's free count follows the same figure";
   SetTempFreeMemOverride(SInt64(6) << 30);  // 6 GB is more than the count holds
   EXPECT_EQ(TempFreeMem(), 0x7FFFFFFF);
   SetTempFreeMemOverride(0);
