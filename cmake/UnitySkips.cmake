@@ -15,6 +15,9 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/base/QXMiscDialogs.cpp
   blockeditor/browser/QXDiskOutlineTable.cpp
   blockeditor/browser/QXDiskWindow.cpp
+  blockeditor/browser/QXSnapshotCommands.cpp
+  blockeditor/browser/QXSnapshotCompare.cpp
+  blockeditor/browser/QXSnapshotFile.cpp
   blockeditor/browser/QXVolumeTableItem.cpp
   blockeditor/data/tests/HFSPlusForkTest.cpp
   blockeditor/search/QXCatalogSearch.cpp

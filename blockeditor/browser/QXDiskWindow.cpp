@@ -6,10 +6,13 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
+#include "blockeditor/base/QXItemUtilities.h"
 #include "blockeditor/browser/QXBrowserActions.h"
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindowHeader.h"
 #include "blockeditor/browser/QXDiskWindowNavAttach.h"
+#include "blockeditor/browser/QXSnapshotCommands.h"
+#include "blockeditor/browser/QXSnapshotCompare.h"
 #include "blockeditor/browser/QXVolumeTableItem.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/sector/QXDeviceList.h"
@@ -42,7 +45,23 @@ Boolean sCopied = false;
 QXBrowserHooks sHooks;
 
 void DefaultAlert(SInt16 listID, SInt16 item) {
-  (void)ShowListTextAlert(listID, item, kOneButtonLayout, kAlertIconCaution);
+  const AlertIcon icon = listID == kQXCompareTexts ? AlertIcon(QXSnapshotAlertIcon(item)) : AlertIcon(kAlertIconCaution);
+  (void)ShowListTextAlert(listID, item, kOneButtonLayout, icon);
+}
+
+// The snapshot commands' dialogs: the item utilities' save and open
+// dialogs and the browser's alerts.
+QXSnapshotDialogs SnapshotDialogs() {
+  QXSnapshotDialogs dialogs;
+  dialogs.chooseItem = [](FSSpec* chosen, SInt16 messageItem) {
+    return ChooseItemWithDialog(chosen, messageItem, kQXCompareTexts, true) != 0;
+  };
+  dialogs.createOutput = [](ConstStr255Param name, SInt16 messageItem, SInt16 prefixItem, OSType creator,
+                            OSType type) {
+    return CreateOutputFileWithDialog(name, messageItem, prefixItem, creator, type);
+  };
+  dialogs.alert = [](SInt16 item) { ShowBrowserAlert(kQXCompareTexts, item); };
+  return dialogs;
 }
 QXBrowserAlertHook sAlertHook = &DefaultAlert;
 
@@ -195,6 +214,26 @@ void QXDiskWindow::ActivateSelf() {
 Boolean QXDiskWindow::HasSelection() const { return fTable != nullptr && fTable->HasSelection(); }
 UInt32 QXDiskWindow::CountSelection() const { return fTable != nullptr ? fTable->CountSelection() : 0; }
 
+void QXDiskWindow::SaveSnapshot() {
+  std::vector<FSSpec> selection;
+  try {
+    CollectSelection(selection);
+  } catch (const ToolboxException&) {
+    return ShowBrowserAlert(kQXCompareTexts, 17);
+  }
+  QXSaveSnapshot(selection, SnapshotDialogs());
+}
+
+void QXDiskWindow::CompareWithSnapshot() {
+  std::vector<FSSpec> selection;
+  try {
+    CollectSelection(selection);
+  } catch (const ToolboxException&) {
+    return ShowBrowserAlert(kQXCompareTexts, kQXCompareNoSelection);
+  }
+  QXCompareWithSnapshot(selection, QXCompareOptionsFromPreferences(), SnapshotDialogs());
+}
+
 void QXDiskWindow::CollectSelection(std::vector<FSSpec>& outSpecs) const {
   if (fTable != nullptr) fTable->CollectSelection(outSpecs);
 }
@@ -323,8 +362,10 @@ Boolean QXDiskWindow::ObeyCommand(CommandT command, void* ioParam) {
       });
       return true;
     case cmd_QXSaveSnapshot:
+      SaveSnapshot();
+      return true;
     case cmd_QXCompareSnapshot:
-      // The snapshot and compare reports are not part of the program yet.
+      CompareWithSnapshot();
       return true;
     default:
       return ZWindow::ObeyCommand(command, ioParam);
@@ -400,7 +441,7 @@ void QXDiskWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bool
       return;
     case cmd_QXSaveSnapshot:
     case cmd_QXCompareSnapshot:
-      outEnabled = false;
+      outEnabled = true;
       return;
     default:
       ZWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);

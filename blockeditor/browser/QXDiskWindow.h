@@ -105,6 +105,10 @@ class QXDiskWindow : public ZWindow, public LListener, public LBroadcaster {
   QXDiskWindowHeader* GetHeader() const { return fHeader; }
   ZBasicDeviceList* GetDeviceList() const { return fDevices; }
   const std::vector<SInt16>& GetVolumeList() const { return fVolumes; }
+  // 'Snap' and 'Comp': the selection recorded as a snapshot file, or
+  // compared with a snapshot or another item into a report.
+  void SaveSnapshot();
+  virtual void CompareWithSnapshot();
   virtual void ScanVolumes();
   virtual void RescanVolumes();
   virtual void AddAllVolumeRows();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blockeditor/base/HexText.h"
+#include "blockeditor/base/QXProgressWindow.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/search/QXSearch.h"
 #include "blockeditor/search/QXSearchFactory.h"
@@ -142,15 +143,12 @@ OSType QXCodeOfItemText(ConstStr255Param text) {
 QXSearchDialogBox::QXSearchDialogBox(LCommander* super, QXSearchable* searchable)
     : LCommander(super), fSearchable(searchable) {
   fWindow = LWindow::CreateWindow(kQXSearchDialogLayout, this);
-  fProgress = LWindow::CreateWindow(kQXProgressLayout, this);
-  if (fWindow == nullptr || fProgress == nullptr) ThrowOSErr(kErrNilPointer);
+  if (fWindow == nullptr) ThrowOSErr(kErrNilPointer);
+  fProgressWindow = std::make_unique<QXProgressWindow>(kQXProgressLayout, this, this);
+  fProgress = fProgressWindow->GetWindow();
+  fBar = fProgressWindow->GetBar();
   // Both come hidden until asked for.
   fWindow->Hide();
-  fProgress->Hide();
-  fBar = dynamic_cast<LProgressBar*>(fProgress->FindPaneByID(kQXPaneProgressBar));
-  auto* stop = dynamic_cast<LControl*>(fProgress->FindPaneByID(kQXPaneStop));
-  if (fBar == nullptr || stop == nullptr) ThrowOSErr(kErrNilPointer);
-  stop->AddListener(this);
   for (PaneIDT group : kGroups)
     if (dynamic_cast<LView*>(Pane(group)) == nullptr) ThrowOSErr(kErrNilPointer);
   Listen(fWindow);
@@ -169,7 +167,6 @@ QXSearchDialogBox::QXSearchDialogBox(LCommander* super, QXSearchable* searchable
 
 QXSearchDialogBox::~QXSearchDialogBox() {
   delete fWindow;
-  delete fProgress;
 }
 
 LPane* QXSearchDialogBox::Pane(PaneIDT id) const {
@@ -686,7 +683,7 @@ void QXSearchDialogBox::DoSearch() {
     Str255 caption;
     caption[0] = 0;
     GetIndString(caption, kQXSearchCaptionsList, built.caption);
-    if (LPane* pane = fProgress->FindPaneByID(kQXPaneProgressCaption)) pane->SetDescriptor(caption);
+    fProgressWindow->SetCaption(caption);
   }
   Run(false, built.pattern);
 }
@@ -698,9 +695,7 @@ void QXSearchDialogBox::FindAgain() {
 
 void QXSearchDialogBox::Run(bool again, const std::vector<UInt8>& pattern) {
   fBar->SetIndeterminateFlag(true);
-  fProgress->Show();
-  fProgress->Select();
-  fProgress->UpdatePort();
+  fProgressWindow->Show();
   try {
     if (again)
       fSearch->SearchAgain(false);

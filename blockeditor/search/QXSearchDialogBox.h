@@ -6,6 +6,7 @@
 #pragma once
 
 #include "blockeditor/search/QXSearchSpec.h"
+#include <memory>
 #include <vector>
 
 #include "platform/ui/core/LCommander.h"
@@ -14,6 +15,7 @@
 class LPane;
 class LView;
 class QXAbstractIO;
+class QXProgressWindow;
 class LProgressBar;
 class LWindow;
 class QXSearch;
@@ -125,6 +127,7 @@ class QXSearchDialogBox : public LCommander, public LListener {
   void EnableMenuItem(PaneIDT popup, SInt16 item, bool enable);
 
   LWindow* fWindow = nullptr;
+  std::unique_ptr<QXProgressWindow> fProgressWindow;
   LWindow* fProgress = nullptr;
   LProgressBar* fBar = nullptr;
   QXSearchResultsDialog* fResults = nullptr;  // made by the catalog search when needed

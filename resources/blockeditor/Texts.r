@@ -1,8 +1,100 @@
 # The block editor's texts.
 
-# Dialog texts: 1 the message of the Open dialog.
+# Dialog texts: 1 the message of the Open dialog; 2-5 the save dialogs of
+# the compare report and the snapshot (message, then the start of the
+# default name); 6-7 the same for the key structures; 8-9 the messages of
+# Copy Blocks to File for one file and for several; 10 the range added to a
+# copy's name (%1 first, %2 last block); 11 the name part of a copy; 12 the
+# message of the chooser of the fork to paste.
 resource 'STR#' 278 "Dialog texts" {
     "Choose a file whose data fork and resource fork you want to see sector by sector."
+    "Save the compare report as:"
+    "Compare "
+    "Save the snapshot of the folder tree as:"
+    "Snapshot "
+    "Save the key structures of the disk as:"
+    "Key structures "
+    "Save the blocks as:"
+    "Save the blocks as (each file's name ends with the blocks it holds, counted from the first block of the range):"
+    " %1-%2"
+    " blocks"
+    "Choose the file whose fork you want to paste onto the disk, starting at the current block."
+}
+
+# The captions of the copy and paste progress: 1 %1 first and %2 last
+# block; 2 %1 the file's name and %2 the first block.
+resource 'STR#' 282 "Copy and paste progress" {
+    "Copying blocks %1 to %2 to a file..."
+    "Pasting the fork of \"%1\" from block %2..."
+}
+
+# Snapshots and compare reports: 1-17 the dialogs' messages and the notes;
+# 18-55 the report's texts, written as they stand (each path line is
+# indented by four spaces; %\x01 and %\x02 in 55 take a run's length and
+# its offset in the fork); 56 the damaged snapshot.
+resource 'STR#' 280 "Snapshots and compare" {
+    "Nothing is compared: choose what to compare in the preferences first."
+    "Choose the item or the snapshot file to compare with the selected item."
+    "Choose the first item to compare."
+    "Choose the item or the snapshot file to compare it with."
+    "Choose the volume, folder or file to record in a snapshot."
+    "The compare report was written."
+    "No compare report was written."
+    "The snapshot file could not be opened."
+    "The compare stopped because of an error. The report holds what was found until then."
+    "The items to compare could not be taken from the selection."
+    "A file can only be compared with another file or with a snapshot."
+    "More than two items are selected. The first two are compared."
+    "More than one item is selected. Only the first is recorded."
+    "The snapshot was written."
+    "No snapshot was written."
+    ""
+    "The item to record could not be taken from the selection."
+    # 18-28: the header.
+    "Compare of\r"
+    "with the snapshot of\r    "
+    "\rCompared:"
+    " owners"
+    " permissions"
+    " sizes"
+    " contents"
+    " dates"
+    " node IDs"
+    " Finder flags"
+    " locks"
+    # 29-33: owners and permissions.
+    "\rOwner or permissions differ:\r"
+    "        Owner: "
+    "        Group: "
+    "        Permissions: "
+    " vs. "
+    # 34-44: attributes.
+    "\rAttributes differ:\r"
+    "        Created: "
+    "        Modified: "
+    "        Node ID: "
+    "        Data fork size: "
+    "        Resource fork size: "
+    "        Items in the folder: "
+    "        Finder flags: "
+    "        Lock: "
+    "locked"
+    "unlocked"
+    # 45-46: items on one side only.
+    "Only on one side: "
+    "in the snapshot, "
+    # 47-55: fork contents.
+    "\rData forks differ:\r"
+    "\rResource forks differ:\r"
+    "\rForks not compared:\r"
+    "        The data forks could not be opened."
+    "        The resource forks could not be opened."
+    "        The lengths differ."
+    "        Compared up to byte "
+    "        A read error stopped the compare in fork "
+    "        %\x01 bytes differ at offset %\x02"
+    # 56: a snapshot that ends inside an item or holds a bad length or marker.
+    "The snapshot file is damaged. The compare stopped there; the report holds what was found until then."
 }
 
 # The missing-components alert: message, explanation, button.

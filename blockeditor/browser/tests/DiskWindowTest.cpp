@@ -295,11 +295,17 @@ TEST_F(DiskWindowTest, SelectionTestsAndCommandStatus) {
     EXPECT_EQ(StatusOf(window, cmd_QXCopyItems).enabled, c.copy);
     EXPECT_EQ(StatusOf(window, cmd_QXGetInfo).enabled, c.copy);
     EXPECT_EQ(StatusOf(window, cmd_QXOpenSelection).name, Item(279, c.openText));
-    EXPECT_FALSE(StatusOf(window, cmd_QXSaveSnapshot).enabled);
+    EXPECT_TRUE(StatusOf(window, cmd_QXSaveSnapshot).enabled);
+    EXPECT_TRUE(StatusOf(window, cmd_QXCompareSnapshot).enabled);
     EXPECT_FALSE(StatusOf(window, 9).enabled);
     // Nothing copied yet: Paste is off whatever is selected.
     EXPECT_FALSE(StatusOf(window, cmd_QXPasteItems).enabled);
   }
+  // Compare with nothing to compare (no preferences): the note, no dialog.
+  sAlerts.clear();
+  Select(window, {apple, pear});
+  EXPECT_TRUE(window->ObeyCommand(cmd_QXCompareSnapshot, nullptr));
+  EXPECT_EQ(sAlerts, (std::vector<std::pair<SInt16, SInt16>>{{280, 1}}));
   // Without a fork window, Open is off for a selection holding a file.
   Select(window, {apple, empty});
   EXPECT_FALSE(StatusOf(window, cmd_QXOpenSelection).enabled);

@@ -1,0 +1,109 @@
+#include "blockeditor/base/QXItemUtilities.h"
+
+#include <cstring>
+
+#include "appframework/AlertsAndErrors.h"
+#include "foundation/FileSpecsAndNames.h"
+#include "foundation/FileTypesAndCreation.h"
+#include "foundation/Forks.h"
+#include "foundation/UnicodeNames.h"
+#include "foundation/ui/ZNavigation.h"
+#include "platform/files/Files.h"
+#include "platform/resources/TextResources.h"
+#include "platform/text/CFBase.h"
+
+namespace {
+
+constexpr SInt16 kItemMessagesListID = 2001;
+constexpr SInt16 kCannotMakeFileItem = 25;
+constexpr UInt8 kShortNameLength = 31;
+constexpr OSType kAnyType = FourCC("????");
+
+// Releases a Core Foundation object at the end of its scope.
+class ReleasedAtEnd {
+ public:
+  explicit ReleasedAtEnd(CFTypeRef object) : fObject(object) {}
+  ~ReleasedAtEnd() {
+    if (fObject != nullptr) CFRelease(fObject);
+  }
+  ReleasedAtEnd(const ReleasedAtEnd&) = delete;
+  ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+
+ private:
+  CFTypeRef fObject;
+};
+
+// Deletes the item `name` in `parent` when it is there; false when that fails.
+bool DeleteReplacedFile(const FSRef& parent, CFStringRef name) {
+  const CFIndex length = CFStringGetLength(name);
+  if (length <= 0 || length > 255) return false;
+  UniChar units[255];
+  CFStringGetCharacters(name, CFRange{0, length}, units);
+  FSRef existing;
+  const OSErr err = FSMakeFSRefUnicode(&parent, UniCharCount(length), units, kTextEncodingMacRoman, &existing);
+  if (err == fnfErr) return true;
+  return err == noErr && FSDeleteObject(&existing) == noErr;
+}
+
+}  // namespace
+
+void GetLongItemName(const FSSpec& spec, Str255 text) {
+  std::memcpy(text, spec.name, size_t(spec.name[0]) + 1);
+  if (spec.name[0] != kShortNameLength) return;
+  FSCatalogInfo info{};
+  HFSUniStr255 name{};
+  if (GetFSSpecCatalogInfo(&spec, &info, kFSCatInfoTextEncoding, &name, nullptr, nullptr) != noErr) return;
+  if (name.length <= kShortNameLength) return;
+  Str255 converted = {0};
+  if (UnicodeToPascalName(&name, converted, info.textEncodingHint, false, 0) != noErr) return;
+  std::memcpy(text, converted, size_t(converted[0]) + 1);
+}
+
+FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt16 prefixItem, OSType creator,
+                                      OSType fileType) {
+  Str255 prefix = {0};
+  GetIndString(prefix, kQXDialogTextsListID, prefixItem);
+  CFMutableStringRef defaultName = nullptr;
+  if (CFStringRef start = CFStringCreateWithPascalString(nullptr, prefix, kCFStringEncodingMacRoman)) {
+    defaultName = CFStringCreateMutableCopy(nullptr, 0, start);
+    CFRelease(start);
+  }
+  ReleasedAtEnd releaseDefault(defaultName);
+  if (defaultName != nullptr && name != nullptr) CFStringAppend(defaultName, name);
+
+  ZNavigationPut dialog(0, kAnyType, kAnyType);
+  dialog.SetMessageFromResource(kQXDialogTextsListID, messageItem);
+  FSRef parent;
+  CFStringRef chosen = nullptr;
+  Boolean replacing = false;
+  if (!dialog.PutFile(&parent, &chosen, &replacing, defaultName)) return 0;
+  ReleasedAtEnd releaseChosen(chosen);
+  if (replacing && !DeleteReplacedFile(parent, chosen)) return 0;
+
+  FSRef file;
+  FSIORefNum refNum = 0;
+  OSErr err = CreateFileWithCFStringName(&parent, chosen, creator, fileType, &file, nullptr);
+  if (err == noErr) {
+    err = OpenDataForkOfFSRef(&file, fsRdWrPerm, &refNum);
+    // An empty file nobody can write to is of no use: take it away again.
+    if (err != noErr) FSDeleteObject(&file);
+  }
+  if (err != noErr) {
+    ShowListTextAlert(kItemMessagesListID, kCannotMakeFileItem, kAlertLayoutOneButton, kAlertIconCaution);
+    return 0;
+  }
+  return refNum;
+}
+
+FSIORefNum CreateOutputFileWithDialog(ConstStr255Param name, SInt16 messageItem, SInt16 prefixItem, OSType creator,
+                                      OSType fileType) {
+  CFStringRef text = CFStringCreateWithPascalString(nullptr, name, kCFStringEncodingMacRoman);
+  ReleasedAtEnd release(text);
+  return CreateOutputFileWithDialog(text, messageItem, prefixItem, creator, fileType);
+}
+
+Boolean ChooseItemWithDialog(FSSpec* spec, SInt16 messageItem, SInt16 listID, Boolean anyObject) {
+  ZNavigationGet dialog(0);
+  dialog.SetMessageFromResource(listID, messageItem);
+  return anyObject ? dialog.ChooseObject(spec) : dialog.GetFile(spec);
+}

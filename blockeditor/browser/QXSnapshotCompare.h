@@ -1,0 +1,111 @@
+// The compare report: a live item against a snapshot file or another live
+// item, folders walked side by side in catalog order, written as Mac text
+// (carriage returns) from the texts of STR# 280. Works on items and open
+// files only, so that it needs no window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "blockeditor/browser/QXSnapshotFile.h"
+#include "platform/files/Files.h"
+
+constexpr ResID kQXCompareTexts = 280;
+
+// The compare options: the first flag byte of the preferences as it
+// stands, the node-flags switch of the second byte as 0x100.
+enum : UInt16 {
+  kQXCompareOwners = 0x40,
+  kQXComparePermissions = 0x20,
+  kQXCompareSizes = 0x10,
+  kQXCompareContents = 0x08,
+  kQXCompareDates = 0x04,
+  kQXCompareNodeIDs = 0x02,
+  kQXCompareFinderFlags = 0x01,
+  kQXCompareNodeFlags = 0x100,
+};
+
+// A date of the report: the long date form, ", " and the time with seconds.
+std::string QXReportDateText(UInt32 seconds);
+
+// The options set in the block editor's preferences.
+UInt16 QXCompareOptionsFromPreferences();
+
+// Items of STR# 280 the commands show.
+enum : SInt16 {
+  kQXCompareNoOptions = 1,
+  kQXCompareWritten = 6,
+  kQXCompareNotWritten = 7,
+  kQXCompareSnapshotUnopened = 8,
+  kQXCompareStopped = 9,
+  kQXCompareNoSelection = 10,
+  kQXCompareFileWithFolder = 11,
+  kQXCompareDamagedSnapshot = 56,
+};
+
+class QXSnapshotCompare {
+ public:
+  // The report is an open data fork, written from its position; the
+  // snapshot (0 for two live items) is read from its position.
+  QXSnapshotCompare(FSIORefNum report, UInt16 options, FSIORefNum snapshot);
+
+  // Writes the header and compares first with second (ignored with a
+  // snapshot), then closes the report (and deletes it when it could not be
+  // written whole) and the snapshot. The alert to show: 6 written, 7 the
+  // report could not be written, 9 stopped by an error, 56 the snapshot is
+  // damaged (the report so far is kept).
+  SInt16 Run(const FSSpec* first, const FSSpec* second);
+
+  // The lines of item 55 (and 52 to 54) for two open forks, read from their
+  // start in 4096-byte chunks; true when they are equal.
+  bool CompareOpenForks(FSIORefNum fork1, FSIORefNum fork2, std::string* lines);
+
+ private:
+  // One item of a folder: live (its specification), or of the snapshot
+  // (where its record starts).
+  struct Child {
+    std::u16string name;
+    FSSpec spec;
+    SInt64 recordAt;
+  };
+  void WriteHeader(const FSSpec* first, const FSSpec* second);
+  void CompareSnapshotItems(const FSSpec* first, const FSSpec* second);
+  void CompareItemForks(const FSSpec* first, const FSSpec* second);
+  void CompareForkPair(FSIORefNum fork1, FSIORefNum fork2, bool opened, const std::string& firstPath,
+                       const std::string& secondPath, SInt16 differItem, SInt16 unopenedItem);
+  void WriteOwnershipBlock(const QXSnapshotRecord& a, const QXSnapshotRecord& b, const std::string& firstPath,
+                           const std::string& secondPath);
+  void WriteAttributeBlock(const QXSnapshotRecord& a, const QXSnapshotRecord& b, const std::string& firstPath,
+                           const std::string& secondPath);
+  void WalkFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second, UInt32 secondFolderID,
+                  const std::string& firstPath);
+
+  std::vector<Child> LiveChildren(FSVolumeRefNum vRefNum, UInt32 folderID);
+  // The folder's items in the snapshot, each passed over with everything
+  // below it; *after the position past them. False when it is damaged.
+  bool SnapshotChildren(UInt32 folderID, std::vector<Child>* children, SInt64* after);
+  static std::u16string Units(const HFSUniStr255& name);
+  static HFSUniStr255 UniName(const std::u16string& units);
+
+  // The snapshot side: reading and passing over items.
+  enum class Peek { kChild, kEnd };
+  Peek PeekSnapshotChild(UInt32 parentID, HFSUniStr255* name);
+  bool ReadSnapshotRecord(QXSnapshotRecord* record);
+  bool ReadSnapshotName(HFSUniStr255* name, bool* atEnd);
+  void PassOverSnapshotItem();
+  void PassOverSnapshotContents(const QXSnapshotRecord& record);
+  bool ReadSnapshot(void* bytes, SInt32 count, bool* nothingRead);
+  void Damaged();
+
+  void Write(const std::string& text);
+  void WriteItem(SInt16 item);
+  std::string Text(SInt16 item);
+  static std::string Path(const FSSpec* spec);
+  static std::string NameText(const HFSUniStr255& name);
+
+  FSIORefNum fReport;
+  UInt16 fOptions;
+  FSIORefNum fSnapshot;
+  OSErr fWriteError = noErr;
+  bool fDamaged = false;
+};
