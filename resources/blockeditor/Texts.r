@@ -22,10 +22,12 @@ resource 'STR#' 278 "Dialog texts" {
 }
 
 # The captions of the copy and paste progress: 1 %1 first and %2 last
-# block; 2 %1 the file's name and %2 the first block.
+# block; 2 %1 the file's name and %2 the first block; 3 the failed paste
+# (%0 the error, %1 the first block not written).
 resource 'STR#' 282 "Copy and paste progress" {
     "Copying blocks %1 to %2 to a file..."
     "Pasting the fork of \"%1\" from block %2..."
+    "The fork could not be pasted (error %0). Block %1 and the blocks after it were not written, or not completely."
 }
 
 # The missing-components alert: message, explanation, button.

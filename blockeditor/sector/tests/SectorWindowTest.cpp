@@ -164,9 +164,9 @@ TEST_F(SectorWindowTest, CommandStatusByWindowKind) {
     const char* device;  // whole device, partition, volume
   } rows[] = {
       {3002, "E--"}, {3003, "E--"}, {3004, "---"}, {3005, "-EE"}, {3014, "-EE"}, {3008, "-EE"}, {3009, "-EE"},
-      {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "---"}, {3030, "---"}, {5, "---"},
+      {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "EEE"}, {3030, "---"}, {5, "---"},
       {11, "---"},   {8, "---"},    {9, "---"},    {17, "---"},   {FourCC("GoTo"), "---"},   {FourCC("CpyS"), "EEE"},
-      {FourCC("CpyF"), "---"},    {FourCC("PstF"), "---"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
+      {FourCC("CpyF"), "EEE"},    {FourCC("PstF"), "EEE"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
       {FourCC("BTrc"), "---"},    {4200, "EEE"},   {4220, "---"},
   };
   for (int kind = 0; kind < 3; ++kind) {
