@@ -98,7 +98,7 @@ enum : CommandT {
 };
 
 // The largest file of a copy: 32 KB less than 2 GB.
-constexpr UInt64 kQXCopyPieceBytes = 2147450880;
+constexpr UInt64 kQXCopyFileLimit = 2147450880;
 
 // Messages the window hears besides the view's.
 constexpr MessageT msg_QXStopLongCommand = 4221;
@@ -191,13 +191,13 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
 
   // The dumps and the fork paste: the blocks that describe the device or
   // volume into one file; a range of blocks into files of at most
-  // kQXCopyPieceBytes each; a file's fork onto the disk from the block
+  // kQXCopyFileLimit each; a file's fork onto the disk from the block
   // shown. Each reports its outcome in an alert.
   virtual void SaveKeyStructures();
   virtual void CopyRangeToFile(UInt64 first, UInt64 last);
   virtual void PasteFork(const FSSpec& file);
-  // The largest piece of a copy (tests make it small; 0 restores it).
-  static void SetCopyPieceBytes(UInt64 bytes);
+  // The largest file of a split copy (tests make it small; 0 restores it).
+  static void SetCopyFileLimit(UInt64 bytes);
 
   QXTemplateView* GetContentView() const { return fContentView; }
   ZIO* GetIO() const { return fIO; }

@@ -46,7 +46,7 @@ enum : SInt16 {
   kCopyMessage = 8,
   kSplitCopyMessage = 9,
   kRangeSuffix = 10,
-  kCopyNamePart = 11,
+  kCopyNameWords = 11,
   kForkChooserMessage = 12,
   kCopyCaption = 1,
   kPasteCaption = 2,
@@ -69,7 +69,7 @@ enum : SInt16 {
 // translation.
 constexpr NavDialogOptionFlags kCopyDialogFlags = 7;
 
-UInt64 sCopyPieceBytes = kQXCopyPieceBytes;
+UInt64 sCopyFileLimit = kQXCopyFileLimit;
 
 std::string Decimal(UInt64 value) { return std::to_string(value); }
 
@@ -126,12 +126,12 @@ class OpenFork {
 };
 
 // A new string: `base` followed by the given texts.
-CFMutableStringRef AppendedName(CFStringRef base, std::initializer_list<const UInt8*> parts) {
+CFMutableStringRef AppendedName(CFStringRef base, std::initializer_list<const UInt8*> texts) {
   CFMutableStringRef name = base != nullptr ? CFStringCreateMutableCopy(nullptr, 255, base) : CFStringCreateMutable(nullptr, 255);
   if (name == nullptr) ThrowOSErr(memFullErr);
-  for (const UInt8* part : parts) {
-    if (part == nullptr || part[0] == 0) continue;
-    if (CFStringRef text = CFStringCreateWithPascalString(nullptr, part, kCFStringEncodingMacRoman)) {
+  for (const UInt8* added : texts) {
+    if (added == nullptr || added[0] == 0) continue;
+    if (CFStringRef text = CFStringCreateWithPascalString(nullptr, added, kCFStringEncodingMacRoman)) {
       CFStringAppend(name, text);
       CFRelease(text);
     }
@@ -172,8 +172,8 @@ OSErr AppendFromIO(ZIO* io, UInt64 position, UInt32 count, FSIORefNum file, std:
 
 }  // namespace
 
-void QXWindow::SetCopyPieceBytes(UInt64 bytes) {
-  sCopyPieceBytes = bytes == 0 ? kQXCopyPieceBytes : std::min<UInt64>(bytes, kQXCopyPieceBytes);
+void QXWindow::SetCopyFileLimit(UInt64 bytes) {
+  sCopyFileLimit = bytes == 0 ? kQXCopyFileLimit : std::min<UInt64>(bytes, kQXCopyFileLimit);
 }
 
 // ---------------------------------------------------------------- alerts
@@ -226,7 +226,7 @@ void QXWindow::SaveKeyStructures() {
   OSErr result = noErr;
   {
     QXMarkSaver mark(io);
-    // Each piece is taken only while everything before it went well: the
+    // Each structure is taken only while everything before it went well: the
     // file then holds the structures up to the first failure.
     auto append = [&](UInt64 position, UInt32 count) {
       if (result == noErr) result = AppendFromIO(io, position, count, file.Get(), buffer);
@@ -281,8 +281,8 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
   ZIO* io = fContentView->GetIO();
   QXMarkSaver mark(io);
   std::vector<UInt8> buffer(kChunkBytes);
-  const UInt64 pieceBytes = sCopyPieceBytes;
-  const bool split = bytes > pieceBytes;
+  const UInt64 fileLimit = sCopyFileLimit;
+  const bool split = bytes > fileLimit;
 
   QXProgressWindow progress(kQXCopyProgressLayoutID, this, this);
   const UInt64 maximum = (last - first) / 64;
@@ -297,18 +297,18 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
     progress.SetCaption(caption);
   }
 
-  // The default name: the disk's name, the name part, and for one file the range.
+  // The default name: the disk's name, the copy's words, and for one file the range.
   CFStringRef display = CopyDisplayName();
   CFHeld holdDisplay(display);
-  Str255 part = {0}, range = {0};
-  GetIndString(part, kQXDialogTextsListID, kCopyNamePart);
+  Str255 words = {0}, range = {0};
+  GetIndString(words, kQXDialogTextsListID, kCopyNameWords);
   if (!split) {
     Str255 first1, last1;
     ToPascal(Decimal(first), first1);
     ToPascal(Decimal(last), last1);
     FillItem(kQXDialogTextsListID, kRangeSuffix, first1, last1, range);
   }
-  CFMutableStringRef defaultName = AppendedName(display, {part, range});
+  CFMutableStringRef defaultName = AppendedName(display, {words, range});
   CFHeld holdDefault(defaultName);
 
   if (split) ShowNumbersAlert(kQXMessagesListID, kSeveralFiles, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
@@ -328,19 +328,19 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
   OSErr result = noErr;
   UInt64 chunks = 0, shown = 0;
   for (UInt64 offset = 0; offset < bytes && result == noErr;) {
-    const UInt64 length = std::min<UInt64>(pieceBytes, bytes - offset);
+    const UInt64 length = std::min<UInt64>(fileLimit, bytes - offset);
     CFStringRef name = chosen;
-    CFMutableStringRef pieceName = nullptr;
+    CFMutableStringRef fileName = nullptr;
     if (split) {
       // Blocks counted from the range's start, so the names read in order.
       Str255 from, to, suffix;
       ToPascal(Decimal(offset / 512), from);
       ToPascal(Decimal((offset + length) / 512 - 1), to);
       FillItem(kQXDialogTextsListID, kRangeSuffix, from, to, suffix);
-      pieceName = AppendedName(chosen, {suffix});
-      name = pieceName;
+      fileName = AppendedName(chosen, {suffix});
+      name = fileName;
     }
-    CFHeld holdPiece(pieceName);
+    CFHeld holdFileName(fileName);
     // The put dialog only asked about replacing: the old file goes first.
     DeleteExisting(folder, name);
     FSRef made;

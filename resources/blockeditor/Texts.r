@@ -4,7 +4,7 @@
 # the compare report and the snapshot (message, then the start of the
 # default name); 6-7 the same for the key structures; 8-9 the messages of
 # Copy Blocks to File for one file and for several; 10 the range added to a
-# copy's name (%1 first, %2 last block); 11 the name part of a copy; 12 the
+# copy's name (%1 first, %2 last block); 11 the words added to a copy's name; 12 the
 # message of the chooser of the fork to paste.
 resource 'STR#' 278 "Dialog texts" {
     "Choose a file whose data fork and resource fork you want to see sector by sector."

@@ -191,7 +191,7 @@ class DumpsTest : public ::testing::Test {
     fWindow = nullptr;
     SetSmartFieldAlertSink(fPreviousSink);
     NavClearScriptedAnswers();
-    QXWindow::SetCopyPieceBytes(0);
+    QXWindow::SetCopyFileLimit(0);
     gFaults = Faults{};
   }
 
@@ -230,6 +230,21 @@ class DumpsTest : public ::testing::Test {
     FSSpec spec{};
     Boolean folder = false;
     EXPECT_EQ(PathToFSSpec((fDir / name).c_str(), &spec, &folder), noErr);
+    return spec;
+  }
+  // A file with both forks (the resource fork in the host's companion file).
+  FSSpec TwoForks(const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resource) {
+    FSSpec spec = Fork(name, data);
+    FSRef ref{};
+    HFSUniStr255 forkName{};
+    EXPECT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    EXPECT_EQ(FSGetResourceForkName(&forkName), noErr);
+    FSCreateFork(&ref, forkName.length, forkName.unicode);  // may be there already
+    FSIORefNum refNum = 0;
+    EXPECT_EQ(FSpOpenRF(&spec, fsRdWrPerm, &refNum), noErr);
+    SInt32 count = SInt32(resource.size());
+    EXPECT_EQ(FSWrite(refNum, &count, resource.data()), noErr);
+    EXPECT_EQ(FSClose(refNum), noErr);
     return spec;
   }
   static std::vector<uint8_t> Pattern(size_t n, UInt8 seed) {
@@ -300,12 +315,22 @@ TEST_F(DumpsTest, CopyBlocksToFileIsTheRange) {
   fWindow->CopyRangeToFile(3, 200);
   EXPECT_EQ(Out("copy"), Dd(fImage, 3, 198));
   EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{33});
+
+  // Replacing the file the dialog named; cancelling writes nothing.
+  fWindow->alerts.clear();
+  SaveAs("copy");
+  fWindow->CopyRangeToFile(0, 0);
+  EXPECT_EQ(Out("copy"), Dd(fImage, 0, 1));
+  NavPushScriptedAnswer(NavScriptedAnswer{true, {}, "", true});
+  fWindow->CopyRangeToFile(7, 8);
+  EXPECT_EQ(Out("copy"), Dd(fImage, 0, 1));
+  EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{33, 34}));
 }
 
-// Split copies: pieces named by their blocks counted from the range's
-// start; a failing piece ends the copy and its alert.
-TEST_F(DumpsTest, ASplitCopyNamesItsPiecesAndStopsAtAFailure) {
-  QXWindow::SetCopyPieceBytes(10 * 512);
+// Split copies: files named by their blocks counted from the range's
+// start; a failing file ends the copy and its alert.
+TEST_F(DumpsTest, ASplitCopyNamesItsFilesAndStopsAtAFailure) {
+  QXWindow::SetCopyFileLimit(10 * 512);
   Open(0);
   SaveAs("part");
   fWindow->CopyRangeToFile(5, 29);
@@ -321,7 +346,7 @@ TEST_F(DumpsTest, ASplitCopyNamesItsPiecesAndStopsAtAFailure) {
   gFaults.readFrom = (5 + 13) * 512;
   SaveAs("part");
   fWindow->CopyRangeToFile(5, 29);
-  EXPECT_EQ(OutNames(), (std::vector<std::string>{"part 0-9", "part 10-19"})) << "no piece after the failing one";
+  EXPECT_EQ(OutNames(), (std::vector<std::string>{"part 0-9", "part 10-19"})) << "no file after the failing one";
   EXPECT_EQ(Out("part 0-9"), Dd(fImage, 5, 10));
   EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{32, 35}));
 }
@@ -348,6 +373,35 @@ TEST_F(DumpsTest, PasteForkWritesExactlyTheFork) {
     std::copy(fork.begin(), fork.end(), expected.begin() + long(at * 512));
     EXPECT_TRUE(testsupport::ReadFile(fImage) == expected) << "the fork at block 40, every other byte as it was";
     EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at + blocks);
+  }
+}
+
+// The fork asked for when a file has both; a file with only a resource
+// fork pastes that one without a question.
+TEST_F(DumpsTest, PasteForkChoosesTheFork) {
+  const UInt64 at = 40;
+  const std::vector<uint8_t> data = Pattern(700, 1), resource = Pattern(1300, 2);
+  struct Case {
+    std::vector<uint8_t> data;
+    std::deque<DialogItemIndex> answers;
+    std::vector<SInt16> items;
+    bool resource;
+  } cases[] = {
+      {data, {1, 2}, {37, 36, 40}, false},
+      {data, {2, 2}, {37, 36, 40}, true},
+      {{}, {2}, {36, 40}, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    std::filesystem::copy_file(sSample, fImage, std::filesystem::copy_options::overwrite_existing);
+    Open(0);
+    fWindow->GoToBlock(at);
+    fWindow->answers = c.answers;
+    fWindow->PasteFork(TwoForks("both" + std::to_string(n++), c.data, resource));
+    EXPECT_EQ(fWindow->Items(), c.items);
+    const std::vector<uint8_t>& pasted = c.resource ? resource : data;
+    EXPECT_EQ(datatest::Bytes(fImage, at * 512, pasted.size()), pasted);
   }
 }
 
@@ -398,6 +452,23 @@ TEST_F(DumpsTest, AForkThatDoesNotFitAsksAndStopsAtTheEnd) {
   std::vector<uint8_t> expected = original;
   std::copy(fork.begin(), fork.begin() + 1024, expected.begin() + long((sectors - 2) * 512));
   EXPECT_TRUE(testsupport::ReadFile(fImage) == expected) << "the last two blocks, nothing past the end";
+
+  // A fork above 2 GiB (sparse) counts its blocks in full and asks too.
+  const std::string big = fDir / "big";
+  testsupport::WriteFile(big, std::vector<uint8_t>{});
+  std::filesystem::resize_file(big, (UInt64(1) << 31) + 1);
+  FSSpec bigSpec{};
+  Boolean folder = false;
+  ASSERT_EQ(PathToFSSpec(big.c_str(), &bigSpec, &folder), noErr);
+  fWindow->GoToBlock(40);
+  fWindow->alerts.clear();
+  fWindow->answers = {2, 2};
+  fWindow->PasteFork(bigSpec);
+  ASSERT_EQ(fWindow->Items(), (std::vector<SInt16>{36, 39}));
+  EXPECT_NE(fWindow->alerts[0].text.find("4194305 blocks"), std::string::npos) << fWindow->alerts[0].text;
+  EXPECT_NE(fWindow->alerts[1].text.find(std::to_string(sectors - 40) + " blocks"), std::string::npos)
+      << fWindow->alerts[1].text;
+  EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
 }
 
 // A write error: the error alert with its number, and the view at the
