@@ -11,28 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
-#include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/sector/QXWindow.h"
+#include "blockeditor/sector/tests/SectorTestSupport.h"
 #include "blockeditor/templates/QXTemplateView.h"
-#include "blockeditor/templates/SmartFieldText.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
-#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Navigation.h"
-#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "storage/io/ZUsesProxyIO.h"
 #include "tests/fixtures/TestSupport.h"
-#include "ui/TextClasses.h"
-#include "ui/ToolkitClasses.h"
 
 namespace {
-
-const std::string kMakeSample = std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk";
 
 // Transfers that reach these bytes of the image end there with an I/O error.
 // Each write may take ticks too, as a real disk's do.
@@ -70,7 +62,7 @@ class FaultyIO : public ZUsesProxyIO {
   }
 };
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+using sectortest::Text;
 
 std::vector<uint8_t> Dd(const std::string& image, UInt64 sector, UInt64 count) {
   const testsupport::RunResult r = testsupport::Run(
@@ -157,42 +149,25 @@ std::vector<uint8_t> ExpectedKeyStructures(const std::string& image, UInt64 star
   return out;
 }
 
-class DumpsTest : public ::testing::Test {
+class DumpsTest : public sectortest::EditorSessionTest {
  protected:
-  static void SetUpTestSuite() {
-    sDir = new testsupport::TempDir("qxdumps");
-    sSample = *sDir / "sample.img";
-    sMade = testsupport::Run({kMakeSample, sSample}).exitCode == 0;
-  }
-  static void TearDownTestSuite() {
-    delete sDir;
-    sDir = nullptr;
-  }
   void SetUp() override {
     if (!testsupport::HaveProgram("mmls")) GTEST_SKIP() << "no sleuthkit";
-    ASSERT_TRUE(sMade);
-    RegisterToolkitClasses();
-    RegisterAllTextClasses();
-    RegisterTemplateViewClasses();
-    RegisterSectorWindowClasses();
-    fSession.UseResources(editortest::ProgramResourceText());
-    fApp = fSession.MakeApplication();
-    if (GetMenuHandle(kQXTemplatesMenuID) == nullptr)
-      if (MenuRef menu = GetMenu(kQXTemplatesMenuID)) InsertMenu(menu, 0);
-    fPreviousSink = SetSmartFieldAlertSink([](SInt16, SInt16, ConstStr255Param) {});
+    EditorSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     NavClearScriptedAnswers();
     gFaults = Faults{};
     fImage = fDir / "disk.img";
-    std::filesystem::copy_file(sSample, fImage);
+    std::filesystem::copy_file(sImage, fImage);
     testsupport::MakeDirs(fDir / "out");
   }
   void TearDown() override {
     delete fWindow;
     fWindow = nullptr;
-    SetSmartFieldAlertSink(fPreviousSink);
     NavClearScriptedAnswers();
     QXWindow::SetCopyFileLimit(0);
     gFaults = Faults{};
+    EditorSessionTest::TearDown();
   }
 
   // partition 0: the whole disk; n: its n-th HFS partition; -1: the first
@@ -254,20 +229,10 @@ class DumpsTest : public ::testing::Test {
   }
   UInt64 Sectors() { return std::filesystem::file_size(fImage) / 512; }
 
-  static testsupport::TempDir* sDir;
-  static std::string sSample;
-  static bool sMade;
   testsupport::TempDir fDir{"qxdump"};
   std::string fImage;
-  uitest::Session fSession;
-  LApplication* fApp = nullptr;
   DumpWindow* fWindow = nullptr;
-  SmartFieldAlertSink fPreviousSink = nullptr;
 };
-
-testsupport::TempDir* DumpsTest::sDir = nullptr;
-std::string DumpsTest::sSample;
-bool DumpsTest::sMade = false;
 
 // A whole device: its first 32768 bytes. A partition or volume: boot
 // blocks, header, both trees' header nodes and the alternate header.
@@ -358,7 +323,7 @@ TEST_F(DumpsTest, PasteForkWritesExactlyTheFork) {
   const UInt64 at = 40;
   for (size_t length : {size_t(1024), size_t(1025), size_t(70000)}) {
     SCOPED_TRACE(length);
-    std::filesystem::copy_file(sSample, fImage, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(sImage, fImage, std::filesystem::copy_options::overwrite_existing);
     Open(0);
     fWindow->GoToBlock(at);
     const std::vector<uint8_t> fork = Pattern(length, UInt8(length));
@@ -394,7 +359,7 @@ TEST_F(DumpsTest, PasteForkChoosesTheFork) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(n);
-    std::filesystem::copy_file(sSample, fImage, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(sImage, fImage, std::filesystem::copy_options::overwrite_existing);
     Open(0);
     fWindow->GoToBlock(at);
     fWindow->answers = c.answers;
