@@ -465,4 +465,35 @@ TEST_F(DumpsTest, PasteForkErrorsAndStop) {
   EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at);
 }
 
+// The menu commands reach the three: Save Key Structures, Copy Blocks to
+// File after the block range dialog (keys), Paste Fork after the open
+// dialog.
+TEST_F(DumpsTest, MenuCommandsRunTheDumps) {
+  Open(0);
+  SaveAs("keys");
+  fWindow->ObeyCommand(cmd_QXSaveKeyStructures, nullptr);
+  EXPECT_EQ(Out("keys"), Dd(fImage, 0, 64));
+
+  // The first field starts selected; the last then shows first + 1 and
+  // is emptied before the 9.
+  for (const char key : std::string("5\t\b\b9\r"))
+    fSession.Key(UInt8(key), key == '\t' ? 0x30 : key == '\r' ? 0x24 : key == '\b' ? 0x33 : 0);
+  SaveAs("range");
+  fWindow->ObeyCommand(cmd_QXCopyToFile, nullptr);
+  EXPECT_EQ(Out("range").size(), 5u * 512);
+  EXPECT_EQ(Out("range"), Dd(fImage, 5, 5));
+
+  const std::vector<uint8_t> fork = Pattern(600, 4);
+  Fork("fork", fork);
+  NavScriptedAnswer choice;
+  FSRef ref{};
+  ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((fDir / "fork").c_str()), &ref, nullptr), noErr);
+  choice.items.push_back(ref);
+  NavPushScriptedAnswer(choice);
+  fWindow->answers = {2};
+  fWindow->ObeyCommand(cmd_QXPasteFork, nullptr);
+  EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{26, 33, 36, 40}));
+  EXPECT_EQ(datatest::Bytes(fImage, 0, fork.size()), fork);
+}
+
 }  // namespace
