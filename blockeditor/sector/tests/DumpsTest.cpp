@@ -13,6 +13,7 @@
 
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
+#include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/sector/tests/SectorTestSupport.h"
 #include "blockeditor/templates/QXTemplateView.h"
@@ -21,6 +22,8 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/core/Navigation.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
 #include "storage/io/ZUsesProxyIO.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -87,6 +90,7 @@ class DumpWindow : public QXWindow {
   std::deque<DialogItemIndex> answers;
   Boolean touchesMounted = false;
   Boolean mountedAllowed = false;
+  Boolean realMountCheck = false;
 
   std::vector<SInt16> Items() const {
     std::vector<SInt16> items;
@@ -105,7 +109,9 @@ class DumpWindow : public QXWindow {
   void ShowListAlert(SInt16 item) override { alerts.push_back({2001, item, ""}); }
   void Beep() override {}
   Boolean IsWritingMountedAllowed() override { return mountedAllowed; }
-  Boolean TouchesMountedVolume(UInt64, UInt64) override { return touchesMounted; }
+  Boolean TouchesMountedVolume(UInt64 first, UInt64 count) override {
+    return realMountCheck ? QXWindow::TouchesMountedVolume(first, count) : touchesMounted;
+  }
 };
 
 // The first Apple_HFS partitions of the image as mmls lists them: start
@@ -494,6 +500,52 @@ TEST_F(DumpsTest, MenuCommandsRunTheDumps) {
   fWindow->ObeyCommand(cmd_QXPasteFork, nullptr);
   EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{26, 33, 36, 40}));
   EXPECT_EQ(datatest::Bytes(fImage, 0, fork.size()), fork);
+}
+
+// The sample disk attached and mounted: a whole-device window refuses a
+// paste into the mounted volume's blocks unless the preferences allow it,
+// and offers one outside every volume.
+TEST_F(DumpsTest, AWholeDeviceWindowRefusesToPasteOverAMountedVolume) {
+  testsupport::ScopedPlatformRoot root;
+  const testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", fImage});
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string node = attached.out.substr(0, attached.out.find('\t'));
+  struct Detach {
+    std::string node;
+    ~Detach() { testsupport::Run({datatest::kHdiutil, "detach", node}); }
+  } detach{node};
+  ZBasicDeviceList* list = nullptr;
+  ASSERT_EQ(CollectAllDevices(&list), noErr);
+  ZBasicDevice* device = nullptr;
+  ZBasicDeviceList::Iterator devices(list);
+  while (ZBasicDevice* d = devices.NextValue())
+    if (d->GetBSDName() != nullptr && node.ends_with(std::string("/") + d->GetBSDName())) device = d;
+  ASSERT_NE(device, nullptr) << node;
+  fWindow = new DumpWindow(fApp, device, 0, false);
+  fWindow->FinishCreate();
+  fWindow->realMountCheck = true;
+
+  const UInt64 start = HFSPartitions(fImage).at(0).first;
+  const FSSpec spec = Fork("fork", Pattern(1000, 5));
+  fWindow->GoToBlock(start + 10);
+  fWindow->PasteFork(spec);
+  EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{14});
+
+  fWindow->alerts.clear();
+  fWindow->GoToBlock(1);
+  fWindow->answers = {1};  // Cancel
+  fWindow->PasteFork(spec);
+  EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{36}) << "the partition map lies in no volume";
+
+  fWindow->alerts.clear();
+  fWindow->mountedAllowed = true;
+  fWindow->GoToBlock(start + 10);
+  fWindow->answers = {1};
+  fWindow->PasteFork(spec);
+  EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{36}) << "allowed by the preferences";
+  delete fWindow;
+  fWindow = nullptr;
+  delete list;
 }
 
 }  // namespace
