@@ -12,6 +12,7 @@ set(HALVIK_UNITY_SKIPS
   appframework/tests/FrameworkPrefsLockTest.cpp
   appframework/tests/FrameworkPrefsSuiteTest.cpp
   blockeditor/base/QXIntegerScrapFixer.cpp
+  blockeditor/base/QXItemUtilities.cpp
   blockeditor/base/QXMiscDialogs.cpp
   blockeditor/browser/QXDiskOutlineTable.cpp
   blockeditor/browser/QXDiskWindow.cpp
@@ -32,6 +33,8 @@ set(HALVIK_UNITY_SKIPS
   blockeditor/search/tests/CatalogStrategyTest.cpp
   blockeditor/search/tests/HitPathTest.cpp
   blockeditor/search/tests/SearchResultsTest.cpp
+  blockeditor/sector/QXWindowDumps.cpp
+  blockeditor/sector/tests/DumpsTest.cpp
   blockeditor/templates/QXSmartFieldInterpreter.cpp
   blockeditor/templates/SmartFieldText.cpp
   blockeditor/templates/tests/TemplateViewTest.cpp

@@ -7,13 +7,13 @@
 #include "platform/text/CFString.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
-// The string list of the editor's dialog texts (messages, name parts).
+// The string list of the editor's dialog texts (messages, default names).
 constexpr SInt16 kQXDialogTextsListID = 278;
 
-// The display name of an item: a specification's name holds at most 31
+// The display name of an item: an FSSpec's name holds at most 31
 // characters, so a name of exactly 31 whose catalog name is longer is
 // replaced by the catalog name in the item's own text encoding, uncut.
-// Otherwise (also when the catalog cannot be read) the specification's name.
+// Otherwise (also when the catalog cannot be read) the FSSpec's name.
 void GetLongItemName(const FSSpec& spec, Str255 text);
 
 // Asks for a new file with a put dialog whose message is item `messageItem`

@@ -760,6 +760,15 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_QXUnmount:
       ToggleMount();
       return true;
+    case cmd_QXSaveKeyStructures:
+      SaveKeyStructures();
+      return true;
+    case cmd_QXCopyToFile:
+      AskRangeAndCopyToFile();
+      return true;
+    case cmd_QXPasteFork:
+      ChooseAndPasteFork();
+      return true;
     case kQXHistoryBack:
     case kQXHistoryForward:
       // The history's buttons from the menu: the keyboard's way to them.
@@ -965,7 +974,7 @@ void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
       text(kQXFixedSizeItemsID, view != nullptr && view->IsFixedSize() ? 2 : 1);
       return;
     case cmd_QXSaveKeyStructures:
-      outEnabled = false;  // the dumps come with the fork window's issue
+      outEnabled = true;
       return;
     case cmd_QXWriteBlock:
       outEnabled = fModified && !IsLocked();
@@ -974,15 +983,13 @@ void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
     case cmd_QXClearBlock:
     case cmd_QXCopyBlocks:
     case cmd_QXCopyBlock:
+    case cmd_QXCopyToFile:
+    case cmd_QXPasteFork:
       outEnabled = true;
       return;
     case cmd_QXNewWindow:
       outEnabled = fDevice != nullptr && fDevice->GetVolume() != nullptr &&
                    fDevice->GetVolume()->GetPartitionDriver() != nullptr;
-      return;
-    case cmd_QXCopyToFile:
-    case cmd_QXPasteFork:
-      outEnabled = false;  // not built yet
       return;
     case FourCC("BTrc"):
     case FourCC("GoNo"):

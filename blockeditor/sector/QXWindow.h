@@ -12,6 +12,7 @@
 // volume the disk table lists as mounted, unless the preferences allow it.
 #pragma once
 
+#include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXHomeEndTarget.h"
 #include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/data/QXHistory.h"
@@ -23,6 +24,7 @@
 class LBevelButton;
 class LControl;
 class QXDevice;
+class QXProgressWindow;
 class QXTemplateView;
 class QXTemplateScroller;
 class ZBasicDevice;
@@ -41,6 +43,8 @@ enum : ResIDT {
   kQXFixedSizeItemsID = 276,
   kQXGoAndMountItemsID = 277,
   kQXNoNameID = 281,
+  kQXCopyProgressLayoutID = 142,
+  kQXProgressCaptionsID = 282,
   kQXLeaveOnCloseAlertID = 3203,
   kQXLeaveOnMoveAlertID = 3214,
 };
@@ -92,6 +96,9 @@ enum : CommandT {
   cmd_QXUnmount = FourCC("UNmt"),
   cmd_QXGoTo = FourCC("GoTo"),
 };
+
+// The largest file of a copy: 32 KB less than 2 GB.
+constexpr UInt64 kQXCopyFileLimit = 2147450880;
 
 // Messages the window hears besides the view's.
 constexpr MessageT msg_QXStopLongCommand = 4221;
@@ -182,6 +189,16 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   static void FormatSectorCaption(UInt64 sector, Str255 caption);
   void GetKindCaption(Str255 caption);
 
+  // The dumps and the fork paste: the blocks that describe the device or
+  // volume into one file; a range of blocks into files of at most
+  // kQXCopyFileLimit each; a file's fork onto the disk from the block
+  // shown. Each reports its outcome in an alert.
+  virtual void SaveKeyStructures();
+  virtual void CopyRangeToFile(UInt64 first, UInt64 last);
+  virtual void PasteFork(const FSSpec& file);
+  // The largest file of a split copy (tests make it small; 0 restores it).
+  static void SetCopyFileLimit(UInt64 bytes);
+
   QXTemplateView* GetContentView() const { return fContentView; }
   ZIO* GetIO() const { return fIO; }
   Boolean IsModified() const { return fModified; }
@@ -204,6 +221,12 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   // would reach a mounted volume of the disk table.
   virtual Boolean TouchesMountedVolume(UInt64 firstSector, UInt64 sectorCount);
   virtual Boolean QueueTouchesMountedVolume();
+  // The dumps' alerts: the text (an item of `listID`, placeholders filled)
+  // with its layout and icon; the item hit.
+  virtual DialogItemIndex ShowDumpAlert(SInt16 listID, SInt16 item, ConstStr255Param text, AlertLayout layout,
+                                        AlertIcon icon);
+  // Asks which fork to paste: true for the data fork.
+  virtual Boolean AskPasteDataFork();
 
  private:
   void InitWindow(LCommander* super);
@@ -211,6 +234,13 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   void ToggleMount();
   void PasteBlocks(CommandT command);
   Boolean ApplyTypedLocation(LCommander* target);
+  void AskRangeAndCopyToFile();
+  void ChooseAndPasteFork();
+  // Item `item` of `listID` with %1 and %2 as decimal numbers, then shown.
+  DialogItemIndex ShowNumbersAlert(SInt16 listID, SInt16 item, UInt64 one, UInt64 two, AlertLayout layout,
+                                   AlertIcon icon);
+  // Chunk bookkeeping of the copy and paste loops; -128 when Stop was hit.
+  OSErr AfterChunk(QXProgressWindow& progress, UInt64 chunks, UInt64& shown, UInt64 step);
 
   LWindow* fWindow = nullptr;
   QXTemplateView* fContentView = nullptr;

@@ -177,3 +177,17 @@ resource 'MENU' 134 {
 resource 'MENU' 135 {
     title "Open"
 }
+
+# The progress of Copy Blocks to File and Paste Fork: caption, bar, and
+# Stop, which Escape presses too.
+resource 'WIND' 142 { bounds { 112, 160, 240, 600 } procID 5 visible false goAway false refCon 0
+                      title "Progress" }
+
+resource 'PPob' 142 "Copy and paste progress" {
+    object 'dlog' { windID 142 layer 0 attributes 0x80000000 defaultButton 0 cancelButton 4201 }
+    begin
+        object 'capt' { paneID 4200 width 408 height 16 left 16 top 16 text "" }
+        object 'pbar' { paneID 4202 width 408 height 16 left 16 top 48 maxValue 100 }
+        object 'push' { paneID 4201 width 80 height 16 left 344 top 96 valueMessage 4221 title "Stop" }
+    end
+}

@@ -4,7 +4,7 @@
 # the compare report and the snapshot (message, then the start of the
 # default name); 6-7 the same for the key structures; 8-9 the messages of
 # Copy Blocks to File for one file and for several; 10 the range added to a
-# copy's name (%1 first, %2 last block); 11 the name part of a copy; 12 the
+# copy's name (%1 first, %2 last block); 11 the words added to a copy's name; 12 the
 # message of the chooser of the fork to paste.
 resource 'STR#' 278 "Dialog texts" {
     "Choose a file whose data fork and resource fork you want to see sector by sector."
@@ -22,10 +22,12 @@ resource 'STR#' 278 "Dialog texts" {
 }
 
 # The captions of the copy and paste progress: 1 %1 first and %2 last
-# block; 2 %1 the file's name and %2 the first block.
+# block; 2 %1 the file's name and %2 the first block; 3 the failed paste
+# (%0 the error, %1 the first block not written).
 resource 'STR#' 282 "Copy and paste progress" {
     "Copying blocks %1 to %2 to a file..."
     "Pasting the fork of \"%1\" from block %2..."
+    "The fork could not be pasted (error %0). Block %1 and the blocks after it were not written, or not completely."
 }
 
 # Snapshots and compare reports: 1-17 the dialogs' messages and the notes;

@@ -128,7 +128,7 @@ TEST_F(ItemUtilities, TheOpenDialogChoosesAnItem) {
   EXPECT_FALSE(ChooseItemWithDialog(&spec, 12, kQXDialogTextsListID, false));
 }
 
-// A name cut to 31 characters in its specification is shown whole; short
+// A name cut to 31 characters in its FSSpec is shown whole; short
 // names are shown as they are.
 TEST_F(ItemUtilities, LongNamesAreShownWhole) {
   const std::string longName = "A file whose name is much longer than thirty-one";
@@ -136,7 +136,7 @@ TEST_F(ItemUtilities, LongNamesAreShownWhole) {
     testsupport::WriteFile(fDir / name, std::string("x"));
     const FSSpec spec = SpecOf(fDir / name);
     if (name == longName) {
-      EXPECT_EQ(spec.name[0], 31) << "the specification holds a cut name";
+      EXPECT_EQ(spec.name[0], 31) << "the FSSpec holds a cut name";
     }
     Str255 text = {0};
     GetLongItemName(spec, text);

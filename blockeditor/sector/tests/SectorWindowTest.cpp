@@ -17,6 +17,7 @@
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
+#include "blockeditor/sector/tests/SectorTestSupport.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXSearch.h"
@@ -42,9 +43,7 @@
 
 namespace {
 
-const std::string kMakeSample = std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk";
-
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+using sectortest::Text;
 
 std::string Item(SInt16 list, SInt16 index) {
   Str255 text;
@@ -72,38 +71,17 @@ class TestWindow : public QXWindow {
   Boolean IsWritingMountedAllowed() override { return mountedAllowed; }
 };
 
-class SectorWindowTest : public ::testing::Test {
+class SectorWindowTest : public sectortest::EditorSessionTest {
  protected:
-  static void SetUpTestSuite() {
-    sDir = new testsupport::TempDir("qxsector");
-    sImage = *sDir / "sample.img";
-    sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
-  }
-  static void TearDownTestSuite() {
-    delete sDir;
-    sDir = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(sMade);
-    RegisterToolkitClasses();
-    RegisterAllTextClasses();
-    RegisterTemplateViewClasses();
-    RegisterSectorWindowClasses();
-    fSession.UseResources(editortest::ProgramResourceText());
-    fApp = fSession.MakeApplication();
-    // Each session has a menu bar of its own; the templates menu is filled
-    // again when it comes new.
-    if (GetMenuHandle(kQXTemplatesMenuID) == nullptr)
-      if (MenuRef menu = GetMenu(kQXTemplatesMenuID)) InsertMenu(menu, 0);
-    if (MenuRef menu = GetMenuHandle(kQXTemplatesMenuID); menu != nullptr && CountMenuItems(menu) == 0)
-      QXTemplateView::FillTemplatesMenu(20);
-    fPreviousSink = SetSmartFieldAlertSink([](SInt16, SInt16, ConstStr255Param) {});
+    EditorSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     QXTemplateView::SetAutoTemplate(true);
   }
   void TearDown() override {
     delete fWindow;
     fWindow = nullptr;
-    SetSmartFieldAlertSink(fPreviousSink);
+    EditorSessionTest::TearDown();
   }
 
   // partition 0: the whole disk; n: its n-th HFS partition; -1: the HFS
@@ -143,18 +121,8 @@ class SectorWindowTest : public ::testing::Test {
     return Text(caption);
   }
 
-  static testsupport::TempDir* sDir;
-  static std::string sImage;
-  static bool sMade;
-  uitest::Session fSession;
-  LApplication* fApp = nullptr;
   TestWindow* fWindow = nullptr;
-  SmartFieldAlertSink fPreviousSink = nullptr;
 };
-
-testsupport::TempDir* SectorWindowTest::sDir = nullptr;
-std::string SectorWindowTest::sImage;
-bool SectorWindowTest::sMade = false;
 
 // The command-status table as data, for a whole device, a partition and a
 // volume window of the sample disk's HFS Plus volume: E enabled, - not.
@@ -164,9 +132,9 @@ TEST_F(SectorWindowTest, CommandStatusByWindowKind) {
     const char* device;  // whole device, partition, volume
   } rows[] = {
       {3002, "E--"}, {3003, "E--"}, {3004, "---"}, {3005, "-EE"}, {3014, "-EE"}, {3008, "-EE"}, {3009, "-EE"},
-      {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "---"}, {3030, "---"}, {5, "---"},
+      {3006, "-EE"}, {3013, "-EE"}, {3023, "EEE"}, {3024, "EEE"}, {3029, "EEE"}, {3030, "---"}, {5, "---"},
       {11, "---"},   {8, "---"},    {9, "---"},    {17, "---"},   {FourCC("GoTo"), "---"},   {FourCC("CpyS"), "EEE"},
-      {FourCC("CpyF"), "---"},    {FourCC("PstF"), "---"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
+      {FourCC("CpyF"), "EEE"},    {FourCC("PstF"), "EEE"},      {FourCC("UNmt"), "--E"},   {FourCC("NwWn"), "---"},
       {FourCC("BTrc"), "---"},    {4200, "EEE"},   {4220, "---"},
   };
   for (int kind = 0; kind < 3; ++kind) {
