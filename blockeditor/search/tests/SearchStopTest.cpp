@@ -18,6 +18,7 @@
 #include "blockeditor/search/QXSearch.h"
 #include "blockeditor/search/QXSearchDialogBox.h"
 #include "blockeditor/search/QXSearchable.h"
+#include "blockeditor/search/tests/SearchHitWindow.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LWindow.h"
@@ -74,18 +75,6 @@ class SlowStore : public ZIO {
   std::shared_ptr<SlowStoreState> fState;
 };
 
-class StoppedWindow : public QXSearchable {
- public:
-  void ShowFound(UInt64 sector, Boolean, UInt32 offset, UInt16) override {
-    shown.push_back({sector, offset});
-    current = sector;
-  }
-  UInt64 GetCurrentBlock() override { return current; }
-  LCommander* GetSearchCommander() override { return LApplication::GetApplication(); }
-  std::vector<std::pair<UInt64, UInt32>> shown;
-  UInt64 current = 0;
-};
-
 constexpr UInt64 kLength = UInt64(64) << 20;
 
 class SearchStop : public ::testing::Test {
@@ -104,6 +93,7 @@ class SearchStop : public ::testing::Test {
     fStore = new SlowStore(fState);
     fView = std::make_unique<QXLogicalDiskIO>(fStore);
     fWindow.SetIO(fView.get());
+    fWindow.commander = LApplication::GetApplication();
   }
   void TearDown() override {
     SetModalDialogShownHook(nullptr);
@@ -151,7 +141,7 @@ class SearchStop : public ::testing::Test {
   std::shared_ptr<SlowStoreState> fState = std::make_shared<SlowStoreState>();
   SlowStore* fStore = nullptr;
   std::unique_ptr<QXLogicalDiskIO> fView;
-  StoppedWindow fWindow;
+  searchtest::HitWindow fWindow;
   std::vector<std::string> fAlerts;
   int fReadsSeen = 0;
   bool fProgressShownAtStop = false;
@@ -168,7 +158,7 @@ TEST_F(SearchStop, StopEndsAFindAndShowsNothing) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(fProgressShownAtStop) << "the progress window is up while the search reads";
   EXPECT_FALSE(dialog->GetProgressWindow()->IsVisible());
-  EXPECT_TRUE(fWindow.shown.empty());
+  EXPECT_TRUE(fWindow.hits.empty());
   EXPECT_LT(fState->bytesRead, kLength) << "stopped before the end";
   EXPECT_EQ(fSession.Beeps(), beeps);
   EXPECT_TRUE(fAlerts.empty()) << fAlerts.front();
@@ -182,7 +172,7 @@ TEST_F(SearchStop, StopEndsAFindAndShowsNothing) {
 // Find Again stays enabled and, run to the end, rings the bell once.
 TEST_F(SearchStop, AStoppedFindAgainKeepsFindAgain) {
   Find("needle");
-  ASSERT_EQ(fWindow.shown, (std::vector<std::pair<UInt64, UInt32>>{{3, 20}}));
+  ASSERT_EQ(fWindow.hits, (std::vector<std::pair<UInt64, UInt32>>{{3, 20}}));
   ASSERT_TRUE(Enabled(kQXCmdFindAgain));
   PressStopDuringTheSearch();
   fState->bytesRead = 0;
@@ -190,7 +180,7 @@ TEST_F(SearchStop, AStoppedFindAgainKeepsFindAgain) {
   fWindow.ObeyCommand(kQXCmdFindAgain);
   EXPECT_TRUE(fProgressShownAtStop);
   EXPECT_LT(fState->bytesRead, kLength - 4 * 512) << "stopped before the end";
-  EXPECT_EQ(fWindow.shown.size(), 1u);
+  EXPECT_EQ(fWindow.hits.size(), 1u);
   EXPECT_EQ(fSession.Beeps(), beeps);
   EXPECT_TRUE(fAlerts.empty());
   EXPECT_FALSE(fWindow.GetSearch()->IsCancelled());
@@ -199,7 +189,7 @@ TEST_F(SearchStop, AStoppedFindAgainKeepsFindAgain) {
   // Not stopped, Find Again reads on to the end: the bell and the alert.
   fState->onRead = nullptr;
   fWindow.ObeyCommand(kQXCmdFindAgain);
-  EXPECT_EQ(fWindow.shown.size(), 1u);
+  EXPECT_EQ(fWindow.hits.size(), 1u);
   EXPECT_EQ(fSession.Beeps(), beeps + 1);
   EXPECT_EQ(fAlerts.size(), 1u);
   EXPECT_FALSE(Enabled(kQXCmdFindAgain));
