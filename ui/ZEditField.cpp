@@ -91,10 +91,11 @@ ZEditField::ZEditField(LStream* stream) : LEditField(stream) {
 ZEditField::~ZEditField() = default;
 
 // The attachment belongs to the field and dies with it. A field made in
-// an inactive view starts grey, as deactivating it would have made it.
+// an inactive view starts grey, as deactivating it would have made it; in
+// an active one black, whatever mode its port was left in.
 void ZEditField::InitField() {
   if (HasBox()) new ZClipFrameAttachment(this, true, nullptr);
-  if (!IsActive()) (**GetTextHandle()).txMode = grayishTextOr;
+  (**GetTextHandle()).txMode = IsActive() ? srcOr : grayishTextOr;
 }
 
 Boolean ZEditField::ValidateInput() { return true; }
@@ -144,12 +145,6 @@ void ZEditField::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   if (ring) RefreshWithRing();
   LEditField::MoveBy(dh, dv, refresh);
   if (ring) RefreshWithRing();
-}
-
-Boolean ZEditField::FocusDraw(LPane* subPane) {
-  const Boolean focused = LEditField::FocusDraw(subPane);
-  if (focused && !IsActiveForLook()) TextMode(grayishTextOr);
-  return focused;
 }
 
 void ZEditField::SetTextTraitsID(ResIDT id) {

@@ -44,7 +44,6 @@ class ZEditField : public LEditField, public LBroadcaster {
 
   void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
   void MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) override;
-  Boolean FocusDraw(LPane* subPane = nullptr) override;
   void SetTextTraitsID(ResIDT id) override;
 
  protected:

@@ -46,12 +46,13 @@ resource 'STR#' 4204 "Creators" {
 # (bytes 4303, snapshot files 4309, name 4304, type and creator 4306,
 # Finder flags 4305, file ID 4307, folder ID 4308, structure 4312) share
 # the upper area; below them where to look: 4302 for the block kinds,
-# 4301 for the others. Only the kind's groups are shown.
+# 4301 for the others. Only the kind's groups are shown; the window erases
+# what it redraws, so that a group hidden leaves nothing behind.
 resource 'WIND' 4200 { bounds { 64, 120, 400, 640 } procID 5 visible false goAway false refCon 0
                        title "Find" }
 
 resource 'PPob' 4200 "Find" {
-    object 'dlog' { windID 4200 layer 0 attributes 0x80000000 defaultButton 4202 cancelButton 4203 }
+    object 'dlog' { windID 4200 layer 0 attributes 0x80020000 defaultButton 4202 cancelButton 4203 }
     begin
         object 'popb' { paneID 4201 width 488 height 16 left 16 top 16 value 1 title "Find:" menuID 4200
                         titleWidth 96 valueMessage 4201 }

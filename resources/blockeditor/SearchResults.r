@@ -1,12 +1,13 @@
 # The results of a catalog search (4500): the hits on the left, the path of
 # the selected hit on the right, the selected file's details below; and the
-# texts of a hit that cannot be opened (4600).
+# texts of a hit that cannot be opened (4600). A folder hides the details:
+# the window erases what it redraws, so that none of a file's stay.
 
 resource 'WIND' 4500 { bounds { 64, 96, 480, 736 } procID 0 visible false goAway true refCon 0
                        title "Search Results" }
 
 resource 'PPob' 4500 "Search results" {
-    object 'QXFL' base 'dlog' { windID 4500 layer 0 attributes 0x80000000 defaultButton 4501 cancelButton 4502 }
+    object 'QXFL' base 'dlog' { windID 4500 layer 0 attributes 0x80020000 defaultButton 4501 cancelButton 4502 }
     begin
         object 'capt' { paneID 4504 width 296 height 16 left 16 top 16 text "Found:" }
         object 'capt' { paneID 4505 width 296 height 16 left 328 top 16 text "Where:" }

@@ -175,6 +175,29 @@ TEST_F(ToolkitFieldLook, InactiveFieldsDrawGrey) {
   delete field;
 }
 
+// A field hidden with its group, given text while hidden, leaves its
+// port's text mode as it found it: the captions and buttons drawn after it
+// in that window stay black. A field made in an active view is black even
+// where something left the port grey.
+TEST_F(ToolkitFieldLook, HiddenFieldsLeaveTheirWindowsTextBlack) {
+  ZEditField* hidden = Field(true);
+  hidden->Hide();
+  GrafPtr port = hidden->GetMacPort();
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(hidden->FocusDraw());
+  EXPECT_EQ(GetPortTextMode(port), srcOr);
+  hidden->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x03" "xyz"));
+  EXPECT_EQ(GetPortTextMode(port), srcOr);
+  delete hidden;
+
+  ASSERT_TRUE(fTop->FocusDraw());
+  TextMode(grayishTextOr);
+  ZEditField* made = Field(true);
+  EXPECT_EQ((**made->GetTextHandle()).txMode, srcOr);
+  for (const DrawLogEntry& t : Of(Draw(made), DrawLogKind::kText)) EXPECT_EQ(t.mode, srcOr) << t.text;
+  delete made;
+}
+
 TEST_F(ToolkitFieldLook, WithoutThemeDrawingTheClassicFrameDims) {
   for (long appearance : {0L, 3L}) {  // absent, or in compatibility mode
     SetGestaltValue(gestaltAppearanceAttr, appearance);

@@ -16,7 +16,9 @@
 #  - the stop alert of an incomplete installation;
 #  - the sector editor on the sample disk attached without mounting, by
 #    keyboard alone: New lists its two volumes, Return opens the first;
-#    Find with a typed text shows the sector grep finds it in;
+#    Find with a typed text shows the sector grep finds it in, Find Again
+#    the not-found alert; the kind popup by keys, a name search and its
+#    results; structure preset 2 on the HFS volume;
 #    the catalog header command, the hex page, two typed digits and Write
 #    change exactly one byte of the image (cmp against a copy, at the
 #    offset the partition map and the volume header give); a page step and
@@ -305,7 +307,7 @@ threshold 8  # and no advisory comes first
 be32() { od -An -tu1 -j "$2" -N4 "$1" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }'; }
 hfsplus_start=""
 for entry in 1 2 3 4 5 6 7 8; do
-  type=$(dd if="$image" bs=1 skip=$((entry * 512 + 48)) count=9 2>/dev/null)
+  type=$(dd if="$image" bs=1 skip=$((entry * 512 + 48)) count=9 2>/dev/null | tr -d '\0')
   [ "$type" = "Apple_HFS" ] || continue
   start=$(be32 "$image" $((entry * 512 + 8)))
   [ "$(dd if="$image" bs=1 skip=$((start * 512 + 1024)) count=2 2>/dev/null)" = "H+" ] && hfsplus_start=$start
@@ -334,6 +336,27 @@ find_text() {
   key Enter && wait_gone 'Hex:' && wait_until sector_is "$found_sector"
 }
 check "Alt-F, the text and Return show the sector where grep finds it" find_text
+# The text is in one place only: Find Again finds nothing more, says so,
+# and leaves the window where it was.
+find_again() {
+  key M-g && wait_for 'The search found nothing more' || return 1
+  key Enter && wait_gone 'found nothing more' && sector_is "$found_sector"
+}
+check "Alt-G past the only place: the not-found alert; Return leaves the window there" find_again
+# By keyboard alone, the dialog drawn active (nothing dim, the focus in
+# reverse): Shift-Tab reaches the kind popup, Down opens it, Names is
+# chosen; a typed name and Return list the files whose names hold it.
+name_search() {
+  key M-f && wait_for 'Hex:' && wait_until eval '! dimmed "Find:"' || return 1
+  key BTab && wait_until shown_selected 'Bytes' || return 1
+  key Down && wait_for '│ Names +│' && choose 'Names' || return 1
+  wait_for 'Find: +Names' && wait_gone 'Hex:' && wait_until eval '! dimmed "Name:"' || return 1
+  tm send-keys -t "$session" -l 'Letter' && wait_for 'Name: +[│┃]?Letter' || return 1
+  key Enter && wait_for 'Search Results' || return 1
+  wait_for '▣ Letter ' && wait_for '▣ Old Letter' && wait_for '▣ Documents' || return 1
+  key Escape && wait_gone 'Search Results' && sector_is "$found_sector"
+}
+check "the kind popup by keys: Names, \"Letter\" and Return list Letter and Old Letter" name_search
 catalog_header() {
   key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && wait_until sector_is "$catalog_sector"
 }
@@ -393,6 +416,32 @@ close_alert() {
   key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' && unchanged
 }
 check "closing a changed block asks first; Return keeps the window, Don't Write closes it" close_alert
+check "Alt-Q ends the program" quit
+
+# Structure preset 2 on the HFS volume's window: its alternate master
+# directory block, the last sector but one of its partition (the map's
+# block count of the Apple_HFS entry whose volume is HFS).
+hfs_count=""
+for entry in 1 2 3 4 5 6 7 8; do
+  type=$(dd if="$image" bs=1 skip=$((entry * 512 + 48)) count=9 2>/dev/null | tr -d '\0')
+  [ "$type" = "Apple_HFS" ] || continue
+  start=$(be32 "$image" $((entry * 512 + 8)))
+  [ "$(dd if="$image" bs=1 skip=$((start * 512 + 1024)) count=2 2>/dev/null)" = "BD" ] &&
+    hfs_count=$(be32 "$image" $((entry * 512 + 12)))
+done
+preset_two() {
+  [ -n "$hfs_count" ] && started && key M-n && wait_for 'Sample HFS *│' || return 1
+  key Down && wait_until shown_selected 'Sample HFS ' && key Enter && wait_for 'Sample HFS : ' || return 1
+  key M-f && wait_for 'Hex:' && key BTab && wait_until shown_selected 'Bytes' || return 1
+  key Down && wait_for '│ Structure +│' && choose 'Structure' || return 1
+  wait_for 'Structure: +HFS master directory block' && key Tab &&
+    wait_until shown_selected 'HFS master directory block' || return 1
+  key Down && wait_for '│ HFS alternate master directory block +│' &&
+    choose 'HFS alternate master directory block' || return 1
+  wait_for 'Structure: +HFS alternate master directory block' && key Enter && wait_gone 'Structure:' || return 1
+  wait_until sector_is "$((hfs_count - 2))" && wait_for 'Sample HFS : Alternate master directory block'
+}
+check "preset 2 on Sample HFS shows its alternate master directory block" preset_two
 check "Alt-Q ends the program" quit
 
 # Devices: Command-Right shows them, Command-Down steps the partition

@@ -17,21 +17,13 @@
 #include "blockeditor/search/QXBlockSearch.h"
 #include "blockeditor/search/QXSearchFactory.h"
 #include "blockeditor/search/QXSearchable.h"
+#include "blockeditor/search/tests/SearchHitWindow.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 
 namespace {
 
-class HitWindow : public QXSearchable {
- public:
-  void ShowFound(UInt64 sector, Boolean, UInt32 offset, UInt16) override {
-    hits.push_back({sector, offset});
-    current = sector;
-  }
-  UInt64 GetCurrentBlock() override { return current; }
-  std::vector<std::pair<UInt64, UInt32>> hits;
-  UInt64 current = 0;
-};
+using searchtest::HitWindow;
 
 // Byte offsets where grep finds the text (ignoring case with -i).
 std::vector<UInt64> Grep(const std::string& image, const std::string& text, bool ignoreCase) {

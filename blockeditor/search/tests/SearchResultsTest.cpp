@@ -178,6 +178,11 @@ TEST_F(SearchResultsTest, PathInformationAndScreen) {
   hits->SelectRow(letters);
   EXPECT_EQ(Rows(path), (std::vector<std::string>{"Sample", "Archive", "Deep", "Letters"}));
   EXPECT_FALSE(fDialog->FindPaneByID(kQXResultsInfoPaneID)->IsVisible());
+  // and nothing of the file's stays on the screen.
+  fSession.RunUntilIdle();
+  const std::string folderScreen = Shown(24, 80);
+  for (const char* gone : {"TEXT", "ttxt", "Type:", "Created:"})
+    EXPECT_EQ(folderScreen.find(gone), std::string::npos) << gone << "\n" << folderScreen;
 
   // Find is off while the results are the target; Close hides them and
   // hands the keys back.

@@ -456,6 +456,17 @@ std::string DialogScreen(LWindow* window, SInt32 rows, SInt32 cols) {
   return shown;
 }
 
+// The characters of the dialog drawn greyed, as an inactive window's are.
+std::string GreyedText(LWindow* window, SInt32 rows, SInt32 cols) {
+  std::string greyed;
+  for (SInt32 row = 0; row < rows; ++row)
+    for (SInt32 col = 0; col < cols; ++col) {
+      const SampledCell c = cellsampler::Sample(window->GetMacPort(), col, row);
+      if (!c.glyph.empty() && c.glyphMode == grayishTextOr && UInt8(c.glyph[0]) <= 0x7F) greyed += char(c.glyph[0]);
+    }
+  return greyed;
+}
+
 bool ItemEnabled(QXSearchDialogBox* dialog, PaneIDT popup, SInt16 item) {
   auto* pane = dynamic_cast<LPopupButton*>(dialog->GetWindow()->FindPaneByID(popup));
   return pane != nullptr && IsMenuItemEnabled(pane->GetMacMenuH(), MenuItemIndex(item));
@@ -490,6 +501,9 @@ TEST_F(SectorWindowTest, CatalogKindsFromTheKeyboard) {
   fWindow->ObeyCommand(4200, nullptr);
   dialog = fWindow->GetSearchDialog();
   LWindow* shown = dialog->GetWindow();
+  // Fields of the hidden groups, filled while hidden, leave the shown
+  // captions and popups black.
+  EXPECT_EQ(GreyedText(shown, 21, 65), "") << DialogScreen(shown, 21, 65);
   for (SInt16 kind = 3; kind <= 7; ++kind) EXPECT_TRUE(ItemEnabled(dialog, kQXPaneKind, kind)) << kind;
   EXPECT_TRUE(ItemEnabled(dialog, kQXPaneUnit, 1));
   // The kind popup by its keys: Shift-Tab from the text field reaches it,
@@ -522,6 +536,8 @@ TEST_F(SectorWindowTest, CatalogKindsFromTheKeyboard) {
   EXPECT_NE(screen.find("Files and folders"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Hex:"), std::string::npos) << "the bytes' group is hidden\n" << screen;
   EXPECT_EQ(screen.find("Direction:"), std::string::npos) << screen;
+  for (const char* gone : {"As Unicode", "At offset", "Offset in:", "on:"})
+    EXPECT_EQ(screen.find(gone), std::string::npos) << "the bytes' group is gone\n" << screen;
 
   // Return is Find: the results list both letters, the keys' name mode
   // being "contains" and case ignored.

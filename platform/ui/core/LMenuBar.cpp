@@ -116,9 +116,12 @@ void LMenuBar::UpdateMenus(MenuRef menu) {
   if (menu) {
     if (LMenu* m = FetchMenu(::GetMenuID(menu)); m && m->GetMacMenuH() == menu) {
       m->UpdateFrom(commander);
-    } else {
+    } else if (GetMenuHandle(::GetMenuID(menu)) == menu) {
+      // A submenu of the list: its items are commands too.
       LMenu(menu).UpdateFrom(commander);
     }
+    // Any other menu is a pop-up button's: its items are the control's
+    // choices, enabled by its owner, and no command answers for them.
     return;
   }
   for (const auto& m : fMenus) m->UpdateFrom(commander);

@@ -505,7 +505,9 @@ void LWindow::UpdatePort() {
   BeginUpdate(fMacWindow);
   StDeletionWatch watch(this);
   try {
-    if (HasAttribute(windAttr_EraseOnUpdate)) EraseRgn(area);
+    // Erased in the window's own coordinates and clip, not in those the
+    // last pane drawn left behind.
+    if (HasAttribute(windAttr_EraseOnUpdate) && FocusDraw()) EraseRgn(area);
     Draw(area);
   } catch (...) {
     if (!watch.Gone()) EndUpdate(fMacWindow);

@@ -24,6 +24,8 @@ resource 'MENU' 128 {
   item "Close" { key "W" command 4 }
 }
 resource 'MENU' 129 { title "Edit" item "Bold" { command 10 } item "Cut" { key "X" command 11 } }
+resource 'MENU' 200 { title "Kind" item "Bytes" { } item "Names" { } item "Folder ID" { } }
+resource 'MENU' 201 { title "More" item "One" { command 2 } item "Two" { } }
 )";
 
 Point Center(const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; }
@@ -95,6 +97,27 @@ TEST_F(LoopMenuBar, ItemsTakeTheirCommandsStatusFromTheTargetChain) {
   LCommander::SwitchTarget(&fDoc);
   bar.UpdateMenus(GetMenuHandle(128));
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(128), 2));
+}
+
+// Opening a pop-up button's menu asks for its status: its items are the
+// control's choices, enabled by the control's owner, and stay so; a
+// submenu in the menu list takes its commands' status as the bar's do.
+TEST_F(LoopMenuBar, PopUpMenusKeepTheirOwnersChoices) {
+  LMenuBar bar(128);
+  MenuRef kinds = GetMenu(200);
+  ASSERT_NE(nullptr, kinds);
+  DisableMenuItem(kinds, 3);
+  bar.UpdateMenus(kinds);
+  EXPECT_TRUE(IsMenuItemEnabled(kinds, 1));
+  EXPECT_TRUE(IsMenuItemEnabled(kinds, 2));
+  EXPECT_FALSE(IsMenuItemEnabled(kinds, 3));
+
+  MenuRef sub = GetMenu(201);
+  ASSERT_NE(nullptr, sub);
+  InsertMenu(sub, hierMenu);
+  bar.UpdateMenus(sub);
+  EXPECT_TRUE(IsMenuItemEnabled(sub, 1)) << "the application's command";
+  EXPECT_FALSE(IsMenuItemEnabled(sub, 2)) << "nobody's";
 }
 
 TEST_F(LoopMenuBar, KeyEquivalentsOfDisabledItemsAreNeverChosen) {

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/tests/LoopTestSupport.h"
 #include "platform/ui/core/tests/ModelTestSupport.h"
@@ -30,6 +33,15 @@ resource 'PPob' 200 {
 resource 'PPob' 201 { object 'wind' { windID 129 layer 0 attributes 0x80000000 } }
 resource 'PPob' 202 { object 'view' { paneID 5 width 10 height 10 } }
 resource 'PPob' 203 { object 'wind' { windID 999 } }
+resource 'PPob' 211 {
+  object 'wind' { windID 128 attributes 0x00020000 }
+  begin
+    object 'view' { paneID 3 width 100 height 60 left 120 top 80 imageWidth 100 imageHeight 60 }
+    begin
+      object 'Spyp' base 'pane' { paneID 4 width 20 height 20 left 0 top 0 }
+    end
+  end
+}
 resource 'PPob' 210 {
   object 'wind' { windID 128 }
   begin
@@ -256,6 +268,26 @@ TEST_F(LoopWindow, RefreshAfterAViewFocusedKeepsItsPlace) {
     Pump();
     EXPECT_EQ(Log(), c.drawn) << c.what;
   }
+  delete w;
+}
+
+// A window that erases on update erases all it redraws, whichever pane
+// was focused for drawing last: what a hidden pane drew goes.
+TEST_F(LoopWindow, EraseOnUpdateCoversTheWholeUpdate) {
+  LWindow* w = Make(211, &fApp, 1);
+  Pump();
+  ASSERT_TRUE(w->FocusDraw());
+  const Rect all{0, 0, 200, 300};
+  const RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+  PaintRect(&all);
+  ASSERT_EQ(cellsampler::Sample(w->GetMacPort(), 2, 10).background & 0xFFFFFF, 0u);
+  ASSERT_TRUE(w->FindPaneByID(4)->FocusDraw());
+  w->Refresh();
+  Pump();
+  for (const Point cell : {Point{10, 2}, Point{5, 16}, Point{1, 30}})
+    EXPECT_EQ(cellsampler::Sample(w->GetMacPort(), cell.h, cell.v).background & 0xFFFFFF, 0xFFFFFFu)
+        << cell.h << "," << cell.v;
   delete w;
 }
 
