@@ -1,23 +1,29 @@
-// A stand-in for one of the suite's programs until the program itself is
-// built: it starts in the suite's shared order, opens its preferences, shows
-// its menu bar (About, Quit, the Window menu and, for a utility, the
-// utilities menu) and one window whose button changes its title while
-// Option is held. CMakeLists.txt builds this file three times, each with its
-// program index and utility number. The block editor's stand-in also opens
-// the information windows: Get Info on a chosen item, Device Info on the
-// first HFS Plus volume the suite mounted.
+// A stand-in for the block editor until the program itself is built: it
+// starts in the suite's shared order, opens its preferences, shows its menu
+// bar (About, Quit, the Window menu) and one window whose button changes its
+// title while Option is held. It also opens the information windows: Get
+// Info on a chosen item, Device Info on the first HFS Plus volume the suite
+// mounted.
 #include <algorithm>
 #include <cstring>
 
 #include "appframework/QelPreferences.h"
 #include "appframework/ZApplication.h"
-#include "appframework/ZPPUtilityMenu.h"
+#include "devices/MountedVolumeIterator.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
+#include "devices/ZPartitionDriver.h"
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/InstallationCheck.h"
+#include "infowindows/InfoClasses.h"
+#include "infowindows/InfoWindows.h"
+#include "infowindows/ZDiskInfo.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/posix/PosixSeam.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/terminal/TerminalFrontEnd.h"
@@ -26,33 +32,18 @@
 #include "ui/ZAppStartup.h"
 #include "ui/ZSuiteAbout.h"
 #include "ui/ZWindowMenu.h"
-
-#if SHELL_INFO_WINDOWS
-#include "infowindows/InfoClasses.h"
-#include "infowindows/InfoWindows.h"
-#include "infowindows/ZDiskInfo.h"
-#include "devices/MountedVolumeIterator.h"
-#include "devices/ZBasicDevice.h"
-#include "devices/ZBasicDeviceList.h"
-#include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "platform/ui/canvas/Sound.h"
 #include "volumes/hfs/ZMacFsVolume.h"
-#endif
 
-#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_UTILITY) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME) || \
-    !defined(SHELL_INFO_WINDOWS)
+#if !defined(SHELL_PROGRAM_INDEX) || !defined(SHELL_PROGRAM) || !defined(SHELL_NAME)
 #error "built by tools/shells/CMakeLists.txt with its program's numbers"
 #endif
 
 namespace {
 
 constexpr UInt8 kProgramIndex = SHELL_PROGRAM_INDEX;
-constexpr UInt8 kUtility = SHELL_UTILITY;  // 0: no utilities menu
 constexpr SuiteProgram kProgram = SuiteProgram::SHELL_PROGRAM;
 
 enum : CommandT { cmd_ShellAbout = 1, cmd_ShellGetInfo = 1100, cmd_ShellDeviceInfo = 1101 };
-constexpr ResIDT kMenuBarID = 128;
 constexpr MenuID kWindowMenuID = 136;
 constexpr ResIDT kWindowLayout = 128;
 
@@ -62,7 +53,6 @@ void PString(const char* text, Str255 out) {
   std::memcpy(out + 1, text, length);
 }
 
-#if SHELL_INFO_WINDOWS
 // The first mounted HFS Plus volume that lies on an attached disk image,
 // with that image's device (both retained); false when there is none.
 bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
@@ -91,7 +81,6 @@ bool FindSampleVolume(ZMacFsVolume** outVolume, ZBasicDevice** outDevice) {
   delete devices;
   return *outVolume != nullptr;
 }
-#endif
 
 // The suite's preferences folder, but a file of the stand-in's own: the
 // program it stands for keeps its file untouched.
@@ -114,10 +103,8 @@ class ShellApplication : public ZApplication {
     RegisterAppClasses();
     RegisterProgramClasses(kProgram);
     CQELAboutBox::RegisterClasses();
-#if SHELL_INFO_WINDOWS
     RegisterInfoWindowClasses();
     ZMacFsVolume::InstallPartitionVolumeFactory();
-#endif
     fPreferences.Open();  // without a file the stand-in runs on without settings
   }
   ~ShellApplication() override { fPreferences.Close(); }
@@ -135,7 +122,6 @@ class ShellApplication : public ZApplication {
       ShowSuiteAboutBox();
       return true;
     }
-#if SHELL_INFO_WINDOWS
     if (command == cmd_ShellGetInfo) {
       FSSpec spec;
       if (ChooseInfoItem(spec) == noErr) (void)OpenFileInfoWindow(spec, this);
@@ -145,34 +131,19 @@ class ShellApplication : public ZApplication {
       ShowDeviceInfo();
       return true;
     }
-#endif
-    if (HandleUtilitiesCommand(command)) return true;
     return ZApplication::ObeyCommand(command, ioParam);
   }
 
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override {
-    if (command == cmd_ShellAbout || IsUtilitiesMenuCommand(command) ||
-        (SHELL_INFO_WINDOWS && (command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo))) {
+    if (command == cmd_ShellAbout || command == cmd_ShellGetInfo || command == cmd_ShellDeviceInfo) {
       outEnabled = true;
       return;
     }
     ZApplication::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
   }
 
- protected:
-  void MakeMenuBar() override {
-    if (fMenuBar) return;
-    if (kUtility == 0) {
-      ZApplication::MakeMenuBar();
-      return;
-    }
-    // The utilities menu goes before the Window menu.
-    fMenuBar = new ZPPUtilityMenuBar(kUtility, kMenuBarID, kWindowMenuID);
-  }
-
  private:
-#if SHELL_INFO_WINDOWS
   void ShowDeviceInfo() {
     ZMacFsVolume* volume = nullptr;
     ZBasicDevice* device = nullptr;
@@ -186,12 +157,11 @@ class ShellApplication : public ZApplication {
     device->Release();
     volume->Release();
   }
-#endif
 
   ShellPreferences fPreferences;
 };
 
-// The stand-ins use nothing privileged: the installation the tests lay out
+// The stand-in uses nothing privileged: the installation the tests lay out
 // (scripts/install-suite.sh) is enough, whoever owns it.
 bool ExtensionLaidOut() {
   struct stat st;
@@ -204,7 +174,6 @@ LApplication* MakeShell() { return new ShellApplication; }
 
 int main() {
   SuiteStartup startup;
-  startup.checkInstallationFirst = kProgram == SuiteProgram::kRecovery;
   startup.isInstallationComplete = &ExtensionLaidOut;
   startup.makeApplication = &MakeShell;
   // The process table and the terminal's claim lie under the platform root:

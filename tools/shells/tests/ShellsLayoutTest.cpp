@@ -1,7 +1,7 @@
 // The suite's layout in the build tree and under an installed root: the
-// suite resource file beside the programs' folders, found from each
+// suite resource file beside the programs' folders, found from the
 // stand-in, carrying the about box in its resource fork; the install steps
-// put it in place and leave the stand-ins out.
+// put it in place and leave the stand-in out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 const std::string kSuiteFolder = HALVIK_SUITE_FOLDER;
 const std::string kSuiteFileName = "Halvik Utilities Resources";
-const std::vector<std::string> kStandIns = {STANDIN_BLOCKEDITOR, STANDIN_RECOVERY, STANDIN_WIPE};
+const std::vector<std::string> kStandIns = {STANDIN_BLOCKEDITOR};
 
 FSSpec SpecOf(const std::string& hostPath) {
   FSRef ref;
@@ -46,7 +46,7 @@ void ExpectSuiteFile(const std::string& path) {
 
 }  // namespace
 
-TEST(ShellsLayout, EachStandInFindsTheSuiteFileWithTheAboutBox) {
+TEST(ShellsLayout, TheStandInFindsTheSuiteFileWithTheAboutBox) {
   ExpectSuiteFile(kSuiteFolder + "/" + kSuiteFileName);
   const FSSpec folder = SpecOf(kSuiteFolder + "/" + kSuiteFileName);
   for (const std::string& program : kStandIns) {
@@ -90,9 +90,9 @@ TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoTestProgram) {
     ExpectSuiteFile(suite + "/" + kSuiteFileName);
     EXPECT_EQ(testsupport::ReadFile(kSuiteFolder + "/._" + kSuiteFileName),
               testsupport::ReadFile(suite + "/._" + kSuiteFileName));
-    // Only what users run: the stand-ins and the test programs laid out as
+    // Only what users run: the stand-in and the test programs laid out as
     // programs of the suite stay in the build tree.
-    for (const char* test : {"BlockEditorStandIn", "RecoveryStandIn", "WipeStandIn", "AEProbe", "LaunchProbe"}) {
+    for (const char* test : {"BlockEditorStandIn", "AEProbe", "LaunchProbe"}) {
       struct stat st;
       EXPECT_EQ(0, stat((kSuiteFolder + "/" + test).c_str(), &st)) << test << " is built";
       EXPECT_NE(0, stat((suite + "/" + test).c_str(), &st)) << test << " is a test tool";
@@ -140,7 +140,7 @@ TEST(ShellsLayout, RezWritesAResourceForkFileWholeOrNotAtAll) {
   }
 }
 
-// A relative platform root ends each stand-in at once, before it writes
+// A relative platform root ends the stand-in at once, before it writes
 // anything (its process record, its claim on the terminal) under it.
 TEST(ShellsLayout, AStandInRefusesARelativePlatformRoot) {
   const std::string relative = "shells-relative-root";

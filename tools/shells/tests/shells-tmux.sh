@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# The recovery stand-in in a detached tmux session of 120 x 40, on a private
-# platform root laid out by the suite's install step: its About command
-# shows the suite about box (the product name and version above the about
-# text; Credits and Information swap the text; OK closes it), the Window
-# menu lists its window, Option held with F5 retitles its button until F5
-# lets it go, and its utilities menu lists itself (checked, disabled) and
-# the wipe stand-in, which, chosen, comes up in the same terminal while the
-# recovery stand-in ends. Both link the HFS back-end, as the programs they
-# stand for do. From another process, halvik-ae's get-data event is
-# answered by the class library's own handlers.
+# The block editor stand-in in a detached tmux session of 120 x 40, on a
+# private platform root laid out by the suite's install step: its About
+# command shows the suite about box (the product name and version above the
+# about text; Credits and Information swap the text; OK closes it), the
+# Window menu lists its window, Option held with F5 retitles its button
+# until F5 lets it go, and it keeps a preferences file of its own. It links
+# the HFS back-end, as the program it stands for does. From another
+# process, halvik-ae's get-data event is answered by the class library's own
+# handlers. (The utilities menu's hand-over is walked through by the
+# recovery program's test.)
 #
-#   shells-tmux.sh <RecoveryStandIn> <install-suite.sh> <build folder>
+#   shells-tmux.sh <BlockEditorStandIn> <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-recovery=$1
+standin=$1
 install=$2
 build=$3
 command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
@@ -68,23 +68,23 @@ open_menu() {
 choose() { walk_menu "$1" Down 20; }
 
 # The back-end joins a program through its anchor symbol.
-with_backend() { nm "$recovery" | grep -q ' halvik_hfs_volumes_anchor$'; }
-check "the recovery stand-in links the HFS back-end" with_backend
+with_backend() { nm "$standin" | grep -q ' halvik_hfs_volumes_anchor$'; }
+check "the stand-in links the HFS back-end" with_backend
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null
 
 started() {
-  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$recovery'; echo \"ENDED \$?\"" Enter
-  wait_for 'Recovery Stand-in' && wait_for '^ +File +Utilities +Window' && wait_for 'Start($|[ ─]{2})'
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$standin'; echo \"ENDED \$?\"" Enter
+  wait_for 'Block Editor Stand-in' && wait_for '^ +File +Window' && wait_for 'Start($|[ ─]{2})'
 }
-check "the recovery stand-in starts on the installed root" started
+check "the stand-in starts on the installed root" started
 
 # ---- the class library's Apple events ------------------------------------------
 # Its table (128) comes from the system resources at the bottom of the chain.
 class_event() {
   local reply
-  reply=$(HALVIK_ROOT=$root "$build/tools/halvik-ae/halvik-ae" sign:HvXr core getd '----=obj:prop pcls' 2>&1) ||
+  reply=$(HALVIK_ROOT=$root "$build/tools/halvik-ae/halvik-ae" sign:HvXb core getd '----=obj:prop pcls' 2>&1) ||
     { echo "  $reply"; return 1; }
   echo "$reply" | grep -q 'capp' || { echo "  reply: $reply"; return 1; }
 }
@@ -93,9 +93,9 @@ check "halvik-ae: the stand-in answers the class library's get-data event" class
 # ---- the about box -------------------------------------------------------------
 about_up() {
   open_menu 1 File && choose 'About' || return 1
-  wait_for 'one of the Halvik Utilities' && wait_for 'Version 1\.0' && wait_for 'look after disks' || return 1
+  wait_for 'Halvik Block Editor, one of the' && wait_for 'Version 1\.0' && wait_for 'look after disks' || return 1
   local name version text
-  name=$(row_of 'one of the Halvik Utilities')
+  name=$(row_of 'Halvik Block Editor, one of the')
   version=$(row_of 'Version 1.0')
   text=$(row_of 'look after disks')
   [ "$name" -lt "$version" ] && [ "$version" -lt "$text" ]
@@ -114,8 +114,8 @@ check "OK closes the about box" closed
 
 # ---- the Window menu -----------------------------------------------------------
 window_menu() {
-  open_menu 3 Window || return 1
-  menu_box | grep -Eq '│[✓ ]Recovery Stand-in'
+  open_menu 2 Window || return 1
+  menu_box | grep -Eq '│[✓ ]Block Editor Stand-in'
 }
 check "the Window menu lists the window" window_menu
 menu_closed() {
@@ -138,33 +138,14 @@ option_title() {
 }
 check "F5 (Option) retitles the button at once; F5 again lets it go" option_title
 
-# ---- the utilities menu --------------------------------------------------------
-utilities() {
-  open_menu 2 Utilities || return 1
-  menu_box | grep -Eq '│[✓ ]Wipe Stand-in' || return 1
-  # Its own item: checked and dim (disabled).
-  styled | sed -n '2,8p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓Recovery Stand-in'
-}
-check "the utilities menu lists the wipe stand-in and itself, checked and disabled" utilities
-handed_over() {
-  choose 'Wipe Stand-in' || return 1
-  wait_for '┌ +Wipe Stand-in +┐' && wait_gone 'Recovery Stand-in' || return 1
-  # The wipe stand-in's own menu: now it is the checked one.
-  open_menu 2 Utilities || return 1
-  menu_box | grep -q '│✓Wipe Stand-in' || return 1
-  menu_closed
-}
-check "choosing the wipe stand-in brings it up in the same terminal" handed_over
+# ---- the end -------------------------------------------------------------------
 ended() {
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0'
 }
-check "the recovery stand-in has ended: the shell is back once the wipe stand-in quits" ended
-own_prefs() {
-  test -f "$prefs/Recovery Stand-in Prefs" -a -f "$prefs/Wipe Stand-in Prefs" &&
-    ! ls "$prefs" | grep -qv -e 'Stand-in Prefs$'
-}
-check "each stand-in opened a preferences file of its own in the suite's folder" own_prefs
+check "Alt-Q quits and the shell comes back" ended
+own_prefs() { test -f "$prefs/Block Editor Stand-in Prefs" && ! ls "$prefs" | grep -qv -e 'Stand-in Prefs$'; }
+check "the stand-in opened a preferences file of its own in the suite's folder" own_prefs
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

@@ -37,6 +37,13 @@ resource 'PPob' 5 {
     object 'push' { paneID 2 width 60 height 20 left 100 top 10 valueMessage 1147761507 title "Discard" }
   end
 }
+resource 'WIND' 131 { bounds { 200, 40, 300, 240 } procID 0 visible true goAway true refCon 0 title "Front" }
+resource 'PPob' 6 {
+  object 'dlog' { windID 131 layer 0 attributes 0x80000000 }
+  begin
+    object 'push' { paneID 1 width 60 height 20 left 10 top 10 valueMessage 900 title "OK" }
+  end
+}
 resource 'ALRT' 200 { bounds { 0, 0, 112, 320 } items 200 stages 21845 }
 resource 'DITL' 200 {
   button { bounds { 80, 232, 96, 296 } text "OK" }
@@ -117,6 +124,26 @@ TEST_F(ScriptedAnswers, ModelessWindowsAreClickedAtTheEventLoopsStepsThenQuit) {
   EXPECT_EQ(scriptedanswers::LinesLeft(), 0u);
   for (int step = 0; step < 3; ++step) fApp->ProcessNextEvent();
   EXPECT_EQ(fApp->quits, 1) << "once";
+}
+
+// A window behind another is inactive, and so are its controls, which
+// ignore a click: the answer brings it to the front first, as a person's
+// click would.
+TEST_F(ScriptedAnswers, AWindowBehindAnotherIsBroughtForwardAndClicked) {
+  scriptedanswers::LoadText("");
+  LWindow* options = LWindow::CreateWindow(5, fApp.get());
+  LWindow* front = LWindow::CreateWindow(6, fApp.get());
+  for (int step = 0; step < 3 && !front->IsActive(); ++step) fApp->ProcessNextEvent();
+  auto* discard = dynamic_cast<LControl*>(options->FindPaneByID(2));
+  ASSERT_NE(discard, nullptr);
+  ASSERT_TRUE(front->IsActive());
+  ASSERT_FALSE(discard->IsActive()) << "the window behind is inactive";
+  HeardMessages heard;
+  discard->AddListener(&heard);
+  scriptedanswers::LoadText("5 'Disc'\n");
+  for (int step = 0; step < 5; ++step) fApp->ProcessNextEvent();
+  EXPECT_EQ(heard.messages, std::vector<MessageT>{FourCC("Disc")});
+  EXPECT_EQ(scriptedanswers::LinesLeft(), 0u);
 }
 
 TEST_F(ScriptedAnswers, QuitWaitsForTheLinesBeforeIt) {
