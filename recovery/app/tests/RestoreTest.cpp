@@ -150,6 +150,29 @@ TEST_F(RestoreRoad, AFileAWeekOldIsQuestionedFirst) {
   EXPECT_EQ(testsupport::Sha256(disk.image), before);
 }
 
+// A saved volume file that cannot be opened (nothing to read it through)
+// ends the restore before anything is written: the failure is told and
+// the disk keeps every byte.
+TEST_F(RestoreRoad, ASaveThatCannotBeOpenedWritesNothing) {
+  window->StartSnapshotSearch(4);
+  JMFileList* list = window->GetFileList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->CountRows(), 1);
+  list->SelectOnly(Cell{0, 0});
+  VsResult& found = list->EntryAt(0)->result;
+  ASSERT_NE(found.fileIO, nullptr);
+  found.fileIO->Release();
+  found.fileIO = nullptr;
+  const std::string before = testsupport::Sha256(disk.image);
+  window->ListenToMessage(msg_JMRestore, nullptr);
+  EXPECT_EQ(app->prompts, (std::vector<SInt16>{kJMRestoreConfirmDialog, kJMRestoreFailedDialog}));
+  EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskRestoreFailed);
+  EXPECT_FALSE(IsOperationBusy()) << "the bracket closes";
+  session.reset();
+  mounted.reset();
+  EXPECT_EQ(testsupport::Sha256(disk.image), before);
+}
+
 // The repair's result: 0 and 4999 restored (state 6, 1005), -60 and -47
 // the disk not had (2020, the state kept), others failed (state 7, 1006).
 // Cancel to 1005 or 1006 goes back to the disk list; OK restarts at exit.
