@@ -598,6 +598,20 @@ TEST(AESocketFolderAsNobody, TakesNoOtherUsersFolder) {
   AEStopSocketTransport();
 }
 
+// Runs one of this program's tests as nobody (uid 65534) under the platform
+// root, from a copy of the program in `dir` that nobody may run.
+testsupport::RunResult RunAsNobody(const testsupport::ScopedPlatformRoot& root, const testsupport::TempDir& dir,
+                                   const std::string& test) {
+  std::string self = dir / "client";
+  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
+  chmod(self.c_str(), 0755);
+  testsupport::RunResult r = testsupport::Run(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self, "--gtest_filter=" + test}, "",
+      {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  return r;
+}
+
 // Another user who runs first cannot keep root's programs from receiving.
 TEST(AESocketFolder, AnotherUserCannotTakeTheFolderFirst) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
@@ -612,14 +626,7 @@ TEST(AESocketFolder, AnotherUserCannotTakeTheFolderFirst) {
   ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
 
-  std::string self = dir / "client";
-  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
-  chmod(self.c_str(), 0755);
-  testsupport::RunResult r = testsupport::Run(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-       "--gtest_filter=AESocketFolderAsNobody.TakesNoOtherUsersFolder"},
-      "", {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  testsupport::RunResult r = RunAsNobody(root, dir, "AESocketFolderAsNobody.TakesNoOtherUsersFolder");
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 
   // Root's program listens and gets its events.
@@ -646,15 +653,8 @@ TEST(AESocketFolder, AUserWithoutARuntimeFolderListensInTheTemporaryFolder) {
   for (const std::string& p : {root.MakeDir("/run"), root.MakeDir(kUserRuntimeParentPath)}) chmod(p.c_str(), 0755);
   const std::string tmp = root.MakeDir(kAETemporaryParentPath);
   ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
-  std::string self = dir / "client";
-  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
-  chmod(self.c_str(), 0755);
   auto asNobody = [&] {
-    testsupport::RunResult r = testsupport::Run(
-        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-         "--gtest_filter=AESocketFolderAsNobody.EchoesThroughItsOwnSocket"},
-        "", {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    testsupport::RunResult r = RunAsNobody(root, dir, "AESocketFolderAsNobody.EchoesThroughItsOwnSocket");
     size_t at = r.out.find("answer: ");
     return at == std::string::npos ? r.out : r.out.substr(at + 8, r.out.find('\n', at) - at - 8);
   };
