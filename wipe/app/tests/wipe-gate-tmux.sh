@@ -11,6 +11,8 @@
 #    and queue nothing: an empty list, a list with one absent item among
 #    present ones, a name of 255 characters, a new name the HFS volume
 #    cannot hold;
+#  - a quit while wipes named on the command line wait asks first; Don't
+#    Quit (the default) keeps the program and its question to the user;
 #  - an ordinary user (nobody, without a log-in session, so without a
 #    runtime folder) gets events from another process; outside the
 #    policy's admin group the device command asks for the right and ends
@@ -82,7 +84,8 @@ HALVIK_ROOT=$root "$makedisk" -size 64 "$image" >/dev/null || { echo "FAILED: th
 attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
 disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 volume="$root/Volumes/Sample HFS+"
-HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }
+HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" &&
+  HALVIK_ROOT=$root "$fill" "$volume" file k2 20000 "MARKER-SECOND-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }
 
 policy() {  # policy <lines...>: the platform's policy file, as root keeps it
   mkdir -p "$root/etc/halvik"
@@ -93,11 +96,11 @@ fresh() {
   tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
   wait_for '^\$'
 }
-started() {  # started [prefix]: the program from a new shell, as the prefix runs it
+launched() {  # launched [prefix] [args]: the program from a new shell, as the prefix runs it
   fresh || return 1
-  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
-  wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'
+  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
 }
+started() { launched "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
 quit() {
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
@@ -183,6 +186,22 @@ check "a list with an absent item answers -1728 and queues none of its items" mi
 check "a name of 255 characters that is not there answers -1728" long_name
 check "a new name the HFS volume cannot hold answers -50 before anything is queued" hfs_name
 check "Alt-Q quits" quit
+
+# Two files named at start: while the first one's confirmation is up the
+# second waits, so a quit event asks. Nothing is wiped.
+quit_asked() {
+  launched "" "'$volume/k' '$volume/k2'" || return 1
+  wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
+  HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
+  wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_gone 'Wipes you asked for have not run yet' && wait_for 'Wipe the file .k. on the volume' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for 'Wipe the file .k2. on the volume' || { echo "  the second confirmation did not come"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_for 'ENDED 0' && kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
+}
+check "a quit while named files wait asks; Don't Quit keeps the program; then it quits by itself, nothing wiped" quit_asked
 
 # ---- an ordinary user ------------------------------------------------------------
 nobody_home=$(getent passwd nobody | cut -d: -f6)
