@@ -71,6 +71,19 @@ OSErr ZBasicDevice::ReadPartitionMap(bool findMounted) {
     lastErr = fBlockSize > 512 ? ReadSector512(sector, UInt64(fBlockSize / 512)) : OSErr(noErr);
     if (lastErr == noErr && !IsMapEntry(sector)) lastErr = kDeviceErrNoAppleMap;
   }
+  if (lastErr == kDeviceErrNoAppleMap) {
+    // A CD image on a device of 512-byte blocks: the map in the blocks the
+    // driver descriptor names.
+    UInt8 descriptor[kMapEntrySize];
+    const UInt16 size = ReadSector512(descriptor, 0) == noErr && IsDriverDescriptor(descriptor)
+                            ? DriverDescriptorBlockSize(descriptor)
+                            : UInt16(0);
+    if (size > 512 && size % 512 == 0 && SInt32(size) != fBlockSize &&
+        ReadSector512(sector, UInt64(size / 512)) == noErr && IsMapEntry(sector)) {
+      fMapBlockSize = size;
+      lastErr = noErr;
+    }
+  }
   if (lastErr != noErr) {
     fMapPresent = false;
     return lastErr == kDeviceErrNoAppleMap ? OSErr(noErr) : lastErr;

@@ -29,6 +29,10 @@ if [ "$(id -u)" = 0 ]; then owner=(-o 0 -g 0); fi
 mkdir -p "$root"
 install -d -m 0755 "$root/etc/halvik" "$root/var/run" "$root/Volumes" "$root/Library/Preferences"
 install -d -m 1777 "$root/tmp"
+# The process table: every user's programs register there (sticky, as tmp),
+# which only root can make under var/run.
+install -d -m 0755 "$root/var/run/halvik"
+install -d -m 1777 "$root/var/run/halvik/processes"
 
 # The private file system's extension. The platform layer serves the file
 # system itself; the bundle is what the installation checks and the

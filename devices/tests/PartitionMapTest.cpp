@@ -145,28 +145,34 @@ TEST_F(PartitionMap, XorrisoMapIn2048ByteBlocks) {
             0);
   std::vector<uint8_t> bytes = testsupport::ReadFile(img);
 
-  int n = Attach(img, 2048, true);
-  ZBasicDevice* d = ImageDevice(n);
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->GetBlockSize(), 2048);
-  EXPECT_EQ(d->GetMapBlockSize(), 2048);  // the map in the device's own blocks
-  ExpectEntriesAsMmls(d, img, bytes);
+  // In the device's own blocks, and on a device of 512-byte blocks (as an
+  // image attached with the default block size), where the driver
+  // descriptor names the map's block size.
+  for (const uint32_t blockSize : {2048u, 512u}) {
+    SCOPED_TRACE("blocks of " + std::to_string(blockSize));
+    int n = Attach(img, blockSize, true);
+    ZBasicDevice* d = ImageDevice(n);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetBlockSize(), SInt32(blockSize));
+    EXPECT_EQ(d->GetMapBlockSize(), 2048);
+    ExpectEntriesAsMmls(d, img, bytes);
 
-  uint32_t unit = 0;
-  int hfsEntry = 0;
-  for (const devicetest::MmlsRow& row : devicetest::Mmls(img, 2048, &unit))
-    if (row.type == "Apple_HFS") {
-      hfsEntry = row.entry;
-      ASSERT_EQ(Records(d), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
-                                {row.entry, uint32_t(row.start), uint32_t(row.length)}}));
-    }
-  ASSERT_NE(hfsEntry, 0);
-  ZBasicPartition* p = d->GetPartitions()->ValueAt(0);
-  // The volume header sits at sector 4 x start + 2.
-  EXPECT_EQ(p->GetCreationDate(),
-            GetBE32(bytes.data() + uint64_t(p->GetStart()) * 2048 + kHFSHeaderOffset + kVHCreateDate));
-  EXPECT_EQ(Text(p->GetName()), RawName(bytes, uint64_t(hfsEntry) * 2048));
-  d->Release();
+    uint32_t unit = 0;
+    int hfsEntry = 0;
+    for (const devicetest::MmlsRow& row : devicetest::Mmls(img, 2048, &unit))
+      if (row.type == "Apple_HFS") {
+        hfsEntry = row.entry;
+        ASSERT_EQ(Records(d), (std::vector<std::tuple<int, uint32_t, uint32_t>>{
+                                  {row.entry, uint32_t(row.start), uint32_t(row.length)}}));
+      }
+    ASSERT_NE(hfsEntry, 0);
+    ZBasicPartition* p = d->GetPartitions()->ValueAt(0);
+    // The volume header sits at sector 4 x start + 2.
+    EXPECT_EQ(p->GetCreationDate(),
+              GetBE32(bytes.data() + uint64_t(p->GetStart()) * 2048 + kHFSHeaderOffset + kVHCreateDate));
+    EXPECT_EQ(Text(p->GetName()), RawName(bytes, uint64_t(hfsEntry) * 2048));
+    d->Release();
+  }
 }
 
 TEST_F(PartitionMap, ASectorOfABigBlockDeviceAndAShortRead) {

@@ -68,6 +68,66 @@ bool MakeRuntimeFolder(uid_t me, std::string* problem) {
   }
 }
 
+// Whether what a user makes in a folder stays that user's: the folder is
+// root's or the user's, and if others may write to it, it is sticky (they
+// cannot remove or rename what is not theirs).
+bool KeepsOwnersEntries(const struct stat& st, uid_t uid) {
+  if (!S_ISDIR(st.st_mode) || (st.st_uid != uid && st.st_uid != 0)) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+std::string TemporaryFolderName(uid_t uid) { return std::string(kAESocketFolderName) + "-" + std::to_string(uid); }
+
+// Opens a user's stand-in socket folder (`flags` as for the runtime one),
+// making it first when `make`. Never made in a temporary folder that does
+// not exist. -1 with errno set as AEOpenSocketFolderOf's.
+int OpenTemporaryFolder(uid_t uid, bool make, int flags, std::string* problem) {
+  const std::string parent = PlatformPath(kAETemporaryParentPath);
+  const std::string path = AETemporarySocketFolderPath(uid);
+  const std::string name = TemporaryFolderName(uid);
+  int up = seam::open(parent.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (up < 0) {
+    int e = errno;
+    *problem = OpenProblem(parent, e);
+    errno = e == darwin::kENOENT ? e : darwin::kEACCES;
+    return -1;
+  }
+  struct stat st;
+  if (seam::fstat(up, &st) != 0 || !KeepsOwnersEntries(st, uid)) {
+    seam::close(up);
+    *problem = parent + " is not a folder that keeps its users' entries theirs";
+    errno = darwin::kEACCES;
+    return -1;
+  }
+  // Judged before it is entered, so that another user's folder is named as such.
+  int fd = seam::openat(up, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == darwin::kENOENT && make && seam::mkdirat(up, name.c_str(), 0700) == 0) {
+    fd = seam::openat(up, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) seam::chmod(("/proc/self/fd/" + std::to_string(fd)).c_str(), 0700);  // past the umask
+  }
+  int e = errno;
+  seam::close(up);
+  if (fd < 0) {
+    *problem = OpenProblem(path, e);
+    errno = e == darwin::kENOENT ? e : darwin::kEACCES;
+    return -1;
+  }
+  *problem = FolderProblem(fd, path, uid);
+  if (problem->empty() && flags != O_PATH) {
+    int opened = seam::openat(fd, ".", flags | O_DIRECTORY | O_CLOEXEC);
+    e = errno;
+    seam::close(fd);
+    fd = opened;
+    if (fd < 0) *problem = OpenProblem(path, e);
+  }
+  if (!problem->empty()) {
+    if (fd >= 0) seam::close(fd);
+    errno = darwin::kEACCES;
+    return -1;
+  }
+  return fd;
+}
+
 bool IsNumber(const char* name) {
   if (*name == 0) return false;
   for (const char* p = name; *p; ++p)
@@ -83,12 +143,25 @@ std::string UserRuntimeFolderPath(uid_t uid) {
 
 std::string AESocketFolderPath(uid_t uid) { return UserRuntimeFolderPath(uid) + "/" + kAESocketFolderName; }
 
-int AEOpenOwnSocketFolder(std::string* problem) {
+std::string AETemporarySocketFolderPath(uid_t uid) {
+  return PlatformPath(kAETemporaryParentPath) + "/" + TemporaryFolderName(uid);
+}
+
+int AEOpenOwnSocketFolder(std::string* problem, std::string* folderPath) {
   uid_t me = geteuid();
   std::string runtime = UserRuntimeFolderPath(me);
   struct stat st;
-  if (seam::lstat(runtime.c_str(), &st) != 0 && errno == darwin::kENOENT && !MakeRuntimeFolder(me, problem))
+  if (seam::lstat(runtime.c_str(), &st) != 0 && errno == darwin::kENOENT && !MakeRuntimeFolder(me, problem)) {
+    // No log-in made it and this user cannot: the stand-in.
+    const std::string missing = *problem;
+    int fd = OpenTemporaryFolder(me, true, O_RDONLY, problem);
+    if (fd >= 0) {
+      *folderPath = AETemporarySocketFolderPath(me);
+      return fd;
+    }
+    *problem = missing + "; " + *problem;
     return -1;
+  }
   // Each folder is judged through the descriptor used afterwards, so that
   // it cannot be swapped between the check and the use.
   int up = seam::open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -118,10 +191,12 @@ int AEOpenOwnSocketFolder(std::string* problem) {
     seam::close(fd);
     return -1;
   }
+  *folderPath = path;
   return fd;
 }
 
-int AEOpenSocketFolderOf(uid_t uid, std::string* problem) {
+int AEOpenSocketFolderOf(uid_t uid, std::string* problem, bool temporary) {
+  if (temporary) return OpenTemporaryFolder(uid, false, O_PATH, problem);
   std::string runtime = UserRuntimeFolderPath(uid);
   std::string path = AESocketFolderPath(uid);
   int up = seam::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

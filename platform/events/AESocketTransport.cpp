@@ -423,17 +423,38 @@ OSErr Connect(pid_t pid, Exchange* x, UInt32 limit) {
   std::string proc = "/proc/" + std::to_string(pid);
   if (seam::stat(proc.c_str(), &st) != 0) return Fail(procNotFound, "process " + std::to_string(pid) + " does not run");
   uid_t uid = st.st_uid;
+  const std::string name = std::to_string(pid);
+  // The runtime folder first; a program of a user without one (or one
+  // that started before the user's log-in made it) listens in the stand-in.
   std::string problem;
   int folder = AEOpenSocketFolderOf(uid, &problem);
+  std::string folderPath = AESocketFolderPath(uid);
+  int e = errno;
+  if (folder < 0 && e == darwin::kENOENT) {
+    std::string standIn;
+    folder = AEOpenSocketFolderOf(uid, &standIn, true);
+    e = errno;
+    folderPath = AETemporarySocketFolderPath(uid);
+    if (folder >= 0 || e != darwin::kENOENT) problem = standIn;
+  } else if (struct stat socketStat; folder >= 0 &&
+             seam::fstatat(folder, name.c_str(), &socketStat, AT_SYMLINK_NOFOLLOW) != 0 && errno == darwin::kENOENT) {
+    std::string standIn;
+    int other = AEOpenSocketFolderOf(uid, &standIn, true);
+    if (other >= 0) {
+      seam::close(folder);
+      folder = other;
+      folderPath = AETemporarySocketFolderPath(uid);
+    }
+  }
   if (folder < 0) {
-    if (errno == darwin::kENOENT)
+    if (e == darwin::kENOENT)
       return Fail(procNotFound, "process " + std::to_string(pid) + " receives no events (" + problem + ")");
     return Fail(errAEPrivilegeError, "the Apple-event folder of user " + std::to_string(uid) +
                                          " is not open to this user: " + problem);
   }
   sockaddr_un address;
   socklen_t length = 0;
-  bool fits = AESocketAddress(folder, AESocketFolderPath(uid), std::to_string(pid), &address, &length);
+  bool fits = AESocketAddress(folder, folderPath, name, &address, &length);
   x->fd = fits ? seam::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
   if (x->fd < 0) {
     seam::close(folder);
@@ -451,7 +472,7 @@ OSErr Connect(pid_t pid, Exchange* x, UInt32 limit) {
     if (IsClockDriven()) Delay(1, nullptr);
     else seam::poll(nullptr, 0, kTickMs);
   }
-  int e = errno;
+  e = errno;
   seam::close(folder);
   if (rc != 0) {
     if (e == darwin::kEAGAIN) return Fail(errAETimeout, "process " + std::to_string(pid) + " takes no connection");
@@ -598,14 +619,14 @@ OSErr AEStartSocketTransport() {
   SetTransport();
   if (r.listenFd >= 0) return noErr;
   std::string problem;
-  int folder = AEOpenOwnSocketFolder(&problem);
+  std::string folderPath;
+  int folder = AEOpenOwnSocketFolder(&problem, &folderPath);
   if (folder < 0) {
     if (!r.saidNotReceiving) Log("Apple events: this program receives no events: " + problem);
     r.saidNotReceiving = true;
     return permErr;
   }
   std::string name = std::to_string(getpid());
-  std::string folderPath = AESocketFolderPath(geteuid());
   // Sockets left by programs that ended without removing theirs (this
   // program's number among them: its earlier owner is gone).
   seam::unlinkat(folder, name.c_str(), 0);

@@ -598,6 +598,20 @@ TEST(AESocketFolderAsNobody, TakesNoOtherUsersFolder) {
   AEStopSocketTransport();
 }
 
+// Runs one of this program's tests as nobody (uid 65534) under the platform
+// root, from a copy of the program in `dir` that nobody may run.
+testsupport::RunResult RunAsNobody(const testsupport::ScopedPlatformRoot& root, const testsupport::TempDir& dir,
+                                   const std::string& test) {
+  std::string self = dir / "client";
+  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
+  chmod(self.c_str(), 0755);
+  testsupport::RunResult r = testsupport::Run(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self, "--gtest_filter=" + test}, "",
+      {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  return r;
+}
+
 // Another user who runs first cannot keep root's programs from receiving.
 TEST(AESocketFolder, AnotherUserCannotTakeTheFolderFirst) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
@@ -612,18 +626,53 @@ TEST(AESocketFolder, AnotherUserCannotTakeTheFolderFirst) {
   ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
 
-  std::string self = dir / "client";
-  testsupport::WriteFile(self, testsupport::ReadFile("/proc/self/exe"));
-  chmod(self.c_str(), 0755);
-  testsupport::RunResult r = testsupport::Run(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-       "--gtest_filter=AESocketFolderAsNobody.TakesNoOtherUsersFolder"},
-      "", {{"HALVIK_ROOT", root.path()}, {"AE_NOBODY_CHILD", "1"}, {"HOME", dir.path()}});
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  testsupport::RunResult r = RunAsNobody(root, dir, "AESocketFolderAsNobody.TakesNoOtherUsersFolder");
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 
   // Root's program listens and gets its events.
   EXPECT_EQ(EchoThroughOwnSocket("mine"), "got mine");
+}
+
+// The child's half of the test below, run as nobody: its events through
+// its own socket.
+TEST(AESocketFolderAsNobody, EchoesThroughItsOwnSocket) {
+  if (std::getenv("AE_NOBODY_CHILD") == nullptr) GTEST_SKIP() << "only run by AESocketFolder.AUserWithout...";
+  ASSERT_NE(geteuid(), 0u);
+  std::printf("answer: %s\n", EchoThroughOwnSocket("late").c_str());
+}
+
+// A user without a runtime folder (no log-in made one, and run/user is
+// root's) still gets events, through a folder of the user's own in the
+// sticky temporary folder; one that another user made first is refused.
+TEST(AESocketFolder, AUserWithoutARuntimeFolderListensInTheTemporaryFolder) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("ae-nobody");
+  ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  for (const std::string& p : {root.MakeDir("/run"), root.MakeDir(kUserRuntimeParentPath)}) chmod(p.c_str(), 0755);
+  const std::string tmp = root.MakeDir(kAETemporaryParentPath);
+  ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+  auto asNobody = [&] {
+    testsupport::RunResult r = RunAsNobody(root, dir, "AESocketFolderAsNobody.EchoesThroughItsOwnSocket");
+    size_t at = r.out.find("answer: ");
+    return at == std::string::npos ? r.out : r.out.substr(at + 8, r.out.find('\n', at) - at - 8);
+  };
+  const std::string standIn = AETemporarySocketFolderPath(65534);
+  // Made first by root: not nobody's, so not used.
+  ASSERT_EQ(mkdir(standIn.c_str(), 0700), 0);
+  std::string refused = asNobody();
+  EXPECT_NE(refused.find("not listening"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("belongs to user 0"), std::string::npos) << refused;
+  ASSERT_EQ(rmdir(standIn.c_str()), 0);
+
+  EXPECT_EQ(asNobody(), "got late");
+  struct stat st;
+  ASSERT_EQ(lstat(standIn.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_NE(lstat(UserRuntimeFolderPath(65534).c_str(), &st), 0);
 }
 
 // A socket left by a program that ended without removing it (a crash) is

@@ -24,6 +24,8 @@
 #include "recovery/app/JMFileList.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/engine/JmSnapshotSearch.h"
+#include "recovery/engine/tests/support/PreviewMountFixture.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/ui/core/LButtons.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
@@ -440,6 +442,53 @@ TEST_F(RecoveryController, ACompareWithDifferencesShowsThem) {
   for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
   EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
   EXPECT_NE(broker->GetOptionsWindow(), nullptr);
+}
+
+// The preview's disk tool of the tests below: its attach reports the
+// preview's volume at once, as the program's volume-mounted handler would.
+class ReportingTool : public enginetest::ScriptedTool {
+ public:
+  using ScriptedTool::ScriptedTool;
+  OSErr Attach(const std::string& path, int* diskNumber) override {
+    const OSErr err = ScriptedTool::Attach(path, diskNumber);
+    if (err == noErr) JMBroker::Get()->SetPreviewVRefNum(enginetest::kPreviewVolume);
+    return err;
+  }
+};
+
+// An eject of the preview that keeps failing (the quiet tries, then the
+// question answered Cancel): DiscardPreview and EndPreview answer -60 and
+// keep the image, its store, the overlay and the operation bracket; once
+// the eject goes through, each lets them go.
+TEST_F(RecoveryController, AFailedUnmountKeepsThePreview) {
+  DriveClock(true);  // the waits between tries pass at once
+  std::vector<std::string> calls;
+  ReportingTool tool(&calls);
+  for (const bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "DiscardPreview" : "EndPreview");
+    broker->BeginOperation();
+    broker->NewVirtualRebuild(nullptr);
+    ASSERT_EQ(broker->CreatePreviewImage("rdisk9s2", 512), noErr);
+    ASSERT_EQ(broker->MountPreview(), noErr);
+    ASSERT_TRUE(broker->IsPreviewShown());
+    auto end = [&] { return discard ? broker->DiscardPreview() : broker->EndPreview(false, true); };
+    tool.ejectResults.assign(6, OSErr(-1));
+    EXPECT_EQ(end(), -60);
+    EXPECT_TRUE(tool.mounted);
+    EXPECT_TRUE(broker->IsPreviewPresent());
+    EXPECT_NE(broker->GetVirtualRebuild(), nullptr);
+    EXPECT_TRUE(broker->IsPreviewShown());
+    EXPECT_TRUE(IsOperationBusy());
+
+    EXPECT_EQ(end(), noErr);
+    EXPECT_FALSE(tool.mounted);
+    EXPECT_FALSE(broker->IsPreviewPresent());
+    EXPECT_EQ(broker->GetVirtualRebuild(), nullptr);
+    EXPECT_FALSE(broker->IsPreviewShown());
+    EXPECT_EQ(IsOperationBusy(), discard) << "only the end of the preview closes the bracket";
+    if (IsOperationBusy()) broker->EndOperation();
+  }
+  DriveClock(false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // volumes and partitions it lists, in which order, their states, when it
 // rebuilds, and that no descriptor of a disk stays open after it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include "recovery/app/JMDiskRegistry.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "platform/disks/DiskNamespace.h"
+#include "volumes/hfs/HFSFormatter.h"
+#include "volumes/hfs/ZHFSPlusVolume.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -155,6 +160,75 @@ TEST_F(DiskRegistryTest, NoDescriptorOfTheDiskStaysOpen) {
   }
   registry.CloseAllVolumes();
   EXPECT_EQ(OpenDescriptorsOn(sample), before);
+}
+
+// The sample disk's HFS partition formatted anew as HFS Plus inside an HFS
+// wrapper: listed once, by the embedded volume's name and format, whether
+// mounted or only a partition of the disk.
+TEST_F(DiskRegistryTest, AWrappedVolumeIsListedOnceAsItsHFSPlusVolume) {
+  {
+    HFSFormatOptions options;
+    options.kind = HFSVolumeKind::kHFSPlusWrapped;
+    options.name = "Wrapped";
+    HFSFormatter formatter(options);
+    TSharedRef<ZBSDFileIO> store(new ZBSDFileIO(::open(sample.c_str(), O_RDWR | O_CLOEXEC), true), false);
+    ASSERT_EQ(formatter.Format(store.Get(), hfs.startBytes, hfs.lengthBytes), noErr) << formatter.GetProblem();
+    ASSERT_GT(formatter.GetResult().embeddedOffset, 0u);
+  }
+  for (const bool mountIt : {false, true}) {
+    SCOPED_TRACE(mountIt ? "mounted" : "a partition");
+    std::unique_ptr<hfstest::MountedImage> mounted;
+    int attached = 0;
+    if (mountIt) {
+      mounted = std::make_unique<hfstest::MountedImage>(sample, false, hfs.mapIndex);
+      ASSERT_TRUE(mounted->ok());
+    } else {
+      attached = Attach(sample);
+      ASSERT_NE(attached, 0);
+    }
+    JMDiskRegistry registry;
+    registry.MarkStale();
+    registry.RefreshIfNeeded(true);
+    std::vector<std::string> names;
+    const JMDisk* wrapped = nullptr;
+    for (const auto& disk : registry.GetList()) {
+      names.push_back(NameOf(*disk));
+      if (names.back() == "Wrapped") wrapped = disk.get();
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Wrapped"), 1) << ::testing::PrintToString(names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), plus.name), 1) << ::testing::PrintToString(names);
+    EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->IsMounted(), mountIt);
+    EXPECT_NE(dynamic_cast<ZHFSPlusVolume*>(wrapped->GetVolume()), nullptr) << "the embedded volume, not its wrapper";
+    if (mounted) mounted->Unmount();
+    else EXPECT_EQ(DiskNamespace::Detach(attached), 0);
+  }
+}
+
+// An image whose partition map spaces its entries 2048 bytes apart (as
+// xorriso writes it): its HFS Plus volume is listed, by name.
+TEST_F(DiskRegistryTest, AMapOf2048ByteEntriesListsItsVolume) {
+  if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "needs xorriso";
+  const std::string tree = dir.path() + "/tree";
+  testsupport::MakeDirs(tree);
+  testsupport::WriteFile(tree + "/file.txt", std::string("some text\n"));
+  const std::string iso = dir.path() + "/apm2048.iso";
+  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
+                              "SPACED", "-o", iso, tree})
+                .exitCode,
+            0);
+  ASSERT_NE(Attach(iso), 0);
+  JMDiskRegistry registry;
+  registry.MarkStale();
+  registry.RefreshIfNeeded(true);
+  std::vector<std::string> names;
+  for (const auto& disk : registry.GetList()) names.push_back(NameOf(*disk));
+  ASSERT_EQ(names, std::vector<std::string>{"SPACED"});
+  const auto& disk = registry.GetList()[0];
+  EXPECT_TRUE(disk->IsPartitionEntry());
+  EXPECT_FALSE(disk->IsMounted());
+  EXPECT_NE(dynamic_cast<ZHFSPlusVolume*>(disk->GetVolume()), nullptr);
 }
 
 TEST(VolumeNames, ControlsAndForeignCharactersBecomeReplacements) {

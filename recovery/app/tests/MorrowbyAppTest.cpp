@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appframework/QelPreferences.h"
+#include "platform/events/AppleEvents.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/resources/ResourceManager.h"
@@ -158,6 +159,32 @@ TEST_F(RecoveryApp, InstallsItselfAsTheEnginesHost) {
   EXPECT_EQ(GetRecoveryHost().program, static_cast<RecoveryProgram*>(app));
   EXPECT_EQ(GetRecoveryHost().controller, static_cast<RecoveryController*>(broker));
   EXPECT_EQ(GetRecoveryHost().disks, static_cast<RecoveryDiskList*>(&broker->GetRegistry()));
+}
+
+// The start-up hook runs once: called again (as by a second open-application
+// event) it opens no second main window and keeps the first.
+TEST_F(RecoveryApp, ASecondStartUpOpensNothing) {
+  auto mainWindows = [&] {
+    size_t n = 0;
+    for (LCommander* c : app->GetSubCommanderList()) n += dynamic_cast<JMMainWindow*>(c) != nullptr;
+    return n;
+  };
+  app->OnInitialize();
+  JMMainWindow* first = broker->GetMainWindow();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(mainWindows(), 1u);
+  app->OnInitialize();
+  AppleEvent event, reply;
+  AEInitializeDesc(&reply);
+  ASSERT_EQ(AECreateAppleEvent(FourCC("aevt"), FourCC("oapp"), nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                               &event),
+            noErr);
+  app->HandleAppleEvent(event, reply, kJMOpenApplicationEvent);
+  AEDisposeDesc(&event);
+  AEDisposeDesc(&reply);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(broker->GetMainWindow(), first);
+  EXPECT_EQ(mainWindows(), 1u);
 }
 
 TEST_F(RecoveryApp, SwitchingTheOverlayKeepsThePreviewKnown) {

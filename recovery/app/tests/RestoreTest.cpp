@@ -70,6 +70,16 @@ class RestoreRoad : public testsupport::ImageDiskTest {
     ImageDiskTest::TearDown();
   }
 
+  // Searches the selected volume and selects the first save found.
+  JMFileList* SearchAndSelectFirst() {
+    window->StartSnapshotSearch(4);
+    JMFileList* list = window->GetFileList();
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr || list->CountRows() < 1) return nullptr;
+    list->SelectOnly(Cell{0, 0});
+    return list;
+  }
+
   scanfix::SavedDisk disk;
   scanfix::SavedVolume plus;
   std::unique_ptr<hfstest::MountedImage> mounted;
@@ -129,11 +139,8 @@ TEST_F(RestoreRoad, TheSearchListsTheSavesNewestFirstAndTheRestoreBringsTheDelet
 // The week question comes at exactly 604800 seconds: answered headlessly
 // (cancel) the restore stops before 1003; one second younger goes on to it.
 TEST_F(RestoreRoad, AFileAWeekOldIsQuestionedFirst) {
-  window->StartSnapshotSearch(4);
-  JMFileList* list = window->GetFileList();
+  JMFileList* list = SearchAndSelectFirst();
   ASSERT_NE(list, nullptr);
-  ASSERT_GE(list->CountRows(), 1);
-  list->SelectOnly(Cell{0, 0});
   app->answers[kJMRestoreConfirmDialog] = kPromptCancel;
   const std::string before = testsupport::Sha256(disk.image);
   // The clock held still: the age is exactly what the case says.
@@ -147,6 +154,27 @@ TEST_F(RestoreRoad, AFileAWeekOldIsQuestionedFirst) {
     EXPECT_EQ(app->prompts.empty(), age == 604800u) << age;
   }
   DriveClock(false);
+  EXPECT_EQ(testsupport::Sha256(disk.image), before);
+}
+
+// A saved volume file that cannot be opened (nothing to read it through)
+// ends the restore before anything is written: the failure is told and
+// the disk keeps every byte.
+TEST_F(RestoreRoad, ASaveThatCannotBeOpenedWritesNothing) {
+  JMFileList* list = SearchAndSelectFirst();
+  ASSERT_NE(list, nullptr);
+  list->EntryAt(0)->savedDate = jm::Now();  // young: no week question first
+  VsResult& found = list->EntryAt(0)->result;
+  ASSERT_NE(found.fileIO, nullptr);
+  found.fileIO->Release();
+  found.fileIO = nullptr;
+  const std::string before = testsupport::Sha256(disk.image);
+  window->ListenToMessage(msg_JMRestore, nullptr);
+  EXPECT_EQ(app->prompts, (std::vector<SInt16>{kJMRestoreConfirmDialog, kJMRestoreFailedDialog}));
+  EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskRestoreFailed);
+  EXPECT_FALSE(IsOperationBusy()) << "the bracket closes";
+  session.reset();
+  mounted.reset();
   EXPECT_EQ(testsupport::Sha256(disk.image), before);
 }
 

@@ -411,7 +411,6 @@ fi
 # The helper tool is what a user who is not root needs (root runs without it).
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
   as_nobody="setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups env HOME=/"
-  chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
   rm -f "$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities/VekHelper"
   missing() {
     run_program "$as_nobody" && wait_for 'Morrowby cannot start because' || return 1

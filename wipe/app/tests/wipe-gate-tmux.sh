@@ -10,7 +10,15 @@
 #  - scripted events whose direct object or new name is bad are refused
 #    and queue nothing: an empty list, a list with one absent item among
 #    present ones, a name of 255 characters, a new name the HFS volume
-#    cannot hold.
+#    cannot hold;
+#  - a quit while wipes named on the command line wait asks first; Don't
+#    Quit (the default) keeps the program and its question to the user;
+#  - an ordinary user (nobody, without a log-in session, so without a
+#    runtime folder) gets events from another process; outside the
+#    policy's admin group the device command asks for the right and ends
+#    with no message when it is not given; in the group the device dialog
+#    comes and the chooser lists the volumes (read through the helper tool,
+#    pointed at this root as a set-uid tool takes it: /etc/halvik/root).
 #
 #   wipe-gate-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -30,6 +38,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/wipe-gate.XXXXXX")
 root="$work/root"
 image="$work/disk.img"
 disk=""
+helper_pointed=""
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
@@ -39,7 +48,28 @@ cleanup() {
   for pid in $(pgrep -f -- "$root/Applications/"); do kill "$pid" 2>/dev/null; done
   tm kill-server 2>/dev/null
   [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null
+  unpoint_helper
   rm -rf "$work"
+}
+# A set-uid helper tool takes its platform root from /etc/halvik/root; tests
+# of several processes take turns with that one file (the lock), and it is
+# put back as it was.
+point_helper() {
+  exec 9>/run/lock/halvik-etc-root.lock && flock 9 || return 1
+  helper_pointed=none
+  [ -d /etc/halvik ] && helper_pointed=folder
+  [ -e /etc/halvik/root ] && cp -p /etc/halvik/root "$work/etc-root" && helper_pointed=file
+  mkdir -p /etc/halvik && printf '%s\n' "$root" > /etc/halvik/root && chmod 0644 /etc/halvik/root
+}
+unpoint_helper() {
+  case "$helper_pointed" in
+    file) cp -p "$work/etc-root" /etc/halvik/root ;;
+    folder) rm -f /etc/halvik/root ;;
+    none) rm -f /etc/halvik/root && rmdir /etc/halvik ;;
+    *) return 0 ;;
+  esac
+  helper_pointed=""
+  exec 9>&-
 }
 trap cleanup EXIT
 mkdir -p "$root"
@@ -54,7 +84,8 @@ HALVIK_ROOT=$root "$makedisk" -size 64 "$image" >/dev/null || { echo "FAILED: th
 attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
 disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 volume="$root/Volumes/Sample HFS+"
-HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }
+HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" &&
+  HALVIK_ROOT=$root "$fill" "$volume" file k2 20000 "MARKER-SECOND-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }
 
 policy() {  # policy <lines...>: the platform's policy file, as root keeps it
   mkdir -p "$root/etc/halvik"
@@ -65,11 +96,11 @@ fresh() {
   tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
   wait_for '^\$'
 }
-started() {
+launched() {  # launched [prefix] [args]: the program from a new shell, as the prefix runs it
   fresh || return 1
-  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
-  wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'
+  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
 }
+started() { launched "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
 quit() {
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
@@ -155,6 +186,72 @@ check "a list with an absent item answers -1728 and queues none of its items" mi
 check "a name of 255 characters that is not there answers -1728" long_name
 check "a new name the HFS volume cannot hold answers -50 before anything is queued" hfs_name
 check "Alt-Q quits" quit
+
+# Two files named at start: while the first one's confirmation is up the
+# second waits, so a quit event asks. Nothing is wiped.
+quit_asked() {
+  launched "" "'$volume/k' '$volume/k2'" || return 1
+  wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
+  HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
+  wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_gone 'Wipes you asked for have not run yet' && wait_for 'Wipe the file .k. on the volume' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for 'Wipe the file .k2. on the volume' || { echo "  the second confirmation did not come"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_for 'ENDED 0' && kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
+}
+check "a quit while named files wait asks; Don't Quit keeps the program; then it quits by itself, nothing wiped" quit_asked
+
+# ---- an ordinary user ------------------------------------------------------------
+nobody_home=$(getent passwd nobody | cut -d: -f6)
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] && [ -n "$nobody_home" ] && [ "$nobody_home" != / ]; then
+  as_nobody="setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups env HOME=/"
+  mkdir -p "$root$nobody_home/Library/Preferences"
+  chown -R nobody "$root$nobody_home"
+  point_helper || { echo "FAILED: pointing the helper tool at the root"; exit 1; }
+  # Keys are taken in order: once the menu that F10 opens shows, the device
+  # command before it has been answered.
+  menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+  device_refused() {
+    tm send-keys -t "$session" M-d F10
+    wait_until menu_shown || return 1
+    ! screen | grep -Eq 'Choose the drive|could not|cannot|not allowed' || return 1
+    tm send-keys -t "$session" Escape
+    wait_until eval '! menu_shown' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'
+  }
+  device_offered() {
+    tm send-keys -t "$session" M-d
+    wait_for 'Choose the drive to wipe or eject' || return 1
+    tm send-keys -t "$session" Escape
+    wait_gone 'Choose the drive to wipe or eject'
+  }
+  volumes_listed() {
+    tm send-keys -t "$session" M-f
+    wait_for 'Choose the volume whose free space is wiped' && wait_for 'Sample HFS\+' || return 1
+    tm send-keys -t "$session" Escape
+    wait_gone 'Choose the volume whose free space is wiped'
+  }
+  policy "admin-group $(id -gn)"
+  check "nobody's program starts (no runtime folder)" started "$as_nobody"
+  pattern_read() {
+    local out
+    out=$(send core getd '----=obj:prop pPat') && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
+    echo "  reply: $out"
+    return 1
+  }
+  check "it takes events from root's halvik-ae: its pattern read" pattern_read
+  check "outside the admin group, the right given to no one: the device command ends with no message" device_refused
+  check "Alt-Q quits" quit
+  policy "admin-group $(id -gn nobody)"
+  check "nobody's program starts again, nobody now in the admin group" started "$as_nobody"
+  check "an administrator is not asked: the device dialog comes" device_offered
+  check "the chooser lists the sample disk's volumes (through the helper tool)" volumes_listed
+  check "Alt-Q quits" quit
+  unpoint_helper
+else
+  echo "skipped: an ordinary user (needs root, setpriv and a home of nobody's)"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

@@ -568,7 +568,6 @@ missing() {
   wait_for 'ENDED [0-9]+'
 }
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
-  chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
   check "without the helper tool the stop alert shows and the program ends" missing \
     "setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups env HOME=/"
 elif [ "$(id -u)" != 0 ]; then
