@@ -29,7 +29,8 @@
 #    Write refused, Unmount and Mount, the remount when it closes;
 #  - the volume browser as the first window, by keyboard: the volumes with
 #    their sizes and kinds, rows expanded and collapsed in name order, a
-#    file copied and pasted into a folder (fls finds the copy).
+#    file copied and pasted into a folder (fls finds the copy), a file's
+#    first block in a sector editor, a volume unmounted from its row.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -547,6 +548,28 @@ pasted() {
   key M-v && key Right && wait_until letters 2 && quit
 }
 check "Alt-C on Letter, Alt-V on Empty Folder: the copy shows in the folder" pasted
+# Go To on "Read Me" opens a sector editor at the file's first block.
+first_block() {
+  started && wait_for 'Sample HFS\+' || return 1
+  click_text 'Sample HFS+' && wait_until shown_selected 'Sample HFS\+' || return 1
+  key M-o && wait_for 'Read Me' && click_text 'Read Me' && wait_until shown_selected 'Read Me' || return 1
+  # The text page shows 16 bytes a line.
+  open_go_menu && choose 'Go To' && wait_for 'This is the suit' && wait_for "e's sample disk\." || return 1
+  key M-w && wait_gone 'This is the suit' && quit
+}
+check "Go To on Read Me shows its first block in a sector editor" first_block
+# Unmount Volume on the HFS volume's row asks first; OK unmounts it (hdiutil
+# info, another process, sees one mount left), says so, and its row goes.
+unmounted() {
+  wait_until mounts_are 2 && started && wait_for 'Sample HFS ' || return 1
+  key Down && wait_until shown_selected 'Sample HFS' || return 1
+  shown_selected 'Sample HFS ' || { key Up && wait_until shown_selected 'Sample HFS '; } || return 1
+  open_file_menu && choose 'Unmount Volume' && wait_for 'Unmount the volume' || return 1
+  click_text 'OK' && wait_gone 'Unmount the volume' && wait_until mounts_are 1 || return 1
+  wait_for 'The volume "Sample HFS" was unmounted' && key Enter && wait_gone 'was unmounted' || return 1
+  wait_gone 'Sample HFS  ' && wait_for 'Sample HFS\+' && quit
+}
+check "Unmount Volume on the HFS row asks; OK unmounts it and its row goes" unmounted
 detach_disk
 if command -v fls >/dev/null && [ -n "$hfsplus_start" ]; then
   on_disk() { fls -r -p -o "$hfsplus_start" "$image" | grep -q $'\tEmpty Folder/Letter$'; }
