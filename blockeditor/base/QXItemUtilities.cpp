@@ -19,33 +19,22 @@ constexpr SInt16 kCannotMakeFileItem = 25;
 constexpr UInt8 kShortNameLength = 31;
 constexpr OSType kAnyType = FourCC("????");
 
-// Releases a Core Foundation object at the end of its scope.
-class ReleasedAtEnd {
- public:
-  explicit ReleasedAtEnd(CFTypeRef object) : fObject(object) {}
-  ~ReleasedAtEnd() {
-    if (fObject != nullptr) CFRelease(fObject);
-  }
-  ReleasedAtEnd(const ReleasedAtEnd&) = delete;
-  ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+}  // namespace
 
- private:
-  CFTypeRef fObject;
-};
+QXCFReleaser::~QXCFReleaser() {
+  if (fObject != nullptr) CFRelease(fObject);
+}
 
-// Deletes the item `name` in `parent` when it is there; false when that fails.
-bool DeleteReplacedFile(const FSRef& parent, CFStringRef name) {
-  const CFIndex length = CFStringGetLength(name);
-  if (length <= 0 || length > 255) return false;
+OSErr DeleteItemNamed(const FSRef& folder, CFStringRef name) {
+  const CFIndex length = name != nullptr ? CFStringGetLength(name) : 0;
+  if (length <= 0 || length > 255) return bdNamErr;
   UniChar units[255];
   CFStringGetCharacters(name, CFRange{0, length}, units);
   FSRef existing;
-  const OSErr err = FSMakeFSRefUnicode(&parent, UniCharCount(length), units, kTextEncodingMacRoman, &existing);
-  if (err == fnfErr) return true;
-  return err == noErr && FSDeleteObject(&existing) == noErr;
+  const OSErr err = FSMakeFSRefUnicode(&folder, UniCharCount(length), units, kTextEncodingMacRoman, &existing);
+  if (err == fnfErr) return noErr;
+  return err != noErr ? err : FSDeleteObject(&existing);
 }
-
-}  // namespace
 
 void GetLongItemName(const FSSpec& spec, Str255 text) {
   std::memcpy(text, spec.name, size_t(spec.name[0]) + 1);
@@ -68,7 +57,7 @@ FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt
     defaultName = CFStringCreateMutableCopy(nullptr, 0, start);
     CFRelease(start);
   }
-  ReleasedAtEnd releaseDefault(defaultName);
+  QXCFReleaser releaseDefault(defaultName);
   if (defaultName != nullptr && name != nullptr) CFStringAppend(defaultName, name);
 
   ZNavigationPut dialog(0, kAnyType, kAnyType);
@@ -77,8 +66,8 @@ FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt
   CFStringRef chosen = nullptr;
   Boolean replacing = false;
   if (!dialog.PutFile(&parent, &chosen, &replacing, defaultName)) return 0;
-  ReleasedAtEnd releaseChosen(chosen);
-  if (replacing && !DeleteReplacedFile(parent, chosen)) return 0;
+  QXCFReleaser releaseChosen(chosen);
+  if (replacing && DeleteItemNamed(parent, chosen) != noErr) return 0;
 
   FSRef file;
   FSIORefNum refNum = 0;
@@ -98,7 +87,7 @@ FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt
 FSIORefNum CreateOutputFileWithDialog(ConstStr255Param name, SInt16 messageItem, SInt16 prefixItem, OSType creator,
                                       OSType fileType) {
   CFStringRef text = CFStringCreateWithPascalString(nullptr, name, kCFStringEncodingMacRoman);
-  ReleasedAtEnd release(text);
+  QXCFReleaser release(text);
   return CreateOutputFileWithDialog(text, messageItem, prefixItem, creator, fileType);
 }
 

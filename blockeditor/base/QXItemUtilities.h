@@ -30,6 +30,21 @@ FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt
 FSIORefNum CreateOutputFileWithDialog(ConstStr255Param name, SInt16 messageItem, SInt16 prefixItem, OSType creator,
                                       OSType fileType);
 
+// Deletes the item `name` in the folder; noErr also when there is none.
+OSErr DeleteItemNamed(const FSRef& folder, CFStringRef name);
+
+// Releases a Core Foundation object (none: nothing) when it goes.
+class QXCFReleaser {
+ public:
+  explicit QXCFReleaser(CFTypeRef object) : fObject(object) {}
+  ~QXCFReleaser();
+  QXCFReleaser(const QXCFReleaser&) = delete;
+  QXCFReleaser& operator=(const QXCFReleaser&) = delete;
+
+ private:
+  CFTypeRef fObject;
+};
+
 // An open dialog whose message is item `messageItem` of string list
 // `listID`: with `anyObject` it chooses a file, folder or volume, otherwise
 // a file. False when the user cancelled. A chosen folder may come back

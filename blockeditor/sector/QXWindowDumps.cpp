@@ -88,20 +88,6 @@ void FillItem(SInt16 listID, SInt16 item, ConstStr255Param one, ConstStr255Param
   SubstitutePlaceholders(text, values, out);
 }
 
-// Holds a Core Foundation object until the end of the scope.
-class CFHeld {
- public:
-  explicit CFHeld(CFTypeRef object = nullptr) : fObject(object) {}
-  ~CFHeld() {
-    if (fObject != nullptr) CFRelease(fObject);
-  }
-  CFHeld(const CFHeld&) = delete;
-  CFHeld& operator=(const CFHeld&) = delete;
-
- private:
-  CFTypeRef fObject;
-};
-
 // Closes an open fork at the end of its scope; Close answers its error.
 class OpenFork {
  public:
@@ -137,20 +123,6 @@ CFMutableStringRef AppendedName(CFStringRef base, std::initializer_list<const UI
     }
   }
   return name;
-}
-
-// Deletes the item `name` in `parent` when there is one; other errors than
-// its absence are thrown.
-void DeleteExisting(const FSRef& parent, CFStringRef name) {
-  const CFIndex length = CFStringGetLength(name);
-  if (length <= 0 || length > 255) ThrowOSErr(bdNamErr);
-  UniChar units[255];
-  CFStringGetCharacters(name, CFRange{0, length}, units);
-  FSRef existing;
-  const OSErr err = FSMakeFSRefUnicode(&parent, UniCharCount(length), units, kTextEncodingMacRoman, &existing);
-  if (err == fnfErr) return;
-  ThrowIfOSErr(err);
-  ThrowIfOSErr(FSDeleteObject(&existing));
 }
 
 // Reads `count` bytes at byte `position` of the I/O and appends them to
@@ -217,7 +189,7 @@ OSErr QXWindow::AfterChunk(QXProgressWindow& progress, UInt64 chunks, UInt64& sh
 void QXWindow::SaveKeyStructures() {
   if (fContentView == nullptr || fContentView->GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
   CFStringRef name = CopyDisplayName();
-  CFHeld holdName(name);
+  QXCFReleaser holdName(name);
   OpenFork file(CreateOutputFileWithDialog(name, kKeyStructuresMessage, kKeyStructuresPrefix, kDumpCreator, kDumpType));
   if (file.Get() == 0) return;
 
@@ -299,7 +271,7 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
 
   // The default name: the disk's name, the copy's words, and for one file the range.
   CFStringRef display = CopyDisplayName();
-  CFHeld holdDisplay(display);
+  QXCFReleaser holdDisplay(display);
   Str255 words = {0}, range = {0};
   GetIndString(words, kQXDialogTextsListID, kCopyNameWords);
   if (!split) {
@@ -309,7 +281,7 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
     FillItem(kQXDialogTextsListID, kRangeSuffix, first1, last1, range);
   }
   CFMutableStringRef defaultName = AppendedName(display, {words, range});
-  CFHeld holdDefault(defaultName);
+  QXCFReleaser holdDefault(defaultName);
 
   if (split) ShowNumbersAlert(kQXMessagesListID, kSeveralFiles, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
   ZNavigationPut dialog(0, kAnyCode, kAnyCode);
@@ -322,7 +294,7 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
     ShowNumbersAlert(kQXMessagesListID, kCopyStopped, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
     return;
   }
-  CFHeld holdChosen(chosen);
+  QXCFReleaser holdChosen(chosen);
   progress.Show();
 
   OSErr result = noErr;
@@ -340,9 +312,9 @@ void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
       fileName = AppendedName(chosen, {suffix});
       name = fileName;
     }
-    CFHeld holdFileName(fileName);
+    QXCFReleaser holdFileName(fileName);
     // The put dialog only asked about replacing: the old file goes first.
-    DeleteExisting(folder, name);
+    ThrowIfOSErr(DeleteItemNamed(folder, name));
     FSRef made;
     ThrowIfOSErr(CreateFileWithCFStringName(&folder, name, kDumpCreator, kDumpType, &made, nullptr));
     FSIORefNum refNum = 0;

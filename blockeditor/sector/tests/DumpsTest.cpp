@@ -4,6 +4,9 @@
 // by the test.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -546,6 +549,44 @@ TEST_F(DumpsTest, AWholeDeviceWindowRefusesToPasteOverAMountedVolume) {
   delete fWindow;
   fWindow = nullptr;
   delete list;
+}
+
+// Output files that cannot grow (a file size limit stands in for a full
+// disk): the copy and the key structures say they failed, keeping what was
+// written.
+TEST_F(DumpsTest, AFullOutputDiskIsReported) {
+  struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &old);
+      previous = signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = old;
+      limit.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, previous);
+    }
+    rlimit old{};
+    void (*previous)(int) = nullptr;
+  };
+  Open(-1);
+  {
+    FileSizeLimit limit(40000);
+    SaveAs("copy");
+    fWindow->CopyRangeToFile(0, 199);
+    SaveAs("small");
+    fWindow->CopyRangeToFile(0, 3);
+  }
+  {
+    FileSizeLimit limit(2000);  // the header nodes do not fit
+    SaveAs("keys");
+    fWindow->SaveKeyStructures();
+  }
+  EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{35, 33, 25}));
+  EXPECT_LE(Out("copy").size(), 40000u);
+  EXPECT_EQ(Out("small").size(), 4u * 512);
+  EXPECT_LE(Out("keys").size(), 2000u);
 }
 
 }  // namespace
