@@ -5,6 +5,7 @@
 #include "blockeditor/base/QXIntegerField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "blockeditor/data/QXDevice.h"
+#include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/search/QXBlockIterator.h"
@@ -79,7 +80,7 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {QXDeviceList::class_ID, &Create<QXDeviceList>},
       {QXFileColumn::class_ID, &Create<QXFileColumn>},
       {QXFileWindow::class_ID, &Create<QXFileWindow>},
-      {FourCC("QXFS"), nullptr},      // fork window
+      {QXFSFileWindow::class_ID, &Create<QXFSFileWindow>},
       {QXIntegerField::class_ID, &Create<QXIntegerField>},
       {FourCC("QXSr"), nullptr},  // search dialog
       {QXSearchResultsDialog::class_ID, &Create<QXSearchResultsDialog>},
@@ -143,9 +144,10 @@ void RegisterEditorClasses() {
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
   InstallBlockIteratorMakers();
-  // A hit of a volume that is not mounted opens its catalog record; the
-  // fork window and the volume browser come later.
+  // A hit of a volume that is not mounted opens its catalog record, a file
+  // of a mounted one its fork window; the volume browser comes later.
   QXSearchResultsHooks hooks = GetSearchResultsHooks();
+  hooks.openFileWindow = &OpenFileWindow;
   hooks.openRecordWindowForCatalogHit = [](ZPartitionDriver* partition, TreePosition position, Boolean isFile) {
     return OpenRecordWindowForCatalogHit(partition, position, isFile);
   };

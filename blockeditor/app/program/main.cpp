@@ -13,6 +13,7 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/app/QXApp.h"
+#include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   }
   QXWindowOpeners openers;
   openers.newEditor = &NewEditorForApplication;
+  openers.fileWindow = &OpenFileWindowForApplication;
   QXApp::InstallWindowOpeners(openers);
   SuiteStartup startup;
   startup.makeApplication = &MakeApplication;

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The block editor in a detached tmux session of 120 x 40, on a private
 # platform root laid out by the suite's install step:
-#  - its menu bar; File with New, Open dimmed (its window comes later) and
-#    Quit; the preferences dialog from the menu, driven by keyboard
-#    alone (Tab shows the focused control in reverse, Space and the arrows
-#    choose), its choices kept in 'pref' 0 of the preferences file (only
-#    bits 0x40 and 0x20 of the fourth byte change), shown again on the next
-#    run, where choices made by the mouse and then Escape change nothing;
+#  - its menu bar; File with New, Open and Quit; the preferences dialog
+#    from the menu, driven by keyboard alone (Tab shows the focused
+#    control in reverse, Space and the arrows choose), its choices kept in
+#    'pref' 0 of the preferences file (only bits 0x40 and 0x20 of the
+#    fourth byte change), shown again on the next run, where choices made
+#    by the mouse and then Escape change nothing;
 #  - the show-preferences event and the 'vers' property from halvik-ae;
 #  - the text-smoothing advisory with a threshold of 9 in the user's
 #    ".GlobalPreferences": its change button leaves 8 there and the program
@@ -138,9 +138,9 @@ tm set-option -t "$session" -g status off >/dev/null
 check "the block editor starts with its menu titles on row 0" started
 file_menu() {
   open_file_menu || return 1
-  menu_box | grep -q 'Quit' && ! dimmed 'New Editor Window' && dimmed 'Open File' && ! dimmed 'Quit'
+  menu_box | grep -q 'Quit' && ! dimmed 'New Editor Window' && ! dimmed 'Open File' && ! dimmed 'Quit'
 }
-check "F10 opens File: New there, Open dimmed, Quit there" file_menu
+check "F10 opens File: New, Open and Quit there" file_menu
 tm send-keys -t "$session" Escape
 wait_gone '┌'
 dialog_up() {
