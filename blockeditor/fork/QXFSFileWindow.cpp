@@ -93,6 +93,21 @@ void PutTextScrap(const UInt8* bytes, Size size) {
   PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, size, bytes);
 }
 
+// Binds the volume's partition driver to its map entry on a fresh device
+// list: its mounted state then comes from the disk table, so that the
+// write guard and the volume's unmount see the volume as it is now.
+void BindDriverToDevices(ZMacFsVolume* volume) {
+  auto* driver = volume != nullptr ? dynamic_cast<ZPartitionDriver*>(volume->GetDevice()) : nullptr;
+  if (driver == nullptr) return;
+  ZBasicDeviceList* made = nullptr;
+  CollectAllDevices(&made);
+  std::unique_ptr<ZBasicDeviceList> list(made);
+  if (list == nullptr) return;
+  SInt16 mapIndex = 0;
+  if (ZBasicDevice* device = LocatePartitionOnDevices(driver, list.get(), volume, &mapIndex, false)) device->Release();
+  driver->Close();
+}
+
 void SetShown(LPane* pane, Boolean shown) {
   if (pane == nullptr) return;
   if (shown) pane->Show();
@@ -144,7 +159,9 @@ void QXFSFileWindow::FinishCreateSelf() {
   fContentView->SetForkWindow(this);
   fContentView->SetWindowCommander(fTarget);
   fContentView->BindForkPanes(fSectorField, fTotalCaption, fDecimalButton, fHexButton);
-  fContentView->ListenToLocationFields();
+  // The window, not the page, hears the sector field: it asks once before
+  // a changed sector is left and puts the field back when the move fails.
+  fSectorField->AddListener(this);
   fContentView->AddListener(this);
   fPrintMech.SetPrintView(fContentView);
   fRadioGroup->AddRadio(fDecimalButton);
@@ -250,6 +267,7 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
     param.ioVSigWord = volumeParam.ioVSigWord;
     Held<ZMacFsVolume> volume(ZMacFsVolume::CreateForVolumeParam(&param));
     if (volume == nullptr) ThrowOSErr(kErrNilPointer);
+    BindDriverToDevices(volume.get());
     TSharablePtr<QXDevice> device(new QXDevice(volume.get(), false));
     if (device->GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
     Held<QXLogicalDiskIO> logical(new QXLogicalDiskIO(device->GetIO()));
@@ -441,8 +459,12 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
       return;
     }
     case msg_SectorFieldDone:
-      fCurrentSector = fSectorField->GetStoredValue();
-      fContentView->GoToBlock(fCurrentSector, true);
+      fContentView->GoToBlock(fSectorField->GetStoredValue(), true);
+      // A move refused or clamped: the field shows the sector shown.
+      fCurrentSector = fContentView->GetLastBlock();
+      fSectorField->SetValue64(fCurrentSector);
+      ShowDiskBlock();
+      CloseDriver();
       return;
     case msg_DecimalChosen:
     case msg_HexChosen: {
@@ -677,17 +699,7 @@ Boolean QXFSFileWindow::ObeyCommand(CommandT command, void* ioParam) {
       ZMacFsVolume* volume = ThrowIfNil(fDevice->GetVolume());
       UInt64 sector = 0;
       const Boolean mapped = GetVolumeSector(&sector);
-      if (auto* driver = dynamic_cast<ZPartitionDriver*>(volume->GetDevice())) {
-        driver->Close();
-        ZBasicDeviceList* list = nullptr;
-        CollectAllDevices(&list);
-        if (list != nullptr) {
-          SInt16 mapIndex = 0;
-          if (ZBasicDevice* device = LocatePartitionOnDevices(driver, list, volume, &mapIndex, false))
-            device->Release();
-          delete list;
-        }
-      }
+      BindDriverToDevices(volume);
       QXWindow* editor = OpenEditorOnVolume(volume, nullptr);
       if (editor == nullptr) ThrowOSErr(kErrNilPointer);
       if (mapped) editor->GoToBlock(sector);
