@@ -29,6 +29,7 @@
 #include "blockeditor/templates/HQXTextView.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
+#include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
@@ -153,6 +154,9 @@ class ForkWindowTest : public ::testing::Test {
     SetSmartFieldAlertSink(fPreviousSink);
     gQXPreferences = nullptr;
     Detach();
+    // The private file system of this root goes with it: the next test's
+    // root has its own.
+    PrivateFsUnload();
   }
 
   // An HFS Plus volume of our formatter in an Apple map, attached and
@@ -373,6 +377,7 @@ TEST_F(ForkWindowTest, AWriteChangesOnlyTheForksBytes) {
     SCOPED_TRACE(c.name);
     TestForkWindow* window = Open(SpecNamed(c.name));
     ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsDiskLevel());
     // A mounted volume is not written behind its file system's back.
     Type(window, 0, std::string(512, 'Z'));
     EXPECT_TRUE(window->IsModified());
