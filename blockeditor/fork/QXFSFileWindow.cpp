@@ -681,6 +681,11 @@ Boolean QXFSFileWindow::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_QXPasteBlocks:
       PasteSectors();
       return true;
+    case cmd_QXShowDataFork:
+    case cmd_QXShowResourceFork:
+      // As a click on the tab: its message does the rest.
+      fTabs->SetValue(command == cmd_QXShowDataFork ? 1 : 2);
+      return true;
     case cmd_QXRecordWindow:
     case cmd_QXCatalogNode:
       if (!diskLevel) {
@@ -771,6 +776,12 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
     case cmd_QXGoTo:
       outEnabled = true;
       text(kQXGoAndMountItemsID, 1);
+      return;
+    case cmd_QXShowDataFork:
+    case cmd_QXShowResourceFork:
+      outEnabled = true;
+      outUsesMark = true;
+      outMark = fResourceFork == (command == cmd_QXShowResourceFork) ? checkMark : 0;
       return;
     case cmd_QXSaveQueue:
     case cmd_QXSaveKeyStructures:

@@ -53,6 +53,9 @@ constexpr MessageT msg_QXForkTabChanged = FourCC("FORK");
 enum : CommandT {
   cmd_QXRecordWindow = FourCC("BTrc"),
   cmd_QXCatalogNode = FourCC("GoNo"),
+  // The tabs from the menu: the keyboard's way to them.
+  cmd_QXShowDataFork = FourCC("DFrk"),
+  cmd_QXShowResourceFork = FourCC("RFrk"),
 };
 // Items of STR# 2001.
 enum : SInt16 { kQXForkOpenFailedItem = 30 };

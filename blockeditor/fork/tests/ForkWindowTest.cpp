@@ -351,6 +351,25 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
     EXPECT_EQ(window->GetCurrentSector(), last > 0 ? last - 1 : 0);
     delete window;
   }
+
+  // The tabs of a file with both forks, from the menu as the keyboard
+  // reaches them: each fork with its own sectors and volume sectors.
+  UInt32 both = 0;
+  File("Both", Pattern(700, 'd'), Pattern(300, 'e'), &both);
+  TestForkWindow* window = Open(SpecNamed("Both"));
+  ASSERT_NE(window, nullptr);
+  for (const bool resource : {false, true, false}) {
+    SCOPED_TRACE(resource);
+    window->ObeyCommand(resource ? cmd_QXShowResourceFork : cmd_QXShowDataFork, nullptr);
+    EXPECT_EQ(window->IsResourceFork(), resource);
+    EXPECT_EQ(dynamic_cast<LControl*>(window->FindPaneByID(kQXForkTabsPaneID))->GetValue(), resource ? 2 : 1);
+    EXPECT_EQ(window->GetSectorCount(), resource ? 1u : 2u);
+    UInt64 volumeSector = 0;
+    ASSERT_TRUE(window->GetVolumeSector(&volumeSector));
+    EXPECT_EQ(volumeSector, IstatBlocks(fImage, both, resource).at(0) * (blockSize / 512));
+    EXPECT_EQ(Shown(window, resource ? 300 : 512), (resource ? Pattern(300, 'e') : Pattern(700, 'd')).substr(0, resource ? 300 : 512));
+  }
+  delete window;
   EXPECT_TRUE(TestForkWindow::sMessages.empty());
   EXPECT_TRUE(fAlerts.empty()) << fAlerts.front();
 }
@@ -566,7 +585,9 @@ TEST_F(ForkWindowTest, LeavingAChangedSector) {
   window->AttemptClose();
   ASSERT_EQ(TestForkWindow::sAll.size(), 1u) << "Cancel keeps the window";
   EXPECT_EQ(Shown(window, 6).substr(3), "abc") << "and the changes";
-  EXPECT_EQ(TestForkWindow::sSaveAlerts, std::vector<UInt64>(5, 0)) << "the File Manager route shows sector 0";
+  window->ObeyCommand(cmd_QXShowResourceFork, nullptr);
+  EXPECT_FALSE(window->IsResourceFork()) << "the menu's way asks too";
+  EXPECT_EQ(TestForkWindow::sSaveAlerts, std::vector<UInt64>(6, 0)) << "the File Manager route shows sector 0";
 
   TestForkWindow::sSaveAnswer = 3;
   window->ObeyCommand(cmd_QXNextPage, nullptr);
