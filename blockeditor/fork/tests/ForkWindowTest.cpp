@@ -367,7 +367,8 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
     UInt64 volumeSector = 0;
     ASSERT_TRUE(window->GetVolumeSector(&volumeSector));
     EXPECT_EQ(volumeSector, IstatBlocks(fImage, both, resource).at(0) * (blockSize / 512));
-    EXPECT_EQ(Shown(window, resource ? 300 : 512), (resource ? Pattern(300, 'e') : Pattern(700, 'd')).substr(0, resource ? 300 : 512));
+    const UInt32 shown = resource ? 300 : 512;
+    EXPECT_EQ(Shown(window, shown), (resource ? Pattern(300, 'e') : Pattern(700, 'd')).substr(0, shown));
   }
   delete window;
   EXPECT_TRUE(TestForkWindow::sMessages.empty());
