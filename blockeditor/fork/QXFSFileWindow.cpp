@@ -324,12 +324,12 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
 
 FSIORefNum QXFSFileWindow::OpenForkFileSystem(const FSSpec& file, Boolean resourceFork) {
   FSIORefNum refNum = 0;
-  auto open = [&](SInt8 permission) {
+  auto openFork = [&](SInt8 permission) {
     return resourceFork ? FSpOpenRF(&file, permission, &refNum) : FSpOpenDF(&file, permission, &refNum);
   };
-  OSErr err = open(fsRdWrPerm);
+  OSErr err = openFork(fsRdWrPerm);
   if (err == wrPermErr || err == permErr || err == opWrErr) {
-    err = open(fsRdPerm);
+    err = openFork(fsRdPerm);
     if (err == noErr) fReadOnly = true;
   }
   if (err != noErr) {

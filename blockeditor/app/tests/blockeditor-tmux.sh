@@ -24,7 +24,10 @@
 #    of a changed block (Return stays, Don't Write goes on unwritten); the
 #    picker's devices and the partition popup; a partition window's queue
 #    refused while the volume is mounted; a window on the mounted volume:
-#    Write refused, Unmount and Mount, the remount when it closes.
+#    Write refused, Unmount and Mount, the remount when it closes;
+#  - the fork window on a file of the mounted volume (both forks beside
+#    their volume sectors, as dd reads them) and on a file of the Linux
+#    file system (through the File Manager).
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -453,6 +456,39 @@ volume_window() {
   wait_until mounts_are 2 && [ "$(sha256sum < "$image")" = "$before" ] && quit
 }
 check "a mounted volume's window: Write refused; Unmount, then Mount, and the remount at close" volume_window
+
+# The fork window: "Documents:Notes" of the mounted volume, given as a
+# document, opens on its data fork at sector 0 of 1 with the volume sector
+# beside it; Alt-2 shows the resource fork with its own volume sector. What
+# each shows first equals dd of that volume sector of the image. A file of
+# the Linux file system shows the File Manager's words and no volume sector.
+shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c7-41 | tr -d ' '; }
+dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
+volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
+fork_shows_its_sector() {
+  local sector
+  wait_for "$1" && wait_for 'Volume sector +[0-9]' || return 1
+  sector=$(volume_sector)
+  [ -n "$sector" ] && [ "$(shown_row)" = "$(dd_row "$sector")" ] && echo "$sector"
+}
+fork_window() {
+  local mount data rsrc
+  [ -n "$hfsplus_start" ] && wait_until mounts_are 2 || return 1
+  mount=$(HALVIK_ROOT=$root "$hdiutil" info | awk -F'\t' '$2 == "Apple_HFS" && $3 ~ /Sample HFS\+$/ { print $3; exit }')
+  fresh || return 1
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$mount/Documents/Notes'; echo \"ENDED \$?\"" Enter
+  wait_for "$bar" && wait_for 'Notes' && wait_for 'Sector .0 +.of +1 ' || return 1
+  data=$(fork_shows_its_sector 'Both forks') || return 1
+  key M-2 && wait_until eval '[ "$(volume_sector)" != "$data" ]' || return 1
+  rsrc=$(fork_shows_its_sector 'Volume sector') || return 1
+  [ "$rsrc" != "$data" ] && quit || return 1
+  printf 'plain text\n' > "$root/plain.txt"
+  fresh || return 1
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$root/plain.txt'; echo \"ENDED \$?\"" Enter
+  wait_for 'Read and written through the File Manager' && wait_for 'plain text' || return 1
+  ! screen | grep -q 'Volume sector' && quit
+}
+check "the fork window: both forks of Notes beside their volume sectors (dd), a Linux file" fork_window
 detach_disk
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
