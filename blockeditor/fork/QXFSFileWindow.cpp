@@ -328,7 +328,11 @@ FSIORefNum QXFSFileWindow::OpenForkFileSystem(const FSSpec& file, Boolean resour
     return resourceFork ? FSpOpenRF(&file, permission, &refNum) : FSpOpenDF(&file, permission, &refNum);
   };
   OSErr err = openFork(fsRdWrPerm);
-  if (err == wrPermErr || err == permErr || err == opWrErr) {
+  // Every answer that means "not for writing" falls back to reading: on
+  // Linux file systems a file without write permission answers -5000, one
+  // on a read-only file system -44 and a running program -47.
+  if (err == wrPermErr || err == permErr || err == opWrErr || err == afpAccessDenied || err == wPrErr ||
+      err == fBsyErr) {
     err = openFork(fsRdPerm);
     if (err == noErr) fReadOnly = true;
   }

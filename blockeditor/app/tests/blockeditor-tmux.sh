@@ -202,8 +202,9 @@ events() {
 }
 check "halvik-ae: the show-preferences event opens the dialog; 'vers' is \"1.0\"" events
 
-# Documents from another process: bad ones are refused in the reply; the
-# window kinds are not built yet, so good ones open nothing.
+# Documents from another process: bad ones are refused in the reply; a
+# file opens its fork window (read-only: the program is running; the
+# folder's window is not built yet); printing opens nothing.
 documents() {
   started || return 1
   local send="$ae sign:HvBE aevt"
@@ -211,6 +212,9 @@ documents() {
   HALVIK_ROOT=$root $send odoc '----="text"' >/dev/null && { echo "  a text taken"; return 1; }
   HALVIK_ROOT=$root $send odoc '----=["one", 2]' >/dev/null && { echo "  a list of texts taken"; return 1; }
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
+  # The running program's file opens for reading only.
+  wait_for 'Read and written through the File Manager' && wait_for 'Read only' || return 1
+  key M-w && wait_gone 'through the File Manager' || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
   [ "$(screen | grep -c '┌')" = 0 ] && quit
@@ -462,7 +466,7 @@ check "a mounted volume's window: Write refused; Unmount, then Mount, and the re
 # beside it; Alt-2 shows the resource fork with its own volume sector. What
 # each shows first equals dd of that volume sector of the image. A file of
 # the Linux file system shows the File Manager's words and no volume sector.
-shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c7-41 | tr -d ' '; }
+shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c8-42 | tr -d ' '; }
 dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
 volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
 fork_shows_its_sector() {
