@@ -219,7 +219,7 @@ documents() {
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
   [ "$(screen | grep -c '┌')" = 0 ] && quit
 }
-check "open and print documents from another process: errors in the reply, no window, no crash" documents
+check "open and print documents from another process: errors in the reply, a file's fork window, no crash" documents
 
 # ---- the text-smoothing advisory --------------------------------------------
 threshold() {  # threshold N: the user's shared domain with that threshold
