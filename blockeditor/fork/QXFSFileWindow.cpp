@@ -26,6 +26,7 @@
 #include "devices/ZFileIO.h"
 #include "devices/ZPartitionDriver.h"
 #include "foundation/FileSpecsAndNames.h"
+#include "foundation/ZSharedObject.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/resources/TextResources.h"
@@ -48,15 +49,6 @@ constexpr UInt32 kSectorBytes = 512;
 // window's copy allows.
 constexpr UInt64 kMaxForkScrapCopy = 64ull << 20;
 constexpr SInt16 kCopyTooLargeItem = 44;
-
-struct ReleaseShared {
-  template <class T>
-  void operator()(T* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-template <class T>
-using Held = std::unique_ptr<T, ReleaseShared>;
 
 // The File Manager route's device model: no volume, 512-byte sectors over
 // the fork's own I/O, so that the content page reads and writes the fork
@@ -265,14 +257,14 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
     HVolumeParam param{};
     param.ioVRefNum = volumeParam.ioVRefNum;
     param.ioVSigWord = volumeParam.ioVSigWord;
-    Held<ZMacFsVolume> volume(ZMacFsVolume::CreateForVolumeParam(&param));
+    TSharedRef<ZMacFsVolume> volume(ZMacFsVolume::CreateForVolumeParam(&param), false);
     if (volume == nullptr) ThrowOSErr(kErrNilPointer);
-    BindDriverToDevices(volume.get());
-    TSharablePtr<QXDevice> device(new QXDevice(volume.get(), false));
+    BindDriverToDevices(volume.Get());
+    TSharablePtr<QXDevice> device(new QXDevice(volume.Get(), false));
     if (device->GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
-    Held<QXLogicalDiskIO> logical(new QXLogicalDiskIO(device->GetIO()));
+    TSharedRef<QXLogicalDiskIO> logical(new QXLogicalDiskIO(device->GetIO()), false);
     ThrowIfOSErr(GetFSSpecUnicodeName(&fFile, &name));
-    fIO = new QXDiskLevelFileIO(logical.get(), fFile, resourceFork);
+    fIO = new QXDiskLevelFileIO(logical.Get(), fFile, resourceFork);
     fDevice = device.Get();
     fDevice->AddUser(this);
   } catch (const ToolboxException&) {
@@ -284,8 +276,8 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
     // The File Manager route: the fork as the file system serves it.
     name.length = 0;
     if (const FSIORefNum refNum = OpenForkFileSystem(fFile, resourceFork); refNum != 0) {
-      Held<ZFileIO> file(new ZFileIO(refNum, true));
-      fIO = new QXFileSystemFileIO(file.get());
+      TSharedRef<ZFileIO> file(new ZFileIO(refNum, true), false);
+      fIO = new QXFileSystemFileIO(file.Get());
       fDevice = new QXForkFileDevice(fIO);
       fDevice->AddUser(this);
     }
@@ -488,9 +480,12 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
       fModified = false;
       return;
     case msg_SectorChanged:
+      // Also after the sector bar's moves: no raw descriptor stays open
+      // while the window waits.
       fCurrentSector = fContentView->GetLastBlock();
       ShowDiskBlock();
       ResizeToPage();
+      CloseDriver();
       return;
     case msg_OKToChangeSector:
       if (ioParam != nullptr) *static_cast<SInt32*>(ioParam) = AskSaveOnQuit();
