@@ -2,9 +2,10 @@
 // (read at disk level, checked against istat, dd and icat) and files of the
 // Linux file system (through the File Manager): sector counts and valid
 // sizes at the edges of a sector, the lock of a fork the File Manager lets
-// be read only, copies of sector ranges, the question before a changed
-// sector is left, a search hit on a structure template, Find inside a fork,
-// and a write that changes the fork's bytes and nothing else on the disk.
+// be read only, copies and pastes of sector ranges, the question before a
+// changed sector is left, a search hit on a structure template, Find inside
+// a fork, and a write that changes the fork's bytes and nothing else on the
+// disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,22 @@ class TestForkWindow : public QXFSFileWindow {
   void Beep() override {}
 };
 
+// The page with its paste question answered yes.
+class ConfirmingView : public QXTemplateView {
+ public:
+  using QXTemplateView::QXTemplateView;
+
+ protected:
+  Boolean ConfirmPaste() override { return true; }
+};
+
+void PutScrap(const std::string& bytes) {
+  ClearCurrentScrap();
+  ScrapRef scrap = nullptr;
+  GetCurrentScrap(&scrap);
+  PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, Size(bytes.size()), bytes.data());
+}
+
 std::string Text(LPane* pane) {
   Str255 text;
   pane->GetDescriptor(text);
@@ -134,6 +151,7 @@ class ForkWindowTest : public ::testing::Test {
     RegisterTemplateViewClasses();
     RegisterSectorWindowClasses();
     URegistrar::RegisterClass<TestForkWindow>(QXFSFileWindow::class_ID);
+    URegistrar::RegisterClass<ConfirmingView>(QXTemplateView::class_ID);
     fSession.UseResources(editortest::ProgramResourceText());
     fApp = fSession.MakeApplication();
     if (GetMenuHandle(kQXTemplatesMenuID) == nullptr)
@@ -562,6 +580,47 @@ TEST_F(ForkWindowTest, CopyingSectorRanges) {
   EXPECT_EQ(Scrap(), std::vector<UInt8>(fork.begin() + 1024, fork.end()));
   const std::vector<UInt8> file = testsupport::ReadFile(*fDir / "copy.bin");
   EXPECT_EQ(std::string(file.begin(), file.end()), fork) << "leaving without writing wrote nothing";
+}
+
+// Pastes through the fork: a run of sectors is written at once when it
+// lies inside the fork, refused whole when it would reach past its end
+// (the fork never grows); a short paste changes the page until Write.
+TEST_F(ForkWindowTest, PastingSectorsStaysInsideTheFork) {
+  const std::string fork = Pattern(1500, 'x');
+  const std::string path = *fDir / "paste.bin";
+  TestForkWindow* window = Open(HostFile("paste.bin", fork));
+  ASSERT_NE(window, nullptr);
+  auto file = [&] {
+    const std::vector<UInt8> bytes = testsupport::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  PutScrap(std::string(1024, 'P'));
+  EXPECT_TRUE(Enabled(window, cmd_QXPasteBlocks));
+  EXPECT_FALSE(Enabled(window, cmd_QXPasteBlock));
+  window->ObeyCommand(cmd_QXPasteBlocks, nullptr);
+  std::string expected = std::string(1024, 'P') + fork.substr(1024);
+  EXPECT_EQ(file(), expected);
+  EXPECT_TRUE(fAlerts.empty()) << fAlerts.front();
+
+  window->GoToSector(2);
+  ASSERT_EQ(window->GetCurrentSector(), 2u);
+  window->ObeyCommand(cmd_QXPasteBlocks, nullptr);
+  EXPECT_EQ(file(), expected) << "a run past the fork's end writes nothing";
+  EXPECT_FALSE(fAlerts.empty()) << "and says so";
+  // The page keeps what the disk did not take, until it is reverted.
+  EXPECT_TRUE(window->IsModified());
+  window->ObeyCommand(cmd_QXRevert, nullptr);
+  EXPECT_FALSE(window->GetTemplateView()->IsModified());
+
+  PutScrap(std::string(100, 'q'));
+  EXPECT_TRUE(Enabled(window, cmd_QXPasteBlock));
+  window->ObeyCommand(cmd_QXPasteBlock, nullptr);
+  EXPECT_TRUE(window->IsModified());
+  EXPECT_EQ(file(), expected) << "nothing before Write";
+  window->ObeyCommand(cmd_QXWriteBlock, nullptr);
+  expected.replace(1024, 100, std::string(100, 'q'));
+  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(file().size(), 1500u);
 }
 
 // A changed sector is left only when the user says so: Cancel keeps the
