@@ -393,6 +393,70 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
   EXPECT_TRUE(fAlerts.empty()) << fAlerts.front();
 }
 
+// The sample disk's two volumes: files of the HFS Plus and of the HFS
+// volume open at disk level, on the tab the file's forks choose, and show
+// what the File Manager reads of the fork, from the volume sector that dd
+// reads at the partition's start (mmls) plus the sector shown.
+TEST_F(ForkWindowTest, SampleDiskFilesOfBothFormats) {
+  fImage = *fDir / "sample.img";
+  ASSERT_EQ(testsupport::Run({std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk", fImage}).exitCode,
+            0);
+  std::vector<UInt64> starts;
+  std::istringstream map(testsupport::Run({"mmls", "-t", "mac", fImage}).out);
+  for (std::string line; std::getline(map, line);) {
+    if (line.find("Apple_HFS") == std::string::npos) continue;
+    std::istringstream row(line);
+    std::string slot, number;
+    UInt64 start = 0;
+    row >> slot >> number >> start;
+    starts.push_back(start);
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  const testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", fImage});
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  fMounted.disk = attached.out.substr(0, attached.out.find('\t'));
+  std::vector<SInt16> volumes;
+  std::istringstream lines(attached.out);
+  for (std::string line; std::getline(lines, line);)
+    if (const size_t tab = line.rfind('\t'); line.find("Apple_HFS") != std::string::npos && tab + 1 < line.size())
+      volumes.push_back(SInt16(hfstest::VolumeAt(line.substr(tab + 1))));
+  ASSERT_EQ(volumes.size(), 2u) << attached.out;
+  struct Case {
+    int volume;
+    const char* path;  // from the root, ':' between names
+    bool resource;
+  } cases[] = {
+      {0, ":Read Me", false},       {0, ":Documents:Notes", false},        {0, ":Applications:Sample Tool", true},
+      {1, ":Read Me", false},       {1, ":Old Files:Resources Only", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fVRefNum = volumes[size_t(c.volume)];
+    Str255 path;
+    path[0] = UInt8(std::strlen(c.path));
+    std::memcpy(path + 1, c.path, path[0]);
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpec(fVRefNum, fsRtDirID, path, &spec), noErr);
+    FSRef ref{};
+    ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+    const std::string fork = hfstest::ReadFork(ref, c.resource);
+    ASSERT_FALSE(fork.empty());
+    TestForkWindow* window = Open(spec);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsDiskLevel());
+    EXPECT_EQ(window->IsResourceFork(), c.resource);
+    EXPECT_EQ(window->GetForkLength(), fork.size());
+    const UInt32 valid = UInt32(std::min<size_t>(fork.size(), 512));
+    EXPECT_EQ(Shown(window, valid), fork.substr(0, valid));
+    UInt64 volumeSector = 0;
+    ASSERT_TRUE(window->GetVolumeSector(&volumeSector));
+    const std::vector<UInt8> dd = datatest::Bytes(fImage, (starts[size_t(c.volume)] + volumeSector) * 512, valid);
+    EXPECT_EQ(std::string(dd.begin(), dd.end()), fork.substr(0, valid));
+    delete window;
+  }
+  EXPECT_TRUE(TestForkWindow::sMessages.empty());
+}
+
 // A write through the window at disk level changes the fork's bytes and
 // nothing else of the image (cmp -l), for forks of 1, 511 and 512 bytes
 // typed over to the end of the sector; icat reads the new fork back. The
