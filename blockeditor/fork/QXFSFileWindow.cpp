@@ -626,14 +626,11 @@ Boolean QXFSFileWindow::ObeyCommand(CommandT command, void* ioParam) {
   const Boolean diskLevel = IsDiskLevel() && fDevice != nullptr && fDevice->GetVolume() != nullptr;
   switch (command) {
     case cmd_QXPageSetup:
-      fPrintMech.PageSetup();
-      return true;
     case cmd_QXPrint:
     case cmd_QXPrintOne: {
       Str255 text;
       DescribeLocation(text);
-      if (command == cmd_QXPrint) fPrintMech.Print(text);
-      else fPrintMech.PrintOne(text);
+      fPrintMech.ObeyPrintCommand(command, text);
       return true;
     }
     case cmd_QXRevert:
