@@ -8,6 +8,7 @@
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/browser/QXDiskWindowHeader.h"
 #include "blockeditor/data/QXDevice.h"
+#include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/records/QXBTRecWindow.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/search/QXBlockIterator.h"
@@ -82,7 +83,7 @@ std::vector<EditorClassEntry> EditorClassTable() {
       {QXDeviceList::class_ID, &Create<QXDeviceList>},
       {QXFileColumn::class_ID, &Create<QXFileColumn>},
       {QXFileWindow::class_ID, &Create<QXFileWindow>},
-      {FourCC("QXFS"), nullptr},      // fork window
+      {QXFSFileWindow::class_ID, &Create<QXFSFileWindow>},
       {QXIntegerField::class_ID, &Create<QXIntegerField>},
       {FourCC("QXSr"), nullptr},  // search dialog
       {QXSearchResultsDialog::class_ID, &Create<QXSearchResultsDialog>},
@@ -146,10 +147,15 @@ void RegisterEditorClasses() {
   RegisterRecordWindowClasses();
   SetRecordWindowHooks({OpenEditorAtSectorOf, OpenEditorAtCatalogNodeOf});
   InstallBlockIteratorMakers();
-  // A hit of a volume that is not mounted opens its catalog record, a
-  // folder of a mounted one a volume browser showing it; the fork window
-  // comes later.
+  // A hit of a volume that is not mounted opens its catalog record; on a
+  // mounted one a file opens its fork window and a folder a volume browser
+  // showing it.
+  // The browser's file rows open their fork window.
+  QXBrowserHooks browserHooks;
+  browserHooks.openFileWindow = [](const FSSpec& file) { (void)OpenFileWindow(file); };
+  SetBrowserHooks(browserHooks);
   QXSearchResultsHooks hooks = GetSearchResultsHooks();
+  hooks.openFileWindow = &OpenFileWindow;
   hooks.openRecordWindowForCatalogHit = [](ZPartitionDriver* partition, TreePosition position, Boolean isFile) {
     return OpenRecordWindowForCatalogHit(partition, position, isFile);
   };

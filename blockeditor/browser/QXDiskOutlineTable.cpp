@@ -149,7 +149,7 @@ Boolean QXDiskOutlineTable::OpenSelection() {
       row->Expand();
     }
   }
-  // Files open in a fork window once that window is in the program.
+  // Files open in their fork window, when the program has handed it in.
   if (const auto open = GetBrowserHooks().openFileWindow)
     for (const FSSpec& file : files) open(file);
   return true;

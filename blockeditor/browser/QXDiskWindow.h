@@ -62,8 +62,8 @@ enum : SInt16 {
   kQXPasteFailedItem = 29,
 };
 
-// What the browser cannot do itself: the fork window on a file (none until
-// the program has one).
+// What the program hands the browser: the fork window on a file (without
+// it, Open of a file row does nothing and is disabled).
 struct QXBrowserHooks {
   void (*openFileWindow)(const FSSpec& file) = nullptr;
 };

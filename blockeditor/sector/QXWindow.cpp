@@ -82,6 +82,15 @@ CFStringRef Printable(CFStringRef text) {
 
 // ---------------------------------------------------------------- print
 
+Boolean QXPrintMech::ObeyPrintCommand(CommandT command, ConstStr255Param locationText) {
+  switch (command) {
+    case cmd_QXPageSetup: PageSetup(); return true;
+    case cmd_QXPrint: Print(locationText); return true;
+    case cmd_QXPrintOne: PrintOne(locationText); return true;
+    default: return false;
+  }
+}
+
 void QXPrintMech::AppendDateTime(Str255 text) {
   const UInt32 now = CurrentDateTime1904();
   Str255 date, time;
@@ -696,14 +705,11 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
       return true;
     }
     case cmd_QXPageSetup:
-      fPrintMech.PageSetup();
-      return true;
     case cmd_QXPrint:
     case cmd_QXPrintOne: {
       Str255 text;
       GetLocationText(text);
-      if (command == cmd_QXPrint) fPrintMech.Print(text);
-      else fPrintMech.PrintOne(text);
+      fPrintMech.ObeyPrintCommand(command, text);
       return true;
     }
     case cmd_QXGoDriverMap:

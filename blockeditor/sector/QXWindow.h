@@ -119,6 +119,9 @@ class QXPrintMech {
   virtual void SetSecondField(void* value) { fSecond = value; }
   // The current date in the long form, a space, the time with seconds.
   virtual void AppendDateTime(Str255 text);
+  // Page Setup (8), Print (9) and Print One (17) with the window's
+  // location text; false for other commands.
+  Boolean ObeyPrintCommand(CommandT command, ConstStr255Param locationText);
   LPane* GetPrintView() const { return fPrintView; }
 
  private:

@@ -171,6 +171,18 @@ void QXTemplateView::FindPanes() {
   if (LPane* button = fWindowView->FindPaneByID(FourCC("btDN"))) button->Hide();
 }
 
+void QXTemplateView::BindForkPanes(QX64SmartField* sectorField, QX64SmartCaption* sectorCount, LControl* decimalButton,
+                                   LControl* hexButton) {
+  fSectorField = sectorField;
+  fSectorCount = sectorCount;
+  fDecimalButton = decimalButton;
+  fHexButton = hexButton;
+  if (fSectorField != nullptr && fSectorCount != nullptr) fSectorCount->SetHex(fSectorField->IsHex());
+  for (LControl* button : {fDecimalButton, fHexButton})
+    if (button != nullptr) button->AddListener(this);
+  SetHexDisplay(fHexButton != nullptr && fHexButton->GetValue() != 0);
+}
+
 void QXTemplateView::SetWindowCommander(LCommander* commander) {
   fWindowCommander = commander;
   SetFieldCommander(commander);
@@ -271,6 +283,10 @@ void QXTemplateView::SetIO(ZIO* io) {
   ZMacFsVolume* volume = device->GetVolume();
   if (volume != nullptr && volume->GetDevice() != nullptr)
     fWriter.reset(new QXWrite(QXWrite::Direct{}, io, blockSize, volume->GetDevice()));
+  else if (fForkWindow != nullptr)
+    // A fork through the File Manager: its file system takes the write, so
+    // it goes at once, as the window's Write promises.
+    fWriter.reset(new QXWrite(QXWrite::Direct{}, io, blockSize, nullptr));
   else
     fWriter.reset(new QXWrite(QXWrite::Queued{}, io, blockSize));
 }
@@ -537,7 +553,9 @@ Boolean QXTemplateView::ChooseTemplate(UInt64 sector, SInt16& outIndex) {
   const Boolean hfsPlus = device != nullptr && device->GetFileSystemKind() == kQXFileSystemHFSPlus;
   const Boolean hfs = device != nullptr && device->GetFileSystemKind() == kQXFileSystemHFS;
   UInt64 block = 0;
-  if (fBufferSize > kNodeKind && SectorToBlock(sector, &block)) {
+  // A fork's sectors are no volume sectors: no tree is looked up for them.
+  const Boolean volumeSectors = fForkWindow == nullptr;
+  if (volumeSectors && fBufferSize > kNodeKind && SectorToBlock(sector, &block)) {
     const UInt8 kind = fWorking[kNodeKind];
     SInt16 fixed = 0;
     if (IsCatalogBlock(sector)) {
@@ -554,7 +572,7 @@ Boolean QXTemplateView::ChooseTemplate(UInt64 sector, SInt16& outIndex) {
   }
   // The node templates describe catalog and extents nodes only: an
   // attributes node has the same descriptor and must not be shown as one.
-  const Boolean attributesNode = IsAttributesBlock(sector);
+  const Boolean attributesNode = volumeSectors && IsAttributesBlock(sector);
   for (SInt16 i = 3; i <= fTemplateCount; ++i) {
     if (attributesNode && i >= kQXFirstNodeTemplate && i <= kQXLastNodeTemplate) continue;
     Handle rules = GetResource(kQXTemplateRuleType, ResID(kQXTemplateLayoutBase + i));

@@ -168,6 +168,10 @@ class QXTemplateView : public LView,
   void SetWindowCommander(LCommander* commander);
   void SetTextEncoding(TextEncoding encoding) { fTextEncoding = encoding; }
   void SetForkWindow(QXForkWindowLink* window) { fForkWindow = window; }
+  // A fork window's location panes (its layout has no editor panes): the
+  // fork sector field, the sector count and the two radix buttons.
+  void BindForkPanes(QX64SmartField* sectorField, QX64SmartCaption* sectorCount, LControl* decimalButton,
+                     LControl* hexButton);
   Boolean IsInEditor() const;
 
   // Buffers.
@@ -250,6 +254,8 @@ class QXTemplateView : public LView,
   UInt64 GetBlockFieldValue() const;
   UInt64 GetSectorFieldValue() const override { return GetBlockFieldValue(); }
   UInt64 GetLastBlock() const { return fLastSector; }
+  // After the owner loaded a block itself (a new fork): the block shown.
+  void SetLastBlock(UInt64 sector) { fLastSector = sector; }
   UInt64 GetLastSector() const override { return fLastSector; }
   UInt64 GetCurrentSector() const { return fCurrentSector; }
   virtual void SetBlockCount(UInt64 count);

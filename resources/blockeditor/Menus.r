@@ -87,6 +87,9 @@ resource 'MENU' 130 {
     item "-" { enabled false }
     item "Back" { command 0x4241434B }  # 'BACK', as the history's button
     item "Forward" { command 0x46525744 }  # 'FRWD'
+    item "-" { enabled false }
+    item "Data Fork" { key "1" command 0x4446726B }  # 'DFrk', the fork window's tabs
+    item "Resource Fork" { key "2" command 0x5246726B }  # 'RFrk'
 }
 
 resource 'MENU' 131 {

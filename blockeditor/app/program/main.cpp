@@ -14,6 +14,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/app/QXApp.h"
 #include "blockeditor/browser/QXDiskWindow.h"
+#include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   QXWindowOpeners openers;
   openers.newEditor = &NewEditorForApplication;
   openers.volumeBrowser = &OpenVolumeBrowser;
+  openers.fileWindow = &OpenFileWindowForApplication;
   QXApp::InstallWindowOpeners(openers);
   SuiteStartup startup;
   startup.makeApplication = &MakeApplication;

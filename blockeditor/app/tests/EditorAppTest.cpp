@@ -59,12 +59,12 @@ TEST(EditorClasses, TheTableInItsOrderWithTheBuiltClasses) {
   // and controls, the scroller, the sector page's six, the class library's
   // ten, the toolkit's two, the about box's text, the information
   // windows' classes, the editor window's buttons, the search results'
-  // three and the volume browser's three.
+  // three, the volume browser's three and the fork window.
   const char* const kBuilt[] = {"QXif", "DZHx", "D64s", "D64c", "sclv", "brda", "cicn", "cmat", "dlog", "gbox",
                                 "tabv", "tbut", "wind", "bbut", "Dvdr", "Zstx", "CTeV", "Zfin", "Zain", "Zoin",
                                 "Zdin", "Ztin", "Zsin", "ZFWi", "ZUSi", "Zfdi", "ZDIi", "Zfed", "QXSm", "QXNm", "dcbx", "qxjb", "QXts", "SctP",
                                 "HQXO", "HEXV", "ASCI", "OFFV", "UnFx", "QXdl", "QXtv", "Dbbb", "Dcpm", "FlLC", "QXFW",
-                                "QXFL", "QXOT", "QXDW", "DHDR"};
+                                "QXFL", "QXOT", "QXDW", "DHDR", "QXFS"};
   for (const char* id : kBuilt) {
     bool found = false;
     for (const EditorClassEntry& entry : table)

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The block editor in a detached tmux session of 120 x 40, on a private
 # platform root laid out by the suite's install step:
-#  - its menu bar; File with New, Open dimmed (its window comes later) and
-#    Quit; the preferences dialog from the menu, driven by keyboard
-#    alone (Tab shows the focused control in reverse, Space and the arrows
-#    choose), its choices kept in 'pref' 0 of the preferences file (only
-#    bits 0x40 and 0x20 of the fourth byte change), shown again on the next
-#    run, where choices made by the mouse and then Escape change nothing;
+#  - its menu bar; File with New, Open and Quit; the preferences dialog
+#    from the menu, driven by keyboard alone (Tab shows the focused
+#    control in reverse, Space and the arrows choose), its choices kept in
+#    'pref' 0 of the preferences file (only bits 0x40 and 0x20 of the
+#    fourth byte change), shown again on the next run, where choices made
+#    by the mouse and then Escape change nothing;
 #  - the show-preferences event and the 'vers' property from halvik-ae;
 #  - the text-smoothing advisory with a threshold of 9 in the user's
 #    ".GlobalPreferences": its change button leaves 8 there and the program
@@ -31,6 +31,9 @@
 #    their sizes and kinds, rows expanded and collapsed in name order, a
 #    file copied and pasted into a folder (fls finds the copy), a file's
 #    first block in a sector editor, a volume unmounted from its row.
+#  - the fork window on a file of the mounted volume (both forks beside
+#    their volume sectors, as dd reads them) and on a file of the Linux
+#    file system (through the File Manager).
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -144,9 +147,9 @@ tm set-option -t "$session" -g status off >/dev/null
 check "the block editor starts with its menu titles on row 0" started
 file_menu() {
   open_file_menu || return 1
-  menu_box | grep -q 'Quit' && ! dimmed 'New Editor Window' && dimmed 'Open File' && ! dimmed 'Quit'
+  menu_box | grep -q 'Quit' && ! dimmed 'New Editor Window' && ! dimmed 'Open File' && ! dimmed 'Quit'
 }
-check "F10 opens File: New there, Open dimmed, Quit there" file_menu
+check "F10 opens File: New, Open and Quit there" file_menu
 tm send-keys -t "$session" Escape
 wait_gone '┌'
 dialog_up() {
@@ -206,8 +209,8 @@ events() {
 check "halvik-ae: the show-preferences event opens the dialog; 'vers' is \"1.0\"" events
 
 # Documents from another process: bad ones are refused in the reply; a
-# folder opens a second volume browser, a file nothing yet (its window
-# kind is not built).
+# folder opens a second volume browser, a file its fork window (read-only:
+# the program is running); printing opens nothing.
 documents() {
   started || return 1
   local send="$ae sign:HvBE aevt"
@@ -215,11 +218,14 @@ documents() {
   HALVIK_ROOT=$root $send odoc '----="text"' >/dev/null && { echo "  a text taken"; return 1; }
   HALVIK_ROOT=$root $send odoc '----=["one", 2]' >/dev/null && { echo "  a list of texts taken"; return 1; }
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
+  # The running program's file opens for reading only.
+  wait_for 'Read and written through the File Manager' && wait_for 'Read only' || return 1
+  key M-w && wait_gone 'through the File Manager' || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
   wait_for 'Volume Browser 2' && [ "$(screen | grep -c 'Volume Browser [0-9]')" = 2 ] && quit
 }
-check "open and print documents from another process: errors in the reply, a browser for the folder" documents
+check "open and print documents from another process: errors in the reply, a browser, a fork window" documents
 
 # ---- the text-smoothing advisory --------------------------------------------
 threshold() {  # threshold N: the user's shared domain with that threshold
@@ -507,6 +513,39 @@ volume_window() {
   wait_until mounts_are 2 && [ "$(sha256sum < "$image")" = "$before" ] && quit
 }
 check "a mounted volume's window: Write refused; Unmount, then Mount, and the remount at close" volume_window
+
+# The fork window: "Documents:Notes" of the mounted volume, given as a
+# document, opens on its data fork at sector 0 of 1 with the volume sector
+# beside it; Alt-2 shows the resource fork with its own volume sector. What
+# each shows first equals dd of that volume sector of the image. A file of
+# the Linux file system shows the File Manager's words and no volume sector.
+shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c8-42 | tr -d ' '; }
+dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
+volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
+fork_shows_its_sector() {
+  local sector
+  wait_for "$1" && wait_for 'Volume sector +[0-9]' || return 1
+  sector=$(volume_sector)
+  [ -n "$sector" ] && [ "$(shown_row)" = "$(dd_row "$sector")" ] && echo "$sector"
+}
+fork_window() {
+  local mount data rsrc
+  [ -n "$hfsplus_start" ] && wait_until mounts_are 2 || return 1
+  mount=$(HALVIK_ROOT=$root "$hdiutil" info | awk -F'\t' '$2 == "Apple_HFS" && $3 ~ /Sample HFS\+$/ { print $3; exit }')
+  fresh || return 1
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$mount/Documents/Notes'; echo \"ENDED \$?\"" Enter
+  wait_for "$bar" && wait_for 'Notes' && wait_for 'Sector .0 +.of +1 ' || return 1
+  data=$(fork_shows_its_sector 'Both forks') || return 1
+  key M-2 && wait_until eval '[ "$(volume_sector)" != "$data" ]' || return 1
+  rsrc=$(fork_shows_its_sector 'Volume sector') || return 1
+  [ "$rsrc" != "$data" ] && quit || return 1
+  printf 'plain text\n' > "$root/plain.txt"
+  fresh || return 1
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$root/plain.txt'; echo \"ENDED \$?\"" Enter
+  wait_for 'Read and written through the File Manager' && wait_for 'plain text' || return 1
+  ! screen | grep -q 'Volume sector' && quit
+}
+check "the fork window: both forks of Notes beside their volume sectors (dd), a Linux file" fork_window
 
 # ---- the volume browser -------------------------------------------------------
 # The first window at start-up: both volumes with their sizes and kinds; by

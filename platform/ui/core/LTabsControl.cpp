@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
@@ -56,6 +58,22 @@ void LTabsControl::SetTitles(const std::vector<std::string>& titles) {
 
 void LTabsControl::HotSpotResult(SInt16 hotSpot) { SetValue(hotSpot); }
 
+Boolean LTabsControl::HandleFocusKey(const EventRecord& keyEvent) {
+  if (!TakesKeyFocus() || (keyEvent.modifiers & (cmdKey | optionKey | controlKey))) return false;
+  const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
+  const SInt32 count = CountTabs(), value = GetValue();
+  if (ch == kLeftArrowCharCode) {
+    if (value > 1) SetValue(value - 1);
+  } else if (ch == kRightArrowCharCode) {
+    if (value < count) SetValue(value + 1);
+  } else if (ch == kSpaceCharCode) {
+    SetValue(value < count ? value + 1 : 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Rect LAMTabsImp::TabRect(SInt32 index) const {
   const LTabsControl* tabs = Tabs();
   if (!tabs || index < 1 || index > tabs->CountTabs()) return Rect{0, 0, 0, 0};
@@ -92,6 +110,22 @@ void LAMTabsImp::DrawSelf() {
     text.left = Pin16(r.left + 8);
     DrawTitleIn(text, s);
   }
+}
+
+SInt16 LAMTabsImp::GetKeyFocusPart() const {
+  const LTabsControl* tabs = Tabs();
+  return tabs != nullptr && tabs->CountTabs() > 0 ? SInt16(std::max<SInt32>(1, fPane->GetValue())) : 0;
+}
+
+// The chosen tab's title.
+Rect LAMTabsImp::GetKeyFocusMark() const {
+  const LTabsControl* tabs = Tabs();
+  const SInt32 index = fPane->GetValue();
+  Rect r = TabRect(index);
+  if (tabs == nullptr || EmptyRect(&r)) return Rect{0, 0, 0, 0};
+  r.left = Pin16(r.left + 8);
+  r.right = Pin16(std::min<SInt32>(r.right, r.left + SInt32(tabs->GetTitles()[size_t(index - 1)].size()) * 8));
+  return r.right > r.left ? r : Rect{0, 0, 0, 0};
 }
 
 SInt16 LAMTabsImp::FindHotSpot(Point local) const {

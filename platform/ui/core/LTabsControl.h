@@ -20,6 +20,10 @@ class LTabsControl : public LControlPane {
   const std::vector<std::string>& GetTitles() const { return fTitles; }
   void SetTitles(const std::vector<std::string>& titles);
   void HotSpotResult(SInt16 hotSpot) override;
+  // The keyboard's way to the tabs: with the focus, Left and Right choose
+  // the previous and next tab, Space the next one (after the last, the
+  // first). The focus shows as the chosen tab's title in reverse.
+  Boolean HandleFocusKey(const EventRecord& keyEvent) override;
 
  private:
   std::vector<std::string> fTitles;  // Mac Roman
@@ -31,6 +35,8 @@ class LAMTabsImp : public LControlImp {
   // Tab `index` (from 1) in local coordinates; empty when there is none.
   Rect TabRect(SInt32 index) const;
   void DrawSelf() override;
+  SInt16 GetKeyFocusPart() const override;
+  Rect GetKeyFocusMark() const override;
   SInt16 FindHotSpot(Point local) const override;
   Boolean PointInHotSpot(Point local, SInt16 hotSpot) const override;
 

@@ -24,6 +24,7 @@
 #include "platform/ui/core/LRadioGroup.h"
 #include "platform/ui/core/LScrollerView.h"
 #include "platform/ui/core/LTabsControl.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LTextEditView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
@@ -604,6 +605,33 @@ TEST_F(ControlClasses, TabsChooseByClickAndTheFocusShowsAroundTheTarget) {
     Click(w, 60, {c.at});
     EXPECT_EQ(fSpy.heard, c.heard) << c.at.h;
     EXPECT_EQ(tabs->GetValue(), c.value) << c.at.h;
+  }
+
+  // By keyboard: the tabs take the focus, which shows as the chosen tab's
+  // title; Left and Right step (not past the ends), Space goes round.
+  EXPECT_TRUE(tabs->TakesKeyFocus());
+  const Rect mark = tabs->GetControlImp()->GetKeyFocusMark();
+  const Rect third = dynamic_cast<LAMTabsImp*>(tabs->GetControlImp())->TabRect(3);
+  EXPECT_EQ(modeltest::R(mark), modeltest::R(Rect{third.top, SInt16(third.left + 8), third.bottom,
+                                                  SInt16(third.left + 8 + 5 * 8)}))
+      << "the title \"Three\"";
+  struct Key {
+    UInt8 ch;
+    UInt16 modifiers;
+    Boolean taken;
+    SInt32 value;
+  } keys[] = {
+      {kRightArrowCharCode, 0, true, 3}, {kLeftArrowCharCode, 0, true, 2}, {kLeftArrowCharCode, 0, true, 1},
+      {kLeftArrowCharCode, 0, true, 1},  {kSpaceCharCode, 0, true, 2},     {kSpaceCharCode, 0, true, 3},
+      {kSpaceCharCode, 0, true, 1},      {'a', 0, false, 1},               {kRightArrowCharCode, cmdKey, false, 1},
+  };
+  for (const Key& k : keys) {
+    EventRecord event{};
+    event.what = keyDown;
+    event.message = k.ch;
+    event.modifiers = k.modifiers;
+    EXPECT_EQ(tabs->HandleFocusKey(event), k.taken) << int(k.ch);
+    EXPECT_EQ(tabs->GetValue(), k.value) << int(k.ch);
   }
 
   LGAFocusBorder* border = Find<LGAFocusBorder>(w, 62);
