@@ -191,11 +191,14 @@ check "Alt-Q quits" quit
 
 # Two files named at start: while the first one's confirmation is up the
 # second waits, so a quit event asks. Nothing is wiped.
-quit_asked() {
+question_up() {  # the program on k and k2, k's confirmation up, then a quit event
   launched "" "'$volume/k' '$volume/k2'" || return 1
   wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
   HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
   wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
+}
+quit_asked() {
+  question_up || return 1
   tm send-keys -t "$session" Escape
   wait_gone 'Wipes you asked for have not run yet' && wait_for 'Wipe the file .k. on the volume' || return 1
   tm send-keys -t "$session" Escape
@@ -207,10 +210,7 @@ check "a quit while named files wait asks; Don't Quit keeps the program; then it
 # The Quit button itself (not Don't Quit) in reverse video: the focus.
 quit_focused() { styled | grep -Eq $'\e\\[7m(\e\\[[0-9;]*m)*Quit'; }
 quit_chosen() {
-  launched "" "'$volume/k' '$volume/k2'" || return 1
-  wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
-  HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
-  wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
+  question_up || return 1
   tm send-keys -t "$session" Tab
   wait_until quit_focused || { echo "  Quit not reached by Tab"; return 1; }
   tm send-keys -t "$session" Space
