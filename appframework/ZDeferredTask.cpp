@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LPeriodical.h"
 
 namespace {
@@ -95,6 +96,10 @@ void ZDeferredTask::RunPendingTasks() {
   }
   if (s.running[kHighestPriority]) return;
   while (!s.queue.empty()) {
+    // Once the program quits (the user may have been told that waiting
+    // work will not run), nothing more starts; what waits goes with it.
+    const LApplication* app = LApplication::GetApplication();
+    if (app != nullptr && app->GetState() == LApplication::programState_Quitting) break;
     auto at = PickCandidate(s);
     if (at == s.queue.end()) break;
     ZDeferredTask* task = *at;

@@ -28,7 +28,8 @@ class ZDeferredTask {
   static UInt32 CountTasksOfPriority(SInt16 priority);
   // Starts the earliest-queued task of the highest priority present while
   // that priority is above every running one; the event loop calls it
-  // through the task repeater on every pass.
+  // through the task repeater on every pass. Nothing starts once the
+  // application quits.
   static void RunPendingTasks();
   // Whether the task repeater is in the event loop's list of repeaters.
   static bool IsRepeaterRunning();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LPeriodical.h"
 
 namespace {
@@ -107,6 +108,27 @@ TEST_F(FrameworkTasksTest, CountsAndCancelling) {
   EXPECT_EQ(ZDeferredTask::CountTasks(), 1u);
   LoopPass();
   EXPECT_EQ(Ran(), (std::vector<std::string>{"C"}));
+}
+
+// A task whose modal loop sees the program quit (a quit question answered
+// Quit while it asked something of its own): the tasks that wait, and one
+// queued after, do not start; they would only with the program still there.
+TEST_F(FrameworkTasksTest, NothingStartsOnceTheProgramQuits) {
+  {
+    LApplication app;
+    new Task("asks", 2, [&](Task*) {
+      app.DoQuit(0);
+      new Task("confirmed", 0);
+      LoopPass();
+    });
+    new Task("waiting", 1);
+    LoopPass();
+    LoopPass();
+    EXPECT_EQ(Ran(), std::vector<std::string>{"asks"});
+    EXPECT_EQ(ZDeferredTask::CountTasks(), 2u);
+  }
+  LoopPass();
+  EXPECT_EQ(Ran(), (std::vector<std::string>{"asks", "waiting", "confirmed"}));
 }
 
 TEST_F(FrameworkTasksTest, TaskIsDeletedOnceWhateverRunDoes) {

@@ -13,6 +13,8 @@
 #    cannot hold;
 #  - a quit while wipes named on the command line wait asks first; Don't
 #    Quit (the default) keeps the program and its question to the user;
+#    Quit ends it once the question it shows is answered, and the wipe
+#    that waited is never offered;
 #  - an ordinary user (nobody, without a log-in session, so without a
 #    runtime folder) gets events from another process; outside the
 #    policy's admin group the device command asks for the right and ends
@@ -189,11 +191,14 @@ check "Alt-Q quits" quit
 
 # Two files named at start: while the first one's confirmation is up the
 # second waits, so a quit event asks. Nothing is wiped.
-quit_asked() {
+question_up() {  # the program on k and k2, k's confirmation up, then a quit event
   launched "" "'$volume/k' '$volume/k2'" || return 1
   wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
   HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
   wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
+}
+quit_asked() {
+  question_up || return 1
   tm send-keys -t "$session" Escape
   wait_gone 'Wipes you asked for have not run yet' && wait_for 'Wipe the file .k. on the volume' || return 1
   tm send-keys -t "$session" Escape
@@ -202,6 +207,20 @@ quit_asked() {
   wait_for 'ENDED 0' && kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
 }
 check "a quit while named files wait asks; Don't Quit keeps the program; then it quits by itself, nothing wiped" quit_asked
+# The Quit button itself (not Don't Quit) in reverse video: the focus.
+quit_focused() { styled | grep -Eq $'\e\\[7m(\e\\[[0-9;]*m)*Quit'; }
+quit_chosen() {
+  question_up || return 1
+  tm send-keys -t "$session" Tab
+  wait_until quit_focused || { echo "  Quit not reached by Tab"; return 1; }
+  tm send-keys -t "$session" Space
+  wait_gone 'Wipes you asked for have not run yet' || return 1
+  tm send-keys -t "$session" Escape
+  wait_for 'ENDED 0' || { echo "  the program did not end"; return 1; }
+  ! screen | grep -q 'Wipe the file .k2.' || { echo "  the waiting wipe was offered after Quit"; return 1; }
+  kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
+}
+check "answered Quit, the program ends after the open confirmation; the waiting file is never offered" quit_chosen
 
 # ---- an ordinary user ------------------------------------------------------------
 nobody_home=$(getent passwd nobody | cut -d: -f6)
