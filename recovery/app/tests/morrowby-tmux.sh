@@ -35,7 +35,7 @@
 #  - Alt-Q quits and the shell comes back;
 #  - the utilities menu lists the wipe program (Morrowby itself checked and
 #    dim); choosing it hands the terminal over to the wipe program, whose
-#    own utilities menu offers Morrowby;
+#    own utilities menu hands over to Morrowby again;
 #  - after the snapshot tool saved a fresh sample disk into both its
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
@@ -383,7 +383,7 @@ check "Alt-Q quits again" quit
 restored() { screen | grep -q 'ENDED 0' && ! screen | grep -q 'Sample HFS'; }
 check "the terminal is restored: the shell's screen without the program's" restored
 
-# ---- the utilities menu: the hand-over to the wipe program ----------------------
+# ---- the utilities menu: the hand-over to the wipe program and back -------------
 menu_lists() { screen | sed -n '2,8p' | grep -q "│[✓ ]$1"; }
 own_item_dim() { styled | sed -n '2,8p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓'"$1"; }
 wipe_listed() {
@@ -396,15 +396,17 @@ to_wipe() {
   wait_for 'Choose what to wipe' && wait_gone 'Disk +Name'
 }
 check "choosing the wipe program brings it up in the same terminal; Morrowby's window goes" to_wipe
-# The wipe program's menu offers Morrowby (not dim) and shows itself checked.
-wipe_offers_morrowby() {
+# The wipe program's menu offers Morrowby (not dim) and shows itself
+# checked; choosing Morrowby starts it anew (the first one, waiting for the
+# wipe program to end, is no longer among the running programs).
+back_to_morrowby() {
   open_menu_titled Utilities && wait_until menu_lists Morrowby && own_item_dim 'Halvik Secure Wipe' || return 1
   ! styled | sed -n '2,8p' | grep -Eq $'│ \e\\[2m(\e\\[[0-9;]*m)*Morrowby' || return 1
-  tm send-keys -t "$session" Escape
-  wait_gone '│ Morrowby'
+  choose Morrowby || return 1
+  wait_for 'Sample HFS\+ +Ready' && wait_gone 'Choose what to wipe'
 }
-check "the wipe program's utilities menu offers Morrowby, itself checked and dim" wipe_offers_morrowby
-check "Alt-Q quits the wipe program; the shell is back once both have ended" quit
+check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
+check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
 
 # ---- snapshot files by keyboard --------------------------------------------------
 # A fresh sample disk alone, saved by the snapshot tool: the search lists
