@@ -51,6 +51,15 @@ std::vector<std::pair<ExitHook, void*>>& ExitHooks() {
   return hooks;
 }
 
+void RunExitHooks() {
+  auto& hooks = ExitHooks();
+  while (!hooks.empty()) {
+    auto [hook, refCon] = hooks.back();
+    hooks.pop_back();
+    hook(refCon);
+  }
+}
+
 bool ParseFd(const char* text, int* fd) {
   if (text == nullptr || *text == 0 || std::strlen(text) > 9) return false;
   long v = 0;
@@ -145,7 +154,13 @@ void FinishLaunched() {
   if (haveSelf) RemoveClaim(self.tty, getpid());
 }
 
-void FinishAtExit() { FinishLaunched(); }
+// Out of the process table before it waits on what it launched: a program
+// that hands over to this one again starts it anew, instead of finding this
+// one on its way out.
+void FinishAtExit() {
+  RunExitHooks();
+  FinishLaunched();
+}
 
 bool ExecutableOfBundle(const std::string& folder, std::string* executable) {
   std::string name;
@@ -314,12 +329,7 @@ void RemoveExitHook(ExitHook hook, void* refCon) {
 }
 
 void ExitToShell() {
-  auto& hooks = ExitHooks();
-  while (!hooks.empty()) {
-    auto [hook, refCon] = hooks.back();
-    hooks.pop_back();
-    hook(refCon);
-  }
+  RunExitHooks();
   FinishLaunched();
   std::exit(0);
 }

@@ -330,7 +330,9 @@ void JMBroker::CompareVolumes(SInt16 scannedVRefNum, SInt16 previewVRefNum) {
   }
   // Through the program's prompt, as every other question of the scan.
   (void)GetRecoveryProgram().RunModalPrompt(kJMNoDifferenceLayout, nullptr, 0);
-  ShowRebuildOptions(false);
+  // After a whole-volume scan the options offer no second one.
+  ShowRebuildOptions(fMainWindow != nullptr && fMainWindow->GetScan() != nullptr &&
+                     fMainWindow->GetScan()->IsWholeVolume());
 }
 
 void JMBroker::ShowRebuildOptions(bool wholeVolume) {

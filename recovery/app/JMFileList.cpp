@@ -1,5 +1,6 @@
 #include "recovery/app/JMFileList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/HFSFormat.h"
@@ -29,7 +30,10 @@ constexpr SInt16 kAgeTextsID = 1003;
 constexpr SInt16 kUnreadableItem = 17;
 constexpr SInt16 kFoundAtItem = 18;
 constexpr SInt16 kNoNameItem = 19;  // of 'STR#' 201
-constexpr SInt16 kTextLeft = 4;
+// The frame takes the first column of the 8-pixel grid; the text starts in
+// the next.
+constexpr SInt16 kFrameColumn = 7;
+constexpr SInt16 kTextLeft = kFrameColumn;
 constexpr SInt16 kTruncateSlack = 40;
 
 std::string IndexedText(SInt16 list, SInt16 item) {
@@ -255,6 +259,18 @@ void JMFileList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SIn
   DrawString(line);
   // The keyboard moves the selection: it must show.
   if (selected) HiliteCell(selected, cellRect, cell, 0, 0);
+}
+
+void JMFileList::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
+  Rect inside = cellRect;
+  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
+  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
+}
+
+// The band only puts the rows a grid row below the frame: it shows nothing.
+void JMFileList::DrawHeaderPlacard(const Rect& headerRect) {
+  ApplyForeAndBackColors();
+  EraseRect(&headerRect);
 }
 
 void JMFileList::ClickCells(const SMouseDownEvent& mouseDown, Cell cell) {

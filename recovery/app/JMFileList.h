@@ -44,6 +44,9 @@ class JMFileList : public ZListBox {
 
  protected:
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  // The highlight and the header band leave the list's frame alone.
+  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  void DrawHeaderPlacard(const Rect& headerRect) override;
   void ClickCells(const SMouseDownEvent& mouseDown, Cell cell) override;
   void ClickBelowCells(const SMouseDownEvent& mouseDown, Cell cell) override;
   void SelectionChanged() override;

@@ -730,7 +730,12 @@ void JMMainWindow::EndSnapshotSearch() {
     } else {
       if (state <= kDiskNoSnapshot) fTarget.disk->SetState(kDiskSnapshotsFound);
       EnableIf(fDefaultButton, true);
-      if (fFileList != nullptr) fFileList->ShowFoundFiles(search);
+      if (fFileList != nullptr) {
+        fFileList->ShowFoundFiles(search);
+        // The arrow keys move in the list, whatever the search's steps
+        // left the target.
+        LCommander::SwitchTarget(fFileList);
+      }
     }
   }
   HideProgressControls();

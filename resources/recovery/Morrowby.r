@@ -112,7 +112,8 @@ resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway
 # that Tab steps from it to the buttons and back. The window erases what it
 # redraws: a page hidden leaves nothing behind. Page 2, the results page: the
 # action's and the disk's icons (110, 130), the disk's name (160), the
-# found files or the scan's summary (170), the progress (190), the status
+# found files or the scan's summary (170: its rows start a grid row below
+# its frame, behind a header band), the progress (190), the status
 # line (250), the found-record count (270, its label 280), the search's
 # note (260) and the buttons: search further (180), restore or rebuild
 # (220, the default), dismiss (230) and stop (240).
@@ -141,7 +142,7 @@ resource 'PPob' 1000 "Main window" {
             object 'capt' { paneID 250 width 640 height 16 left 16 top 64 text "" }
             object 'JMfl' base 'pane' { paneID 170 width 640 height 224 left 16 top 96
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x5273746F int16 0 int16 0 int16 0
-                        int8 1 int8 0 int16 0 int16 -1 int16 16 int16 640 int8 0 int8 0 } }
+                        int8 1 int8 0 int16 15 int16 -1 int16 16 int16 640 int8 0 int8 0 } }
             object 'pbar' { paneID 190 width 640 height 16 left 16 top 336 maxValue 100 visible false }
             object 'capt' { paneID 280 width 208 height 16 left 16 top 368 text "Catalog records found:" visible false }
             object 'capt' { paneID 270 width 128 height 16 left 224 top 368 text "0" visible false }

@@ -110,3 +110,27 @@ open_page() {
   menu_open || return 1
   walk_menu "$1" "${2:-Down}"
 }
+# The highlighted title of the menu bar (reverse video or the highlight colour).
+menu_bar_title() {
+  styled | head -1 | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' |
+    sed -E $'s/\e\\[[0-9;]*m//g' | head -1
+}
+# Opens the menu whose title holds the text: F10, then Right until that
+# title is highlighted with its menu open, each key sent once the menu
+# before it shows (or after three seconds); the titles come round again,
+# so a late key cannot overshoot for good.
+open_menu_titled() {
+  local i j previous="" current
+  tm send-keys -t "$session" F10
+  for i in $(seq 12); do
+    for j in $(seq 30); do
+      current=$(menu_bar_title)
+      [ -n "$current" ] && [ "$current" != "$previous" ] && screen | sed -n 2p | grep -q '┌' && break
+      sleep 0.1
+    done
+    previous=$(menu_bar_title)
+    [[ $previous == *"$1"* ]] && return 0
+    tm send-keys -t "$session" Right
+  done
+  return 1
+}

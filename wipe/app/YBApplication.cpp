@@ -235,6 +235,7 @@ Boolean YBApplication::ObeyCommand(CommandT command, void* ioParam) {
     default:
       // The synthetic commands of the menu are taken and do nothing.
       if (command < 0 && SInt32((-SInt64(command)) >> 16) == kYBSyntheticMenuID) return true;
+      if (HandleUtilitiesCommand(command)) return true;
       return ZApplication::ObeyCommand(command, ioParam);
   }
 }
@@ -260,6 +261,10 @@ void YBApplication::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
       outEnabled = false;
       return;
     default:
+      if (IsUtilitiesMenuCommand(command)) {
+        outEnabled = true;
+        return;
+      }
       ZApplication::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
   }
 }

@@ -15,7 +15,9 @@
 #    asks the write question and the done alert shows; Return to both brings
 #    the disk page back with nothing of the results page left and both
 #    volumes of the disk mounted; Return on the table scans the second
-#    volume, whose row stays selected after Discard the Preview;
+#    volume, whose row stays selected after Discard the Preview; Scan the
+#    Whole Volume in the options window scans again and comes back to them,
+#    saying that the whole volume was scanned;
 #  - Alt-I opens the selected disk's information window, a second Alt-I
 #    brings the same window forward;
 #  - Alt-E ejects the selected disk: its rows go and hdiutil no longer
@@ -31,10 +33,14 @@
 #    file system gives the not-usable dialog; the close event closes the
 #    main window;
 #  - Alt-Q quits and the shell comes back;
-#  - after the snapshot tool saved a fresh sample disk twice, Search
-#    Snapshot Files (Tab, Return) lists the volume files newest first with
-#    their ages; the list takes Down and Up, Return asks the restore
-#    question, Escape to it writes nothing, Escape leaves the results page;
+#  - the utilities menu lists the wipe program (Morrowby itself checked and
+#    dim); choosing it hands the terminal over to the wipe program, whose
+#    own utilities menu hands over to Morrowby again;
+#  - after the snapshot tool saved a fresh sample disk into both its
+#    volume files (a day apart by the index), Search Snapshot Files (Tab,
+#    Return) lists the two newest first with their ages; the list takes
+#    Down and Up, Return asks the restore question, Escape to it writes
+#    nothing, Escape leaves the results page;
 #  - without the helper tool the missing-components alert comes first.
 #
 #   morrowby-tmux.sh <install-suite.sh> <build folder>
@@ -255,6 +261,50 @@ back_to_top() {
   [ "$(selected_line)" = "$first" ]
 }
 check "Up returns to the first row" back_to_top
+# Tab (at most four times) until the focused control holds the text.
+tab_to() {
+  local n
+  for n in 1 2 3 4; do
+    tm send-keys -t "$session" Tab
+    wait_until focused "$1" && return 0
+  done
+  return 1
+}
+# Walks to the top row, then down to the first row whose name and state
+# match the pattern (rows change places as volumes are mounted again).
+select_row() {
+  local n
+  for n in $(seq 8); do
+    [ "$(selected_line)" = "$first" ] && break
+    key_moves Up || break
+  done
+  for n in $(seq 8); do
+    [[ $(selected_row) == $1 ]] && return 0
+    key_moves Down || return 1
+  done
+  return 1
+}
+whole_volume() {
+  select_row 'Sample HFS+ Ready' || return 1
+  tm send-keys -t "$session" Enter
+  no_differences || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Rebuilt Preview' && wait_for 'Reads every block, for files' || return 1
+  tab_to 'Scan the Whole' || return 1
+  tm send-keys -t "$session" Space
+  wait_for 'Scan the whole volume\?' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'Scan the whole volume\?' && no_differences || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'The whole volume was scanned' && wait_gone 'Reads every block, for files'
+}
+check "Scan the Whole Volume in the options window scans again and ends in them, saying so" whole_volume
+discarded() {
+  tab_to 'Discard the' || return 1
+  tm send-keys -t "$session" Space
+  wait_gone 'Rebuilt Preview' && wait_until preview_gone && wait_until listed
+}
+check "Discard the Preview then leaves no preview disk attached" discarded
 
 # ---- get info ---------------------------------------------------------------
 info_once() {
@@ -271,16 +321,8 @@ closed() { tm send-keys -t "$session" M-w && wait_gone 'Disk Image Info' && wait
 check "Alt-W closes the information window" closed
 
 # ---- eject ------------------------------------------------------------------
-to_locked() {
-  local n
-  for n in $(seq 6); do
-    [[ $(selected_row) == *Locked ]] && return 0
-    key_moves Down || return 1
-  done
-  return 1
-}
 ejected() {
-  to_locked || return 1
+  select_row '*Locked' || return 1
   tm send-keys -t "$session" M-e
   wait_gone 'Locked' || return 1
   ! HALVIK_ROOT=$root "$hdiutil" info | grep -q "/dev/$copy\b"
@@ -341,6 +383,31 @@ check "Alt-Q quits again" quit
 restored() { screen | grep -q 'ENDED 0' && ! screen | grep -q 'Sample HFS'; }
 check "the terminal is restored: the shell's screen without the program's" restored
 
+# ---- the utilities menu: the hand-over to the wipe program and back -------------
+menu_lists() { screen | sed -n '2,8p' | grep -q "│[✓ ]$1"; }
+own_item_dim() { styled | sed -n '2,8p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓'"$1"; }
+wipe_listed() {
+  start && open_menu_titled Utilities || return 1
+  wait_until menu_lists 'Halvik Secure Wipe' && own_item_dim Morrowby
+}
+check "the utilities menu lists the wipe program, and Morrowby itself checked and dim" wipe_listed
+to_wipe() {
+  choose 'Halvik Secure Wipe' || return 1
+  wait_for 'Choose what to wipe' && wait_gone 'Disk +Name'
+}
+check "choosing the wipe program brings it up in the same terminal; Morrowby's window goes" to_wipe
+# The wipe program's menu offers Morrowby (not dim) and shows itself
+# checked; choosing Morrowby starts it anew (the first one, waiting for the
+# wipe program to end, is no longer among the running programs).
+back_to_morrowby() {
+  open_menu_titled Utilities && wait_until menu_lists Morrowby && own_item_dim 'Halvik Secure Wipe' || return 1
+  ! styled | sed -n '2,8p' | grep -Eq $'│ \e\\[2m(\e\\[[0-9;]*m)*Morrowby' || return 1
+  choose Morrowby || return 1
+  wait_for 'Sample HFS\+ +Ready' && wait_gone 'Choose what to wipe'
+}
+check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
+check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
+
 # ---- snapshot files by keyboard --------------------------------------------------
 # A fresh sample disk alone, saved by the snapshot tool: the search lists
 # its volume files newest first, the selected one shown, the list takes
@@ -352,13 +419,36 @@ if [ "$(id -u)" = 0 ]; then
   HALVIK_ROOT=$root "$makedisk" "$work/snap.img" >/dev/null || { echo "FAILED: the snapshot sample disk"; exit 1; }
   snap=$(attach "$work/snap.img") || { echo "FAILED: attaching the snapshot sample disk"; exit 1; }
   disks+=("$snap")
-  saved_twice() {
-    local n
-    for n in 1 2; do
-      HALVIK_ROOT=$root script -qec "'$build/snapshot/Snapwarden'" /dev/null >/dev/null 2>&1 || return 1
+  save() { HALVIK_ROOT=$root script -qec "'$build/snapshot/Snapwarden'" /dev/null >/dev/null 2>&1; }
+  # The tool moves on to the volume's other snapshot file once a day: with
+  # the index's switch date put two days back (the disk detached, the index
+  # found through the sleuthkit), the next save goes to the other file.
+  switch_date_back() {
+    local image="$work/snap.img" start="" s inode block size at hex date
+    HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
+    disks=()
+    for s in $(mmls -t mac "$image" | awk '$6 == "Apple_HFS" {print $3 + 0}'); do
+      fsstat -o "$s" "$image" 2>/dev/null | grep -q '^File System Type: HFS+$' && start=$s && break
     done
+    [ -n "$start" ] || return 1
+    inode=$(fls -o "$start" "$image" | awk -F'\t' '$2 == "Halvik KW Index" {sub(/:$/, "", $1); sub(/.* /, "", $1); print $1}')
+    block=$(istat -o "$start" "$image" "$inode" | sed -n '/^Data Fork Blocks:/{n;p;q}' | awk '{print $1}')
+    size=$(fsstat -o "$start" "$image" | awk -F': ' '$1 == "Allocation Block Size" {print $2}')
+    [ -n "$inode" ] && [ -n "$block" ] && [ -n "$size" ] || return 1
+    at=$((start * 512 + block * size))
+    # The index's first bytes are where the sleuthkit says.
+    cmp -s <(icat -o "$start" "$image" "$inode" | head -c 52) <(dd if="$image" bs=1 skip="$at" count=52 status=none) ||
+      return 1
+    at=$((at + 48))
+    hex=$(od -An -tx1 -j "$at" -N 4 "$image" | tr -d ' \n')
+    date=$((16#$hex - 2 * 86400))
+    printf "$(printf '\\x%02x' $((date >> 24 & 255)) $((date >> 16 & 255)) $((date >> 8 & 255)) $((date & 255)))" |
+      dd of="$image" bs=1 seek="$at" conv=notrunc status=none || return 1
+    snap=$(attach "$image") || return 1
+    disks+=("$snap")
   }
-  check "the snapshot tool saves the sample disk twice" saved_twice
+  saved_twice() { save && switch_date_back && save; }
+  check "the snapshot tool saves the sample disk twice, into its two files" saved_twice
   # The rows of the file list: an age, the date and the name.
   file_rows() { screen | grep -cE '[0-9]+ (seconds?|minutes?)  '; }
   selected_file() {

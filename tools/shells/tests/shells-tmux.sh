@@ -42,28 +42,7 @@ click_text() {  # a click on the first cell of the text where it shows first
 }
 # The open menu's box: the rows below the bar up to its bottom edge.
 menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
-# The highlighted title of the menu bar, and whether a menu is open below it.
-bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
-# Opens the menu bar's menu number n (1 for the first) for the keyboard:
-# F10, then Right until the title is highlighted, each key sent once the
-# menu before it is open, or after three seconds without a change; the
-# bar's titles come round again, so a late key cannot overshoot for good.
-open_menu() {
-  local n=$1 title=$2 i j previous="" current
-  tm send-keys -t "$session" F10
-  for i in $(seq $((n * 3))); do
-    for j in $(seq 30); do
-      current=$(bar_title)
-      [ -n "$current" ] && [ "$current" != "$previous" ] && menu_shown && break
-      sleep 0.1
-    done
-    previous=$(bar_title)
-    [[ $previous == *"$title"* ]] && return 0
-    tm send-keys -t "$session" Right
-  done
-  return 1
-}
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() { walk_menu "$1" Down 20; }
 
@@ -92,7 +71,7 @@ check "halvik-ae: the stand-in answers the class library's get-data event" class
 
 # ---- the about box -------------------------------------------------------------
 about_up() {
-  open_menu 1 File && choose 'About' || return 1
+  open_menu_titled File && choose 'About' || return 1
   wait_for 'Halvik Block Editor, one of the' && wait_for 'Version 1\.0' && wait_for 'look after disks' || return 1
   local name version text
   name=$(row_of 'Halvik Block Editor, one of the')
@@ -114,7 +93,7 @@ check "OK closes the about box" closed
 
 # ---- the Window menu -----------------------------------------------------------
 window_menu() {
-  open_menu 2 Window || return 1
+  open_menu_titled Window || return 1
   menu_box | grep -Eq '│[✓ ]Block Editor Stand-in'
 }
 check "the Window menu lists the window" window_menu
