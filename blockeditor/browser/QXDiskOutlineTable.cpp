@@ -150,8 +150,8 @@ Boolean QXDiskOutlineTable::OpenSelection() {
     }
   }
   // Files open in their fork window, when the program has handed it in.
-  if (const auto open = GetBrowserHooks().openFileWindow)
-    for (const FSSpec& file : files) open(file);
+  if (const auto openWindow = GetBrowserHooks().openFileWindow)
+    for (const FSSpec& file : files) openWindow(file);
   return true;
 }
 
