@@ -61,7 +61,7 @@ class QXSnapshotCompare {
   bool CompareOpenForks(FSIORefNum fork1, FSIORefNum fork2, std::string* lines);
 
  private:
-  // One item of a folder: live (its specification), or of the snapshot
+  // One item of a folder: live (how the File Manager names it), or of the snapshot
   // (where its record starts).
   struct Child {
     std::u16string name;
