@@ -8,6 +8,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/QXEditorUtilities.h"
+#include "blockeditor/base/QXItemUtilities.h"
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/browser/QXDiskWindowHeader.h"
@@ -117,9 +118,6 @@ Boolean ReadHFSFlavor(DragRef drag, DragItemRef item, FSSpec& out) {
   return UnpackHFSFlavor(data, out);
 }
 
-// The row's display name.
-void LongName(const FSSpec* spec, Str255 out) { std::memcpy(out, spec->name, spec->name[0] + 1); }
-
 }  // namespace
 
 // ---- Texts -----------------------------------------------------------------
@@ -192,7 +190,7 @@ QXVolumeTableItem::QXVolumeTableItem(LWindow* window, const VolFileItemRec& item
   fVRefNum = item.spec.vRefNum;
   fFolderID = item.isFolder ? SInt32(item.nodeID) : item.spec.parID;
   fSpec = item.spec;
-  LongName(&fSpec, fName);
+  GetLongItemName(fSpec, fName);
   fVolumeInfo = std::make_unique<QXVolumeInfo>(fVRefNum);
   ReadMemoryLevels();
   NameFromCatalog(fSortName);
@@ -444,7 +442,7 @@ void QXVolumeTableItem::TakeCatalogName() {
   fSpec = spec;
   fSortName = name;
   if (renamed) {
-    LongName(&fSpec, fName);
+    GetLongItemName(fSpec, fName);
     SortOrderChanged();
   }
 }
@@ -485,7 +483,7 @@ void QXVolumeTableItem::FollowRename() {
       if (table->FindRowOfSpec(spec) != nullptr) continue;
       row->fSpec = spec;
       row->fItem.spec = spec;
-      LongName(&row->fSpec, row->fName);
+      GetLongItemName(row->fSpec, row->fName);
       row->NameFromCatalog(row->fSortName);
       row->SortOrderChanged();
       followed = true;
