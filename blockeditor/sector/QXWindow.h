@@ -239,6 +239,9 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   Boolean ApplyTypedLocation(LCommander* target);
   void AskRangeAndCopyToFile();
   void ChooseAndPasteFork();
+  // Before a paste of `length` bytes at block `start`: the changed block
+  // and overlapping queued writes are dealt with; false to cancel.
+  Boolean SettleWritesBeforePaste(UInt64 start, UInt64 length);
   // Item `item` of `listID` with %1 and %2 as decimal numbers, then shown.
   DialogItemIndex ShowNumbersAlert(SInt16 listID, SInt16 item, UInt64 one, UInt64 two, AlertLayout layout,
                                    AlertIcon icon);

@@ -388,6 +388,8 @@ void QXWindow::PasteFork(const FSSpec& file) {
     length = room * 512;
   }
 
+  if (!SettleWritesBeforePaste(start, length)) return;
+
   FSIORefNum refNum = 0;
   OSErr result = useData ? FSpOpenDF(&file, fsRdPerm, &refNum) : FSpOpenRF(&file, fsRdPerm, &refNum);
   OpenFork fork(result == noErr ? refNum : 0);
@@ -431,13 +433,22 @@ void QXWindow::PasteFork(const FSSpec& file) {
   const OSErr closed = fork.Close();
   if (result == noErr) result = closed;
 
+  // A move that leaves the view where it was reads the block again: the
+  // paste may have changed it, and an edit of the old bytes written later
+  // would put them back.
+  auto show = [&](UInt64 block) {
+    const UInt64 before = fContentView->GetLastBlock();
+    fContentView->GoToBlock(block, false);
+    if (fContentView->GetLastBlock() == before) fContentView->LoadBlock(false, 0);
+  };
   if (result == userCanceledErr) {
     ShowNumbersAlert(kQXMessagesListID, kPasteStopped, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
+    show(start);
     return;
   }
   if (result == noErr) {
     ShowNumbersAlert(kQXMessagesListID, kPasted, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
-    fContentView->GoToBlock(start + length / 512 + (length % 512 != 0 ? 1 : 0), false);
+    show(start + length / 512 + (length % 512 != 0 ? 1 : 0));
     return;
   }
   // The error with its number, and the view where the disk stops holding the fork.
@@ -450,5 +461,38 @@ void QXWindow::PasteFork(const FSSpec& file) {
   ConstStr255Param values[4] = {number, block, nullptr, nullptr};
   SubstitutePlaceholders(message, values, text);
   ShowDumpAlert(kQXProgressCaptionsID, kPasteError, text, kAlertLayoutOneButton, kAlertIconCaution);
-  fContentView->GoToBlock(firstNotWritten, false);
+  show(firstNotWritten);
+}
+
+// The changed block shown is where the paste starts, and queued writes are
+// older than the paste: either reaching the disk after it would put stale
+// bytes over the fork. The block is settled as before a move (Stay cancels
+// the paste), and a queue that overlaps the paste is written first as
+// Write Queue writes it; false when the paste must not go on.
+Boolean QXWindow::SettleWritesBeforePaste(UInt64 start, UInt64 length) {
+  fContentView->CommitEdits();
+  if (fModified) {
+    const SInt16 answer = AskSaveModifiedBlock(true);
+    if (answer == 2) return false;
+    if (answer == 1) fContentView->RevertBlock();
+  }
+  QXWrite* writer = fContentView->GetWriter();
+  if (writer == nullptr || writer->IsDirect() || length == 0) return true;
+  const UInt64 unit = writer->GetBlockSize();
+  const UInt64 first = start * 512, last = first + length - 1;
+  bool overlaps = false;
+  for (const QXWrite::PendingRange& range : writer->GetPendingRanges()) {
+    if (range.length == 0 || (unit != 0 && range.blockNumber > last / unit)) continue;
+    if (first < range.blockNumber * unit + range.length) overlaps = true;
+  }
+  if (!overlaps) return true;
+  if (QueueTouchesMountedVolume() && !IsWritingMountedAllowed()) {
+    ShowListAlert(kQXMountedVolumeItem);
+    return false;
+  }
+  if (writer->Flush() != noErr) {
+    ShowListAlert(15);
+    return false;
+  }
+  return true;
 }

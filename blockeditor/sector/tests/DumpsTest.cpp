@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blockeditor/data/QXDevice.h"
+#include "blockeditor/data/QXWrite.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -110,6 +111,14 @@ class DumpWindow : public QXWindow {
     return answer;
   }
   void ShowListAlert(SInt16 item) override { alerts.push_back({2001, item, ""}); }
+  // The leave question, recorded as its alert number.
+  SInt16 RunLeaveAlert(ResIDT id) override {
+    alerts.push_back({0, SInt16(id), ""});
+    if (answers.empty()) return 2;
+    const DialogItemIndex answer = answers.front();
+    answers.pop_front();
+    return SInt16(answer);
+  }
   void Beep() override {}
   Boolean IsWritingMountedAllowed() override { return mountedAllowed; }
   Boolean TouchesMountedVolume(UInt64 first, UInt64 count) override {
@@ -237,6 +246,16 @@ class DumpsTest : public sectortest::EditorSessionTest {
     return bytes;
   }
   UInt64 Sectors() { return std::filesystem::file_size(fImage) / 512; }
+  // Changes bytes of the block shown in the working copy (on the hex page,
+  // which keeps them as they are) and returns the block as changed.
+  std::vector<uint8_t> EditShownBlock(std::initializer_list<size_t> offsets) {
+    fWindow->ObeyCommand(4000, nullptr);
+    QXTemplateView* view = fWindow->GetContentView();
+    for (size_t offset : offsets) view->GetBuffer()[offset] ^= 0xFF;
+    fWindow->ListenToMessage(msg_BlockEdited, nullptr);
+    EXPECT_TRUE(fWindow->IsModified());
+    return std::vector<uint8_t>(view->GetBuffer(), view->GetBuffer() + view->GetBufferSize());
+  }
 
   testsupport::TempDir fDir{"qxdump"};
   std::string fImage;
@@ -469,9 +488,100 @@ TEST_F(DumpsTest, PasteForkErrorsAndStop) {
   fSession.RunUntilIdle();
   fSession.Key(27, 0x35);
   gFaults.ticksPerWrite = 16;
-  fWindow->PasteFork(spec);
+  fWindow->PasteFork(Fork("other", Pattern(100000, 4)));  // not the bytes shown now
   EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, 41}));
   EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at);
+  // The view shows what the paste left there, not the bytes from before.
+  QXTemplateView* view = fWindow->GetContentView();
+  EXPECT_EQ(std::vector<uint8_t>(view->GetBuffer(), view->GetBuffer() + 512), datatest::Bytes(fImage, at * 512, 512));
+  EXPECT_FALSE(fWindow->IsModified());
+}
+
+// A changed block where the paste starts is settled first with the leave
+// question: Write puts it on the disk before the fork (which wins where
+// both reach), Don't Write drops it, Stay cancels the paste and writes
+// nothing. A device window (queued writes) and a volume window (direct).
+TEST_F(DumpsTest, PasteForkSettlesAChangedBlockFirst) {
+  const std::vector<uint8_t> original = testsupport::ReadFile(fImage);
+  const UInt64 at = 40;
+  const std::vector<uint8_t> fork = Pattern(300, 6);  // ends inside the block
+  const FSSpec forkFile = Fork("fork", fork);
+  struct Case {
+    SInt32 window;
+    DialogItemIndex answer;
+  } cases[] = {{0, 3}, {0, 1}, {0, 2}, {-1, 3}, {-1, 1}, {-1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window) + " answer " + std::to_string(c.answer));
+    testsupport::WriteFile(fImage, original);
+    Open(c.window);
+    fWindow->GoToBlock(at);
+    const UInt64 first = fWindow->GetContentView()->GetCurrentSector();
+    const UInt64 base = (fWindow->IsPhysical() ? 0 : HFSPartitions(fImage).at(0).first * 512) + first * 512;
+    const std::vector<uint8_t> edited = EditShownBlock({10, 400});
+    fWindow->answers = {2, c.answer};
+    fWindow->PasteFork(forkFile);
+
+    std::vector<uint8_t> expected = original;
+    if (c.answer == 3) std::copy(edited.begin(), edited.end(), expected.begin() + long(base));
+    if (c.answer != 2) std::copy(fork.begin(), fork.end(), expected.begin() + long(base));
+    EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
+    if (c.answer == 2) {
+      EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, kQXLeaveOnMoveAlertID}));
+      EXPECT_TRUE(fWindow->IsModified()) << "the change stays for the user";
+      EXPECT_EQ(fWindow->GetContentView()->GetCurrentSector(), first);
+    } else {
+      EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, kQXLeaveOnMoveAlertID, 40}));
+      EXPECT_FALSE(fWindow->IsModified());
+    }
+    QXWrite* writer = fWindow->GetContentView()->GetWriter();
+    EXPECT_EQ(writer->GetPendingCount(), 0u) << "no stale block left to write over the fork";
+  }
+}
+
+// Queued writes of a device window that the paste would cover are written
+// first, oldest first, so the fork lands over them; others stay queued. A
+// queue that cannot be written cancels the paste.
+TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
+  const std::vector<uint8_t> original = testsupport::ReadFile(fImage);
+  const UInt64 at = 40;
+  const std::vector<uint8_t> fork = Pattern(1000, 8);  // block 40 and most of 41
+  const FSSpec forkFile = Fork("fork", fork);
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    testsupport::WriteFile(fImage, original);
+    Open(0);
+    std::vector<uint8_t> expected = original;
+    for (const UInt64 block : {at + 1, at + 5}) {  // under the paste, beside it
+      fWindow->GoToBlock(block);
+      const std::vector<uint8_t> edited = EditShownBlock({0, 511});
+      fWindow->ObeyCommand(cmd_QXWriteBlock, nullptr);
+      if (!failing) std::copy(edited.begin(), edited.end(), expected.begin() + long(block * 512));
+    }
+    QXWrite* writer = fWindow->GetContentView()->GetWriter();
+    ASSERT_EQ(writer->GetPendingCount(), 2u);
+    ASSERT_TRUE(testsupport::ReadFile(fImage) == original) << "queued only";
+    fWindow->GoToBlock(at);
+    if (failing) gFaults.writeFrom = (at + 1) * 512;
+    fWindow->answers = {2};
+    fWindow->PasteFork(forkFile);
+    gFaults = Faults{};
+    if (!failing) std::copy(fork.begin(), fork.end(), expected.begin() + long(at * 512));
+    EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
+    EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, SInt16(failing ? 15 : 40)}));
+    EXPECT_EQ(writer->GetPendingCount(), failing ? 2u : 0u);
+  }
+
+  // A queue wholly outside the paste is not written by it.
+  testsupport::WriteFile(fImage, original);
+  Open(0);
+  fWindow->GoToBlock(at + 5);
+  EditShownBlock({3});
+  fWindow->ObeyCommand(cmd_QXWriteBlock, nullptr);
+  fWindow->GoToBlock(at);
+  fWindow->answers = {2};
+  fWindow->PasteFork(forkFile);
+  EXPECT_EQ(fWindow->GetContentView()->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_EQ(datatest::Bytes(fImage, (at + 5) * 512, 512), datatest::Bytes(sImage, (at + 5) * 512, 512));
 }
 
 // The menu commands reach the three: Save Key Structures, Copy Blocks to
