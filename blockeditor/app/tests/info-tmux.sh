@@ -45,13 +45,14 @@ attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: atta
 disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
 
-click_text() {  # a click on the second cell of the text where it shows first
+click_on_row() {  # click_on_row <row text> <text> <cells in>: a click in the text on the row the first shows on
   local top col
   top=$(row_of "$1")
   [ -n "$top" ] || return 1
-  col=$(col_of "$top" "$1") || return 1
-  click "$((col + 1))" "$top"
+  col=$(col_of "$top" "$2") || return 1
+  click "$((col + $3))" "$top"
 }
+click_text() { click_on_row "$1" "$1" 1; }  # the second cell of the text where it shows first
 key() { tm send-keys -t "$session" "$@"; }
 # The open File menu's box: the rows below the bar up to its bottom edge
 # (the first column's corner: fields of the window behind have corners too).
@@ -101,13 +102,7 @@ left_of() {
   before=${before%┌*}
   echo "${#before}"
 }
-close_box() {  # a click on the close box of the window titled with the text
-  local top col
-  top=$(row_of "$1")
-  [ -n "$top" ] || return 1
-  col=$(col_of "$top" '×') || return 1
-  click "$col" "$top"
-}
+close_box() { click_on_row "$1" '×' 0; }  # the close box of the window titled with the text
 bar='^ +File +Edit +Go +Block +Templates +Window'
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
