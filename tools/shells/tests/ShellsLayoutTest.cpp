@@ -1,7 +1,7 @@
 // The suite's layout in the build tree and under an installed root: the
-// suite resource file beside the programs' folders, found from the
-// stand-in, carrying the about box in its resource fork; the install steps
-// put it in place and leave the stand-in out.
+// suite resource file beside the programs' folders, found from a program,
+// carrying the about box in its resource fork; the install steps put it and
+// the programs in place and leave the test programs out.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 const std::string kSuiteFolder = HALVIK_SUITE_FOLDER;
 const std::string kSuiteFileName = "Halvik Utilities Resources";
-const std::vector<std::string> kStandIns = {STANDIN_BLOCKEDITOR};
+const std::vector<std::string> kPrograms = {HALVIK_BLOCKEDITOR};
 
 FSSpec SpecOf(const std::string& hostPath) {
   FSRef ref;
@@ -46,10 +46,10 @@ void ExpectSuiteFile(const std::string& path) {
 
 }  // namespace
 
-TEST(ShellsLayout, TheStandInFindsTheSuiteFileWithTheAboutBox) {
+TEST(ShellsLayout, AProgramFindsTheSuiteFileWithTheAboutBox) {
   ExpectSuiteFile(kSuiteFolder + "/" + kSuiteFileName);
   const FSSpec folder = SpecOf(kSuiteFolder + "/" + kSuiteFileName);
-  for (const std::string& program : kStandIns) {
+  for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
     FSSpec found{};
     ASSERT_TRUE(FindSuiteResourceFileAbove(SpecOf(program), &found));
@@ -90,9 +90,11 @@ TEST(ShellsLayout, TheInstallStepsPlaceTheSuiteFileAndNoTestProgram) {
     ExpectSuiteFile(suite + "/" + kSuiteFileName);
     EXPECT_EQ(testsupport::ReadFile(kSuiteFolder + "/._" + kSuiteFileName),
               testsupport::ReadFile(suite + "/._" + kSuiteFileName));
-    // Only what users run: the stand-in and the test programs laid out as
-    // programs of the suite stay in the build tree.
-    for (const char* test : {"BlockEditorStandIn", "AEProbe", "LaunchProbe"}) {
+    // Only what users run: the test programs laid out as programs of the
+    // suite stay in the build tree.
+    struct stat program;
+    EXPECT_EQ(0, stat((suite + "/blockeditor/blockeditor").c_str(), &program)) << "the block editor is installed";
+    for (const char* test : {"AEProbe", "LaunchProbe"}) {
       struct stat st;
       EXPECT_EQ(0, stat((kSuiteFolder + "/" + test).c_str(), &st)) << test << " is built";
       EXPECT_NE(0, stat((suite + "/" + test).c_str(), &st)) << test << " is a test tool";
@@ -140,11 +142,11 @@ TEST(ShellsLayout, RezWritesAResourceForkFileWholeOrNotAtAll) {
   }
 }
 
-// A relative platform root ends the stand-in at once, before it writes
+// A relative platform root ends a program at once, before it writes
 // anything (its process record, its claim on the terminal) under it.
-TEST(ShellsLayout, AStandInRefusesARelativePlatformRoot) {
+TEST(ShellsLayout, AProgramRefusesARelativePlatformRoot) {
   const std::string relative = "shells-relative-root";
-  for (const std::string& program : kStandIns) {
+  for (const std::string& program : kPrograms) {
     SCOPED_TRACE(program);
     const auto run = testsupport::Run({program}, "", {{"HALVIK_ROOT", relative}});
     EXPECT_EQ(1, run.exitCode);

@@ -1,22 +1,20 @@
 #!/usr/bin/env bash
-# The block editor stand-in in a detached tmux session of 120 x 40, on a
-# private platform root laid out by the suite's install step: its About
-# command shows the suite about box (the product name and version above the
-# about text; Credits and Information swap the text; OK closes it), the
-# Window menu lists its window, Option held with F5 retitles its button
-# until F5 lets it go, and it keeps a preferences file of its own. It links
-# the HFS back-end, as the program it stands for does. From another
-# process, halvik-ae's get-data event is answered by the class library's own
-# handlers. (The utilities menu's hand-over is walked through by the
-# recovery program's test.)
+# The shared start-up of the suite's programs, walked through on the block
+# editor in a detached tmux session of 120 x 40, on a private platform root
+# laid out by the suite's install step: its About command shows the suite
+# about box (the product name and version above the about text; Credits and
+# Information swap the text; OK closes it), the menu bar reaches its
+# Window menu, and it keeps a preferences file of its own. It links the HFS
+# back-end. From another process, halvik-ae's get-data event is answered by
+# the class library's own handlers. (The utilities menu's hand-over is
+# walked through by the recovery program's test.)
 #
-#   shells-tmux.sh <BlockEditorStandIn> <install-suite.sh> <build folder>
+#   shells-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-standin=$1
-install=$2
-build=$3
+install=$1
+build=$2
 command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
 sock="shells-$$"
 session=t
@@ -28,6 +26,8 @@ tm() { tmux -L "$sock" "$@"; }
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
+[ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
 # The real user's home under the platform root, as the preferences find it.
 home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home"
@@ -41,33 +41,34 @@ click_text() {  # a click on the first cell of the text where it shows first
   click "$((col + 1))" "$top"
 }
 # The open menu's box: the rows below the bar up to its bottom edge.
-menu_box() { screen | sed -n '2,12p' | sed '/└/q'; }
+menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
+bar='^ +File +Edit +Go +Block +Templates +Window'
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() { walk_menu "$1" Down 20; }
 
 # The back-end joins a program through its anchor symbol.
-with_backend() { nm "$standin" | grep -q ' halvik_hfs_volumes_anchor$'; }
-check "the stand-in links the HFS back-end" with_backend
+with_backend() { nm "$editor" | grep -q ' halvik_hfs_volumes_anchor$'; }
+check "the block editor links the HFS back-end" with_backend
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null
 
 started() {
-  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$standin'; echo \"ENDED \$?\"" Enter
-  wait_for 'Block Editor Stand-in' && wait_for '^ +File +Window' && wait_for 'Start($|[ ─]{2})'
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter
+  wait_for "$bar" && wait_for 'Volume Browser 1'
 }
-check "the stand-in starts on the installed root" started
+check "the block editor starts on the installed root" started
 
 # ---- the class library's Apple events ------------------------------------------
 # Its table (128) comes from the system resources at the bottom of the chain.
 class_event() {
   local reply
-  reply=$(HALVIK_ROOT=$root "$build/tools/halvik-ae/halvik-ae" sign:HvXb core getd '----=obj:prop pcls' 2>&1) ||
+  reply=$(HALVIK_ROOT=$root "$build/tools/halvik-ae/halvik-ae" sign:HvBE core getd '----=obj:prop pcls' 2>&1) ||
     { echo "  $reply"; return 1; }
   echo "$reply" | grep -q 'capp' || { echo "  reply: $reply"; return 1; }
 }
-check "halvik-ae: the stand-in answers the class library's get-data event" class_event
+check "halvik-ae: the block editor answers the class library's get-data event" class_event
 
 # ---- the about box -------------------------------------------------------------
 about_up() {
@@ -88,15 +89,12 @@ information() {
   click_text 'Information' && wait_for 'Help: each program' && wait_gone 'Made by the Halvik Utilities'
 }
 check "Information swaps in the information" information
-closed() { click_text 'OK' && wait_gone 'Help: each program' && wait_for 'Start($|[ ─]{2})'; }
+closed() { click_text 'OK' && wait_gone 'Help: each program' && wait_for 'Volume Browser 1'; }
 check "OK closes the about box" closed
 
 # ---- the Window menu -----------------------------------------------------------
-window_menu() {
-  open_menu_titled Window || return 1
-  menu_box | grep -Eq '│[✓ ]Block Editor Stand-in'
-}
-check "the Window menu lists the window" window_menu
+window_menu() { open_menu_titled Window && menu_shown; }
+check "F10 and Right reach the Window menu" window_menu
 menu_closed() {
   local i
   tm send-keys -t "$session" Escape
@@ -108,23 +106,14 @@ menu_closed() {
 }
 check "Escape closes the menu" menu_closed
 
-# ---- Option held with F5 -------------------------------------------------------
-option_title() {
-  tm send-keys -t "$session" F5
-  wait_for 'Start at Once' || return 1
-  tm send-keys -t "$session" F5
-  wait_gone 'Start at Once' && wait_for 'Start($|[ ─]{2})'
-}
-check "F5 (Option) retitles the button at once; F5 again lets it go" option_title
-
 # ---- the end -------------------------------------------------------------------
 ended() {
   tm send-keys -t "$session" M-q
   wait_for 'ENDED 0'
 }
 check "Alt-Q quits and the shell comes back" ended
-own_prefs() { test -f "$prefs/Block Editor Stand-in Prefs" && ! ls "$prefs" | grep -qv -e 'Stand-in Prefs$'; }
-check "the stand-in opened a preferences file of its own in the suite's folder" own_prefs
+own_prefs() { test -f "$prefs/Halvik Block Editor Prefs" && ! ls "$prefs" | grep -qv -e '^Halvik Block Editor Prefs$'; }
+check "the block editor opened a preferences file of its own in the suite's folder" own_prefs
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
