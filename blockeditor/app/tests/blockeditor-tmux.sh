@@ -267,7 +267,6 @@ check "with its box ticked the advisory keeps the setting and is not shown again
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
   nobody_group=$(id -gn nobody)
   as_nobody="setpriv --reuid=nobody --regid=$nobody_group --clear-groups env HOME=/"
-  chmod 1777 "$root/var/run" "$root/var/run/halvik" 2>/dev/null
   printf 'admin-group sudo\n' > "$root/etc/halvik/policy"
   chmod 0644 "$root/etc/halvik/policy"
   refused() {
