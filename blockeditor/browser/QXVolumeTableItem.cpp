@@ -191,7 +191,9 @@ QXVolumeTableItem::QXVolumeTableItem(LWindow* window, const VolFileItemRec& item
   fFolderID = item.isFolder ? SInt32(item.nodeID) : item.spec.parID;
   fSpec = item.spec;
   GetLongItemName(fSpec, fName);
-  fVolumeInfo = std::make_unique<QXVolumeInfo>(fVRefNum);
+  // Only the volume's own row keeps its information: it holds the volume's
+  // partition (an open disk), and a folder of thousands of rows would hold
+  // thousands of them.
   ReadMemoryLevels();
   NameFromCatalog(fSortName);
 }
@@ -515,11 +517,15 @@ void QXVolumeTableItem::ListenToMessage(MessageT message, void* /*ioParam*/) {
 }
 
 Boolean QXVolumeTableItem::CheckVolumeOnline() {
-  if (fVolumeInfo != nullptr) (void)fVolumeInfo->Refresh();
-  if (fVolumeInfo != nullptr && fVolumeInfo->IsOnline()) return true;
-  // Offline or gone: its top row goes with everything under it.
   LOutlineItem* top = this;
   while (top->GetSuperItem() != nullptr) top = top->GetSuperItem();
+  // The volume row above answers for every row under it.
+  QXVolumeInfo* info = fVolumeInfo.get();
+  if (auto* volumeRow = dynamic_cast<QXVolumeTableItem*>(top); info == nullptr && volumeRow != nullptr)
+    info = volumeRow->fVolumeInfo.get();
+  if (info != nullptr) (void)info->Refresh();
+  if (info != nullptr && info->IsOnline()) return true;
+  // Offline or gone: its top row goes with everything under it.
   if (LOutlineTable* table = GetOutlineTable()) table->RemoveItem(top, true, true);
   return false;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "blockeditor/base/tests/EditorTestResources.h"
@@ -14,6 +15,12 @@
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
 namespace {
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
 
 std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
@@ -50,8 +57,12 @@ TEST(BrowserHugeFolder, ExpandsToAtMost32768Rows) {
   volume->Expand();
   auto* many = dynamic_cast<QXVolumeTableItem*>(volume->GetFirstSubItem());
   ASSERT_NE(many, nullptr);
+  const size_t descriptors = OpenDescriptors();
   many->Expand();
   EXPECT_EQ(many->CountSubItems(), kQXMaxExpandedItems);
+  // Rows hold no disk open each: a huge folder must not use up the
+  // process's descriptors.
+  EXPECT_LT(OpenDescriptors(), descriptors + 16);
   // Numbers in names sort by value: "item 2" comes right after "item 1".
   Str255 first, second;
   dynamic_cast<QXVolumeTableItem*>(many->GetFirstSubItem())->GetDisplayName(first);
