@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/toolbox/ToolboxTypes.h"
+#include "platform/ui/core/UModelTypes.h"
 
 class LCommander;
 class LListener;
