@@ -599,6 +599,18 @@ void QXFSFileWindow::DescribeLocation(Str255 text) {
 
 // ---------------------------------------------------------------- other windows
 
+Boolean QXFSFileWindow::HoldsUnwrittenChanges() {
+  if (fContentView == nullptr) return false;
+  fContentView->CommitEdits();
+  return fModified || fContentView->IsModified();
+}
+
+void QXFSFileWindow::ReadBlocksAgain() {
+  if (fContentView == nullptr || fIO == nullptr) return;
+  fContentView->LoadBlock(false, 0);
+  CloseDriver();
+}
+
 void QXFSFileWindow::OpenEditorAtBlock(UInt64 sector) {
   ZMacFsVolume* volume = IsDiskLevel() && fDevice != nullptr ? fDevice->GetVolume() : nullptr;
   if (volume == nullptr) {

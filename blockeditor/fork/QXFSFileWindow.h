@@ -10,6 +10,7 @@
 #pragma once
 
 #include "blockeditor/base/QXHomeEndTarget.h"
+#include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/sector/QXWindow.h"
 #include "blockeditor/templates/HQXSectorPage.h"
@@ -65,7 +66,8 @@ class QXFSFileWindow : public ZWindow,
                        public QXSearchable,
                        public QXForkWindowLink,
                        public HQXPageWindow,
-                       public QXHomeEndTarget {
+                       public QXHomeEndTarget,
+                       public QXDiskSharer {
  public:
   static constexpr ClassIDT class_ID = FourCC("QXFS");
 
@@ -122,6 +124,11 @@ class QXFSFileWindow : public ZWindow,
   UInt32 GetValidDataSize(UInt64 sector) override;
   void SetLastReadCount(UInt32 count) override { SetValidSize(count); }
   void OpenEditorAtBlock(UInt64 sector) override;
+
+  // QXDiskSharer.
+  QXDevice* GetSharedDevice() override { return fDevice; }
+  Boolean HoldsUnwrittenChanges() override;
+  void ReadBlocksAgain() override;
 
   // HQXPageWindow.
   Boolean IsEditorWindow() const override { return false; }

@@ -834,6 +834,20 @@ void QXWindow::ToggleMount() {
   SetUpdateCommandStatus(true);
 }
 
+// ---------------------------------------------------------------- other windows
+
+Boolean QXWindow::HoldsUnwrittenChanges() {
+  if (fContentView == nullptr) return false;
+  fContentView->CommitEdits();
+  QXWrite* writer = fContentView->GetWriter();
+  return fModified || fContentView->IsModified() ||
+         (writer != nullptr && !writer->IsDirect() && writer->GetPendingCount() != 0);
+}
+
+void QXWindow::ReadBlocksAgain() {
+  if (fContentView != nullptr && fIO != nullptr) fContentView->LoadBlock(false, 0);
+}
+
 // ---------------------------------------------------------------- mounted guard
 
 Boolean QXWindow::TouchesMountedVolume(UInt64 firstSector, UInt64 sectorCount) {

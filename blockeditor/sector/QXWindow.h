@@ -14,6 +14,7 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXHomeEndTarget.h"
+#include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/data/QXHistory.h"
 #include "blockeditor/data/QXCaptionAttach.h"
@@ -129,7 +130,11 @@ class QXPrintMech {
   void* fSecond = nullptr;
 };
 
-class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, public QXSearchable {
+class QXWindow : public LCommander,
+                 public QXHistory,
+                 public QXHomeEndTarget,
+                 public QXSearchable,
+                 public QXDiskSharer {
  public:
   // The window on a device (partition 0: the whole device; n: its n-th
   // HFS partition as the device model numbers them). Throws 'nilP'
@@ -209,6 +214,11 @@ class QXWindow : public LCommander, public QXHistory, public QXHomeEndTarget, pu
   Boolean HasUnmounted() const { return fUnmounted; }
   SInt16 GetMapEntryCount() const { return fMapEntryCount; }
   QXPrintMech& GetPrintMech() { return fPrintMech; }
+
+  // QXDiskSharer.
+  QXDevice* GetSharedDevice() override { return fDevice; }
+  Boolean HoldsUnwrittenChanges() override;
+  void ReadBlocksAgain() override;
 
   // Every open editor window, oldest first.
   static const std::vector<QXWindow*>& AllWindows();

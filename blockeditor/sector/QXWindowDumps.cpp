@@ -380,6 +380,14 @@ void QXWindow::PasteFork(const FSSpec& file) {
     ShowListAlert(kQXMountedVolumeItem);
     return;
   }
+  // Another window's changes of this disk, written after the paste, could
+  // put old bytes over the fork: they are written or reverted there first.
+  const std::vector<QXDiskSharer*> others = QXDiskSharer::OthersOnDisk(this, fDevice);
+  for (QXDiskSharer* other : others)
+    if (other->HoldsUnwrittenChanges()) {
+      ShowListAlert(kQXOtherWindowChangesItem);
+      return;
+    }
   if (ShowNumbersAlert(kQXMessagesListID, kConfirmPaste, blocks, 0, kAlertLayoutCancelDefault, kAlertIconCaution) == 1)
     return;
   if (blocks > room) {
@@ -432,6 +440,8 @@ void QXWindow::PasteFork(const FSSpec& file) {
   }
   const OSErr closed = fork.Close();
   if (result == noErr) result = closed;
+  if (written != 0)
+    for (QXDiskSharer* other : others) other->ReadBlocksAgain();
 
   // A move that leaves the view where it was reads the block again: the
   // paste may have changed it, and an edit of the old bytes written later

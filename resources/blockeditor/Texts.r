@@ -164,6 +164,8 @@ resource 'STR#' 2001 "Messages" {
     "Part of this block could not be read (error %0). What could not be read is shown as zeros."
     "Part of this block could not be read (error %0), so it holds zeros that are not on the disk. Write it all the same?"
     "The range is too large to copy to the clipboard. Copy it to a file instead."
+    # 45: before a paste onto the disk.
+    "Another window holds changes to this disk that are not written. Write or revert them there, then paste again."
 }
 
 # The window's title after the volume's name, and the location caption: 2

@@ -21,15 +21,19 @@
 #include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
+#include "blockeditor/data/QXWrite.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/search/QXBlockIterator.h"
 #include "blockeditor/search/QXBlockSearch.h"
 #include "blockeditor/search/QXSearchStrategy.h"
+#include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/templates/HQXTextView.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
+#include "devices/ZBasicDevice.h"
+#include "devices/ZBasicDeviceList.h"
 #include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/files/Files.h"
@@ -768,6 +772,89 @@ TEST_F(ForkWindowTest, SearchHitsAndFind) {
   Str255 text;
   window->DescribeLocation(text);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "\"find.bin\"\tsector 1/4");
+}
+
+// A sector window whose alerts are recorded and answered yes.
+class PasteWindow : public QXWindow {
+ public:
+  using QXWindow::QXWindow;
+  std::vector<SInt16> items;
+
+ protected:
+  DialogItemIndex ShowDumpAlert(SInt16, SInt16 item, ConstStr255Param, AlertLayout, AlertIcon) override {
+    items.push_back(item);
+    return 2;
+  }
+  void ShowListAlert(SInt16 item) override { items.push_back(item); }
+  void Beep() override {}
+};
+
+// Paste Fork onto the disk while other windows of the disk are open: a
+// fork window's typed bytes or another sector window's queued block there
+// refuse it (they would land over the fork later) and nothing is written;
+// once they are reverted or written it goes, and both windows show the
+// pasted bytes.
+TEST_F(ForkWindowTest, PasteForkMindsTheDisksOtherWindows) {
+  MakeVolume();
+  File("Target", Pattern(1500, 't'), "");
+  TestForkWindow* fork = Open(SpecNamed("Target"));
+  ASSERT_NE(fork, nullptr);
+  ASSERT_TRUE(fork->IsDiskLevel());
+  UInt64 volumeSector = 0;
+  ASSERT_TRUE(fork->GetVolumeSector(&volumeSector));
+  const UInt64 at = kVolumeStart + volumeSector;
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(fPartition.c_str(), 0), 0);
+
+  ZBasicDeviceList* list = nullptr;
+  ASSERT_EQ(CollectAllDevices(&list), noErr);
+  std::unique_ptr<ZBasicDeviceList> owned(list);
+  ZBasicDevice* device = nullptr;
+  ZBasicDeviceList::Iterator devices(list);
+  while (ZBasicDevice* d = devices.NextValue())
+    if (d->GetBSDName() != nullptr && fMounted.disk.ends_with(std::string("/") + d->GetBSDName())) device = d;
+  ASSERT_NE(device, nullptr) << fMounted.disk;
+  auto* paster = new PasteWindow(fApp, device, 0, false);
+  paster->FinishCreate();
+  paster->GoToBlock(at);
+  auto* partition = new QXWindow(fApp, device, 1, false);
+  partition->FinishCreate();
+  partition->GoToBlock(volumeSector);
+  ASSERT_EQ(partition->GetContentView()->GetLastBlock(), volumeSector);
+
+  const std::string pasted(512, 'P');
+  const FSSpec spec = HostFile("paste", pasted);
+  const std::string before = testsupport::Run({"dd", "if=" + fImage, "bs=512", "skip=" + std::to_string(at),
+                                               "count=1", "status=none"}).out;
+  auto onDisk = [&] {
+    return testsupport::Run({"dd", "if=" + fImage, "bs=512", "skip=" + std::to_string(at), "count=1", "status=none"})
+        .out;
+  };
+
+  Type(fork, 0, "ZZ");
+  paster->PasteFork(spec);
+  EXPECT_EQ(paster->items, std::vector<SInt16>{kQXOtherWindowChangesItem});
+  fork->ObeyCommand(cmd_QXRevert, nullptr);
+
+  // The partition window's block, queued.
+  partition->ObeyCommand(4000, nullptr);
+  partition->GetContentView()->GetBuffer()[7] ^= 0xFF;
+  partition->ListenToMessage(msg_BlockEdited, nullptr);
+  partition->ObeyCommand(cmd_QXWriteBlock, nullptr);
+  ASSERT_EQ(partition->GetContentView()->GetWriter()->GetPendingCount(), 1u);
+  paster->items.clear();
+  paster->PasteFork(spec);
+  EXPECT_EQ(paster->items, std::vector<SInt16>{kQXOtherWindowChangesItem});
+  EXPECT_EQ(onDisk(), before) << "refused: nothing written";
+
+  partition->ObeyCommand(cmd_QXSaveQueue, nullptr);
+  paster->items.clear();
+  paster->PasteFork(spec);
+  EXPECT_EQ(paster->items, (std::vector<SInt16>{36, 40}));
+  EXPECT_EQ(onDisk(), pasted);
+  EXPECT_EQ(Shown(fork, 512), pasted) << "the fork window reads its sector again";
+  const UInt8* shown = partition->GetContentView()->GetBuffer();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown), 512), pasted) << "and the partition window its block";
+  delete fork;
 }
 
 }  // namespace
