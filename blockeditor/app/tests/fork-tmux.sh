@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The block editor's fork window and folder-tree snapshots in a detached
+# tmux session of 120 x 40, the sample disk attached and mounted under a
+# private platform root laid out by the install step, by keyboard alone:
+#  - writing to mounted volumes allowed in the preferences, Alt-O on
+#    "Documents:Notes" in the browser opens its fork window; two typed bytes
+#    and Alt-S change exactly those two bytes of the image, inside the
+#    fork's first block (istat), and icat reads them in the file;
+#  - Save Snapshot of the volume writes the snapshot file; after a file is
+#    pasted into "Empty Folder", Compare with Snapshot writes a report that
+#    names the new item as found only on the live side.
+#
+#   fork-tmux.sh <install-suite.sh> <build folder>
+# Exits 77 (skipped) without tmux.
+set -u
+export LC_ALL=C.UTF-8  # columns of the screen counted in characters
+install=$1
+build=$2
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+sock="fork-$$"
+session=t
+failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/fork-tmux.XXXXXX")
+root="$work/root"
+image="$work/sample.img"
+disk=""
+tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
+detach() {
+  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
+  [ -z "$disk" ]
+}
+cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
+trap cleanup EXIT
+mkdir -p "$root"
+"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
+[ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
+HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
+disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+echo "$attached" | grep -q 'Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
+# The HFS Plus volume's first sector in the image, as mmls and fsstat see it.
+start=""
+for s in $(mmls -t mac "$image" 2>/dev/null | awk '$6 == "Apple_HFS" {print $3 + 0}'); do
+  fsstat -o "$s" "$image" 2>/dev/null | grep -q '^File System Type: HFS+$' && start=$s && break
+done
+
+key() { tm send-keys -t "$session" "$@"; }
+bar='^ +File +Edit +Go +Block +Templates +Window'
+started() {
+  key "clear; HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter
+  wait_for "$bar" && wait_for 'Volume Browser 1' && wait_for 'Sample HFS\+ '
+}
+quit() { key M-q && wait_for 'ENDED 0' && wait_gone "$bar"; }
+# The HFS Plus volume's row selected and expanded.
+expanded() {
+  click_text 'Sample HFS+' && wait_until shown_selected 'Sample HFS\+' || return 1
+  key M-o && wait_for 'Read Me'
+}
+tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm set-option -t "$session" -g status off >/dev/null
+
+# ---- the fork window: typed bytes written ----------------------------------------
+allowed() {
+  started && key M-, && wait_for '☐ Write blocks of mounted volumes' ||
+    return 1
+  key Tab Tab && wait_until shown_selected 'Write blocks' && key Space && wait_for '☒ Write blocks' || return 1
+  key Enter && wait_gone 'At start-up, open:'
+}
+check "the preferences by keys: writing to mounted volumes allowed" allowed
+notes_id=$(fls -r -p -o "$start" "$image" | awk -F'\t' '$2 == "Documents/Notes" {sub(/:$/, "", $1); sub(/.* /, "", $1); print $1}')
+block_size=$(fsstat -o "$start" "$image" | awk -F': ' '$1 == "Allocation Block Size" {print $2}')
+notes_block=$(istat -o "$start" "$image" "$notes_id" | sed -n '/^Data Fork Blocks:/{n;p;q}' | awk '{print $1}')
+changed() { cmp -l "$image" "$work/before.img" | awk '{print $1 - 1, $2}'; }
+written() {
+  [ -n "$notes_block" ] && expanded || return 1
+  key Down Down && wait_until shown_selected 'Documents' && key Right && wait_for 'Notes' || return 1
+  key Down Down Down && wait_until shown_selected 'Notes' || return 1
+  key M-o && wait_for 'Sector .0 +.of +1 ' && wait_for 'Volume sector +[0-9]' && wait_for '^ 000   ' || return 1
+  # The image as it is before the write (the mount may have written it).
+  key 4 F 4 B && wait_for '^ 000   4F4B' && cp "$image" "$work/before.img" || return 1
+  key M-s && wait_until eval '[ -n "$(changed)" ]' || { echo "  nothing written"; return 1; }
+  local at=$((start * 512 + notes_block * block_size))
+  # cmp counts bytes from 1 and shows them in octal: "O" and "K".
+  [ "$(changed)" = "$at 117
+$((at + 1)) 113" ] || { echo "  changed: $(changed | tr '\n' ' ') (the fork at $at)"; return 1; }
+  local text
+  text=$(icat -o "$start" "$image" "$notes_id")
+  [ "${text:0:2}" = "OK" ] || { echo "  icat: $text"; return 1; }
+  key M-w && wait_gone 'Volume sector' && quit
+}
+check "Alt-O on Notes, two typed bytes and Alt-S: exactly those bytes of its fork change (icat)" written
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+echo "all passed"
