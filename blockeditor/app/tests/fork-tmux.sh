@@ -6,9 +6,10 @@
 #    "Documents:Notes" in the browser opens its fork window; two typed bytes
 #    and Alt-S change exactly those two bytes of the image, inside the
 #    fork's first block (istat), and icat reads them in the file;
-#  - Save Snapshot of the volume writes the snapshot file; after a file is
-#    pasted into "Empty Folder", Compare with Snapshot writes a report that
-#    names the new item as found only on the live side.
+#  - Save Snapshot of the volume writes the snapshot file, its items as
+#    fls lists them; after a file is pasted into "Empty Folder", Compare
+#    with Snapshot writes a report that names the copy as found on the live
+#    side only.
 #
 #   fork-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -94,6 +95,84 @@ $((at + 1)) 113" ] || { echo "  changed: $(changed | tr '\n' ' ') (the fork at $
   key M-w && wait_gone 'Volume sector' && quit
 }
 check "Alt-O on Notes, two typed bytes and Alt-S: exactly those bytes of its fork change (icat)" written
+
+# ---- a folder-tree snapshot and its compare report ---------------------------------
+# The highlighted item of the open menu (reverse video).
+menu_item() { styled | sed -n '2,32p' | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
+# File's item chosen by stepping Up from the top (it wraps round to Quit).
+file_item() {
+  local i previous current
+  key F10 && wait_until eval 'screen | sed -n 2p | grep -q "┌"' || return 1
+  for i in $(seq 30); do
+    current=$(menu_item)
+    [[ $current == *"$1"* ]] && { key Enter; return 0; }
+    previous=$current
+    key Up
+    wait_until eval '[ "$(menu_item)" != "$previous" ]' || return 1
+  done
+  return 1
+}
+# In the file dialog: the platform root's folder ("vda" among the volumes)
+# opened by keys; then Down n times.
+into_root() {
+  wait_for '│vda  ' && key Tab && key Down && wait_until shown_selected 'vda' && key Right && wait_for 'Where: vda' ||
+    return 1
+}
+# The snapshot's items: name, node ID, parent ID and whether the marker
+# follows (names of the sample disk are ASCII).
+snapshot_items() {
+  od -An -tx1 -v "$1" | tr -s ' \n' '\n' | grep . | awk '
+    { b[n++] = $1 }
+    function hex(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
+    function num(at, count,   v, k) { v = 0; for (k = 0; k < count; k++) v = v * 256 + hex(b[at + k]); return v }
+    END {
+      for (i = 0; i < n;) {
+        units = num(i, 2); i += 2; name = ""
+        for (k = 0; k < units; k++) { name = name sprintf("%c", num(i + 1, 1)); i += 2 }
+        parent = num(i + 4, 4); id = num(i + 8, 4); i += 52
+        mark = b[i] b[i + 1] b[i + 2] b[i + 3]; i += 4
+        print name "|" id "|" parent "|" (mark == "78787878" ? "xxxx" : mark)
+      }
+    }'
+}
+# The same from fls -r (pre-order), the volume's root first.
+fls_items() {
+  echo "Sample HFS+|2|1|xxxx"
+  fls -r -p -o "$start" "$image" | awk -F'\t' '
+    { split($1, f, " "); id = f[2]; sub(/:$/, "", id); path = $2 }
+    path ~ /^\$/ { next }
+    { ids[path] = id; parent = 2; name = path
+      if (match(path, /.*\//)) { parent = ids[substr(path, 1, RLENGTH - 1)]; name = substr(path, RLENGTH + 1) }
+      print name "|" id "|" parent "|xxxx" }'
+}
+snapshot="$root/Snapshot Sample HFS+"
+report="$root/Compare Sample HFS+"
+snapped() {
+  started && expanded && key Up && wait_until shown_selected 'Sample HFS\+' || return 1
+  file_item 'Save Snapshot' && wait_for 'Save the snapshot of the folder tree as:' && into_root || return 1
+  key Enter && wait_for 'The snapshot was written' && key Enter && wait_gone 'The snapshot was written' || return 1
+  [ "$(snapshot_items "$snapshot")" = "$(fls_items)" ] ||
+    { echo "  snapshot: $(snapshot_items "$snapshot" | tr '\n' ' ')"; echo "  fls: $(fls_items | tr '\n' ' ')"; return 1; }
+}
+check "Save Snapshot of the volume: its items in order with IDs, parents and markers as fls lists them" snapped
+# "Read Me" copied into "Empty Folder": the report names the copy as found
+# on the live side only.
+compared() {
+  key Down Down Down Down && wait_until shown_selected 'Read Me' && key M-c || return 1
+  key Up && wait_until shown_selected 'Empty Folder' && key M-v && key Right &&
+    wait_until eval '[ "$(screen | grep -c "▣ Read Me")" = 2 ]' || return 1
+  key Up Up Up && wait_until shown_selected 'Sample HFS\+' || return 1
+  file_item 'Compare with Snapshot' && wait_for 'Choose the item or the snapshot file' && into_root || return 1
+  key Down Down Down && wait_until shown_selected 'Snapshot Sample HFS\+' && key Enter || return 1
+  wait_for 'Save the compare report as:' && into_root && key Enter || return 1
+  wait_for 'The compare report was written' && key Enter && wait_gone 'The compare report was written' || return 1
+  local text
+  text=$(tr '\r' '\n' < "$report")
+  grep -qx 'Only on one side: Sample HFS+:Empty Folder:Read Me' <<< "$text" &&
+    [ "$(grep -c '^Only on one side' <<< "$text")" = 1 ] || { echo "  report: $text"; return 1; }
+  quit
+}
+check "after a paste into Empty Folder, Compare with Snapshot reports the copy on one side only" compared
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"
