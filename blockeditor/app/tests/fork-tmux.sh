@@ -9,7 +9,10 @@
 #  - Save Snapshot of the volume writes the snapshot file, its items as
 #    fls lists them; after a file is pasted into "Empty Folder", Compare
 #    with Snapshot writes a report that names the copy as found on the live
-#    side only.
+#    side only;
+#  - after the snapshot tool saved the disk (as root), Find of the kind
+#    "snapshot files" in a sector window shows the block where grep finds
+#    the index's header, and with the catalog ticked lists the tool's files.
 #
 #   fork-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -52,10 +55,11 @@ done
 
 key() { tm send-keys -t "$session" "$@"; }
 bar='^ +File +Edit +Go +Block +Templates +Window'
-started() {
+run_editor() {
   key "clear; HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter
-  wait_for "$bar" && wait_for 'Volume Browser 1' && wait_for 'Sample HFS\+ '
+  wait_for "$bar" && wait_for 'Volume Browser 1'
 }
+started() { run_editor && wait_for 'Sample HFS\+ '; }
 quit() { key M-q && wait_for 'ENDED 0' && wait_gone "$bar"; }
 # The HFS Plus volume's row selected and expanded.
 expanded() {
@@ -173,6 +177,59 @@ compared() {
   quit
 }
 check "after a paste into Empty Folder, Compare with Snapshot reports the copy on one side only" compared
+
+# ---- the Find dialog's snapshot files ------------------------------------------------
+# The disk saved by the snapshot tool (it runs as root), then attached
+# without mounting: in a sector window on the HFS Plus volume, Find of the
+# kind "snapshot files" shows the index file's first block, where grep
+# finds its header; with the catalog ticked it lists the tool's files.
+snapwarden="$build/snapshot/Snapwarden"
+if [ "$(id -u)" = 0 ] && [ -x "$snapwarden" ]; then
+  HALVIK_ROOT=$root script -qec "'$snapwarden'" /dev/null >/dev/null 2>&1
+  detach &&
+    disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  # The index's header: its signature, version and file type.
+  index_sector=$(LC_ALL=C grep -obUaP 'KW05.{4}IXtp' "$image" | cut -d: -f1 |
+    awk -v s=$((start * 512)) '$1 >= s { print int(($1 - s) / 512); exit }')
+  sector_is() { screen | sed -n 3p | grep -Eq "Sector .?$1 "; }
+  # Down through the open popup until the item shows highlighted, then Return.
+  choose() {
+    local i previous
+    for i in $(seq 20); do
+      styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m)(\e\\[[0-9;]*m)*'"$1" && { key Enter; return 0; }
+      previous=$(styled | sed -n '2,32p')
+      key Down
+      wait_until eval '[ "$(styled | sed -n "2,32p")" != "$previous" ]' || return 1
+    done
+    return 1
+  }
+  dimmed() { styled | sed -n '2,32p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$1"; }
+  # A new window's Find dialog by keys: Shift-Tab reaches the kind popup.
+  snapshot_kind() {
+    run_editor && key M-n && wait_for 'Open Sector Editor' || return 1
+    wait_until shown_selected 'Sample HFS\+' && key Enter && wait_for 'Sample HFS\+ : Sector 0 ' || return 1
+    key M-f && wait_for 'Hex:' && wait_until eval '! dimmed "Find:"' || return 1
+    key BTab && wait_until shown_selected 'Bytes' || return 1
+    key Down && wait_for '│ Snapshot files +│' && choose 'Snapshot files' || return 1
+    wait_for 'Find: +Snapshot files' && wait_for '☐ Search the catalog'
+  }
+  index_found() {
+    [ -n "$disk" ] && [ -n "$index_sector" ] && snapshot_kind || return 1
+    wait_for 'The blocks are searched for snapshot file headers' || return 1
+    key Enter && wait_gone 'Search the catalog' && wait_until sector_is "$index_sector" && quit
+  }
+  check "Find, kind snapshot files: the index's first block, where grep finds its header" index_found
+  catalog_listed() {
+    snapshot_kind && key Tab && wait_until shown_selected 'Search the catalog' || return 1
+    key Space && wait_for '☒ Search the catalog' && wait_for "The catalog is searched for the snapshot tool's files" ||
+      return 1
+    key Enter && wait_for 'Search Results' && wait_for '▣ Halvik KW Index' && wait_for '▣ Halvik KW Volume' || return 1
+    key Escape && wait_gone 'Search Results' && quit
+  }
+  check "with the catalog ticked: the results list Halvik KW Index and Halvik KW Volume" catalog_listed
+else
+  echo "skipped: the snapshot files (the snapshot tool runs as root)"
+fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all passed"

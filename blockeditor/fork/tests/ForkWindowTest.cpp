@@ -4,7 +4,8 @@
 // sizes at the edges of a sector, the lock of a fork the File Manager lets
 // be read only, copies and pastes of sector ranges, the question before a
 // changed sector is left, a search hit on a structure template, Find inside
-// a fork, and a write that changes the fork's bytes and nothing else on the
+// a fork, a write that changes the fork's bytes and nothing else on the
+// disk, and a sector window's Paste Fork minding the other windows of its
 // disk.
 #include <gtest/gtest.h>
 
