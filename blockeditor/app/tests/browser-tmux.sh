@@ -6,7 +6,8 @@
 # the catalog node that holds its record; Catalog Record of Item on
 # "Notes" opens its record window; Command-Delete on "Letter" asks with its
 # name, Yes removes it and its row. Once the editor has quit and the disk
-# is detached, sleuthkit's fls no longer finds Letter (Notes still there).
+# is detached, sleuthkit's fls no longer finds Letter and reads the IDs
+# the node and the record showed for Documents and Notes.
 #
 #   browser-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -14,33 +15,9 @@ set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 install=$1
 build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="browser-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/browser-tmux.XXXXXX")
-root="$work/root"
-image="$work/sample.img"
-disk=""
-tm() { tmux -L "$sock" "$@"; }
+name=browser
 # shellcheck source=/dev/null
-. "$(dirname "$0")/../../../tests/tmux/session.sh"
-detach() {
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
-  [ -z "$disk" ]
-}
-cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
-editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
-[ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
-HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
+. "$(dirname "$0")/mounted-sample.sh"
 
 key() { tm send-keys -t "$session" "$@"; }
 click_on() {  # click_on <text>: the second cell of the text where it shows first
@@ -144,11 +121,8 @@ on_disk() {
     echo "(no fls: the disk is not checked)"
     return 0
   fi
-  # The HFS Plus volume is the map's first Apple_HFS partition.
-  local start listing
-  start=$(mmls -t mac "$image" 2>/dev/null | awk '$0 ~ /Apple_HFS/ { print $3; exit }')
-  [ -n "$start" ] || start=64
-  listing=$(fls -r -p -o "$((10#$start))" "$image") || return 1
+  local listing
+  listing=$(fls -r -p -o "$(hfsplus_start)" "$image") || return 1
   ! echo "$listing" | grep -q $'\tDocuments/Letter$' || { echo "  Letter is still there"; return 1; }
   echo "$listing" | grep -q "^d/d $documents_id:"$'\tDocuments$' || { echo "  Documents is not $documents_id"; return 1; }
   echo "$listing" | grep -q "^r/r $notes_id:"$'\tDocuments/Notes$' || { echo "  Notes is not $notes_id"; return 1; }
