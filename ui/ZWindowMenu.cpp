@@ -48,6 +48,17 @@ void ZWindowMenuHandler::ExecuteSelf(MessageT message, void* ioParam) {
     if (status && status->command == LCommander::SyntheticCommandForMenuItem(fMenuID, 0)) {
       if (status->enabled) *status->enabled = CountWindows() > 0;
       SetExecuteHost(false);
+      return;
+    }
+    // The menu bar asks every item's status before the menu shows: a
+    // window's item stays enabled, as AddWindow left it, or it could not
+    // be chosen.
+    SInt16 menuID = 0, item = 0;
+    if (status && LCommander::IsSyntheticCommand(status->command, menuID, item) && menuID == fMenuID &&
+        item > fFixed) {
+      const SInt32 index = fFixed > 0 ? SInt32(item) - fFixed - 2 : SInt32(item) - 1;
+      if (status->enabled) *status->enabled = index >= 0 && WindowAt(UInt32(index)) != nullptr;
+      SetExecuteHost(false);
     }
     return;
   }

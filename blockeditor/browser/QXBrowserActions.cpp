@@ -203,6 +203,19 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
 
 // Unmount and put away ---------------------------------------------------------
 
+namespace {
+
+// The disk layer unmounts a volume whatever this program holds open on it;
+// a fork left open there would lose what is not yet written. Such a volume
+// is busy, as the system's unmount would answer.
+bool HoldsForksOpen(FSVolumeRefNum volume) {
+  SInt16 iterator = 0;
+  FSIORefNum refNum = 0;
+  return FSGetForkCBInfo(0, volume, &iterator, &refNum, nullptr, nullptr, nullptr) == noErr;
+}
+
+}  // namespace
+
 OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devices,
                     const std::function<void(const FSSpec&)>& unmounted) {
   if (selection.size() != 1) ThrowOSErr(FourCC("asrt"));
@@ -212,6 +225,7 @@ OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devi
   if (!ConfirmUnmount(name)) return userCanceledErr;
   QXItemVolume place;
   OSErr err = OpenItemVolume(place, item.vRefNum, devices);
+  if (err == noErr && HoldsForksOpen(item.vRefNum)) err = fBsyErr;
   if (err == noErr) err = place.volume->Unmount(true, false, &WaitOneEvent, false);
   if (err != noErr) {
     ParamNumber(err);

@@ -26,6 +26,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ZWindowMenu.h"
 
 namespace {
 
@@ -503,6 +504,7 @@ LCommander* OpenVolumeBrowser(LCommander* super, const FSSpec* reveal) {
 }
 
 void RegisterDiskWindowClasses() {
+  RegisterWindowMenuClasses();  // the layout carries the Window menu attachment
   RegisterDiskOutlineTableClass();
   URegistrar::RegisterClass(QXDiskWindowHeader::class_ID,
                             [](LStream* stream) { return SReanimated::Of(new QXDiskWindowHeader(stream)); });

@@ -132,6 +132,9 @@ void QXDiskWindowHeader::DrawSelf() {
   StTextState saveText;
   Rect frame;
   CalcLocalFrameRect(frame);
+  // The window does not erase what it updates: titles moved by a column
+  // drag would stand over their old places.
+  EraseRect(&frame);
   SInt16 justification = 0;
   if (Handle traits = GetResource(kTextTraitsType, fPrinting ? kQXHeaderPrintTextTraitsID : kQXHeaderTextTraitsID))
     (void)SetPortTextTraits(traits, &justification);

@@ -40,6 +40,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ZWindowMenu.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -811,7 +812,10 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
 
 // ---------------------------------------------------------------- openers
 
-void RegisterForkWindowClasses() { URegistrar::RegisterClass<QXFSFileWindow>(QXFSFileWindow::class_ID); }
+void RegisterForkWindowClasses() {
+  RegisterWindowMenuClasses();  // the layout carries the Window menu attachment
+  URegistrar::RegisterClass<QXFSFileWindow>(QXFSFileWindow::class_ID);
+}
 
 QXFSFileWindow* OpenForkWindow(const FSSpec& file, LCommander* super) {
   if (super == nullptr) super = LCommander::GetTopCommander();

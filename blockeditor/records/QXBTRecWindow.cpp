@@ -23,6 +23,7 @@
 #include "platform/ui/core/LScrollerView.h"
 #include "platform/ui/core/UReanimator.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ZWindowMenu.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -540,4 +541,7 @@ void QXBTRecWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
   ZWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
 }
 
-void RegisterRecordWindowClasses() { URegistrar::RegisterClass<QXBTRecWindow>(QXBTRecWindow::class_ID); }
+void RegisterRecordWindowClasses() {
+  RegisterWindowMenuClasses();  // the layout carries the Window menu attachment
+  URegistrar::RegisterClass<QXBTRecWindow>(QXBTRecWindow::class_ID);
+}

@@ -13,6 +13,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/URegistrar.h"
 #include "foundation/ui/ZBusyCursor.h"
+#include "ui/ZWindowMenu.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -164,4 +165,7 @@ LCommander* NewEditorForApplication(LCommander* super, SInt16 vRefNum) {
   return editor;
 }
 
-void RegisterSectorWindowClasses() { URegistrar::RegisterClass<QXEditorLWindow>(QXEditorLWindow::class_ID); }
+void RegisterSectorWindowClasses() {
+  RegisterWindowMenuClasses();  // the layout carries the Window menu attachment
+  URegistrar::RegisterClass<QXEditorLWindow>(QXEditorLWindow::class_ID);
+}

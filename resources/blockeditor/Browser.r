@@ -13,6 +13,7 @@ resource 'WIND' 133 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway t
 resource 'PPob' 133 "Volume browser" {
     object 'QXDW' base 'Zwnd' { windID 133 attributes 0x07000000 minWidth 320 minHeight 128 extra { int8 0 int8 0 } }
     begin
+        object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         object 'DHDR' base 'pane' { paneID 3 width 936 height 16 left 0 top 0 bindRight true
                                     extra { int16 360 int16 120 int16 168 int16 64 int16 136 int16 64
                                             int16 128 int16 48 int16 64 int16 48 int16 16 int16 16 } }

@@ -10,6 +10,7 @@ resource 'WIND' 131 { bounds { 32, 0, 576, 952 } procID 0 visible false goAway t
 resource 'PPob' 131 "Fork window" {
     object 'QXFS' base 'Zwnd' { windID 131 layer 2 extra { int8 0 int8 0 } }
     begin
+        object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         object 'tabg' { }
         begin
         object 'tabs' { paneID '_TAB' width 304 height 16 left 8 top 0 value 1 valueMessage 0x464F524B tabsID 131 }

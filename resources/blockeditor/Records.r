@@ -9,6 +9,7 @@ resource 'WIND' 137 { bounds { 48, 8, 464, 952 } procID 0 visible true goAway tr
 resource 'PPob' 137 "B-tree record window" {
     object 'BTrW' base 'Zwnd' { windID 137 layer 2 extra { int8 0 int8 0 } }
     begin
+        object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         # The fields' commander: Tab steps through them.
         object 'tabg' { }
         begin

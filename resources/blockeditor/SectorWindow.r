@@ -8,6 +8,7 @@ resource 'WIND' 129 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway t
 resource 'PPob' 129 "Sector editor" {
     object 'QXEw' base 'wind' { windID 129 attributes 0x07000000 }
     begin
+        object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         object 'capt' { width 56 height 16 left 8 top 0 text "Sector" }
         object 'tabg' { }
         begin

@@ -86,13 +86,15 @@ class ToolkitWindowMenu : public ::testing::Test {
     session.RunUntilIdle();
     return w;
   }
-  Boolean TitleEnabled() {
+  // The status the menu bar asks for an item (0: the menu's title).
+  Boolean StatusEnabled(SInt16 item) {
     Boolean enabled = false, usesMark = false;
     UInt16 mark = 0;
     Str255 name{};
-    app->ProcessCommandStatus(LCommander::SyntheticCommandForMenuItem(kMenuID, 0), enabled, usesMark, mark, name);
+    app->ProcessCommandStatus(LCommander::SyntheticCommandForMenuItem(kMenuID, item), enabled, usesMark, mark, name);
     return enabled;
   }
+  Boolean TitleEnabled() { return StatusEnabled(0); }
 
   uitest::Session session;
   LApplication* app = nullptr;
@@ -114,6 +116,11 @@ TEST_F(ToolkitWindowMenu, TwoFixedItemsThenSeparatorAndWindows) {
   EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Alpha", "Beta"}));
   EXPECT_TRUE(TitleEnabled());
   EXPECT_EQ(handler->CountWindows(), 2u);
+  // The menu bar's update keeps the windows' items enabled (else they
+  // could not be chosen), and only theirs.
+  EXPECT_TRUE(StatusEnabled(4));
+  EXPECT_TRUE(StatusEnabled(5));
+  EXPECT_FALSE(StatusEnabled(6));
 
   // Choosing Alpha's item selects it; the command goes no further.
   EXPECT_TRUE(app->ProcessCommand(LCommander::SyntheticCommandForMenuItem(kMenuID, 4)));
@@ -130,6 +137,7 @@ TEST_F(ToolkitWindowMenu, TwoFixedItemsThenSeparatorAndWindows) {
   alpha->DoClose();
   session.RunUntilIdle();
   EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Gamma"}));
+  EXPECT_FALSE(StatusEnabled(5));
   beta->DoClose();
   session.RunUntilIdle();
   EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize"}));

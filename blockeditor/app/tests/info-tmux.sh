@@ -17,33 +17,9 @@ set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 install=$1
 build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="info-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/info-tmux.XXXXXX")
-root="$work/root"
-image="$work/sample.img"
-disk=""
-tm() { tmux -L "$sock" "$@"; }
+name=info
 # shellcheck source=/dev/null
-. "$(dirname "$0")/../../../tests/tmux/session.sh"
-detach() {
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
-  [ -z "$disk" ]
-}
-cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
-editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
-[ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
-HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
+. "$(dirname "$0")/mounted-sample.sh"
 
 click_on_row() {  # click_on_row <row text> <text> <cells in>: a click in the text on the row the first shows on
   local top col
@@ -211,12 +187,9 @@ on_disk() {
     echo "(no fls: the name on the disk is not checked)"
     return 0
   fi
-  # The HFS Plus volume is the map's first Apple_HFS partition.
   local start
-  start=$(mmls -t mac "$image" 2>/dev/null | awk '$0 ~ /Apple_HFS/ { print $3; exit }')
-  [ -n "$start" ] || start=64
-  fls -r -o "$((10#$start))" "$image" | grep -q $'\tRenamed Note$' &&
-    ! fls -r -o "$((10#$start))" "$image" | grep -q $'\tRead Me$'
+  start=$(hfsplus_start)
+  fls -r -o "$start" "$image" | grep -q $'\tRenamed Note$' && ! fls -r -o "$start" "$image" | grep -q $'\tRead Me$'
 }
 check "fls reads the new name from the HFS Plus partition" on_disk
 

@@ -471,9 +471,10 @@ void ClickOKOf(DialogRef dialog, const std::string& text, const std::string& wan
   PostMouseUp(where);
 }
 
-// Unmount asks first: nobody's answer (Cancel) keeps the volume; OK
-// unmounts it, tells the window, then the notice. A volume already gone
-// ends the command with its error, unasked.
+// Unmount asks first: nobody's answer (Cancel) keeps the volume; with a
+// fork open on it the volume is busy (-47) and stays; OK unmounts it,
+// tells the window, then the notice. A volume already gone ends the
+// command with its error, unasked.
 TEST_F(BrowserActionsTest, UnmountAsksAndTellsTheWindow) {
   const FSSpec volume = Item(fsRtParID, "Sample HFS", 1);
   std::vector<FSSpec> told;
@@ -491,6 +492,18 @@ TEST_F(BrowserActionsTest, UnmountAsksAndTellsTheWindow) {
     fShown.push_back(DialogText(d));
     ClickOKOf(d, fShown.back(), "Unmount the volume \"Sample HFS\"?");
   });
+  const FSSpec open = Item(fsRtDirID, "open", 1);
+  ASSERT_EQ(FSpCreate(&open, FourCC("ttxt"), FourCC("TEXT"), 0), noErr);
+  FSIORefNum refNum = 0;
+  ASSERT_EQ(FSpOpenDF(&open, fsRdWrPerm, &refNum), noErr);
+  fShown.clear();
+  EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), fBsyErr);
+  EXPECT_TRUE(mounted());
+  EXPECT_TRUE(told.empty());
+  ASSERT_EQ(fShown.size(), 2u);
+  EXPECT_NE(fShown[1].find("could not be unmounted (error -47)"), std::string::npos) << fShown[1];
+  ASSERT_EQ(FSClose(refNum), noErr);
+
   fShown.clear();
   EXPECT_EQ(UnmountVolume({volume}, nullptr, unmounted), noErr);
   SetDialogHeadlessAnswers(true);
