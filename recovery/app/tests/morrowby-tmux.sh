@@ -40,7 +40,11 @@
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
 #    Down and Up, Return asks the restore question, Escape to it writes
-#    nothing, Escape leaves the results page;
+#    nothing, Escape leaves the results page; with a folder of the HFS
+#    volume deleted after the saves (hfsutils), its search, Return, Return
+#    to the restore question and Return to the restart question quit the
+#    program: one restart line in the action log, the folder back in
+#    `hls -R` with its file's contents, the checker passing;
 #  - without the helper tool the missing-components alert comes first.
 #
 #   morrowby-tmux.sh <install-suite.sh> <build folder>
@@ -493,6 +497,71 @@ if [ "$(id -u)" = 0 ]; then
   dismissed() { tm send-keys -t "$session" Escape && wait_until file_rows_are = 0 && wait_for 'Sample HFS\+ +Snapshot files found'; }
   check "Escape leaves the results page; the disk page says snapshot files were found" dismissed
   check "Alt-Q quits" quit
+
+  # The restore: a folder of the HFS volume deleted after the saves (the
+  # disk detached, hfsutils) comes back from the newest save; OK to the
+  # restart question quits and leaves one restart line in the action log.
+  hfs_home="$work/hfsutils"
+  mkdir -p "$hfs_home"
+  hfs_at=""
+  while read -r s n; do
+    s=$((10#$s)) n=$((10#$n))
+    [ "$(dd if="$work/snap.img" bs=512 skip=$((s + 2)) count=1 status=none | head -c 2)" = BD ] && hfs_at="$s $n" && break
+  done < <(mmls -t mac "$work/snap.img" | awk '$6 == "Apple_HFS" {print $3, $5}')
+  hfs_open() {  # the HFS volume copied out of the detached disk and mounted by hfsutils
+    set -- $hfs_at
+    [ $# = 2 ] && dd if="$work/snap.img" of="$work/hfs.img" bs=512 skip="$1" count="$2" status=none &&
+      HOME=$hfs_home hmount "$work/hfs.img" >/dev/null
+  }
+  hfs_close() {  # [back]: unmounted, and with "back" copied into the disk again
+    HOME=$hfs_home humount >/dev/null 2>&1
+    set -- $hfs_at "${1:-}"
+    if [ "${3:-}" = back ]; then
+      dd if="$work/hfs.img" of="$work/snap.img" bs=512 seek="$1" conv=notrunc status=none || return 1
+    fi
+    rm -f "$work/hfs.img"
+  }
+  h() { HOME=$hfs_home "$@"; }
+  folder_deleted() {
+    HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
+    disks=()
+    hfs_open || return 1
+    h hls -R >"$work/saved.txt" && h hcopy -r ":Old Files:Data Only" "$work/saved-data" &&
+      grep -q 'Resources Only' "$work/saved.txt" || { hfs_close; return 1; }
+    h hdel ":Old Files:Data Only" ":Old Files:Resources Only" && h hrmdir ":Old Files" &&
+      ! h hls -R | grep -q 'Old Files' || { hfs_close; return 1; }
+    hfs_close back || return 1
+    snap=$(attach "$work/snap.img") || return 1
+    disks+=("$snap")
+  }
+  check "a folder deleted from the HFS volume after the saves (hdel, hrmdir)" folder_deleted
+  log="$root/var/log/halvik/system.log"
+  restarts() { grep -c 'restart requested' "$log" 2>/dev/null; }
+  restore_hfs() {
+    [ "$(restarts)" = 0 ] || return 1
+    start && select_row 'Sample HFS Ready' && tab_to 'Search Snapshot' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'Search Further' && wait_until file_rows_are -ge 1 && wait_until some_selected || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'Restore the volume from the selected snapshot' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'The volume was restored'
+  }
+  check "the HFS volume's search, Return and Return to the restore question: the volume is restored" restore_hfs
+  restart_quits() { tm send-keys -t "$session" Enter && wait_for 'ENDED 0'; }
+  check "Return to the restart question quits the program" restart_quits
+  one_restart() { [ "$(restarts)" = 1 ] && grep -q 'restart requested by Morrowby' "$log"; }
+  check "the action log holds one restart line, Morrowby's" wait_until one_restart
+  folder_back() {
+    HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
+    disks=()
+    "$build/tools/treecheck/treecheck" "$work/snap.img" >/dev/null || return 1
+    hfs_open || return 1
+    h hls -R >"$work/restored.txt" && h hcopy -r ":Old Files:Data Only" "$work/restored-data" || { hfs_close; return 1; }
+    hfs_close
+    cmp -s "$work/saved.txt" "$work/restored.txt" && cmp -s "$work/saved-data" "$work/restored-data"
+  }
+  check "the folder is back in hls -R with its file's contents; the checker passes both volumes" folder_back
 else
   echo "skipped: snapshot files by keyboard (the snapshot tool runs as root)"
 fi
