@@ -36,6 +36,11 @@
 #  - the utilities menu lists the wipe program (Morrowby itself checked and
 #    dim); choosing it hands the terminal over to the wipe program, whose
 #    own utilities menu hands over to Morrowby again;
+#  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
+#    no longer listed), Scan Catalog lists the missing letters with the
+#    preview attached read-only; Rebuild onto the Disk brings them back:
+#    sleuthkit's listing and contents as before the damage, the checker
+#    passing;
 #  - after the snapshot tool saved a fresh sample disk into both its
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
@@ -411,6 +416,68 @@ back_to_morrowby() {
 }
 check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
 check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
+
+# ---- a damaged HFS Plus catalog rebuilt by keyboard --------------------------------
+# A fresh sample disk with sixty letters on its HFS Plus volume, whose
+# catalog is cut as make run cuts the HFS one (the root index node down to
+# one record, the first leaf unlinked): the volume mounts and sleuthkit
+# lists none of the letters. The scan lists them as missing while the
+# preview is attached read-only; the rebuild onto the disk brings each one
+# back, for sleuthkit's names and contents and for the checker.
+for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
+disks=()
+damaged="$work/damaged.img"
+plus_sector=$(HALVIK_ROOT=$root "$makedisk" -letters 60 "$damaged" |
+  awk -F'\t' '$2 == "HFS Plus" {sub(/.* at /, "", $4); print $4 / 512}')
+plus_files() {  # each letter's path and the checksum of what sleuthkit reads of it
+  rm -rf "$work/recovered"
+  tsk_recover -a -o "$plus_sector" "$damaged" "$work/recovered" >/dev/null 2>&1
+  (cd "$work/recovered" 2>/dev/null && find Letters -type f 2>/dev/null | sort | xargs -r -d '\n' sha256sum)
+}
+be() {  # be OFFSET COUNT: the big-endian number of COUNT bytes of the image at OFFSET
+  local hex
+  hex=$(od -An -tx1 -v -j "$1" -N "$2" "$damaged" | tr -d ' \n')
+  echo $((16#${hex:-0}))
+}
+cut_catalog() {  # through the volume header and the catalog's header node
+  local volume=$((plus_sector * 512)) header catalog depth root leaf size
+  header=$((volume + 1024))
+  [ "$(be "$header" 2)" = $((0x482B)) ] || return 1
+  catalog=$((volume + $(be $((header + 0x110 + 16)) 4) * $(be $((header + 40)) 4)))
+  depth=$(be $((catalog + 14)) 2) root=$(be $((catalog + 16)) 4)
+  leaf=$(be $((catalog + 24)) 4) size=$(be $((catalog + 32)) 2)
+  [ "$depth" -ge 2 ] || return 1
+  printf '\x00\x01' | dd of="$damaged" bs=1 seek=$((catalog + root * size + 10)) conv=notrunc status=none &&
+    printf '\x00\x00\x00\x00' | dd of="$damaged" bs=1 seek=$((catalog + leaf * size)) conv=notrunc status=none
+}
+damage_made() {
+  [ -n "$plus_sector" ] || return 1
+  fls -r -p -o "$plus_sector" "$damaged" >"$work/fls-before" && plus_files >"$work/letters-before" &&
+    [ "$(grep -c . "$work/letters-before")" = 60 ] || return 1
+  cut_catalog && [ "$(plus_files | grep -c .)" = 0 ] || return 1
+  damaged_disk=$(attach "$damaged") || return 1
+  disks+=("$damaged_disk")
+}
+check "sixty letters on a fresh disk's HFS Plus volume; its catalog cut, sleuthkit lists none" damage_made
+missing_listed() {
+  start || return 1
+  tm send-keys -t "$session" Enter
+  wait_for '/Letters +│' || wait_for '/Letters +│' || wait_for '/Letters +│' ||
+    return 1
+  preview_attached
+}
+check "Return on its row scans it; the comparison lists the missing letters while the preview is attached read-only" missing_listed
+damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt; }
+check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" damage_rebuilt
+check "Alt-Q quits" quit
+letters_back() {
+  HALVIK_ROOT=$root "$hdiutil" detach "$damaged_disk" >/dev/null || return 1
+  disks=()
+  fls -r -p -o "$plus_sector" "$damaged" | cmp -s - "$work/fls-before" &&
+    plus_files | cmp -s - "$work/letters-before" && "$build/tools/treecheck/treecheck" "$damaged" >/dev/null
+}
+check "sleuthkit lists every item again and reads each letter as before; the checker passes" letters_back
+rm -rf "$damaged" "$work/recovered"
 
 # ---- snapshot files by keyboard --------------------------------------------------
 # A fresh sample disk alone, saved by the snapshot tool: the search lists
