@@ -166,6 +166,7 @@ class JMBroker : public LBroadcaster, public LListener, public RecoveryControlle
   LWindow* GetComparisonWindow() const { return fComparisonWindow; }
   LWindow* GetOptionsWindow() const { return fOptionsWindow; }
   LWindow* GetVerifyingWindow() const { return fVerifyingWindow; }
+  LWindow* GetStoppingWindow() const { return fStoppingWindow; }
 
  private:
   LWindow* CreateWindow(ResIDT layout);

@@ -106,6 +106,26 @@ class Filler {
   SampleVolume* fVolume;
 };
 
+// Letter n holds its own name and the numbers 1 to 7n, so that each file's
+// length and contents differ.
+std::string LetterText(UInt32 n) {
+  std::string text = "Letter " + std::to_string(n) + " of the sample disk.\n";
+  for (UInt32 i = 1; i <= 7 * n; ++i) text += std::to_string(i) + (i < 7 * n ? " " : "\n");
+  return text;
+}
+
+OSErr FillLetters(Filler& f, UInt32 count) {
+  FSRef letters{};
+  if (OSErr err = f.Folder(f.Root(), ":", u"Letters", &letters)) return err;
+  for (UInt32 n = 1; n <= count; ++n) {
+    const std::string name = "Letter " + std::to_string(n);
+    const std::u16string wide(name.begin(), name.end());
+    const std::string text = LetterText(n);
+    if (OSErr err = f.File(letters, ":Letters:", {wide.c_str(), text.c_str(), 'TEXT', 'ttxt', nullptr})) return err;
+  }
+  return noErr;
+}
+
 OSErr FillHFSPlus(Filler& f) {
   FSRef documents{}, applications{}, empty{}, deeper{};
   if (OSErr err = f.File(f.Root(), ":", {u"Read Me", "This is the suite's sample disk.\n", 'TEXT', 'ttxt',
@@ -236,7 +256,9 @@ OSErr MakeSampleDisk(const std::string& path, const SampleDiskOptions& options, 
       return err;
     }
     Filler filler(root, &v);
-    if (OSErr err = v.hfsPlus ? FillHFSPlus(filler) : FillHFS(filler)) {
+    OSErr err = v.hfsPlus ? FillHFSPlus(filler) : FillHFS(filler);
+    if (err == noErr && v.hfsPlus && options.letters > 0) err = FillLetters(filler, options.letters);
+    if (err != noErr) {
       *problem = "cannot fill " + v.name;
       return err;
     }

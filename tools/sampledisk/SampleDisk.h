@@ -14,6 +14,9 @@
 struct SampleDiskOptions {
   UInt64 diskBytes = 64ull << 20;  // the whole image
   UInt64 hfsBytes = 16ull << 20;   // the HFS volume; the HFS Plus one takes the rest
+  // Files in a folder "Letters" of the HFS Plus volume ("Letter 1" ...):
+  // a few dozen give its catalog index nodes, for damage to reach.
+  UInt32 letters = 0;
 };
 
 struct SampleVolume {

@@ -15,6 +15,8 @@
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
+#include "platform/events/EventQueue.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
@@ -41,6 +43,24 @@ class AnsweringMorrowby : public MorrowbyApp {
     return kPromptOK;
   }
   std::vector<SInt16> prompts;
+};
+
+// A person who presses Escape once the scan's progress and its Stop button
+// show: the key is put in the queue at the event step where the program
+// looks at keys.
+class StoppingMorrowby : public AnsweringMorrowby {
+ public:
+  void EventStep() override {
+    const LPane* stop = GetBroker()->GetMainWindow()->FindPaneByID(kJMStopButton);
+    if (IsOperationBusy() && !pressed && stop != nullptr && stop->IsVisible()) {
+      pressed = true;
+      PostKeyDown(kEscapeCharCode, kEscapeKeyCode);
+    }
+    AnsweringMorrowby::EventStep();
+    if (GetBroker()->GetStoppingWindow() != nullptr) stoppingShown = true;
+  }
+  bool pressed = false;
+  bool stoppingShown = false;
 };
 
 UInt32 BigEndian32(const std::vector<uint8_t>& b, size_t at) {
@@ -99,6 +119,7 @@ class ScanTarget : public testsupport::ImageDiskTest {
 
   // Attaches the sample disk with both its volumes mounted and starts the
   // program on it.
+  template <class Program = AnsweringMorrowby>
   void Start() {
     mounted = std::make_unique<hfstest::MountedImage>(sample, false, plus.mapIndex);
     ASSERT_TRUE(mounted->ok());
@@ -107,7 +128,7 @@ class ScanTarget : public testsupport::ImageDiskTest {
     ASSERT_TRUE(NeighbourMounted());
     session = std::make_unique<uitest::Session>();
     session->UseResources(recoverytest::ProgramResourceText());
-    app = session->MakeApplication<AnsweringMorrowby>();
+    app = session->MakeApplication<Program>();
     broker = app->GetBroker();
     app->OnInitialize();
     window = broker->GetMainWindow();
@@ -142,6 +163,19 @@ class ScanTarget : public testsupport::ImageDiskTest {
     const testsupport::RunResult r =
         testsupport::Run({"fls", "-r", "-p", "-o", std::to_string(plus.startBytes / 512), sample});
     return r.exitCode == 0 ? r.out : "fls failed: " + r.err;
+  }
+
+  // sleuthkit's contents of the file of that name in the listing.
+  std::string Icat(const std::string& listing, const std::string& name) const {
+    size_t at = listing.find("/" + name + "\n");
+    if (at == std::string::npos) at = listing.find("\t" + name + "\n");
+    if (at == std::string::npos) return "not listed: " + name;
+    const size_t line = listing.rfind('\n', at) + 1;  // npos + 1: the first line
+    const size_t number = listing.find_first_of("0123456789", line);
+    const std::string inode = listing.substr(number, listing.find(':', number) - number);
+    const testsupport::RunResult r =
+        testsupport::Run({"icat", "-o", std::to_string(plus.startBytes / 512), sample, inode});
+    return r.exitCode == 0 ? r.out : "icat failed: " + r.err;
   }
 
   std::string sample;
@@ -203,6 +237,38 @@ TEST_F(ScanTarget, QuitIsRefusedWhileThePreviewStaysMounted) {
   EXPECT_FALSE(broker->IsPreviewPresent());
 }
 
+// Escape during a scan asks 2018; OK shows the stopping window, the scan
+// ends without a preview and the disk list comes back with the volume
+// mounted again and not a byte of the disk changed. Headless: the scan
+// looks at keys only every three seconds and a sample volume scans in
+// about four, so a key typed into a terminal could land after its end.
+TEST_F(ScanTarget, EscapeStopsTheScanAndLeavesTheDiskAsItWas) {
+  Start<StoppingMorrowby>();
+  if (HasFatalFailure()) return;
+  auto* stopping = static_cast<StoppingMorrowby*>(app);
+  const std::string before = testsupport::Sha256(sample);
+  // The scan's first report takes an event step: the clock is past one
+  // step's ticks.
+  session->AdvanceTicks(JmScavenge::kEventStepTicks + 1);
+  ASSERT_TRUE(broker->SelectVolume(mounted->vRefNum));
+  broker->ScanSelectedVolume();
+  EXPECT_TRUE(stopping->pressed);
+  EXPECT_EQ(app->prompts, std::vector<SInt16>{kJMStopScanDialog});
+  EXPECT_TRUE(stopping->stoppingShown) << "the stopping window shows while the scan ends";
+  EXPECT_EQ(broker->GetStoppingWindow(), nullptr) << "and goes when it has";
+  EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
+  EXPECT_EQ(broker->GetOptionsWindow(), nullptr);
+  EXPECT_FALSE(broker->IsPreviewPresent());
+  EXPECT_FALSE(IsOperationBusy());
+  EXPECT_FALSE(window->IsResultsPageShown()) << "the disk list again";
+  EXPECT_TRUE(ScannedMounted()) << "the volume is mounted again";
+  EXPECT_TRUE(NeighbourMounted());
+  session.reset();
+  DiskArbUnmountRequest_async_auto(neighbour.c_str(), 0);
+  mounted.reset();
+  EXPECT_EQ(testsupport::Sha256(sample), before) << "a stopped scan writes nothing";
+}
+
 TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothCheckers) {
   if (!testsupport::HaveProgram("fls") || !testsupport::HaveProgram("fsstat")) GTEST_SKIP() << "no sleuthkit";
   {
@@ -240,6 +306,11 @@ TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothChec
   mounted.reset();
 
   EXPECT_EQ(Fls(), listed) << "every file listed again";
+  // and sleuthkit reads each one's contents back.
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "a letter with a fairly long name, number " + std::to_string(i);
+    EXPECT_EQ(Icat(listed, name), "contents of " + name);
+  }
   testsupport::WriteFile(volume, Slice(sample, plus.startBytes, plus.lengthBytes));
   EXPECT_EQ(hfstest::CheckVolumeTrees(volume), "") << "our checker";
   const testsupport::RunResult fsstat =

@@ -36,11 +36,20 @@
 #  - the utilities menu lists the wipe program (Morrowby itself checked and
 #    dim); choosing it hands the terminal over to the wipe program, whose
 #    own utilities menu hands over to Morrowby again;
+#  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
+#    no longer listed), Scan Catalog lists the missing letters with the
+#    preview attached read-only; Rebuild onto the Disk brings them back:
+#    sleuthkit's listing and contents as before the damage, the checker
+#    passing;
 #  - after the snapshot tool saved a fresh sample disk into both its
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
 #    Down and Up, Return asks the restore question, Escape to it writes
-#    nothing, Escape leaves the results page;
+#    nothing, Escape leaves the results page; with a folder of the HFS
+#    volume deleted after the saves (hfsutils), its search, Return, Return
+#    to the restore question and Return to the restart question quit the
+#    program: one restart line in the action log, the folder back in
+#    `hls -R` with its file's contents, the checker passing;
 #  - without the helper tool the missing-components alert comes first.
 #
 #   morrowby-tmux.sh <install-suite.sh> <build folder>
@@ -408,6 +417,68 @@ back_to_morrowby() {
 check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
 check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
 
+# ---- a damaged HFS Plus catalog rebuilt by keyboard --------------------------------
+# A fresh sample disk with sixty letters on its HFS Plus volume, whose
+# catalog is cut as make run cuts the HFS one (the root index node down to
+# one record, the first leaf unlinked): the volume mounts and sleuthkit
+# lists none of the letters. The scan lists them as missing while the
+# preview is attached read-only; the rebuild onto the disk brings each one
+# back, for sleuthkit's names and contents and for the checker.
+for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
+disks=()
+damaged="$work/damaged.img"
+plus_sector=$(HALVIK_ROOT=$root "$makedisk" -letters 60 "$damaged" |
+  awk -F'\t' '$2 == "HFS Plus" {sub(/.* at /, "", $4); print $4 / 512}')
+plus_files() {  # each letter's path and the checksum of what sleuthkit reads of it
+  rm -rf "$work/recovered"
+  tsk_recover -a -o "$plus_sector" "$damaged" "$work/recovered" >/dev/null 2>&1
+  (cd "$work/recovered" 2>/dev/null && find Letters -type f 2>/dev/null | sort | xargs -r -d '\n' sha256sum)
+}
+be() {  # be OFFSET COUNT: the big-endian number of COUNT bytes of the image at OFFSET
+  local hex
+  hex=$(od -An -tx1 -v -j "$1" -N "$2" "$damaged" | tr -d ' \n')
+  echo $((16#${hex:-0}))
+}
+cut_catalog() {  # through the volume header and the catalog's header node
+  local volume=$((plus_sector * 512)) header catalog depth root leaf size
+  header=$((volume + 1024))
+  [ "$(be "$header" 2)" = $((0x482B)) ] || return 1
+  catalog=$((volume + $(be $((header + 0x110 + 16)) 4) * $(be $((header + 40)) 4)))
+  depth=$(be $((catalog + 14)) 2) root=$(be $((catalog + 16)) 4)
+  leaf=$(be $((catalog + 24)) 4) size=$(be $((catalog + 32)) 2)
+  [ "$depth" -ge 2 ] || return 1
+  printf '\x00\x01' | dd of="$damaged" bs=1 seek=$((catalog + root * size + 10)) conv=notrunc status=none &&
+    printf '\x00\x00\x00\x00' | dd of="$damaged" bs=1 seek=$((catalog + leaf * size)) conv=notrunc status=none
+}
+damage_made() {
+  [ -n "$plus_sector" ] || return 1
+  fls -r -p -o "$plus_sector" "$damaged" >"$work/fls-before" && plus_files >"$work/letters-before" &&
+    [ "$(grep -c . "$work/letters-before")" = 60 ] || return 1
+  cut_catalog && [ "$(plus_files | grep -c .)" = 0 ] || return 1
+  damaged_disk=$(attach "$damaged") || return 1
+  disks+=("$damaged_disk")
+}
+check "sixty letters on a fresh disk's HFS Plus volume; its catalog cut, sleuthkit lists none" damage_made
+missing_listed() {
+  start || return 1
+  tm send-keys -t "$session" Enter
+  wait_for '/Letters +│' || wait_for '/Letters +│' || wait_for '/Letters +│' ||
+    return 1
+  preview_attached
+}
+check "Return on its row scans it; the comparison lists the missing letters while the preview is attached read-only" missing_listed
+damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt; }
+check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" damage_rebuilt
+check "Alt-Q quits" quit
+letters_back() {
+  HALVIK_ROOT=$root "$hdiutil" detach "$damaged_disk" >/dev/null || return 1
+  disks=()
+  fls -r -p -o "$plus_sector" "$damaged" | cmp -s - "$work/fls-before" &&
+    plus_files | cmp -s - "$work/letters-before" && "$build/tools/treecheck/treecheck" "$damaged" >/dev/null
+}
+check "sleuthkit lists every item again and reads each letter as before; the checker passes" letters_back
+rm -rf "$damaged" "$work/recovered"
+
 # ---- snapshot files by keyboard --------------------------------------------------
 # A fresh sample disk alone, saved by the snapshot tool: the search lists
 # its volume files newest first, the selected one shown, the list takes
@@ -493,6 +564,71 @@ if [ "$(id -u)" = 0 ]; then
   dismissed() { tm send-keys -t "$session" Escape && wait_until file_rows_are = 0 && wait_for 'Sample HFS\+ +Snapshot files found'; }
   check "Escape leaves the results page; the disk page says snapshot files were found" dismissed
   check "Alt-Q quits" quit
+
+  # The restore: a folder of the HFS volume deleted after the saves (the
+  # disk detached, hfsutils) comes back from the newest save; OK to the
+  # restart question quits and leaves one restart line in the action log.
+  hfs_home="$work/hfsutils"
+  mkdir -p "$hfs_home"
+  hfs_at=""
+  while read -r s n; do
+    s=$((10#$s)) n=$((10#$n))
+    [ "$(dd if="$work/snap.img" bs=512 skip=$((s + 2)) count=1 status=none | head -c 2)" = BD ] && hfs_at="$s $n" && break
+  done < <(mmls -t mac "$work/snap.img" | awk '$6 == "Apple_HFS" {print $3, $5}')
+  hfs_open() {  # the HFS volume copied out of the detached disk and mounted by hfsutils
+    set -- $hfs_at
+    [ $# = 2 ] && dd if="$work/snap.img" of="$work/hfs.img" bs=512 skip="$1" count="$2" status=none &&
+      HOME=$hfs_home hmount "$work/hfs.img" >/dev/null
+  }
+  hfs_close() {  # [back]: unmounted, and with "back" copied into the disk again
+    HOME=$hfs_home humount >/dev/null 2>&1
+    set -- $hfs_at "${1:-}"
+    if [ "${3:-}" = back ]; then
+      dd if="$work/hfs.img" of="$work/snap.img" bs=512 seek="$1" conv=notrunc status=none || return 1
+    fi
+    rm -f "$work/hfs.img"
+  }
+  h() { HOME=$hfs_home "$@"; }
+  folder_deleted() {
+    HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
+    disks=()
+    hfs_open || return 1
+    h hls -R >"$work/saved.txt" && h hcopy -r ":Old Files:Data Only" "$work/saved-data" &&
+      grep -q 'Resources Only' "$work/saved.txt" || { hfs_close; return 1; }
+    h hdel ":Old Files:Data Only" ":Old Files:Resources Only" && h hrmdir ":Old Files" &&
+      ! h hls -R | grep -q 'Old Files' || { hfs_close; return 1; }
+    hfs_close back || return 1
+    snap=$(attach "$work/snap.img") || return 1
+    disks+=("$snap")
+  }
+  check "a folder deleted from the HFS volume after the saves (hdel, hrmdir)" folder_deleted
+  log="$root/var/log/halvik/system.log"
+  restarts() { grep -c 'restart requested' "$log" 2>/dev/null; }
+  restore_hfs() {
+    [ "$(restarts)" = 0 ] || return 1
+    start && select_row 'Sample HFS Ready' && tab_to 'Search Snapshot' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'Search Further' && wait_until file_rows_are -ge 1 && wait_until some_selected || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'Restore the volume from the selected snapshot' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'The volume was restored'
+  }
+  check "the HFS volume's search, Return and Return to the restore question: the volume is restored" restore_hfs
+  restart_quits() { tm send-keys -t "$session" Enter && wait_for 'ENDED 0'; }
+  check "Return to the restart question quits the program" restart_quits
+  one_restart() { [ "$(restarts)" = 1 ] && grep -q 'restart requested by Morrowby' "$log"; }
+  check "the action log holds one restart line, Morrowby's" wait_until one_restart
+  folder_back() {
+    HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
+    disks=()
+    "$build/tools/treecheck/treecheck" "$work/snap.img" >/dev/null || return 1
+    hfs_open || return 1
+    h hls -R >"$work/restored.txt" && h hcopy -r ":Old Files:Data Only" "$work/restored-data" || { hfs_close; return 1; }
+    hfs_close
+    cmp -s "$work/saved.txt" "$work/restored.txt" && cmp -s "$work/saved-data" "$work/restored-data"
+  }
+  check "the folder is back in hls -R with its file's contents; the checker passes both volumes" folder_back
 else
   echo "skipped: snapshot files by keyboard (the snapshot tool runs as root)"
 fi

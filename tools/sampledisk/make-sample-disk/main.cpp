@@ -1,10 +1,11 @@
 // make-sample-disk: writes the suite's sample disk image.
 //
-//   make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] IMAGE
+//   make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] [-letters N] IMAGE
 //
 // IMAGE gets an Apple partition map with an HFS Plus and an HFS volume,
 // each filled through the File Manager (the image is attached and mounted
-// under the platform root meanwhile). Prints each volume and its items.
+// under the platform root meanwhile); -letters adds a folder of N files to
+// the HFS Plus volume. Prints each volume and its items.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,7 +16,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] IMAGE\n");
+  std::fprintf(stderr, "usage: make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] [-letters N] IMAGE\n");
   return 2;
 }
 
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if ((a == "-size" || a == "-hfs") && i + 1 < argc) {
       if (!Megabytes(argv[++i], a == "-size" ? &options.diskBytes : &options.hfsBytes)) return Usage();
+    } else if (a == "-letters" && i + 1 < argc) {
+      char* end = nullptr;
+      const unsigned long n = std::strtoul(argv[++i], &end, 10);
+      if (*end != 0 || n == 0 || n > 10000) return Usage();
+      options.letters = UInt32(n);
     } else if (!a.empty() && a[0] == '-') {
       return Usage();
     } else if (image.empty()) {
