@@ -139,8 +139,8 @@ TEST_F(PartitionMap, XorrisoMapIn2048ByteBlocks) {
   testsupport::MakeDirs(dir / "tree/folder");
   testsupport::WriteFile(dir / "tree/folder/file.txt", std::string("some bytes\n"));
   std::string img = dir / "hybrid.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
-                              "-o", img, dir / "tree"})
+  ASSERT_EQ(testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
+                                  "-o", img, dir / "tree"})
                 .exitCode,
             0);
   std::vector<uint8_t> bytes = testsupport::ReadFile(img);
