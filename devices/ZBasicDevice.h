@@ -6,6 +6,8 @@
 // The bus classes (ATA, SCSI, FireWire, USB, disk image) complete it.
 #pragma once
 
+#include <vector>
+
 #include "devices/DeviceInfo.h"
 #include "devices/DeviceNode.h"
 #include "devices/ZBlockedDevice.h"
@@ -168,6 +170,13 @@ ZSharedObjectArray<ZPartitionVolume>* GetMountedVolumes(ZBasicDevice* device);
 // disk that is one volume without a map.
 ZBasicDevice* LocatePartitionOnDevices(ZPartitionDriver* driver, ZBasicDeviceList* list, ZPartitionVolume* volume,
                                        SInt16* outMapIndex, bool attach);
+// The address a partition driver opens for the device's map entry.
+DeviceAddress PartitionAddress(ZBasicDevice* device, SInt16 mapIndex);
+// The map indexes (1 to 255) of the device's partitions that hold no
+// volume: none opened or mounted on them, no set member. The map is read
+// first when the device has no records yet.
+std::vector<SInt16> UnmountedPartitionIndexes(ZBasicDevice* device);
+
 // The device holding the volume: through its partition driver (or the one
 // under its store) on the list, else the device under a block device store.
 // A retained device, or null.

@@ -148,6 +148,25 @@ ZBasicDevice* LocatePartitionOnDevices(ZPartitionDriver* driver, ZBasicDeviceLis
   return nullptr;
 }
 
+DeviceAddress PartitionAddress(ZBasicDevice* device, SInt16 mapIndex) {
+  return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), device->GetIOObject()};
+}
+
+std::vector<SInt16> UnmountedPartitionIndexes(ZBasicDevice* device) {
+  std::vector<SInt16> indexes;
+  if (device->GetPartitions() == nullptr) (void)device->ReadPartitionMap(true);
+  ZObjectArray<ZBasicPartition>* records = device->GetPartitions();
+  const UInt32 count = records != nullptr ? records->GetCount() : 0;
+  for (UInt32 i = 0; i < count; ++i) {
+    ZBasicPartition* record = records->ValueAt(i);
+    if (record == nullptr || record->GetVolume() != nullptr || record->GetVRefNum() != 0 || record->IsSetMember())
+      continue;
+    const SInt16 mapIndex = record->GetMapIndex();
+    if (mapIndex > 0 && mapIndex <= 255) indexes.push_back(mapIndex);
+  }
+  return indexes;
+}
+
 ZBasicDevice* FindDeviceOfVolume(ZPartitionVolume* volume, ZBasicDeviceList* list) {
   if (volume == nullptr) return nullptr;
   ZIO* base = volume->GetIO() ? volume->GetIO()->GetBaseStore() : nullptr;

@@ -255,17 +255,8 @@ OSErr QXDeviceList::AddUnmountedVolumes(ZBasicDeviceList* list) {
   for (UInt32 d = 0; d < list->GetCount(); ++d) {
     ZBasicDevice* device = list->ValueAt(d);
     if (device == nullptr) continue;
-    if (device->GetPartitions() == nullptr) (void)device->ReadPartitionMap(true);
-    ZObjectArray<ZBasicPartition>* records = device->GetPartitions();
-    const UInt32 count = records != nullptr ? records->GetCount() : 0;
-    for (UInt32 i = 0; i < count; ++i) {
-      ZBasicPartition* record = records->ValueAt(i);
-      if (record == nullptr || record->GetVolume() != nullptr || record->GetVRefNum() != 0 || record->IsSetMember())
-        continue;
-      const SInt16 mapIndex = record->GetMapIndex();
-      if (mapIndex <= 0 || mapIndex > 255) continue;
-      auto* driver = new ZPartitionDriver(
-          DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), device->GetIOObject()}, mapIndex);
+    for (const SInt16 mapIndex : UnmountedPartitionIndexes(device)) {
+      auto* driver = new ZPartitionDriver(PartitionAddress(device, mapIndex), mapIndex);
       if (fAbort) {
         driver->Release();
         return noErr;

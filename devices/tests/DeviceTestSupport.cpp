@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <sstream>
 
 #include "devices/DeviceInfo.h"
 #include "formats/HFSSignatures.h"
@@ -24,29 +23,6 @@ void DeviceTest::TearDown() {
   DeviceInfoForget();
   EXPECT_EQ(IOKitLiveObjectCount(), ioBaseline) << "registry references left";
   ImageDiskTest::TearDown();
-}
-
-std::vector<MmlsRow> Mmls(const std::string& image, uint32_t blockSize, uint32_t* unit) {
-  std::vector<MmlsRow> rows;
-  std::vector<std::string> argv = {"mmls", "-t", "mac"};
-  if (blockSize != 512) argv.insert(argv.end(), {"-b", std::to_string(blockSize)});
-  argv.push_back(image);
-  testsupport::RunResult r = testsupport::Run(argv);
-  std::istringstream in(r.out);
-  std::string line;
-  *unit = 512;
-  while (std::getline(in, line)) {
-    if (line.rfind("Units are in ", 0) == 0) *unit = uint32_t(std::stoul(line.substr(13)));
-    std::istringstream fields(line);
-    std::string index, slot, start, end, length, type;
-    if (!(fields >> index >> slot >> start >> end >> length)) continue;
-    std::getline(fields, type);
-    type.erase(0, type.find_first_not_of(' '));
-    if (index.empty() || index.back() != ':' || slot.empty() || !std::isdigit(static_cast<unsigned char>(slot[0])))
-      continue;
-    rows.push_back(MmlsRow{std::stoi(slot) + 1, std::stoull(start), std::stoull(length), type});
-  }
-  return rows;
 }
 
 bool MakePartedImage(const std::string& path, int megabytes, const std::vector<std::vector<std::string>>& parts) {

@@ -1,6 +1,6 @@
 // Shared pieces of the device tests: a private platform root with the
 // registry's fixture and disk state reset around each test, attaching
-// images, finding their devices, and reading mmls's view of a map.
+// images and finding their devices.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,16 +29,6 @@ class DeviceTest : public testsupport::ImageDiskTest {
   // bare volume headers, with a stub volume standing in for the back-end.
   DiskArbVolumeCheck volumeCheck = nullptr;
 };
-
-// A row of `mmls -t mac`: the map entry (slot + 1), start, length, type.
-struct MmlsRow {
-  int entry;
-  uint64_t start, length;
-  std::string type;
-};
-// The entries mmls lists (meta and unallocated rows left out) for a map in
-// blocks of `blockSize` bytes; its units in `unit`.
-std::vector<MmlsRow> Mmls(const std::string& image, uint32_t blockSize, uint32_t* unit);
 
 // `parted mklabel mac` image of `megabytes` with the given mkpart arguments
 // (name, file system, start, end per partition). False when parted is missing.

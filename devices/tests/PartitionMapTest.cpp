@@ -59,11 +59,11 @@ class PartitionMap : public devicetest::DeviceTest {
   // Every entry as the device reads it equals mmls's row and the image's bytes.
   void ExpectEntriesAsMmls(ZBasicDevice* d, const std::string& image, const std::vector<uint8_t>& bytes) {
     uint32_t unit = 0;
-    std::vector<devicetest::MmlsRow> rows = devicetest::Mmls(image, uint32_t(d->GetMapBlockSize()), &unit);
+    std::vector<testsupport::MmlsRow> rows = testsupport::Mmls(image, uint32_t(d->GetMapBlockSize()), &unit);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(unit, uint32_t(d->GetMapBlockSize()));
     EXPECT_EQ(size_t(d->GetMapEntryCount()), rows.size());
-    for (const devicetest::MmlsRow& row : rows) {
+    for (const testsupport::MmlsRow& row : rows) {
       SCOPED_TRACE("entry " + std::to_string(row.entry));
       UInt8 entry[512];
       ASSERT_EQ(d->ReadSector512(entry, UInt64(row.entry) * UInt64(d->GetMapBlockSize()) / 512), noErr);
@@ -139,8 +139,8 @@ TEST_F(PartitionMap, XorrisoMapIn2048ByteBlocks) {
   testsupport::MakeDirs(dir / "tree/folder");
   testsupport::WriteFile(dir / "tree/folder/file.txt", std::string("some bytes\n"));
   std::string img = dir / "hybrid.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
-                              "-o", img, dir / "tree"})
+  ASSERT_EQ(testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
+                                  "-o", img, dir / "tree"})
                 .exitCode,
             0);
   std::vector<uint8_t> bytes = testsupport::ReadFile(img);
@@ -159,7 +159,7 @@ TEST_F(PartitionMap, XorrisoMapIn2048ByteBlocks) {
 
     uint32_t unit = 0;
     int hfsEntry = 0;
-    for (const devicetest::MmlsRow& row : devicetest::Mmls(img, 2048, &unit))
+    for (const testsupport::MmlsRow& row : testsupport::Mmls(img, 2048, &unit))
       if (row.type == "Apple_HFS") {
         hfsEntry = row.entry;
         ASSERT_EQ(Records(d), (std::vector<std::tuple<int, uint32_t, uint32_t>>{

@@ -115,8 +115,8 @@ TEST_F(VolumeIDs, UnmountedHFSPlusPartitionIn2048ByteMapBlocks) {
   testsupport::MakeDirs(dir / "tree/folder");
   testsupport::WriteFile(dir / "tree/folder/file.txt", std::string("bytes\n"));
   std::string img = dir / "plus.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
-                              "-o", img, dir / "tree"})
+  ASSERT_EQ(testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
+                                  "-o", img, dir / "tree"})
                 .exitCode,
             0);
   int n = Attach(img, 2048, true);

@@ -123,7 +123,7 @@ TEST(UnicodeNameOrder, AgreesWithXorrisoCatalog) {
     testsupport::WriteFile(tree + "/Sub Folder/" + n, std::string("y"));
   }
   std::string img = dir / "hfsplus.iso";
-  auto r = testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", img, tree});
+  auto r = testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", img, tree});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<CatalogKey> keys = ReadHFSPlusCatalogKeys(testsupport::ReadFile(img));
   ASSERT_GT(keys.size(), 2 * std::size(names));

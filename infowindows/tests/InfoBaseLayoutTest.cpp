@@ -41,8 +41,9 @@ TEST(InfoBaseLayout, PicksTheLayoutByKindTypeAndFolderID) {
 // window's layout must build from those alone.
 TEST(InfoBaseLayout, EveryLayoutBuildsFromAProgramsRegistrations) {
   uitest::Session session;
-  session.UseResources(infotest::SharedResource("FileInfoLayouts.r") + infotest::SharedResource("DeviceInfoLayouts.r") +
-                       infotest::SharedResource("GetInfo.r"));
+  session.UseResources(testsupport::SharedResourceText("FileInfoLayouts.r") +
+                       testsupport::SharedResourceText("DeviceInfoLayouts.r") +
+                       testsupport::SharedResourceText("GetInfo.r"));
   LApplication* app = session.MakeApplication();
   URegistrar::DisposeClassTable();
   RegisterAppClasses();

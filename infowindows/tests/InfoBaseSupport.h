@@ -17,16 +17,10 @@
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/tests/DialogsTestSupport.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/TestSupport.h"
 #include "ui/ToolkitClasses.h"
 
 namespace infotest {
-
-inline std::string SharedResource(const char* name) {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Layout 700: every common pane but the icon; the custom-icon box sends
 // 'InfC' (0x496E6643), the name-locked box nothing. Layout 701: no panes at
@@ -88,7 +82,7 @@ class TestInfoWindow : public ZGenericGetInfo {
 class InfoBaseFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(SharedResource("GetInfo.r") + kWindowLayouts);
+    session.UseResources(testsupport::SharedResourceText("GetInfo.r") + kWindowLayouts);
     app = session.MakeApplication();
     RegisterToolkitClasses();
     RegisterInfoWindowClasses();

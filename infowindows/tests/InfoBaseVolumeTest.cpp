@@ -59,7 +59,7 @@ class InfoBaseVolume : public FreshVolumeTest {
     FreshVolumeTest::SetUp();
     ASSERT_TRUE(volume && volume->ok());
     session = std::make_unique<uitest::Session>();
-    session->UseResources(infotest::SharedResource("GetInfo.r") + ItemLayouts());
+    session->UseResources(testsupport::SharedResourceText("GetInfo.r") + ItemLayouts());
     app = session->MakeApplication();
     RegisterToolkitClasses();
     URegistrar::RegisterClass<infotest::TestInfoWindow>(FourCC("TGin"));

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,13 +151,6 @@ TEST(InfoDeviceLayout, BusWindowsShowTheirDevicesNumbers) {
 
 std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-std::string SharedResources(const char* file) {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The joiners of the capacity text, as the test's own words.
 const char* kTestStrings = R"(
 resource 'STR#' 25248 {
@@ -169,7 +160,7 @@ resource 'STR#' 25248 {
 
 class InfoDeviceVolume : public ::testing::Test {
  protected:
-  void SetUp() override { fSession.UseResources(SharedResources("Formatting.r") + kTestStrings); }
+  void SetUp() override { fSession.UseResources(testsupport::SharedResourceText("Formatting.r") + kTestStrings); }
 
   std::string Image(const char* name) const { return fDir / name; }
 

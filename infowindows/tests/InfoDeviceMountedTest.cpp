@@ -5,8 +5,6 @@
 // again, with the trees still sound).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -22,6 +20,7 @@
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/ZAppClasses.h"
 #include "tests/fixtures/ImageDiskTest.h"
+#include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
@@ -29,13 +28,6 @@
 using namespace hfstest;
 
 namespace {
-
-std::string SharedResources(const char* file) {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 constexpr size_t kVolumeBytes = 4 << 20;
 // Where MakePartitionedImage puts the first volume (sector 64).
@@ -87,8 +79,9 @@ TEST_P(InfoDeviceMounted, RootFlagsSavedReachTheDisk) {
     ASSERT_NE(device.Get(), nullptr);
 
     uitest::Session session;
-    session.UseResources(SharedResources("DeviceInfoLayouts.r") + SharedResources("GetInfo.r") +
-                         SharedResources("Formatting.r") + SharedResources("BusyCursors.r"));
+    session.UseResources(
+        testsupport::SharedResourceText("DeviceInfoLayouts.r") + testsupport::SharedResourceText("GetInfo.r") +
+        testsupport::SharedResourceText("Formatting.r") + testsupport::SharedResourceText("BusyCursors.r"));
     RegisterAppClasses();
     RegisterInfoWindowClasses();
     LApplication* app = session.MakeApplication();

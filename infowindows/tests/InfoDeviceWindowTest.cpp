@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -71,13 +69,6 @@ class MountedPlusVolume : public ZHFSPlusVolume {
   SInt16 fVRefNum;
 };
 
-std::string SharedResources(const char* file) {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/" + file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 const char* kTestStrings = R"(
 resource 'STR#' 25248 {
   "HFS" "HFS Plus" "" "" "" "" "" "" " used, " " free" "unreadable" "" "" "" "" "" "rename failed" "save failed"
@@ -100,8 +91,9 @@ bool Enabled(LPane* window, PaneIDT id) {
 class InfoDeviceWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    fSession.UseResources(SharedResources("DeviceInfoLayouts.r") + SharedResources("Formatting.r") +
-                          SharedResources("BusyCursors.r") + kTestStrings);
+    fSession.UseResources(testsupport::SharedResourceText("DeviceInfoLayouts.r") +
+                          testsupport::SharedResourceText("Formatting.r") +
+                          testsupport::SharedResourceText("BusyCursors.r") + kTestStrings);
     RegisterAppClasses();
     RegisterInfoWindowClasses();
     fApp = fSession.MakeApplication();

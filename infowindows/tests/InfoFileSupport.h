@@ -30,13 +30,6 @@
 
 namespace infofile {
 
-inline std::string SharedResource(const char* name) {
-  std::ifstream in(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 inline std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 inline HFSUniStr255 Uni(const std::string& ascii) {
@@ -113,8 +106,9 @@ inline std::vector<UInt8> CompanionFinderInfo(const std::string& path) {
 class InfoUi {
  public:
   InfoUi() {
-    session.UseResources(SharedResource("GetInfo.r") + SharedResource("FileInfoLayouts.r") +
-                         SharedResource("Formatting.r"));
+    session.UseResources(testsupport::SharedResourceText("GetInfo.r") +
+                         testsupport::SharedResourceText("FileInfoLayouts.r") +
+                         testsupport::SharedResourceText("Formatting.r"));
     app = session.MakeApplication();
     RegisterToolkitClasses();
     RegisterInfoWindowClasses();

@@ -41,10 +41,6 @@ struct ListBusy {
 bool Closing() { return sHooks.closing != nullptr && sHooks.closing(); }
 bool Busy() { return sHooks.busy != nullptr && sHooks.busy(); }
 
-DeviceAddress PartitionAddress(ZBasicDevice* disk, SInt16 mapIndex) {
-  return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
-}
-
 // Software lock from the volume's own header (master directory block or
 // volume header at byte 1024 of the volume).
 bool OnDiskSoftwareLock(ZMacFsVolume* volume) {
@@ -208,15 +204,7 @@ OSErr JMDiskRegistry::AddUnmountedPartitions() {
     ZBasicDevice* device = fDevices->ValueAt(d);
     if (device == nullptr) continue;
     if (!fQuiet && sHooks.eventStep) sHooks.eventStep();
-    if (device->GetPartitions() == nullptr) (void)device->ReadPartitionMap(true);
-    ZObjectArray<ZBasicPartition>* records = device->GetPartitions();
-    const UInt32 count = records != nullptr ? records->GetCount() : 0;
-    for (UInt32 i = 0; i < count; ++i) {
-      ZBasicPartition* record = records->ValueAt(i);
-      if (record == nullptr || record->GetVolume() != nullptr || record->GetVRefNum() != 0 || record->IsSetMember())
-        continue;
-      const SInt16 mapIndex = record->GetMapIndex();
-      if (mapIndex <= 0 || mapIndex > 255) continue;
+    for (const SInt16 mapIndex : UnmountedPartitionIndexes(device)) {
       ZBlockDeviceIO* io = nullptr;
       if (OSErr err = ZBlockDeviceIO::CreateForDevice(device, &io)) {
         result = err;

@@ -25,10 +25,6 @@ OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   return err;
 }
 
-DeviceAddress PartitionAddress(ZBasicDevice* disk, SInt16 mapIndex) {
-  return DeviceAddress{MakeVolumeIDWord(kVolumeIDPartition, UInt8(mapIndex), 0), disk->GetIOObject()};
-}
-
 // Whether the partition's volume is mounted now (a driver made on an
 // unmounted-kind address does not know).
 bool PartitionMounted(ZBasicDevice* disk, SInt16 mapIndex) {

@@ -80,15 +80,7 @@ class BrowserActionsTest : public ::testing::Test {
     if (!sMade) return;
     // The sizes as the sleuthkit (HFS Plus) and hfsutils (HFS free bytes)
     // read them, before any mount of ours.
-    std::istringstream map(testsupport::Run({"mmls", "-t", "mac", sImage}).out);
-    for (std::string line; std::getline(map, line);)
-      if (line.find("Apple_HFS") != std::string::npos) {
-        std::istringstream row(line);
-        std::string slot, number;
-        UInt64 start = 0;
-        row >> slot >> number >> start;
-        sStarts.push_back(start);
-      }
+    for (const testsupport::MmlsRow& row : testsupport::MmlsHFSPartitions(sImage)) sStarts.push_back(row.start);
     if (sStarts.size() != 2) return;
     const std::string fsstat = testsupport::Run({"fsstat", "-o", std::to_string(sStarts[0]), sImage}).out;
     auto number = [&](const std::string& text, const std::string& label) -> UInt64 {

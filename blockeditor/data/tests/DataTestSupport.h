@@ -39,8 +39,8 @@ inline std::string XorrisoImage(const testsupport::TempDir& dir) {
   testsupport::MakeDirs(dir / "src/folder");
   testsupport::WriteFile(dir / "src/folder/file.txt", std::string(5000, 'x'));
   const std::string iso = dir / "x.iso";
-  const testsupport::RunResult made =
-      testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso, dir / "src"});
+  const testsupport::RunResult made = testsupport::RunTool(
+      {"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", iso, dir / "src"});
   return made.exitCode == 0 ? iso : std::string();
 }
 

@@ -4,7 +4,7 @@
 // checked against the image's bytes and sleuthkit's icat.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -157,16 +157,12 @@ TEST(QXDevicePartitions, ListingFollowsTheModelsNumbering) {
     EXPECT_EQ(device.GetSectorCount(), list[i].count);
   }
   if (testsupport::HaveProgram("mmls")) {
-    const testsupport::RunResult mmls = testsupport::Run({"mmls", "-t", "mac", image.path});
-    ASSERT_EQ(mmls.exitCode, 0) << mmls.err;
-    size_t found = 0;
-    for (const QXHFSPartition& p : list) {
-      char row[64];
-      std::snprintf(row, sizeof row, "%010llu   %010llu   %010llu", (unsigned long long)p.start,
-                    (unsigned long long)(p.start + p.count - 1), (unsigned long long)p.count);
-      found += mmls.out.find(row) != std::string::npos;
-    }
-    EXPECT_EQ(found, list.size()) << mmls.out;
+    const std::vector<testsupport::MmlsRow> mmls = testsupport::Mmls(image.path);
+    ASSERT_FALSE(mmls.empty());
+    for (const QXHFSPartition& p : list)
+      EXPECT_TRUE(std::any_of(mmls.begin(), mmls.end(), [&](const testsupport::MmlsRow& row) {
+        return row.start == p.start && row.length == p.count;
+      })) << "partition " << p.index;
   }
 
   // The map's count runs past the device, and the third HFS entry starts

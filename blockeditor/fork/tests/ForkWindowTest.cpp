@@ -406,17 +406,8 @@ TEST_F(ForkWindowTest, SampleDiskFilesOfBothFormats) {
   fImage = *fDir / "sample.img";
   ASSERT_EQ(testsupport::Run({std::string(HALVIK_BINARY_DIR) + "/tools/sampledisk/make-sample-disk", fImage}).exitCode,
             0);
-  std::vector<UInt64> starts;
-  std::istringstream map(testsupport::Run({"mmls", "-t", "mac", fImage}).out);
-  for (std::string line; std::getline(map, line);) {
-    if (line.find("Apple_HFS") == std::string::npos) continue;
-    std::istringstream row(line);
-    std::string slot, number;
-    UInt64 start = 0;
-    row >> slot >> number >> start;
-    starts.push_back(start);
-  }
-  ASSERT_EQ(starts.size(), 2u);
+  const std::vector<testsupport::MmlsRow> partitions = testsupport::MmlsHFSPartitions(fImage);
+  ASSERT_EQ(partitions.size(), 2u);
   const testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", fImage});
   ASSERT_EQ(attached.exitCode, 0) << attached.err;
   fMounted.disk = attached.out.substr(0, attached.out.find('\t'));
@@ -455,7 +446,7 @@ TEST_F(ForkWindowTest, SampleDiskFilesOfBothFormats) {
     EXPECT_EQ(Shown(window, valid), fork.substr(0, valid));
     UInt64 volumeSector = 0;
     ASSERT_TRUE(window->GetVolumeSector(&volumeSector));
-    const std::vector<UInt8> dd = datatest::Bytes(fImage, (starts[size_t(c.volume)] + volumeSector) * 512, valid);
+    const std::vector<UInt8> dd = datatest::Bytes(fImage, (partitions[size_t(c.volume)].start + volumeSector) * 512, valid);
     EXPECT_EQ(std::string(dd.begin(), dd.end()), fork.substr(0, valid));
     delete window;
   }

@@ -92,15 +92,7 @@ class RecordOpenersTest : public ::testing::Test {
     sImage = *sDir / "sample.img";
     sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
     // Where the two volumes start, from the map as mmls reads it.
-    std::istringstream lines(Output({"mmls", "-t", "mac", sImage}));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("Apple_HFS") == std::string::npos) continue;
-      std::istringstream row(line);
-      std::string slot, number;
-      UInt64 start = 0;
-      row >> slot >> number >> start;
-      sStarts.push_back(start);
-    }
+    for (const testsupport::MmlsRow& row : testsupport::MmlsHFSPartitions(sImage)) sStarts.push_back(row.start);
   }
   static void TearDownTestSuite() {
     delete sDir;

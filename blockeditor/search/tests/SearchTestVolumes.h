@@ -41,8 +41,8 @@ inline std::string MakeHfsVolume(const testsupport::TempDir& dir) {
 // partition is found.
 inline bool XorrisoVolume(const testsupport::TempDir& dir, const std::string& tree, const std::string& volume) {
   const std::string iso = dir / "plus.iso";
-  if (testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V", "Sample",
-                        "-o", iso, tree})
+  if (testsupport::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
+                            "Sample", "-o", iso, tree})
           .exitCode != 0)
     return false;
   const std::vector<uint8_t> image = testsupport::ReadFile(iso);

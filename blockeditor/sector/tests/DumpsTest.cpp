@@ -10,7 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,21 +124,6 @@ class DumpWindow : public QXWindow {
     return realMountCheck ? QXWindow::TouchesMountedVolume(first, count) : touchesMounted;
   }
 };
-
-// The first Apple_HFS partitions of the image as mmls lists them: start
-// and length in sectors.
-std::vector<std::pair<UInt64, UInt64>> HFSPartitions(const std::string& image) {
-  std::vector<std::pair<UInt64, UInt64>> found;
-  std::istringstream in(testsupport::Run({"mmls", "-t", "mac", image}).out);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("Apple_HFS") == std::string::npos) continue;
-    std::istringstream fields(line);
-    std::string slot, table, start, end, length;
-    fields >> slot >> table >> start >> end >> length;
-    found.emplace_back(std::stoull(start), std::stoull(length));
-  }
-  return found;
-}
 
 // What Save Key Structures of a partition must write, from dd extracts:
 // sectors 0 and 2, the extents and catalog header nodes (at most 8192
@@ -265,7 +249,7 @@ class DumpsTest : public sectortest::EditorSessionTest {
 // A whole device: its first 32768 bytes. A partition or volume: boot
 // blocks, header, both trees' header nodes and the alternate header.
 TEST_F(DumpsTest, KeyStructuresAreTheDdExtracts) {
-  const auto partitions = HFSPartitions(fImage);
+  const auto partitions = testsupport::MmlsHFSPartitions(fImage);
   ASSERT_GE(partitions.size(), 2u);
   Open(0);
   SaveAs("device");
@@ -275,12 +259,12 @@ TEST_F(DumpsTest, KeyStructuresAreTheDdExtracts) {
 
   for (SInt32 which : {1, 2, -1}) {
     SCOPED_TRACE(which);
-    const auto& [start, length] = partitions[size_t(which == -1 ? 0 : which - 1)];
+    const testsupport::MmlsRow& partition = partitions[size_t(which == -1 ? 0 : which - 1)];
     Open(which);
     const std::string name = "keys" + std::to_string(which);
     SaveAs(name);
     fWindow->SaveKeyStructures();
-    const std::vector<uint8_t> expected = ExpectedKeyStructures(fImage, start, length);
+    const std::vector<uint8_t> expected = ExpectedKeyStructures(fImage, partition.start, partition.length);
     EXPECT_GT(expected.size(), 3u * 512u);
     EXPECT_EQ(Out(name), expected);
     EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{26});
@@ -516,7 +500,7 @@ TEST_F(DumpsTest, PasteForkSettlesAChangedBlockFirst) {
     Open(c.window);
     fWindow->GoToBlock(at);
     const UInt64 first = fWindow->GetContentView()->GetCurrentSector();
-    const UInt64 base = (fWindow->IsPhysical() ? 0 : HFSPartitions(fImage).at(0).first * 512) + first * 512;
+    const UInt64 base = (fWindow->IsPhysical() ? 0 : testsupport::MmlsHFSPartitions(fImage).at(0).start * 512) + first * 512;
     const std::vector<uint8_t> edited = EditShownBlock({10, 400});
     fWindow->answers = {2, c.answer};
     fWindow->PasteFork(forkFile);
@@ -638,7 +622,7 @@ TEST_F(DumpsTest, AWholeDeviceWindowRefusesToPasteOverAMountedVolume) {
   fWindow->FinishCreate();
   fWindow->realMountCheck = true;
 
-  const UInt64 start = HFSPartitions(fImage).at(0).first;
+  const UInt64 start = testsupport::MmlsHFSPartitions(fImage).at(0).start;
   const FSSpec spec = Fork("fork", Pattern(1000, 5));
   fWindow->GoToBlock(start + 10);
   fWindow->PasteFork(spec);

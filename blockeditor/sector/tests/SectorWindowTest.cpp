@@ -121,6 +121,10 @@ class SectorWindowTest : public sectortest::EditorSessionTest {
     return Text(caption);
   }
 
+  // A volume read from the image file alone counts as mounted when a
+  // mounted volume has its creation date: under the system's root, a
+  // sample disk another program makes in the same second has it.
+  testsupport::ScopedPlatformRoot fRoot;
   TestWindow* fWindow = nullptr;
 };
 

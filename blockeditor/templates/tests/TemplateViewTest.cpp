@@ -304,11 +304,13 @@ TEST_F(TemplateViewTest, FieldsEqualIndependentReaders) {
   Open(hfs, 0);
   Go(2);
   ASSERT_EQ(fView->GetCurrentTemplate(), 4);
-  const std::string mmls = testsupport::Run({"mmls", "-t", "mac", hfs}).out;
+  const std::vector<testsupport::MmlsRow> mmls = testsupport::MmlsHFSPartitions(hfs);
   const std::string start = FieldText(kPMPyPartStart), count = FieldText(kPMPartBlkCnt);
   EXPECT_EQ(start, "64");
   EXPECT_EQ(count, "16384");
-  EXPECT_NE(mmls.find("0000000064   0000016447   0000016384"), std::string::npos) << mmls;
+  ASSERT_EQ(mmls.size(), 1u);
+  EXPECT_EQ(mmls[0].start, 64u);
+  EXPECT_EQ(mmls[0].length, 16384u);
 }
 
 // The volume name changed in the master directory block reaches the disk

@@ -30,7 +30,8 @@ bool MakeHFSPlusImage(const std::string& path, const std::string& scratchDir, in
   std::string src = scratchDir + "/src";
   testsupport::MakeDirs(src + "/folder");
   testsupport::WriteFile(src + "/folder/hello.txt", "hello from the volume\n");
-  if (Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "XVOL", "-o", path, src})
+  if (testsupport::RunTool(
+          {"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "XVOL", "-o", path, src})
           .exitCode != 0)
     return false;
   int fd = ::open(path.c_str(), O_RDONLY);

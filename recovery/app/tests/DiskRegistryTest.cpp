@@ -214,8 +214,8 @@ TEST_F(DiskRegistryTest, AMapOf2048ByteEntriesListsItsVolume) {
   testsupport::MakeDirs(tree);
   testsupport::WriteFile(tree + "/file.txt", std::string("some text\n"));
   const std::string iso = dir.path() + "/apm2048.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
-                              "SPACED", "-o", iso, tree})
+  ASSERT_EQ(testsupport::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
+                                  "SPACED", "-o", iso, tree})
                 .exitCode,
             0);
   ASSERT_NE(Attach(iso), 0);

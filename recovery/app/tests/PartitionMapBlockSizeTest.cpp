@@ -132,8 +132,8 @@ TEST_F(AttachedMaps, TheSampleDiskPartedAndXorriso) {
     testsupport::MakeDirs(tree);
     testsupport::WriteFile(tree + "/file.txt", std::string("some text\n"));
     const std::string iso = dir.path() + "/apm2048.iso";
-    ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-o", iso,
-                                tree})
+    ASSERT_EQ(testsupport::RunTool(
+                  {"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-o", iso, tree})
                   .exitCode,
               0);
     EXPECT_EQ(BlockSizeOf(iso), 2048u);

@@ -237,7 +237,7 @@ TEST_F(MapSpacing, TheSampleDiskAndXorrisoMaps) {
   testsupport::MakeDirs(dir / "tree/folder");
   testsupport::WriteFile(dir / "tree/folder/file.txt", std::string("contents\n"));
   const std::string iso = dir / "apm2048.iso";
-  r = testsupport::Run(
+  r = testsupport::RunTool(
       {"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "SPACED", "-o", iso, dir / "tree"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::vector<UInt8> bytes = testsupport::ReadFile(iso);

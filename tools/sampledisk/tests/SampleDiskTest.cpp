@@ -3,8 +3,9 @@
 // trees the checker finds nothing wrong with, and nothing left attached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
-#include <sstream>
+#include <string>
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
@@ -39,11 +40,10 @@ TEST(SampleDisk, TwoVolumesFilledThroughTheFileManager) {
   EXPECT_TRUE(DiskNamespace::Disks().empty()) << "the disk stays attached";
 
   if (testsupport::HaveProgram("mmls")) {
-    std::string out = testsupport::Run({"mmls", "-t", "mac", image}).out;
-    EXPECT_NE(out.find("Apple_partition_map"), std::string::npos) << out;
-    size_t hfs = 0;
-    for (size_t at = out.find("Apple_HFS"); at != std::string::npos; at = out.find("Apple_HFS", at + 1)) ++hfs;
-    EXPECT_EQ(hfs, 2u) << out;
+    const std::vector<testsupport::MmlsRow> rows = testsupport::Mmls(image);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const testsupport::MmlsRow& row) { return row.type == "Apple_partition_map"; }));
+    EXPECT_EQ(testsupport::MmlsHFSPartitions(image).size(), 2u);
   }
   for (const SampleVolume& v : volumes) {
     SCOPED_TRACE(v.name);

@@ -143,8 +143,8 @@ TEST_F(HFSPlusOnDisks, XorrisoVolumeOnItsPartition) {
   testsupport::WriteFile(dir / "tree/big.bin", big);
   testsupport::WriteFile(dir / "tree/folder/deeper/empty", std::string());
   std::string img = dir / "plus.iso";
-  ASSERT_EQ(testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
-                              "-o", img, dir / "tree"})
+  ASSERT_EQ(testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-V", "HYBRID",
+                                  "-o", img, dir / "tree"})
                 .exitCode,
             0);
   int n = Attach(img, 2048, true);

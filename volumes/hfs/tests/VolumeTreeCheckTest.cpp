@@ -241,7 +241,7 @@ TEST(XorrisoTrees, CatalogAndExtentsPassAndEachCorruptionGivesItsCode) {
   }
   const std::string image = dir / "volume.iso";
   testsupport::RunResult made =
-      testsupport::Run({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", image, src});
+      testsupport::RunTool({"xorriso", "-as", "mkisofs", "-hfsplus", "-apm-block-size", "2048", "-o", image, src});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   ZIORef io(OpenFileStore(image, false), false);
   const UInt64 offset = ApplePartitionOffset(io.Get(), "Apple_HFS");

@@ -447,9 +447,9 @@ TEST_F(HFSMounts, SoftwareLockedVolumesAreReadOnly) {
   testsupport::MakeDirs(tree + "/Folder");
   testsupport::WriteFile(tree + "/Folder/file.txt", std::string("from xorriso\n"));
   std::string image = dir / "iso.img";
-  ASSERT_EQ(0, testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Locked", "-o", image,
-                                 tree})
-                   .exitCode);
+  ASSERT_EQ(0,
+            testsupport::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Locked", "-o", image, tree})
+                .exitCode);
   int disk = 0;
   ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
   std::string bsd;

@@ -405,8 +405,9 @@ TEST_F(DamagedVolumes, SoundVolumesOfEveryMakerPassTheHeaderChecks) {
     testsupport::MakeDirs(tree + "/Folder");
     testsupport::WriteFile(tree + "/Folder/file.txt", std::string("from xorriso\n"));
     const std::string image = dir / "iso.img";
-    ASSERT_EQ(0, testsupport::Run({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Iso", "-o", image, tree})
-                     .exitCode);
+    ASSERT_EQ(0,
+              testsupport::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-V", "Iso", "-o", image, tree})
+                  .exitCode);
     int disk = 0, checked = 0;
     ASSERT_EQ(0, DiskNamespace::AttachImage(image, true, 512, getuid(), &disk));
     for (int p = 1; p < 8; ++p) {

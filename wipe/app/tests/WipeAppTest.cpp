@@ -39,17 +39,7 @@ namespace {
 // The program's resources as the program compiles them, and a layout of
 // the progress window with a fixed frame (variant 1).
 std::string ProgramResourceText() {
-  std::vector<std::string> files;
-  for (const char* folder : {"/resources/wipe", "/resources/shared"})
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVIK_SOURCE_DIR) + folder))
-      if (entry.path().extension() == ".r") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  std::string text;
-  for (const std::string& file : files) {
-    const std::vector<uint8_t> bytes = testsupport::ReadFile(file);
-    text.append(bytes.begin(), bytes.end());
-    text += "\n";
-  }
+  std::string text = testsupport::ProgramResourceText("wipe");
   text += R"(
 resource 'WIND' 140 { bounds { 112, 120, 256, 600 } procID 1 visible false goAway false refCon 0 title "" }
 resource 'PPob' 140 "Fixed progress" {

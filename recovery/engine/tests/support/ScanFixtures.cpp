@@ -622,10 +622,10 @@ bool MakeXorrisoVolume(const std::string& folder, FixtureVolume* v, std::string*
   testsupport::WriteFile(src + "/Folder One/Folder Two/deep.bin", Pattern(21, 30000));
   for (int i = 0; i < 12; ++i)
     testsupport::WriteFile(src + "/Other/file" + std::to_string(100 + i) + ".txt", Pattern(200 + i, 50 + i));
-  if (!RunOK({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V", "XORRISO", "-o",
-              v->image, src},
-             problem))
-    return false;
+  const testsupport::RunResult made =
+      testsupport::RunTool({"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-V",
+                            "XORRISO", "-o", v->image, src});
+  if (made.exitCode != 0) return Fail(problem, "xorriso failed: " + made.err + made.out);
   testsupport::Run({"rm", "-rf", src});
   std::vector<UInt8> bytes = testsupport::ReadFile(v->image);
   const UInt32 block = 2048;
