@@ -7,7 +7,18 @@ jobs=$(nproc)
 cd "$build" || exit 1
 status=0
 start=$SECONDS
-ctest --output-on-failure -j "$jobs" -LE slow --timeout 1500 || status=1
+# The terminal walk-throughs spend most of their time waiting for the screen:
+# they run beside the other tests, in a ctest of their own, instead of holding
+# a core each. Their output follows the other tests' output.
+walk_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
+walk_log=$(mktemp)
+trap 'rm -f "$walk_log"' EXIT
+ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 >"$walk_log" 2>&1 &
+walk_pid=$!
+ctest --output-on-failure -j "$jobs" -LE 'slow|tmux' --timeout 1500 || status=1
+wait "$walk_pid" || status=1
+echo "== the terminal walk-throughs"
+cat "$walk_log"
 if ctest -N -L slow 2>/dev/null | grep -q 'Test *#'; then
   HALVIK_SLOW_SCALE=${HALVIK_SLOW_SCALE:-1} ctest --output-on-failure -j "$jobs" -L slow --timeout 1500 || status=1
 fi

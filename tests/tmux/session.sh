@@ -30,13 +30,13 @@ wait_until() {  # wait_until <command...>: up to twenty seconds for it to succee
   done
   return 1
 }
-check() {  # check <what> <command...>
-  local what=$1
+check() {  # check <what> <command...>; says how long the step took
+  local what=$1 start=$SECONDS
   shift
   if "$@"; then
-    echo "ok: $what"
+    echo "ok: $what ($((SECONDS - start)) s)"
   else
-    echo "FAILED: $what"
+    echo "FAILED: $what ($((SECONDS - start)) s)"
     screen | sed 's/^/  | /'
     failures=$((failures + 1))
   fi

@@ -28,9 +28,7 @@ inline ZIO* FileStore(const std::string& path, bool writable) {
 }
 
 inline std::vector<uint8_t> Bytes(const std::string& path, uint64_t offset, size_t count) {
-  std::vector<uint8_t> all = testsupport::ReadFile(path);
-  if (offset >= all.size()) return {};
-  return std::vector<uint8_t>(all.begin() + long(offset), all.begin() + long(std::min<uint64_t>(all.size(), offset + count)));
+  return testsupport::ReadFile(path, offset, count);
 }
 
 // xorriso's HFS Plus image of one small file, in a map of 2048-byte blocks

@@ -1,9 +1,12 @@
 // A memory image whose first bytes are the input, opened as a device's
 // first Apple_HFS partition (or, when it holds none, as the whole device)
 // and shown in the template view of the test window layout: blocks chosen
-// by the input are loaded at every size the view reads, every template is
-// built, refreshed and committed over them, the B-tree moves run, and the
-// input's tail is tried as an 'ASel' rule list over the block. Whatever the
+// by the input are loaded at a size the view reads, templates the input
+// chooses are built, refreshed and committed over them, the automatic
+// choice and the B-tree moves run, and the input's tail is tried as an
+// 'ASel' rule list over the block. Building every template at every size
+// for every input took seconds an input under the sanitizers, so the input
+// picks instead and the runs cover them all. Whatever the
 // bytes, nothing reads or writes outside a buffer and nothing is written to
 // the image; the sanitizers catch any bad access.
 #include <cstddef>
@@ -35,22 +38,26 @@ void Exercise(QXTemplateView* view, const uint8_t* data, size_t size) {
     std::memcpy(&v, data + 8 * i, 8);
     sectors[i] = v % 4096;
   }
+  // Choices come from the bytes after the sector numbers (zeros past the end).
+  size_t next = 32;
+  auto pick = [&](unsigned count) -> unsigned { return next < size ? data[next++] % count : 0; };
   for (UInt64 sector : sectors) {
     view->GoToBlock(sector, false);
-    for (SInt64 n : {0, 1, 3, 16}) {
-      view->SetFixedSizeFromNumber(n);
-      view->LoadBlock(false, n == 3 ? 32768 : 0);
-      for (SInt16 t = 1; t <= view->GetTemplateCount(); ++t) {
-        view->LoadTemplate(t);
-        view->RefreshPanes();
-        view->CommitEdits();
-      }
-      SInt16 chosen = 0;
-      view->ChooseTemplate(view->GetCurrentSector(), chosen);
-      if (size > 2)
-        (void)MatchTemplateRuleList(data + 2, UInt32(size - 2), view->GetBuffer(), view->GetBufferSize(),
-                                    UInt64(data[0]) << 8 | data[1]);
+    constexpr SInt64 kSizes[] = {0, 1, 3, 16};
+    const SInt64 n = kSizes[pick(4)];
+    view->SetFixedSizeFromNumber(n);
+    view->LoadBlock(false, n == 3 ? 32768 : 0);
+    const SInt16 count = view->GetTemplateCount();
+    for (int k = 0; k < 2 && count > 0; ++k) {
+      view->LoadTemplate(SInt16(1 + pick(unsigned(count))));
+      view->RefreshPanes();
+      view->CommitEdits();
     }
+    SInt16 chosen = 0;
+    view->ChooseTemplate(view->GetCurrentSector(), chosen);
+    if (size > 2)
+      (void)MatchTemplateRuleList(data + 2, UInt32(size - 2), view->GetBuffer(), view->GetBufferSize(),
+                                  UInt64(data[0]) << 8 | data[1]);
     view->GoToCatalogRoot();
     view->GoToExtentsRoot();
     view->GoToAttributesRoot();

@@ -82,7 +82,9 @@ put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file
 
 send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
 in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
-markers() { grep -c -a -- "$1" "$image"; }
+# Pieces of the image holding the marker. The image has few newlines, so grep
+# alone would hold a line of hundreds of megabytes: it is cut into pieces first.
+markers() { fold -b -w 65536 "$image" | LC_ALL=C grep -c -a -F -- "$1"; }
 gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
 
 fresh() {
