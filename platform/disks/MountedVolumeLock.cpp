@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kStateSize = 24;
 constexpr uint64_t kCleanAtMount = 1;
 constexpr uint64_t kWriting = 2;
+// Where the bytes of the open-file record start, past the state.
+constexpr off_t kOpenFileBase = 4096;
 
 int LockFd(int fd) {
   while (::flock(fd, LOCK_EX) != 0) {
@@ -151,4 +153,74 @@ int MountedVolumeLock::WriteChanges(uint64_t changes) {
   PutBE64(bytes, changes);
   PutBE64(bytes + 8, fFlags & ~kWriting);
   return WriteAt(fFd, bytes, sizeof bytes, 8);
+}
+
+// The open-file record ------------------------------------------------------------
+
+namespace {
+
+// A lock of the byte of one file, on this open file description only (not
+// the process), so that the program's other descriptors of the file
+// neither drop it nor hide it.
+int ByteLock(int fd, int command, short type, uint32_t nodeID, struct flock* lock) {
+  *lock = {};
+  lock->l_type = type;
+  lock->l_whence = SEEK_SET;
+  lock->l_start = kOpenFileBase + off_t(nodeID);
+  lock->l_len = 1;
+  while (::fcntl(fd, command, lock) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OpenFileRecord::~OpenFileRecord() {
+  if (fFd >= 0) ::close(fFd);
+}
+
+int OpenFileRecord::Hold(const std::string& from, uint32_t nodeID) {
+  std::lock_guard<std::mutex> guard(fMutex);
+  uint32_t& count = fCounts[nodeID];
+  if (count > 0) {
+    ++count;
+    return 0;
+  }
+  int e = 0;
+  if (fFd < 0) {
+    // A shared lock needs no more than reading.
+    fFd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fFd < 0) e = errno;
+  }
+  struct flock lock;
+  if (e == 0) e = ByteLock(fFd, F_OFD_SETLK, F_RDLCK, nodeID, &lock);
+  if (e != 0) {
+    fCounts.erase(nodeID);
+    return e;
+  }
+  count = 1;
+  return 0;
+}
+
+void OpenFileRecord::Release(uint32_t nodeID) {
+  std::lock_guard<std::mutex> guard(fMutex);
+  auto it = fCounts.find(nodeID);
+  if (it == fCounts.end()) return;
+  if (--it->second > 0) return;
+  fCounts.erase(it);
+  struct flock lock;
+  if (fFd >= 0) (void)ByteLock(fFd, F_OFD_SETLK, F_UNLCK, nodeID, &lock);
+}
+
+int OpenFileRecord::IsHeld(const std::string& from, uint32_t nodeID, bool* held) {
+  *held = false;
+  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  // Would an exclusive lock be refused? Only by a holder's shared one.
+  struct flock lock;
+  int e = ByteLock(fd, F_OFD_GETLK, F_WRLCK, nodeID, &lock);
+  if (e == 0) *held = lock.l_type != F_UNLCK;
+  ::close(fd);
+  return e;
 }

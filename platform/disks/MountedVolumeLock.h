@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 
 class MountedVolumeLock {
@@ -51,4 +53,28 @@ class MountedVolumeLock {
  private:
   int fFd = -1;
   uint64_t fFlags = 0;  // as last read
+};
+
+// Which files of the volume programs of the suite have a fork of open: a
+// program holds a shared lock on one byte of the volume's lock file per
+// such file (past the state, at the file's node ID), taken at its first
+// open fork and dropped with its last. The system drops the locks of a
+// program that ends, so a program that died holds nothing.
+class OpenFileRecord {
+ public:
+  OpenFileRecord() = default;
+  ~OpenFileRecord();
+  OpenFileRecord(const OpenFileRecord&) = delete;
+  OpenFileRecord& operator=(const OpenFileRecord&) = delete;
+
+  // Counts an open fork of the file. 0 or an errno (nothing counted).
+  int Hold(const std::string& from, uint32_t nodeID);
+  void Release(uint32_t nodeID);
+  // Whether any program, this one included, holds the file. 0 or an errno.
+  static int IsHeld(const std::string& from, uint32_t nodeID, bool* held);
+
+ private:
+  std::mutex fMutex;
+  int fFd = -1;
+  std::map<uint32_t, uint32_t> fCounts;
 };

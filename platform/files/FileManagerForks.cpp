@@ -237,6 +237,17 @@ OSErr FSCloseFork(FSIORefNum forkRefNum) {
   return err;
 }
 
+OSErr FSIsFileOpenInSuite(const FSRef* ref, Boolean* inUse) {
+  if (!inUse) return paramErr;
+  *inUse = false;
+  NodeRef node;
+  if (OSErr err = ResolveFSRef(ref, &node)) return err;
+  bool open = false;
+  if (OSErr err = node.volume->IsFileOpenAnywhere(node.nodeID, &open)) return err;
+  *inUse = open;
+  return noErr;
+}
+
 OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16* iterator, FSIORefNum* actualRefNum,
                       FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName) {
   ForkTable& table = ForkTable::Instance();

@@ -63,4 +63,10 @@ class FileVolume {
   // File IDs (volumes whose node IDs persist): the node's file thread, made
   // when missing; fidExists when it was there already.
   virtual OSErr CreateFileID(HFSCatalogNodeID) { return wrgVolTypErr; }
+  // Whether a fork of the file is open in any program of the suite;
+  // wrgVolTypErr from a volume that keeps no record shared between programs.
+  virtual OSErr IsFileOpenAnywhere(HFSCatalogNodeID, bool* open) {
+    *open = false;
+    return wrgVolTypErr;
+  }
 };

@@ -72,6 +72,11 @@ OSErr FSCloseFork(FSIORefNum forkRefNum);
 // the next open fork after *iterator (start with 0), optionally of one volume.
 OSErr FSGetForkCBInfo(FSIORefNum desiredRefNum, FSVolumeRefNum volume, SInt16* iterator,
                       FSIORefNum* actualRefNum, FSForkInfo* forkInfo, FSRef* ref, HFSUniStr255* outForkName);
+// Whether a fork of the file is open in any program of the suite (the
+// in-use query of the suite's private file system): notAFileErr for a
+// folder, wrgVolTypErr on a volume that keeps no record shared between
+// programs.
+OSErr FSIsFileOpenInSuite(const FSRef* ref, Boolean* inUse);
 // The forks of an item: the data fork, then the resource fork when it is not empty.
 OSErr FSIterateForks(const FSRef* ref, CatPositionRec* forkIterator, HFSUniStr255* forkName, SInt64* forkSize,
                      UInt64* forkPhysicalSize);

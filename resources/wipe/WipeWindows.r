@@ -146,10 +146,12 @@ resource 'STR#' 4500 "Item chooser" {
 }
 
 # The volume chooser: 138 for a whole volume, 139 for free space. Pane 3 the
-# list ('Slct' on a double click), 1 OK, 4 Eject (Alt-E), 2 Cancel.
+# list ('Slct' on a double click), 1 OK, 4 Eject, 2 Cancel; the data's last
+# byte is Eject's command key ('e', Alt-E).
 resource 'WIND' 138 { bounds { 80, 96, 352, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Volume" }
 resource 'PPob' 138 "Choose volume" {
-    object 'dlog' { windID 138 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    object 'YBsv' base 'Zdlg' { windID 138 layer 0 attributes 0x80000000
+        extra { int8 0 int8 0 int32 1 int32 2 int8 0x65 } }
     begin
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume to wipe and set up again:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
@@ -164,7 +166,8 @@ resource 'PPob' 138 "Choose volume" {
 
 resource 'WIND' 139 { bounds { 80, 96, 352, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Free Space" }
 resource 'PPob' 139 "Choose volume for free space" {
-    object 'dlog' { windID 139 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    object 'YBsv' base 'Zdlg' { windID 139 layer 0 attributes 0x80000000
+        extra { int8 0 int8 0 int32 1 int32 2 int8 0x65 } }
     begin
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume whose free space is wiped:" }
         object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
@@ -177,11 +180,12 @@ resource 'PPob' 139 "Choose volume for free space" {
     end
 }
 
-# The pattern editor: pane 3 the pattern, 4 text mode (Alt-T), 5
-# hexadecimal mode (Alt-H).
+# The pattern editor: pane 3 the pattern, 4 text mode, 5 hexadecimal mode;
+# the data's last two bytes are their command keys ('t', Alt-T; 'h', Alt-H).
 resource 'WIND' 129 { bounds { 96, 96, 336, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Pattern" }
 resource 'PPob' 129 "Pattern editor" {
-    object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    object 'YBpd' base 'Zdlg' { windID 129 layer 0 attributes 0x80000000
+        extra { int8 0 int8 0 int32 1 int32 2 int8 0x74 int8 0x68 } }
     begin
         object 'capt' { paneID 6 width 448 height 16 left 16 top 16 text "The pattern the third pass of a secure wipe writes:" }
         object 'edit' { paneID 3 width 448 height 96 left 16 top 48 maxChars 1280 attributes 0xC0 text "" }

@@ -10,6 +10,7 @@
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/files/HostErrors.h"
 #include "platform/files/HostNames.h"
 #include "platform/posix/GroupMembership.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -379,6 +380,19 @@ OSErr HFSFileVolume::PathOf(HFSCatalogNodeID nodeID, std::string* path) {
     }
     *path = fEngine->GetMount().on + tail;
     return noErr;
+  });
+}
+
+OSErr HFSFileVolume::IsFileOpenAnywhere(HFSCatalogNodeID nodeID, bool* open) {
+  *open = false;
+  return Guarded([&]() -> OSErr {
+    HFSVolumeEngine::Session session(*fEngine, false);
+    if (OSErr err = session.Error()) return err;
+    HFSCatalogEntry e;
+    if (OSErr err = fEngine->GetEntry(nodeID, &e)) return err;
+    if (e.folder) return notAFileErr;
+    const int failed = fEngine->IsFileOpenAnywhere(nodeID, open);
+    return failed == 0 ? OSErr(noErr) : HostErrnoToOSErr(failed);
   });
 }
 

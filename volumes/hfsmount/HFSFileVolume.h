@@ -34,6 +34,7 @@ class HFSFileVolume : public FileVolume {
   OSErr Move(HFSCatalogNodeID nodeID, HFSCatalogNodeID newParentID) override;
   OSErr PathOf(HFSCatalogNodeID nodeID, std::string* path) override;
   OSErr OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriting, std::unique_ptr<ForkAccess>* fork) override;
+  OSErr IsFileOpenAnywhere(HFSCatalogNodeID nodeID, bool* open) override;
   bool IsGone() override { return fEngine->IsGone(); }
   bool KeepsAccessPrivileges() override;
   OSErr CreateFileID(HFSCatalogNodeID nodeID) override;

@@ -10,8 +10,15 @@
 
 class HFSForkAccess : public ForkAccess {
  public:
+  // The file counts as open (to every program of the suite) while the
+  // fork lives.
   HFSForkAccess(std::shared_ptr<HFSVolumeEngine> engine, UInt32 nodeID, size_t fork)
-      : fEngine(std::move(engine)), fNodeID(nodeID), fFork(fork) {}
+      : fEngine(std::move(engine)), fNodeID(nodeID), fFork(fork) {
+    fEngine->HoldOpenFile(fNodeID);
+  }
+  ~HFSForkAccess() override { fEngine->ReleaseOpenFile(fNodeID); }
+  HFSForkAccess(const HFSForkAccess&) = delete;
+  HFSForkAccess& operator=(const HFSForkAccess&) = delete;
 
   OSErr Read(UInt64 offset, size_t count, void* buffer, size_t* actual) override;
   OSErr Write(UInt64 offset, size_t count, const void* buffer, size_t* actual) override;

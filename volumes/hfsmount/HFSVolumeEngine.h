@@ -77,6 +77,16 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   bool IsReadOnly() const { return fReadOnly; }
   bool IsPlus() const { return fFormat && fFormat->IsPlus(); }
   bool IsOpen() const { return fOpen; }
+  // The open forks of a file, as every program of the suite sees them (the
+  // in-use query): the first held takes the file's byte of the volume's
+  // open-file record, the last released lets it go.
+  void HoldOpenFile(UInt32 nodeID) { (void)fOpenFiles.Hold(fMount.from, nodeID); }
+  void ReleaseOpenFile(UInt32 nodeID) { fOpenFiles.Release(nodeID); }
+  // Whether a program of the suite, this one included, has a fork of the
+  // file open. 0 or an errno.
+  int IsFileOpenAnywhere(UInt32 nodeID, bool* open) const {
+    return OpenFileRecord::IsHeld(fMount.from, nodeID, open);
+  }
 
   // --- Inside a session ---------------------------------------------------
   HFSVolumeFormat& Format() { return *fFormat; }
@@ -179,6 +189,7 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   bool fSpecialChanged = false;
   bool fMarkedWriting = false;
   MountedVolumeLock fLock;
+  OpenFileRecord fOpenFiles;
   UInt64 fSeenChanges = 0;
 
   ZIO* fVolume = nullptr;  // the volume from its first byte

@@ -27,11 +27,8 @@
 
 namespace {
 
-constexpr unsigned long kInUseRequest = 0x84000001;
-constexpr const char* kPrivateFolder = "/.com_calverin_vekfs_private";
 constexpr int kDarwinENOTSUP = 45;
 constexpr NavDialogOptionFlags kChooserFlags = 0x1347;
-constexpr UInt32 kNoFrontList = 0x20202020;  // four spaces
 constexpr MessageT kOK = 900;
 constexpr MessageT kCancel = 901;
 
@@ -110,24 +107,6 @@ CFStringRef NameOfDisk(const YBDisk* disk) {
   return s != nullptr ? s : CFStringCreateWithUTF8("");
 }
 
-// Holds the front list kind at four spaces while a dialog of this file
-// runs, so that a volume change rebuilds no list that is not in front.
-class StFrontListKind {
- public:
-  StFrontListKind() {
-    if (YBAppState* state = YBAppState::Current()) {
-      fOld = state->GetFrontListKind();
-      state->SetFrontListKind(kNoFrontList);
-    }
-  }
-  ~StFrontListKind() {
-    if (YBAppState* state = YBAppState::Current()) state->SetFrontListKind(fOld);
-  }
-
- private:
-  UInt32 fOld = 0;
-};
-
 // Pane 3's format filled with the names (shown as text only).
 void FillFormat(LWindow* dialog, CFStringRef first, CFStringRef second) {
   LPane* pane = dialog->FindPaneByID(kYBConfirmTextPane);
@@ -146,7 +125,7 @@ void FillFormat(LWindow* dialog, CFStringRef first, CFStringRef second) {
 }
 
 bool RunConfirmation(ResIDT layout, CFStringRef first, CFStringRef second, bool showExtra) {
-  StFrontListKind front;
+  StFrontListKind front(kFrontListNone);
   ZStDialogHandler handler(layout, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) return false;
@@ -205,7 +184,7 @@ OSErr TestItemInUse(const FSRef& ref, bool* inUse, bool* noAccess) {
   }
   if (pathErr != noErr) return OSErr(pathErr);
   OSErr result = noErr;
-  if (FsctlSyscall(kPrivateFolder, kInUseRequest, path, 0) != 0) {
+  if (FsctlSyscall(kPrivateFsFolderPath, kPrivateFsInUseRequest, path, 0) != 0) {
     const int e = errno;
     if (e == 16)
       *inUse = true;
@@ -361,7 +340,7 @@ std::string FilterNewName(const std::string& macRoman) {
 
 bool AskNewVolumeName(YBDisk* disk, std::string* outName) {
   outName->clear();
-  StFrontListKind front;
+  StFrontListKind front(kFrontListNone);
   const bool hfsPlus = disk->GetVolume() != nullptr ? disk->GetVolume()->IsHFSPlus() : VolumeIsHFSPlus(disk->GetVRefNum());
   ZStDialogHandler handler(kYBNewNameID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();

@@ -34,9 +34,6 @@
 
 namespace {
 
-// The frame takes the first column of the 8-pixel grid.
-constexpr SInt16 kFrameColumn = 7;
-
 constexpr SInt16 kMarkLeft = 1;
 constexpr SInt16 kGap = 8;
 const UInt8 kLockMark[] = {3, '[', 'L', ']'};
@@ -44,14 +41,6 @@ const UInt8 kLockMark[] = {3, '[', 'L', ']'};
 YBDeviceListBox::DeviceCollector sCollector = &YBDeviceListBox::CollectDrives;
 
 bool IsDriveKind(SInt32 kind) { return kind >= kBlockedDeviceKindSCSI && kind <= kBlockedDeviceKindUSB; }
-
-void SetEnabled(LPane* pane, bool on) {
-  if (pane == nullptr) return;
-  if (on)
-    pane->Enable();
-  else
-    pane->Disable();
-}
 
 void CopyShown(const std::string& text, Str255 out) {
   out[0] = UInt8(std::min<size_t>(text.size(), 255));
@@ -69,30 +58,6 @@ YBDeviceFacts FactsOf(ZBasicDevice* device) {
   facts.ready = device->IsReady(true);
   return facts;
 }
-
-// The line of text a baseline centres in a row.
-SInt16 Baseline(const Rect& r) {
-  FontInfo info{};
-  GetFontInfo(&info);
-  const SInt16 height = SInt16(r.bottom - r.top);
-  return SInt16(r.top + (height - (info.ascent + info.descent)) / 2 + info.ascent);
-}
-
-class StFrontListKind {
- public:
-  explicit StFrontListKind(UInt32 kind) {
-    if (YBAppState* state = YBAppState::Current()) {
-      fOld = state->GetFrontListKind();
-      state->SetFrontListKind(kind);
-    }
-  }
-  ~StFrontListKind() {
-    if (YBAppState* state = YBAppState::Current()) state->SetFrontListKind(fOld);
-  }
-
- private:
-  UInt32 fOld = kFrontListNone;
-};
 
 }  // namespace
 
@@ -145,7 +110,7 @@ void YBDeviceListBox::SetDeviceCollector(DeviceCollector collector) {
   sCollector = collector != nullptr ? collector : &CollectDrives;
 }
 
-YBDeviceListBox::YBDeviceListBox(LStream* stream) : ZListBox(stream) {
+YBDeviceListBox::YBDeviceListBox(LStream* stream) : YBRowList(stream) {
   fColumns[0].title[0] = fColumns[1].title[0] = 0;
   fColumns[0].left = SInt16(kMarkLeft + 4 * 8);
   fColumns[1].left = SInt16(fColumns[0].left + 24 * 8);
@@ -293,46 +258,29 @@ std::string YBDeviceListBox::RowVolumes(UInt32 row) const {
 }
 
 void YBDeviceListBox::DrawHeaderPlacard(const Rect& headerRect) {
-  ZListBox::DrawHeaderPlacard(headerRect);
+  YBRowList::DrawHeaderPlacard(headerRect);
   const SInt16 baseline = Baseline(headerRect);
   for (int i = 0; i < 2; ++i) {
     const SInt16 left = SInt16(headerRect.left + fColumns[i].left);
     const SInt16 right = i == 0 ? SInt16(headerRect.left + fColumns[1].left - kGap) : headerRect.right;
-    if (right <= left) continue;
-    DrawTruncatedThemeText(fColumns[i].title, Point{baseline, left}, SInt16(right - left));
+    DrawColumn(fColumns[i].title, baseline, left, right);
   }
 }
 
-void YBDeviceListBox::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
-  if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
-  const Row& row = fRows[size_t(cell.v)];
-  EraseRect(&cellRect);
+void YBDeviceListBox::DrawRow(size_t index, const Rect& cellRect) {
+  const Row& row = fRows[index];
   const bool grey = IsDeviceProtected(row.facts) || !IsEnabled() || !IsActive();
   const ThemeDrawState state = grey ? kThemeStateInactive : kThemeStateActive;
   const SInt16 baseline = Baseline(cellRect);
-  if (IsDeviceProtected(row.facts)) {
-    const SInt16 width = SInt16(std::max<SInt32>(0, fColumns[0].left - kMarkLeft));
-    if (width > 0) DrawTruncatedThemeText(kLockMark, Point{baseline, SInt16(cellRect.left + kMarkLeft)}, width, truncEnd, state);
-  }
-  const SInt16 nameLeft = SInt16(cellRect.left + fColumns[0].left);
-  const SInt16 nameRight = SInt16(cellRect.left + fColumns[1].left - kGap);
-  if (nameRight > nameLeft) DrawTruncatedThemeText(row.name, Point{baseline, nameLeft}, SInt16(nameRight - nameLeft), truncEnd, state);
-  const SInt16 volumesLeft = SInt16(cellRect.left + fColumns[1].left);
-  if (cellRect.right > volumesLeft)
-    DrawTruncatedThemeText(row.volumes, Point{baseline, volumesLeft}, SInt16(cellRect.right - volumesLeft), truncEnd,
-                           state);
-  if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
-}
-
-void YBDeviceListBox::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
-  Rect inside = cellRect;
-  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
-  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
+  if (IsDeviceProtected(row.facts))
+    DrawColumn(kLockMark, baseline, SInt16(cellRect.left + kMarkLeft), SInt16(cellRect.left + fColumns[0].left), state);
+  DrawColumn(row.name, baseline, SInt16(cellRect.left + fColumns[0].left),
+             SInt16(cellRect.left + fColumns[1].left - kGap), state);
+  DrawColumn(row.volumes, baseline, SInt16(cellRect.left + fColumns[1].left), cellRect.right, state);
 }
 
 void YBDeviceListBox::SelectionChanged() {
-  ZListBox::SelectionChanged();
-  Refresh();
+  YBRowList::SelectionChanged();
   UpdateButtons();
 }
 
@@ -341,8 +289,8 @@ void YBDeviceListBox::UpdateButtons() {
   while (top != nullptr && top->GetSuperView() != nullptr) top = top->GetSuperView();
   if (top == nullptr) return;
   const YBDeviceButtons buttons = DeviceButtonsFor(GetSelectedFacts());
-  SetEnabled(top->FindPaneByID(kYBDeviceWipePane), buttons.wipe);
-  SetEnabled(top->FindPaneByID(kYBDeviceEjectPane), buttons.eject);
+  SetPaneEnabled(top->FindPaneByID(kYBDeviceWipePane), buttons.wipe);
+  SetPaneEnabled(top->FindPaneByID(kYBDeviceEjectPane), buttons.eject);
 }
 
 // The dialog ------------------------------------------------------------------------

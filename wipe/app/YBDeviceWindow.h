@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/ui/core/LPeriodical.h"
-#include "ui/ZListBox.h"
+#include "wipe/app/YBRowList.h"
 #include "wipe/app/YBWindows.h"
 
 class ZBasicDevice;
@@ -57,7 +57,7 @@ void JoinVolumeNames(const std::vector<std::string>& names, Str255 out);
 // A name as text only: control characters replaced.
 std::string ShownDeviceText(ConstStr255Param name);
 
-class YBDeviceListBox : public ZListBox, public LPeriodical {
+class YBDeviceListBox : public YBRowList, public LPeriodical {
  public:
   explicit YBDeviceListBox(LStream* stream);
   ~YBDeviceListBox() override;
@@ -89,9 +89,8 @@ class YBDeviceListBox : public ZListBox, public LPeriodical {
   static OSErr CollectDrives(ZBasicDeviceList** outList);
 
  protected:
-  void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
-  // The highlight leaves the list's frame alone.
-  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  size_t CountRows() const override { return fRows.size(); }
+  void DrawRow(size_t row, const Rect& cellRect) override;
   void DrawHeaderPlacard(const Rect& headerRect) override;
   void SelectionChanged() override;
 

@@ -10,8 +10,10 @@
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LEventDispatcher.h"
 #include "platform/ui/core/LRadioGroup.h"
+#include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/StDialogHandler.h"
+#include "platform/ui/core/URegistrar.h"
 #include "ui/ZButtonKeyAttachment.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZWindow.h"
@@ -90,22 +92,18 @@ bool SavedHexMode() {
          size >= Size(kStateSize) && block[8] != 0;
 }
 
-void SaveHexMode(LWindow* dialog, bool hex) {
-  YBPrefs* prefs = CurrentWipePrefs();
-  if (prefs == nullptr) return;
-  Rect r{};
-  dialog->GetGlobalBounds(r);
-  const SInt16 sides[4] = {r.top, r.left, r.bottom, r.right};
-  UInt8 block[kStateSize] = {};
-  for (int i = 0; i < 4; ++i) {
-    block[2 * i] = UInt8(UInt16(sides[i]) >> 8);
-    block[2 * i + 1] = UInt8(sides[i]);
-  }
-  block[8] = hex ? 1 : 0;
-  (void)prefs->WriteData(kWindowStatePrefType, kYBPatternDialogID, block, Size(kStateSize));
+}  // namespace
+
+YBPatternDlog::YBPatternDlog(LStream* stream) : YBDialogBox(stream) { *stream >> fTextKey >> fHexKey; }
+
+void YBPatternDlog::CaptureWindowState(UInt8* outBlock, UInt32& outSize) {
+  YBDialogBox::CaptureWindowState(outBlock, outSize);
+  outBlock[8] = fHex ? 1 : 0;
+  outBlock[9] = 0;
+  outSize = kStateSize;
 }
 
-}  // namespace
+void RegisterPatternDialogClasses() { URegistrar::RegisterClass<YBPatternDlog>(kYBPatternDialogClassID); }
 
 std::string PatternToHex(const std::vector<UInt8>& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -146,17 +144,19 @@ void ShowPatternDialog() {
   YBPrefs* prefs = CurrentWipePrefs();
   if (prefs == nullptr || !CanShowPatternDialog()) return;
   ZStDialogHandler handler(kYBPatternDialogID, LCommander::GetTopCommander());
-  LWindow* dialog = handler.GetDialog();
+  auto* dialog = dynamic_cast<YBPatternDlog*>(handler.GetDialog());
   if (dialog == nullptr) return;
   auto* field = dynamic_cast<LEditField*>(dialog->FindPaneByID(kYBPatternFieldPane));
   auto* textRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternTextPane));
   auto* hexRadio = dynamic_cast<LControl*>(dialog->FindPaneByID(kYBPatternHexPane));
   if (field == nullptr || textRadio == nullptr || hexRadio == nullptr) return;
   // The field is the target and sees the keys first. A command key comes
-  // as typed: lower case without Shift.
+  // as typed: lower case without Shift. A layout without its keys has none.
   for (LAttachable* host : {static_cast<LAttachable*>(dialog), static_cast<LAttachable*>(field)}) {
-    new ZButtonKeyAttachment(host, 't', cmdKey, false, kYBPatternTextPane);
-    new ZButtonKeyAttachment(host, 'h', cmdKey, false, kYBPatternHexPane);
+    if (dialog->GetTextKey() > 0x20)
+      new ZButtonKeyAttachment(host, dialog->GetTextKey(), cmdKey, false, kYBPatternTextPane);
+    if (dialog->GetHexKey() > 0x20)
+      new ZButtonKeyAttachment(host, dialog->GetHexKey(), cmdKey, false, kYBPatternHexPane);
   }
   LRadioGroup radios;
   radios.AddRadio(textRadio);
@@ -175,6 +175,7 @@ void ShowPatternDialog() {
     hexRadio->SetValue(1);
     SetMode(field, true);
   }
+  dialog->SetHexMode(hex);
   field->SelectAll();
   LCommander::SwitchTarget(field);
   handler.ShowDialogNow();
@@ -194,7 +195,7 @@ void ShowPatternDialog() {
     if (wantHex != hex) {
       hex = wantHex;
       SetMode(field, hex);
+      dialog->SetHexMode(hex);
     }
   }
-  SaveHexMode(dialog, hex);
 }

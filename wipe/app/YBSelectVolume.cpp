@@ -1,5 +1,6 @@
 #include "wipe/app/YBSelectVolume.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/ZPartitionDriver.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ZButtonKeyAttachment.h"
@@ -24,12 +26,8 @@
 
 namespace {
 
-// The frame takes the first column of the 8-pixel grid.
-constexpr SInt16 kFrameColumn = 7;
-
 constexpr MessageT kOK = 900;
 constexpr MessageT kCancel = 901;
-constexpr UInt32 kDiskListKind = 0x4469736B;  // 'Disk'
 constexpr SInt16 kTextLeft = 8;
 
 // The disk of the namespace a volume's partition lies on; -1 when unknown.
@@ -49,30 +47,6 @@ class DiskListWatcher : public LListener {
   }
   bool fChanged = false;
 };
-
-class StFrontListKind {
- public:
-  explicit StFrontListKind(UInt32 kind) {
-    if (YBAppState* state = YBAppState::Current()) {
-      fOld = state->GetFrontListKind();
-      state->SetFrontListKind(kind);
-    }
-  }
-  ~StFrontListKind() {
-    if (YBAppState* state = YBAppState::Current()) state->SetFrontListKind(fOld);
-  }
-
- private:
-  UInt32 fOld = 0;
-};
-
-void SetEnabled(LPane* pane, bool on) {
-  if (pane == nullptr) return;
-  if (on)
-    pane->Enable();
-  else
-    pane->Disable();
-}
 
 }  // namespace
 
@@ -137,10 +111,10 @@ void DiskEventAttachment::ExecuteSelf(MessageT, void* ioParam) {
   const bool resume = event != nullptr && event->what == osEvt &&
                       (event->message >> 24) == suspendResumeMessage && (event->message & resumeFlag) != 0;
   YBAppState* state = YBAppState::Current();
-  if (resume && state != nullptr && state->GetFrontListKind() == kDiskListKind) state->RefreshDiskList();
+  if (resume && state != nullptr && state->GetFrontListKind() == kFrontListDisks) state->RefreshDiskList();
 }
 
-YBSelectVolList::YBSelectVolList(LStream* stream) : ZListBox(stream) {}
+YBSelectVolList::YBSelectVolList(LStream* stream) : YBRowList(stream) {}
 
 void YBSelectVolList::Fill() {
   YBDisk* kept = GetSelectedDisk();
@@ -193,52 +167,32 @@ void YBSelectVolList::SelectDisk(const YBDisk* disk) {
     if (fRows[i].disk == disk) SelectOnly(Cell{SInt16(i), 0});
 }
 
-void YBSelectVolList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
-  if (cell.v < 0 || size_t(cell.v) >= fRows.size()) return;
-  EraseRect(&cellRect);
-  const std::string& text = fRows[size_t(cell.v)].text;
+void YBSelectVolList::DrawRow(size_t row, const Rect& cellRect) {
+  const std::string& text = fRows[row].text;
   Str255 line;
   line[0] = UInt8(std::min<size_t>(text.size(), 255));
   std::memcpy(line + 1, text.data(), line[0]);
-  FontInfo info{};
-  GetFontInfo(&info);
-  const SInt16 height = SInt16(cellRect.bottom - cellRect.top);
-  const SInt16 baseline = SInt16(cellRect.top + (height - (info.ascent + info.descent)) / 2 + info.ascent);
-  (void)TruncString(SInt16(cellRect.right - cellRect.left - kTextLeft), line, truncEnd);
-  MoveTo(SInt16(cellRect.left + kTextLeft), baseline);
-  DrawString(line);
-  // A row drawn again keeps its highlight.
-  if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
-}
-
-void YBSelectVolList::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
-  Rect inside = cellRect;
-  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
-  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
-}
-
-void YBSelectVolList::SelectionChanged() {
-  ZListBox::SelectionChanged();
-  // Every row drawn again: the highlight is drawn with the row, never
-  // toggled on what the screen already shows.
-  Refresh();
+  DrawColumn(line, Baseline(cellRect), SInt16(cellRect.left + kTextLeft), cellRect.right);
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {
-  StFrontListKind front(kDiskListKind);
+  StFrontListKind front(kFrontListDisks);
   YBAppState* state = YBAppState::Current();
   YBDiskList* disks = state != nullptr ? state->GetDiskList() : nullptr;
   ZStDialogHandler handler(layout, LCommander::GetTopCommander());
-  LWindow* dialog = handler.GetDialog();
+  auto* dialog = dynamic_cast<YBSelectVolume*>(handler.GetDialog());
   if (dialog == nullptr) return nullptr;
   auto* list = dynamic_cast<YBSelectVolList*>(dialog->FindPaneByID(kYBChooserListPane));
   LPane* ok = dialog->FindPaneByID(kYBChooserOKPane);
   LPane* eject = dialog->FindPaneByID(kYBChooserEjectPane);
   if (list == nullptr) return nullptr;
   // The key reaches the target first: the list holds the attachment too.
-  // A command key comes as typed: lower case without Shift.
-  new ZButtonKeyAttachment(dialog, 'e', cmdKey, false, kYBChooserEjectPane);
-  new ZButtonKeyAttachment(list, 'e', cmdKey, false, kYBChooserEjectPane);
+  // A command key comes as typed: lower case without Shift; the layout's
+  // character, none when it has none.
+  if (dialog->GetEjectKey() > 0x20) {
+    new ZButtonKeyAttachment(dialog, dialog->GetEjectKey(), cmdKey, false, kYBChooserEjectPane);
+    new ZButtonKeyAttachment(list, dialog->GetEjectKey(), cmdKey, false, kYBChooserEjectPane);
+  }
   handler.AddAttachment(new DiskEventAttachment);
   DiskListWatcher watcher;
   if (disks != nullptr) {
@@ -255,8 +209,8 @@ YBDisk* ChooseVolume(ResIDT layout) {
       list->Fill();
     }
     const YBChooserButtons buttons = ChooserButtonsFor(list->GetSelectedFacts());
-    SetEnabled(ok, buttons.ok);
-    SetEnabled(eject, buttons.eject);
+    SetPaneEnabled(ok, buttons.ok);
+    SetPaneEnabled(eject, buttons.eject);
     const MessageT message = handler.DoDialog();
     if ((message == kOK || message == msg_YBSelectVolume) &&
         ChooserButtonsFor(list->GetSelectedFacts()).ok) {
@@ -275,4 +229,9 @@ YBDisk* ChooseVolume(ResIDT layout) {
   return chosen;
 }
 
-void RegisterVolumeChooserClasses() { URegistrar::RegisterClass<YBSelectVolList>(kYBSelectVolListClassID); }
+YBSelectVolume::YBSelectVolume(LStream* stream) : YBDialogBox(stream) { *stream >> fEjectKey; }
+
+void RegisterVolumeChooserClasses() {
+  URegistrar::RegisterClass<YBSelectVolume>(kYBSelectVolumeClassID);
+  URegistrar::RegisterClass<YBSelectVolList>(kYBSelectVolListClassID);
+}

@@ -10,12 +10,14 @@
 
 #include "platform/ui/core/LAttachment.h"
 #include "platform/ui/core/LBroadcaster.h"
-#include "ui/ZListBox.h"
+#include "wipe/app/YBRowList.h"
+#include "wipe/app/YBWindows.h"
 
 class YBDisk;
 
 constexpr ResIDT kYBChooseWholeVolumeID = 138;
 constexpr ResIDT kYBChooseFreeSpaceID = 139;
+constexpr ClassIDT kYBSelectVolumeClassID = FourCC("YBsv");
 constexpr ClassIDT kYBSelectVolListClassID = FourCC("YBdb");
 enum : PaneIDT { kYBChooserOKPane = 1, kYBChooserListPane = 3, kYBChooserEjectPane = 4 };
 constexpr MessageT msg_YBSelectVolume = FourCC("Slct");  // a double click or Return on a row
@@ -37,7 +39,18 @@ YBChooserButtons ChooserButtonsFor(const YBVolumeFacts* selected);
 // characters replaced).
 std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name);
 
-class YBSelectVolList : public ZListBox {
+// The chooser's window; its layout data ends with the Eject button's
+// command-key character.
+class YBSelectVolume : public YBDialogBox {
+ public:
+  explicit YBSelectVolume(LStream* stream);
+  UInt8 GetEjectKey() const { return fEjectKey; }
+
+ private:
+  UInt8 fEjectKey = 0;
+};
+
+class YBSelectVolList : public YBRowList {
  public:
   explicit YBSelectVolList(LStream* stream);
   // The rows again from the program's volume list, the selection kept on
@@ -48,10 +61,8 @@ class YBSelectVolList : public ZListBox {
   void SelectDisk(const YBDisk* disk);
 
  protected:
-  void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
-  // The highlight leaves the list's frame alone.
-  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
-  void SelectionChanged() override;
+  size_t CountRows() const override { return fRows.size(); }
+  void DrawRow(size_t row, const Rect& cellRect) override;
 
  private:
   struct Row {

@@ -19,6 +19,7 @@
 #include "recovery/engine/ui/BundleIcons.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBDeviceWindow.h"
+#include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBObject.h"
@@ -272,6 +273,7 @@ void RegisterWipeClasses() {
   URegistrar::RegisterClass<YBProgressWindow>(kYBProgressWindowClassID);
   RegisterVolumeChooserClasses();
   RegisterDeviceWindowClasses();
+  RegisterPatternDialogClasses();
   SetProgressWindowFactory(&MakeProgressWindow);
   InstallDragWipeConfirmation();
   RegisterWipeIcons();

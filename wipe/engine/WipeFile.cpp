@@ -76,6 +76,17 @@ void FlushSuiteVolumes() {
   }
 }
 
+// A file that a program of the suite has open is not the wipe's: that
+// program would go on reading and writing blocks the wipe overwrote and
+// freed.
+bool IsOpenElsewhere(FSVolumeRefNum vRefNum, SInt32 parentID, ConstStr255Param name) {
+  FSSpec spec;
+  FSRef ref;
+  Boolean open = false;
+  return FSMakeFSSpec(vRefNum, parentID, name, &spec) == noErr && FSpMakeFSRef(&spec, &ref) == noErr &&
+         FSIsFileOpenInSuite(&ref, &open) == noErr && open;
+}
+
 OSErr RenameToBlanks(CInfoPBRec* pb) {
   HFileInfo& f = pb->hFileInfo;
   std::memset(&f.ioFlFndrInfo, 0, sizeof f.ioFlFndrInfo);
@@ -161,6 +172,7 @@ OSErr WipeFile(CInfoPBRec* pb, WipeProgress* window, bool secure) {
   if (IsLocked(pb)) return fLckdErr;
   const FSVolumeRefNum vRefNum = f.ioVRefNum;
   const SInt32 parentID = f.ioFlParID;
+  if (IsOpenElsewhere(vRefNum, parentID, f.ioNamePtr)) return fBsyErr;
 
   FSSpec spec;
   FInfo kept{};

@@ -79,3 +79,23 @@ class YBAppState {
 
 // The preferences of the current state, null when there are none.
 YBPrefs* CurrentWipePrefs();
+
+// Sets the current state's front list kind for a scope (a dialog's run)
+// and puts the old one back.
+class StFrontListKind {
+ public:
+  explicit StFrontListKind(UInt32 kind) {
+    if (YBAppState* state = YBAppState::Current()) {
+      fOld = state->GetFrontListKind();
+      state->SetFrontListKind(kind);
+    }
+  }
+  ~StFrontListKind() {
+    if (YBAppState* state = YBAppState::Current()) state->SetFrontListKind(fOld);
+  }
+  StFrontListKind(const StFrontListKind&) = delete;
+  StFrontListKind& operator=(const StFrontListKind&) = delete;
+
+ private:
+  UInt32 fOld = kFrontListNone;
+};

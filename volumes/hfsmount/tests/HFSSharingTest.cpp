@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "formats/HFSFormat.h"
+#include "foundation/FsctlSyscall.h"
+#include "platform/posix/DarwinErrno.h"
 #include "platform/disks/DiskArbitration.h"
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/toolbox/BigEndian.h"
 #include "volumes/hfsmount/tests/support/HFSReaders.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -241,6 +244,68 @@ TEST_P(Sharing, AVolumeNotCleanlyUnmountedHasItsCountsTakenAfresh) {
   EXPECT_EQ(after.folderCount, 1u);
   EXPECT_EQ(after.freeBlocks, after.freeInBitmap.size());
   EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+// The in-use query of the private file system: a file counts as open while
+// any fork of it is, whichever of its forks, and only as long.
+TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
+  std::string image = dir / "held.img";
+  ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Held"));
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  FSRef held = MakeFile(volume.root, u"held", "bytes");
+  FSRef other = MakeFile(volume.root, u"other", "bytes");
+  FSRef folder = MakeFolder(volume.root, u"folder");
+  auto query = [](const FSRef& ref) {
+    UInt8 path[1024];
+    EXPECT_EQ(noErr, FSRefMakePath(&ref, path, sizeof path));
+    errno = 0;
+    return FsctlSyscall(kPrivateFsFolderPath, kPrivateFsInUseRequest, path, 0) == 0 ? 0 : errno;
+  };
+  EXPECT_EQ(query(held), 0);
+  HFSUniStr255 resource{};
+  ASSERT_EQ(noErr, FSGetResourceForkName(&resource));
+  FSIORefNum data = 0, rsrc = 0;
+  ASSERT_EQ(noErr, FSOpenFork(&held, 0, nullptr, fsRdPerm, &data));
+  ASSERT_EQ(noErr, FSOpenFork(&held, resource.length, resource.unicode, fsRdWrPerm, &rsrc));
+  EXPECT_EQ(query(held), darwin::kEBUSY);
+  EXPECT_EQ(query(other), 0) << "only the open file is in use";
+  EXPECT_EQ(FSCloseFork(data), noErr);
+  EXPECT_EQ(query(held), darwin::kEBUSY) << "its resource fork is still open";
+  EXPECT_EQ(FSCloseFork(rsrc), noErr);
+  EXPECT_EQ(query(held), 0);
+  EXPECT_EQ(query(folder), darwin::kEISDIR);
+
+  // Another program's hold is seen, and goes when that program dies.
+  const std::string from = "/dev/" + volume.bsd;
+  ASSERT_EQ(::access(MountedVolumeLock::PathFor(from).c_str(), F_OK), 0) << from;
+  FSCatalogInfo info{};
+  ASSERT_EQ(noErr, FSGetCatalogInfo(&other, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    OpenFileRecord record;  // a descriptor of its own, as another program has
+    const char answer = record.Hold(from, info.nodeID) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &answer, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ::close(ready[1]);
+  char answer = 0;
+  EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(query(other), darwin::kEBUSY);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(query(other), 0);
+
+  const UInt8 missing[] = "/nowhere/at/all";
+  errno = 0;
+  EXPECT_EQ(FsctlSyscall(kPrivateFsFolderPath, kPrivateFsInUseRequest, const_cast<UInt8*>(missing), 0), -1);
+  EXPECT_EQ(errno, darwin::kENOENT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Sharing,

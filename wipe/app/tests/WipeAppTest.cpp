@@ -27,6 +27,7 @@
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "wipe/app/YBApplication.h"
+#include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/app/YBWindows.h"
 #include "wipe/engine/YBAppState.h"
@@ -178,6 +179,32 @@ TEST_F(WipeApp, TheProgressWindowOpensWhereItWasLeftUnlessItsFrameIsFixed) {
   fixed->StoreWindowState();
   delete fixed;
   EXPECT_FALSE(state->GetPrefs()->ReadData(kWindowStatePrefType, 140, block, sizeof block, &size));
+}
+
+// The command keys come from the layouts; the pattern editor's saved state
+// carries its mode after the rectangle.
+TEST_F(WipeApp, DialogsTakeTheirCommandKeysFromTheirLayouts) {
+  ASSERT_EQ(state->Init(app), noErr);
+  for (ResIDT layout : {kYBChooseWholeVolumeID, kYBChooseFreeSpaceID}) {
+    auto* chooser = dynamic_cast<YBSelectVolume*>(LWindow::CreateWindow(layout, app));
+    ASSERT_NE(chooser, nullptr) << layout;
+    EXPECT_EQ(chooser->GetEjectKey(), 'e') << layout;
+    delete chooser;
+  }
+  auto* editor = dynamic_cast<YBPatternDlog*>(LWindow::CreateWindow(kYBPatternDialogID, app));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetTextKey(), 't');
+  EXPECT_EQ(editor->GetHexKey(), 'h');
+  UInt8 block[kMaxWindowStateSize] = {};
+  Size size = 0;
+  for (bool hex : {true, false}) {
+    editor->SetHexMode(hex);
+    editor->StoreWindowState();
+    ASSERT_TRUE(state->GetPrefs()->ReadData(kWindowStatePrefType, kYBPatternDialogID, block, sizeof block, &size));
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(block[8], hex ? 1 : 0);
+  }
+  delete editor;
 }
 
 TEST_F(WipeApp, TheNineIconFamiliesAreRegisteredFromTheBundle) {

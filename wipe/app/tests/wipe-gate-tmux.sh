@@ -24,34 +24,15 @@
 #
 #   wipe-gate-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
-set -u
-export LC_ALL=C.UTF-8
-install=$1
-build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-fill="$build/wipe/app/wipe-fill"
-ae="$build/tools/halvik-ae/halvik-ae"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="wipe-gate-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/wipe-gate.XXXXXX")
-root="$work/root"
-image="$work/disk.img"
-disk=""
-helper_pointed=""
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
-. "$(dirname "$0")/../../../tests/tmux/session.sh"
+. "$(dirname "$0")/wipe-tmux-setup.sh" wipe-gate "$1" "$2"
+helper_pointed=""
 cleanup() {
   # A program left running (a failed step) goes with the session.
   local pid
   for pid in $(pgrep -f -- "$root/Applications/"); do kill "$pid" 2>/dev/null; done
-  tm kill-server 2>/dev/null
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null
   unpoint_helper
-  rm -rf "$work"
+  cleanup_setup
 }
 # A set-uid helper tool takes its platform root from /etc/halvik/root; tests
 # of several processes take turns with that one file (the lock), and it is
@@ -74,18 +55,8 @@ unpoint_helper() {
   exec 9>&-
 }
 trap cleanup EXIT
-mkdir -p "$root"
-chmod 0755 "$root" "$work"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
-program="$root/Applications/Halvik Utilities/wipe/wipe"
-[ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
-home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
-mkdir -p "$home/Library/Preferences"
-
-HALVIK_ROOT=$root "$makedisk" -size 64 "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-volume="$root/Volumes/Sample HFS+"
+prepare_root
+attach_sample 64
 HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" &&
   HALVIK_ROOT=$root "$fill" "$volume" file k2 20000 "MARKER-SECOND-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }
 
@@ -93,37 +64,6 @@ policy() {  # policy <lines...>: the platform's policy file, as root keeps it
   mkdir -p "$root/etc/halvik"
   printf '%s\n' "$@" > "$root/etc/halvik/policy"
   chmod 0644 "$root/etc/halvik/policy"
-}
-fresh() {
-  tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
-  wait_for '^\$'
-}
-launched() {  # launched [prefix] [args]: the program from a new shell, as the prefix runs it
-  fresh || return 1
-  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
-}
-started() { launched "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
-quit() {
-  tm send-keys -t "$session" M-q
-  wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
-}
-# Whether a highlighted (selected) run on the screen starts with the text
-# (the chooser's first row shares its line with the list's frame).
-selected() {
-  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[┌│]?(\e\\[[0-9;]*m)*'"$1"
-}
-step_to() {  # step_to <text>: Down until a selected row shows the text
-  local i j previous
-  for i in $(seq 40); do
-    selected "$1" && return 0
-    previous=$(styled)
-    tm send-keys -t "$session" Down
-    for j in $(seq 30); do
-      [ "$(styled)" != "$previous" ] && break
-      sleep 0.1
-    done
-  done
-  return 1
 }
 # Alt-F, the HFS Plus volume chosen with Return.
 chosen() {
@@ -138,15 +78,6 @@ confirmed() {  # the confirmation comes; Escape leaves it
   wait_for 'Wipe the free space of the volume .Sample HFS\+.' || { echo "  no confirmation"; return 1; }
   tm send-keys -t "$session" Escape
   wait_gone 'Wipe the free space of the volume' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'
-}
-send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@" 2>&1; }
-errn_is() {  # errn_is N <event...>: the reply's error number is N
-  local want=$1 out
-  shift
-  out=$(send "$@")
-  echo "$out" | grep -q "^errn: $want\$" && return 0
-  echo "  reply: $out"
-  return 1
 }
 kept() { [ "$(grep -c -a -- MARKER-KEPT- "$image")" != 0 ]; }
 nothing_queued() {  # a wait for the object answers 21003: no wipe of it is pending
@@ -166,9 +97,6 @@ hfs_name() {
   errn_is -50 RWyb WipA '----=obj:Disk "Sample HFS"' 'Rnam="A name far too long for an HFS volume"' &&
     nothing_queued 'obj:Disk "Sample HFS"'
 }
-
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
 
 help_item() {
   tm send-keys -t "$session" F10
@@ -192,7 +120,7 @@ check "Alt-Q quits" quit
 # Two files named at start: while the first one's confirmation is up the
 # second waits, so a quit event asks. Nothing is wiped.
 question_up() {  # the program on k and k2, k's confirmation up, then a quit event
-  launched "" "'$volume/k' '$volume/k2'" || return 1
+  run_program "" "'$volume/k' '$volume/k2'" || return 1
   wait_for 'Wipe the file .k. on the volume' || { echo "  no confirmation"; return 1; }
   HALVIK_ROOT=$root "$ae" --no-reply sign:HybX aevt quit >/dev/null 2>&1
   wait_for 'Wipes you asked for have not run yet' || { echo "  no quit question"; return 1; }
@@ -255,7 +183,7 @@ if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] && [ -n "$nobody_home" ] 
   check "nobody's program starts (no runtime folder)" started "$as_nobody"
   pattern_read() {
     local out
-    out=$(send core getd '----=obj:prop pPat') && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
+    out=$(reply_of core getd '----=obj:prop pPat') && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
     echo "  reply: $out"
     return 1
   }
@@ -272,5 +200,4 @@ else
   echo "skipped: an ordinary user (needs root, setpriv and a home of nobody's)"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
-echo "all passed"
+finish

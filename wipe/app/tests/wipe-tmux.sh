@@ -16,56 +16,28 @@
 #  - device names without numbers; two volumes of one name;
 # and in the terminal: the menu bar and main window, the secure-wipe switch
 # with its check mark, kept in the preferences; the pattern editor; the
-# item, free-space, whole-volume and device commands; the paths given on the
-# command line (each confirmed, the program quits by itself); Alt-Q; the
-# start-up failures.
+# item (a file open in another program not offered), free-space (every
+# live file read back through hfsutils, the trees checked), whole-volume and
+# device commands; the paths given on the command line (each confirmed,
+# the program quits by itself); Alt-Q; the start-up failures.
 #
 #   wipe-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux or the sleuthkit.
-set -u
-export LC_ALL=C.UTF-8
-install=$1
-build=$2
-ae="$build/tools/halvik-ae/halvik-ae"
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-fill="$build/wipe/app/wipe-fill"
-uidump="$build/tools/uidump/uidump"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
 command -v fls >/dev/null || { echo "no sleuthkit: skipped"; exit 77; }
-sock="wipe-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/wipe-tmux.XXXXXX")
-root="$work/root"
-image="$work/disk.img"
-twin="$work/twin.img"
-disk=""
-twin_disk=""
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
-. "$(dirname "$0")/../../../tests/tmux/session.sh"
-detach_all() {
+. "$(dirname "$0")/wipe-tmux-setup.sh" wipe "$1" "$2"
+twin="$work/twin.img"
+twin_disk=""
+cleanup() {
+  [ -z "${holder:-}" ] || exec {holder}>&-
+  tm kill-server 2>/dev/null
   [ -n "$twin_disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$twin_disk" >/dev/null && twin_disk=""
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
+  cleanup_setup
 }
-cleanup() { tm kill-server 2>/dev/null; detach_all; rm -rf "$work"; }
 trap cleanup EXIT
-mkdir -p "$root"
-chmod 0755 "$root" "$work"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
-program="$root/Applications/Halvik Utilities/wipe/wipe"
-[ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
-home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
-mkdir -p "$home/Library/Preferences"
-prefs="$home/Library/Preferences/Halvik Utilities Preferences/Halvik Secure Wipe Prefs"
-
-HALVIK_ROOT=$root "$makedisk" -size 640 "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+prepare_root
+attach_sample 640
 HALVIK_ROOT=$root "$makedisk" -size 64 "$twin" >/dev/null || { echo "FAILED: the second disk"; exit 1; }
-attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-volume="$root/Volumes/Sample HFS+"
-[ -d "$volume" ] || echo "$attached" | grep -q '/Volumes/Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
 # The HFS Plus partition's first sector, for the sleuthkit.
 offset=$(mmls -t mac "$image" | awk '$2 == "001" { print $3 + 0 }')
 big=$((500 * 1000 * 1000))
@@ -80,26 +52,12 @@ put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file
   HALVIK_ROOT=$root "$fill" "$root/Volumes/Sample HFS" delete hgone ||
   { echo "FAILED: filling the volume"; exit 1; }
 
-send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
 in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
 # Pieces of the image holding the marker. The image has few newlines, so grep
 # alone would hold a line of hundreds of megabytes: it is cut into pieces first.
 markers() { fold -b -w 65536 "$image" | LC_ALL=C grep -c -a -F -- "$1"; }
 gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
 
-fresh() {
-  tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
-  wait_for '^\$'
-}
-run_program() {  # run_program [prefix] [args]: the program started from a new shell
-  fresh || return 1
-  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
-}
-started() { run_program "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
-quit() {
-  tm send-keys -t "$session" M-q
-  wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
-}
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 open_file_menu() {
   tm send-keys -t "$session" F10
@@ -124,24 +82,7 @@ pattern_hex() {  # the 'Ptrn' 0 bytes in hexadecimal, all its lines joined
   "$uidump" resources -r "$prefs" | awk "/^data 'Ptrn' 0 /{f=1; next} f && /^}/{f=0} f" |
     sed -n 's/.*hex "\(.*\)".*/\1/p' | tr -d ' \n'
 }
-reply_of() { send "$@" 2>&1; }
-errn_is() {  # errn_is N <event...>: the reply's error number is N (0: none or 0)
-  local want=$1 out status
-  shift
-  out=$(reply_of "$@")
-  status=$?
-  if [ "$want" = 0 ]; then
-    [ "$status" = 0 ] && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
-  else
-    echo "$out" | grep -q "^errn: $want\$" && return 0
-  fi
-  echo "  reply: $out"
-  return 1
-}
 no_alert() { ! screen | grep -q 'could not be completed'; }
-
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
 
 # ---- the program on screen ----------------------------------------------------
 check "the program starts: its menu bar on row 0 and its main window" started
@@ -361,21 +302,6 @@ check "the pattern editor: AB shown as 4142; ABC typed in hexadecimal is 0A BC; 
 
 # ---- the main window's commands, by keyboard ----------------------------------
 esc=$'\e'
-# Whether a highlighted (selected) run on the screen starts with the text.
-selected() { styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1"; }
-step_to() {  # step_to <text>: Down until a selected row shows the text
-  local i j previous
-  for i in $(seq 40); do
-    selected "$1" && return 0
-    previous=$(styled)
-    tm send-keys -t "$session" Down
-    for j in $(seq 30); do
-      [ "$(styled)" != "$previous" ] && break
-      sleep 0.1
-    done
-  done
-  return 1
-}
 main_back() { wait_gone 'Wiping (File|Folder|Free Space|Volume)' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
 chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
 on_plus_volume() {  # which volume the chooser opens on depends on the order of mounts
@@ -386,14 +312,33 @@ on_plus_volume() {  # which volume the chooser opens on depends on the order of 
   tm send-keys -t "$session" Right
   wait_for 'Where: Sample HFS\+'
 }
+# Another program of the suite holding c's data fork open, until its input
+# closes.
+holder=""
+holder_pid=""
+hold_c() {
+  exec {holder}> >(exec env HALVIK_ROOT="$root" "$fill" "$volume" hold c > "$work/held")
+  holder_pid=$!
+  wait_until grep -q '^held$' "$work/held"
+}
+holder_ended() { ! kill -0 "$holder_pid" 2>/dev/null; }
+release_c() {  # its input closed, the holder closes the fork and ends
+  [ -n "$holder" ] || return 0
+  exec {holder}>&-
+  holder=""
+  wait_until holder_ended
+}
 item_wipe() {
+  hold_c || { echo "  c could not be held open"; return 1; }
   tm send-keys -t "$session" M-i
   chooser_up || { echo "  no item chooser"; return 1; }
   # It opens on the first listed volume; the platform's and the volume's own
-  # hidden items are not offered.
+  # hidden items are not offered, nor a file open in another program.
   on_plus_volume || return 1
   wait_for '│d +│' || { echo "  the chooser does not show the volume's files"; return 1; }
   ! screen | grep -Eq '\.journal|\.vol|\.hidden|Private Data|vekfs' || { echo "  a hidden item is offered"; return 1; }
+  ! screen | grep -q '│c +│' || { echo "  c, open in another program, is offered"; return 1; }
+  release_c
   step_to "d$esc" || { echo "  could not select d"; return 1; }
   tm send-keys -t "$session" Enter
   wait_for 'Wipe the file .d. on the volume .Sample HFS\+.' || { echo "  no confirmation"; return 1; }
@@ -401,10 +346,13 @@ item_wipe() {
   tm send-keys -t "$session" Enter
   main_back && wait_until gone d MARKER-DELTA-
 }
-check "Alt-I: the item chooser (no hidden items), file d, the confirmation names it and its volume; Return wipes it" item_wipe
+check "Alt-I: the item chooser (no hidden items, no file open elsewhere), file d, the confirmation names it and its volume; Return wipes it" item_wipe
+release_c
 option_skips() {
   tm send-keys -t "$session" M-i
   chooser_up && on_plus_volume && wait_for '│e +│' || return 1
+  # Once closed by the program that held it, c is offered again.
+  wait_for '│c +│' || { echo "  c is not offered once closed"; return 1; }
   step_to "e$esc" || { echo "  could not select e"; return 1; }
   # Option held for the Return: no confirmation.
   tm send-keys -t "$session" F5 Enter
@@ -434,9 +382,22 @@ device_dialog() {
 }
 check "Alt-D: the device dialog (no disk images, its column titles); Escape closes it, nothing wiped" device_dialog
 volume_chooser_up() { wait_for 'Choose the volume whose free space is wiped'; }
+mkdir -p "$work/hfs"
+# The first disk's HFS volume through hfsutils: each file at its root with
+# the checksum of its data fork.
+hfs_files() {
+  local name
+  HOME="$work/hfs" hmount "$image" 2 >/dev/null 2>&1 || return 1
+  HOME="$work/hfs" hls -1 -a -F 2>/dev/null | grep -v ':$' | while IFS= read -r name; do
+    printf '%s %s\n' "$name" "$(HOME="$work/hfs" hcopy -r ":$name" - 2>/dev/null | sha256sum)"
+  done
+}
 free_space_ui() {
   # On the plain HFS volume, whose free space no wipe has touched yet.
   [ "$(markers MARKER-HFS-DELETED-)" != 0 ] || { echo "  the deleted file's marker is not in the image"; return 1; }
+  local files
+  files=$(hfs_files)
+  echo "$files" | grep -q '^h ' || { echo "  hfsutils does not read the volume: $files"; return 1; }
   tm send-keys -t "$session" M-f
   volume_chooser_up || { echo "  no volume chooser"; return 1; }
   wait_for '│ *Sample HFS ' || { echo "  the chooser does not list the volume"; return 1; }
@@ -457,9 +418,19 @@ free_space_ui() {
   tm send-keys -t "$session" Enter
   main_back || return 1
   wait_until eval '[ "$(markers MARKER-HFS-DELETED-)" = 0 ]' || { echo "  the marker stayed"; return 1; }
-  [ "$(markers MARKER-HOTEL-)" != 0 ] && in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
+  # Every live file reads the same through an independent reader, and the
+  # volumes' trees pass the suite's checker.
+  # (The snapshot tool's files are new.)
+  local after line
+  after=$(hfs_files)
+  while IFS= read -r line; do
+    echo "$after" | grep -qxF -- "$line" || { echo "  changed or gone: $line"; return 1; }
+  done <<< "$files"
+  echo "$after" | grep -q '^Halvik KW Index ' || { echo "  the snapshot tool did not run: $after"; return 1; }
+  "$build/tools/treecheck/treecheck" "$image" >/dev/null || { echo "  treecheck fails the disk"; return 1; }
+  in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
 }
-check "Alt-F: the volume chooser (Alt-P opens nothing over it), OK, the confirmation; the deleted file's marker goes, the files stay" free_space_ui
+check "Alt-F: the volume chooser (Alt-P opens nothing over it), OK, the confirmation; the deleted file's marker goes, every file reads the same" free_space_ui
 # ---- two volumes of one name -----------------------------------------------
 fourth_listed() { reply_of core getd '----=obj:prop pnam of Disk 4' | grep -q '^----: "'; }
 name_of() { reply_of core getd "----=obj:prop pnam of Disk $1" | sed -n 's/^----: "\(.*\)"$/\1/p'; }
@@ -486,7 +457,6 @@ twins() {
 }
 check "two volumes of one name: the second's specifier is by position" twins
 # ---- a whole volume, on the second disk ------------------------------------
-mkdir -p "$work/hfs"
 # The second disk's HFS volume through hfsutils: its name, then its items.
 twin_hfs() { HOME="$work/hfs" hmount "$twin" 2 2>/dev/null | sed -n 's/^Volume name is "\(.*\)"$/\1/p'; }
 twin_items() { HOME="$work/hfs" hmount "$twin" 2 >/dev/null 2>&1 && HOME="$work/hfs" hls -a 2>/dev/null; }
@@ -576,5 +546,4 @@ elif [ "$(id -u)" != 0 ]; then
   check "without the helper tool the stop alert shows and the program ends" missing
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
-echo "all passed"
+finish

@@ -165,6 +165,27 @@ TEST_F(HfsFileWipe, LockedFilesStayAndFoldIntoOneResult) {
                                               ":Secret"}));
 }
 
+// A file open in a program of the suite (here this one) is refused before
+// anything is written, and wiped once closed.
+TEST_F(HfsFileWipe, AnOpenFileIsLeftAloneUntilItIsClosed) {
+  MountedDisk m(image);
+  ASSERT_TRUE(m.ok());
+  FSSpec spec{};
+  FSRef ref{};
+  ASSERT_EQ(FSMakeFSSpec(m.mounted->vRefNum, kRootFolderID, P("Kept").data(), &spec), noErr);
+  ASSERT_EQ(FSpMakeFSRef(&spec, &ref), noErr);
+  FSIORefNum open = 0;
+  ASSERT_EQ(FSOpenFork(&ref, 0, nullptr, fsRdPerm, &open), noErr);
+  const std::string before = testsupport::Sha256(image);
+  YBFile file(m.disk.get(), P("Kept").data(), kRootFolderID);
+  EXPECT_EQ(file.Wipe(nullptr, false, ""), fBsyErr);
+  EXPECT_EQ(testsupport::Sha256(image), before);
+  EXPECT_TRUE(Exists(m.mounted->vRefNum, kRootFolderID, "Kept"));
+  ASSERT_EQ(FSCloseFork(open), noErr);
+  EXPECT_EQ(file.Wipe(nullptr, false, ""), noErr);
+  EXPECT_FALSE(Exists(m.mounted->vRefNum, kRootFolderID, "Kept"));
+}
+
 TEST_F(HfsFileWipe, BlankNamesNeverMeetAnExistingItem) {
   MountedDisk m(image);
   ASSERT_TRUE(m.ok());

@@ -6,6 +6,8 @@
 //   wipe-fill MOUNTPOINT file PATH SIZE MARKER
 //   wipe-fill MOUNTPOINT folder PATH
 //   wipe-fill MOUNTPOINT delete PATH
+//   wipe-fill MOUNTPOINT hold PATH     the file's data fork open until
+//                                      standard input ends ("held" once open)
 //
 // PATH is relative to the volume's root, '/' between names.
 #include <cstdio>
@@ -48,6 +50,19 @@ int main(int argc, char** argv) {
     if (!Ref(mount + "/" + path, &item)) return Fail(fnfErr, "item");
     OSErr err = FSDeleteObject(&item);
     return err == noErr ? 0 : Fail(err, "delete");
+  }
+  if (verb == "hold") {
+    FSRef item{};
+    if (!Ref(mount + "/" + path, &item)) return Fail(fnfErr, "item");
+    FSIORefNum refNum = 0;
+    OSErr err = FSOpenFork(&item, 0, nullptr, fsRdPerm, &refNum);
+    if (err != noErr) return Fail(err, "open");
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    FSCloseFork(refNum);
+    return 0;
   }
   if (verb != "file" || argc != 6) return 2;
   const size_t size = size_t(std::strtoull(argv[4], nullptr, 10));

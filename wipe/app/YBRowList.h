@@ -1,0 +1,33 @@
+// What the program's two lists (the volume chooser's and the device
+// dialog's) share: each row is drawn whole, its highlight with it and
+// inside the list's frame, its texts centred on the row's line and cut at
+// their end; a new selection draws every row again.
+#pragma once
+
+#include "foundation/ui/TextMeasuring.h"
+#include "ui/ZListBox.h"
+
+class LPane;
+
+class YBRowList : public ZListBox {
+ public:
+  using ZListBox::ZListBox;
+
+ protected:
+  virtual size_t CountRows() const = 0;
+  // Draws the texts of a row (in range) into its erased cell.
+  virtual void DrawRow(size_t row, const Rect& cellRect) = 0;
+
+  void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) final;
+  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
+  void SelectionChanged() override;
+
+  // The baseline that centres a line of text in the rectangle.
+  static SInt16 Baseline(const Rect& r);
+  // The text from `left` to `right` (nothing when there is no room).
+  static void DrawColumn(ConstStr255Param text, SInt16 baseline, SInt16 left, SInt16 right,
+                         ThemeDrawState state = kThemeStateActive);
+};
+
+// Enables or disables a pane that may be missing.
+void SetPaneEnabled(LPane* pane, bool on);

@@ -1,0 +1,113 @@
+# What the secure wipe program's walk-throughs share: their tools, a
+# detached tmux session of 120 x 40, a private platform root laid out by the
+# install step, the sample disk attached to it, and the steps that start and
+# quit the program and send it events.
+#
+#   . wipe-tmux-setup.sh <name> <install-suite.sh> <build folder>
+# then set the EXIT trap (cleanup_setup or a cleanup of the script's own that
+# calls it), then prepare_root. Exits 77 (skipped) without tmux.
+set -u
+export LC_ALL=C.UTF-8
+install=$2
+build=$3
+ae="$build/tools/halvik-ae/halvik-ae"
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+fill="$build/wipe/app/wipe-fill"
+uidump="$build/tools/uidump/uidump"
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+sock="$1-$$"
+session=t
+failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+root="$work/root"
+image="$work/disk.img"
+disk=""
+program="$root/Applications/Halvik Utilities/wipe/wipe"
+volume="$root/Volumes/Sample HFS+"
+tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tests/tmux/session.sh"
+
+cleanup_setup() {
+  tm kill-server 2>/dev/null
+  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
+  rm -rf "$work"
+}
+# The root, the program in it and the user's preferences folder; then the
+# tmux session.
+prepare_root() {
+  mkdir -p "$root"
+  chmod 0755 "$root" "$work"
+  "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+  [ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
+  home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
+  mkdir -p "$home/Library/Preferences"
+  prefs="$home/Library/Preferences/Halvik Utilities Preferences/Halvik Secure Wipe Prefs"
+  tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+  tm set-option -t "$session" -g status off >/dev/null
+}
+# attach_sample <megabytes>: the sample disk made and attached, its HFS Plus
+# volume mounted at $volume.
+attach_sample() {
+  local attached
+  HALVIK_ROOT=$root "$makedisk" -size "$1" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+  attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
+  disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  [ -d "$volume" ] || echo "$attached" | grep -q '/Volumes/Sample HFS+$' ||
+    { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
+}
+
+fresh() {
+  tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
+  wait_for '^\$'
+}
+run_program() {  # run_program [prefix] [args]: the program started from a new shell, as the prefix runs it
+  fresh || return 1
+  tm send-keys -t "$session" "clear; ${1:-} HALVIK_ROOT='$root' '$program' ${2:-}; echo \"ENDED \$?\"" Enter
+}
+started() { run_program "${1:-}" && wait_for '^ +File +Edit +Help' && wait_for 'Wipe Free Space'; }
+quit() {
+  tm send-keys -t "$session" M-q
+  wait_for 'ENDED 0' && wait_gone '^ +File +Edit +Help'
+}
+main_shown() { wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
+
+send() { HALVIK_ROOT=$root "$ae" sign:HybX "$@"; }
+reply_of() { send "$@" 2>&1; }
+errn_is() {  # errn_is N <event...>: the reply's error number is N (0: none or 0)
+  local want=$1 out status
+  shift
+  out=$(reply_of "$@")
+  status=$?
+  if [ "$want" = 0 ]; then
+    [ "$status" = 0 ] && ! echo "$out" | grep -q '^errn: [1-9-]' && return 0
+  else
+    echo "$out" | grep -q "^errn: $want\$" && return 0
+  fi
+  echo "  reply: $out"
+  return 1
+}
+
+# Whether a highlighted (selected) run on the screen starts with the text
+# (a list's first row shares its line with the list's frame).
+selected() {
+  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[┌│]?(\e\\[[0-9;]*m)*'"$1"
+}
+step_to() {  # step_to <text>: Down until a selected row shows the text
+  local i j previous
+  for i in $(seq 40); do
+    selected "$1" && return 0
+    previous=$(styled)
+    tm send-keys -t "$session" Down
+    for j in $(seq 30); do
+      [ "$(styled)" != "$previous" ] && break
+      sleep 0.1
+    done
+  done
+  return 1
+}
+finish() {
+  [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
+  echo "all passed"
+}
