@@ -498,7 +498,10 @@ Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
       return true;
     }
     if (IsCancelKeyEvent(keyEvent, KeyRepeats::kTaken)) {
-      PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
+      // A stop typed before the operation shows its Stop button is kept
+      // for the event step that finds the button shown.
+      if (IsOperationBusy() && (fStopButton == nullptr || !fStopButton->IsVisible())) fStopKeyPending = true;
+      else PressControl(IsOperationBusy() ? fStopButton : fDismissButton);
       return true;
     }
   } else if (IsDefaultKeyEvent(keyEvent, KeyRepeats::kTaken)) {
@@ -515,6 +518,16 @@ Boolean JMMainWindow::HandleKeyPress(const EventRecord& keyEvent) {
     }
   }
   return ZWindow::HandleKeyPress(keyEvent);
+}
+
+void JMMainWindow::PressPendingStop() {
+  if (!fStopKeyPending) return;
+  if (!IsOperationBusy()) {
+    fStopKeyPending = false;
+  } else if (fStopButton != nullptr && fStopButton->IsVisible()) {
+    fStopKeyPending = false;
+    PressControl(fStopButton);
+  }
 }
 
 // ---- dialogs ------------------------------------------------------------------
@@ -566,6 +579,7 @@ void JMMainWindow::EndScan(bool showFollowUpAlert) {
     while (RunDialog(kJMScanDoneAlert) != kOK) {
     }
   if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  fStopKeyPending = false;
   if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
   JmScavenge* scan = fScan;
   fScan = nullptr;
@@ -717,6 +731,7 @@ SInt32 JMMainWindow::SnapshotSearchProgress(UInt64 done, UInt64 total, UInt32 er
 
 void JMMainWindow::EndSnapshotSearch() {
   if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  fStopKeyPending = false;
   EnableIf(fDismissButton, true);
   if (fFileList != nullptr) fFileList->SetBusy(false);
   JmSnapshotSearch* search = TargetSearch(false);

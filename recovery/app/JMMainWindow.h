@@ -140,6 +140,8 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override;
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
+  // Presses the Stop button for a stop key taken before it showed.
+  void PressPendingStop();
   void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override;
   Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override;
   void ActivateSelf() override;
@@ -249,6 +251,7 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   UInt32 fUpdateInterval = 15;
   bool fQuitRequested = false;
   bool fStopRequested = false;
+  bool fStopKeyPending = false;
   UInt16 fFoundCountValue = 0;
   UInt16 fErrorCount = 0;
   JmScavenge* fScan = nullptr;

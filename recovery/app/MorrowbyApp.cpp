@@ -253,6 +253,7 @@ void MorrowbyApp::ProcessNextEvent() {
 void MorrowbyApp::EventStep() {
   // Inside the registry's own rebuild only events are taken.
   ZApplication::ProcessNextEvent();
+  if (JMMainWindow* window = fBroker->GetMainWindow()) window->PressPendingStop();
   if (!JMDiskRegistry::IsListBusy()) fBroker->GetRegistry().RefreshIfNeeded(false);
 }
 

@@ -46,20 +46,24 @@ class AnsweringMorrowby : public MorrowbyApp {
 };
 
 // A person who presses Escape once the scan's progress and its Stop button
-// show: the key is put in the queue at the event step where the program
-// looks at keys.
+// show, or (`early`) at the scan's first event step, before they do: the
+// key is put in the queue at the event step where the program looks at keys.
 class StoppingMorrowby : public AnsweringMorrowby {
  public:
   void EventStep() override {
     const LPane* stop = GetBroker()->GetMainWindow()->FindPaneByID(kJMStopButton);
-    if (IsOperationBusy() && !pressed && stop != nullptr && stop->IsVisible()) {
+    const bool stopShown = stop != nullptr && stop->IsVisible();
+    if (IsOperationBusy() && !pressed && (early || stopShown)) {
       pressed = true;
+      pressedWithStopShown = stopShown;
       PostKeyDown(kEscapeCharCode, kEscapeKeyCode);
     }
     AnsweringMorrowby::EventStep();
     if (GetBroker()->GetStoppingWindow() != nullptr) stoppingShown = true;
   }
+  bool early = false;
   bool pressed = false;
+  bool pressedWithStopShown = false;
   bool stoppingShown = false;
 };
 
@@ -134,6 +138,8 @@ class ScanTarget : public testsupport::ImageDiskTest {
     window = broker->GetMainWindow();
     ASSERT_NE(window, nullptr);
   }
+  // Escape during a scan, pressed as StoppingMorrowby does.
+  void ExpectEscapeStopsTheScan(bool early);
   bool NeighbourMounted() const { return !DiskArbMountPoint(neighbour).empty(); }
   bool ScannedMounted() const { return !DiskArbMountPoint(mounted->bsd).empty(); }
   std::vector<uint8_t> NeighbourBytes() const { return Slice(sample, hfs.startBytes, hfs.lengthBytes); }
@@ -242,10 +248,11 @@ TEST_F(ScanTarget, QuitIsRefusedWhileThePreviewStaysMounted) {
 // mounted again and not a byte of the disk changed. Headless: the scan
 // looks at keys only every three seconds and a sample volume scans in
 // about four, so a key typed into a terminal could land after its end.
-TEST_F(ScanTarget, EscapeStopsTheScanAndLeavesTheDiskAsItWas) {
+void ScanTarget::ExpectEscapeStopsTheScan(bool early) {
   Start<StoppingMorrowby>();
   if (HasFatalFailure()) return;
   auto* stopping = static_cast<StoppingMorrowby*>(app);
+  stopping->early = early;
   const std::string before = testsupport::Sha256(sample);
   // The scan's first report takes an event step: the clock is past one
   // step's ticks.
@@ -253,6 +260,7 @@ TEST_F(ScanTarget, EscapeStopsTheScanAndLeavesTheDiskAsItWas) {
   ASSERT_TRUE(broker->SelectVolume(mounted->vRefNum));
   broker->ScanSelectedVolume();
   EXPECT_TRUE(stopping->pressed);
+  EXPECT_EQ(stopping->pressedWithStopShown, !early);
   EXPECT_EQ(app->prompts, std::vector<SInt16>{kJMStopScanDialog});
   EXPECT_TRUE(stopping->stoppingShown) << "the stopping window shows while the scan ends";
   EXPECT_EQ(broker->GetStoppingWindow(), nullptr) << "and goes when it has";
@@ -268,6 +276,12 @@ TEST_F(ScanTarget, EscapeStopsTheScanAndLeavesTheDiskAsItWas) {
   mounted.reset();
   EXPECT_EQ(testsupport::Sha256(sample), before) << "a stopped scan writes nothing";
 }
+
+TEST_F(ScanTarget, EscapeStopsTheScanAndLeavesTheDiskAsItWas) { ExpectEscapeStopsTheScan(false); }
+
+// The results page's first event step comes before the Stop button shows:
+// the key is not lost, the button is pressed once it does.
+TEST_F(ScanTarget, EscapeBeforeTheStopButtonShowsStillStopsTheScan) { ExpectEscapeStopsTheScan(true); }
 
 TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothCheckers) {
   if (!testsupport::HaveProgram("fls") || !testsupport::HaveProgram("fsstat")) GTEST_SKIP() << "no sleuthkit";
