@@ -101,7 +101,8 @@ resource 'PPob' 135 "New volume name" {
 
 # The device dialog: pane 5 the drives, whose header takes the titles and
 # places of captions 6 and 7; 1 Wipe, 4 Eject, 3 Refresh, 2 Close (Escape).
-# Return wipes nothing: Wipe is never the default button.
+# Return wipes nothing: Wipe is never the default button. The list sits in a
+# tab group so that Tab takes the keys on to the buttons (Space presses).
 resource 'WIND' 136 { bounds { 64, 80, 352, 560 } procID 5 visible false goAway true refCon 0 title "Wipe Device" }
 resource 'PPob' 136 "Device dialog" {
     object 'WDwn' base 'Zdlg' { windID 136 layer 0 attributes 0x80000000 extra { int8 0 int8 0 int32 0 int32 2 } }
@@ -109,9 +110,12 @@ resource 'PPob' 136 "Device dialog" {
         object 'capt' { paneID 8 width 448 height 16 left 16 top 16 text "Choose the drive to wipe or eject:" }
         object 'capt' { paneID 6 width 184 height 16 left 48 top 48 text "Drive" }
         object 'capt' { paneID 7 width 184 height 16 left 272 top 48 text "Volumes" }
-        object 'WDdl' base 'pane' { paneID 5 width 448 height 144 left 16 top 48
-            extra { int8 0 int8 1 int8 0 int8 1 int32 0 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'tabg' { }
+        begin
+            object 'WDdl' base 'pane' { paneID 5 width 448 height 144 left 16 top 48
+                extra { int8 0 int8 1 int8 0 int8 1 int32 0 int16 0 int16 0 int16 0
+                        int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        end
         object 'capt' { paneID 9 width 448 height 16 left 16 top 208 text "[L] cannot be written (locked or a CD)" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 240 valueMessage 2023 title "Eject" }
         object 'push' { paneID 3 width 80 height 16 left 112 top 240 valueMessage 2022 title "Refresh" }

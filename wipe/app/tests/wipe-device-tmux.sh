@@ -55,7 +55,7 @@ changed_from() {  # changed_from <screen>: up to three seconds for the screen to
   done
   return 1
 }
-select_drive() {  # Tab to the list, Down onto the drive's row
+select_drive() {  # Down onto the drive's row (Tab round to the list first)
   local i previous
   for i in $(seq 8); do
     selected ' *USB' && return 0
@@ -79,10 +79,12 @@ listed() {
 }
 wiped() {
   select_drive || { echo "  could not select the drive"; return 1; }
-  # The dialog shows no focus on its buttons: Wipe is clicked.
-  local at
-  at=$(row_of 'Wipe\.\.\.') && [ -n "$at" ] || { echo "  no Wipe button"; return 1; }
-  click "$(col_of "$at" 'Wipe...')" "$at"
+  # By keys alone: Shift-Tab takes the focus from the list round to Wipe,
+  # whose title then shows in reverse video, and Space presses it.
+  shown_selected 'Wipe\.\.\.' && { echo "  Wipe shows focus before Shift-Tab"; return 1; }
+  tm send-keys -t "$session" BTab
+  wait_until shown_selected 'Wipe\.\.\.' || { echo "  Shift-Tab shows no focus on Wipe"; return 1; }
+  tm send-keys -t "$session" Space
   wait_for 'Wipe the whole drive .*USB' || { echo "  no confirmation naming the drive"; return 1; }
   zeros && { echo "  wiped before the confirmation"; return 1; }
   tm send-keys -t "$session" Enter
@@ -93,6 +95,6 @@ wiped() {
 
 check "the program starts" started
 check "Alt-D lists the private tree's USB drive with its volumes, no disk image" listed
-check "Wipe, the confirmation, Return: every byte of the drive is zero; the attached image keeps its file" wiped
+check "Shift-Tab to Wipe, Space, the confirmation, Return: every byte of the drive is zero; the attached image keeps its file" wiped
 check "Alt-Q quits" quit
 finish
