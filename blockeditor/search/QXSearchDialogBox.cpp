@@ -469,6 +469,11 @@ void QXSearchDialogBox::ShowGroups() {
 
 void QXSearchDialogBox::FocusKindField() {
   const PaneIDT field = MainFieldOf(ValueOf(kQXPaneKind));
+  // A mark left from an earlier opening outlives the window's time off duty
+  // (the target left it by deactivation, which keeps the mark): drop it
+  // first, so that no control shows the keys a field has, and marking the
+  // popup again really gives it the keys instead of the field last used.
+  fWindow->SetKeyFocusControl(nullptr);
   if (field == 0) {
     // No field to type into: the kind popup keeps the keys.
     SwitchTarget(fWindow);

@@ -1,0 +1,174 @@
+// The Find dialog opened again after a search: the keys go where the
+// highlight is, the kind's field or the kind popup, and Shift-Tab moves
+// them on from there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXEditorIO.h"
+#include "blockeditor/search/QXBlockIterator.h"
+#include "blockeditor/search/QXSearchDialogBox.h"
+#include "blockeditor/search/QXSearchSpec.h"
+#include "blockeditor/search/QXSearchable.h"
+#include "blockeditor/search/tests/SearchHitWindow.h"
+#include "platform/events/KeyCodes.h"
+#include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/LApplication.h"
+#include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
+#include "storage/io/ZIO.h"
+#include "ui/TextClasses.h"
+#include "ui/ToolkitClasses.h"
+
+namespace {
+
+// 64 sectors of zeros.
+class ZeroStore : public ZIO {
+ public:
+  UInt64 GetLength() override { return 64 * 512; }
+  OSErr SetLength(UInt64) override { return kIOErrFixedLength; }
+  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
+    const UInt32 n = fPosition >= GetLength() ? 0 : UInt32(std::min<UInt64>(count, GetLength() - fPosition));
+    std::memset(buffer, 0, n);
+    fPosition += n;
+    Report(outCount, n);
+    return n == count ? noErr : eofErr;
+  }
+  OSErr Write(const void*, UInt32, UInt32* outCount) override {
+    Report(outCount, 0);
+    return wPrErr;
+  }
+
+ protected:
+  ZIO* NewCopy() override { return new ZeroStore; }
+};
+
+// Every control of the view and its subviews that shows the focus mark.
+void CollectFocused(const LView* view, std::vector<LControlPane*>& out) {
+  for (LPane* pane : view->GetSubPanes()) {
+    if (auto* control = dynamic_cast<LControlPane*>(pane); control && control->HasKeyFocus()) out.push_back(control);
+    if (auto* sub = dynamic_cast<LView*>(pane)) CollectFocused(sub, out);
+  }
+}
+
+constexpr UInt8 kNeedle[] = {6, 'n', 'e', 'e', 'd', 'l', 'e'};
+
+class SearchDialogFocus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSession.UseResources(editortest::ProgramResourceText());
+    fSession.MakeApplication();
+    RegisterToolkitClasses();
+    RegisterAllTextClasses();
+    InstallBlockIteratorMakers();
+    SetModalDialogShownHook([this](DialogRef) { ++fAlerts; });
+    fStore = new ZeroStore;
+    fView = std::make_unique<QXLogicalDiskIO>(fStore);
+    fWindow.SetIO(fView.get());
+    fWindow.commander = LApplication::GetApplication();
+  }
+  void TearDown() override {
+    SetModalDialogShownHook(nullptr);
+    fWindow.ReleaseSearch();
+    fView.reset();
+    fStore->Release();
+  }
+
+  QXSearchDialogBox* Open() {
+    fWindow.ObeyCommand(kQXCmdFind);
+    fSession.RunUntilIdle();
+    return fWindow.GetSearchDialog();
+  }
+
+  // Where the keys go: a field of the dialog, or its window with at most
+  // one control marked, and the mark drawn only where the keys go.
+  void ExpectKeysAt(QXSearchDialogBox* dialog, PaneIDT expected, const std::string& when) {
+    LWindow* window = dialog->GetWindow();
+    LPane* pane = window->FindPaneByID(expected);
+    ASSERT_NE(pane, nullptr);
+    std::vector<LControlPane*> focused;
+    CollectFocused(window, focused);
+    if (auto* field = dynamic_cast<LCommander*>(pane)) {
+      EXPECT_EQ(LCommander::GetTarget(), field) << when << ": the field takes the keys";
+      EXPECT_TRUE(focused.empty()) << when << ": no control shows the mark beside a field";
+      return;
+    }
+    EXPECT_EQ(LCommander::GetTarget(), window) << when << ": the window takes the keys";
+    ASSERT_EQ(focused.size(), 1u) << when << ": one control shows the mark";
+    EXPECT_EQ(focused.front(), pane) << when;
+    EXPECT_TRUE(focused.front()->TakesKeyFocus()) << when << ": the marked control takes keys";
+  }
+
+  // Shift-Tab moves the keys on from where they are, marked there only.
+  void ExpectShiftTabMoves(LWindow* window) {
+    LCommander* target = LCommander::GetTarget();
+    LControlPane* before = window->GetKeyFocusControl();
+    fSession.Key(kTabCharCode, 0x30, shiftKey);
+    fSession.RunUntilIdle();
+    std::vector<LControlPane*> focused;
+    CollectFocused(window, focused);
+    EXPECT_LE(focused.size(), 1u);
+    EXPECT_TRUE(LCommander::GetTarget() != target || window->GetKeyFocusControl() != before)
+        << "Shift-Tab acts on the focused control";
+    if (focused.size() == 1) {
+      EXPECT_EQ(LCommander::GetTarget(), window);
+    }
+  }
+
+  uitest::Session fSession;
+  ZeroStore* fStore = nullptr;
+  std::unique_ptr<QXLogicalDiskIO> fView;
+  searchtest::HitWindow fWindow;
+  int fAlerts = 0;
+};
+
+// Opened again after a Find (nothing found) or a Cancel, the dialog has
+// the keys where its kind puts them, the mark only there, and Shift-Tab
+// moves them on.
+TEST_F(SearchDialogFocus, ReopenedDialogKeepsKeysWhereTheMarkIs) {
+  QXSearchDialogBox* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  LWindow* window = dialog->GetWindow();
+  window->FindPaneByID(kQXPaneText)->SetDescriptor(kNeedle);
+  ExpectKeysAt(dialog, kQXPaneText, "first opening");
+  dialog->ObeyCommand(900, nullptr);
+  fSession.RunUntilIdle();
+  ASSERT_FALSE(window->IsVisible());
+  EXPECT_EQ(fAlerts, 1) << "nothing found";
+
+  ASSERT_EQ(Open(), dialog) << "the window keeps its dialog";
+  ExpectKeysAt(dialog, kQXPaneText, "after Find");
+  // The kind without a field gives the keys to its popup.
+  window->FindPaneByID(kQXPaneKind)->SetValue(kQXFindSnapshotFiles);
+  fSession.RunUntilIdle();
+  ExpectKeysAt(dialog, kQXPaneKind, "kind chosen");
+  dialog->ObeyCommand(901, nullptr);
+  fSession.RunUntilIdle();
+
+  // Cancel put the bytes back: their field has the keys, the popup's mark
+  // from before is gone.
+  ASSERT_EQ(Open(), dialog);
+  ExpectKeysAt(dialog, kQXPaneText, "after Cancel");
+  ExpectShiftTabMoves(window);
+  window->FindPaneByID(kQXPaneKind)->SetValue(kQXFindSnapshotFiles);
+  fSession.RunUntilIdle();
+  ExpectKeysAt(dialog, kQXPaneKind, "kind chosen again");
+  ExpectShiftTabMoves(window);
+  window->FindPaneByID(kQXPaneKind)->SetValue(kQXFindBytes);
+  fSession.RunUntilIdle();
+  ExpectKeysAt(dialog, kQXPaneText, "bytes again");
+  dialog->ObeyCommand(900, nullptr);
+  fSession.RunUntilIdle();
+
+  ASSERT_EQ(Open(), dialog);
+  ExpectKeysAt(dialog, kQXPaneText, "after the second Find");
+  ExpectShiftTabMoves(window);
+}
+
+}  // namespace
