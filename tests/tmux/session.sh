@@ -31,12 +31,14 @@ wait_until() {  # wait_until <command...>: up to twenty seconds for it to succee
   return 1
 }
 check() {  # check <what> <command...>; says how long the step took
-  local what=$1 start=$SECONDS
+  # Names of its own: the step runs inside this function and sees its locals
+  # in place of the script's variables of the same name.
+  local check_what_=$1 check_began_=$SECONDS
   shift
   if "$@"; then
-    echo "ok: $what ($((SECONDS - start)) s)"
+    echo "ok: $check_what_ ($((SECONDS - check_began_)) s)"
   else
-    echo "FAILED: $what ($((SECONDS - start)) s)"
+    echo "FAILED: $check_what_ ($((SECONDS - check_began_)) s)"
     screen | sed 's/^/  | /'
     failures=$((failures + 1))
   fi
