@@ -364,9 +364,11 @@ check "Escape changes nothing" escape_keeps
 send() { HALVIK_ROOT=$root "$ae" --no-reply sign:HjmX aevt "$@" >/dev/null; }
 odoc_selects() {
   send odoc "----=alias:\"$root/Volumes/Sample HFS\"" || return 1
-  wait_until eval '[ "$(selected_row)" = "Sample HFS Ready" ]'
+  # The row shows selected only until the scan starts; under load the scan's
+  # dialog may be the first thing seen (the selection is tested headless too).
+  wait_until eval '[ "$(selected_row)" = "Sample HFS Ready" ] || screen | grep -q "holds the same files"'
 }
-check "open documents naming a mounted volume selects its row" odoc_selects
+check "open documents naming a mounted volume selects its row or scans it at once" odoc_selects
 options_shown() {
   no_differences || return 1
   tm send-keys -t "$session" Enter
