@@ -20,38 +20,10 @@ set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 install=$1
 build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="fork-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/fork-tmux.XXXXXX")
-root="$work/root"
-image="$work/sample.img"
-disk=""
-tm() { tmux -L "$sock" "$@"; }
+name=fork
 # shellcheck source=/dev/null
-. "$(dirname "$0")/../../../tests/tmux/session.sh"
-detach() {
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
-  [ -z "$disk" ]
-}
-cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
-editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
-[ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
-HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-echo "$attached" | grep -q 'Sample HFS+$' || { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
-# The HFS Plus volume's first sector in the image, as mmls and fsstat see it.
-start=""
-for s in $(mmls -t mac "$image" 2>/dev/null | awk '$6 == "Apple_HFS" {print $3 + 0}'); do
-  fsstat -o "$s" "$image" 2>/dev/null | grep -q '^File System Type: HFS+$' && start=$s && break
-done
+. "$(dirname "$0")/mounted-sample.sh"
+start=$(hfsplus_start)
 
 key() { tm send-keys -t "$session" "$@"; }
 bar='^ +File +Edit +Go +Block +Templates +Window'

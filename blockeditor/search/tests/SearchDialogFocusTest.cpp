@@ -3,8 +3,6 @@
 // them on from there.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,32 +20,11 @@
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
-#include "storage/io/ZIO.h"
+#include "storage/io/ZHandleIO.h"
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
 
 namespace {
-
-// 64 sectors of zeros.
-class ZeroStore : public ZIO {
- public:
-  UInt64 GetLength() override { return 64 * 512; }
-  OSErr SetLength(UInt64) override { return kIOErrFixedLength; }
-  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
-    const UInt32 n = fPosition >= GetLength() ? 0 : UInt32(std::min<UInt64>(count, GetLength() - fPosition));
-    std::memset(buffer, 0, n);
-    fPosition += n;
-    Report(outCount, n);
-    return n == count ? noErr : eofErr;
-  }
-  OSErr Write(const void*, UInt32, UInt32* outCount) override {
-    Report(outCount, 0);
-    return wPrErr;
-  }
-
- protected:
-  ZIO* NewCopy() override { return new ZeroStore; }
-};
 
 // Every control of the view and its subviews that shows the focus mark.
 void CollectFocused(const LView* view, std::vector<LControlPane*>& out) {
@@ -68,7 +45,9 @@ class SearchDialogFocus : public ::testing::Test {
     RegisterAllTextClasses();
     InstallBlockIteratorMakers();
     SetModalDialogShownHook([this](DialogRef) { ++fAlerts; });
-    fStore = new ZeroStore;
+    // 64 sectors of zeros.
+    fStore = new ZHandleIO(64 * 512);
+    ASSERT_EQ(fStore->SetLength(64 * 512), noErr);
     fView = std::make_unique<QXLogicalDiskIO>(fStore);
     fWindow.SetIO(fView.get());
     fWindow.commander = LApplication::GetApplication();
@@ -122,7 +101,7 @@ class SearchDialogFocus : public ::testing::Test {
   }
 
   uitest::Session fSession;
-  ZeroStore* fStore = nullptr;
+  ZHandleIO* fStore = nullptr;
   std::unique_ptr<QXLogicalDiskIO> fView;
   searchtest::HitWindow fWindow;
   int fAlerts = 0;
