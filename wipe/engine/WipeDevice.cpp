@@ -75,13 +75,16 @@ class ExclusiveClaim {
   int fDescriptor = -1;
 };
 
-// Unmounts the device's volumes; false when one of them stays.
+// Unmounts the device's volumes; false when one of them stays. The map's
+// volumes are collected whether mounted or not: one that nothing is mounted
+// from (nsvErr) is no reason to refuse.
 bool UnmountVolumesOf(ZBasicDevice* device) {
   bool all = true;
   for (ZPartitionDriver* driver : CollectDevicePartitionDrivers(device)) {
     driver->Close();
     // A wiped device has nothing to mount again: no remount is registered.
-    if (driver->Unmount(WipeWaitCallback, false) != noErr) all = false;
+    const OSErr err = driver->Unmount(WipeWaitCallback, false);
+    if (err != noErr && err != nsvErr) all = false;
     driver->Release();
   }
   return all;

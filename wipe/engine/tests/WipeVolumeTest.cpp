@@ -20,6 +20,7 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/Clock.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeVolume.h"
@@ -389,6 +390,37 @@ TEST_F(DeviceWipe, ItsMountedVolumeIsUnmountedThenEveryByteWiped) {
   EXPECT_EQ(DiskArbMountPoint(bsd), "") << "mounted again";
   const std::vector<uint8_t> bytes = DeviceBytes();
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), std::ptrdiff_t(bytes.size()));
+}
+
+// A volume of the device's map that nothing mounted is no reason to refuse,
+// even when a mounted volume elsewhere is its copy (the same creation date):
+// the wipe goes on and leaves the copy mounted.
+TEST_F(DeviceWipe, AnUnmountedVolumeWhoseCopyIsMountedIsNoObstacle) {
+  const std::string volume = dir / "volume.img";
+  testsupport::WriteFile(volume, std::vector<uint8_t>(size_t(8192) * 512));
+  testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-v", "Twin", volume});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<uint8_t> made = testsupport::ReadFile(volume);
+  testsupport::ApplePartitionMapBuilder map(512, 32768);
+  map.AddPartition("One", "Apple_HFS", 64, 8192);
+  std::vector<uint8_t> bytes = map.Build();
+  bytes.resize(size_t(16) << 20);
+  std::copy(made.begin(), made.end(), bytes.begin() + 64 * 512);
+  testsupport::WriteFile(loop, bytes);
+  const int twin = Attach(volume);
+  ASSERT_NE(twin, 0);
+  const std::string twinName = DiskNamespace::BSDName(twin, 0);
+  ASSERT_EQ(DiskArbRequestMount_auto(twinName.c_str()), 0);
+  ASSERT_NE(DiskArbMountPoint(twinName), "");
+  state->SetSecureDefault(false);
+  AlertCounter alerts;
+  YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
+  EXPECT_EQ(WipeDevice(device, &object), noErr);
+  EXPECT_TRUE(alerts.texts.empty());
+  const std::vector<uint8_t> after = DeviceBytes();
+  EXPECT_EQ(std::count(after.begin(), after.end(), 0), std::ptrdiff_t(after.size()));
+  EXPECT_NE(DiskArbMountPoint(twinName), "") << "the copy was unmounted";
+  DiskArbUnmountRequest_async_auto(twinName.c_str(), 0);
 }
 
 TEST_F(DeviceWipe, ADeviceWhoseVolumeStaysMountedIsRefusedAndUntouched) {
