@@ -31,6 +31,8 @@ tm() { tmux -L "$sock" "$@"; }
 
 cleanup_setup() {
   tm kill-server 2>/dev/null
+  # A program held by a modal alert can outlive its pane's shell.
+  pkill -KILL -f -- "^$root/" 2>/dev/null
   [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
   rm -rf "$work"
 }
