@@ -43,7 +43,7 @@ wait_for() {  # up to ten seconds for the screen to match the extended regex
   local i
   for i in $(seq 100); do
     screen | grep -Eq -- "$1" && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

@@ -2,31 +2,64 @@
 # what it shows, clicking cells and texts, and reporting each check. The
 # script that sources this sets `sock` (its tmux server) and `session`, and
 # defines tm() { tmux -L "$sock" "$@"; } and `failures` before its checks.
+#
+# The waits poll the pane several times a second for minutes on end, so they
+# start no program but tmux itself: the matching, the pauses and the counting
+# are the shell's own (a process start costs several milliseconds of CPU).
 
 screen() { tm capture-pane -p -t "$session"; }
 styled() { tm capture-pane -p -e -t "$session"; }
 row() { screen | sed -n "$(($1 + 1))p"; }
+# A pipe nothing writes to: `read -t` on it is a pause without a process.
+exec {tmux_nap_fd_}<> <(:)
+nap() { read -r -t "$1" -u "$tmux_nap_fd_" _ || :; }
+# The waits look at the screen ten times a second for five seconds, then
+# four times a second: 110 looks make twenty seconds.
+tmux_looks_=110
+look_pause() { if (($1 < 50)); then nap 0.1; else nap 0.25; fi; }
+# Where the waits put the pane's text: an unlinked file of this shell's, so
+# no subshell is needed to read it and nothing is left behind.
+tmux_shot_=$(mktemp "${TMPDIR:-/tmp}/tmux-shot.XXXXXX")
+exec {tmux_shot_fd_}<> "$tmux_shot_"
+rm -f "$tmux_shot_"
+tmux_shot_=/proc/$$/fd/$tmux_shot_fd_
+# Whether a line of the text matches the extended regex (as grep -E would).
+lines_match() {
+  local text=$1 pattern=$2 line
+  while IFS= read -r line; do
+    [[ $line =~ $pattern ]] && return 0
+  done <<< "$text"
+  return 1
+}
+screen_matches() {
+  local line
+  tm capture-pane -p -t "$session" > "$tmux_shot_" || return 1
+  while IFS= read -r line; do
+    [[ $line =~ $1 ]] && return 0
+  done < "$tmux_shot_"
+  return 1
+}
 wait_for() {  # up to twenty seconds for the screen to match the extended regex
   local pattern=$1 i
-  for i in $(seq 200); do
-    screen | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
+  for ((i = 0; i < tmux_looks_; i++)); do
+    screen_matches "$pattern" && return 0
+    look_pause "$i"
   done
   return 1
 }
 wait_gone() {
   local pattern=$1 i
-  for i in $(seq 200); do
-    screen | grep -Eq -- "$pattern" || return 0
-    sleep 0.1
+  for ((i = 0; i < tmux_looks_; i++)); do
+    screen_matches "$pattern" || return 0
+    look_pause "$i"
   done
   return 1
 }
 wait_until() {  # wait_until <command...>: up to twenty seconds for it to succeed
   local i
-  for i in $(seq 200); do
+  for ((i = 0; i < tmux_looks_; i++)); do
     "$@" && return 0
-    sleep 0.1
+    look_pause "$i"
   done
   return 1
 }
@@ -58,13 +91,36 @@ click() {  # click <column> <row>, 0-based cells
 }
 # The runs of text in reverse video (a highlighted menu title or item, an
 # inverted selection), one a line, their colours taken out.
-reverse_runs() { styled | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g'; }
-highlighted() { reverse_runs | tail -1; }
-# Whether the text shows selected: in reverse video, or on the highlight
-# colour (as in 256 colours or in truecolor).
-shown_selected() {
-  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*'"$1"
+tmux_reverse_re_=$'\e\\[7m(\e\\[[0-9;]*m)*([^\e]*)'
+# The selection's look: reverse video, or the highlight colour (as in 256
+# colours or in truecolor), then any colours, then the text.
+tmux_selected_lead_re_=$'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'
+tmux_selected_re_=$tmux_selected_lead_re_$'([^\e]*)'
+# runs_of <text> <regex> [lines]: sets tmux_runs_ to the last group of each
+# match, line by line, at most `lines` lines from the top.
+runs_of() {
+  local text=$1 re=$2 lines=${3:-100000} line run n=0
+  tmux_runs_=()
+  while IFS= read -r line && ((n++ < lines)); do
+    while [[ $line =~ $re ]]; do
+      run=${BASH_REMATCH[0]}
+      tmux_runs_+=("${BASH_REMATCH[${#BASH_REMATCH[@]} - 1]}")
+      line=${line#*"$run"}
+    done
+  done <<< "$text"
 }
+reverse_runs() {
+  runs_of "$(styled)" "$tmux_reverse_re_"
+  ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[@]}"
+  return 0
+}
+highlighted() {
+  runs_of "$(styled)" "$tmux_reverse_re_"
+  ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[-1]}"
+  return 0
+}
+# Whether the text shows selected.
+shown_selected() { lines_match "$(styled)" "$tmux_selected_lead_re_"$'[^\e]*'"$1"; }
 # Clicks the middle of a text on the screen.
 click_text() {
   local top col
@@ -73,13 +129,20 @@ click_text() {
   col=$(col_of "$top" "$1") || return 1
   click "$((col + ${#1} / 2))" "$top"
 }
+# Whether the screen's second row (an open menu's top edge) holds the text.
+second_row_has() {
+  local text
+  text=$(screen)
+  text=${text#*$'\n'}
+  [[ ${text%%$'\n'*} == *"$1"* ]]
+}
 # The gallery's Pages menu, opened by F10 and Right: up to ten seconds for
 # it to show with its title highlighted.
 menu_open() {
   local i
-  for i in $(seq 100); do
-    highlighted | grep -q 'Pages' && screen | sed -n 2p | grep -q '─┐' && return 0
-    sleep 0.1
+  for ((i = 0; i < 100; i++)); do
+    [[ $(highlighted) == *Pages* ]] && second_row_has '─┐' && return 0
+    nap 0.1
   done
   return 1
 }
@@ -89,12 +152,12 @@ menu_open() {
 walk_menu() {
   local name=$1 step=${2:-Down} i j previous current
   previous=$(highlighted)
-  for i in $(seq "${3:-80}"); do
+  for ((i = 0; i < ${3:-80}; i++)); do
     tm send-keys -t "$session" "$step"
-    for j in $(seq 100); do
+    for ((j = 0; j < 100; j++)); do
       current=$(highlighted)
       [ "$current" != "$previous" ] && break
-      sleep 0.05
+      nap 0.05
     done
     previous=$current
     if [[ $current == *"$name"* ]]; then
@@ -114,8 +177,9 @@ open_page() {
 }
 # The highlighted title of the menu bar (reverse video or the highlight colour).
 menu_bar_title() {
-  styled | head -1 | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' |
-    sed -E $'s/\e\\[[0-9;]*m//g' | head -1
+  runs_of "$(styled)" "$tmux_selected_re_" 1
+  ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[0]}"
+  return 0
 }
 # Opens the menu whose title holds the text: F10, then Right until that
 # title is highlighted with its menu open, each key sent once the menu
@@ -124,11 +188,11 @@ menu_bar_title() {
 open_menu_titled() {
   local i j previous="" current
   tm send-keys -t "$session" F10
-  for i in $(seq 12); do
-    for j in $(seq 30); do
+  for ((i = 0; i < 12; i++)); do
+    for ((j = 0; j < 30; j++)); do
       current=$(menu_bar_title)
-      [ -n "$current" ] && [ "$current" != "$previous" ] && screen | sed -n 2p | grep -q '┌' && break
-      sleep 0.1
+      [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌' && break
+      nap 0.1
     done
     previous=$(menu_bar_title)
     [[ $previous == *"$1"* ]] && return 0

@@ -78,7 +78,7 @@ open_file_menu() {
   tm send-keys -t "$session" F10
   for i in $(seq 60); do
     [[ $(bar_title) == *File* ]] && menu_shown && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -121,13 +121,13 @@ choose() {
     tm send-keys -t "$session" Down
     for j in $(seq 30); do
       [ "$(styled | sed -n '2,32p')" != "$previous" ] && break
-      sleep 0.1
+      nap 0.1
     done
     # A slow program's frame can be caught half drawn (the old item dark,
     # the new one not yet lit): look again until two looks agree.
     previous=$(styled | sed -n '2,32p')
     for j in $(seq 20); do
-      sleep 0.1
+      nap 0.1
       current=$(styled | sed -n '2,32p')
       [ "$current" = "$previous" ] && break
       previous=$current
@@ -389,12 +389,12 @@ open_go_menu() {
   tm send-keys -t "$session" F10
   for i in $(seq 60); do
     [[ $(bar_title) == *File* ]] && menu_shown && break
-    sleep 0.1
+    nap 0.1
   done
   tm send-keys -t "$session" Right Right
   for i in $(seq 60); do
     [[ $(bar_title) == *Go* ]] && menu_shown && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

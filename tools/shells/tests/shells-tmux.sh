@@ -100,7 +100,7 @@ menu_closed() {
   tm send-keys -t "$session" Escape
   for i in $(seq 50); do
     menu_shown || return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

@@ -29,7 +29,7 @@ cursor_at() {
   local i
   for i in $(seq 100); do
     [ "$(cursor)" = "$1,$2,1" ] && return 0
-    sleep 0.1
+    nap 0.1
   done
   echo "  cursor: $(cursor), wanted $1,$2,1"
   return 1
@@ -52,7 +52,7 @@ readable_highlight() {
   local text=$1 i
   for i in $(seq 100); do
     styled | grep -qE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*'"$text" && break
-    sleep 0.1
+    nap 0.1
   done
   # Every SGR that sets both colours sets two different ones.
   ! styled | grep -oE $'\e\\[[0-9;]*m' | grep -E ';38;5;([0-9]+);48;5;\\1m|;38;2;([0-9;]+);48;2;\\2m' | grep -q . &&
@@ -112,7 +112,7 @@ same_screen() {
   local i
   for i in $(seq 100); do
     [ "$(screen)" = "$before" ] && return 0
-    sleep 0.1
+    nap 0.1
   done
   diff <(echo "$before") <(screen) | head -20
   return 1

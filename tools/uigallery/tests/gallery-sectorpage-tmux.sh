@@ -38,7 +38,7 @@ styled_has() {
   local pattern=$1 i
   for i in $(seq 200); do
     styled | grep -Eq -- "$pattern" && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -83,7 +83,7 @@ edit_menu_open() {
   local i
   for i in $(seq 100); do
     highlighted | grep -q 'Edit' && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }

@@ -49,7 +49,7 @@ check "the gallery starts on a private root" start_gallery
 open_image() {
   open_page 'Structure templates' && wait_for 'Where: .*Desktop' && wait_for 'sample\.img' || return 1
   tm send-keys -t "$session" Down
-  sleep 0.2
+  nap 0.2
   tm send-keys -t "$session" Enter
   wait_for 'Open the image as a whole device' || return 1
   tm send-keys -t "$session" "$1"
@@ -111,7 +111,7 @@ focus_row_field() {
     r=$(row_of "$1")
     [ -n "$r" ] && [ "$(tm display -p -t "$session" '#{cursor_x} #{cursor_y}')" = "$2 $r" ] && return 0
     tm send-keys -t "$session" Tab
-    sleep 0.15
+    nap 0.15
   done
   return 1
 }

@@ -90,7 +90,7 @@ wiped() {
   tm send-keys -t "$session" Enter
   wait_gone 'Wipe the whole drive' && main_shown || return 1
   zeros || { echo "  bytes other than zero are left on the drive"; return 1; }
-  [ "$(grep -c -a MARKER-KEPT- "$image")" != 0 ] || { echo "  the attached image lost its file"; return 1; }
+  [ "$(markers MARKER-KEPT-)" != 0 ] || { echo "  the attached image lost its file"; return 1; }
 }
 
 check "the program starts" started

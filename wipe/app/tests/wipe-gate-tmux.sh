@@ -79,7 +79,7 @@ confirmed() {  # the confirmation comes; Escape leaves it
   tm send-keys -t "$session" Escape
   wait_gone 'Wipe the free space of the volume' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'
 }
-kept() { [ "$(grep -c -a -- MARKER-KEPT- "$image")" != 0 ]; }
+kept() { [ "$(markers MARKER-KEPT-)" != 0 ]; }
 nothing_queued() {  # a wait for the object answers 21003: no wipe of it is pending
   errn_is 21003 RWyb Wait "----=$1"
 }
@@ -132,7 +132,7 @@ quit_asked() {
   tm send-keys -t "$session" Escape
   wait_for 'Wipe the file .k2. on the volume' || { echo "  the second confirmation did not come"; return 1; }
   tm send-keys -t "$session" Escape
-  wait_for 'ENDED 0' && kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
+  wait_for 'ENDED 0' && kept && [ "$(markers MARKER-SECOND-KEPT-)" != 0 ]
 }
 check "a quit while named files wait asks; Don't Quit keeps the program; then it quits by itself, nothing wiped" quit_asked
 # The Quit button itself (not Don't Quit) in reverse video: the focus.
@@ -146,7 +146,7 @@ quit_chosen() {
   tm send-keys -t "$session" Escape
   wait_for 'ENDED 0' || { echo "  the program did not end"; return 1; }
   ! screen | grep -q 'Wipe the file .k2.' || { echo "  the waiting wipe was offered after Quit"; return 1; }
-  kept && [ "$(grep -c -a -- MARKER-SECOND-KEPT- "$image")" != 0 ]
+  kept && [ "$(markers MARKER-SECOND-KEPT-)" != 0 ]
 }
 check "answered Quit, the program ends after the open confirmation; the waiting file is never offered" quit_chosen
 

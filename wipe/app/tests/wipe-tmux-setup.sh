@@ -29,6 +29,8 @@ tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "${BASH_SOURCE[0]}")/../../../tests/tmux/session.sh"
 
+# How often the marker occurs in the attached image.
+markers() { "$fill" "$image" count "$1"; }
 cleanup_setup() {
   tm kill-server 2>/dev/null
   # A program held by a modal alert can outlive its pane's shell.

@@ -55,7 +55,6 @@ put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file
 in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
 # Pieces of the image holding the marker. The image has few newlines, so grep
 # alone would hold a line of hundreds of megabytes: it is cut into pieces first.
-markers() { fold -b -w 65536 "$image" | LC_ALL=C grep -c -a -F -- "$1"; }
 gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
 
 menu_shown() { screen | sed -n 2p | grep -q '┌'; }

@@ -8,11 +8,16 @@
 //   wipe-fill MOUNTPOINT delete PATH
 //   wipe-fill MOUNTPOINT hold PATH     the file's data fork open until
 //                                      standard input ends ("held" once open)
+//   wipe-fill IMAGE count MARKER       prints how often the marker occurs in
+//                                      the image file
 //
 // PATH is relative to the volume's root, '/' between names.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files/Files.h"
 
@@ -29,11 +34,39 @@ bool Ref(const std::string& path, FSRef* ref) {
   return FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), ref, nullptr) == noErr;
 }
 
+// The occurrences of the marker in the file, read in large pieces: an image
+// has few newlines, so line-based tools hold it whole or crawl.
+int Count(const char* file, const std::string& marker) {
+  std::FILE* in = std::fopen(file, "rb");
+  if (in == nullptr || marker.empty()) return 2;
+  std::vector<char> buffer(marker.size() - 1 + (8 << 20));
+  size_t kept = 0, count = 0;
+  for (;;) {
+    const size_t n = std::fread(buffer.data() + kept, 1, buffer.size() - kept, in);
+    if (n == 0) break;
+    const char* end = buffer.data() + kept + n;
+    const char* at = buffer.data();
+    while (const char* hit = static_cast<const char*>(memmem(at, size_t(end - at), marker.data(), marker.size()))) {
+      ++count;
+      at = hit + marker.size();
+    }
+    // The last bytes may start a marker that the next piece ends.
+    kept = std::min(size_t(end - at), marker.size() - 1);
+    std::memmove(buffer.data(), end - kept, kept);
+  }
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return 1;
+  std::printf("%zu\n", count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string mount = argv[1], verb = argv[2], path = argv[3];
+  if (verb == "count") return Count(argv[1], argv[3]);
   const size_t slash = path.rfind('/');
   const std::string parentPath = mount + (slash == std::string::npos ? "" : "/" + path.substr(0, slash));
   const std::u16string leaf = U(slash == std::string::npos ? path : path.substr(slash + 1));
