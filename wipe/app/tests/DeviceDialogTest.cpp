@@ -2,11 +2,13 @@
 // drives it lists (never a disk image), their volumes column, and Wipe and
 // Eject as the selected drive allows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "devices/DeviceInfo.h"
+#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LWindow.h"
@@ -154,6 +156,27 @@ TEST_F(DeviceDialog, WipeAndEjectFollowTheSelectedDrive) {
   ASSERT_NE(list->GetSelectedDevice(), nullptr);
   EXPECT_EQ(list->RowName(UInt32(RowNamed(list, "USB"))), list->RowName(UInt32(stick)));
   EXPECT_TRUE(Enabled(kYBDeviceWipePane));
+}
+
+// Eject on a drive none of whose volumes is mounted takes its medium out
+// all the same: its disk leaves the namespace. The fixed ATA disk stays.
+TEST_F(DeviceDialog, EjectTakesOutADriveNothingOfWhichIsMounted) {
+  if (geteuid() != 0) GTEST_SKIP() << "an eject as another user goes through the helper tool";
+  const std::string stick = Image("stick.img", {"Alpha"}), locked = Image("locked.img", {"Kept"});
+  ShowDrives(stick, locked);
+  YBDeviceListBox* list = Open();
+  ASSERT_NE(list, nullptr);
+  auto attached = [](const std::string& backing) {
+    for (const DiskRecord& d : DiskNamespace::Disks())
+      if (d.backing == backing) return true;
+    return false;
+  };
+  ASSERT_TRUE(attached(stick));
+  list->SelectOnly(Cell{SInt16(RowNamed(list, "USB")), 0});
+  ASSERT_TRUE(Enabled(kYBDeviceEjectPane));
+  EXPECT_EQ(EjectDevice(list->GetSelectedDevice()), noErr);
+  EXPECT_FALSE(attached(stick));
+  EXPECT_TRUE(attached(locked));
 }
 
 // The keys reach the buttons: from the list, Tab walks Eject, Refresh,
