@@ -284,6 +284,8 @@ int DiskNamespace::AttachBlockDevice(const std::string& nodePath, bool readOnly,
 int DiskNamespace::RegisterBlockDevice(const std::string& nodePath, uint64_t rdev, uint64_t size, bool readOnly,
                                        bool ejectable, uint32_t blockSize, int unit, int* number) {
   return DiskTable::Update([&](DiskTableData& table) {
+    // Entered on purpose: an eject before is over.
+    table.ejected.erase(std::remove(table.ejected.begin(), table.ejected.end(), rdev), table.ejected.end());
     for (DiskRecord& d : table.disks) {
       if (d.kind == DiskRecord::Kind::kBlock && d.rdev == rdev) {
         d.backing = nodePath;
@@ -315,6 +317,11 @@ int DiskNamespace::Detach(int number) {
     auto it = std::find_if(table.disks.begin(), table.disks.end(),
                            [&](const DiskRecord& d) { return d.number == number; });
     if (it == table.disks.end()) return ENOENT;
+    // A block device's medium is out: /sys/block, which still lists the
+    // device, must not bring it back.
+    if (it->kind == DiskRecord::Kind::kBlock &&
+        std::find(table.ejected.begin(), table.ejected.end(), it->rdev) == table.ejected.end())
+      table.ejected.push_back(it->rdev);
     table.disks.erase(it);
     std::string whole = "/dev/" + BSDName(number, 0);
     table.mounts.erase(std::remove_if(table.mounts.begin(), table.mounts.end(),

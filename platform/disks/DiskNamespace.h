@@ -111,7 +111,9 @@ class DiskNamespace {
   // tells it); the node need not be openable by this process.
   static int RegisterBlockDevice(const std::string& node, uint64_t rdev, uint64_t size, bool readOnly,
                                  bool ejectable, uint32_t blockSize, int unit, int* number);
-  // Removes a disk and every mount of its nodes. 0 or ENOENT.
+  // Removes a disk and every mount of its nodes. 0 or ENOENT. A block
+  // device is noted as ejected (DiskTableData::ejected) until it is
+  // attached or registered again.
   static int Detach(int number);
 
   // The table's disks, in number order.

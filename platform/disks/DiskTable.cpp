@@ -98,6 +98,9 @@ int ReadUnlocked(DiskTableData* out) {
       m.from = DiskTable::Unescape(from);
       m.on = DiskTable::Unescape(on);
       out->mounts.push_back(m);
+    } else if (tag == "ejected") {
+      uint64_t rdev = 0;
+      if (f >> rdev) out->ejected.push_back(rdev);
     }
   }
   return 0;
@@ -116,6 +119,7 @@ int WriteUnlocked(const DiskTableData& data) {
   for (const MountRecord& m : data.mounts)
     o << "mount " << m.fsid << ' ' << m.flags << ' ' << DiskTable::Escape(m.fstype) << ' '
       << DiskTable::Escape(m.from) << ' ' << DiskTable::Escape(m.on) << '\n';
+  for (uint64_t rdev : data.ejected) o << "ejected " << rdev << '\n';
   std::string text = o.str();
 
   std::string tmpl = DiskTable::StateDir() + "/disks.XXXXXX";

@@ -47,6 +47,9 @@ struct DiskTableData {
   uint64_t nextFsid = 1;
   std::vector<DiskRecord> disks;
   std::vector<MountRecord> mounts;
+  // Device numbers of block devices whose medium was ejected: not entered
+  // again while /sys/block still shows them (the device stays plugged in).
+  std::vector<uint64_t> ejected;
 
   const DiskRecord* FindDisk(int number) const;
   DiskRecord* FindDisk(int number);

@@ -14,6 +14,7 @@
 #include "platform/disks/DiskImageDeviceProvider.h"
 #include "platform/disks/DiskMediaDescription.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -153,6 +154,9 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
   ::closedir(dir);
   std::sort(names.begin(), names.end());
 
+  DiskTableData table;
+  DiskTable::Read(&table);
+  std::set<uint64_t> present;
   std::map<int, IORegistryNode> scsiHosts;  // one controller per host
   for (const std::string& name : names) {
     std::string blockDir = sysBlock + "/" + name;
@@ -160,6 +164,9 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
     unsigned maj = 0, min = 0;
     if (std::sscanf(ReadText(blockDir + "/dev").c_str(), "%u:%u", &maj, &min) != 2) continue;
     uint64_t rdev = makedev(maj, min);
+    present.insert(rdev);
+    // Its medium was ejected: out of sight, as a drive without one.
+    if (std::find(table.ejected.begin(), table.ejected.end(), rdev) != table.ejected.end()) continue;
     std::string link = Readlink(blockDir + "/device");
     bool isLoop = Exists(blockDir + "/loop/backing_file");
     std::string key = "sysfs:" + name;
@@ -253,5 +260,14 @@ std::vector<IORegistryNode> SysfsDeviceProvider::Describe(std::set<int>* claimed
     }
   }
   for (auto& [host, controller] : scsiHosts) out.push_back(std::move(controller));
+  // A device gone from /sys/block (unplugged, or its medium taken out) is
+  // shown again when it comes back. Only who may write the table forgets.
+  if (std::any_of(table.ejected.begin(), table.ejected.end(), [&](uint64_t r) { return present.count(r) == 0; }))
+    (void)DiskTable::Update([&](DiskTableData& current) {
+      auto gone = [&](uint64_t r) { return present.count(r) == 0; };
+      current.ejected.erase(std::remove_if(current.ejected.begin(), current.ejected.end(), gone),
+                            current.ejected.end());
+      return 0;
+    });
   return out;
 }

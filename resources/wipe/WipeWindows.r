@@ -151,16 +151,20 @@ resource 'STR#' 4500 "Item chooser" {
 
 # The volume chooser: 138 for a whole volume, 139 for free space. Pane 3 the
 # list ('Slct' on a double click), 1 OK, 4 Eject, 2 Cancel; the data's last
-# byte is Eject's command key ('e', Alt-E).
+# byte is Eject's command key ('e', Alt-E). The list sits in a tab group so
+# that Tab takes the keys on to the buttons (Space presses).
 resource 'WIND' 138 { bounds { 80, 96, 352, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Volume" }
 resource 'PPob' 138 "Choose volume" {
     object 'YBsv' base 'Zdlg' { windID 138 layer 0 attributes 0x80000000
         extra { int8 0 int8 0 int32 1 int32 2 int8 0x65 } }
     begin
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume to wipe and set up again:" }
-        object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
-            extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'tabg' { }
+        begin
+            object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
+                extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
+                        int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        end
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
@@ -174,9 +178,12 @@ resource 'PPob' 139 "Choose volume for free space" {
         extra { int8 0 int8 0 int32 1 int32 2 int8 0x65 } }
     begin
         object 'capt' { paneID 5 width 448 height 16 left 16 top 16 text "Choose the volume whose free space is wiped:" }
-        object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
-            extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        object 'tabg' { }
+        begin
+            object 'YBdb' base 'pane' { paneID 3 width 448 height 128 left 16 top 48
+                extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
+                        int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
+        end
         object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }

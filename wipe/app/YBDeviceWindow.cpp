@@ -1,5 +1,7 @@
 #include "wipe/app/YBDeviceWindow.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,7 +15,10 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "devices/privileged/HelperClient.h"
+#include "foundation/ErrnoToOSErr.h"
 #include "foundation/ui/TextMeasuring.h"
+#include "platform/disks/DiskArbitration.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -322,10 +327,9 @@ YBDeviceListBox* YBDeviceWindow::GetList() const {
 
 OSErr EjectDevice(ZBasicDevice* device) {
   ZObjectArray<ZBasicPartition>* partitions = device->GetPartitions();
-  if (partitions == nullptr) return noErr;
   DeviceAddress address;
   device->GetDeviceAddress(&address);
-  for (UInt32 i = 0; i < partitions->GetCount(); ++i) {
+  for (UInt32 i = 0; partitions != nullptr && i < partitions->GetCount(); ++i) {
     ZBasicPartition* record = partitions->ValueAt(i);
     ZPartitionVolume* volume = record != nullptr ? record->GetVolume() : nullptr;
     ZPartitionDriver* driver = volume != nullptr ? volume->GetPartitionDriver() : nullptr;
@@ -333,7 +337,12 @@ OSErr EjectDevice(ZBasicDevice* device) {
     if (!driver->IsOnDevice(address)) driver->AttachToDevice(record->GetMapIndex(), device);
     return driver->Eject(&WipeWaitCallback);
   }
-  return noErr;
+  // Nothing of it is mounted (a wiped drive, a volume never mounted): the
+  // medium goes all the same, through the disk layer.
+  char name[kDeviceBSDNameSize] = {};
+  if (DeviceInfoGetBSDName(address.ioObject, name, 0) != 0 || name[0] == 0) return nsvErr;
+  if (geteuid() == 0) return DiskArbUnmountAndEjectRequest_async_auto(name, kDiskArbUnmountAllFlag) != 0 ? ioErr : noErr;
+  return ErrnoToOSErr(HelperUnmountAndEjectDisk(name, kDiskArbUnmountAllFlag));
 }
 
 ZBasicDevice* RunDeviceWindow() {

@@ -128,7 +128,7 @@ class YBDeviceWindow : public YBDialogBox {
 // that drive (retained), else null.
 ZBasicDevice* RunDeviceWindow();
 // Ejects the drive's medium through the first of its partitions that holds
-// a mounted volume; 0 when none does (nothing ejected).
+// a mounted volume, or through the disk layer when none does.
 OSErr EjectDevice(ZBasicDevice* device);
 // The main window's fourth command: the dialog, the confirmation, the
 // wipe, and its result shown once.

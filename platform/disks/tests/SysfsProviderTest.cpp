@@ -3,9 +3,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
+#include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "tests/fixtures/TestSupport.h"
@@ -138,6 +141,53 @@ TEST(SysfsProvider, EachBusGetsItsAncestorsAndProperties) {
   }
   IOObjectRelease(it);
   EXPECT_EQ(controllers, 1);
+  IORegistryRefresh();
+}
+
+// The medium ejected: the drive, still in /sys/block, is neither shown nor
+// entered again; once it has left /sys/block (unplugged) and comes back it
+// is, under a new number.
+TEST(SysfsProvider, AnEjectedDriveStaysOutUntilItLeavesSysBlock) {
+  testsupport::ScopedPlatformRoot root;
+  const std::string r = root.path();
+  const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0";
+  FakeBlock(r, "sdb", usb, 16, {{"model", "Stick"}, {"vendor", "Maker"}}, true);
+  FakeBlock(r, "sda", "/devices/pci0000:00/0000:00:1f.2/ata3/host2/target2:0:0/2:0:1:0", 0, {{"model", "DISK"}});
+  IORegistrySetFixture("");
+  IORegistryUseSysfs(true);
+  auto shown = [] {
+    IORegistryRefresh();
+    io_iterator_t it = 0;
+    std::set<std::string> names;
+    EXPECT_EQ(IOServiceGetMatchingServices(0, IOServiceMatching("IOMedia"), &it), kIOReturnSuccess);
+    while (io_object_t e = IOIteratorNext(it)) {
+      names.insert(Above(e, "Product Identification") != "<none>" ? "stick" : "ata");
+      IOObjectRelease(e);
+    }
+    IOObjectRelease(it);
+    return names;
+  };
+  auto stickNumber = [] {
+    for (const DiskRecord& d : DiskNamespace::Disks())
+      if (d.rdev == uint64_t(makedev(240, 16))) return d.number;
+    return 0;
+  };
+  EXPECT_EQ(shown(), (std::set<std::string>{"ata", "stick"}));
+  const int first = stickNumber();
+  ASSERT_NE(first, 0);
+  ASSERT_EQ(DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(first, 0).c_str(),
+                                                     kDiskArbUnmountAllFlag), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(shown(), std::set<std::string>{"ata"}) << pass;
+    EXPECT_EQ(stickNumber(), 0) << pass;
+  }
+  // Unplugged, then plugged in again.
+  std::filesystem::remove_all(r + "/sys/block/sdb");
+  EXPECT_EQ(shown(), std::set<std::string>{"ata"});
+  FakeBlock(r, "sdb", usb, 16, {{"model", "Stick"}, {"vendor", "Maker"}}, true);
+  EXPECT_EQ(shown(), (std::set<std::string>{"ata", "stick"}));
+  EXPECT_NE(stickNumber(), 0);
+  EXPECT_NE(stickNumber(), first);
   IORegistryRefresh();
 }
 

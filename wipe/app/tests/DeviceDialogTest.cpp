@@ -2,22 +2,22 @@
 // drives it lists (never a disk image), their volumes column, and Wipe and
 // Eject as the selected drive allows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "devices/DeviceInfo.h"
+#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
-#include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/ui/canvas/CellSampler.h"
-#include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "ui/ToolkitClasses.h"
 #include "wipe/app/YBDeviceWindow.h"
+#include "wipe/app/tests/KeyFocusSupport.h"
 
 namespace {
 
@@ -158,6 +158,27 @@ TEST_F(DeviceDialog, WipeAndEjectFollowTheSelectedDrive) {
   EXPECT_TRUE(Enabled(kYBDeviceWipePane));
 }
 
+// Eject on a drive none of whose volumes is mounted takes its medium out
+// all the same: its disk leaves the namespace. The fixed ATA disk stays.
+TEST_F(DeviceDialog, EjectTakesOutADriveNothingOfWhichIsMounted) {
+  if (geteuid() != 0) GTEST_SKIP() << "an eject as another user goes through the helper tool";
+  const std::string stick = Image("stick.img", {"Alpha"}), locked = Image("locked.img", {"Kept"});
+  ShowDrives(stick, locked);
+  YBDeviceListBox* list = Open();
+  ASSERT_NE(list, nullptr);
+  auto attached = [](const std::string& backing) {
+    for (const DiskRecord& d : DiskNamespace::Disks())
+      if (d.backing == backing) return true;
+    return false;
+  };
+  ASSERT_TRUE(attached(stick));
+  list->SelectOnly(Cell{SInt16(RowNamed(list, "USB")), 0});
+  ASSERT_TRUE(Enabled(kYBDeviceEjectPane));
+  EXPECT_EQ(EjectDevice(list->GetSelectedDevice()), noErr);
+  EXPECT_FALSE(attached(stick));
+  EXPECT_TRUE(attached(locked));
+}
+
 // The keys reach the buttons: from the list, Tab walks Eject, Refresh,
 // Close and Wipe, the focused title shows in reverse video, and Space
 // presses the button that has it.
@@ -167,52 +188,28 @@ TEST_F(DeviceDialog, TabTakesTheKeysToTheButtonsAndSpacePressesWipe) {
   ASSERT_NE(list, nullptr);
   list->SelectOnly(Cell{SInt16(RowNamed(list, "USB")), 0});
   LCommander::SwitchTarget(list);
-  auto press = [](UInt8 ch, UInt16 modifiers = 0) {
-    EventRecord event{};
-    event.what = keyDown;
-    event.message = ch;
-    event.modifiers = modifiers;
-    LCommander::GetTarget()->ProcessKeyPress(event);
-  };
-  auto focused = [&]() -> PaneIDT {
-    LControlPane* control = window->GetKeyFocusControl();
-    return control != nullptr ? control->GetPaneID() : 0;
-  };
-  // A title on the buttons' row as the terminal shows it: its first cell
-  // in reverse video or not.
-  auto reversed = [&](const std::string& title) {
-    window->UpdatePort();
-    const SInt32 row = 240 / cellsampler::kCellHeight;
-    std::string text;
-    std::vector<bool> inverted;
-    for (SInt32 col = 0; col < 60; ++col) {
-      const SampledCell cell = cellsampler::Sample(GetWindowPort(window->GetMacWindow()), col, row);
-      text += cell.glyph.empty() ? ' ' : char(cell.glyph[0]);
-      inverted.push_back(cell.inverted);
-    }
-    const size_t at = text.find(title);
-    EXPECT_NE(at, std::string::npos) << text;
-    return at != std::string::npos && inverted[at];
-  };
+  using keyfocus::Press;
+  auto focused = [&] { return keyfocus::Focused(window); };
+  auto reversed = [&](const std::string& title) { return keyfocus::Reversed(window, 240, title); };
   EXPECT_FALSE(reversed("Wipe"));
   const PaneIDT walk[] = {kYBDeviceEjectPane, kYBDeviceRefreshPane, 2, kYBDeviceWipePane};
   for (PaneIDT id : walk) {
-    press(kTabCharCode);
+    Press(kTabCharCode);
     EXPECT_EQ(focused(), id);
   }
   EXPECT_TRUE(reversed("Wipe"));
   EXPECT_FALSE(reversed("Close"));
   // On round to the list, which takes the arrows again; Shift-Tab back.
-  press(kTabCharCode);
+  Press(kTabCharCode);
   EXPECT_EQ(focused(), 0);
   EXPECT_EQ(LCommander::GetTarget(), list);
   EXPECT_FALSE(reversed("Wipe"));
-  press(kTabCharCode, shiftKey);
+  Press(kTabCharCode, shiftKey);
   EXPECT_EQ(focused(), kYBDeviceWipePane);
 
   uitest::SpyListener heard;
   dynamic_cast<LBroadcaster*>(window->FindPaneByID(kYBDeviceWipePane))->AddListener(&heard);
-  press(kSpaceCharCode);
+  Press(kSpaceCharCode);
   EXPECT_EQ(heard.Messages(), std::vector<MessageT>{msg_YBDeviceWipe});
 }
 

@@ -1,8 +1,9 @@
 // The application object in a headless session of the class library with
 // the program's resources: the Help item's text, the question a quit asks
 // while wipes wait, the volume list rebuilt on a resume while the chooser
-// is in front, the progress window's kept place and the icon families;
-// and the wipe right as a user who is not root asks for it.
+// is in front, Tab from the chooser's list to its buttons, the progress
+// window's kept place and the icon families; and the wipe right as a user
+// who is not root asks for it.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/system/AdminPolicy.h"
 #include "platform/system/Authorization.h"
 #include "platform/toolbox/PlatformRoot.h"
@@ -26,10 +28,12 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
+#include "ui/ZStDialogHandler.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/app/YBWindows.h"
+#include "wipe/app/tests/KeyFocusSupport.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBDeferTasks.h"
 #include "wipe/engine/YBObject.h"
@@ -205,6 +209,58 @@ TEST_F(WipeApp, DialogsTakeTheirCommandKeysFromTheirLayouts) {
     EXPECT_EQ(block[8], hex ? 1 : 0);
   }
   delete editor;
+}
+
+// The volume list gives the keys on: from it, Tab walks the buttons it
+// leaves enabled, the focused title shows in reverse video, and Space
+// presses the button that has it.
+TEST_F(WipeApp, TabTakesTheKeysFromTheVolumeListToTheChoosersButtons) {
+  ASSERT_EQ(state->Init(app), noErr);
+  for (ResIDT layout : {kYBChooseWholeVolumeID, kYBChooseFreeSpaceID}) {
+    SCOPED_TRACE(layout);
+    // Under the handler the chooser runs with, which takes OK's message.
+    ZStDialogHandler handler(layout, app);
+    auto* chooser = dynamic_cast<YBSelectVolume*>(handler.GetDialog());
+    ASSERT_NE(chooser, nullptr);
+    chooser->Activate();
+    auto* list = dynamic_cast<YBSelectVolList*>(chooser->FindPaneByID(kYBChooserListPane));
+    ASSERT_NE(list, nullptr);
+    LCommander::SwitchTarget(list);
+    // As the chooser sets them for an ejectable volume that may be wiped.
+    YBVolumeFacts facts;
+    facts.ejectable = true;
+    const YBChooserButtons buttons = ChooserButtonsFor(&facts);
+    SetPaneEnabled(chooser->FindPaneByID(kYBChooserOKPane), buttons.ok);
+    SetPaneEnabled(chooser->FindPaneByID(kYBChooserEjectPane), buttons.eject);
+    auto reversed = [&](const std::string& title) { return keyfocus::Reversed(chooser, 224, title); };
+    EXPECT_FALSE(reversed("OK"));
+    const PaneIDT walk[] = {kYBChooserEjectPane, kYBChooserOKPane, 2};
+    for (PaneIDT id : walk) {
+      keyfocus::Press(kTabCharCode);
+      EXPECT_EQ(keyfocus::Focused(chooser), id);
+    }
+    EXPECT_TRUE(reversed("Cancel"));
+    EXPECT_FALSE(reversed("OK"));
+    // On round to the list, which takes the arrows again.
+    keyfocus::Press(kTabCharCode);
+    EXPECT_EQ(keyfocus::Focused(chooser), 0);
+    EXPECT_EQ(LCommander::GetTarget(), list);
+    // A volume that cannot be ejected: Shift-Tab passes Eject by.
+    SetPaneEnabled(chooser->FindPaneByID(kYBChooserEjectPane), false);
+    keyfocus::Press(kTabCharCode, shiftKey);
+    keyfocus::Press(kTabCharCode, shiftKey);
+    EXPECT_EQ(keyfocus::Focused(chooser), kYBChooserOKPane);
+    EXPECT_TRUE(reversed("OK"));
+    keyfocus::Press(kTabCharCode, shiftKey);
+    EXPECT_EQ(keyfocus::Focused(chooser), 0);
+
+    keyfocus::Press(kTabCharCode);
+    uitest::SpyListener heard;
+    dynamic_cast<LBroadcaster*>(chooser->FindPaneByID(kYBChooserOKPane))->AddListener(&heard);
+    keyfocus::Press(kSpaceCharCode);
+    EXPECT_EQ(heard.Messages(), std::vector<MessageT>{900});
+    LCommander::SwitchTarget(nullptr);
+  }
 }
 
 TEST_F(WipeApp, TheNineIconFamiliesAreRegisteredFromTheBundle) {

@@ -5,6 +5,7 @@
 # the drive with its volumes' names and no attached disk image; Wipe, the
 # confirmation naming the drive, the progress window; afterwards every byte
 # of the drive is the pass's zero, and the attached image keeps its file.
+# Eject then takes the drive out of the list.
 #
 #   wipe-device-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux, as an ordinary user (only root enters a
@@ -70,21 +71,30 @@ select_drive() {  # Down onto the drive's row (Tab round to the list first)
 }
 zeros() { cmp -s -n "$((sectors * 512))" "$stick" /dev/zero; }
 
-listed() {
+# press_button <key> <title>: the drive selected, then by keys alone: Tab
+# or Shift-Tab takes the focus from the list to the button, whose title
+# then shows in reverse video, and Space presses it.
+press_button() {
+  select_drive || { echo "  could not select the drive"; return 1; }
+  shown_selected "$2" && { echo "  $2 shows focus before $1"; return 1; }
+  tm send-keys -t "$session" "$1"
+  wait_until shown_selected "$2" || { echo "  $1 shows no focus on $2"; return 1; }
+  tm send-keys -t "$session" Space
+}
+dialog_up() {
   tm send-keys -t "$session" M-d
   wait_for 'Choose the drive to wipe or eject' || { echo "  no device dialog"; return 1; }
+}
+
+listed() {
+  dialog_up || return 1
   wait_for 'USB.*Sample HFS\+,Sample HFS' || { echo "  the drive is not listed with its volumes"; return 1; }
   # The attached image is no drive: its volumes show once, on the drive's row.
   [ "$(screen | grep -c 'Sample HFS')" = 1 ] || { echo "  another row shows the volumes"; return 1; }
 }
 wiped() {
-  select_drive || { echo "  could not select the drive"; return 1; }
-  # By keys alone: Shift-Tab takes the focus from the list round to Wipe,
-  # whose title then shows in reverse video, and Space presses it.
-  shown_selected 'Wipe\.\.\.' && { echo "  Wipe shows focus before Shift-Tab"; return 1; }
-  tm send-keys -t "$session" BTab
-  wait_until shown_selected 'Wipe\.\.\.' || { echo "  Shift-Tab shows no focus on Wipe"; return 1; }
-  tm send-keys -t "$session" Space
+  # Shift-Tab goes round from the list to Wipe, the last button.
+  press_button BTab 'Wipe\.\.\.' || return 1
   wait_for 'Wipe the whole drive .*USB' || { echo "  no confirmation naming the drive"; return 1; }
   zeros && { echo "  wiped before the confirmation"; return 1; }
   tm send-keys -t "$session" Enter
@@ -92,9 +102,21 @@ wiped() {
   zeros || { echo "  bytes other than zero are left on the drive"; return 1; }
   [ "$(markers MARKER-KEPT-)" != 0 ] || { echo "  the attached image lost its file"; return 1; }
 }
+# The wiped drive ejected: the row goes, the disk table under the root
+# keeps no disk of the drive's node, and nothing was written to it.
+ejected() {
+  dialog_up && press_button Tab 'Eject' || return 1
+  wait_gone 'USB' || { echo "  the drive is still listed"; return 1; }
+  screen | grep -q 'Choose the drive to wipe or eject' || { echo "  the dialog closed"; return 1; }
+  ! grep -qF -- "$stick" "$root/var/run/vek-platform/disks" || { echo "  the drive is still a disk"; return 1; }
+  zeros || { echo "  the eject wrote to the drive"; return 1; }
+  tm send-keys -t "$session" Escape
+  wait_gone 'Choose the drive to wipe or eject' && main_shown
+}
 
 check "the program starts" started
 check "Alt-D lists the private tree's USB drive with its volumes, no disk image" listed
 check "Shift-Tab to Wipe, Space, the confirmation, Return: every byte of the drive is zero; the attached image keeps its file" wiped
+check "Tab to Eject, Space: the wiped drive leaves the list and the disk table, its bytes untouched" ejected
 check "Alt-Q quits" quit
 finish

@@ -18,8 +18,9 @@
 # with its check mark, kept in the preferences; the pattern editor; the
 # item (a file open in another program not offered), free-space (every
 # live file read back through hfsutils, the trees checked), whole-volume and
-# device commands; the paths given on the command line (each confirmed,
-# the program quits by itself); Alt-Q; the start-up failures.
+# device commands; an item handed over with Option held (not confirmed);
+# the paths given on the command line (each confirmed, the program quits
+# by itself); Alt-Q; the start-up failures.
 #
 #   wipe-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux or the sleuthkit.
@@ -359,6 +360,23 @@ option_skips() {
   main_back
 }
 check "with F5 (Option) held the file confirmation is skipped and the file wiped" option_skips
+# An item handed over as a launch hands it (the open-documents event) with
+# Option held. Keys typed before the program starts are lost with the
+# terminal's set-up, so F5 is pressed in the running program and the event
+# sent then. The volume is the item (this tool can name no file inside
+# it): its free-space wipe starts with no confirmation, which would hold
+# it, and Escape cancels it.
+option_items() {
+  tm send-keys -t "$session" F5
+  wait_until eval 'row 0 | grep -q "⌥"' || { echo "  F5 shows no held Option"; return 1; }
+  errn_is 0 aevt odoc "----=[alias:\"$volume\"]" || return 1
+  wait_for 'Wiping Free Space' || { echo "  no progress window: $(screen | grep 'Wipe the')"; return 1; }
+  tm send-keys -t "$session" F5
+  wait_until eval '! row 0 | grep -q "⌥"' || { echo "  Option still held"; return 1; }
+  tm send-keys -t "$session" Escape
+  main_back && no_alert
+}
+check "the volume handed over with F5 (Option) held: its free-space wipe starts unconfirmed; Escape cancels" option_items
 folder_cancel() {
   tm send-keys -t "$session" M-i
   chooser_up && on_plus_volume && wait_for '│G: +│' || return 1
