@@ -851,6 +851,8 @@ bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vecto
   root.parentID = kHFSRootParentID;
   root.name = FromUtf8(fs.out.substr(at + label.size(), fs.out.find('\n', at) - at - label.size()));
   items->push_back(root);
+  const UInt64 blockSize = IstatNumber(fs.out, "Allocation Block Size: ");
+  if (blockSize == 0) return Fail(problem, "fsstat gives no allocation block size");
 
   std::vector<std::string> argv = SleuthkitArgs("fls", image, sectorOffset);
   argv.insert(argv.begin() + 1, {"-r", "-p"});
@@ -879,8 +881,9 @@ bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vecto
     idOfPath[path] = item.id;
     items->push_back(item);
   }
-  // istat and icat for every file, a few at a time: each run of the
-  // readers costs tens of milliseconds.
+  // istat for every file, a few at a time: each run costs tens of
+  // milliseconds. A fork's bytes are read where istat's block list puts them
+  // (what icat would give, without a run of its own for each fork).
   std::vector<std::string> failures(items->size());
   std::atomic<size_t> next{1};
   auto work = [&] {
@@ -901,12 +904,21 @@ bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vecto
       for (bool resource : {false, true}) {
         ListedFork& fork = resource ? item.rsrc : item.data;
         if (fork.logicalSize == 0) continue;
-        std::vector<std::string> icat = SleuthkitArgs("icat", image, sectorOffset);
-        icat.push_back(std::to_string(item.id) + (resource ? "-4353-1" : ""));
-        testsupport::RunResult r = testsupport::Run(icat);
-        if (r.exitCode != 0 || r.out.size() != fork.logicalSize)
-          failures[i] = "icat gave " + std::to_string(r.out.size()) + " bytes of " + std::to_string(item.id);
-        fork.contentHash = ContentHash(r.out);
+        std::string bytes;
+        for (const ListedExtent& e : fork.extents) {
+          if (bytes.size() >= fork.logicalSize) break;
+          const size_t piece = size_t(std::min<UInt64>(UInt64(e.blockCount) * blockSize,
+                                                       fork.logicalSize - bytes.size()));
+          const size_t start = bytes.size();
+          bytes.resize(start + piece);
+          if (!ReadImage(image, sectorOffset * 512 + UInt64(e.firstBlock) * blockSize, bytes.data() + start, piece)) {
+            bytes.resize(start);
+            break;
+          }
+        }
+        if (bytes.size() != fork.logicalSize)
+          failures[i] = "istat's blocks hold " + std::to_string(bytes.size()) + " bytes of " + std::to_string(item.id);
+        fork.contentHash = ContentHash(bytes);
       }
     }
   };
