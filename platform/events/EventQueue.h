@@ -48,6 +48,13 @@ void SetMousePump(MousePump pump);
 // before it waits: a front end shows the screen there, so every loop that
 // waits for events (the program's, modal dialogs') has it drawn. Null: none.
 void SetBeforeWaitHook(std::function<void()> hook);
+// A program busy with long work takes one event now and then, and one is
+// nearly always ready (its own update events): WaitNextEvent then calls this
+// hook as it delivers an event once the screen was last shown
+// kFrameDueTicks ago or more, so that the front end shows the work going on.
+// Null: none.
+constexpr UInt32 kFrameDueTicks = 30;
+void SetFrameDueHook(std::function<void()> hook);
 
 // The program goes to the back / comes to the front: an operating-system
 // event, and the application target's 'appl' deactivated / activated.

@@ -17,6 +17,8 @@ constexpr OSErr evtNotEnb = 1;
 bool InMask(EventMask mask, EventKind what) { return what < 16 && (mask & (1u << what)); }
 
 std::function<void()> gBeforeWait;
+std::function<void()> gFrameDue;
+UInt32 gLastShown = 0;  // TickCount when either hook last ran
 
 bool IsInput(EventKind what) { return what >= mouseDown && what <= autoKey; }
 
@@ -129,7 +131,14 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
   LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
   for (;;) {
-    if (NextEvent(eventMask, out, true, mouseRgn)) return out->what != nullEvent;
+    if (NextEvent(eventMask, out, true, mouseRgn)) {
+      if (gFrameDue && TickCount() - gLastShown >= kFrameDueTicks) {
+        gLastShown = TickCount();
+        gFrameDue();
+      }
+      return out->what != nullEvent;
+    }
+    gLastShown = TickCount();
     if (gBeforeWait) gBeforeWait();
     const UInt32 now = TickCount();
     if (SInt32(deadline - now) <= 0) break;
@@ -210,6 +219,7 @@ MousePump gMousePump;
 
 void SetMousePump(MousePump pump) { gMousePump = std::move(pump); }
 void SetBeforeWaitHook(std::function<void()> hook) { gBeforeWait = std::move(hook); }
+void SetFrameDueHook(std::function<void()> hook) { gFrameDue = std::move(hook); }
 
 Boolean StillDown() {
   if (!eventqueue::DeliveredButtonDown()) return false;

@@ -246,6 +246,23 @@ TEST_F(EventManager, WaitNextEventRunsTheHookOnlyBeforeWaiting) {
   SetBeforeWaitHook(nullptr);
 }
 
+// Long work that takes one event at a time while another is always ready
+// still has the screen shown, at most every kFrameDueTicks.
+TEST_F(EventManager, EventsAlwaysReadyStillShowTheScreenNowAndThen) {
+  int frames = 0;
+  SetFrameDueHook([&] { ++frames; });
+  EventRecord e;
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &e, 0, nullptr));  // shown before the wait
+  PostKeyDown('a', 0);
+  PostKeyDown('b', 0);
+  ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(frames, 0) << "shown again at once";
+  AdvanceTicks(kFrameDueTicks);
+  ASSERT_TRUE(WaitNextEvent(everyEvent, &e, 0, nullptr));
+  EXPECT_EQ(frames, 1);
+  SetFrameDueHook(nullptr);
+}
+
 TEST_F(EventManager, MouseLeavingItsRegionGivesMouseMoved) {
   SetGlobalMousePosition({10, 10});
   RgnHandle region = NewRgn();

@@ -140,6 +140,7 @@ void TerminalFrontEnd::Attach() {
     Settle(true);
     Redraw();
   });
+  SetFrameDueHook([this] { Redraw(); });
   // A person at the terminal answers dialogs, alerts, the colour picker and
   // the file dialogs: they wait for input.
   SetDialogFrontEnd(true);
@@ -156,6 +157,7 @@ void TerminalFrontEnd::Detach() {
   SetMousePump(nullptr);
   SetMenuTrackingHook(nullptr);
   SetBeforeWaitHook(nullptr);
+  SetFrameDueHook(nullptr);
   SetDialogFrontEnd(false);
   SetNavigationFrontEnd(false);
   SetTextCaretShownByFrontEnd(false);
