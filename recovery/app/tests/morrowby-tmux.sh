@@ -38,9 +38,11 @@
 #    own utilities menu hands over to Morrowby again;
 #  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
 #    no longer listed), Scan Catalog lists the missing letters with the
-#    preview attached read-only; Rebuild onto the Disk brings them back:
-#    sleuthkit's listing and contents as before the damage, the checker
-#    passing;
+#    preview attached read-only and the overlay's lines dim over the
+#    screen; Rebuild onto the Disk brings them back; then its HFS volume's,
+#    cut as make run cuts it, the same way by the Scan Catalog button:
+#    sleuthkit's and hfsutils' listings and contents as before the damage,
+#    the checker passing;
 #  - after the snapshot tool saved a fresh sample disk into both its
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
@@ -101,6 +103,36 @@ disks+=("$third")
 home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home/Library/Preferences"
 prefs="$home/Library/Preferences/Halvik Utilities Preferences/Morrowby Prefs"
+
+# hfsutils on the HFS volume of a detached disk image: hfs_find names the
+# image, hfs_open copies the volume out and mounts it, hfs_close unmounts
+# it (and with "back" copies it into the image again).
+hfs_home="$work/hfsutils"
+mkdir -p "$hfs_home"
+hfs_image="" hfs_at=""
+hfs_find() {
+  local s n
+  hfs_image=$1 hfs_at=""
+  while read -r s n; do
+    s=$((10#$s)) n=$((10#$n))
+    [ "$(dd if="$hfs_image" bs=512 skip=$((s + 2)) count=1 status=none | head -c 2)" = BD ] && hfs_at="$s $n" && break
+  done < <(mmls -t mac "$hfs_image" | awk '$6 == "Apple_HFS" {print $3, $5}')
+  [ -n "$hfs_at" ]
+}
+hfs_open() {
+  set -- $hfs_at
+  [ $# = 2 ] && dd if="$hfs_image" of="$work/hfs.img" bs=512 skip="$1" count="$2" status=none &&
+    HOME=$hfs_home hmount "$work/hfs.img" >/dev/null
+}
+hfs_close() {
+  HOME=$hfs_home humount >/dev/null 2>&1
+  set -- $hfs_at "${1:-}"
+  if [ "${3:-}" = back ]; then
+    dd if="$work/hfs.img" of="$hfs_image" bs=512 seek="$1" conv=notrunc status=none || return 1
+  fi
+  rm -f "$work/hfs.img"
+}
+h() { HOME=$hfs_home "$@"; }
 
 # The rows of the disk page: "name state" per row, in order.
 rows() { screen | grep -oE '(Sample HFS\+?|Untitled) +(Ready|Locked|Startup disk|Holds Morrowby)' | sed -E 's/ +/ /g'; }
@@ -419,33 +451,59 @@ back_to_morrowby() {
 check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
 check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
 
-# ---- a damaged HFS Plus catalog rebuilt by keyboard --------------------------------
-# A fresh sample disk with sixty letters on its HFS Plus volume, whose
-# catalog is cut as make run cuts the HFS one (the root index node down to
-# one record, the first leaf unlinked): the volume mounts and sleuthkit
-# lists none of the letters. The scan lists them as missing while the
-# preview is attached read-only; the rebuild onto the disk brings each one
-# back, for sleuthkit's names and contents and for the checker.
+# ---- damaged catalogs rebuilt by keyboard ------------------------------------------
+# A fresh sample disk with sixty letters on its HFS Plus volume (the suite's
+# File Manager) and forty on its HFS volume (hcopy); both catalogs are cut
+# as make run cuts the HFS one (the root index node down to one record, the
+# first leaf unlinked): the volumes mount, sleuthkit lists none of the HFS
+# Plus letters and hfsutils reads most HFS ones no more. Each scan lists them as missing while the preview is
+# attached read-only; the rebuild onto the disk brings each one back, for
+# sleuthkit's or hfsutils' names and contents and for the checker.
 for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
 disks=()
 damaged="$work/damaged.img"
-plus_sector=$(HALVIK_ROOT=$root "$makedisk" -letters 60 "$damaged" |
-  awk -F'\t' '$2 == "HFS Plus" {sub(/.* at /, "", $4); print $4 / 512}')
+volumes=$(HALVIK_ROOT=$root "$makedisk" -letters 60 "$damaged")
+sector_of() { echo "$volumes" | awk -F'\t' -v kind="$1" '$2 == kind {sub(/.* at /, "", $4); print $4 / 512}'; }
+plus_sector=$(sector_of "HFS Plus")
+hfs_sector=$(sector_of HFS)
 plus_files() {  # each letter's path and the checksum of what sleuthkit reads of it
   rm -rf "$work/recovered"
   tsk_recover -a -o "$plus_sector" "$damaged" "$work/recovered" >/dev/null 2>&1
   (cd "$work/recovered" 2>/dev/null && find Letters -type f 2>/dev/null | sort | xargs -r -d '\n' sha256sum)
+}
+hfs_letters=40
+hfs_files() {  # hls -R of the HFS volume, then each letter's checksum as hcopy reads it
+  local i
+  hfs_open || return 1
+  h hls -R -1
+  for i in $(seq "$hfs_letters"); do
+    echo "Letter $i: $(h hcopy -r ":Letters:Letter $i" - 2>/dev/null | sha256sum)"
+  done
+  hfs_close
+}
+hfs_filled() {  # the letters copied onto the HFS volume, each with a text of its own length
+  local i
+  hfs_find "$damaged" && hfs_open && h hmkdir ":Letters" || { hfs_close; return 1; }
+  for i in $(seq "$hfs_letters"); do
+    printf 'Letter %d of the HFS volume.\n%s\n' "$i" "$(seq -s ' ' 1 "$((i * 7))")" >"$work/letter.txt"
+    h hcopy -r "$work/letter.txt" ":Letters:Letter $i" || { hfs_close; return 1; }
+  done
+  rm -f "$work/letter.txt"
+  hfs_close back
 }
 be() {  # be OFFSET COUNT: the big-endian number of COUNT bytes of the image at OFFSET
   local hex
   hex=$(od -An -tx1 -v -j "$1" -N "$2" "$damaged" | tr -d ' \n')
   echo $((16#${hex:-0}))
 }
-cut_catalog() {  # through the volume header and the catalog's header node
-  local volume=$((plus_sector * 512)) header catalog depth root leaf size
+cut_catalog() {  # cut_catalog SECTOR: the volume there found by its header, its catalog through the header node
+  local volume=$(($1 * 512)) header catalog depth root leaf size
   header=$((volume + 1024))
-  [ "$(be "$header" 2)" = $((0x482B)) ] || return 1
-  catalog=$((volume + $(be $((header + 0x110 + 16)) 4) * $(be $((header + 40)) 4)))
+  case $(be "$header" 2) in
+    $((0x482B)) ) catalog=$((volume + $(be $((header + 0x110 + 16)) 4) * $(be $((header + 40)) 4))) ;;
+    $((0x4244)) ) catalog=$((volume + $(be $((header + 0x1C)) 2) * 512 + $(be $((header + 0x96)) 2) * $(be $((header + 0x14)) 4))) ;;
+    *) return 1 ;;
+  esac
   depth=$(be $((catalog + 14)) 2) root=$(be $((catalog + 16)) 4)
   leaf=$(be $((catalog + 24)) 4) size=$(be $((catalog + 32)) 2)
   [ "$depth" -ge 2 ] || return 1
@@ -453,14 +511,17 @@ cut_catalog() {  # through the volume header and the catalog's header node
     printf '\x00\x00\x00\x00' | dd of="$damaged" bs=1 seek=$((catalog + leaf * size)) conv=notrunc status=none
 }
 damage_made() {
-  [ -n "$plus_sector" ] || return 1
+  [ -n "$plus_sector" ] && [ -n "$hfs_sector" ] && hfs_filled || return 1
   fls -r -p -o "$plus_sector" "$damaged" >"$work/fls-before" && plus_files >"$work/letters-before" &&
     [ "$(grep -c . "$work/letters-before")" = 60 ] || return 1
-  cut_catalog && [ "$(plus_files | grep -c .)" = 0 ] || return 1
+  hfs_files >"$work/hfs-before" && [ "$(grep -c '^Letter .*: [0-9a-f]' "$work/hfs-before")" = 40 ] &&
+    ! grep -q "^Letter .*: $(sha256sum </dev/null)" "$work/hfs-before" || return 1
+  cut_catalog "$plus_sector" && [ "$(plus_files | grep -c .)" = 0 ] || return 1
+  cut_catalog "$hfs_sector" && ! hfs_files | cmp -s - "$work/hfs-before" || return 1
   damaged_disk=$(attach "$damaged") || return 1
   disks+=("$damaged_disk")
 }
-check "sixty letters on a fresh disk's HFS Plus volume; its catalog cut, sleuthkit lists none" damage_made
+check "letters on a fresh disk's HFS Plus and HFS volumes; both catalogs cut, neither reads as before" damage_made
 missing_listed() {
   start || return 1
   tm send-keys -t "$session" Enter
@@ -469,16 +530,35 @@ missing_listed() {
   preview_attached
 }
 check "Return on its row scans it; the comparison lists the missing letters while the preview is attached read-only" missing_listed
+# The overlay over the comparison: its three lines drawn dim (SGR 2) in
+# cells where nothing else shows a glyph.
+overlay_dim() {
+  local line
+  for line in 'PREVIEW' 'This is not the repaired disk' 'Rebuilt by Morrowby'; do
+    styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$line" || return 1
+  done
+}
+check "the preview overlay's text shows dim over the screen" wait_until overlay_dim
 damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt; }
 check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" damage_rebuilt
+hfs_rebuilt() {
+  select_row 'Sample HFS Ready' && tab_to 'Scan Catalog' || return 1
+  tm send-keys -t "$session" Space
+  wait_for '/Letters/Letter [0-9]+ +│' || wait_for '/Letters/Letter [0-9]+ +│' ||
+    wait_for '/Letters/Letter [0-9]+ +│' || return 1
+  screen | grep -Eq 'Done +Stop' && preview_attached || return 1
+  damage_rebuilt
+}
+check "the HFS volume by its button: the comparison lists its letters; Rebuild onto the Disk ends on the disk page" hfs_rebuilt
 check "Alt-Q quits" quit
 letters_back() {
   HALVIK_ROOT=$root "$hdiutil" detach "$damaged_disk" >/dev/null || return 1
   disks=()
   fls -r -p -o "$plus_sector" "$damaged" | cmp -s - "$work/fls-before" &&
-    plus_files | cmp -s - "$work/letters-before" && "$build/tools/treecheck/treecheck" "$damaged" >/dev/null
+    plus_files | cmp -s - "$work/letters-before" && hfs_files | cmp -s - "$work/hfs-before" &&
+    "$build/tools/treecheck/treecheck" "$damaged" >/dev/null
 }
-check "sleuthkit lists every item again and reads each letter as before; the checker passes" letters_back
+check "sleuthkit and hls -R list every item again, each letter reads as before; the checker passes" letters_back
 rm -rf "$damaged" "$work/recovered"
 
 # ---- snapshot files by keyboard --------------------------------------------------
@@ -570,27 +650,7 @@ if [ "$(id -u)" = 0 ]; then
   # The restore: a folder of the HFS volume deleted after the saves (the
   # disk detached, hfsutils) comes back from the newest save; OK to the
   # restart question quits and leaves one restart line in the action log.
-  hfs_home="$work/hfsutils"
-  mkdir -p "$hfs_home"
-  hfs_at=""
-  while read -r s n; do
-    s=$((10#$s)) n=$((10#$n))
-    [ "$(dd if="$work/snap.img" bs=512 skip=$((s + 2)) count=1 status=none | head -c 2)" = BD ] && hfs_at="$s $n" && break
-  done < <(mmls -t mac "$work/snap.img" | awk '$6 == "Apple_HFS" {print $3, $5}')
-  hfs_open() {  # the HFS volume copied out of the detached disk and mounted by hfsutils
-    set -- $hfs_at
-    [ $# = 2 ] && dd if="$work/snap.img" of="$work/hfs.img" bs=512 skip="$1" count="$2" status=none &&
-      HOME=$hfs_home hmount "$work/hfs.img" >/dev/null
-  }
-  hfs_close() {  # [back]: unmounted, and with "back" copied into the disk again
-    HOME=$hfs_home humount >/dev/null 2>&1
-    set -- $hfs_at "${1:-}"
-    if [ "${3:-}" = back ]; then
-      dd if="$work/hfs.img" of="$work/snap.img" bs=512 seek="$1" conv=notrunc status=none || return 1
-    fi
-    rm -f "$work/hfs.img"
-  }
-  h() { HOME=$hfs_home "$@"; }
+  hfs_find "$work/snap.img"
   folder_deleted() {
     HALVIK_ROOT=$root "$hdiutil" detach "$snap" >/dev/null || return 1
     disks=()
