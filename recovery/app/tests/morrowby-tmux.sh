@@ -302,12 +302,17 @@ back_to_top() {
   [ "$(selected_line)" = "$first" ]
 }
 check "Up returns to the first row" back_to_top
-# Tab (at most four times) until the focused control holds the text.
+# Tab (at most eight times) until the focused control holds the text.
 tab_to() {
-  local n
-  for n in 1 2 3 4; do
+  local n i
+  for ((n = 0; n < 8; n++)); do
     tm send-keys -t "$session" Tab
-    wait_until focused "$1" && return 0
+    # The focus moves at once: three seconds for it before the next Tab
+    # (the controls come round again, so a Tab too many is no harm).
+    for ((i = 0; i < 30; i++)); do
+      focused "$1" && return 0
+      nap 0.1
+    done
   done
   return 1
 }

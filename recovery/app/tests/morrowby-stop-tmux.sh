@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Stopping a scan in the recovery program, in a detached tmux session of
+# 120 x 40 on a private platform root with an 8 GiB sample disk attached
+# (sparse): the catalog scan of its HFS Plus volume, then Scan the Whole
+# Volume from the options window; while the whole-volume scan shows its
+# progress, Escape asks whether to stop (2018), Return stops, and the disk
+# page comes back with the volume mounted again.
+#
+#   morrowby-stop-tmux.sh <install-suite.sh> <build folder>
+# Exits 77 (skipped) without tmux.
+set -u
+export LC_ALL=C.UTF-8  # columns of the screen counted in characters
+install=$1
+build=$2
+hdiutil="$build/tools/hdiutil/hdiutil"
+makedisk="$build/tools/sampledisk/make-sample-disk"
+command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+sock="morrowby-stop-$$"
+session=t
+failures=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/morrowby-stop.XXXXXX")
+root="$work/root"
+disk=""
+tm() { tmux -L "$sock" "$@"; }
+# shellcheck source=/dev/null
+. "$(dirname "$0")/../../../tests/tmux/session.sh"
+cleanup() {
+  tm kill-server 2>/dev/null
+  # A program held by a dialog can outlive its pane's shell.
+  pkill -KILL -f -- "^$root/" 2>/dev/null
+  [ -z "$disk" ] || HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$root"
+chmod 0755 "$work" "$root"
+"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
+[ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
+# Large enough that the whole-volume scan lasts well past its first steps.
+HALVIK_ROOT=$root "$makedisk" -size 8192 "$work/big.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$work/big.img" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+[ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
+
+focused() { reverse_runs | grep -q -- "$1"; }
+tab_to() {  # Tab (at most eight times) until the focused control holds the text
+  local n i
+  for ((n = 0; n < 8; n++)); do
+    tm send-keys -t "$session" Tab
+    # The focus moves at once: three seconds for it before the next Tab
+    # (the controls come round again, so a Tab too many is no harm).
+    for ((i = 0; i < 30; i++)); do
+      focused "$1" && return 0
+      nap 0.1
+    done
+  done
+  return 1
+}
+started() {
+  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
+  wait_for '^ +File +Edit' && wait_for 'Sample HFS\+ +Ready'
+}
+to_whole_volume() {
+  tm send-keys -t "$session" Enter
+  wait_for 'holds the same files' || wait_for 'holds the same files' || return 1
+  tm send-keys -t "$session" Enter
+  wait_for 'Reads every block, for files' || return 1
+  tab_to 'Scan the Whole' || return 1
+  tm send-keys -t "$session" Space
+  wait_for 'Scan the whole volume\?' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'Scan the whole volume\?'
+}
+# The program takes events only every few seconds while it scans: the
+# screen shows the scan going on all the same, and Escape reaches Stop.
+progress_shown() { wait_for 'Scanning the volume for catalog records' && wait_for 'Stop'; }
+stopped() {
+  tm send-keys -t "$session" Escape
+  wait_for 'Stop the scan\?' || wait_for 'Stop the scan\?' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'Stop the scan\?' || return 1
+  wait_gone 'Scanning the volume' || wait_gone 'Scanning the volume' || return 1
+  wait_for 'Sample HFS\+ +Ready' && wait_until test -d "$root/Volumes/Sample HFS+"
+}
+quit() {
+  tm send-keys -t "$session" M-q
+  wait_for 'ENDED 0'
+}
+
+tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm set-option -t "$session" -g status off >/dev/null
+check "Morrowby starts and lists the large disk's HFS Plus volume" started
+check "its catalog scan, then Scan the Whole Volume from the options window" to_whole_volume
+check "the whole-volume scan shows its progress and the Stop button" progress_shown
+check "Escape asks whether to stop; Return stops, and the volume is listed and mounted again" stopped
+check "Alt-Q quits" quit
+[ "$failures" = 0 ] || { echo "$failures failed"; exit 1; }
