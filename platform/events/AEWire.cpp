@@ -179,7 +179,7 @@ OSErr UnflattenItems(Reader& in, bool keyed, int depth, std::vector<AEItem>* ite
 
 OSErr Unflatten(Reader& in, int depth, AENode* node) {
   if (depth > kMaxNesting) return errAENotAEDesc;
-  UInt8 form;
+  UInt8 form = 0;
   if (!in.U32(&node->type) || !in.U8(&form)) return errAENotAEDesc;
   // The composite types have one form each; a record form can carry any
   // other type (coerced records such as 'obj ').
