@@ -120,6 +120,8 @@ TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
       EXPECT_EQ(window.GetCount(), window.GetMaximum());
       const std::string mountPoint = DiskArbMountPoint(bsd);
       EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.leaf) << "mounted again";
+      EXPECT_EQ(VolumeIDKind(m.disk->GetVolume()->GetPartitionDriver()->GetAddress().idWord), kVolumeIDMounted)
+          << "the volume object did not find its volume mounted again";
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.disk->GetName() + 1), m.disk->GetName()[0]),
                 c.objectName);
     }
