@@ -64,7 +64,9 @@ SInt16 VolumeAtMountPoint(const std::string& mountPoint) {
     FSVolumeRefNum vRefNum = 0;
     FSRef root;
     if (FSGetVolumeInfo(0, index, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root) != noErr) return 0;
-    UInt8 path[kMountNameLimit];
+    // A mount point is as long as its volume's name makes it (up to 255
+    // bytes in its leaf), not bounded as a node's path is.
+    UInt8 path[4096];
     if (FSRefMakePath(&root, path, sizeof path) != noErr) continue;
     if (mountPoint == reinterpret_cast<char*>(path)) return vRefNum;
   }

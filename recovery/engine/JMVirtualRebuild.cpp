@@ -68,6 +68,13 @@ OSErr JMVirtualRebuild::AppendRun(UInt64 first, UInt64 count, VirtualMapEntry* o
   if (Overlaps(first, count)) return paramErr;
   const UInt64 offset = fStore->GetLength();
   UInt64 left = count * kSectorSize;
+  // The run's length at once: a store in memory grows by little more than
+  // each write asks, which copies it over and over for a large run.
+  if (left > ~UInt64(0) - offset) return dskFulErr;
+  if (OSErr err = fStore->SetLength(offset + left)) {
+    fStore->SetLength(offset);
+    return err;
+  }
   UInt64 at = offset;
   while (left > 0) {
     const UInt32 n = UInt32(std::min<UInt64>(left, kZeroBlockBytes));

@@ -284,7 +284,11 @@ Expected Expect(const Volume& v, bool wrapperWanted) {
   }
 }
 
-void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted) {
+// The trees' bytes as sleuthkit gives them, by volume, offset and file: the
+// same for every view of a volume, and each icat run costs.
+typedef std::map<std::string, std::string> TreeBytesCache;
+
+void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted, TreeBytesCache* treeBytes) {
   const Expected e = Expect(v, wrapperWanted);
   EXPECT_EQ(device.GetFileSystemKind(), e.fileSystem);
   EXPECT_EQ(device.GetHeaderKind(), e.header);
@@ -302,7 +306,11 @@ void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted) {
     const std::string sectors = std::to_string(offset / 512);
     for (UInt32 file : {kHFSCatalogFileID, kHFSExtentsFileID}) {
       SCOPED_TRACE(file);
-      std::string icat = testsupport::Run({"icat", "-f", "hfs", "-o", sectors, v.path, std::to_string(file)}).out;
+      const std::string key = v.label + "|" + sectors + "|" + std::to_string(file);
+      const auto cached = treeBytes->find(key);
+      std::string icat = cached != treeBytes->end()
+                             ? cached->second
+                             : testsupport::Run({"icat", "-f", "hfs", "-o", sectors, v.path, std::to_string(file)}).out;
       if (icat.empty()) {
         // sleuthkit answers "metadata address too large" for the catalog of
         // a volume without an attributes file: the header's own fork data
@@ -316,6 +324,7 @@ void CheckView(QXDevice& device, const Volume& v, bool wrapperWanted) {
                             size_t(GetBE64(vh.data() + fork + kForkLogicalSize)));
         icat.assign(bytes.begin(), bytes.end());
       }
+      (*treeBytes)[key] = icat;
       ASSERT_GE(icat.size(), 512u);
       QXExtentList list = file == kHFSCatalogFileID ? device.GetHFSPlusCatalogExtents()
                                                     : device.GetHFSPlusExtentsFileExtents();
@@ -361,6 +370,7 @@ TEST(QXDeviceClassification, EveryKindByBothPaths) {
   testsupport::WriteFile(volumes[4].path, neither);
   for (const Volume& v : SampleDiskVolumes(dir)) volumes.push_back(v);
 
+  TreeBytesCache treeBytes;
   for (const Volume& v : volumes) {
     const std::string before = testsupport::Sha256(v.disk.empty() ? v.path : v.disk);
     // The same volume as partition 1 of a map, or in its own disk's map.
@@ -384,7 +394,7 @@ TEST(QXDeviceClassification, EveryKindByBothPaths) {
         Volume inMap = v;
         inMap.path = dir / "mapped-volume";
         testsupport::WriteFile(inMap.path, testsupport::ReadFile(v.path));
-        CheckView(device, inMap, wrapperWanted);
+        CheckView(device, inMap, wrapperWanted, &treeBytes);
       }
       ZIO* store = datatest::FileStore(v.path, false);
       ZMacFsVolume* volume = ZMacFsVolume::CreateForIO(store, true);
@@ -398,7 +408,7 @@ TEST(QXDeviceClassification, EveryKindByBothPaths) {
       {
         QXDevice device(volume, wrapperWanted);
         EXPECT_EQ(device.GetVolume(), volume);
-        CheckView(device, v, wrapperWanted);
+        CheckView(device, v, wrapperWanted, &treeBytes);
       }
       volume->Release();
     }
@@ -531,7 +541,8 @@ TEST(QXDeviceClassification, XorrisoVolumeOnTwoKilobyteBlocks) {
   Volume v{"xorriso", dir / "partition", 2, {}, 1};
   testsupport::WriteFile(v.path, std::vector<uint8_t>(image.begin() + long(start), image.end()));
   EXPECT_EQ(device.GetSectorSize(), 512u);
-  CheckView(device, v, false);
+  TreeBytesCache treeBytes;
+  CheckView(device, v, false, &treeBytes);
   EXPECT_EQ(testsupport::Sha256(iso), before);
 }
 

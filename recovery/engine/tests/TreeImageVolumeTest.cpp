@@ -204,12 +204,29 @@ TEST(TreeImageVolume, ThreeLevelCatalog) {
   const std::map<std::string, UInt32> before = hfstest::FlsPaths(image), after = hfstest::FlsPaths(copy);
   EXPECT_GT(before.size(), 2000u);
   EXPECT_EQ(before, after);
+  // Every data fork through one tsk_recover run per image (a reader run
+  // per file costs more than the rest of the test); resource forks by icat
+  // of the copy, against what was written. The trees' own files, which the
+  // rewrite changes, are left out.
+  auto userData = [&](const std::string& from, const char* scratchName) {
+    testsupport::TempDir scratch(scratchName);
+    std::map<std::string, std::string> data = hfstest::RecoverAll(from, scratch.path());
+    std::erase_if(data, [&](const auto& entry) { return before.count(entry.first) == 0; });
+    return data;
+  };
+  const std::map<std::string, std::string> dataBefore = userData(image, "image-deep-before"),
+                                           dataAfter = userData(copy, "image-deep-after");
+  EXPECT_EQ(dataAfter.size(), dataBefore.size());
+  EXPECT_TRUE(dataAfter == dataBefore) << "data forks differ after the rewrite";
   int read = 0;
   for (const auto& [path, inode] : before) {
-    if (path.find("number ") == std::string::npos || std::stoi(path.substr(path.find("number ") + 7)) % 50 != 0)
-      continue;
-    EXPECT_EQ(hfstest::Icat(copy, inode), hfstest::Icat(image, inode)) << path;
-    EXPECT_EQ(hfstest::Icat(copy, inode, true), hfstest::Icat(image, inode, true)) << path;
+    if (path.find("number ") == std::string::npos) continue;
+    const int number = std::stoi(path.substr(path.find("number ") + 7));
+    if (number % 50 != 0) continue;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const auto data = dataAfter.find(path);
+    EXPECT_EQ(data == dataAfter.end() ? std::string("<absent>") : data->second, "data of " + name) << path;
+    EXPECT_EQ(hfstest::Icat(copy, inode, true), number % 100 == 0 ? "rsrc" : "") << path;
     read++;
   }
   EXPECT_EQ(read, 40);

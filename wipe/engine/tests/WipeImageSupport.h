@@ -32,8 +32,8 @@ inline size_t Occurrences(const std::string& haystack, const std::string& needle
   return count;
 }
 inline std::string ImageText(const std::string& image) {
-  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
-  return std::string(bytes.begin(), bytes.end());
+  const std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 inline size_t CountIn(const std::string& image, const std::string& marker) {
   return Occurrences(ImageText(image), marker);

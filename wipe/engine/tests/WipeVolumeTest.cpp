@@ -58,10 +58,13 @@ class VolumeWipe : public testsupport::ImageDiskTest {
     program.reset();
     testsupport::ImageDiskTest::TearDown();
   }
-  // An HFS Plus volume by newfs_hfs, with marked files in it.
-  std::string PlusImage() {
+  // An HFS Plus volume by newfs_hfs, with marked files in it. Small where
+  // the size is not the point: a wipe writes all of it, three times when
+  // secure.
+  std::string PlusImage(int megabytes = 16) {
     const std::string image = dir / "plus.img";
-    testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-s", "16m", "-v", "Old Volume", image});
+    testsupport::RunResult r =
+        testsupport::Run({HALVIK_NEWFS_HFS, "-s", std::to_string(megabytes) + "m", "-v", "Old Volume", image});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     {
       hfstest::MountedImage m(image);
@@ -105,7 +108,7 @@ TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string image = PlusImage();
+    const std::string image = PlusImage(4);
     const std::string disk = dir / "disk.img";
     const int partition = EmbedVolume(image, disk);
     std::string bsd;
@@ -120,6 +123,8 @@ TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
       EXPECT_EQ(window.GetCount(), window.GetMaximum());
       const std::string mountPoint = DiskArbMountPoint(bsd);
       EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.leaf) << "mounted again";
+      EXPECT_EQ(VolumeIDKind(m.disk->GetVolume()->GetPartitionDriver()->GetAddress().idWord), kVolumeIDMounted)
+          << "the volume object did not find its volume mounted again";
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.disk->GetName() + 1), m.disk->GetName()[0]),
                 c.objectName);
     }
@@ -189,7 +194,7 @@ TEST_F(VolumeWipe, AWriteProtectedVolumeIsRefusedAndStaysMounted) {
 TEST_F(VolumeWipe, ACancelStillReinitialisesAFailedFormatIsReportedAMountTimeOutIsNot) {
   if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
   {
-    const std::string image = PlusImage();
+    const std::string image = PlusImage(4);
     const std::string disk = dir / "disk.img";
     MountedDisk m(disk, EmbedVolume(image, disk));
     ASSERT_TRUE(m.ok());
@@ -205,7 +210,7 @@ TEST_F(VolumeWipe, ACancelStillReinitialisesAFailedFormatIsReportedAMountTimeOut
   {
     // The image goes away under the wipe once it has written everything:
     // the format that follows cannot write, and says so.
-    const std::string image = PlusImage();
+    const std::string image = PlusImage(4);
     const std::string disk = dir / "disk.img";
     MountedDisk m(disk, EmbedVolume(image, disk));
     ASSERT_TRUE(m.ok());
@@ -225,7 +230,7 @@ TEST_F(VolumeWipe, ACancelStillReinitialisesAFailedFormatIsReportedAMountTimeOut
   {
     // A mount that does not show in time is no failure: the new volume is
     // there and may still appear.
-    const std::string image = PlusImage();
+    const std::string image = PlusImage(4);
     const std::string disk = dir / "disk.img";
     MountedDisk m(disk, EmbedVolume(image, disk));
     ASSERT_TRUE(m.ok());
