@@ -129,6 +129,22 @@ click_text() {
   col=$(col_of "$top" "$1") || return 1
   click "$((col + ${#1} / 2))" "$top"
 }
+# Whether the focused control (shown in reverse video) holds the text.
+focused() { reverse_runs | grep -q -- "$1"; }
+# Tab (at most eight times) until the focused control holds the text. The
+# focus moves at once: three seconds for it before the next Tab (the
+# controls come round again, so a Tab too many is no harm).
+tab_to() {
+  local n i
+  for ((n = 0; n < 8; n++)); do
+    tm send-keys -t "$session" Tab
+    for ((i = 0; i < 30; i++)); do
+      focused "$1" && return 0
+      nap 0.1
+    done
+  done
+  return 1
+}
 # Whether the screen's second row (an open menu's top edge) holds the text.
 second_row_has() {
   local text

@@ -42,20 +42,6 @@ HALVIK_ROOT=$root "$makedisk" -size 8192 "$work/big.img" >/dev/null || { echo "F
 disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$work/big.img" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
 [ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
 
-focused() { reverse_runs | grep -q -- "$1"; }
-tab_to() {  # Tab (at most eight times) until the focused control holds the text
-  local n i
-  for ((n = 0; n < 8; n++)); do
-    tm send-keys -t "$session" Tab
-    # The focus moves at once: three seconds for it before the next Tab
-    # (the controls come round again, so a Tab too many is no harm).
-    for ((i = 0; i < 30; i++)); do
-      focused "$1" && return 0
-      nap 0.1
-    done
-  done
-  return 1
-}
 started() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
   wait_for '^ +File +Edit' && wait_for 'Sample HFS\+ +Ready'

@@ -240,7 +240,6 @@ check "Up moves it back to the first row and stays there" up_to_top
 # The preview disk attached read-only, by hdiutil's listing.
 preview_attached() { HALVIK_ROOT=$root "$hdiutil" info | grep -A1 'plug-in disk image' | grep -q 'read-only *: true'; }
 preview_gone() { ! HALVIK_ROOT=$root "$hdiutil" info | grep -q 'plug-in disk image'; }
-focused() { reverse_runs | grep -q -- "$1"; }
 unfocused() { ! focused "$1"; }
 tab_reaches_buttons() {
   tm send-keys -t "$session" Tab
@@ -302,20 +301,6 @@ back_to_top() {
   [ "$(selected_line)" = "$first" ]
 }
 check "Up returns to the first row" back_to_top
-# Tab (at most eight times) until the focused control holds the text.
-tab_to() {
-  local n i
-  for ((n = 0; n < 8; n++)); do
-    tm send-keys -t "$session" Tab
-    # The focus moves at once: three seconds for it before the next Tab
-    # (the controls come round again, so a Tab too many is no harm).
-    for ((i = 0; i < 30; i++)); do
-      focused "$1" && return 0
-      nap 0.1
-    done
-  done
-  return 1
-}
 # Walks to the top row, then down to the first row whose name and state
 # match the pattern (rows change places as volumes are mounted again).
 select_row() {
