@@ -19,7 +19,6 @@ name=browser
 # shellcheck source=/dev/null
 . "$(dirname "$0")/mounted-sample.sh"
 
-key() { tm send-keys -t "$session" "$@"; }
 click_on() {  # click_on <text>: the second cell of the text where it shows first
   local top col
   top=$(row_of "$1")
@@ -110,10 +109,6 @@ deleted() {
 }
 check "Command-Delete on Letter asks with its name; Yes removes it and its row" deleted
 
-ended() {
-  key M-q
-  wait_for 'ENDED 0'
-}
 check "the block editor quits" ended
 check "the disk detaches" detach
 on_disk() {

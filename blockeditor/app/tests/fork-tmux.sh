@@ -25,7 +25,6 @@ name=fork
 . "$(dirname "$0")/mounted-sample.sh"
 start=$(hfsplus_start)
 
-key() { tm send-keys -t "$session" "$@"; }
 bar='^ +File +Edit +Go +Block +Templates +Window'
 run_editor() {
   key "clear; HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter

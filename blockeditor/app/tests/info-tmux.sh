@@ -29,7 +29,6 @@ click_on_row() {  # click_on_row <row text> <text> <cells in>: a click in the te
   click "$((col + $3))" "$top"
 }
 click_text() { click_on_row "$1" "$1" 1; }  # the second cell of the text where it shows first
-key() { tm send-keys -t "$session" "$@"; }
 # The open File menu's box: the rows below the bar up to its bottom edge
 # (the first column's corner: fields of the window behind have corners too).
 menu_box() { screen | sed -n '2,32p' | sed -E '/^ ?└/q'; }
@@ -175,10 +174,6 @@ volume_window() {
     wait_for 'Block size: +[1-9]'
 }
 check "Get Info on the volume's row shows the disk image's window: blocks, map entries, capacity, block size" volume_window
-ended() {
-  key M-q
-  wait_for 'ENDED 0'
-}
 check "the block editor quits" ended
 
 check "the disk detaches" detach

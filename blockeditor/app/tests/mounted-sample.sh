@@ -23,6 +23,11 @@ detach() {
   [ -z "$disk" ]
 }
 cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
+key() { tm send-keys -t "$session" "$@"; }
+ended() {  # Alt-Q, and the block editor's shell line says it ended well
+  key M-q
+  wait_for 'ENDED 0'
+}
 trap cleanup EXIT
 mkdir -p "$root"
 "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
