@@ -5,6 +5,11 @@ set -u
 build=${1:-build}
 jobs=$(nproc)
 cd "$build" || exit 1
+# Page faults are dear on virtual machines, and the tests fill and drop
+# buffers of whole disk images: malloc's large blocks on transparent huge
+# pages (where the kernel offers them on request) halve the time of such
+# tests.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1}
 status=0
 start=$SECONDS
 # The terminal walk-throughs spend most of their time waiting for the screen:
