@@ -59,18 +59,52 @@ function(halvik_test_program target)
   endif()
 endfunction()
 
+# The folders' test programs share one precompiled header of GoogleTest,
+# GoogleMock and the standard library. With clang it takes about a third off
+# the compile time of the test programs; g++ spends as long loading its much
+# larger header as it saves, so its builds go without. Every test program is
+# compiled with the same options (_halvik_test_options), as sharing requires.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_halvik_pch_default ON)
+else()
+  set(_halvik_pch_default OFF)
+endif()
+option(HALVIK_TEST_PCH "Share a precompiled header among the test programs" ${_halvik_pch_default})
+
+# The options of every folder's test program, and of the header they share.
+function(_halvik_test_options target)
+  halvik_test_program(${target})
+  target_compile_definitions(${target} PRIVATE
+    HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
+    HALVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(HALVIK_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)  # for ccache
+  endif()
+endfunction()
+
+function(_halvik_test_compile target)
+  _halvik_test_options(${target})
+  if(HALVIK_TEST_PCH)
+    if(NOT TARGET halvik_test_pch)
+      add_library(halvik_test_pch OBJECT "${CMAKE_SOURCE_DIR}/cmake/TestHeaders.cpp")
+      target_link_libraries(halvik_test_pch PRIVATE GTest::gtest GTest::gmock)
+      _halvik_test_options(halvik_test_pch)
+      target_precompile_headers(halvik_test_pch PRIVATE "${CMAKE_SOURCE_DIR}/cmake/TestHeaders.h")
+      set_target_properties(halvik_test_pch PROPERTIES UNITY_BUILD OFF)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM halvik_test_pch)
+  endif()
+endfunction()
+
 function(_halvik_tests target label)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(tsrcs)
     add_executable(${target}_tests ${tsrcs})
     target_link_libraries(${target}_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    halvik_test_program(${target}_tests)
+    _halvik_test_compile(${target}_tests)
     _halvik_link_system_resources(${target}_tests)
-    target_compile_definitions(${target}_tests PRIVATE
-      HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
-      HALVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target}_tests
       PROPERTIES LABELS "${label}"
       DISCOVERY_TIMEOUT 120)
@@ -79,12 +113,8 @@ function(_halvik_tests target label)
   if(ssrcs)
     add_executable(${target}_slow_tests ${ssrcs})
     target_link_libraries(${target}_slow_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    halvik_test_program(${target}_slow_tests)
+    _halvik_test_compile(${target}_slow_tests)
     _halvik_link_system_resources(${target}_slow_tests)
-    target_compile_definitions(${target}_slow_tests PRIVATE
-      HALVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      HALVIK_SHARED_DIR="${HALVIK_SHARED_DIR}"
-      HALVIK_BINARY_DIR="${CMAKE_BINARY_DIR}")
     gtest_discover_tests(${target}_slow_tests
       PROPERTIES LABELS slow
       DISCOVERY_TIMEOUT 120)
