@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -47,6 +48,7 @@
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "tests/fixtures/SleuthkitForks.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/TextClasses.h"
 #include "ui/ToolkitClasses.h"
@@ -123,21 +125,19 @@ std::string Pattern(size_t length, char seed) {
   return bytes;
 }
 
-// The allocation blocks istat lists for a fork, in fork order.
-std::vector<UInt64> IstatBlocks(const std::string& image, UInt32 inode, bool resource) {
-  const std::string out =
-      testsupport::Run({"istat", "-o", std::to_string(kVolumeStart), image, std::to_string(inode)}).out;
-  const std::string title = resource ? "Resource Fork Blocks:" : "Data Fork Blocks:";
-  std::vector<UInt64> blocks;
-  const size_t at = out.find(title);
-  if (at == std::string::npos) return blocks;
-  std::istringstream lines(out.substr(at + title.size()));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(':') != std::string::npos) break;
-    std::istringstream words(line);
-    for (UInt64 block = 0; words >> block;) blocks.push_back(block);
-  }
-  return blocks;
+// The files' forks as sleuthkit lists them, all in one go.
+std::map<uint32_t, testsupport::SleuthkitFile> SleuthkitFiles(const std::string& image, const std::vector<UInt32>& ids) {
+  std::map<uint32_t, testsupport::SleuthkitFile> files;
+  std::string problem;
+  EXPECT_TRUE(testsupport::ListSleuthkitForks(image, kVolumeStart, ids, &files, &problem)) << problem;
+  for (const auto& [id, file] : files) EXPECT_EQ(file.error, "") << id;
+  return files;
+}
+
+// The allocation blocks of one of the file's forks, in fork order.
+std::vector<UInt64> ForkBlocks(const testsupport::SleuthkitFile& file, bool resource) {
+  const std::vector<uint64_t> blocks = testsupport::SleuthkitBlocks(resource ? file.rsrc : file.data);
+  return {blocks.begin(), blocks.end()};
 }
 
 UInt32 BlockSize(const std::string& image) {
@@ -310,10 +310,11 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
   const UInt32 blockSize = BlockSize(fImage);
   ASSERT_GE(blockSize, 512u);
   std::vector<UInt8> image = testsupport::ReadFile(fImage);
+  std::map<uint32_t, testsupport::SleuthkitFile> listed = SleuthkitFiles(fImage, ids);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const size_t length = c.rsrc != 0 ? c.rsrc : c.data;
-    const std::vector<UInt64> blocks = IstatBlocks(fImage, ids[i], c.rsrc != 0);
+    const std::vector<UInt64> blocks = ForkBlocks(listed[ids[i]], c.rsrc != 0);
     ASSERT_EQ(blocks.size(), (length + blockSize - 1) / blockSize) << c.name;
     if (length == 0) continue;
     const UInt64 last = (kVolumeStart * 512) + blocks.back() * blockSize;
@@ -337,7 +338,7 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
     Str255 title;
     window->GetDescriptor(title);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), c.name);
-    const std::vector<UInt64> blocks = IstatBlocks(fImage, ids[i], c.rsrc != 0);
+    const std::vector<UInt64> blocks = ForkBlocks(listed[ids[i]], c.rsrc != 0);
     const std::string fork = c.rsrc != 0 ? Pattern(c.rsrc, 'r') : Pattern(c.data, 'a');
     for (UInt64 s = 0; s < std::max<UInt64>(c.sectors, 1); ++s) {
       SCOPED_TRACE(s);
@@ -381,6 +382,7 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
   File("Both", Pattern(700, 'd'), Pattern(300, 'e'), &both);
   TestForkWindow* window = Open(SpecNamed("Both"));
   ASSERT_NE(window, nullptr);
+  const testsupport::SleuthkitFile bothListed = SleuthkitFiles(fImage, {both})[both];
   for (const bool resource : {false, true, false}) {
     SCOPED_TRACE(resource);
     window->ObeyCommand(resource ? cmd_QXShowResourceFork : cmd_QXShowDataFork, nullptr);
@@ -389,7 +391,7 @@ TEST_F(ForkWindowTest, ForksAtTheEdgesOfASectorAtDiskLevel) {
     EXPECT_EQ(window->GetSectorCount(), resource ? 1u : 2u);
     UInt64 volumeSector = 0;
     ASSERT_TRUE(window->GetVolumeSector(&volumeSector));
-    EXPECT_EQ(volumeSector, IstatBlocks(fImage, both, resource).at(0) * (blockSize / 512));
+    EXPECT_EQ(volumeSector, ForkBlocks(bothListed, resource).at(0) * (blockSize / 512));
     const UInt32 shown = resource ? 300 : 512;
     EXPECT_EQ(Shown(window, shown), (resource ? Pattern(300, 'e') : Pattern(700, 'd')).substr(0, shown));
   }
@@ -513,8 +515,9 @@ TEST_F(ForkWindowTest, AWriteChangesOnlyTheForksBytes) {
   ASSERT_EQ(after.size(), before.size());
   // Every changed byte lies inside one of the forks, below its length.
   std::vector<std::pair<UInt64, UInt64>> allowed;
+  std::map<uint32_t, testsupport::SleuthkitFile> listed = SleuthkitFiles(fImage, ids);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const std::vector<UInt64> blocks = IstatBlocks(fImage, ids[i], false);
+    const std::vector<UInt64> blocks = ForkBlocks(listed[ids[i]], false);
     ASSERT_EQ(blocks.size(), 1u);
     const UInt64 start = kVolumeStart * 512 + blocks[0] * blockSize;
     allowed.push_back({start, start + cases[i].length});

@@ -85,10 +85,15 @@ void ExpectSameAsSleuthkit(ZHFSPlusVolume* volume, const std::string& image, UIn
   std::map<UInt32, TreePosition> files = voltest::CatalogFiles(volume);
   std::vector<voltest::ListedFile> listed = voltest::Fls(image, sectorOffset);
   ASSERT_EQ(listed.empty(), !withFiles);
+  std::vector<UInt32> inodes;
+  for (const voltest::ListedFile& f : listed) inodes.push_back(f.inode);
+  std::map<UInt32, ForkFacts> forks;
+  ASSERT_TRUE(voltest::SleuthkitForks(image, inodes, sectorOffset, theirs.blockSize, &forks));
   for (const voltest::ListedFile& f : listed) {
     SCOPED_TRACE(f.path);
     ASSERT_EQ(files.count(f.inode), 1u);
-    ForkFacts mine, other = voltest::Istat(image, f.inode, sectorOffset);
+    ForkFacts mine;
+    const ForkFacts& other = forks[f.inode];
     ASSERT_TRUE(voltest::ReadForks(volume, files[f.inode], &mine));
     EXPECT_EQ(mine.dataSize, other.dataSize);
     EXPECT_EQ(mine.rsrcSize, other.rsrcSize);

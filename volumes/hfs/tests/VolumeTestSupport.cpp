@@ -14,6 +14,7 @@
 #include "storage/btree/ExtentsLookups.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
+#include "tests/fixtures/SleuthkitForks.h"
 
 namespace voltest {
 
@@ -155,25 +156,6 @@ std::vector<std::string> Command(std::vector<std::string> head, UInt64 offset, s
 }
 
 // The block numbers listed under a heading, up to the next blank line.
-std::vector<UInt32> BlockList(const std::string& text, const std::string& heading) {
-  std::vector<UInt32> blocks;
-  size_t at = text.find(heading);
-  if (at == std::string::npos) return blocks;
-  std::istringstream in(text.substr(text.find('\n', at) + 1));
-  for (std::string line; std::getline(in, line);) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) break;
-    std::istringstream words(line);
-    // Single blocks, or runs written "first-last".
-    for (std::string w; words >> w;) {
-      size_t dash = w.find('-');
-      UInt32 first = UInt32(std::stoul(w.substr(0, dash)));
-      UInt32 last = dash == std::string::npos ? first : UInt32(std::stoul(w.substr(dash + 1)));
-      for (UInt32 b = first; b <= last; ++b) blocks.push_back(b);
-    }
-  }
-  return blocks;
-}
-
 std::string DateOf(const std::string& text) { return text.substr(0, 19); }
 
 }  // namespace
@@ -208,18 +190,26 @@ std::vector<ListedFile> Fls(const std::string& image, UInt64 sectorOffset) {
   return files;
 }
 
-ForkFacts Istat(const std::string& image, UInt32 inode, UInt64 sectorOffset) {
-  std::string out =
-      testsupport::Run(Command({"istat", "-f", "hfs"}, sectorOffset, {image, std::to_string(inode)})).out;
-  ForkFacts f;
-  f.dataSize = std::stoull("0" + After(out, "\nSize:"));
-  std::string rsrc = After(out, "Resource fork size:");
-  f.rsrcSize = rsrc.empty() ? 0 : std::stoull(rsrc);
-  f.dataBlocks = BlockList(out, "Data Fork Blocks:");
-  f.rsrcBlocks = BlockList(out, "Resource Fork Blocks:");
-  std::vector<std::string> icat = Command({"icat", "-f", "hfs"}, sectorOffset, {image, std::to_string(inode)});
-  f.data = testsupport::Run(icat).out;
-  return f;
+::testing::AssertionResult SleuthkitForks(const std::string& image, const std::vector<UInt32>& inodes,
+                                          UInt64 sectorOffset, UInt64 blockSize, std::map<UInt32, ForkFacts>* facts) {
+  std::map<uint32_t, testsupport::SleuthkitFile> files;
+  std::string problem;
+  if (!testsupport::ListSleuthkitForks(image, sectorOffset, inodes, &files, &problem))
+    return ::testing::AssertionFailure() << problem;
+  auto blocks = [](const testsupport::SleuthkitFork& fork) {
+    const std::vector<uint64_t> all = testsupport::SleuthkitBlocks(fork);
+    return std::vector<UInt32>(all.begin(), all.end());
+  };
+  for (const auto& [inode, file] : files) {
+    if (!file.error.empty()) return ::testing::AssertionFailure() << "sleuthkit on " << inode << ": " << file.error;
+    ForkFacts& f = (*facts)[inode];
+    f.dataSize = file.data.logicalSize;
+    f.rsrcSize = file.rsrc.logicalSize;
+    f.dataBlocks = blocks(file.data);
+    f.rsrcBlocks = blocks(file.rsrc);
+    f.data = testsupport::ReadSleuthkitFork(image, sectorOffset, blockSize, file.data);
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::string DateText(UInt32 seconds1904) {

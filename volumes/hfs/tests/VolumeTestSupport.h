@@ -99,7 +99,10 @@ struct ListedFile {
 VolumeFacts Fsstat(const std::string& image, UInt64 sectorOffset = 0);
 // Files and links (r/r, l/l) of user catalog node IDs.
 std::vector<ListedFile> Fls(const std::string& image, UInt64 sectorOffset = 0);
-ForkFacts Istat(const std::string& image, UInt32 inode, UInt64 sectorOffset = 0);
+// The forks of the files `inodes`, their data forks' bytes read where
+// sleuthkit's blocks put them.
+::testing::AssertionResult SleuthkitForks(const std::string& image, const std::vector<UInt32>& inodes,
+                                          UInt64 sectorOffset, UInt64 blockSize, std::map<UInt32, ForkFacts>* facts);
 
 // The same read through our volume.
 VolumeFacts VolumeFactsOf(ZHFSPlusVolume* volume);

@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
@@ -26,6 +24,7 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/SleuthkitForks.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
@@ -113,49 +112,6 @@ std::u16string SleuthkitName(const std::string& shown) {
   if (shown == "^^^^HFS+ Private Data") return std::u16string(4, u'\0') + u"HFS+ Private Data";
   if (shown == ".HFS+ Private Directory Data^") return u".HFS+ Private Directory Data\r";
   return FromUtf8(shown);
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-// ---- sleuthkit -----------------------------------------------------------------
-
-std::vector<std::string> SleuthkitArgs(const char* program, const std::string& image, UInt64 sectorOffset) {
-  std::vector<std::string> argv = {program, "-f", "hfs"};
-  if (sectorOffset) {
-    argv.push_back("-o");
-    argv.push_back(std::to_string(sectorOffset));
-  }
-  argv.push_back(image);
-  return argv;
-}
-
-// istat's block list after a heading ("Data Fork Blocks:"), runs "a-b" or
-// single blocks, up to the next blank line.
-std::vector<ListedExtent> IstatBlocks(const std::string& out, const std::string& heading) {
-  std::vector<ListedExtent> runs;
-  size_t at = out.find("\n" + heading);
-  if (at == std::string::npos) return runs;
-  std::istringstream in(out.substr(out.find('\n', at + 1) + 1));
-  for (std::string line; std::getline(in, line);) {
-    if (Trim(line).empty() || line.back() == ':') break;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) {
-      const size_t dash = word.find('-');
-      const UInt32 first = UInt32(std::stoul(word.substr(0, dash)));
-      const UInt32 last = dash == std::string::npos ? first : UInt32(std::stoul(word.substr(dash + 1)));
-      runs.push_back({first, last - first + 1});
-    }
-  }
-  return MergeRuns(runs);
-}
-
-UInt64 IstatNumber(const std::string& out, const std::string& label) {
-  size_t at = out.find("\n" + label);
-  if (at == std::string::npos) return 0;
-  return std::strtoull(out.c_str() + at + 1 + label.size(), nullptr, 10);
 }
 
 // ---- hfsutils ------------------------------------------------------------------
@@ -842,7 +798,7 @@ OpenedVolume::~OpenedVolume() {
 bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vector<ListedItem>* items,
                        std::string* problem) {
   items->clear();
-  testsupport::RunResult fs = testsupport::Run(SleuthkitArgs("fsstat", image, sectorOffset));
+  testsupport::RunResult fs = testsupport::Run(testsupport::SleuthkitCommand("fsstat", image, sectorOffset));
   const std::string label = "Volume Name: ";
   const size_t at = fs.out.find(label);
   if (fs.exitCode != 0 || at == std::string::npos) return Fail(problem, "fsstat failed: " + fs.err);
@@ -851,10 +807,10 @@ bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vecto
   root.parentID = kHFSRootParentID;
   root.name = FromUtf8(fs.out.substr(at + label.size(), fs.out.find('\n', at) - at - label.size()));
   items->push_back(root);
-  const UInt64 blockSize = IstatNumber(fs.out, "Allocation Block Size: ");
+  const UInt64 blockSize = testsupport::SleuthkitNumber(fs.out, "Allocation Block Size: ");
   if (blockSize == 0) return Fail(problem, "fsstat gives no allocation block size");
 
-  std::vector<std::string> argv = SleuthkitArgs("fls", image, sectorOffset);
+  std::vector<std::string> argv = testsupport::SleuthkitCommand("fls", image, sectorOffset);
   argv.insert(argv.begin() + 1, {"-r", "-p"});
   testsupport::RunResult fls = testsupport::Run(argv);
   if (fls.exitCode != 0) return Fail(problem, "fls failed: " + fls.err);
@@ -881,52 +837,31 @@ bool ListWithSleuthkit(const std::string& image, UInt64 sectorOffset, std::vecto
     idOfPath[path] = item.id;
     items->push_back(item);
   }
-  // istat for every file, a few at a time: each run costs tens of
-  // milliseconds. A fork's bytes are read where istat's block list puts them
-  // (what icat would give, without a run of its own for each fork).
-  std::vector<std::string> failures(items->size());
-  std::atomic<size_t> next{1};
-  auto work = [&] {
-    for (size_t i = next++; i < items->size(); i = next++) {
-      ListedItem& item = (*items)[i];
-      if (item.kind != kListedFile) continue;
-      std::vector<std::string> istatArgs = SleuthkitArgs("istat", image, sectorOffset);
-      istatArgs.push_back(std::to_string(item.id));
-      testsupport::RunResult istat = testsupport::Run(istatArgs);
-      if (istat.exitCode != 0) {
-        failures[i] = "istat failed on " + std::to_string(item.id) + ": " + istat.err;
-        continue;
-      }
-      item.data.logicalSize = IstatNumber(istat.out, "Size:");
-      item.rsrc.logicalSize = IstatNumber(istat.out, "Resource fork size:");
-      item.data.extents = IstatBlocks(istat.out, "Data Fork Blocks:");
-      item.rsrc.extents = IstatBlocks(istat.out, "Resource Fork Blocks:");
-      for (bool resource : {false, true}) {
-        ListedFork& fork = resource ? item.rsrc : item.data;
-        if (fork.logicalSize == 0) continue;
-        std::string bytes;
-        for (const ListedExtent& e : fork.extents) {
-          if (bytes.size() >= fork.logicalSize) break;
-          const size_t piece = size_t(std::min<UInt64>(UInt64(e.blockCount) * blockSize,
-                                                       fork.logicalSize - bytes.size()));
-          const size_t start = bytes.size();
-          bytes.resize(start + piece);
-          if (!ReadImage(image, sectorOffset * 512 + UInt64(e.firstBlock) * blockSize, bytes.data() + start, piece)) {
-            bytes.resize(start);
-            break;
-          }
-        }
-        if (bytes.size() != fork.logicalSize)
-          failures[i] = "istat's blocks hold " + std::to_string(bytes.size()) + " bytes of " + std::to_string(item.id);
-        fork.contentHash = ContentHash(bytes);
-      }
+  // The forks as sleuthkit reads them, all files in one go; a fork's bytes are
+  // read where its runs put them (what icat would give).
+  std::vector<UInt32> ids;
+  for (const ListedItem& item : *items)
+    if (item.kind == kListedFile) ids.push_back(item.id);
+  std::map<UInt32, testsupport::SleuthkitFile> forks;
+  if (!testsupport::ListSleuthkitForks(image, sectorOffset, ids, &forks, problem)) return false;
+  for (ListedItem& item : *items) {
+    if (item.kind != kListedFile) continue;
+    const testsupport::SleuthkitFile& file = forks[item.id];
+    if (!file.error.empty()) return Fail(problem, "sleuthkit cannot read " + std::to_string(item.id) + ": " + file.error);
+    for (bool resource : {false, true}) {
+      const testsupport::SleuthkitFork& theirs = resource ? file.rsrc : file.data;
+      ListedFork& fork = resource ? item.rsrc : item.data;
+      fork.logicalSize = theirs.logicalSize;
+      for (const testsupport::SleuthkitRun& run : theirs.runs)
+        fork.extents.push_back({UInt32(run.firstBlock), UInt32(run.blockCount)});
+      if (fork.logicalSize == 0) continue;
+      const std::string bytes = testsupport::ReadSleuthkitFork(image, sectorOffset, blockSize, theirs);
+      if (bytes.size() != fork.logicalSize)
+        return Fail(problem, "sleuthkit's blocks hold " + std::to_string(bytes.size()) + " bytes of " +
+                                 std::to_string(item.id));
+      fork.contentHash = ContentHash(bytes);
     }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back(work);
-  for (std::thread& t : threads) t.join();
-  for (const std::string& f : failures)
-    if (!f.empty()) return Fail(problem, f);
+  }
   return true;
 }
 
