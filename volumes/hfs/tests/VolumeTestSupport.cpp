@@ -155,7 +155,6 @@ std::vector<std::string> Command(std::vector<std::string> head, UInt64 offset, s
   return head;
 }
 
-// The block numbers listed under a heading, up to the next blank line.
 std::string DateOf(const std::string& text) { return text.substr(0, 19); }
 
 }  // namespace
