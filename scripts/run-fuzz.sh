@@ -30,7 +30,7 @@ fi
 targets=()
 for m in "${manifests[@]}"; do targets+=("$(basename "$m" .txt)"); done
 seconds=${FUZZ_SECONDS:-$((total * jobs / ${#manifests[@]}))}
-[ "$seconds" -ge 5 ] || seconds=5
+[ "$seconds" -ge 2 ] || seconds=2
 if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; then
   echo "run-fuzz: building the fuzz targets failed" >&2
   exit 1

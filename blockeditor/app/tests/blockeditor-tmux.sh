@@ -476,8 +476,9 @@ refused() {
   key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
   # queues, and Write Queued Blocks refuses.
-  # (The alert's text wraps after "are not".)
-  if ! wait_for 'Blocks of a mounted volume are not'; then
+  # (The alert's text wraps after "are not".) A direct refusal comes at
+  # once: five seconds for it, not the full wait, before the queue's road.
+  if ! tmux_looks_=50 wait_for 'Blocks of a mounted volume are not'; then
     open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
   fi
   key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]
