@@ -97,6 +97,30 @@ function(_halvik_test_compile target)
   endif()
 endfunction()
 
+# halvik_gtest_suites(<test program> LABELS <labels...> [RESOURCE_LOCK <name>])
+#   Registers each test suite of a GoogleTest program as one ctest test named
+#   after the suite, found after each link (cmake/GTestSuites.cmake).
+function(halvik_gtest_suites target)
+  cmake_parse_arguments(G "" "RESOURCE_LOCK" "LABELS" ${ARGN})
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  string(REPLACE ";" "|" labels "${G_LABELS}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>"
+      -D "WORKDIR=${CMAKE_CURRENT_BINARY_DIR}" -D "OUTPUT=${suites}"
+      -D "LABELS=${labels}" -D "RESOURCE_LOCK=${G_RESOURCE_LOCK}"
+      -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake"
+    BYPRODUCTS "${suites}"
+    VERBATIM)
+  file(WRITE "${include_file}"
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 function(_halvik_tests target label)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
@@ -105,9 +129,7 @@ function(_halvik_tests target label)
     target_link_libraries(${target}_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     _halvik_test_compile(${target}_tests)
     _halvik_link_system_resources(${target}_tests)
-    gtest_discover_tests(${target}_tests
-      PROPERTIES LABELS "${label}"
-      DISCOVERY_TIMEOUT 120)
+    halvik_gtest_suites(${target}_tests LABELS "${label}")
   endif()
   file(GLOB ssrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/slow/*.cpp")
   if(ssrcs)
@@ -115,9 +137,7 @@ function(_halvik_tests target label)
     target_link_libraries(${target}_slow_tests PRIVATE ${target} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     _halvik_test_compile(${target}_slow_tests)
     _halvik_link_system_resources(${target}_slow_tests)
-    gtest_discover_tests(${target}_slow_tests
-      PROPERTIES LABELS slow
-      DISCOVERY_TIMEOUT 120)
+    halvik_gtest_suites(${target}_slow_tests LABELS slow)
   endif()
 endfunction()
 

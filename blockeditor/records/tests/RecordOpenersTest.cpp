@@ -87,7 +87,11 @@ std::map<std::string, UInt32> FlsRoot(const std::string& image, UInt64 startSect
 
 class RecordOpenersTest : public ::testing::Test {
  protected:
+  // One platform root for the suite: its tests attach the image one after
+  // another in one process, which the File Manager follows only under the
+  // root it started with.
   static void SetUpTestSuite() {
+    sRoot = new testsupport::ScopedPlatformRoot();
     sDir = new testsupport::TempDir("qxopeners");
     sImage = *sDir / "sample.img";
     sMade = testsupport::Run({kMakeSample, sImage}).exitCode == 0;
@@ -97,11 +101,12 @@ class RecordOpenersTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete sDir;
     sDir = nullptr;
+    delete sRoot;
+    sRoot = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(sMade);
     ASSERT_EQ(sStarts.size(), 2u) << "the HFS Plus and the HFS partition";
-    fRoot = std::make_unique<testsupport::ScopedPlatformRoot>();
     RegisterToolkitClasses();
     RegisterAllTextClasses();
     RegisterTemplateViewClasses();
@@ -154,11 +159,11 @@ class RecordOpenersTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
   }
 
+  static testsupport::ScopedPlatformRoot* sRoot;
   static testsupport::TempDir* sDir;
   static std::string sImage;
   static bool sMade;
   static std::vector<UInt64> sStarts;
-  std::unique_ptr<testsupport::ScopedPlatformRoot> fRoot;
   uitest::Session fSession;
   LApplication* fApp = nullptr;
   SmartFieldAlertSink fPreviousSink = nullptr;
@@ -167,6 +172,7 @@ class RecordOpenersTest : public ::testing::Test {
   std::vector<std::string> fMountPoints;
 };
 
+testsupport::ScopedPlatformRoot* RecordOpenersTest::sRoot = nullptr;
 testsupport::TempDir* RecordOpenersTest::sDir = nullptr;
 std::string RecordOpenersTest::sImage;
 bool RecordOpenersTest::sMade = false;

@@ -51,8 +51,15 @@ std::map<std::string, std::string> Mounts() {
 
 class PickerTest : public ::testing::Test {
  protected:
+  // One platform root for the suite: its tests attach the disks one after
+  // another in one process, which the File Manager follows only under the
+  // root it started with.
+  static void SetUpTestSuite() { sRoot = new testsupport::ScopedPlatformRoot(); }
+  static void TearDownTestSuite() {
+    delete sRoot;
+    sRoot = nullptr;
+  }
   void SetUp() override {
-    fRoot = std::make_unique<testsupport::ScopedPlatformRoot>();
     RegisterToolkitClasses();
     RegisterAllTextClasses();
     RegisterTemplateViewClasses();
@@ -98,13 +105,15 @@ class PickerTest : public ::testing::Test {
     fSession.RunUntilIdle();
   }
 
-  std::unique_ptr<testsupport::ScopedPlatformRoot> fRoot;
+  static testsupport::ScopedPlatformRoot* sRoot;
   std::unique_ptr<testsupport::TempDir> fDir = std::make_unique<testsupport::TempDir>("qxpicker");
   uitest::Session fSession;
   LApplication* fApp = nullptr;
   SmartFieldAlertSink fPreviousSink = nullptr;
   std::string fSample, fWrapped, fSampleDisk, fWrappedDisk;
 };
+
+testsupport::ScopedPlatformRoot* PickerTest::sRoot = nullptr;
 
 // One row per volume, mounted or found on its partition; the wrapper box
 // on for the wrapper only; a rename and a detach reach the rows; a double
