@@ -27,7 +27,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 string(REPLACE "|" ";" labels "${LABELS}")
-set(props "LABELS [==[${labels}]==]")
+# The programs' main exits 77 when every test it ran was skipped.
+set(props "LABELS [==[${labels}]==] SKIP_RETURN_CODE 77")
 if(RESOURCE_LOCK)
   string(APPEND props " RESOURCE_LOCK [==[${RESOURCE_LOCK}]==]")
 endif()
