@@ -41,7 +41,7 @@ install_suite() {  # install_suite <admin group or "">
 screen() { tm capture-pane -p -t s; }
 wait_for() {  # up to ten seconds for the screen to match the extended regex
   local i
-  for i in $(seq 100); do
+  for i in {1..100}; do
     screen | grep -Eq -- "$1" && return 0
     nap 0.1
   done

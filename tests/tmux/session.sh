@@ -9,7 +9,13 @@
 
 screen() { tm capture-pane -p -t "$session"; }
 styled() { tm capture-pane -p -e -t "$session"; }
-row() { screen | sed -n "$(($1 + 1))p"; }
+row() {  # row <n>: the screen's line n (0-based), or nothing
+  local tmux_lines_
+  tm capture-pane -p -t "$session" > "$tmux_shot_"
+  mapfile -t tmux_lines_ < "$tmux_shot_"
+  (($1 < ${#tmux_lines_[@]})) && printf '%s\n' "${tmux_lines_[$1]}"
+  return 0
+}
 # A pipe nothing writes to: `read -t` on it is a pause without a process.
 exec {tmux_nap_fd_}<> <(:)
 nap() { read -r -t "$1" -u "$tmux_nap_fd_" _ || :; }
@@ -77,7 +83,12 @@ check() {  # check <what> <command...>; says how long the step took
   fi
 }
 # The row (0-based) that shows the text, or nothing.
-row_of() { screen | grep -n -- "$1" | head -1 | cut -d: -f1 | awk '{ print $1 - 1 }'; }
+row_of() {
+  local hit
+  tm capture-pane -p -t "$session" > "$tmux_shot_"
+  hit=$(grep -n -m 1 -- "$1" "$tmux_shot_") || return 0
+  echo "$((${hit%%:*} - 1))"
+}
 # The column (0-based) where the text starts in that row.
 col_of() {
   local line prefix

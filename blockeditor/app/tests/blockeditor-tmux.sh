@@ -76,7 +76,7 @@ menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 open_file_menu() {
   local i
   tm send-keys -t "$session" F10
-  for i in $(seq 60); do
+  for i in {1..60}; do
     [[ $(bar_title) == *File* ]] && menu_shown && return 0
     nap 0.1
   done
@@ -114,19 +114,19 @@ prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | 
 # Steps Down the open menu until the item is highlighted, then chooses it.
 choose() {
   local i j previous current
-  for i in $(seq 30); do
+  for i in {1..30}; do
     styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
     previous=$(styled | sed -n '2,32p')
     tm send-keys -t "$session" Down
-    for j in $(seq 30); do
+    for j in {1..30}; do
       [ "$(styled | sed -n '2,32p')" != "$previous" ] && break
       nap 0.1
     done
     # A slow program's frame can be caught half drawn (the old item dark,
     # the new one not yet lit): look again until two looks agree.
     previous=$(styled | sed -n '2,32p')
-    for j in $(seq 20); do
+    for j in {1..20}; do
       nap 0.1
       current=$(styled | sed -n '2,32p')
       [ "$current" = "$previous" ] && break
@@ -387,12 +387,12 @@ paged() {
 open_go_menu() {
   local i
   tm send-keys -t "$session" F10
-  for i in $(seq 60); do
+  for i in {1..60}; do
     [[ $(bar_title) == *File* ]] && menu_shown && break
     nap 0.1
   done
   tm send-keys -t "$session" Right Right
-  for i in $(seq 60); do
+  for i in {1..60}; do
     [[ $(bar_title) == *Go* ]] && menu_shown && return 0
     nap 0.1
   done
@@ -476,9 +476,8 @@ refused() {
   key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
   # queues, and Write Queued Blocks refuses.
-  # (The alert's text wraps after "are not".) A direct refusal comes at
-  # once: five seconds for it, not the full wait, before the queue's road.
-  if ! tmux_looks_=50 wait_for 'Blocks of a mounted volume are not'; then
+  # (The alert's text wraps after "are not".)
+  if ! wait_for 'Blocks of a mounted volume are not'; then
     open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
   fi
   key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]

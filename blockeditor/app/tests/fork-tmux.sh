@@ -78,7 +78,7 @@ menu_item() { styled | sed -n '2,32p' | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*
 file_item() {
   local i previous current
   key F10 && wait_until eval 'screen | sed -n 2p | grep -q "┌"' || return 1
-  for i in $(seq 30); do
+  for i in {1..30}; do
     current=$(menu_item)
     [[ $current == *"$1"* ]] && { key Enter; return 0; }
     previous=$current
@@ -166,7 +166,7 @@ if [ "$(id -u)" = 0 ] && [ -x "$snapwarden" ]; then
   # Down through the open popup until the item shows highlighted, then Return.
   choose() {
     local i previous
-    for i in $(seq 20); do
+    for i in {1..20}; do
       styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m)(\e\\[[0-9;]*m)*'"$1" && { key Enter; return 0; }
       previous=$(styled | sed -n '2,32p')
       key Down

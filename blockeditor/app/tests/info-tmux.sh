@@ -37,7 +37,7 @@ menu_shown() { screen | sed -n 2p | grep -q '┌'; }
 open_file_menu() {
   local i
   key F10
-  for i in $(seq 60); do
+  for i in {1..60}; do
     [[ $(bar_title) == *File* ]] && menu_shown && return 0
     sleep 0.1
   done
@@ -46,7 +46,7 @@ open_file_menu() {
 close_menu() {
   local i
   key Escape
-  for i in $(seq 50); do
+  for i in {1..50}; do
     menu_shown || return 0
     sleep 0.1
   done
@@ -131,7 +131,7 @@ edited() {
   # The name field is the window's target: its text goes, the new name comes.
   local i
   key End
-  for i in $(seq 12); do key BSpace; done
+  for i in {1..12}; do key BSpace; done
   key -l "Renamed Note"
   wait_for '│ +▣ +Renamed Note +│' || return 1
   click_text '☐ Stationery' && wait_gone '☐ Stationery' || return 1
@@ -141,7 +141,7 @@ check "renaming the file and ticking a flag mark the window changed" edited
 saved() {
   open_file_menu && choose "$save_item" || return 1
   local i
-  for i in $(seq 30); do
+  for i in {1..30}; do
     save_dim && return 0
     sleep 0.2
   done

@@ -176,12 +176,12 @@ prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | 
 bar_title() { styled | head -1 | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 choose() {  # steps Down the open menu until the item is highlighted, then chooses it
   local i j previous
-  for i in $(seq 14); do
+  for i in {1..14}; do
     styled | sed -n '2,16p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
     previous=$(styled | sed -n '2,16p')
     tm send-keys -t "$session" Down
-    for j in $(seq 30); do
+    for j in {1..30}; do
       [ "$(styled | sed -n '2,16p')" != "$previous" ] && break
       sleep 0.1
     done
@@ -225,13 +225,13 @@ check "File: Get Info, Eject and the scan commands there" file_menu
 first=$(selected_line)
 down_to_end() {
   local n
-  for n in $(seq 5); do key_moves Down || return 1; done
+  for n in {1..5}; do key_moves Down || return 1; done
   key_stays Down
 }
 check "Down moves the selection to the last row and stays there" down_to_end
 up_to_top() {
   local n
-  for n in $(seq 5); do key_moves Up || return 1; done
+  for n in {1..5}; do key_moves Up || return 1; done
   key_stays Up && test "$(selected_line)" = "$first"
 }
 check "Up moves it back to the first row and stays there" up_to_top
@@ -294,7 +294,7 @@ discard_keeps_selection() {
 check "Return on the table scans the second volume; after Discard it stays selected" discard_keeps_selection
 back_to_top() {
   local n
-  for n in $(seq 5); do
+  for n in {1..5}; do
     [ "$(selected_line)" = "$first" ] && return 0
     key_moves Up || return 1
   done
@@ -305,11 +305,11 @@ check "Up returns to the first row" back_to_top
 # match the pattern (rows change places as volumes are mounted again).
 select_row() {
   local n
-  for n in $(seq 8); do
+  for n in {1..8}; do
     [ "$(selected_line)" = "$first" ] && break
     key_moves Up || break
   done
-  for n in $(seq 8); do
+  for n in {1..8}; do
     [[ $(selected_row) == $1 ]] && return 0
     key_moves Down || return 1
   done

@@ -98,7 +98,7 @@ check "F10 and Right reach the Window menu" window_menu
 menu_closed() {
   local i
   tm send-keys -t "$session" Escape
-  for i in $(seq 50); do
+  for i in {1..50}; do
     menu_shown || return 0
     nap 0.1
   done

@@ -27,7 +27,7 @@ cursor() { tm display -p -t "$session" '#{cursor_x},#{cursor_y},#{cursor_flag}';
 # Up to ten seconds for the cursor to show on a cell.
 cursor_at() {
   local i
-  for i in $(seq 100); do
+  for i in {1..100}; do
     [ "$(cursor)" = "$1,$2,1" ] && return 0
     nap 0.1
   done
@@ -50,7 +50,7 @@ field_is() {
 # colours differ (its glyphs in a colour other than their background).
 readable_highlight() {
   local text=$1 i
-  for i in $(seq 100); do
+  for i in {1..100}; do
     styled | grep -qE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*'"$text" && break
     nap 0.1
   done
@@ -110,7 +110,7 @@ check "Ctrl-Z suspends: jobs shows it stopped, the terminal in icanon echo" stop
 tm send-keys -t "$session" "fg" Enter
 same_screen() {
   local i
-  for i in $(seq 100); do
+  for i in {1..100}; do
     [ "$(screen)" = "$before" ] && return 0
     nap 0.1
   done

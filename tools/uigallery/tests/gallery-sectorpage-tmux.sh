@@ -36,7 +36,7 @@ check "the gallery starts on a private root" start_gallery
 # The styled screen holds the pattern (an extended regex over the escapes).
 styled_has() {
   local pattern=$1 i
-  for i in $(seq 200); do
+  for i in {1..200}; do
     styled | grep -Eq -- "$pattern" && return 0
     nap 0.1
   done
@@ -81,7 +81,7 @@ check "a bracketed paste of 4243 types two more bytes" bracketed_paste
 
 edit_menu_open() {
   local i
-  for i in $(seq 100); do
+  for i in {1..100}; do
     highlighted | grep -q 'Edit' && return 0
     nap 0.1
   done

@@ -107,7 +107,7 @@ check "Alt-2 moves to the catalog's root, a leaf that shows its records as rows"
 # in that row at that column (the field's insertion point).
 focus_row_field() {
   local i r
-  for i in $(seq 150); do
+  for i in {1..150}; do
     r=$(row_of "$1")
     [ -n "$r" ] && [ "$(tm display -p -t "$session" '#{cursor_x} #{cursor_y}')" = "$2 $r" ] && return 0
     tm send-keys -t "$session" Tab

@@ -50,7 +50,7 @@ printf 'Maker Inc\n' > "$root/sys$usb/manufacturer"
 
 changed_from() {  # changed_from <screen>: up to three seconds for the screen to differ
   local j
-  for j in $(seq 30); do
+  for j in {1..30}; do
     [ "$(styled)" != "$1" ] && return 0
     sleep 0.1
   done
@@ -58,7 +58,7 @@ changed_from() {  # changed_from <screen>: up to three seconds for the screen to
 }
 select_drive() {  # Down onto the drive's row (Tab round to the list first)
   local i previous
-  for i in $(seq 8); do
+  for i in {1..8}; do
     selected ' *USB' && return 0
     previous=$(styled)
     tm send-keys -t "$session" Down

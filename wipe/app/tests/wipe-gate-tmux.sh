@@ -90,7 +90,7 @@ mixed_list() {
 }
 long_name() {
   local name
-  name=$(printf 'n%.0s' $(seq 255))
+  name=$(printf 'n%.0s' {1..255})
   errn_is -1728 RWyb WipA "----=obj:File \"$name\" of Disk \"Sample HFS+\"" && nothing_queued "$k" && kept
 }
 hfs_name() {

@@ -100,11 +100,11 @@ selected() {
 }
 step_to() {  # step_to <text>: Down until a selected row shows the text
   local i j previous
-  for i in $(seq 40); do
+  for i in {1..40}; do
     selected "$1" && return 0
     previous=$(styled)
     tm send-keys -t "$session" Down
-    for j in $(seq 30); do
+    for j in {1..30}; do
       [ "$(styled)" != "$previous" ] && break
       sleep 0.1
     done

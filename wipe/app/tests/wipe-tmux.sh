@@ -65,12 +65,12 @@ open_file_menu() {
 }
 choose() {  # steps Down the open menu until the item is highlighted, then Return
   local i j previous
-  for i in $(seq 12); do
+  for i in {1..12}; do
     styled | sed -n '2,14p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
     previous=$(styled | sed -n '2,14p')
     tm send-keys -t "$session" Down
-    for j in $(seq 30); do
+    for j in {1..30}; do
       [ "$(styled | sed -n '2,14p')" != "$previous" ] && break
       sleep 0.1
     done
@@ -246,7 +246,7 @@ patterns() {
   errn_is 0 core setd '----=obj:prop pPat' 'data=""' || return 1
   [ "$(pattern_hex)" = A5 ] || { echo "  empty: $(pattern_hex)"; return 1; }
   local long
-  long=$(printf 'x%.0s' $(seq 600))
+  long=$(printf 'x%.0s' {1..600})
   errn_is 0 core setd '----=obj:prop pPat' "data=\"$long\"" || return 1
   local kept
   kept=$(pattern_hex)
@@ -499,7 +499,7 @@ whole_volume() {
   wait_for 'Wipe the whole volume' && wait_for 'FreshVol-with-a-name-too-lon ' || { echo "  the Return acted on a refused name"; return 1; }
   twin_is 'Sample HFS' || { echo "  wiped with a refused name"; return 1; }
   local i
-  for i in $(seq 20); do tm send-keys -t "$session" BSpace; done
+  for i in {1..20}; do tm send-keys -t "$session" BSpace; done
   wait_for 'FreshVol +' && wait_gone 'Not usable: ' || { echo "  the refusal stayed"; return 1; }
   tm send-keys -t "$session" Enter
   main_back || return 1
