@@ -149,7 +149,13 @@ TEST_P(Sharing, ProgramsWritingOneVolumeSeeEachOthersChanges) {
   EXPECT_EQ(facts.freeBlocks, facts.freeInBitmap.size());
 }
 
-TEST_P(Sharing, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
+// The kill runs in a process of its own (ctest runs a suite a process): after
+// the other tests' mounts in the same process, a writer killed under load
+// now and then left this process reading its folder with -36, or counting a
+// file more than it lists.
+class SharingCrash : public Sharing {};
+
+TEST_P(SharingCrash, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
   std::string image = dir / "crashed.img";
   ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Crashed"));
   std::string bsd;
@@ -308,9 +314,10 @@ TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
   EXPECT_EQ(errno, darwin::kENOENT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Sharing,
-                         ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
-                                           Kind{"HFS", HFSVolumeKind::kHFS, 16 << 20, 6000}),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return info.param.label; });
+const auto kSharingKinds = ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
+                                             Kind{"HFS", HFSVolumeKind::kHFS, 16 << 20, 6000});
+std::string KindLabel(const ::testing::TestParamInfo<Kind>& info) { return info.param.label; }
+INSTANTIATE_TEST_SUITE_P(Formats, Sharing, kSharingKinds, KindLabel);
+INSTANTIATE_TEST_SUITE_P(Formats, SharingCrash, kSharingKinds, KindLabel);
 
 }  // namespace
