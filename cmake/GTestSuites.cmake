@@ -6,8 +6,8 @@
 #         -D LABELS=<label|label...> [-D RESOURCE_LOCK=<name>] -P GTestSuites.cmake
 #
 # A suite's tests share one process, as when the program runs whole: each
-# test in a process of its own spent a quarter of the tests' time starting
-# and ending processes (more under the sanitizers).
+# test in a process of its own spent about a fifth of the tests' CPU time
+# starting and ending processes (more under the sanitizers).
 foreach(var PROGRAM WORKDIR OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "GTestSuites.cmake: ${var} is not set")

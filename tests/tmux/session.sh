@@ -11,7 +11,7 @@ screen() { tm capture-pane -p -t "$session"; }
 styled() { tm capture-pane -p -e -t "$session"; }
 row() {  # row <n>: the screen's line n (0-based), or nothing
   local tmux_lines_
-  tm capture-pane -p -t "$session" > "$tmux_shot_"
+  shoot
   mapfile -t tmux_lines_ < "$tmux_shot_"
   (($1 < ${#tmux_lines_[@]})) && printf '%s\n' "${tmux_lines_[$1]}"
   return 0
@@ -29,6 +29,7 @@ tmux_shot_=$(mktemp "${TMPDIR:-/tmp}/tmux-shot.XXXXXX")
 exec {tmux_shot_fd_}<> "$tmux_shot_"
 rm -f "$tmux_shot_"
 tmux_shot_=/proc/$$/fd/$tmux_shot_fd_
+shoot() { tm capture-pane -p -t "$session" > "$tmux_shot_"; }
 # Whether a line of the text matches the extended regex (as grep -E would).
 lines_match() {
   local text=$1 pattern=$2 line
@@ -39,7 +40,7 @@ lines_match() {
 }
 screen_matches() {
   local line
-  tm capture-pane -p -t "$session" > "$tmux_shot_" || return 1
+  shoot || return 1
   while IFS= read -r line; do
     [[ $line =~ $1 ]] && return 0
   done < "$tmux_shot_"
@@ -85,7 +86,7 @@ check() {  # check <what> <command...>; says how long the step took
 # The row (0-based) that shows the text, or nothing.
 row_of() {
   local hit
-  tm capture-pane -p -t "$session" > "$tmux_shot_"
+  shoot
   hit=$(grep -n -m 1 -- "$1" "$tmux_shot_") || return 0
   echo "$((${hit%%:*} - 1))"
 }
