@@ -16,6 +16,11 @@ start=$SECONDS
 # they run beside the other tests, in a ctest of their own, instead of holding
 # a core each. Their output follows the other tests' output.
 walk_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
+# On two cores they share them with the other tests, and under the
+# sanitizers a screen can take longer than their twenty seconds to come.
+if [ "$jobs" -le 2 ]; then
+  export HALVIK_WALK_WAIT_SCALE=${HALVIK_WALK_WAIT_SCALE:-3}
+fi
 walk_log=$(mktemp)
 trap 'rm -f "$walk_log"' EXIT
 ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 >"$walk_log" 2>&1 &

@@ -20,8 +20,12 @@ row() {  # row <n>: the screen's line n (0-based), or nothing
 exec {tmux_nap_fd_}<> <(:)
 nap() { read -r -t "$1" -u "$tmux_nap_fd_" _ || :; }
 # The waits look at the screen ten times a second for five seconds, then
-# four times a second: 110 looks make twenty seconds.
-tmux_looks_=110
+# four times a second: 110 looks make twenty seconds. A loaded machine (two
+# cores running the sanitized tests) draws later: HALVIK_WALK_WAIT_SCALE (a
+# whole number) stretches every wait.
+tmux_scale_=${HALVIK_WALK_WAIT_SCALE:-1}
+[[ $tmux_scale_ =~ ^[1-9][0-9]*$ ]] || tmux_scale_=1
+tmux_looks_=$((50 + (20 * tmux_scale_ - 5) * 4))
 look_pause() { if (($1 < 50)); then nap 0.1; else nap 0.25; fi; }
 # Where the waits put the pane's text: an unlinked file of this shell's, so
 # no subshell is needed to read it and nothing is left behind.
@@ -150,7 +154,7 @@ tab_to() {
   local n i
   for ((n = 0; n < 8; n++)); do
     tm send-keys -t "$session" Tab
-    for ((i = 0; i < 30; i++)); do
+    for ((i = 0; i < 30 * tmux_scale_; i++)); do
       focused "$1" && return 0
       nap 0.1
     done
@@ -168,7 +172,7 @@ second_row_has() {
 # it to show with its title highlighted.
 menu_open() {
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 100 * tmux_scale_; i++)); do
     [[ $(highlighted) == *Pages* ]] && second_row_has '─┐' && return 0
     nap 0.1
   done
@@ -182,7 +186,7 @@ walk_menu() {
   previous=$(highlighted)
   for ((i = 0; i < ${3:-80}; i++)); do
     tm send-keys -t "$session" "$step"
-    for ((j = 0; j < 100; j++)); do
+    for ((j = 0; j < 100 * tmux_scale_; j++)); do
       current=$(highlighted)
       [ "$current" != "$previous" ] && break
       nap 0.05
