@@ -18,7 +18,7 @@ namespace {
 QelPreferences* gSuitePreferences = nullptr;
 
 constexpr SInt16 kVolumeUnusableBits = SInt16(0x8080);  // software and hardware lock
-constexpr SInt8 kDirectoryAttribute = 0x10;
+constexpr SInt8 kFolderAttribute = 0x10;
 constexpr DialogItemIndex kUseOtherVolumeItem = 2;
 
 void GetName(SInt16 item, Str255 out) {
@@ -45,7 +45,7 @@ OSErr LookUp(FSVolumeRefNum vRefNum, SInt32 dirID, ConstStr255Param name, bool* 
   pb.dirInfo.ioFDirIndex = 0;
   OSErr err = PBGetCatInfoSync(&pb);
   if (err) return err;
-  *isFolder = (pb.dirInfo.ioFlAttrib & kDirectoryAttribute) != 0;
+  *isFolder = (pb.dirInfo.ioFlAttrib & kFolderAttribute) != 0;
   if (id) *id = *isFolder ? pb.dirInfo.ioDrDirID : pb.hFileInfo.ioDirID;
   return noErr;
 }

@@ -24,7 +24,7 @@ struct TaskState {
 
 // Created on first use and never destroyed: tasks may be deleted during
 // static destruction.
-TaskState& State() {
+TaskState& Tasks() {
   static TaskState* state = new TaskState;
   return *state;
 }
@@ -56,13 +56,13 @@ std::vector<ZDeferredTask*>::iterator PickCandidate(TaskState& s) {
 
 ZDeferredTask::ZDeferredTask(SInt16 priority) : mPriority(priority > kHighestPriority ? kHighestPriority : priority) {
   if (mPriority < 0) mPriority = 0;  // keeps the running slots in range
-  TaskState& s = State();
+  TaskState& s = Tasks();
   s.queue.push_back(this);  // std::bad_alloc reaches the caller
   s.repeater.StartRepeating();
 }
 
 ZDeferredTask::~ZDeferredTask() {
-  TaskState& s = State();
+  TaskState& s = Tasks();
   if (s.running[mPriority] == this)
     s.running[mPriority] = nullptr;
   else
@@ -70,7 +70,7 @@ ZDeferredTask::~ZDeferredTask() {
 }
 
 UInt32 ZDeferredTask::CountTasks() {
-  const TaskState& s = State();
+  const TaskState& s = Tasks();
   UInt32 n = static_cast<UInt32>(s.queue.size());
   for (ZDeferredTask* t : s.running)
     if (t) ++n;
@@ -79,17 +79,17 @@ UInt32 ZDeferredTask::CountTasks() {
 
 UInt32 ZDeferredTask::CountTasksOfPriority(SInt16 priority) {
   if (priority < 0 || priority > kHighestPriority) return 0;
-  const TaskState& s = State();
+  const TaskState& s = Tasks();
   UInt32 n = s.running[priority] ? 1 : 0;
   for (ZDeferredTask* t : s.queue)
     if (t->GetPriority() == priority) ++n;
   return n;
 }
 
-bool ZDeferredTask::IsRepeaterRunning() { return State().repeater.IsRepeating(); }
+bool ZDeferredTask::IsRepeaterRunning() { return Tasks().repeater.IsRepeating(); }
 
 void ZDeferredTask::RunPendingTasks() {
-  TaskState& s = State();
+  TaskState& s = Tasks();
   if (s.queue.empty()) {
     s.repeater.StopRepeating();
     return;

@@ -18,14 +18,14 @@ namespace {
 constexpr UInt16 kFCBWriteFlag = 0x0100;
 constexpr UInt16 kFCBResourceFork = 0x0200;
 constexpr SInt16 kVolumeLockedBits = 0x0088;  // hardware and software lock
-constexpr SInt8 kDirectoryAttribute = 0x10;
+constexpr SInt8 kIsDirectoryBit = 0x10;
 constexpr long kFirstOwnerRepairSystem = 0x0FFF;
 constexpr OSType kSystemVersionSelector = 0x73797376;  // 'sysv'
 
 bool WantsWrite(SInt8 permission) { return permission == fsWrPerm || permission == fsRdWrPerm; }
 
 // Host path of an item; empty when it has none.
-std::string PathOfSpec(const FSSpec& spec) {
+std::string HostPathOf(const FSSpec& spec) {
   FSRef ref;
   if (FSpMakeFSRef(&spec, &ref) != noErr) return std::string();
   UInt8 path[4096];
@@ -43,7 +43,7 @@ std::string CompanionPath(const std::string& path) {
 // The file and its companion go to the real user with at least 0644.
 void RepairFileOwnership(const FSSpec& spec) {
   (void)SetFSSpecOwnerAndMode(&spec, kOwnerReal, kOwnerReal, 0644, 01666);
-  std::string companion = CompanionPath(PathOfSpec(spec));
+  std::string companion = CompanionPath(HostPathOf(spec));
   struct stat st;
   if (!companion.empty() && seam::lstat(companion.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     (void)SetPathOwnerAndMode(companion.c_str(), kOwnerReal, kOwnerReal, 0644, 01666);
@@ -60,7 +60,7 @@ bool ResourceFileWritable(SInt16 refNum, const FSSpec& spec) {
   if (PBGetFCBInfoSync(&fcb) == noErr && (fcb.ioFCBFlags & kFCBResourceFork) && fcb.ioFCBParID == HFSCatalogNodeID(spec.parID) &&
       fcb.ioFCBVRefNum == spec.vRefNum)
     return (fcb.ioFCBFlags & kFCBWriteFlag) != 0;
-  std::string path = PathOfSpec(spec);
+  std::string path = HostPathOf(spec);
   if (path.empty()) return false;
   std::string companion = CompanionPath(path);
   struct stat st;
@@ -180,7 +180,7 @@ OSErr ZPreferences::Locate(FSVolumeRefNum vRefNum) {
   pb.dirInfo.ioFDirIndex = 0;
   OSErr err = PBGetCatInfoSync(&pb);
   if (err == noErr) {
-    if (!(pb.dirInfo.ioFlAttrib & kDirectoryAttribute)) return dirNFErr;
+    if (!(pb.dirInfo.ioFlAttrib & kIsDirectoryBit)) return dirNFErr;
     fFileSpec.parID = pb.dirInfo.ioDrDirID;
   } else if (err == fnfErr) {
     FSSpec folder{};

@@ -97,7 +97,7 @@ std::string BundleExecutable(const FSSpec* bundle) {
   return path;
 }
 
-bool IsFolder(const FSSpec* spec) {
+bool IsFolderNode(const FSSpec* spec) {
   FSRef ref;
   FSCatalogInfo info{};
   return FSpMakeFSRef(spec, &ref) == noErr &&
@@ -369,7 +369,7 @@ bool SafelyPlaced(const FSSpec* target, bool* isFolder) {
   std::string folder = resolved.substr(0, resolved.rfind('/'));
   if (folder.empty()) folder = "/";
   if (!SafelyOwned(resolved) || !SafelyOwned(folder)) return false;
-  *isFolder = IsFolder(target);
+  *isFolder = IsFolderNode(target);
   if (!*isFolder) return true;
   for (const char* part : {"/Contents", "/Contents/Info.plist", "/Contents/MacOS"})
     if (!SafelyOwned(resolved + part)) return false;
@@ -600,7 +600,7 @@ OSErr ZUtilityLaunch::GetUtilityAliasFolder(FSSpec* folderSpecOut, SInt32* folde
   if (err == fnfErr) {
     err = FSpDirCreate(&spec, 0, &id);
     if (err == noErr) SetFSSpecOwnerAndMode(&spec, kOwnerKeep, kOwnerKeep, 01777, 01777);
-  } else if (err == noErr && !IsFolder(&again)) {
+  } else if (err == noErr && !IsFolderNode(&again)) {
     err = dirNFErr;
   }
   if (err != noErr) return err;

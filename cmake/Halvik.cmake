@@ -84,15 +84,10 @@ function(_halvik_test_options target)
 endfunction()
 
 # The test programs' unity batches hold 32 sources: their files share the
-# GoogleTest and platform headers, parsed once a batch. A program whose files
-# clash in larger batches (file-local names alike) keeps the batches of 8.
-set(HALVIK_TEST_SMALL_BATCHES appframework_tests foundation_tests platform_ui_core_tests
-  recovery_engine_tests ui_tests volumes_hfs_tests volumes_hfsmount_tests)
+# GoogleTest and platform headers, parsed once a batch.
 function(_halvik_test_compile target)
   _halvik_test_options(${target})
-  if(NOT target IN_LIST HALVIK_TEST_SMALL_BATCHES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
-  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 32)
   if(HALVIK_TEST_PCH)
     if(NOT TARGET halvik_test_pch)
       add_library(halvik_test_pch OBJECT "${CMAKE_SOURCE_DIR}/tests/fixtures/TestHeaders.cpp")

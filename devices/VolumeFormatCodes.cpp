@@ -18,7 +18,7 @@ OSType GetVolumeFormatCode(FSVolumeRefNum vRefNum) {
   if (!IsLocalVolume(vRefNum)) return kVolumeFormatOther;
   UInt16 signature = 0;
   if (GetVolumeSignature(vRefNum, &signature) != noErr) return kVolumeFormatOther;
-  if (signature == kHFSSigWord) return kVolumeFormatHFS;
-  if (signature == kHFSPlusSigWord) return kVolumeFormatHFSPlus;
+  if (signature == kHFSSigWord) return kVolumeFormatCodeHFS;
+  if (signature == kHFSPlusSigWord) return kVolumeFormatCodeHFSPlus;
   return kVolumeFormatOther;
 }

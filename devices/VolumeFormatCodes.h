@@ -4,9 +4,9 @@
 #include "platform/files/Files.h"
 
 enum : OSType {
-  kVolumeFormatHFS = 0x48465320,      // 'HFS '
-  kVolumeFormatHFSPlus = 0x4846532B,  // 'HFS+'
-  kVolumeFormatOther = 0x4E686673,    // 'Nhfs'
+  kVolumeFormatCodeHFS = 0x48465320,      // 'HFS '
+  kVolumeFormatCodeHFSPlus = 0x4846532B,  // 'HFS+'
+  kVolumeFormatOther = 0x4E686673,        // 'Nhfs'
 };
 
 // The volume's signature word ('BD' or 'H+') when the volume is an HFS or

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr UInt32 kMaxPath = 512;
+constexpr UInt32 kMaxOwnedPath = 512;
 
 uid_t ResolveOwner(SInt32 owner, uid_t current) {
   switch (owner) {
@@ -24,7 +24,7 @@ uid_t ResolveOwner(SInt32 owner, uid_t current) {
   }
 }
 
-gid_t ResolveGroup(SInt32 group, gid_t current) {
+gid_t ResolveNewGroup(SInt32 group, gid_t current) {
   switch (group) {
     case kOwnerKeep:
       return current;
@@ -47,7 +47,7 @@ int SetItemOwnerAndMode(UnfollowedItem& item, SInt32 owner, SInt32 group, UInt16
     return -1;
   }
   const uid_t newOwner = ResolveOwner(owner, st.st_uid);
-  const gid_t newGroup = ResolveGroup(group, st.st_gid);
+  const gid_t newGroup = ResolveNewGroup(group, st.st_gid);
   if (newOwner != st.st_uid || newGroup != st.st_gid) {
     if (item.ChangeOwner(newOwner, newGroup) != 0) return -1;
   }
@@ -65,7 +65,7 @@ int SetPathOwnerAndMode(const char* path, SInt32 owner, SInt32 group, UInt16 bit
 }
 
 OSErr SetFSRefOwnerAndMode(const FSRef* ref, SInt32 owner, SInt32 group, UInt16 bitsToAdd, UInt16 keepMask) {
-  UInt8 path[kMaxPath];
+  UInt8 path[kMaxOwnedPath];
   if (OSStatus err = FSRefMakePath(ref, path, sizeof path)) return OSErr(err);
   if (SetPathOwnerAndMode(reinterpret_cast<const char*>(path), owner, group, bitsToAdd, keepMask) != 0)
     return ErrnoToOSErr(errno);

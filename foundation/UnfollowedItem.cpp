@@ -8,7 +8,7 @@
 
 namespace {
 
-int Fail(int darwinErrno) {
+int FailItemCall(int darwinErrno) {
   errno = darwinErrno;
   return -1;
 }
@@ -30,11 +30,11 @@ void UnfollowedItem::Close() {
 
 int UnfollowedItem::Open(const char* path) {
   Close();
-  if (path == nullptr || *path == 0) return Fail(darwin::kENOENT);
+  if (path == nullptr || *path == 0) return FailItemCall(darwin::kENOENT);
   fPath = path;
   struct stat named {};
   if (seam::lstat(path, &named) != 0) return -1;
-  if (S_ISLNK(named.st_mode)) return Fail(darwin::kELOOP);
+  if (S_ISLNK(named.st_mode)) return FailItemCall(darwin::kELOOP);
   if (seam::RouteForPath(path) != nullptr) {
     fRouted = true;
     fStatus = named;
@@ -48,15 +48,15 @@ int UnfollowedItem::Open(const char* path) {
   if (seam::fstat(fd, &opened) != 0) {
     int e = errno;
     seam::close(fd);
-    return Fail(e);
+    return FailItemCall(e);
   }
   if (S_ISLNK(opened.st_mode)) {
     seam::close(fd);
-    return Fail(darwin::kELOOP);
+    return FailItemCall(darwin::kELOOP);
   }
   if (!SameItem(named, opened)) {
     seam::close(fd);
-    return Fail(darwin::kEAGAIN);
+    return FailItemCall(darwin::kEAGAIN);
   }
   fFd = fd;
   fStatus = opened;
@@ -66,26 +66,26 @@ int UnfollowedItem::Open(const char* path) {
 
 int UnfollowedItem::ChangeOwner(uid_t owner, gid_t group) {
   if (fRouted) return seam::chown(fPath.c_str(), owner, group);
-  if (fFd < 0) return Fail(darwin::kEBADF);
+  if (fFd < 0) return FailItemCall(darwin::kEBADF);
   // The descriptor's /proc entry leads to exactly the open item.
   return seam::chown(fSelf.c_str(), owner, group);
 }
 
 int UnfollowedItem::ChangeMode(mode_t mode) {
   if (fRouted) return seam::chmod(fPath.c_str(), mode);
-  if (fFd < 0) return Fail(darwin::kEBADF);
+  if (fFd < 0) return FailItemCall(darwin::kEBADF);
   return seam::chmod(fSelf.c_str(), mode);
 }
 
 int UnfollowedItem::OpenReadable() {
-  if (fFd < 0 || fRouted) return Fail(darwin::kENOTSUP);
-  if (!S_ISREG(fStatus.st_mode) && !S_ISDIR(fStatus.st_mode)) return Fail(darwin::kENOTSUP);
+  if (fFd < 0 || fRouted) return FailItemCall(darwin::kENOTSUP);
+  if (!S_ISREG(fStatus.st_mode) && !S_ISDIR(fStatus.st_mode)) return FailItemCall(darwin::kENOTSUP);
   int fd = seam::open(fSelf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (seam::fstat(fd, &st) != 0 || !SameItem(st, fStatus)) {
     seam::close(fd);
-    return Fail(darwin::kEAGAIN);
+    return FailItemCall(darwin::kEAGAIN);
   }
   return fd;
 }
@@ -97,7 +97,7 @@ int UnfollowedItem::GetFlags(UInt32* flags) {
   int result = GetDarwinFileFlags(fd, &value);
   int e = errno;
   seam::close(fd);
-  if (result != 0) return Fail(e);
+  if (result != 0) return FailItemCall(e);
   *flags = value;
   return 0;
 }
@@ -108,10 +108,10 @@ int UnfollowedItem::SetFlags(UInt32 flags) {
   int result = SetDarwinFileFlags(fd, flags);
   int e = errno;
   seam::close(fd);
-  return result == 0 ? 0 : Fail(e);
+  return result == 0 ? 0 : FailItemCall(e);
 }
 
 int UnfollowedItem::SetModificationTime(SInt64 seconds) {
-  if (fFd < 0 || fRouted) return Fail(darwin::kENOTSUP);
+  if (fFd < 0 || fRouted) return FailItemCall(darwin::kENOTSUP);
   return SetDescriptorModificationTime(fFd, seconds, 0);
 }

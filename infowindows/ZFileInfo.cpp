@@ -15,7 +15,7 @@
 namespace {
 
 constexpr SInt16 kLoadCursorID = 128;
-constexpr UInt32 kCursorFrameTicks = 12;
+constexpr UInt32 kLoadCursorFrameTicks = 12;
 
 OSType CodeOfField(const ZEditField* field) {
   if (!field) return 0;
@@ -67,7 +67,7 @@ void ZFileInfo::FinishCreateSelf() {
 
 void ZFileInfo::LoadItem(const FSSpec& spec) {
   StLoadingInfo loading(this);
-  ZBusyCursor busy(kLoadCursorID, true, kCursorFrameTicks);
+  ZBusyCursor busy(kLoadCursorID, true, kLoadCursorFrameTicks);
   fSpec = spec;
   FInfo finder{};
   if (FSpGetFInfo(&spec, &finder) != noErr) return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kOpenReadWrite = 2;
+constexpr int kDiscardOpenReadWrite = 2;
 
 void FillFromSpec(const FSSpec& spec, CInfoPBRec* info, Str255 name) {
   std::memset(info, 0, sizeof *info);
@@ -106,7 +106,7 @@ OSErr KwDataFile::Discard() {
   if (fFile == nullptr) return kNoFileErr;
   if (!fFile->Exists()) return noErr;
   UInt8 zeros[512] = {};
-  if (!fFile->IsOpen()) (void)fFile->Open(kOpenReadWrite);
+  if (!fFile->IsOpen()) (void)fFile->Open(kDiscardOpenReadWrite);
   (void)KwWriteFully(fIO, zeros, sizeof zeros);
   if (fFile->IsOpen()) fFile->Close();
   return fFile->Delete();

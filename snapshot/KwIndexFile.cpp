@@ -9,8 +9,8 @@
 namespace {
 
 constexpr int kOpenReadOnly = 0;
-constexpr int kOpenReadWrite = 2;
-constexpr UInt32 kPlacementMinimumBlocks = 100;
+constexpr int kOpenIndexReadWrite = 2;
+constexpr UInt32 kIndexPlacementMinimumBlocks = 100;
 constexpr UInt32 kBlocksBeforeEnd = 10;
 
 }  // namespace
@@ -23,7 +23,7 @@ OSErr KwIndexFile::Create(SInt16) {
   if (OSErr err = fFile->Create(fFileType, fCreator, smSystemScript)) return err;
   SetInvisible();
   SetOwnerAndMode();
-  OSErr err = fFile->Open(kOpenReadWrite);
+  OSErr err = fFile->Open(kOpenIndexReadWrite);
   if (err == noErr) {
     err = fIO->SetPosition(0);
     if (err == noErr) err = KwWriteFully(fIO, fHeader.Bytes(), KwIndexHeader::kSize);
@@ -59,7 +59,7 @@ OSErr KwIndexFile::Open() {
     } else {
       // Not ours, or too old to trust: start afresh.
       fFile->Close();
-      err = fFile->Open(kOpenReadWrite);
+      err = fFile->Open(kOpenIndexReadWrite);
       if (err == noErr) (void)WriteFreshHeader();
     }
   }
@@ -82,7 +82,7 @@ OSErr KwIndexFile::WriteFreshHeader() {
 
 OSErr KwIndexFile::WriteHeader() {
   bool openedHere = false;
-  (void)OpenIfClosed(kOpenReadWrite, &openedHere);
+  (void)OpenIfClosed(kOpenIndexReadWrite, &openedHere);
   fHeader.SetHeaderDate(CurrentDateTime1904());
   OSErr err = fIO->SetPosition(0);
   if (err == noErr) err = KwWriteFully(fIO, fHeader.Bytes(), KwIndexHeader::kSize);
@@ -112,7 +112,7 @@ OSErr KwIndexFile::PlaceNearVolumeEnd(ZVolume* volume) {
   UInt32 blockSize = 0, totalBlocks = 0;
   UInt64 firstSector = 0;
   if (OSErr err = volume->GetGeometry(&blockSize, &firstSector, &totalBlocks, nullptr)) return err;
-  if (totalBlocks > kPlacementMinimumBlocks)
+  if (totalBlocks > kIndexPlacementMinimumBlocks)
     fFile->SetPreallocation(UInt64(totalBlocks - kBlocksBeforeEnd) * blockSize);
   return noErr;
 }

@@ -19,15 +19,15 @@
 
 namespace {
 
-constexpr int kOpenReadWrite = 2;
+constexpr int kOpenSaveReadWrite = 2;
 constexpr SInt16 kFloppyDriverRefNum = -5;
 
 constexpr UInt32 kMaxNodesPerChunk = 128;
 
-struct FreeBuffer {
+struct FreeTreeBuffer {
   void operator()(void* p) const { std::free(p); }
 };
-typedef std::unique_ptr<UInt8, FreeBuffer> Buffer;
+typedef std::unique_ptr<UInt8, FreeTreeBuffer> TreeBuffer;
 
 struct ReleaseStore {
   ZIO* io;
@@ -57,7 +57,7 @@ OSErr KwVolumeSaverFile::EnsureCapacity() {
   }
   if (fVolume->IsHFSPlus()) wanted += kHFSPlusExtraLength;
 
-  if (OSErr err = fFile->Open(kOpenReadWrite)) return err;
+  if (OSErr err = fFile->Open(kOpenSaveReadWrite)) return err;
   OSErr err = noErr;
   if (fFile->GetLength() < wanted) {
     fFile->SetPreallocationMode(ZFSFile::kPreallocateFromEnd);
@@ -73,7 +73,7 @@ OSErr KwVolumeSaverFile::BeginSave(UInt8 kind) {
   fHeader.SetSaveStartDate(CurrentDateTime1904());
   fHeader.ClearSaveState();
   if (!fFile->IsOpen())
-    if (OSErr err = fFile->Open(kOpenReadWrite)) return err;
+    if (OSErr err = fFile->Open(kOpenSaveReadWrite)) return err;
   UInt32 start = fHeader.GetDataStartSector();
   if (start < kDefaultDataStartSector || start > kMaxDataStartSector) start = kDefaultDataStartSector;
   fAppendPosition = UInt64(start) * 512;
@@ -201,8 +201,8 @@ OSErr KwVolumeSaverFile::SaveTree(ZIO* treeFile, KwRun bitmapRun, KwRun nodesRun
     maximum = std::min(used, kMaxNodesPerChunk);
   }
   size_t obtained = 0;
-  Buffer nodes(static_cast<UInt8*>(AllocateBuffer(size_t(maximum) * nodeSize, &obtained, nodeSize,
-                                                  size_t(minimum) * nodeSize)));
+  TreeBuffer nodes(static_cast<UInt8*>(AllocateBuffer(size_t(maximum) * nodeSize, &obtained, nodeSize,
+                                                      size_t(minimum) * nodeSize)));
   if (!nodes) return MemErrorOrFull();
   const UInt32 chunk = UInt32(obtained / nodeSize);
   UInt8* buffer = nodes.get();
@@ -215,7 +215,7 @@ OSErr KwVolumeSaverFile::SaveTree(ZIO* treeFile, KwRun bitmapRun, KwRun nodesRun
   // of map nodes behind it.
   const UInt64 bitmapBytes = (UInt64(totalNodes) + 7) / 8;
   const UInt64 paddedBytes = (bitmapBytes + 511) / 512 * 512;
-  Buffer bitmap(static_cast<UInt8*>(std::calloc(size_t(paddedBytes), 1)));
+  TreeBuffer bitmap(static_cast<UInt8*>(std::calloc(size_t(paddedBytes), 1)));
   if (!bitmap) return memFullErr;
   UInt64 copied = std::min<UInt64>(bitmapBytes, HeaderMapBits(nodeSize) / 8);
   std::memcpy(bitmap.get(), buffer + kHeaderMapOffset, size_t(copied));

@@ -8,7 +8,7 @@ namespace {
 
 UInt8 Percent(UInt8 value) { return std::min<UInt8>(value, 100); }
 
-OSErr LookUp(OSType type, OSType creator, IconRef* outIcon) {
+OSErr LookUpBadge(OSType type, OSType creator, IconRef* outIcon) {
   *outIcon = nullptr;
   const OSErr err = ::GetIconRef(kOnSystemDisk, creator, type, outIcon);
   if (err != noErr) *outIcon = nullptr;
@@ -24,7 +24,7 @@ ZBadgedIconRefPane::ZBadgedIconRefPane(LStream* stream) : ZNewIconRefPane(stream
   fHorizontalOffset = Percent(horizontal);
   fVerticalOffset = Percent(vertical);
   fSize = Percent(size);
-  if (LookUp(type, creator, &fBadge) == noErr) {
+  if (LookUpBadge(type, creator, &fBadge) == noErr) {
     fBadgeType = type;
     fBadgeCreator = creator;
   }
@@ -37,7 +37,7 @@ ZBadgedIconRefPane::ZBadgedIconRefPane(const SPaneInfo& info, OSType type, OSTyp
       fHorizontalOffset(Percent(horizontalOffset)),
       fVerticalOffset(Percent(verticalOffset)),
       fSize(Percent(size)) {
-  if (LookUp(badgeType, badgeCreator, &fBadge) == noErr) {
+  if (LookUpBadge(badgeType, badgeCreator, &fBadge) == noErr) {
     fBadgeType = badgeType;
     fBadgeCreator = badgeCreator;
   }
@@ -78,7 +78,7 @@ OSErr ZBadgedIconRefPane::SetBadgeIconRef(IconRef badge) {
 OSErr ZBadgedIconRefPane::SetBadgeTypeCreator(OSType type, OSType creator) {
   if (type == fBadgeType && creator == fBadgeCreator) return noErr;
   IconRef badge = nullptr;
-  const OSErr err = LookUp(type, creator, &badge);
+  const OSErr err = LookUpBadge(type, creator, &badge);
   const IconRef old = fBadge;
   fBadge = badge;
   if (old) ReleaseIconRef(old);

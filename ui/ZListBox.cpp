@@ -146,7 +146,7 @@ void ZListBox::StartDrawingIfVisible() {
 }
 
 namespace {
-SPaneInfo InfoOf(const LPane& p) {
+SPaneInfo PaneInfoOf(const LPane& p) {
   SPaneInfo info;
   info.paneID = p.GetPaneID();
   info.width = p.GetFrameSize().width;
@@ -163,7 +163,7 @@ SPaneInfo InfoOf(const LPane& p) {
 }  // namespace
 
 ZListBox::ZListBox(const ZListBox& source)
-    : LDeletionWatched(), LAttachable(), LPane(InfoOf(source)), LCommander(source.GetSuperCommander()), LBroadcaster() {
+    : LDeletionWatched(), LAttachable(), LPane(PaneInfoOf(source)), LCommander(source.GetSuperCommander()), LBroadcaster() {
   fDoubleClickMessage = source.fDoubleClickMessage;
   fTextTraits = source.fTextTraits;
   fHeaderHeight = source.fHeaderHeight;

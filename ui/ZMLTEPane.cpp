@@ -27,8 +27,8 @@ constexpr CommandT kRedoCommand = 28;
 // The most fixed text an inline-input event brings (bytes).
 constexpr UInt32 kMaxFixedBytes = 510;
 
-constexpr RGBColor kBlack{0, 0, 0};
-constexpr RGBColor kGrey{0x8000, 0x8000, 0x8000};
+constexpr RGBColor kActiveText{0, 0, 0};
+constexpr RGBColor kInactiveText{0x8000, 0x8000, 0x8000};
 
 bool IsHigh(UniChar c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -340,7 +340,7 @@ void ZMLTEPane::SetTextTraitsID(ResIDT textTraitsID) {
   TXNSetTXNObjectControls(GetTextObject(), false, 1, &tag, &just);
   if (!IsActive()) {
     TXNSelectAll(GetTextObject());
-    ColorWholeText(kGrey);
+    ColorWholeText(kInactiveText);
   }
 }
 
@@ -727,7 +727,7 @@ void ZMLTEPane::ActivateSelf() {
   if (IsTarget()) FocusText(true);
   UInt32 start = 0, end = 0;
   GetSel(start, end);
-  ColorWholeText(kBlack);
+  ColorWholeText(kActiveText);
   TXNSetSelection(GetTextObject(), start, end);
   RefreshWithRing();
 }
@@ -736,7 +736,7 @@ void ZMLTEPane::DeactivateSelf() {
   FocusText(false);
   UInt32 start = 0, end = 0;
   GetSel(start, end);
-  ColorWholeText(kGrey);
+  ColorWholeText(kInactiveText);
   TXNSetSelection(GetTextObject(), start, end);
   RefreshWithRing();
 }

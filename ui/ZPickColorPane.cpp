@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr RGBColor kBlack{0, 0, 0};
-constexpr RGBColor kGrey{0x8888, 0x8888, 0x8888};
+constexpr RGBColor kEnabledFrame{0, 0, 0};
+constexpr RGBColor kDisabledFrame{0x8888, 0x8888, 0x8888};
 constexpr RGBColor kLight{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kShadow{0x5555, 0x5555, 0x5555};
 
@@ -18,7 +18,7 @@ bool SameColor(const RGBColor& a, const RGBColor& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-void Line(const RGBColor& color, SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2) {
+void ColorLine(const RGBColor& color, SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2) {
   RGBForeColor(&color);
   MoveTo(h1, v1);
   LineTo(h2, v2);
@@ -47,17 +47,17 @@ void ZPickColorPane::DrawColorFrame() {
   const bool enabled = IsEnabled();
   Rect inner = frame;
   InsetRect(&inner, 1, 1);
-  RGBForeColor(enabled ? &kBlack : &kGrey);
+  RGBForeColor(enabled ? &kEnabledFrame : &kDisabledFrame);
   FrameRect(&inner);
   if (Z3DUtilities::CurrentDeviceDepth() <= 2) return;
   const SInt16 right = SInt16(frame.right - 1), bottom = SInt16(frame.bottom - 1);
   if (enabled) {
-    Line(kShadow, frame.left, frame.top, right, frame.top);
-    Line(kShadow, frame.left, frame.top, frame.left, bottom);
-    Line(kLight, frame.left, bottom, right, bottom);
-    Line(kLight, right, frame.top, right, bottom);
+    ColorLine(kShadow, frame.left, frame.top, right, frame.top);
+    ColorLine(kShadow, frame.left, frame.top, frame.left, bottom);
+    ColorLine(kLight, frame.left, bottom, right, bottom);
+    ColorLine(kLight, right, frame.top, right, bottom);
   } else {
-    RGBForeColor(&kGrey);
+    RGBForeColor(&kDisabledFrame);
     FrameRect(&frame);
   }
 }

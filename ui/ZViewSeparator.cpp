@@ -27,7 +27,7 @@ SInt16 Across(Point p, bool vertical) { return vertical ? p.v : p.h; }
 
 SInt16 Trunc16(SInt32 v) { return SInt16(v); }
 
-LPane* LookUp(LView* super, PaneIDT id, LPane* self) {
+LPane* FindSeparatedPane(LView* super, PaneIDT id, LPane* self) {
   if (!super || id == 0) return nullptr;
   LPane* found = super->FindPaneByID(id);
   return found == self || found == super ? nullptr : found;
@@ -44,8 +44,8 @@ ZViewSeparator::ZViewSeparator(LStream* stream, Boolean vertical) : LPane(stream
   PaneIDT firstID = 0, secondID = 0;
   *stream >> firstID >> secondID >> fCursorID >> fDragCursorID >> fFirstMinimum >> fFirstPercent >>
       fSecondMinimum >> fSecondPercent >> fStyle >> fResizeMode >> fFullLengthBand >> fMessage;
-  fFirstView = LookUp(GetSuperView(), firstID, this);
-  fSecondView = LookUp(GetSuperView(), secondID, this);
+  fFirstView = FindSeparatedPane(GetSuperView(), firstID, this);
+  fSecondView = FindSeparatedPane(GetSuperView(), secondID, this);
   SetUp();
 }
 

@@ -42,7 +42,7 @@ const char* const kTemplates =
     "}\n"
     "resource 'STR#' 301 { \"Failed: %0\" \"%0 failed: %1\" }\n";
 
-Str255* P(const char* text) {
+Str255* PascalCopy(const char* text) {
   static Str255 buffers[8];
   static int next = 0;
   Str255& b = buffers[next++ % 8];
@@ -50,7 +50,7 @@ Str255* P(const char* text) {
   std::memcpy(b + 1, text, b[0]);
   return &b;
 }
-ConstStr255Param PS(const char* text) { return *P(text); }
+ConstStr255Param PS(const char* text) { return *PascalCopy(text); }
 
 // Events the callback saw, and whether an alert was up for each.
 std::vector<std::pair<EventRecord, bool>> gSeen;
@@ -207,16 +207,16 @@ TEST_F(FrameworkAlerts, OneResumeEventAfterABackgroundAlert) {
   EXPECT_EQ(0x8480, SetAlertEventMask(0));
 }
 
-WindowRef gOther = nullptr;
-int gUpdates = 0;
+WindowRef gOtherWindow = nullptr;
+int gOtherUpdates = 0;
 bool gPortWasTheWindows = false;
-Boolean DrawOther(EventRecord* event) {
+Boolean DrawOtherWindow(EventRecord* event) {
   if (event->what != updateEvt) return false;
   WindowRef w = GetWindowFromEventMessage(event->message);
   GrafPtr port = nullptr;
   GetPort(&port);
-  gPortWasTheWindows = w == gOther && port == GetWindowPort(w);
-  ++gUpdates;
+  gPortWasTheWindows = w == gOtherWindow && port == GetWindowPort(w);
+  ++gOtherUpdates;
   BeginUpdate(w);
   EndUpdate(w);
   return true;
@@ -226,19 +226,19 @@ Boolean DrawOther(EventRecord* event) {
 // the alert stays up.
 TEST_F(FrameworkAlerts, FilterLetsOtherWindowsDraw) {
   const Rect bounds{80, 80, 200, 300};
-  gOther = NewCWindow(nullptr, &bounds, PS("Other"), true, 0, kFirstWindowOfClass, false, 0);
-  ASSERT_NE(nullptr, gOther);
-  gUpdates = 0;
-  SetUpdateEventCallback(DrawOther);
+  gOtherWindow = NewCWindow(nullptr, &bounds, PS("Other"), true, 0, kFirstWindowOfClass, false, 0);
+  ASSERT_NE(nullptr, gOtherWindow);
+  gOtherUpdates = 0;
+  SetUpdateEventCallback(DrawOtherWindow);
   Rect all{};
-  GetWindowPortBounds(gOther, &all);
-  InvalWindowRect(gOther, &all);
+  GetWindowPortBounds(gOtherWindow, &all);
+  InvalWindowRect(gOtherWindow, &all);
   // Updates come once no key waits; then nobody is left to answer: Cancel.
   EXPECT_EQ(2, ShowTextAlert(PS("m"), 15, 0));
-  EXPECT_EQ(1, gUpdates);
+  EXPECT_EQ(1, gOtherUpdates);
   EXPECT_TRUE(gPortWasTheWindows);
-  DisposeWindow(gOther);
-  gOther = nullptr;
+  DisposeWindow(gOtherWindow);
+  gOtherWindow = nullptr;
 }
 
 // Classic alerts with one button or the cancel button as default: Return
@@ -362,12 +362,12 @@ TEST_F(FrameworkAlerts, Placeholders) {
     const std::vector<UniChar>* uvalues[4] = {};
     for (int i = 0; i < 4; ++i)
       if (c.values[i]) {
-        values[i] = *P(c.values[i]);
+        values[i] = *PascalCopy(c.values[i]);
         for (const char* p = c.values[i]; *p; ++p) held[i].push_back(UniChar(*p));
         uvalues[i] = &held[i];
       }
     Str255 out;
-    SubstitutePlaceholders(*P(c.text), values, out);
+    SubstitutePlaceholders(*PascalCopy(c.text), values, out);
     EXPECT_EQ(c.result, Text(out)) << c.text;
     std::vector<UniChar> text;
     for (const char* p = c.text; *p; ++p) text.push_back(UniChar(*p));

@@ -16,9 +16,9 @@
 
 namespace {
 
-std::string P(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string PlainText(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-void SetP(unsigned char* out, const std::string& s) {
+void SetPascalName(unsigned char* out, const std::string& s) {
   out[0] = UInt8(s.size());
   std::memcpy(out + 1, s.data(), s.size());
 }
@@ -54,7 +54,7 @@ class FrameworkFiles : public ::testing::Test {
     CInfoPBRec pb;
     EXPECT_EQ(noErr, GetCatalogInfo(&dir, &pb));
     Str255 n;
-    SetP(n, name);
+    SetPascalName(n, name);
     FSSpec spec{};
     FSMakeFSSpec(dir.vRefNum, pb.dirInfo.ioDrDirID, n, &spec);
     return spec;
@@ -90,7 +90,7 @@ TEST_F(FrameworkFiles, MakeUniqueNameKeepsEveryAnswerWithinAnFSSpecName) {
     FSSpec spec = Child(dir, c.name);
     FSSpec unique{};
     ASSERT_EQ(noErr, MakeUniqueName(&spec, &unique)) << c.name;
-    EXPECT_EQ(c.expected, P(unique.name)) << c.name;
+    EXPECT_EQ(c.expected, PlainText(unique.name)) << c.name;
     EXPECT_LE(unique.name[0], 31);
     EXPECT_EQ(spec.vRefNum, unique.vRefNum);
     EXPECT_EQ(spec.parID, unique.parID);
@@ -134,7 +134,7 @@ TEST_F(FrameworkFiles, MoveToTrashRenamesTheOneAlreadyThere) {
   lock.fileParam.ioDirID = inTrash.parID;
   ASSERT_EQ(noErr, PBHSetFLockSync(&lock));
   Str255 renamed;
-  SetP(renamed, "Elsewhere");
+  SetPascalName(renamed, "Elsewhere");
   ASSERT_EQ(fLckdErr, FSpRename(&inTrash, renamed));
   testsupport::WriteFile(base + "/Documents/Report", std::string("third"));
   ASSERT_EQ(noErr, MoveToTrash(&report));
@@ -180,19 +180,19 @@ TEST_F(FrameworkFiles, LookupsOnSpecs) {
     Boolean found = FindFileByTypeAndCreator(notes.vRefNum, notes.parID, c.type, c.creator, name);
     EXPECT_EQ(c.found != nullptr, found);
     if (c.found) {
-      EXPECT_EQ(c.found, P(name));
+      EXPECT_EQ(c.found, PlainText(name));
     }
   }
 
   // Path texts: the folders from the volume down.
   Str255 text;
   ASSERT_EQ(noErr, GetFolderPathText(&notes, true, text));
-  std::string colon = P(text);
+  std::string colon = PlainText(text);
   EXPECT_EQ(":Disk:Folder:Notes", colon.substr(colon.size() - 18));
   ASSERT_EQ(noErr, GetFolderPathText(&notes, false, text));
-  EXPECT_EQ(colon.substr(0, colon.size() - 5), P(text));
+  EXPECT_EQ(colon.substr(0, colon.size() - 5), PlainText(text));
   ASSERT_EQ(noErr, GetSlashPathText(&folder, true, text));
-  std::string slash = P(text);
+  std::string slash = PlainText(text);
   EXPECT_EQ("/Disk/Folder/", slash.substr(slash.size() - 13));
 
   SInt32 parent = 0;
@@ -203,13 +203,13 @@ TEST_F(FrameworkFiles, LookupsOnSpecs) {
   EXPECT_EQ(folder.parID, parent);
   Str63 name;
   ASSERT_EQ(noErr, GetFolderName(folder.vRefNum, folderID, name));
-  EXPECT_EQ("Folder", P(name));
+  EXPECT_EQ("Folder", PlainText(name));
   EXPECT_TRUE(IsInsideFolder(folder.vRefNum, parent, folderID));
   EXPECT_FALSE(IsInsideFolder(folder.vRefNum, folderID, parent));
 
   FSSpec same = notes, other = notes;
-  SetP(same.name, "NOTES");
-  SetP(other.name, "Note");
+  SetPascalName(same.name, "NOTES");
+  SetPascalName(other.name, "Note");
   EXPECT_TRUE(EqualFSSpec(&notes, &same));
   EXPECT_FALSE(EqualFSSpec(&notes, &other));
 }
@@ -235,12 +235,12 @@ TEST_F(FrameworkFiles, ItemsInSpecialFolders) {
       {"Sub", true, noErr}, {"File", false, noErr}, {"File", true, dirNFErr}, {"Missing", false, fnfErr}};
   for (const Case& c : cases) {
     Str255 n;
-    SetP(n, c.name);
+    SetPascalName(n, c.name);
     FSSpec spec{};
     EXPECT_EQ(c.err, GetItemInSpecialFolder(n, kPreferencesFolderType, c.mustBeFolder, &spec)) << c.name;
     if (c.err == noErr) {
       EXPECT_EQ(prefs, spec.parID);
-      EXPECT_EQ(c.name, P(spec.name));
+      EXPECT_EQ(c.name, PlainText(spec.name));
     }
   }
   SInt32 ids[kSpecialFolderCount];
@@ -256,7 +256,7 @@ TEST_F(FrameworkFiles, VolumesByName) {
   Str255 name;
   ASSERT_EQ(noErr, GetVolumeName(here.vRefNum, name));
   ASSERT_GT(name[0], 0);
-  std::string volume = P(name);
+  std::string volume = PlainText(name);
   FSVolumeRefNum v = 0;
   struct Case {
     std::string name;
@@ -270,14 +270,14 @@ TEST_F(FrameworkFiles, VolumesByName) {
   };
   for (const Case& c : cases) {
     Str255 n;
-    SetP(n, c.name);
+    SetPascalName(n, c.name);
     v = 0;
     EXPECT_EQ(c.err, GetVolumeRefNumByName(n, &v)) << c.name;
     EXPECT_EQ(c.err ? 0 : here.vRefNum, v) << c.name;
   }
   // A volume named with 64 characters is never looked up, even when it would match.
   Str255 longName;
-  SetP(longName, volume + std::string(64, ':'));
+  SetPascalName(longName, volume + std::string(64, ':'));
   EXPECT_EQ(nsvErr, GetVolumeRefNumByName(longName, &v));
 
   FSVolumeRefNum volumes[64];
@@ -477,11 +477,11 @@ TEST_F(FrameworkFiles, AliasPathTextAndDamagedRecords) {
   ASSERT_EQ(noErr, GetAliasInfo(alias, asiZoneName, s));
   EXPECT_EQ(0, s[0]);
   ASSERT_EQ(noErr, GetAliasInfo(alias, asiAliasName, s));
-  EXPECT_EQ("Notes", P(s));
+  EXPECT_EQ("Notes", PlainText(s));
   ASSERT_EQ(noErr, GetAliasInfo(alias, asiParentName, s));
-  EXPECT_EQ("Inner", P(s));
+  EXPECT_EQ("Inner", PlainText(s));
   ASSERT_EQ(noErr, GetAliasInfo(alias, asiParentName + 1, s));
-  EXPECT_EQ("Outer", P(s));
+  EXPECT_EQ("Outer", PlainText(s));
   ASSERT_EQ(noErr, GetAliasInfo(alias, 200, s));
   EXPECT_EQ(0, s[0]);
 
@@ -494,7 +494,7 @@ TEST_F(FrameworkFiles, AliasPathTextAndDamagedRecords) {
   EXPECT_FALSE(fromServer);
   Str63 volume;
   ASSERT_EQ(noErr, GetAliasInfo(alias, asiVolumeName, volume));
-  EXPECT_EQ(P(volume) + ":", t.substr(0, volume[0] + 1u));
+  EXPECT_EQ(PlainText(volume) + ":", t.substr(0, volume[0] + 1u));
   DisposeHandle(text);
   ASSERT_EQ(noErr, GetAliasPathText(alias, false, &text, &fromServer));
   EXPECT_EQ(t.substr(0, t.size() - 5), std::string(*text, size_t(GetHandleSize(text))));

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr ResType kItem = 0x54657374;  // 'Test'
+constexpr ResType kTestType = 0x54657374;  // 'Test'
 
 // A fork whose writes meet the volume's lock once it is set.
 class LockableFork : public ForkAccess {
@@ -132,14 +132,14 @@ class FrameworkPrefsLock : public ::testing::Test {
   static std::string ReadItem(ZPreferences& prefs) {
     char buffer[64];
     Size size = 0;
-    if (!prefs.ReadData(kItem, 128, buffer, sizeof buffer, &size)) return "<none>";
+    if (!prefs.ReadData(kTestType, 128, buffer, sizeof buffer, &size)) return "<none>";
     return std::string(buffer, size_t(std::min<Size>(size, sizeof buffer)));
   }
   static OSErr Write(ZPreferences& prefs, const std::string& bytes, bool withHandle) {
-    if (!withHandle) return prefs.WriteData(kItem, 128, bytes.data(), Size(bytes.size()));
+    if (!withHandle) return prefs.WriteData(kTestType, 128, bytes.data(), Size(bytes.size()));
     Handle h = nullptr;
     PtrToHand(bytes.data(), &h, long(bytes.size()));
-    return prefs.WriteResource(kItem, 128, h);
+    return prefs.WriteResource(kTestType, 128, h);
   }
   std::string Companion() const { return dir.path() + "/Library/Preferences/._Locked Prefs"; }
 

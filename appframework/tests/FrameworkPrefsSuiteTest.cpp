@@ -22,7 +22,7 @@ namespace {
 
 std::string S(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-std::vector<unsigned char> P(const std::string& s) {
+std::vector<unsigned char> PascalBytes(const std::string& s) {
   std::vector<unsigned char> p(1, UInt8(s.size()));
   p.insert(p.end(), s.begin(), s.end());
   return p;
@@ -79,7 +79,7 @@ TEST_F(FrameworkPrefsSuite, ProgramFileNamesAreCutTo31Characters) {
   };
   for (const Case& c : cases) {
     Str63 out;
-    MakeProgramPrefsName(P(c.name).data(), P(c.suffix).data(), out);
+    MakeProgramPrefsName(PascalBytes(c.name).data(), PascalBytes(c.suffix).data(), out);
     EXPECT_EQ(c.expected, S(out)) << c.name;
   }
   TestSuitePrefs prefs;

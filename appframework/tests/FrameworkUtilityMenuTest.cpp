@@ -20,7 +20,7 @@ namespace {
 
 using namespace dialogs_test;
 
-std::string Slurp(const std::string& path) {
+std::string ReadAllText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -44,9 +44,9 @@ resource 'MENU' 128 { title "File" item "Quit" { key "Q" command 2 } }
 // A separator first, a run of two, a utility without a descriptor (99).
 const char kMenuList[] = "resource 'Uinf' 21000 { int16 12 hex \"FF 0B 0C FF FF 06 0F 10 14 63 FF 03\" }\n";
 
-int gQuits = 0;
-OSErr CountQuit(const AppleEvent*, AppleEvent*, SRefCon) {
-  ++gQuits;
+int gQuitEvents = 0;
+OSErr CountQuitEvent(const AppleEvent*, AppleEvent*, SRefCon) {
+  ++gQuitEvents;
   return noErr;
 }
 
@@ -71,19 +71,19 @@ class FrameworkUtilityMenu : public DialogsFixture {
     ResetMenuManager();
     root_ = std::make_unique<testsupport::ScopedPlatformRoot>();
     AEUseSocketTransport();
-    gQuits = 0;
-    AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, CountQuit, 0, false);
+    gQuitEvents = 0;
+    AEInstallEventHandler(kCoreEventClass, kAEQuitApplication, CountQuitEvent, 0, false);
   }
   void TearDown() override {
     RemoveUtilitiesMenu();
     ResetMenuManager();
-    AERemoveEventHandler(kCoreEventClass, kAEQuitApplication, CountQuit, false);
+    AERemoveEventHandler(kCoreEventClass, kAEQuitApplication, CountQuitEvent, false);
     AEStopSocketTransport();
     root_.reset();
     DialogsFixture::TearDown();
   }
   void UseList(const std::string& list) {
-    UseResources(Slurp(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/UtilityLaunch.r") + kUtilities + list);
+    UseResources(ReadAllText(std::string(HALVIK_SOURCE_DIR) + "/resources/shared/UtilityLaunch.r") + kUtilities + list);
   }
   // An alias in the shared folder for the creator, to a plain file.
   void MakeAlias(OSType creator, const char* name) {
@@ -250,17 +250,17 @@ TEST_F(FrameworkUtilityMenu, ChosenItemHandsOverToItsUtility) {
   EXPECT_EQ(GetUtilitiesMenu(), MenuBarMenus().back());
   EXPECT_TRUE(HandleUtilitiesCommand(LCommander::SyntheticCommandForMenuItem(id, 4)));  // a separator
   EXPECT_TRUE(HandleUtilitiesCommand(LCommander::SyntheticCommandForMenuItem(id, 0)));
-  EXPECT_EQ(0, gQuits);
+  EXPECT_EQ(0, gQuitEvents);
   EXPECT_TRUE(HandleUtilitiesCommand(LCommander::SyntheticCommandForMenuItem(id, 3)));
-  EXPECT_EQ(1, gQuits);
+  EXPECT_EQ(1, gQuitEvents);
   EXPECT_FALSE(HandleUtilitiesMenuChoice((SInt32(128) << 16) | 1, nullptr));
   HiliteMenu(id);
   EXPECT_TRUE(HandleUtilitiesMenuChoice((SInt32(id) << 16) | 3, nullptr));
-  EXPECT_EQ(2, gQuits);
+  EXPECT_EQ(2, gQuitEvents);
   EXPECT_EQ(0, GetHilitedMenu());
 
   RemoveUtilitiesMenu();
   EXPECT_EQ(1u, MenuBarMenus().size());
   EXPECT_FALSE(HandleUtilitiesCommand(LCommander::SyntheticCommandForMenuItem(id, 3)));
-  EXPECT_EQ(2, gQuits);
+  EXPECT_EQ(2, gQuitEvents);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr SInt16 kBeepTicks = 60;
+constexpr SInt16 kBadPasteBeepTicks = 60;
 
 // The scrap's text; false when there is none or it cannot be read.
 bool ScrapText(std::vector<UInt8>* text) {
@@ -30,7 +30,7 @@ Boolean QXIntegerScrapFixer::FilterPaste(CommandT command, void* ioParam, Boolea
   if (command != cmd_Paste) return HostObeyCommand(command, ioParam);
   std::vector<UInt8> text;
   if (!ScrapText(&text) || !AcceptScrapText(text.data(), text.size(), hexAllowed)) {
-    SysBeep(kBeepTicks);
+    SysBeep(kBadPasteBeepTicks);
     return true;
   }
   return HostObeyCommand(command, ioParam);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr SInt16 kBeepTicks = 60;
+constexpr SInt16 kBadRangeBeepTicks = 60;
 
 template <class T>
 T* RequiredPane(LWindow* window, PaneIDT id) {
@@ -85,7 +85,7 @@ Boolean QXMiscDialogs::AskBlockRange(LCommander* super, UInt64& first, UInt64& l
       const UInt64 a = from->GetValue64();
       const UInt64 b = to->GetValue64();
       if (b < a) {
-        SysBeep(kBeepTicks);
+        SysBeep(kBadRangeBeepTicks);
         continue;
       }
       first = a;

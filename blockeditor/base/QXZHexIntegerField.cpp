@@ -2,7 +2,7 @@
 
 namespace {
 
-Boolean HostCommand(LEditField* field, CommandT command, void* ioParam) {
+Boolean HexFieldHostCommand(LEditField* field, CommandT command, void* ioParam) {
   return static_cast<QXZHexIntegerField*>(field)->ZHexIntegerField::ObeyCommand(command, ioParam);
 }
 
@@ -13,5 +13,5 @@ QXZHexIntegerField::QXZHexIntegerField(LStream* stream) : ZHexIntegerField(strea
 Boolean QXZHexIntegerField::ObeyCommand(CommandT command, void* ioParam) { return FilterPaste(command, ioParam, true); }
 
 Boolean QXZHexIntegerField::HostObeyCommand(CommandT command, void* ioParam) {
-  return PasteUnfiltered(this, command, ioParam, &HostCommand);
+  return PasteUnfiltered(this, command, ioParam, &HexFieldHostCommand);
 }

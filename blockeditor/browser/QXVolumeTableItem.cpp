@@ -40,8 +40,8 @@
 namespace {
 
 constexpr SInt16 kBrowserTextsID = 267;
-constexpr SInt16 kBusyCursorID = 128;
-constexpr UInt32 kBusyFrameTicks = 12;
+constexpr SInt16 kListingCursorID = 128;
+constexpr UInt32 kListingFrameTicks = 12;
 constexpr ResType kMemoryLevelsType = FourCC("DNTM");
 constexpr ResID kMemoryLevelsID = 128;
 constexpr SInt16 kGenericVolumeIcon = 3997;
@@ -328,7 +328,7 @@ void QXVolumeTableItem::CollapseSelf() {
 void QXVolumeTableItem::AddChildren(Boolean recursive, Boolean onlyMissing) {
   LOutlineTable* table = GetOutlineTable();
   if (table == nullptr) return;
-  ZBusyCursor busy(kBusyCursorID, true, kBusyFrameTicks);
+  ZBusyCursor busy(kListingCursorID, true, kListingFrameTicks);
   ZVolFileEnumerator* raw = nullptr;
   if (ZCarbonFileEnumerator::Create(&raw, fVRefNum, nullptr, UInt32(fFolderID), false,
                                     ZVolFileEnumerator::kFolderListFIFO) != noErr ||

@@ -23,7 +23,7 @@ namespace {
 constexpr UInt8 kSearchCacheClass = 4;
 constexpr UInt8 kWalkCacheClass = 3;
 constexpr UInt32 kScratchSize = 1024 * 1024;
-constexpr UInt32 kYieldTicks = 10;
+constexpr UInt32 kWalkYieldTicks = 10;
 
 // Puts the tree's cache class back when the walk ends, however it ends.
 class CacheClassScope {
@@ -119,7 +119,7 @@ void QXCatalogSearch::Walk(const void* pattern, UInt32 length, UInt8* scratch, U
   UInt8* record = nullptr;
   UInt32 recordLength = 0;
   while (!IsCancelled() && iterator.Next(&record, &recordLength)) {
-    (void)YieldToEventsEvery(kYieldTicks);
+    (void)YieldToEventsEvery(kWalkYieldTicks);
     if (!fStrategy->Match(pattern, length, record, recordLength, fIsHFS, encoding)) continue;
     // The record lies in the node cache, which the position lookup may
     // reuse: it is copied first.

@@ -25,7 +25,7 @@ enum : SInt16 {
 };
 
 constexpr OSType kSnapshotCreator = FourCC("RWkv");
-constexpr OSType kAnyCode = FourCC("****");
+constexpr OSType kAnyFileType = FourCC("****");
 
 // The 16 Finder flag boxes: box i + 1 is bit i of the flags, the first
 // box of each group of eight its top bit.
@@ -53,7 +53,7 @@ QXSearch* MakeCatalogSearch(ZIO* io, QXSearchable* searchable, const QXSearchSpe
   UInt32 length = 0;
   switch (spec.kind) {
     case kQXFindSnapshotFiles: {
-      const QXCreatorTypePattern codes{kSnapshotCreator, kAnyCode};
+      const QXCreatorTypePattern codes{kSnapshotCreator, kAnyFileType};
       take(&codes, sizeof codes);
       length = sizeof codes;
       strategy.reset(new QXCatCreatorTypeStrategy);

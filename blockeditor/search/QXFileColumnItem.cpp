@@ -16,7 +16,7 @@ namespace {
 // A path longer than any real folder nesting means the catalog is damaged.
 constexpr size_t kMaxPathLevels = 100;
 
-void CodeText(OSType code, Str255 text) {
+void ColumnCodeText(OSType code, Str255 text) {
   text[0] = 4;
   PutBE32(text + 1, code);
 }
@@ -98,8 +98,8 @@ QXFileColumnItem* QXFileColumnItem::GetParentItem(ZBTree* catalogTree, Boolean i
   return FolderFromRecord(wanted, record, length, at, false, vRefNum);
 }
 
-void QXFileColumnFile::GetCreatorText(Str255 text) const { CodeText(fHit.creator, text); }
-void QXFileColumnFile::GetTypeText(Str255 text) const { CodeText(fHit.fileType, text); }
+void QXFileColumnFile::GetCreatorText(Str255 text) const { ColumnCodeText(fHit.creator, text); }
+void QXFileColumnFile::GetTypeText(Str255 text) const { ColumnCodeText(fHit.fileType, text); }
 void QXFileColumnFile::GetCreationDate(Str255 text) const { DateString(fHit.createDate, shortDate, text, nullptr); }
 void QXFileColumnFile::GetCreationTime(Str255 text) const { TimeString(fHit.createDate, true, text, nullptr); }
 void QXFileColumnFile::GetModificationDate(Str255 text) const {

@@ -30,7 +30,7 @@ void WriteBigEndian(UInt8* p, UInt32 width, UInt64 v) {
 
 bool IsValueWidth(UInt32 width) { return width == 1 || width == 2 || width == 4 || width == 8; }
 
-void SetPascal(Str255 text, const UInt8* bytes, size_t length) {
+void SetClippedText(Str255 text, const UInt8* bytes, size_t length) {
   const size_t n = std::min<size_t>(length, 255);
   if (n > 0) std::memmove(text + 1, bytes, n);
   text[0] = UInt8(n);
@@ -39,7 +39,7 @@ void SetPascal(Str255 text, const UInt8* bytes, size_t length) {
 // The escape form of the bytes; longer than 255: the raw bytes with item 7.
 void EscapedOrRaw(const UInt8* bytes, size_t length, Str255 text) {
   if (!EscapeText(bytes, UInt32(length), text)) {
-    SetPascal(text, bytes, length);
+    SetClippedText(text, bytes, length);
     ShowSmartFieldAlert(7, text);
   }
 }
@@ -198,7 +198,7 @@ void QXSmartFieldInterpreter::FillView(LView* row, UInt8* buffer, TextEncoding e
         std::string s(reinterpret_cast<const char*>(date + 1), date[0]);
         s += ", ";
         s.append(reinterpret_cast<const char*>(time + 1), time[0]);
-        SetPascal(text, reinterpret_cast<const UInt8*>(s.data()), s.size());
+        SetClippedText(text, reinterpret_cast<const UInt8*>(s.data()), s.size());
         pane->SetDescriptor(text);
         pane->Refresh();
       } else {

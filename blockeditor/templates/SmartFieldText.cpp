@@ -111,7 +111,7 @@ std::vector<Unit> Unescape(const Unit* in, UInt32 count) {
   return out;
 }
 
-void SetPascal(Str255 text, const UInt8* bytes, size_t length) {
+void SetTruncatedPascal(Str255 text, const UInt8* bytes, size_t length) {
   const size_t n = std::min<size_t>(length, 255);
   if (n > 0) std::memmove(text + 1, bytes, n);
   text[0] = UInt8(n);
@@ -187,7 +187,7 @@ void ZeroPadNumberText(Str255 text, UInt8 width) {
 
 Boolean EscapeText(const UInt8* bytes, UInt32 length, Str255 text) {
   const std::vector<UInt8> out = Escape<UInt8>(bytes, length);
-  SetPascal(text, out.data(), out.size());
+  SetTruncatedPascal(text, out.data(), out.size());
   return out.size() <= 255;
 }
 

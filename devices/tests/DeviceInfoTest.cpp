@@ -51,7 +51,7 @@ class DeviceInfo : public ::testing::Test {
 
 // An ATA disk with an Apple map (model with a dash) and an ATAPI CD drive
 // on bus 1 holding a CD whose second track has an Apple map.
-constexpr const char* kATA =
+constexpr const char* kATADiskAndCD =
     "IOPCIDevice \"AAPL,bus-id\"=<00000000>\n"
     "  IOATAController\n"
     "    ATADeviceNub IOUnit=0 \"ata device type\"=\"ata\" \"device model\"=\"WDC WD800-00JB\" \"device revision\"=\"20.06\"\n"
@@ -77,7 +77,7 @@ constexpr const char* kATA =
     "                  IOMedia \"BSD Name\"=\"disk1s2s1\" \"Content Hint\"=\"Apple_HFS\" \"Partition ID\"=1 Size=2048000 \"Preferred Block Size\"=2048\n";
 
 TEST_F(DeviceInfo, ATADisksAndATAPICompactDiscs) {
-  IORegistrySetFixture(kATA);
+  IORegistrySetFixture(kATADiskAndCD);
   std::vector<io_object_t> drivers = Entries("IOBlockStorageDriver");
   ASSERT_EQ(drivers.size(), 2u);
   io_object_t disk = drivers[0], cd = drivers[1];
@@ -133,7 +133,7 @@ TEST_F(DeviceInfo, ATADisksAndATAPICompactDiscs) {
 }
 
 TEST_F(DeviceInfo, VendorOfAModelWithASpaceOrNeither) {
-  std::string ata = kATA;
+  std::string ata = kATADiskAndCD;
   for (auto [model, vendor] : {std::pair<std::string, std::string>{"ACME DRIVE X", "ACME"}, {"PLAINMODEL", "PLAINMODEL"}}) {
     std::string text = ata;
     text.replace(text.find("WDC WD800-00JB"), 14, model);
@@ -149,7 +149,7 @@ TEST_F(DeviceInfo, VendorOfAModelWithASpaceOrNeither) {
 }
 
 // Two SCSI controllers; an audio CD as the first partition of a disk on the second.
-constexpr const char* kSCSI =
+constexpr const char* kSCSIAudioCD =
     "IOSCSIParallelInterfaceController:IOSCSIParallelController\n"
     "  Target IOUnit=4 \"SCSI Lun\"=0 \"SCSI Vendor Name\"=\"QUANTUM   \" \"SCSI Product Name\"=\"ATLAS\" \"SCSI Product Revision\"=\"0A0B\" \"SCSI Removable Media\"=false\n"
     "    IOSCSIPeripheralDeviceType00\n"
@@ -167,7 +167,7 @@ constexpr const char* kSCSI =
     "            IOMedia \"BSD Name\"=\"disk6s2\" \"Content Hint\"=\"Apple_HFS\" \"Partition ID\"=2 Size=2048 \"Preferred Block Size\"=2048\n";
 
 TEST_F(DeviceInfo, SCSIDevicesTheirControllersAndAudioTracks) {
-  IORegistrySetFixture(kSCSI);
+  IORegistrySetFixture(kSCSIAudioCD);
   std::vector<io_object_t> drivers = Entries("IOBlockStorageDriver");
   ASSERT_EQ(drivers.size(), 2u);
   UInt16 count = 0;

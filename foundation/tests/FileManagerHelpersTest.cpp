@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string Pascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string NameText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class FileManagerHelpers : public ::testing::Test {
  protected:
@@ -74,7 +74,7 @@ TEST_F(FileManagerHelpers, MakeUniqueFSSpecStaysWithinThirtyOneCharacters) {
   for (const Case& c : cases) {
     FSSpec given = SpecIn("", c.given), unique;
     ASSERT_EQ(noErr, MakeUniqueFSSpec(&given, &unique));
-    EXPECT_EQ(c.expected, Pascal(unique.name));
+    EXPECT_EQ(c.expected, NameText(unique.name));
     EXPECT_LE(unique.name[0], 31);
     EXPECT_FALSE(FSSpecExists(&unique));
   }
@@ -83,7 +83,7 @@ TEST_F(FileManagerHelpers, MakeUniqueFSSpecStaysWithinThirtyOneCharacters) {
   for (int i = 3; i <= 9; ++i) testsupport::WriteFile(base + "/" + n29 + " " + std::to_string(i), std::string());
   FSSpec given = SpecIn("", n31), unique;
   ASSERT_EQ(noErr, MakeUniqueFSSpec(&given, &unique));
-  EXPECT_EQ(n31.substr(0, 28) + " 10", Pascal(unique.name));
+  EXPECT_EQ(n31.substr(0, 28) + " 10", NameText(unique.name));
 
   // Only "not found" makes a name free: a folder or volume that cannot be
   // looked in is answered as it is.
@@ -124,7 +124,7 @@ TEST_F(FileManagerHelpers, TransfersAtAnOffsetAlwaysPutTheMarkBack) {
   EXPECT_EQ(0, kind);
   FSSpec forkSpec;
   ASSERT_EQ(noErr, GetForkFSSpec(r, &forkSpec));
-  EXPECT_EQ(Pascal(spec.name), Pascal(forkSpec.name));
+  EXPECT_EQ(NameText(spec.name), NameText(forkSpec.name));
   FSCloseFork(r);
 
   FSRef ref = Ref("/data");
@@ -201,7 +201,7 @@ TEST_F(FileManagerHelpers, NamesAndDisplayPaths) {
   FSSpec cafe = Spec("/Dossier/caf\xc3\xa9");
   Str255 pascal;
   ASSERT_EQ(noErr, GetFSSpecPascalName(&cafe, pascal));
-  EXPECT_EQ("caf\x8e", Pascal(pascal));
+  EXPECT_EQ("caf\x8e", NameText(pascal));
   FSRef cjk = Ref("/Dossier/\xe4\xb8\xad");
   pascal[0] = 3;
   EXPECT_NE(noErr, GetFSRefPascalName(&cjk, pascal));
@@ -211,10 +211,10 @@ TEST_F(FileManagerHelpers, NamesAndDisplayPaths) {
   UInt32 dirID = 0;
   ASSERT_EQ(noErr, GetFSSpecNodeID(&folder, &dirID));
   ASSERT_EQ(noErr, GetFolderNameByID(folder.vRefNum, SInt32(dirID), pascal));
-  EXPECT_EQ("Dossier", Pascal(pascal));
+  EXPECT_EQ("Dossier", NameText(pascal));
   FSSpec parent;
   ASSERT_EQ(noErr, GetParentFSSpec(&cafe, &parent));
-  EXPECT_EQ("Dossier", Pascal(parent.name));
+  EXPECT_EQ("Dossier", NameText(parent.name));
 
   HFSUniStr255 unicode;
   ASSERT_EQ(noErr, GetVolumeUnicodeName(folder.vRefNum, &unicode));

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Formatted(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // Opens the compiled lists on top of the resource chain.
 class Formatting : public ::testing::Test {
@@ -65,17 +65,17 @@ TEST_F(Formatting, ByteSizesPickTheirItemAndRounding) {
   for (const SizeCase& c : cases) {
     Str255 s;
     FormatByteSize(c.bytes, s);
-    EXPECT_EQ(c.text, Text(s)) << c.bytes;
+    EXPECT_EQ(c.text, Formatted(s)) << c.bytes;
     LibFormatByteSize(&c.bytes, s);
-    EXPECT_EQ(c.text, Text(s)) << "library set, " << c.bytes;
+    EXPECT_EQ(c.text, Formatted(s)) << "library set, " << c.bytes;
   }
   Str255 s;
   FormatByteSize32(0xFFFFFFFFu, s);
-  EXPECT_EQ("4 GB", Text(s));
+  EXPECT_EQ("4 GB", Formatted(s));
   FormatByteProduct(0x00100000, 4096, s);  // 4 GiB from a product beyond 32 bits
-  EXPECT_EQ("4 GB", Text(s));
+  EXPECT_EQ("4 GB", Formatted(s));
   LibFormatByteProduct(3, 512, s);
-  EXPECT_EQ("1.5 KB", Text(s));
+  EXPECT_EQ("1.5 KB", Formatted(s));
 }
 
 TEST_F(Formatting, DecimalSeparatorIsReadOnceFromTheSystem) {
@@ -84,12 +84,12 @@ TEST_F(Formatting, DecimalSeparatorIsReadOnceFromTheSystem) {
   SetIntl0Separators(comma);
   Str255 s;
   FormatByteSize(1536, s);
-  EXPECT_EQ("1,5 KB", Text(s));
+  EXPECT_EQ("1,5 KB", Formatted(s));
   EXPECT_EQ(',', GetDecimalSeparator());
   // Kept once read: a later change is not seen by this set...
   ResetIntl0Separators();
   FormatThousands(2500, s);
-  EXPECT_EQ("2,5 thousand", Text(s));
+  EXPECT_EQ("2,5 thousand", Formatted(s));
   // ...while the library set reads its own copy on its first use.
   EXPECT_EQ('.', LibGetDecimalSeparator());
   SetIntl0Missing();
@@ -106,7 +106,7 @@ TEST_F(Formatting, ThousandsKeepTheFractionsSignificantDigits) {
   for (const auto& [value, text] : cases) {
     Str255 s;
     FormatThousands(value, s);
-    EXPECT_EQ(text, Text(s)) << value;
+    EXPECT_EQ(text, Formatted(s)) << value;
   }
 }
 
@@ -125,15 +125,15 @@ TEST_F(Formatting, VersionNumbersByStageAndRevision) {
   for (const auto& [version, text] : cases) {
     Str255 s;
     FormatVersionNumber(version, s);
-    EXPECT_EQ(text, Text(s)) << std::hex << version;
+    EXPECT_EQ(text, Formatted(s)) << std::hex << version;
     LibFormatVersionNumber(version, s);
-    EXPECT_EQ(text, Text(s)) << "library set, " << std::hex << version;
+    EXPECT_EQ(text, Formatted(s)) << "library set, " << std::hex << version;
   }
   Str255 s;
   FormatShortVersion(0x1039, s);
-  EXPECT_EQ("10.3.9", Text(s));
+  EXPECT_EQ("10.3.9", Formatted(s));
   LibFormatShortVersion(0x0100, s);
-  EXPECT_EQ("1.0", Text(s));
+  EXPECT_EQ("1.0", Formatted(s));
 }
 
 TEST_F(Formatting, CodeNamesByRange) {
@@ -147,9 +147,9 @@ TEST_F(Formatting, CodeNamesByRange) {
   for (const auto& [code, app, lib] : cases) {
     Str255 s;
     FormatCodeName(code, s);
-    EXPECT_EQ(app, Text(s)) << code;
+    EXPECT_EQ(app, Formatted(s)) << code;
     LibFormatCodeName(code, s);
-    EXPECT_EQ(lib, Text(s)) << "library set, " << code;
+    EXPECT_EQ(lib, Formatted(s)) << "library set, " << code;
   }
 }
 
@@ -188,29 +188,29 @@ TEST_F(OddLists, ItemsWhosePlaceholdersTakeOtherValuesGiveEmptyTexts) {
   AddList(7500, {"%s bytes", "%d %d %d KB", "%d%c5 KB", "%qd MB", "%d%c%d MB", "%d GB", "%d%%%c%d GB"});
   Str255 s;
   FormatByteSize(100, s);
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
   FormatByteSize(2048, s);
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
   FormatByteSize(MB, s);
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
   // Fewer placeholders than values, and a literal percent sign, are fine.
   FormatByteSize(1536, s);
-  EXPECT_EQ("1.5 KB", Text(s));
+  EXPECT_EQ("1.5 KB", Formatted(s));
   FormatByteSize(GB + GB / 2, s);
-  EXPECT_EQ("1%.5 GB", Text(s));
+  EXPECT_EQ("1%.5 GB", Formatted(s));
   AddList(7505, {"many", "%d thousand"});
   FormatThousands(5, s);
-  EXPECT_EQ("many", Text(s));
+  EXPECT_EQ("many", Formatted(s));
   FormatThousands(5500, s);  // the list has no third item
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
 }
 
 TEST(FormattingWithoutLists, MissingListsGiveEmptyTexts) {
   Str255 s = {3, 'x', 'y', 'z'};
   FormatByteSize(12, s);
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
   LibFormatCodeName(2, s);
-  EXPECT_EQ("", Text(s));
+  EXPECT_EQ("", Formatted(s));
   FormatByteSize(12, nullptr);  // no target: nothing happens
 }
 

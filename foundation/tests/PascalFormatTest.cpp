@@ -11,11 +11,11 @@
 
 namespace {
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string Plain(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-struct P {
+struct PascalArg {
   Str255 s;
-  P(const std::string& text) {  // NOLINT: implicit on purpose
+  PascalArg(const std::string& text) {  // NOLINT: implicit on purpose
     s[0] = UInt8(text.size());
     std::memcpy(s + 1, text.data(), text.size());
   }
@@ -26,8 +26,8 @@ struct P {
 template <typename... A>
 std::string Format(const char* format, A... values) {
   Str255 out;
-  PascalFormat(out, P(format), values...);
-  return Text(out);
+  PascalFormat(out, PascalArg(format), values...);
+  return Plain(out);
 }
 
 template <typename... A>
@@ -45,12 +45,12 @@ struct DefaultSeparators {
 std::string Decimal(UInt64 v) {
   Str255 s;
   UInt64ToDecimalString(&v, s);
-  return Text(s);
+  return Plain(s);
 }
 
 SInt64 FromDecimal(const std::string& text) {
   SInt64 v = 77;
-  DecimalStringToSInt64(P(text), &v);
+  DecimalStringToSInt64(PascalArg(text), &v);
   return v;
 }
 
@@ -108,7 +108,7 @@ TEST(PascalFormat, DirectivesOfItsOwn) {
   EXPECT_EQ(Format("%c", 0), "");
   EXPECT_EQ(Format("%5d", 7), "d");   // no field widths: '5' ends the directive
   EXPECT_EQ(Format("%$%d", 9), "9");  // the unknown directive takes no value
-  EXPECT_EQ(Format("%#s!", P("Macintosh HD").s), "Macintosh HD!");
+  EXPECT_EQ(Format("%#s!", PascalArg("Macintosh HD").s), "Macintosh HD!");
   EXPECT_EQ(Format("%s", static_cast<const char*>(nullptr)), "");
   EXPECT_EQ(Format("abc%"), "abc");   // ends inside a directive
   EXPECT_EQ(Format("abc%#l"), "abc");
@@ -123,9 +123,9 @@ TEST(PascalFormat, OutputStopsAt255) {
   EXPECT_EQ(Format((filler + "%lX").c_str(), 0x12345678), filler + "12345");
 
   // The target may be the format itself.
-  P both("n=%d");
+  PascalArg both("n=%d");
   PascalFormat(both, both, 7);
-  EXPECT_EQ(Text(both), "n=7");
+  EXPECT_EQ(Plain(both), "n=7");
 }
 
 TEST(PascalFormat, DigitSeparatorsAndGrouping) {
@@ -139,22 +139,22 @@ TEST(PascalFormat, DigitSeparatorsAndGrouping) {
       {"123456789", 4, "1,2345,6789"},
   };
   for (const Case& c : cases) {
-    P s(c.text);
+    PascalArg s(c.text);
     InsertDigitSeparators(s, c.group, ',');
-    EXPECT_EQ(Text(s), c.expected) << c.text;
+    EXPECT_EQ(Plain(s), c.expected) << c.text;
   }
 
   DefaultSeparators restore;
   Str255 s;
   NumToStringGrouped(INT_MIN, s);
-  EXPECT_EQ(Text(s), "-2,147,483,648");
+  EXPECT_EQ(Plain(s), "-2,147,483,648");
   // Read on every call, unlike the formatter's separator.
   SetIntl0Separators(Intl0Separators{',', '.', ':'});
   NumToStringGrouped(1234567, s);
-  EXPECT_EQ(Text(s), "1.234.567");
+  EXPECT_EQ(Plain(s), "1.234.567");
   SetIntl0Missing();
   NumToStringGrouped(1234, s);
-  EXPECT_EQ(Text(s), "1,234");
+  EXPECT_EQ(Plain(s), "1,234");
 }
 
 TEST(PascalFormat, StringToNumberIgnoringCommas) {
@@ -164,7 +164,7 @@ TEST(PascalFormat, StringToNumberIgnoringCommas) {
   } cases[] = {{"1,234,567", 1234567}, {"-12,345", -12345}, {"42", 42}, {",", 0}};
   for (const Case& c : cases) {
     SInt32 v = 99;
-    PascalStringToNumIgnoringCommas(&v, P(c.text));
+    PascalStringToNumIgnoringCommas(&v, PascalArg(c.text));
     EXPECT_EQ(v, c.value) << c.text;
   }
 }
@@ -222,15 +222,15 @@ TEST(PascalFormat, HexadecimalTexts) {
   } cases[] = {{"1A", 26}, {"ff", 255}, {"123456789", 0x23456789}, {"FFFFFFFF", 0xFFFFFFFF}, {"", 0}, {"x1", 1}};
   for (const Case& c : cases) {
     SInt32 v = 99;
-    HexStringToLong(P(c.text), &v);
+    HexStringToLong(PascalArg(c.text), &v);
     EXPECT_EQ(UInt32(v), c.value) << c.text;
   }
 
   Str255 s;
   LongToHexString(255, s);
-  EXPECT_EQ(Text(s), "000000FF");
+  EXPECT_EQ(Plain(s), "000000FF");
   LongToHexString(-1, s);
-  EXPECT_EQ(Text(s), "FFFFFFFF");
+  EXPECT_EQ(Plain(s), "FFFFFFFF");
 
   const UInt8 bytes[] = {0x00, 0xAB, 0x7F, 0x10};
   char out[10];
@@ -242,13 +242,13 @@ TEST(PascalFormat, HexadecimalTexts) {
 TEST(PascalFormat, FourCharacterCodes) {
   Str255 s;
   OSTypeToPascalString(FourCC("hfs+"), s);
-  EXPECT_EQ(Text(s), "hfs+");
+  EXPECT_EQ(Plain(s), "hfs+");
   OSType code = 0;
   PascalStringToOSType(&code, s);
   EXPECT_EQ(code, FourCC("hfs+"));
-  PascalStringToOSType(&code, P("ab"));
+  PascalStringToOSType(&code, PascalArg("ab"));
   EXPECT_EQ(code, OSType('a') << 24 | OSType('b') << 16);
-  PascalStringToOSType(&code, P("abcdef"));
+  PascalStringToOSType(&code, PascalArg("abcdef"));
   EXPECT_EQ(code, FourCC("abcd"));
   PascalStringToOSType(&code, nullptr);
   EXPECT_EQ(code, FourCC("abcd"));

@@ -26,13 +26,13 @@
 
 namespace {
 
-struct stat StatOf(const std::string& path) {
+struct stat LStatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(0, ::lstat(path.c_str(), &st)) << path;
   return st;
 }
 
-mode_t ModeOf(const std::string& path) { return StatOf(path).st_mode & 07777; }
+mode_t ModeOf(const std::string& path) { return LStatOf(path).st_mode & 07777; }
 
 std::string MakeFile(const std::string& path, mode_t mode) {
   testsupport::WriteFile(path, std::string("content"));
@@ -72,12 +72,12 @@ TEST(PathOwnership, ModeIsAddedThenMaskedAndUnchangedModesAreLeftAlone) {
   int n = 0;
   for (const ModeCase& c : cases) {
     std::string path = MakeFile(dir / ("f" + std::to_string(n++)), c.before);
-    struct stat before = StatOf(path);
+    struct stat before = LStatOf(path);
     ::usleep(2000);
     ASSERT_EQ(0, SetPathOwnerAndMode(path.c_str(), kOwnerKeep, kOwnerKeep, c.add, c.keep)) << std::oct << c.before;
     EXPECT_EQ(c.after, ModeOf(path)) << std::oct << c.before;
     if (c.after == c.before) {
-      struct stat after = StatOf(path);
+      struct stat after = LStatOf(path);
       EXPECT_EQ(before.st_ctim.tv_nsec, after.st_ctim.tv_nsec) << "an unchanged mode is not set again";
     }
   }
@@ -90,14 +90,14 @@ TEST(PathOwnership, OwnersResolveTheirSentinels) {
   testsupport::TempDir dir;
   std::string path = MakeFile(dir / "f", 0600);
   ASSERT_EQ(0, SetPathOwnerAndMode(path.c_str(), kOwnerReal, kOwnerEffective, 0, 0777));
-  EXPECT_EQ(::getuid(), StatOf(path).st_uid);
-  EXPECT_EQ(::getegid(), StatOf(path).st_gid);
+  EXPECT_EQ(::getuid(), LStatOf(path).st_uid);
+  EXPECT_EQ(::getegid(), LStatOf(path).st_gid);
   if (!testsupport::IsRoot()) return;
   ASSERT_EQ(0, SetPathOwnerAndMode(path.c_str(), 65534, 65534, 0, 0777));
-  EXPECT_EQ(65534u, StatOf(path).st_uid);
+  EXPECT_EQ(65534u, LStatOf(path).st_uid);
   ASSERT_EQ(0, SetPathOwnerAndMode(path.c_str(), kOwnerKeep, kOwnerReal, 0, 0777));
-  EXPECT_EQ(65534u, StatOf(path).st_uid);
-  EXPECT_EQ(::getgid(), StatOf(path).st_gid);
+  EXPECT_EQ(65534u, LStatOf(path).st_uid);
+  EXPECT_EQ(::getgid(), LStatOf(path).st_gid);
 }
 
 TEST(PathOwnership, OnlyTheOwnerOrRootMayChangeAFile) {
@@ -149,11 +149,11 @@ class PlantedLink : public ::testing::Test {
     auto r = testsupport::Run(
         {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "ln", "-s", fTarget, fLink});
     ASSERT_EQ(0, r.exitCode) << r.err;
-    ASSERT_EQ(65534u, StatOf(fLink).st_uid);  // the user's own link
-    fBefore = StatOf(fTarget);
+    ASSERT_EQ(65534u, LStatOf(fLink).st_uid);  // the user's own link
+    fBefore = LStatOf(fTarget);
   }
   void ExpectTargetUntouched() {
-    struct stat now = StatOf(fTarget);
+    struct stat now = LStatOf(fTarget);
     EXPECT_EQ(fBefore.st_uid, now.st_uid);
     EXPECT_EQ(fBefore.st_gid, now.st_gid);
     EXPECT_EQ(fBefore.st_mode, now.st_mode);
@@ -173,7 +173,7 @@ TEST_F(PlantedLink, OwnerAndModeChangesRefuseTheLink) {
   EXPECT_EQ(-1, SetPathOwnerAndMode(fLink.c_str(), kOwnerReal, kOwnerKeep, 0644, 0));
   EXPECT_EQ(darwin::kELOOP, errno);
   ExpectTargetUntouched();
-  EXPECT_TRUE(S_ISLNK(StatOf(fLink).st_mode));
+  EXPECT_TRUE(S_ISLNK(LStatOf(fLink).st_mode));
 }
 
 TEST_F(PlantedLink, UnlockerRefusesTheLink) {
@@ -192,7 +192,7 @@ TEST_F(PlantedLink, FlagsAreNeverSetThroughTheLink) {
   bool haveFlags = GetDarwinFileFlags(fd, &flags) == 0 && SetDarwinFileFlags(fd, darwin::kUF_APPEND) == 0;
   ::close(fd);
   if (!haveFlags) GTEST_SKIP() << "no file flags on this file system";
-  fBefore = StatOf(fTarget);
+  fBefore = LStatOf(fTarget);
   {
     ZFileUnlocker unlocker(fLink.c_str(), false);
     EXPECT_EQ(darwin::kELOOP, unlocker.GetStatus());

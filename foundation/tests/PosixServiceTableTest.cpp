@@ -20,7 +20,7 @@ namespace {
 
 const PosixServiceTable& T = *gPosixServices;
 
-std::string Contents(const std::string& path) {
+std::string FileContents(const std::string& path) {
   std::vector<uint8_t> b = testsupport::ReadFile(path);
   return std::string(b.begin(), b.end());
 }
@@ -62,7 +62,7 @@ TEST(PosixServiceTable, OpenTakesDarwinsFlags) {
   fd = T.open(path.c_str(), darwin::kO_WRONLY | darwin::kO_TRUNC);
   ASSERT_GE(fd, 0);
   T.close(fd);
-  EXPECT_EQ("", Contents(path));
+  EXPECT_EQ("", FileContents(path));
 
   EXPECT_EQ(-1, T.createExclusively(path.c_str(), 0600));
   fd = T.createExclusively((dir / "excl").c_str(), 0640);
@@ -99,14 +99,14 @@ TEST(PosixServiceTable, DeletingSparesTheDataOfOtherLinks) {
   testsupport::WriteFile(dir / "a", std::string("shared data"));
   ASSERT_EQ(0, ::link((dir / "a").c_str(), (dir / "b").c_str()));
   EXPECT_TRUE(T.deleteFile((dir / "a").c_str()));
-  EXPECT_EQ("shared data", Contents(dir / "b"));
+  EXPECT_EQ("shared data", FileContents(dir / "b"));
   // A failed unlink leaves the file whole too.
   ASSERT_EQ(0, ::mkdir((dir / "sub").c_str(), 0755));
   testsupport::WriteFile(dir / "sub/c", std::string("keep"));
   if (!testsupport::IsRoot()) {
     ASSERT_EQ(0, ::chmod((dir / "sub").c_str(), 0555));
     EXPECT_FALSE(T.deleteFile((dir / "sub/c").c_str()));
-    EXPECT_EQ("keep", Contents(dir / "sub/c"));
+    EXPECT_EQ("keep", FileContents(dir / "sub/c"));
   }
   EXPECT_FALSE(T.deleteFile((dir / "missing").c_str()));
 }
@@ -244,7 +244,7 @@ TEST(PosixServiceTable, TemporaryFilesNeedAWorldWritableFolder) {
   EXPECT_NE(first, std::string(name));
   EXPECT_EQ(3, T.write(fd, "tmp", 3));
   T.close(fd);
-  EXPECT_EQ("tmp", Contents(name));
+  EXPECT_EQ("tmp", FileContents(name));
   std::free(name);
 }
 

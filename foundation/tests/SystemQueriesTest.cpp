@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string OutText(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // A child process that registers itself and runs until it is ended.
 class RegisteredChild {
@@ -155,7 +155,7 @@ TEST_F(SystemQueriesTest, VersionTexts) {
   for (const auto& c : cases) {
     Str255 out;
     FormatNumVersion(c.version, out, UInt8(c.separator));
-    EXPECT_EQ(Text(out), c.text) << std::hex << c.version;
+    EXPECT_EQ(OutText(out), c.text) << std::hex << c.version;
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(SystemQueriesTest, AppVersionString) {
   UseResFile(app.ref());
   Str255 out;
   GetAppVersionString(out);
-  EXPECT_EQ(Text(out), "");
+  EXPECT_EQ(OutText(out), "");
   struct {
     std::string shortText;
     long size;
@@ -218,6 +218,6 @@ TEST_F(SystemQueriesTest, AppVersionString) {
     app.RemoveVers(1);
     app.AddVers(1, 0x02106003, c.shortText, c.size);
     GetAppVersionString(out);
-    EXPECT_EQ(Text(out), c.text) << c.shortText << " " << c.size;
+    EXPECT_EQ(OutText(out), c.text) << c.shortText << " " << c.size;
   }
 }

@@ -13,16 +13,16 @@
 
 namespace {
 
-HFSUniStr255 U(const std::u16string& s) {
+HFSUniStr255 UniName(const std::u16string& s) {
   HFSUniStr255 n{};
   n.length = UInt16(s.size());
   for (size_t i = 0; i < s.size(); ++i) n.unicode[i] = s[i];
   return n;
 }
 
-std::u16string S(const HFSUniStr255& n) { return std::u16string(reinterpret_cast<const char16_t*>(n.unicode), n.length); }
-std::string P(const UInt8* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-std::string Pascal(const std::string& s) { return std::string(1, char(s.size())) + s; }
+std::u16string Utf16(const HFSUniStr255& n) { return std::u16string(reinterpret_cast<const char16_t*>(n.unicode), n.length); }
+std::string PascalText(const UInt8* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string PascalBytes(const std::string& s) { return std::string(1, char(s.size())) + s; }
 const UInt8* Bytes(const std::string& s) { return reinterpret_cast<const UInt8*>(s.data()); }
 
 // Each test starts and ends with empty caches.
@@ -42,38 +42,38 @@ TEST_F(UnicodeNames, ShortNamesWithIdentifierSuffix) {
   // 40 characters ending in .txt.
   std::u16string forty = u"A long name that goes on and on .....txt";
   ASSERT_EQ(forty.size(), 40u);
-  HFSUniStr255 name = U(forty);
+  HFSUniStr255 name = UniName(forty);
   Str255 out;
   ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, true, 31), noErr);
-  EXPECT_EQ(P(out), "A long name that goes on #1Ftxt");
+  EXPECT_EQ(PascalText(out), "A long name that goes on #1Ftxt");
   EXPECT_EQ(out[0], 31);
   ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, true, 0), noErr);
-  EXPECT_EQ(P(out), "A long name that goes on and on");
+  EXPECT_EQ(PascalText(out), "A long name that goes on and on");
   // Without the flag the whole name comes back...
   ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacRoman, false, 31), noErr);
   EXPECT_EQ(out[0], 40);
   // ...unless a character needed a fallback: then it is shortened all the same.
-  HFSUniStr255 han = U(u"A long name with \u4E00 that goes on ...txt");
+  HFSUniStr255 han = UniName(u"A long name with \u4E00 that goes on ...txt");
   ASSERT_EQ(UnicodeToPascalName(&han, out, kTextEncodingMacRoman, false, 0xABC), noErr);
-  EXPECT_EQ(P(out), "A long name with ? that #ABCtxt");
+  EXPECT_EQ(PascalText(out), "A long name with ? that #ABCtxt");
   // A four-letter extension; an identifier filling the room.
-  HFSUniStr255 jpeg = U(u"Holiday pictures from the summer of 1999.jpeg");
+  HFSUniStr255 jpeg = UniName(u"Holiday pictures from the summer of 1999.jpeg");
   ASSERT_EQ(UnicodeToPascalName(&jpeg, out, kTextEncodingMacRoman, true, 0x12345678), noErr);
-  EXPECT_EQ(P(out), "Holiday pictures f#12345678jpeg");
+  EXPECT_EQ(PascalText(out), "Holiday pictures f#12345678jpeg");
   // Short names and decomposed accents convert as they are.
-  HFSUniStr255 cafe = U(u"Cafe\u0301");
+  HFSUniStr255 cafe = UniName(u"Cafe\u0301");
   ASSERT_EQ(UnicodeToPascalName(&cafe, out, kTextEncodingMacRoman, true, 7), noErr);
-  EXPECT_EQ(P(out), "Caf\x8E");
+  EXPECT_EQ(PascalText(out), "Caf\x8E");
   // Errors leave the output alone.
   std::memcpy(out, "\x03old", 4);
   EXPECT_EQ(UnicodeToPascalName(&cafe, out, 2, true, 7), kTextUnsupportedEncodingErr);  // no Chinese table
-  EXPECT_EQ(P(out), "old");
+  EXPECT_EQ(PascalText(out), "old");
   // Two-byte characters are never split by the shortening.
-  HFSUniStr255 kana = U(std::u16string(20, u'\u3042') + u".txt");
+  HFSUniStr255 kana = UniName(std::u16string(20, u'\u3042') + u".txt");
   ASSERT_EQ(UnicodeToPascalName(&kana, out, kTextEncodingMacJapanese, true, 0x2A), noErr);
   std::string expect;
   for (int i = 0; i < 12; ++i) expect += "\x82\xA0";
-  EXPECT_EQ(P(out), expect + "#2Atxt");
+  EXPECT_EQ(PascalText(out), expect + "#2Atxt");
   ASSERT_EQ(UnicodeToPascalName(&kana, out, kTextEncodingMacJapanese, true, 0), noErr);
   EXPECT_EQ(out[0], 30);
 }
@@ -87,30 +87,30 @@ TEST_F(UnicodeNames, ShortExtensionAndSuffix) {
                {u"b.tx", false, ""},         {u".jpeg", true, "jpeg"},  {u"photo.jpegs", false, ""},
                {u"x.t_t", false, ""},         {u"ab.c", false, ""},      {u"file.t\u00E9t", false, ""}};
   for (const auto& c : cases) {
-    HFSUniStr255 n = U(c.name);
+    HFSUniStr255 n = UniName(c.name);
     Str255 ext;
     EXPECT_EQ(ExtractShortExtension(&n, ext), c.found);
-    EXPECT_EQ(P(ext), c.ext);
+    EXPECT_EQ(PascalText(ext), c.ext);
   }
   Str255 s;
   FormatIDSuffix(0x1F, s);
-  EXPECT_EQ(P(s), "#1F");
+  EXPECT_EQ(PascalText(s), "#1F");
   FormatIDSuffix(0, s);
-  EXPECT_EQ(P(s), "#0");
+  EXPECT_EQ(PascalText(s), "#0");
   FormatIDSuffix(0xFFFFFFFF, s);
-  EXPECT_EQ(P(s), "#FFFFFFFF");
+  EXPECT_EQ(PascalText(s), "#FFFFFFFF");
 }
 
 TEST_F(UnicodeNames, PascalToUnicode) {
   HFSUniStr255 name;
   TextEncoding used = 99;
-  std::string text = Pascal("Caf\x8E \x80");
+  std::string text = PascalBytes("Caf\x8E \x80");
   ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smSystemScript, 255), noErr);
-  EXPECT_EQ(S(name), u"Cafe\u0301 A\u0308");  // the decomposed form HFS Plus stores
+  EXPECT_EQ(Utf16(name), u"Cafe\u0301 A\u0308");  // the decomposed form HFS Plus stores
   EXPECT_EQ(used, 0u);
   // Cut at the unit limit, whole characters only.
   ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, nullptr, smRoman, 4), noErr);
-  EXPECT_EQ(S(name), u"Caf");
+  EXPECT_EQ(Utf16(name), u"Caf");
   // Bytes the script's encoding does not define fall back to Mac OS Roman,
   // which says so (0x8E 0x20 is no Japanese character).
   ASSERT_EQ(SetScriptManagerVariable(smSysScript, smJapanese), noErr);
@@ -118,10 +118,10 @@ TEST_F(UnicodeNames, PascalToUnicode) {
   ASSERT_EQ(PascalToUnicodeName(Bytes(text), &name, &used, smSystemScript, 255), noErr);
   EXPECT_EQ(used, 0u);
   EXPECT_EQ(name.length, 8);
-  std::string kana = Pascal("\x82\xA0\x82\xAA");
+  std::string kana = PascalBytes("\x82\xA0\x82\xAA");
   ASSERT_EQ(PascalToUnicodeName(Bytes(kana), &name, &used, smSystemScript, 255), noErr);
   EXPECT_EQ(used, 1u);
-  EXPECT_EQ(S(name), u"\u3042\u304B\u3099");
+  EXPECT_EQ(Utf16(name), u"\u3042\u304B\u3099");
   // Without the converter nothing converts.
   DisposeTextConverters();
   SetTextEncodingConverterAvailableForTesting(false);
@@ -173,10 +173,10 @@ TEST_F(UnicodeNames, ConverterCaches) {
   // Mac Unicode has no converter of its own: Mac OS Roman stands in.
   UnicodeToTextInfo macUnicode;
   ASSERT_EQ(GetUnicodeToTextConverter(kTextEncodingMacUnicode, &macUnicode), noErr);
-  HFSUniStr255 name = U(u"\u00C5r");
+  HFSUniStr255 name = UniName(u"\u00C5r");
   Str255 out;
   ASSERT_EQ(UnicodeToPascalName(&name, out, kTextEncodingMacUnicode, false, 0), noErr);
-  EXPECT_EQ(P(out), "\x81r");
+  EXPECT_EQ(PascalText(out), "\x81r");
 
   DisposeTextConverters();
   EXPECT_EQ(LiveTextConverterCount(), before);
@@ -187,13 +187,13 @@ TEST_F(UnicodeNames, ConverterCaches) {
 
 TEST_F(UnicodeNames, CFStringConversions) {
   long live = LiveCFObjectCount();
-  HFSUniStr255 name = U(u"Volume \u00E9"), back;
+  HFSUniStr255 name = UniName(u"Volume \u00E9"), back;
   CFStringRef s = CreateCFStringFromUnicodeName(&name, kCFAllocatorDefault);
   ASSERT_NE(s, nullptr);
   CFStringToUnicodeName(s, &back, 255);
-  EXPECT_EQ(S(back), S(name));
+  EXPECT_EQ(Utf16(back), Utf16(name));
   CFStringToUnicodeName(s, &back, 3);
-  EXPECT_EQ(S(back), u"Vol");
+  EXPECT_EQ(Utf16(back), u"Vol");
   CFStringToUnicodeName(nullptr, &back, 255);
   EXPECT_EQ(back.length, 0);
   CFMutableStringRef m = CreateMutableCFStringFromUnicodeName(&name, 2, kCFAllocatorDefault);
@@ -233,14 +233,14 @@ TEST_F(UnicodeNames, SplitPathToParentAndName) {
   HFSUniStr255 name;
   std::string path = dir / "sub/na\xC3\xAFve\xE2\x90\x80";
   ASSERT_EQ(SplitPathToParentRefAndUnicodeName(path.c_str(), &parent, &name), noErr);
-  EXPECT_EQ(S(name), std::u16string(u"na\u00EFve\0", 6));
+  EXPECT_EQ(Utf16(name), std::u16string(u"na\u00EFve\0", 6));
   UInt8 back[1024];
   ASSERT_EQ(FSRefMakePath(&parent, back, sizeof back), noErr);
   char* real = realpath((dir / "sub").c_str(), nullptr);
   EXPECT_STREQ(reinterpret_cast<char*>(back), real);
   free(real);
   ASSERT_EQ(SplitPathToParentRefAndUnicodeName("/tmp", &parent, &name), noErr);
-  EXPECT_EQ(S(name), u"tmp");
+  EXPECT_EQ(Utf16(name), u"tmp");
   ASSERT_EQ(FSRefMakePath(&parent, back, sizeof back), noErr);
   EXPECT_STREQ(reinterpret_cast<char*>(back), "/");
   EXPECT_NE(SplitPathToParentRefAndUnicodeName((dir / "missing/x").c_str(), &parent, &name), noErr);

@@ -23,7 +23,7 @@ void MakeFileAt(const std::string& path, ResFileFork fork) {
   EXPECT_EQ(ResError(), noErr);
 }
 
-std::string MakeFile(const testsupport::TempDir& dir, const char* name, ResFileFork fork) {
+std::string MakeResFile(const testsupport::TempDir& dir, const char* name, ResFileFork fork) {
   std::string path = dir / name;
   MakeFileAt(path, fork);
   return path;
@@ -33,7 +33,7 @@ std::string MakeFile(const testsupport::TempDir& dir, const char* name, ResFileF
 
 TEST(ZResFileOpener, OpensMakesCurrentClosesAndRestores) {
   testsupport::TempDir dir;
-  std::string path = MakeFile(dir, "doc", kResFileResourceFork);
+  std::string path = MakeResFile(dir, "doc", kResFileResourceFork);
   const SInt16 before = CurResFile();
   SInt16 opened = 0;
   {
@@ -50,7 +50,7 @@ TEST(ZResFileOpener, OpensMakesCurrentClosesAndRestores) {
 
 TEST(ZResFileOpener, FailedOrMissingOpenLeavesTheCurrentFile) {
   testsupport::TempDir dir;
-  std::string data = MakeFile(dir, "flat", kResFileDataFork);
+  std::string data = MakeResFile(dir, "flat", kResFileDataFork);
   SInt16 outer = OpenResFileAtPath(data.c_str(), kResFileDataFork, fsRdPerm);
   ASSERT_GT(outer, 0);
   {

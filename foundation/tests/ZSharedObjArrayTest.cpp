@@ -6,9 +6,9 @@
 #include "foundation/ZSharedObjectArray.h"
 
 namespace {
-struct Probe : ZSharedObject {
-  explicit Probe(int* deaths = nullptr) : fDeaths(deaths) {}
-  ~Probe() override {
+struct Tracked : ZSharedObject {
+  explicit Tracked(int* deaths = nullptr) : fDeaths(deaths) {}
+  ~Tracked() override {
     if (fDeaths) ++*fDeaths;
   }
   int* fDeaths;
@@ -28,8 +28,8 @@ struct Mixed : Other, ZSharedObject {
 
 TEST(ZSharedObjArray, HoldsOneReferencePerElement) {
   int deaths = 0;
-  Probe* a = new Probe(&deaths);
-  Probe* b = new Probe(&deaths);
+  Tracked* a = new Tracked(&deaths);
+  Tracked* b = new Tracked(&deaths);
   {
     ZSharedObjArray array(4, 0);
     ZSharedObject* obj = a;
@@ -88,7 +88,7 @@ TEST(ZSharedObjArray, HoldsOneReferencePerElement) {
 }
 
 TEST(ZSharedObjArray, FailedInsertionRetainsNothing) {
-  Probe p;
+  Tracked p;
   ZSharedObjArray array(1, kArrayFixed);
   ASSERT_EQ(array.AppendValue(&p), noErr);
   EXPECT_EQ(array.AppendValue(&p), kArrayFullErr);

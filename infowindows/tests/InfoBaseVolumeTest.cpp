@@ -45,7 +45,7 @@ std::vector<UInt8> Fork(const std::string& rez) {
   return fork;
 }
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string PascalToString(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 void SetP(Str255 out, const std::string& s) {
   out[0] = UInt8(s.size());
@@ -149,7 +149,7 @@ TEST_P(InfoBaseVolume, OpensTheLayoutOfTheItemsKind) {
     auto* test = dynamic_cast<infotest::TestInfoWindow*>(w.get());
     ASSERT_NE(nullptr, test);
     EXPECT_EQ(c.parID, test->loaded.parID) << "the parent from the catalog";
-    EXPECT_EQ(c.name, Text(test->loaded.name));
+    EXPECT_EQ(c.name, PascalToString(test->loaded.name));
     EXPECT_TRUE(w->GetCustomIcon());
     EXPECT_FALSE(w->IsChanged()) << "loaded without listening";
     EXPECT_TRUE(w->IsListening());
@@ -195,14 +195,14 @@ TEST_P(InfoBaseVolume, CommentsLiveInTheDesktopFile) {
     EXPECT_NE(0, id) << "a new comment ID in the catalog";
     EXPECT_NE(200, id) << "one of its own";
     ASSERT_EQ(noErr, GetFinderComment(item, comment));
-    EXPECT_EQ("first words", Text(comment));
+    EXPECT_EQ("first words", PascalToString(comment));
     // Longer, then shorter: the same resource resized.
     for (const char* next : {"a much longer comment than the first one", "short"}) {
       SetP(text, next);
       ASSERT_EQ(noErr, SetFinderComment(item, text));
       EXPECT_EQ(id, CommentIDOf(item));
       ASSERT_EQ(noErr, GetFinderComment(item, comment));
-      EXPECT_EQ(next, Text(comment));
+      EXPECT_EQ(next, PascalToString(comment));
     }
   }
   EXPECT_NE(CommentIDOf(letter), CommentIDOf(box));
@@ -210,7 +210,7 @@ TEST_P(InfoBaseVolume, CommentsLiveInTheDesktopFile) {
   Str255 other;
   SetCommentID(letter, 200);
   ASSERT_EQ(noErr, GetFinderComment(letter, other));
-  EXPECT_EQ("other", Text(other));
+  EXPECT_EQ("other", PascalToString(other));
 
   volume->Unmount();
   const std::map<std::string, SeenItem> seen = ReadersView(image, plus, "");
@@ -228,11 +228,11 @@ TEST_P(InfoBaseVolume, CommentsLiveInTheDesktopFile) {
     FSSpec item{};
     ASSERT_EQ(noErr, FSMakeFSSpec(readOnly.vRefNum, kVolumeRootDirID, n, &item));
     ASSERT_EQ(noErr, GetFinderComment(item, comment));
-    EXPECT_EQ(std::string(name) == "Box" ? "short" : "other", Text(comment));
+    EXPECT_EQ(std::string(name) == "Box" ? "short" : "other", PascalToString(comment));
     SetP(text, "changed");
     EXPECT_EQ(kFinderCommentUnavailable, SetFinderComment(item, text));
     ASSERT_EQ(noErr, GetFinderComment(item, comment));
-    EXPECT_NE("changed", Text(comment));
+    EXPECT_NE("changed", PascalToString(comment));
   }
   Str255 n;
   SetP(n, "Plain");
@@ -267,7 +267,7 @@ TEST_P(InfoBaseVolume, DamagedCommentsAreErrors) {
     desktop = Desktop(c.rez);
     comment[0] = 7;
     EXPECT_EQ(c.read, GetFinderComment(letter, comment));
-    EXPECT_EQ(c.text, Text(comment));
+    EXPECT_EQ(c.text, PascalToString(comment));
     ASSERT_EQ(noErr, FSDeleteObject(&desktop));
   }
   // A resource fork that is no resource file.
@@ -296,7 +296,7 @@ TEST_P(InfoBaseVolume, LockedDesktopFileIsReopenedForWriting) {
   ASSERT_EQ(noErr, SetFinderComment(letter, text));
   Str255 comment;
   ASSERT_EQ(noErr, GetFinderComment(letter, comment));
-  EXPECT_EQ("kept", Text(comment));
+  EXPECT_EQ("kept", PascalToString(comment));
   FSSpec temp = AtRoot(kDesktopTempFileName);
   FInfo info;
   EXPECT_EQ(fnfErr, FSpGetFInfo(&temp, &info));

@@ -36,14 +36,14 @@ namespace {
 // ---- fake devices ------------------------------------------------------------------
 
 // More blocks than 32 bits hold: shown whole.
-constexpr UInt64 kFakeBlocks = 0x100000005ull;
+constexpr UInt64 kOver32BitBlocks = 0x100000005ull;
 
 template <class Bus>
-class FakeDevice : public Bus {
+class FakeBusDevice : public Bus {
  public:
   template <class... Args>
-  explicit FakeDevice(bool raidMember, Args... args) : Bus(args...), fRaid(raidMember) {
-    SetGeometry(kFakeBlocks, 2048, 7, 3);
+  explicit FakeBusDevice(bool raidMember, Args... args) : Bus(args...), fRaid(raidMember) {
+    SetGeometry(kOver32BitBlocks, 2048, 7, 3);
   }
   bool IsAppleRAIDMember() override { return fRaid; }
   void SetKind(SInt32 kind) { this->fDeviceKind = kind; }
@@ -58,9 +58,9 @@ class FakeDevice : public Bus {
   bool fRaid;
 };
 
-class FakeATA : public FakeDevice<ZATABasicDevice> {
+class FakeATAUnit : public FakeBusDevice<ZATABasicDevice> {
  public:
-  FakeATA(bool raid, SInt16 unit) : FakeDevice<ZATABasicDevice>(raid, 0x0100u, io_object_t(0), 0u), fUnit(unit) {}
+  FakeATAUnit(bool raid, SInt16 unit) : FakeBusDevice<ZATABasicDevice>(raid, 0x0100u, io_object_t(0), 0u), fUnit(unit) {}
   SInt16 GetUnitNumber() override { return fUnit; }
 
  private:
@@ -69,26 +69,26 @@ class FakeATA : public FakeDevice<ZATABasicDevice> {
 
 using Maker = std::function<ZBasicDevice*(bool raid)>;
 
-ZBasicDevice* MakeSCSI(bool raid) { return new FakeDevice<ZSCSIBasicDevice>(raid, 0x00020305u, io_object_t(0), 0u); }
-ZBasicDevice* MakeATA(bool raid) { return new FakeATA(raid, 1); }
-ZBasicDevice* MakeFireWire(bool raid) { return new FakeDevice<ZFireWireBasicDevice>(raid, 7u, io_object_t(0)); }
-ZBasicDevice* MakeUSB(bool raid) { return new FakeDevice<ZUSBBasicDevice>(raid, 0x00010203u, io_object_t(0)); }
-ZBasicDevice* MakeImage(bool raid) { return new FakeDevice<ZDiskImageBasicDevice>(raid, 4u, io_object_t(0)); }
+ZBasicDevice* MakeSCSI(bool raid) { return new FakeBusDevice<ZSCSIBasicDevice>(raid, 0x00020305u, io_object_t(0), 0u); }
+ZBasicDevice* MakeATA(bool raid) { return new FakeATAUnit(raid, 1); }
+ZBasicDevice* MakeFireWire(bool raid) { return new FakeBusDevice<ZFireWireBasicDevice>(raid, 7u, io_object_t(0)); }
+ZBasicDevice* MakeUSB(bool raid) { return new FakeBusDevice<ZUSBBasicDevice>(raid, 0x00010203u, io_object_t(0)); }
+ZBasicDevice* MakeImageDevice(bool raid) { return new FakeBusDevice<ZDiskImageBasicDevice>(raid, 4u, io_object_t(0)); }
 ZBasicDevice* MakeOtherKind(bool raid) {
-  auto* device = new FakeDevice<ZUSBBasicDevice>(raid, 1u, io_object_t(0));
+  auto* device = new FakeBusDevice<ZUSBBasicDevice>(raid, 1u, io_object_t(0));
   device->SetKind(9);
   return device;
 }
 ZBasicDevice* MakePartitionKind(bool raid) {
-  auto* device = new FakeDevice<ZUSBBasicDevice>(raid, 1u, io_object_t(0));
+  auto* device = new FakeBusDevice<ZUSBBasicDevice>(raid, 1u, io_object_t(0));
   device->SetKind(kBlockedDeviceKindPartition);
   return device;
 }
 
-struct Released {
+struct DeviceReleaser {
   void operator()(ZBasicDevice* d) const { d->Release(); }
 };
-using DeviceHolder = std::unique_ptr<ZBasicDevice, Released>;
+using DeviceHolder = std::unique_ptr<ZBasicDevice, DeviceReleaser>;
 
 TEST(InfoDeviceLayout, EachKindHasItsLayoutAndRaidMembersTheGenericOne) {
   struct Case {
@@ -98,7 +98,7 @@ TEST(InfoDeviceLayout, EachKindHasItsLayoutAndRaidMembersTheGenericOne) {
   };
   const Case cases[] = {
       {"SCSI", MakeSCSI, 25204},      {"ATA", MakeATA, 25205},          {"FireWire", MakeFireWire, 25206},
-      {"USB", MakeUSB, 25208},        {"disk image", MakeImage, 25209}, {"other kind", MakeOtherKind, 25203},
+      {"USB", MakeUSB, 25208},        {"disk image", MakeImageDevice, 25209}, {"other kind", MakeOtherKind, 25203},
       {"partition", MakePartitionKind, 25203},
   };
   for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST(InfoDeviceLayout, EachKindHasItsLayoutAndRaidMembersTheGenericOne) {
 }
 
 TEST(InfoDeviceLayout, BusWindowsShowTheirDevicesNumbers) {
-  const UInt64 kBig = kFakeBlocks;
+  const UInt64 kBig = kOver32BitBlocks;
   std::vector<DeviceField> geometry = {{8040, kBig}, {8041, 2048}, {8043, 7}, {8044, 3}};
   auto with = [&](std::vector<DeviceField> head, std::vector<DeviceField> tail = {}) {
     head.insert(head.end(), geometry.begin(), geometry.end());
@@ -127,10 +127,10 @@ TEST(InfoDeviceLayout, BusWindowsShowTheirDevicesNumbers) {
       {"SCSI: bus, target, unit bytes, no information lists", [] { return MakeSCSI(false); },
        with({{8037, 2}, {8038, 3}, {8039, 5}}, {{8047, 0}, {8046, 0}})},
       {"ATA unit number", [] { return MakeATA(false); }, with({{8037, 1}})},
-      {"ATA unit query failed: low 8 bits of -1", [] { return new FakeATA(false, -1); }, with({{8037, 255}})},
+      {"ATA unit query failed: low 8 bits of -1", [] { return new FakeATAUnit(false, -1); }, with({{8037, 255}})},
       {"USB number, low 8 bits", [] { return MakeUSB(false); }, with({{8038, 3}})},
       {"FireWire keeps no number", [] { return MakeFireWire(false); }, with({{8038, 0}})},
-      {"disk image keeps no number", [] { return MakeImage(false); }, with({{8038, 0}})},
+      {"disk image keeps no number", [] { return MakeImageDevice(false); }, with({{8038, 0}})},
   };
   for (const Case& c : cases) {
     DeviceHolder device(c.make());
@@ -149,10 +149,10 @@ TEST(InfoDeviceLayout, BusWindowsShowTheirDevicesNumbers) {
 
 // ---- volumes -------------------------------------------------------------------------
 
-std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string StringOf(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 // The joiners of the capacity text, as the test's own words.
-const char* kTestStrings = R"(
+const char* kCapacityStrings = R"(
 resource 'STR#' 25248 {
   "HFS" "HFS Plus" "" "" "" "" "" "" " used, " " free" "unreadable"
 }
@@ -160,7 +160,7 @@ resource 'STR#' 25248 {
 
 class InfoDeviceVolume : public ::testing::Test {
  protected:
-  void SetUp() override { fSession.UseResources(testsupport::SharedResourceText("Formatting.r") + kTestStrings); }
+  void SetUp() override { fSession.UseResources(testsupport::SharedResourceText("Formatting.r") + kCapacityStrings); }
 
   std::string Image(const char* name) const { return fDir / name; }
 
@@ -201,7 +201,7 @@ std::vector<UInt8> BE16(UInt16 v) { return {UInt8(v >> 8), UInt8(v)}; }
 std::string Sized(UInt64 bytes) {
   Str255 s;
   FormatByteSize(bytes, s);
-  return Text(s);
+  return StringOf(s);
 }
 
 TEST_F(InfoDeviceVolume, HFSCapacityAgreesWithHfsutilsAndDamagedHeadersSayUnreadable) {
@@ -242,17 +242,17 @@ TEST_F(InfoDeviceVolume, HFSCapacityAgreesWithHfsutilsAndDamagedHeadersSayUnread
     GetCapacityText(volume.Get(), text);
     if (!c.readable) {
       EXPECT_NE(ReadVolumeCapacity(volume.Get(), &capacity), noErr);
-      EXPECT_EQ(Text(text), "unreadable");
+      EXPECT_EQ(StringOf(text), "unreadable");
       continue;
     }
     ASSERT_EQ(ReadVolumeCapacity(volume.Get(), &capacity), noErr);
     const UInt64 total = UInt64(capacity.totalBlocks) * capacity.blockSize;
     if (c.full) {
       EXPECT_EQ(capacity.FreeBytes(), 0u);
-      EXPECT_EQ(Text(text), Sized(total) + " used, " + Sized(0) + " free");
+      EXPECT_EQ(StringOf(text), Sized(total) + " used, " + Sized(0) + " free");
     } else {
       EXPECT_EQ(capacity.FreeBytes(), hfsutilsFree);
-      EXPECT_EQ(Text(text), Sized(total - hfsutilsFree) + " used, " + Sized(hfsutilsFree) + " free");
+      EXPECT_EQ(StringOf(text), Sized(total - hfsutilsFree) + " used, " + Sized(hfsutilsFree) + " free");
     }
   }
 }
@@ -290,13 +290,13 @@ TEST_F(InfoDeviceVolume, HFSPlusCapacityFromBothHeaders) {
     Str255 text;
     GetCapacityText(volume.Get(), text);
     if (c.readable)
-      EXPECT_EQ(Text(text), Sized(kBytes) + " used, " + Sized(0) + " free");
+      EXPECT_EQ(StringOf(text), Sized(kBytes) + " used, " + Sized(0) + " free");
     else
-      EXPECT_EQ(Text(text), "unreadable");
+      EXPECT_EQ(StringOf(text), "unreadable");
   }
   Str255 text;
   GetCapacityText(nullptr, text);
-  EXPECT_EQ(Text(text), "unreadable");
+  EXPECT_EQ(StringOf(text), "unreadable");
 }
 
 TEST_F(InfoDeviceVolume, BadBlocksAreTheOverflowExtentsOfFileFive) {

@@ -75,7 +75,7 @@ resource 'STR#' 25248 {
 }
 )";
 
-std::string PaneText(LPane* window, PaneIDT id) {
+std::string PaneDescriptor(LPane* window, PaneIDT id) {
   LPane* pane = window->FindPaneByID(id);
   if (pane == nullptr) return "<missing>";
   Str255 text;
@@ -169,9 +169,9 @@ TEST_F(InfoDeviceWindow, EachKindOfDeviceOpensItsWindow) {
     EXPECT_EQ(shown, volume.get());
 
     if (c.busText) {
-      EXPECT_EQ(PaneText(window, c.busPane), c.busText);
-      EXPECT_EQ(PaneText(window, 8040), "4294967301") << "the whole block count";
-      EXPECT_EQ(PaneText(window, 8043), "4");
+      EXPECT_EQ(PaneDescriptor(window, c.busPane), c.busText);
+      EXPECT_EQ(PaneDescriptor(window, 8040), "4294967301") << "the whole block count";
+      EXPECT_EQ(PaneDescriptor(window, 8043), "4");
     }
     HFSUniStr255 shownName{};
     window->GetNameField(shownName);
@@ -179,12 +179,12 @@ TEST_F(InfoDeviceWindow, EachKindOfDeviceOpensItsWindow) {
     auto* name = dynamic_cast<ZMLTEPane*>(window->FindPaneByID(8001));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetValueMessage(), 0u) << "the name is shown, not edited";
-    EXPECT_EQ(PaneText(window, 8002), "Format: HFS Plus");
+    EXPECT_EQ(PaneDescriptor(window, 8002), "Format: HFS Plus");
     Str255 capacity;
     GetCapacityText(volume.get(), capacity);
-    EXPECT_EQ(PaneText(window, 8003), std::string(reinterpret_cast<char*>(capacity + 1), capacity[0]));
-    EXPECT_EQ(PaneText(window, 8035), "0");
-    EXPECT_EQ(PaneText(window, 8034), "4096");
+    EXPECT_EQ(PaneDescriptor(window, 8003), std::string(reinterpret_cast<char*>(capacity + 1), capacity[0]));
+    EXPECT_EQ(PaneDescriptor(window, 8035), "0");
+    EXPECT_EQ(PaneDescriptor(window, 8034), "4096");
 
     // Not mounted: the flags cannot be written, so they cannot be edited,
     // and a save writes nothing.

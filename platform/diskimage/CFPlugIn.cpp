@@ -4,7 +4,7 @@
 #include <mutex>
 
 namespace {
-std::mutex gLock;
+std::mutex gInstancesLock;
 std::map<CFUUIDRef, long> gInstances;
 }  // namespace
 
@@ -14,19 +14,19 @@ CFUUIDRef IUnknownUUID() {
 
 void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) {
   if (factoryID == nullptr) return;
-  std::lock_guard<std::mutex> hold(gLock);
+  std::lock_guard<std::mutex> hold(gInstancesLock);
   ++gInstances[factoryID];
 }
 
 void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) {
   if (factoryID == nullptr) return;
-  std::lock_guard<std::mutex> hold(gLock);
+  std::lock_guard<std::mutex> hold(gInstancesLock);
   auto it = gInstances.find(factoryID);
   if (it != gInstances.end() && --it->second <= 0) gInstances.erase(it);
 }
 
 long CFPlugInInstanceCountForFactory(CFUUIDRef factoryID) {
-  std::lock_guard<std::mutex> hold(gLock);
+  std::lock_guard<std::mutex> hold(gInstancesLock);
   auto it = gInstances.find(factoryID);
   return it == gInstances.end() ? 0 : it->second;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
+int64_t PreadPartial(int fd, uint64_t offset, void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fd, static_cast<char*>(buf) + done, count - done, off_t(offset + done));
@@ -26,7 +26,7 @@ int64_t PreadAll(int fd, uint64_t offset, void* buf, size_t count) {
   return int64_t(done);
 }
 
-int64_t PwriteAll(int fd, uint64_t offset, const void* buf, size_t count) {
+int64_t PwritePartial(int fd, uint64_t offset, const void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::pwrite(fd, static_cast<const char*>(buf) + done, count - done, off_t(offset + done));
@@ -43,7 +43,7 @@ int64_t PwriteAll(int fd, uint64_t offset, const void* buf, size_t count) {
 // Bytes of the backing: a plug-in disk's through its instance.
 int64_t ReadBytes(int fd, const MappedDescriptor& d, uint64_t offset, void* buf, size_t count) {
   if (d.plugIn != nullptr) return d.plugIn->ReadAt(offset, buf, count);
-  return PreadAll(fd, offset, buf, count);
+  return PreadPartial(fd, offset, buf, count);
 }
 
 // The window's bytes, as the special-file readers take them.
@@ -109,7 +109,7 @@ ssize_t MappedDescriptorTable::Transfer(int fd, const MappedDescriptor& d, void*
   if (d.kind == MappedDescriptor::Kind::kWindow) {
     if (position >= d.windowLength) return 0;
     size_t n = size_t(std::min<uint64_t>(count, d.windowLength - position));
-    int64_t moved = write ? PwriteAll(fd, d.windowOffset + position, buf, n)
+    int64_t moved = write ? PwritePartial(fd, d.windowOffset + position, buf, n)
                           : ReadBytes(fd, d, d.windowOffset + position, buf, n);
     return ssize_t(moved);
   }

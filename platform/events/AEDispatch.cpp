@@ -141,7 +141,7 @@ OSErr Finish(AppleEvent event, AppleEvent reply, AEDispatchOrigin origin, Waiter
   return err;
 }
 
-void Record(const AppleEvent* event) {
+void RecordEvent(const AppleEvent* event) {
   if (gRecorder) gRecorder(event, gRecorderRefCon);
 }
 
@@ -223,7 +223,7 @@ OSErr SendToSystem(const AppleEvent* event, AppleEvent* reply, AESendMode mode) 
 OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, AESendMode mode, SInt32 timeOut, AEIdleUPP idleProc) {
   const bool record = gRecorder != nullptr && !(mode & kAEDontRecord);
   if (mode & kAEDontExecute) {
-    if (record) Record(event);
+    if (record) RecordEvent(event);
     return noErr;
   }
   AppleEvent own, ownReply;
@@ -240,7 +240,7 @@ OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, AESendMode mode, SI
   }
   bool suspended = false;
   StandardDispatch(&own, &ownReply, kAEOriginSelf, &suspended);
-  if (record) Record(event);
+  if (record) RecordEvent(event);
   const bool waits = (mode & kAEReplyMask) == kAEWaitReply;
   if (!suspended) {
     if (waits) *reply = ownReply;

@@ -19,7 +19,7 @@ std::vector<AccessorEntry>& Accessors() {
   return *table;
 }
 
-AccessorEntry* FindExact(DescType cls, DescType container, bool sys) {
+AccessorEntry* FindExactAccessor(DescType cls, DescType container, bool sys) {
   for (AccessorEntry& e : Accessors())
     if (e.desiredClass == cls && e.containerType == container && e.sys == sys) return &e;
   return nullptr;
@@ -30,7 +30,7 @@ const AccessorEntry* FindAccessor(DescType cls, DescType container) {
     const std::pair<DescType, DescType> keys[] = {
         {cls, container}, {cls, typeWildCard}, {typeWildCard, container}, {typeWildCard, typeWildCard}};
     for (const auto& k : keys)
-      if (const AccessorEntry* e = FindExact(k.first, k.second, sys)) return e;
+      if (const AccessorEntry* e = FindExactAccessor(k.first, k.second, sys)) return e;
   }
   return nullptr;
 }
@@ -82,7 +82,7 @@ OSErr AEObjectInit() { return noErr; }
 OSErr AEInstallObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP theAccessor,
                               SRefCon accessorRefcon, Boolean isSysHandler) {
   if (theAccessor == nullptr) return paramErr;
-  if (AccessorEntry* e = FindExact(desiredClass, containerType, isSysHandler)) {
+  if (AccessorEntry* e = FindExactAccessor(desiredClass, containerType, isSysHandler)) {
     e->accessor = theAccessor;
     e->refcon = accessorRefcon;
     return noErr;
@@ -106,7 +106,7 @@ OSErr AERemoveObjectAccessor(DescType desiredClass, DescType containerType, OSLA
 
 OSErr AEGetObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP* accessor,
                           SRefCon* accessorRefcon, Boolean isSysHandler) {
-  const AccessorEntry* e = FindExact(desiredClass, containerType, isSysHandler);
+  const AccessorEntry* e = FindExactAccessor(desiredClass, containerType, isSysHandler);
   if (e == nullptr) return errAEAccessorNotFound;
   if (accessor) *accessor = e->accessor;
   if (accessorRefcon) *accessorRefcon = e->refcon;

@@ -245,7 +245,7 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
 
 namespace {
 
-std::shared_ptr<OpaqueEventHandlerRef> FindHandler(EventHandlerRef handler) {
+std::shared_ptr<OpaqueEventHandlerRef> FindInstalledHandler(EventHandlerRef handler) {
   if (handler == nullptr) return nullptr;
   for (auto& [raw, target] : Targets())
     for (auto& h : target->handlers)
@@ -256,7 +256,7 @@ std::shared_ptr<OpaqueEventHandlerRef> FindHandler(EventHandlerRef handler) {
 }  // namespace
 
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
-  auto h = FindHandler(handler);
+  auto h = FindInstalledHandler(handler);
   if (!h) return paramErr;
   h->removed = true;
   auto shared = Shared(h->target);
@@ -265,7 +265,7 @@ OSStatus RemoveEventHandler(EventHandlerRef handler) {
 }
 
 OSStatus AddEventTypesToHandler(EventHandlerRef handler, UInt32 numTypes, const EventTypeSpec* list) {
-  auto h = FindHandler(handler);
+  auto h = FindInstalledHandler(handler);
   if (!h || (numTypes && list == nullptr)) return paramErr;
   for (UInt32 i = 0; i < numTypes; ++i) {
     if (!h->Handles(list[i].eventClass, list[i].eventKind)) h->types.push_back(list[i]);
@@ -275,7 +275,7 @@ OSStatus AddEventTypesToHandler(EventHandlerRef handler, UInt32 numTypes, const 
 }
 
 OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, UInt32 numTypes, const EventTypeSpec* list) {
-  auto h = FindHandler(handler);
+  auto h = FindInstalledHandler(handler);
   if (!h || (numTypes && list == nullptr)) return paramErr;
   for (UInt32 i = 0; i < numTypes; ++i)
     h->types.erase(std::remove_if(h->types.begin(), h->types.end(),

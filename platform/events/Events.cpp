@@ -34,7 +34,7 @@ EventRecord NullEvent() {
 // Delivers a taken classic event: the current state follows it and its
 // Carbon handlers run; answers whether it still goes to the caller (a
 // handled mouse or key event does not).
-bool Deliver(EventRef e, bool handledEnds) {
+bool DeliverTaken(EventRef e, bool handledEnds) {
   eventqueue::NoteDelivered(e);
   const OSStatus status = e->record.what == kHighLevelEvent ? eventNotHandledErr : eventqueue::Dispatch(e);
   return !(handledEnds && status == noErr);
@@ -74,7 +74,7 @@ bool NextEvent(EventMask mask, EventRecord* out, bool take, RgnHandle mouseRgn) 
         return true;
       }
       if (!eventqueue::Take(e)) continue;
-      const bool deliver = Deliver(e, true);
+      const bool deliver = DeliverTaken(e, true);
       const EventRecord record = e->record;
       ReleaseEvent(e);
       if (deliver) {
@@ -110,7 +110,7 @@ bool NextEvent(EventMask mask, EventRecord* out, bool take, RgnHandle mouseRgn) 
       if (take && !eventqueue::Take(e)) continue;
       *out = e->record;
       if (take) {
-        Deliver(e, false);
+        DeliverTaken(e, false);
         ReleaseEvent(e);
       }
       eventqueue::Release(events);

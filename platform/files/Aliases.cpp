@@ -30,7 +30,7 @@ struct AliasData {
   std::string volumeName, targetName, targetPath, relativePath, mountPath;
 };
 
-bool Parse(AliasHandle alias, AliasData* d) {
+bool ParseAlias(AliasHandle alias, AliasData* d) {
   Handle h = reinterpret_cast<Handle>(alias);
   if (!h || !*h) return false;
   size_t size = size_t(GetHandleSize(h));
@@ -239,7 +239,7 @@ bool ItemByNodeID(const AliasData& d, FSRef* ref) {
 OSErr Resolve(const std::string* fromFolder, AliasHandle alias, FSRef* target, Boolean* wasChanged) {
   if (wasChanged) *wasChanged = false;
   AliasData d;
-  if (!Parse(alias, &d)) return paramErr;
+  if (!ParseAlias(alias, &d)) return paramErr;
   std::string relative = fromFolder && !d.relativePath.empty() ? JoinRelative(*fromFolder, d.relativePath) : "";
   bool found = false, moved = true;
   if (ItemAt(d.targetPath, d.inode, target)) {
@@ -314,7 +314,7 @@ OSErr UpdateAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle alia
   if (!alias || !target) return paramErr;
   if (wasChanged) *wasChanged = false;
   AliasData old;
-  if (!Parse(alias, &old)) return paramErr;
+  if (!ParseAlias(alias, &old)) return paramErr;
   FSRef ref;
   if (OSErr err = FSpMakeFSRef(target, &ref)) return err;
   std::string folder;
@@ -365,7 +365,7 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString) {
   if (!theString) return paramErr;
   theString[0] = 0;
   AliasData d;
-  if (index < asiZoneName || !Parse(alias, &d)) return paramErr;
+  if (index < asiZoneName || !ParseAlias(alias, &d)) return paramErr;
   switch (index) {
     case asiZoneName:
     case asiServerName: return noErr;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char16_t kResourceForkName[] = u"RESOURCE_FORK";
+const char16_t kCreatableForkName[] = u"RESOURCE_FORK";
 
 }  // namespace
 
@@ -22,7 +22,7 @@ OSErr FSCreateFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar*
   if (forkNameLength == 0) return noErr;
   std::u16string name;
   for (UniCharCount i = 0; i < forkNameLength; ++i) name.push_back(char16_t(forkName[i]));
-  return name == kResourceForkName ? OSErr(noErr) : OSErr(errFSBadForkName);
+  return name == kCreatableForkName ? OSErr(noErr) : OSErr(errFSBadForkName);
 }
 
 OSErr FSAllocateFork(FSIORefNum forkRefNum, UInt16 flags, UInt16 positionMode, SInt64 positionOffset,

@@ -10,7 +10,7 @@
 
 namespace {
 
-UInt32 LocalSeconds(const UTCDateTime& d) {
+UInt32 VolumeLocalSeconds(const UTCDateTime& d) {
   if (IsZeroUTCDateTime(d)) return 0;
   return UnixToMacLocalTime(UTCDateTimeToUnix(d));
 }
@@ -98,9 +98,9 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb) {
     std::memcpy(p.ioNamePtr, name, size_t(name[0]) + 1);
   }
   p.ioVRefNum = e.refNum;
-  p.ioVCrDate = LocalSeconds(info.createDate);
-  p.ioVLsMod = LocalSeconds(info.modifyDate);
-  p.ioVBkUp = LocalSeconds(info.backupDate);
+  p.ioVCrDate = VolumeLocalSeconds(info.createDate);
+  p.ioVLsMod = VolumeLocalSeconds(info.modifyDate);
+  p.ioVBkUp = VolumeLocalSeconds(info.backupDate);
   p.ioVAtrb = SInt16(info.flags & (kFSVolFlagHardwareLockedMask | kFSVolFlagSoftwareLockedMask));
   p.ioVNmFls = 0;
   p.ioVBitMap = 0;

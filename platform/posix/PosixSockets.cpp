@@ -9,7 +9,7 @@
 namespace {
 
 template <typename T>
-T Translated(T result) {
+T WithDarwinErrno(T result) {
   if (result == T(-1)) errno = DarwinErrnoFromLinux(errno);
   return result;
 }
@@ -18,33 +18,33 @@ T Translated(T result) {
 
 namespace seam {
 
-int socket(int domain, int type, int protocol) { return Translated(::socket(domain, type, protocol)); }
+int socket(int domain, int type, int protocol) { return WithDarwinErrno(::socket(domain, type, protocol)); }
 int bind(int fd, const struct sockaddr* address, socklen_t length) {
-  return Translated(::bind(fd, address, length));
+  return WithDarwinErrno(::bind(fd, address, length));
 }
 int connect(int fd, const struct sockaddr* address, socklen_t length) {
-  return Translated(::connect(fd, address, length));
+  return WithDarwinErrno(::connect(fd, address, length));
 }
-int listen(int fd, int backlog) { return Translated(::listen(fd, backlog)); }
+int listen(int fd, int backlog) { return WithDarwinErrno(::listen(fd, backlog)); }
 int accept4(int fd, struct sockaddr* address, socklen_t* length, int flags) {
-  return Translated(::accept4(fd, address, length, flags));
+  return WithDarwinErrno(::accept4(fd, address, length, flags));
 }
 int getsockopt(int fd, int level, int name, void* value, socklen_t* length) {
-  return Translated(::getsockopt(fd, level, name, value, length));
+  return WithDarwinErrno(::getsockopt(fd, level, name, value, length));
 }
 ssize_t send(int fd, const void* buf, size_t count, int flags) {
-  return Translated(::send(fd, buf, count, flags | MSG_NOSIGNAL));
+  return WithDarwinErrno(::send(fd, buf, count, flags | MSG_NOSIGNAL));
 }
-ssize_t recv(int fd, void* buf, size_t count, int flags) { return Translated(::recv(fd, buf, count, flags)); }
-int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return Translated(::poll(fds, count, timeoutMs)); }
+ssize_t recv(int fd, void* buf, size_t count, int flags) { return WithDarwinErrno(::recv(fd, buf, count, flags)); }
+int poll(struct pollfd* fds, nfds_t count, int timeoutMs) { return WithDarwinErrno(::poll(fds, count, timeoutMs)); }
 
 int openat(int dirfd, const char* path, int flags, mode_t mode) {
-  return Translated(::openat(dirfd, path, flags, mode));
+  return WithDarwinErrno(::openat(dirfd, path, flags, mode));
 }
 int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
-  return Translated(::fstatat(dirfd, path, st, flags));
+  return WithDarwinErrno(::fstatat(dirfd, path, st, flags));
 }
-int mkdirat(int dirfd, const char* path, mode_t mode) { return Translated(::mkdirat(dirfd, path, mode)); }
-int unlinkat(int dirfd, const char* path, int flags) { return Translated(::unlinkat(dirfd, path, flags)); }
+int mkdirat(int dirfd, const char* path, mode_t mode) { return WithDarwinErrno(::mkdirat(dirfd, path, mode)); }
+int unlinkat(int dirfd, const char* path, int flags) { return WithDarwinErrno(::unlinkat(dirfd, path, flags)); }
 
 }  // namespace seam

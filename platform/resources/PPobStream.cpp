@@ -11,71 +11,71 @@ constexpr OSType kTagDoppelganger = FourCC("dopl");
 constexpr OSType kTagUser = FourCC("user");
 constexpr OSType kTagEndOfStream = FourCC("end.");
 
-using K = StreamFieldKind;
+using FieldKind = StreamFieldKind;
 
 bool ReadValue(ResourceCursor& c, const StreamField& f, StreamValue* v) {
   v->field = &f;
   const char* what = f.name;
   switch (f.kind) {
-    case K::kInt8: {
+    case FieldKind::kInt8: {
       UInt8 b = 0;
       if (!c.U8(what, &b)) return false;
       v->number = int8_t(b);
       return true;
     }
-    case K::kUInt8:
-    case K::kBool: {
+    case FieldKind::kUInt8:
+    case FieldKind::kBool: {
       UInt8 b = 0;
       if (!c.U8(what, &b)) return false;
       v->number = b;
       return true;
     }
-    case K::kInt16:
-    case K::kResID: {
+    case FieldKind::kInt16:
+    case FieldKind::kResID: {
       SInt16 n = 0;
       if (!c.S16(what, &n)) return false;
       v->number = n;
       return true;
     }
-    case K::kUInt16: {
+    case FieldKind::kUInt16: {
       UInt16 n = 0;
       if (!c.U16(what, &n)) return false;
       v->number = n;
       return true;
     }
-    case K::kInt32:
-    case K::kPaneID: {
+    case FieldKind::kInt32:
+    case FieldKind::kPaneID: {
       SInt32 n = 0;
       if (!c.S32(what, &n)) return false;
       v->number = n;
       return true;
     }
-    case K::kUInt32:
-    case K::kOSType: {
+    case FieldKind::kUInt32:
+    case FieldKind::kOSType: {
       UInt32 n = 0;
       if (!c.U32(what, &n)) return false;
       v->number = n;
       return true;
     }
-    case K::kPString:
+    case FieldKind::kPString:
       return c.PString(what, &v->text);
-    case K::kRGB: {
+    case FieldKind::kRGB: {
       RGBColor rgb{};
       if (!c.ReadRGB(what, &rgb)) return false;
       v->number = int64_t(rgb.red) << 32 | int64_t(rgb.green) << 16 | rgb.blue;
       return true;
     }
-    case K::kPattern: {
+    case FieldKind::kPattern: {
       UInt32 hi = 0, lo = 0;
       if (!c.U32(what, &hi) || !c.U32(what, &lo)) return false;
       v->number = int64_t(uint64_t(hi) << 32 | lo);
       return true;
     }
-    case K::kResIDList:
-    case K::kPaneIDList: {
+    case FieldKind::kResIDList:
+    case FieldKind::kPaneIDList: {
       UInt16 count = 0;
       if (!c.U16(what, &count)) return false;
-      const size_t width = f.kind == K::kResIDList ? 2 : 4;
+      const size_t width = f.kind == FieldKind::kResIDList ? 2 : 4;
       if (size_t(count) * width > c.Left())
         return c.Fail(std::string(what) + ": " + std::to_string(count) + " entries beyond the data");
       for (UInt16 i = 0; i < count; ++i) {
@@ -214,39 +214,39 @@ OSErr DecodeStreamFields(ClassIDT layout, const uint8_t* data, size_t size, std:
 void EncodeStreamValue(const StreamValue& v, std::vector<uint8_t>* out) {
   ResourceWriter w(out);
   switch (v.field->kind) {
-    case K::kInt8:
-    case K::kUInt8:
-    case K::kBool:
+    case FieldKind::kInt8:
+    case FieldKind::kUInt8:
+    case FieldKind::kBool:
       w.U8(UInt8(v.number));
       break;
-    case K::kInt16:
-    case K::kUInt16:
-    case K::kResID:
+    case FieldKind::kInt16:
+    case FieldKind::kUInt16:
+    case FieldKind::kResID:
       w.U16(UInt16(v.number));
       break;
-    case K::kInt32:
-    case K::kUInt32:
-    case K::kPaneID:
-    case K::kOSType:
+    case FieldKind::kInt32:
+    case FieldKind::kUInt32:
+    case FieldKind::kPaneID:
+    case FieldKind::kOSType:
       w.U32(UInt32(v.number));
       break;
-    case K::kPString:
+    case FieldKind::kPString:
       w.PString(v.text);
       break;
-    case K::kRGB:
+    case FieldKind::kRGB:
       w.U16(UInt16(v.number >> 32));
       w.U16(UInt16(v.number >> 16));
       w.U16(UInt16(v.number));
       break;
-    case K::kPattern:
+    case FieldKind::kPattern:
       w.U32(UInt32(uint64_t(v.number) >> 32));
       w.U32(UInt32(v.number));
       break;
-    case K::kResIDList:
+    case FieldKind::kResIDList:
       w.U16(UInt16(v.list.size()));
       for (int32_t n : v.list) w.U16(UInt16(n));
       break;
-    case K::kPaneIDList:
+    case FieldKind::kPaneIDList:
       w.U16(UInt16(v.list.size()));
       for (int32_t n : v.list) w.U32(UInt32(n));
       break;

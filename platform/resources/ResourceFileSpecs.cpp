@@ -18,7 +18,7 @@ class FailedStore : public ResourceForkStore {
   OSErr fErr;
 };
 
-SInt16 Fail(OSErr err) {
+SInt16 OpenFailed(OSErr err) {
   OpenResFileWithStore(std::make_unique<FailedStore>(err), fsRdPerm);
   return -1;
 }
@@ -29,7 +29,7 @@ void WriteEmptyMap(const FSRef* ref) {
   FSGetResourceForkName(&forkName);
   FSIORefNum refNum = 0;
   if (OSErr err = FSOpenFork(ref, forkName.length, forkName.unicode, fsRdWrPerm, &refNum)) {
-    Fail(err);
+    OpenFailed(err);
     return;
   }
   SInt64 size = 0;
@@ -43,7 +43,7 @@ void WriteEmptyMap(const FSRef* ref) {
   OSErr closeErr = FSCloseFork(refNum);
   if (!err) err = closeErr;
   if (err) {
-    Fail(err);
+    OpenFailed(err);
     return;
   }
   CurResFile();  // ResError: noErr
@@ -53,25 +53,25 @@ void WriteEmptyMap(const FSRef* ref) {
 
 SInt16 FSOpenResFile(const FSRef* ref, SInt8 permission) {
   std::unique_ptr<ResourceForkStore> store;
-  if (OSErr err = FileManagerForkStore::Open(ref, permission, &store)) return Fail(err);
+  if (OSErr err = FileManagerForkStore::Open(ref, permission, &store)) return OpenFailed(err);
   return OpenResFileWithStore(std::move(store), permission);
 }
 
 SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
   FSRef ref;
-  if (OSErr err = FSpMakeFSRef(spec, &ref)) return Fail(err);
+  if (OSErr err = FSpMakeFSRef(spec, &ref)) return OpenFailed(err);
   return FSOpenResFile(&ref, permission);
 }
 
 void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag) {
   OSErr err = FSpCreate(spec, creator, fileType, scriptTag);
   if (err && err != dupFNErr) {
-    Fail(err);
+    OpenFailed(err);
     return;
   }
   FSRef ref;
   if (OSErr e = FSpMakeFSRef(spec, &ref)) {
-    Fail(e);
+    OpenFailed(e);
     return;
   }
   WriteEmptyMap(&ref);
@@ -81,7 +81,7 @@ void FSCreateResFile(const FSRef* parentRef, UniCharCount nameLength, const UniC
                      FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec) {
   FSRef ref;
   if (OSErr err = FSCreateFileUnicode(parentRef, nameLength, name, whichInfo, catalogInfo, &ref, newSpec)) {
-    Fail(err);
+    OpenFailed(err);
     return;
   }
   if (newRef) *newRef = ref;

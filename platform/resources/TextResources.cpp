@@ -8,7 +8,7 @@
 namespace {
 
 template <typename Record, typename Parse>
-OSErr Read(const uint8_t* data, size_t size, Record* out, std::string* why, Parse parse) {
+OSErr ReadTextRecord(const uint8_t* data, size_t size, Record* out, std::string* why, Parse parse) {
   ResourceCursor c(data, size);
   Record r;
   if (parse(c, r)) c.ExpectEnd("resource");
@@ -29,7 +29,7 @@ UInt8 ToBCD(int value) { return UInt8((value / 10) * 16 + value % 10); }
 // 'STR#' and 'STR ' ------------------------------------------------------------
 
 OSErr ReadStringList(const uint8_t* data, size_t size, StringList* out, std::string* why) {
-  return Read(data, size, out, why, [](ResourceCursor& c, StringList& list) {
+  return ReadTextRecord(data, size, out, why, [](ResourceCursor& c, StringList& list) {
     UInt16 count = 0;
     if (!c.U16("string count", &count)) return false;
     if (count > c.Left()) return c.Fail("string count " + std::to_string(count) + " beyond the data");
@@ -52,7 +52,7 @@ void WriteStringList(const StringList& in, std::vector<uint8_t>* out) {
 }
 
 OSErr ReadStringResource(const uint8_t* data, size_t size, std::string* out, std::string* why) {
-  return Read(data, size, out, why, [](ResourceCursor& c, std::string& s) { return c.PString("string", &s); });
+  return ReadTextRecord(data, size, out, why, [](ResourceCursor& c, std::string& s) { return c.PString("string", &s); });
 }
 
 // 'vers' -----------------------------------------------------------------------
@@ -68,7 +68,7 @@ const char* VersionStageName(UInt8 stage) {
 }
 
 OSErr ReadVersion(const uint8_t* data, size_t size, VersionRecord* out, std::string* why) {
-  return Read(data, size, out, why, [](ResourceCursor& c, VersionRecord& v) {
+  return ReadTextRecord(data, size, out, why, [](ResourceCursor& c, VersionRecord& v) {
     UInt8 major = 0, minorFix = 0, revision = 0;
     if (!c.U8("major version", &major) || !c.U8("minor and fix version", &minorFix) || !c.U8("stage", &v.stage) ||
         !c.U8("revision", &revision) || !c.S16("region", &v.region) || !c.PString("short version", &v.shortVersion) ||
@@ -104,7 +104,7 @@ void WriteVersion(const VersionRecord& in, std::vector<uint8_t>* out) {
 // 'Txtr' -----------------------------------------------------------------------
 
 OSErr ReadTextTraits(const uint8_t* data, size_t size, TextTraitsRecord* out, std::string* why) {
-  return Read(data, size, out, why, [](ResourceCursor& c, TextTraitsRecord& t) {
+  return ReadTextRecord(data, size, out, why, [](ResourceCursor& c, TextTraitsRecord& t) {
     if (!c.S16("size", &t.size) || !c.S16("style", &t.style) || !c.S16("justification", &t.justification) ||
         !c.S16("mode", &t.mode) || !c.ReadRGB("colour", &t.color) || !c.S16("font number", &t.fontNumber) ||
         !c.PString("font name", &t.fontName))
@@ -134,7 +134,7 @@ void WriteTextTraits(const TextTraitsRecord& in, std::vector<uint8_t>* out) {
 // 'styl' and 'TEXT' ----------------------------------------------------------------
 
 OSErr ReadStyleRuns(const uint8_t* data, size_t size, StyleRuns* out, std::string* why) {
-  return Read(data, size, out, why, [](ResourceCursor& c, StyleRuns& s) {
+  return ReadTextRecord(data, size, out, why, [](ResourceCursor& c, StyleRuns& s) {
     UInt16 count = 0;
     if (!c.U16("run count", &count)) return false;
     if (size_t(count) * 20 != c.Left())

@@ -94,7 +94,7 @@ OSErr ErrnoToLaunchResult(int err) {
   }
 }
 
-bool StillRuns(const Launched& child) {
+bool ChildStillRuns(const Launched& child) {
   int status;
   pid_t r = waitpid(child.pid, &status, WNOHANG);
   if (r == child.pid) return false;
@@ -108,7 +108,7 @@ bool StillRuns(const Launched& child) {
 void ReapLaunched() {
   auto& launched = LaunchedPrograms();
   for (size_t i = 0; i < launched.size();) {
-    if (StillRuns(launched[i])) {
+    if (ChildStillRuns(launched[i])) {
       ++i;
       continue;
     }
@@ -141,7 +141,7 @@ void FinishLaunched() {
   bool haveSelf = ReadProcess(getpid(), &self);
   auto& launched = LaunchedPrograms();
   for (Launched& child : launched) {
-    if (!child.onTerminal || !StillRuns(child)) {
+    if (!child.onTerminal || !ChildStillRuns(child)) {
       if (child.handOverFd >= 0) close(child.handOverFd);
       child.handOverFd = -1;
       continue;

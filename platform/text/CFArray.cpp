@@ -6,11 +6,11 @@
 #include "platform/text/CFProperty.h"
 
 namespace {
-const void* RetainObject(CFAllocatorRef, const void* value) { return CFRetain(value); }
-void ReleaseObject(CFAllocatorRef, const void* value) { CFRelease(value); }
+const void* RetainArrayValue(CFAllocatorRef, const void* value) { return CFRetain(value); }
+void ReleaseArrayValue(CFAllocatorRef, const void* value) { CFRelease(value); }
 }  // namespace
 
-const CFArrayCallBacks kCFTypeArrayCallBacks = {0, RetainObject, ReleaseObject, nullptr, CFEqual};
+const CFArrayCallBacks kCFTypeArrayCallBacks = {0, RetainArrayValue, ReleaseArrayValue, nullptr, CFEqual};
 
 struct __CFArray : __CFType {
   CFTypeID TypeID() const override { return kCFArrayTypeID; }

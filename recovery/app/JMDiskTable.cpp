@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr OSType kProgramCreator = FourCC("HjmX");
+constexpr OSType kBadgeCreator = FourCC("HjmX");
 constexpr ResIDT kRowTextTraits = 130;
 constexpr SInt16 kNameLeft = 82;
 constexpr SInt16 kIconLeft = 25;
@@ -51,11 +51,11 @@ void RowName(const JMDiskRow& row, Str255 name) {
 }  // namespace
 
 JMDiskTable::JMDiskTable(LStream* stream) : ZCommanderTable(stream) {
-  (void)RegisterBundleIconRef(kProgramCreator, FourCC("SysD"), "JmSystem");
-  (void)RegisterBundleIconRef(kProgramCreator, FourCC("AppD"), "JmApp");
+  (void)RegisterBundleIconRef(kBadgeCreator, FourCC("SysD"), "JmSystem");
+  (void)RegisterBundleIconRef(kBadgeCreator, FourCC("AppD"), "JmApp");
   (void)GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCC("lock"), &fLockBadge);
-  (void)GetIconRef(kOnSystemDisk, kProgramCreator, FourCC("SysD"), &fSystemBadge);
-  (void)GetIconRef(kOnSystemDisk, kProgramCreator, FourCC("AppD"), &fAppBadge);
+  (void)GetIconRef(kOnSystemDisk, kBadgeCreator, FourCC("SysD"), &fSystemBadge);
+  (void)GetIconRef(kOnSystemDisk, kBadgeCreator, FourCC("AppD"), &fAppBadge);
 }
 
 JMDiskTable::~JMDiskTable() {

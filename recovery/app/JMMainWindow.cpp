@@ -40,14 +40,14 @@ using jm::ShowIf;
 using jm::ToPascal;
 
 constexpr SInt16 kMinimumRows = 2;
-constexpr MessageT kOK = 900;
+constexpr MessageT kDialogOK = 900;
 constexpr SInt16 kStatusIdle = 11;
 constexpr SInt16 kStatusScanning = 12;
 constexpr SInt16 kRestoreTitleItem = 6;
 constexpr SInt16 kSummaryFilesItem = 1;
 constexpr SInt16 kSummaryBytesItem = 2;
 constexpr UInt32 kClickTicks = 10;
-constexpr OSType kProgramCreator = FourCC("HjmX");
+constexpr OSType kActionIconCreator = FourCC("HjmX");
 
 void SetPaneText(LPane* pane, const std::string& text) {
   if (pane == nullptr) return;
@@ -338,7 +338,7 @@ void JMMainWindow::Dispatch(MessageT message, void*) {
       if (CopySelection() || fHasTarget) {
         ReturnToDiskList();
         Show();
-        SetActionIcon(FourCC("Reco"), kProgramCreator);
+        SetActionIcon(FourCC("Reco"), kActionIconCreator);
         StartSnapshotSearch(4);
       }
       break;
@@ -354,7 +354,7 @@ void JMMainWindow::Dispatch(MessageT message, void*) {
       }
       break;
     case msg_JMSearchFurther:
-      SetActionIcon(FourCC("Reco"), kProgramCreator);
+      SetActionIcon(FourCC("Reco"), kActionIconCreator);
       SearchFurther();
       break;
     case cmd_JMStop:
@@ -385,7 +385,7 @@ Boolean JMMainWindow::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_JMQuickSearch:
     case cmd_JMPartialSearch:
     case cmd_JMDeepSearch:
-      SetActionIcon(FourCC("Reco"), kProgramCreator);
+      SetActionIcon(FourCC("Reco"), kActionIconCreator);
       StartSnapshotSearch(command == cmd_JMQuickSearch ? 4 : command == cmd_JMPartialSearch ? 5 : 6);
       return true;
     case cmd_JMQuickRebuild:
@@ -549,7 +549,7 @@ void JMMainWindow::StartScan(bool wholeVolume) {
     (void)RunDialog(kJMScanSpecialAlert);
     return;
   }
-  if (state == kDiskWriteProtected && RunDialog(kJMScanLockedAlert) != kOK) return;
+  if (state == kDiskWriteProtected && RunDialog(kJMScanLockedAlert) != kDialogOK) return;
   {
     StBusyCursor cursor(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
     fSnapshotMode = false;
@@ -576,7 +576,7 @@ void JMMainWindow::StartScan(bool wholeVolume) {
 void JMMainWindow::EndScan(bool showFollowUpAlert) {
   if (fScan == nullptr) return;
   if (showFollowUpAlert)
-    while (RunDialog(kJMScanDoneAlert) != kOK) {
+    while (RunDialog(kJMScanDoneAlert) != kDialogOK) {
     }
   if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
   fStopKeyPending = false;
@@ -617,7 +617,7 @@ void JMMainWindow::UpdateScanIndicator() { ShowIf(fStopButton, false); }
 OSErr JMMainWindow::UnmountScannedVolume() { return fScan != nullptr ? fScan->UnmountVolume() : OSErr(noErr); }
 
 void JMMainWindow::ConfirmFinishScanEarly() {
-  if (RunDialog(kJMFinishEarlyDialog) != kOK) return;
+  if (RunDialog(kJMFinishEarlyDialog) != kDialogOK) return;
   LCommander::SetUpdateCommandStatus(true);
   if (fScan != nullptr) fScan->Stop(false);
 }
@@ -627,7 +627,7 @@ void JMMainWindow::ConfirmStopScan() {
     ReturnToDiskList();
     return;
   }
-  if (RunDialog(kJMStopScanDialog) != kOK) return;
+  if (RunDialog(kJMStopScanDialog) != kDialogOK) return;
   LCommander::SetUpdateCommandStatus(true);
   ReturnToDiskList();
   fStopRequested = true;
@@ -672,9 +672,9 @@ void JMMainWindow::StartSnapshotSearch(SInt16 step) {
   fSnapshotMode = true;
   if (!CopySelection()) return;
   const UInt8 state = TargetState();
-  if ((state == kDiskStartupVolume || state == kDiskProgramVolume) && RunDialog(kJMSearchSpecialDialog) != kOK)
+  if ((state == kDiskStartupVolume || state == kDiskProgramVolume) && RunDialog(kJMSearchSpecialDialog) != kDialogOK)
     return;
-  if (state == kDiskWriteProtected && RunDialog(kJMSearchLockedDialog) != kOK) return;
+  if (state == kDiskWriteProtected && RunDialog(kJMSearchLockedDialog) != kDialogOK) return;
   JmSnapshotSearch* search = TargetSearch(true);
   if (search == nullptr) return;
   broker->BeginOperation();
@@ -762,7 +762,7 @@ void JMMainWindow::EndSnapshotSearch() {
   Refresh();
   if (fSnapshotMode && !fCancelRequested && fFileList != nullptr && fFileList->CountRows() == 0) {
     SInt32 answer = 0;
-    while (answer != kOK && answer != msg_JMCancel) answer = RunDialog(kJMNothingFoundDialog);
+    while (answer != kDialogOK && answer != msg_JMCancel) answer = RunDialog(kJMNothingFoundDialog);
     ReturnToDiskList();
   }
   fCancelRequested = false;
@@ -786,7 +786,7 @@ void JMMainWindow::RestoreFromSnapshot() {
     }
     if (answer != 1) return;
   }
-  if (RunDialog(kJMRestoreConfirmDialog) != kOK) return;
+  if (RunDialog(kJMRestoreConfirmDialog) != kDialogOK) return;
   // The entry goes with the list's rows: the repair works on a copy.
   const VsResult found = entry->result;
   std::shared_ptr<JMDisk> disk = fTarget.disk;
@@ -806,7 +806,7 @@ void JMMainWindow::ReportRestoreResult(OSErr result) {
   }
   const bool restored = result == noErr || result == 4999;
   fTarget.disk->SetState(restored ? kDiskRestored : kDiskRestoreFailed);
-  if (RunDialog(restored ? kJMRestoredDialog : kJMRestoreFailedDialog, name.c_str()) != kOK) {
+  if (RunDialog(restored ? kJMRestoredDialog : kJMRestoreFailedDialog, name.c_str()) != kDialogOK) {
     ReturnToDiskList();
     return;
   }
@@ -814,7 +814,7 @@ void JMMainWindow::ReportRestoreResult(OSErr result) {
 }
 
 void JMMainWindow::ConfirmStopSnapshotSearch() {
-  if (RunDialog(kJMStopSearchDialog) != kOK) return;
+  if (RunDialog(kJMStopSearchDialog) != kDialogOK) return;
   LCommander::SetUpdateCommandStatus(true);
   fStopRequested = true;
   ShowIf(fStopButton, false);
@@ -823,7 +823,7 @@ void JMMainWindow::ConfirmStopSnapshotSearch() {
 }
 
 void JMMainWindow::ConfirmCancelSnapshotSearch() {
-  if (IsOperationBusy() && RunDialog(kJMCancelSearchDialog) != kOK) return;
+  if (IsOperationBusy() && RunDialog(kJMCancelSearchDialog) != kDialogOK) return;
   LCommander::SetUpdateCommandStatus(true);
   ReturnToDiskList();
   fStopRequested = true;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr SInt16 kTextsID = 201;
+constexpr SInt16 kOverlayTextsID = 201;
 constexpr SInt16 kLineItems[3] = {16, 17, 18};
 constexpr SInt16 kEncodingItem = 24;
 constexpr SInt16 kFontItem = 25;
@@ -25,7 +25,7 @@ UInt32 sLastDraw = 0;
 // A line of 'STR#' 201 as UTF-16, read in the encoding item 24 names.
 std::vector<UniChar> Line(SInt16 item, CFStringEncoding encoding) {
   Str255 text;
-  GetIndString(text, kTextsID, item);
+  GetIndString(text, kOverlayTextsID, item);
   std::vector<UniChar> out;
   CFStringRef string = CFStringCreateWithPascalString(nullptr, text, encoding);
   if (string == nullptr) return out;
@@ -93,11 +93,11 @@ void JMOverlayWindow::SpendTime(const EventRecord&) {
 
 void JMOverlayWindow::Draw() {
   Str255 number;
-  GetIndString(number, kTextsID, kEncodingItem);
+  GetIndString(number, kOverlayTextsID, kEncodingItem);
   const std::string encodingText(reinterpret_cast<const char*>(number + 1), number[0]);
   const CFStringEncoding encoding = CFStringEncoding(std::strtoul(encodingText.c_str(), nullptr, 10));
   Str255 family;
-  GetIndString(family, kTextsID, kFontItem);
+  GetIndString(family, kOverlayTextsID, kFontItem);
   SInt16 fontID = 0;
   GetFNum(family, &fontID);
   if (!fCreated) {

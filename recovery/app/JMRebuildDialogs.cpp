@@ -35,7 +35,7 @@ constexpr SInt16 kWholeVolumeTextItem = 14;
 constexpr SInt16 kCatalogRangeTextItem = 15;
 
 template <class T>
-SReanimated Create(LStream* stream) {
+SReanimated CreateRebuildObject(LStream* stream) {
   return SReanimated::Of(new T(stream));
 }
 
@@ -360,10 +360,10 @@ void JmScavengeSummaryDialog::ListenToMessage(MessageT message, void* ioParam) {
 }
 
 void RegisterRebuildDialogClasses() {
-  URegistrar::RegisterClass(JMRebuildVerifyingWindow::class_ID, &Create<JMRebuildVerifyingWindow>);
-  URegistrar::RegisterClass(JMRebuildComparisonWindow::class_ID, &Create<JMRebuildComparisonWindow>);
-  URegistrar::RegisterClass(JMRebuildComparisonTable::class_ID, &Create<JMRebuildComparisonTable>);
-  URegistrar::RegisterClass(JMRebuildOptionsWindow::class_ID, &Create<JMRebuildOptionsWindow>);
-  URegistrar::RegisterClass(JMRebuildProgressWindow::class_ID, &Create<JMRebuildProgressWindow>);
-  URegistrar::RegisterClass(JmScavengeSummaryDialog::class_ID, &Create<JmScavengeSummaryDialog>);
+  URegistrar::RegisterClass(JMRebuildVerifyingWindow::class_ID, &CreateRebuildObject<JMRebuildVerifyingWindow>);
+  URegistrar::RegisterClass(JMRebuildComparisonWindow::class_ID, &CreateRebuildObject<JMRebuildComparisonWindow>);
+  URegistrar::RegisterClass(JMRebuildComparisonTable::class_ID, &CreateRebuildObject<JMRebuildComparisonTable>);
+  URegistrar::RegisterClass(JMRebuildOptionsWindow::class_ID, &CreateRebuildObject<JMRebuildOptionsWindow>);
+  URegistrar::RegisterClass(JMRebuildProgressWindow::class_ID, &CreateRebuildObject<JMRebuildProgressWindow>);
+  URegistrar::RegisterClass(JmScavengeSummaryDialog::class_ID, &CreateRebuildObject<JmScavengeSummaryDialog>);
 }

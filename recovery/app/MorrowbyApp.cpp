@@ -63,8 +63,8 @@ struct HeldDesc {
   ~HeldDesc() { AEDisposeDesc(&desc); }
 };
 
-bool Closing() { return IsProgramClosing(); }
-bool Busy() { return IsOperationBusy(); }
+bool ClosingHook() { return IsProgramClosing(); }
+bool BusyHook() { return IsOperationBusy(); }
 void EventStepHook() { GetRecoveryProgram().EventStep(); }
 void StartupLocked() {
   gRestartMode = 1;
@@ -133,8 +133,8 @@ MorrowbyApp::MorrowbyApp() {
   (void)OpenMorrowbyPreferences();
   fBroker = new JMBroker(this);
   DiskRegistryHooks hooks;
-  hooks.closing = &Closing;
-  hooks.busy = &Busy;
+  hooks.closing = &ClosingHook;
+  hooks.busy = &BusyHook;
   hooks.eventStep = &EventStepHook;
   hooks.startupLocked = &StartupLocked;
   JMDiskRegistry::SetHooks(hooks);

@@ -16,10 +16,10 @@ namespace {
 
 constexpr UInt32 kResultGrowth = 4;
 
-RecoveryController* Controller() { return GetRecoveryHost().controller; }
+RecoveryController* VerifyingController() { return GetRecoveryHost().controller; }
 
 bool Cancelled() {
-  RecoveryController* c = Controller();
+  RecoveryController* c = VerifyingController();
   return c && c->IsVerifyingCancelled();
 }
 
@@ -64,7 +64,7 @@ OSErr JMCompare::Run() {
     return err;
   }
 
-  RecoveryController* controller = Controller();
+  RecoveryController* controller = VerifyingController();
   if (controller) {
     controller->OpenVerifyingWindow();
     controller->SetVerifyingRange(firstTotal < secondTotal ? firstTotal : secondTotal);
@@ -83,7 +83,7 @@ OSErr JMCompare::Run() {
 void JMCompare::ReportProgress() {
   const UInt32 now = TickCount();
   if (now - fLastReportTick <= kProgressTicks) return;
-  if (RecoveryController* c = Controller()) c->SetVerifyingProgress(fItemsRead);
+  if (RecoveryController* c = VerifyingController()) c->SetVerifyingProgress(fItemsRead);
   fLastReportTick = now;
 }
 

@@ -98,8 +98,7 @@ JMRepair::JMRepair(const VsResult& entry, ZMacFsVolume* volume, ZBasicDevice* di
       fSkippedDrivers(false),
       fVolumeTarget(nullptr),
       fDeviceTarget(nullptr),
-      fChecking(true),
-      fIdleCount(0) {
+      fChecking(true) {
   if (fVolume) fVolume->Retain();
   if (fDisk) fDisk->Retain();
   // With a whole-device store, positions are the device's: write there.

@@ -142,5 +142,4 @@ class JMRepair {
   JMRepairTarget* fVolumeTarget;
   JMRepairTarget* fDeviceTarget;
   bool fChecking;
-  UInt32 fIdleCount;
 };

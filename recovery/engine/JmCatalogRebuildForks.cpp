@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr UInt32 kDaySeconds = 86400;
+constexpr UInt32 kFutureDateAllowance = 86400;
 
 // Flags a file or folder record may carry: locked, thread, attributes,
 // security, folder count, link chain and date added.
@@ -190,7 +190,7 @@ ScanCatalogEntry JmCatalogRebuild::SoundFields(const ScanCatalogEntry& entry) co
   const UInt32 now = fRunStartTime ? fRunStartTime : Now();
   for (ScanCatalogEntry::Offset date : {ScanCatalogEntry::kCreateDate, ScanCatalogEntry::kContentModDate,
                                         ScanCatalogEntry::kAccessDate, ScanCatalogEntry::kBackupDate}) {
-    if (UInt64(entry.GetDate(date)) > UInt64(now) + kDaySeconds) sound.SetDate(date, now);
+    if (UInt64(entry.GetDate(date)) > UInt64(now) + kFutureDateAllowance) sound.SetDate(date, now);
   }
   // Admin flags, owner flags, file mode.
   UInt8* permissions = sound.Bytes() + ScanCatalogEntry::kPermissions;

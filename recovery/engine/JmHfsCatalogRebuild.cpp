@@ -25,7 +25,7 @@ constexpr UInt32 kOverflowRecordBytes = kHFSExtentKeySize + kHFSExtentRecordSize
 constexpr UInt32 kMaxClump = 0x100000;
 
 UInt16 Low16(UInt32 v) { return UInt16(v & 0xFFFF); }
-UInt16 Cap16(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
+UInt16 CapValence(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
 
 void CopyString(ConstStr255Param from, UInt8 maximum, StringPtr to) {
   const UInt8 n = std::min(from[0], maximum);
@@ -485,7 +485,7 @@ OSErr JmHfsCatalogRebuild::FixFolderValences() {
     HFSCatalogFolder stored;
     UInt8* data = nullptr;
     if (!DecodeFolder(folder, folderLength, &stored, &data)) continue;
-    const UInt16 count = Cap16(g.children);
+    const UInt16 count = CapValence(g.children);
     if (stored.valence == count) continue;
     stored.valence = count;
     EncodeHFSCatalogFolder(stored, data);

@@ -24,7 +24,7 @@ constexpr int kPlacingAttempts = 16;
 
 UInt16 Cap16(UInt64 v) { return v > 0xFFFF ? UInt16(0xFFFF) : UInt16(v); }
 
-UInt64 RoundUp(UInt64 value, UInt64 unit) { return unit == 0 ? value : (value + unit - 1) / unit * unit; }
+UInt64 RoundUpToClump(UInt64 value, UInt64 unit) { return unit == 0 ? value : (value + unit - 1) / unit * unit; }
 
 }  // namespace
 
@@ -117,7 +117,7 @@ OSErr JmHfsCatalogRebuild::ImageFits(ZBTree* tree, UInt64 size, bool* fits) {
 }
 
 OSErr JmHfsCatalogRebuild::SizeTreeFile(ZBTree* tree, UInt64 bytes, UInt32 clump, UInt64* size) {
-  UInt64 s = RoundUp(std::max<UInt64>(bytes, kHFSTreeNodeSize), clump);
+  UInt64 s = RoundUpToClump(std::max<UInt64>(bytes, kHFSTreeNodeSize), clump);
   for (;;) {
     bool fits = false;
     if (OSErr err = ImageFits(tree, s, &fits)) return err;

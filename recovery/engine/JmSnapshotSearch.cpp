@@ -39,7 +39,7 @@ constexpr UInt32 kProbeBytes = 16;
 // Sector numbers are turned into byte offsets: past this they would not fit.
 constexpr UInt64 kMaxSector = (1ull << 54);
 
-OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
+OSErr ReadWholeAt(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   if (io == nullptr) return paramErr;
   UInt32 got = 0;
   OSErr err = io->ReadAt(buffer, position, length, &got);
@@ -61,9 +61,9 @@ bool IsProbeHeader(const UInt8* bytes, OSType type) {
          prefix.GetFileType() == type;
 }
 
-struct HandleHolder {
+struct ExtentListHolder {
   Handle h = nullptr;
-  ~HandleHolder() {
+  ~ExtentListHolder() {
     if (h) DisposeHandle(h);
   }
 };
@@ -175,7 +175,7 @@ JmSnapshotSearch::JmSnapshotSearch(ZMacFsVolume* volume, ZPartitionDriver* parti
 
   // An HFS wrapper at the start of the volume's store: where the embedded volume begins.
   UInt8 mdb[512];
-  if (fVolumeIO && ReadExactly(fVolumeIO, kHFSHeaderOffset, mdb, sizeof mdb) == noErr && IsHFSWrapperHeader(mdb))
+  if (fVolumeIO && ReadWholeAt(fVolumeIO, kHFSHeaderOffset, mdb, sizeof mdb) == noErr && IsHFSWrapperHeader(mdb))
     fEmbeddedOffset = EmbeddedVolumeOffset(mdb) / 512;
   fVolumeStart = FindVolumeStart();
   (void)partition;
@@ -376,12 +376,12 @@ OSErr JmSnapshotSearch::ScanWholeVolume() {
     UInt64 s = 0;
     while (s < n && fContinue) {
       const UInt32 count = UInt32(std::min<UInt64>(perBuffer, n - s));
-      if (ReadExactly(fDeviceIO, s * 512, buffer.get(), count * 512) == noErr) {
+      if (ReadWholeAt(fDeviceIO, s * 512, buffer.get(), count * 512) == noErr) {
         for (UInt32 i = 0; i < count; ++i) (void)Probe(buffer.get() + i * 512, s + i, fDeviceIO, true, false);
       } else {
         // Sector by sector, so that each unreadable one is counted.
         for (UInt32 i = 0; i < count; ++i) {
-          if (ReadExactly(fDeviceIO, (s + i) * 512, buffer.get(), 512) != noErr)
+          if (ReadWholeAt(fDeviceIO, (s + i) * 512, buffer.get(), 512) != noErr)
             ++fErrors;
           else
             (void)Probe(buffer.get(), s + i, fDeviceIO, true, false);
@@ -408,7 +408,7 @@ OSErr JmSnapshotSearch::ScanWholeVolume() {
 OSErr JmSnapshotSearch::FollowIndexAt(UInt64 sector, ZIO* io) {
   UInt8 header[KwIndexHeader::kSize];
   if (sector >= kMaxSector) return kRejectedErr;
-  const OSErr err = ReadExactly(io ? io : fVolumeIO, sector * 512, header, sizeof header);
+  const OSErr err = ReadWholeAt(io ? io : fVolumeIO, sector * 512, header, sizeof header);
   if (err != noErr) {
     ++fErrors;
     return err;
@@ -476,7 +476,7 @@ OSErr JmSnapshotSearch::CheckVolumeFileAt(UInt64 sector, ZIO* io, bool older) {
   if (sector >= kMaxSector) return kRejectedErr;
   ZIO* source = (io && fDeviceIO) ? fDeviceIO : fVolumeIO;
   KwVolumeHeader header;
-  if (OSErr err = ReadExactly(source, sector * 512, header.Bytes(), KwVolumeHeader::kSize)) {
+  if (OSErr err = ReadWholeAt(source, sector * 512, header.Bytes(), KwVolumeHeader::kSize)) {
     ++fErrors;
     return err;
   }
@@ -485,7 +485,7 @@ OSErr JmSnapshotSearch::CheckVolumeFileAt(UInt64 sector, ZIO* io, bool older) {
 
   std::vector<KwExtent> extents;
   if (!header.GetExtents(&extents)) return kRejectedErr;
-  HandleHolder list;
+  ExtentListHolder list;
   if (OSErr err = NewLargeExtentList(&list.h, UInt32(extents.size()))) return err;
 
   // Where the saved volume begins in the read store's coordinates.
@@ -515,7 +515,7 @@ OSErr JmSnapshotSearch::CheckVolumeFileAt(UInt64 sector, ZIO* io, bool older) {
   hold.Adopt(file);
 
   UInt8 first[512];
-  if (ReadExactly(file, 0, first, sizeof first) != noErr || std::memcmp(first, header.Bytes(), 512) != 0)
+  if (ReadWholeAt(file, 0, first, sizeof first) != noErr || std::memcmp(first, header.Bytes(), 512) != 0)
     return kRejectedErr;
 
   VsResult result;
@@ -537,16 +537,16 @@ bool JmSnapshotSearch::CanOpenAsVolumeFile(ZIO* file) {
   KwVolumeSaverFile reader(file, KwVolumeSaverFile::kReader);
   if (reader.Open() != noErr) return false;
   UInt8 sector[512];
-  if (ReadExactly(file, 0, sector, sizeof sector) != noErr) return false;
+  if (ReadWholeAt(file, 0, sector, sizeof sector) != noErr) return false;
   return reader.ReadMDB(sector, false) == noErr;
 }
 
 bool JmSnapshotSearch::IsDuplicate(ZIO* file) {
   UInt8 mine[512];
-  if (ReadExactly(file, 0, mine, sizeof mine) != noErr) return false;
+  if (ReadWholeAt(file, 0, mine, sizeof mine) != noErr) return false;
   for (const VsResult& r : fResults) {
     UInt8 theirs[512];
-    if (ReadExactly(r.fileIO, 0, theirs, sizeof theirs) == noErr && std::memcmp(mine, theirs, 512) == 0) return true;
+    if (ReadWholeAt(r.fileIO, 0, theirs, sizeof theirs) == noErr && std::memcmp(mine, theirs, 512) == 0) return true;
   }
   return false;
 }
@@ -563,11 +563,11 @@ OSErr JmSnapshotSearch::AddResult(const VsResult& result) {
 OSErr JmSnapshotSearch::AddNamedFile(ZIO* file, UInt64 location, bool index) {
   if (index) {
     UInt8 header[KwIndexHeader::kSize];
-    if (OSErr err = ReadExactly(file, 0, header, sizeof header)) return err;
+    if (OSErr err = ReadWholeAt(file, 0, header, sizeof header)) return err;
     return CheckIndexHeader(header, nullptr);
   }
   KwVolumeHeader header;
-  if (OSErr err = ReadExactly(file, 0, header.Bytes(), KwVolumeHeader::kSize)) return err;
+  if (OSErr err = ReadWholeAt(file, 0, header.Bytes(), KwVolumeHeader::kSize)) return err;
   std::vector<KwExtent> extents;
   if (!HeaderAcceptable(header) || !header.GetExtents(&extents)) return kRejectedErr;
   if (IsDuplicate(file)) return kDuplicateErr;
@@ -610,7 +610,7 @@ OSErr JmSnapshotSearch::SearchByName() {
       Str255 name;
       GetIndString(name, kFileNamesListID, item);
       if (name[0] == 0) continue;
-      HandleHolder list;
+      ExtentListHolder list;
       OSErr err = noErr;
       if (plus) {
         HFSUniStr255 unicode;
@@ -657,22 +657,22 @@ OSErr JmSnapshotSearch::SearchByName() {
 UInt64 JmSnapshotSearch::FindVolumeStart() {
   if (fDeviceIO == nullptr || fVolumeIO == nullptr) return 0;
   UInt8 block0[512], own[512], entry[512], header[512];
-  if (ReadExactly(fDeviceIO, 0, block0, 512) != noErr || !IsDriverDescriptor(block0)) return 0;
-  if (ReadExactly(fVolumeIO, kHFSHeaderOffset, own, 512) != noErr) return 0;
+  if (ReadWholeAt(fDeviceIO, 0, block0, 512) != noErr || !IsDriverDescriptor(block0)) return 0;
+  if (ReadWholeAt(fVolumeIO, kHFSHeaderOffset, own, 512) != noErr) return 0;
   // Entries one device block apart, or 512 bytes apart on a larger-block disk.
   UInt32 spacing = DriverDescriptorBlockSize(block0);
   if (spacing < 512 || spacing % 512 != 0 || spacing > 65536) spacing = 512;
-  if (ReadExactly(fDeviceIO, spacing, entry, 512) != noErr || !IsMapEntry(entry)) {
+  if (ReadWholeAt(fDeviceIO, spacing, entry, 512) != noErr || !IsMapEntry(entry)) {
     spacing = 512;
-    if (ReadExactly(fDeviceIO, spacing, entry, 512) != noErr || !IsMapEntry(entry)) return 0;
+    if (ReadWholeAt(fDeviceIO, spacing, entry, 512) != noErr || !IsMapEntry(entry)) return 0;
   }
   const UInt32 count = MapEntryCount(entry) > kMapEntryCountLimit ? kMapEntryCountLimit : MapEntryCount(entry);
   const UInt16 ownSignature = HFSHeaderSignature(own);
   for (UInt32 i = 1; i <= count; ++i) {
-    if (ReadExactly(fDeviceIO, UInt64(i) * spacing, entry, 512) != noErr || !IsMapEntry(entry)) return 0;
+    if (ReadWholeAt(fDeviceIO, UInt64(i) * spacing, entry, 512) != noErr || !IsMapEntry(entry)) return 0;
     if (!MapEntryTypeIs(entry, "Apple_HFS")) continue;
     const UInt64 start = UInt64(GetPartitionStart(entry)) * (spacing / 512);
-    if (ReadExactly(fDeviceIO, (start + kHFSHeaderSector) * 512, header, 512) != noErr) continue;
+    if (ReadWholeAt(fDeviceIO, (start + kHFSHeaderSector) * 512, header, 512) != noErr) continue;
     const UInt16 signature = HFSHeaderSignature(header);
     if (signature == kHFSSigWord && ownSignature == kHFSSigWord) {
       HFSMasterDirectoryBlock theirs, mine;

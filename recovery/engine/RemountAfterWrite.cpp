@@ -18,7 +18,7 @@ constexpr UInt32 kCompareBytes = 5120;
 
 void RemountIdle() { GetRecoveryProgram().EventStep(); }
 
-OSErr ReadExactly(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
+OSErr ReadForCompare(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
   UInt32 got = 0;
   OSErr err = io->ReadAt(buffer, position, length, &got);
   if (err == noErr && got != length) err = eofErr;
@@ -45,7 +45,7 @@ OSErr MountQuietly(ZPartitionDriver* driver, bool readOnly) {
 ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 sector) {
   if (disk == nullptr || io == nullptr || sector > (1ull << 54)) return nullptr;
   std::vector<UInt8> wanted(kCompareBytes);
-  if (ReadExactly(io, sector * 512, wanted.data(), kCompareBytes) != noErr) return nullptr;
+  if (ReadForCompare(io, sector * 512, wanted.data(), kCompareBytes) != noErr) return nullptr;
   const bool plusHeader = HFSHeaderSignature(wanted.data() + kHFSHeaderOffset) == kHFSPlusSigWord ||
                           HFSHeaderSignature(wanted.data() + kHFSHeaderOffset) == kHFSXSigWord;
   // The disk's own volume partitions, mounted or not: the mounted-volume
@@ -67,7 +67,7 @@ ZPartitionDriver* FindPartitionHolding(ZBasicDevice* disk, ZIO* io, UInt64 secto
         // The volume starts with the wrapper around the embedded volume.
         const UInt64 embedded = EmbeddedVolumeOffset(mdb) / 512;
         std::vector<UInt8> fromWrapper(kCompareBytes);
-        same = embedded <= sector && ReadExactly(io, (sector - embedded) * 512, fromWrapper.data(), kCompareBytes) == noErr &&
+        same = embedded <= sector && ReadForCompare(io, (sector - embedded) * 512, fromWrapper.data(), kCompareBytes) == noErr &&
                fromWrapper == theirs;
       } else {
         same = wanted == theirs;

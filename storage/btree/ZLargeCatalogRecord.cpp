@@ -53,15 +53,15 @@ namespace {
 
 UInt32 KeyNameLength(const UInt8* key) { return GetBE16(key + kHFSPlusCatalogKeyNameLength); }
 
-OSErr CheckFolder(const UInt8* key) { return KeyNameLength(key) == 0 ? OSErr(kBTreeErrBadKey) : OSErr(noErr); }
+OSErr CheckLargeFolder(const UInt8* key) { return KeyNameLength(key) == 0 ? OSErr(kBTreeErrBadKey) : OSErr(noErr); }
 
-OSErr CheckFile(const UInt8* key, const UInt8* data) {
+OSErr CheckLargeFile(const UInt8* key, const UInt8* data) {
   if (KeyNameLength(key) == 0) return kBTreeErrBadKey;
   if (OSErr err = CheckLargeForkData(data + kHFSPlusFileDataFork)) return err;
   return CheckLargeForkData(data + kHFSPlusFileResourceFork);
 }
 
-OSErr CheckThread(const UInt8* key, const UInt8* data, int dataLength) {
+OSErr CheckLargeThread(const UInt8* key, const UInt8* data, int dataLength) {
   if (KeyNameLength(key) != 0) return kBTreeErrBadKey;
   const int units = GetBE16(data + kHFSPlusThreadNameLength);
   if (units < 1 || units > int(kHFSPlusMaxNameLength)) return kBTreeErrThreadName;
@@ -92,27 +92,27 @@ OSErr ZLargeCatalogRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLen
 
   const bool folderSized = dataLength == int(kFolderDataSize);
   const bool fileSized = dataLength == int(kFileDataSize);
-  auto passesFolder = [&] { return folderSized && CheckFolder(key) == noErr; };
-  auto passesFile = [&] { return fileSized && CheckFile(key, data) == noErr; };
-  auto passesThread = [&] { return !folderSized && !fileSized && CheckThread(key, data, dataLength) == noErr; };
+  auto passesFolder = [&] { return folderSized && CheckLargeFolder(key) == noErr; };
+  auto passesFile = [&] { return fileSized && CheckLargeFile(key, data) == noErr; };
+  auto passesThread = [&] { return !folderSized && !fileSized && CheckLargeThread(key, data, dataLength) == noErr; };
 
   OSErr result;
   UInt32 prescribed;
   switch (type) {
     case kCatalogFolderRecord:
       if (passesFile() || passesThread()) return kBTreeErrBadRecordType;
-      result = CheckFolder(key);
+      result = CheckLargeFolder(key);
       prescribed = kFolderDataSize;
       break;
     case kCatalogFileRecord:
       if (passesFolder() || passesThread()) return kBTreeErrBadRecordType;
-      result = CheckFile(key, data);
+      result = CheckLargeFile(key, data);
       prescribed = kFileDataSize;
       break;
     case kCatalogFolderThreadRecord:
     case kCatalogFileThreadRecord:
       if (passesFolder() || passesFile()) return kBTreeErrBadRecordType;
-      result = CheckThread(key, data, dataLength);
+      result = CheckLargeThread(key, data, dataLength);
       prescribed = HFSPlusThreadRecordSize(GetBE16(data + kHFSPlusThreadNameLength));
       break;
     default:

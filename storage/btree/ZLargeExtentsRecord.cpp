@@ -21,14 +21,14 @@ ZLargeExtentsRecord::~ZLargeExtentsRecord() {
 }
 
 namespace {
-bool IsForkType(UInt8 type) { return type == kDataForkType || type == kResourceForkType; }
+bool IsLargeForkType(UInt8 type) { return type == kDataForkType || type == kResourceForkType; }
 }  // namespace
 
 OSErr ZLargeExtentsRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLength) const {
   const PaddedRecord copy(record, *ioLength);
   const UInt8* key = copy.Bytes();
   if (GetBE16(key + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue) return kBTreeErrBadKey;
-  if (!IsForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
+  if (!IsLargeForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
   const UInt8* extents = key + kHFSPlusExtentKeySize;
   if (GetBE32(extents + kHFSPlusExtentBlockCount) == 0) return kBTreeErrExtentOrder;  // the first descriptor's count
   if (OSErr err = CheckLargeExtentOrder(extents)) return err;
@@ -38,7 +38,7 @@ OSErr ZLargeExtentsRecord::ValidateLeafRecord(const UInt8* record, UInt16* ioLen
 
 OSErr ZLargeExtentsRecord::ValidateIndexKey(const UInt8* key) const {
   if (GetBE16(key + kHFSPlusExtentKeyLength) != kHFSPlusExtentKeyLengthValue) return kBTreeErrBadKey;
-  if (!IsForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
+  if (!IsLargeForkType(key[kHFSPlusExtentKeyForkType])) return kBTreeErrForkType;
   return noErr;
 }
 

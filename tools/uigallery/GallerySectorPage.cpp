@@ -27,17 +27,17 @@
 namespace gallery {
 namespace {
 
-constexpr SInt16 kTextsList = 4600;
+constexpr SInt16 kSectorTexts = 4600;
 enum : SInt16 { kRefusedPasteText = 11, kJumpText = 12 };
 constexpr MenuID kEditMenu = 4600;
 constexpr MessageT kJumpMessage = FourCC("jump");
 constexpr UInt32 kBlockSize = 512;
 constexpr SInt32 kRowsTop = 272;
 
-std::string TextOf(SInt16 index) {
+std::string SectorText(SInt16 index) {
   Str255 text;
   text[0] = 0;
-  GetIndString(text, kTextsList, index);
+  GetIndString(text, kSectorTexts, index);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
@@ -55,7 +55,7 @@ void ShowPaneAlert(SInt16 listID, SInt16 item, ConstStr255Param text) {
     ShowParamTextAlert(2001, item, param, nullptr, nullptr, nullptr, AlertLayout(13), kAlertIconCaution);
   } else {
     Str255 message;
-    Pascal(TextOf(kRefusedPasteText), message);
+    Pascal(SectorText(kRefusedPasteText), message);
     ShowTextAlert(message, AlertLayout(13), kAlertIconStop);
   }
 }
@@ -144,7 +144,7 @@ class SectorBlockPage : public Page, public HQXDataOwner, public HQXPageWindow {
         char line[40];
         std::snprintf(line, sizeof line, "%08X %08X", unsigned(target->first), unsigned(target->second));
         Str255 text;
-        Pascal(TextOf(kJumpText) + line, text);
+        Pascal(SectorText(kJumpText) + line, text);
         fStatus->SetDescriptor(text);
         fStatus->Refresh();
         break;
@@ -226,7 +226,7 @@ class SectorBlockPage : public Page, public HQXDataOwner, public HQXPageWindow {
   LView* NewRow(SInt16 index) {
     auto* row = new LView(Info(fWindow, 0, kRowsTop + 16 * index, 928, 16), SViewInfo{});
     Str255 text;
-    Pascal(TextOf(SInt16(index + 1)), text);
+    Pascal(SectorText(SInt16(index + 1)), text);
     new LCaption(Info(row, 8, 0, 176, 16), text, 0);
     fRows.push_back(row);
     return row;

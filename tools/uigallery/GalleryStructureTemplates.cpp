@@ -39,7 +39,7 @@ namespace gallery {
 namespace {
 
 constexpr MenuID kMovesMenu = 4700;
-constexpr SInt16 kTextsList = 4700;
+constexpr SInt16 kTemplateTexts = 4700;
 
 class StructureTemplatesPage;
 StructureTemplatesPage* sFront = nullptr;
@@ -160,10 +160,10 @@ void InstallMenus() {
   if (LApplication* app = LApplication::GetApplication()) app->AddAttachment(new MovesAttachment);
 }
 
-std::string TextOf(SInt16 index) {
+std::string TemplateText(SInt16 index) {
   Str255 text;
   text[0] = 0;
-  GetIndString(text, kTextsList, index);
+  GetIndString(text, kTemplateTexts, index);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
@@ -211,7 +211,7 @@ int AskHowToOpen() {
   SetAlertCancelButtonText(text);
   PascalString("Volume", text);
   SetAlertOtherButtonText(text);
-  PascalString(TextOf(2), text);
+  PascalString(TemplateText(2), text);
   return ShowTextAlert(text, kAlertLayoutThreeButtons, kAlertIconNote);
 }
 

@@ -59,7 +59,7 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 // The commander above the box: it would enable every command.
-class Above : public LCommander {
+class EnablingCommander : public LCommander {
  public:
   void FindCommandStatus(CommandT, Boolean& outEnabled, Boolean&, UInt16&, StringPtr) override { outEnabled = true; }
 };
@@ -104,7 +104,7 @@ class ToolkitAbout : public ::testing::Test {
 
   const MainBundleInfo* fSavedBundle = nullptr;
   uitest::Session fSession;
-  Above fAbove;
+  EnablingCommander fAbove;
 };
 
 TEST_F(ToolkitAbout, TheTitleAndFirstLineNameTheProgram) {

@@ -9,21 +9,21 @@
 namespace {
 
 // Stream data, big-endian, as the layout compiler writes it.
-class Bytes {
+class AliasBytes {
  public:
-  Bytes& U8(UInt8 v) {
+  AliasBytes& U8(UInt8 v) {
     fData.push_back(v);
     return *this;
   }
-  Bytes& U16(UInt16 v) { return U8(UInt8(v >> 8)).U8(UInt8(v)); }
-  Bytes& U32(UInt32 v) { return U16(UInt16(v >> 16)).U16(UInt16(v)); }
-  Bytes& Text(const std::string& s) {
+  AliasBytes& U16(UInt16 v) { return U8(UInt8(v >> 8)).U8(UInt8(v)); }
+  AliasBytes& U32(UInt32 v) { return U16(UInt16(v >> 16)).U16(UInt16(v)); }
+  AliasBytes& Text(const std::string& s) {
     fData.insert(fData.end(), s.begin(), s.end());
     return *this;
   }
   // Attachment data (message, execute host, attached to the object being
   // built) and the page's layout ID.
-  Bytes& Alias(MessageT message, ResIDT pageID) { return U32(message).U8(1).U8(1).U16(UInt16(pageID)); }
+  AliasBytes& Alias(MessageT message, ResIDT pageID) { return U32(message).U8(1).U8(1).U16(UInt16(pageID)); }
   const std::vector<UInt8>& Data() const { return fData; }
 
  private:
@@ -61,7 +61,7 @@ class ToolkitDialogPage : public ::testing::Test {
 };
 
 TEST_F(ToolkitDialogPage, AnAliasRegistersItsPageOnceAndGoes) {
-  const std::vector<UInt8> data = Bytes().Alias(msg_AnyMessage, 2001).U16(128).U8(4).Text("Disk").Data();
+  const std::vector<UInt8> data = AliasBytes().Alias(msg_AnyMessage, 2001).U16(128).U8(4).Text("Disk").Data();
   LDataStream stream(data.data(), SInt32(data.size()));
   auto* alias = new SpyIconAlias(&stream);
   ASSERT_TRUE(fHost.HasAttachment(alias));
@@ -86,7 +86,7 @@ TEST_F(ToolkitDialogPage, AnIconAliasKeepsAtMost63CharactersOfItsTitle) {
     SCOPED_TRACE(length);
     const std::string title(length, 'T');
     const std::vector<UInt8> data =
-        Bytes().Alias(msg_RegisterPages, 2002).U16(129).U8(UInt8(length)).Text(title).U32(0x51524F57).Data();
+        AliasBytes().Alias(msg_RegisterPages, 2002).U16(129).U8(UInt8(length)).Text(title).U32(0x51524F57).Data();
     LDataStream stream(data.data(), SInt32(data.size()));
     SpyIconAlias alias(&stream);
     const ConstStringPtr kept = alias.GetTitle();
@@ -100,7 +100,7 @@ TEST_F(ToolkitDialogPage, AnIconAliasKeepsAtMost63CharactersOfItsTitle) {
 }
 
 TEST_F(ToolkitDialogPage, StreamsCutShortAreErrors) {
-  const std::vector<UInt8> whole = Bytes().Alias(msg_RegisterPages, 2003).U16(130).U8(5).Text("Pages").Data();
+  const std::vector<UInt8> whole = AliasBytes().Alias(msg_RegisterPages, 2003).U16(130).U8(5).Text("Pages").Data();
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     SCOPED_TRACE(cut);
     LDataStream stream(whole.data(), SInt32(cut));

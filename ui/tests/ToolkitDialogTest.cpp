@@ -106,7 +106,7 @@ class Above : public LCommander {
   void FindCommandStatus(CommandT, Boolean& outEnabled, Boolean&, UInt16&, StringPtr) override { outEnabled = true; }
 };
 
-EventRecord Key(UInt8 ch, UInt8 keyCode, UInt16 modifiers = 0) {
+EventRecord Keystroke(UInt8 ch, UInt8 keyCode, UInt16 modifiers = 0) {
   EventRecord e{};
   e.what = keyDown;
   e.message = (UInt32(keyCode) << 8) | ch;
@@ -146,8 +146,8 @@ class ToolkitDialog : public ::testing::Test {
 
 TEST_F(ToolkitDialog, ReturnEnterEscapeAndCommandPeriodPressTheButtons) {
   enum class Buttons { present, missing, disabled };
-  const EventRecord kReturn = Key(13, 0x24), kEnter = Key(3, 0x4C), kEscape = Key(27, 0x35),
-                    kShiftEscape = Key(27, 0x35, shiftKey), kCommandPeriod = Key('.', 0x2F, cmdKey);
+  const EventRecord kReturn = Keystroke(13, 0x24), kEnter = Keystroke(3, 0x4C), kEscape = Keystroke(27, 0x35),
+                    kShiftEscape = Keystroke(27, 0x35, shiftKey), kCommandPeriod = Keystroke('.', 0x2F, cmdKey);
   struct Case {
     Buttons buttons;
     const char* name;
@@ -202,7 +202,7 @@ TEST_F(ToolkitDialog, TheDefaultMarkingFollowsTheDefaultButton) {
   dialog->SetDefaultButtonID(3);
   EXPECT_FALSE(Push(dialog, 2)->IsDefaultButton());
   Events().clear();
-  EXPECT_TRUE(dialog->ProcessKeyPress(Key(13, 0x24)));
+  EXPECT_TRUE(dialog->ProcessKeyPress(Keystroke(13, 0x24)));
   EXPECT_EQ(Log{"ok"}, Events());
   delete dialog;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char kResources[] = R"(
+const char kExpandResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 340, 420 } procID 0 visible true goAway true refCon 0 title "X" }
 )";
 
@@ -114,7 +114,7 @@ struct Layout {
 class ToolkitExpand : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kExpandResources);
     RegisterToolkitClasses();
     app = session.MakeApplication();
   }

@@ -12,7 +12,7 @@ namespace {
 
 using fieldtest::FieldFixture;
 using fieldtest::Key;
-using fieldtest::Selection;
+using fieldtest::SelectionRange;
 using fieldtest::Text;
 
 TEST(ToolkitFieldKeys, HexFilterAnswersEachKeyStatus) {
@@ -100,7 +100,7 @@ TEST_F(ToolkitFieldNumbers, IntegerValidationClampsAndSelects) {
     EXPECT_EQ(field->ValidateInput(), c.valid) << c.typed;
     EXPECT_EQ(Text(field), c.shown) << c.typed;
     if (!c.valid) {
-      EXPECT_EQ(Selection(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
+      EXPECT_EQ(SelectionRange(field), "0-" + std::to_string(std::string(c.shown).size())) << c.typed;
     }
     delete field;
   }
@@ -203,7 +203,7 @@ TEST_F(ToolkitFieldNumbers, FourCharacterCodes) {
   const UInt32 beeps = fSession.Beeps();
   EXPECT_FALSE(field->ValidateInput());
   EXPECT_EQ(fSession.Beeps(), beeps + 1);
-  EXPECT_EQ(Selection(field), "0-3");
+  EXPECT_EQ(SelectionRange(field), "0-3");
 
   field->SetValue(SInt32(FourCC("TEXT")));
   EXPECT_EQ(Text(field), "TEXT");

@@ -35,7 +35,7 @@ inline std::string Text(const LEditField* field) {
 inline void SetText(LEditField* field, const std::string& s) { field->SetText(s.data(), SInt32(s.size())); }
 
 // The selection as "start-end".
-inline std::string Selection(const LEditField* field) {
+inline std::string SelectionRange(const LEditField* field) {
   const TERec& r = **field->GetTextHandle();
   return std::to_string(r.selStart) + "-" + std::to_string(r.selEnd);
 }

@@ -25,7 +25,7 @@ const OSType kDisk = FourCC("hdsk"), kHelp = FourCC("help"), kNoSuch = FourCC("Z
 // A creator with no icons registered.
 const OSType kNobody = FourCC("Nbdy");
 
-const char kResources[] = R"(
+const char kIconPaneResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "Icons" }
 resource 'PPob' 1 {
   object 'wind' { windID 128 }
@@ -71,7 +71,7 @@ std::vector<DrawLogEntry> IconPlots(LPane* pane) {
   return plots;
 }
 
-std::string R(const Rect& r) {
+std::string RectText(const Rect& r) {
   return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + "," +
          std::to_string(r.right);
 }
@@ -79,7 +79,7 @@ std::string R(const Rect& r) {
 class ToolkitIconPane : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kIconPaneResources);
     RegisterToolkitClasses();
     liveBefore = LiveIconRefCount();
     ASSERT_EQ(noErr, GetIconRef(kOnSystemDisk, kMacs, kDisk, &disk));
@@ -182,7 +182,7 @@ TEST_F(ToolkitIconPane, BadgePlaceAndLook) {
   auto* pane = new ZBadgedIconRefPane(Info(window, 160, 16, 40), disk, kAlignNone, kTransformNone, help, 0, 0, 100);
   Rect frame;
   ASSERT_TRUE(pane->CalcLocalFrameRect(frame));
-  ASSERT_EQ(R(frame), "16,160,56,200");
+  ASSERT_EQ(RectText(frame), "16,160,56,200");
   struct Case {
     UInt8 size, horizontal, vertical;
     const char* badge;  // local; null: none drawn
@@ -200,9 +200,9 @@ TEST_F(ToolkitIconPane, BadgePlaceAndLook) {
     pane->SetBadgeOffset(c.horizontal, c.vertical);
     const std::vector<DrawLogEntry> plots = IconPlots(pane);
     ASSERT_EQ(plots.size(), c.badge ? 2u : 1u) << int(c.size);
-    EXPECT_EQ(R(plots[0].rect), "16,160,56,200");
+    EXPECT_EQ(RectText(plots[0].rect), "16,160,56,200");
     if (c.badge) {
-      EXPECT_EQ(R(plots[1].rect), c.badge) << int(c.size) << "/" << int(c.horizontal);
+      EXPECT_EQ(RectText(plots[1].rect), c.badge) << int(c.size) << "/" << int(c.horizontal);
       EXPECT_EQ(plots[1].extra, kAlignNone);
       EXPECT_EQ(plots[1].text, "help");
     }

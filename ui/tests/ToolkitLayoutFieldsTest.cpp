@@ -57,7 +57,7 @@ TEST(ToolkitLayoutFields, NamedFieldsWriteWhatTheStreamsRead) {
 // Button 10 ("Save", 900) whose control modifier watches Option, button 11
 // ("Open") whose descriptor modifier watches Command and Shift, view 30 that
 // the resizer 40 grows, the named disclosure button 50 and the MLTE pane 60.
-const char kResources[] = R"(
+const char kLayoutFieldResources[] = R"(
 resource 'Txtr' 130 { size 12 style 0 justification 1 mode 1 color { 0, 0, 0 } fontNumber 0 fontName "" }
 resource 'WIND' 128 { bounds { 40, 20, 340, 420 } procID 0 visible true goAway true refCon 0 title "Fields" }
 resource 'PPob' 1 {
@@ -84,11 +84,11 @@ resource 'PPob' 1 {
 }
 )";
 
-std::string Text(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string PascalText(ConstStringPtr s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 TEST(ToolkitLayoutFields, ObjectsBuiltFromNamedFieldsHoldThem) {
   uitest::Session session;
-  session.UseResources(kResources);
+  session.UseResources(kLayoutFieldResources);
   RegisterToolkitClasses();
   RegisterAllTextClasses();
   RegisterModifierClasses();
@@ -109,7 +109,7 @@ TEST(ToolkitLayoutFields, ObjectsBuiltFromNamedFieldsHoldThem) {
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->GetWatchedMask(), optionKey);
   ASSERT_TRUE(control->GetText(4, text));
-  EXPECT_EQ(Text(text), "Save All");
+  EXPECT_EQ(PascalText(text), "Save All");
   EXPECT_FALSE(control->GetText(1, text)) << "Command is not watched";
   EXPECT_EQ(control->GetValueMessage(0), 900u);
   EXPECT_EQ(control->GetValueMessage(1), 1u);
@@ -121,7 +121,7 @@ TEST(ToolkitLayoutFields, ObjectsBuiltFromNamedFieldsHoldThem) {
   const char* const texts[] = {"Open", "A", "B", "C"};
   for (UInt16 i = 0; i < 4; ++i) {
     ASSERT_TRUE(descriptor->GetText(i, text)) << i;
-    EXPECT_EQ(Text(text), texts[i]);
+    EXPECT_EQ(PascalText(text), texts[i]);
   }
   EXPECT_FALSE(descriptor->GetText(4, text)) << "Option is not watched";
 
@@ -133,7 +133,7 @@ TEST(ToolkitLayoutFields, ObjectsBuiltFromNamedFieldsHoldThem) {
   auto* disclosure = dynamic_cast<ZNamedDTButton*>(window->FindPaneByID(50));
   ASSERT_NE(disclosure, nullptr);
   disclosure->GetDescriptor(text);
-  EXPECT_EQ(Text(text), "Options");
+  EXPECT_EQ(PascalText(text), "Options");
   EXPECT_EQ(disclosure->GetTextTraitsID(), 130);
   EXPECT_EQ(disclosure->GetValueMessage(), 3u);
 

@@ -25,7 +25,7 @@ namespace {
 
 // Panes: 1 digits, at most 5; 2 no filter, no limit, "Hello"; 3 letters and
 // digits, at most 3, framed; 4 printing and Return.
-const char kResources[] = R"(
+const char kMLTEResources[] = R"(
 resource 'Txtr' 130 { size 12 style 1 justification 1 mode 1 color { 0xFFFF, 0, 0 } fontNumber 0 fontName "" }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "MLTE" }
 resource 'PPob' 200 {
@@ -47,7 +47,7 @@ resource 'PPob' 200 {
 class ToolkitMLTE : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kMLTEResources);
     app = session.MakeApplication();
     RegisterToolkitClasses();
     window = LWindow::CreateWindow(200, app);
@@ -382,7 +382,7 @@ TEST_F(ToolkitMLTE, AFramedTargetShowsItsRing) {
 }
 
 TEST_F(ToolkitMLTE, StreamsCutShortFailCleanly) {
-  const std::vector<UInt8> ppob = uitest::CompileResource(kResources, FourCC("PPob"), 200);
+  const std::vector<UInt8> ppob = uitest::CompileResource(kMLTEResources, FourCC("PPob"), 200);
   ASSERT_FALSE(ppob.empty());
   // Every cut of the whole layout: an error or a window, never a read past the data.
   for (size_t cut = 0; cut < ppob.size(); cut += 3) {

@@ -28,7 +28,7 @@ namespace {
 // Button 10 ("Save", 900) watches Option: "Save All", 901. Button 11
 // ("Open") watches Command and Option, with texts for Command and Option
 // but none for both. Button 12 ("Erase", 902) sends nothing with Option.
-const char kResources[] = R"(
+const char kModifierResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "Keys" }
 resource 'PPob' 1 {
   object 'wind' { windID 128 }
@@ -68,7 +68,7 @@ std::string Title(LPane* pane) {
 class ToolkitModifier : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kModifierResources);
     RegisterToolkitClasses();
     app = session.MakeApplication();
     window = LWindow::CreateWindow(1, app);

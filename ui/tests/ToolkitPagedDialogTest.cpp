@@ -19,13 +19,13 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using EventLog = std::vector<std::string>;
 
 // Dialog 500: a placeholder (pane 9) for the page area and aliases for
 // pages 600, 610, 610 and 620 (620's layout is missing). Its extra data: record
 // select, contents follow, default 1, cancel 2, page area pane 9, initial
 // page, remember page. 501 remembers nothing; 502 builds with no pages.
-const char kResources[] = R"(
+const char kPagedDialogResources[] = R"(
 resource 'WIND' 500 { bounds { 64, 40, 264, 400 } procID 4 visible true goAway false refCon 0 title "Pages" }
 resource 'WIND' 501 { bounds { 64, 40, 264, 400 } procID 4 visible true goAway false refCon 0 title "Pages" }
 resource 'WIND' 502 { bounds { 64, 40, 264, 400 } procID 4 visible true goAway false refCon 0 title "Pages" }
@@ -95,12 +95,12 @@ resource 'PPob' 610 {
 }
 )";
 
-Log& Events() {
-  static Log log;
+EventLog& PageEvents() {
+  static EventLog log;
   return log;
 }
 
-std::map<ResIDT, std::vector<UInt8>>& Placements() {
+std::map<ResIDT, std::vector<UInt8>>& SavedPlacements() {
   static std::map<ResIDT, std::vector<UInt8>> kept;
   return kept;
 }
@@ -108,13 +108,13 @@ std::map<ResIDT, std::vector<UInt8>>& Placements() {
 class TestPagedDialog : public ZPagedDialog {
  public:
   explicit TestPagedDialog(LStream* stream) : ZPagedDialog(stream) {}
-  void PageChanged() override { Events().push_back("changed " + std::to_string(GetCurrentPageIndex())); }
+  void PageChanged() override { PageEvents().push_back("changed " + std::to_string(GetCurrentPageIndex())); }
   void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override {
-    Placements()[windID].assign(block, block + size);
+    SavedPlacements()[windID].assign(block, block + size);
   }
   Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override {
-    auto kept = Placements().find(windID);
-    if (kept == Placements().end()) return false;
+    auto kept = SavedPlacements().find(windID);
+    if (kept == SavedPlacements().end()) return false;
     ioSize = std::min<UInt32>(ioSize, UInt32(kept->second.size()));
     std::copy_n(kept->second.begin(), ioSize, outBlock);
     return true;
@@ -124,17 +124,17 @@ class TestPagedDialog : public ZPagedDialog {
 class TestPage : public ZDialogPage {
  public:
   explicit TestPage(LStream* stream) : ZDialogPage(stream) {}
-  void PageInstalled(ZPagedDialog*) override { Events().push_back("installed " + std::to_string(GetPaneID())); }
+  void PageInstalled(ZPagedDialog*) override { PageEvents().push_back("installed " + std::to_string(GetPaneID())); }
   Boolean CanLeavePage() override {
-    Events().push_back("leave " + std::to_string(GetPaneID()));
+    PageEvents().push_back("leave " + std::to_string(GetPaneID()));
     return mayLeave;
   }
   bool mayLeave = true;
 };
 
-class TestField : public ZEditField {
+class PageField : public ZEditField {
  public:
-  explicit TestField(LStream* stream) : ZEditField(stream) {}
+  explicit PageField(LStream* stream) : ZEditField(stream) {}
   Boolean ValidateInput() override { return valid; }
   bool valid = true;
 };
@@ -142,16 +142,16 @@ class TestField : public ZEditField {
 class ToolkitPagedDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    Events().clear();
-    Placements().clear();
+    PageEvents().clear();
+    SavedPlacements().clear();
     RegisterToolkitClasses();
     URegistrar::RegisterClass<TestPagedDialog>(FourCC("TPgD"));
     URegistrar::RegisterClass<TestPage>(FourCC("TPag"));
-    URegistrar::RegisterClass<TestField>(FourCC("TFld"));
+    URegistrar::RegisterClass<PageField>(FourCC("TFld"));
     URegistrar::RegisterClass<ZIconPagedDialog>(FourCC("TIPD"));
     URegistrar::RegisterClass<ZPageIconListBox>(FourCC("TIcL"));
     URegistrar::RegisterClass<ZDialogPageIconAlias>(FourCC("TIPA"));
-    fSession.UseResources(kResources);
+    fSession.UseResources(kPagedDialogResources);
   }
   void TearDown() override { LCommander::SwitchTarget(nullptr); }
   TestPagedDialog* Make(ResIDT id) {
@@ -165,7 +165,7 @@ class ToolkitPagedDialog : public ::testing::Test {
   static void SavePage(ResIDT windID, UInt16 index, UInt32 size = kPagedWindowStateSize) {
     std::vector<UInt8> block{0, 80, 0, 50, 0, 200, 1, 0, UInt8(index >> 8), UInt8(index)};
     block.resize(size);
-    Placements()[windID] = block;
+    SavedPlacements()[windID] = block;
   }
 
   uitest::Session fSession;
@@ -189,8 +189,8 @@ TEST_F(ToolkitPagedDialog, OpensOnTheSavedOrTheInitialPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Placements().clear();
-    Events().clear();
+    SavedPlacements().clear();
+    PageEvents().clear();
     if (c.savedPage >= 0) SavePage(c.layout, UInt16(c.savedPage), c.savedSize);
     TestPagedDialog* dialog = Make(c.layout);
     ASSERT_NE(nullptr, dialog);
@@ -217,21 +217,21 @@ TEST_F(ToolkitPagedDialog, SwitchingAsksTheFieldAndThePageAndBuildsPagesOnce) {
   const SBooleanRect bound = second->GetFrameBinding();
   EXPECT_TRUE(bound.left && bound.top && bound.right && bound.bottom);
 
-  Events().clear();
+  PageEvents().clear();
   EXPECT_FALSE(dialog->SwitchToPage(2)) << "the shown page";
   EXPECT_FALSE(dialog->SwitchToPage(4)) << "past the pages";
-  EXPECT_EQ(Log{}, Events()) << "neither asks nor tells";
+  EXPECT_EQ(EventLog{}, PageEvents()) << "neither asks nor tells";
 
   second->mayLeave = false;
   EXPECT_FALSE(dialog->SwitchToPage(0));
-  EXPECT_EQ((Log{"leave 610", "changed 2"}), Events());
+  EXPECT_EQ((EventLog{"leave 610", "changed 2"}), PageEvents());
   EXPECT_EQ(nullptr, dialog->GetPageSpec(0).pageView) << "not built when refused";
   EXPECT_FALSE(dialog->ValidateCurrentTarget()) << "nor OK";
 
   second->mayLeave = true;
-  Events().clear();
+  PageEvents().clear();
   EXPECT_TRUE(dialog->SwitchToPage(0));
-  EXPECT_EQ((Log{"leave 610", "installed 600", "changed 0"}), Events());
+  EXPECT_EQ((EventLog{"leave 610", "installed 600", "changed 0"}), PageEvents());
   TestPage* first = Page(dialog, 0);
   ASSERT_NE(nullptr, first);
   EXPECT_EQ(first, dialog->GetCurrentPage());
@@ -241,14 +241,14 @@ TEST_F(ToolkitPagedDialog, SwitchingAsksTheFieldAndThePageAndBuildsPagesOnce) {
   EXPECT_FALSE(second->IsEnabled());
 
   // A field of the shown page that refuses its input keeps the page.
-  auto* field = dynamic_cast<TestField*>(first->FindPaneByID(601));
+  auto* field = dynamic_cast<PageField*>(first->FindPaneByID(601));
   ASSERT_NE(nullptr, field);
   dialog->Activate();
   LCommander::SwitchTarget(field);
   field->valid = false;
-  Events().clear();
+  PageEvents().clear();
   EXPECT_FALSE(dialog->SwitchToPage(2));
-  EXPECT_EQ(Log{"changed 0"}, Events()) << "the page is not asked";
+  EXPECT_EQ(EventLog{"changed 0"}, PageEvents()) << "the page is not asked";
   field->valid = true;
   EXPECT_TRUE(dialog->SwitchToPage(2));
   EXPECT_TRUE(dialog->SwitchToPage(0));
@@ -269,7 +269,7 @@ TEST_F(ToolkitPagedDialog, AMissingPageLayoutChangesNothing) {
   TestPagedDialog* dialog = Make(500);
   ASSERT_NE(nullptr, dialog);
   TestPage* shown = Page(dialog, 2);
-  Events().clear();
+  PageEvents().clear();
   try {
     dialog->SwitchToPage(3);
     ADD_FAILURE() << "no exception";
@@ -281,7 +281,7 @@ TEST_F(ToolkitPagedDialog, AMissingPageLayoutChangesNothing) {
   EXPECT_TRUE(shown->IsVisible());
   EXPECT_TRUE(shown->IsEnabled());
   EXPECT_EQ(nullptr, dialog->GetPageSpec(3).pageView);
-  EXPECT_EQ(Log{"leave 610"}, Events());
+  EXPECT_EQ(EventLog{"leave 610"}, PageEvents());
   delete dialog;
   // Opening on a missing page refuses the whole dialog.
   try {
@@ -308,9 +308,9 @@ TEST_F(ToolkitPagedDialog, ALayoutHeadedByAnythingButAPageIsRefused) {
   TestPagedDialog* dialog = Make(502);
   ASSERT_NE(nullptr, dialog);
   ASSERT_EQ(noErr, dialog->AddPage(630));
-  Events().clear();
+  PageEvents().clear();
   EXPECT_FALSE(dialog->SwitchToPage(0));
-  EXPECT_EQ(Log{"changed 32768"}, Events());
+  EXPECT_EQ(EventLog{"changed 32768"}, PageEvents());
   EXPECT_EQ(nullptr, dialog->GetCurrentPage());
   EXPECT_EQ(nullptr, dialog->GetPageSpec(0).pageView);
   EXPECT_EQ(nullptr, dialog->FindPaneByID(630)) << "what was read goes";
@@ -322,7 +322,7 @@ TEST_F(ToolkitPagedDialog, AStreamCutShortIsRefused) {
   EXPECT_THROW(LWindow::CreateWindow(503, &fTop), ToolboxException);
 }
 
-std::string Title(const ZIconCellSpec& cell) { return std::string(reinterpret_cast<const char*>(cell.label + 1), cell.label[0]); }
+std::string CellTitle(const ZIconCellSpec& cell) { return std::string(reinterpret_cast<const char*>(cell.label + 1), cell.label[0]); }
 
 TEST_F(ToolkitPagedDialog, TheIconListFollowsThePages) {
   auto* dialog = dynamic_cast<ZIconPagedDialog*>(LWindow::CreateWindow(504, &fTop));
@@ -333,7 +333,7 @@ TEST_F(ToolkitPagedDialog, TheIconListFollowsThePages) {
   ASSERT_EQ(3u, list->CountCells());
   EXPECT_EQ(3, list->CountRows());
   EXPECT_EQ(1, list->CountColumns());
-  EXPECT_EQ("Settings", Title(list->GetCellSpec(1)));
+  EXPECT_EQ("Settings", CellTitle(list->GetCellSpec(1)));
   EXPECT_EQ(129, list->GetCellSpec(1).iconResID);
   EXPECT_EQ(3u, dialog->CountPages());
   EXPECT_EQ(0, dialog->GetCurrentPageIndex());

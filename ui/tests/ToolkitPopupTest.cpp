@@ -21,7 +21,7 @@ using fieldtest::Bytes;
 constexpr MessageT kPopupMessage = 'Pick';
 
 // Hears value messages as "value" strings.
-class ValueSpy : public LListener {
+class PopupSpy : public LListener {
  public:
   std::vector<SInt32> heard;
   void ListenToMessage(MessageT message, void* ioParam) override {
@@ -58,7 +58,7 @@ class ToolkitPopupTest : public fieldtest::FieldFixture {
     p.insert(p.end(), s.begin(), s.end());
     return p;
   }
-  ValueSpy fSpy;
+  PopupSpy fSpy;
 };
 
 TEST_F(ToolkitPopupTest, ItemsComeAndGoWhileTheValueStaysOnASensibleItem) {
@@ -145,7 +145,7 @@ resource 'PPob' 200 { object 'wind' { windID 128 attributes 0x07000000 userCon 1
   LDataStream stream(b.Data().data(), SInt32(b.Data().size()));
   auto* popup = new ZStdPopupMenu(&stream);
   popup->PutInside(window);
-  ValueSpy spy;
+  PopupSpy spy;
   popup->AddListener(&spy);
   for (const char* item : {"\003One", "\003Two", "\005Three"})
     popup->AppendItem(reinterpret_cast<const UInt8*>(item), false);

@@ -172,7 +172,7 @@ const std::string kRows = [] {
 const std::string kCursors = "resource 'CURS' 128 { image { " + kRows + " } mask { " + kRows + " } }\n" +
                              "resource 'CURS' 129 { image { " + kRows + " } mask { " + kRows + " } }\n";
 
-const char kResources[] = R"(
+const char kSeparatorResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 420 } procID 0 visible true goAway true refCon 0 title "S" }
 resource 'PPob' 200 {
   object 'wind' { windID 128 }
@@ -189,7 +189,7 @@ class ToolkitSeparatorDrag : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterToolkitClasses();
-    session.UseResources(kResources + kCursors);
+    session.UseResources(kSeparatorResources + kCursors);
     app = session.MakeApplication();
     window = LWindow::CreateWindow(200, app);
     session.RunUntilIdle();

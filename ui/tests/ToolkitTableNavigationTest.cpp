@@ -21,7 +21,7 @@ namespace {
 
 using namespace tablestest;
 
-EventRecord Key(UInt8 code, UInt16 modifiers = 0) {
+EventRecord KeyPress(UInt8 code, UInt16 modifiers = 0) {
   EventRecord e{};
   e.what = keyDown;
   e.message = code;
@@ -54,7 +54,7 @@ TEST_P(ToolkitTableArrows, MoveExtendAndJump) {
   table->InsertCols(3, 0);
   table->InsertRows(4, 0);
   for (auto [r, col] : c.before) table->SelectCell(STableCell(r, col));
-  EXPECT_TRUE(table->HandleKeyPress(Key(c.key, c.modifiers)));
+  EXPECT_TRUE(table->HandleKeyPress(KeyPress(c.key, c.modifiers)));
   EXPECT_EQ(Selection(*table), c.after);
 }
 
@@ -116,8 +116,8 @@ TEST_F(ToolkitTableCommander, SelectAllTabAndFocus) {
   EXPECT_FALSE(table->IsTarget());
   EXPECT_EQ(Selection(*table), (CellSet{{2, 2}})) << "the click still selects";
   // Printable keys are taken (type-ahead is empty here); Command keys pass.
-  EXPECT_TRUE(table->HandleKeyPress(Key('a')));
-  EXPECT_FALSE(table->HandleKeyPress(Key('a', cmdKey)));
+  EXPECT_TRUE(table->HandleKeyPress(KeyPress('a')));
+  EXPECT_FALSE(table->HandleKeyPress(KeyPress('a', cmdKey)));
 }
 
 // The table's fields, then the wants-focus byte.
@@ -194,51 +194,51 @@ TEST_F(ToolkitTableNavigator, PagesScrollByWholeUnitsWithinTheImage) {
       {4, 100},   // End: the last row, counted in rows of the table's width
   };
   for (const Step& s : steps) {
-    EXPECT_TRUE(table->HandleKeyPress(Key(s.key)));
+    EXPECT_TRUE(table->HandleKeyPress(KeyPress(s.key)));
     EXPECT_EQ(Scrolled(table), s.scrolled) << int(s.key);
   }
 }
 
 TEST_F(ToolkitTableNavigator, EndFindsTheLastRowOfAWideTable) {
   TypedTable* table = Make(100, 3);
-  EXPECT_TRUE(table->HandleKeyPress(Key(4)));
+  EXPECT_TRUE(table->HandleKeyPress(KeyPress(4)));
   EXPECT_EQ(Scrolled(table), 100);
 }
 
 TEST_F(ToolkitTableNavigator, FrameLowerThanAUnitPagesOneUnit) {
   TypedTable* table = Make(5);
-  table->HandleKeyPress(Key(12));
+  table->HandleKeyPress(KeyPress(12));
   EXPECT_EQ(Scrolled(table), 10);
 }
 
 TEST_F(ToolkitTableNavigator, TypingGathersUntilThirtyTicksPass) {
   TypedTable* table = Make(100);
   At(1000);
-  table->HandleKeyPress(Key('a'));
+  table->HandleKeyPress(KeyPress('a'));
   At(1010);
-  table->HandleKeyPress(Key('b'));
+  table->HandleKeyPress(KeyPress('b'));
   At(1029);
-  table->HandleKeyPress(Key('c'));
+  table->HandleKeyPress(KeyPress('c'));
   At(1058);
   EXPECT_TRUE(table->typed.empty());
   At(1059);
   EXPECT_EQ(table->typed, (std::vector<std::string>{"abc"}));
   EXPECT_EQ(Scrolled(table), 100) << "nothing selected: the last row shows";
   At(1200);
-  table->HandleKeyPress(Key('x'));
+  table->HandleKeyPress(KeyPress('x'));
   At(1231);
-  table->HandleKeyPress(Key('y'));
+  table->HandleKeyPress(KeyPress('y'));
   At(1270);
   EXPECT_EQ(table->typed, (std::vector<std::string>{"abc", "x", "y"}));
   EXPECT_FALSE(table->GetTypingTimeout()->IsRepeating());
   // Command keys are not typed.
-  EXPECT_FALSE(table->HandleKeyPress(Key('z', cmdKey)));
+  EXPECT_FALSE(table->HandleKeyPress(KeyPress('z', cmdKey)));
 }
 
 TEST_F(ToolkitTableNavigator, TypedTextKeepsItsFirst255Characters) {
   TypedTable* table = Make(100);
   At(500);
-  for (int i = 0; i < 300; i++) table->HandleKeyPress(Key(UInt8('a' + i % 26)));
+  for (int i = 0; i < 300; i++) table->HandleKeyPress(KeyPress(UInt8('a' + i % 26)));
   At(600);
   ASSERT_EQ(table->typed.size(), 1u);
   EXPECT_EQ(table->typed[0].size(), 255u);

@@ -28,7 +28,7 @@ SMouseDownEvent Down(UInt16 modifiers) {
   return down;
 }
 
-EventRecord Key(UInt8 code, UInt16 modifiers = 0) {
+EventRecord ArrowKey(UInt8 code, UInt16 modifiers = 0) {
   EventRecord e{};
   e.what = keyDown;
   e.message = code;
@@ -119,11 +119,11 @@ TEST_F(ToolkitTableSelector, ArrowKeysMoveAndExtendFromTheExtendAnchor) {
       {30, 0, true, {{2, 1}}},
   };
   for (const Step& s : steps) {
-    EXPECT_EQ(fSelector->HandleArrowKey(Key(s.key, s.modifiers)), s.handled) << int(s.key);
+    EXPECT_EQ(fSelector->HandleArrowKey(ArrowKey(s.key, s.modifiers)), s.handled) << int(s.key);
     EXPECT_EQ(Selection(*fTable), s.want) << int(s.key) << " " << s.modifiers;
   }
   fSelector->UnselectAllCells();
-  fSelector->HandleArrowKey(Key(30));
+  fSelector->HandleArrowKey(ArrowKey(30));
   EXPECT_EQ(Selection(*fTable), (CellSet{{1, 1}})) << "Up with nothing: the first cell";
 }
 

@@ -15,12 +15,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-const char kResources[] = R"(
+const char kHoverResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Hover" }
 resource 'PPob' 200 { object 'wind' { windID 128 attributes 0x07000000 userCon 1 } }
 )";
 
-Strings& Log() {
+Strings& HoverLog() {
   static Strings log;
   return log;
 }
@@ -28,22 +28,22 @@ Strings& Log() {
 class HoverPane : public LPane, public LMouseTracker {
  public:
   explicit HoverPane(const SPaneInfo& info) : LPane(info) { StartIdling(); }
-  void MouseEnter(Point, const EventRecord&) override { Log().push_back("enter:" + std::to_string(GetPaneID())); }
-  void MouseWithin(Point, const EventRecord&) override { Log().push_back("within:" + std::to_string(GetPaneID())); }
-  void MouseLeave() override { Log().push_back("leave:" + std::to_string(GetPaneID())); }
+  void MouseEnter(Point, const EventRecord&) override { HoverLog().push_back("enter:" + std::to_string(GetPaneID())); }
+  void MouseWithin(Point, const EventRecord&) override { HoverLog().push_back("within:" + std::to_string(GetPaneID())); }
+  void MouseLeave() override { HoverLog().push_back("leave:" + std::to_string(GetPaneID())); }
 };
 
 class ToolkitTrackerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterWindowClasses();
-    fSession.UseResources(kResources);
+    fSession.UseResources(kHoverResources);
     fSession.MakeApplication();
     fWindow = LWindow::CreateWindow(200, fSession.GetApplication());
     fSession.RunUntilIdle();
     fA = new HoverPane(Info(11, 10, 10));
     fB = new HoverPane(Info(12, 100, 10));
-    Log().clear();
+    HoverLog().clear();
   }
   SPaneInfo Info(PaneIDT id, SInt32 left, SInt32 top) {
     SPaneInfo info;
@@ -105,9 +105,9 @@ TEST_F(ToolkitTrackerTest, EnterWithinAndLeaveInOrder) {
       {"off every window", Point{700, 900}, osEvt, {"leave:12"}, nullptr},
   };
   for (const Step& s : steps) {
-    Log().clear();
+    HoverLog().clear();
     Pass(s.where, s.kind);
-    EXPECT_EQ(Log(), s.logged) << s.what;
+    EXPECT_EQ(HoverLog(), s.logged) << s.what;
     EXPECT_EQ(LMouseTracker::GetPaneUnderMouse(), s.under) << s.what;
   }
 }
@@ -116,13 +116,13 @@ TEST_F(ToolkitTrackerTest, APaneDeletedUnderTheMouseIsForgottenWithoutALeave) {
   Pass(Global(20, 20));
   delete fA;
   EXPECT_EQ(LMouseTracker::GetPaneUnderMouse(), nullptr);
-  Log().clear();
+  HoverLog().clear();
   Pass(Global(110, 20));  // the one tracker left delivers enter alone
-  EXPECT_EQ(Log(), (Strings{"enter:12"}));
-  Log().clear();
+  EXPECT_EQ(HoverLog(), (Strings{"enter:12"}));
+  HoverLog().clear();
   delete fB;
   Pass(Global(200, 100));
-  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(HoverLog().empty());
 }
 
 }  // namespace

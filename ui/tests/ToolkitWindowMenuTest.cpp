@@ -22,7 +22,7 @@ constexpr MenuID kMenuID = 136;
 
 // Windows "Alpha" (relays activation) and "Beta" (does not), and "Plain"
 // without the attachment.
-const char kResources[] = R"(
+const char kWindowMenuResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "Alpha" }
 resource 'WIND' 129 { bounds { 60, 40, 260, 340 } procID 0 visible true goAway true refCon 0 title "Beta" }
 resource 'WIND' 130 { bounds { 80, 60, 280, 360 } procID 0 visible true goAway true refCon 0 title "Plain" }
@@ -46,7 +46,7 @@ std::string P(const UInt8* s) { return std::string(reinterpret_cast<const char*>
 class ToolkitWindowMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kWindowMenuResources);
     RegisterToolkitClasses();
     app = session.MakeApplication();
   }
@@ -102,18 +102,18 @@ class ToolkitWindowMenu : public ::testing::Test {
   ZWindowMenuHandler* handler = nullptr;
 };
 
-using Strings = std::vector<std::string>;
+using ItemTexts = std::vector<std::string>;
 
 TEST_F(ToolkitWindowMenu, TwoFixedItemsThenSeparatorAndWindows) {
   MakeMenu("Zoom;Minimize");
   EXPECT_EQ(handler->GetFixedItemCount(), 2);
   EXPECT_FALSE(TitleEnabled());
   LWindow* alpha = Open(500);
-  EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Alpha*"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "Minimize", "(-", "Alpha*"}));
   LWindow* beta = Open(501);
   // Alpha relays its deactivation; Beta does not relay its activation, so
   // its item stays unchecked in front.
-  EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Alpha", "Beta"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "Minimize", "(-", "Alpha", "Beta"}));
   EXPECT_TRUE(TitleEnabled());
   EXPECT_EQ(handler->CountWindows(), 2u);
   // The menu bar's update keeps the windows' items enabled (else they
@@ -131,16 +131,16 @@ TEST_F(ToolkitWindowMenu, TwoFixedItemsThenSeparatorAndWindows) {
   // Renaming changes only that window's item.
   const UInt8 gamma[] = {5, 'G', 'a', 'm', 'm', 'a'};
   beta->SetDescriptor(gamma);
-  EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Alpha*", "Gamma"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "Minimize", "(-", "Alpha*", "Gamma"}));
 
   // Closing both takes their items and the separator away.
   alpha->DoClose();
   session.RunUntilIdle();
-  EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize", "(-", "Gamma"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "Minimize", "(-", "Gamma"}));
   EXPECT_FALSE(StatusEnabled(5));
   beta->DoClose();
   session.RunUntilIdle();
-  EXPECT_EQ(Items(), (Strings{"Zoom", "Minimize"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "Minimize"}));
   EXPECT_FALSE(TitleEnabled());
 }
 
@@ -150,18 +150,18 @@ TEST_F(ToolkitWindowMenu, NoFixedItemsListsWindowsFromItemOne) {
   LWindow* alpha = Open(500);
   LWindow* beta = Open(501);
   Open(502);  // no attachment: never listed
-  EXPECT_EQ(Items(), (Strings{"Alpha", "Beta"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Alpha", "Beta"}));
   EXPECT_EQ(handler->ItemForIndex(1), 2);
   EXPECT_TRUE(app->ProcessCommand(LCommander::SyntheticCommandForMenuItem(kMenuID, 1)));
   session.RunUntilIdle();
   EXPECT_TRUE(alpha->IsActive());
-  EXPECT_EQ(Items(), (Strings{"Alpha*", "Beta"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Alpha*", "Beta"}));
   beta->DoClose();
   session.RunUntilIdle();
-  EXPECT_EQ(Items(), (Strings{"Alpha*"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Alpha*"}));
   alpha->DoClose();
   session.RunUntilIdle();
-  EXPECT_EQ(Items(), Strings{});
+  EXPECT_EQ(Items(), ItemTexts{});
 }
 
 TEST_F(ToolkitWindowMenu, WithoutHandlerOrMenuNothingIsListed) {
@@ -169,10 +169,10 @@ TEST_F(ToolkitWindowMenu, WithoutHandlerOrMenuNothingIsListed) {
   LWindow* early = Open(500);
   MakeMenu("Zoom");
   Open(501);
-  EXPECT_EQ(Items(), (Strings{"Zoom", "(-", "Beta"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "(-", "Beta"}));
   early->DoClose();
   session.RunUntilIdle();
-  EXPECT_EQ(Items(), (Strings{"Zoom", "(-", "Beta"}));
+  EXPECT_EQ(Items(), (ItemTexts{"Zoom", "(-", "Beta"}));
   // A handler whose menu is missing stays inert and is not current.
   auto* inert = new ZWindowMenuHandler(999);
   EXPECT_EQ(ZWindowMenuHandler::GetCurrent(), handler);

@@ -17,7 +17,7 @@ namespace {
 using namespace toolkitwin;
 
 // A document window of 300 x 200 at (top 40, left 20), and modal kinds.
-const char kResources[] = R"(
+const char kPlacementResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 130 { bounds { 40, 20, 240, 320 } procID 1 visible true goAway false refCon 0 title "" }
 resource 'WIND' 131 { bounds { 40, 20, 240, 320 } procID 5 visible true goAway false refCon 0 title "" }
@@ -29,7 +29,7 @@ const Rect kRight{0, 1024, 768, 2048};
 class ToolkitWindowPlacement : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kPlacementResources);
     Store().clear();
   }
   void TearDown() override { Store().clear(); }

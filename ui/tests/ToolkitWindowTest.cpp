@@ -22,7 +22,7 @@ namespace {
 
 using namespace toolkitwin;
 
-const char kResources[] = R"(
+const char kWindowResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 { bounds { 60, 40, 260, 340 } procID 8 visible true goAway true refCon 0 title "Other" }
 resource 'WIND' 131 { bounds { 60, 40, 260, 340 } procID 5 visible true goAway false refCon 0 title "" }
@@ -35,7 +35,7 @@ resource 'PPob' 301 {
 resource 'PPob' 302 { object 'Zwnd' { windID 128 extra { hex "01" } } }
 )";
 
-std::vector<UInt8> Bytes(std::initializer_list<UInt32> words16) {
+std::vector<UInt8> WordBytes(std::initializer_list<UInt32> words16) {
   std::vector<UInt8> out;
   for (UInt32 w : words16) {
     out.push_back(UInt8(w >> 8));
@@ -47,7 +47,7 @@ std::vector<UInt8> Bytes(std::initializer_list<UInt32> words16) {
 class ToolkitWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kWindowResources);
     RegisterToolkitClasses();
     Store().clear();
   }
@@ -63,7 +63,7 @@ TEST_F(ToolkitWindow, WindowResourceIDFromTheCompilersLayouts) {
     ResIDT windID;
   } cases[] = {{300, 128}, {301, 129}, {302, 128}};
   for (const Case& c : cases) {
-    const std::vector<UInt8> bytes = uitest::CompileResource(kResources, FourCC("PPob"), c.layout);
+    const std::vector<UInt8> bytes = uitest::CompileResource(kWindowResources, FourCC("PPob"), c.layout);
     ASSERT_FALSE(bytes.empty()) << c.layout;
     EXPECT_EQ(ReadWindowResourceID(bytes.data(), bytes.size()), c.windID) << c.layout;
   }
@@ -79,20 +79,20 @@ TEST_F(ToolkitWindow, WindowResourceIDFromCraftedHeads) {
     ResIDT expected;
   } cases[] = {
       {"empty", {}, 0},
-      {"version only", Bytes({2}), 0},
-      {"version 1", Bytes({1, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234}), 0},
-      {"length 30", Bytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234}), 0x1234},
-      {"length 29", Bytes({2, kObjd1, kObjd2, 0, 29, kCls1, kCls2, 0x1234}), 0},
-      {"negative length", Bytes({2, kObjd1, kObjd2, 0x8000, 30, kCls1, kCls2, 0x1234}), 0},
-      {"negative ID kept", Bytes({2, kObjd1, kObjd2, 0, 40, kCls1, kCls2, 0xFF38}), -200},
-      {"after 'dopl'", Bytes({2, kDopl1, kDopl2, kCls1, kCls2, kObjd1, kObjd2, 0, 30, 'wi', 'nd', 77}), 77},
-      {"'dopl' twice", Bytes({2, kDopl1, kDopl2, kCls1, kCls2, kDopl1, kDopl2, kCls1, kCls2, kObjd1, kObjd2, 0, 30,
-                              'wi', 'nd', 77}),
+      {"version only", WordBytes({2}), 0},
+      {"version 1", WordBytes({1, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234}), 0},
+      {"length 30", WordBytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234}), 0x1234},
+      {"length 29", WordBytes({2, kObjd1, kObjd2, 0, 29, kCls1, kCls2, 0x1234}), 0},
+      {"negative length", WordBytes({2, kObjd1, kObjd2, 0x8000, 30, kCls1, kCls2, 0x1234}), 0},
+      {"negative ID kept", WordBytes({2, kObjd1, kObjd2, 0, 40, kCls1, kCls2, 0xFF38}), -200},
+      {"after 'dopl'", WordBytes({2, kDopl1, kDopl2, kCls1, kCls2, kObjd1, kObjd2, 0, 30, 'wi', 'nd', 77}), 77},
+      {"'dopl' twice", WordBytes({2, kDopl1, kDopl2, kCls1, kCls2, kDopl1, kDopl2, kCls1, kCls2, kObjd1, kObjd2, 0, 30,
+                                  'wi', 'nd', 77}),
        0},
-      {"'user' first", Bytes({2, kUser1, kUser2, 'wi', 'nd', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
-      {"'begs' first", Bytes({2, 'be', 'gs', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
-      {"cut in the length", Bytes({2, kObjd1, kObjd2, 0}), 0},
-      {"cut before the ID", Bytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2}), 0},
+      {"'user' first", WordBytes({2, kUser1, kUser2, 'wi', 'nd', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
+      {"'begs' first", WordBytes({2, 'be', 'gs', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
+      {"cut in the length", WordBytes({2, kObjd1, kObjd2, 0}), 0},
+      {"cut before the ID", WordBytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2}), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadWindowResourceID(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
@@ -100,7 +100,7 @@ TEST_F(ToolkitWindow, WindowResourceIDFromCraftedHeads) {
     if (!c.bytes.empty()) { EXPECT_EQ(ReadWindowResourceID(c.bytes.data(), c.bytes.size() - 1), 0) << c.name; }
   }
   // The stream form leaves the position where it was.
-  std::vector<UInt8> head = Bytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234, 0});
+  std::vector<UInt8> head = WordBytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2, 0x1234, 0});
   LDataStream stream(head.data(), SInt32(head.size()));
   stream.SetMarker(5, streamFrom_Start);
   EXPECT_EQ(ReadWindowResourceID(stream), 0x1234);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr UInt32 kChunk = 1u << 20;
+constexpr UInt32 kWriteChunk = 1u << 20;
 constexpr UInt32 kDefaultHFSPlusBlockSize = 4096;
 constexpr UInt32 kMaxHFSPlusBlockSize = 65536;
 constexpr UInt32 kMaxHFSBlocks = 65535;
@@ -33,7 +33,7 @@ constexpr UInt16 kBitmapStartSector = 3;
 constexpr UInt16 kMaxFirstBlockSector = 20;  // readers doubt an HFS volume whose blocks start later
 constexpr UInt64 kMacOSRomanEncodingBit = 1;
 
-bool IsPowerOfTwo(UInt64 v) { return v != 0 && (v & (v - 1)) == 0; }
+bool HasSingleBit(UInt64 v) { return v != 0 && (v & (v - 1)) == 0; }
 UInt64 DivideUp(UInt64 a, UInt64 b) { return (a + b - 1) / b; }
 
 OSErr WriteAll(ZIO* store, UInt64 at, const void* data, UInt32 count) {
@@ -43,7 +43,7 @@ OSErr WriteAll(ZIO* store, UInt64 at, const void* data, UInt32 count) {
 }
 
 OSErr WriteZeros(ZIO* store, UInt64 at, UInt64 count) {
-  const std::vector<UInt8> zeros(std::min<UInt64>(count, kChunk), 0);
+  const std::vector<UInt8> zeros(std::min<UInt64>(count, kWriteChunk), 0);
   while (count > 0) {
     const UInt32 n = UInt32(std::min<UInt64>(count, zeros.size()));
     if (OSErr err = WriteAll(store, at, zeros.data(), n)) return err;
@@ -63,7 +63,7 @@ struct BitRun {
 OSErr WriteBitmap(ZIO* store, UInt64 at, UInt64 bytes, const std::vector<BitRun>& runs) {
   std::vector<UInt8> chunk;
   for (UInt64 done = 0; done < bytes;) {
-    const UInt64 n = std::min<UInt64>(kChunk, bytes - done);
+    const UInt64 n = std::min<UInt64>(kWriteChunk, bytes - done);
     chunk.assign(n, 0);
     const UInt64 firstBit = done * 8, endBit = (done + n) * 8;
     for (const BitRun& run : runs) {
@@ -192,7 +192,7 @@ OSErr HFSFormatter::CheckOptions() {
   std::u16string name;
   if ((err = MakeHFSPlusVolumeName(fOptions.name, &name, &problem))) return Fail(err, problem);
   const UInt32 B = fOptions.blockSize;
-  if (B != 0 && (!IsPowerOfTwo(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize))
+  if (B != 0 && (!HasSingleBit(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize))
     return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
   return noErr;
 }
@@ -247,7 +247,7 @@ OSErr HFSFormatter::Format(ZIO* store, UInt64 offset, UInt64 volumeBytes) {
 OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes, UInt32 requestedBlockSize,
                                   const std::u16string& name, bool checkOnly) {
   UInt32 B = requestedBlockSize ? requestedBlockSize : kDefaultHFSPlusBlockSize;
-  if (!IsPowerOfTwo(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize)
+  if (!HasSingleBit(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize)
     return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
   if (requestedBlockSize == 0)
     while (volumeBytes / B > 0xFFFFFFFFull && B < kMaxHFSPlusBlockSize) B *= 2;

@@ -80,7 +80,7 @@ class ExtentList {
 };
 
 template <class Volume, class Open>
-OSErr MakeVolume(Volume** outVolume, Open opener) {
+OSErr MakePlusVolume(Volume** outVolume, Open opener) {
   *outVolume = nullptr;
   Volume* volume = new (std::nothrow) Volume();
   if (volume == nullptr) return memFullErr;
@@ -120,26 +120,26 @@ ZHFSPlusVolume::~ZHFSPlusVolume() {
 // --- Factories -----------------------------------------------------------------
 
 OSErr ZHFSPlusVolume::CreateOnDiskDriver(ZHFSPlusVolume** outVolume, UInt32 volumeID, io_object_t object) {
-  return MakeVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnVolumeID(volumeID, object); });
+  return MakePlusVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnVolumeID(volumeID, object); });
 }
 
 OSErr ZHFSPlusVolume::CreateOnDevice(ZHFSPlusVolume** outVolume, ZBlockedDevice* device) {
-  return MakeVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnDevice(device); });
+  return MakePlusVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnDevice(device); });
 }
 
 OSErr ZHFSPlusVolume::CreateForVRefNum(ZHFSPlusVolume** outVolume, SInt16 vRefNum) {
   DeviceAddress mounted = MakeMountedVolumeID(vRefNum);
-  return MakeVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnVolumeID(mounted.idWord, 0); });
+  return MakePlusVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnVolumeID(mounted.idWord, 0); });
 }
 
 OSErr ZHFSPlusVolume::CreateOnIO(ZHFSPlusVolume** outVolume, ZIO* store) {
-  return MakeVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnIO(store, nullptr); });
+  return MakePlusVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnIO(store, nullptr); });
 }
 
 OSErr ZHFSPlusVolume::CreateFromWrapper(ZHFSPlusVolume** outVolume, ZHFSVolume* wrapper) {
   *outVolume = nullptr;
   if (wrapper == nullptr || wrapper->GetEmbeddedSignature() != kHFSPlusSigWord) return paramErr;
-  return MakeVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnIO(wrapper->GetIO(), wrapper->GetDevice()); });
+  return MakePlusVolume(outVolume, [&](ZHFSPlusVolume* v) { return v->OpenOnIO(wrapper->GetIO(), wrapper->GetDevice()); });
 }
 
 // --- Opening -------------------------------------------------------------------

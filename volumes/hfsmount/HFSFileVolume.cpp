@@ -34,7 +34,7 @@ bool IsJournalFile(const HFSVolumeFormat& format, const HFSCatalogEntry& e) {
 
 // Runs a call's body, turning the class library's exception into a result.
 template <typename Body>
-OSErr Guarded(Body body) {
+OSErr GuardedCall(Body body) {
   try {
     return HFSFileManagerError(body());
   } catch (const ToolboxException& e) {
@@ -125,7 +125,7 @@ bool HFSFileVolume::KeepsAccessPrivileges() {
 }
 
 OSErr HFSFileVolume::GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     std::memset(info, 0, sizeof *info);
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
@@ -143,7 +143,7 @@ OSErr HFSFileVolume::GetVolumeInfo(FSVolumeInfoBitmap, FSVolumeInfo* info) {
 }
 
 OSErr HFSFileVolume::Flush() {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     return fEngine->IsReadOnly() ? OSErr(noErr) : fEngine->SyncMedium();
@@ -151,7 +151,7 @@ OSErr HFSFileVolume::Flush() {
 }
 
 OSErr HFSFileVolume::Lookup(HFSCatalogNodeID parentID, std::u16string_view name, HFSCatalogNodeID* nodeID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     HFSCatalogEntry parent;
@@ -166,7 +166,7 @@ OSErr HFSFileVolume::Lookup(HFSCatalogNodeID parentID, std::u16string_view name,
 }
 
 OSErr HFSFileVolume::LookupPath(const std::string& relativePath, HFSCatalogNodeID* nodeID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     HFSCatalogNodeID id = fsRtDirID;
@@ -240,7 +240,7 @@ void HFSFileVolume::FillCatalogInfo(HFSVolumeEngine& engine, const HFSCatalogEnt
 
 OSErr HFSFileVolume::GetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap, FSCatalogInfo* info,
                                     std::u16string* name, HFSCatalogNodeID* parentID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     HFSCatalogEntry e;
@@ -253,7 +253,7 @@ OSErr HFSFileVolume::GetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap
 }
 
 OSErr HFSFileVolume::SetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap which, const FSCatalogInfo& info) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     HFSCatalogEntry e;
@@ -293,7 +293,7 @@ OSErr HFSFileVolume::SetCatalogInfo(HFSCatalogNodeID nodeID, FSCatalogInfoBitmap
 }
 
 OSErr HFSFileVolume::ListFolder(HFSCatalogNodeID folderID, std::vector<HFSCatalogNodeID>* items) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     items->clear();
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
@@ -312,7 +312,7 @@ OSErr HFSFileVolume::ListFolder(HFSCatalogNodeID folderID, std::vector<HFSCatalo
 
 OSErr HFSFileVolume::Create(HFSCatalogNodeID parentID, std::u16string_view name, bool isFolder,
                             HFSCatalogNodeID* nodeID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     const bool plus = fEngine->IsPlus();
@@ -331,7 +331,7 @@ OSErr HFSFileVolume::Create(HFSCatalogNodeID parentID, std::u16string_view name,
 }
 
 OSErr HFSFileVolume::Delete(HFSCatalogNodeID nodeID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     return Finished(fEngine->DeleteItem(nodeID), session);
@@ -339,7 +339,7 @@ OSErr HFSFileVolume::Delete(HFSCatalogNodeID nodeID) {
 }
 
 OSErr HFSFileVolume::Rename(HFSCatalogNodeID nodeID, std::u16string_view newName) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     return Finished(fEngine->RenameItem(nodeID, newName), session);
@@ -347,7 +347,7 @@ OSErr HFSFileVolume::Rename(HFSCatalogNodeID nodeID, std::u16string_view newName
 }
 
 OSErr HFSFileVolume::CreateFileID(HFSCatalogNodeID nodeID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     bool existed = false;
@@ -357,7 +357,7 @@ OSErr HFSFileVolume::CreateFileID(HFSCatalogNodeID nodeID) {
 }
 
 OSErr HFSFileVolume::Move(HFSCatalogNodeID nodeID, HFSCatalogNodeID newParentID) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, true);
     if (OSErr err = session.Error()) return err;
     return Finished(fEngine->MoveItem(nodeID, newParentID), session);
@@ -365,7 +365,7 @@ OSErr HFSFileVolume::Move(HFSCatalogNodeID nodeID, HFSCatalogNodeID newParentID)
 }
 
 OSErr HFSFileVolume::PathOf(HFSCatalogNodeID nodeID, std::string* path) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     std::string tail;
@@ -385,7 +385,7 @@ OSErr HFSFileVolume::PathOf(HFSCatalogNodeID nodeID, std::string* path) {
 
 OSErr HFSFileVolume::IsFileOpenAnywhere(HFSCatalogNodeID nodeID, bool* open) {
   *open = false;
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, false);
     if (OSErr err = session.Error()) return err;
     HFSCatalogEntry e;
@@ -398,7 +398,7 @@ OSErr HFSFileVolume::IsFileOpenAnywhere(HFSCatalogNodeID nodeID, bool* open) {
 
 OSErr HFSFileVolume::OpenFork(HFSCatalogNodeID nodeID, ForkKind kind, bool forWriting,
                               std::unique_ptr<ForkAccess>* fork) {
-  return Guarded([&]() -> OSErr {
+  return GuardedCall([&]() -> OSErr {
     HFSVolumeEngine::Session session(*fEngine, forWriting);
     if (OSErr err = session.Error()) return err;
     HFSCatalogEntry e;

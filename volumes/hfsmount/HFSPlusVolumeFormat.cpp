@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr UInt32 kCatalogCacheClass = 3;
+constexpr UInt32 kLargeCatalogCacheClass = 3;
 
 bool IsPowerOfTwo(UInt32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
-void ToForkInfo(const HFSPlusForkData& fork, HFSForkInfo* info) {
+void ForkDataToInfo(const HFSPlusForkData& fork, HFSForkInfo* info) {
   info->logicalSize = fork.logicalSize;
   info->totalBlocks = fork.totalBlocks;
   info->clumpSize = fork.clumpSize;
@@ -31,7 +31,7 @@ void ToForkInfo(const HFSPlusForkData& fork, HFSForkInfo* info) {
     if (e.blockCount != 0) info->extents.push_back({e.startBlock, e.blockCount});
 }
 
-void FromForkInfo(const HFSForkInfo& info, HFSPlusForkData* fork) {
+void InfoToForkData(const HFSForkInfo& info, HFSPlusForkData* fork) {
   fork->logicalSize = info.logicalSize;
   fork->totalBlocks = info.totalBlocks;
   fork->clumpSize = info.clumpSize;
@@ -41,7 +41,7 @@ void FromForkInfo(const HFSForkInfo& info, HFSPlusForkData* fork) {
 }
 
 // Reads a record's key name (units) with its bounds checked.
-bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
+bool LargeKeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
   HFSPlusCatalogKey key;
   if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.keyLength < 6 + 2 * key.nodeName.length) return false;
   *parentID = key.parentID;
@@ -129,16 +129,16 @@ void HFSPlusVolumeFormat::NoteChange() {
 bool HFSPlusVolumeFormat::GetSpecialFork(UInt32 fileID, HFSForkInfo* fork) const {
   switch (fileID) {
     case kHFSExtentsFileID:
-      ToForkInfo(fHeader.extentsFile, fork);
+      ForkDataToInfo(fHeader.extentsFile, fork);
       return true;
     case kHFSCatalogFileID:
-      ToForkInfo(fHeader.catalogFile, fork);
+      ForkDataToInfo(fHeader.catalogFile, fork);
       return true;
     case kHFSAllocationFileID:
-      ToForkInfo(fHeader.allocationFile, fork);
+      ForkDataToInfo(fHeader.allocationFile, fork);
       return true;
     case kHFSAttributesFileID:
-      ToForkInfo(fHeader.attributesFile, fork);
+      ForkDataToInfo(fHeader.attributesFile, fork);
       return fHeader.attributesFile.totalBlocks != 0;
     default:
       return false;
@@ -148,16 +148,16 @@ bool HFSPlusVolumeFormat::GetSpecialFork(UInt32 fileID, HFSForkInfo* fork) const
 void HFSPlusVolumeFormat::SetSpecialFork(UInt32 fileID, const HFSForkInfo& fork) {
   switch (fileID) {
     case kHFSExtentsFileID:
-      FromForkInfo(fork, &fHeader.extentsFile);
+      InfoToForkData(fork, &fHeader.extentsFile);
       break;
     case kHFSCatalogFileID:
-      FromForkInfo(fork, &fHeader.catalogFile);
+      InfoToForkData(fork, &fHeader.catalogFile);
       break;
     case kHFSAllocationFileID:
-      FromForkInfo(fork, &fHeader.allocationFile);
+      InfoToForkData(fork, &fHeader.allocationFile);
       break;
     case kHFSAttributesFileID:
-      FromForkInfo(fork, &fHeader.attributesFile);
+      InfoToForkData(fork, &fHeader.attributesFile);
       break;
     default:
       break;
@@ -195,7 +195,7 @@ void HFSPlusVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
 
 OSErr HFSPlusVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
   return HFSMountedTree::Open(
-      outTree, file, []() -> ZBTreeRecord* { return ZLargeCatalogRecord::GetShared(); }, kCatalogCacheClass,
+      outTree, file, []() -> ZBTreeRecord* { return ZLargeCatalogRecord::GetShared(); }, kLargeCatalogCacheClass,
       kVolumeTreeGrowth);
 }
 
@@ -238,7 +238,7 @@ OSErr HFSPlusVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCa
   const UInt8* data = nullptr;
   UInt32 dataLength = 0;
   if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
-  if (!KeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
+  if (!LargeKeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
   const UInt16 type = HFSPlusCatalogRecordType(data, dataLength);
   if (type == kCatalogFolderRecord) {
     HFSPlusCatalogFolder folder;
@@ -254,8 +254,8 @@ OSErr HFSPlusVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCa
     e->folder = false;
     e->nodeID = file.fileID;
     e->valence = 0;
-    ToForkInfo(file.dataFork, &e->forks[kHFSDataForkIndex]);
-    ToForkInfo(file.resourceFork, &e->forks[kHFSResourceForkIndex]);
+    ForkDataToInfo(file.dataFork, &e->forks[kHFSDataForkIndex]);
+    ForkDataToInfo(file.resourceFork, &e->forks[kHFSResourceForkIndex]);
     TakeCommonFields(file, e);
   } else {
     return badMDBErr;
@@ -290,8 +290,8 @@ OSErr HFSPlusVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector<UIn
     file.fileID = e.nodeID;
     for (const HFSForkInfo& fork : e.forks)
       if (fork.extents.size() > kHFSPlusExtentRecordCount) return paramErr;
-    FromForkInfo(e.forks[kHFSDataForkIndex], &file.dataFork);
-    FromForkInfo(e.forks[kHFSResourceForkIndex], &file.resourceFork);
+    InfoToForkData(e.forks[kHFSDataForkIndex], &file.dataFork);
+    InfoToForkData(e.forks[kHFSResourceForkIndex], &file.resourceFork);
     EncodeHFSPlusCatalogFile(file, data.data());
   }
   record->assign(key.begin(), key.end());

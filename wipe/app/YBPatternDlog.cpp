@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr MessageT kOK = 900;
-constexpr MessageT kCancel = 901;
+constexpr MessageT kPatternOK = 900;
+constexpr MessageT kPatternCancel = 901;
 constexpr SInt16 kTextChars = SInt16(kYBPatternMaxBytes);
 constexpr UInt32 kStateSize = 10;  // the rectangle, then the hexadecimal flag and a spare byte
 
@@ -181,8 +181,8 @@ void ShowPatternDialog() {
   handler.ShowDialogNow();
   for (;;) {
     const MessageT message = handler.DoDialog();
-    if (message == kCancel) break;
-    if (message == kOK) {
+    if (message == kPatternCancel) break;
+    if (message == kPatternOK) {
       const std::string text = FieldText(field);
       std::vector<UInt8> bytes = hex ? HexToPattern(text) : std::vector<UInt8>(text.begin(), text.end());
       if (bytes.size() > kYBPatternMaxBytes) bytes.resize(kYBPatternMaxBytes);

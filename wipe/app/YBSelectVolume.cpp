@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr MessageT kOK = 900;
-constexpr MessageT kCancel = 901;
+constexpr MessageT kSelectOK = 900;
+constexpr MessageT kSelectCancel = 901;
 constexpr SInt16 kTextLeft = 8;
 
 // The disk of the namespace a volume's partition lies on; -1 when unknown.
@@ -212,12 +212,12 @@ YBDisk* ChooseVolume(ResIDT layout) {
     SetPaneEnabled(ok, buttons.ok);
     SetPaneEnabled(eject, buttons.eject);
     const MessageT message = handler.DoDialog();
-    if ((message == kOK || message == msg_YBSelectVolume) &&
+    if ((message == kSelectOK || message == msg_YBSelectVolume) &&
         ChooserButtonsFor(list->GetSelectedFacts()).ok) {
       chosen = list->GetSelectedDisk();
       break;
     }
-    if (message == kCancel) break;
+    if (message == kSelectCancel) break;
     if (message == msg_YBEjectVolume && ChooserButtonsFor(list->GetSelectedFacts()).eject) {
       YBDisk* disk = list->GetSelectedDisk();
       if (disk != nullptr)

@@ -34,7 +34,7 @@ constexpr DescType kPropFileCount = 0x70464374;  // 'pFCt'
 constexpr DescType kPropID = 0x49442020;         // 'ID  '
 constexpr DescType kPropBus = 0x70427573;        // 'pBus'
 constexpr DescType kPropLUN = 0x704C554E;        // 'pLUN'
-constexpr SInt8 kFolderAttribute = 0x10;
+constexpr SInt8 kFolderRecordBit = 0x10;
 // A catalog whose folders lead round in a circle must not recurse forever.
 constexpr int kMaxFolderDepth = 512;
 
@@ -53,7 +53,7 @@ std::vector<YBObject*>& HeldObjects() {
 
 bool KindMatches(DescType asked, DescType kind) { return asked == typeWildCard || asked == kind; }
 
-void CopyName(ConstStr255Param from, Str255 to) { std::memcpy(to, from, size_t(from[0]) + 1); }
+void CopyItemName(ConstStr255Param from, Str255 to) { std::memcpy(to, from, size_t(from[0]) + 1); }
 
 // The catalog's record of item `index` (by position, > 0), or of `name`
 // (index 0), in folder `dirID`.
@@ -66,7 +66,7 @@ OSErr CatalogItem(FSVolumeRefNum vRefNum, UInt32 dirID, SInt16 index, Str255 nam
   return PBGetCatInfoSync(pb);
 }
 
-bool IsFolderRecord(const CInfoPBRec& pb) { return (pb.hFileInfo.ioFlAttrib & kFolderAttribute) != 0; }
+bool IsFolderRecord(const CInfoPBRec& pb) { return (pb.hFileInfo.ioFlAttrib & kFolderRecordBit) != 0; }
 
 void PutLong(SInt32 value, AEDesc& out) { ThrowIfOSErr(AECreateDesc(typeSInt32, &value, 4, &out)); }
 
@@ -251,7 +251,7 @@ YBHFSObject* YBHFSObject::FindElement(DescType kind, ConstStr255Param name) cons
     return KindMatches(kind, item->GetModelKind()) ? item : nullptr;
   }
   Str255 lookup;
-  CopyName(name, lookup);
+  CopyItemName(name, lookup);
   CInfoPBRec pb;
   if (CatalogItem(vRefNum, folder, 0, lookup, &pb) != noErr) return nullptr;
   YBHFSObject* made = nullptr;
@@ -392,7 +392,7 @@ void YBHFSObject::GetAEProperty(DescType property, const AEDesc& requestedType, 
         ThrowIfOSErr(volume->GetFileCount(&files));
       } else if (kind == kWipeKindFolder) {
         Str255 name;
-        CopyName(fName, name);
+        CopyItemName(fName, name);
         CInfoPBRec pb;
         ThrowIfOSErr(CatalogItem(GetVRefNum(), fParentID, 0, name, &pb));
         ThrowIfOSErr(CountFolderItems(&pb, nullptr, &files, nullptr, nullptr));
@@ -591,7 +591,7 @@ YBHFSObject* FindObjectAtDepth(const FSSpec& spec, int depth) {
   FSSpec parentSpec{};
   parentSpec.vRefNum = spec.vRefNum;
   parentSpec.parID = pb.dirInfo.ioDrParID;
-  CopyName(name, parentSpec.name);
+  CopyItemName(name, parentSpec.name);
   if (parentSpec.parID == spec.parID) return nullptr;
   YBHFSObject* parent = FindObjectAtDepth(parentSpec, depth + 1);
   if (parent == nullptr || parent->GetModelKind() == kWipeKindFile) return nullptr;

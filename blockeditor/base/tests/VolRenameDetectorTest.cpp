@@ -34,7 +34,7 @@ struct DrivenClock {
   ~DrivenClock() { DriveClock(false); }
 };
 
-std::string Name(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string EntryName(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 TEST(VolRenameDetector, RenamedAndDetachedOnAnAttachedVolumeWithinAMinute) {
   testsupport::ScopedPlatformRoot root;
@@ -55,7 +55,7 @@ TEST(VolRenameDetector, RenamedAndDetachedOnAnAttachedVolumeWithinAMinute) {
   QXVolRenameDetector detector(&heard, false);
   detector.AddVolume(volume);
   ASSERT_EQ(detector.GetEntries().size(), 1u);
-  EXPECT_EQ(Name(detector.GetEntries()[0].name), "Watched");
+  EXPECT_EQ(EntryName(detector.GetEntries()[0].name), "Watched");
   const EventRecord idle{};
 
   // A name longer than 31 bytes, kept whole: asked again, it is no change.
@@ -70,7 +70,7 @@ TEST(VolRenameDetector, RenamedAndDetachedOnAnAttachedVolumeWithinAMinute) {
   ASSERT_EQ(heard.messages.size(), 1u);
   EXPECT_EQ(heard.messages[0].message, msg_QXVolumeRenamed);
   EXPECT_EQ(heard.messages[0].parameter, volume);
-  EXPECT_EQ(Name(detector.GetEntries()[0].name), longName);
+  EXPECT_EQ(EntryName(detector.GetEntries()[0].name), longName);
   AdvanceTicks(kQXVolumeCheckTicks);
   detector.SpendTime(idle);
   EXPECT_EQ(heard.messages.size(), 1u) << "an unchanged long name counted as a change";
@@ -116,7 +116,7 @@ TEST(VolRenameDetector, DetachedPlainHFSVolumeIsGone) {
   Heard heard;
   QXVolRenameDetector detector(&heard, false);
   detector.AddVolume(volume);
-  EXPECT_EQ(Name(detector.GetEntries()[0].name), "Plain");
+  EXPECT_EQ(EntryName(detector.GetEntries()[0].name), "Plain");
   ASSERT_TRUE(attached.Detach());
   AdvanceTicks(kQXVolumeCheckTicks);
   detector.SpendTime(EventRecord{});

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Random(size_t n, unsigned seed) {
+std::string RandomBytes(size_t n, unsigned seed) {
   std::string s(n, 0);
   for (size_t i = 0; i < n; ++i) {
     seed = seed * 1103515245u + 12345u;
@@ -31,7 +31,7 @@ TEST(HFSPlusForks, FragmentedForksBySpecificationEqualTheFileManagerAndIcat) {
   testsupport::TempDir dir("qxplusforks");
   const std::string image = dir / "plus.img";
   ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Forks", 4096));
-  const std::string data = Random(300000, 4), rsrc = Random(120000, 5);
+  const std::string data = RandomBytes(300000, 4), rsrc = RandomBytes(120000, 5);
   std::vector<std::pair<bool, std::string>> forks = {{false, data}, {true, rsrc}};
   UInt32 fileID = 0;
   {

@@ -213,7 +213,7 @@ long Naive(const std::string& buffer, const std::string& pattern, UInt32 start, 
   return -1;
 }
 
-long Found(QXSearchStrategy& s, const std::string& buffer, UInt32 start) {
+long FoundAt(QXSearchStrategy& s, const std::string& buffer, UInt32 start) {
   UInt32 hit = 0;
   return s.Find(reinterpret_cast<const UInt8*>(buffer.data()), UInt32(buffer.size()), start, &hit) ? long(hit) : -1;
 }
@@ -239,7 +239,7 @@ TEST(QXSearchStrategy, BoyerMooreFindsWhatAPlainScanFinds) {
     SCOPED_TRACE(c.buffer + " / " + c.pattern);
     QXBoyerMooreSearchStrategy bm(c.exact);
     ASSERT_TRUE(bm.Prepare(c.pattern.data(), UInt32(c.pattern.size())));
-    EXPECT_EQ(Found(bm, c.buffer, c.start), c.expected);
+    EXPECT_EQ(FoundAt(bm, c.buffer, c.start), c.expected);
     EXPECT_EQ(Naive(c.buffer, c.pattern, c.start, c.exact), c.expected);
   }
 }
@@ -249,7 +249,7 @@ TEST(QXSearchStrategy, EmptyOrOverlongPatternsAreRefused) {
   QXOffsetSearchStrategy offset(true, 0);
   for (QXSearchStrategy* s : {static_cast<QXSearchStrategy*>(&bm), static_cast<QXSearchStrategy*>(&offset)}) {
     EXPECT_FALSE(s->Prepare("", 0, 512)) << "an empty pattern would match every block";
-    EXPECT_EQ(Found(*s, std::string(512, 'a'), 0), -1);
+    EXPECT_EQ(FoundAt(*s, std::string(512, 'a'), 0), -1);
     const std::string long513(513, 'a');
     EXPECT_FALSE(s->Prepare(long513.data(), 513, 512));
     EXPECT_TRUE(s->Prepare(long513.data(), 512, 512));
@@ -261,11 +261,11 @@ TEST(QXSearchStrategy, OffsetMatchesAtItsOffsetOnly) {
   std::memcpy(block.data() + 506, "abcdef", 6);
   QXOffsetSearchStrategy six(false, 506);
   ASSERT_TRUE(six.Prepare("ABCDEF", 6));
-  EXPECT_EQ(Found(six, block, 0), 506);
-  EXPECT_EQ(Found(six, block, 507), -1) << "the start lies past the offset";
+  EXPECT_EQ(FoundAt(six, block, 0), 506);
+  EXPECT_EQ(FoundAt(six, block, 507), -1) << "the start lies past the offset";
   QXOffsetSearchStrategy seven(true, 506);
   ASSERT_TRUE(seven.Prepare("abcdefg", 7));
-  EXPECT_EQ(Found(seven, block, 0), -1) << "runs past the block";
+  EXPECT_EQ(FoundAt(seven, block, 0), -1) << "runs past the block";
 }
 
 TEST(QXSearchStrategy, SnapshotSignatures) {
@@ -281,10 +281,10 @@ TEST(QXSearchStrategy, SnapshotSignatures) {
     std::string block(512, '\0');
     std::memcpy(block.data(), c.signature, 4);
     PutBE32(reinterpret_cast<UInt8*>(block.data()) + 4, c.version);
-    EXPECT_EQ(Found(kw, block, 0), c.matches ? 0 : -1) << c.signature << " " << c.version;
-    EXPECT_EQ(Found(kw, block, 1), -1);
+    EXPECT_EQ(FoundAt(kw, block, 0), c.matches ? 0 : -1) << c.signature << " " << c.version;
+    EXPECT_EQ(FoundAt(kw, block, 1), -1);
   }
-  EXPECT_EQ(Found(kw, "KW05", 0), -1) << "shorter than a header";
+  EXPECT_EQ(FoundAt(kw, "KW05", 0), -1) << "shorter than a header";
 }
 
 // --- The block search --------------------------------------------------------------

@@ -46,7 +46,7 @@
 
 namespace {
 
-std::vector<SInt16>& Alerts() {
+std::vector<SInt16>& ViewAlerts() {
   static std::vector<SInt16> items;
   return items;
 }
@@ -96,9 +96,9 @@ class TemplateViewTest : public ::testing::Test {
     URegistrar::RegisterClass<TestView>(QXTemplateView::class_ID);
     fSession.UseResources(editortest::ProgramResourceText() + "\n" + GalleryLayout());
     fApp = fSession.MakeApplication();
-    Alerts().clear();
+    ViewAlerts().clear();
     fPreviousSink = SetSmartFieldAlertSink(
-        [](SInt16 list, SInt16 item, ConstStr255Param) { Alerts().push_back(list == 2001 ? item : SInt16(list + item)); });
+        [](SInt16 list, SInt16 item, ConstStr255Param) { ViewAlerts().push_back(list == 2001 ? item : SInt16(list + item)); });
     QXTemplateView::SetAutoTemplate(true);
   }
   void TearDown() override {
@@ -418,13 +418,13 @@ TEST_F(TemplateViewTest, ReadAndWriteErrors) {
   testsupport::TempDir dir("qxtverr");
   const std::string plus = NewfsVolume(dir, false);
   Open(plus, 1);
-  Alerts().clear();
+  ViewAlerts().clear();
   // A read past the view's end: the message, and the question at Write.
   fView->GetBlockField()->SetRange(0, fDevice->GetSectorCount() + 10);
   fView->GetBlockCountCaption()->SetValue64(fDevice->GetSectorCount() + 10);
   Go(fDevice->GetSectorCount() + 5);
   EXPECT_TRUE(fView->ReadFailed());
-  EXPECT_EQ(Alerts(), std::vector<SInt16>{kQXReadFailedItem});
+  EXPECT_EQ(ViewAlerts(), std::vector<SInt16>{kQXReadFailedItem});
   fView->ClearBuffer();
   EXPECT_EQ(fView->WriteBlock(), userCanceledErr);
   // The question itself: its default button, Cancel, writes nothing.
@@ -742,9 +742,9 @@ TEST_F(TemplateViewTest, PasteAndCopy) {
   // Copy across the buffer's end equals the disk's bytes.
   fView->CopyBlocksToScrap(100, 103);
   EXPECT_EQ(ScrapText(), run.substr(0, 2048));
-  Alerts().clear();
+  ViewAlerts().clear();
   fView->CopyBlocksToScrap(0, (1ull << 33) / 512);
-  EXPECT_EQ(Alerts(), std::vector<SInt16>{kQXCopyTooLargeItem});
+  EXPECT_EQ(ViewAlerts(), std::vector<SInt16>{kQXCopyTooLargeItem});
   // A run past the view's end is not written in part.
   Go(fDevice->GetSectorCount() - 2);
   const std::string beforeEnd = testsupport::Sha256(image);

@@ -58,7 +58,7 @@ struct Plan {
 };
 Plan gPlan;
 
-OSErr DeferringHandler(const AppleEvent* event, AppleEvent* reply, SRefCon) {
+OSErr PlannedDeferringHandler(const AppleEvent* event, AppleEvent* reply, SRefCon) {
   gPlan.result = DeferAppleEvent(event, reply, gPlan.key, gPlan.noTimer);
   if (gPlan.defers > 1 && gPlan.result == noErr) gPlan.result = DeferAppleEvent(event, reply, gPlan.secondKey);
   return gPlan.result;
@@ -69,7 +69,7 @@ class DeferredAppleEvents : public ::testing::Test {
   void SetUp() override {
     gWire = Wire();
     gPlan = Plan();
-    AEInstallEventHandler('RWyb', 'WipA', DeferringHandler, nullptr, false);
+    AEInstallEventHandler('RWyb', 'WipA', PlannedDeferringHandler, nullptr, false);
     AETransport t{nullptr, Accept, Finish, Reset, nullptr};
     AESetTransport(&t);
     DriveClock(true);

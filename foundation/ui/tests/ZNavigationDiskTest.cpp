@@ -27,7 +27,7 @@ namespace {
 
 const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 
-std::string PathOf(const FSRef& ref) {
+std::string DiskPathOf(const FSRef& ref) {
   UInt8 path[4096];
   if (FSRefMakePath(&ref, path, sizeof path) != noErr) return "?";
   return reinterpret_cast<const char*>(path);
@@ -173,7 +173,7 @@ TEST_F(ZNavigationDisk, ChooseFileListsRootsAsIndependentReaders) {
     HFSUniStr255 name;
     ASSERT_EQ(FSGetCatalogInfo(&chosen, kFSCatInfoNone, nullptr, &name, nullptr, nullptr), noErr);
     const std::string point = DiskArbMountPoint(DiskNamespace::BSDName(disk, c.volume->mapIndex));
-    const std::string path = PathOf(chosen);
+    const std::string path = DiskPathOf(chosen);
     EXPECT_EQ(path.rfind(point + "/", 0), 0u) << path;
     FSRef back;
     ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &back, nullptr), noErr);

@@ -32,7 +32,7 @@ std::string PathOf(const FSRef& ref) {
   return reinterpret_cast<const char*>(path);
 }
 
-std::string P(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string NameText(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 class ZNavigationTest : public ::testing::Test {
  protected:
@@ -123,13 +123,13 @@ TEST_F(ZNavigationOptions, TextOptions) {
   EXPECT_EQ(CFGetRetainCount(s), before + 1);
   Str255 out;
   nav.GetMessage(out);
-  EXPECT_EQ(P(out), "Caf\x8E ");  // Mac OS Roman e-acute; stops at the CJK character
+  EXPECT_EQ(NameText(out), "Caf\x8E ");  // Mac OS Roman e-acute; stops at the CJK character
   nav.SetMessage(reinterpret_cast<const UInt8*>("\0"));
   EXPECT_EQ(nav.Options().message, nullptr);
   EXPECT_EQ(CFGetRetainCount(s), before);
   nav.SetSaveFileName(reinterpret_cast<const UInt8*>("\x05hello"));
   nav.GetSaveFileName(out);
-  EXPECT_EQ(P(out), "hello");
+  EXPECT_EQ(NameText(out), "hello");
   nav.SetWindowTitleFromResource(-32000, 1);  // no such list: cleared
   EXPECT_EQ(nav.Options().windowTitle, nullptr);
   CFStringRef longer = CFStringCreateWithUTF8(std::string(300, 'a'));
@@ -215,7 +215,7 @@ TEST_F(ZNavigationDialogs, GetForms) {
   Answer({"two"});
   FSSpec spec;
   ASSERT_TRUE(nav.GetFile(&spec));
-  EXPECT_EQ(P(spec.name), "two");
+  EXPECT_EQ(NameText(spec.name), "two");
   EXPECT_TRUE(nav.GetAllowMultipleFiles());
   Answer({"one", "two"});  // two items where one is allowed: not answered
   EXPECT_FALSE(nav.GetFile(&spec));
@@ -225,7 +225,7 @@ TEST_F(ZNavigationDialogs, GetForms) {
   Answer({"one", "two"});
   ASSERT_TRUE(nav.GetFilesFSSpec(specs, &count));
   EXPECT_EQ(count, 2u);
-  EXPECT_EQ(P(specs[1].name), "two");
+  EXPECT_EQ(NameText(specs[1].name), "two");
   AEDescList selection;
   Answer({"three"});
   ASSERT_TRUE(nav.RunGetFileDialog(&selection));
@@ -252,7 +252,7 @@ TEST_F(ZNavigationDialogs, GetForms) {
   EXPECT_EQ(PathOf(ref), dir / "sub");
   Answer({"one"});
   ASSERT_TRUE(nav.ChooseObject(&spec));
-  EXPECT_EQ(P(spec.name), "one");
+  EXPECT_EQ(NameText(spec.name), "one");
   FSRef root;
   FSVolumeRefNum vRefNum = 0;
   ASSERT_EQ(FSGetVolumeInfo(0, 1, &vRefNum, kFSVolInfoNone, nullptr, nullptr, &root), noErr);
@@ -324,7 +324,7 @@ TEST_F(ZNavigationDialogs, PutForms) {
   EXPECT_EQ(nav.GetOptionFlags(), 0u);
   Str255 stored;
   nav.GetSaveFileName(stored);
-  EXPECT_EQ(P(stored), "stored");
+  EXPECT_EQ(NameText(stored), "stored");
 
   Answer({""}, "two", true);
   HFSUniStr255 uni;

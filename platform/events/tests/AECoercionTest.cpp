@@ -13,7 +13,7 @@ namespace {
 using aetest::Owned;
 using aetest::Text;
 
-std::vector<UInt8> Bytes(const AEDesc* d) {
+std::vector<UInt8> DescBytes(const AEDesc* d) {
   std::vector<UInt8> b(size_t(AEGetDescDataSize(d)));
   AEGetDescData(d, b.data(), Size(b.size()));
   return b;
@@ -72,7 +72,7 @@ TEST(AECoercion, TableOfPlainCoercions) {
     EXPECT_EQ(err, c.err) << std::hex << c.from << " -> " << c.to;
     if (err == noErr && c.err == noErr) {
       EXPECT_EQ(out.d.descriptorType, c.to == typeWildCard ? c.from : c.to);
-      EXPECT_EQ(Bytes(&out), c.want) << std::hex << c.from << " -> " << c.to;
+      EXPECT_EQ(DescBytes(&out), c.want) << std::hex << c.from << " -> " << c.to;
     } else {
       EXPECT_EQ(out.d.descriptorType, typeNull);
     }
@@ -170,7 +170,7 @@ TEST(AECoercion, AnEventBecomesLaunchParametersThroughTheTransportsFlattener) {
     UInt32 messageLength;
   } h;
   ASSERT_EQ(AEGetDescDataSize(&params), Size(sizeof h + 4));
-  std::vector<UInt8> b = Bytes(&params);
+  std::vector<UInt8> b = DescBytes(&params);
   std::memcpy(&h, b.data(), sizeof h);
   EXPECT_EQ(h.what, 23);
   EXPECT_EQ(h.message, OSType('RWae'));

@@ -8,14 +8,14 @@
 namespace {
 
 // Disposes of a descriptor at the end of a scope.
-struct Owned {
+struct ScopedDesc {
   AEDesc d;
-  Owned() { AEInitializeDesc(&d); }
-  ~Owned() { AEDisposeDesc(&d); }
+  ScopedDesc() { AEInitializeDesc(&d); }
+  ~ScopedDesc() { AEDisposeDesc(&d); }
   AEDesc* operator&() { return &d; }
 };
 
-std::string Text(const AEDesc* d) {
+std::string DescText(const AEDesc* d) {
   std::string s(size_t(AEGetDescDataSize(d)), '\0');
   AEGetDescData(d, s.data(), Size(s.size()));
   return s;
@@ -31,7 +31,7 @@ TEST(AEDescriptors, PlainDataKeepsItsBytesAndDisposesToNull) {
   AEDesc copy;
   ASSERT_EQ(AEDuplicateDesc(&d, &copy), noErr);
   EXPECT_NE(copy.dataHandle, d.dataHandle);
-  EXPECT_EQ(Text(&copy), "hello");
+  EXPECT_EQ(DescText(&copy), "hello");
   AEDisposeDesc(&d);
   AEDisposeDesc(&copy);
   EXPECT_EQ(d.descriptorType, typeNull);
@@ -54,7 +54,7 @@ TEST(AEDescriptors, PlainDataKeepsItsBytesAndDisposesToNull) {
 TEST(AEDescriptors, ListsHoldCopiesInOrder) {
   const long before = LiveHandleCount();
   {
-    Owned list;
+    ScopedDesc list;
     ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
     EXPECT_TRUE(AEIsListDesc(&list));
     SInt32 one = 1, two = 2;
@@ -74,20 +74,20 @@ TEST(AEDescriptors, ListsHoldCopiesInOrder) {
     EXPECT_EQ(v, 2);
     EXPECT_EQ(type, typeSInt16);
     EXPECT_EQ(key, typeWildCard);
-    Owned third;
+    ScopedDesc third;
     ASSERT_EQ(AEGetNthDesc(&list, 3, typeWildCard, nullptr, &third), noErr);
-    EXPECT_EQ(Text(&third), "three");
-    Owned none;
+    EXPECT_EQ(DescText(&third), "three");
+    ScopedDesc none;
     EXPECT_EQ(AEGetNthDesc(&list, 4, typeWildCard, nullptr, &none), errAEIllegalIndex);
     EXPECT_EQ(AEGetNthDesc(&list, 0, typeWildCard, nullptr, &none), errAEIllegalIndex);
 
     // A list inside a list is copied whole; changing the outer one later
     // leaves the copy as it was.
-    Owned outer;
+    ScopedDesc outer;
     ASSERT_EQ(AECreateList(nullptr, 0, false, &outer), noErr);
     ASSERT_EQ(AEPutDesc(&outer, 0, &list), noErr);
     ASSERT_EQ(AEDeleteItem(&list, 1), noErr);
-    Owned inner;
+    ScopedDesc inner;
     ASSERT_EQ(AEGetNthDesc(&outer, 1, typeAEList, nullptr, &inner), noErr);
     ASSERT_EQ(AECountItems(&inner, &count), noErr);
     EXPECT_EQ(count, 3);
@@ -98,7 +98,7 @@ TEST(AEDescriptors, ListsHoldCopiesInOrder) {
 }
 
 TEST(AEDescriptors, RecordsAreKeyedAndCoerceToOtherRecordTypes) {
-  Owned rec;
+  ScopedDesc rec;
   ASSERT_EQ(AECreateList(nullptr, 0, true, &rec), noErr);
   EXPECT_TRUE(AEIsRecordDesc(&rec));
   EXPECT_TRUE(AECheckIsRecord(&rec));
@@ -109,37 +109,37 @@ TEST(AEDescriptors, RecordsAreKeyedAndCoerceToOtherRecordTypes) {
   long count = 0;
   ASSERT_EQ(AECountItems(&rec, &count), noErr);
   EXPECT_EQ(count, 2);
-  Owned seld;
+  ScopedDesc seld;
   ASSERT_EQ(AEGetKeyDesc(&rec, keyAEKeyData, typeWildCard, &seld), noErr);
-  EXPECT_EQ(Text(&seld), "Work");
+  EXPECT_EQ(DescText(&seld), "Work");
   // A result is output only: the call overwrites it, so the copy we hold goes first.
   AEDisposeDesc(&seld);
   EXPECT_EQ(AEGetKeyDesc(&rec, 'none', typeWildCard, &seld), errAEDescNotFound);
   EXPECT_EQ(seld.d.dataHandle, nullptr);
   // Keywords do not apply to lists, nor indexes beyond plain data.
-  Owned list;
+  ScopedDesc list;
   AECreateList(nullptr, 0, false, &list);
   EXPECT_EQ(AEPutKeyPtr(&list, 'abcd', typeText, "x", 1), errAEWrongDataType);
 
-  Owned spec;
+  ScopedDesc spec;
   ASSERT_EQ(AECoerceDesc(&rec, typeObjectSpecifier, &spec), noErr);
   EXPECT_EQ(spec.d.descriptorType, typeObjectSpecifier);
   EXPECT_TRUE(AEIsRecordDesc(&spec));
   OSType got = 0;
   ASSERT_EQ(AEGetKeyPtr(&spec, keyAEDesiredClass, typeType, nullptr, &got, 4, nullptr), noErr);
   EXPECT_EQ(got, OSType('Disk'));
-  Owned back;
+  ScopedDesc back;
   ASSERT_EQ(AECoerceDesc(&spec, typeAERecord, &back), noErr);
   EXPECT_EQ(back.d.descriptorType, typeAERecord);
-  Owned text;
+  ScopedDesc text;
   EXPECT_EQ(AECoerceDesc(&rec, typeText, &text), errAECoercionFail);
 }
 
 TEST(AEDescriptors, EventsCarryAttributesAndParameters) {
   ProcessSerialNumber psn{0, kCurrentProcess};
-  Owned target;
+  ScopedDesc target;
   ASSERT_EQ(AECreateDesc(typeProcessSerialNumber, &psn, sizeof psn, &target), noErr);
-  Owned event;
+  ScopedDesc event;
   ASSERT_EQ(AECreateAppleEvent('RWyb', 'WipA', &target, kAutoGenerateReturnID, kAnyTransactionID, &event), noErr);
   EXPECT_TRUE(AEIsAppleEventDesc(&event));
   EXPECT_EQ(event.d.descriptorType, typeAppleEvent);
@@ -151,11 +151,11 @@ TEST(AEDescriptors, EventsCarryAttributesAndParameters) {
   EXPECT_EQ(id, OSType('WipA'));
   SInt16 rid1 = 0, rid2 = 0;
   ASSERT_EQ(AEGetAttributePtr(&event, keyReturnIDAttr, typeSInt16, nullptr, &rid1, 2, nullptr), noErr);
-  Owned second;
+  ScopedDesc second;
   AECreateAppleEvent('RWyb', 'WipA', &target, kAutoGenerateReturnID, kAnyTransactionID, &second);
   AEGetAttributePtr(&second, keyReturnIDAttr, typeSInt16, nullptr, &rid2, 2, nullptr);
   EXPECT_NE(rid1, rid2);
-  Owned addr;
+  ScopedDesc addr;
   ASSERT_EQ(AEGetAttributeDesc(&event, keyAddressAttr, typeWildCard, &addr), noErr);
   EXPECT_EQ(addr.d.descriptorType, typeProcessSerialNumber);
   SInt32 timeout = 600;
@@ -181,10 +181,10 @@ TEST(AEDescriptors, EventsCarryAttributesAndParameters) {
   EXPECT_EQ(type, typeSInt32);
   EXPECT_EQ(actual, 4);
   // '****' gives the parameter as it is; 'list' makes a one-item list.
-  Owned any;
+  ScopedDesc any;
   ASSERT_EQ(AEGetParamDesc(&event, keyDirectObject, typeWildCard, &any), noErr);
   EXPECT_EQ(any.d.descriptorType, typeText);
-  Owned asList;
+  ScopedDesc asList;
   ASSERT_EQ(AEGetParamDesc(&event, keyDirectObject, typeAEList, &asList), noErr);
   ASSERT_EQ(AECountItems(&asList, &count), noErr);
   EXPECT_EQ(count, 1);
@@ -198,7 +198,7 @@ TEST(AEDescriptors, EventsCarryAttributesAndParameters) {
   EXPECT_EQ(AEDeleteParam(&event, 'RWcn'), errAEDescNotFound);
 
   // Attributes belong to events only.
-  Owned rec;
+  ScopedDesc rec;
   AECreateList(nullptr, 0, true, &rec);
   EXPECT_EQ(AEPutAttributePtr(&rec, keyTimeoutAttr, typeSInt32, &timeout, 4), errAENotAppleEvent);
 
@@ -214,7 +214,7 @@ TEST(AEDescriptors, FileSpecsAreSeventyBytesAndFillTheStruct) {
   spec.parID = 1234;
   spec.name[0] = 4;
   std::memcpy(spec.name + 1, "file", 4);
-  Owned d;
+  ScopedDesc d;
   ASSERT_EQ(AECreateDesc(typeFSS, &spec, sizeof spec, &d), noErr);
   EXPECT_EQ(AEGetDescDataSize(&d), 70);
   FSSpec back{};

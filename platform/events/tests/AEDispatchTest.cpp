@@ -231,15 +231,15 @@ TEST_F(AEDispatch, SendsGoToThisProcessTheSystemOrTheTransport) {
   EXPECT_EQ(gLog.calls.back(), "exact");
 }
 
-std::vector<std::string> gRecorded;
-void Recorder(const AppleEvent* event, void*) {
+std::vector<std::string> gRecordedIDs;
+void RecordEventID(const AppleEvent* event, void*) {
   OSType id = 0;
   AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &id, 4, nullptr);
-  gRecorded.push_back(std::string{char(id >> 24), char(id >> 16), char(id >> 8), char(id)});
+  gRecordedIDs.push_back(std::string{char(id >> 24), char(id >> 16), char(id >> 8), char(id)});
 }
 
 TEST_F(AEDispatch, SelfSendsAreRecordedWhenARecorderIsOn) {
-  gRecorded.clear();
+  gRecordedIDs.clear();
   struct Case {
     AEEventID id;
     AESendMode mode;
@@ -252,25 +252,25 @@ TEST_F(AEDispatch, SelfSendsAreRecordedWhenARecorderIsOn) {
       {'ping', kAENoReply | kAEDontRecord, true, false},
       {'ping', kAEWaitReply | kAEDontExecute | kAEDontRecord, false, false},
   };
-  AESetRecorder(Recorder, nullptr);
+  AESetRecorder(RecordEventID, nullptr);
   for (const Case& c : cases) {
     gLog.calls.clear();
-    gRecorded.clear();
+    gRecordedIDs.clear();
     Owned event, reply;
     NewSelfEvent('Othr', c.id, &event);
     ASSERT_EQ(AESend(&event, &reply, c.mode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
     EXPECT_EQ(gLog.calls.size(), c.runs ? 1u : 0u) << std::hex << c.mode;
-    EXPECT_EQ(gRecorded.size(), c.recorded ? 1u : 0u) << std::hex << c.mode;
+    EXPECT_EQ(gRecordedIDs.size(), c.recorded ? 1u : 0u) << std::hex << c.mode;
   }
   // With the recorder off a recordable event just runs.
   AESetRecorder(nullptr, nullptr);
   gLog.calls.clear();
-  gRecorded.clear();
+  gRecordedIDs.clear();
   Owned event, reply;
   NewSelfEvent('Othr', 'ping', &event);
   AESend(&event, &reply, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr);
   EXPECT_EQ(gLog.calls.size(), 1u);
-  EXPECT_TRUE(gRecorded.empty());
+  EXPECT_TRUE(gRecordedIDs.empty());
 }
 
 AppleEvent gToResume;

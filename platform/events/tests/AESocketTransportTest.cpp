@@ -28,10 +28,10 @@
 
 namespace {
 
-using Bytes = std::vector<UInt8>;
+using WireBytes = std::vector<UInt8>;
 
-std::vector<std::string> gLog;
-void Capture(const std::string& line) { gLog.push_back(line); }
+std::vector<std::string> gCaptured;
+void Capture(const std::string& line) { gCaptured.push_back(line); }
 
 // What the test handler saw and does.
 struct Seen {
@@ -95,7 +95,7 @@ std::string TextParam(const AppleEvent* e, AEKeyword key) {
   return std::string(buf, size_t(std::min<Size>(n, sizeof buf - 1)));
 }
 
-SInt32 ErrorNumber(const AppleEvent* reply) {
+SInt32 ReplyErrorNumber(const AppleEvent* reply) {
   SInt32 v = 0;
   if (AEGetParamPtr(reply, keyErrorNumber, typeSInt32, nullptr, &v, 4, nullptr) != noErr) return 0;
   return v;
@@ -105,11 +105,11 @@ class AESocketTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetQueueAndLoop();
-    gLog.clear();
+    gCaptured.clear();
     gSeen = Seen{};
     gEachIdle = nullptr;
     AESetTransportLogSink(Capture);
-    ASSERT_EQ(AEStartSocketTransport(), noErr) << (gLog.empty() ? "" : gLog.back());
+    ASSERT_EQ(AEStartSocketTransport(), noErr) << (gCaptured.empty() ? "" : gCaptured.back());
     ASSERT_EQ(AEInstallEventHandler('HvkT', typeWildCard, TestHandler, nullptr, false), noErr);
   }
   void TearDown() override {
@@ -137,8 +137,8 @@ class AESocketTest : public ::testing::Test {
   }
 
   // Serves until the raw client sees its connection end; answers all it got.
-  Bytes ServeUntilClosed(int fd) {
-    Bytes got;
+  WireBytes ServeUntilClosed(int fd) {
+    WireBytes got;
     for (int i = 0; i < 200; ++i) {
       AEServeSocket(5);
       ProcessQueued();
@@ -170,7 +170,7 @@ TEST_F(AESocketTest, EventWithParametersGetsItsReplyOnTheSameConnection) {
   EXPECT_EQ(reply.descriptorType, typeAppleEvent);
   EXPECT_EQ(TextParam(&reply, keyDirectObject), "got hello");
   EXPECT_EQ(TextParam(&reply, keyErrorString), "told");
-  EXPECT_EQ(ErrorNumber(&reply), -1728);
+  EXPECT_EQ(ReplyErrorNumber(&reply), -1728);
   AEDisposeDesc(&reply);
 
   // Without a reply: the send ends once the event is queued there.
@@ -220,30 +220,30 @@ TEST_F(AESocketTest, TimeOutRestartsWithEachKeepAliveAndSuspendedReplyComesOnRes
   ASSERT_EQ(Send(&event, &reply, kAEWaitReply, 200), noErr) << AELastSendProblem();
   EXPECT_GE(TickCount() - start, 1000u);
   EXPECT_EQ(resets, 6);
-  EXPECT_EQ(ErrorNumber(&reply), -128);
+  EXPECT_EQ(ReplyErrorNumber(&reply), -128);
   AEDisposeDesc(&reply);
   AEDisposeDesc(&event);
 }
 
 TEST_F(AESocketTest, DamagedInputIsRefusedAndTheProgramGoesOn) {
-  Bytes event;
+  WireBytes event;
   {
     AppleEvent e;
     ASSERT_EQ(NewEvent('echo', "x", 0, &e), noErr);
-    Bytes flat;
+    WireBytes flat;
     ASSERT_EQ(aewire::FlattenDesc(&e, &flat), noErr);
     AEDisposeDesc(&e);
     ASSERT_EQ(aewire::EncodeFrame(aewire::kFrameEvent, aewire::kFrameWantsReply, flat, &event), noErr);
   }
-  Bytes reply;
-  ASSERT_EQ(aewire::EncodeFrame(aewire::kFrameReply, 0, Bytes(event.begin() + 6, event.end()), &reply), noErr);
-  Bytes damaged = event;
+  WireBytes reply;
+  ASSERT_EQ(aewire::EncodeFrame(aewire::kFrameReply, 0, WireBytes(event.begin() + 6, event.end()), &reply), noErr);
+  WireBytes damaged = event;
   damaged[6 + 4 + 1 + 3] = 0x7F;  // the event's first count, far too large
-  Bytes twice = event;
+  WireBytes twice = event;
   twice.insert(twice.end(), event.begin(), event.end());
   struct Case {
     const char* what;
-    Bytes bytes;
+    WireBytes bytes;
     bool refusal;  // else just closed
   };
   const Case cases[] = {
@@ -252,14 +252,14 @@ TEST_F(AESocketTest, DamagedInputIsRefusedAndTheProgramGoesOn) {
       {"a reply nobody waits for", reply, true},
       {"count larger than its data", damaged, true},
       {"a second event on one connection", twice, true},
-      {"cut short, then the sender leaves", Bytes(event.begin(), event.begin() + 9), false},
+      {"cut short, then the sender leaves", WireBytes(event.begin(), event.begin() + 9), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fd = Connect();
     ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size()));
     if (!c.refusal) shutdown(fd, SHUT_WR);
-    Bytes got = ServeUntilClosed(fd);
+    WireBytes got = ServeUntilClosed(fd);
     close(fd);
     aewire::FrameReader r;
     r.Feed(got.data(), got.size());
@@ -319,8 +319,8 @@ size_t Resident() {
 
 // The first bytes a raw client gets, serving this process's socket while it
 // waits (at most `rounds` short waits); none when the connection ends first.
-Bytes FirstAnswer(int fd, int rounds) {
-  Bytes got;
+WireBytes FirstAnswer(int fd, int rounds) {
+  WireBytes got;
   UInt8 buf[256];
   for (int k = 0; k < rounds && got.empty(); ++k) {
     AEServeSocket(1);
@@ -332,7 +332,7 @@ Bytes FirstAnswer(int fd, int rounds) {
 }
 
 // The refusal a raw client got, or 0 when none came.
-OSErr RefusalCode(const Bytes& got, std::string* text = nullptr) {
+OSErr RefusalCode(const WireBytes& got, std::string* text = nullptr) {
   aewire::FrameReader r;
   r.Feed(got.data(), got.size());
   aewire::Frame f;
@@ -351,7 +351,7 @@ OSErr RefusalCode(const Bytes& got, std::string* text = nullptr) {
 TEST_F(AESocketTest, UnfinishedEventsAreBoundedAndSendersPastTheLimitAreRefused) {
   // An event announced past the limit is refused as soon as its header came.
   {
-    Bytes header(6);
+    WireBytes header(6);
     const UInt32 length = aewire::kMaxEventLength + 1;
     header = {UInt8(length >> 24), UInt8(length >> 16), UInt8(length >> 8), UInt8(length), aewire::kFrameEvent, 1};
     int fd = Connect();
@@ -366,7 +366,7 @@ TEST_F(AESocketTest, UnfinishedEventsAreBoundedAndSendersPastTheLimitAreRefused)
   const size_t before = Resident();
   const size_t part = (7u << 20) / 2;
   const UInt32 length = aewire::kMaxEventLength - 16;
-  Bytes partial(part, 0);
+  WireBytes partial(part, 0);
   partial[0] = UInt8(length >> 24), partial[1] = UInt8(length >> 16), partial[2] = UInt8(length >> 8);
   partial[3] = UInt8(length), partial[4] = aewire::kFrameEvent, partial[5] = 1;
   std::vector<int> senders;
@@ -429,14 +429,14 @@ TEST_F(AESocketTest, UnfinishedEventsAreBoundedAndSendersPastTheLimitAreRefused)
 TEST_F(AESocketTest, SenderThatStopsWritingStillGetsItsReply) {
   AppleEvent e;
   ASSERT_EQ(NewEvent('echo', "half", 0, &e), noErr);
-  Bytes flat, frame;
+  WireBytes flat, frame;
   ASSERT_EQ(aewire::FlattenDesc(&e, &flat), noErr);
   AEDisposeDesc(&e);
   ASSERT_EQ(aewire::EncodeFrame(aewire::kFrameEvent, aewire::kFrameWantsReply, flat, &frame), noErr);
   int fd = Connect();
   ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
   shutdown(fd, SHUT_WR);
-  Bytes got = ServeUntilClosed(fd);
+  WireBytes got = ServeUntilClosed(fd);
   close(fd);
   aewire::FrameReader r;
   r.Feed(got.data(), got.size());
@@ -473,11 +473,11 @@ TEST_F(AESocketTest, SendsToNoOneEndWithProcNotFound) {
 // the reply's text, or what went wrong.
 std::string EchoThroughOwnSocket(const std::string& text) {
   ResetQueueAndLoop();
-  gLog.clear();
+  gCaptured.clear();
   AESetTransportLogSink(Capture);
   std::string answer;
   if (AEStartSocketTransport() != noErr) {
-    answer = "not listening: " + (gLog.empty() ? std::string() : gLog.back());
+    answer = "not listening: " + (gCaptured.empty() ? std::string() : gCaptured.back());
   } else {
     AEInstallEventHandler('HvkT', typeWildCard, TestHandler, nullptr, false);
     gSeen = Seen{};
@@ -567,14 +567,14 @@ TEST(AESocketFolder, UnsafeFolderMeansNoEventsSaidOnce) {
     testsupport::ScopedPlatformRoot root;
     root.MakeDir(kUserRuntimeParentPath);
     c.spoil(UserRuntimeFolderPath(geteuid()), AESocketFolderPath(geteuid()), root.path());
-    gLog.clear();
+    gCaptured.clear();
     AESetTransportLogSink(Capture);
     EXPECT_NE(AEStartSocketTransport(), noErr);
     EXPECT_FALSE(AEIsReceivingEvents());
     EXPECT_NE(AEStartSocketTransport(), noErr);
-    ASSERT_EQ(gLog.size(), 1u);
-    EXPECT_NE(gLog[0].find("receives no events"), std::string::npos) << gLog[0];
-    EXPECT_NE(gLog[0].find(c.said), std::string::npos) << gLog[0];
+    ASSERT_EQ(gCaptured.size(), 1u);
+    EXPECT_NE(gCaptured[0].find("receives no events"), std::string::npos) << gCaptured[0];
+    EXPECT_NE(gCaptured[0].find(c.said), std::string::npos) << gCaptured[0];
     AEStopSocketTransport();
   }
   AESetTransportLogSink(nullptr);

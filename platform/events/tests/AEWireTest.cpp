@@ -13,10 +13,10 @@ namespace {
 
 using Bytes = std::vector<UInt8>;
 
-struct Owned {
+struct OwnedDesc {
   AEDesc d;
-  Owned() { AEInitializeDesc(&d); }
-  ~Owned() { AEDisposeDesc(&d); }
+  OwnedDesc() { AEInitializeDesc(&d); }
+  ~OwnedDesc() { AEDisposeDesc(&d); }
   AEDesc* operator&() { return &d; }
 };
 
@@ -95,12 +95,12 @@ TEST(AEWire, DescriptorsRoundTripWithNumbersBigEndian) {
   EXPECT_TRUE(SameNode(event, back));
 
   // Through descriptors too, as the transport does.
-  Owned desc;
+  OwnedDesc desc;
   ASSERT_EQ(AEDescFromNode(event, &desc), noErr);
   Bytes again;
   ASSERT_EQ(aewire::FlattenDesc(&desc, &again), noErr);
   EXPECT_EQ(again, flat);
-  Owned read;
+  OwnedDesc read;
   ASSERT_EQ(aewire::ReadFlattenedEvent(again.data(), again.size(), &read), noErr);
   SInt32 timo = 0;
   ASSERT_EQ(AEGetAttributePtr(&read, keyTimeoutAttr, typeSInt32, nullptr, &timo, 4, nullptr), noErr);
@@ -193,7 +193,7 @@ TEST(AEWire, DamagedDescriptorsAreRefusedWithoutTrust) {
   EXPECT_EQ(aewire::FlattenNode(deep, &flat), errAENotAEDesc);
 
   // An event reader wants an event.
-  Owned d;
+  OwnedDesc d;
   b = head('list', 1);
   Put32(&b, 0);
   EXPECT_EQ(aewire::ReadFlattenedEvent(b.data(), b.size(), &d), errAENotAEDesc);

@@ -30,7 +30,7 @@ OSStatus LogHandler(EventHandlerCallRef call, EventRef event, void* data) {
   return l->answer;
 }
 
-EventRef NewEvent(UInt32 eventClass, UInt32 kind) {
+EventRef NewCarbonEvent(UInt32 eventClass, UInt32 kind) {
   EventRef e = nullptr;
   EXPECT_EQ(CreateEvent(nullptr, eventClass, kind, 0, kEventAttributeNone, &e), noErr);
   return e;
@@ -51,7 +51,7 @@ TEST_F(CarbonEvents, UnhandledEventsGoUpTheTargetTree) {
   ASSERT_EQ(InstallEventHandler(control, LogHandler, 1, &hit, &second, &secondRef), noErr);
   ASSERT_EQ(InstallEventHandler(control, LogHandler, 1, &other, &unrelated, nullptr), noErr);
 
-  EventRef e = NewEvent(kEventClassControl, kEventControlHit);
+  EventRef e = NewCarbonEvent(kEventClassControl, kEventControlHit);
   EXPECT_EQ(SendEventToEventTarget(e, control), noErr);
   // Newest first; the second handler ran the rest itself, so nothing runs twice.
   EXPECT_EQ(log, (std::vector<std::string>{"control 2", "control 1", "window", "app", "control 2 after 0"}));
@@ -74,7 +74,7 @@ TEST_F(CarbonEvents, UnhandledEventsGoUpTheTargetTree) {
 }
 
 TEST_F(CarbonEvents, ParametersKeepTheirType) {
-  EventRef e = NewEvent(kEventClassVolume, kEventVolumeMounted);
+  EventRef e = NewCarbonEvent(kEventClassVolume, kEventVolumeMounted);
   const FSVolumeRefNum vol = -104;
   ASSERT_EQ(SetEventParameter(e, kEventParamDirectObject, typeFSVolumeRefNum, sizeof vol, &vol), noErr);
   FSVolumeRefNum got = 0;
@@ -242,7 +242,7 @@ TEST_F(CarbonEvents, RunCurrentEventLoopDispatchesUntilQuitOrTimeOut) {
 
   // A control's hit posted for a control target goes there; quit ends the loop.
   EventTargetRef control = NewEventTarget(GetApplicationEventTarget());
-  EventRef hit = NewEvent(kEventClassControl, kEventControlHit);
+  EventRef hit = NewCarbonEvent(kEventClassControl, kEventControlHit);
   SetEventParameter(hit, kEventParamPostTarget, typeEventTargetRef, sizeof control, &control);
   ASSERT_EQ(PostEventToQueue(GetMainEventQueue(), hit, kEventPriorityStandard), noErr);
   EXPECT_EQ(PostEventToQueue(GetMainEventQueue(), hit, kEventPriorityStandard), eventAlreadyPostedErr);

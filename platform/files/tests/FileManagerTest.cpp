@@ -47,7 +47,7 @@ Companion ReadCompanion(const std::string& companionPath) {
 
 std::vector<UniChar> U(const std::u16string& s) { return std::vector<UniChar>(s.begin(), s.end()); }
 
-FSRef RefOf(const std::string& path) {
+FSRef RefForPath(const std::string& path) {
   FSRef ref;
   Boolean isDir = false;
   EXPECT_EQ(noErr, FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, &isDir)) << path;
@@ -87,7 +87,7 @@ class FileManager : public ::testing::Test {
  protected:
   testsupport::ScopedPlatformRoot root;
   std::string base = root.path();
-  FSRef baseRef = RefOf(base);
+  FSRef baseRef = RefForPath(base);
 };
 
 TEST_F(FileManager, FinderInfoAndResourceForkLiveInTheCompanionAndFollowRenamesAndMoves) {
@@ -151,7 +151,7 @@ TEST_F(FileManager, FinderInfoAndResourceForkLiveInTheCompanionAndFollowRenamesA
 
 TEST_F(FileManager, HostFileWithoutCompanionHasTypeAndCreatorZero) {
   testsupport::WriteFile(base + "/plain", std::string("x"));
-  FSRef ref = RefOf(base + "/plain");
+  FSRef ref = RefForPath(base + "/plain");
   FSCatalogInfo info;
   std::memset(&info, 0xAA, sizeof info);
   ASSERT_EQ(noErr, FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoDataSizes | kFSCatInfoRsrcSizes, &info,
@@ -198,7 +198,7 @@ TEST_F(FileManager, NamesSwapColonAndSlashWithLinux) {
   FSRef ref = CreateFile(baseRef, u"a/b");
   EXPECT_EQ(base + "/a:b", PathOf(ref));
   HFSUniStr255 name;
-  FSRef other = RefOf(base + "/a:b");
+  FSRef other = RefForPath(base + "/a:b");
   ASSERT_EQ(noErr, FSGetCatalogInfo(&other, kFSCatInfoNone, nullptr, &name, nullptr, nullptr));
   EXPECT_EQ(u"a/b", std::u16string(name.unicode, name.unicode + name.length));
   EXPECT_EQ(noErr, FSCompareFSRefs(&ref, &other));
@@ -276,7 +276,7 @@ TEST_F(FileManager, NodeIDsAndRefsSurviveRenamingTheFolderAbove) {
   FSCatalogInfo before{}, after{};
   FSGetCatalogInfo(&file, kFSCatInfoNodeID, &before, nullptr, nullptr, nullptr);
   ASSERT_EQ(0, ::rename((base + "/Old Projects/plan").c_str(), (base + "/Old Projects/plan2").c_str()));
-  FSRef found = RefOf(base + "/Old Projects/plan2");
+  FSRef found = RefForPath(base + "/Old Projects/plan2");
   FSGetCatalogInfo(&found, kFSCatInfoNodeID, &after, nullptr, nullptr, nullptr);
   EXPECT_EQ(before.nodeID, after.nodeID);
 }

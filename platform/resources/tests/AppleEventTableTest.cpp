@@ -10,14 +10,14 @@
 
 namespace {
 
-RezResource Compile(const std::string& source) {
+RezResource CompileTable(const std::string& source) {
   RezCompiler compiler;
   compiler.AddSource("t.r", source);
   return compiler.Resources().at(0);
 }
 
 TEST(AppleEventTable, RezWritesTwelveByteEntriesThatReadAndPrintBack) {
-  RezResource res = Compile("resource 'aedt' 129 { 'RWyb' 'WipA' 10001, 'RWyb' 'STOP' 10003; 0x01020304 'x y ' -5 }");
+  RezResource res = CompileTable("resource 'aedt' 129 { 'RWyb' 'WipA' 10001, 'RWyb' 'STOP' 10003; 0x01020304 'x y ' -5 }");
   ASSERT_EQ(res.data.size(), 36u);
   const std::vector<uint8_t> first = {'R', 'W', 'y', 'b', 'W', 'i', 'p', 'A', 0, 0, 0x27, 0x11};
   EXPECT_EQ(std::vector<uint8_t>(res.data.begin(), res.data.begin() + 12), first);
@@ -28,7 +28,7 @@ TEST(AppleEventTable, RezWritesTwelveByteEntriesThatReadAndPrintBack) {
   EXPECT_EQ(table.entries[1].eventNumber, 10003);
   EXPECT_EQ(table.entries[2].eventClass, 0x01020304u);
   EXPECT_EQ(table.entries[2].eventNumber, -5);
-  EXPECT_EQ(Compile(PrintResource(res)).data, res.data);
+  EXPECT_EQ(CompileTable(PrintResource(res)).data, res.data);
 
   for (const char* bad : {"resource 'aedt' 1 { 'core' 'getd' }", "resource 'aedt' 1 { 'core' 2008 }",
                           "resource 'aedt' 1 { 'core' 'getd' 2147483648 }"}) {
@@ -38,7 +38,7 @@ TEST(AppleEventTable, RezWritesTwelveByteEntriesThatReadAndPrintBack) {
 }
 
 TEST(AppleEventTable, APartialEntryIsLeftOut) {
-  RezResource res = Compile("resource 'aedt' 1 { 'core' 'getd' 2008 'core' 'setd' 2013 }");
+  RezResource res = CompileTable("resource 'aedt' 1 { 'core' 'getd' 2008 'core' 'setd' 2013 }");
   for (size_t cut : {size_t(0), size_t(1), size_t(11), size_t(12), size_t(13), size_t(23)}) {
     AppleEventTable table;
     ASSERT_EQ(ReadAppleEventTable(res.data.data(), cut, &table), noErr);
@@ -51,7 +51,7 @@ TEST(AppleEventTable, APartialEntryIsLeftOut) {
   cutShort.data.resize(20);
   std::string text = PrintResource(cutShort);
   EXPECT_NE(text.find("partial entry"), std::string::npos) << text;
-  EXPECT_EQ(Compile(text).data, cutShort.data);
+  EXPECT_EQ(CompileTable(text).data, cutShort.data);
 }
 
 TEST(AppleEventTable, TheSystemFileHoldsTheClassLibraryEvents) {

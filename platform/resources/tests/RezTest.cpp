@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Data(Handle h) { return h && *h ? std::string(*h, size_t(GetHandleSize(h))) : std::string(); }
+std::string Contents(Handle h) { return h && *h ? std::string(*h, size_t(GetHandleSize(h))) : std::string(); }
 
 std::string Name(Handle h) {
   Str255 name;
@@ -22,7 +22,7 @@ std::string Name(Handle h) {
 }
 
 // The message of the error rez reports for `source`, or "" when it compiles.
-std::string CompileError(const std::string& source) {
+std::string RezErrorMessage(const std::string& source) {
   RezCompiler compiler;
   try {
     compiler.AddSource("t.r", source);
@@ -45,18 +45,18 @@ TEST(Rez, BuildTimeOutputReadsBack) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Name(list), "Messages");
   EXPECT_EQ(GetResAttrs(list), resPurgeable);
-  EXPECT_EQ(Data(list), std::string("\0\4", 2) + "\x11The disk is full." + "\x1bThe file \"x\" was not found." +
+  EXPECT_EQ(Contents(list), std::string("\0\4", 2) + "\x11The disk is full." + "\x1bThe file \"x\" was not found." +
                             std::string("\0", 1) + "\x06" "Caf\x8E \xA9");
 
-  EXPECT_EQ(Data(Get1Resource(FourCC("STR "), 129)), "\x0cHello, world");
+  EXPECT_EQ(Contents(Get1Resource(FourCC("STR "), 129)), "\x0cHello, world");
 
   const std::string vers1 = std::string("\x02\x13\x60\x12\0\0", 6) + "\x08" "2.1.3b12" + "\x10" "2.1.3b12, \xA9 2004";
-  EXPECT_EQ(Data(Get1Resource(FourCC("vers"), 1)), vers1);
-  EXPECT_EQ(Data(Get1Resource(FourCC("vers"), 2)), std::string("\x10\x30\x80\0\0\0\0\0", 8));
+  EXPECT_EQ(Contents(Get1Resource(FourCC("vers"), 1)), vers1);
+  EXPECT_EQ(Contents(Get1Resource(FourCC("vers"), 2)), std::string("\x10\x30\x80\0\0\0\0\0", 8));
 
   Handle data = Get1Resource(FourCC("DATA"), 0);
   EXPECT_EQ(GetResAttrs(data), resProtected | resPreload);
-  EXPECT_EQ(Data(data), std::string("\x00\x01\xff\xff\x12\x34\xff\xff\xff\xfe\x02" "ab" "cd\0" "ef" "TEXT\0\0", 24));
+  EXPECT_EQ(Contents(data), std::string("\x00\x01\xff\xff\x12\x34\xff\xff\xff\xfe\x02" "ab" "cd\0" "ef" "TEXT\0\0", 24));
 
   Handle zero = Get1NamedResource(FourCC("ZERO"), reinterpret_cast<const unsigned char*>("\5empty"));
   ASSERT_NE(zero, nullptr);
@@ -91,13 +91,13 @@ TEST(Rez, ReportsWhereASourceIsWrong) {
       {"resorce 'STR ' 1 { }", "t.r:1:1", "expected 'resource' or 'data'"},
   };
   for (const Case& c : cases) {
-    std::string message = CompileError(c.source);
+    std::string message = RezErrorMessage(c.source);
     EXPECT_EQ(message.rfind(c.where, 0), 0u) << c.source << " -> " << message;
     EXPECT_NE(message.find(c.says), std::string::npos) << c.source << " -> " << message;
   }
   std::string longText(256, 'x');
-  EXPECT_NE(CompileError("resource 'STR ' 1 { \"" + longText + "\" }").find("255"), std::string::npos);
-  EXPECT_EQ(CompileError("resource 'STR ' 1 { \"" + longText.substr(1) + "\" }"), "");
+  EXPECT_NE(RezErrorMessage("resource 'STR ' 1 { \"" + longText + "\" }").find("255"), std::string::npos);
+  EXPECT_EQ(RezErrorMessage("resource 'STR ' 1 { \"" + longText.substr(1) + "\" }"), "");
 }
 
 TEST(Rez, CommandLineWritesOnlyWhenEverySourceCompiles) {
@@ -116,8 +116,8 @@ TEST(Rez, CommandLineWritesOnlyWhenEverySourceCompiles) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   SInt16 ref = OpenResFileAtPath(out.c_str(), kResFileDataFork, fsRdPerm);
   ASSERT_GT(ref, 0);
-  EXPECT_EQ(Data(GetNamedResource(FourCC("STR "), reinterpret_cast<const unsigned char*>("\4FIVE"))), "\1" "5");
-  EXPECT_EQ(Data(Get1Resource(FourCC("STR "), 129)), "\x0cHello, world");
+  EXPECT_EQ(Contents(GetNamedResource(FourCC("STR "), reinterpret_cast<const unsigned char*>("\4FIVE"))), "\1" "5");
+  EXPECT_EQ(Contents(Get1Resource(FourCC("STR "), 129)), "\x0cHello, world");
   CloseResFile(ref);
   EXPECT_EQ(testsupport::Run({HALVIK_REZ}).exitCode, 2);
 }

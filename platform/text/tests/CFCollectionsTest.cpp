@@ -8,13 +8,13 @@
 #include "platform/text/CFString.h"
 
 namespace {
-CFStringRef Str(const char* s) { return CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8); }
+CFStringRef NewCFString(const char* s) { return CFStringCreateWithCString(nullptr, s, kCFStringEncodingUTF8); }
 }  // namespace
 
 TEST(CFCollections, ArraysKeepOrderAndOwnTheirValues) {
   long live = LiveCFObjectCount();
-  CFStringRef a = Str("a");
-  CFStringRef b = Str("b");
+  CFStringRef a = NewCFString("a");
+  CFStringRef b = NewCFString("b");
   const void* values[] = {a, b};
   CFArrayRef fixed = CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks);
   CFMutableArrayRef growing = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
@@ -51,13 +51,13 @@ TEST(CFCollections, DictionariesFindEqualKeysAndReplaceValues) {
   CFMutableDictionaryRef d =
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
   EXPECT_EQ(CFGetTypeID(d), CFDictionaryGetTypeID());
-  CFStringRef key = Str("CFBundleName");
-  CFStringRef v1 = Str("One");
-  CFStringRef v2 = Str("Two");
+  CFStringRef key = NewCFString("CFBundleName");
+  CFStringRef v1 = NewCFString("One");
+  CFStringRef v2 = NewCFString("Two");
   CFDictionarySetValue(d, key, v1);
   CFRelease(key);
   // A different object with the same characters is the same key.
-  CFStringRef same = Str("CFBundleName");
+  CFStringRef same = NewCFString("CFBundleName");
   EXPECT_EQ(CFDictionaryGetValue(d, same), v1);
   CFDictionaryAddValue(d, same, v2);  // present: not replaced
   EXPECT_EQ(CFDictionaryGetValue(d, same), v1);
@@ -69,7 +69,7 @@ TEST(CFCollections, DictionariesFindEqualKeysAndReplaceValues) {
   int64_t n = 7;
   CFNumberRef seven = CFNumberCreate(nullptr, kCFNumberSInt64Type, &n);
   CFDictionarySetValue(d, seven, kCFBooleanTrue);
-  CFStringRef other = Str("other");
+  CFStringRef other = NewCFString("other");
   EXPECT_FALSE(CFDictionaryContainsKey(d, other));
   const void* got = nullptr;
   EXPECT_FALSE(CFDictionaryGetValueIfPresent(d, other, &got));
@@ -118,7 +118,7 @@ TEST(CFCollections, RemovingAKeyKeepsTheOthersFindableAndInOrder) {
   long live = LiveCFObjectCount();
   CFMutableDictionaryRef d =
       CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-  CFStringRef keys[] = {Str("a"), Str("b"), Str("c")};
+  CFStringRef keys[] = {NewCFString("a"), NewCFString("b"), NewCFString("c")};
   for (CFStringRef k : keys) CFDictionarySetValue(d, k, k);
   CFDictionaryRemoveValue(d, keys[0]);
   CFDictionaryRemoveValue(d, keys[0]);  // absent: nothing

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Text(const Str255 s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string DateText(const Str255 s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 }  // namespace
 
@@ -31,11 +31,11 @@ TEST(DateTimeStrings, EachDateForm) {
   for (const Case& c : cases) {
     Str255 s;
     DateString(c.seconds, shortDate, s, nullptr);
-    EXPECT_EQ(c.shortForm, Text(s)) << c.seconds;
+    EXPECT_EQ(c.shortForm, DateText(s)) << c.seconds;
     DateString(c.seconds, abbrevDate, s, nullptr);
-    EXPECT_EQ(c.abbrevForm, Text(s)) << c.seconds;
+    EXPECT_EQ(c.abbrevForm, DateText(s)) << c.seconds;
     DateString(c.seconds, longDate, s, nullptr);
-    EXPECT_EQ(c.longForm, Text(s)) << c.seconds;
+    EXPECT_EQ(c.longForm, DateText(s)) << c.seconds;
   }
 }
 
@@ -55,9 +55,9 @@ TEST(DateTimeStrings, TimesOnTheTwelveHourClock) {
   for (const Case& c : cases) {
     Str255 s;
     TimeString(c.seconds, false, s, nullptr);
-    EXPECT_EQ(c.plain, Text(s)) << c.seconds;
+    EXPECT_EQ(c.plain, DateText(s)) << c.seconds;
     TimeString(c.seconds, true, s, nullptr);
-    EXPECT_EQ(c.withSeconds, Text(s)) << c.seconds;
+    EXPECT_EQ(c.withSeconds, DateText(s)) << c.seconds;
   }
   Intl0Separators dots;
   dots.timeSep = '.';
@@ -65,5 +65,5 @@ TEST(DateTimeStrings, TimesOnTheTwelveHourClock) {
   Str255 s;
   TimeString(3880098309u, true, s, nullptr);
   ResetIntl0Separators();
-  EXPECT_EQ("1.05.09 PM", Text(s));
+  EXPECT_EQ("1.05.09 PM", DateText(s));
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-int Compare(const std::u16string& a, const std::u16string& b) {
+int UnicodeCompare(const std::u16string& a, const std::u16string& b) {
   return FastUnicodeCompare(reinterpret_cast<const UniChar*>(a.data()), a.size(),
                             reinterpret_cast<const UniChar*>(b.data()), b.size());
 }
@@ -49,19 +49,19 @@ TEST(HFSPlusUnicodeCompare, FoldingFacts) {
 }
 
 TEST(HFSPlusUnicodeCompare, Order) {
-  EXPECT_EQ(Compare(u"ABC", u"abc"), 0);
-  EXPECT_EQ(Compare(u"abc", u"ab\u200Cc"), 0);
-  EXPECT_EQ(Compare(u"\uFEFF", u""), 0);
-  EXPECT_LT(Compare(u"ab", u"abc"), 0);
-  EXPECT_GT(Compare(u"abd", u"ABC"), 0);
+  EXPECT_EQ(UnicodeCompare(u"ABC", u"abc"), 0);
+  EXPECT_EQ(UnicodeCompare(u"abc", u"ab\u200Cc"), 0);
+  EXPECT_EQ(UnicodeCompare(u"\uFEFF", u""), 0);
+  EXPECT_LT(UnicodeCompare(u"ab", u"abc"), 0);
+  EXPECT_GT(UnicodeCompare(u"abd", u"ABC"), 0);
   // U+0000 sorts after every other character.
-  EXPECT_GT(Compare(std::u16string(1, u'\0'), u"\uFFFD"), 0);
-  EXPECT_LT(Compare(u"a\uFFFE", std::u16string(u"a\0", 2)), 0);
+  EXPECT_GT(UnicodeCompare(std::u16string(1, u'\0'), u"\uFFFD"), 0);
+  EXPECT_LT(UnicodeCompare(u"a\uFFFE", std::u16string(u"a\0", 2)), 0);
   // Decomposed accents sort after the plain letter, before the next one.
-  EXPECT_LT(Compare(u"e", u"e\u0301"), 0);
-  EXPECT_LT(Compare(u"E\u0301", u"f"), 0);
+  EXPECT_LT(UnicodeCompare(u"e", u"e\u0301"), 0);
+  EXPECT_LT(UnicodeCompare(u"E\u0301", u"f"), 0);
   // Unsigned order of the folded units.
-  EXPECT_LT(Compare(u"\u7FFF", u"\u8000"), 0);
+  EXPECT_LT(UnicodeCompare(u"\u7FFF", u"\u8000"), 0);
 }
 
 TEST(UnicodeDecomposition, HFSPlusForms) {

@@ -22,7 +22,7 @@ const void* Get(CFDictionaryRef d, const char* key) {
   return v;
 }
 
-std::string Text(const void* s) {
+std::string StringValue(const void* s) {
   char buf[256];
   if (CFGetTypeID(s) != CFStringGetTypeID() ||
       !CFStringGetCString(static_cast<CFStringRef>(s), buf, sizeof buf, kCFStringEncodingUTF8))
@@ -60,8 +60,8 @@ TEST(PropertyList, ReadsEveryValueKind) {
   ASSERT_EQ(CFGetTypeID(list), CFDictionaryGetTypeID());
   auto d = static_cast<CFDictionaryRef>(list);
   EXPECT_EQ(CFDictionaryGetCount(d), 10);
-  EXPECT_EQ(Text(Get(d, "CFBundleIdentifier")), "com.example.tool");
-  EXPECT_EQ(Text(Get(d, "CFBundleName")), "Disk & Volume \xC3\xA9<raw>");
+  EXPECT_EQ(StringValue(Get(d, "CFBundleIdentifier")), "com.example.tool");
+  EXPECT_EQ(StringValue(Get(d, "CFBundleName")), "Disk & Volume \xC3\xA9<raw>");
   int64_t n = 0;
   ASSERT_TRUE(CFNumberGetValue(static_cast<CFNumberRef>(Get(d, "Count")), kCFNumberSInt64Type, &n));
   EXPECT_EQ(n, -42);
@@ -75,7 +75,7 @@ TEST(PropertyList, ReadsEveryValueKind) {
   auto blob = static_cast<CFDataRef>(Get(d, "Blob"));
   ASSERT_EQ(CFDataGetLength(blob), 4);
   EXPECT_EQ(CFDataGetBytePtr(blob)[3], 0xFF);
-  EXPECT_EQ(Text(Get(d, "Empty")), "");
+  EXPECT_EQ(StringValue(Get(d, "Empty")), "");
   auto array = static_cast<CFArrayRef>(Get(d, "List"));
   ASSERT_EQ(CFArrayGetCount(array), 3);
   EXPECT_EQ(CFGetTypeID(CFArrayGetValueAtIndex(array, 1)), CFDictionaryGetTypeID());

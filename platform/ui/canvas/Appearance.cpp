@@ -26,7 +26,7 @@ bool gRegistered = false;
 UInt32 gSounds = 0;
 long gLiveStates = 0;
 
-GrafPort* Cur() {
+GrafPort* ThemePort() {
   GrafPtr p;
   GetPort(&p);
   return p;
@@ -80,7 +80,7 @@ RGBColor ForDevice(RGBColor c, SInt16 depth, Boolean color) {
 bool Active(ThemeDrawState s) { return s == kThemeStateActive || s == kThemeStatePressed || s == kThemeStateRollover; }
 
 void PaintIn(const rgn::Bands& shape, const RGBColor& c) {
-  painter::Paint(Cur(), shape, painter::Solid(PixelOf(c)), patCopy);
+  painter::Paint(ThemePort(), shape, painter::Solid(PixelOf(c)), patCopy);
 }
 
 rgn::Bands Outset(const Rect& r, SInt32 by) {
@@ -93,7 +93,7 @@ rgn::Bands Ring(const Rect& r, SInt32 outer, SInt32 inner) {
 
 void LogFrame(DrawLogKind kind, const char* call, const Rect& r, SInt32 value, const RGBColor& c) {
   DrawLogEntry e{kind, call, ""};
-  e.port = Cur();
+  e.port = ThemePort();
   e.rect = r;
   e.value = value;
   e.color = c;
@@ -117,7 +117,7 @@ std::u32string StringOf(CFStringRef s) {
 
 // The face a theme font draws in (Style only: the model measures by face).
 Style FaceOf(ThemeFontID id) {
-  if (id == kThemeCurrentPortFont) return Cur()->txFace;
+  if (id == kThemeCurrentPortFont) return ThemePort()->txFace;
   Style style = normal;
   SInt16 size = 0;
   Str255 name;
@@ -236,9 +236,9 @@ OSStatus GetThemeFont(ThemeFontID fontID, ScriptCode, Str255 outFontName, SInt16
     case kThemeViewsFont: case kThemeLabelFont: family = applicationFont; size = 10; break;
     case kThemeApplicationFont: family = applicationFont; break;
     case kThemeCurrentPortFont:
-      family = Cur()->txFont;
-      size = Cur()->txSize;
-      style = Cur()->txFace;
+      family = ThemePort()->txFont;
+      size = ThemePort()->txSize;
+      style = ThemePort()->txFace;
       break;
     default: return paramErr;
   }
@@ -257,7 +257,7 @@ OSStatus GetThemeMetric(ThemeMetric metric, SInt32* value) {
 
 OSStatus GetThemeDrawingState(ThemeDrawingState* outState) {
   if (!outState) return paramErr;
-  GrafPort* p = Cur();
+  GrafPort* p = ThemePort();
   auto* s = new OpaqueThemeDrawingState;
   GetPenState(&s->state.pen);
   s->state.fg = p->rgbFgColor;
@@ -332,7 +332,7 @@ OSStatus DrawThemeFocusRect(const Rect* inRect, Boolean inHasFocus) {
   if (inHasFocus) {
     PaintIn(ring, kFocusRGB);
   } else {
-    painter::Paint(Cur(), ring, painter::Background(Cur()), patCopy);
+    painter::Paint(ThemePort(), ring, painter::Background(ThemePort()), patCopy);
   }
   LogFrame(DrawLogKind::kFocusRing, "DrawThemeFocusRect", *inRect, inHasFocus ? 1 : 0, kFocusRGB);
   return noErr;
@@ -400,7 +400,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
       rgn::Bands inside = rgn::Inset(box, 1, 1);
       PaintIn(rgn::Combine(box, inside, rgn::Op::kDiff), frame);
       // The inside from the background: a mark drawn before goes.
-      painter::Paint(Cur(), inside, painter::Background(Cur()), patCopy);
+      painter::Paint(ThemePort(), inside, painter::Background(ThemePort()), patCopy);
       if (inNewInfo->value == kThemeButtonOn) {
         PaintIn(rgn::Inset(box, 3, 3), frame);
       } else if (inNewInfo->value == kThemeButtonMixed) {
@@ -462,7 +462,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
     }
   }
   DrawLogEntry e{DrawLogKind::kButton, "DrawThemeButton", ""};
-  e.port = Cur();
+  e.port = ThemePort();
   e.rect = r;
   e.value = inKind;
   e.extra = SInt32(state);
@@ -480,7 +480,7 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
 OSStatus DrawThemeTextBox(CFStringRef inString, ThemeFontID inFontID, ThemeDrawState inState, Boolean inWrapToWidth,
                           const Rect* inBoundingBox, SInt16 inJust, void*) {
   if (!inString || !inBoundingBox) return paramErr;
-  GrafPort* p = Cur();
+  GrafPort* p = ThemePort();
   const Rect& box = *inBoundingBox;
   Style face = FaceOf(inFontID);
   std::u32string text = StringOf(inString);

@@ -17,7 +17,7 @@ std::map<const Cursor*, SInt16>& Loaded() {
   return loaded;
 }
 
-void Log(SInt32 value, const char* call) {
+void LogCursor(SInt32 value, const char* call) {
   DrawLogEntry e{DrawLogKind::kCursor, call, ""};
   e.value = value;
   LogDraw(std::move(e));
@@ -28,7 +28,7 @@ void SetCursor(const Cursor* crsr) {
   gShown = crsr;
   gTheme = -1;
   ++gChanges;
-  Log(ShownCursorResourceID(), "SetCursor");
+  LogCursor(ShownCursorResourceID(), "SetCursor");
 }
 
 void InitCursor() { SetCursor(nullptr); }
@@ -54,5 +54,5 @@ void SetShownThemeCursor(UInt32 themeCursor) {
   gShown = nullptr;
   gTheme = SInt32(themeCursor);
   ++gChanges;
-  Log(gTheme, "SetThemeCursor");
+  LogCursor(gTheme, "SetThemeCursor");
 }

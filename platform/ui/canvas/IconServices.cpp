@@ -229,8 +229,8 @@ void Blit(const BitImage& image, const BitImage& mask, Point at, IconTransformTy
   PutMarker(c, area, SInt32(at.h) - ox, SInt32(at.v) - oy, SInt32(at.h) - ox + w, SInt32(at.v) - oy + h, marker);
 }
 
-void Log(const char* call, const std::string& text, const Rect& r, IconAlignmentType align,
-         IconTransformType transform) {
+void LogIcon(const char* call, const std::string& text, const Rect& r, IconAlignmentType align,
+             IconTransformType transform) {
   DrawLogEntry e{DrawLogKind::kIcon, call, text};
   GetPort(&e.port);
   e.rect = r;
@@ -394,7 +394,7 @@ OSErr PlotIconRef(const Rect* theRect, IconAlignmentType align, IconTransformTyp
   if (!theRect) return paramErr;
   if (!IsValidIconRef(theIconRef)) return invalidIconRefErr;
   PlotImages(theIconRef->images, *theRect, align, transform, MarkerOfType(theIconRef->type));
-  Log("PlotIconRef", TypeText(theIconRef->type), *theRect, align, transform);
+  LogIcon("PlotIconRef", TypeText(theIconRef->type), *theRect, align, transform);
   return noErr;
 }
 
@@ -417,7 +417,7 @@ OSErr PlotIconSuite(const Rect* theRect, IconAlignmentType align, IconTransformT
   auto it = Suites().find(theIconSuite);
   if (!theRect || it == Suites().end()) return paramErr;
   PlotImages(it->second, *theRect, align, transform, kIconMarker);
-  Log("PlotIconSuite", "suite", *theRect, align, transform);
+  LogIcon("PlotIconSuite", "suite", *theRect, align, transform);
   return noErr;
 }
 
@@ -434,7 +434,7 @@ OSErr PlotIconID(const Rect* theRect, IconAlignmentType align, IconTransformType
   IconImages images = LoadImages(theResID);
   if (!images.hasLarge && !images.hasSmall) return resNotFound;
   PlotImages(images, *theRect, align, transform, MarkerOfID(theResID));
-  Log("PlotIconID", std::to_string(theResID), *theRect, align, transform);
+  LogIcon("PlotIconID", std::to_string(theResID), *theRect, align, transform);
   return noErr;
 }
 
@@ -455,7 +455,7 @@ void PlotCIcon(const Rect* theRect, CIconHandle theIcon) {
   Point at{theRect->top, theRect->left};
   // Drawn from the mask, through the 1-bit image when the icon has one.
   Blit(c.bitmap, c.mask, at, kTransformNone, c.bitmap.Empty(), kIconMarker);
-  Log("PlotCIcon", "cicn", *theRect, kAlignNone, kTransformNone);
+  LogIcon("PlotCIcon", "cicn", *theRect, kAlignNone, kTransformNone);
 }
 
 void DisposeCIcon(CIconHandle theIcon) {

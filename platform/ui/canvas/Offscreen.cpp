@@ -7,17 +7,17 @@
 #include "platform/ui/canvas/Regions.h"
 
 namespace {
-constexpr UInt32 kWhite = 0xFFFFFF;
+constexpr UInt32 kWhitePixel = 0xFFFFFF;
 
 bool KnownDepth(SInt16 d) { return d == 0 || d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32; }
 
 UInt32 Combine(SInt16 mode, UInt32 s, UInt32 d, UInt32 bg) {
-  if (mode & 4) s ^= kWhite;
+  if (mode & 4) s ^= kWhitePixel;
   switch (mode & 3) {
     case srcCopy: return s;
-    case srcOr: return s != kWhite ? s : d;
-    case srcXor: return d ^ (s ^ kWhite);
-    default: return s != kWhite ? bg : d;  // srcBic
+    case srcOr: return s != kWhitePixel ? s : d;
+    case srcXor: return d ^ (s ^ kWhitePixel);
+    default: return s != kWhitePixel ? bg : d;  // srcBic
   }
 }
 
@@ -113,7 +113,7 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
   SInt32 dl = SInt32(dstRect->left) - dox, dt = SInt32(dstRect->top) - doy;
   // Read the source first: it may be the destination.
   auto srcPixel = [&](SInt32 x, SInt32 y) -> UInt32 {
-    if (x < 0 || y < 0 || x >= src->canvas.width || y >= src->canvas.height) return kWhite;
+    if (x < 0 || y < 0 || x >= src->canvas.width || y >= src->canvas.height) return kWhitePixel;
     return src->canvas.pixels[size_t(y) * size_t(src->canvas.width) + size_t(x)];
   };
   std::vector<std::pair<size_t, UInt32>> writes;

@@ -9,7 +9,7 @@
 namespace {
 SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
-GrafPort* Cur() {
+GrafPort* ShapePort() {
   GrafPtr p;
   GetPort(&p);
   return p;
@@ -18,22 +18,22 @@ GrafPort* Cur() {
 painter::Source PenSource(GrafPort* p) { return painter::FromPattern(p->pnPat, p->rgbFgColor, p->rgbBkColor); }
 
 void PenDraw(const rgn::Bands& shape) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   painter::Paint(p, shape, PenSource(p), p->pnMode);
 }
 
 void EraseShape(const rgn::Bands& shape) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   painter::Paint(p, shape, painter::Background(p), patCopy);
 }
 
 void InvertShape(const rgn::Bands& shape) {
-  painter::Paint(Cur(), shape, painter::Solid(0), painter::kInvertMode);
+  painter::Paint(ShapePort(), shape, painter::Solid(0), painter::kInvertMode);
 }
 
 void FillShape(const rgn::Bands& shape, const Pattern* pat) {
   if (!pat) return;
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   painter::Paint(p, shape, painter::FromPattern(*pat, p->rgbFgColor, p->rgbBkColor), patCopy);
 }
 
@@ -41,7 +41,7 @@ rgn::Bands Bands(const Rect* r) { return r ? painter::RectBands(*r) : rgn::Bands
 
 // The frame of a rectangle: the rectangle less its inside, pen size thick.
 rgn::Bands RectFrame(const Rect* r) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   if (!r || p->pnSize.h <= 0 || p->pnSize.v <= 0) return {};
   rgn::Bands outer = Bands(r);
   rgn::Bands inner = rgn::FromRect(SInt32(r->left) + p->pnSize.h, SInt32(r->top) + p->pnSize.v,
@@ -55,7 +55,7 @@ rgn::Bands RoundRect(const Rect* r, SInt16 ow, SInt16 oh) {
 }
 
 rgn::Bands RoundRectFrame(const Rect* r, SInt16 ow, SInt16 oh) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   if (!r || p->pnSize.h <= 0 || p->pnSize.v <= 0) return {};
   SInt32 w = p->pnSize.h, h = p->pnSize.v;
   rgn::Bands outer = RoundRect(r, ow, oh);
@@ -209,7 +209,7 @@ void EraseOval(const Rect* r) {
 }
 
 void LineTo(SInt16 h, SInt16 v) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   Point from = p->pnLoc;
   p->pnLoc = Point{v, h};
   if (p->canvas.pixels.empty()) return;
@@ -220,12 +220,12 @@ void LineTo(SInt16 h, SInt16 v) {
 }
 
 void Line(SInt16 dh, SInt16 dv) {
-  Point at = Cur()->pnLoc;
+  Point at = ShapePort()->pnLoc;
   LineTo(Clamp16(SInt32(at.h) + dh), Clamp16(SInt32(at.v) + dv));
 }
 
 void FrameRgn(RgnHandle rgn) {
-  GrafPort* p = Cur();
+  GrafPort* p = ShapePort();
   if (p->pnSize.h <= 0 || p->pnSize.v <= 0) return;
   const rgn::Bands& outer = painter::BandsOf(rgn);
   PenDraw(rgn::Combine(outer, rgn::Inset(outer, p->pnSize.h, p->pnSize.v), rgn::Op::kDiff));

@@ -34,13 +34,13 @@ bool SameName(ConstStr255Param a, const char* b) {
   return true;
 }
 
-GrafPort* Cur() {
+GrafPort* TextPort() {
   GrafPtr p;
   GetPort(&p);
   return p;
 }
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 ClampToSInt16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 SInt32 WidthOf(const std::u32string& text, Style face) {
   SInt32 w = 0;
@@ -83,7 +83,7 @@ bool PlanTruncation(const std::vector<SInt32>& widths, SInt32 width, SInt32 elli
 
 // Cuts Mac Roman bytes in place; answers the new length.
 SInt16 TruncateBytes(SInt16 width, UInt8* text, SInt16 length, TruncCode where, bool* cut) {
-  Style face = Cur()->txFace;
+  Style face = TextPort()->txFace;
   std::vector<SInt32> widths;
   for (SInt16 i = 0; i < length; ++i) widths.push_back(fontmodel::AdvanceOf(text_tables::kMacRomanToUnicode[text[i]], face));
   size_t left = 0, right = 0;
@@ -138,18 +138,18 @@ OSStatus FMGetFontFromFontFamilyInstance(FMFontFamily family, Style style, FMFon
 
 void GetFontInfo(FontInfo* info) {
   if (!info) return;
-  SInt16 one = (Cur()->txFace & condense) ? fontmodel::kCondensedAdvance : fontmodel::kAdvance;
+  SInt16 one = (TextPort()->txFace & condense) ? fontmodel::kCondensedAdvance : fontmodel::kAdvance;
   *info = FontInfo{fontmodel::kAscent, fontmodel::kDescent, one, fontmodel::kLeading};
 }
 
-SInt16 CharWidth(SInt16 ch) { return fontmodel::AdvanceOf(text_tables::kMacRomanToUnicode[UInt8(ch)], Cur()->txFace); }
+SInt16 CharWidth(SInt16 ch) { return fontmodel::AdvanceOf(text_tables::kMacRomanToUnicode[UInt8(ch)], TextPort()->txFace); }
 
 SInt16 StringWidth(ConstStr255Param s) { return s ? TextWidth(s + 1, 0, s[0]) : 0; }
 
 SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
   if (!textBuf || firstByte < 0 || byteCount <= 0) return 0;
   const UInt8* p = static_cast<const UInt8*>(textBuf) + firstByte;
-  return Clamp16(WidthOf(DecodeMacRoman(p, size_t(byteCount)), Cur()->txFace));
+  return ClampToSInt16(WidthOf(DecodeMacRoman(p, size_t(byteCount)), TextPort()->txFace));
 }
 
 std::u32string DecodeMacRoman(const UInt8* text, size_t count) {
@@ -176,7 +176,7 @@ std::u32string DecodeUTF16(const UniChar* text, size_t count) {
 }
 
 void DrawCharacters(const std::u32string& text, const char* callName) {
-  GrafPort* p = Cur();
+  GrafPort* p = TextPort();
   Point start = p->pnLoc;
   SInt32 width = WidthOf(text, p->txFace);
   if (callName) {
@@ -188,11 +188,11 @@ void DrawCharacters(const std::u32string& text, const char* callName) {
     e.face = p->txFace;
     e.mode = p->txMode;
     e.color = p->rgbFgColor;
-    e.rect = Rect{Clamp16(start.v - fontmodel::kAscent), start.h, Clamp16(start.v + fontmodel::kDescent),
-                  Clamp16(start.h + width)};
+    e.rect = Rect{ClampToSInt16(start.v - fontmodel::kAscent), start.h, ClampToSInt16(start.v + fontmodel::kDescent),
+                  ClampToSInt16(start.h + width)};
     LogDraw(std::move(e));
   }
-  p->pnLoc.h = Clamp16(start.h + width);
+  p->pnLoc.h = ClampToSInt16(start.h + width);
   if (p->canvas.pixels.empty() || text.empty()) return;
   rgn::Bands box = rgn::FromRect(start.h, SInt32(start.v) - fontmodel::kAscent, SInt32(start.h) + std::max(width, 1),
                                  SInt32(start.v) + fontmodel::kDescent);
@@ -249,7 +249,7 @@ void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
 }
 
 SInt16 UnicodeTextWidth(const UniChar* text, size_t count, Style face) {
-  return Clamp16(WidthOf(DecodeUTF16(text, count), face));
+  return ClampToSInt16(WidthOf(DecodeUTF16(text, count), face));
 }
 
 void DrawUnicodeText(const UniChar* text, size_t count, const char* callName) {
@@ -276,7 +276,7 @@ StyledLineBreakCode StyledLineBreak(Ptr textPtr, SInt32 textLen, SInt32 textStar
   textStart = std::clamp<SInt32>(textStart, 0, std::max<SInt32>(textLen, 0));
   textEnd = std::clamp<SInt32>(textEnd, textStart, std::max<SInt32>(textLen, 0));
   const UInt8* text = reinterpret_cast<const UInt8*>(textPtr);
-  Style face = Cur()->txFace;
+  Style face = TextPort()->txFace;
   bool startsLine = *textOffset != 0;
   SInt64 avail = *textWidth;
   SInt64 used = 0;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr SInt16 kWidth = 320, kHeight = 160;
 constexpr UInt32 kMaxComponent = 65535;
-bool gFrontEnd = false;
+bool gPickerFrontEnd = false;
 WindowRef gWindow = nullptr;
 
 // On the 8 x 16 grid: the fields on rows 2, 4 and 6, the buttons on row 8.
@@ -27,7 +27,7 @@ constexpr Rect kParts[kPickerPartCount] = {
 constexpr Rect kSwatch{32, 16, 112, 88};
 const char* const kLabels[] = {"Red:", "Green:", "Blue:"};
 
-void Draw(const std::string& text, SInt16 h, SInt16 baseline) {
+void DrawTextAt(const std::string& text, SInt16 h, SInt16 baseline) {
   MoveTo(h, baseline);
   DrawText(text.data(), 0, SInt16(std::min<size_t>(text.size(), 255)));
 }
@@ -52,7 +52,7 @@ struct Dialog {
     PenNormal();
     Rect all{0, 0, kHeight, kWidth};
     EraseRect(&all);
-    Draw(prompt, 16, 12);
+    DrawTextAt(prompt, 16, 12);
     Rect top = kSwatch, bottom = kSwatch;
     top.bottom = bottom.top = SInt16((kSwatch.top + kSwatch.bottom) / 2);
     const RGBColor chosen = Color();
@@ -64,9 +64,9 @@ struct Dialog {
     FrameRect(&kSwatch);
     for (int i = 0; i < 3; ++i) {
       const Rect& r = kParts[i];
-      Draw(kLabels[i], 104, SInt16(r.top + 12));
+      DrawTextAt(kLabels[i], 104, SInt16(r.top + 12));
       FrameRect(&r);
-      Draw(std::to_string(values[i]), SInt16(r.left + 4), SInt16(r.top + 12));
+      DrawTextAt(std::to_string(values[i]), SInt16(r.left + 4), SInt16(r.top + 12));
       if (i == focus) {
         Rect ring = r;
         InsetRect(&ring, -2, -2);
@@ -77,7 +77,7 @@ struct Dialog {
       const Rect& r = kParts[b];
       FrameRoundRect(&r, 8, 8);
       const std::string title = b == kPickerOK ? "OK" : "Cancel";
-      Draw(title, SInt16((r.left + r.right - SInt16(title.size() * 8)) / 2), SInt16(r.top + 12));
+      DrawTextAt(title, SInt16((r.left + r.right - SInt16(title.size() * 8)) / 2), SInt16(r.top + 12));
     }
     Rect ring = kParts[kPickerOK];
     InsetRect(&ring, -3, -3);
@@ -120,7 +120,7 @@ struct Dialog {
   }
 };
 
-enum class Answer { None, OK, Cancel };
+enum class PickerAnswer { None, OK, Cancel };
 
 // Other windows' events: the caller's procedure first; an update it leaves
 // is cleared, or the loop would be handed it again at once.
@@ -135,64 +135,64 @@ void PassOn(EventRecord& e, UserEventUPP eventProc) {
   }
 }
 
-Answer Handle(Dialog& d, EventRecord& e, UserEventUPP eventProc) {
+PickerAnswer HandlePickerEvent(Dialog& d, EventRecord& e, UserEventUPP eventProc) {
   switch (e.what) {
     case keyDown:
     case autoKey: {
       const UInt8 ch = UInt8(e.message & charCodeMask);
-      if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) return Answer::Cancel;
-      if (e.modifiers & cmdKey) return Answer::None;
-      if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return Answer::OK;
+      if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) return PickerAnswer::Cancel;
+      if (e.modifiers & cmdKey) return PickerAnswer::None;
+      if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return PickerAnswer::OK;
       if (ch == kTabCharCode) d.Focus(d.focus + ((e.modifiers & shiftKey) ? -1 : 1));
       else if (ch >= '0' && ch <= '9') d.Digit(UInt32(ch - '0'));
       else if (ch == kBackspaceCharCode || ch == kDeleteCharCode) d.Backspace();
       else SysBeep(1);
       d.Redraw();
-      return Answer::None;
+      return PickerAnswer::None;
     }
     case mouseDown: {
       WindowRef w = nullptr;
       const WindowPartCode part = FindWindow(e.where, &w);
       if (w != d.window) {
         SysBeep(1);  // modal: nothing else takes clicks
-        return Answer::None;
+        return PickerAnswer::None;
       }
       if (part == inDrag) {
         const Rect limits = (**GetMainDevice()).gdRect;
         DragWindow(d.window, e.where, &limits);
-        return Answer::None;
+        return PickerAnswer::None;
       }
-      if (part != inContent) return Answer::None;
+      if (part != inContent) return PickerAnswer::None;
       const int hit = d.PartAt(e.where);
       if (hit <= kPickerBlue) {
         d.Focus(hit);
         d.Redraw();
-        return Answer::None;
+        return PickerAnswer::None;
       }
-      if (hit == kPickerPartCount) return Answer::None;
+      if (hit == kPickerPartCount) return PickerAnswer::None;
       // A button answers when the mouse comes up on it.
       while (WaitMouseUp()) {
       }
       Point up = e.where;
       GetGlobalMouse(&up);
-      if (d.PartAt(up) != hit) return Answer::None;
-      return hit == kPickerOK ? Answer::OK : Answer::Cancel;
+      if (d.PartAt(up) != hit) return PickerAnswer::None;
+      return hit == kPickerOK ? PickerAnswer::OK : PickerAnswer::Cancel;
     }
     case updateEvt:
       if (GetWindowFromEventMessage(e.message) == d.window) {
         BeginUpdate(d.window);
         EndUpdate(d.window);
         d.Redraw();
-        return Answer::None;
+        return PickerAnswer::None;
       }
       PassOn(e, eventProc);
-      return Answer::None;
+      return PickerAnswer::None;
     case activateEvt:
       if (GetWindowFromEventMessage(e.message) != d.window) PassOn(e, eventProc);
-      return Answer::None;
+      return PickerAnswer::None;
     default:
       PassOn(e, eventProc);
-      return Answer::None;
+      return PickerAnswer::None;
   }
 }
 
@@ -227,20 +227,20 @@ bool Run(RGBColor* color, const std::string& prompt, bool movable, bool placed, 
   SelectWindow(d.window);
   d.Redraw();
 
-  Answer answer = Answer::None;
-  while (answer == Answer::None) {
+  PickerAnswer answer = PickerAnswer::None;
+  while (answer == PickerAnswer::None) {
     EventRecord e{};
-    if (!WaitNextEvent(everyEvent, &e, gFrontEnd ? 30 : 0, nullptr)) {
-      if (!gFrontEnd) answer = Answer::Cancel;  // nobody to answer
+    if (!WaitNextEvent(everyEvent, &e, gPickerFrontEnd ? 30 : 0, nullptr)) {
+      if (!gPickerFrontEnd) answer = PickerAnswer::Cancel;  // nobody to answer
       continue;
     }
-    answer = Handle(d, e, eventProc);
-    if (!IsValidWindowPtr(d.window)) answer = Answer::Cancel;  // closed under us
+    answer = HandlePickerEvent(d, e, eventProc);
+    if (!IsValidWindowPtr(d.window)) answer = PickerAnswer::Cancel;  // closed under us
   }
-  if (answer == Answer::OK) *color = d.Color();
+  if (answer == PickerAnswer::OK) *color = d.Color();
   if (IsValidWindowPtr(d.window)) DisposeWindow(d.window);
   gWindow = nullptr;
-  return answer == Answer::OK;
+  return answer == PickerAnswer::OK;
 }
 
 }  // namespace
@@ -272,7 +272,7 @@ Boolean GetColor(Point where, ConstStr255Param prompt, const RGBColor* inColor, 
   return ok;
 }
 
-void SetColorPickerFrontEnd(bool present) { gFrontEnd = present; }
+void SetColorPickerFrontEnd(bool present) { gPickerFrontEnd = present; }
 
 Rect ColorPickerPartRect(ColorPickerPart part) {
   return part < kPickerPartCount ? kParts[part] : Rect{0, 0, 0, 0};

@@ -91,7 +91,7 @@ const KindOf* LookUpKind(SInt16 procID) {
 }
 
 // One scroll-bar cell: arrows and thumb are 16 pixels along the bar.
-constexpr SInt32 kBarCell = 16;
+constexpr SInt32 kBarCellLength = 16;
 
 }  // namespace
 
@@ -122,15 +122,15 @@ struct OpaqueControlRef {
 
 namespace {
 
-std::vector<std::unique_ptr<OpaqueControlRef>>& All() {
+std::vector<std::unique_ptr<OpaqueControlRef>>& AllControls() {
   static auto* controls = new std::vector<std::unique_ptr<OpaqueControlRef>>();
   return *controls;
 }
 
 // Alive and its window too; a control whose window went is dropped here.
-OpaqueControlRef* Live(ControlRef c) {
+OpaqueControlRef* LiveControl(ControlRef c) {
   if (!c) return nullptr;
-  auto& all = All();
+  auto& all = AllControls();
   auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == c; });
   if (it == all.end()) return nullptr;
   if (GetWindowFromEventMessage(c->window) != c->owner) {
@@ -143,7 +143,7 @@ OpaqueControlRef* Live(ControlRef c) {
 
 // Drops the controls of windows that are gone.
 void Sweep() {
-  auto& all = All();
+  auto& all = AllControls();
   all.erase(std::remove_if(all.begin(), all.end(),
                            [](const auto& c) {
                              if (GetWindowFromEventMessage(c->window) == c->owner) return false;
@@ -160,7 +160,7 @@ void PinValue(ControlRef c) {
   c->value = std::clamp(c->value, c->minimum, c->maximum);
 }
 
-std::vector<UniChar> FromPascal(ConstStr255Param s) {
+std::vector<UniChar> TitleFromPascal(ConstStr255Param s) {
   std::vector<UniChar> out;
   if (!s) return out;
   for (int i = 1; i <= s[0]; ++i) out.push_back(UniChar(kMacRomanToUnicode[s[i]]));
@@ -188,7 +188,7 @@ class WindowPortScope {
   GrafPtr saved_ = nullptr;
 };
 
-bool Vertical(const Rect& r) { return (r.bottom - r.top) > (r.right - r.left); }
+bool IsVerticalBar(const Rect& r) { return (r.bottom - r.top) > (r.right - r.left); }
 
 struct BarParts {
   Rect up, down, pageUp, pageDown, thumb;
@@ -198,12 +198,12 @@ struct BarParts {
 // between them at the value's place, the pages either side of it.
 BarParts PartsOfBar(ControlRef c) {
   const Rect& b = c->bounds;
-  const bool vertical = Vertical(b);
+  const bool vertical = IsVerticalBar(b);
   const SInt32 start = vertical ? b.top : b.left;
   const SInt32 end = vertical ? b.bottom : b.right;
-  const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
+  const SInt32 arrow = std::min<SInt32>(kBarCellLength, (end - start) / 2);
   const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
-  const SInt32 thumbLength = std::min<SInt32>(kBarCell, trackEnd - trackStart);
+  const SInt32 thumbLength = std::min<SInt32>(kBarCellLength, trackEnd - trackStart);
   const SInt32 travel = trackEnd - trackStart - thumbLength;
   const SInt64 range = SInt64(c->maximum) - c->minimum;
   SInt32 thumbAt = trackStart;
@@ -225,12 +225,12 @@ BarParts PartsOfBar(ControlRef c) {
 // The value for the thumb's leading edge at `along` pixels into the bar.
 SInt32 ValueAtThumb(ControlRef c, SInt32 thumbStart) {
   const Rect& b = c->bounds;
-  const bool vertical = Vertical(b);
+  const bool vertical = IsVerticalBar(b);
   const SInt32 start = vertical ? b.top : b.left;
   const SInt32 end = vertical ? b.bottom : b.right;
-  const SInt32 arrow = std::min<SInt32>(kBarCell, (end - start) / 2);
+  const SInt32 arrow = std::min<SInt32>(kBarCellLength, (end - start) / 2);
   const SInt32 trackStart = start + arrow, trackEnd = end - arrow;
-  const SInt32 travel = trackEnd - trackStart - std::min<SInt32>(kBarCell, trackEnd - trackStart);
+  const SInt32 travel = trackEnd - trackStart - std::min<SInt32>(kBarCellLength, trackEnd - trackStart);
   if (travel <= 0) return c->value;
   const SInt64 range = SInt64(c->maximum) - c->minimum;
   const SInt64 at = std::clamp<SInt64>(thumbStart - trackStart, 0, travel);
@@ -300,7 +300,7 @@ void DrawScrollBar(ControlRef c) {
   const BarParts parts = PartsOfBar(c);
   EraseRect(&c->bounds);
   FrameRect(&c->bounds);
-  const bool vertical = Vertical(c->bounds);
+  const bool vertical = IsVerticalBar(c->bounds);
   const ThemeButtonDrawInfo up{StateOf(c, kControlUpButtonPart), kThemeButtonOff, kThemeAdornmentNone};
   const ThemeButtonDrawInfo down{StateOf(c, kControlDownButtonPart), kThemeButtonOff, kThemeAdornmentNone};
   DrawThemeButton(&parts.up, kThemeArrowButton, &up, nullptr, nullptr, nullptr, 0);
@@ -312,7 +312,7 @@ void DrawScrollBar(ControlRef c) {
   if (!EmptyRect(&parts.thumb)) PaintRect(&parts.thumb);
 }
 
-void DrawOne(ControlRef c) {
+void DrawOneControl(ControlRef c) {
   if (!c->visible) return;
   WindowPortScope scope(c->owner);
   switch (c->kind.kind) {
@@ -435,16 +435,16 @@ void Invalidate(ControlRef c) {
   InvalWindowRect(c->owner, &r);
 }
 
-void Redraw(ControlRef c) {
+void RedrawControl(ControlRef c) {
   if (!c->visible) return;
-  DrawOne(c);
+  DrawOneControl(c);
   if (c->focused) {
     WindowPortScope scope(c->owner);
     DrawFocus(c);
   }
 }
 
-ControlRef Make(WindowRef window, const Rect* bounds, const std::vector<UniChar>& title, bool visible, SInt32 value,
+ControlRef MakeControl(WindowRef window, const Rect* bounds, const std::vector<UniChar>& title, bool visible, SInt32 value,
                 SInt32 minimum, SInt32 maximum, SInt16 procID, SInt32 refCon) {
   if (!IsValidWindowPtr(window) || !bounds) return nullptr;
   const KindOf* kind = LookUpKind(procID);
@@ -465,17 +465,17 @@ ControlRef Make(WindowRef window, const Rect* bounds, const std::vector<UniChar>
   c->refCon = refCon;
   c->target = NewEventTarget(GetWindowEventTarget(window));
   ControlRef out = c.get();
-  All().push_back(std::move(c));
-  Redraw(out);
+  AllControls().push_back(std::move(c));
+  RedrawControl(out);
   return out;
 }
 
 ControlRef MakeCF(WindowRef window, const Rect* bounds, CFStringRef title, SInt32 value, SInt32 minimum, SInt32 maximum,
                   SInt16 procID) {
-  return Make(window, bounds, FromCF(title), true, value, minimum, maximum, procID, 0);
+  return MakeControl(window, bounds, FromCF(title), true, value, minimum, maximum, procID, 0);
 }
 
-OSStatus Answer(ControlRef c, ControlRef* out) {
+OSStatus AnswerControl(ControlRef c, ControlRef* out) {
   if (out) *out = c;
   return c ? noErr : paramErr;
 }
@@ -488,7 +488,7 @@ Point LocalMouse() {
 }
 
 void CallAction(ControlRef c, ControlActionUPP action, ControlPartCode part) {
-  if (action && Live(c)) action(c, part);
+  if (action && LiveControl(c)) action(c, part);
 }
 
 void SendHit(ControlRef c, ControlPartCode part) {
@@ -505,7 +505,7 @@ void SendHit(ControlRef c, ControlPartCode part) {
 void SetHilite(ControlRef c, ControlPartCode part) {
   if (c->hilite == UInt8(part)) return;
   c->hilite = UInt8(part);
-  Redraw(c);
+  RedrawControl(c);
 }
 
 // Buttons and arrows: pressed while the mouse is over the part, the action
@@ -516,7 +516,7 @@ ControlPartCode TrackPart(ControlRef c, ControlPartCode part, ControlActionUPP a
   CallAction(c, action, part);
   Point p = LocalMouse();
   while (WaitMouseUp()) {
-    if (!Live(c)) return kControlNoPart;
+    if (!LiveControl(c)) return kControlNoPart;
     p = LocalMouse();
     const bool over = PartAt(c, p) == part || (c->hilite == part && PtInRect(p, &c->bounds) &&
                                                (part == kControlPageUpPart || part == kControlPageDownPart) &&
@@ -524,7 +524,7 @@ ControlPartCode TrackPart(ControlRef c, ControlPartCode part, ControlActionUPP a
     SetHilite(c, over ? part : 0);
     if (over) CallAction(c, action, part);
   }
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   p = LocalMouse();
   SetHilite(c, 0);
   if (PartAt(c, p) != part) return kControlNoPart;
@@ -533,7 +533,7 @@ ControlPartCode TrackPart(ControlRef c, ControlPartCode part, ControlActionUPP a
 
 ControlPartCode TrackThumb(ControlRef c, Point start, ControlActionUPP action) {
   const BarParts parts = PartsOfBar(c);
-  const bool vertical = Vertical(c->bounds);
+  const bool vertical = IsVerticalBar(c->bounds);
   const SInt32 grab = vertical ? start.v - parts.thumb.top : start.h - parts.thumb.left;
   const SInt32 original = c->value;
   SetHilite(c, kControlIndicatorPart);
@@ -545,20 +545,20 @@ ControlPartCode TrackThumb(ControlRef c, Point start, ControlActionUPP action) {
     value = near ? ValueAtThumb(c, (vertical ? p.v : p.h) - grab) : original;
     if (c->kind.live && value != c->value) {
       c->value = value;
-      Redraw(c);
+      RedrawControl(c);
       CallAction(c, action, kControlIndicatorPart);
     }
   };
   while (WaitMouseUp()) {
-    if (!Live(c)) return kControlNoPart;
+    if (!LiveControl(c)) return kControlNoPart;
     follow(LocalMouse());
   }
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   follow(LocalMouse());
-  if (!Live(c)) return kControlNoPart;  // the action may dispose of it
+  if (!LiveControl(c)) return kControlNoPart;  // the action may dispose of it
   c->hilite = 0;
   c->value = value;
-  Redraw(c);
+  RedrawControl(c);
   return kControlIndicatorPart;
 }
 
@@ -569,13 +569,13 @@ ControlPartCode TrackPopup(ControlRef c) {
   SetHilite(c, kControlMenuPart);
   const MenuItemIndex current = MenuItemIndex(std::clamp<SInt32>(c->value, 1, std::max<SInt32>(1, CountMenuItems(c->menu))));
   const SInt32 choice = PopUpMenuSelect(c->menu, global.v, global.h, current);
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   SetHilite(c, 0);
   const SInt32 item = choice & 0xFFFF;
   if ((choice >> 16) != GetMenuID(c->menu) || item == 0) return kControlNoPart;
   c->value = item;
   PinValue(c);
-  Redraw(c);
+  RedrawControl(c);
   return kControlMenuPart;
 }
 
@@ -589,11 +589,11 @@ ControlRef NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstStr25
   // Pop-up menus keep their menu ID in the minimum and the title width in
   // the maximum (the value the chosen item, from 1).
   if (LookUpKind(procID) && LookUpKind(procID)->kind == Kind::kPopup) {
-    ControlRef c = Make(owningWindow, boundsRect, FromPascal(controlTitle), visible, 1, 1, 1, procID, controlReference);
+    ControlRef c = MakeControl(owningWindow, boundsRect, TitleFromPascal(controlTitle), visible, 1, 1, 1, procID, controlReference);
     if (c) SetControlPopupMenuHandle(c, GetMenuHandle(minimumValue));
     return c;
   }
-  return Make(owningWindow, boundsRect, FromPascal(controlTitle), visible, initialValue, minimumValue, maximumValue,
+  return MakeControl(owningWindow, boundsRect, TitleFromPascal(controlTitle), visible, initialValue, minimumValue, maximumValue,
               procID, controlReference);
 }
 
@@ -616,19 +616,19 @@ ControlRef GetNewControl(SInt16 resourceID, WindowRef owningWindow) {
 }
 
 OSStatus CreatePushButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, title, 0, 0, 1, kControlPushButtonProc), outControl);
+  return AnswerControl(MakeCF(window, boundsRect, title, 0, 0, 1, kControlPushButtonProc), outControl);
 }
 
 OSStatus CreateCheckBoxControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
                                Boolean autoToggle, ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, title, initialValue, 0, 2,
+  return AnswerControl(MakeCF(window, boundsRect, title, initialValue, 0, 2,
                        autoToggle ? kControlCheckBoxAutoToggleProc : kControlCheckBoxProc),
                 outControl);
 }
 
 OSStatus CreateRadioButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt32 initialValue,
                                   Boolean autoToggle, ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, title, initialValue, 0, 2,
+  return AnswerControl(MakeCF(window, boundsRect, title, initialValue, 0, 2,
                        autoToggle ? kControlRadioButtonAutoToggleProc : kControlRadioButtonProc),
                 outControl);
 }
@@ -642,23 +642,23 @@ OSStatus CreateScrollBarControl(WindowRef window, const Rect* boundsRect, SInt32
     c->viewSize = viewSize;
     c->action = liveTrackingProc;
   }
-  return Answer(c, outControl);
+  return AnswerControl(c, outControl);
 }
 
 OSStatus CreatePopupButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, SInt16 menuID, Boolean,
                                   SInt16, SInt16, Style, ControlRef* outControl) {
   ControlRef c = MakeCF(window, boundsRect, title, 1, 1, 1, kControlPopupButtonProc);
   if (c) SetControlPopupMenuHandle(c, GetMenuHandle(menuID));
-  return Answer(c, outControl);
+  return AnswerControl(c, outControl);
 }
 
 OSStatus CreateStaticTextControl(WindowRef window, const Rect* boundsRect, CFStringRef text, const void*,
                                  ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, text, 0, 0, 0, kControlStaticTextProc), outControl);
+  return AnswerControl(MakeCF(window, boundsRect, text, 0, 0, 0, kControlStaticTextProc), outControl);
 }
 
 OSStatus CreateSeparatorControl(WindowRef window, const Rect* boundsRect, ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, nullptr, 0, 0, 0, kControlSeparatorLineProc), outControl);
+  return AnswerControl(MakeCF(window, boundsRect, nullptr, 0, 0, 0, kControlSeparatorLineProc), outControl);
 }
 
 OSStatus CreateProgressBarControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum,
@@ -666,27 +666,27 @@ OSStatus CreateProgressBarControl(WindowRef window, const Rect* boundsRect, SInt
   ControlRef c = MakeCF(window, boundsRect, nullptr, value, minimum, maximum, kControlProgressBarProc);
   if (c && indeterminate) {
     c->indeterminate = true;
-    Redraw(c);
+    RedrawControl(c);
   }
-  return Answer(c, outControl);
+  return AnswerControl(c, outControl);
 }
 
 OSStatus CreateDisclosureTriangleControl(WindowRef window, const Rect* boundsRect, UInt16, CFStringRef title,
                                          SInt32 initialValue, Boolean drawTitle, Boolean autoToggles,
                                          ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, drawTitle ? title : nullptr, initialValue, 0, 1,
+  return AnswerControl(MakeCF(window, boundsRect, drawTitle ? title : nullptr, initialValue, 0, 1,
                        autoToggles ? kControlTriangleAutoToggleProc : kControlTriangleProc),
                 outControl);
 }
 
 OSStatus CreateLittleArrowsControl(WindowRef window, const Rect* boundsRect, SInt32 value, SInt32 minimum,
                                    SInt32 maximum, SInt32, ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, nullptr, value, minimum, maximum, kControlLittleArrowsProc), outControl);
+  return AnswerControl(MakeCF(window, boundsRect, nullptr, value, minimum, maximum, kControlLittleArrowsProc), outControl);
 }
 
 OSStatus CreateGroupBoxControl(WindowRef window, const Rect* boundsRect, CFStringRef title, Boolean,
                                ControlRef* outControl) {
-  return Answer(MakeCF(window, boundsRect, title, 0, 0, 0, kControlGroupBoxTextTitleProc), outControl);
+  return AnswerControl(MakeCF(window, boundsRect, title, 0, 0, 0, kControlGroupBoxTextTitleProc), outControl);
 }
 
 OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFStringRef title, UInt16, UInt16,
@@ -695,7 +695,7 @@ OSStatus CreateBevelButtonControl(WindowRef window, const Rect* boundsRect, CFSt
   ControlRef c = MakeCF(window, boundsRect, title, 0, 0, 1, kControlBevelButtonNormalBevelProc);
   if (c && info) SetControlData(c, kControlEntireControl, kControlBevelButtonContentTag, sizeof(*info), info);
   if (c && menuID) c->menu = GetMenuHandle(menuID);
-  return Answer(c, outControl);
+  return AnswerControl(c, outControl);
 }
 
 OSStatus CreateIconControl(WindowRef window, const Rect* boundsRect, const ControlButtonContentInfo* icon,
@@ -707,57 +707,57 @@ OSStatus CreateIconControl(WindowRef window, const Rect* boundsRect, const Contr
   if (c && icon->u.iconRef && AcquireIconRef(icon->u.iconRef) == noErr) {
     c->content = *icon;
     c->contentIconHeld = true;
-    Redraw(c);
+    RedrawControl(c);
   }
-  return Answer(c, outControl);
+  return AnswerControl(c, outControl);
 }
 
 void DisposeControl(ControlRef theControl) {
-  if (!Live(theControl)) return;
+  if (!LiveControl(theControl)) return;
   if (theControl->visible) Invalidate(theControl);
   if (theControl->target) DisposeEventTarget(theControl->target);
   if (theControl->contentIconHeld) ReleaseIconRef(theControl->content.u.iconRef);
-  auto& all = All();
+  auto& all = AllControls();
   all.erase(std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == theControl; }));
 }
 
 void KillControls(WindowRef theWindow) {
   std::vector<ControlRef> mine;
-  for (auto& c : All()) {
+  for (auto& c : AllControls()) {
     if (c->owner == theWindow) mine.push_back(c.get());
   }
   for (ControlRef c : mine) DisposeControl(c);
 }
 
-Boolean IsValidControlHandle(ControlRef theControl) { return Live(theControl) != nullptr; }
+Boolean IsValidControlHandle(ControlRef theControl) { return LiveControl(theControl) != nullptr; }
 
 // ---- values --------------------------------------------------------------------
 
-SInt32 GetControl32BitValue(ControlRef c) { return Live(c) ? c->value : 0; }
-SInt32 GetControl32BitMinimum(ControlRef c) { return Live(c) ? c->minimum : 0; }
-SInt32 GetControl32BitMaximum(ControlRef c) { return Live(c) ? c->maximum : 0; }
+SInt32 GetControl32BitValue(ControlRef c) { return LiveControl(c) ? c->value : 0; }
+SInt32 GetControl32BitMinimum(ControlRef c) { return LiveControl(c) ? c->minimum : 0; }
+SInt32 GetControl32BitMaximum(ControlRef c) { return LiveControl(c) ? c->maximum : 0; }
 
 void SetControl32BitValue(ControlRef c, SInt32 v) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   const SInt32 before = c->value;
   c->value = v;
   PinValue(c);
-  if (c->value != before) Redraw(c);
+  if (c->value != before) RedrawControl(c);
 }
 
 void SetControl32BitMinimum(ControlRef c, SInt32 v) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   c->minimum = v;
   if (c->maximum < v) c->maximum = v;
   PinValue(c);
-  Redraw(c);
+  RedrawControl(c);
 }
 
 void SetControl32BitMaximum(ControlRef c, SInt32 v) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   c->maximum = std::max(v, c->minimum);
   PinValue(c);
-  Redraw(c);
+  RedrawControl(c);
 }
 
 SInt16 GetControlValue(ControlRef c) { return Pin16(GetControl32BitValue(c)); }
@@ -766,23 +766,23 @@ SInt16 GetControlMinimum(ControlRef c) { return Pin16(GetControl32BitMinimum(c))
 void SetControlMinimum(ControlRef c, SInt16 v) { SetControl32BitMinimum(c, v); }
 SInt16 GetControlMaximum(ControlRef c) { return Pin16(GetControl32BitMaximum(c)); }
 void SetControlMaximum(ControlRef c, SInt16 v) { SetControl32BitMaximum(c, v); }
-SInt32 GetControlViewSize(ControlRef c) { return Live(c) ? c->viewSize : 0; }
+SInt32 GetControlViewSize(ControlRef c) { return LiveControl(c) ? c->viewSize : 0; }
 void SetControlViewSize(ControlRef c, SInt32 v) {
-  if (Live(c)) c->viewSize = std::max<SInt32>(0, v);
+  if (LiveControl(c)) c->viewSize = std::max<SInt32>(0, v);
 }
 
 // ---- titles --------------------------------------------------------------------
 
 void SetControlTitle(ControlRef c, ConstStr255Param title) {
-  if (!Live(c)) return;
-  c->title = FromPascal(title);
-  Redraw(c);
+  if (!LiveControl(c)) return;
+  c->title = TitleFromPascal(title);
+  RedrawControl(c);
 }
 
 void GetControlTitle(ControlRef c, Str255 title) {
   if (!title) return;
   title[0] = 0;
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   size_t n = 0;
   for (UniChar u : c->title) {
     if (n == 255) break;
@@ -799,17 +799,17 @@ void GetControlTitle(ControlRef c, Str255 title) {
 }
 
 OSStatus SetControlTitleWithCFString(ControlRef c, CFStringRef s) {
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   if (!s) return paramErr;
   c->title = FromCF(s);
-  Redraw(c);
+  RedrawControl(c);
   return noErr;
 }
 
 OSStatus CopyControlTitleAsCFString(ControlRef c, CFStringRef* out) {
   if (!out) return paramErr;
   *out = nullptr;
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   *out = CFStringCreateWithCharacters(nullptr, c->title.data(), CFIndex(c->title.size()));
   return noErr;
 }
@@ -817,85 +817,85 @@ OSStatus CopyControlTitleAsCFString(ControlRef c, CFStringRef* out) {
 // ---- state ---------------------------------------------------------------------
 
 void HiliteControl(ControlRef c, ControlPartCode state) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   if (state == kControlInactivePart) {
     DeactivateControl(c);
     return;
   }
   c->active = true;
   c->hilite = UInt8(std::clamp<SInt16>(state, 0, 253));
-  Redraw(c);
+  RedrawControl(c);
 }
 
 UInt16 GetControlHilite(ControlRef c) {
-  if (!Live(c)) return 0;
+  if (!LiveControl(c)) return 0;
   if (!c->active) return kControlInactivePart;
   return c->hilite;
 }
 
 OSErr ActivateControl(ControlRef c) {
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   if (!c->active) {
     c->active = true;
-    Redraw(c);
+    RedrawControl(c);
   }
   return noErr;
 }
 
 OSErr DeactivateControl(ControlRef c) {
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   c->hilite = 0;
   if (c->active) {
     c->active = false;
-    Redraw(c);
+    RedrawControl(c);
   }
   return noErr;
 }
 
-Boolean IsControlActive(ControlRef c) { return Live(c) && c->active; }
-Boolean IsControlHilited(ControlRef c) { return Live(c) && c->active && c->hilite != 0; }
+Boolean IsControlActive(ControlRef c) { return LiveControl(c) && c->active; }
+Boolean IsControlHilited(ControlRef c) { return LiveControl(c) && c->active && c->hilite != 0; }
 
 void SetControlVisibility(ControlRef c, Boolean visible, Boolean doDraw) {
-  if (!Live(c) || c->visible == bool(visible)) return;
+  if (!LiveControl(c) || c->visible == bool(visible)) return;
   c->visible = visible;
   if (!visible) {
     Invalidate(c);
   } else if (doDraw) {
-    Redraw(c);
+    RedrawControl(c);
   }
 }
 
 void ShowControl(ControlRef c) { SetControlVisibility(c, true, true); }
 void HideControl(ControlRef c) { SetControlVisibility(c, false, false); }
-Boolean IsControlVisible(ControlRef c) { return Live(c) && c->visible; }
-SInt32 GetControlReference(ControlRef c) { return Live(c) ? c->refCon : 0; }
+Boolean IsControlVisible(ControlRef c) { return LiveControl(c) && c->visible; }
+SInt32 GetControlReference(ControlRef c) { return LiveControl(c) ? c->refCon : 0; }
 void SetControlReference(ControlRef c, SInt32 data) {
-  if (Live(c)) c->refCon = data;
+  if (LiveControl(c)) c->refCon = data;
 }
-ControlActionUPP GetControlAction(ControlRef c) { return Live(c) ? c->action : nullptr; }
+ControlActionUPP GetControlAction(ControlRef c) { return LiveControl(c) ? c->action : nullptr; }
 void SetControlAction(ControlRef c, ControlActionUPP actionProc) {
-  if (Live(c)) c->action = actionProc;
+  if (LiveControl(c)) c->action = actionProc;
 }
-WindowRef GetControlOwner(ControlRef c) { return Live(c) ? c->owner : nullptr; }
-SInt16 GetControlVariant(ControlRef c) { return Live(c) ? c->procID : 0; }
+WindowRef GetControlOwner(ControlRef c) { return LiveControl(c) ? c->owner : nullptr; }
+SInt16 GetControlVariant(ControlRef c) { return LiveControl(c) ? c->procID : 0; }
 
 // ---- place and size ------------------------------------------------------------
 
 void SetControlBounds(ControlRef c, const Rect* bounds) {
-  if (!Live(c) || !bounds) return;
+  if (!LiveControl(c) || !bounds) return;
   if (c->visible) Invalidate(c);
   c->bounds = *bounds;
   if (c->visible) Invalidate(c);
 }
 
 void MoveControl(ControlRef c, SInt16 h, SInt16 v) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   const Rect r{v, h, Pin16(SInt32(v) + c->bounds.bottom - c->bounds.top), Pin16(SInt32(h) + c->bounds.right - c->bounds.left)};
   SetControlBounds(c, &r);
 }
 
 void SizeControl(ControlRef c, SInt16 w, SInt16 h) {
-  if (!Live(c)) return;
+  if (!LiveControl(c)) return;
   const Rect r{c->bounds.top, c->bounds.left, Pin16(SInt32(c->bounds.top) + std::max<SInt16>(0, h)),
                Pin16(SInt32(c->bounds.left) + std::max<SInt16>(0, w))};
   SetControlBounds(c, &r);
@@ -903,14 +903,14 @@ void SizeControl(ControlRef c, SInt16 w, SInt16 h) {
 
 Rect* GetControlBounds(ControlRef c, Rect* bounds) {
   if (!bounds) return nullptr;
-  *bounds = Live(c) ? c->bounds : Rect{0, 0, 0, 0};
+  *bounds = LiveControl(c) ? c->bounds : Rect{0, 0, 0, 0};
   return bounds;
 }
 
 // ---- hits and tracking ---------------------------------------------------------
 
 ControlPartCode TestControl(ControlRef c, Point p) {
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   return PartAt(c, p);
 }
 
@@ -918,7 +918,7 @@ ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* th
   if (theControl) *theControl = nullptr;
   if (!IsValidWindowPtr(theWindow)) return kControlNoPart;
   std::vector<ControlRef> mine;
-  for (auto& c : All()) {
+  for (auto& c : AllControls()) {
     if (c->owner == theWindow && c->window == GetWindowEventMessage(theWindow)) mine.push_back(c.get());
   }
   for (auto it = mine.rbegin(); it != mine.rend(); ++it) {
@@ -932,7 +932,7 @@ ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlRef* th
 }
 
 ControlPartCode TrackControl(ControlRef c, Point startPoint, ControlActionUPP actionProc) {
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   const ControlPartCode part = PartAt(c, startPoint);
   if (part == kControlNoPart) {
     while (WaitMouseUp()) {
@@ -951,7 +951,7 @@ ControlPartCode TrackControl(ControlRef c, Point startPoint, ControlActionUPP ac
   } else {
     result = TrackPart(c, part, actionProc);
   }
-  if (result == kControlNoPart || !Live(c)) return kControlNoPart;
+  if (result == kControlNoPart || !LiveControl(c)) return kControlNoPart;
   if (c->kind.autoToggle) {
     if (c->kind.kind == Kind::kRadioButton) {
       SetControl32BitValue(c, kControlCheckBoxCheckedValue);
@@ -960,7 +960,7 @@ ControlPartCode TrackControl(ControlRef c, Point startPoint, ControlActionUPP ac
     }
   }
   SendHit(c, result);
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   return result;
 }
 
@@ -976,7 +976,7 @@ ControlPartCode HandleControlClick(ControlRef inControl, Point inWhere, UInt16 i
 // ---- drawing -------------------------------------------------------------------
 
 void Draw1Control(ControlRef c) {
-  if (Live(c)) Redraw(c);
+  if (LiveControl(c)) RedrawControl(c);
 }
 
 void DrawControls(WindowRef theWindow) { UpdateControls(theWindow, nullptr); }
@@ -984,11 +984,11 @@ void DrawControls(WindowRef theWindow) { UpdateControls(theWindow, nullptr); }
 void UpdateControls(WindowRef theWindow, RgnHandle updateRegion) {
   if (!IsValidWindowPtr(theWindow)) return;
   std::vector<ControlRef> mine;
-  for (auto& c : All()) {
+  for (auto& c : AllControls()) {
     if (c->owner == theWindow && c->window == GetWindowEventMessage(theWindow)) mine.push_back(c.get());
   }
   for (ControlRef c : mine) {
-    if (!updateRegion || RectInRgn(&c->bounds, updateRegion)) Redraw(c);
+    if (!updateRegion || RectInRgn(&c->bounds, updateRegion)) RedrawControl(c);
   }
 }
 
@@ -1017,7 +1017,7 @@ std::string MacRomanOf(const std::vector<UniChar>& text) {
 }  // namespace
 
 OSErr SetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size size, const void* data) {
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   if (size < 0) return errDataSizeMismatch;
   OSErr err = errDataNotSupported;
   switch (c->kind.kind) {
@@ -1080,13 +1080,13 @@ OSErr SetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size siz
     default:
       break;
   }
-  if (err == noErr) Redraw(c);
+  if (err == noErr) RedrawControl(c);
   return err;
 }
 
 OSErr GetControlData(ControlRef c, ControlPartCode, ControlDataTag tag, Size bufferSize, void* buffer, Size* actual) {
   if (actual) *actual = 0;
-  if (!Live(c)) return errUnknownControl;
+  if (!LiveControl(c)) return errUnknownControl;
   switch (c->kind.kind) {
     case Kind::kBevelButton:
       if (tag == kControlBevelButtonContentTag) return GetFixed(c->content, bufferSize, buffer, actual);
@@ -1130,31 +1130,31 @@ OSErr GetControlDataSize(ControlRef c, ControlPartCode part, ControlDataTag tag,
 }
 
 MenuRef GetControlPopupMenuHandle(ControlRef c) {
-  return Live(c) && c->kind.kind == Kind::kPopup ? c->menu : nullptr;
+  return LiveControl(c) && c->kind.kind == Kind::kPopup ? c->menu : nullptr;
 }
 
 void SetControlPopupMenuHandle(ControlRef c, MenuRef popupMenu) {
-  if (!Live(c) || c->kind.kind != Kind::kPopup) return;
+  if (!LiveControl(c) || c->kind.kind != Kind::kPopup) return;
   c->menu = popupMenu;
   c->minimum = popupMenu && CountMenuItems(popupMenu) > 0 ? 1 : 0;
   c->maximum = popupMenu ? CountMenuItems(popupMenu) : 0;
   PinValue(c);
-  Redraw(c);
+  RedrawControl(c);
 }
 
-EventTargetRef GetControlEventTarget(ControlRef c) { return Live(c) ? c->target : nullptr; }
+EventTargetRef GetControlEventTarget(ControlRef c) { return LiveControl(c) ? c->target : nullptr; }
 
 ControlRef GetFirstWindowControl(WindowRef window) {
   if (!IsValidWindowPtr(window)) return nullptr;
-  for (auto& c : All()) {
+  for (auto& c : AllControls()) {
     if (c->owner == window && c->window == GetWindowEventMessage(window)) return c.get();
   }
   return nullptr;
 }
 
 ControlRef GetNextWindowControl(ControlRef control) {
-  if (!Live(control)) return nullptr;
-  auto& all = All();
+  if (!LiveControl(control)) return nullptr;
+  auto& all = AllControls();
   auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == control; });
   for (++it; it != all.end(); ++it) {
     if ((*it)->owner == control->owner && (*it)->window == control->window) return it->get();
@@ -1179,7 +1179,7 @@ namespace {
 std::vector<ControlRef> ControlsOf(WindowRef window) {
   std::vector<ControlRef> mine;
   if (!IsValidWindowPtr(window)) return mine;
-  for (auto& c : All())
+  for (auto& c : AllControls())
     if (c->owner == window && c->window == GetWindowEventMessage(window)) mine.push_back(c.get());
   return mine;
 }
@@ -1215,7 +1215,7 @@ void ShowFocus(ControlRef c, bool focused) {
   if (!c->visible) return;
   WindowPortScope scope(c->owner);
   EraseRect(&c->bounds);
-  Redraw(c);
+  RedrawControl(c);
 }
 
 ControlRef FocusedIn(WindowRef window) {
@@ -1261,7 +1261,7 @@ OSErr MoveFocus(WindowRef window, bool backward) {
 ControlPartCode Press(ControlRef c, ControlPartCode part) {
   WindowPortScope scope(c->owner);
   SetHilite(c, part);
-  if (!Live(c)) return kControlNoPart;
+  if (!LiveControl(c)) return kControlNoPart;
   SetHilite(c, 0);
   return part;
 }
@@ -1269,14 +1269,14 @@ ControlPartCode Press(ControlRef c, ControlPartCode part) {
 }  // namespace
 
 Boolean ControlTakesKeyboardFocus(ControlRef inControl) {
-  ControlRef c = Live(inControl);
+  ControlRef c = LiveControl(inControl);
   return c && TakesFocus(c);
 }
 
 OSErr SetKeyboardFocus(WindowRef inWindow, ControlRef inControl, ControlFocusPart inPart) {
   if (!IsValidWindowPtr(inWindow)) return errInvalidWindowRef;
   if (inPart == kControlFocusNoPart) return ClearKeyboardFocus(inWindow);
-  if (!Live(inControl) || inControl->owner != inWindow || !TakesFocus(inControl)) return errCouldntSetFocus;
+  if (!LiveControl(inControl) || inControl->owner != inWindow || !TakesFocus(inControl)) return errCouldntSetFocus;
   for (ControlRef c : ControlsOf(inWindow))
     if (c != inControl) ShowFocus(c, false);
   ShowFocus(inControl, true);
@@ -1301,7 +1301,7 @@ OSErr AdvanceKeyboardFocus(WindowRef inWindow) { return MoveFocus(inWindow, fals
 OSErr ReverseKeyboardFocus(WindowRef inWindow) { return MoveFocus(inWindow, true); }
 
 ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 inCharCode, UInt16 inModifiers) {
-  ControlRef c = Live(inControl);
+  ControlRef c = LiveControl(inControl);
   if (!c || !TakesFocus(c) || (inModifiers & cmdKey)) return kControlNoPart;
   (void)inKeyCode;
   const UInt8 ch = UInt8(inCharCode);
@@ -1356,24 +1356,24 @@ ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 
       if (part != kControlNoPart) {
         WindowPortScope scope(c->owner);
         CallAction(c, c->action, part);
-        if (!Live(c)) return kControlNoPart;
+        if (!LiveControl(c)) return kControlNoPart;
       }
       break;
     default:
       break;
   }
-  if (part == kControlNoPart || !Live(c)) return kControlNoPart;
+  if (part == kControlNoPart || !LiveControl(c)) return kControlNoPart;
   if (c->kind.autoToggle) {
     if (c->kind.kind == Kind::kRadioButton) SetControl32BitValue(c, kControlCheckBoxCheckedValue);
     else SetControl32BitValue(c, c->value == kControlCheckBoxUncheckedValue ? 1 : 0);
   }
   SendHit(c, part);
-  return Live(c) ? part : ControlPartCode(kControlNoPart);
+  return LiveControl(c) ? part : ControlPartCode(kControlNoPart);
 }
 
 void ResetControls() {
-  for (auto& c : All()) {
+  for (auto& c : AllControls()) {
     if (c->target) DisposeEventTarget(c->target);
   }
-  All().clear();
+  AllControls().clear();
 }

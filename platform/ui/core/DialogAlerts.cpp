@@ -80,7 +80,7 @@ SInt16 ButtonWidth(const std::string& title) {
   return SInt16(std::min(w, 200) / kChar * kChar);
 }
 
-DialogItemTemplate Button(const std::string& title, const Rect& bounds) {
+DialogItemTemplate ButtonItem(const std::string& title, const Rect& bounds) {
   DialogItemTemplate t;
   t.kind = ctrlItem + btnCtrl;
   t.bounds = bounds;
@@ -130,7 +130,7 @@ DialogRef MakeStandard(const StandardLayout& layout, AlertType type, bool movabl
   items.items.assign(4, PlaceHolder());
   auto place = [&](int slot, SInt16 left, SInt16 width) {
     items.items[size_t(slot)] =
-        Button(layout.buttons[slot], Rect{buttonTop, left, SInt16(buttonTop + kLine), SInt16(left + width)});
+        ButtonItem(layout.buttons[slot], Rect{buttonTop, left, SInt16(buttonTop + kLine), SInt16(left + width)});
   };
   SInt16 right = kAlertWidth - kMargin;
   for (int slot : {0, 1}) {  // OK at the right, Cancel left of it

@@ -75,16 +75,16 @@ DialogRef Live(DialogRef d) {
   return d;
 }
 
-DialogItemRecord* ItemAt(DialogRef d, DialogItemIndex itemNo) {
+DialogItemRecord* DialogItemAt(DialogRef d, DialogItemIndex itemNo) {
   if (!Live(d) || itemNo < 1 || size_t(itemNo) > d->items.size()) return nullptr;
   return &d->items[size_t(itemNo - 1)];
 }
 
-std::string FromPascal(ConstStr255Param s) {
+std::string StringFromPascal(ConstStr255Param s) {
   return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
 }
 
-void ToPascal(const std::string& s, Str255 out) {
+void StringToPascal(const std::string& s, Str255 out) {
   const size_t n = std::min<size_t>(s.size(), 255);
   out[0] = UInt8(n);
   if (n) std::memcpy(out + 1, s.data(), n);
@@ -109,7 +109,7 @@ bool IsPushButton(const DialogItemRecord& item) { return item.kind == ctrlItem +
 // not take 255 bytes.
 void SetTitle(ControlRef c, const std::string& text) {
   Str255 title;
-  ToPascal(text, title);
+  StringToPascal(text, title);
   CFStringRef s = CFStringCreateWithPascalString(nullptr, title, kCFStringEncodingMacRoman);
   if (!s) return;
   SetControlTitleWithCFString(c, s);
@@ -127,13 +127,13 @@ const ItemPlace* FindItem(Handle h) {
 }
 
 // The window's port current for the scope.
-class PortScope {
+class DialogPortScope {
  public:
-  explicit PortScope(WindowRef w) {
+  explicit DialogPortScope(WindowRef w) {
     GetPort(&fSaved);
     SetPortWindowPort(w);
   }
-  ~PortScope() { SetPort(fSaved); }
+  ~DialogPortScope() { SetPort(fSaved); }
 
  private:
   GrafPtr fSaved = nullptr;
@@ -217,7 +217,7 @@ void DrawItem(DialogRef d, size_t index) {
 
 void RedrawItem(DialogRef d, size_t index) {
   if (!IsWindowVisible(d->window)) return;
-  PortScope port(d->window);
+  DialogPortScope port(d->window);
   DrawItem(d, index);
 }
 
@@ -245,7 +245,7 @@ void TextTakesFocus(DialogRef d) {
   if (focused == nullptr) return;
   ClearKeyboardFocus(d->window);
   if (d->te && d->focus >= 0) {
-    PortScope port(d->window);
+    DialogPortScope port(d->window);
     TEActivate(d->te);
   }
 }
@@ -291,7 +291,7 @@ bool TabToNext(DialogRef d, bool backwards) {
   if (item.kind == editText) {
     TextTakesFocus(d);
     if (next == d->focus) {
-      PortScope port(d->window);
+      DialogPortScope port(d->window);
       TESetSelect(0, kTEMaxLength, d->te);
     } else {
       Focus(d, next);
@@ -299,7 +299,7 @@ bool TabToNext(DialogRef d, bool backwards) {
     return true;
   }
   if (d->te && d->focus >= 0 && !focused) {
-    PortScope port(d->window);
+    DialogPortScope port(d->window);
     TEDeactivate(d->te);
   }
   // A radio group is entered at its chosen button.
@@ -312,7 +312,7 @@ bool TabToNext(DialogRef d, bool backwards) {
     for (int i = first; i <= last; ++i)
       if (GetControlValue(d->items[size_t(i)].control)) target = d->items[size_t(i)].control;
   }
-  PortScope port(d->window);
+  DialogPortScope port(d->window);
   SetKeyboardFocus(d->window, target, kControlFocusNextPart);
   return true;
 }
@@ -339,7 +339,7 @@ int StandardKey(DialogRef d, const EventRecord& e) {
   DialogItemIndex target = 0;
   if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) {
     target = d->defaultItem ? d->defaultItem : DialogItemIndex(1);
-    const DialogItemRecord* item = ItemAt(d, target);
+    const DialogItemRecord* item = DialogItemAt(d, target);
     if (!d->defaultItem && (!item || !IsPushButton(*item))) return -1;  // no default: a key like any other
   } else if (IsCancelKeyEvent(e, KeyRepeats::kTaken)) {
     target = d->cancelItem;
@@ -357,11 +357,11 @@ int StandardKey(DialogRef d, const EventRecord& e) {
     return -1;
   }
   if (target == 0) return -1;
-  DialogItemRecord* item = ItemAt(d, target);
+  DialogItemRecord* item = DialogItemAt(d, target);
   if (!item || item->hidden || item->disabled) return 0;
   if (item->control) {
     if (!IsControlActive(item->control)) return 0;
-    PortScope port(d->window);
+    DialogPortScope port(d->window);
     HiliteControl(item->control, kControlButtonPart);
     HiliteControl(item->control, 0);
   }
@@ -390,7 +390,7 @@ void ClickItem(DialogRef d, Point local, const EventRecord& e, DialogItemIndex* 
     if (item.hidden || !PtInRect(local, &item.bounds)) continue;
     if (item.control) {
       if (!IsControlActive(item.control)) return;
-      PortScope port(d->window);
+      DialogPortScope port(d->window);
       if (TrackControl(item.control, local, nullptr) != kControlNoPart && !item.disabled)
         *itemHit = DialogItemIndex(i + 1);
       return;
@@ -398,7 +398,7 @@ void ClickItem(DialogRef d, Point local, const EventRecord& e, DialogItemIndex* 
     if (item.kind == editText && d->te) {
       TextTakesFocus(d);
       Focus(d, int(i));
-      PortScope port(d->window);
+      DialogPortScope port(d->window);
       TEClick(local, (e.modifiers & shiftKey) != 0, d->te);
     }
     if (!item.disabled) *itemHit = DialogItemIndex(i + 1);
@@ -452,7 +452,7 @@ DialogRef Make(const Rect& bounds, ConstStr255Param title, bool visible, SInt16 
   d->windowNumber = GetWindowEventMessage(w);
   d->label = "dialog";
   All().push_back(d);
-  PortScope port(w);
+  DialogPortScope port(w);
   for (const DialogItemTemplate& t : items.items) {
     DialogItemRecord item;
     item.kind = t.kind;
@@ -550,7 +550,7 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
         return HeadlessAnswer(d);
       }
       if (d->te && d->focus >= 0) {
-        PortScope port(d->window);
+        DialogPortScope port(d->window);
         TEIdle(d->te);
       }
       continue;
@@ -629,7 +629,7 @@ DialogItemIndex GetDialogKeyboardFocusItem(DialogRef d) {
 DialogItemIndex CountDITL(DialogRef d) { return Live(d) ? DialogItemIndex(d->items.size()) : DialogItemIndex(0); }
 
 void GetDialogItem(DialogRef d, DialogItemIndex itemNo, DialogItemType* itemType, Handle* handle, Rect* box) {
-  const DialogItemRecord* item = ItemAt(d, itemNo);
+  const DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (itemType) *itemType = item ? DialogItemType(item->kind | (item->disabled ? itemDisable : 0)) : 0;
   if (handle) {
     *handle = nullptr;
@@ -639,7 +639,7 @@ void GetDialogItem(DialogRef d, DialogItemIndex itemNo, DialogItemType* itemType
 }
 
 void SetDialogItem(DialogRef d, DialogItemIndex itemNo, DialogItemType itemType, Handle handle, const Rect* box) {
-  DialogItemRecord* item = ItemAt(d, itemNo);
+  DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (!item) return;
   const UInt8 kind = UInt8(itemType & ~itemDisable);
   // A text item keeps its text and a control item its control: only their
@@ -658,14 +658,14 @@ void SetDialogItem(DialogRef d, DialogItemIndex itemNo, DialogItemType itemType,
 OSErr GetDialogItemAsControl(DialogRef d, SInt16 itemNo, ControlRef* outControl) {
   if (!outControl) return paramErr;
   *outControl = nullptr;
-  const DialogItemRecord* item = ItemAt(d, itemNo);
+  const DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (!item || !item->control) return errUnknownControl;
   *outControl = item->control;
   return noErr;
 }
 
 void ShowDialogItem(DialogRef d, DialogItemIndex itemNo) {
-  DialogItemRecord* item = ItemAt(d, itemNo);
+  DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (!item || !item->hidden) return;
   item->hidden = false;
   if (item->control) ShowControl(item->control);
@@ -673,12 +673,12 @@ void ShowDialogItem(DialogRef d, DialogItemIndex itemNo) {
 }
 
 void HideDialogItem(DialogRef d, DialogItemIndex itemNo) {
-  DialogItemRecord* item = ItemAt(d, itemNo);
+  DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (!item || item->hidden) return;
   item->hidden = true;
   if (item->control) HideControl(item->control);
   if (IsWindowVisible(d->window)) {
-    PortScope port(d->window);
+    DialogPortScope port(d->window);
     Rect r = item->bounds;
     if (item->kind == editText) InsetRect(&r, -3, -3);
     EraseRect(&r);
@@ -696,14 +696,14 @@ void GetDialogItemText(Handle h, Str255 text) {
   if (place) {
     const DialogItemRecord& item = place->dialog->items[place->index];
     if (item.control) GetControlTitle(item.control, text);
-    else ToPascal(ItemText(place->dialog, place->index), text);
+    else StringToPascal(ItemText(place->dialog, place->index), text);
   } else if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) {
     GetControlTitle(reinterpret_cast<ControlRef>(h), text);
   }
 }
 
 void SetDialogItemText(Handle h, ConstStr255Param text) {
-  const std::string value = FromPascal(text);
+  const std::string value = StringFromPascal(text);
   const ItemPlace* place = FindItem(h);
   if (!place) {
     if (IsValidControlHandle(reinterpret_cast<ControlRef>(h))) SetTitle(reinterpret_cast<ControlRef>(h), value);
@@ -725,22 +725,22 @@ void SetDialogItemText(Handle h, ConstStr255Param text) {
 }
 
 void SelectDialogItemText(DialogRef d, DialogItemIndex itemNo, SInt16 strtSel, SInt16 endSel) {
-  DialogItemRecord* item = ItemAt(d, itemNo);
+  DialogItemRecord* item = DialogItemAt(d, itemNo);
   if (!item || item->kind != editText || !d->te || item->hidden) return;
   Focus(d, itemNo - 1);
-  PortScope port(d->window);
+  DialogPortScope port(d->window);
   TESetSelect(std::max<SInt16>(strtSel, 0), std::max<SInt16>(endSel, 0), d->te);
 }
 
 OSErr SetDialogDefaultItem(DialogRef d, DialogItemIndex newItem) {
   if (!Live(d)) return paramErr;
   if (newItem < 0 || size_t(newItem) > d->items.size()) return paramErr;
-  if (const DialogItemRecord* old = ItemAt(d, d->defaultItem); old && IsPushButton(*old)) {
+  if (const DialogItemRecord* old = DialogItemAt(d, d->defaultItem); old && IsPushButton(*old)) {
     const Boolean off = false;
     SetControlData(old->control, kControlEntireControl, kControlPushButtonDefaultTag, sizeof off, &off);
   }
   d->defaultItem = newItem;
-  if (const DialogItemRecord* item = ItemAt(d, newItem); item && IsPushButton(*item)) {
+  if (const DialogItemRecord* item = DialogItemAt(d, newItem); item && IsPushButton(*item)) {
     const Boolean on = true;
     SetControlData(item->control, kControlEntireControl, kControlPushButtonDefaultTag, sizeof on, &on);
   }
@@ -802,7 +802,7 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
       }
       Point local = e->where;
       {
-        PortScope port(w);
+        DialogPortScope port(w);
         GlobalToLocal(&local);
       }
       ClickItem(d, local, *e, &hit);
@@ -822,7 +822,7 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
       ControlRef focused = nullptr;
       GetKeyboardFocus(d->window, &focused);
       if (focused) {
-        PortScope port(d->window);
+        DialogPortScope port(d->window);
         const ControlPartCode part =
             HandleControlKey(focused, SInt16((e->message & keyCodeMask) >> 8), ch, e->modifiers);
         GetKeyboardFocus(d->window, &focused);
@@ -832,7 +832,7 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
       }
       if (!d->te || d->focus < 0) break;
       {
-        PortScope port(d->window);
+        DialogPortScope port(d->window);
         TEKey(CharParameter(ch), d->te);
       }
       if (!d->items[size_t(d->focus)].disabled) hit = DialogItemIndex(d->focus + 1);
@@ -850,7 +850,7 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
     case activateEvt: {
       d = GetDialogFromWindow(GetWindowFromEventMessage(e->message));
       if (!d || !d->te || d->focus < 0) break;
-      PortScope port(d->window);
+      DialogPortScope port(d->window);
       ControlRef focused = nullptr;
       GetKeyboardFocus(d->window, &focused);
       if ((e->modifiers & activeFlag) && !focused) TEActivate(d->te);
@@ -860,7 +860,7 @@ Boolean DialogSelect(const EventRecord* e, DialogRef* theDialog, DialogItemIndex
     case nullEvent:
       d = FrontDialog();
       if (d && d->te && d->focus >= 0) {
-        PortScope port(d->window);
+        DialogPortScope port(d->window);
         TEIdle(d->te);
       }
       break;
@@ -879,7 +879,7 @@ void ModalDialog(ModalFilterUPP modalFilter, DialogItemIndex* itemHit) {
 
 void DrawDialog(DialogRef d) {
   if (!Live(d) || !IsValidWindowPtr(d->window)) return;
-  PortScope port(d->window);
+  DialogPortScope port(d->window);
   Rect all;
   GetPortBounds(GetWindowPort(d->window), &all);
   EraseRect(&all);
@@ -890,10 +890,10 @@ void DrawDialog(DialogRef d) {
 void UpdateDialog(DialogRef d, RgnHandle) { DrawDialog(d); }
 
 void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2, ConstStr255Param param3) {
-  gParams[0] = FromPascal(param0);
-  gParams[1] = FromPascal(param1);
-  gParams[2] = FromPascal(param2);
-  gParams[3] = FromPascal(param3);
+  gParams[0] = StringFromPascal(param0);
+  gParams[1] = StringFromPascal(param1);
+  gParams[2] = StringFromPascal(param2);
+  gParams[3] = StringFromPascal(param3);
 }
 
 std::string SubstituteParamText(const std::string& text) {
@@ -943,8 +943,8 @@ std::string DialogText(DialogRef d) {
 
 DialogItemIndex HeadlessAnswer(DialogRef d) {
   if (!Live(d)) return 0;
-  if (ItemAt(d, d->cancelItem)) return d->cancelItem;
-  if (ItemAt(d, d->defaultItem)) return d->defaultItem;
+  if (DialogItemAt(d, d->cancelItem)) return d->cancelItem;
+  if (DialogItemAt(d, d->defaultItem)) return d->defaultItem;
   return kStdOkItemIndex;
 }
 

@@ -11,20 +11,20 @@
 
 namespace {
 
-struct Flavor {
+struct DragFlavor {
   FlavorType type;
   FlavorFlags flags;
   std::vector<UInt8> data;
 };
 
-struct Item {
+struct DragItem {
   DragItemRef ref;
   Rect bounds{0, 0, 0, 0};
-  std::vector<Flavor> flavors;
+  std::vector<DragFlavor> flavors;
 };
 
 struct DragState {
-  std::vector<Item> items;
+  std::vector<DragItem> items;
   Point mouse{0, 0};
   Point origin{0, 0};
   SInt16 modifiers = 0;
@@ -55,28 +55,28 @@ std::vector<Handler>& ReceiveHandlers() {
   return handlers;
 }
 
-DragState* Find(DragRef ref) {
+DragState* FindDrag(DragRef ref) {
   auto* d = reinterpret_cast<DragState*>(ref);
   return Drags().count(d) ? d : nullptr;
 }
 
-Item* FindItem(DragState* d, DragItemRef ref) {
-  for (Item& item : d->items)
+DragItem* FindDragItem(DragState* d, DragItemRef ref) {
+  for (DragItem& item : d->items)
     if (item.ref == ref) return &item;
   return nullptr;
 }
 
-Flavor* FindFlavor(Item* item, FlavorType type) {
-  for (Flavor& f : item->flavors)
+DragFlavor* FindFlavor(DragItem* item, FlavorType type) {
+  for (DragFlavor& f : item->flavors)
     if (f.type == type) return &f;
   return nullptr;
 }
 
 // The item and flavour a flavour call names, or the error it answers.
-OSErr Lookup(DragRef ref, DragItemRef itemRef, FlavorType type, Flavor** flavor) {
-  DragState* d = Find(ref);
+OSErr Lookup(DragRef ref, DragItemRef itemRef, FlavorType type, DragFlavor** flavor) {
+  DragState* d = FindDrag(ref);
   if (!d) return badDragRefErr;
-  Item* item = FindItem(d, itemRef);
+  DragItem* item = FindDragItem(d, itemRef);
   if (!item) return badDragItemErr;
   *flavor = FindFlavor(item, type);
   return *flavor ? OSErr(noErr) : OSErr(badDragFlavorErr);
@@ -90,7 +90,7 @@ OSErr Install(std::vector<Handler>& list, void* proc, WindowRef window, void* re
   return noErr;
 }
 
-OSErr Remove(std::vector<Handler>& list, void* proc, WindowRef window) {
+OSErr RemoveHandler(std::vector<Handler>& list, void* proc, WindowRef window) {
   auto it = std::find_if(list.begin(), list.end(), [&](const Handler& h) {
     return h.proc == proc && h.window == window;
   });
@@ -120,7 +120,7 @@ bool Contains(const std::vector<Handler>& list, const Handler& h) {
 void Send(const std::vector<Handler>& handlers, DragTrackingMessage message, WindowRef window, DragRef drag) {
   for (const Handler& h : handlers) {
     if (!Contains(TrackingHandlers(), h)) continue;
-    if (!IsValidWindowPtr(window) || !Find(drag)) return;
+    if (!IsValidWindowPtr(window) || !FindDrag(drag)) return;
     reinterpret_cast<DragTrackingHandlerProcPtr>(h.proc)(message, window, h.refCon, drag);
   }
 }
@@ -160,9 +160,9 @@ void ChangeWindow(DragRef ref, DragState* d, WindowRef next) {
     for (const Handler& h : before)
       if (!Contains(after, h)) leaving.push_back(h);
     Send(leaving, kDragTrackingLeaveHandler, prev, ref);
-    if (Find(ref) && d->hiliteWindow == prev) Unhilite(d);
+    if (FindDrag(ref) && d->hiliteWindow == prev) Unhilite(d);
   }
-  if (!Find(ref)) return;
+  if (!FindDrag(ref)) return;
   d->over = next;
   if (next) {
     std::vector<Handler> entering;
@@ -187,10 +187,10 @@ OSErr InstallReceiveHandler(DragReceiveHandlerUPP handler, WindowRef theWindow, 
   return Install(ReceiveHandlers(), reinterpret_cast<void*>(handler), theWindow, handlerRefCon);
 }
 OSErr RemoveTrackingHandler(DragTrackingHandlerUPP handler, WindowRef theWindow) {
-  return Remove(TrackingHandlers(), reinterpret_cast<void*>(handler), theWindow);
+  return RemoveHandler(TrackingHandlers(), reinterpret_cast<void*>(handler), theWindow);
 }
 OSErr RemoveReceiveHandler(DragReceiveHandlerUPP handler, WindowRef theWindow) {
-  return Remove(ReceiveHandlers(), reinterpret_cast<void*>(handler), theWindow);
+  return RemoveHandler(ReceiveHandlers(), reinterpret_cast<void*>(handler), theWindow);
 }
 
 OSErr NewDrag(DragRef* theDrag) {
@@ -202,7 +202,7 @@ OSErr NewDrag(DragRef* theDrag) {
 }
 
 OSErr DisposeDrag(DragRef theDrag) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   Unhilite(d);
   AEDisposeDesc(&d->drop);
@@ -213,15 +213,15 @@ OSErr DisposeDrag(DragRef theDrag) {
 
 OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr,
                         Size dataSize, FlavorFlags theFlags) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (dataSize < 0 || (dataSize > 0 && !dataPtr)) return paramErr;
-  Item* item = FindItem(d, theItemRef);
+  DragItem* item = FindDragItem(d, theItemRef);
   if (item && FindFlavor(item, theType)) return duplicateFlavorErr;
   const auto* bytes = static_cast<const UInt8*>(dataPtr);
-  Flavor flavor{theType, theFlags, dataSize > 0 ? std::vector<UInt8>(bytes, bytes + dataSize) : std::vector<UInt8>{}};
+  DragFlavor flavor{theType, theFlags, dataSize > 0 ? std::vector<UInt8>(bytes, bytes + dataSize) : std::vector<UInt8>{}};
   if (!item) {
-    d->items.push_back(Item{theItemRef, {0, 0, 0, 0}, {}});
+    d->items.push_back(DragItem{theItemRef, {0, 0, 0, 0}, {}});
     item = &d->items.back();
   }
   item->flavors.push_back(std::move(flavor));
@@ -229,27 +229,27 @@ OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theT
 }
 
 OSErr SetDragItemBounds(DragRef theDrag, DragItemRef theItemRef, const Rect* itemBounds) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!itemBounds) return paramErr;
-  Item* item = FindItem(d, theItemRef);
+  DragItem* item = FindDragItem(d, theItemRef);
   if (!item) return badDragItemErr;
   item->bounds = *itemBounds;
   return noErr;
 }
 
 OSErr GetDragItemBounds(DragRef theDrag, DragItemRef theItemRef, Rect* itemBounds) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!itemBounds) return paramErr;
-  Item* item = FindItem(d, theItemRef);
+  DragItem* item = FindDragItem(d, theItemRef);
   if (!item) return badDragItemErr;
   *itemBounds = item->bounds;
   return noErr;
 }
 
 OSErr CountDragItems(DragRef theDrag, UInt16* numItems) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!numItems) return paramErr;
   *numItems = UInt16(std::min<size_t>(d->items.size(), 0xFFFF));
@@ -257,7 +257,7 @@ OSErr CountDragItems(DragRef theDrag, UInt16* numItems) {
 }
 
 OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 index, DragItemRef* theItemRef) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!theItemRef) return paramErr;
   if (index < 1 || index > d->items.size()) return badDragItemErr;
@@ -266,20 +266,20 @@ OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 index, DragItemRef* the
 }
 
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!numFlavors) return paramErr;
-  Item* item = FindItem(d, theItemRef);
+  DragItem* item = FindDragItem(d, theItemRef);
   if (!item) return badDragItemErr;
   *numFlavors = UInt16(std::min<size_t>(item->flavors.size(), 0xFFFF));
   return noErr;
 }
 
 OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 index, FlavorType* theType) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!theType) return paramErr;
-  Item* item = FindItem(d, theItemRef);
+  DragItem* item = FindDragItem(d, theItemRef);
   if (!item) return badDragItemErr;
   if (index < 1 || index > item->flavors.size()) return badDragFlavorErr;
   *theType = item->flavors[index - 1].type;
@@ -287,7 +287,7 @@ OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 index, Flavo
 }
 
 OSErr GetFlavorFlags(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, FlavorFlags* theFlags) {
-  Flavor* f = nullptr;
+  DragFlavor* f = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &f)) return err;
   if (!theFlags) return paramErr;
   *theFlags = f->flags;
@@ -295,7 +295,7 @@ OSErr GetFlavorFlags(DragRef theDrag, DragItemRef theItemRef, FlavorType theType
 }
 
 OSErr GetFlavorDataSize(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, Size* dataSize) {
-  Flavor* f = nullptr;
+  DragFlavor* f = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &f)) return err;
   if (!dataSize) return paramErr;
   *dataSize = Size(f->data.size());
@@ -304,7 +304,7 @@ OSErr GetFlavorDataSize(DragRef theDrag, DragItemRef theItemRef, FlavorType theT
 
 OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, void* dataPtr, Size* dataSize,
                     UInt32 dataOffset) {
-  Flavor* f = nullptr;
+  DragFlavor* f = nullptr;
   if (OSErr err = Lookup(theDrag, theItemRef, theType, &f)) return err;
   if (!dataSize || *dataSize < 0 || (*dataSize > 0 && !dataPtr)) return paramErr;
   if (dataOffset > f->data.size()) {
@@ -318,7 +318,7 @@ OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType,
 }
 
 OSErr GetDragMouse(DragRef theDrag, Point* mouse, Point* globalPinnedMouse) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (mouse) *mouse = d->mouse;
   if (globalPinnedMouse) *globalPinnedMouse = d->mouse;
@@ -326,7 +326,7 @@ OSErr GetDragMouse(DragRef theDrag, Point* mouse, Point* globalPinnedMouse) {
 }
 
 OSErr GetDragOrigin(DragRef theDrag, Point* globalInitialMouse) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!globalInitialMouse) return paramErr;
   *globalInitialMouse = d->origin;
@@ -334,7 +334,7 @@ OSErr GetDragOrigin(DragRef theDrag, Point* globalInitialMouse) {
 }
 
 OSErr GetDragModifiers(DragRef theDrag, SInt16* modifiers, SInt16* mouseDownModifiers, SInt16* mouseUpModifiers) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   for (SInt16* out : {modifiers, mouseDownModifiers, mouseUpModifiers})
     if (out) *out = d->modifiers;
@@ -342,7 +342,7 @@ OSErr GetDragModifiers(DragRef theDrag, SInt16* modifiers, SInt16* mouseDownModi
 }
 
 OSErr GetDragAttributes(DragRef theDrag, DragAttributes* flags) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!flags) return paramErr;
   *flags = d->attributes;
@@ -350,14 +350,14 @@ OSErr GetDragAttributes(DragRef theDrag, DragAttributes* flags) {
 }
 
 OSErr GetDropLocation(DragRef theDrag, AEDesc* dropLocation) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!dropLocation) return paramErr;
   return AEDuplicateDesc(&d->drop, dropLocation);
 }
 
 OSErr SetDropLocation(DragRef theDrag, const AEDesc* dropLocation) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!dropLocation) return paramErr;
   AEDesc copy{typeNull, nullptr};
@@ -368,7 +368,7 @@ OSErr SetDropLocation(DragRef theDrag, const AEDesc* dropLocation) {
 }
 
 OSErr ShowDragHilite(DragRef theDrag, RgnHandle hiliteFrame, Boolean inside) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!hiliteFrame) return paramErr;
   WindowRef window = IsValidWindowPtr(d->over) ? d->over : nullptr;
@@ -398,14 +398,14 @@ OSErr ShowDragHilite(DragRef theDrag, RgnHandle hiliteFrame, Boolean inside) {
 }
 
 OSErr HideDragHilite(DragRef theDrag) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   Unhilite(d);
   return noErr;
 }
 
 OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
-  DragState* d = Find(theDrag);
+  DragState* d = FindDrag(theDrag);
   if (!d) return badDragRefErr;
   if (!theEvent) return paramErr;
   if (d->tracking) return paramErr;  // a handler tracking its own drag again
@@ -427,9 +427,9 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
     if (sender && next != sender) a |= kDragHasLeftSenderWindow;
     d->attributes = a;
     if (next != d->over || !IsValidWindowPtr(d->over)) ChangeWindow(theDrag, d, next);
-    if (!Find(theDrag)) return false;
+    if (!FindDrag(theDrag)) return false;
     if (d->over) Send(HandlersFor(TrackingHandlers(), d->over), kDragTrackingInWindow, d->over, theDrag);
-    return Find(theDrag) != nullptr;
+    return FindDrag(theDrag) != nullptr;
   };
 
   d->tracking = true;
@@ -452,13 +452,13 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
 
   const WindowRef target = IsValidWindowPtr(d->over) ? d->over : nullptr;
   ChangeWindow(theDrag, d, nullptr);  // leave window, leave handler
-  if (!Find(theDrag)) return badDragRefErr;
+  if (!FindDrag(theDrag)) return badDragRefErr;
   d->tracking = false;
   Unhilite(d);
   if (!target) return dragNotAcceptedErr;  // nobody outside our windows
   for (const Handler& h : HandlersFor(ReceiveHandlers(), target)) {
     if (!Contains(ReceiveHandlers(), h)) continue;
-    if (!IsValidWindowPtr(target) || !Find(theDrag)) break;
+    if (!IsValidWindowPtr(target) || !FindDrag(theDrag)) break;
     if (reinterpret_cast<DragReceiveHandlerProcPtr>(h.proc)(target, h.refCon, theDrag) == noErr) return noErr;
   }
   return dragNotAcceptedErr;

@@ -28,7 +28,7 @@ SInt32 ThumbLength(SInt32 track, SInt64 range, SInt32 viewSize) {
   return SInt32(std::min<SInt64>(length, std::max<SInt32>(track, 0)));
 }
 
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 PinDrawCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 using control_data::GetFixed;
 using control_data::SetFixed;
@@ -110,7 +110,7 @@ void LControlImp::DrawTitleIn(const Rect& box, ConstStringPtr text) const {
   ApplyTextTraits();
   FontInfo fi;
   GetFontInfo(&fi);
-  MoveTo(box.left, Pin16(box.top + std::max<SInt32>(0, (box.bottom - box.top - 16) / 2) + fi.ascent));
+  MoveTo(box.left, PinDrawCoord(box.top + std::max<SInt32>(0, (box.bottom - box.top - 16) / 2) + fi.ascent));
   if (DrawState() != kThemeStateInactive) {
     DrawString(text);
     return;
@@ -236,14 +236,14 @@ void LAMPopupButtonImp::DrawSelf() {
   Rect frame = LocalFrame();
   if (fTitleWidth > 0 && fTitle[0] > 0) {
     Rect title = frame;
-    title.right = Pin16(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
+    title.right = PinDrawCoord(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
     frame.left = title.right;
     ApplyTextTraits();
     const SInt32 room = SInt32(title.right) - title.left, width = StringWidth(fTitle);
     if (fTitleJust == teFlushRight || fTitleJust == teCenter) {
       // Right: the title ends a few pixels short of the box.
       const SInt32 shift = fTitleJust == teCenter ? (room - width) / 2 : room - width - 4;
-      title.left = Pin16(SInt32(title.left) + std::max<SInt32>(0, shift));
+      title.left = PinDrawCoord(SInt32(title.left) + std::max<SInt32>(0, shift));
     }
     DrawTitleIn(title, fTitle);
   }
@@ -268,7 +268,7 @@ SInt16 LAMPopupButtonImp::GetKeyFocusPart() const { return fMenu ? SInt16(kContr
 // The chosen item in the box, right of the title.
 Rect LAMPopupButtonImp::GetKeyFocusMark() const {
   Rect frame = LocalFrame();
-  if (fTitleWidth > 0 && fTitle[0] > 0) frame.left = Pin16(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
+  if (fTitleWidth > 0 && fTitle[0] > 0) frame.left = PinDrawCoord(std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right));
   const ThemeButtonDrawInfo info{DrawState(), kThemeButtonOff, kThemeAdornmentNone};
   Rect content = frame;
   GetThemeButtonContentBounds(&frame, kThemePopupButton, &info, &content);
@@ -289,7 +289,7 @@ Boolean LAMPopupButtonImp::TrackHotSpot(SInt16, Point, SInt16) {
   // The menu opens over the box, right of the title.
   const SInt32 boxLeft =
       fTitleWidth > 0 && fTitle[0] > 0 ? std::min<SInt32>(SInt32(frame.left) + fTitleWidth, frame.right) : frame.left;
-  Point global{frame.top, Pin16(boxLeft)};
+  Point global{frame.top, PinDrawCoord(boxLeft)};
   LocalToGlobal(&global);
   fPressedPart = kControlMenuPart;
   pane->DrawNow();
@@ -344,7 +344,7 @@ LAMScrollBarImp::Parts LAMScrollBarImp::CalcParts() const {
   if (range > 0 && travel > 0)
     thumbAt += SInt32((SInt64(fPane->GetValue()) - fPane->GetMinValue()) * travel / range);
   auto span = [&](SInt32 from, SInt32 to) {
-    return vertical ? Rect{Pin16(from), b.left, Pin16(to), b.right} : Rect{b.top, Pin16(from), b.bottom, Pin16(to)};
+    return vertical ? Rect{PinDrawCoord(from), b.left, PinDrawCoord(to), b.right} : Rect{b.top, PinDrawCoord(from), b.bottom, PinDrawCoord(to)};
   };
   Parts p;
   p.up = span(start, trackStart);
@@ -472,8 +472,8 @@ void LGADisclosureTriangleImp::DrawSelf() {
   const ThemeButtonDrawInfo info{DrawState(), ButtonValueOf(fPane->GetValue()), kThemeAdornmentNone};
   DrawThemeButton(&frame, kThemeDisclosureButton, &info, nullptr, nullptr, nullptr, 0);
   // The triangle itself, one cell at the frame's left (right when facing left).
-  const SInt16 h = fKind == 1 ? Pin16(frame.right - 8) : frame.left;
-  MoveTo(h, Pin16(frame.top + 12));
+  const SInt16 h = fKind == 1 ? PinDrawCoord(frame.right - 8) : frame.left;
+  MoveTo(h, PinDrawCoord(frame.top + 12));
   DrawCharacters(fPane->GetValue() ? U"\u25BC" : (fKind == 1 ? U"\u25C0" : U"\u25B6"), "DrawString");
 }
 
@@ -570,7 +570,7 @@ void LAMProgressBarImp::DrawSelf() {
   if (fIndeterminate) {
     PaintRect(&fill);
   } else if (range > 0 && fill.right > fill.left) {
-    fill.right = Pin16(fill.left + (SInt64(fPane->GetValue()) - fPane->GetMinValue()) * (fill.right - fill.left) / range);
+    fill.right = PinDrawCoord(fill.left + (SInt64(fPane->GetValue()) - fPane->GetMinValue()) * (fill.right - fill.left) / range);
     if (fill.right > fill.left) PaintRect(&fill);
   }
 }

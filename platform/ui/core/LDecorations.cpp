@@ -15,7 +15,7 @@
 
 namespace {
 
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 PinFrameCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 // The port frame of `pane` as a place in `view`'s image.
 Boolean FrameInImageOf(const LPane* pane, const LView* view, SInt32& left, SInt32& top, SInt32& width,
@@ -67,7 +67,7 @@ void LGroupBox::DrawSelf() {
   const Rect frame{pin(top), pin(left), pin(SInt64(top) + height), pin(SInt64(left) + width)};
   // The frame's top line runs through the title's middle.
   Rect box = frame;
-  box.top = Pin16(std::min<SInt32>(frame.bottom, frame.top + 8));
+  box.top = PinFrameCoord(std::min<SInt32>(frame.bottom, frame.top + 8));
   Pattern gray;
   if (!fPrimary) PenPat(GetQDGlobalsGray(&gray));
   FrameRect(&box);
@@ -78,12 +78,12 @@ void LGroupBox::DrawSelf() {
       SInt16 just = 0;
       SetPortTextTraits(h, &just);
     }
-  Rect titleBox{frame.top, Pin16(frame.left + 8), Pin16(frame.top + 16),
-                Pin16(std::min<SInt32>(frame.right, frame.left + 16 + StringWidth(fTitle)))};
+  Rect titleBox{frame.top, PinFrameCoord(frame.left + 8), PinFrameCoord(frame.top + 16),
+                PinFrameCoord(std::min<SInt32>(frame.right, frame.left + 16 + StringWidth(fTitle)))};
   EraseRect(&titleBox);
   FontInfo fi;
   GetFontInfo(&fi);
-  MoveTo(Pin16(titleBox.left + 4), Pin16(titleBox.top + fi.ascent));
+  MoveTo(PinFrameCoord(titleBox.left + 4), PinFrameCoord(titleBox.top + fi.ascent));
   DrawString(fTitle);
 }
 
@@ -173,7 +173,7 @@ void LFocusBox::PlaceAround(LPane* host, Boolean refresh) {
   const SDimension16 size = GetFrameSize();
   const SInt32 wantW = width + 2 * kFocusBoxOutset, wantH = height + 2 * kFocusBoxOutset;
   MoveBy(left - kFocusBoxOutset - at.h, top - kFocusBoxOutset - at.v, false);
-  ResizeFrameBy(Pin16(wantW - size.width), Pin16(wantH - size.height), false);
+  ResizeFrameBy(PinFrameCoord(wantW - size.width), PinFrameCoord(wantH - size.height), false);
   if (refresh) Refresh();
 }
 
@@ -230,7 +230,7 @@ void LGAFocusBorder::CalcFocusRect(Rect& outPortRect) const {
   if (!inset || !inset->CalcPortFrameRect(outPortRect)) return;
   SInt32 outset = 0;
   GetThemeMetric(kThemeMetricFocusRectOutset, &outset);
-  InsetRect(&outPortRect, Pin16(-outset), Pin16(-outset));
+  InsetRect(&outPortRect, PinFrameCoord(-outset), PinFrameCoord(-outset));
 }
 
 void LGAFocusBorder::RefreshFocusBorder() {
@@ -281,8 +281,8 @@ SPaneInfo OutlineInfo(LPane* host) {
   if (!FrameInImageOf(host, super, left, top, width, height)) return info;
   info.left = left - kDefaultOutlineOutset;
   info.top = top - kDefaultOutlineOutset;
-  info.width = Pin16(width + 2 * kDefaultOutlineOutset);
-  info.height = Pin16(height + 2 * kDefaultOutlineOutset);
+  info.width = PinFrameCoord(width + 2 * kDefaultOutlineOutset);
+  info.height = PinFrameCoord(height + 2 * kDefaultOutlineOutset);
   info.bindings = host->GetFrameBinding();
   info.superView = super;
   return info;

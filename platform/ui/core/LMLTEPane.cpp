@@ -13,11 +13,11 @@
 
 namespace {
 
-bool IsDigit(UniChar c) { return c >= '0' && c <= '9'; }
-bool IsLetter(UniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDecimalDigit(UniChar c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(UniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Every character the engine keeps but CR and tab; what comes from beyond
 // ASCII is printing too (names in any script).
-bool IsPrinting(UniChar c) { return c >= 32 && c != 127; }
+bool IsPrintable(UniChar c) { return c >= 32 && c != 127; }
 
 MLTECharFilterProc FilterOfKind(UInt8 kind) {
   switch (kind) {
@@ -35,10 +35,10 @@ bool gPanesStartedEngine = false;
 
 }  // namespace
 
-Boolean LMLTEPane::IntegerFilter(UniChar ch, void*) { return IsDigit(ch); }
-Boolean LMLTEPane::AlphaNumericFilter(UniChar ch, void*) { return IsDigit(ch) || IsLetter(ch); }
-Boolean LMLTEPane::PrintingFilter(UniChar ch, void*) { return IsPrinting(ch); }
-Boolean LMLTEPane::PrintingOrReturnFilter(UniChar ch, void*) { return ch == '\r' || IsPrinting(ch); }
+Boolean LMLTEPane::IntegerFilter(UniChar ch, void*) { return IsDecimalDigit(ch); }
+Boolean LMLTEPane::AlphaNumericFilter(UniChar ch, void*) { return IsDecimalDigit(ch) || IsAsciiLetter(ch); }
+Boolean LMLTEPane::PrintingFilter(UniChar ch, void*) { return IsPrintable(ch); }
+Boolean LMLTEPane::PrintingOrReturnFilter(UniChar ch, void*) { return ch == '\r' || IsPrintable(ch); }
 
 LMLTEPane::LMLTEPane(const SPaneInfo& info, LCommander* super, TXNFrameOptions options, ResIDT textTraitsID)
     : LPane(info), LCommander(super) {

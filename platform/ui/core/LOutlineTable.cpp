@@ -14,7 +14,7 @@
 namespace {
 
 constexpr UInt16 kDefaultRowHeight = 16;
-constexpr int kIdleTrackingSteps = 200;
+constexpr int kIdleOutlineTrackingSteps = 200;
 
 }  // namespace
 
@@ -381,7 +381,7 @@ Boolean LOutlineTable::TrackMarquee(const SMouseDownEvent& mouseDown) {
       drawn = true;
     }
     if (!scrolled && global.h == lastGlobal.h && global.v == lastGlobal.v) {
-      if (++idle >= kIdleTrackingSteps) break;
+      if (++idle >= kIdleOutlineTrackingSteps) break;
     } else {
       idle = 0;
     }

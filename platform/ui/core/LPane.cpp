@@ -18,13 +18,13 @@ LPane* LPane::sPaneUnderMouse = nullptr;
 LView* LPane::sDefaultView = nullptr;
 
 namespace {
-SInt16 Clamp16(SInt64 n) { return SInt16(std::clamp<SInt64>(n, -32768, 32767)); }
+SInt16 ClampFrame16(SInt64 n) { return SInt16(std::clamp<SInt64>(n, -32768, 32767)); }
 // Positions from damaged layouts can be anything: sums stay in range.
-SInt32 Clamp32(SInt64 n) { return SInt32(std::clamp<SInt64>(n, INT32_MIN, INT32_MAX)); }
+SInt32 ClampPosition32(SInt64 n) { return SInt32(std::clamp<SInt64>(n, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 Rect PortRectFrom32(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) {
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
+  return Rect{ClampFrame16(top), ClampFrame16(left), ClampFrame16(bottom), ClampFrame16(right)};
 }
 
 LPane::LPane() { InitPane(SPaneInfo{}); }
@@ -185,13 +185,13 @@ void LPane::SuperDeactivate() {
 SPoint32 LPane::GetFrameLocation() const {
   if (!fSuperView) return fPosition;
   const SPoint32 image = fSuperView->GetImageLocation();
-  return SPoint32{Clamp32(SInt64(image.h) + fPosition.h), Clamp32(SInt64(image.v) + fPosition.v)};
+  return SPoint32{ClampPosition32(SInt64(image.h) + fPosition.h), ClampPosition32(SInt64(image.v) + fPosition.v)};
 }
 
 Boolean LPane::CalcPortFrameRect(Rect& outRect) const {
   const SPoint32 at = GetFrameLocation();
   const SInt64 right = SInt64(at.h) + fFrameSize.width, bottom = SInt64(at.v) + fFrameSize.height;
-  outRect = Rect{Clamp16(at.v), Clamp16(at.h), Clamp16(bottom), Clamp16(right)};
+  outRect = Rect{ClampFrame16(at.v), ClampFrame16(at.h), ClampFrame16(bottom), ClampFrame16(right)};
   return at.h >= -32768 && at.v >= -32768 && right <= 32767 && bottom <= 32767;
 }
 
@@ -199,7 +199,7 @@ Boolean LPane::CalcLocalFrameRect(Rect& outRect) const {
   if (!fSuperView) return CalcPortFrameRect(outRect);
   // Local coordinates of a pane are its superview's image coordinates.
   const SInt64 right = SInt64(fPosition.h) + fFrameSize.width, bottom = SInt64(fPosition.v) + fFrameSize.height;
-  outRect = Rect{Clamp16(fPosition.v), Clamp16(fPosition.h), Clamp16(bottom), Clamp16(right)};
+  outRect = Rect{ClampFrame16(fPosition.v), ClampFrame16(fPosition.h), ClampFrame16(bottom), ClampFrame16(right)};
   return fPosition.h >= -32768 && fPosition.v >= -32768 && right <= 32767 && bottom <= 32767;
 }
 
@@ -229,8 +229,8 @@ void LPane::GetRevealedRect(Rect& outRect) const {
 void LPane::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
   if (dWidth == 0 && dHeight == 0) return;
   if (refresh) Refresh();
-  fFrameSize.width = Clamp16(std::max<SInt32>(SInt32(fFrameSize.width) + dWidth, 0));
-  fFrameSize.height = Clamp16(std::max<SInt32>(SInt32(fFrameSize.height) + dHeight, 0));
+  fFrameSize.width = ClampFrame16(std::max<SInt32>(SInt32(fFrameSize.width) + dWidth, 0));
+  fFrameSize.height = ClampFrame16(std::max<SInt32>(SInt32(fFrameSize.height) + dHeight, 0));
   if (refresh) Refresh();
 }
 
@@ -242,26 +242,26 @@ void LPane::ResizeFrameTo(SInt16 width, SInt16 height, Boolean refresh) {
 void LPane::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   if (dh == 0 && dv == 0) return;
   if (refresh) Refresh();
-  fPosition.h = Clamp32(SInt64(fPosition.h) + dh);
-  fPosition.v = Clamp32(SInt64(fPosition.v) + dv);
+  fPosition.h = ClampPosition32(SInt64(fPosition.h) + dh);
+  fPosition.v = ClampPosition32(SInt64(fPosition.v) + dv);
   if (refresh) Refresh();
 }
 
 void LPane::PlaceInSuperImageAt(SInt32 h, SInt32 v, Boolean refresh) {
-  MoveBy(Clamp32(SInt64(h) - fPosition.h), Clamp32(SInt64(v) - fPosition.v), refresh);
+  MoveBy(ClampPosition32(SInt64(h) - fPosition.h), ClampPosition32(SInt64(v) - fPosition.v), refresh);
 }
 
 void LPane::PlaceInSuperFrameAt(SInt32 h, SInt32 v, Boolean refresh) {
   SPoint32 scroll{0, 0};
   if (fSuperView) scroll = fSuperView->GetScrollPosition();
-  PlaceInSuperImageAt(Clamp32(SInt64(h) + scroll.h), Clamp32(SInt64(v) + scroll.v), refresh);
+  PlaceInSuperImageAt(ClampPosition32(SInt64(h) + scroll.h), ClampPosition32(SInt64(v) + scroll.v), refresh);
 }
 
 void LPane::AdaptToSuperFrameSize(SInt32 dWidth, SInt32 dHeight, Boolean refresh) {
   SInt32 grow[2] = {0, 0}, move[2] = {0, 0};
   if (fBindings.right) (fBindings.left ? grow[0] : move[0]) = dWidth;
   if (fBindings.bottom) (fBindings.top ? grow[1] : move[1]) = dHeight;
-  if (grow[0] || grow[1]) ResizeFrameBy(Clamp16(grow[0]), Clamp16(grow[1]), refresh);
+  if (grow[0] || grow[1]) ResizeFrameBy(ClampFrame16(grow[0]), ClampFrame16(grow[1]), refresh);
   if (move[0] || move[1]) MoveBy(move[0], move[1], refresh);
 }
 

@@ -13,7 +13,7 @@ SControlImpInfo BarInfo(Boolean live) {
   return info;
 }
 
-SInt32 Clamp32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
+SInt32 ClampScroll32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -123,10 +123,10 @@ void LScrollerView::AdjustScrollBars() {
     unit = std::max<SInt32>(unit, 1);
     const SInt64 over = std::max<SInt64>(SInt64(image) - frame, 0);
     // A position beyond the image's edge still shows on the bar.
-    const SInt32 maxUnits = Clamp32(std::max<SInt64>((over + unit - 1) / unit, SInt64(pos) / unit));
+    const SInt32 maxUnits = ClampScroll32(std::max<SInt64>((over + unit - 1) / unit, SInt64(pos) / unit));
     bar->SetMinValue(0);
     bar->SetMaxValue(maxUnits);
-    bar->SetValue(Clamp32(SInt64(std::max(pos, 0)) / unit));
+    bar->SetValue(ClampScroll32(SInt64(std::max(pos, 0)) / unit));
   };
   if (fScrollingView) {
     const SDimension32 image = fScrollingView->GetImageSize();
@@ -162,7 +162,7 @@ void LScrollerView::HorizScroll(SInt16 part) {
   const SInt32 unit = std::max<SInt32>(fScrollingView->GetScrollUnit().h, 1);
   const SInt32 steps = StepsForPart(part, fScrollingView->GetFrameSize().width, unit);
   if (steps == 0) return;
-  fScrollingView->ScrollPinnedImageBy(Clamp32(SInt64(steps) * unit), 0, true);
+  fScrollingView->ScrollPinnedImageBy(ClampScroll32(SInt64(steps) * unit), 0, true);
   AdjustScrollBars();
 }
 
@@ -171,7 +171,7 @@ void LScrollerView::VertScroll(SInt16 part) {
   const SInt32 unit = std::max<SInt32>(fScrollingView->GetScrollUnit().v, 1);
   const SInt32 steps = StepsForPart(part, fScrollingView->GetFrameSize().height, unit);
   if (steps == 0) return;
-  fScrollingView->ScrollPinnedImageBy(0, Clamp32(SInt64(steps) * unit), true);
+  fScrollingView->ScrollPinnedImageBy(0, ClampScroll32(SInt64(steps) * unit), true);
   AdjustScrollBars();
 }
 
@@ -187,7 +187,7 @@ void LScrollerView::ThumbScroll(LScrollBar* bar, SInt32 value) {
   const SDimension16 frame = fScrollingView->GetFrameSize();
   if (bar == fHorizBar) h = std::clamp<SInt64>(h, 0, std::max<SInt64>(SInt64(image.width) - frame.width, 0));
   if (bar == fVertBar) v = std::clamp<SInt64>(v, 0, std::max<SInt64>(SInt64(image.height) - frame.height, 0));
-  fScrollingView->ScrollImageTo(Clamp32(h), Clamp32(v), true);
+  fScrollingView->ScrollImageTo(ClampScroll32(h), ClampScroll32(v), true);
   AdjustScrollBars();
 }
 

@@ -16,8 +16,8 @@
 
 namespace {
 
-SInt16 Clamp16(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
-SInt32 Clamp32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
+SInt16 ClampLocal16(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
+SInt32 ClampImage32(SInt64 v) { return SInt32(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 
 // Local coordinates are image coordinates less a base that keeps them in
 // 16 bits: 0 while the scroll position is small (so a table's local
@@ -182,43 +182,43 @@ void LTableView::GetImageCellBounds(const STableCell& cell, SInt32& outLeft, SIn
   if (fGeometry && IsValidCell(cell)) fGeometry->GetImageCellBounds(cell, outLeft, outTop, outRight, outBottom);
 }
 
-SPoint32 LTableView::LocalBase() const { return SPoint32{Clamp32(BaseFor(fScrollPos.h)), Clamp32(BaseFor(fScrollPos.v))}; }
+SPoint32 LTableView::LocalBase() const { return SPoint32{ClampImage32(BaseFor(fScrollPos.h)), ClampImage32(BaseFor(fScrollPos.v))}; }
 
 void LTableView::PortToLocalPoint(Point& ioPoint) const {
   const SPoint32 image = PortToImage(ioPoint);
   const SPoint32 base = LocalBase();
-  ioPoint.h = Clamp16(SInt64(image.h) - base.h);
-  ioPoint.v = Clamp16(SInt64(image.v) - base.v);
+  ioPoint.h = ClampLocal16(SInt64(image.h) - base.h);
+  ioPoint.v = ClampLocal16(SInt64(image.v) - base.v);
 }
 
 void LTableView::LocalToPortPoint(Point& ioPoint) const {
   const SPoint32 image = LocalToImage(ioPoint);
   const SPoint32 at = GetImageLocation();
-  ioPoint.h = Clamp16(SInt64(image.h) + at.h);
-  ioPoint.v = Clamp16(SInt64(image.v) + at.v);
+  ioPoint.h = ClampLocal16(SInt64(image.h) + at.h);
+  ioPoint.v = ClampLocal16(SInt64(image.v) + at.v);
 }
 
 Rect LTableView::GetLocalFrame() const {
   // From the frame's image position: the port rectangle may be cut at
   // 16-bit edges.
-  return ImageToLocalRect(fScrollPos.h, fScrollPos.v, Clamp32(SInt64(fScrollPos.h) + fFrameSize.width),
-                          Clamp32(SInt64(fScrollPos.v) + fFrameSize.height));
+  return ImageToLocalRect(fScrollPos.h, fScrollPos.v, ClampImage32(SInt64(fScrollPos.h) + fFrameSize.width),
+                          ClampImage32(SInt64(fScrollPos.v) + fFrameSize.height));
 }
 
 SPoint32 LTableView::PortToImage(Point portPt) const {
   const SPoint32 at = GetImageLocation();
-  return SPoint32{Clamp32(SInt64(portPt.h) - at.h), Clamp32(SInt64(portPt.v) - at.v)};
+  return SPoint32{ClampImage32(SInt64(portPt.h) - at.h), ClampImage32(SInt64(portPt.v) - at.v)};
 }
 
 SPoint32 LTableView::LocalToImage(Point localPt) const {
   const SPoint32 base = LocalBase();
-  return SPoint32{Clamp32(SInt64(localPt.h) + base.h), Clamp32(SInt64(localPt.v) + base.v)};
+  return SPoint32{ClampImage32(SInt64(localPt.h) + base.h), ClampImage32(SInt64(localPt.v) + base.v)};
 }
 
 Rect LTableView::ImageToLocalRect(SInt32 left, SInt32 top, SInt32 right, SInt32 bottom) const {
   const SPoint32 base = LocalBase();
-  return Rect{Clamp16(SInt64(top) - base.v), Clamp16(SInt64(left) - base.h), Clamp16(SInt64(bottom) - base.v),
-              Clamp16(SInt64(right) - base.h)};
+  return Rect{ClampLocal16(SInt64(top) - base.v), ClampLocal16(SInt64(left) - base.h), ClampLocal16(SInt64(bottom) - base.v),
+              ClampLocal16(SInt64(right) - base.h)};
 }
 
 Boolean LTableView::GetLocalCellRect(const STableCell& cell, Rect& outRect) const {
@@ -243,9 +243,9 @@ Boolean LTableView::FetchIntersectingCells(const Rect& localRect, STableCell& ou
                                            STableCell& outBotRight) const {
   const SPoint32 base = LocalBase();
   if (!fGeometry) return false;
-  return fGeometry->GetIntersectedCells(Clamp32(SInt64(localRect.left) + base.h), Clamp32(SInt64(localRect.top) + base.v),
-                                        Clamp32(SInt64(localRect.right) + base.h),
-                                        Clamp32(SInt64(localRect.bottom) + base.v), outTopLeft, outBotRight);
+  return fGeometry->GetIntersectedCells(ClampImage32(SInt64(localRect.left) + base.h), ClampImage32(SInt64(localRect.top) + base.v),
+                                        ClampImage32(SInt64(localRect.right) + base.h),
+                                        ClampImage32(SInt64(localRect.bottom) + base.v), outTopLeft, outBotRight);
 }
 
 void LTableView::RefreshCell(const STableCell& cell) {
@@ -277,7 +277,7 @@ void LTableView::ScrollCellIntoFrame(const STableCell& cell) {
   };
   const SInt64 dh = delta(left, right, fScrollPos.h, fFrameSize.width);
   const SInt64 dv = delta(top, bottom, fScrollPos.v, fFrameSize.height);
-  if (dh || dv) ScrollImageBy(Clamp32(dh), Clamp32(dv), true);
+  if (dh || dv) ScrollImageBy(ClampImage32(dh), ClampImage32(dv), true);
 }
 
 Boolean LTableView::AutoScrollImage(Point localPt) {

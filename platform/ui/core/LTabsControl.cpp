@@ -14,7 +14,7 @@ namespace {
 constexpr SInt32 kTabHeight = 16;
 constexpr SInt32 kMaxTabs = 256;
 
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 PinTabCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 }  // namespace
 
@@ -81,8 +81,8 @@ Rect LAMTabsImp::TabRect(SInt32 index) const {
   SInt32 left = frame.left + 8;
   for (SInt32 i = 1; i < index; ++i) left += SInt32(tabs->GetTitles()[size_t(i - 1)].size()) * 8 + 16;
   const SInt32 width = SInt32(tabs->GetTitles()[size_t(index - 1)].size()) * 8 + 16;
-  Rect r{frame.top, Pin16(left), Pin16(std::min<SInt32>(frame.bottom, frame.top + kTabHeight)),
-         Pin16(std::min<SInt32>(frame.right, left + width))};
+  Rect r{frame.top, PinTabCoord(left), PinTabCoord(std::min<SInt32>(frame.bottom, frame.top + kTabHeight)),
+         PinTabCoord(std::min<SInt32>(frame.right, left + width))};
   if (r.right <= r.left) return Rect{0, 0, 0, 0};  // beyond the frame's right edge
   return r;
 }
@@ -92,7 +92,7 @@ void LAMTabsImp::DrawSelf() {
   if (!tabs) return;
   const Rect frame = LocalFrame();
   Rect body = frame;
-  body.top = Pin16(std::min<SInt32>(frame.bottom, frame.top + kTabHeight - 1));
+  body.top = PinTabCoord(std::min<SInt32>(frame.bottom, frame.top + kTabHeight - 1));
   EraseRect(&frame);
   FrameRect(&body);
   ApplyTextTraits();
@@ -107,7 +107,7 @@ void LAMTabsImp::DrawSelf() {
     s[0] = UInt8(t.size());
     std::copy(t.begin(), t.end(), s + 1);
     Rect text = r;
-    text.left = Pin16(r.left + 8);
+    text.left = PinTabCoord(r.left + 8);
     DrawTitleIn(text, s);
   }
 }
@@ -123,8 +123,8 @@ Rect LAMTabsImp::GetKeyFocusMark() const {
   const SInt32 index = fPane->GetValue();
   Rect r = TabRect(index);
   if (tabs == nullptr || EmptyRect(&r)) return Rect{0, 0, 0, 0};
-  r.left = Pin16(r.left + 8);
-  r.right = Pin16(std::min<SInt32>(r.right, r.left + SInt32(tabs->GetTitles()[size_t(index - 1)].size()) * 8));
+  r.left = PinTabCoord(r.left + 8);
+  r.right = PinTabCoord(std::min<SInt32>(r.right, r.left + SInt32(tabs->GetTitles()[size_t(index - 1)].size()) * 8));
   return r.right > r.left ? r : Rect{0, 0, 0, 0};
 }
 

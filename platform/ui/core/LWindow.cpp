@@ -222,7 +222,7 @@ Boolean IsRadio(const FocusStop& stop) {
 }
 
 // Radio buttons next to each other among the stops, in one view.
-Boolean SameRadioGroup(const std::vector<FocusStop>& stops, size_t a, size_t b) {
+Boolean StopsShareRadioGroup(const std::vector<FocusStop>& stops, size_t a, size_t b) {
   if (a > b) std::swap(a, b);
   for (size_t i = a; i <= b; ++i)
     if (!IsRadio(stops[i]) || stops[i].control->GetSuperView() != stops[a].control->GetSuperView()) return false;
@@ -285,7 +285,7 @@ Boolean LWindow::RotateKeyFocus(Boolean backward) {
   }
   for (SInt32 k = 1; k <= n; ++k) {
     const SInt32 i = from < 0 ? (backward ? n - k : k - 1) : ((from + (backward ? -k : k)) % n + n) % n;
-    if (from >= 0 && i != from && SameRadioGroup(stops, size_t(from), size_t(i))) continue;
+    if (from >= 0 && i != from && StopsShareRadioGroup(stops, size_t(from), size_t(i))) continue;
     const FocusStop& stop = stops[size_t(i)];
     if (stop.commander) {
       // Asked only now: a field takes the question as its selection of all.
@@ -297,8 +297,8 @@ Boolean LWindow::RotateKeyFocus(Boolean backward) {
     LControlPane* chosen = stop.control;
     if (IsRadio(stop)) {
       SInt32 first = i, last = i;
-      while (first > 0 && SameRadioGroup(stops, size_t(first - 1), size_t(i))) --first;
-      while (last + 1 < n && SameRadioGroup(stops, size_t(i), size_t(last + 1))) ++last;
+      while (first > 0 && StopsShareRadioGroup(stops, size_t(first - 1), size_t(i))) --first;
+      while (last + 1 < n && StopsShareRadioGroup(stops, size_t(i), size_t(last + 1))) ++last;
       for (SInt32 r = first; r <= last; ++r)
         if (stops[size_t(r)].control->GetValue() != 0) chosen = stops[size_t(r)].control;
     }
@@ -326,7 +326,7 @@ Boolean LWindow::HandleKeyPress(const EventRecord& keyEvent) {
         size_t at = 0;
         while (at < stops.size() && stops[at].control != focused) ++at;
         const size_t to = back ? at - 1 : at + 1;
-        if (at < stops.size() && to < stops.size() && SameRadioGroup(stops, at, to)) {
+        if (at < stops.size() && to < stops.size() && StopsShareRadioGroup(stops, at, to)) {
           SetKeyFocusControl(stops[to].control);
           stops[to].control->PressForKey();
         }

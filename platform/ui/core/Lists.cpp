@@ -21,7 +21,7 @@ constexpr SInt32 kMaxCells = 32767;
 constexpr SInt32 kMaxCellBytes = 32767;
 // A headless session has nobody to let go of the button: tracking ends after
 // this many steps in which neither the mouse nor the list moved.
-constexpr int kIdleTrackingSteps = 1000;
+constexpr int kIdleListTrackingSteps = 1000;
 
 ListScrollBarHost* gScrollBarHost = nullptr;
 
@@ -31,9 +31,9 @@ struct ListObject {
   ListRec rec;
 };
 
-ListRec* Rec(ListHandle h) { return h && *h ? *h : nullptr; }
+ListRec* ListRecOf(ListHandle h) { return h && *h ? *h : nullptr; }
 
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); }
+SInt16 PinCellCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); }
 
 SInt32 Rows(const ListRec* r) { return r->cells->Rows(); }
 SInt32 Columns(const ListRec* r) { return r->cells->Columns(); }
@@ -50,15 +50,15 @@ SInt32 FullColumns(const ListRec* r) { return std::max<SInt32>(1, ViewWidth(r) /
 SInt32 MaxTopRow(const ListRec* r) { return std::max<SInt32>(0, Rows(r) - FullRows(r)); }
 SInt32 MaxLeftColumn(const ListRec* r) { return std::max<SInt32>(0, Columns(r) - FullColumns(r)); }
 
-class PortScope {
+class ListPortScope {
  public:
-  explicit PortScope(GrafPtr port) {
+  explicit ListPortScope(GrafPtr port) {
     GetPort(&saved_);
     if (port) SetPort(port);
   }
-  ~PortScope() { SetPort(saved_); }
-  PortScope(const PortScope&) = delete;
-  PortScope& operator=(const PortScope&) = delete;
+  ~ListPortScope() { SetPort(saved_); }
+  ListPortScope(const ListPortScope&) = delete;
+  ListPortScope& operator=(const ListPortScope&) = delete;
 
  private:
   GrafPtr saved_;
@@ -83,7 +83,7 @@ class DrawScope {
   DrawScope& operator=(const DrawScope&) = delete;
 
  private:
-  PortScope port_;
+  ListPortScope port_;
   RgnHandle saved_;
 };
 
@@ -100,7 +100,7 @@ void CallDefinition(ListRec* r, ListHandle h, SInt16 message, bool select, Rect*
 Rect CellRectOf(const ListRec* r, SInt32 row, SInt32 column) {
   const SInt32 top = r->rView.top + (row - r->visible.top) * CellHeight(r);
   const SInt32 left = r->rView.left + (column - r->visible.left) * CellWidth(r);
-  return Rect{Pin16(top), Pin16(left), Pin16(top + CellHeight(r)), Pin16(left + CellWidth(r))};
+  return Rect{PinCellCoord(top), PinCellCoord(left), PinCellCoord(top + CellHeight(r)), PinCellCoord(left + CellWidth(r))};
 }
 
 bool CellVisible(const ListRec* r, SInt32 row, SInt32 column) {
@@ -158,7 +158,7 @@ void Hilite(ListRec* r, ListHandle h, SInt32 row, SInt32 column, bool selected) 
 
 void SyncBars(ListHandle h) {
   if (!gScrollBarHost) return;
-  ListRec* r = Rec(h);
+  ListRec* r = ListRecOf(h);
   if (r->vScrollBar.present) gScrollBarHost->Sync(h, true, false);
   if (r->hScrollBar.present) gScrollBarHost->Sync(h, false, false);
 }
@@ -169,19 +169,19 @@ void SyncBars(ListHandle h) {
 // until the next change of the view.
 void PlaceBars(ListRec* r) {
   const Rect& v = r->rView;
-  r->vScrollBar.bounds = Rect{Pin16(v.top - 1), v.right, Pin16(v.bottom + 1), Pin16(v.right + 16)};
-  r->hScrollBar.bounds = Rect{v.bottom, Pin16(v.left - 1), Pin16(v.bottom + 16), Pin16(v.right + 1)};
+  r->vScrollBar.bounds = Rect{PinCellCoord(v.top - 1), v.right, PinCellCoord(v.bottom + 1), PinCellCoord(v.right + 16)};
+  r->hScrollBar.bounds = Rect{v.bottom, PinCellCoord(v.left - 1), PinCellCoord(v.bottom + 16), PinCellCoord(v.right + 1)};
 }
 
 // Pins the first visible cell to `top`, `left` within range and sets the
 // visible rectangle and the scroll bars' values and ranges again.
-void Layout(ListHandle h, SInt32 top, SInt32 left) {
-  ListRec* r = Rec(h);
+void LayOutList(ListHandle h, SInt32 top, SInt32 left) {
+  ListRec* r = ListRecOf(h);
   top = std::clamp<SInt32>(top, 0, MaxTopRow(r));
   left = std::clamp<SInt32>(left, 0, MaxLeftColumn(r));
   const SInt32 rowsInView = (ViewHeight(r) + CellHeight(r) - 1) / CellHeight(r);
   const SInt32 columnsInView = (ViewWidth(r) + CellWidth(r) - 1) / CellWidth(r);
-  r->visible = Rect{SInt16(top), SInt16(left), Pin16(top + rowsInView), Pin16(left + columnsInView)};
+  r->visible = Rect{SInt16(top), SInt16(left), PinCellCoord(top + rowsInView), PinCellCoord(left + columnsInView)};
   r->dataBounds = Rect{0, 0, SInt16(Rows(r)), SInt16(Columns(r))};
   r->vScrollBar.minimum = 0;
   r->vScrollBar.maximum = SInt16(MaxTopRow(r));
@@ -195,13 +195,13 @@ void Layout(ListHandle h, SInt32 top, SInt32 left) {
 }
 
 void Relayout(ListHandle h) {
-  ListRec* r = Rec(h);
-  Layout(h, r->visible.top, r->visible.left);
+  ListRec* r = ListRecOf(h);
+  LayOutList(h, r->visible.top, r->visible.left);
 }
 
 void DefaultCellSize(ListRec* r, Point* size) {
   if (size->v <= 0) {
-    PortScope scope(r->port);
+    ListPortScope scope(r->port);
     FontInfo info;
     GetFontInfo(&info);
     size->v = SInt16(std::max(1, info.ascent + info.descent + info.leading));
@@ -271,9 +271,9 @@ OSStatus CreateCustomList(const Rect* rView, const ListBounds* dataBounds, Point
   r->cellSize = cellSize;
   DefaultCellSize(r, &r->cellSize);
   PlaceBars(r);
-  Layout(h, 0, 0);
+  LayOutList(h, 0, 0);
   {
-    PortScope scope(r->port);
+    ListPortScope scope(r->port);
     Rect none{0, 0, 0, 0};
     CallDefinition(r, h, lInitMsg, false, &none, Cell{0, 0}, 0, 0);
   }
@@ -283,10 +283,10 @@ OSStatus CreateCustomList(const Rect* rView, const ListBounds* dataBounds, Point
 }
 
 void LDispose(ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   {
-    PortScope scope(r->port);
+    ListPortScope scope(r->port);
     Rect none{0, 0, 0, 0};
     CallDefinition(r, lHandle, lCloseMsg, false, &none, Cell{0, 0}, 0, 0);
   }
@@ -303,7 +303,7 @@ void LDispose(ListHandle lHandle) {
 // ---- rows and columns -------------------------------------------------------
 
 SInt16 LAddRow(SInt16 count, SInt16 rowNum, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || count <= 0 || Rows(r) + count > kMaxCells) return -1;
   if (rowNum < 0 || rowNum > Rows(r)) rowNum = SInt16(Rows(r));
   r->cells->InsertRows(rowNum, count);
@@ -313,7 +313,7 @@ SInt16 LAddRow(SInt16 count, SInt16 rowNum, ListHandle lHandle) {
 }
 
 void LDelRow(SInt16 count, SInt16 rowNum, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || count < 0) return;
   if (count == 0) {
     rowNum = 0;
@@ -327,7 +327,7 @@ void LDelRow(SInt16 count, SInt16 rowNum, ListHandle lHandle) {
 }
 
 SInt16 LAddColumn(SInt16 count, SInt16 colNum, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || count <= 0 || Columns(r) + count > kMaxCells) return -1;
   if (colNum < 0 || colNum > Columns(r)) colNum = SInt16(Columns(r));
   r->cells->InsertColumns(colNum, count);
@@ -337,7 +337,7 @@ SInt16 LAddColumn(SInt16 count, SInt16 colNum, ListHandle lHandle) {
 }
 
 void LDelColumn(SInt16 count, SInt16 colNum, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || count < 0) return;
   if (count == 0) {
     colNum = 0;
@@ -362,14 +362,14 @@ void RedrawCell(ListRec* r, ListHandle h, Cell cell) {
 }  // namespace
 
 void LSetCell(const void* dataPtr, SInt16 dataLen, Cell theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || dataLen < 0 || (dataLen > 0 && !dataPtr) || !InData(r, theCell.v, theCell.h)) return;
   r->cells->SetBytes(theCell.v, theCell.h, dataPtr, size_t(dataLen));
   RedrawCell(r, lHandle, theCell);
 }
 
 void LAddToCell(const void* dataPtr, SInt16 dataLen, Cell theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || dataLen < 0 || (dataLen > 0 && !dataPtr) || !InData(r, theCell.v, theCell.h)) return;
   // A cell's length must stay a 16-bit count: what does not fit is dropped.
   const SInt32 room = kMaxCellBytes - SInt32(r->cells->Get(theCell.v, theCell.h)->bytes.size());
@@ -381,7 +381,7 @@ void LClrCell(Cell theCell, ListHandle lHandle) { LSetCell(nullptr, 0, theCell, 
 
 void LGetCell(void* dataPtr, SInt16* dataLen, Cell theCell, ListHandle lHandle) {
   if (!dataLen) return;
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !dataPtr || *dataLen <= 0 || !InData(r, theCell.v, theCell.h)) {
     *dataLen = 0;
     return;
@@ -393,14 +393,14 @@ void LGetCell(void* dataPtr, SInt16* dataLen, Cell theCell, ListHandle lHandle) 
 }
 
 void LGetCellDataLocation(SInt16* offset, SInt16* len, Cell theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   const bool valid = r && InData(r, theCell.v, theCell.h);
   if (offset) *offset = valid ? 0 : -1;
   if (len) *len = valid ? SInt16(r->cells->Get(theCell.v, theCell.h)->bytes.size()) : -1;
 }
 
 const UInt8* LGetCellDataPointer(Cell theCell, ListHandle lHandle, SInt16* len) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   const lists::CellData* data = r ? r->cells->Get(theCell.v, theCell.h) : nullptr;
   if (len) *len = data ? SInt16(data->bytes.size()) : 0;
   return data ? reinterpret_cast<const UInt8*>(data->bytes.data()) : nullptr;
@@ -409,13 +409,13 @@ const UInt8* LGetCellDataPointer(Cell theCell, ListHandle lHandle, SInt16* len) 
 // ---- selection --------------------------------------------------------------
 
 void LSetSelect(Boolean setIt, Cell theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !InData(r, theCell.v, theCell.h)) return;
   SetCellSelection(r, lHandle, theCell.v, theCell.h, setIt);
 }
 
 Boolean LGetSelect(Boolean next, Cell* theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !theCell) return false;
   if (!next) {
     const lists::CellData* data = r->cells->Get(theCell->v, theCell->h);
@@ -428,7 +428,7 @@ Boolean LGetSelect(Boolean next, Cell* theCell, ListHandle lHandle) {
 }
 
 Boolean LNextCell(Boolean hNext, Boolean vNext, Cell* theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !theCell) return false;
   SInt32 row = theCell->v, column = theCell->h;
   if (hNext && vNext) {
@@ -569,7 +569,7 @@ class ClickTracker {
 Cell CellAt(const ListRec* r, Point pt) {
   const SInt32 row = r->visible.top + (SInt32(pt.v) - r->rView.top) / CellHeight(r);
   const SInt32 column = r->visible.left + (SInt32(pt.h) - r->rView.left) / CellWidth(r);
-  return Cell{Pin16(row), Pin16(column)};
+  return Cell{PinCellCoord(row), PinCellCoord(column)};
 }
 
 bool SameCell(Cell a, Cell b) { return a.v == b.v && a.h == b.h; }
@@ -577,7 +577,7 @@ bool SameCell(Cell a, Cell b) { return a.v == b.v && a.h == b.h; }
 }  // namespace
 
 Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return false;
   r->clikLoc = pt;
   r->mouseLoc = pt;
@@ -619,7 +619,7 @@ Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle) {
     GetGlobalMouse(&global);
     Point mouse = global;
     {
-      PortScope scope(r->port);
+      ListPortScope scope(r->port);
       GlobalToLocal(&mouse);
     }
     r->mouseLoc = mouse;
@@ -648,7 +648,7 @@ Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle) {
       }
     }
     if (!scrolled && global.v == last.v && global.h == last.h) {
-      if (++idle >= kIdleTrackingSteps) break;
+      if (++idle >= kIdleListTrackingSteps) break;
     } else {
       idle = 0;
     }
@@ -661,22 +661,22 @@ Boolean LClick(Point pt, UInt16 modifiers, ListHandle lHandle) {
 }
 
 Cell LLastClick(ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   return r ? r->lastClick : Cell{-1, -1};
 }
 
 // ---- scrolling and geometry --------------------------------------------------
 
 void LScroll(SInt16 dCols, SInt16 dRows, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   const SInt16 top = r->visible.top, left = r->visible.left;
-  Layout(lHandle, SInt32(top) + dRows, SInt32(left) + dCols);
+  LayOutList(lHandle, SInt32(top) + dRows, SInt32(left) + dCols);
   if ((top != r->visible.top || left != r->visible.left) && DrawingOn(r)) DrawAll(r, lHandle);
 }
 
 void LAutoScroll(ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   SInt32 row, column;
   if (!r->cells->FindSelected(0, 0, &row, &column)) return;
@@ -687,17 +687,17 @@ void LAutoScroll(ListHandle lHandle) {
 }
 
 void LSize(SInt16 listWidth, SInt16 listHeight, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
-  r->rView.right = Pin16(SInt32(r->rView.left) + std::max<SInt16>(0, listWidth));
-  r->rView.bottom = Pin16(SInt32(r->rView.top) + std::max<SInt16>(0, listHeight));
+  r->rView.right = PinCellCoord(SInt32(r->rView.left) + std::max<SInt16>(0, listWidth));
+  r->rView.bottom = PinCellCoord(SInt32(r->rView.top) + std::max<SInt16>(0, listHeight));
   PlaceBars(r);
   Relayout(lHandle);
   if (DrawingOn(r)) DrawAll(r, lHandle);
 }
 
 void LCellSize(Point cSize, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   DefaultCellSize(r, &cSize);
   r->cellSize = cSize;
@@ -707,7 +707,7 @@ void LCellSize(Point cSize, ListHandle lHandle) {
 
 void LRect(Rect* cellRect, Cell theCell, ListHandle lHandle) {
   if (!cellRect) return;
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !InData(r, theCell.v, theCell.h)) {
     *cellRect = Rect{0, 0, 0, 0};
     return;
@@ -718,21 +718,21 @@ void LRect(Rect* cellRect, Cell theCell, ListHandle lHandle) {
 // ---- drawing ----------------------------------------------------------------
 
 void LUpdate(RgnHandle theRgn, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   DrawRows(r, lHandle, r->visible.top, r->visible.bottom, theRgn);
   SyncBars(lHandle);
 }
 
 void LDraw(Cell theCell, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || !r->port || !CellVisible(r, theCell.v, theCell.h)) return;
   DrawScope scope(r);
   DrawOne(r, lHandle, theCell.v, theCell.h, r->cells->Get(theCell.v, theCell.h));
 }
 
 void LActivate(Boolean act, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r || r->lActive == act) return;
   r->lActive = act;
   r->vScrollBar.active = act;
@@ -754,73 +754,73 @@ void LActivate(Boolean act, ListHandle lHandle) {
 }
 
 void LSetDrawingMode(Boolean drawIt, ListHandle lHandle) {
-  ListRec* r = Rec(lHandle);
+  ListRec* r = ListRecOf(lHandle);
   if (!r) return;
   r->listFlags = SInt8(drawIt ? (r->listFlags & ~lDrawingModeOff) : (r->listFlags | lDrawingModeOff));
 }
 
 // ---- accessors --------------------------------------------------------------
 
-GrafPtr GetListPort(ListHandle list) { return Rec(list) ? Rec(list)->port : nullptr; }
-ControlRef GetListVerticalScrollBar(ListHandle list) { return Rec(list) ? Rec(list)->vScrollBar.control : nullptr; }
+GrafPtr GetListPort(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->port : nullptr; }
+ControlRef GetListVerticalScrollBar(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->vScrollBar.control : nullptr; }
 ControlRef GetListHorizontalScrollBar(ListHandle list) {
-  return Rec(list) ? Rec(list)->hScrollBar.control : nullptr;
+  return ListRecOf(list) ? ListRecOf(list)->hScrollBar.control : nullptr;
 }
-Boolean GetListActive(ListHandle list) { return Rec(list) && Rec(list)->lActive; }
-UInt32 GetListClickTime(ListHandle list) { return Rec(list) ? Rec(list)->clikTime : 0; }
-SInt32 GetListRefCon(ListHandle list) { return Rec(list) ? Rec(list)->refCon : 0; }
+Boolean GetListActive(ListHandle list) { return ListRecOf(list) && ListRecOf(list)->lActive; }
+UInt32 GetListClickTime(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->clikTime : 0; }
+SInt32 GetListRefCon(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->refCon : 0; }
 void SetListRefCon(ListHandle list, SInt32 refCon) {
-  if (Rec(list)) Rec(list)->refCon = refCon;
+  if (ListRecOf(list)) ListRecOf(list)->refCon = refCon;
 }
-ListClickLoopUPP GetListClickLoop(ListHandle list) { return Rec(list) ? Rec(list)->lClickLoop : nullptr; }
+ListClickLoopUPP GetListClickLoop(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->lClickLoop : nullptr; }
 void SetListClickLoop(ListHandle list, ListClickLoopUPP clickLoop) {
-  if (Rec(list)) Rec(list)->lClickLoop = clickLoop;
+  if (ListRecOf(list)) ListRecOf(list)->lClickLoop = clickLoop;
 }
-Handle GetListUserHandle(ListHandle list) { return Rec(list) ? Rec(list)->userHandle : nullptr; }
+Handle GetListUserHandle(ListHandle list) { return ListRecOf(list) ? ListRecOf(list)->userHandle : nullptr; }
 void SetListUserHandle(ListHandle list, Handle userHandle) {
-  if (Rec(list)) Rec(list)->userHandle = userHandle;
+  if (ListRecOf(list)) ListRecOf(list)->userHandle = userHandle;
 }
-OptionBits GetListFlags(ListHandle list) { return Rec(list) ? OptionBits(UInt8(Rec(list)->listFlags)) : 0; }
+OptionBits GetListFlags(ListHandle list) { return ListRecOf(list) ? OptionBits(UInt8(ListRecOf(list)->listFlags)) : 0; }
 void SetListFlags(ListHandle list, OptionBits listFlags) {
-  if (Rec(list)) Rec(list)->listFlags = SInt8(listFlags & 0xFF);
+  if (ListRecOf(list)) ListRecOf(list)->listFlags = SInt8(listFlags & 0xFF);
 }
-OptionBits GetListSelectionFlags(ListHandle list) { return Rec(list) ? OptionBits(UInt8(Rec(list)->selFlags)) : 0; }
+OptionBits GetListSelectionFlags(ListHandle list) { return ListRecOf(list) ? OptionBits(UInt8(ListRecOf(list)->selFlags)) : 0; }
 void SetListSelectionFlags(ListHandle list, OptionBits selectionFlags) {
-  if (Rec(list)) Rec(list)->selFlags = SInt8(selectionFlags & 0xFF);
+  if (ListRecOf(list)) ListRecOf(list)->selFlags = SInt8(selectionFlags & 0xFF);
 }
 Rect* GetListViewBounds(ListHandle list, Rect* view) {
-  if (view && Rec(list)) *view = Rec(list)->rView;
+  if (view && ListRecOf(list)) *view = ListRecOf(list)->rView;
   return view;
 }
 Point* GetListCellIndent(ListHandle list, Point* indent) {
-  if (indent && Rec(list)) *indent = Rec(list)->indent;
+  if (indent && ListRecOf(list)) *indent = ListRecOf(list)->indent;
   return indent;
 }
 void SetListCellIndent(ListHandle list, Point* indent) {
-  if (indent && Rec(list)) Rec(list)->indent = *indent;
+  if (indent && ListRecOf(list)) ListRecOf(list)->indent = *indent;
 }
 Point* GetListCellSize(ListHandle list, Point* size) {
-  if (size && Rec(list)) *size = Rec(list)->cellSize;
+  if (size && ListRecOf(list)) *size = ListRecOf(list)->cellSize;
   return size;
 }
 ListBounds* GetListVisibleCells(ListHandle list, ListBounds* visible) {
-  if (visible && Rec(list)) *visible = Rec(list)->visible;
+  if (visible && ListRecOf(list)) *visible = ListRecOf(list)->visible;
   return visible;
 }
 ListBounds* GetListDataBounds(ListHandle list, ListBounds* bounds) {
-  if (bounds && Rec(list)) *bounds = Rec(list)->dataBounds;
+  if (bounds && ListRecOf(list)) *bounds = ListRecOf(list)->dataBounds;
   return bounds;
 }
 Point* GetListClickLocation(ListHandle list, Point* click) {
-  if (click && Rec(list)) *click = Rec(list)->clikLoc;
+  if (click && ListRecOf(list)) *click = ListRecOf(list)->clikLoc;
   return click;
 }
 Point* GetListMouseLocation(ListHandle list, Point* mouse) {
-  if (mouse && Rec(list)) *mouse = Rec(list)->mouseLoc;
+  if (mouse && ListRecOf(list)) *mouse = ListRecOf(list)->mouseLoc;
   return mouse;
 }
 void SetListViewBounds(ListHandle list, const Rect* view) {
-  ListRec* r = Rec(list);
+  ListRec* r = ListRecOf(list);
   if (!r || !view) return;
   r->rView = *view;
   r->rView.right = std::max(r->rView.right, r->rView.left);
@@ -829,10 +829,10 @@ void SetListViewBounds(ListHandle list, const Rect* view) {
   Relayout(list);
 }
 void SetListPort(ListHandle list, GrafPtr port) {
-  if (Rec(list) && port) Rec(list)->port = port;
+  if (ListRecOf(list) && port) ListRecOf(list)->port = port;
 }
 void SetListLastClick(ListHandle list, Cell* lastClick) {
-  if (Rec(list) && lastClick) Rec(list)->lastClick = *lastClick;
+  if (ListRecOf(list) && lastClick) ListRecOf(list)->lastClick = *lastClick;
 }
 
 void SetListScrollBarHost(ListScrollBarHost* host) { gScrollBarHost = host; }

@@ -22,7 +22,7 @@ namespace {
 
 bool gInitialized = false;
 RunStyle gDefaultStyle{};
-std::set<OpaqueTXNObject*>& Live() {
+std::set<OpaqueTXNObject*>& LiveObjects() {
   static std::set<OpaqueTXNObject*> live;
   return live;
 }
@@ -96,10 +96,10 @@ std::u16string FromUTF16Bytes(const void* data, size_t size) {
 
 namespace mlte_internal {
 
-bool Valid(TXNObject o) { return o && Live().count(o) != 0; }
+bool Valid(TXNObject o) { return o && LiveObjects().count(o) != 0; }
 
 void ForEachObject(const std::function<void(const OpaqueTXNObject&)>& f) {
-  for (const OpaqueTXNObject* o : Live()) f(*o);
+  for (const OpaqueTXNObject* o : LiveObjects()) f(*o);
 }
 
 UInt32 Limit(const OpaqueTXNObject& o) {
@@ -188,7 +188,7 @@ OSStatus TXNInitTextension(const TXNMacOSPreferredFontDescription* defaults, Ite
 }
 
 void TXNTerminateTextension() {
-  std::vector<OpaqueTXNObject*> objects(Live().begin(), Live().end());
+  std::vector<OpaqueTXNObject*> objects(LiveObjects().begin(), LiveObjects().end());
   for (OpaqueTXNObject* o : objects) TXNDeleteObject(o);
   gInitialized = false;
 }
@@ -214,7 +214,7 @@ OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFra
   o->readOnly = (iFrameOptions & kTXNReadOnlyMask) != 0;
   o->refCon = iRefCon;
   o->baseStyle = gDefaultStyle;
-  Live().insert(o);
+  LiveObjects().insert(o);
   Layout(*o);
   *oTXNObject = o;
   if (oTXNFrameID) *oTXNFrameID = kFrameID;
@@ -224,11 +224,11 @@ OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFra
 void TXNDeleteObject(TXNObject object) {
   if (!Valid(object)) return;
   if (object->handler) RemoveEventHandler(object->handler);
-  Live().erase(object);
+  LiveObjects().erase(object);
   delete object;
 }
 
-long MLTELiveObjects() { return long(Live().size()); }
+long MLTELiveObjects() { return long(LiveObjects().size()); }
 
 void TXNFocus(TXNObject object, Boolean becomingFocused) {
   if (!Valid(object)) return;

@@ -15,9 +15,9 @@ namespace mlte_internal {
 
 namespace {
 
-constexpr SInt32 kLineHeight = fontmodel::kLineHeight;
+constexpr SInt32 kTextLineHeight = fontmodel::kLineHeight;
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 ClampTextCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 char32_t CharAt(const OpaqueTXNObject& o, UInt32 i) {
   UniChar c = o.text[i];
@@ -34,25 +34,25 @@ SInt32 Advance(const OpaqueTXNObject& o, UInt32 i) {
   return fontmodel::AdvanceOf(c, o.styles[i].face);
 }
 
-SInt32 SpanWidth(const OpaqueTXNObject& o, UInt32 from, UInt32 to) {
+SInt32 TextSpanWidth(const OpaqueTXNObject& o, UInt32 from, UInt32 to) {
   SInt32 w = 0;
   for (UInt32 i = from; i < to; i = NextOffset(o, i)) w += Advance(o, i);
   return w;
 }
 
-UInt32 LineStartOf(const OpaqueTXNObject& o, UInt32 line) {
+UInt32 TextLineStart(const OpaqueTXNObject& o, UInt32 line) {
   return line < o.lineStarts.size() ? o.lineStarts[line] : UInt32(o.text.size());
 }
 
 // The line's end without its return.
-UInt32 LineEnd(const OpaqueTXNObject& o, UInt32 line) {
-  UInt32 e = LineStartOf(o, line + 1);
-  if (e > LineStartOf(o, line) && o.text[e - 1] == u'\r') --e;
+UInt32 TextLineEnd(const OpaqueTXNObject& o, UInt32 line) {
+  UInt32 e = TextLineStart(o, line + 1);
+  if (e > TextLineStart(o, line) && o.text[e - 1] == u'\r') --e;
   return e;
 }
 
-SInt32 LineLeft(const OpaqueTXNObject& o, UInt32 line) {
-  SInt32 width = SpanWidth(o, LineStartOf(o, line), LineEnd(o, line));
+SInt32 TextLineLeft(const OpaqueTXNObject& o, UInt32 line) {
+  SInt32 width = TextSpanWidth(o, TextLineStart(o, line), TextLineEnd(o, line));
   SInt32 room = SInt32(o.frame.right) - o.frame.left;
   if (o.just == kTXNFlushRight) return o.frame.right - width;
   if (o.just == kTXNCenter) return o.frame.left + (room - width) / 2;
@@ -100,17 +100,17 @@ UInt32 LineOf(const OpaqueTXNObject& o, UInt32 offset) {
 
 Point PointOf(const OpaqueTXNObject& o, UInt32 offset) {
   UInt32 line = LineOf(o, offset);
-  SInt32 h = LineLeft(o, line) + SpanWidth(o, LineStartOf(o, line), offset);
-  return Point{Clamp16(SInt32(o.frame.top) + SInt32(line) * kLineHeight), Clamp16(h)};
+  SInt32 h = TextLineLeft(o, line) + TextSpanWidth(o, TextLineStart(o, line), offset);
+  return Point{ClampTextCoord(SInt32(o.frame.top) + SInt32(line) * kTextLineHeight), ClampTextCoord(h)};
 }
 
 UInt32 OffsetAt(const OpaqueTXNObject& o, Point local) {
-  SInt32 line = (SInt32(local.v) - o.frame.top) / kLineHeight;
+  SInt32 line = (SInt32(local.v) - o.frame.top) / kTextLineHeight;
   if (local.v < o.frame.top) line = 0;
   line = std::clamp<SInt32>(line, 0, SInt32(o.lineStarts.size()) - 1);
-  UInt32 end = LineEnd(o, UInt32(line));
-  SInt32 h = LineLeft(o, UInt32(line));
-  for (UInt32 i = LineStartOf(o, UInt32(line)); i < end; i = NextOffset(o, i)) {
+  UInt32 end = TextLineEnd(o, UInt32(line));
+  SInt32 h = TextLineLeft(o, UInt32(line));
+  for (UInt32 i = TextLineStart(o, UInt32(line)); i < end; i = NextOffset(o, i)) {
     SInt32 adv = Advance(o, i);
     if (local.h < h + adv / 2 + adv % 2) return i;
     h += adv;
@@ -139,10 +139,10 @@ void Redraw(OpaqueTXNObject& o) {
   EraseRect(&o.frame);
   TextMode(srcOr);
   for (UInt32 line = 0; line < o.lineStarts.size(); ++line) {
-    SInt32 top = SInt32(o.frame.top) + SInt32(line) * kLineHeight;
+    SInt32 top = SInt32(o.frame.top) + SInt32(line) * kTextLineHeight;
     if (top >= o.frame.bottom) break;
-    UInt32 s = o.lineStarts[line], e = LineEnd(o, line);
-    MoveTo(Clamp16(LineLeft(o, line)), Clamp16(top + fontmodel::kAscent));
+    UInt32 s = o.lineStarts[line], e = TextLineEnd(o, line);
+    MoveTo(ClampTextCoord(TextLineLeft(o, line)), ClampTextCoord(top + fontmodel::kAscent));
     for (UInt32 k = s; k < e;) {
       UInt32 run = k + 1;
       while (run < e && o.styles[run].face == o.styles[k].face && o.styles[run].font == o.styles[k].font &&
@@ -162,19 +162,19 @@ void Redraw(OpaqueTXNObject& o) {
       // A front end that shows the insertion point with its own cursor.
       if (TextCaretShownByFrontEnd()) goto done;
       Point p = PointOf(o, o.selStart);
-      SInt16 left = std::max<SInt16>(Clamp16(SInt32(p.h) - 1), o.frame.left);
-      Rect caret{p.v, left, Clamp16(SInt32(p.v) + kLineHeight), Clamp16(SInt32(left) + 1)};
+      SInt16 left = std::max<SInt16>(ClampTextCoord(SInt32(p.h) - 1), o.frame.left);
+      Rect caret{p.v, left, ClampTextCoord(SInt32(p.v) + kTextLineHeight), ClampTextCoord(SInt32(left) + 1)};
       InvertRect(&caret);
     } else {
       for (UInt32 line = LineOf(o, o.selStart); line <= LineOf(o, o.selEnd); ++line) {
-        UInt32 s = LineStartOf(o, line);
+        UInt32 s = TextLineStart(o, line);
         UInt32 a = std::max(o.selStart, s);
         if (a >= o.selEnd && line > LineOf(o, o.selStart)) break;
-        SInt32 left = LineLeft(o, line) + SpanWidth(o, s, a);
-        SInt32 right = o.selEnd > LineEnd(o, line) ? std::max<SInt32>(o.frame.right, left)
-                                                   : LineLeft(o, line) + SpanWidth(o, s, o.selEnd);
-        SInt32 top = SInt32(o.frame.top) + SInt32(line) * kLineHeight;
-        Rect r{Clamp16(top), Clamp16(left), Clamp16(top + kLineHeight), Clamp16(right)};
+        SInt32 left = TextLineLeft(o, line) + TextSpanWidth(o, s, a);
+        SInt32 right = o.selEnd > TextLineEnd(o, line) ? std::max<SInt32>(o.frame.right, left)
+                                                   : TextLineLeft(o, line) + TextSpanWidth(o, s, o.selEnd);
+        SInt32 top = SInt32(o.frame.top) + SInt32(line) * kTextLineHeight;
+        Rect r{ClampTextCoord(top), ClampTextCoord(left), ClampTextCoord(top + kTextLineHeight), ClampTextCoord(right)};
         InvertRect(&r);
       }
     }

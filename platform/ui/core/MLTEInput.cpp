@@ -43,7 +43,7 @@ bool IsMove(char16_t c) {
 
 // An arrow, Home, End or a page: the insertion point moves, or with Shift
 // the selection's free end (the anchor stays).
-void Move(OpaqueTXNObject& o, char16_t c, bool extend) {
+void MoveCaret(OpaqueTXNObject& o, char16_t c, bool extend) {
   const bool forward = c == kRightArrowCharCode || c == kDownArrowCharCode || c == kEndCharCode ||
                        c == kPageDownCharCode;
   if (!extend && o.selStart != o.selEnd && (c == kLeftArrowCharCode || c == kRightArrowCharCode)) {
@@ -90,7 +90,7 @@ void Type(OpaqueTXNObject& o, const std::u16string& text) {
   for (char16_t c : text) {
     if (IsMove(c)) {
       flush();
-      Move(o, c, extend);
+      MoveCaret(o, c, extend);
       moved = true;
       continue;
     }

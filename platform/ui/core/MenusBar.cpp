@@ -13,7 +13,7 @@ using namespace menus;
 
 namespace {
 
-MenuRef Find(const std::vector<MenuRef>& menus, MenuID id) {
+MenuRef FindMenuIn(const std::vector<MenuRef>& menus, MenuID id) {
   for (MenuRef m : menus)
     if (m->id == id) return m;
   return nullptr;
@@ -117,10 +117,10 @@ void InsertMenu(MenuRef theMenu, MenuID beforeID) {
   if (!Alive(theMenu)) return;
   State& s = S();
   if (beforeID == hierMenu) {
-    if (!Find(s.list, theMenu->id)) s.list.push_back(theMenu);
+    if (!FindMenuIn(s.list, theMenu->id)) s.list.push_back(theMenu);
     return;
   }
-  if (Find(s.bar, theMenu->id)) return;
+  if (FindMenuIn(s.bar, theMenu->id)) return;
   auto at = std::find_if(s.bar.begin(), s.bar.end(), [&](MenuRef m) { return beforeID != 0 && m->id == beforeID; });
   s.bar.insert(at, theMenu);
   InvalMenuBar();
@@ -128,18 +128,18 @@ void InsertMenu(MenuRef theMenu, MenuID beforeID) {
 
 void DeleteMenu(MenuID menuID) {
   State& s = S();
-  if (MenuRef m = Find(s.bar, menuID)) {
+  if (MenuRef m = FindMenuIn(s.bar, menuID)) {
     s.bar.erase(std::find(s.bar.begin(), s.bar.end(), m));
     if (s.hilited == menuID) s.hilited = 0;
     InvalMenuBar();
     return;
   }
-  if (MenuRef m = Find(s.list, menuID)) s.list.erase(std::find(s.list.begin(), s.list.end(), m));
+  if (MenuRef m = FindMenuIn(s.list, menuID)) s.list.erase(std::find(s.list.begin(), s.list.end(), m));
 }
 
 MenuRef GetMenuHandle(MenuID menuID) {
-  if (MenuRef m = Find(S().bar, menuID)) return m;
-  return Find(S().list, menuID);
+  if (MenuRef m = FindMenuIn(S().bar, menuID)) return m;
+  return FindMenuIn(S().list, menuID);
 }
 
 void ClearMenuBar() {
@@ -178,8 +178,8 @@ void SetMenuBar(MenuBarHandle list) {
   State& s = S();
   s.bar.clear();
   for (MenuRef m : ReadList(list))
-    if (!Find(s.bar, m->id)) s.bar.push_back(m);
-  if (!Find(s.bar, s.hilited)) s.hilited = 0;
+    if (!FindMenuIn(s.bar, m->id)) s.bar.push_back(m);
+  if (!FindMenuIn(s.bar, s.hilited)) s.hilited = 0;
   InvalMenuBar();
 }
 
@@ -203,7 +203,7 @@ void DrawMenuBarIfInvalid() {
 
 void HiliteMenu(MenuID menuID) {
   State& s = S();
-  MenuID id = Find(s.bar, menuID) ? menuID : 0;
+  MenuID id = FindMenuIn(s.bar, menuID) ? menuID : 0;
   if (id == s.hilited) return;
   s.hilited = id;
   menus::DrawBar();

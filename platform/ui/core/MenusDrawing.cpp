@@ -15,8 +15,8 @@ using namespace menus;
 
 namespace {
 
-constexpr RGBColor kBlack{0, 0, 0};
-constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kMenuBlack{0, 0, 0};
+constexpr RGBColor kMenuWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kGrey{0x8080, 0x8080, 0x8080};
 
 GrafPtr gBarPort = nullptr;
@@ -84,8 +84,8 @@ class PortSaver {
     GetPort(&saved_);
     SetPort(port);
     PenNormal();
-    RGBForeColor(&kBlack);
-    RGBBackColor(&kWhite);
+    RGBForeColor(&kMenuBlack);
+    RGBBackColor(&kMenuWhite);
     TextFace(normal);
   }
   ~PortSaver() { SetPort(saved_); }
@@ -98,13 +98,13 @@ void DrawUTF8(const std::string& utf8, SInt16 left, SInt16 top, SInt16 right, bo
   if (utf8.empty()) return;
   CFStringRef s = CFStringCreateWithUTF8(utf8);
   if (!s) return;
-  RGBForeColor(dim ? &kGrey : &kBlack);
+  RGBForeColor(dim ? &kGrey : &kMenuBlack);
   TextFace(face);
   Rect box{top, left, SInt16(top + kRowHeight), right};
   DrawThemeTextBox(s, kThemeCurrentPortFont, dim ? kThemeStateInactive : kThemeStateActive, false, &box, teFlushLeft,
                    nullptr);
   CFRelease(s);
-  RGBForeColor(&kBlack);
+  RGBForeColor(&kMenuBlack);
   TextFace(normal);
 }
 

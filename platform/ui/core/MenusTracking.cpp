@@ -277,7 +277,7 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, MenuItemIndex popU
 
 namespace {
 
-bool IsLetter(UInt8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsKeyLetter(UInt8 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 UInt8 Upper(UInt8 c) { return c >= 'a' && c <= 'z' ? UInt8(c - 'a' + 'A') : c; }
 
 bool KeyMatches(const MenuItemRecord& it, UInt8 ch, UInt16 modifiers) {
@@ -286,7 +286,7 @@ bool KeyMatches(const MenuItemRecord& it, UInt8 ch, UInt16 modifiers) {
   if (needCommand != bool(modifiers & cmdKey)) return false;
   if (bool(it.modifiers & kMenuOptionModifier) != bool(modifiers & optionKey)) return false;
   if (bool(it.modifiers & kMenuControlModifier) != bool(modifiers & controlKey)) return false;
-  if (IsLetter(it.key)) {
+  if (IsKeyLetter(it.key)) {
     // Shift tells "N" from "Shift-N"; the letter's case does not.
     if (bool(it.modifiers & kMenuShiftModifier) != bool(modifiers & shiftKey)) return false;
     return Upper(ch) == Upper(it.key);

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool gFrontEnd = false;
+bool gNavFrontEnd = false;
 std::deque<NavScriptedAnswer> gScript;
 std::vector<std::string> gLastListing;
 std::map<UInt32, FSRef> gRemembered;
@@ -284,9 +284,9 @@ OSStatus NavDialogRun(NavDialogRef d) {
       break;
     }
     EventRecord e{};
-    if (!WaitNextEvent(everyEvent, &e, gFrontEnd ? 30 : 0, nullptr)) {
+    if (!WaitNextEvent(everyEvent, &e, gNavFrontEnd ? 30 : 0, nullptr)) {
       nav::Notify(d, kNavCBEvent, &e);  // idle time for the caller
-      if (!gFrontEnd && gScript.empty()) outcome = nav::Outcome::kCancel;  // nobody to answer
+      if (!gNavFrontEnd && gScript.empty()) outcome = nav::Outcome::kCancel;  // nobody to answer
       continue;
     }
     outcome = nav::HandleEvent(d, e);
@@ -434,7 +434,7 @@ OSErr NavChooseFile(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOpt
 
 void NavPushScriptedAnswer(const NavScriptedAnswer& answer) { gScript.push_back(answer); }
 void NavClearScriptedAnswers() { gScript.clear(); }
-void SetNavigationFrontEnd(bool present) { gFrontEnd = present; }
+void SetNavigationFrontEnd(bool present) { gNavFrontEnd = present; }
 std::vector<std::string> NavLastListing() { return gLastListing; }
 
 OSErr NavCheckSaveName(const FSRef* folder, CFStringRef name) {

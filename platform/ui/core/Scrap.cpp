@@ -27,9 +27,9 @@ CurrentScrap& Current() {
   return scrap;
 }
 
-bool Valid(ScrapRef scrap) { return reinterpret_cast<uintptr_t>(scrap) == Current().generation; }
+bool IsCurrentScrap(ScrapRef scrap) { return reinterpret_cast<uintptr_t>(scrap) == Current().generation; }
 
-Flavor* Find(ScrapFlavorType type) {
+Flavor* FindScrapFlavor(ScrapFlavorType type) {
   for (Flavor& f : Current().flavors) {
     if (f.type == type) return &f;
   }
@@ -54,14 +54,14 @@ OSStatus GetCurrentScrap(ScrapRef* scrap) {
 
 OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags flavorFlags, Size flavorSize,
                         const void* flavorData) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (flavorType == 0) return illegalScrapFlavorTypeErr;
   if (flavorFlags & ~ScrapFlavorFlags(kScrapFlavorMaskSenderOnly | kScrapFlavorMaskTranslated)) {
     return illegalScrapFlavorFlagsErr;
   }
   if (flavorSize < 0) return illegalScrapFlavorSizeErr;
   if (flavorSize > 0 && !flavorData) return nilScrapFlavorDataErr;
-  if (Find(flavorType)) return duplicateScrapFlavorErr;
+  if (FindScrapFlavor(flavorType)) return duplicateScrapFlavorErr;
   if (InjectedHeapFailure()) return memFullErr;
   try {
     const UInt8* bytes = static_cast<const UInt8*>(flavorData);
@@ -73,27 +73,27 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorF
 }
 
 OSStatus GetScrapFlavorFlags(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags* flavorFlags) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (!flavorFlags) return paramErr;
-  const Flavor* f = Find(flavorType);
+  const Flavor* f = FindScrapFlavor(flavorType);
   if (!f) return noTypeErr;
   *flavorFlags = f->flags;
   return noErr;
 }
 
 OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType flavorType, Size* byteCount) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (!byteCount) return paramErr;
-  const Flavor* f = Find(flavorType);
+  const Flavor* f = FindScrapFlavor(flavorType);
   if (!f) return noTypeErr;
   *byteCount = Size(f->bytes.size());
   return noErr;
 }
 
 OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType flavorType, Size* byteCount, void* destination) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (!byteCount || *byteCount < 0) return paramErr;
-  const Flavor* f = Find(flavorType);
+  const Flavor* f = FindScrapFlavor(flavorType);
   if (!f) return noTypeErr;
   Size n = std::min(*byteCount, Size(f->bytes.size()));
   if (n > 0 && !destination) return paramErr;
@@ -103,14 +103,14 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType flavorType, Size* by
 }
 
 OSStatus GetScrapFlavorCount(ScrapRef scrap, UInt32* infoCount) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (!infoCount) return paramErr;
   *infoCount = UInt32(Current().flavors.size());
   return noErr;
 }
 
 OSStatus GetScrapFlavorInfoList(ScrapRef scrap, UInt32* infoCount, ScrapFlavorInfo info[]) {
-  if (!Valid(scrap)) return badScrapRefErr;
+  if (!IsCurrentScrap(scrap)) return badScrapRefErr;
   if (!infoCount || (*infoCount > 0 && !info)) return paramErr;
   const std::vector<Flavor>& all = Current().flavors;
   UInt32 n = std::min<UInt32>(*infoCount, UInt32(all.size()));

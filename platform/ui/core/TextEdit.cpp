@@ -29,14 +29,14 @@ struct Holder {
   TERec rec;
 };
 
-std::map<TEHandle, std::unique_ptr<Holder>>& Live() {
+std::map<TEHandle, std::unique_ptr<Holder>>& LiveRecords() {
   static std::map<TEHandle, std::unique_ptr<Holder>> live;
   return live;
 }
 
 TERec* Rec(TEHandle hTE) { return te_internal::Valid(hTE) ? *hTE : nullptr; }
 
-TEHandle Make(const Rect* destRect, const Rect* viewRect, bool styled) {
+TEHandle MakeRecord(const Rect* destRect, const Rect* viewRect, bool styled) {
   if (!destRect || !viewRect) return nullptr;
   std::unique_ptr<Holder> holder(new (std::nothrow) Holder);
   if (!holder) return nullptr;
@@ -62,7 +62,7 @@ TEHandle Make(const Rect* destRect, const Rect* viewRect, bool styled) {
   Layout(r);
   holder->master = &holder->rec;
   TEHandle h = &holder->master;
-  Live()[h] = std::move(holder);
+  LiveRecords()[h] = std::move(holder);
   return h;
 }
 
@@ -156,7 +156,7 @@ void CopySelection(const TERec& r) {
 }
 
 // The scrap's flavour as bytes; false when it has none.
-bool ReadScrap(ScrapFlavorType type, std::string* bytes) {
+bool ReadTextScrap(ScrapFlavorType type, std::string* bytes) {
   ScrapRef scrap = nullptr;
   Size size = 0;
   if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, type, &size) != noErr) return false;
@@ -171,10 +171,10 @@ void Paste(TEHandle hTE, bool withStyles) {
   TERec* r = Rec(hTE);
   if (!r) return;
   std::string bytes;
-  if (!ReadScrap(kScrapFlavorTypeText, &bytes)) return;
+  if (!ReadTextScrap(kScrapFlavorTypeText, &bytes)) return;
   std::vector<TEStyleRun> runs;
   std::string styl;
-  if (withStyles && r->styled && ReadScrap(kScrapFlavorTypeTextStyle, &styl)) {
+  if (withStyles && r->styled && ReadTextScrap(kScrapFlavorTypeTextStyle, &styl)) {
     Handle h = nullptr;
     if (PtrToHand(styl.data(), &h, long(styl.size())) == noErr) {
       runs = ReadStyleScrap(h);
@@ -188,26 +188,26 @@ void Paste(TEHandle hTE, bool withStyles) {
 }  // namespace
 
 namespace te_internal {
-bool Valid(TEHandle hTE) { return hTE && Live().count(hTE) != 0; }
+bool Valid(TEHandle hTE) { return hTE && LiveRecords().count(hTE) != 0; }
 }  // namespace te_internal
 
-TEHandle TENew(const Rect* destRect, const Rect* viewRect) { return Make(destRect, viewRect, false); }
+TEHandle TENew(const Rect* destRect, const Rect* viewRect) { return MakeRecord(destRect, viewRect, false); }
 
-TEHandle TEStyleNew(const Rect* destRect, const Rect* viewRect) { return Make(destRect, viewRect, true); }
+TEHandle TEStyleNew(const Rect* destRect, const Rect* viewRect) { return MakeRecord(destRect, viewRect, true); }
 
 void TEDispose(TEHandle hTE) {
-  auto it = Live().find(hTE);
-  if (it == Live().end()) return;
+  auto it = LiveRecords().find(hTE);
+  if (it == LiveRecords().end()) return;
   TERec& r = it->second->rec;
   DisposeHandle(r.hText);
   delete r.styles;
-  Live().erase(it);
+  LiveRecords().erase(it);
 }
 
-long LiveTERecords() { return long(Live().size()); }
+long LiveTERecords() { return long(LiveRecords().size()); }
 
 void text_caret::AddTextEditCarets(std::vector<TextCaretSpot>* spots) {
-  for (const auto& [handle, holder] : Live()) {
+  for (const auto& [handle, holder] : LiveRecords()) {
     const TERec& r = holder->rec;
     if (!r.active || r.selStart != r.selEnd || !r.inPort) continue;
     const SInt32 line = LineOf(r, r.selStart);

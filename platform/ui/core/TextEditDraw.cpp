@@ -14,7 +14,7 @@ namespace te_internal {
 
 namespace {
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 ClampLineCoord(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 SInt32 LineTop(const TERec& r, SInt32 line) { return SInt32(r.destRect.top) + line * r.lineHeight; }
 
@@ -23,7 +23,7 @@ SInt32 LineStart(const TERec& r, SInt32 line) {
 }
 
 Rect MakeRect(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
+  return Rect{ClampLineCoord(top), ClampLineCoord(left), ClampLineCoord(bottom), ClampLineCoord(right)};
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void Draw(TERec& r, const Rect& area) {
     if (top >= box.bottom) break;
     if (top + r.lineHeight <= box.top) continue;
     SInt32 s = r.lineStarts[size_t(line)], e = LineEnd(r, line);
-    MoveTo(Clamp16(LineLeft(r, line)), Clamp16(top + r.fontAscent));
+    MoveTo(ClampLineCoord(LineLeft(r, line)), ClampLineCoord(top + r.fontAscent));
     for (SInt32 k = s; k < e;) {
       while (i > 0 && runs[i].start > k) --i;
       while (i + 1 < runs.size() && runs[i + 1].start <= k) ++i;

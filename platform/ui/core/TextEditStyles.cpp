@@ -48,12 +48,12 @@ StScrpHandle MakeStyleScrap(const TERec& r, SInt32 from, SInt32 to) {
 
 namespace {
 
-TERec* Rec(TEHandle hTE) { return Valid(hTE) ? *hTE : nullptr; }
+TERec* StyledRecOf(TEHandle hTE) { return Valid(hTE) ? *hTE : nullptr; }
 
 }  // namespace
 
 void TEGetStyle(SInt16 offset, TextStyle* theStyle, SInt16* lineHeight, SInt16* fontAscent, TEHandle hTE) {
-  TERec* r = Rec(hTE);
+  TERec* r = StyledRecOf(hTE);
   if (!r) return;
   SInt32 at = std::clamp<SInt32>(offset, 0, std::max<SInt32>(r->teLength - 1, 0));
   if (theStyle) *theStyle = StyleAt(*r, at);
@@ -62,7 +62,7 @@ void TEGetStyle(SInt16 offset, TextStyle* theStyle, SInt16* lineHeight, SInt16* 
 }
 
 void TESetStyle(TEStyleMode mode, const TextStyle* newStyle, Boolean fRedraw, TEHandle hTE) {
-  TERec* r = Rec(hTE);
+  TERec* r = StyledRecOf(hTE);
   if (!r || !newStyle || !r->styled) return;
   // With doToggle, a face the whole selection has is taken off, else put on.
   bool allHave = true;
@@ -98,7 +98,7 @@ void TESetStyle(TEStyleMode mode, const TextStyle* newStyle, Boolean fRedraw, TE
 }
 
 void TEUseStyleScrap(SInt32 rangeStart, SInt32 rangeEnd, StScrpHandle newStyles, Boolean fRedraw, TEHandle hTE) {
-  TERec* r = Rec(hTE);
+  TERec* r = StyledRecOf(hTE);
   if (!r || !r->styled) return;
   std::vector<TEStyleRun> runs = ReadStyleScrap(newStyles);
   rangeStart = std::clamp<SInt32>(rangeStart, 0, r->teLength);
@@ -116,12 +116,12 @@ void TEUseStyleScrap(SInt32 rangeStart, SInt32 rangeEnd, StScrpHandle newStyles,
 }
 
 StScrpHandle TEGetStyleScrapHandle(TEHandle hTE) {
-  TERec* r = Rec(hTE);
+  TERec* r = StyledRecOf(hTE);
   if (!r) return nullptr;
   return MakeStyleScrap(*r, r->selStart, r->selEnd);
 }
 
 SInt32 TENumStyleRuns(TEHandle hTE) {
-  TERec* r = Rec(hTE);
+  TERec* r = StyledRecOf(hTE);
   return r ? SInt32(RunsOf(*r).size()) : 0;
 }

@@ -64,9 +64,9 @@ Manager& M() {
   return *manager;
 }
 
-bool Valid(WindowRef w) { return w && std::find(M().windows.begin(), M().windows.end(), w) != M().windows.end(); }
+bool ValidWindow(WindowRef w) { return w && std::find(M().windows.begin(), M().windows.end(), w) != M().windows.end(); }
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 ClampContent16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 SInt32 Width(const Rect& r) { return SInt32(r.right) - r.left; }
 SInt32 Height(const Rect& r) { return SInt32(r.bottom) - r.top; }
@@ -76,9 +76,9 @@ Rect StructureOf(WindowRef w) { return windowdef::StructureOf(w->frame, w->conte
 bool InStandardState(WindowRef w);
 
 void SendWindowEvent(WindowRef w, UInt32 kind, OSStatus* result);
-bool WindowEventSource(EventKind what, bool take, EventRecord* event);
+bool NextWindowEvent(EventKind what, bool take, EventRecord* event);
 
-void InstallSource() { SetWindowEventSource(WindowEventSource); }
+void InstallSource() { SetWindowEventSource(NextWindowEvent); }
 
 void RedrawFrame(WindowRef w) {
   if (w->frame == WindowFrameKind::kPlain) return;
@@ -93,7 +93,7 @@ void RedrawFrame(WindowRef w) {
   windowdef::DrawFrame(&w->structurePort, look);
 }
 
-void SetHilite(WindowRef w, bool on) {
+void SetFrameHilite(WindowRef w, bool on) {
   if (w->hilited == on) return;
   w->hilited = on;
   RedrawFrame(w);
@@ -197,7 +197,7 @@ void SetContent(WindowRef w, Rect content, bool force = false) {
   PlacePorts(w);
   FollowScreens(w, resized);
   // A new size wants all of the content drawn, what the screens do not show too.
-  if (resized) SetRectRgn(w->updateRgn, 0, 0, Clamp16(Width(content)), Clamp16(Height(content)));
+  if (resized) SetRectRgn(w->updateRgn, 0, 0, ClampContent16(Width(content)), ClampContent16(Height(content)));
 }
 
 std::pair<size_t, size_t> LayerRange(WindowLayer layer) {
@@ -215,7 +215,7 @@ void Insert(WindowRef w, WindowRef behind) {
   size_t at = first;
   if (behind == kLastWindowOfClass) {
     at = last;
-  } else if (behind != kFirstWindowOfClass && Valid(behind) && behind != w) {
+  } else if (behind != kFirstWindowOfClass && ValidWindow(behind) && behind != w) {
     if (behind->layer == w->layer)
       at = size_t(std::find(ws.begin(), ws.end(), behind) - ws.begin()) + 1;
     else if (behind->layer < w->layer)
@@ -247,17 +247,17 @@ void Reactivate() {
     }
   }
   for (WindowRef w : M().windows) {
-    if (w->layer == WindowLayer::kFloating) SetHilite(w, w->visible);
+    if (w->layer == WindowLayer::kFloating) SetFrameHilite(w, w->visible);
   }
   WindowRef previous = M().active;
   if (next == previous) return;
   M().active = next;
   if (previous) {
-    SetHilite(previous, false);
+    SetFrameHilite(previous, false);
     NoteActivation(previous);
   }
   if (next) {
-    SetHilite(next, true);
+    SetFrameHilite(next, true);
     NoteActivation(next);
   }
   SetUserFocusEventTarget(next ? next->target : nullptr);
@@ -271,7 +271,7 @@ bool InStandardState(WindowRef w) {
 
 OSStatus StandardHandler(EventHandlerCallRef, EventRef event, void* userData) {
   WindowRef w = static_cast<WindowRef>(userData);
-  if (!Valid(w) || GetEventClass(event) != kEventClassWindow || GetEventKind(event) != kEventWindowUpdate)
+  if (!ValidWindow(w) || GetEventClass(event) != kEventClassWindow || GetEventKind(event) != kEventWindowUpdate)
     return eventNotHandledErr;
   const UInt32 number = w->number;
   const GrafPtr own[] = {&w->port, &w->structurePort};
@@ -401,7 +401,7 @@ WindowRef NextUpdate() {
   return nullptr;
 }
 
-bool WindowEventSource(EventKind what, bool take, EventRecord* event) {
+bool NextWindowEvent(EventKind what, bool take, EventRecord* event) {
   FollowScreens();
   if (what == activateEvt) {
     for (;;) {
@@ -458,7 +458,7 @@ RgnHandle RectToContent(WindowRef w, const Rect& local) {
 void ChangeUpdate(WindowRef w, RgnHandle contentRgn, bool inval) {
   if (inval) {
     RgnHandle all = NewRgn();
-    SetRectRgn(all, 0, 0, Clamp16(Width(w->content)), Clamp16(Height(w->content)));
+    SetRectRgn(all, 0, 0, ClampContent16(Width(w->content)), ClampContent16(Height(w->content)));
     SectRgn(contentRgn, all, contentRgn);
     DisposeRgn(all);
     UnionRgn(w->updateRgn, contentRgn, w->updateRgn);
@@ -478,7 +478,7 @@ Rect DefaultStandardState(WindowRef w) {
   height = std::max<SInt32>(0, height / windowdef::kCellHeight * windowdef::kCellHeight);
   const SInt32 left = avail.left + o.left;
   const SInt32 top = avail.top + o.top;
-  return Rect{Clamp16(top), Clamp16(left), Clamp16(top + height), Clamp16(left + width)};
+  return Rect{ClampContent16(top), ClampContent16(left), ClampContent16(top + height), ClampContent16(left + width)};
 }
 
 // Follows the mouse until the button goes up; answers where it went up.
@@ -495,7 +495,7 @@ SInt32 RoundToCell(SInt32 delta, SInt32 cell) {
   return delta >= 0 ? (delta + half) / cell * cell : -((-delta + half) / cell * cell);
 }
 
-std::vector<UniChar> FromMacRoman(ConstStr255Param s) {
+std::vector<UniChar> TitleFromMacRoman(ConstStr255Param s) {
   std::vector<UniChar> out;
   if (!s) return out;
   for (char32_t c : DecodeMacRoman(s + 1, s[0])) out.push_back(UniChar(c));
@@ -525,7 +525,7 @@ WindowRef NewCWindow(void*, const Rect* boundsRect, ConstStr255Param title, Bool
   if (!boundsRect) return nullptr;
   const WindowKind kind = windowdef::KindOfDefinitionID(procID, goAwayFlag);
   WindowRef w = Make(kind.windowClass, kind.attributes, procID, *boundsRect, behind);
-  w->title = FromMacRoman(title);
+  w->title = TitleFromMacRoman(title);
   w->refCon = refCon;
   RedrawFrame(w);
   if (visible) ShowWindow(w);
@@ -541,7 +541,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
 }
 
 void DisposeWindow(WindowRef window) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   GrafPtr current;
   GetPort(&current);
   if (current == &window->port || current == &window->structurePort) SetPort(ScreenPort());
@@ -560,15 +560,15 @@ void DisposeWindow(WindowRef window) {
 // ---- order and visibility ---------------------------------------------------
 
 void ShowWindow(WindowRef window) {
-  if (!Valid(window) || window->visible) return;
+  if (!ValidWindow(window) || window->visible) return;
   window->visible = true;
-  SetRectRgn(window->updateRgn, 0, 0, Clamp16(Width(window->content)), Clamp16(Height(window->content)));
+  SetRectRgn(window->updateRgn, 0, 0, ClampContent16(Width(window->content)), ClampContent16(Height(window->content)));
   InstallSource();
   Reactivate();
 }
 
 void HideWindow(WindowRef window) {
-  if (!Valid(window) || !window->visible) return;
+  if (!ValidWindow(window) || !window->visible) return;
   window->visible = false;
   Reactivate();
 }
@@ -581,21 +581,21 @@ void ShowHide(WindowRef window, Boolean showFlag) {
 }
 
 void SelectWindow(WindowRef window) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   BringToFront(window);
 }
 
 void BringToFront(WindowRef window) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   Remove(window);
   Insert(window, kFirstWindowOfClass);
   Reactivate();
 }
 
 void SendBehind(WindowRef window, WindowRef behindWindow) {
-  if (!Valid(window) || window == behindWindow) return;
+  if (!ValidWindow(window) || window == behindWindow) return;
   Remove(window);
-  Insert(window, Valid(behindWindow) ? behindWindow : kLastWindowOfClass);
+  Insert(window, ValidWindow(behindWindow) ? behindWindow : kLastWindowOfClass);
   Reactivate();
 }
 
@@ -620,22 +620,22 @@ WindowRef GetNextWindow(WindowRef window) {
   return *it;
 }
 
-Boolean IsValidWindowPtr(WindowRef window) { return Valid(window); }
+Boolean IsValidWindowPtr(WindowRef window) { return ValidWindow(window); }
 
-Boolean IsWindowVisible(WindowRef window) { return Valid(window) && window->visible; }
+Boolean IsWindowVisible(WindowRef window) { return ValidWindow(window) && window->visible; }
 
 WindowRef ActiveNonFloatingWindow() { return M().active; }
 
 Boolean IsWindowActive(WindowRef window) { return window && window == M().active; }
 
 void HiliteWindow(WindowRef window, Boolean fHilite) {
-  if (Valid(window)) SetHilite(window, fHilite);
+  if (ValidWindow(window)) SetFrameHilite(window, fHilite);
 }
 
-Boolean IsWindowHilited(WindowRef window) { return Valid(window) && window->hilited; }
+Boolean IsWindowHilited(WindowRef window) { return ValidWindow(window) && window->hilited; }
 
 OSStatus TransitionWindow(WindowRef window, WindowTransitionEffect, WindowTransitionAction action, const Rect*) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (action == kWindowShowTransitionAction)
     ShowWindow(window);
   else if (action == kWindowHideTransitionAction)
@@ -648,7 +648,7 @@ OSStatus TransitionWindow(WindowRef window, WindowTransitionEffect, WindowTransi
 // ---- place and size ---------------------------------------------------------
 
 void MoveWindow(WindowRef window, SInt16 hGlobal, SInt16 vGlobal, Boolean front) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   Rect r = window->content;
   OffsetRect(&r, SInt16(hGlobal - r.left), SInt16(vGlobal - r.top));
   SetContent(window, r);
@@ -656,25 +656,25 @@ void MoveWindow(WindowRef window, SInt16 hGlobal, SInt16 vGlobal, Boolean front)
 }
 
 void SizeWindow(WindowRef window, SInt16 w, SInt16 h, Boolean) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   const Rect& c = window->content;
-  SetContent(window, Rect{c.top, c.left, Clamp16(SInt32(c.top) + std::max<SInt16>(h, 0)),
-                          Clamp16(SInt32(c.left) + std::max<SInt16>(w, 0))});
+  SetContent(window, Rect{c.top, c.left, ClampContent16(SInt32(c.top) + std::max<SInt16>(h, 0)),
+                          ClampContent16(SInt32(c.left) + std::max<SInt16>(w, 0))});
 }
 
 void DragWindow(WindowRef window, Point startPt, const Rect* boundsRect) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   const bool select = !(GetCurrentEventModifiers() & cmdKey);
   const Point end = TrackMouse(startPt);
   if (boundsRect && !PtInRect(end, boundsRect)) return;
   const SInt32 dh = RoundToCell(SInt32(end.h) - startPt.h, windowdef::kCellWidth);
   const SInt32 dv = RoundToCell(SInt32(end.v) - startPt.v, windowdef::kCellHeight);
-  if (dh || dv) MoveWindow(window, Clamp16(window->content.left + dh), Clamp16(window->content.top + dv), false);
+  if (dh || dv) MoveWindow(window, ClampContent16(window->content.left + dh), ClampContent16(window->content.top + dv), false);
   if (select) SelectWindow(window);
 }
 
 long GrowWindow(WindowRef window, Point startPt, const Rect* sizeRect) {
-  if (!Valid(window)) return 0;
+  if (!ValidWindow(window)) return 0;
   const Point end = TrackMouse(startPt);
   SInt32 width = Width(window->content) + RoundToCell(SInt32(end.h) - startPt.h, windowdef::kCellWidth);
   SInt32 height = Height(window->content) + RoundToCell(SInt32(end.v) - startPt.v, windowdef::kCellHeight);
@@ -689,21 +689,21 @@ long GrowWindow(WindowRef window, Point startPt, const Rect* sizeRect) {
 }
 
 Boolean TrackGoAway(WindowRef window, Point thePt) {
-  if (!Valid(window)) return false;
+  if (!ValidWindow(window)) return false;
   const Point end = TrackMouse(thePt);
   const windowdef::FrameParts parts = windowdef::PartsOf(window->frame, window->attributes, window->content);
   return PtInRect(thePt, &parts.closeBox) && PtInRect(end, &parts.closeBox);
 }
 
 Boolean TrackBox(WindowRef window, Point thePt, WindowPartCode) {
-  if (!Valid(window)) return false;
+  if (!ValidWindow(window)) return false;
   const Point end = TrackMouse(thePt);
   const windowdef::FrameParts parts = windowdef::PartsOf(window->frame, window->attributes, window->content);
   return PtInRect(thePt, &parts.zoomBox) && PtInRect(end, &parts.zoomBox);
 }
 
 void ZoomWindow(WindowRef window, WindowPartCode partCode, Boolean front) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   if (partCode == inZoomOut) {
     Rect standard;
     GetWindowStandardState(window, &standard);
@@ -720,20 +720,20 @@ void ZoomWindow(WindowRef window, WindowPartCode partCode, Boolean front) {
     return;
   }
   // Zooming redraws the whole content.
-  SetRectRgn(window->updateRgn, 0, 0, Clamp16(Width(window->content)), Clamp16(Height(window->content)));
+  SetRectRgn(window->updateRgn, 0, 0, ClampContent16(Width(window->content)), ClampContent16(Height(window->content)));
   InstallSource();
   if (front) SelectWindow(window);
 }
 
 OSStatus GetWindowStandardState(WindowRef window, Rect* rect) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!rect) return paramErr;
   *rect = window->standardStateSet ? window->standardState : DefaultStandardState(window);
   return noErr;
 }
 
 OSStatus SetWindowStandardState(WindowRef window, const Rect* rect) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!rect) return paramErr;
   window->standardState = *rect;
   window->standardStateSet = true;
@@ -741,14 +741,14 @@ OSStatus SetWindowStandardState(WindowRef window, const Rect* rect) {
 }
 
 OSStatus GetWindowUserState(WindowRef window, Rect* rect) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!rect) return paramErr;
   *rect = window->userStateSet ? window->userState : window->content;
   return noErr;
 }
 
 OSStatus SetWindowUserState(WindowRef window, const Rect* rect) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!rect) return paramErr;
   window->userState = *rect;
   window->userStateSet = true;
@@ -756,12 +756,12 @@ OSStatus SetWindowUserState(WindowRef window, const Rect* rect) {
 }
 
 Boolean IsWindowInStandardState(WindowRef window, Point* idealSize, Rect* idealStandardState) {
-  if (!Valid(window)) return false;
+  if (!ValidWindow(window)) return false;
   Rect standard;
   GetWindowStandardState(window, &standard);
   if (idealSize) {
-    standard = Rect{window->content.top, window->content.left, Clamp16(SInt32(window->content.top) + idealSize->v),
-                    Clamp16(SInt32(window->content.left) + idealSize->h)};
+    standard = Rect{window->content.top, window->content.left, ClampContent16(SInt32(window->content.top) + idealSize->v),
+                    ClampContent16(SInt32(window->content.left) + idealSize->h)};
   }
   if (idealStandardState) *idealStandardState = standard;
   return EqualRect(&standard, &window->content);
@@ -770,7 +770,7 @@ Boolean IsWindowInStandardState(WindowRef window, Point* idealSize, Rect* idealS
 // ---- bounds -----------------------------------------------------------------
 
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!globalBounds) return paramErr;
   const windowdef::FrameParts parts = windowdef::PartsOf(window->frame, window->attributes, window->content);
   switch (regionCode) {
@@ -809,16 +809,16 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* gl
 }
 
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Rect* globalBounds) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!globalBounds) return paramErr;
   if (regionCode == kWindowContentRgn || regionCode == kWindowGlobalPortRgn) {
     SetContent(window, *globalBounds);
   } else if (regionCode == kWindowStructureRgn) {
     const windowdef::Outsets o = windowdef::OutsetsOf(window->frame);
     const Rect& s = *globalBounds;
-    SetContent(window, Rect{Clamp16(s.top + o.top), Clamp16(s.left + o.left),
-                            Clamp16(std::max<SInt32>(s.top + o.top, s.bottom - o.bottom)),
-                            Clamp16(std::max<SInt32>(s.left + o.left, s.right - o.right))});
+    SetContent(window, Rect{ClampContent16(s.top + o.top), ClampContent16(s.left + o.left),
+                            ClampContent16(std::max<SInt32>(s.top + o.top, s.bottom - o.bottom)),
+                            ClampContent16(std::max<SInt32>(s.left + o.left, s.right - o.right))});
   } else {
     return errWindowRegionCodeInvalid;
   }
@@ -826,7 +826,7 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Re
 }
 
 OSStatus GetWindowRegion(WindowRef window, WindowRegionCode regionCode, RgnHandle region) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!region) return paramErr;
   if (regionCode == kWindowUpdateRgn) {
     CopyRgn(window->updateRgn, region);
@@ -841,16 +841,16 @@ OSStatus GetWindowRegion(WindowRef window, WindowRegionCode regionCode, RgnHandl
 }
 
 Rect* GetWindowPortBounds(WindowRef window, Rect* bounds) {
-  if (bounds) *bounds = Valid(window) ? window->port.portRect : Rect{0, 0, 0, 0};
+  if (bounds) *bounds = ValidWindow(window) ? window->port.portRect : Rect{0, 0, 0, 0};
   return bounds;
 }
 
 // ---- ports ------------------------------------------------------------------
 
-CGrafPtr GetWindowPort(WindowRef window) { return Valid(window) ? &window->port : nullptr; }
+CGrafPtr GetWindowPort(WindowRef window) { return ValidWindow(window) ? &window->port : nullptr; }
 
 void SetPortWindowPort(WindowRef window) {
-  if (Valid(window)) SetPort(&window->port);
+  if (ValidWindow(window)) SetPort(&window->port);
 }
 
 WindowRef GetWindowFromPort(CGrafPtr port) {
@@ -860,12 +860,12 @@ WindowRef GetWindowFromPort(CGrafPtr port) {
   return nullptr;
 }
 
-CGrafPtr GetWindowStructurePort(WindowRef window) { return Valid(window) ? &window->structurePort : nullptr; }
+CGrafPtr GetWindowStructurePort(WindowRef window) { return ValidWindow(window) ? &window->structurePort : nullptr; }
 
 // ---- update regions ---------------------------------------------------------
 
 OSStatus InvalWindowRect(WindowRef window, const Rect* bounds) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!bounds) return paramErr;
   RgnHandle r = RectToContent(window, *bounds);
   ChangeUpdate(window, r, true);
@@ -874,7 +874,7 @@ OSStatus InvalWindowRect(WindowRef window, const Rect* bounds) {
 }
 
 OSStatus ValidWindowRect(WindowRef window, const Rect* bounds) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!bounds) return paramErr;
   RgnHandle r = RectToContent(window, *bounds);
   ChangeUpdate(window, r, false);
@@ -883,7 +883,7 @@ OSStatus ValidWindowRect(WindowRef window, const Rect* bounds) {
 }
 
 OSStatus InvalWindowRgn(WindowRef window, RgnHandle region) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!region) return paramErr;
   RgnHandle r = NewRgn();
   CopyRgn(region, r);
@@ -894,7 +894,7 @@ OSStatus InvalWindowRgn(WindowRef window, RgnHandle region) {
 }
 
 OSStatus ValidWindowRgn(WindowRef window, RgnHandle region) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!region) return paramErr;
   RgnHandle r = NewRgn();
   CopyRgn(region, r);
@@ -904,10 +904,10 @@ OSStatus ValidWindowRgn(WindowRef window, RgnHandle region) {
   return noErr;
 }
 
-Boolean IsWindowUpdatePending(WindowRef window) { return Valid(window) && !EmptyRgn(window->updateRgn); }
+Boolean IsWindowUpdatePending(WindowRef window) { return ValidWindow(window) && !EmptyRgn(window->updateRgn); }
 
 void BeginUpdate(WindowRef window) {
-  if (!Valid(window) || window->inUpdate) return;
+  if (!ValidWindow(window) || window->inUpdate) return;
   window->inUpdate = true;
   CopyRgn(window->port.visRgn, window->savedVis);
   // The visible region is the buffer's, which may hold only part of the content.
@@ -918,7 +918,7 @@ void BeginUpdate(WindowRef window) {
 }
 
 void EndUpdate(WindowRef window) {
-  if (!Valid(window) || !window->inUpdate) return;
+  if (!ValidWindow(window) || !window->inUpdate) return;
   window->inUpdate = false;
   CopyRgn(window->savedVis, window->port.visRgn);
 }
@@ -926,15 +926,15 @@ void EndUpdate(WindowRef window) {
 // ---- titles -----------------------------------------------------------------
 
 void SetWTitle(WindowRef window, ConstStr255Param title) {
-  if (!Valid(window)) return;
-  window->title = FromMacRoman(title);
+  if (!ValidWindow(window)) return;
+  window->title = TitleFromMacRoman(title);
   RedrawFrame(window);
 }
 
 void GetWTitle(WindowRef window, Str255 title) {
   if (!title) return;
   title[0] = 0;
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   CFStringRef s = CFStringCreateWithCharacters(nullptr, window->title.data(), CFIndex(window->title.size()));
   if (!s) return;
   if (!CFStringGetPascalString(s, title, 256, kCFStringEncodingMacRoman)) title[0] = 0;
@@ -942,7 +942,7 @@ void GetWTitle(WindowRef window, Str255 title) {
 }
 
 OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!title) return paramErr;
   std::vector<UniChar> chars(size_t(CFStringGetLength(title)));
   if (!chars.empty()) CFStringGetCharacters(title, CFRangeMake(0, CFIndex(chars.size())), chars.data());
@@ -952,7 +952,7 @@ OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
 }
 
 OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!title) return paramErr;
   *title = CFStringCreateWithCharacters(nullptr, window->title.data(), CFIndex(window->title.size()));
   return *title ? noErr : memFullErr;
@@ -960,27 +960,27 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* title) {
 
 // ---- kind, class, attributes --------------------------------------------------
 
-SInt32 GetWRefCon(WindowRef window) { return Valid(window) ? window->refCon : 0; }
+SInt32 GetWRefCon(WindowRef window) { return ValidWindow(window) ? window->refCon : 0; }
 
 void SetWRefCon(WindowRef window, SInt32 refCon) {
-  if (Valid(window)) window->refCon = refCon;
+  if (ValidWindow(window)) window->refCon = refCon;
 }
 
-SInt16 GetWindowKind(WindowRef window) { return Valid(window) ? window->kind : 0; }
+SInt16 GetWindowKind(WindowRef window) { return ValidWindow(window) ? window->kind : 0; }
 
 void SetWindowKind(WindowRef window, SInt16 kind) {
-  if (Valid(window)) window->kind = kind;
+  if (ValidWindow(window)) window->kind = kind;
 }
 
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!outClass) return paramErr;
   *outClass = window->windowClass;
   return noErr;
 }
 
 OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!outAttributes) return paramErr;
   *outAttributes = window->attributes;
   return noErr;
@@ -988,7 +988,7 @@ OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes) 
 
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setTheseAttributes,
                                 WindowAttributes clearTheseAttributes) {
-  if (!Valid(window)) return errInvalidWindowRef;
+  if (!ValidWindow(window)) return errInvalidWindowRef;
   if (setTheseAttributes & clearTheseAttributes) return paramErr;
   window->attributes = (window->attributes | setTheseAttributes) & ~clearTheseAttributes;
   SetStandardHandler(window);
@@ -997,14 +997,14 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setTheseAttri
   return noErr;
 }
 
-SInt16 GetWindowDefinitionID(WindowRef window) { return Valid(window) ? window->procID : 0; }
+SInt16 GetWindowDefinitionID(WindowRef window) { return ValidWindow(window) ? window->procID : 0; }
 
-EventTargetRef GetWindowEventTarget(WindowRef window) { return Valid(window) ? window->target : nullptr; }
+EventTargetRef GetWindowEventTarget(WindowRef window) { return ValidWindow(window) ? window->target : nullptr; }
 
 // ---- drawing ----------------------------------------------------------------
 
 OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, Boolean update) {
-  if (!Valid(window)) return paramErr;
+  if (!ValidWindow(window)) return paramErr;
   GrafPtr saved;
   GetPort(&saved);
   SetPort(&window->port);
@@ -1015,7 +1015,7 @@ OSStatus SetThemeWindowBackground(WindowRef window, ThemeBrush brush, Boolean up
 }
 
 void DrawGrowIcon(WindowRef window) {
-  if (!Valid(window)) return;
+  if (!ValidWindow(window)) return;
   const windowdef::FrameParts parts = windowdef::PartsOf(window->frame, window->attributes, window->content);
   if (EmptyRect(&parts.growBox)) return;
   GrafPtr saved;
@@ -1029,7 +1029,7 @@ void DrawGrowIcon(WindowRef window) {
 }
 
 void DrawWindowFrame(WindowRef window) {
-  if (Valid(window)) RedrawFrame(window);
+  if (ValidWindow(window)) RedrawFrame(window);
 }
 
 // ---- hit testing and events ---------------------------------------------------
@@ -1053,7 +1053,7 @@ WindowPartCode FindWindow(Point thePoint, WindowRef* window) {
   return inDesk;
 }
 
-UInt32 GetWindowEventMessage(WindowRef window) { return Valid(window) ? window->number : 0; }
+UInt32 GetWindowEventMessage(WindowRef window) { return ValidWindow(window) ? window->number : 0; }
 
 WindowRef GetWindowFromEventMessage(UInt32 message) {
   auto it = M().byNumber.find(message);

@@ -39,7 +39,7 @@ namespace {
 constexpr UInt8 kReturn = 13;
 constexpr UInt8 kReturnKey = 0x24;
 
-class RecoveryController : public testsupport::ImageDiskTest {
+class RecoveryControllerTest : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override {
     ImageDiskTest::SetUp();
@@ -111,7 +111,7 @@ class RecoveryController : public testsupport::ImageDiskTest {
   JMMainWindow* window = nullptr;
 };
 
-TEST_F(RecoveryController, TheDiskPageListsTheVolumes) {
+TEST_F(RecoveryControllerTest, TheDiskPageListsTheVolumes) {
   ASSERT_EQ(window->GetTable()->GetRowCount(), 2u);
   EXPECT_EQ(window->GetTable()->RowAt(0).disk->GetVRefNum(), mounted->vRefNum);
   EXPECT_TRUE(window->GetTable()->RowAt(1).disk->IsPartitionEntry());
@@ -124,7 +124,7 @@ TEST_F(RecoveryController, TheDiskPageListsTheVolumes) {
 // The open-documents event selects the volume and scans it: the scan ends
 // in the comparison or the options window, whose discard mounts the volume
 // again; the row is told by its disk.
-TEST_F(RecoveryController, OpenDocumentsSelectsTheVolumeItNames) {
+TEST_F(RecoveryControllerTest, OpenDocumentsSelectsTheVolumeItNames) {
   auto selectedIsVolume = [&] {
     JMDiskRow row;
     return window->GetTable()->GetSelectedRow(row) && !row.disk->IsPartitionEntry();
@@ -164,7 +164,7 @@ TEST_F(RecoveryController, OpenDocumentsSelectsTheVolumeItNames) {
   AEDisposeDesc(&root);
 }
 
-TEST_F(RecoveryController, OpenDocumentsThatNameNoVolumeChangeNothing) {
+TEST_F(RecoveryControllerTest, OpenDocumentsThatNameNoVolumeChangeNothing) {
   hfstest::MakeFile(mounted->root, hfstest::U("file"), "data");
   hfstest::MakeFolder(mounted->root, hfstest::U("folder"));
   FSSpec file{}, folder{};
@@ -204,7 +204,7 @@ TEST_F(RecoveryController, OpenDocumentsThatNameNoVolumeChangeNothing) {
   AEDisposeDesc(&ofText);
 }
 
-TEST_F(RecoveryController, TheCloseEventClosesTheMainWindow) {
+TEST_F(RecoveryControllerTest, TheCloseEventClosesTheMainWindow) {
   AppleEvent event, reply;
   AEInitializeDesc(&event);
   AEInitializeDesc(&reply);
@@ -213,7 +213,7 @@ TEST_F(RecoveryController, TheCloseEventClosesTheMainWindow) {
   EXPECT_EQ(broker->GetMainWindow(), nullptr);
 }
 
-TEST_F(RecoveryController, OneInformationWindowPerDevice) {
+TEST_F(RecoveryControllerTest, OneInformationWindowPerDevice) {
   const auto disk = window->GetTable()->RowAt(0).disk;
   broker->ShowInfoWindow(disk);
   ASSERT_EQ(broker->CountOpenInfoWindows(), 1u);
@@ -241,7 +241,7 @@ TEST_F(RecoveryController, OneInformationWindowPerDevice) {
   EXPECT_EQ(broker->CountRetiredInfoWindows(), 0u);
 }
 
-TEST_F(RecoveryController, TheOperationBracketHoldsTheListStill) {
+TEST_F(RecoveryControllerTest, TheOperationBracketHoldsTheListStill) {
   JMDiskRegistry& registry = broker->GetRegistry();
   const JMDisk* first = registry.GetList().front().get();
   broker->BeginOperation();
@@ -265,7 +265,7 @@ TEST_F(RecoveryController, TheOperationBracketHoldsTheListStill) {
   EXPECT_EQ(window->GetTable()->GetRowCount(), 2u);
 }
 
-TEST_F(RecoveryController, AMountWhileThePreviewIsAwaitedIsKeptAndListed) {
+TEST_F(RecoveryControllerTest, AMountWhileThePreviewIsAwaitedIsKeptAndListed) {
   JMDiskRegistry& registry = broker->GetRegistry();
   broker->SetWaitingForPreviewMount(true);
   app->OnVolumeMounted(mounted->vRefNum);
@@ -276,7 +276,7 @@ TEST_F(RecoveryController, AMountWhileThePreviewIsAwaitedIsKeptAndListed) {
   EXPECT_EQ(broker->GetOptionsPreviewVRefNum(), mounted->vRefNum) << "kept for the options window";
 }
 
-TEST_F(RecoveryController, CommandStatusOfTheDiskPage) {
+TEST_F(RecoveryControllerTest, CommandStatusOfTheDiskPage) {
   Boolean enabled = false, usesMark = false;
   UInt16 mark = 0;
   auto status = [&](CommandT command) {
@@ -313,7 +313,7 @@ TEST_F(RecoveryController, CommandStatusOfTheDiskPage) {
 
 // The age texts of found snapshot files, by the list's rounding rule; a
 // date after the clock is age 0.
-TEST_F(RecoveryController, SnapshotAgesRoundAsTheListShowsThem) {
+TEST_F(RecoveryControllerTest, SnapshotAgesRoundAsTheListShowsThem) {
   struct Case {
     UInt32 age;
     const char* text;
@@ -330,7 +330,7 @@ TEST_F(RecoveryController, SnapshotAgesRoundAsTheListShowsThem) {
   EXPECT_LT(SnapshotAge(604800 + 4, 5), kJMOldSnapshotSeconds);
 }
 
-TEST_F(RecoveryController, SearchFurtherChoosesItsStep) {
+TEST_F(RecoveryControllerTest, SearchFurtherChoosesItsStep) {
   EXPECT_EQ(JMMainWindow::ChooseFurtherStep(0, 0), 4);
   EXPECT_EQ(JMMainWindow::ChooseFurtherStep(JmSnapshotSearch::kAllWindowsDone, 0), 5);
   EXPECT_EQ(JMMainWindow::ChooseFurtherStep(JmSnapshotSearch::kAllWindowsDone | JmSnapshotSearch::kWindowsExhausted, 0),
@@ -350,7 +350,7 @@ TEST_F(RecoveryController, SearchFurtherChoosesItsStep) {
   EXPECT_EQ(bar->GetValue(), 25);
 }
 
-TEST_F(RecoveryController, TheVerifyingWindowScalesA64BitRange) {
+TEST_F(RecoveryControllerTest, TheVerifyingWindowScalesA64BitRange) {
   broker->OpenVerifyingWindow();
   auto* window = dynamic_cast<JMRebuildVerifyingWindow*>(broker->GetVerifyingWindow());
   ASSERT_NE(window, nullptr);
@@ -364,7 +364,7 @@ TEST_F(RecoveryController, TheVerifyingWindowScalesA64BitRange) {
   broker->CloseVerifyingWindow(noErr);
 }
 
-TEST_F(RecoveryController, OptionsWindowStates) {
+TEST_F(RecoveryControllerTest, OptionsWindowStates) {
   broker->ShowRebuildOptions(true);
   LWindow* options = broker->GetOptionsWindow();
   ASSERT_NE(options, nullptr);
@@ -399,7 +399,7 @@ bool StepsUntilRows(MorrowbyApp* app, JMMainWindow* window, UInt32 rows) {
   return false;
 }
 
-TEST_F(RecoveryController, VolumesMountedByAnotherProcessReachTheList) {
+TEST_F(RecoveryControllerTest, VolumesMountedByAnotherProcessReachTheList) {
   const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
   const std::string copy = dir.path() + "/copy.img";
   std::filesystem::copy_file(sample, copy);
@@ -417,7 +417,7 @@ TEST_F(RecoveryController, VolumesMountedByAnotherProcessReachTheList) {
   EXPECT_TRUE(StepsUntilRows(app, window, 2)) << "gone after the operation";
 }
 
-TEST_F(RecoveryController, ACompareWithoutDifferencesOffersTheOptions) {
+TEST_F(RecoveryControllerTest, ACompareWithoutDifferencesOffersTheOptions) {
   // A volume that is not there: nothing happens.
   broker->CompareVolumes(mounted->vRefNum, 12345);
   EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
@@ -428,7 +428,7 @@ TEST_F(RecoveryController, ACompareWithoutDifferencesOffersTheOptions) {
   EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
 }
 
-TEST_F(RecoveryController, ACompareWithDifferencesShowsThem) {
+TEST_F(RecoveryControllerTest, ACompareWithDifferencesShowsThem) {
   const std::string copy = dir.path() + "/copy.img";
   std::filesystem::copy_file(sample, copy);
   hfstest::MountedImage other(copy, false, plus.mapIndex);
@@ -460,7 +460,7 @@ class ReportingTool : public enginetest::ScriptedTool {
 // question answered Cancel): DiscardPreview and EndPreview answer -60 and
 // keep the image, its store, the overlay and the operation bracket; once
 // the eject goes through, each lets them go.
-TEST_F(RecoveryController, AFailedUnmountKeepsThePreview) {
+TEST_F(RecoveryControllerTest, AFailedUnmountKeepsThePreview) {
   DriveClock(true);  // the waits between tries pass at once
   std::vector<std::string> calls;
   ReportingTool tool(&calls);

@@ -59,7 +59,7 @@ bool SendAll(int fd, const uint8_t* data, size_t count) {
 }
 
 // An interrupted connect goes on by itself: a later try finds it made.
-bool Connect(int fd, const sockaddr_un& address) {
+bool ConnectRetrying(int fd, const sockaddr_un& address) {
   int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
   while (result != 0 && (errno == EINTR || errno == EALREADY)) {
     result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath(world.image.GetSocketPath()).c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0 || !Connect(fd, address)) abort();
+  if (fd < 0 || !ConnectRetrying(fd, address)) abort();
   // Requests go out in chunks while the replies are read, so that neither
   // side's buffer fills.
   std::vector<UInt8> replies;

@@ -49,7 +49,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-HFSPlusVolumeHeader HeaderAt(const std::vector<uint8_t>& image, UInt64 offset) {
+HFSPlusVolumeHeader VolumeHeaderAt(const std::vector<uint8_t>& image, UInt64 offset) {
   HFSPlusVolumeHeader h;
   DecodeVolumeHeader(image.data() + offset, &h);
   return h;
@@ -91,7 +91,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   if (c.damage != Damage::kLeafNodesZeroed) { ASSERT_TRUE(report.lost.empty() || c.damage == Damage::kFolderReservedID); }
   const std::string damagedHash = testsupport::Sha256(damaged.image);
   const std::vector<uint8_t> original = testsupport::ReadFile(damaged.image);
-  const HFSPlusVolumeHeader old = HeaderAt(original, base + kHFSHeaderOffset);
+  const HFSPlusVolumeHeader old = VolumeHeaderAt(original, base + kHFSHeaderOffset);
 
   // The rebuild's texts, as the program has them.
   const SInt16 resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
@@ -232,7 +232,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   // No block in two files (istat's runs), none of them in a special file,
   // and the header's free count is the bitmap's clear bits.
   const std::vector<uint8_t> image = testsupport::ReadFile(target);
-  const HFSPlusVolumeHeader p = HeaderAt(image, base + kHFSHeaderOffset);
+  const HFSPlusVolumeHeader p = VolumeHeaderAt(image, base + kHFSHeaderOffset);
   std::map<UInt32, UInt32> owner;
   auto claim = [&](UInt32 first, UInt32 count, UInt32 id) {
     for (UInt32 b = first; b < first + count; b++) {

@@ -227,14 +227,14 @@ class PlusRebuild : public JmHfsPlusCatalogRebuild {
   UInt32 Folders() const { return fFolderCount; }
 };
 
-struct ScanTrees {
-  ScanTrees() {
+struct ScanExtentTree {
+  ScanExtentTree() {
     // The tree keeps its own reference to the descriptor.
     auto* descriptor = new JmScavengeExtentRecord();
     EXPECT_EQ(ZMemoryBTree::Create(&extents, descriptor, 32, 512, 0, 32, 3), noErr);
     descriptor->Release();
   }
-  ~ScanTrees() { delete extents; }
+  ~ScanExtentTree() { delete extents; }
   void AddExtent(UInt32 fileID, UInt8 fork, UInt32 fileStart, UInt32 first, UInt32 count) {
     ScanExtentEntry e(fileID, fork, fileStart, first, count, 2);
     ASSERT_EQ(extents->Insert(e.Bytes(), ScanExtentEntry::kSize, nullptr), noErr);
@@ -254,7 +254,7 @@ HFSUniStr255 Name(const std::u16string& s) {
   return n;
 }
 
-ScanCatalogEntry Folder(UInt32 id, UInt32 parent, UInt16 flags = 0) {
+ScanCatalogEntry FolderEntry(UInt32 id, UInt32 parent, UInt16 flags = 0) {
   ScanCatalogEntry e(id, ScanCatalogEntry::kFolder);
   e.SetParentID(parent);
   e.SetFlags(flags);
@@ -262,7 +262,7 @@ ScanCatalogEntry Folder(UInt32 id, UInt32 parent, UInt16 flags = 0) {
   return e;
 }
 
-ScanCatalogEntry File(UInt32 id, UInt32 parent, UInt64 dataSize, UInt32 dataBlocks) {
+ScanCatalogEntry FileEntry(UInt32 id, UInt32 parent, UInt64 dataSize, UInt32 dataBlocks) {
   ScanCatalogEntry e(id, ScanCatalogEntry::kFile);
   e.SetParentID(parent);
   e.SetFork(0, dataSize, 0, dataBlocks);
@@ -300,13 +300,13 @@ class HfsPlusRebuildRecords : public ::testing::Test {
   }
 
   TestRecoveryHost host;
-  ScanTrees scan;
+  ScanExtentTree scan;
   std::unique_ptr<PlusRebuild> rebuild;
 };
 
 TEST_F(HfsPlusRebuildRecords, FoldersDropTheFolderCountFlag) {
-  ASSERT_EQ(rebuild->AddFolder(Folder(2, 1), Name(u"Disk")), noErr);
-  ASSERT_EQ(rebuild->AddFolder(Folder(20, 2, kCatalogHasFolderCountMask | kCatalogHasSecurityMask), Name(u"F")),
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(2, 1), Name(u"Disk")), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(20, 2, kCatalogHasFolderCountMask | kCatalogHasSecurityMask), Name(u"F")),
             noErr);
   const std::vector<UInt8> data = CatalogData(rebuild->GetNewCatalogTree(), 2, u"F");
   ASSERT_EQ(data.size(), size_t(kHFSPlusFolderRecordSize));
@@ -316,7 +316,7 @@ TEST_F(HfsPlusRebuildRecords, FoldersDropTheFolderCountFlag) {
   EXPECT_EQ(rebuild->Folders(), 2u);
 
   // The same key again goes onto the duplicate list, not into the tree.
-  EXPECT_EQ(rebuild->AddFolder(Folder(21, 2), Name(u"F")), noErr);
+  EXPECT_EQ(rebuild->AddFolder(FolderEntry(21, 2), Name(u"F")), noErr);
   EXPECT_EQ(rebuild->Folders(), 2u);
   EXPECT_TRUE(rebuild->FolderIsEmpty(21));
   EXPECT_TRUE(rebuild->FolderIsEmpty(20));
@@ -344,7 +344,7 @@ TEST_F(HfsPlusRebuildRecords, BadBlocksAreCarriedAndKept) {
   EXPECT_EQ(e[1].blockCount, 1u);
   EXPECT_EQ(e[2].blockCount, 0u);
   // The file over them keeps nothing there.
-  ASSERT_EQ(rebuild->AddFile(File(40, 2, 4 * 4096, 4), Name(u"stale"), 0), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(40, 2, 4 * 4096, 4), Name(u"stale"), 0), noErr);
   HFSPlusForkData fork;
   DecodeForkData(CatalogData(rebuild->GetNewCatalogTree(), 2, u"stale").data() + kHFSPlusFileDataFork, &fork);
   EXPECT_EQ(fork.totalBlocks, 0u);
@@ -360,12 +360,12 @@ TEST_F(HfsPlusRebuildRecords, FileExtentsBeyondEightGoToOverflowRecords) {
   // A file whose extents have a gap after the first run: cut there.
   scan.AddExtent(31, kDataForkType, 0, 400, 2);
   scan.AddExtent(31, kDataForkType, 5, 410, 2);
-  ScanCatalogEntry a = File(30, 2, 20 * 4096 - 5, 20);
+  ScanCatalogEntry a = FileEntry(30, 2, 20 * 4096 - 5, 20);
   a.SetFork(0xFF, 3 * 4096, 0, 3);
   ASSERT_EQ(rebuild->AddFile(a, Name(u"a"), 0), noErr);
-  ASSERT_EQ(rebuild->AddFile(File(31, 2, 7 * 4096, 7), Name(u"b"), 0), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(31, 2, 7 * 4096, 7), Name(u"b"), 0), noErr);
   // A taken key: skipped without an error.
-  ASSERT_EQ(rebuild->AddFile(File(32, 2, 0, 0), Name(u"b"), 0), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(32, 2, 0, 0), Name(u"b"), 0), noErr);
   EXPECT_EQ(rebuild->GetFileCount(), 2u);
 
   std::vector<UInt8> data = CatalogData(rebuild->GetNewCatalogTree(), 2, u"a");
@@ -407,19 +407,19 @@ TEST_F(HfsPlusRebuildRecords, FileExtentsBeyondEightGoToOverflowRecords) {
 }
 
 TEST_F(HfsPlusRebuildRecords, ValencesCountChildrenAndReplaceDuplicates) {
-  ASSERT_EQ(rebuild->AddFolder(Folder(2, 1), Name(u"Disk")), noErr);
-  ASSERT_EQ(rebuild->AddFolder(Folder(20, 2), Name(u"F")), noErr);
-  ASSERT_EQ(rebuild->AddFolder(Folder(21, 2), Name(u"G")), noErr);
-  ASSERT_EQ(rebuild->AddFile(File(22, 20, 0, 0), Name(u"x"), 0), noErr);
-  ASSERT_EQ(rebuild->AddFile(File(23, 20, 0, 0), Name(u"y"), 0), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(2, 1), Name(u"Disk")), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(20, 2), Name(u"F")), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(21, 2), Name(u"G")), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(22, 20, 0, 0), Name(u"x"), 0), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(23, 20, 0, 0), Name(u"y"), 0), noErr);
   // A second "G" with a child of its own: the empty first one gives way.
-  ASSERT_EQ(rebuild->AddFolder(Folder(24, 2), Name(u"G")), noErr);
-  ASSERT_EQ(rebuild->AddFile(File(25, 24, 0, 0), Name(u"z"), 0), noErr);
-  ASSERT_EQ(rebuild->ReplaceDuplicateFolder(Folder(24, 2), Name(u"G")), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(24, 2), Name(u"G")), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(25, 24, 0, 0), Name(u"z"), 0), noErr);
+  ASSERT_EQ(rebuild->ReplaceDuplicateFolder(FolderEntry(24, 2), Name(u"G")), noErr);
   // A duplicate "F" while the first "F" has children: gathered elsewhere.
-  ASSERT_EQ(rebuild->AddFolder(Folder(26, 2), Name(u"F")), noErr);
-  ASSERT_EQ(rebuild->AddFile(File(27, 26, 0, 0), Name(u"w"), 0), noErr);
-  ASSERT_EQ(rebuild->ReplaceDuplicateFolder(Folder(26, 2), Name(u"F")), noErr);
+  ASSERT_EQ(rebuild->AddFolder(FolderEntry(26, 2), Name(u"F")), noErr);
+  ASSERT_EQ(rebuild->AddFile(FileEntry(27, 26, 0, 0), Name(u"w"), 0), noErr);
+  ASSERT_EQ(rebuild->ReplaceDuplicateFolder(FolderEntry(26, 2), Name(u"F")), noErr);
 
   ASSERT_EQ(rebuild->FixFolderValences(), noErr);
   auto valence = [&](UInt32 parent, const std::u16string& name) {
@@ -500,7 +500,7 @@ class ImageRebuild {
     for (UInt32 b = 0; b < total; b++)
       if (used(b)) rebuild->Bitmap()[b / 8] |= UInt8(0x80 >> (b % 8));
     if (OSErr err = rebuild->CreateTempTrees()) return err;
-    if (OSErr err = rebuild->AddFolder(Folder(2, 1), Name(u"Rebuilt"))) return err;
+    if (OSErr err = rebuild->AddFolder(FolderEntry(2, 1), Name(u"Rebuilt"))) return err;
     if (fill) fill(rebuild.get());
     rebuild->SetNextID(100);
     if (OSErr err = rebuild->FixFolderValences()) return err;
@@ -508,7 +508,7 @@ class ImageRebuild {
   }
 
   TestRecoveryHost host;
-  ScanTrees scan;
+  ScanExtentTree scan;
   ZIO* file = nullptr;
   JMHFSPlusVolume* volume = nullptr;
   OSErr openError = noErr;
@@ -631,7 +631,7 @@ TEST(HfsPlusRebuildVolume, FragmentedCatalogGetsOverflowRecords) {
     ASSERT_EQ(run.volume->GetBlockSize(), 4096u);
     ASSERT_EQ(run.Run([](UInt32 b) { return b >= 2 && b % 2 == 0; },
                       [](PlusRebuild* r) {
-                        ASSERT_EQ(r->AddFolder(Folder(40, 2), Name(u"Inside")), noErr);
+                        ASSERT_EQ(r->AddFolder(FolderEntry(40, 2), Name(u"Inside")), noErr);
                       }),
               noErr);
   }

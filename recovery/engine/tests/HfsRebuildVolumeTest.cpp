@@ -35,20 +35,20 @@ namespace {
 using btreetest::CheckerFindsNothing;
 using testsupport::ReadFile;
 
-constexpr UInt64 kVolumeBytes = 4ull << 20;
-const char kPreviewText[] = "The rebuilt volume, as previewed here";  // 37 bytes
+constexpr UInt64 kRebuiltVolumeBytes = 4ull << 20;
+const char kPreviewedVolumeText[] = "The rebuilt volume, as previewed here";  // 37 bytes
 
-class Texts {
+class TextsFile {
  public:
-  Texts() : dir_("hfs-volume-texts") {
+  TextsFile() : dir_("hfs-volume-texts") {
     const std::string path = dir_ / "texts.rsrc";
     EXPECT_EQ(CreateResFileAtPath(path.c_str(), kResFileDataFork, 'RWjm', 'rsrc'), noErr);
     ref_ = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdWrPerm);
     UseResFile(ref_);
     Add(201, {"", "", "", "", "", "", "", "Found Items", "Lost Folder ", "Untitled"});
-    Add(203, {kPreviewText});
+    Add(203, {kPreviewedVolumeText});
   }
-  ~Texts() {
+  ~TextsFile() {
     if (ref_ > 0) CloseResFile(ref_);
   }
 
@@ -67,9 +67,9 @@ class Texts {
   SInt16 ref_ = 0;
 };
 
-class Rebuild : public JmHfsCatalogRebuild {
+class VolumeRebuild : public JmHfsCatalogRebuild {
  public:
-  Rebuild(ZMacFsVolume* volume, const JmScanResults& scan) : JmHfsCatalogRebuild(volume, scan) {
+  VolumeRebuild(ZMacFsVolume* volume, const JmScanResults& scan) : JmHfsCatalogRebuild(volume, scan) {
     fBitmap.assign((fBlockCount + 7) / 8, 0);
   }
   using JmCatalogRebuild::fBitmap;
@@ -79,7 +79,7 @@ class Rebuild : public JmHfsCatalogRebuild {
   using JmCatalogRebuild::fNextID;
 };
 
-HFSUniStr255 Units(const std::string& s) {
+HFSUniStr255 WideName(const std::string& s) {
   HFSUniStr255 u{};
   u.length = UInt16(s.size());
   for (size_t i = 0; i < s.size(); i++) u.unicode[i] = UInt8(s[i]);
@@ -95,15 +95,15 @@ ScanCatalogEntry Item(UInt32 id, UInt32 parent, ScanCatalogEntry::Kind kind) {
   return e;
 }
 
-struct ImageVolume {
-  explicit ImageVolume(const std::string& path) {
+struct HfsImageVolume {
+  explicit HfsImageVolume(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_GE(fd, 0);
     store = new ZBSDFileIO(fd, true);
     volume = new JMHFSVolume();
     EXPECT_EQ(volume->OpenOnIO(store, nullptr), noErr);
   }
-  ~ImageVolume() {
+  ~HfsImageVolume() {
     volume->Release();
     store->Release();
   }
@@ -111,7 +111,7 @@ struct ImageVolume {
   JMHFSVolume* volume;
 };
 
-std::vector<UInt8> Sector(const std::string& image, UInt64 sector) {
+std::vector<UInt8> ImageSector(const std::string& image, UInt64 sector) {
   const std::vector<UInt8> bytes = ReadFile(image);
   return std::vector<UInt8>(bytes.begin() + sector * 512, bytes.begin() + (sector + 1) * 512);
 }
@@ -120,7 +120,7 @@ class HfsRebuildVolume : public ::testing::Test {
  protected:
   void SetUp() override {
     image = dir / "hfs.img";
-    ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFS, kVolumeBytes, "Rebuilt", 1024));
+    ASSERT_TRUE(hfstest::MakeImage(image, HFSVolumeKind::kHFS, kRebuiltVolumeBytes, "Rebuilt", 1024));
     ASSERT_EQ(ZMemoryBTree::Create(&extentsRaw, extentKeys, 8, 512, 0, 8, 0), noErr);
     scanExtents.reset(extentsRaw);
   }
@@ -128,7 +128,7 @@ class HfsRebuildVolume : public ::testing::Test {
 
   // A file's data laid on the image and its runs filed as the scan would
   // (the rebuild sets their blocks when it adds the file).
-  void PlaceFile(Rebuild& r, UInt32 id, UInt8 fork, const std::vector<std::pair<UInt32, UInt32>>& runs,
+  void PlaceFile(VolumeRebuild& r, UInt32 id, UInt8 fork, const std::vector<std::pair<UInt32, UInt32>>& runs,
                  const std::string& bytes) {
     std::vector<UInt8> all = ReadFile(image);
     UInt32 fileStart = 0;
@@ -144,33 +144,33 @@ class HfsRebuildVolume : public ::testing::Test {
   }
 
   // Root, a folder, a small file, one with both forks and one in six runs.
-  void BuildTrees(Rebuild& r) {
+  void BuildTrees(VolumeRebuild& r) {
     ASSERT_EQ(r.CreateTempTrees(), noErr);
-    ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), Units("Rebuilt")), noErr);
-    ASSERT_EQ(r.AddFolder(Item(16, 2, ScanCatalogEntry::kFolder), Units("Docs")), noErr);
+    ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), WideName("Rebuilt")), noErr);
+    ASSERT_EQ(r.AddFolder(Item(16, 2, ScanCatalogEntry::kFolder), WideName("Docs")), noErr);
     PlaceFile(r, 17, kDataForkType, {{1500, 1}}, small);
     ScanCatalogEntry a = Item(17, 16, ScanCatalogEntry::kFile);
     a.SetFork(kDataForkType, small.size(), 0, 1);
-    ASSERT_EQ(r.AddFile(a, Units("small"), 0), noErr);
+    ASSERT_EQ(r.AddFile(a, WideName("small"), 0), noErr);
     PlaceFile(r, 18, kDataForkType, {{1600, 2}}, dataFork);
     PlaceFile(r, 18, kResourceForkType, {{1700, 1}}, rsrcFork);
     ScanCatalogEntry b = Item(18, 2, ScanCatalogEntry::kFile);
     b.SetFork(kDataForkType, dataFork.size(), 0, 2);
     b.SetFork(kResourceForkType, rsrcFork.size(), 0, 1);
-    ASSERT_EQ(r.AddFile(b, Units("forks"), 0), noErr);
+    ASSERT_EQ(r.AddFile(b, WideName("forks"), 0), noErr);
     std::vector<std::pair<UInt32, UInt32>> runs;
     for (UInt32 i = 0; i < 6; i++) runs.push_back({1800 + 10 * i, 2});
     PlaceFile(r, 19, kDataForkType, runs, big);
     ScanCatalogEntry c = Item(19, 16, ScanCatalogEntry::kFile);
     c.SetFork(kDataForkType, big.size(), 0, 12);
-    ASSERT_EQ(r.AddFile(c, Units("big"), 0), noErr);
+    ASSERT_EQ(r.AddFile(c, WideName("big"), 0), noErr);
     r.fNextID = 19;
     ASSERT_EQ(r.FixFolderValences(), noErr);
   }
 
   // What follows WriteVolume on the disk: the trees, bitmap and blocks
   // written in their order.
-  void WriteTrees(Rebuild& r, JMHFSVolume*) { EXPECT_EQ(r.CommitVolume(), noErr); }
+  void WriteTrees(VolumeRebuild& r, JMHFSVolume*) { EXPECT_EQ(r.CommitVolume(), noErr); }
 
   JmScanResults Scan() {
     JmScanResults s;
@@ -181,7 +181,7 @@ class HfsRebuildVolume : public ::testing::Test {
   testsupport::TempDir dir{"hfs-rebuild-volume"};
   std::string image;
   TestRecoveryHost host;
-  Texts texts;
+  TextsFile texts;
   ZBTreeRecord* extentKeys = new JmScavengeExtentRecord();
   ZMemoryBTree* extentsRaw = nullptr;
   std::unique_ptr<ZMemoryBTree> scanExtents;
@@ -203,21 +203,21 @@ TEST_F(HfsRebuildVolume, DiskRebuildReadsBackWithHfsutils) {
     PutBE32(bytes.data() + 1024 + kMDBXTClpSiz, 1000);  // not a block multiple
     testsupport::WriteFile(image, bytes);
   }
-  const std::vector<UInt8> bootBlocks = Sector(image, 0);
+  const std::vector<UInt8> bootBlocks = ImageSector(image, 0);
   {
-    ImageVolume v(image);
-    Rebuild r(v.volume, Scan());
+    HfsImageVolume v(image);
+    VolumeRebuild r(v.volume, Scan());
     ASSERT_EQ(r.fBlockSize, 1024u);
     BuildTrees(r);
     ASSERT_EQ(r.WriteVolume(false), noErr);
     EXPECT_EQ(r.GetExtentsFileSize() % r.fBlockSize, 0u);
     WriteTrees(r, v.volume);
   }
-  EXPECT_EQ(Sector(image, 0), bootBlocks);
+  EXPECT_EQ(ImageSector(image, 0), bootBlocks);
 
   HFSMasterDirectoryBlock p, a;
-  DecodeMasterDirectoryBlock(Sector(image, 2).data(), &p);
-  DecodeMasterDirectoryBlock(Sector(image, kVolumeBytes / 512 - 2).data(), &a);
+  DecodeMasterDirectoryBlock(ImageSector(image, 2).data(), &p);
+  DecodeMasterDirectoryBlock(ImageSector(image, kRebuiltVolumeBytes / 512 - 2).data(), &a);
   EXPECT_EQ(p.drVBMSt, 3);  // the alternate's
   EXPECT_EQ(a.drVBMSt, 3);
   EXPECT_EQ(p.drFilCnt, 3u);
@@ -236,7 +236,7 @@ TEST_F(HfsRebuildVolume, DiskRebuildReadsBackWithHfsutils) {
 
   std::vector<scanfix::ListedItem> items;
   std::string problem;
-  ASSERT_TRUE(scanfix::ListWithHfsutils(image, 0, kVolumeBytes, &items, &problem)) << problem;
+  ASSERT_TRUE(scanfix::ListWithHfsutils(image, 0, kRebuiltVolumeBytes, &items, &problem)) << problem;
   std::map<std::string, const scanfix::ListedItem*> byName;
   for (const scanfix::ListedItem& item : items) byName[scanfix::Printable(item.name)] = &item;
   ASSERT_EQ(items.size(), 5u);
@@ -259,7 +259,7 @@ TEST_F(HfsRebuildVolume, DiskRebuildReadsBackWithHfsutils) {
       for (const scanfix::ListedExtent& e : fork->extents) claim(e.firstBlock, e.blockCount);
 
   // Both trees pass our checker.
-  ImageVolume v(image);
+  HfsImageVolume v(image);
   ZIO* io = nullptr;
   ASSERT_EQ(v.volume->OpenExtentsFile(&io, false), noErr);
   EXPECT_TRUE(CheckerFindsNothing(io, ZExtentsRecord::GetShared()));
@@ -274,8 +274,8 @@ TEST_F(HfsRebuildVolume, DiskRebuildReadsBackWithHfsutils) {
 
 TEST_F(HfsRebuildVolume, PreviewLeavesTheImageAndFillsTheStore) {
   const std::string before = testsupport::Sha256(image);
-  ImageVolume v(image);
-  Rebuild r(v.volume, Scan());
+  HfsImageVolume v(image);
+  VolumeRebuild r(v.volume, Scan());
   BuildTrees(r);
   const std::string filled = testsupport::Sha256(image);  // the files' data, as a disk would hold it
   JMVirtualRebuild store(v.volume);
@@ -288,12 +288,12 @@ TEST_F(HfsRebuildVolume, PreviewLeavesTheImageAndFillsTheStore) {
 
   // Both blocks in the store carry the whole text, up to the field's 27
   // bytes; the catalog's root has it cut to "Rebuilt".
-  for (UInt64 sector : {UInt64(2), kVolumeBytes / 512 - 2}) {
+  for (UInt64 sector : {UInt64(2), kRebuiltVolumeBytes / 512 - 2}) {
     UInt8 block[512];
     ASSERT_EQ(store.ReadSector(sector, block), noErr);
     HFSMasterDirectoryBlock mdb;
     DecodeMasterDirectoryBlock(block, &mdb);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(mdb.drVN + 1), mdb.drVN[0]), std::string(kPreviewText, 27));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(mdb.drVN + 1), mdb.drVN[0]), std::string(kPreviewedVolumeText, 27));
   }
   UInt8 block[512];
   ASSERT_EQ(store.ReadSector(2, block), noErr);
@@ -313,22 +313,22 @@ TEST_F(HfsRebuildVolume, PreviewLeavesTheImageAndFillsTheStore) {
 
 TEST_F(HfsRebuildVolume, FullBitmapFailsBeforeAnyWrite) {
   const std::string before = testsupport::Sha256(image);
-  ImageVolume v(image);
-  Rebuild r(v.volume, Scan());
+  HfsImageVolume v(image);
+  VolumeRebuild r(v.volume, Scan());
   ASSERT_EQ(r.CreateTempTrees(), noErr);
-  ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), Units("Rebuilt")), noErr);
+  ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), WideName("Rebuilt")), noErr);
   std::fill(r.fBitmap.begin(), r.fBitmap.end(), 0xFF);
   EXPECT_EQ(r.WriteVolume(false), dskFulErr);
   EXPECT_EQ(testsupport::Sha256(image), before);
 }
 
 TEST_F(HfsRebuildVolume, CatalogInManyRunsGetsOverflowRecordsForFileFour) {
-  ImageVolume v(image);
-  Rebuild r(v.volume, Scan());
+  HfsImageVolume v(image);
+  VolumeRebuild r(v.volume, Scan());
   ASSERT_EQ(r.CreateTempTrees(), noErr);
-  ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), Units("Rebuilt")), noErr);
+  ASSERT_EQ(r.AddFolder(Item(2, 1, ScanCatalogEntry::kFolder), WideName("Rebuilt")), noErr);
   for (UInt32 i = 0; i < 300; i++)
-    ASSERT_EQ(r.AddFolder(Item(100 + i, 2, ScanCatalogEntry::kFolder), Units("folder " + std::to_string(i))),
+    ASSERT_EQ(r.AddFolder(Item(100 + i, 2, ScanCatalogEntry::kFolder), WideName("folder " + std::to_string(i))),
               noErr);
   r.fNextID = 400;
   ASSERT_EQ(r.FixFolderValences(), noErr);
@@ -350,7 +350,7 @@ TEST_F(HfsRebuildVolume, CatalogInManyRunsGetsOverflowRecordsForFileFour) {
   EXPECT_EQ(catalogRecords, r.GetOverflowRecordCount());
   WriteTrees(r, v.volume);
 
-  ImageVolume again(image);
+  HfsImageVolume again(image);
   ZIO* io = nullptr;
   ASSERT_EQ(again.volume->OpenExtentsFile(&io, false), noErr);
   EXPECT_TRUE(CheckerFindsNothing(io, ZExtentsRecord::GetShared()));

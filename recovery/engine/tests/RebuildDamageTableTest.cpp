@@ -33,19 +33,19 @@ namespace {
 
 using namespace scanfix;
 
-struct Row {
+struct DamageRow {
   VolumeSource source;
   Damage damage;
   bool preview = false;
 };
 
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+std::string DamageRowName(const ::testing::TestParamInfo<DamageRow>& info) {
   return std::string(SourceName(info.param.source)) + "_" + DamageName(info.param.damage) +
          (info.param.preview ? "_preview" : "");
 }
 
 // The partition of the image as a store.
-ZIO* PartitionStore(const FixtureVolume& v, const std::string& image, bool writable) {
+ZIO* OpenPartitionStore(const FixtureVolume& v, const std::string& image, bool writable) {
   ZIORef file(btreetest::OpenFileStore(image, writable), false);
   IORange range{v.partitionOffset, v.partitionBytes};
   ZMultiRangeIO* store = nullptr;
@@ -66,10 +66,10 @@ class RecoveryResources {
   SInt16 fFile;
 };
 
-class RebuildDamageTable : public ::testing::TestWithParam<Row> {};
+class RebuildDamageTable : public ::testing::TestWithParam<DamageRow> {};
 
 TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedIncomplete) {
-  const Row row = GetParam();
+  const DamageRow row = GetParam();
   std::string missing;
   if (!CanMake(row.source, &missing)) GTEST_SKIP() << "needs " << missing;
   testsupport::ScopedPlatformRoot root;
@@ -101,7 +101,7 @@ TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedI
   testsupport::WriteFile(target, original);
   std::set<UInt32> incomplete;
   {
-    ZIORef store(PartitionStore(damaged, target, true), false);
+    ZIORef store(OpenPartitionStore(damaged, target, true), false);
     ZMacFsVolume* volume = nullptr;
     if (made.hfsPlus) {
       auto* plus = new JMHFSPlusVolume();
@@ -199,25 +199,25 @@ TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedI
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, RebuildDamageTable,
-    ::testing::Values(Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogTenthZeroed},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogTenthZeroed, true},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHalfZeroed},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes, true},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed},
-                      Row{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed, true},
-                      Row{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
-                      Row{VolumeSource::kMacOSX, Damage::kCatalogHalfZeroed},
-                      Row{VolumeSource::kMacOSX, Damage::kCatalogRandomBytes},
-                      Row{VolumeSource::kHformat, Damage::kCatalogHeaderZeroed},
-                      Row{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
-                      Row{VolumeSource::kHformat, Damage::kCatalogHalfZeroed, true},
-                      Row{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
-                      Row{VolumeSource::kHformat, Damage::kExtentsFileZeroed},
-                      Row{VolumeSource::kNewfsHFS, Damage::kCatalogHalfZeroed},
-                      Row{VolumeSource::kNewfsHFS, Damage::kCatalogRandomBytes},
-                      Row{VolumeSource::kNewfsHFS, Damage::kExtentsFileZeroed, true}),
-    RowName);
+    ::testing::Values(DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogTenthZeroed},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogTenthZeroed, true},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHalfZeroed},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes, true},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed, true},
+                      DamageRow{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
+                      DamageRow{VolumeSource::kMacOSX, Damage::kCatalogHalfZeroed},
+                      DamageRow{VolumeSource::kMacOSX, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kHformat, Damage::kCatalogHeaderZeroed},
+                      DamageRow{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
+                      DamageRow{VolumeSource::kHformat, Damage::kCatalogHalfZeroed, true},
+                      DamageRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed},
+                      DamageRow{VolumeSource::kNewfsHFS, Damage::kCatalogHalfZeroed},
+                      DamageRow{VolumeSource::kNewfsHFS, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kNewfsHFS, Damage::kExtentsFileZeroed, true}),
+    DamageRowName);
 
 }  // namespace

@@ -36,7 +36,7 @@ const char* ChoiceName(Choice c) {
   return c == Choice::kPrimary ? "primary's ranges" : c == Choice::kAlternate ? "alternate's ranges" : "whole volume";
 }
 
-struct Row {
+struct DamageChoiceRow {
   VolumeSource source;
   Damage damage;
   Choice choice;
@@ -88,7 +88,7 @@ std::string Blocks(const std::vector<ListedExtent>& runs) {
   return out.str();
 }
 
-void CheckRow(Fixtures& fixtures, const Row& row, int index) {
+void CheckRow(Fixtures& fixtures, const DamageChoiceRow& row, int index) {
   const bool plus = row.source != VolumeSource::kNewfsHFS && row.source != VolumeSource::kHformat &&
                     row.source != VolumeSource::kSampleDiskHFS;
   SCOPED_TRACE(std::string(SourceName(row.source)) + ", " + DamageName(row.damage) + ": " + ChoiceName(row.choice));
@@ -198,7 +198,7 @@ void CheckRow(Fixtures& fixtures, const Row& row, int index) {
 }
 
 TEST(ScanCompleteness, EachDamageRowFilesExactlyTheSurvivingItems) {
-  const Row rows[] = {
+  const DamageChoiceRow rows[] = {
       // Every damage on one HFS Plus and one HFS volume of our formatter.
       {VolumeSource::kNewfsHFSPlus, Damage::kNone, Choice::kPrimary},
       {VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed, Choice::kWhole},
@@ -234,7 +234,7 @@ TEST(ScanCompleteness, EachDamageRowFilesExactlyTheSurvivingItems) {
   testsupport::ScopedPlatformRoot root;
   Fixtures fixtures;
   int index = 0;
-  for (const Row& row : rows) {
+  for (const DamageChoiceRow& row : rows) {
     std::string missing;
     if (!CanMake(row.source, &missing)) {
       std::cout << "[ SKIPPED  ] " << SourceName(row.source) << ": needs " << missing << "\n";

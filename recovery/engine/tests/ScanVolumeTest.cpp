@@ -24,7 +24,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-constexpr UInt64 kVolumeBytes = 8ull << 20;
+constexpr UInt64 kScannedVolumeBytes = 8ull << 20;
 const std::string kBig(300 * 1024, 'B');
 
 // One filled volume per format for the whole suite; tests damage copies.
@@ -43,7 +43,7 @@ std::string MakeFilled(bool plus) {
   if (!gDir) gDir = std::make_unique<testsupport::TempDir>("scan-volumes");
   const std::string image = *gDir / (plus ? "plus.img" : "hfs.img");
   testsupport::ScopedPlatformRoot root;
-  EXPECT_TRUE(hfstest::MakeImage(image, plus ? HFSVolumeKind::kHFSPlus : HFSVolumeKind::kHFS, kVolumeBytes, "Scan"));
+  EXPECT_TRUE(hfstest::MakeImage(image, plus ? HFSVolumeKind::kHFSPlus : HFSVolumeKind::kHFS, kScannedVolumeBytes, "Scan"));
   {
     hfstest::MountedImage volume(image);
     EXPECT_TRUE(volume.ok());

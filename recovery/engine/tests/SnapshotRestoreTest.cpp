@@ -24,7 +24,7 @@ namespace {
 
 using namespace enginetest;
 
-constexpr UInt64 kVolumeBytes = 8ull << 20;
+constexpr UInt64 kRestoredVolumeBytes = 8ull << 20;
 
 std::vector<UInt8> SnapshotBytes(const TestDisk& disk, const SnapshotOptions& options = {}) {
   return MakeSnapshotFile(disk, options);
@@ -89,7 +89,7 @@ class SnapshotRestore : public ::testing::Test {
 TEST_F(SnapshotRestore, PutsBackEveryDamagedStructureOfEachKind) {
   for (HFSVolumeKind kind : {HFSVolumeKind::kHFSPlus, HFSVolumeKind::kHFS, HFSVolumeKind::kHFSPlusWrapped}) {
     SCOPED_TRACE(int(kind));
-    const TestDisk disk = MakeTestDisk(kind, kVolumeBytes);
+    const TestDisk disk = MakeTestDisk(kind, kRestoredVolumeBytes);
     const std::vector<UInt8> file = SnapshotBytes(disk);
     std::vector<UInt8> damaged = disk.bytes;
     DamageEverything(disk, damaged);
@@ -117,7 +117,7 @@ TEST_F(SnapshotRestore, PutsBackEveryDamagedStructureOfEachKind) {
 }
 
 TEST_F(SnapshotRestore, AWrappedVolumeIsRestoredBeforeItsWrapper) {
-  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlusWrapped, kVolumeBytes);
+  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlusWrapped, kRestoredVolumeBytes);
   ASSERT_NE(disk.formatted.embeddedOffset, 0u);
   const Outcome out = Restore(disk.bytes, SnapshotBytes(disk));
   ASSERT_EQ(out.run, noErr);
@@ -136,7 +136,7 @@ TEST_F(SnapshotRestore, AWrappedVolumeIsRestoredBeforeItsWrapper) {
 }
 
 TEST_F(SnapshotRestore, AlternateHeaderGoesByTheSavedBlockCountWithoutMapOrWrapper) {
-  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kVolumeBytes);
+  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kRestoredVolumeBytes);
   SnapshotOptions options;
   options.lowLevel = false;
   const std::vector<UInt8> file = SnapshotBytes(disk, options);
@@ -155,7 +155,7 @@ TEST_F(SnapshotRestore, AlternateHeaderGoesByTheSavedBlockCountWithoutMapOrWrapp
 }
 
 TEST_F(SnapshotRestore, FreeNodesBetweenMarkedOnesAreWrittenAsZeros) {
-  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kVolumeBytes);
+  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kRestoredVolumeBytes);
   std::vector<UInt8> file = SnapshotBytes(disk);
   const UInt64 nodesAt = RunOffset(file, kRunHFSPlusCatalogNodes);
   const UInt32 nodeSize = GetBE16(file.data() + nodesAt + kHeaderRecordOffset + kHdrNodeSize);
@@ -264,7 +264,7 @@ TEST_F(SnapshotRestore, RefusesASnapshotThatDoesNotFitBeforeWritingAnything) {
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(row.name);
-    const TestDisk disk = MakeTestDisk(row.kind, kVolumeBytes);
+    const TestDisk disk = MakeTestDisk(row.kind, kRestoredVolumeBytes);
     std::vector<UInt8> file = SnapshotBytes(disk);
     row.damage(disk, file);
     std::vector<UInt8> damaged = disk.bytes;
@@ -280,7 +280,7 @@ TEST_F(SnapshotRestore, RefusesASnapshotThatDoesNotFitBeforeWritingAnything) {
 }
 
 TEST_F(SnapshotRestore, ADriverRunShorterThanItsEntriesSkipsTheDriversOnly) {
-  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kVolumeBytes);
+  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kRestoredVolumeBytes);
   std::vector<UInt8> file = SnapshotBytes(disk);
   PutBE32(file.data() + kRunDriverData + 4, GetBE32(file.data() + kRunDriverData + 4) - 1);
   std::vector<UInt8> damaged = disk.bytes;
@@ -295,7 +295,7 @@ TEST_F(SnapshotRestore, ADriverRunShorterThanItsEntriesSkipsTheDriversOnly) {
 }
 
 TEST_F(SnapshotRestore, WritesStayInsideWhatTheCheckRecorded) {
-  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kVolumeBytes);
+  const TestDisk disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kRestoredVolumeBytes);
   const Outcome out = Restore(disk.bytes, SnapshotBytes(disk));
   ASSERT_EQ(out.run, noErr);
   const UInt64 volumeEnd = disk.volumeOffset + disk.volumeBytes;

@@ -22,7 +22,7 @@ namespace {
 
 using namespace enginetest;
 
-constexpr UInt64 kVolumeBytes = 16ull << 20;
+constexpr UInt64 kSearchedVolumeBytes = 16ull << 20;
 
 SInt32 CountCalls(UInt64, UInt64, UInt32, void* userData) {
   ++*static_cast<UInt64*>(userData);
@@ -36,9 +36,9 @@ class SnapshotSearch : public ::testing::Test {
   void SetUp() override {
     resources = OpenResFileAtPath(HALVIK_RECOVERY_RESOURCES, kResFileDataFork, fsRdPerm);
     ASSERT_GT(resources, 0);
-    disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kVolumeBytes);
+    disk = MakeTestDisk(HFSVolumeKind::kHFSPlus, kSearchedVolumeBytes);
     blockSize = disk.formatted.blockSize;
-    volume.assign(disk.bytes.begin() + disk.volumeOffset, disk.bytes.begin() + disk.volumeOffset + kVolumeBytes);
+    volume.assign(disk.bytes.begin() + disk.volumeOffset, disk.bytes.begin() + disk.volumeOffset + kSearchedVolumeBytes);
     const UInt32 total = disk.formatted.totalBlocks;
     current = Place(total / 3, 0x7A000000, 0x7A000100);
     older = Place(2 * (total / 3), 0x79000000, 0x79000100);
@@ -181,7 +181,7 @@ TEST_F(SnapshotSearch, IndexHeadersAreChecked) {
   bad.SetCurrentSlot(5);
   EXPECT_EQ(run.search->CheckIndexHeader(bad.Bytes(), nullptr), fnfErr);
   bad = index;
-  bad.SetSlotLocation(KwIndexHeader::kFirstSlot, UInt32(kVolumeBytes / 512), 1);
+  bad.SetSlotLocation(KwIndexHeader::kFirstSlot, UInt32(kSearchedVolumeBytes / 512), 1);
   EXPECT_EQ(run.search->CheckIndexHeader(bad.Bytes(), nullptr), fnfErr);
 }
 

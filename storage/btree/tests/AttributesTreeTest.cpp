@@ -22,17 +22,17 @@ using namespace btreetest;
 
 namespace {
 
-typedef std::vector<std::pair<UInt32, UInt32>> Pairs;
+typedef std::vector<std::pair<UInt32, UInt32>> ExtentRuns;
 
-HFSUniStr255 UniName(const std::u16string& text) {
+HFSUniStr255 AttrName(const std::u16string& text) {
   HFSUniStr255 name;
   name.length = UInt16(text.size());
   for (size_t i = 0; i < text.size(); i++) name.unicode[i] = text[i];
   return name;
 }
 
-Pairs LargePairs(Handle list) {
-  Pairs out;
+ExtentRuns LargeListRuns(Handle list) {
+  ExtentRuns out;
   for (UInt32 i = 0; i < GetLargeExtentCount(list); i++)
     out.push_back({GetLargeExtents(list)[i].startBlock, GetLargeExtents(list)[i].blockCount});
   return out;
@@ -58,7 +58,7 @@ Bytes RawAttribute(UInt32 fileID, UInt32 start, const std::u16string& name, cons
   return key;
 }
 
-Bytes ExtentsData(const Pairs& runs) {
+Bytes ExtentsData(const ExtentRuns& runs) {
   Bytes data(kHFSPlusAttrExtentsSize, 0);
   Put32(data, kHFSPlusAttrRecordType, ZAttributesRecord::kExtents);
   HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount];
@@ -70,7 +70,7 @@ Bytes ExtentsData(const Pairs& runs) {
 class AttributesTest : public ::testing::Test {
  protected:
   void SetUp() override { tree = AttributesTree(ZAttributesRecord::kEarlyLayout); }
-  void FillList(ZLargeExtentListRef& list, const Pairs& runs) {
+  void FillList(ZLargeExtentListRef& list, const ExtentRuns& runs) {
     for (const auto& r : runs) ASSERT_EQ(AppendLargeExtent(list, r.first, r.second), noErr);
   }
   void Insert(const Bytes& record) {
@@ -81,13 +81,13 @@ class AttributesTest : public ::testing::Test {
 
 TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
   const std::string text = "seventeen bytes!!";
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 30, UniName(u"com.example.b"), text.data(), UInt32(text.size())),
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 30, AttrName(u"com.example.b"), text.data(), UInt32(text.size())),
             noErr);
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 30, UniName(u"com.example.a"), "x", 1), noErr);
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 31, UniName(u"other"), "", 0), noErr);
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 30, AttrName(u"com.example.a"), "x", 1), noErr);
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 31, AttrName(u"other"), "", 0), noErr);
   // Equal under the case-folded order: the same key.
-  EXPECT_EQ(InsertInlineAttribute(tree.get(), 30, UniName(u"COM.EXAMPLE.A"), "y", 1), kBTreeErrDuplicateKey);
-  EXPECT_EQ(InsertInlineAttribute(tree.get(), 30, UniName(u""), "y", 1), paramErr);
+  EXPECT_EQ(InsertInlineAttribute(tree.get(), 30, AttrName(u"COM.EXAMPLE.A"), "y", 1), kBTreeErrDuplicateKey);
+  EXPECT_EQ(InsertInlineAttribute(tree.get(), 30, AttrName(u""), "y", 1), paramErr);
 
   TreePosition position;
   UInt8* record;
@@ -98,7 +98,7 @@ TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 29, nullptr, nullptr, nullptr), kBTreeErrNotFound);
   EXPECT_EQ(FindFirstAttributeOfFile(tree.get(), 32, nullptr, nullptr, nullptr), kBTreeErrNotFound);
 
-  ASSERT_EQ(FindAttribute(tree.get(), 30, UniName(u"Com.Example.B"), &position, &record, &length), noErr);
+  ASSERT_EQ(FindAttribute(tree.get(), 30, AttrName(u"Com.Example.B"), &position, &record, &length), noErr);
   EXPECT_EQ(length, 14u + 2 * 13 + 12 + 18);  // the data padded to even
   const UInt8* data;
   UInt32 size;
@@ -106,7 +106,7 @@ TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), text);
   // A size the record cannot hold.
   EXPECT_EQ(GetInlineAttributeData(tree.get(), record, length - 2, &data, &size), kBTreeErrBadRecordLength);
-  EXPECT_EQ(FindAttribute(tree.get(), 30, UniName(u"com.example.c"), &position, nullptr, nullptr),
+  EXPECT_EQ(FindAttribute(tree.get(), 30, AttrName(u"com.example.c"), &position, nullptr, nullptr),
             kBTreeErrNotFound);
   EXPECT_NE(position, 0u);
 }
@@ -114,7 +114,7 @@ TEST_F(AttributesTest, InlineAttributesWrittenAndFound) {
 TEST_F(AttributesTest, ForkAttributesAndTheirChecks) {
   // Nine runs: a fork-data record with eight and an extents record with one,
   // starting at the blocks of the first eight.
-  Pairs runs;
+  ExtentRuns runs;
   UInt32 total = 0;
   for (UInt32 i = 0; i < 9; i++) {
     runs.push_back({500 + 20 * i, i + 1});
@@ -122,12 +122,12 @@ TEST_F(AttributesTest, ForkAttributesAndTheirChecks) {
   }
   ZLargeExtentListRef list;
   FillList(list, runs);
-  ASSERT_EQ(InsertForkAttribute(tree.get(), 40, UniName(u"fork"), list, total * 4096 - 100), noErr);
+  ASSERT_EQ(InsertForkAttribute(tree.get(), 40, AttrName(u"fork"), list, total * 4096 - 100), noErr);
   EXPECT_EQ(tree->GetLeafRecordCount(), 2u);
   TreePosition position;
   UInt8* record;
   UInt32 length;
-  ASSERT_EQ(FindAttribute(tree.get(), 40, UniName(u"fork"), &position, &record, &length), noErr);
+  ASSERT_EQ(FindAttribute(tree.get(), 40, AttrName(u"fork"), &position, &record, &length), noErr);
   EXPECT_EQ(length, kHFSPlusAttrKeyName + 8u + kHFSPlusAttrForkDataSize);
   TreePosition next = position;
   ASSERT_EQ(tree->NextRecord(&next, &record, &length), noErr);
@@ -135,50 +135,50 @@ TEST_F(AttributesTest, ForkAttributesAndTheirChecks) {
   EXPECT_EQ(GetBE32(record + kHFSPlusAttrKeyStartBlock), 1u + 2 + 3 + 4 + 5 + 6 + 7 + 8);
 
   ZLargeExtentListRef back;
-  ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"FORK"), back, true, 4096), noErr);
-  EXPECT_EQ(LargePairs(back), runs);
+  ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, AttrName(u"FORK"), back, true, 4096), noErr);
+  EXPECT_EQ(LargeListRuns(back), runs);
   EmptyLargeExtentList(back);
-  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"fork"), back, true, 1024), kBTreeErrLogicalSize);
+  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 40, AttrName(u"fork"), back, true, 1024), kBTreeErrLogicalSize);
 
   // A second extents record, named in other letter case: the same attribute.
   Insert(RawAttribute(40, total, u"FoRk", ExtentsData({{900, 2}})));
   EmptyLargeExtentList(back);
-  ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"fork"), back, false, 0), noErr);
+  ASSERT_EQ(GetAttributeForkExtents(tree.get(), 40, AttrName(u"fork"), back, false, 0), noErr);
   EXPECT_EQ(GetLargeExtentCount(back), 10u);
   EmptyLargeExtentList(back);
-  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 40, UniName(u"fork"), back, true, 0), kBTreeErrExtentsVsSize);
+  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 40, AttrName(u"fork"), back, true, 0), kBTreeErrExtentsVsSize);
   // One starting a block later than the runs before it ended.
   ZLargeExtentListRef eight;
-  FillList(eight, Pairs(runs.begin(), runs.begin() + 8));
-  ASSERT_EQ(InsertForkAttribute(tree.get(), 41, UniName(u"f"), eight, 0), noErr);
+  FillList(eight, ExtentRuns(runs.begin(), runs.begin() + 8));
+  ASSERT_EQ(InsertForkAttribute(tree.get(), 41, AttrName(u"f"), eight, 0), noErr);
   Insert(RawAttribute(41, total - 9 + 1, u"f", ExtentsData({{1, 1}})));
   EmptyLargeExtentList(back);
-  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 41, UniName(u"f"), back, true, 0), kBTreeErrBadKey);
+  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 41, AttrName(u"f"), back, true, 0), kBTreeErrBadKey);
 
   // Inline data is not fork data.
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 42, UniName(u"i"), "abc", 3), noErr);
-  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 42, UniName(u"i"), back, true, 0), kBTreeErrBadRecordType);
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 42, AttrName(u"i"), "abc", 3), noErr);
+  EXPECT_EQ(GetAttributeForkExtents(tree.get(), 42, AttrName(u"i"), back, true, 0), kBTreeErrBadRecordType);
 }
 
 TEST_F(AttributesTest, DeletingTakesEveryRecordOfTheAttribute) {
   ZLargeExtentListRef list;
-  Pairs runs;
+  ExtentRuns runs;
   for (UInt32 i = 0; i < 20; i++) runs.push_back({100 + 10 * i, 1});
   FillList(list, runs);
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 50, UniName(u"a"), "1", 1), noErr);
-  ASSERT_EQ(InsertForkAttribute(tree.get(), 50, UniName(u"big"), list, 0), noErr);
-  ASSERT_EQ(InsertInlineAttribute(tree.get(), 50, UniName(u"c"), "3", 1), noErr);
-  ASSERT_EQ(InsertForkAttribute(tree.get(), 51, UniName(u"last"), list, 0), noErr);
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 50, AttrName(u"a"), "1", 1), noErr);
+  ASSERT_EQ(InsertForkAttribute(tree.get(), 50, AttrName(u"big"), list, 0), noErr);
+  ASSERT_EQ(InsertInlineAttribute(tree.get(), 50, AttrName(u"c"), "3", 1), noErr);
+  ASSERT_EQ(InsertForkAttribute(tree.get(), 51, AttrName(u"last"), list, 0), noErr);
   EXPECT_EQ(tree->GetLeafRecordCount(), 2u + 3 + 3);
-  ASSERT_EQ(DeleteAttribute(tree.get(), 50, UniName(u"BIG")), noErr);
+  ASSERT_EQ(DeleteAttribute(tree.get(), 50, AttrName(u"BIG")), noErr);
   EXPECT_EQ(tree->GetLeafRecordCount(), 2u + 3);
-  EXPECT_EQ(FindAttribute(tree.get(), 50, UniName(u"c"), nullptr, nullptr, nullptr), noErr);
+  EXPECT_EQ(FindAttribute(tree.get(), 50, AttrName(u"c"), nullptr, nullptr, nullptr), noErr);
   // The tree's last attribute: through to its last leaf record.
-  ASSERT_EQ(DeleteAttribute(tree.get(), 51, UniName(u"last")), noErr);
+  ASSERT_EQ(DeleteAttribute(tree.get(), 51, AttrName(u"last")), noErr);
   EXPECT_EQ(tree->GetLeafRecordCount(), 2u);
-  EXPECT_EQ(DeleteAttribute(tree.get(), 51, UniName(u"last")), kBTreeErrNotFound);
-  ASSERT_EQ(DeleteAttribute(tree.get(), 50, UniName(u"a")), noErr);
-  ASSERT_EQ(DeleteAttribute(tree.get(), 50, UniName(u"c")), noErr);
+  EXPECT_EQ(DeleteAttribute(tree.get(), 51, AttrName(u"last")), kBTreeErrNotFound);
+  ASSERT_EQ(DeleteAttribute(tree.get(), 50, AttrName(u"a")), noErr);
+  ASSERT_EQ(DeleteAttribute(tree.get(), 50, AttrName(u"c")), noErr);
   EXPECT_EQ(tree->GetLeafRecordCount(), 0u);
   EXPECT_TRUE(CheckTreeInvariants(*tree));
 }
@@ -204,10 +204,10 @@ TEST(LaterLayoutAttributes, ReadInBinaryOrderAndNeverWritten) {
   UInt32 length;
   const UInt8* data;
   UInt32 size;
-  ASSERT_EQ(FindAttribute(tree.get(), 60, UniName(u"a"), nullptr, &record, &length), noErr);
+  ASSERT_EQ(FindAttribute(tree.get(), 60, AttrName(u"a"), nullptr, &record, &length), noErr);
   ASSERT_EQ(GetInlineAttributeData(tree.get(), record, length, &data, &size), noErr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), "lower");
-  EXPECT_EQ(FindAttribute(tree.get(), 60, UniName(u"A"), nullptr, nullptr, nullptr), kBTreeErrNotFound);
+  EXPECT_EQ(FindAttribute(tree.get(), 60, AttrName(u"A"), nullptr, nullptr, nullptr), kBTreeErrNotFound);
   ASSERT_EQ(FindFirstAttributeOfFile(tree.get(), 60, nullptr, &record, &length), noErr);
   EXPECT_EQ(GetBE16(record + kHFSPlusAttrKeyName), u'B');
 
@@ -216,9 +216,9 @@ TEST(LaterLayoutAttributes, ReadInBinaryOrderAndNeverWritten) {
   ASSERT_EQ(AppendLargeExtent(list, 10, 1), noErr);
   std::vector<std::vector<UInt8>> before, after;
   ASSERT_TRUE(CollectLeafRecords(*tree, &before));
-  EXPECT_EQ(InsertInlineAttribute(tree.get(), 60, UniName(u"c"), "x", 1), kAttributesErrOtherLayout);
-  EXPECT_EQ(InsertForkAttribute(tree.get(), 60, UniName(u"d"), list, 10), kAttributesErrOtherLayout);
-  EXPECT_EQ(DeleteAttribute(tree.get(), 60, UniName(u"a")), kAttributesErrOtherLayout);
+  EXPECT_EQ(InsertInlineAttribute(tree.get(), 60, AttrName(u"c"), "x", 1), kAttributesErrOtherLayout);
+  EXPECT_EQ(InsertForkAttribute(tree.get(), 60, AttrName(u"d"), list, 10), kAttributesErrOtherLayout);
+  EXPECT_EQ(DeleteAttribute(tree.get(), 60, AttrName(u"a")), kAttributesErrOtherLayout);
   ASSERT_TRUE(CollectLeafRecords(*tree, &after));
   EXPECT_EQ(after, before);
 }

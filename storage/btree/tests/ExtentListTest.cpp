@@ -16,18 +16,18 @@
 
 namespace {
 
-typedef std::vector<std::pair<UInt32, UInt32>> Pairs;
+typedef std::vector<std::pair<UInt32, UInt32>> ExtentPairs;
 
-Pairs SmallPairs(Handle list) {
-  Pairs out;
+ExtentPairs CheckedSmallRuns(Handle list) {
+  ExtentPairs out;
   EXPECT_EQ(GetHandleSize(list), Size(2 + 4 * GetSmallExtentCount(list)));
   for (UInt32 i = 0; i < GetSmallExtentCount(list); i++)
     out.push_back({GetSmallExtents(list)[i].startBlock, GetSmallExtents(list)[i].blockCount});
   return out;
 }
 
-Pairs LargePairs(Handle list) {
-  Pairs out;
+ExtentPairs CheckedLargeRuns(Handle list) {
+  ExtentPairs out;
   EXPECT_EQ(GetHandleSize(list), Size(4 + 8 * GetLargeExtentCount(list)));
   for (UInt32 i = 0; i < GetLargeExtentCount(list); i++)
     out.push_back({GetLargeExtents(list)[i].startBlock, GetLargeExtents(list)[i].blockCount});
@@ -41,9 +41,9 @@ TEST(ExtentLists, AppendingRecordsKeepsOrUnusedDescriptorsSkips) {
   const HFSExtentDescriptor gap[kHFSExtentRecordCount] = {{5, 2}, {0, 0}, {9, 4}};
   EncodeHFSExtentRecord(gap, record);
   ASSERT_EQ(AppendSmallExtentRecord(small, record, false), noErr);
-  EXPECT_EQ(SmallPairs(small), (Pairs{{5, 2}, {9, 4}}));
+  EXPECT_EQ(CheckedSmallRuns(small), (ExtentPairs{{5, 2}, {9, 4}}));
   ASSERT_EQ(AppendSmallExtentRecord(small, record, true), noErr);
-  EXPECT_EQ(SmallPairs(small), (Pairs{{5, 2}, {9, 4}, {5, 2}, {0, 0}, {9, 4}}));
+  EXPECT_EQ(CheckedSmallRuns(small), (ExtentPairs{{5, 2}, {9, 4}, {5, 2}, {0, 0}, {9, 4}}));
   // Nothing to append: the list is left alone.
   const UInt8 unused[kHFSExtentRecordSize] = {};
   ASSERT_EQ(AppendSmallExtentRecord(small, unused, false), noErr);
@@ -55,16 +55,16 @@ TEST(ExtentLists, AppendingRecordsKeepsOrUnusedDescriptorsSkips) {
   for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; i += 2) every[i] = {100000u * (i + 1), i + 1};
   EncodeHFSPlusExtentRecord(every, plus);
   ASSERT_EQ(AppendLargeExtentRecord(large, plus, false), noErr);
-  EXPECT_EQ(LargePairs(large), (Pairs{{100000, 1}, {300000, 3}, {500000, 5}, {700000, 7}}));
+  EXPECT_EQ(CheckedLargeRuns(large), (ExtentPairs{{100000, 1}, {300000, 3}, {500000, 5}, {700000, 7}}));
   ASSERT_EQ(AppendLargeExtent(large, 0xFFFFFFF0u, 0x10), noErr);
-  EXPECT_EQ(LargePairs(large).back(), (std::pair<UInt32, UInt32>{0xFFFFFFF0u, 0x10}));
+  EXPECT_EQ(CheckedLargeRuns(large).back(), (std::pair<UInt32, UInt32>{0xFFFFFFF0u, 0x10}));
   ASSERT_EQ(AppendSmallExtent(small, 0x00070003), noErr);
-  EXPECT_EQ(SmallPairs(small).back(), (std::pair<UInt32, UInt32>{7, 3}));
+  EXPECT_EQ(CheckedSmallRuns(small).back(), (std::pair<UInt32, UInt32>{7, 3}));
 }
 
 TEST(ExtentLists, CoalescingMergesRunsThatFollowEachOther) {
   struct Case {
-    Pairs in, out;
+    ExtentPairs in, out;
   };
   const Case cases[] = {
       {{{10, 5}, {15, 3}, {18, 2}, {30, 1}}, {{10, 10}, {30, 1}}},
@@ -81,8 +81,8 @@ TEST(ExtentLists, CoalescingMergesRunsThatFollowEachOther) {
     }
     ASSERT_EQ(CoalesceSmallExtentList(small), noErr);
     ASSERT_EQ(CoalesceLargeExtentList(large), noErr);
-    EXPECT_EQ(SmallPairs(small), c.out);
-    EXPECT_EQ(LargePairs(large), c.out);
+    EXPECT_EQ(CheckedSmallRuns(small), c.out);
+    EXPECT_EQ(CheckedLargeRuns(large), c.out);
   }
   // A merged count that would not fit the pair's width stays two pairs.
   ZSmallExtentListRef small;
@@ -103,10 +103,10 @@ TEST(ExtentLists, ConversionBetweenTheForms) {
   ASSERT_EQ(AppendLargeExtent(large, 0x12345, 0x10002), noErr);
   ASSERT_EQ(AppendLargeExtent(large, 7, 8), noErr);
   ASSERT_EQ(LargeToSmallExtentList(large, small), noErr);
-  EXPECT_EQ(SmallPairs(small), (Pairs{{0x2345, 2}, {7, 8}}));
+  EXPECT_EQ(CheckedSmallRuns(small), (ExtentPairs{{0x2345, 2}, {7, 8}}));
   ZLargeExtentListRef back;
   ASSERT_EQ(SmallToLargeExtentList(small, back), noErr);
-  EXPECT_EQ(LargePairs(back), SmallPairs(small));
+  EXPECT_EQ(CheckedLargeRuns(back), CheckedSmallRuns(small));
   // More pairs than the HFS form can count.
   ASSERT_EQ(SetLargeExtentListCount(large, 70000), noErr);
   EXPECT_EQ(LargeToSmallExtentList(large, small), paramErr);
@@ -122,7 +122,7 @@ TEST(ExtentLists, AFailedResizeLeavesTheListAsItWas) {
   SetMemoryFailureCountdown(1);
   EXPECT_EQ(AppendLargeExtent(large, 3, 4), memFullErr);
   SetMemoryFailureCountdown(0);
-  EXPECT_EQ(LargePairs(large), (Pairs{{1, 2}}));
+  EXPECT_EQ(CheckedLargeRuns(large), (ExtentPairs{{1, 2}}));
   Handle list = nullptr;
   SetMemoryFailureCountdown(1);
   EXPECT_EQ(NewSmallExtentList(&list, 3), memFullErr);

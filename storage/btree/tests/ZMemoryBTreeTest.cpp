@@ -22,7 +22,7 @@ std::unique_ptr<ZMemoryBTree> MakeTree(UInt32 nodes, UInt16 growth, SInt16 packL
   return std::unique_ptr<ZMemoryBTree>(raw);
 }
 
-OSErr Insert(ZMemoryBTree& tree, UInt32 number, UInt32 length) {
+OSErr InsertNumber(ZMemoryBTree& tree, UInt32 number, UInt32 length) {
   std::vector<UInt8> r = NumberRecord(number, length);
   return tree.Insert(r.data(), length, nullptr);
 }
@@ -52,10 +52,10 @@ TEST(MemoryTree, CreateGivesAnEmptyTreeOfAtLeastFourNodes) {
 TEST(MemoryTree, WithoutAPackLimitTheFirstShortageGrowsAtOnce) {
   auto tree = MakeTree(4, 10, 0);
   UInt32 n = 0;
-  while (tree->GetHeader().freeNodes > 0) ASSERT_EQ(Insert(*tree, ++n, 100), noErr);
+  while (tree->GetHeader().freeNodes > 0) ASSERT_EQ(InsertNumber(*tree, ++n, 100), noErr);
   ASSERT_EQ(tree->GetHeader().totalNodes, 4u);
   // Fill the last leaf until it must split.
-  while (tree->GetHeader().totalNodes == 4) ASSERT_EQ(Insert(*tree, ++n, 100), noErr);
+  while (tree->GetHeader().totalNodes == 4) ASSERT_EQ(InsertNumber(*tree, ++n, 100), noErr);
   EXPECT_EQ(tree->GetHeader().totalNodes, 14u);
   EXPECT_EQ(tree->GetPackCount(), 0);
   EXPECT_TRUE(CheckTreeInvariants(*tree));
@@ -66,7 +66,7 @@ TEST(MemoryTree, AShortageFirstPacksThenGrows) {
   // retry grows the tree.
   auto tree = MakeTree(4, 8, 3);
   UInt32 n = 0;
-  while (tree->GetHeader().totalNodes == 4) ASSERT_EQ(Insert(*tree, ++n, 480), noErr);
+  while (tree->GetHeader().totalNodes == 4) ASSERT_EQ(InsertNumber(*tree, ++n, 480), noErr);
   EXPECT_EQ(tree->GetPackCount(), 1);
   EXPECT_EQ(tree->GetHeader().totalNodes, 12u);
   EXPECT_EQ(tree->GetPackLimit(), 3);  // restored after the call
@@ -74,7 +74,7 @@ TEST(MemoryTree, AShortageFirstPacksThenGrows) {
 
   // Half-empty leaves are packed instead of growing.
   auto sparse = MakeTree(8, 8, 3);
-  for (UInt32 i = 1; i <= 14; i++) ASSERT_EQ(Insert(*sparse, i * 10, 100), noErr);
+  for (UInt32 i = 1; i <= 14; i++) ASSERT_EQ(InsertNumber(*sparse, i * 10, 100), noErr);
   for (UInt32 i = 1; i <= 14; i += 2) {
     std::vector<UInt8> k = NumberKey(i * 10);
     TreePosition p;
@@ -83,10 +83,10 @@ TEST(MemoryTree, AShortageFirstPacksThenGrows) {
   }
   const UInt32 total = sparse->GetHeader().totalNodes;
   UInt32 extra = 1000;
-  while (sparse->GetHeader().freeNodes > 0) ASSERT_EQ(Insert(*sparse, ++extra, 100), noErr);
-  ASSERT_EQ(Insert(*sparse, ++extra, 100), noErr);
-  ASSERT_EQ(Insert(*sparse, ++extra, 100), noErr);
-  ASSERT_EQ(Insert(*sparse, ++extra, 100), noErr);
+  while (sparse->GetHeader().freeNodes > 0) ASSERT_EQ(InsertNumber(*sparse, ++extra, 100), noErr);
+  ASSERT_EQ(InsertNumber(*sparse, ++extra, 100), noErr);
+  ASSERT_EQ(InsertNumber(*sparse, ++extra, 100), noErr);
+  ASSERT_EQ(InsertNumber(*sparse, ++extra, 100), noErr);
   EXPECT_GE(sparse->GetPackCount(), 1);
   EXPECT_EQ(sparse->GetHeader().totalNodes, total);
   EXPECT_TRUE(CheckTreeInvariants(*sparse));
@@ -94,7 +94,7 @@ TEST(MemoryTree, AShortageFirstPacksThenGrows) {
 
 TEST(MemoryTree, PackingMergesHalfEmptyLeavesAndLowersTheTree) {
   auto tree = MakeTree(16, 8, 0);
-  for (UInt32 i = 1; i <= 9; i++) ASSERT_EQ(Insert(*tree, i * 10, 56), noErr);
+  for (UInt32 i = 1; i <= 9; i++) ASSERT_EQ(InsertNumber(*tree, i * 10, 56), noErr);
   ASSERT_EQ(tree->GetHeader().treeDepth, 2);
   const UInt32 left = tree->GetHeader().firstLeafNode;
   for (UInt32 i : {60u, 80u}) {
@@ -135,7 +135,7 @@ TEST(MemoryTree, BulkInsertionReportingPositionsNeverPacks) {
 TEST(MemoryTree, NeverGrowsBeyond65535Nodes) {
   auto tree = MakeTree(65530, 32, 0);
   ASSERT_NE(tree, nullptr);
-  ASSERT_EQ(Insert(*tree, 1, 40), noErr);
+  ASSERT_EQ(InsertNumber(*tree, 1, 40), noErr);
   const BTreeHeaderRecord before = tree->GetHeader();
   EXPECT_EQ(tree->Extend(), kBTreeErrNoFreeNode);
   EXPECT_EQ(tree->GetHeader().totalNodes, before.totalNodes);
@@ -149,7 +149,7 @@ TEST(MemoryTree, NeverGrowsBeyond65535Nodes) {
 
 TEST(MemoryTree, MakeEmptyKeepsTheNodes) {
   auto tree = MakeTree(16, 8, 0);
-  for (UInt32 i = 1; i <= 30; i++) ASSERT_EQ(Insert(*tree, i, 56), noErr);
+  for (UInt32 i = 1; i <= 30; i++) ASSERT_EQ(InsertNumber(*tree, i, 56), noErr);
   ASSERT_EQ(tree->MakeEmpty(), noErr);
   EXPECT_EQ(tree->GetHeader().freeNodes, tree->GetHeader().totalNodes - 1);
   EXPECT_EQ(tree->GetHeader().treeDepth, 0);
@@ -157,7 +157,7 @@ TEST(MemoryTree, MakeEmptyKeepsTheNodes) {
   BTreeNodeNumber node;
   ASSERT_EQ(tree->AllocateNode(&node), noErr);
   EXPECT_EQ(node.Value(), 1);
-  ASSERT_EQ(Insert(*tree, 5, 56), noErr);
+  ASSERT_EQ(InsertNumber(*tree, 5, 56), noErr);
 }
 
 TEST(MemoryTree, AllocationWithoutFreeNodesOrGrowthFails) {

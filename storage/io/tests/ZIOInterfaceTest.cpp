@@ -16,7 +16,7 @@
 
 namespace {
 
-IOInfo Info(ZIO* io, OSType selector) {
+IOInfo QueryInfo(ZIO* io, OSType selector) {
   IOInfo answer = -12345;
   EXPECT_EQ(noErr, io->GetInfo(selector, &answer)) << std::hex << selector;
   return answer;
@@ -44,22 +44,22 @@ TEST(ZIOInterface, BaseStoreWalksDownTheChain) {
   ZIORef memory(NewMemory("0123456789abcdef"), false);
   ZChunkedIORef chunked(memory, 4);
   ZChunkedWithOffsetIORef window(chunked, 4, 2, 4);
-  EXPECT_EQ(reinterpret_cast<IOInfo>(memory.Get()), Info(window, kIOInfoBaseStore));
+  EXPECT_EQ(reinterpret_cast<IOInfo>(memory.Get()), QueryInfo(window, kIOInfoBaseStore));
   EXPECT_EQ(memory.Get(), window->GetBaseStore());
 
   // Without a proxy a forwarding store is its own innermost store.
   ZIORef lonely(new ZUsesProxyIO(), false);
-  EXPECT_EQ(reinterpret_cast<IOInfo>(lonely.Get()), Info(lonely, kIOInfoBaseStore));
+  EXPECT_EQ(reinterpret_cast<IOInfo>(lonely.Get()), QueryInfo(lonely, kIOInfoBaseStore));
 }
 
 TEST(ZIOInterface, SelectorDefaultsAndUnknownSelectors) {
   ZIORef memory(new ZHandleIO(0), false);
-  EXPECT_EQ(1, Info(memory, kIOInfoBlockSize));
-  EXPECT_EQ(1, Info(memory, kIOInfoHasLength));
-  EXPECT_EQ(1, Info(memory, kIOInfoHasPosition));
-  EXPECT_EQ(1, Info(memory, kIOInfoRandomAccess));
-  EXPECT_EQ(4194304, Info(memory, kIOInfoMaxTransfer));
-  EXPECT_EQ(0, Info(memory, kIOInfoRefNum));
+  EXPECT_EQ(1, QueryInfo(memory, kIOInfoBlockSize));
+  EXPECT_EQ(1, QueryInfo(memory, kIOInfoHasLength));
+  EXPECT_EQ(1, QueryInfo(memory, kIOInfoHasPosition));
+  EXPECT_EQ(1, QueryInfo(memory, kIOInfoRandomAccess));
+  EXPECT_EQ(4194304, QueryInfo(memory, kIOInfoMaxTransfer));
+  EXPECT_EQ(0, QueryInfo(memory, kIOInfoRefNum));
 
   IOInfo answer = 77;
   EXPECT_EQ(kIOErrUnknownSelector, memory->GetInfo('what', &answer));
@@ -71,26 +71,26 @@ TEST(ZIOInterface, SelectorDefaultsAndUnknownSelectors) {
 
 TEST(ZIOInterface, LengthSettableRules) {
   ZIORef memory(new ZHandleIO(0), false);
-  EXPECT_EQ(1, Info(memory, kIOInfoLengthSettable));
+  EXPECT_EQ(1, QueryInfo(memory, kIOInfoLengthSettable));
   memory->SetWritable(false);
-  EXPECT_EQ(0, Info(memory, kIOInfoLengthSettable));
+  EXPECT_EQ(0, QueryInfo(memory, kIOInfoLengthSettable));
   memory->SetWritable(true);
 
   // A forwarding store whose own flag is clear cannot change the length,
   // even though its proxy could.
   ZUsesProxyIORef forwarding(memory);
-  EXPECT_EQ(1, Info(forwarding, kIOInfoLengthSettable));
+  EXPECT_EQ(1, QueryInfo(forwarding, kIOInfoLengthSettable));
   forwarding->SetWritable(false);
-  EXPECT_EQ(0, Info(forwarding, kIOInfoLengthSettable));
+  EXPECT_EQ(0, QueryInfo(forwarding, kIOInfoLengthSettable));
 
   ZIORef null(new ZNullIO(), false);
   null->SetWritable(true);
-  EXPECT_EQ(0, Info(null, kIOInfoLengthSettable));
+  EXPECT_EQ(0, QueryInfo(null, kIOInfoLengthSettable));
   ZChunkedWithOffsetIORef window(memory, 1, 4, 0);
-  EXPECT_EQ(0, Info(window, kIOInfoLengthSettable));
+  EXPECT_EQ(0, QueryInfo(window, kIOInfoLengthSettable));
   IORange range{0, 4};
   ZMultiRangeIORef ranges(memory, 1, &range);
-  EXPECT_EQ(0, Info(ranges, kIOInfoLengthSettable));
+  EXPECT_EQ(0, QueryInfo(ranges, kIOInfoLengthSettable));
 }
 
 TEST(ZIOInterface, SetPositionClampsToTheLength) {

@@ -28,13 +28,13 @@ using btreetest::OpenFileStore;
 
 namespace {
 
-constexpr UInt8 kPattern = 0xA5;
+constexpr UInt8 kWipePattern = 0xA5;
 const std::string kFreeMarker = "HALVIK-FREE-SPACE-MARKER:";
 
-class PatternBlockWiper : public ZIOAllocBlkWiper {
+class FillingWiper : public ZIOAllocBlkWiper {
  public:
   OSErr FillBuffer() override {
-    std::fill(fBuffer, fBuffer + fBufferSize, kPattern);
+    std::fill(fBuffer, fBuffer + fBufferSize, kWipePattern);
     return noErr;
   }
 };
@@ -80,7 +80,7 @@ void WipeTree(ZIO* file, TreeOpener open) {
   ZIOBTree* raw = nullptr;
   ASSERT_EQ(open(&raw, file, 0), noErr);
   std::unique_ptr<ZIOBTree> tree(raw);
-  const std::vector<UInt8> pattern(tree->GetNodeSize(), kPattern);
+  const std::vector<UInt8> pattern(tree->GetNodeSize(), kWipePattern);
   std::vector<BTreeNodeNumber> skipped;
   EXPECT_EQ(WipeBTreeFreeSpace(tree.get(), nullptr, pattern.data(), 0, &skipped), noErr);
   EXPECT_TRUE(skipped.empty());
@@ -175,7 +175,7 @@ TEST(FreeSpaceWipe, MacOSFixtureKeepsEveryLiveFileAndHoldsOnlyThePatternInFreeBl
     ASSERT_GT(marked, freeBlocks.size() * 4096 / kFreeMarker.size());
 
     // The wipe.
-    PatternBlockWiper wiper;
+    FillingWiper wiper;
     ASSERT_EQ(wiper.InitForVolume(volume.Get(), nullptr, false, 1 << 20), noErr);
     ASSERT_EQ(wiper.WipeFreeBlocks(), noErr);
     WipeTree(catalog.Get(), OpenLargeCatalogTree);
@@ -193,7 +193,7 @@ TEST(FreeSpaceWipe, MacOSFixtureKeepsEveryLiveFileAndHoldsOnlyThePatternInFreeBl
   EXPECT_EQ(FreeBlocks(image), freeBlocks);
   const std::string unallocated = testsupport::Run({"blkls", "-A", image}).out;
   EXPECT_EQ(unallocated.size(), freeBlocks.size() * 4096);
-  EXPECT_EQ(unallocated.find_first_not_of(char(kPattern)), std::string::npos) << "free blocks hold more than the pattern";
+  EXPECT_EQ(unallocated.find_first_not_of(char(kWipePattern)), std::string::npos) << "free blocks hold more than the pattern";
 }
 
 // --- hfsutils ---------------------------------------------------------------------------
@@ -262,7 +262,7 @@ TEST_F(HfsutilsWipe, LiveFilesStayAndADeletedFilesDataAndNameAreGone) {
     ZHFSVolume* raw = nullptr;
     ASSERT_EQ(ZHFSVolume::CreateOnIO(&raw, store.Get()), noErr);
     ZHFSVolumeRef volume(raw);
-    PatternBlockWiper wiper;
+    FillingWiper wiper;
     ASSERT_EQ(wiper.InitForVolume(volume.Get(), nullptr, false, 1 << 20), noErr);
     ASSERT_EQ(wiper.WipeFreeBlocks(), noErr);
     ZIO* file = nullptr;

@@ -13,7 +13,7 @@ using namespace volumetest;
 
 namespace {
 
-std::vector<UInt8> Fixture() {
+std::vector<UInt8> MacImageBytes() {
   return testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
 }
 
@@ -25,7 +25,7 @@ HFSUniStr255 Name(const std::u16string& units) {
 
 TEST(HFSFormat, VolumeHeaderOfAMacOSXVolumeDecodesAndEncodesBackToTheSameBytes) {
   if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
-  const std::vector<UInt8> image = Fixture();
+  const std::vector<UInt8> image = MacImageBytes();
   if (image.size() < 4096) GTEST_SKIP() << "fixture missing";
   const UInt8* bytes = image.data() + kHFSHeaderOffset;
   HFSPlusVolumeHeader vh;
@@ -62,7 +62,7 @@ TEST(HFSFormat, VolumeHeaderOfAMacOSXVolumeDecodesAndEncodesBackToTheSameBytes) 
 
 TEST(HFSFormat, CatalogRecordsOfAMacOSXVolumeReadAtTheirOffsets) {
   if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
-  const std::vector<UInt8> image = Fixture();
+  const std::vector<UInt8> image = MacImageBytes();
   if (image.size() < 4096) GTEST_SKIP() << "fixture missing";
   HFSPlusVolumeHeader vh;
   DecodeVolumeHeader(image.data() + kHFSHeaderOffset, &vh);

@@ -50,7 +50,7 @@ std::vector<HlsItem> Items(const voltest::Hfsutils& hfs) {
   return items;
 }
 
-std::string After(const std::string& text, const std::string& label) {
+std::string LineAfter(const std::string& text, const std::string& label) {
   size_t at = text.find(label);
   if (at == std::string::npos) return std::string();
   at += label.size();
@@ -65,9 +65,9 @@ struct HvolFacts {
 HvolFacts Hvol(const voltest::Hfsutils& hfs) {
   std::string out = hfs.Run({"hvol"}).out;
   HvolFacts f;
-  std::string name = After(out, "Volume name is \"");
+  std::string name = LineAfter(out, "Volume name is \"");
   f.name = name.substr(0, name.rfind('"'));
-  std::string free = After(out, "Volume has ");
+  std::string free = LineAfter(out, "Volume has ");
   if (!free.empty()) f.freeBytes = std::stoull(free);
   return f;
 }

@@ -25,7 +25,7 @@ using namespace hfstest;
 
 namespace {
 
-void Tick() { AdvanceTicks(1); }
+void AdvanceOneTick() { AdvanceTicks(1); }
 
 class DeviceLayer : public ::testing::Test {
  protected:
@@ -66,7 +66,7 @@ TEST_F(DeviceLayer, PartitionDriversMountUnmountAndEjectFileManagerVolumes) {
   DriveClock(true);
   SetDrivenTicks(1000);
 
-  ASSERT_EQ(driver->Mount(Tick), noErr);
+  ASSERT_EQ(driver->Mount(AdvanceOneTick), noErr);
   SInt16 vRefNum = 0;
   driver->GetVRefNum(&vRefNum);
   ASSERT_NE(vRefNum, 0);
@@ -92,15 +92,15 @@ TEST_F(DeviceLayer, PartitionDriversMountUnmountAndEjectFileManagerVolumes) {
 
   // Unmounting sees the volume leave the File Manager at once.
   UInt32 before = TickCount();
-  ASSERT_EQ(driver->Unmount(Tick, false), noErr);
+  ASSERT_EQ(driver->Unmount(AdvanceOneTick, false), noErr);
   EXPECT_LT(TickCount() - before, ZPartitionDriver::kWaitTicks);
   EXPECT_EQ(nsvErr, FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, nullptr));
   FSCatalogInfo info{};
   EXPECT_EQ(nsvErr, FSGetCatalogInfo(&file, kFSCatInfoNone, &info, nullptr, nullptr, nullptr));
 
-  ASSERT_EQ(driver->Mount(Tick), noErr);
+  ASSERT_EQ(driver->Mount(AdvanceOneTick), noErr);
   before = TickCount();
-  ASSERT_EQ(driver->Eject(Tick), noErr);
+  ASSERT_EQ(driver->Eject(AdvanceOneTick), noErr);
   EXPECT_LT(TickCount() - before, ZPartitionDriver::kWaitTicks);
   for (const DiskRecord& d : DiskNamespace::Disks()) EXPECT_NE(d.number, disk);
   driver->Release();

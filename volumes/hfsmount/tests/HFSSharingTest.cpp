@@ -102,14 +102,14 @@ FSRef Child(const FSRef& folder, const std::string& name) {
   return ref;
 }
 
-struct Kind {
+struct SharingKind {
   const char* label;
   HFSVolumeKind kind;
   UInt64 bytes;
   size_t fileSize;
 };
 
-class Sharing : public ::testing::TestWithParam<Kind> {
+class Sharing : public ::testing::TestWithParam<SharingKind> {
  protected:
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir{"hfs-sharing"};
@@ -314,9 +314,9 @@ TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
   EXPECT_EQ(errno, darwin::kENOENT);
 }
 
-const auto kSharingKinds = ::testing::Values(Kind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
-                                             Kind{"HFS", HFSVolumeKind::kHFS, 16 << 20, 6000});
-std::string KindLabel(const ::testing::TestParamInfo<Kind>& info) { return info.param.label; }
+const auto kSharingKinds = ::testing::Values(SharingKind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
+                                             SharingKind{"HFS", HFSVolumeKind::kHFS, 16 << 20, 6000});
+std::string KindLabel(const ::testing::TestParamInfo<SharingKind>& info) { return info.param.label; }
 INSTANTIATE_TEST_SUITE_P(Formats, Sharing, kSharingKinds, KindLabel);
 INSTANTIATE_TEST_SUITE_P(Formats, SharingCrash, kSharingKinds, KindLabel);
 

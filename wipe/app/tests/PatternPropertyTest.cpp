@@ -17,7 +17,7 @@ struct Desc {
   ~Desc() { AEDisposeDesc(&d); }
 };
 
-void Text(AEDesc* d, const std::string& s) { ASSERT_EQ(AECreateDesc(typeChar, s.data(), Size(s.size()), d), noErr); }
+void MakeTextDesc(AEDesc* d, const std::string& s) { ASSERT_EQ(AECreateDesc(typeChar, s.data(), Size(s.size()), d), noErr); }
 
 void PutText(AEDesc* list, const std::string& s) { ASSERT_EQ(AEPutPtr(list, 0, typeChar, s.data(), Size(s.size())), noErr); }
 void PutLong(AEDesc* list, SInt32 v) { ASSERT_EQ(AEPutPtr(list, 0, typeSInt32, &v, 4), noErr); }
@@ -50,11 +50,11 @@ TEST(PatternProperty, TextsNumbersAndFlagsBecomeBytes) {
 TEST(PatternProperty, EmptyBecomesA5AndLongDataKeeps512) {
   OSErr err = noErr;
   Desc empty, emptyList, longText;
-  Text(&empty.d, "");
+  MakeTextDesc(&empty.d, "");
   EXPECT_EQ(Bytes(empty.d, &err), std::vector<UInt8>{0xA5});
   ASSERT_EQ(AECreateList(nullptr, 0, false, &emptyList.d), noErr);
   EXPECT_EQ(Bytes(emptyList.d, &err), std::vector<UInt8>{0xA5});
-  Text(&longText.d, std::string(600, 'x'));
+  MakeTextDesc(&longText.d, std::string(600, 'x'));
   EXPECT_EQ(Bytes(longText.d, &err).size(), 512u);
   Desc longList;
   ASSERT_EQ(AECreateList(nullptr, 0, false, &longList.d), noErr);

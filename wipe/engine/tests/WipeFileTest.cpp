@@ -22,7 +22,7 @@ using namespace wipetest;
 
 const std::string kDataMarker = "HALVIK-DATA-FORK-MARKER:";
 const std::string kRsrcMarker = "HALVIK-RSRC-FORK-MARKER:";
-const std::string kSlackMarker = "HALVIK-SLACK-MARKER:";
+const std::string kForkSlackMarker = "HALVIK-SLACK-MARKER:";
 const std::string kKeptMarker = "HALVIK-KEPT-FILE:";
 
 FInfo InfoOf(FSVolumeRefNum vRefNum, SInt32 dirID, const std::string& name) {
@@ -83,11 +83,11 @@ class HfsFileWipe : public testsupport::ImageDiskTest {
     std::string text(bytes.begin(), bytes.end());
     const size_t data = text.find(Marker(kDataMarker, 600));
     ASSERT_NE(data, std::string::npos);
-    ASSERT_EQ(Occurrences(text, kSlackMarker), 0u);
-    const std::string slack = Marker(kSlackMarker, 1024 - 600);
+    ASSERT_EQ(Occurrences(text, kForkSlackMarker), 0u);
+    const std::string slack = Marker(kForkSlackMarker, 1024 - 600);
     std::memcpy(bytes.data() + data + 600, slack.data(), slack.size());
     testsupport::WriteFile(image, bytes);
-    ASSERT_GT(CountIn(image, kSlackMarker), 0u);
+    ASSERT_GT(CountIn(image, kForkSlackMarker), 0u);
   }
 
   std::string image;
@@ -124,7 +124,7 @@ TEST_F(HfsFileWipe, EveryForkAndTheSlackAreOverwrittenAndTheFileIsGone) {
     }
     EXPECT_EQ(CountIn(image, kDataMarker), 0u);
     EXPECT_EQ(CountIn(image, kRsrcMarker), 0u);
-    EXPECT_EQ(CountIn(image, kSlackMarker), 0u);
+    EXPECT_EQ(CountIn(image, kForkSlackMarker), 0u);
     hfstest::Hfsutils h(image);
     ASSERT_TRUE(h.ok());
     const std::set<std::string> paths = h.Paths();

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<UInt8> P(const std::string& s) {
+std::vector<UInt8> PascalName(const std::string& s) {
   std::vector<UInt8> p(1, UInt8(s.size()));
   p.insert(p.end(), s.begin(), s.end());
   return p;
@@ -49,7 +49,7 @@ TEST(DeviceNames, NumbersAreReadUpToThreeAndRefusedPast255) {
   };
   for (const Case& c : cases) {
     DeviceNameNumbers numbers;
-    const auto name = P(c.text);
+    const auto name = PascalName(c.text);
     EXPECT_EQ(ParseDeviceName(name.data(), &numbers), c.ok) << c.text;
     if (!c.ok) continue;
     EXPECT_EQ(numbers.count, c.count) << c.text;
@@ -62,7 +62,7 @@ TEST(DeviceNames, NumbersAreReadUpToThreeAndRefusedPast255) {
 TEST(DeviceNames, ScsiNamesGiveBusTargetAndUnit) {
   auto* onBus2 = new IDOnlyDevice(kDeviceKindSCSI, (2u << 16) | (5u << 8) | 0u);
   auto* onBusFF = new IDOnlyDevice(kDeviceKindSCSI, (0xFFu << 16) | (5u << 8) | 0u);
-  const auto empty = P("x");
+  const auto empty = PascalName("x");
   YBDevice bus2(nullptr, kWipeKindScsi, empty.data(), onBus2);
   YBDevice busFF(nullptr, kWipeKindScsi, empty.data(), onBusFF);
   onBus2->Release();
@@ -76,7 +76,7 @@ TEST(DeviceNames, ScsiNamesGiveBusTargetAndUnit) {
   } cases[] = {{"2.5", true, false}, {"5", false, true}, {"2.5.0", true, false},
                {"2.5.1", false, false}, {"3.5", false, false}, {"255.5", false, true}, {"disk", false, false}};
   for (const Case& c : cases) {
-    const auto name = P(c.name);
+    const auto name = PascalName(c.name);
     EXPECT_EQ(bus2.MatchesName(name.data()), c.bus2) << c.name;
     EXPECT_EQ(busFF.MatchesName(name.data()), c.busFF) << c.name;
   }
@@ -84,12 +84,12 @@ TEST(DeviceNames, ScsiNamesGiveBusTargetAndUnit) {
 
 TEST(DeviceNames, AtaNamesAreTheLow16BitsOfTheIDWord) {
   auto* device = new IDOnlyDevice(kDeviceKindATA, 0x00000100u);  // ID 1 on bus 0
-  const auto x = P("x");
+  const auto x = PascalName("x");
   YBDevice ata(nullptr, kWipeKindIde, x.data(), device);
   device->Release();
   EXPECT_EQ(ata.GetID(), 1u);
   EXPECT_EQ(ata.GetBus(), 0u);
-  const auto n256 = P("256"), n1 = P("1"), past = P("65536");
+  const auto n256 = PascalName("256"), n1 = PascalName("1"), past = PascalName("65536");
   EXPECT_TRUE(ata.MatchesName(n256.data()));
   EXPECT_FALSE(ata.MatchesName(n1.data()));
   DeviceNameNumbers numbers;
@@ -98,7 +98,7 @@ TEST(DeviceNames, AtaNamesAreTheLow16BitsOfTheIDWord) {
 
 TEST(ScriptedDeviceWipe, IsRefusedNotReportedDone) {
   auto* device = new IDOnlyDevice(kDeviceKindSCSI, 0x00020500u);
-  const auto x = P("x");
+  const auto x = PascalName("x");
   YBDevice scsi(nullptr, kWipeKindScsi, x.data(), device);
   device->Release();
   EXPECT_EQ(scsi.Wipe(nullptr, true, ""), errAEEventNotHandled);
@@ -106,7 +106,7 @@ TEST(ScriptedDeviceWipe, IsRefusedNotReportedDone) {
 
 TEST(PendingWipes, ACancelledQueuedTaskIsDeletedAndTheObjectFreed) {
   const UInt32 before = ZDeferredTask::CountTasks();
-  const auto a = P("a");
+  const auto a = PascalName("a");
   YBFile file(nullptr, a.data(), kRootFolderID);
   new YBDeferWipeAll(&file, true, "");
   ASSERT_NE(file.GetPendingTask(), nullptr);
@@ -122,7 +122,7 @@ TEST(PendingWipes, ACancelledQueuedTaskIsDeletedAndTheObjectFreed) {
 }
 
 TEST(PendingWipes, ATemporaryObjectLivesWhileItsTaskHoldsItAndContainers) {
-  const auto f = P("f"), x = P("x");
+  const auto f = PascalName("f"), x = PascalName("x");
   auto* folder = new YBFolder(nullptr, f.data(), kRootFolderID, 20);
   folder->MakeTemporary();
   auto* file = new YBFile(folder, x.data(), 20);

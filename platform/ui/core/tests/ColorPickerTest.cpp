@@ -35,7 +35,7 @@ class ColorPickerTest : public ::testing::Test {
 
 // Keys as text: '\r' Return, '\x1b' Escape, '\t' Tab, '\b' Backspace, 'S'
 // Shift-Tab, '.' Command-period, anything else typed as it is.
-void PostKeys(const std::string& keys) {
+void PostPickerKeys(const std::string& keys) {
   for (char c : keys) {
     if (c == 'S')
       PostKeyDown('\t', 0x30, shiftKey);
@@ -78,7 +78,7 @@ TEST_F(ColorPickerKeys, AnswersByKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.keys)));
     ResetEventQueue();
-    PostKeys(c.keys);
+    PostPickerKeys(c.keys);
     const UInt32 beeps = SysBeepCount();
     const RGBColor start{1000, 2000, 3000};
     RGBColor out{1, 1, 1};
@@ -118,7 +118,7 @@ TEST_F(ColorPickerKeys, AnswersByClicks) {
       PostMouseDown(s.down);
       PostMouseUp(s.up);
     }
-    PostKeys(c.keysAfter);
+    PostPickerKeys(c.keysAfter);
     const RGBColor start{1000, 2000, 3000};
     RGBColor out{};
     EXPECT_EQ(c.ok, GetColor(kOrigin, nullptr, &start, &out));
@@ -143,7 +143,7 @@ Boolean EventProc(EventRecord* e) {
     WindowRef picker = ColorPickerWindow();
     seen.text = GlyphTextInRect(GetWindowPort(picker), Rect{0, 0, 160, 320});
     GetWindowBounds(picker, kWindowContentRgn, &seen.content);
-    PostKeys(seen.keys);
+    PostPickerKeys(seen.keys);
   }
   return false;
 }

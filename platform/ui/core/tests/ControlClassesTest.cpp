@@ -143,7 +143,7 @@ resource 'PPob' 4 {
 )";
 
 // Hears value messages as "message=value" and 203 as "203:paneID".
-class Spy : public LListener {
+class ListenerSpy : public LListener {
  public:
   void ListenToMessage(MessageT message, void* ioParam) override {
     if (message == msg_BroadcasterDied) return;
@@ -205,7 +205,7 @@ class ControlClasses : public looptest::LoopTest {
   }
 
   std::unique_ptr<LApplication> fApp;
-  Spy fSpy;
+  ListenerSpy fSpy;
 };
 
 TEST_F(ControlClasses, ClicksBroadcastWhatEachKindDoes) {

@@ -15,14 +15,8 @@
 #include "platform/ui/canvas/IconServices.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/Lists.h"
+#include "platform/ui/core/tests/RectCompare.h"
 #include "tests/fixtures/TestSupport.h"
-
-inline bool operator==(const Rect& a, const Rect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.top << "," << r.left << "," << r.bottom << "," << r.right;
-}
 
 namespace {
 

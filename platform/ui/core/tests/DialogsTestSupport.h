@@ -18,16 +18,10 @@
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Windows.h"
+#include "platform/ui/core/tests/RectCompare.h"
 #include "tests/fixtures/TestSupport.h"
 
 // Rectangles compare and print as "top,left,bottom,right".
-inline bool operator==(const Rect& a, const Rect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.top << "," << r.left << "," << r.bottom << "," << r.right;
-}
-
 namespace dialogs_test {
 
 class DialogsFixture : public ::testing::Test {

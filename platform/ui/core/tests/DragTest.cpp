@@ -17,7 +17,7 @@ namespace {
 
 // What one handler saw, as "message window" entries; repeated InWindow
 // entries (one per mouse step) are kept once.
-struct Log {
+struct HandlerLog {
   std::vector<std::string> seen;
   void Add(const std::string& entry) {
     if (seen.empty() || seen.back() != entry || entry.rfind("in ", 0) != 0) seen.push_back(entry);
@@ -67,7 +67,7 @@ class DragTest : public ::testing::Test {
 // Handlers log through their reference constant, which points at this.
 struct Tracker {
   const DragTest* test;
-  Log log;
+  HandlerLog log;
 };
 
 const char* const kMessages[] = {"?", "enterHandler", "enterWindow", "in", "leaveWindow", "leaveHandler"};

@@ -23,7 +23,7 @@
 
 namespace {
 
-typedef std::set<std::pair<int, int>> CellSet;  // (row, column)
+typedef std::set<std::pair<int, int>> ListCellSet;  // (row, column)
 
 constexpr SInt16 kCellHeight = 16;
 constexpr SInt16 kCellWidth = 80;
@@ -70,8 +70,8 @@ class ListsTest : public ::testing::Test {
     LGetCell(buffer, &len, Cell{SInt16(row), SInt16(column)}, list_);
     return std::string(buffer, size_t(len));
   }
-  CellSet Selection() {
-    CellSet out;
+  ListCellSet Selection() {
+    ListCellSet out;
     Cell c{0, 0};
     while (LGetSelect(true, &c, list_)) {
       out.insert({c.v, c.h});
@@ -79,7 +79,7 @@ class ListsTest : public ::testing::Test {
     }
     return out;
   }
-  void Select(const CellSet& cells) {
+  void Select(const ListCellSet& cells) {
     for (auto [r, c] : cells) LSetSelect(true, Cell{SInt16(r), SInt16(c)}, list_);
   }
   // The middle of a cell of the view, local and global.
@@ -121,21 +121,21 @@ class ListsTest : public ::testing::Test {
 
 // ---- LClick per selection flag ------------------------------------------------
 
-struct ClickCase {
+struct ListClickCase {
   const char* name;
   SInt8 flags;
   int columns;
-  CellSet before;
+  ListCellSet before;
   std::vector<std::pair<Cell, UInt16>> clicks;  // cells (row, column) and modifiers
-  CellSet after;
+  ListCellSet after;
 };
 
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListClickCase& c, std::ostream* os) { *os << c.name; }
 
-class ListsClick : public ListsTest, public ::testing::WithParamInterface<ClickCase> {};
+class ListsClick : public ListsTest, public ::testing::WithParamInterface<ListClickCase> {};
 
 TEST_P(ListsClick, SelectsAsTheFlagsSay) {
-  const ClickCase& c = GetParam();
+  const ListClickCase& c = GetParam();
   Make(8, c.columns);
   Set(7, 0, "");  // an empty cell for lNoNilHilite
   SetListSelectionFlags(list_, UInt8(c.flags));
@@ -150,35 +150,35 @@ TEST_P(ListsClick, SelectsAsTheFlagsSay) {
 INSTANTIATE_TEST_SUITE_P(
     ListsFlags, ListsClick,
     ::testing::Values(
-        ClickCase{"PlainSelectsOnlyTheCell", 0, 1, {{1, 0}, {3, 0}}, {{{5, 0}, 0}}, {{5, 0}}},
-        ClickCase{"ShiftExtendsDown", 0, 1, {{2, 0}}, {{{5, 0}, shiftKey}}, {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-        ClickCase{"ShiftExtendsUpFromTheLast", 0, 1, {{4, 0}, {5, 0}}, {{{1, 0}, shiftKey}},
+        ListClickCase{"PlainSelectsOnlyTheCell", 0, 1, {{1, 0}, {3, 0}}, {{{5, 0}, 0}}, {{5, 0}}},
+        ListClickCase{"ShiftExtendsDown", 0, 1, {{2, 0}}, {{{5, 0}, shiftKey}}, {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        ListClickCase{"ShiftExtendsUpFromTheLast", 0, 1, {{4, 0}, {5, 0}}, {{{1, 0}, shiftKey}},
                   {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-        ClickCase{"ShiftAlwaysSelectsWithoutUseSense", 0, 1, {{2, 0}, {5, 0}}, {{{5, 0}, shiftKey}},
+        ListClickCase{"ShiftAlwaysSelectsWithoutUseSense", 0, 1, {{2, 0}, {5, 0}}, {{{5, 0}, shiftKey}},
                   {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-        ClickCase{"ShiftWithUseSenseTakesTheCellsNewState", lUseSense, 1, {{2, 0}, {3, 0}, {4, 0}, {5, 0}},
+        ListClickCase{"ShiftWithUseSenseTakesTheCellsNewState", lUseSense, 1, {{2, 0}, {3, 0}, {4, 0}, {5, 0}},
                   {{{4, 0}, shiftKey}}, {{5, 0}}},
-        ClickCase{"ShiftSelectsARectangle", 0, 2, {{0, 0}}, {{{2, 1}, shiftKey}},
+        ListClickCase{"ShiftSelectsARectangle", 0, 2, {{0, 0}}, {{{2, 1}, shiftKey}},
                   {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
-        ClickCase{"CommandTogglesOneCell", 0, 1, {{1, 0}, {3, 0}}, {{{3, 0}, cmdKey}, {{4, 0}, cmdKey}},
+        ListClickCase{"CommandTogglesOneCell", 0, 1, {{1, 0}, {3, 0}}, {{{3, 0}, cmdKey}, {{4, 0}, cmdKey}},
                   {{1, 0}, {4, 0}}},
-        ClickCase{"OnlyOneIgnoresShiftAndCommand", lOnlyOne, 1, {}, {{{2, 0}, 0}, {{5, 0}, shiftKey}, {{6, 0}, cmdKey}},
+        ListClickCase{"OnlyOneIgnoresShiftAndCommand", lOnlyOne, 1, {}, {{{2, 0}, 0}, {{5, 0}, shiftKey}, {{6, 0}, cmdKey}},
                   {{6, 0}}},
-        ClickCase{"NoDisjointMakesCommandPlain", lNoDisjoint, 1, {{1, 0}}, {{{4, 0}, cmdKey}}, {{4, 0}}},
-        ClickCase{"NoExtendMakesShiftToggle", lNoExtend, 1, {{1, 0}}, {{{4, 0}, shiftKey}}, {{1, 0}, {4, 0}}},
-        ClickCase{"NoNilHiliteNeverSelectsAnEmptyCell", lNoNilHilite, 1, {{1, 0}}, {{{7, 0}, 0}}, {}},
-        ClickCase{"PlainClickBelowTheRowsDeselects", 0, 1, {{1, 0}, {2, 0}}, {{{9, 0}, 0}}, {}},
-        ClickCase{"ShiftClickBelowTheRowsKeeps", 0, 1, {{1, 0}, {2, 0}}, {{{9, 0}, shiftKey}}, {{1, 0}, {2, 0}}},
-        ClickCase{"ClickPastTheLastColumnDeselects", 0, 1, {{1, 0}}, {{{1, 1}, 0}}, {{1, 0}}}),
-    [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+        ListClickCase{"NoDisjointMakesCommandPlain", lNoDisjoint, 1, {{1, 0}}, {{{4, 0}, cmdKey}}, {{4, 0}}},
+        ListClickCase{"NoExtendMakesShiftToggle", lNoExtend, 1, {{1, 0}}, {{{4, 0}, shiftKey}}, {{1, 0}, {4, 0}}},
+        ListClickCase{"NoNilHiliteNeverSelectsAnEmptyCell", lNoNilHilite, 1, {{1, 0}}, {{{7, 0}, 0}}, {}},
+        ListClickCase{"PlainClickBelowTheRowsDeselects", 0, 1, {{1, 0}, {2, 0}}, {{{9, 0}, 0}}, {}},
+        ListClickCase{"ShiftClickBelowTheRowsKeeps", 0, 1, {{1, 0}, {2, 0}}, {{{9, 0}, shiftKey}}, {{1, 0}, {2, 0}}},
+        ListClickCase{"ClickPastTheLastColumnDeselects", 0, 1, {{1, 0}}, {{{1, 1}, 0}}, {{1, 0}}}),
+    [](const ::testing::TestParamInfo<ListClickCase>& info) { return std::string(info.param.name); });
 
 struct DragCase {
   const char* name;
   SInt8 flags;
   UInt16 modifiers;
-  CellSet before;
+  ListCellSet before;
   std::vector<int> rows;  // the rows the mouse goes through, down on the first
-  CellSet after;
+  ListCellSet after;
 };
 
 void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
@@ -217,7 +217,7 @@ TEST_F(ListsTest, DragBelowTheViewAutoscrolls) {
   EXPECT_FALSE(Drag({Local(2, 0), below, below, below, below}));
   EXPECT_EQ(4, Top());  // one row a step, the last step over the edge row
   // The row at the view's bottom edge is the one selected.
-  EXPECT_EQ((CellSet{{4 + kViewRows - 1, 0}}), Selection());
+  EXPECT_EQ((ListCellSet{{4 + kViewRows - 1, 0}}), Selection());
 }
 
 TEST_F(ListsTest, ClickLoopStopsTracking) {
@@ -227,7 +227,7 @@ TEST_F(ListsTest, ClickLoopStopsTracking) {
   SetListClickLoop(list_, [] { return Boolean(++calls < 2); });
   EXPECT_FALSE(Drag({Local(1, 0), Local(2, 0), Local(3, 0), Local(4, 0)}));
   EXPECT_EQ(2, calls);
-  EXPECT_EQ((CellSet{{2, 0}}), Selection());
+  EXPECT_EQ((ListCellSet{{2, 0}}), Selection());
 }
 
 TEST_F(ListsTest, TrackingEndsWhenNobodyLetsGo) {
@@ -237,7 +237,7 @@ TEST_F(ListsTest, TrackingEndsWhenNobodyLetsGo) {
   ASSERT_TRUE(GetNextEvent(mDownMask, &event));
   EXPECT_TRUE(StillDown());
   EXPECT_FALSE(LClick(Local(3, 0), 0, list_));
-  EXPECT_EQ((CellSet{{3, 0}}), Selection());
+  EXPECT_EQ((ListCellSet{{3, 0}}), Selection());
 }
 
 struct DoubleCase {
@@ -307,11 +307,11 @@ TEST_F(ListsTest, CellDataFollowRowAndColumnEdits) {
   // Selection moves with the rows.
   LSetSelect(true, Cell{3, 1}, list_);
   LAddRow(1, 0, list_);
-  EXPECT_EQ((CellSet{{4, 1}}), Selection());
+  EXPECT_EQ((ListCellSet{{4, 1}}), Selection());
   LDelRow(0, 0, list_);
   GetListDataBounds(list_, &data);
   EXPECT_EQ(0, data.bottom);
-  EXPECT_EQ(CellSet{}, Selection());
+  EXPECT_EQ(ListCellSet{}, Selection());
 }
 
 TEST_F(ListsTest, CellsAreDrawnWithTheirSelection) {
@@ -449,7 +449,7 @@ TEST_F(ListsTest, ScrollBarsHaveAPlaceForTheirControls) {
   EXPECT_FALSE(LClick(Point{SInt16(bar.top + 20), SInt16(bar.left + 8)}, 0, list_));
   EXPECT_EQ(1, Top());
   EXPECT_EQ(1, host.lastValue);
-  EXPECT_EQ(CellSet{}, Selection());
+  EXPECT_EQ(ListCellSet{}, Selection());
   // A bar shortened by its owner stays so while the list scrolls, and is
   // laid out again when the view moves.
   rec->vScrollBar.bounds.bottom -= 14;
@@ -494,7 +494,7 @@ TEST_F(ListsTest, BadInputTouchesNothingOutsideTheCells) {
     EXPECT_TRUE(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
   }
   EXPECT_EQ(std::string(8, '#'), std::string(buffer, 8));
-  EXPECT_EQ(CellSet{}, Selection());
+  EXPECT_EQ(ListCellSet{}, Selection());
 
   // A short buffer gets what fits, and says how much.
   SInt16 len = 2;
@@ -512,7 +512,7 @@ TEST_F(ListsTest, BadInputTouchesNothingOutsideTheCells) {
   LSetSelect(true, Cell{0, 0}, list_);
   EXPECT_FALSE(LClick(Point{2, 2}, 0, list_));
   EXPECT_FALSE(LClick(Point{300, 300}, 0, list_));
-  EXPECT_EQ((CellSet{{0, 0}}), Selection());
+  EXPECT_EQ((ListCellSet{{0, 0}}), Selection());
 
   // Row counts past the 16-bit bounds and bad counts add nothing.
   EXPECT_EQ(-1, LAddRow(32767, 0, list_));
@@ -583,7 +583,7 @@ TEST_F(ListsTest, EmptyListsAndZeroSizes) {
 
 // ---- the keyboard and the wheel ------------------------------------------------
 
-EventRecord Key(UInt8 ch, UInt16 modifiers = 0) {
+EventRecord KeyPress(UInt8 ch, UInt16 modifiers = 0) {
   EventRecord e{};
   e.what = keyDown;
   e.message = ch;
@@ -598,7 +598,7 @@ TEST_F(ListsTest, KeysMoveTheSelectionAndScroll) {
   const struct {
     const char* name;
     std::vector<std::pair<UInt8, UInt16>> keys;
-    CellSet selected;
+    ListCellSet selected;
     SInt16 top;
   } cases[] = {
       {"Down, nothing selected", {{kDownArrowCharCode, 0}}, {{0, 0}}, 0},
@@ -617,13 +617,13 @@ TEST_F(ListsTest, KeysMoveTheSelectionAndScroll) {
     list_ = nullptr;
     Make(30, 1);
     for (auto [ch, modifiers] : c.keys) {
-      const EventRecord e = Key(ch, modifiers);
+      const EventRecord e = KeyPress(ch, modifiers);
       EXPECT_TRUE(LHandleKey(&e, list_));
     }
     EXPECT_EQ(Selection(), c.selected);
     EXPECT_EQ(Top(), c.top);
   }
-  const EventRecord tab = Key(kTabCharCode), command = Key('a', cmdKey);
+  const EventRecord tab = KeyPress(kTabCharCode), command = KeyPress('a', cmdKey);
   EXPECT_FALSE(LHandleKey(&tab, list_));
   EXPECT_FALSE(LHandleKey(&command, list_));
 }
@@ -644,10 +644,10 @@ TEST_F(ListsTest, TypeAheadAndTheWheel) {
     SCOPED_TRACE(c.typed);
     SetDrivenTicks(TickCount() + c.pause);
     for (const char* p = c.typed; *p; ++p) {
-      const EventRecord e = Key(UInt8(*p));
+      const EventRecord e = KeyPress(UInt8(*p));
       EXPECT_TRUE(LHandleKey(&e, list_));
     }
-    EXPECT_EQ(Selection(), (CellSet{{c.row, 0}}));
+    EXPECT_EQ(Selection(), (ListCellSet{{c.row, 0}}));
   }
   LScroll(0, -100, list_);
   EXPECT_TRUE(LHandleWheel(Global(Local(2, 0)), -1, list_));

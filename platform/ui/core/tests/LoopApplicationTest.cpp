@@ -16,7 +16,7 @@ namespace {
 using modeltest::Log;
 using Strings = std::vector<std::string>;
 
-const char kResources[] = R"(
+const char kApplicationResources[] = R"(
 resource 'MBAR' 128 { 128 }
 resource 'MENU' 128 { title "File" item "Close" { key "W" command 4 } item "Quit" { key "Q" command 10 } }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
@@ -57,7 +57,7 @@ class LoopApplication : public looptest::LoopTest {
     Log().clear();
     URegistrar::RegisterClass<modeltest::SpyPane>(FourCC("Spyp"));
     RegisterWindowClasses();
-    UseResources(kResources);
+    UseResources(kApplicationResources);
     fApp = new App;
     fApp->MakeBar();
   }

@@ -11,9 +11,9 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using DialogLog = std::vector<std::string>;
 
-const char kResources[] = R"(
+const char kDialogResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 { bounds { 60, 40, 160, 240 } procID 5 visible true goAway false refCon 0 title "Ask" }
 resource 'WIND' 130 { bounds { 80, 60, 140, 200 } procID 5 visible true goAway false refCon 0 title "Sure?" }
@@ -46,7 +46,7 @@ class LoopDialog : public looptest::LoopTest {
     LoopTest::SetUp();
     URegistrar::RegisterClass<TestButton>(FourCC("Tbtn"));
     RegisterWindowClasses();
-    UseResources(kResources);
+    UseResources(kDialogResources);
     fApp = std::make_unique<LApplication>();
   }
   void TearDown() override {

@@ -11,7 +11,7 @@
 namespace {
 
 using looptest::SpyCommander;
-using Strings = std::vector<std::string>;
+using MenuLog = std::vector<std::string>;
 
 const char kMenus[] = R"(
 resource 'MBAR' 128 { 128, 129 }
@@ -28,7 +28,7 @@ resource 'MENU' 200 { title "Kind" item "Bytes" { } item "Names" { } item "Folde
 resource 'MENU' 201 { title "More" item "One" { command 2 } item "Two" { } }
 )";
 
-Point Center(const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; }
+Point CenterOf(const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; }
 
 class LoopMenuBar : public looptest::LoopTest {
  protected:
@@ -53,7 +53,7 @@ class LoopMenuBar : public looptest::LoopTest {
     e.modifiers = modifiers;
     return e;
   }
-  Strings fLog;
+  MenuLog fLog;
   SpyCommander fApp{"app", nullptr, &fLog};
   SpyCommander fDoc{"doc", &fApp, &fLog};
   SpyCommander fField{"field", &fDoc, &fLog};
@@ -143,13 +143,13 @@ TEST_F(LoopMenuBar, KeyEquivalentsOfDisabledItemsAreNeverChosen) {
 TEST_F(LoopMenuBar, AMouseChoiceRunsThroughTheStatusFirst) {
   LMenuBar bar(128);
   DrawMenuBar();
-  const Point edit = Center(GetMenuTitleRect(129));
-  PostMouseDrag({edit, Center(GetMenuItemRect(129, 1))});
+  const Point edit = CenterOf(GetMenuTitleRect(129));
+  PostMouseDrag({edit, CenterOf(GetMenuItemRect(129, 1))});
   EventRecord e;
   ASSERT_TRUE(GetNextEvent(mDownMask, &e));
   EXPECT_EQ(10, bar.MenuCommandSelection(e));
   HiliteMenu(0);
-  PostMouseDrag({edit, Center(GetMenuItemRect(129, 2))});
+  PostMouseDrag({edit, CenterOf(GetMenuItemRect(129, 2))});
   ASSERT_TRUE(GetNextEvent(mDownMask, &e));
   EXPECT_EQ(cmd_Nothing, bar.MenuCommandSelection(e)) << "Cut is disabled";
 }

@@ -17,9 +17,9 @@ namespace {
 using looptest::SpyCommander;
 using modeltest::Log;
 using modeltest::R;
-using Strings = std::vector<std::string>;
+using WindowLog = std::vector<std::string>;
 
-const char kResources[] = R"(
+const char kWindowResources[] = R"(
 resource 'WIND' 128 "Doc" { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 "Modal" { bounds { 60, 40, 160, 240 } procID 5 visible true goAway false refCon 0 title "Ask" }
 resource 'PPob' 200 {
@@ -61,12 +61,12 @@ class LoopWindow : public looptest::LoopTest {
     Log().clear();
     URegistrar::RegisterClass<modeltest::SpyPane>(FourCC("Spyp"));
     RegisterWindowClasses();
-    UseResources(kResources);
+    UseResources(kWindowResources);
   }
   // Hands activate and update events to the window objects, as the
   // dispatcher does; answers them as "+1" / "-1" / "u1" by window name.
-  Strings Pump() {
-    Strings seen;
+  WindowLog Pump() {
+    WindowLog seen;
     RunEventsUntilIdle(
         [&](const EventRecord& e) {
           LWindow* w = LWindow::FetchWindowObject(GetWindowFromEventMessage(e.message));
@@ -174,7 +174,7 @@ TEST_F(LoopWindow, ActivationRestoresTheLatentSubCommander) {
   auto* a1 = new LCommander(a);
   LWindow* b = Make(200, &fApp, 2);
   auto* b1 = new LCommander(b);
-  EXPECT_EQ((Strings{"+2", "u2", "u1"}), Pump());
+  EXPECT_EQ((WindowLog{"+2", "u2", "u1"}), Pump());
   EXPECT_EQ(b, LCommander::GetTarget()) << "no latent sub yet: the window itself";
   EXPECT_TRUE(b->FindPaneByID(1)->IsActive());
   EXPECT_FALSE(a->FindPaneByID(1)->IsActive());
@@ -182,7 +182,7 @@ TEST_F(LoopWindow, ActivationRestoresTheLatentSubCommander) {
 
   struct Step {
     LWindow* select;
-    Strings events;
+    WindowLog events;
     LCommander* target;
     LCommander* thenTarget;  // switched to afterwards, when set
   } steps[] = {
@@ -202,7 +202,7 @@ TEST_F(LoopWindow, ActivationRestoresTheLatentSubCommander) {
   // A modal window stays in front of the documents and takes the target.
   LWindow* m = Make(201, &fApp, 3);
   EXPECT_TRUE(m->HasAttribute(windAttr_Modal));
-  EXPECT_EQ((Strings{"-1", "+3", "u3"}), Pump());
+  EXPECT_EQ((WindowLog{"-1", "+3", "u3"}), Pump());
   b->Select();
   Pump();
   EXPECT_EQ(m->GetMacWindow(), FrontWindow());
@@ -218,12 +218,12 @@ TEST_F(LoopWindow, UpdateDrawsOnlyTheInvalidPanes) {
   LWindow* w = Make(200, &fApp, 1);
   Pump();
   Log().clear();
-  EXPECT_EQ(Strings{}, Pump());
+  EXPECT_EQ(WindowLog{}, Pump());
   w->FindPaneByID(1)->Refresh();
   EXPECT_TRUE(w->PortUpdatePendingIn(Rect{12, 12, 14, 14}));
   EXPECT_FALSE(w->PortUpdatePendingIn(Rect{185, 5, 190, 10}));
-  EXPECT_EQ(Strings{"u1"}, Pump());
-  EXPECT_EQ(Strings{"draw:1"}, Log());
+  EXPECT_EQ(WindowLog{"u1"}, Pump());
+  EXPECT_EQ(WindowLog{"draw:1"}, Log());
   delete w;
 }
 
@@ -241,7 +241,7 @@ TEST_F(LoopWindow, RefreshAfterAViewFocusedKeepsItsPlace) {
     const char* what;
     void (*act)(LPane* pane);
     bool pending;
-    Strings drawn;
+    WindowLog drawn;
   } const cases[] = {
       {"a rectangle", [](LPane* p) { p->Refresh(); }, true, {"draw:1"}},
       {"a region", [](LPane* p) {
@@ -325,11 +325,11 @@ TEST_F(LoopWindow, ContentClicksReachPanesOfTheActiveWindowOnly) {
   click.what = mouseDown;
   click.where = Point{55, 35};  // pane 1 of window 1, which is behind
   a->HandleClick(click, inContent);
-  EXPECT_EQ(Strings{}, Log());
+  EXPECT_EQ(WindowLog{}, Log());
   Pump();
   EXPECT_EQ(a->GetMacWindow(), FrontWindow());
   a->HandleClick(click, inContent);
-  EXPECT_EQ(Strings{"click:1x1"}, Log());
+  EXPECT_EQ(WindowLog{"click:1x1"}, Log());
   delete a;
   delete b;
 }

@@ -25,7 +25,7 @@ namespace {
 
 // File: items with commands, a separator, a disabled item, a submenu and a
 // shifted key; Edit: a disabled menu; 200: the submenu; 300: a damaged menu.
-const char* kSource = R"(
+const char* kMenusSource = R"(
 resource 'MBAR' 128 { 128, 129 }
 resource 'MBAR' 129 { 128, 300 }
 resource 'MENU' 128 {
@@ -43,8 +43,8 @@ data 'MENU' 300 { hex "012C 0000" }
 )";
 
 // Str255 is an array: hand one out through a small holder.
-struct PStr {
-  explicit PStr(const std::string& s) {
+struct PascalString {
+  explicit PascalString(const std::string& s) {
     buf[0] = static_cast<unsigned char>(s.size());
     std::copy(s.begin(), s.end(), buf + 1);
   }
@@ -94,7 +94,7 @@ class MenusFixture : public ::testing::Test {
     ResetScreens();
     ResetMenuManager();
     RezCompiler rez;
-    rez.AddSource("menus.r", kSource);
+    rez.AddSource("menus.r", kMenusSource);
     std::vector<uint8_t> fork;
     ASSERT_EQ(rez.BuildFork(&fork), noErr);
     testsupport::WriteFile(fDir / "menus.rsrc", fork);
@@ -171,7 +171,7 @@ TEST_F(MenusResources, BarMenusCommandsAndStatesComeFromTheResources) {
   EXPECT_EQ(GetIndMenuItemWithCommandID(nullptr, 3, 2, &found, &index), menuItemNotFoundErr);
 
   // Inserting before an ID, deleting, and the list.
-  MenuRef extra = NewMenu(140, PStr("View"));
+  MenuRef extra = NewMenu(140, PascalString("View"));
   InsertMenu(extra, 129);
   InsertMenu(extra, 0);  // there already: not again
   bar = MenuBarMenus();
@@ -210,10 +210,10 @@ TEST_F(MenusResources, MissingOrDamagedResourcesGiveNoMenu) {
 }
 
 TEST_F(MenusItems, AppendMenuReadsMetacharactersAndTextCallsDoNot) {
-  MenuRef m = NewMenu(150, PStr("Test"));
-  AppendMenu(m, PStr("Alpha/A;Beta!\x12;(Gamma;Delta<B\rEps^3;(-;;Zeta"));
-  InsertMenuItem(m, PStr("First"), 0);
-  InsertMenuItemText(m, PStr("a;b/c(d"), 2);  // after Alpha, as it is
+  MenuRef m = NewMenu(150, PascalString("Test"));
+  AppendMenu(m, PascalString("Alpha/A;Beta!\x12;(Gamma;Delta<B\rEps^3;(-;;Zeta"));
+  InsertMenuItem(m, PascalString("First"), 0);
+  InsertMenuItemText(m, PascalString("a;b/c(d"), 2);  // after Alpha, as it is
   struct Row {
     const char* text;
     UInt8 key;
@@ -254,8 +254,8 @@ TEST_F(MenusItems, AppendMenuReadsMetacharactersAndTextCallsDoNot) {
 }
 
 TEST_F(MenusItems, MarksIndentsEnablingAndTexts) {
-  MenuRef m = NewMenu(151, PStr("Test"));
-  AppendMenu(m, PStr("One;Two;Three"));
+  MenuRef m = NewMenu(151, PascalString("Test"));
+  AppendMenu(m, PascalString("One;Two;Three"));
   CheckMenuItem(m, 1, true);
   SetItemMark(m, 2, diamondMark);
   CharParameter mark = 0;
@@ -301,7 +301,7 @@ TEST_F(MenusItems, MarksIndentsEnablingAndTexts) {
   EXPECT_FALSE(IsValidMenu(m));
   EXPECT_EQ(CountMenuItems(m), 0);
   EXPECT_EQ(SetMenuItemIndent(m, 1, 1), menuInvalidErr);
-  AppendMenu(m, PStr("x"));
+  AppendMenu(m, PascalString("x"));
   DisposeMenu(m);
 }
 
@@ -398,8 +398,8 @@ TEST_F(MenusSelect, StepsFromTheMousePumpAreTracked) {
 }
 
 TEST_F(MenusSelect, PopUpMenuShowsTheItemAtThePoint) {
-  MenuRef m = NewMenu(160, PStr("Pop"));
-  AppendMenu(m, PStr("A;B;(C;D"));
+  MenuRef m = NewMenu(160, PascalString("Pop"));
+  AppendMenu(m, PascalString("A;B;(C;D"));
   InsertMenu(m, hierMenu);
   // Item 2 opens at (200, 300): its row is at the press; item 4 two rows down.
   PostMouseDrag({Point{200, 300}, Point{208, 300}, Point{240, 300}});
@@ -420,8 +420,8 @@ TEST_F(MenusSelect, AMenuTallerThanTheScreenScrolls) {
   screen.bounds = Rect{0, 0, 24 * 16, 80 * 8};  // 21 item rows below the bar
   screen.main = true;
   SetScreenConfiguration({screen});
-  MenuRef m = NewMenu(170, PStr("Long"));
-  for (int i = 1; i <= 30; ++i) AppendMenu(m, PStr("Item " + std::to_string(i)));
+  MenuRef m = NewMenu(170, PascalString("Long"));
+  for (int i = 1; i <= 30; ++i) AppendMenu(m, PascalString("Item " + std::to_string(i)));
   InsertMenu(m, 0);
   DrawMenuBar();
   const Point title = Center(GetMenuTitleRect(170));
@@ -546,8 +546,8 @@ TEST_F(MenusContextual, ControlClickOpensAMenuAtTheClick) {
   long response = 0;
   EXPECT_EQ(Gestalt('cmnu', &response), noErr);
   EXPECT_EQ(InitContextualMenus(), noErr);
-  MenuRef m = NewMenu(170, PStr("Context"));
-  AppendMenu(m, PStr("Get Info;(Eject;Open"));
+  MenuRef m = NewMenu(170, PascalString("Context"));
+  AppendMenu(m, PascalString("Get Info;(Eject;Open"));
   const Point at{300, 400};
   // Rows start one border row below and one border column right of the click.
   auto row = [&](int i) { return Point{SInt16(at.v + 16 * i + 8), SInt16(at.h + 24)}; };

@@ -18,7 +18,7 @@ using aetest::MakeType;
 using aetest::Owned;
 using aetest::Spec;
 
-const char kResources[] = R"(
+const char kAppleEventResources[] = R"(
 resource 'aedt' 128 { 'core' 'getd' 2008 'core' 'setd' 2013 'aevt' 'quit' 1004 }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'WIND' 129 { bounds { 60, 400, 160, 600 } procID 4 visible true goAway false refCon 0 title "Tools" }
@@ -30,7 +30,7 @@ class ModelAppleEvents : public looptest::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
-    UseResources(kResources);
+    UseResources(kAppleEventResources);
     fApp = fSession->MakeApplication();
     fDoc = LWindow::CreateWindow(200, fApp);
     fTools = LWindow::CreateWindow(201, fApp);  // in front

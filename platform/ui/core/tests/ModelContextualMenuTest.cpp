@@ -12,11 +12,11 @@
 namespace {
 
 using modeltest::Log;
-using Strings = std::vector<std::string>;
+using CommandLog = std::vector<std::string>;
 
 // Pane 1 carries the contextual menu of 'MENU' 300; the application obeys
 // its commands 2000 and 2002, 2001 has no handler (disabled).
-const char kResources[] = R"(
+const char kContextualMenuResources[] = R"(
 resource 'MENU' 300 { title "Context" item "Get Info" { command 2000 } item "Eject" { command 2001 }
                       item "Open" { command 2002 } }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
@@ -31,7 +31,7 @@ resource 'PPob' 200 {
 }
 )";
 
-class App : public LApplication {
+class CommandApp : public LApplication {
  public:
   Boolean ObeyCommand(CommandT command, void* ioParam) override {
     if (command == 2000 || command == 2002 || command == 'Mine') {
@@ -64,14 +64,14 @@ class ModelContextualMenu : public looptest::LoopTest {
     LoopTest::SetUp();
     Log().clear();
     URegistrar::RegisterClass<modeltest::SpyPane>(FourCC("Spyp"));
-    UseResources(kResources);
-    fApp = fSession->MakeApplication<App>();
+    UseResources(kContextualMenuResources);
+    fApp = fSession->MakeApplication<CommandApp>();
     fWindow = LWindow::CreateWindow(200, fApp);
     RunUntilIdle();
     Log().clear();
   }
   void RunUntilIdle() { fSession->RunUntilIdle(); }
-  App* fApp = nullptr;
+  CommandApp* fApp = nullptr;
   LWindow* fWindow = nullptr;
 };
 
@@ -83,7 +83,7 @@ TEST_F(ModelContextualMenu, ChoiceGoesToTheTargetAsACommand) {
     const char* what;
     std::vector<Point> path;
     UInt16 modifiers;
-    Strings log;
+    CommandLog log;
   } cases[] = {
       {"first item", {at, row(1)}, controlKey, {"obey:2000"}},
       {"third item", {at, row(2), row(3)}, controlKey, {"obey:2002"}},
@@ -110,7 +110,7 @@ TEST_F(ModelContextualMenu, SubclassItemsAndAGivenTarget) {
   const Point at{55, 35};
   PostMouseDrag({at, Point{SInt16(at.v + 16 * 4 + 8), SInt16(at.h + 24)}}, controlKey);
   RunUntilIdle();
-  EXPECT_EQ((Strings{"menu closed:" + std::to_string('Mine'), "obey:" + std::to_string('Mine')}), Log());
+  EXPECT_EQ((CommandLog{"menu closed:" + std::to_string('Mine'), "obey:" + std::to_string('Mine')}), Log());
 
   // A target that goes away: the commands go to the current target again.
   auto* gone = new looptest::SpyCommander("gone", fApp, &Log());
@@ -120,7 +120,7 @@ TEST_F(ModelContextualMenu, SubclassItemsAndAGivenTarget) {
   Log().clear();
   PostMouseDrag({at, Point{SInt16(at.v + 16 + 8), SInt16(at.h + 24)}}, controlKey);
   RunUntilIdle();
-  EXPECT_EQ((Strings{"menu closed:2000", "obey:2000"}), Log());
+  EXPECT_EQ((CommandLog{"menu closed:2000", "obey:2000"}), Log());
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ class Field : public LPane, public LCommander {
   explicit Field(LStream* stream) : LPane(stream), LCommander(GetDefaultCommander()) {}
 };
 
-class Button : public LPane, public LBroadcaster {
+class BroadcastButton : public LPane, public LBroadcaster {
  public:
-  explicit Button(LStream* stream) : LPane(stream) {}
+  explicit BroadcastButton(LStream* stream) : LPane(stream) {}
 };
 
 class Special : public LPane {
@@ -48,7 +48,7 @@ class ModelReader : public TopViewTest {
     URegistrar::RegisterClass<SpyPane>(FourCC("pane"));
     URegistrar::RegisterClass<SpyView>(FourCC("view"));
     URegistrar::RegisterClass<Field>(FourCC("Fild"));
-    URegistrar::RegisterClass<Button>(FourCC("Btn "));
+    URegistrar::RegisterClass<BroadcastButton>(FourCC("Btn "));
     URegistrar::RegisterClass<Thrower>(FourCC("Thrw"));
   }
   void TearDown() override {

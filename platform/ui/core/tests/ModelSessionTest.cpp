@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kResources[] = R"(
+const char kSessionResources[] = R"(
 resource 'STR ' 500 { "from the session" }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway true refCon 0 title "Doc" }
 resource 'PPob' 200 {
@@ -44,7 +44,7 @@ TEST(ModelSession, RunsAScriptedApplicationHeadless) {
   for (ClassIDT id : {FourCC("view"), FourCC("wind"), FourCC("cmat"), FourCC("edit")})
     EXPECT_NE(URegistrar::FindClassCreator(id), nullptr) << "registered: " << id;
   URegistrar::RegisterClass<uitest::SpyPane>(FourCC("Spyp"));
-  session.UseResources(kResources);
+  session.UseResources(kSessionResources);
   EXPECT_NE(Get1Resource('STR ', 500), nullptr) << "the test resources are on top of the chain";
 
   App* app = session.MakeApplication<App>();
@@ -72,7 +72,7 @@ TEST(ModelSession, RunsAScriptedApplicationHeadless) {
 TEST(ModelSession, EndsWithEverythingPutBack) {
   {
     uitest::Session session;
-    session.UseResources(kResources);
+    session.UseResources(kSessionResources);
     LWindow::CreateWindow(201, session.MakeApplication());
     ASSERT_NE(FrontWindow(), nullptr);
   }

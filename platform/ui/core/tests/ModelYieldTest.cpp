@@ -15,9 +15,9 @@
 namespace {
 
 using modeltest::Log;
-using Strings = std::vector<std::string>;
+using LogEntries = std::vector<std::string>;
 
-const char kResources[] = R"(
+const char kYieldResources[] = R"(
 resource 'WIND' 129 { bounds { 60, 40, 160, 240 } procID 5 visible true goAway false refCon 0 title "Ask" }
 resource 'PPob' 300 { object 'wind' { windID 129 layer 0 attributes 0x80000000 } }
 )";
@@ -31,7 +31,7 @@ class TurnLog : public LYieldAttachment {
   }
 };
 
-class App : public LApplication {
+class KeyLogApp : public LApplication {
  public:
   Boolean HandleKeyPress(const EventRecord& e) override {
     Log().push_back(std::string("key:") + char(e.message & charCodeMask));
@@ -43,13 +43,13 @@ class ModelYield : public looptest::LoopTest {};
 
 TEST_F(ModelYield, TurnsOnEveryPassBeforeTheEventAndDuringDialogs) {
   Log().clear();
-  UseResources(kResources);
-  App* app = fSession->MakeApplication<App>();
+  UseResources(kYieldResources);
+  KeyLogApp* app = fSession->MakeApplication<KeyLogApp>();
   app->AddAttachment(new TurnLog);
   PostKeyDown('a', 0);
   app->ProcessNextEvent();
   app->ProcessNextEvent();
-  EXPECT_EQ((Strings{"turn:3", "key:a", "turn:0"}), Log()) << "before the event is handled";
+  EXPECT_EQ((LogEntries{"turn:3", "key:a", "turn:0"}), Log()) << "before the event is handled";
 
   Log().clear();
   {

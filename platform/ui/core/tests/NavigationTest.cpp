@@ -107,7 +107,7 @@ class NavigationTest : public ::testing::Test {
 
 // Keys as text: 'v' Down, '^' Up, 'V' Shift-Down, '<' Command-Up, '>' Command-Down,
 // 'A' Command-A, '.' Command-period, 'R' Command-R, anything else typed.
-void PostKeys(const std::string& keys) {
+void PostNavKeys(const std::string& keys) {
   for (char c : keys) {
     switch (c) {
       case 'v': PostKeyDown(0x1F, 0x7D); break;
@@ -144,7 +144,7 @@ TEST_F(NavigationGetFile, AnswersByKeys) {
   std::vector<std::string> listed;
   {
     std::vector<std::string> paths;
-    PostKeys("\x1b");
+    PostNavKeys("\x1b");
     EXPECT_FALSE(Run(make(true), &paths));
     listed = NavLastListing();
     ASSERT_EQ(Sorted(listed), (std::vector<std::string>{"alpha", "beta", "gamma", "sub"}));
@@ -171,7 +171,7 @@ TEST_F(NavigationGetFile, AnswersByKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     ResetEventQueue();
-    PostKeys(c.keys);
+    PostNavKeys(c.keys);
     std::vector<std::string> paths;
     const bool ok = Run(make(c.multiple), &paths);
     EXPECT_EQ(ok, !c.chosen.empty());
@@ -186,18 +186,18 @@ TEST_F(NavigationGetFile, AnswersByKeys) {
   const int first = at(files[0]), second = at(files[1]);
   if (second == first + 1) {
     ResetEventQueue();
-    PostKeys(to(files[0]) + "V\r");
+    PostNavKeys(to(files[0]) + "V\r");
     std::vector<std::string> paths;
     ASSERT_TRUE(Run(make(true), &paths));
     EXPECT_EQ(paths, (std::vector<std::string>{dir / files[0], dir / files[1]}));
     ResetEventQueue();
-    PostKeys(to(files[0]) + "V\r");
+    PostNavKeys(to(files[0]) + "V\r");
     ASSERT_TRUE(Run(make(false), &paths));
     EXPECT_EQ(paths, (std::vector<std::string>{dir / files[1]}));
   }
 }
 
-struct Seen {
+struct SeenNames {
   std::vector<std::string> names;
   std::vector<NavEventCallbackMessage> messages;
   std::vector<EventKind> events;
@@ -212,12 +212,12 @@ Boolean HideB(AEDesc* item, void*, void* ud, NavFilterModes) {
   FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, &name, nullptr, nullptr);
   std::string n;
   for (int i = 0; i < name.length; ++i) n += char(name.unicode[i]);
-  static_cast<Seen*>(ud)->names.push_back(n);
+  static_cast<SeenNames*>(ud)->names.push_back(n);
   return n.empty() || n[0] != 'b';
 }
 
 void Events(NavEventCallbackMessage m, NavCBRecPtr rec, void* ud) {
-  Seen* seen = static_cast<Seen*>(ud);
+  SeenNames* seen = static_cast<SeenNames*>(ud);
   seen->messages.push_back(m);
   if (m == kNavCBStart) seen->dialogWindow = rec->window;
   if (m == kNavCBEvent && rec->eventData.eventDataParms.event)
@@ -254,7 +254,7 @@ TEST_F(NavigationGetFile, FilterInvisibleItemsAndTypes) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.invisible) + std::to_string(k.typed));
-    Seen seen;
+    SeenNames seen;
     std::vector<std::string> paths;
     EXPECT_FALSE(Run(
         [&](NavDialogRef* d) {
@@ -289,11 +289,11 @@ TEST_F(NavigationGetFile, EventProcedureAndItemsGone) {
   WindowRef other = NewCWindow(nullptr, &r, reinterpret_cast<const UInt8*>("\x05Other"), true, 0,
                                reinterpret_cast<WindowRef>(-1), false, 0);
   ASSERT_NE(other, nullptr);
-  Seen seen;
+  SeenNames seen;
   seen.deleteOnSelect = dir / "alpha";
   std::vector<std::string> paths;
   const std::string keys = "v\r";  // alpha or whichever is first; only alpha is removed
-  PostKeys(keys);
+  PostNavKeys(keys);
   InvalWindowRect(other, &r);
   EXPECT_FALSE(Run(
       [&](NavDialogRef* d) {
@@ -324,10 +324,10 @@ TEST_F(NavigationGetFile, EventProcedureAndItemsGone) {
   // A folder gone before it is opened: refused, the dialog stays where it
   // is and lists the folder again.
   ResetEventQueue();
-  Seen gone;
+  SeenNames gone;
   gone.deleteOnSelect = dir / "sub";
   const UInt32 beeps = SysBeepCount();
-  PostKeys("vvv>\x1b");  // beta, gamma, sub (removed as soon as a row is selected), open
+  PostNavKeys("vvv>\x1b");  // beta, gamma, sub (removed as soon as a row is selected), open
   EXPECT_FALSE(Run(
       [&](NavDialogRef* d) { return NavCreateGetFileDialog(nullptr, nullptr, Events, nullptr, nullptr, &gone, d); },
       &paths));
@@ -456,12 +456,12 @@ TEST_F(NavigationGetFile, LinkLoopAndOlderCall) {
   AEDesc where;
   AECreateDesc(typeFSRef, &start, sizeof start, &where);
   NavReplyRecord reply;
-  PostKeys("\x1b");
+  PostNavKeys("\x1b");
   NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(NavLastListing(), (std::vector<std::string>{"alpha", "beta", "gamma", "loop", "sub"}));
   // Rows: alpha, beta, gamma, loop, sub. Into the link again and again, then cancel.
-  for (int i = 0; i < 6; ++i) PostKeys("vvvv>");
-  PostKeys("\x1b");
+  for (int i = 0; i < 6; ++i) PostNavKeys("vvvv>");
+  PostNavKeys("\x1b");
   EXPECT_EQ(NavChooseFile(&where, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), userCanceledErr);
   EXPECT_FALSE(reply.validRecord);
   NavPushScriptedAnswer(NavScriptedAnswer{false, {RefOf(dir / "beta")}, "", true});
@@ -523,7 +523,7 @@ TEST_F(NavigationGetFile, PrivateRootHoldsTheDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     ResetEventQueue();
-    PostKeys(c.keys);
+    PostNavKeys(c.keys);
     std::vector<std::string> paths;
     EXPECT_FALSE(Run(make, &paths));
     const std::vector<std::string> listed = NavLastListing();
@@ -622,7 +622,7 @@ TEST_F(NavigationPutFile, TypedNameAndQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     ResetEventQueue();
-    PostKeys(c.keys);
+    PostNavKeys(c.keys);
     std::vector<std::string> paths;
     NavReplyRecord reply;
     CFStringRef untitled = CF("untitled");
@@ -665,7 +665,7 @@ TEST_F(NavigationPutFile, WindowShowsItsTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
     ResetEventQueue();
-    PostKeys(c.keys);
+    PostNavKeys(c.keys);
     gShown.clear();
     std::vector<std::string> paths;
     CFStringRef untitled = CF("untitled"), message = CF("Pick a place");

@@ -21,7 +21,7 @@ namespace {
 
 using modeltest::TopViewTest;
 
-const char* const kSource = R"(
+const char* const kPanesSource = R"(
 resource 'Txtr' 130 { size 12 }
 resource 'TEXT' 128 { "Hello world" }
 resource 'styl' 128 { run { start 0 height 16 ascent 12 size 12 } run { start 6 height 16 ascent 12 size 12 face 1 } }
@@ -44,9 +44,9 @@ resource 'PPob' 1 {
 }
 )";
 
-std::string Text(const std::vector<UInt8>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<UInt8>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-EventRecord Key(UInt8 ch, UInt16 modifiers = 0, UInt8 keyCode = 0) {
+EventRecord KeyDownEvent(UInt8 ch, UInt16 modifiers = 0, UInt8 keyCode = 0) {
   EventRecord e{};
   e.what = keyDown;
   e.message = (UInt32(keyCode) << 8) | ch;
@@ -54,7 +54,7 @@ EventRecord Key(UInt8 ch, UInt16 modifiers = 0, UInt8 keyCode = 0) {
   return e;
 }
 
-std::string ScrapText() {
+std::string TextOnScrap() {
   ScrapRef scrap = nullptr;
   Size size = 0;
   if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size) != noErr)
@@ -64,7 +64,7 @@ std::string ScrapText() {
   return s;
 }
 
-void PutScrapText(const std::string& s) {
+void PutTextOnScrap(const std::string& s) {
   ClearCurrentScrap();
   ScrapRef scrap = nullptr;
   GetCurrentScrap(&scrap);
@@ -76,7 +76,7 @@ class TextPanes : public TopViewTest {
   void SetUp() override {
     TopViewTest::SetUp();
     RezCompiler rez;
-    rez.AddSource("panes.r", kSource);
+    rez.AddSource("panes.r", kPanesSource);
     std::vector<uint8_t> fork;
     ASSERT_EQ(rez.BuildFork(&fork), noErr);
     testsupport::WriteFile(fDir / "panes.rsrc", fork);
@@ -100,7 +100,7 @@ class TextPanes : public TopViewTest {
     ClearCurrentScrap();
   }
   static void Type(const std::string& keys) {
-    for (char c : keys) LCommander::GetTarget()->ProcessKeyPress(Key(UInt8(c)));
+    for (char c : keys) LCommander::GetTarget()->ProcessKeyPress(KeyDownEvent(UInt8(c)));
   }
   // The port as text, a line per cell row.
   std::string Screen() const {
@@ -164,14 +164,14 @@ TEST(TextPanesFilters, EachFilterAnswersTheKeyStatus) {
 }
 
 TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
-  EXPECT_EQ(Text(fNumber->GetText()), "123");
+  EXPECT_EQ(AsText(fNumber->GetText()), "123");
   EXPECT_EQ(fNumber->GetMaxChars(), 5);
   EXPECT_TRUE(fNumber->HasBox());
   EXPECT_EQ(fNumber->GetTextTraitsID(), 130);
   EXPECT_EQ(fNumber->GetValue(), 123);
   EXPECT_FALSE(fName->HasBox());
   EXPECT_EQ(fName->GetKeyFilter(), &UKeyFilters::PrintingCharField);
-  EXPECT_EQ(Text(fText->GetText()), "Hello world");
+  EXPECT_EQ(AsText(fText->GetText()), "Hello world");
   EXPECT_EQ(TENumStyleRuns(fText->GetTextHandle()), 2);
   EXPECT_TRUE(fText->IsEditable() && fText->IsSelectable());
   Str255 caption;
@@ -183,7 +183,7 @@ TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
   LCommander::SwitchTarget(fNumber);
   std::vector<LCommander*> visited;
   for (int i = 0; i < 3; ++i) {
-    LCommander::GetTarget()->ProcessKeyPress(Key(9));
+    LCommander::GetTarget()->ProcessKeyPress(KeyDownEvent(9));
     visited.push_back(LCommander::GetTarget());
   }
   EXPECT_EQ(visited, (std::vector<LCommander*>{fName, fText, fNumber}));
@@ -211,7 +211,7 @@ TEST_F(TextPanes, TextWithoutStylesLoadsIntoPlainAndStyledViews) {
   for (PaneIDT id : {6, 7}) {
     auto* view = dynamic_cast<LTextEditView*>(fTop->FindPaneByID(id));
     ASSERT_NE(view, nullptr) << id;
-    EXPECT_EQ(Text(view->GetText()), "Plain words") << id;
+    EXPECT_EQ(AsText(view->GetText()), "Plain words") << id;
     EXPECT_EQ(view->GetImageSize().height, 16) << id;
   }
   fTop->UpdatePort();
@@ -224,28 +224,28 @@ TEST_F(TextPanes, MaximumLengthHoldsForTypingAndPaste) {
   TEHandle te = fNumber->GetTextHandle();
   const UInt32 beeps = SysBeepCount();
   Type("45");
-  EXPECT_EQ(Text(fNumber->GetText()), "12345");
+  EXPECT_EQ(AsText(fNumber->GetText()), "12345");
   Type("6");  // full: a beep, nothing typed
-  EXPECT_EQ(Text(fNumber->GetText()), "12345");
+  EXPECT_EQ(AsText(fNumber->GetText()), "12345");
   EXPECT_EQ(SysBeepCount(), beeps + 1);
   TESetSelect(1, 3, te);
   Type("9");  // replaces the selection: fits
-  EXPECT_EQ(Text(fNumber->GetText()), "1945");
+  EXPECT_EQ(AsText(fNumber->GetText()), "1945");
   Type("x");  // rejected by the filter
   EXPECT_EQ(SysBeepCount(), beeps + 2);
-  PutScrapText("678");
+  PutTextOnScrap("678");
   fNumber->ProcessCommand(cmd_Paste);  // 4 + 3 > 5
-  EXPECT_EQ(Text(fNumber->GetText()), "1945");
+  EXPECT_EQ(AsText(fNumber->GetText()), "1945");
   TESetSelect(0, 3, te);
   fNumber->ProcessCommand(cmd_Paste);
-  EXPECT_EQ(Text(fNumber->GetText()), "6785");
+  EXPECT_EQ(AsText(fNumber->GetText()), "6785");
   TESetSelect(0, 4, te);
-  PutScrapText("1\r2");  // a return does not pass an integer filter
+  PutTextOnScrap("1\r2");  // a return does not pass an integer filter
   fNumber->ProcessCommand(cmd_Paste);
-  EXPECT_EQ(Text(fNumber->GetText()), "6785");
+  EXPECT_EQ(AsText(fNumber->GetText()), "6785");
   EXPECT_EQ(SysBeepCount(), beeps + 4);
   fNumber->SetText("1234567", 7);  // set text is cut at the maximum too
-  EXPECT_EQ(Text(fNumber->GetText()), "12345");
+  EXPECT_EQ(AsText(fNumber->GetText()), "12345");
 }
 
 TEST_F(TextPanes, CutCopyPasteAndUndoInAField) {
@@ -254,35 +254,35 @@ TEST_F(TextPanes, CutCopyPasteAndUndoInAField) {
   EXPECT_FALSE(Enabled(fName, cmd_Cut));
   EXPECT_FALSE(Enabled(fName, cmd_Undo));
   Type("de");  // one typing action
-  EXPECT_EQ(Text(fName->GetText()), "abcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcde");
   EXPECT_TRUE(Enabled(fName, cmd_Undo));
   fName->ProcessCommand(cmd_Undo);
-  EXPECT_EQ(Text(fName->GetText()), "abc");
+  EXPECT_EQ(AsText(fName->GetText()), "abc");
   fName->ProcessCommand(cmd_Undo);  // redo
-  EXPECT_EQ(Text(fName->GetText()), "abcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcde");
   TESetSelect(1, 3, te);
   EXPECT_TRUE(Enabled(fName, cmd_Cut));
   fName->ProcessCommand(cmd_Copy);
-  EXPECT_EQ(ScrapText(), "bc");
+  EXPECT_EQ(TextOnScrap(), "bc");
   fName->ProcessCommand(cmd_Cut);
-  EXPECT_EQ(Text(fName->GetText()), "ade");
+  EXPECT_EQ(AsText(fName->GetText()), "ade");
   fName->ProcessCommand(cmd_Paste);
   fName->ProcessCommand(cmd_Paste);
-  EXPECT_EQ(Text(fName->GetText()), "abcbcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcbcde");
   fName->ProcessCommand(cmd_Undo);  // the second paste only
-  EXPECT_EQ(Text(fName->GetText()), "abcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcde");
   TESetSelect(0, 1, te);
-  fName->ProcessKeyPress(Key(27, 0, kClearKeyCode));  // the Clear key clears
-  EXPECT_EQ(Text(fName->GetText()), "bcde");
-  EXPECT_EQ(ScrapText(), "bc");
+  fName->ProcessKeyPress(KeyDownEvent(27, 0, kClearKeyCode));  // the Clear key clears
+  EXPECT_EQ(AsText(fName->GetText()), "bcde");
+  EXPECT_EQ(TextOnScrap(), "bc");
   fName->ProcessCommand(cmd_Undo);
-  EXPECT_EQ(Text(fName->GetText()), "abcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcde");
   // Backspace past the typing start and undo gives the text back whole.
   TESetSelect(5, 5, te);
   Type("\b\b\b");
-  EXPECT_EQ(Text(fName->GetText()), "ab");
+  EXPECT_EQ(AsText(fName->GetText()), "ab");
   fName->ProcessCommand(cmd_Undo);
-  EXPECT_EQ(Text(fName->GetText()), "abcde");
+  EXPECT_EQ(AsText(fName->GetText()), "abcde");
   fName->ProcessCommand(cmd_SelectAll);
   EXPECT_EQ((**te).selStart, 0);
   EXPECT_EQ((**te).selEnd, 5);
@@ -293,10 +293,10 @@ TEST_F(TextPanes, StyledViewUndoesCutWithItsStyles) {
   TEHandle te = fText->GetTextHandle();
   TESetSelect(4, 8, te);
   fText->ProcessCommand(cmd_Cut);
-  EXPECT_EQ(Text(fText->GetText()), "Hellrld");
-  EXPECT_EQ(ScrapText(), "o wo");
+  EXPECT_EQ(AsText(fText->GetText()), "Hellrld");
+  EXPECT_EQ(TextOnScrap(), "o wo");
   fText->ProcessCommand(cmd_Undo);
-  EXPECT_EQ(Text(fText->GetText()), "Hello world");
+  EXPECT_EQ(AsText(fText->GetText()), "Hello world");
   EXPECT_EQ(TENumStyleRuns(te), 2);
   TextStyle style{};
   SInt16 height = 0, ascent = 0;
@@ -304,7 +304,7 @@ TEST_F(TextPanes, StyledViewUndoesCutWithItsStyles) {
   EXPECT_EQ(style.tsFace, 1);
   TESetSelect(11, 11, te);
   Type("\r!");
-  EXPECT_EQ(Text(fText->GetText()), "Hello world\r!");
+  EXPECT_EQ(AsText(fText->GetText()), "Hello world\r!");
   EXPECT_EQ(fText->GetImageSize().height, 32);  // the image follows the text
   fText->ProcessCommand(cmd_Undo);
   EXPECT_EQ(fText->GetImageSize().height, 16);
@@ -316,20 +316,20 @@ TEST_F(TextPanes, StyledViewUndoesCutWithItsStyles) {
   fTop->UpdatePort();
   EXPECT_NE(Screen().find("!"), std::string::npos) << Screen();
   EXPECT_EQ(Screen().find("Hello"), std::string::npos) << Screen();
-  fText->ProcessKeyPress(Key(kHomeCharCode, cmdKey));  // Command-Home: to the text's start
+  fText->ProcessKeyPress(KeyDownEvent(kHomeCharCode, cmdKey));  // Command-Home: to the text's start
   EXPECT_EQ(fText->GetScrollPosition().v, 0);
   // A view that is not editable copies but never changes.
   LTextView view(TopViewTest::Info(9, 0, 0, 100, 50, fTop), SViewInfo{{100, 50}, {0, 0}, {1, 1}, false}, 128, 0,
                  fWindow);
-  EXPECT_EQ(Text(view.GetText()), "Hello world");
+  EXPECT_EQ(AsText(view.GetText()), "Hello world");
   LCommander::SwitchTarget(&view);
   view.ProcessCommand(cmd_SelectAll);
   view.ProcessCommand(cmd_Copy);
-  EXPECT_EQ(ScrapText(), "Hello world");
+  EXPECT_EQ(TextOnScrap(), "Hello world");
   EXPECT_FALSE(Enabled(&view, cmd_Paste));
   view.ProcessCommand(cmd_Clear);
   Type("x");
-  EXPECT_EQ(Text(view.GetText()), "Hello world");
+  EXPECT_EQ(AsText(view.GetText()), "Hello world");
   view.PutInside(nullptr);
 }
 
@@ -346,7 +346,7 @@ TEST_F(TextPanes, ActionsOutliveTheirPaneAndNeedNoUndoer) {
   delete fUndoer;
   LCommander::SwitchTarget(fNumber);
   Type("\b4");
-  EXPECT_EQ(Text(fNumber->GetText()), "124");
+  EXPECT_EQ(AsText(fNumber->GetText()), "124");
 }
 
 TEST_F(TextPanes, AnyBytesKeepLengthFiltersAndSelection) {
@@ -362,14 +362,14 @@ TEST_F(TextPanes, AnyBytesKeepLengthFiltersAndSelection) {
     for (int i = 0; i < 600; ++i) {
       const UInt32 r = next() >> 8;
       if (r % 17 == 0) {
-        PutScrapText(std::string(r % 9, char(r >> 8)));
+        PutTextOnScrap(std::string(r % 9, char(r >> 8)));
         pane->ProcessCommand(cmd_Paste);
       } else if (r % 23 == 0) {
         pane->ProcessCommand(cmd_Undo);
       } else if (r % 29 == 0) {
         TESetSelect(r % 50, (r >> 6) % 50, te);
       } else {
-        pane->ProcessKeyPress(Key(UInt8(r >> 4), 0, UInt8(r >> 12)));
+        pane->ProcessKeyPress(KeyDownEvent(UInt8(r >> 4), 0, UInt8(r >> 12)));
       }
       const TERec& rec = **te;
       ASSERT_LE(rec.teLength, max);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<std::string>& Log() {
+std::vector<std::string>& DragLog() {
   static std::vector<std::string> log;
   return log;
 }
@@ -30,7 +30,7 @@ class SourcePane : public LPane {
     FocusDraw();
     LDragTask task(mouseDown.macEvent, frame, 1, 'TEXT', "sec\0tor", 7, 0);
     task.AddFlavor(2, 'hfs ', "", 0, flavorSenderOnly);
-    Log().push_back("drag " + std::to_string(task.DoDrag()));
+    DragLog().push_back("drag " + std::to_string(task.DoDrag()));
   }
 };
 
@@ -49,11 +49,11 @@ class TargetPane : public LPane, public LDropArea {
     return GetUserCon() == 1 && (item != 1 || GetFlavorDataSize(drag, item, 'TEXT', &size) == noErr);
   }
   void EnterDropArea(DragRef drag, Boolean left) override {
-    Log().push_back("enter " + std::to_string(GetPaneID()) + (left ? " left sender" : ""));
+    DragLog().push_back("enter " + std::to_string(GetPaneID()) + (left ? " left sender" : ""));
     LDropArea::EnterDropArea(drag, left);
   }
   void LeaveDropArea(DragRef drag) override {
-    if (IsHilited()) Log().push_back("leave " + std::to_string(GetPaneID()));
+    if (IsHilited()) DragLog().push_back("leave " + std::to_string(GetPaneID()));
     LDropArea::LeaveDropArea(drag);
   }
   void ReceiveDragItem(DragRef drag, DragAttributes, DragItemRef item, Rect& bounds) override {
@@ -63,14 +63,14 @@ class TargetPane : public LPane, public LDropArea {
     GetFlavorType(drag, item, 1, &type);
     GetFlavorData(drag, item, type, data.data(), &size, 0);
     data.resize(size_t(size));
-    Log().push_back("receive " + std::to_string(GetPaneID()) + " item " + std::to_string(item) + " " + data +
+    DragLog().push_back("receive " + std::to_string(GetPaneID()) + " item " + std::to_string(item) + " " + data +
                     " at " + std::to_string(bounds.left) + "," + std::to_string(bounds.top));
   }
 };
 
 // Window A at (20, 40) holds the source; window B at (300, 40) two targets,
 // the upper accepting, the lower refusing.
-const char kResources[] = R"(
+const char kDragResources[] = R"(
 resource 'WIND' 128 { bounds { 40, 20, 200, 220 } procID 0 visible true goAway true refCon 0 title "A" }
 resource 'WIND' 129 { bounds { 40, 300, 200, 500 } procID 0 visible true goAway true refCon 0 title "B" }
 resource 'PPob' 200 {
@@ -91,10 +91,10 @@ resource 'PPob' 201 {
 class WidgetsDrag : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log().clear();
+    DragLog().clear();
     URegistrar::RegisterClass<SourcePane>(FourCC("Wsrc"));
     URegistrar::RegisterClass<TargetPane>(FourCC("Wdst"));
-    session.UseResources(kResources);
+    session.UseResources(kDragResources);
     app = session.MakeApplication();
     LWindow::CreateWindow(201, app);
     LWindow::CreateWindow(200, app);  // in front: its clicks go to its panes
@@ -121,10 +121,10 @@ TEST_F(WidgetsDrag, BetweenTwoWindowsReachesTheReceiver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Log().clear();
+    DragLog().clear();
     session.Drag(c.path);
     session.RunUntilIdle();
-    EXPECT_EQ(c.log, Log());
+    EXPECT_EQ(c.log, DragLog());
   }
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kResources[] = R"(
+const char kMLTEPaneResources[] = R"(
 resource 'TEXT' 128 { "Hello" }
 resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 0 visible true goAway true refCon 0 title "MLTE" }
 resource 'PPob' 200 {
@@ -28,7 +28,7 @@ resource 'PPob' 200 {
 class WidgetsMLTEPane : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kMLTEPaneResources);
     app = session.MakeApplication();
     window = LWindow::CreateWindow(200, app);
     session.RunUntilIdle();

@@ -14,9 +14,9 @@
 
 namespace {
 
-std::vector<ControlPartCode> gActions;
-void Scroll(ControlRef c, ControlPartCode part) {
-  gActions.push_back(part);
+std::vector<ControlPartCode> gActionParts;
+void RecordAction(ControlRef c, ControlPartCode part) {
+  gActionParts.push_back(part);
   const SInt32 step = part == kControlUpButtonPart     ? -1
                       : part == kControlDownButtonPart ? 1
                       : part == kControlPageUpPart     ? -10
@@ -67,15 +67,15 @@ TEST_F(WidgetsQuickClick, ArrowsAndPagesActOnceWhenTheMouseIsAlreadyUp) {
   for (bool handleClick : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.part << (handleClick ? " HandleControlClick" : " TrackControl"));
-      gActions.clear();
+      gActionParts.clear();
       ControlRef sb = NewControl(window, &bar, nullptr, true, 50, 0, 100, scrollBarProc, 0);
       PostMouseDrag({Point{SInt16(c.local.v + 100), SInt16(c.local.h + 100)}});
       EventRecord down;
       ASSERT_TRUE(GetNextEvent(mDownMask, &down));
       const ControlPartCode part =
-          handleClick ? HandleControlClick(sb, c.local, 0, Scroll) : TrackControl(sb, c.local, Scroll);
+          handleClick ? HandleControlClick(sb, c.local, 0, RecordAction) : TrackControl(sb, c.local, RecordAction);
       EXPECT_EQ(c.part, part);
-      EXPECT_EQ(std::vector<ControlPartCode>{c.part}, gActions);
+      EXPECT_EQ(std::vector<ControlPartCode>{c.part}, gActionParts);
       EXPECT_EQ(c.value, GetControl32BitValue(sb));
       DisposeControl(sb);
     }

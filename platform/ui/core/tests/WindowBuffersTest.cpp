@@ -21,7 +21,7 @@ namespace {
 // from (16, 48). Button 10 sits 100 pixels right of and below the screen's
 // corner (layout 3: of the window's corner); layout 3 has button 11 ("Far")
 // 8000 pixels right and button 12 ("Wide") 1500 pixels right.
-const char kResources[] = R"(
+const char kBufferResources[] = R"(
 resource 'WIND' 1 { bounds { -32768, -32768, 32767, 32767 } procID 1 visible true goAway false refCon 0 title "" }
 resource 'WIND' 2 { bounds { -16000, -16000, 16000, 16000 } procID 1 visible true goAway false refCon 0 title "" }
 resource 'WIND' 3 { bounds { 48, 16, 2048, 16016 } procID 0 visible true goAway true refCon 0 title "Wide" }
@@ -40,7 +40,7 @@ resource 'PPob' 3 { object 'dlog' { windID 3 }
 class WindowBuffers : public ::testing::Test {
  protected:
   void SetUp() override {
-    session.UseResources(kResources);
+    session.UseResources(kBufferResources);
     app = session.MakeApplication();
   }
   LWindow* Open(ResIDT id) {

@@ -18,16 +18,10 @@
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/Windows.h"
+#include "platform/ui/core/tests/RectCompare.h"
 #include "tests/fixtures/TestSupport.h"
 
 // Rectangles compare and print as "top,left,bottom,right".
-inline bool operator==(const Rect& a, const Rect& b) {
-  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-inline std::ostream& operator<<(std::ostream& out, const Rect& r) {
-  return out << r.top << "," << r.left << "," << r.bottom << "," << r.right;
-}
-
 namespace {
 
 // A Pascal string for the title calls.
@@ -89,7 +83,7 @@ class WindowsTest : public ::testing::Test {
   std::map<WindowRef, std::string> names;
 };
 
-using Strings = std::vector<std::string>;
+using EventNames = std::vector<std::string>;
 
 // ---- FindWindow -------------------------------------------------------------
 
@@ -166,10 +160,10 @@ using WindowsLayers = WindowsTest;
 
 TEST_F(WindowsLayers, ActivationOrderAcrossLayers) {
   WindowRef a = Make("A", kDocumentWindowClass, kWindowStandardDocumentAttributes, {48, 0, 200, 200});
-  EXPECT_EQ((Strings{"+A", "uA"}), Events());
+  EXPECT_EQ((EventNames{"+A", "uA"}), Events());
   WindowRef f = Make("F", kUtilityWindowClass, kWindowCloseBoxAttribute, {48, 400, 100, 500});
   WindowRef b = Make("B", kDocumentWindowClass, kWindowStandardDocumentAttributes, {64, 16, 200, 200});
-  EXPECT_EQ((Strings{"-A", "+B", "uF", "uB"}), Events());
+  EXPECT_EQ((EventNames{"-A", "+B", "uF", "uB"}), Events());
   EXPECT_TRUE(IsWindowHilited(f)) << "floating windows are hilited while shown";
   EXPECT_EQ(f, FrontWindow());
   EXPECT_EQ(b, FrontNonFloatingWindow());
@@ -179,21 +173,21 @@ TEST_F(WindowsLayers, ActivationOrderAcrossLayers) {
   WindowRef m = Make("M", kMovableModalWindowClass, 0, {96, 96, 200, 300});
   SelectWindow(a);
   EXPECT_EQ(m, ActiveNonFloatingWindow());
-  EXPECT_EQ((Strings{"-B", "+M", "uM"}), Events());
+  EXPECT_EQ((EventNames{"-B", "+M", "uM"}), Events());
   std::vector<WindowRef> order;
   for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) order.push_back(w);
   EXPECT_EQ((std::vector<WindowRef>{m, f, a, b}), order);
 
   // Hiding the modal window activates the front document window.
   HideWindow(m);
-  EXPECT_EQ((Strings{"-M", "+A"}), Events());
+  EXPECT_EQ((EventNames{"-M", "+A"}), Events());
   EXPECT_TRUE(IsWindowHilited(a));
   EXPECT_FALSE(IsWindowHilited(b));
 
   // A change undone before the loop looks is never told.
   SelectWindow(b);
   SelectWindow(a);
-  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(EventNames{}, Events());
 
   // Behind every window of its layer; disposing of the active one activates
   // the next.
@@ -202,7 +196,7 @@ TEST_F(WindowsLayers, ActivationOrderAcrossLayers) {
   const UInt32 message = GetWindowEventMessage(b);
   DisposeWindow(b);
   EXPECT_EQ(a, ActiveNonFloatingWindow());
-  EXPECT_EQ(Strings{}, Events()) << "B's events went with it, and A was active when the loop last looked";
+  EXPECT_EQ(EventNames{}, Events()) << "B's events went with it, and A was active when the loop last looked";
   EXPECT_EQ(nullptr, GetWindowFromEventMessage(message));
   EXPECT_EQ(GetWindowEventTarget(a), GetUserFocusEventTarget());
 }
@@ -224,7 +218,7 @@ TEST_F(WindowsLayers, CarbonHandlersTakeWindowEvents) {
   const EventTypeSpec drawContent[] = {{kEventClassWindow, kEventWindowDrawContent}};
   InstallEventHandler(GetWindowEventTarget(u), handler, 1, drawContent, &seen, nullptr);
   ShowWindow(u);
-  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(EventNames{}, Events());
   EXPECT_EQ(std::vector<UInt32>{kEventWindowDrawContent}, seen.kinds);
   EXPECT_EQ(u, seen.window);
   EXPECT_FALSE(IsWindowUpdatePending(u));
@@ -233,7 +227,7 @@ TEST_F(WindowsLayers, CarbonHandlersTakeWindowEvents) {
   const EventTypeSpec activation[] = {{kEventClassWindow, kEventWindowActivated}};
   InstallEventHandler(GetWindowEventTarget(d), handler, 1, activation, &seen, nullptr);
   ShowWindow(d);
-  EXPECT_EQ(Strings{"uD"}, Events()) << "the activation was handled";
+  EXPECT_EQ(EventNames{"uD"}, Events()) << "the activation was handled";
   EXPECT_EQ((std::vector<UInt32>{kEventWindowDrawContent, kEventWindowActivated}), seen.kinds);
 
   // A window disposed of by its own handler, while its event is under way.
@@ -249,14 +243,14 @@ TEST_F(WindowsLayers, CarbonHandlersTakeWindowEvents) {
   const Rect all{0, 0, 500, 500};
   InvalWindowRect(u, &all);
   InvalWindowRect(d, &all);
-  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(EventNames{}, Events());
   EXPECT_EQ(nullptr, GetWindowList());
   // And one disposed of while the standard handler draws it, from its port.
   WindowRef s = Make("S", kUtilityWindowClass, kWindowStandardHandlerAttribute, {48, 0, 112, 160}, false);
   InstallEventHandler(GetWindowEventTarget(s), disposer, 1, drawContent, nullptr, nullptr);
   ShowWindow(s);
   SetPortWindowPort(s);
-  EXPECT_EQ(Strings{}, Events());
+  EXPECT_EQ(EventNames{}, Events());
   EXPECT_EQ(nullptr, GetWindowList());
   GrafPtr port;
   GetPort(&port);
@@ -270,7 +264,7 @@ using WindowsUpdates = WindowsTest;
 TEST_F(WindowsUpdates, InvalidAndValidAreasReachTheLoopInOrder) {
   WindowRef back = Make("B", kDocumentWindowClass, 0, {48, 0, 304, 400});
   WindowRef front = Make("F", kDocumentWindowClass, 0, {64, 200, 320, 600});
-  EXPECT_EQ((Strings{"+F", "uF", "uB"}), Events()) << "B was never told it was active";
+  EXPECT_EQ((EventNames{"+F", "uF", "uB"}), Events()) << "B was never told it was active";
   EXPECT_FALSE(IsWindowUpdatePending(back));
 
   // Rectangles are in the port's local coordinates, wherever its origin is.
@@ -314,11 +308,11 @@ TEST_F(WindowsUpdates, InvalidAndValidAreasReachTheLoopInOrder) {
   // Front to back; a hidden window waits until it is shown.
   InvalWindowRect(back, &all);
   HideWindow(front);
-  EXPECT_EQ((Strings{"-F", "+B", "uB"}), Events());
+  EXPECT_EQ((EventNames{"-F", "+B", "uB"}), Events());
   EXPECT_TRUE(IsWindowUpdatePending(front));
   ShowWindow(front);
   InvalWindowRect(back, &all);
-  EXPECT_EQ((Strings{"-B", "+F", "uF", "uB"}), Events());
+  EXPECT_EQ((EventNames{"-B", "+F", "uF", "uB"}), Events());
   DisposeRgn(update);
   DisposeRgn(outside);
 }
@@ -353,7 +347,7 @@ TEST_F(WindowsGeometry, ZoomStates) {
   EXPECT_EQ((Rect{32, 0, 768, 1024}), r);
   EXPECT_TRUE(IsWindowInStandardState(w, nullptr, nullptr));
   EXPECT_EQ(inZoomIn, FindWindow({24, 1012}, nullptr));
-  EXPECT_EQ((Strings{"uW"}).size(), Events().size()) << "the zoomed content is redrawn";
+  EXPECT_EQ((EventNames{"uW"}).size(), Events().size()) << "the zoomed content is redrawn";
   ZoomWindow(w, inZoomIn, false);
   GetWindowBounds(w, kWindowContentRgn, &r);
   EXPECT_EQ(user, r);
@@ -402,7 +396,7 @@ TEST_F(WindowsGeometry, MovingAndSizingKeepTheGrid) {
     EXPECT_EQ(d.content.top - 16, r.top);
     EXPECT_EQ(d.content.top, GetWindowPort(w)->globalTopLeft.v);
   }
-  EXPECT_EQ(Strings{}, Events()) << "moving redraws nothing";
+  EXPECT_EQ(EventNames{}, Events()) << "moving redraws nothing";
 
   // Growing from the grow box: whole cells, within the limits.
   SetPortWindowPort(w);
@@ -432,7 +426,7 @@ TEST_F(WindowsGeometry, MovingAndSizingKeepTheGrid) {
   EXPECT_EQ((Rect{7, 5, 7 + 176, 5 + 344}), r) << "the origin stays";
   GetWindowBounds(w, kWindowGrowRgn, &r);
   EXPECT_EQ((Rect{96 + 176 - 16, 72 + 344 - 8, 96 + 176, 72 + 344}), r);
-  EXPECT_EQ(Strings{"u?"}.size(), Events().size()) << "the new buffer is drawn";
+  EXPECT_EQ(EventNames{"u?"}.size(), Events().size()) << "the new buffer is drawn";
 
   // The close box answers when the button goes up inside it.
   for (bool inside : {true, false}) {

@@ -22,7 +22,7 @@ namespace scanfix {
 
 namespace {
 
-bool Fail(std::string* problem, const std::string& why) {
+bool RecordProblem(std::string* problem, const std::string& why) {
   *problem = why;
   return false;
 }
@@ -67,38 +67,38 @@ bool MakeImage(SavedDiskKind kind, const std::string& image, std::vector<Partiti
       std::vector<SampleVolume> volumes;
       if (MakeSampleDisk(image, options, &volumes, problem) != noErr) return false;
       for (const SampleVolume& s : volumes) parts->push_back({s.mapIndex, s.hfsPlus, s.startBytes, s.lengthBytes});
-      return parts->size() == 2 || Fail(problem, "the sample disk has not two volumes");
+      return parts->size() == 2 || RecordProblem(problem, "the sample disk has not two volumes");
     }
     case SavedDiskKind::kWrapped: {
       const int index = MakeOnePartitionMap(image, kWrappedBytes, "Wrapped");
-      if (index == 0) return Fail(problem, "cannot write " + image);
+      if (index == 0) return RecordProblem(problem, "cannot write " + image);
       const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd < 0) return Fail(problem, "cannot open " + image);
+      if (fd < 0) return RecordProblem(problem, "cannot open " + image);
       ZIORef store(new ZBSDFileIO(fd, true), false);
       HFSFormatOptions options;
       options.kind = HFSVolumeKind::kHFSPlusWrapped;
       options.name = "Wrapped";
       HFSFormatter formatter(options);
       if (formatter.Format(store.Get(), UInt64(kPartitionStart) * 512, kWrappedBytes) != noErr)
-        return Fail(problem, "formatter: " + formatter.GetProblem());
+        return RecordProblem(problem, "formatter: " + formatter.GetProblem());
       parts->push_back({index, true, UInt64(kPartitionStart) * 512, kWrappedBytes});
       return true;
     }
     case SavedDiskKind::kMacOSX: {
       const std::vector<UInt8> raw = testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
-      if (raw.empty() || raw.size() % 512 != 0) return Fail(problem, "cannot read mac-hfsplus.raw");
+      if (raw.empty() || raw.size() % 512 != 0) return RecordProblem(problem, "cannot read mac-hfsplus.raw");
       const int index = MakeOnePartitionMap(image, raw.size(), "MacOSX");
-      if (index == 0) return Fail(problem, "cannot write " + image);
+      if (index == 0) return RecordProblem(problem, "cannot write " + image);
       const int fd = ::open(image.c_str(), O_WRONLY | O_CLOEXEC);
       const bool written =
           fd >= 0 && ::pwrite(fd, raw.data(), raw.size(), off_t(kPartitionStart) * 512) == ssize_t(raw.size());
       if (fd >= 0) ::close(fd);
-      if (!written) return Fail(problem, "cannot copy mac-hfsplus.raw");
+      if (!written) return RecordProblem(problem, "cannot copy mac-hfsplus.raw");
       parts->push_back({index, true, UInt64(kPartitionStart) * 512, raw.size()});
       return true;
     }
   }
-  return Fail(problem, "unknown disk");
+  return RecordProblem(problem, "unknown disk");
 }
 
 // The disk attached and its volumes mounted while it lives.
@@ -167,11 +167,11 @@ const char* SavedDiskName(SavedDiskKind kind) {
 }
 
 bool CanMakeSavedDisk(SavedDiskKind kind, std::string* missing) {
-  if (!testsupport::IsRoot()) return Fail(missing, "the snapshot tool runs as root");
-  if (!hfstest::HaveSleuthkit()) return Fail(missing, "sleuthkit");
-  if (kind == SavedDiskKind::kSampleDisk && !hfstest::HaveHfsutils()) return Fail(missing, "hfsutils");
+  if (!testsupport::IsRoot()) return RecordProblem(missing, "the snapshot tool runs as root");
+  if (!hfstest::HaveSleuthkit()) return RecordProblem(missing, "sleuthkit");
+  if (kind == SavedDiskKind::kSampleDisk && !hfstest::HaveHfsutils()) return RecordProblem(missing, "hfsutils");
   if (kind == SavedDiskKind::kMacOSX && !testsupport::HaveSharedFixture("mac-hfsplus.raw"))
-    return Fail(missing, "mac-hfsplus.raw");
+    return RecordProblem(missing, "mac-hfsplus.raw");
   return true;
 }
 
@@ -208,7 +208,7 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
   {
     SnapshotToolRun run;
     MountedDisk disk(out->image, parts);
-    if (!disk.problem().empty()) return Fail(problem, disk.problem());
+    if (!disk.problem().empty()) return RecordProblem(problem, disk.problem());
     using hfstest::U;
     for (size_t r = 0; r < disk.roots.size(); ++r) {
       const FSRef& root = disk.roots[r];
@@ -229,7 +229,7 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
     }
     if (!wasDriven) DriveClock(false);
   }
-  if (!failed.empty()) return Fail(problem, failed);
+  if (!failed.empty()) return RecordProblem(problem, failed);
 
   for (const Partition& p : parts) {
     SavedVolume v;
@@ -248,15 +248,15 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
   {
     SnapshotToolRun quiet;  // the same device records and private file system bracket
     MountedDisk disk(out->image, parts);
-    if (!disk.problem().empty()) return Fail(problem, disk.problem());
+    if (!disk.problem().empty()) return RecordProblem(problem, disk.problem());
     using hfstest::U;
     for (size_t i = 0; i < disk.roots.size(); ++i) {
       for (int d = 1; d <= 2; ++d) {
         FSRef doomed{};
         if (!Child(disk.roots[i], U("Doomed " + std::to_string(d)), &doomed))
-          return Fail(problem, "no doomed file after the save");
+          return RecordProblem(problem, "no doomed file after the save");
         out->volumes[i].deletedIDs.insert(NodeID(doomed));
-        if (FSDeleteObject(&doomed) != noErr) return Fail(problem, "cannot delete a doomed file");
+        if (FSDeleteObject(&doomed) != noErr) return RecordProblem(problem, "cannot delete a doomed file");
       }
       const FSRef added = hfstest::MakeFolder(disk.roots[i], u"Added");
       for (int a = 0; a < 3; ++a) hfstest::MakeFile(added, U("Added " + std::to_string(a)), Bytes(900 + a, 6000));

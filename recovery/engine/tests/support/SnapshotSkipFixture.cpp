@@ -42,28 +42,28 @@ namespace {
 
 const std::string kInstallScript = std::string(HALVIK_SOURCE_DIR) + "/scripts/install-suite.sh";
 
-bool Fail(std::string* problem, const std::string& why) {
+bool NoteProblem(std::string* problem, const std::string& why) {
   *problem = why;
   return false;
 }
 
-constexpr UInt32 kPartitionStart = 64;  // sectors
-constexpr int kPartitionIndex = 2;      // the map's own entry is the first
+constexpr UInt32 kSavedPartitionStart = 64;  // sectors
+constexpr int kPartitionIndex = 2;           // the map's own entry is the first
 
 // A sparse image with an Apple partition map (512-byte blocks) whose one
 // Apple_HFS partition holds an HFS Plus volume of our formatter. The map is
 // built in a few sectors, so that a large image never sits in memory.
 bool MakeOnePartitionDisk(const std::string& image, UInt64 volumeBytes, std::string* problem) {
   const UInt64 volumeSectors = volumeBytes / 512;
-  const UInt64 diskSectors = kPartitionStart + volumeSectors + 64;
-  if (volumeSectors > 0xFFFFFFFFull) return Fail(problem, "volume too large for the map");
-  std::vector<UInt8> head(kPartitionStart * 512, 0);
+  const UInt64 diskSectors = kSavedPartitionStart + volumeSectors + 64;
+  if (volumeSectors > 0xFFFFFFFFull) return NoteProblem(problem, "volume too large for the map");
+  std::vector<UInt8> head(kSavedPartitionStart * 512, 0);
   BuildDriverDescriptor(head.data(), 512, 512, UInt32(std::min<UInt64>(diskSectors, 0xFFFFFFFFull)));
   struct Entry {
     const char* name;
     const char* type;
     UInt32 start, count;
-  } entries[] = {{"Apple", "Apple_partition_map", 1, 63}, {"Saved", "Apple_HFS", kPartitionStart, UInt32(volumeSectors)}};
+  } entries[] = {{"Apple", "Apple_partition_map", 1, 63}, {"Saved", "Apple_HFS", kSavedPartitionStart, UInt32(volumeSectors)}};
   for (size_t i = 0; i < 2; ++i) {
     UInt8* e = head.data() + (i + 1) * 512;
     BuildMapEntry(e, 2, entries[i].start, entries[i].count,
@@ -72,17 +72,17 @@ bool MakeOnePartitionDisk(const std::string& image, UInt64 volumeBytes, std::str
     SetMapEntryType(e, entries[i].type, std::strlen(entries[i].type));
   }
   const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(problem, "cannot create " + image);
+  if (fd < 0) return NoteProblem(problem, "cannot create " + image);
   ZIORef store(new ZBSDFileIO(fd, true), false);
   if (::ftruncate(fd, off_t(diskSectors * 512)) != 0 ||
       ::pwrite(fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-    return Fail(problem, "cannot write " + image);
+    return NoteProblem(problem, "cannot write " + image);
   HFSFormatOptions options;
   options.kind = HFSVolumeKind::kHFSPlus;
   options.name = "Saved";
   HFSFormatter formatter(options);
-  if (formatter.Format(store.Get(), kPartitionStart * 512, volumeBytes) != noErr)
-    return Fail(problem, "formatter: " + formatter.GetProblem());
+  if (formatter.Format(store.Get(), kSavedPartitionStart * 512, volumeBytes) != noErr)
+    return NoteProblem(problem, "formatter: " + formatter.GetProblem());
   return true;
 }
 
@@ -176,11 +176,11 @@ int SnapshotToolRun::Run() {
 }
 
 bool InstallSuiteForSnapshots(std::string* problem) {
-  if (!testsupport::IsRoot()) return Fail(problem, "the snapshot tool runs as root");
+  if (!testsupport::IsRoot()) return NoteProblem(problem, "the snapshot tool runs as root");
   const char* root = std::getenv("HALVIK_ROOT");
-  if (root == nullptr || std::string(root) == "/") return Fail(problem, "no private platform root");
+  if (root == nullptr || std::string(root) == "/") return NoteProblem(problem, "no private platform root");
   testsupport::RunResult installed = testsupport::Run({"bash", kInstallScript, HALVIK_BINARY_DIR, root});
-  if (installed.exitCode != 0) return Fail(problem, "install-suite.sh: " + installed.err);
+  if (installed.exitCode != 0) return NoteProblem(problem, "install-suite.sh: " + installed.err);
   return true;
 }
 
@@ -197,7 +197,7 @@ bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, Snaps
         ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     SnapshotToolRun run;
     hfstest::MountedImage volume(image, false, kPartitionIndex);
-    if (!volume.ok()) return Fail(problem, "cannot mount " + image);
+    if (!volume.ok()) return NoteProblem(problem, "cannot mount " + image);
     using hfstest::U;
     const FSRef kept = hfstest::MakeFolder(volume.root, U("Kept"));
     out->keptIDs.push_back(NodeIDOf(kept));
@@ -217,19 +217,19 @@ bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, Snaps
       out->names[out->deletedFileIDs.back()] = name;
     }
     const int status = run.Run();
-    if (status != 0) return Fail(problem, "the snapshot tool ended with " + std::to_string(status));
-    if (!DeleteFolder(doomed)) return Fail(problem, "cannot delete the folder");
+    if (status != 0) return NoteProblem(problem, "the snapshot tool ended with " + std::to_string(status));
+    if (!DeleteFolder(doomed)) return NoteProblem(problem, "cannot delete the folder");
     volume.Unmount();
     if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-      return Fail(problem, "a File Manager call failed");
+      return NoteProblem(problem, "a File Manager call failed");
   }
 
-  if (!DescribeVolume(image, kPartitionStart * 512, volumeBytes, &out->volume, problem)) return false;
+  if (!DescribeVolume(image, kSavedPartitionStart * 512, volumeBytes, &out->volume, problem)) return false;
   out->volume.label = "Snapshot";
   for (const unsigned char* name : {kKwVolumeFileName, kKwVolumeFile2Name}) {
     std::vector<ListedExtent> extents;
     if (!RootFileExtents(out->volume, name, &extents))
-      return Fail(problem, std::string("no snapshot volume file ") + reinterpret_cast<const char*>(name + 1));
+      return NoteProblem(problem, std::string("no snapshot volume file ") + reinterpret_cast<const char*>(name + 1));
     const UInt64 at = out->volume.BlockOffset(extents[0].firstBlock);
     UInt8 header[16] = {};
     const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
@@ -237,7 +237,7 @@ bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, Snaps
     if (fd >= 0) ::close(fd);
     if (!read || GetBE32(header + KwVolumeHeader::kSignatureOffset) != KwVolumeHeader::kSignature ||
         GetBE32(header + KwVolumeHeader::kFileTypeOffset) != KwVolumeHeader::kFileType)
-      return Fail(problem, "no snapshot volume header where the file starts");
+      return NoteProblem(problem, "no snapshot volume header where the file starts");
     out->snapshotHeaders.push_back(at);
     out->snapshotExtents.push_back(extents);
   }
@@ -249,12 +249,12 @@ bool MakeSnapshotSkipVolume(const std::string& folder, UInt64 volumeBytes, Snaps
 bool WipeSnapshotHeaders(const SnapshotSkipVolume& volume, std::string* problem) {
   const std::vector<UInt8> zeros(KwVolumeHeader::kSize, 0);
   const int fd = ::open(volume.volume.image.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(problem, "cannot open " + volume.volume.image);
+  if (fd < 0) return NoteProblem(problem, "cannot open " + volume.volume.image);
   bool ok = true;
   for (UInt64 at : volume.snapshotHeaders)
     ok = ok && ::pwrite(fd, zeros.data(), zeros.size(), off_t(at)) == ssize_t(zeros.size());
   ::close(fd);
-  return ok || Fail(problem, "cannot wipe the snapshot headers");
+  return ok || NoteProblem(problem, "cannot wipe the snapshot headers");
 }
 
 namespace {
