@@ -25,7 +25,9 @@ walk_log=$(mktemp)
 trap 'rm -f "$walk_log"' EXIT
 ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 >"$walk_log" 2>&1 &
 walk_pid=$!
-ctest --output-on-failure -j "$jobs" -LE 'slow|tmux' --timeout 1500 || status=1
+# The other tests yield the cores to them: a walk-through that waits for a
+# screen the program has no core to draw only lengthens the run.
+nice -n 10 ctest --output-on-failure -j "$jobs" -LE 'slow|tmux' --timeout 1500 || status=1
 wait "$walk_pid" || status=1
 echo "== the terminal walk-throughs"
 cat "$walk_log"
