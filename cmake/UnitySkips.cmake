@@ -5,9 +5,6 @@
 # A clash can also be silent: a file-local helper (PostKeys) hides the one a
 # batch-mate takes in through a using-directive, so a test then fails.
 set(HALVIK_UNITY_SKIPS
-  # Takes in the File Manager's kOnSystemDisk, which the icon services'
-  # header also declares, and a batch-mate that header.
-  tools/uigallery/GalleryStructureTemplates.cpp
 )
 
 # Marks each listed file in the folder whose target compiles it: the nearest

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/files/FilesTypes.h"
+#include "platform/files/Folders.h"  // kOnSystemDisk, the volume an icon is looked up on
 #include "platform/ui/canvas/QuickDrawTypes.h"
 
 typedef struct OpaqueIconRef* IconRef;
@@ -46,7 +47,6 @@ typedef UInt32 IconServicesUsageFlags;
 enum : IconServicesUsageFlags { kIconServicesNormalUsageFlag = 0 };
 typedef UInt32 IconSelectorValue;
 enum : IconSelectorValue { kSelectorAllAvailableData = 0xFFFFFFFF };
-constexpr SInt16 kOnSystemDisk = -32768;
 constexpr OSType kSystemIconsCreator = FourCC("macs");
 enum : OSErr { noIconDataAvailableErr = -2582, invalidIconRefErr = -2580 };
 
