@@ -10,29 +10,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/toolbox/PlatformRoot.h"
 #include "previewplugin/PreviewImageReader.h"
+#include "tests/fixtures/RemovedAtExit.h"
 
 namespace {
 
 constexpr UInt64 kDeviceSectors = 40;
-
-// The fuzzer ends the process with exit(): the platform root goes with it.
-void RemoveAtExit(const char* folder) {
-  static std::string gFolder;
-  gFolder = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(gFolder, ignored);
-  });
-}
 
 struct World {
   std::string device;  // short enough for the header's field
@@ -40,7 +29,7 @@ struct World {
   World() {
     char root[] = "/tmp/qfXXXXXX";
     setenv("HALVIK_ROOT", mkdtemp(root), 1);
-    RemoveAtExit(root);
+    static const RemovedAtExit removed{root};
     device = std::string(root) + "/d";
     std::vector<UInt8> bytes(kDeviceSectors * 512, 0x44);
     FILE* f = fopen(device.c_str(), "wb");

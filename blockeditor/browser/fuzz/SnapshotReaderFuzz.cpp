@@ -15,6 +15,7 @@
 #include "blockeditor/browser/QXSnapshotCompare.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "platform/files/Files.h"
+#include "tests/fixtures/RemovedAtExit.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ struct LiveTree {
   FSSpec snapshot{};
   FSSpec report{};
   bool ready = false;
-};
-
-struct RemovedAtExit {
-  std::string dir;
-  ~RemovedAtExit() {
-    std::error_code ignored;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-  }
 };
 
 void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }

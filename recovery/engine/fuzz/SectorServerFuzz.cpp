@@ -12,9 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,18 +21,9 @@
 #include "platform/toolbox/PlatformRoot.h"
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/JMVirtualRebuild.h"
+#include "tests/fixtures/RemovedAtExit.h"
 
 namespace {
-
-// The fuzzer ends the process with exit(): the platform root goes with it.
-void RemoveAtExit(const char* folder) {
-  static std::string gFolder;
-  gFolder = folder;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(gFolder, ignored);
-  });
-}
 
 struct World {
   JMVirtualRebuild store{nullptr};
@@ -42,7 +31,7 @@ struct World {
   World() {
     char root[] = "/tmp/qsXXXXXX";
     setenv("HALVIK_ROOT", mkdtemp(root), 1);
-    RemoveAtExit(root);
+    static const RemovedAtExit removed{root};
     std::vector<UInt8> bytes(3 * 512);
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = UInt8(i * 7 + i / 512);
     store.MapPrimaryHeader(2);
