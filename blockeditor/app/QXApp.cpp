@@ -171,7 +171,7 @@ void QXApp::OnInitialize() {
 void QXApp::ProcessNextEvent() {
   DrawMenuBarIfInvalid();
   EventRecord event{};
-  WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
+  WaitNextEvent(everyEvent, &event, LPeriodical::SleepUntilDue(GetApplicationSleepTime()), nullptr);
   fLastEvent = event;
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);

@@ -83,6 +83,12 @@ void JMOverlayWindow::Hide() {
   if (fWindow != nullptr) HideWindow(fWindow);
 }
 
+UInt32 JMOverlayWindow::TicksUntilDue() const {
+  if (sLastDraw == 0) return 0;
+  const UInt32 since = TickCount() - sLastDraw;
+  return since > kRedrawTicks ? 0 : kRedrawTicks + 1 - since;
+}
+
 void JMOverlayWindow::SpendTime(const EventRecord&) {
   const UInt32 now = TickCount();
   if (sLastDraw == 0) sLastDraw = now;
