@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/terminal/TerminalCapabilities.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 namespace terminal {
@@ -93,15 +94,32 @@ struct KeyHint {
 };
 std::vector<std::pair<int, int>> MarkKeyHints(const std::vector<KeyHint>& hints, TerminalFrame* frame);
 
-enum class ColorMode { kTrueColor, k256 };
-// COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.
-ColorMode ColorModeFromEnvironment(const char* colorterm);
 // The 256-colour palette index nearest to a colour (the cube and the greys).
 UInt8 PaletteIndex(UInt32 rgb);
 
+// How a cell shows on a terminal of 16 or 8 colours or none: the colours
+// as the terminal shows them (reverse video applied), each the nearest of
+// the basic colours of its kind (greys among the greys, so that a highlight
+// keeps a colour), text that would not stand out from its background in
+// black or white; with no colours, highlights and dark backgrounds in
+// reverse video. Attributes the terminal lacks are left out.
+struct ReducedStyle {
+  UInt8 attributes = 0;
+  SInt8 foreground = -1;  // a basic colour 0..15; -1: the terminal's own
+  SInt8 background = -1;
+  bool operator==(const ReducedStyle&) const = default;
+};
+ReducedStyle ReduceStyle(const TerminalCell& cell, ColorMode mode, UInt8 shownAttributes);
+// The basic colours as most terminals show them.
+UInt32 BasicColor(int index);
+
+constexpr UInt8 kAllAttributes = kCellBold | kCellDim | kCellUnderline | kCellReverse;
+
 // The bytes that turn `previous` into `next` on the terminal; a full
-// redraw when the sizes differ (an empty previous frame).
-std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode);
+// redraw when the sizes differ (an empty previous frame). `shownAttributes`
+// are the attributes the terminal has.
+std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode,
+                        UInt8 shownAttributes = kAllAttributes);
 
 // Writes all of `bytes` to `fd`, waiting out EAGAIN and finishing short
 // writes. False when the terminal is gone (EIO, EPIPE or any other error).
