@@ -331,7 +331,16 @@ OSStatus RunStandardAlertWithCheckBox(DialogRef inAlert, ModalFilterUPP filterPr
   return noErr;
 }
 
-OSStatus AHGotoPage(CFStringRef, CFStringRef, CFStringRef) { return noErr; }
+namespace {
+std::function<void()> gHelpPageHook;
+}  // namespace
+
+void SetHelpPageHook(std::function<void()> hook) { gHelpPageHook = std::move(hook); }
+
+OSStatus AHGotoPage(CFStringRef, CFStringRef, CFStringRef) {
+  if (gHelpPageHook) gHelpPageHook();
+  return noErr;
+}
 OSStatus AHLookupAnchor(CFStringRef, CFStringRef) { return noErr; }
 
 void SetMissingAlertHandler(MissingAlertHandler handler) { gMissing = handler; }
