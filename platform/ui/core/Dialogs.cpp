@@ -156,7 +156,9 @@ void DrawAlertIcon(DialogRef d) {
   if (!d->alertIcon) return;
   IconRef icon = nullptr;
   if (GetIconRef(kOnSystemDisk, kSystemIconsCreator, d->alertIcon, &icon) != noErr) return;
-  const Rect r{10, 20, 42, 52};
+  // On the cell grid: an icon across the edges of cells would show the
+  // pieces of its outline there as lines beside its marker.
+  const Rect r{16, 24, 48, 56};
   PlotIconRef(&r, kAlignNone, kTransformNone, kIconServicesNormalUsageFlag, icon);
   ReleaseIconRef(icon);
 }

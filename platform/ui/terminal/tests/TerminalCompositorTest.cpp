@@ -22,6 +22,8 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/DialogAlerts.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
@@ -233,6 +235,40 @@ TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
   check(both, {{20, 5, U' '}, {1, 4, U'\u2502'}, {3, 2, U' '}, {14, 4, U'\u2502'}, {38, 10, U'\u2518'}},
         "behind");
   EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
+}
+
+// A standard alert's icon shows as its marker in cells of its own: no piece
+// of its outline shows as a line beside it.
+TEST_F(TerminalCompositorScreen, AlertIconsShowOnlyTheirMarkers) {
+  CFStringRef message = CFStringCreateWithCString(nullptr, "The block could not be read.", kCFStringEncodingMacRoman);
+  const struct {
+    AlertType type;
+    char32_t marker;
+  } cases[] = {{kAlertStopAlert, U'\u2716'}, {kAlertNoteAlert, U'\u2139'}, {kAlertCautionAlert, U'\u26A0'}};
+  for (const auto& c : cases) {
+    DialogRef alert = nullptr;
+    ASSERT_EQ(noErr, CreateStandardAlert(c.type, message, nullptr, nullptr, &alert));
+    ShowWindow(GetDialogWindow(alert));
+    DrawDialog(alert);
+    const TerminalFrame frame = terminal::ComposeScreen(80, 24);
+    int col = -1, row = -1;
+    for (int r = 0; r < frame.rows && col < 0; ++r)
+      for (int k = 0; k < frame.columns; ++k)
+        if (frame.at(k, r).glyph == c.marker) {
+          col = k;
+          row = r;
+          break;
+        }
+    ASSERT_GE(col, 0) << std::hex << unsigned(c.marker);
+    for (int r = row - 1; r <= row + 2; ++r)
+      for (int k = col - 1; k <= col + 4; ++k) {
+        const char32_t g = frame.at(k, r).glyph;
+        EXPECT_FALSE(g >= U'\u2500' && g <= U'\u257F')
+            << "a line beside the icon at " << k << "," << r << ": " << Row(frame, r);
+      }
+    DisposeDialog(alert);
+  }
+  CFRelease(message);
 }
 
 // The canvas may give a symbol two cells that a terminal shows in one: its
