@@ -600,6 +600,14 @@ TerminalInputEvent KeyInput(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0)
   return TerminalInputEvent{InputKind::kKeyDown, charCode, keyCode, modifiers, 0, {0, 0}};
 }
 
+bool IsModal(WindowRef w) {
+  WindowClass windowClass = kDocumentWindowClass;
+  if (w == nullptr || GetWindowClass(w, &windowClass) != noErr) return false;
+  return windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
+         windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+         windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass;
+}
+
 // The title of a dialog's item, when it is a control.
 std::u32string ItemTitle(DialogRef dialog, DialogItemIndex item) {
   ControlRef control = nullptr;
@@ -642,11 +650,7 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
     return hints;
   }
   WindowRef front = FrontNonFloatingWindow();
-  WindowClass windowClass = kDocumentWindowClass;
-  if (front) GetWindowClass(front, &windowClass);
-  const bool modal = front && (windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
-                               windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
-                               windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass);
+  const bool modal = IsModal(front);
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
   if (front) {
@@ -708,6 +712,10 @@ void TerminalFrontEnd::Redraw() {
     fShown = std::move(frame);
     return;
   }
+  // A command that opens a modal window lights its menu's title until it
+  // returns: behind the window, which takes no menu, the title goes dark.
+  if (!fMenu.active && GetHilitedMenu() != 0 && GetOpenMenus().empty() && IsModal(FrontNonFloatingWindow()))
+    HiliteMenu(0);
   ComposeScreen(fSize.columns, fSize.rows, &fNext);
   MarkHeldModifiers(fDecoder.HeldModifiers(), &fNext);
   MarkSpinner(BusyFrame(), &fNext);
