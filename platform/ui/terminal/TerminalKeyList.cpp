@@ -41,8 +41,8 @@ std::u32string ItemKeys(MenuRef menu, MenuItemIndex item) {
 
 std::vector<KeyListLine> KeyListOf(const std::vector<MenuRef>& bar, const std::vector<KeyHint>& hints) {
   std::vector<KeyListLine> lines;
-  auto add = [&](const char* key, const char* text) { lines.push_back({Ascii(key), Ascii(text)}); };
-  lines.push_back({{}, U"Keys"});
+  auto add = [&](const char* key, const char* text) { lines.push_back({Ascii(key), Ascii(text), false}); };
+  lines.push_back({{}, U"Keys", true});
   add("F1", "This list of keys and commands");
   add("F10", "The menu bar: arrows move, Return chooses, Esc closes");
   add("Alt-key", "The menu command of that key");
@@ -54,23 +54,23 @@ std::vector<KeyListLine> KeyListOf(const std::vector<MenuRef>& bar, const std::v
   add("F5, F6, F7", "Hold Option, Shift, Command for the next key or click");
   add("Ctrl-Z", "Suspends the program (fg brings it back)");
   if (!hints.empty()) {
-    lines.push_back({{}, U""});
-    lines.push_back({{}, U"Now"});
-    for (const KeyHint& hint : hints) lines.push_back({hint.key, hint.label});
+    lines.push_back({{}, U"", true});
+    lines.push_back({{}, U"Now", true});
+    for (const KeyHint& hint : hints) lines.push_back({hint.key, hint.label, false});
   }
   for (MenuRef menu : bar) {
     Str255 title;
     GetMenuTitle(menu, title);
     if (title[0] == 0) continue;
-    lines.push_back({{}, U""});
-    lines.push_back({{}, FromMacRomanText(title) + U" menu"});
+    lines.push_back({{}, U"", true});
+    lines.push_back({{}, FromMacRomanText(title) + U" menu", true});
     for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
       Str255 text;
       GetMenuItemText(menu, i, text);
       if (text[0] == 0 || text[1] == '-') continue;
       std::u32string item = FromMacRomanText(text);
       if (!IsMenuItemEnabled(menu, i)) item += U" (not now)";
-      lines.push_back({ItemKeys(menu, i), item});
+      lines.push_back({ItemKeys(menu, i), item, false});
     }
   }
   return lines;
@@ -110,7 +110,7 @@ int MarkKeyList(const std::vector<KeyListLine>& lines, int top, TerminalFrame* f
   for (int i = 0; i < shown && first + i < int(lines.size()); ++i) {
     const KeyListLine& line = lines[size_t(first + i)];
     const int row = upper + 1 + i, inner = width - 4;
-    if (line.key.empty()) {
+    if (line.heading) {
       text(left + 2, row, line.text, inner, kCellBold);
       continue;
     }

@@ -18,8 +18,9 @@ namespace terminal {
 std::u32string FromMacRomanText(ConstStr255Param text);
 
 struct KeyListLine {
-  std::u32string key;   // empty for a heading
+  std::u32string key;  // empty for a command without a key
   std::u32string text;
+  bool heading = false;
 };
 
 // The lines of the list: the front end's keys, `hints` (the hint line's),
