@@ -252,6 +252,9 @@ void TerminalFrontEnd::Die() {
   }
   fMenu = MenuMode();
   fBacklog.clear();
+  // A loop waiting for its next periodical (a minute, it may be) takes a
+  // step now and sees that nobody answers.
+  PostNullEvent(GetCurrentEventModifiers());
   AskQuit();
 }
 
