@@ -222,17 +222,24 @@ void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char
   cell.attributes = 0;
 }
 
-// The colour of the content's pixels along its edge nearest the cell, so
-// that the frame drawn beside them stands on the window's own colour, not
-// on whatever lies behind.
+// The colour of the content nearest the cell, so that the frame drawn
+// beside it stands on the window's own colour, not on whatever lies
+// behind. It is read at the centre of the content's outermost cell: a line
+// drawn along the content's very edge (a list's or a scroll bar's frame)
+// would otherwise colour the whole edge row.
 UInt32 EdgeColor(GrafPtr content, int col, int row) {
   if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
   const PortCanvas& c = content->canvas;
   const Rect& buffer = content->portPixMap.bounds;
   const int originH = content->globalTopLeft.h + (buffer.left - content->portRect.left);
   const int originV = content->globalTopLeft.v + (buffer.top - content->portRect.top);
-  const int x = std::clamp(col * kCellW + kCellW / 2 - originH, 0, c.width - 1);
-  const int y = std::clamp(row * kCellH + kCellH / 2 - originV, 0, c.height - 1);
+  // Within [half a cell, size - half a cell], or the middle of a smaller buffer.
+  auto inner = [](int at, int size, int cell) {
+    const int low = cell / 2, high = size - cell / 2;
+    return low <= high ? std::clamp(at, low, high) : (size - 1) / 2;
+  };
+  const int x = inner(col * kCellW + kCellW / 2 - originH, c.width, kCellW);
+  const int y = inner(row * kCellH + kCellH / 2 - originV, c.height, kCellH);
   return c.pixels[size_t(y) * size_t(c.width) + size_t(x)] & 0xFFFFFF;
 }
 

@@ -240,6 +240,26 @@ TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
   EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
 }
 
+// A line drawn along the content's very edge (a list's frame) leaves the
+// window's edges on the content's own colour: the bottom edge is no black
+// bar, its lines read.
+TEST_F(TerminalCompositorScreen, WindowEdgesTakeTheContentsColourNotItsBorderLine) {
+  WindowRef w = nullptr;
+  const Rect content{48, 16, 112, 160};  // cells 2..19 x 3..6; the bottom edge is row 7
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &content, &w));
+  ShowWindow(w);
+  SelectWindow(w);
+  SetPortWindowPort(w);
+  const Rect all{0, 0, 64, 144};
+  FrameRect(&all);
+  const TerminalFrame frame = terminal::ComposeScreen(40, 12);
+  for (const auto& [col, row] : {std::pair<int, int>{10, 7}, {1, 7}, {20, 7}, {1, 4}, {20, 4}}) {
+    const TerminalCell& cell = frame.at(col, row);
+    EXPECT_EQ(0xFFFFFFu, cell.background) << col << "," << row;
+    EXPECT_EQ(0x000000u, cell.foreground) << col << "," << row;
+  }
+}
+
 // A standard alert's icon shows as its marker in cells of its own: no piece
 // of its outline shows as a line beside it.
 TEST_F(TerminalCompositorScreen, AlertIconsShowOnlyTheirMarkers) {
