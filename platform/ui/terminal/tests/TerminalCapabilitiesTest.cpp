@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/events/EventLoop.h"
-#include "platform/events/EventQueue.h"
 #include "platform/events/KeyCodes.h"
-#include "platform/toolbox/Clock.h"
-#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Painter.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -25,6 +21,7 @@
 #include "platform/ui/terminal/TerminalCapabilities.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalInput.h"
+#include "platform/ui/terminal/tests/ScreenTest.h"
 #include "platform/ui/terminal/tests/VtermScreen.h"
 
 namespace {
@@ -115,21 +112,8 @@ std::vector<int> SgrParameters(const std::string& bytes) {
   return found;
 }
 
-class TerminalCapabilitiesScreen : public ::testing::Test {
+class TerminalCapabilitiesScreen : public screentest::ScreenTest {
  protected:
-  void SetUp() override {
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(true);
-    ResetScreens();
-    ResetWindows();
-  }
-  void TearDown() override {
-    ResetWindows();
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(false);
-  }
   static void Text(SInt16 h, SInt16 v, const char* text) {
     MoveTo(h, v);
     Str255 p;
@@ -212,7 +196,9 @@ TEST_F(TerminalCapabilitiesScreen, EveryTerminalShowsTheSuitesColoursReadably) {
       EXPECT_EQ(bytes.find("8;2;"), std::string::npos) << d.term;
       for (int n : colours) EXPECT_TRUE((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) << d.term << " " << n;
     }
-    if (!caps.dim) EXPECT_EQ(std::count(sgr.begin(), sgr.end(), 2), 0) << d.term;
+    if (!caps.dim) {
+      EXPECT_EQ(std::count(sgr.begin(), sgr.end(), 2), 0) << d.term;
+    }
   }
 }
 

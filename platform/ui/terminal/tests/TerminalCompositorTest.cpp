@@ -27,6 +27,7 @@
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/tests/ScreenTest.h"
 #include "platform/ui/terminal/tests/VtScreen.h"
 
 namespace {
@@ -112,21 +113,8 @@ TEST(TerminalCompositor, PaletteAndColourMode) {
   EXPECT_EQ(terminal::ColorModeFromEnvironment(nullptr), ColorMode::k256);
 }
 
-class TerminalCompositorScreen : public ::testing::Test {
+class TerminalCompositorScreen : public screentest::ScreenTest {
  protected:
-  void SetUp() override {
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(true);
-    ResetScreens();
-    ResetWindows();
-  }
-  void TearDown() override {
-    ResetWindows();
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(false);
-  }
   WindowRef Make(WindowClass windowClass, const Rect& content, const char* title) {
     WindowRef w = nullptr;
     EXPECT_EQ(noErr, CreateNewWindow(windowClass, kWindowNoAttributes, &content, &w));
