@@ -35,6 +35,7 @@ class PtyProgram {
     pid = fork();
     if (pid == 0) {
       setsid();
+      close(master);  // only the test holds the master: closing it hangs the terminal up
       const int slave = open(slaveName.c_str(), O_RDWR);
       ioctl(slave, TIOCSCTTY, 0);
       ioctl(slave, TIOCSWINSZ, &ws);

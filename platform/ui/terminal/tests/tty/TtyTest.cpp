@@ -155,6 +155,24 @@ TEST(TerminalTty, EachTerminalTypeGetsItsColoursKeysAndKeyList) {
   }
 }
 
+// The terminal closed under the program (a hang-up: SIGHUP, then the end
+// of its input): the program ends.
+TEST(TerminalTty, HangUpEndsTheProgram) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(0, "File") && demo.Shows(3, "typed:"); })) << Screen(demo);
+  close(demo.master);
+  demo.master = -1;
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && ended == 0; ++i) {
+    ended = waitpid(demo.pid, &status, WNOHANG);
+    if (ended == 0) usleep(50000);
+  }
+  ASSERT_EQ(ended, demo.pid) << "the program runs on";
+  demo.exited = true;
+}
+
 TEST(TerminalTty, TermGivesTheTerminalBack) {
   Demo demo;
   ASSERT_GT(demo.pid, 0);
