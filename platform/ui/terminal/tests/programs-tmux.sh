@@ -9,7 +9,8 @@
 #    box, the wipe program's volume chooser), closing the terminal (its tmux
 #    session killed: a hang-up) ends the program;
 #  - the wipe program's texts whole at that size (its line of keys, the
-#    volume chooser's legend).
+#    volume chooser's legend); the block editor's Window menu naming two
+#    sector windows by their titles.
 #
 #   programs-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -96,6 +97,23 @@ hang_up() {
 editor_bar='^ +File +Edit +Go +Block +Templates +Window'
 check "the block editor starts at 80 x 24" start "$apps/blockeditor/blockeditor" "$editor_bar"
 check "the block editor: F1 lists its keys and its menus' commands" key_list Window
+# Two sector windows: the Window menu lists them by their titles.
+sector_window() {  # sector_window <keys in the picker>
+  tm send-keys -t "$session" M-n
+  wait_for 'Open Sector Editor' || return 1
+  tm send-keys -t "$session" $1
+  wait_gone 'Open Sector Editor'
+}
+menu_lines() { screen | sed -n '2,12p' | grep -c -E "$1"; }
+window_menu_titles() {
+  sector_window Enter && sector_window 'Down Enter' || return 1
+  tm send-keys -t "$session" F10 Left
+  wait_for '│ Volume Browser 1 +│' || return 1
+  [ "$(menu_lines '│ Sample HFS\+? : ')" -ge 2 ] && [ "$(menu_lines '│ Sector +│')" = 0 ] || return 1
+  tm send-keys -t "$session" Escape
+  wait_gone '│ Volume Browser 1 +│'
+}
+check "the block editor: the Window menu lists two sector windows by their titles" window_menu_titles
 check "the block editor: the terminal closed with the device picker open ends it" hang_up M-n 'Open Sector Editor'
 
 check "Morrowby starts at 80 x 24" start "$apps/Morrowby/Morrowby" '^ +File +Edit'
