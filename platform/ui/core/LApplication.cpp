@@ -8,6 +8,7 @@
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
 
@@ -65,15 +66,13 @@ void LApplication::ProcessNextEvent() {
   DrawMenuBarIfInvalid();
   EventRecord event{};
   // None came: a null event, which attachments see and idlers get.
-  WaitNextEvent(everyEvent, &event, LPeriodical::SleepUntilDue(GetApplicationSleepTime()), nullptr);
+  WaitNextEvent(everyEvent, &event, looppass::SleepTime(), nullptr);
   // Work that gives the event loop a step from inside itself is not where
   // a scripted answer may act.
-  static int depth = 0;
-  ++depth;
+  looppass::StDispatching dispatching;
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
-  if (depth == 1) scriptedanswers::StepEventLoop();
-  --depth;
+  if (dispatching.Outermost()) scriptedanswers::StepEventLoop();
 }
 
 void LApplication::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }
