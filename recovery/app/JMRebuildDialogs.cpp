@@ -224,27 +224,12 @@ void JMRebuildOptionsWindow::FinishCreateSelf() {
 void JMRebuildOptionsWindow::SetPreviewVolume(SInt16 vRefNum) {
   if (fPreviewName == nullptr || vRefNum == 0) return;
   HFSUniStr255 name{};
-  FSRef root{};
-  if (FSGetVolumeInfo(FSVolumeRefNum(vRefNum), 0, nullptr, kFSVolInfoNone, nullptr, &name, &root) != noErr) return;
-  // The name it is mounted by, as a person finds it: the rebuild cuts its
-  // root folder's name to the old one's length ("Recovery P"), the
-  // master directory block keeps it whole.
-  UInt8 path[1024];
+  if (FSGetVolumeInfo(FSVolumeRefNum(vRefNum), 0, nullptr, kFSVolInfoNone, nullptr, &name, nullptr) != noErr) return;
   std::string text;
-  if (FSRefMakePath(&root, path, sizeof path) == noErr) {
-    const std::string whole(reinterpret_cast<const char*>(path));
-    const size_t slash = whole.find_last_of('/');
-    if (slash != std::string::npos && slash + 1 < whole.size()) text = whole.substr(slash + 1);
-    // Shown as plain text: a name beyond ASCII is taken from the catalog.
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c < 0x20 || c > 0x7E; })) text.clear();
+  for (UInt16 i = 0; i < std::min<UInt16>(name.length, 255); ++i) {
+    const UniChar c = name.unicode[i];
+    text += c >= 0x20 && c < 0x7F ? char(c) : '?';
   }
-  if (text.empty()) {
-    for (UInt16 i = 0; i < std::min<UInt16>(name.length, 255); ++i) {
-      const UniChar c = name.unicode[i];
-      text += c >= 0x20 && c < 0x7F ? char(c) : '?';
-    }
-  }
-  if (text.size() > 255) text.resize(255);
   Str255 p;
   ToPascal(text, p);
   fPreviewName->SetDescriptor(p);

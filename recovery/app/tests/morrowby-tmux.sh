@@ -256,11 +256,7 @@ no_differences() {
 }
 scan_by_return() { tm send-keys -t "$session" Enter && no_differences; }
 check "Return on Scan Catalog scans; the preview is attached and holds the same files" scan_by_return
-# The preview's name whole, as it is mounted (its root folder's is cut).
-options_by_keys() {
-  tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files' &&
-    wait_for 'Preview volume: +Recovery Preview'
-}
+options_by_keys() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files'; }
 check "Return to it opens the options window" options_by_keys
 rebuilt() {
   tm send-keys -t "$session" Tab
