@@ -467,10 +467,7 @@ const PortCells& CellsOf(GrafPtr port) {
 
 namespace {
 
-// `covered` (an overlay's): the cells a window or a menu holds, row by row;
-// the overlay shows nothing there.
-void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellArea& area, TerminalFrame* frame,
-                     const std::vector<bool>* covered = nullptr) {
+void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellArea& area, TerminalFrame* frame) {
   const Rect& buffer = port->portPixMap.bounds;
   // The buffer's top-left on the screen.
   const int originH = port->globalTopLeft.h + (buffer.left - port->portRect.left);
@@ -495,7 +492,6 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
         if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
-        if (covered != nullptr && (*covered)[size_t(row) * size_t(frame->columns) + size_t(col)]) continue;
         into.glyph = cell.glyph;
         into.foreground = cell.foreground;
         into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
@@ -510,7 +506,7 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
 
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame) {
   if (port == nullptr || frame == nullptr) return;
-  ComposePortArea(port, clip, overlay, CellArea{0, 0, frame->columns, frame->rows}, frame, nullptr);
+  ComposePortArea(port, clip, overlay, CellArea{0, 0, frame->columns, frame->rows}, frame);
 }
 
 namespace {
@@ -595,33 +591,10 @@ std::vector<Step> Steps(int columns, size_t expected) {
   return steps;
 }
 
-// The cells the windows (their frames around their content too) and the
-// menus hold: an overlay's letters never show among their texts.
-std::vector<bool> CoveredCells(const std::vector<Step>& steps, int columns, int rows) {
-  std::vector<bool> covered(size_t(columns) * size_t(rows), false);
+void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame) {
   for (const Step& step : steps) {
-    if (step.kind == Step::kOverlay) continue;
-    const int grow = step.kind == Step::kFrame ? 1 : 0;
-    const int left = std::max(0, FloorDiv(step.clip.left, kCellW) - grow);
-    const int right = std::min(columns, FloorDiv(step.clip.right + kCellW - 1, kCellW) + grow);
-    const int top = std::max(0, FloorDiv(step.clip.top, kCellH) - (step.kind == Step::kFrame ? 1 : 0));
-    const int bottom = std::min(rows, FloorDiv(step.clip.bottom + kCellH - 1, kCellH) + grow);
-    for (int row = top; row < bottom; ++row)
-      for (int col = left; col < right; ++col) covered[size_t(row) * size_t(columns) + size_t(col)] = true;
-  }
-  return covered;
-}
-
-// `covered`: CoveredCells, when there are overlays.
-void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame, const std::vector<bool>& covered) {
-  for (const Step& step : steps) {
-    if (step.kind == Step::kFrame) {
-      Decorate(step.clip, step.attributes, step.hilited, step.port, area, frame);
-    } else if (step.kind == Step::kOverlay) {
-      ComposePortArea(step.port, step.clip, true, area, frame, &covered);
-    } else {
-      ComposePortArea(step.port, step.clip, false, area, frame);
-    }
+    if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, step.port, area, frame);
+    else ComposePortArea(step.port, step.clip, step.kind == Step::kOverlay, area, frame);
   }
 }
 
@@ -652,12 +625,9 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   std::vector<Step> steps = Steps(columns, gLast.steps.size() + 4);
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
   TerminalFrame& frame = gLast.frame;
-  std::vector<bool> covered;
-  if (std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::kOverlay; }))
-    covered = CoveredCells(steps, columns, rows);
   if (!same) {
     frame = TerminalFrame(columns, rows);
-    Run(steps, CellArea{0, 0, columns, rows}, &frame, covered);
+    Run(steps, CellArea{0, 0, columns, rows}, &frame);
     gLast.rowChanged.assign(size_t(rows), gRound);
   } else {
     // Nothing moved: only the cells whose drawing changed (and their
@@ -696,7 +666,7 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
       while (j < dirty.size() && dirty[j] == dirty[j - 1] + 1 && dirty[j] % UInt32(columns) != 0) ++j;
       const int col = int(dirty[i] % UInt32(columns)), row = int(dirty[i] / UInt32(columns));
       std::fill_n(frame.cells.begin() + ptrdiff_t(dirty[i]), j - i, TerminalCell());
-      Run(steps, CellArea{col, row, col + int(j - i), row + 1}, &frame, covered);
+      Run(steps, CellArea{col, row, col + int(j - i), row + 1}, &frame);
       gLast.rowChanged[size_t(row)] = gRound;
       i = j;
     }

@@ -171,9 +171,6 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
-  // Over a window the overlay shows nothing, not even in its blank cells:
-  // its letters would join the window's words.
-  EXPECT_EQ(Cells(frame, 6, 9, 10), std::string("?") + "         ") << row6;  // the back window's edge, its content
   (void)front;
   (void)overlay;
 }
