@@ -492,6 +492,13 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
         if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        auto text = [&](int c) {
+          if (c < 0 || c >= frame->columns) return false;
+          const TerminalCell& beside = frame->at(c, row);
+          return HasGlyph(beside) && !beside.overlay;
+        };
+        if (text(col - 1) || text(col + 1)) continue;
+        into.overlay = 1;
         into.glyph = cell.glyph;
         into.foreground = cell.foreground;
         into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
@@ -623,6 +630,10 @@ TerminalFrame ComposeScreen(int columns, int rows) {
 void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
   std::vector<Step> steps = Steps(columns, gLast.steps.size() + 4);
+  // An overlay's letter shows by what its neighbours hold: a change beside
+  // it is composed again with it.
+  const bool overlays =
+      std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::kOverlay; });
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
   TerminalFrame& frame = gLast.frame;
   if (!same) {
@@ -648,6 +659,10 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
         const int across = int(index % size_t(pc.across)), down = int(index / size_t(pc.across));
         const int col = originCol + across, row = originRow + down;
         mark(col, row);
+        if (overlays) {
+          mark(col - 1, row);
+          mark(col + 1, row);
+        }
         // A window's frame beside its content takes the content's colour there.
         if (across == 0) mark(col - 1, row);
         if (across == pc.across - 1) mark(col + 1, row);

@@ -4,7 +4,8 @@
 // ComposeScreen samples every visible window back to front (its frame from
 // the structure port, then its content), the menu bar on row 0, then the
 // open menus. Overlay windows come last and show their glyphs dim, only in
-// cells where nothing below has one. RenderFrame answers the bytes that turn
+// cells where nothing below has one, nor in the cells on either side (an
+// overlay's letter would join a window's words). RenderFrame answers the bytes that turn
 // the terminal from one frame to the next: cursor moves, SGR attributes
 // (truecolor or the 256-colour palette) and UTF-8 text.
 #pragma once
@@ -33,7 +34,8 @@ struct TerminalCell {
   UInt32 foreground = 0x000000;  // 0xRRGGBB
   UInt32 background = 0xFFFFFF;
   UInt8 attributes = 0;
-  UInt8 unused[3] = {0, 0, 0};  // no padding: rows of cells compare as bytes
+  UInt8 overlay = 0;            // 1: the glyph is an overlay's
+  UInt8 unused[2] = {0, 0};     // no padding: rows of cells compare as bytes
   bool operator==(const TerminalCell&) const = default;
 };
 static_assert(std::has_unique_object_representations_v<TerminalCell>);

@@ -171,6 +171,17 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
+  // Beside a window's glyph (its edges at 9 and 19) the overlay shows
+  // nothing: its letters would join the window's words.
+  EXPECT_EQ(Cells(frame, 6, 9, 11), "?  over t ?") << row6;
+  // A letter drawn beside the overlay's takes its place, composed from the
+  // change as a whole frame composes it.
+  Write(back, 8, 44, "X");  // column 11 of row 6
+  const TerminalFrame changed = terminal::ComposeScreen(80, 24);
+  EXPECT_EQ(Cells(changed, 6, 9, 11), "? X ver t ?") << Row(changed, 6);
+  terminal::ForgetComposedScreen();
+  const TerminalFrame whole = terminal::ComposeScreen(80, 24);
+  EXPECT_TRUE(changed.cells == whole.cells) << Row(changed, 6) << "\n" << Row(whole, 6);
   (void)front;
   (void)overlay;
 }
