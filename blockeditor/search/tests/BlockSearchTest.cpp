@@ -484,6 +484,47 @@ TEST_F(BlockSearch, EmptyPatternSearchesNothing) {
   EXPECT_FALSE(search->HasResult()) << "Find Again of a refused pattern finds nothing";
 }
 
+// A search reads many blocks at once: over several of its reads, forwards
+// and backwards, every match is shown in turn as block-by-block Find Again
+// shows it, a match across two blocks never is, and an unreadable sector
+// hides only the blocks the cache cannot read around it.
+TEST_F(BlockSearch, FindAgainOverManyReadsShowsEveryBlocksFirstMatch) {
+  const UInt64 sectors = 1600;  // more than three reads' worth
+  IORef io(sectors * 512);
+  const std::vector<std::pair<UInt64, UInt32>> placed = {
+      {0, 0},   {3, 506},   {511, 506}, {512, 0},   {600, 40},  {690, 8},   {710, 9},
+      {1023, 500}, {1024, 8}, {1100, 77}, {1535, 506}, {1536, 0}, {1599, 506}};
+  for (const auto& [sector, offset] : placed) io->Put(sector * 512 + offset, "marker");
+  io->Put(1023 * 512 + 509, "marker");  // across 1023 and 1024: never found
+  io->Put(1100 * 512 + 200, "marker");  // the same block's second match: skipped
+  for (bool readable : {true, false}) {
+    io->bad.clear();
+    if (!readable) io->bad[700] = true;
+    for (bool forwards : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (readable ? "readable" : "sector 700 unreadable")
+                                      << (forwards ? ", forwards" : ", backwards"));
+      std::vector<Window::Shown> want;
+      for (const auto& [sector, offset] : placed) {
+        // The cache reads 32 sectors at a time: those around 700 go with it.
+        if (!readable && sector / 32 == 700 / 32) continue;
+        want.push_back({sector, offset, 6});
+      }
+      if (!forwards) std::reverse(want.begin(), want.end());
+      window.shown.clear();
+      QXIOBlockIterator* it = MakeIOBlockIterator(io.io, 0);
+      auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true),
+                         forwards ? it : new QXReverseDiskBlockIterator(it));
+      search->Search("marker", 6);
+      for (size_t shown = 0; shown <= placed.size(); ++shown) {
+        search->Report();
+        if (!search->HasResult()) break;
+        search->SearchAgain(false);
+      }
+      EXPECT_EQ(window.shown, want);
+    }
+  }
+}
+
 // A marker in the last sectors of a device of more than 2^32 sectors,
 // found from the end backwards and shown at its 64-bit sector.
 TEST_F(BlockSearch, FindsPast32BitsOfSectors) {
