@@ -23,6 +23,7 @@
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LMenuBar.h"
+#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
@@ -247,20 +248,37 @@ void MorrowbyApp::ShowAboutBox() { ShowSuiteAboutBox(); }
 
 void MorrowbyApp::ProcessNextEvent() {
   ZApplication::ProcessNextEvent();
+  // The list's rebuild takes steps of the loop; as steps inside a pass they
+  // must not sleep until input comes.
+  looppass::StDispatching rebuilding;
+  MarkListStaleIfDue();
   fBroker->GetRegistry().RefreshIfNeeded(false);
+}
+
+void MorrowbyApp::NoteVolumesChanged() {
+  if (IsProgramClosing()) return;
+  fVolumesChangedMeanwhile = true;
+  MarkListStaleIfDue();
+}
+
+void MorrowbyApp::MarkListStaleIfDue() {
+  if (!fVolumesChangedMeanwhile || IsPreviewEjecting() || IsOperationBusy()) return;
+  fVolumesChangedMeanwhile = false;
+  fBroker->GetRegistry().MarkStale();
 }
 
 void MorrowbyApp::EventStep() {
   // Inside the registry's own rebuild only events are taken.
   ZApplication::ProcessNextEvent();
   if (JMMainWindow* window = fBroker->GetMainWindow()) window->PressPendingStop();
+  MarkListStaleIfDue();
   if (!JMDiskRegistry::IsListBusy()) fBroker->GetRegistry().RefreshIfNeeded(false);
 }
 
 OSStatus MorrowbyApp::VolumesChanged(EventHandlerCallRef, EventRef event, void*) {
   if (GetEventKind(event) != kEventVolumeMounted) {
     // A volume that went away changes the list too.
-    if (!IsPreviewEjecting() && !IsProgramClosing() && !IsOperationBusy()) fBroker->GetRegistry().MarkStale();
+    NoteVolumesChanged();
     return noErr;
   }
   SInt16 vRefNum = 0;
@@ -271,13 +289,13 @@ OSStatus MorrowbyApp::VolumesChanged(EventHandlerCallRef, EventRef event, void*)
 }
 
 void MorrowbyApp::OnVolumeMounted(SInt16 vRefNum) {
-  if (IsPreviewEjecting() || IsProgramClosing()) return;
-  if (fBroker->IsWaitingForPreviewMount()) {
+  if (IsProgramClosing()) return;
+  if (!IsPreviewEjecting() && fBroker->IsWaitingForPreviewMount()) {
     // The engine's mount keeps only a volume of the disk its attach made.
     fBroker->SetPreviewVRefNum(vRefNum);
   }
   // Any other volume mounted meanwhile still reaches the list.
-  if (!IsOperationBusy()) fBroker->GetRegistry().MarkStale();
+  NoteVolumesChanged();
 }
 
 void MorrowbyApp::SelectAndScan(SInt16 vRefNum) {

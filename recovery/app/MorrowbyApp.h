@@ -85,12 +85,17 @@ class MorrowbyApp : public ZApplication, public RecoveryProgram {
  private:
   void RegisterClasses();
   void SelectAndScan(SInt16 vRefNum);
+  // A volume change seen during an operation or a preview's eject is kept
+  // until they end: the list is not rebuilt under them, nor left stale.
+  void NoteVolumesChanged();
+  void MarkListStaleIfDue();
 
   JMBroker* fBroker = nullptr;
   FSSpec fApplicationFile{};
   bool fRestartAtExit = false;
   bool fInitialized = false;
   bool fRemountInProgress = false;
+  bool fVolumesChangedMeanwhile = false;
   RecoveryHost fPreviousHost;
   static MorrowbyApp* sApp;
 };

@@ -276,11 +276,24 @@ no_leftovers() {
 check "the disk page again, nothing of the results page left, every volume still listed" no_leftovers
 neighbour_mounted() { test -d "$root/Volumes/Sample HFS" && test -d "$root/Volumes/Sample HFS+"; }
 check "both volumes of the scanned disk are mounted" wait_until neighbour_mounted
+# Walks to the top row, then down to the first row whose name and state
+# match the pattern (rows change places as volumes are mounted again).
+select_row() {
+  local n
+  for n in {1..8}; do
+    [ "$(selected_line)" = "$first" ] && break
+    key_moves Up || break
+  done
+  for n in {1..8}; do
+    [[ $(selected_row) == $1 ]] && return 0
+    key_moves Down || return 1
+  done
+  return 1
+}
 discard_keeps_selection() {
   local before
-  key_moves Down || return 1
+  select_row 'Sample HFS Ready' || return 1
   before=$(selected_row)
-  [ "$before" = "Sample HFS Ready" ] || return 1
   tm send-keys -t "$session" Enter
   no_differences || return 1
   tm send-keys -t "$session" Enter
@@ -301,20 +314,6 @@ back_to_top() {
   [ "$(selected_line)" = "$first" ]
 }
 check "Up returns to the first row" back_to_top
-# Walks to the top row, then down to the first row whose name and state
-# match the pattern (rows change places as volumes are mounted again).
-select_row() {
-  local n
-  for n in {1..8}; do
-    [ "$(selected_line)" = "$first" ] && break
-    key_moves Up || break
-  done
-  for n in {1..8}; do
-    [[ $(selected_row) == $1 ]] && return 0
-    key_moves Down || return 1
-  done
-  return 1
-}
 whole_volume() {
   select_row 'Sample HFS+ Ready' || return 1
   tm send-keys -t "$session" Enter
