@@ -282,6 +282,10 @@ OSErr WipeFreeBTreeNodes(ZMacFsVolume* volume, ZProgress* progress, bool secure)
     err = wipeAll(buffer.get());
   }
   if (err == noErr) err = volume->Flush();
+  // Whatever the passes wrote, free nodes end erased: checkers of HFS Plus
+  // take a free node holding anything else for damage.
+  if (err == noErr) err = wipeAll(nullptr);
+  if (err == noErr) err = volume->Flush();
   return err;
 }
 
