@@ -424,11 +424,12 @@ OSErr ZPartitionDriver::UnmountOrEject(MountWaitCallback callback, bool register
   ResetWaitInterval();
   UInt32 start = TickCount();
   bool mountPointStands = true, volumeStands = true, nodeStands = true;
-  for (;;) {
+  // Looked at before the first wait: a request the disk layer carried out
+  // at once costs no half second.
+  while (StillPresent(&mountPointStands, &volumeStands, &nodeStands, mountPoint, fsID, oldRefNum, eject)) {
+    if (Elapsed(start)) return fail(fBsyErr);
     Delay(kUnmountPollTicks, nullptr);
     Wait(callback);
-    if (!StillPresent(&mountPointStands, &volumeStands, &nodeStands, mountPoint, fsID, oldRefNum, eject)) break;
-    if (Elapsed(start)) return fail(fBsyErr);
   }
   return noErr;
 }
