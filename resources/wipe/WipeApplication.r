@@ -83,6 +83,18 @@ resource 'STR#' 130 "Progress captions" {
     "Wiping Device"
 }
 
+# The progress window's line beside the bar: 1 the pass, 2 the bytes
+# written, 3 the share done. What the main window says of a wipe that was
+# stopped: 4 with its pass (the item, the pass, the passes, the bytes, the
+# share), 5 without one (the item, the bytes, the share).
+resource 'STR#' 131 "Progress texts" {
+    "Pass ^0 of ^1"
+    "^0 written"
+    "^0% done"
+    "Stopped: the wipe of \xD2^0\xD3 ended in pass ^1 of ^2, after ^3 were written (^4% of the wipe)."
+    "Stopped: the wipe of \xD2^0\xD3 ended after ^1 were written (^2% of the wipe)."
+}
+
 # Device names: 1 before a SCSI device's name, 2 before an ATA device's.
 resource 'STR#' 129 "Device names" {
     "SCSI "

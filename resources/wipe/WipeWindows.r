@@ -1,8 +1,10 @@
-# The main window (128) and the progress windows (130; 131 for folders),
-# laid on the 8 x 16 grid; the confirmations (132-134, 137) and the new
-# name dialog (135), whose pane 3 is a format the names fill ("%@").
+# The main window (128; pane 12 says how the last wipe that was stopped
+# ended) and the progress windows (130; 131 for folders: pane 6 the pass,
+# the bytes written and the share done), laid on the 8 x 16 grid; the
+# confirmations (132-134, 137) and the new name dialog (135), whose pane 3
+# is a format the names fill ("%@").
 
-resource 'WIND' 128 { bounds { 64, 80, 288, 560 } procID 0 visible false goAway true refCon 0
+resource 'WIND' 128 { bounds { 64, 80, 304, 560 } procID 0 visible false goAway true refCon 0
                       title "Halvik Secure Wipe" }
 
 resource 'PPob' 128 "Main window" {
@@ -16,6 +18,7 @@ resource 'PPob' 128 "Main window" {
         object 'push' { paneID 2004 width 208 height 16 left 256 top 112 valueMessage 2004 title "Wipe Device..." }
         object 'capt' { paneID 11 width 448 height 32 left 16 top 160
                         text "Keys: Alt-I item, Alt-F free space, Alt-E volume, Alt-D device, Alt-P pattern." }
+        object 'stxt' { paneID 12 width 448 height 32 left 16 top 192 text "" }
     end
 }
 
@@ -27,9 +30,10 @@ resource 'PPob' 130 "Progress" {
     begin
         object 'stxt' { paneID 3 width 448 height 16 left 16 top 16 text "" }
         object 'pbar' { paneID 2 width 448 height 16 left 16 top 48 maxValue 100 }
-        object 'capt' { paneID 10 width 96 height 16 left 16 top 80 text "Items:" }
-        object 'capt' { paneID 4 width 96 height 16 left 112 top 80 text "0" }
-        object 'push' { paneID 5 width 96 height 16 left 368 top 112 valueMessage 901 title "Cancel" }
+        object 'capt' { paneID 6 width 448 height 16 left 16 top 80 text "" }
+        object 'capt' { paneID 10 width 64 height 16 left 16 top 112 text "Items:" }
+        object 'capt' { paneID 4 width 96 height 16 left 80 top 112 text "0" }
+        object 'push' { paneID 5 width 96 height 16 left 368 top 112 valueMessage 901 title "Stop" }
     end
 }
 
@@ -41,9 +45,10 @@ resource 'PPob' 131 "Folder progress" {
     begin
         object 'stxt' { paneID 3 width 448 height 16 left 16 top 16 text "" }
         object 'pbar' { paneID 2 width 448 height 16 left 16 top 48 maxValue 100 }
-        object 'capt' { paneID 10 width 96 height 16 left 16 top 80 text "Files:" }
-        object 'capt' { paneID 4 width 96 height 16 left 112 top 80 text "0" }
-        object 'push' { paneID 5 width 96 height 16 left 368 top 112 valueMessage 901 title "Cancel" }
+        object 'capt' { paneID 6 width 448 height 16 left 16 top 80 text "" }
+        object 'capt' { paneID 10 width 64 height 16 left 16 top 112 text "Files:" }
+        object 'capt' { paneID 4 width 96 height 16 left 80 top 112 text "0" }
+        object 'push' { paneID 5 width 96 height 16 left 368 top 112 valueMessage 901 title "Stop" }
     end
 }
 

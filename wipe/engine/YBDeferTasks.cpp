@@ -59,6 +59,7 @@ void YBDeferEngine::Run() {
     // Success claimed short of the end is a failure: the counts are the
     // engine's own 64-bit ones, not the bar's.
     if (result == noErr && window->GetCount() < window->GetMaximum()) result = ioErr;
+    if (result == userCanceledErr) ReportWipeStopped(object, *window);
     delete window;
   } else if (result == noErr) {
     result = paramErr;
