@@ -17,6 +17,7 @@
 #include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
 #include "foundation/ErrnoToOSErr.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "foundation/ui/TextMeasuring.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/resources/TextResources.h"
@@ -175,6 +176,7 @@ void YBDeviceListBox::FillRowText(Row& row) {
 void YBDeviceListBox::BuildList() {
   ListHandle list = GetMacListH();
   if (list == nullptr) return;
+  StBusyCursor cursor(kYBDeviceCursorID, true, kYBDeviceCursorFrameTicks);
   ZBasicDevice* kept = GetSelectedDevice();
   if (kept != nullptr) kept->Retain();
   LSetDrawingMode(false, list);
@@ -373,6 +375,7 @@ ZBasicDevice* RunDeviceWindow() {
       case msg_YBDeviceEject: {
         ZBasicDevice* device = list->GetSelectedDevice();
         if (device == nullptr || !DeviceButtonsFor(list->GetSelectedFacts()).eject) break;
+        StBusyCursor cursor(kYBDeviceCursorID, true, kYBDeviceCursorFrameTicks);
         if (state != nullptr) state->SetBusy(true);
         const OSErr err = EjectDevice(device);
         if (state != nullptr) {

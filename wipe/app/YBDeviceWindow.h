@@ -19,6 +19,10 @@ constexpr ResIDT kYBDeviceWindowID = 136;
 constexpr ClassIDT kYBDeviceWindowClassID = FourCC("WDwn");
 constexpr ClassIDT kYBDeviceListClassID = FourCC("WDdl");
 constexpr SInt16 kYBDeviceStatusTextsID = 136;  // 1 no medium, 2 not ready
+// The dialog's busy cursor while its list fills and while it handles a
+// message: 'acur' 129, a frame every 12 ticks.
+constexpr SInt16 kYBDeviceCursorID = 129;
+constexpr UInt32 kYBDeviceCursorFrameTicks = 12;
 enum : PaneIDT {
   kYBDeviceWipePane = 1,
   kYBDeviceRefreshPane = 3,

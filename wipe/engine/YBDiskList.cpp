@@ -12,10 +12,21 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBObject.h"
+
+namespace {
+
+// The watch ('acur' 22800), a frame every 12 ticks.
+constexpr SInt16 kDiskListCursorID = 22800;
+constexpr UInt32 kDiskListCursorFrameTicks = 12;
+
+void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
+
+}  // namespace
 
 YBDiskList::YBDiskList(LModelObject* container) : fContainer(container) {}
 
@@ -59,13 +70,16 @@ OSErr YBDiskList::Rebuild() {
     delete fDevices;
     fDevices = nullptr;
   }
+  // A watch turns while the drives are found, a frame per drive, and while
+  // the volumes are opened.
+  StBusyCursor cursor(kDiskListCursorID, true, kDiskListCursorFrameTicks);
   err = ZBasicDeviceList::Create(&fDevices);
   if (err == noErr) {
-    (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, nullptr);
-    (void)ZATABasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZFireWireBasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZDiskImageBasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZUSBBasicDevice::AddAllToList(fDevices, nullptr);
+    (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
+    (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
     MountedVolumeIterator iterator;
     ZPartitionDriver* raw = nullptr;
     while (err == noErr && iterator.Next(&raw)) {
@@ -73,6 +87,7 @@ OSErr YBDiskList::Rebuild() {
         d->Close();
         d->Release();
       });
+      SpinBusyCursor();
       err = AddVolume(driver.get(), nullptr);
     }
   }
