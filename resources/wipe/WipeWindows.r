@@ -129,10 +129,13 @@ resource 'PPob' 136 "Device dialog" {
     end
 }
 
-# The device dialog's volumes column for a drive that is not ready.
+# The device dialog's volumes column for a drive that is not ready (1 a
+# removable drive without a medium, 2 any other), and what its list says
+# when it lists no drive (3).
 resource 'STR#' 136 "Drive states" {
     "No medium"
     "Not ready"
+    "No drives to wipe; disk images are wiped with Wipe Volume"
 }
 
 resource 'WIND' 137 { bounds { 96, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Device" }

@@ -21,8 +21,10 @@
 #include "foundation/ui/TextMeasuring.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/resources/TextResources.h"
+#include "platform/text/CFString.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
@@ -278,6 +280,25 @@ void YBDeviceListBox::DrawHeaderPlacard(const Rect& headerRect) {
     const SInt16 right = i == 0 ? SInt16(headerRect.left + fColumns[1].left - kGap) : headerRect.right;
     DrawColumn(fColumns[i].title, baseline, left, right);
   }
+}
+
+void YBDeviceListBox::DrawSelf() {
+  YBRowList::DrawSelf();
+  ListHandle list = GetMacListH();
+  if (!fRows.empty() || list == nullptr) return;
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, kYBDeviceStatusTextsID, 3);
+  Rect view{};
+  GetListViewBounds(list, &view);
+  view.left = SInt16(view.left + fColumns[0].left);
+  view.right = SInt16(view.right - kGap);
+  if (view.right <= view.left) return;
+  CFStringRef note = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
+  if (note == nullptr) return;
+  DrawThemeTextBox(note, kThemeSystemFont, IsActive() ? kThemeStateActive : kThemeStateInactive, true, &view,
+                   teFlushLeft, nullptr);
+  CFRelease(note);
 }
 
 void YBDeviceListBox::DrawRow(size_t index, const Rect& cellRect) {
