@@ -26,6 +26,17 @@ constexpr UInt32 kDiskListCursorFrameTicks = 12;
 
 void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
 
+YBDisk::Place PlaceOf(ZPartitionDriver* driver, ZBasicDevice* device) {
+  YBDisk::Place place;
+  driver->RefreshBSDName();
+  place.node = driver->GetBSDName();
+  if (place.node.empty()) place.node = device->GetBSDName();
+  if (ConstStringPtr name = device->GetDisplayName())
+    place.device.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  place.diskBytes = device->GetBlockCount() * UInt64(device->GetBlockSize() > 0 ? device->GetBlockSize() : 0);
+  return place;
+}
+
 }  // namespace
 
 YBDiskList::YBDiskList(LModelObject* container) : fContainer(container) {}
@@ -121,13 +132,18 @@ OSErr YBDiskList::AddVolume(ZPartitionDriver* driver, YBDisk** outDisk) {
   if (volume == nullptr) return noErr;  // not an HFS or HFS Plus volume
   // Bound to its device's map entry, so that a wipe can unmount and mount
   // the volume again.
-  if (ZBasicDevice* device = FindDeviceOfVolume(volume, fDevices)) device->Release();
+  YBDisk::Place place;
+  if (ZBasicDevice* device = FindDeviceOfVolume(volume, fDevices)) {
+    place = PlaceOf(volume->GetPartitionDriver() != nullptr ? volume->GetPartitionDriver() : driver, device);
+    device->Release();
+  }
   Str255 name = {0};
   (void)volume->GetName(name);
   auto* disk = new (std::nothrow) YBDisk(fContainer, name, volume);
   volume->Release();
   if (disk == nullptr) return memFullErr;
   disk->SetUp();
+  disk->SetPlace(place);
   Append(disk);
   if (outDisk) *outDisk = disk;
   return noErr;

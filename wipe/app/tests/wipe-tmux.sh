@@ -303,6 +303,9 @@ check "the pattern editor: AB shown as 4142; ABC typed in hexadecimal is 0A BC; 
 # ---- the main window's commands, by keyboard ----------------------------------
 esc=$'\e'
 main_back() { wait_gone 'Wiping (File|Folder|Free Space|Volume)' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
+# The screen's text as one line: frame lines and runs of spaces as one
+# space, so that wrapped sentences read whole.
+joined() { screen | sed 's/[│┃]/ /g' | tr '\n' ' ' | tr -s ' '; }
 chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
 on_plus_volume() {  # which volume the chooser opens on depends on the order of mounts
   wait_for 'Where: ' || return 1
@@ -382,7 +385,7 @@ folder_cancel() {
   chooser_up && on_plus_volume && wait_for '│G: +│' || return 1
   step_to "G:$esc" || return 1
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+.\? Nothing in it' || return 1
+  wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+. \([0-9]' || return 1
   tm send-keys -t "$session" Escape
   wait_for 'Wipe Item\.\.\. +Wipe Free Space' && in_catalog y && [ "$(markers MARKER-YANKEE-)" != 0 ]
 }
@@ -431,7 +434,10 @@ free_space_ui() {
   wait_until eval '[ "$(styled)" != "$before" ]' || { echo "  Up did nothing"; return 1; }
   step_to 'Sample HFS[^+]' || { echo "  could not select the HFS volume"; return 1; }
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the free space of the volume .Sample HFS.\?' || { echo "  no confirmation"; return 1; }
+  # The volume is named with its size and where it lies.
+  local named='volume .Sample HFS. ([0-9.]* MB; disk[0-9]*s[0-9]* on a [0-9.]* [KMG]B Disk Image)?'
+  wait_for 'Wipe the free space of the volume' && wait_until eval 'joined | grep -q "$named"' ||
+    { echo "  no confirmation"; return 1; }
   tm send-keys -t "$session" Enter
   main_back || return 1
   wait_until eval '[ "$(markers MARKER-HFS-DELETED-)" = 0 ]' || { echo "  the marker stayed"; return 1; }
@@ -490,7 +496,9 @@ whole_volume() {
   wait_until eval '[ "$(styled)" != "$before" ]' || return 1
   step_to 'Sample HFS[^+]' || { echo "  could not select the second HFS volume"; return 1; }
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the whole volume .Sample HFS.\?' || { echo "  no name dialog"; return 1; }
+  local others='Also on that disk: .Sample HFS+. ('
+  wait_for 'Wipe the whole volume .Sample HFS. \(' && wait_until eval 'joined | grep -q "$others"' ||
+    { echo "  no name dialog"; return 1; }
   # ':' refused; a name past HFS's 27 characters is refused in the dialog,
   # its Wipe button disabled: the Backspace after the Return still edits.
   tm send-keys -t "$session" -l 'Fresh:Vol-with-a-name-too-long'
