@@ -10,7 +10,9 @@
 #  - a cancel of a queued wipe answers both events -128 and leaves the file
 #    byte for byte; a cancel of the running one answers -128, no alert, and
 #    the file keeps its name; Command-period in the progress window does the same;
-#  - a free-space wipe takes a deleted file's marker out of the image;
+#  - a free-space wipe takes a deleted file's marker out of the image; a
+#    kill in the middle of one leaves the volume to be mounted again by
+#    the next start;
 #  - a quit during a wipe answers 21001 and the wipe completes;
 #  - the user pattern property ('pPat') read and written;
 #  - device names without numbers; two volumes of one name;
@@ -454,6 +456,26 @@ free_space_ui() {
   in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
 }
 check "Alt-F: the volume chooser (Alt-P opens nothing over it), OK, the confirmation; the deleted file's marker goes, every file reads the same" free_space_ui
+# ---- a kill mid-wipe -------------------------------------------------------
+# Killed while its free-space wipe has the volume unmounted, the program
+# leaves the volume held in the disk layer, which mounts it again: the next
+# start of the program finds it mounted and lists it.
+killed_mid_wipe() {
+  local pid
+  [ -d "$volume" ] || { echo "  the volume is not mounted to begin with"; return 1; }
+  errn_is 0 RWyb WipF '----=obj:Disk "Sample HFS+"' Govt=true Wait=false || return 1
+  wait_until eval '[ ! -d "$volume" ]' || { echo "  the volume was never unmounted"; return 1; }
+  pid=$(program_pid) || { echo "  no program"; return 1; }
+  kill -KILL "$pid"
+  wait_for 'ENDED 137' || { echo "  the program did not end"; return 1; }
+  started || { echo "  the program did not start again"; return 1; }
+  wait_until test -d "$volume" || { echo "  the volume was not mounted again"; return 1; }
+  tm send-keys -t "$session" M-f
+  volume_chooser_up && wait_for '│ *Sample HFS\+ ' || { echo "  the chooser does not list the volume"; return 1; }
+  tm send-keys -t "$session" Escape
+  main_back
+}
+check "killed during a free-space wipe: the next start finds the volume mounted again and lists it" killed_mid_wipe
 # ---- two volumes of one name -----------------------------------------------
 fourth_listed() { reply_of core getd '----=obj:prop pnam of Disk 4' | grep -q '^----: "'; }
 name_of() { reply_of core getd "----=obj:prop pnam of Disk $1" | sed -n 's/^----: "\(.*\)"$/\1/p'; }
