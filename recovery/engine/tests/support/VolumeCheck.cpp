@@ -12,6 +12,7 @@
 #include "formats/HFSSignatures.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
+#include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
 
 namespace enginetest {
 
@@ -179,6 +180,16 @@ class Checker {
               std::to_string(counted));
   }
 
+  // A node an HFS Plus tree's map holds free holds nothing but zeros: its
+  // checkers take anything else for damage. (HFS asks no such thing: its
+  // own makers leave free nodes as they were.)
+  void CheckFreeNodesErased(const std::vector<UInt8>& file, const std::string& what) {
+    const std::vector<UInt32> dirty = hfstest::FreeNodesNotErased(file);
+    if (!dirty.empty())
+      Problem(what + ": " + std::to_string(dirty.size()) + " free nodes not erased, the first node " +
+              std::to_string(dirty[0]));
+  }
+
   // --- HFS Plus ----------------------------------------------------------------
 
   static std::vector<BlockRun> Runs(const HFSPlusExtentDescriptor* d, UInt32 n) {
@@ -234,10 +245,18 @@ class Checker {
                  GetBE32(r + kHFSPlusExtentKeyStartBlock)}] = Runs(d, kHFSPlusExtentRecordCount);
     });
 
+    CheckFreeNodesErased(extentsBytes, "extents tree");
     SpecialFile(h.extentsFile, kHFSExtentsFileID, "extents file");
     const std::vector<BlockRun> allocationRuns = SpecialFile(h.allocationFile, kAllocationFileID, "allocation file");
     const std::vector<BlockRun> catalogRuns = SpecialFile(h.catalogFile, kCatalogFileID, "catalog file");
-    if (h.attributesFile.totalBlocks) SpecialFile(h.attributesFile, kAttributesFileID, "attributes file");
+    if (h.attributesFile.totalBlocks) {
+      std::vector<UInt8> attributes;
+      if (!ReadRuns(SpecialFile(h.attributesFile, kAttributesFileID, "attributes file"),
+                    h.attributesFile.logicalSize, &attributes))
+        Problem("attributes file outside the image");
+      else
+        CheckFreeNodesErased(attributes, "attributes tree");
+    }
     if (h.startupFile.totalBlocks) SpecialFile(h.startupFile, kStartupFileID, "startup file");
     // The bad-block file is its overflow records alone.
     for (auto& [key, runs] : fOverflow) {
@@ -255,6 +274,7 @@ class Checker {
     if (!ReadRuns(catalogRuns, h.catalogFile.logicalSize, &catalog)) Problem("catalog file outside the image");
     UInt32 highestID = 0;
     WalkLeaves(catalog, "catalog", [&](const UInt8* r, UInt32 length) { PlusRecord(r, length, &highestID); });
+    CheckFreeNodesErased(catalog, "catalog");
     CheckThreadsAndValences();
     if (h.nextCatalogID <= highestID)
       Problem("next catalog ID " + std::to_string(h.nextCatalogID) + " not above " + std::to_string(highestID));
