@@ -9,12 +9,10 @@
 // its writes went in place. All numbers big-endian, 64-bit.
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/MountedVolumeLock.h"
@@ -59,15 +57,11 @@ int PreadAll(int fd, uint8_t* bytes, size_t count, uint64_t offset) {
   return 0;
 }
 
-// Tests of programs that die while committing: with HALVIK_TEST_DIE_IN_COMMIT
-// set, the program kills itself once its intent is whole and half of its
-// writes are in place.
-bool DiesInCommit() {
-  static const bool dies = std::getenv("HALVIK_TEST_DIE_IN_COMMIT") != nullptr;
-  return dies;
-}
+MountedVolumeLock::CommitStepHook sCommitStepHook = nullptr;
 
 }  // namespace
+
+void MountedVolumeLock::SetCommitStepHook(CommitStepHook hook) { sCommitStepHook = hook; }
 
 std::string MountedVolumeLock::IntentPathFor(const std::string& from) {
   std::string path = PathFor(from);
@@ -98,7 +92,7 @@ int MountedVolumeLock::Commit(const std::vector<MediumWrite>& writes,
               PwriteAll(fd, trailer, sizeof trailer, intent.size()) == 0;
   int first = 0;
   for (size_t i = 0; i < writes.size(); ++i) {
-    if (kept && DiesInCommit() && i == writes.size() / 2 && i > 0) ::raise(SIGKILL);
+    if (kept && sCommitStepHook != nullptr) sCommitStepHook(i, writes.size());
     const int e = write(writes[i]);
     if (first == 0) first = e;
   }

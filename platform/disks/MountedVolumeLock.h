@@ -75,6 +75,11 @@ class MountedVolumeLock {
   int FinishIntent(const std::string& from);
   // The volume's intent file.
   static std::string IntentPathFor(const std::string& from);
+  // Called before each write in place of a commit whose intent is kept,
+  // with the write's index and the number of writes: tests make a program
+  // die part way. Null (the default): none.
+  using CommitStepHook = void (*)(size_t index, size_t count);
+  static void SetCommitStepHook(CommitStepHook hook);
 
  private:
   int fFd = -1;

@@ -34,13 +34,12 @@ class Writer {
     if (::pipe(pipes) != 0) return;
     fPid = ::fork();
     if (fPid == 0) {
-      if (dies) ::setenv("HALVIK_TEST_DIE_IN_COMMIT", "1", 1);
       ::dup2(pipes[1], 1);
       ::close(pipes[0]);
       ::close(pipes[1]);
       std::string n = std::to_string(count), s = std::to_string(size);
       ::execl(HFS_VOLUME_WRITER, HFS_VOLUME_WRITER, mountPoint.c_str(), name.c_str(), n.c_str(), s.c_str(),
-              static_cast<char*>(nullptr));
+              dies ? "die-in-commit" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(pipes[1]);
