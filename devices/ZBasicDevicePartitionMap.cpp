@@ -2,6 +2,7 @@
 // the driver partition test.
 #include <cstring>
 
+#include "devices/VolumePlace.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicPartition.h"
 #include "formats/HFSFormat.h"
@@ -40,8 +41,13 @@ OSErr ZBasicDevice::RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 
     std::memcpy(header + kMDBVN, name, size_t(name[0]) + 1);
     std::memcpy(header + kMDBCrDate, header + kVHCreateDate, 4);
   }
-  ZBasicPartition* record = new (std::nothrow) ZBasicPartition(entry, mapIndex, header, setMember, start, size,
-                                                                findMounted);
+  // A volume is mounted from where it lies: a copy of this disk holds
+  // volumes with the same dates.
+  DiskPlace place;
+  const bool placed = findMounted && PlaceOfDevice(this, &place);
+  place.offset += UInt64(start) * UInt64(fMapBlockSize);
+  ZBasicPartition* record = new (std::nothrow)
+      ZBasicPartition(entry, mapIndex, header, setMember, start, size, findMounted, placed ? &place : nullptr);
   if (record == nullptr) return memFullErr;
   if (OSErr err = fPartitions->AppendValue(record)) {
     delete record;

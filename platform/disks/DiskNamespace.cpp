@@ -83,6 +83,14 @@ uint32_t DiskNamespace::DeviceNumber(int disk, int partition) {
   return (kMajor << 24) | (uint32_t(disk) * 64 + uint32_t(partition));
 }
 
+bool DiskNamespace::ParseDeviceNumber(uint64_t number, int* disk, int* partition) {
+  if ((number >> 24) != kMajor) return false;
+  const uint32_t minor = uint32_t(number & 0xFFFFFF);
+  *disk = int(minor / 64);
+  *partition = int(minor % 64);
+  return true;
+}
+
 int DiskNamespace::BackingSize(int fd, uint64_t* size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;

@@ -52,6 +52,9 @@ class DiskNamespace {
   // "/dev/disk2s3" / "/dev/rdisk2s3".
   static bool ParseNodePath(const std::string& path, int* disk, int* partition, bool* raw);
   static uint32_t DeviceNumber(int disk, int partition);
+  // The disk and partition of a node's device number; false for a number
+  // of another major.
+  static bool ParseDeviceNumber(uint64_t number, int* disk, int* partition);
 
   // Resolves a node path; 0 or an errno value (ENOENT when there is no such
   // node). The partition map is read from the backing when this process may

@@ -18,10 +18,12 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/text/CFString.h"
 #include "recovery/engine/JMFauxVolume.h"
+#include "recovery/engine/JmScavenge.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -37,6 +39,9 @@ struct ListBusy {
   ListBusy() { sListBusy = true; }
   ~ListBusy() { sListBusy = false; }
 };
+
+// A device found: the busy cursor's next frame when one is due.
+void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
 
 bool Closing() { return sHooks.closing != nullptr && sHooks.closing(); }
 bool Busy() { return sHooks.busy != nullptr && sHooks.busy(); }
@@ -145,21 +150,23 @@ OSErr JMDiskRegistry::Rebuild() {
 OSErr JMDiskRegistry::BuildDeviceList() {
   delete fDevices;
   fDevices = nullptr;
+  StBusyCursor busy(kScanCursorID, true, JmScavenge::kCursorFrameTicks);
   ZBasicDeviceList* list = nullptr;
   if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
   fDevices = list;
   // A bus without devices answers its own error; the others still count.
-  (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, nullptr);
-  (void)ZATABasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZUSBBasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZDiskImageBasicDevice::AddAllToList(fDevices, nullptr);
+  (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
+  (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
   return noErr;
 }
 
 void JMDiskRegistry::Append(std::shared_ptr<JMDisk> disk) { fList.push_back(std::move(disk)); }
 
 OSErr JMDiskRegistry::AddMountedVolumes() {
+  StBusyCursor busy(kScanCursorID, true, JmScavenge::kCursorFrameTicks);
   MountedVolumeIterator iterator;
   ZPartitionDriver* raw = nullptr;
   SInt16 previous = 0;

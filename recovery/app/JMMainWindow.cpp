@@ -8,6 +8,7 @@
 #include "devices/ZPartitionDriver.h"
 #include "foundation/NumberFormatting.h"
 #include "foundation/ZBusyCursorHost.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
@@ -27,11 +28,24 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZNewIconRefPane.h"
 #include "ui/ZWindowState.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
+
+// The toolkit's live-control test as the busy cursor's, for a scope.
+class StLiveContentTest {
+ public:
+  StLiveContentTest() : fPrevious(ZBusyCursor::SetContentHitCallback(&IsLiveContentAt)) {}
+  ~StLiveContentTest() { (void)ZBusyCursor::SetContentHitCallback(fPrevious); }
+  StLiveContentTest(const StLiveContentTest&) = delete;
+  StLiveContentTest& operator=(const StLiveContentTest&) = delete;
+
+ private:
+  BusyCursorContentHitProc fPrevious;
+};
 
 using jm::EnableIf;
 using jm::Now;
@@ -292,6 +306,9 @@ void JMMainWindow::SetActionIcon(OSType type, OSType creator) {
 
 void JMMainWindow::ListenToMessage(MessageT message, void* ioParam) {
   {
+    // The arrow over the controls that still take clicks (Stop) while the
+    // message's work runs; the caller's test comes back after it.
+    const StLiveContentTest liveTest;
     StBusyCursor cursor(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
     Dispatch(message, ioParam);
   }

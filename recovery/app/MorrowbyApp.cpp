@@ -8,6 +8,7 @@
 #include "appframework/ZUtilityLaunch.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "infowindows/InfoClasses.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/DescriptorTypes.h"
@@ -34,10 +35,12 @@
 #include "recovery/app/JMPreferencesWindow.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/app/MorrowbyPrefs.h"
+#include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/ui/BundleIcons.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
 #include "ui/CQELAboutBox.h"
 #include "ui/ZAppClasses.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZSuiteAbout.h"
 
@@ -194,7 +197,19 @@ void MorrowbyApp::OnInitialize() {
   registry.MarkStale();
   registry.RefreshIfNeeded(true);
   InitCursor();
+  // While work runs, the arrow shows over the controls that still take clicks.
+  (void)ZBusyCursor::SetContentHitCallback(&IsLiveContentAt);
+  ZBusyCursor busy(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
+  ZBusyCursor::Spin();
   fBroker->OpenMainWindow();
+}
+
+void MorrowbyApp::AdjustCursor(const EventRecord& event) {
+  if (ZBusyCursor::IsSpinning()) {
+    ZBusyCursor::Spin();
+    return;
+  }
+  ZApplication::AdjustCursor(event);
 }
 
 void MorrowbyApp::MakeMenuBar() {

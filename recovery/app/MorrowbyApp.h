@@ -58,6 +58,8 @@ class MorrowbyApp : public ZApplication, public RecoveryProgram {
   void OnInitialize() override;
   OSStatus VolumesChanged(EventHandlerCallRef callRef, EventRef event, void* userData) override;
   void MakeMenuBar() override;
+  // While a busy cursor shows, mouse moves turn it instead of choosing a cursor.
+  void AdjustCursor(const EventRecord& event) override;
   // Offers the way back first while a preview is shown.
   void EventSuspend(const EventRecord& event) override;
   virtual void DoPreferences();
