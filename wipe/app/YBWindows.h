@@ -1,6 +1,5 @@
-// The program's windows that exist before its wipe commands do: the base of
-// its dialogs, the progress window every wipe shows, and the main window
-// (its wipe buttons stay disabled until their commands exist).
+// The program's windows: the base of its dialogs, the progress window every
+// wipe shows, and the main window with its wipe buttons.
 #pragma once
 
 #include <initializer_list>
