@@ -17,7 +17,6 @@
 #include "recovery/engine/RemountAfterWrite.h"
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
-#include "storage/io/ZHandleIO.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -33,9 +32,6 @@ constexpr UInt32 kRebuildCursorFrameTicks = 12;
 // Special files of the preview store.
 constexpr UInt32 kExtentsFileID = 3;
 constexpr UInt32 kCatalogFileID = 4;
-
-// Pieces in which a preview tree image goes into the store.
-constexpr UInt32 kPreviewCopyBytes = 0x10000;
 
 // Holds a store reference.
 struct StoreHolder {
@@ -281,17 +277,13 @@ OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, 
   if (*tree == nullptr || fVolume == nullptr) return paramErr;
   StoreHolder target;
   OSErr err = noErr;
-  JMVirtualRebuild* store = nullptr;
   if (preview) {
-    store = GetVirtualRebuild();
+    // Straight into the preview store's runs of the file, which keep
+    // nothing for the zeroed nodes at its end.
+    JMVirtualRebuild* store = GetVirtualRebuild();
     if (store == nullptr) return paramErr;
-    // A memory store holds at most 4 GB; an image holds at most 65,535
-    // nodes of 32 KB.
-    if (size > 0xFFFFFFFFu) return kBTreeErrTooManyNodes;
-    ZHandleIO* memory = new (std::nothrow) ZHandleIO(0);
-    if (memory == nullptr) return memFullErr;
-    target.io = memory;
-    err = memory->SetLength(size);
+    err = store->OpenFileStore(fileID, &target.io);
+    if (err == noErr && target.io->GetLength() != size) err = paramErr;
   } else if (fileID == kExtentsFileID) {
     err = fVolume->OpenExtentsFile(&target.io, true);
   } else {
@@ -301,23 +293,7 @@ OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, 
   if (err == noErr) err = WriteTreeImage(*tree, target.io, size);
   delete *tree;
   *tree = nullptr;
-  if (err != noErr || !preview) return err;
-
-  std::vector<UInt8> piece;
-  try {
-    piece.resize(kPreviewCopyBytes);
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
-  for (UInt64 at = 0; at < size; at += piece.size()) {
-    Idle();
-    const UInt32 length = UInt32(std::min<UInt64>(piece.size(), size - at));
-    UInt32 got = 0;
-    if ((err = target.io->ReadAt(piece.data(), at, length, &got))) return err;
-    if (got != length) return eofErr;
-    if ((err = store->WriteFileData(fileID, piece.data(), length))) return err;
-  }
-  return noErr;
+  return err;
 }
 
 OSErr JmCatalogRebuild::ReattachVolume(bool preview) {
