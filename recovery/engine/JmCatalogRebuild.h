@@ -224,6 +224,10 @@ class JmCatalogRebuild {
   // 3 times in a row) only when it can grow no more.
   static OSErr CreateMemoryTree(ZMemoryBTree** outTree, ZBTreeRecord* descriptor, UInt32 initialNodes,
                                 UInt32 nodeSize);
+  // A memory tree made so, packed, with its used nodes renumbered from 1
+  // and the free nodes above them given back; any other tree is left as
+  // it is. The tree stays sound whatever fails.
+  static void TrimMemoryTree(ZBTree* tree);
   // Such a tree holding the source's nodes, node for node (its records in
   // the same positions).
   static OSErr CopyMemoryTree(ZMemoryBTree** outTree, ZMemoryBTree* source);

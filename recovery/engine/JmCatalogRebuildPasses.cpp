@@ -122,7 +122,11 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
 
   PackTree(fNewCatalogTree);
   PackTree(fNewExtentsTree);
-  return FixFolderValences();
+  if (OSErr err = FixFolderValences()) return err;
+  // Until written the trees hold their records packed, and no more memory.
+  TrimMemoryTree(fNewCatalogTree);
+  TrimMemoryTree(fNewExtentsTree);
+  return noErr;
 }
 
 void JmCatalogRebuild::PackTree(ZBTree* tree) {

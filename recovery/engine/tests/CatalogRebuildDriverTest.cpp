@@ -223,6 +223,36 @@ TEST_F(CatalogRebuildPasses, TheCopyOfALargeScanTreeIsSoundAndGrows) {
   EXPECT_EQ(copy->Verify(nullptr), noErr);
 }
 
+TEST_F(CatalogRebuildPasses, ATrimmedTreeKeepsItsRecordsInItsUsedNodesAndStillGrows) {
+  // Records inserted out of order leave half-empty nodes; trimming packs
+  // them, renumbers them from 1 and gives back the nodes above.
+  scan.Root();
+  for (UInt32 i = 0; i < 3000; i++) scan.File(100 + (i * 7919) % 3000, 2, u"f");
+  ZMemoryBTree* raw = nullptr;
+  ASSERT_EQ(MiniCatalogRebuild::CopyMemoryTree(&raw, scan.catalog), noErr);
+  std::unique_ptr<ZMemoryBTree> tree(raw);
+  const UInt32 totalBefore = tree->GetHeader().totalNodes;
+  MiniCatalogRebuild::TrimMemoryTree(tree.get());
+  const BTreeHeaderRecord& header = tree->GetHeader();
+  EXPECT_LT(header.totalNodes, totalBefore);
+  EXPECT_LE(header.totalNodes, header.totalNodes - header.freeNodes + 32);
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+  ZBTreeIterator it(tree.get());
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  std::vector<std::tuple<UInt32, UInt16, UInt32>> kept;
+  while (it.Next(&record, &length))
+    kept.emplace_back(ScanCatalogEntry::ItemIDOf(record), ScanCatalogEntry::KindOf(record),
+                      ScanCatalogEntry::ParentIDOf(record));
+  EXPECT_EQ(kept, scan.Entries());
+  for (UInt32 id = 5000; id < 5000 + 3 * header.totalNodes; id++) {
+    ScanCatalogEntry entry(id, ScanCatalogEntry::kFolder);
+    entry.SetParentID(2);
+    ASSERT_EQ(tree->Insert(entry.Bytes(), entry.Size(), nullptr), noErr) << id;
+  }
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+}
+
 TEST_F(CatalogRebuildPasses, DuplicateFoldersAreDroppedWhenEmptyAndReplacedOtherwise) {
   scan.Root();
   // The second "Same" has no children: dropped.
