@@ -259,7 +259,6 @@ OSErr JmCatalogRebuild::WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const 
   }
   delete *tree;
   *tree = nullptr;
-  if (err == noErr) err = device->Flush();
   return err;
 }
 
@@ -291,6 +290,7 @@ OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, 
   }
   if (err == noErr && target.io == nullptr) err = paramErr;
   if (err == noErr) err = WriteTreeImage(*tree, target.io, size);
+  if (err == noErr) err = target.io->Flush();
   delete *tree;
   *tree = nullptr;
   return err;

@@ -266,10 +266,12 @@ class JmCatalogRebuild {
   // --- Writing onto the disk --------------------------------------------------
   // A rebuild onto the disk writes nothing until every block is settled,
   // then in an order a kill cannot turn into a third volume: the new
-  // special files into blocks free in the old and the new map (each
-  // flushed), the allocation map, the alternate header and last the
-  // primary header, each flushed. Until the primary header is written the
-  // old volume is what a reader finds.
+  // special files (HFS Plus: the allocation file too) into blocks free in
+  // the old and the new map, flushed; then the primary header (HFS: with
+  // the volume bitmap that follows it, in one write), flushed, which is
+  // the one commit point; then the alternate. Until the primary header is
+  // written the old volume is what a reader finds, untouched; after it,
+  // the new one, whose alternate header at most is stale.
   //
   // The blocks the old volume uses (the formats set them): what the scan
   // found in use and the special files and allocation map of the old
@@ -284,7 +286,7 @@ class JmCatalogRebuild {
     return block / 8 < fOldMap.size() && (fOldMap[block / 8] & (0x80 >> (block % 8))) != 0;
   }
   // Writes a new tree's image into its file's runs (`volumeBase`: the byte
-  // of block 0 in the volume's store) and flushes the store.
+  // of block 0 in the volume's store); the caller flushes.
   OSErr WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs, UInt64 size);
   // The format's writes after WriteVolume planned a disk rebuild (trees,
   // map, headers); WriteVolumeAndTrees calls it instead of WriteTrees.
