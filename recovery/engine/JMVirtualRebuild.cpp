@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "formats/HFSFormat.h"
-#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZIO.h"
 
 namespace {
 
@@ -65,6 +66,80 @@ class JMVirtualRebuild::FileStore : public ZIO {
   UInt32 fFileID;
 };
 
+// The store made here: its bytes in blocks of one piece each, made when
+// first written (never-written bytes read as zeros). One large block
+// would be new memory from the system at every growth; blocks this size
+// reuse what the rebuild's trees gave back.
+class JMVirtualRebuild::MemoryStore : public ZIO {
+ public:
+  MemoryStore() { fWritable = true; }
+  UInt64 GetLength() override { return fLength; }
+  OSErr SetLength(UInt64 length) override {
+    if (length / kPieceBytes >= fBlocks.max_size()) return memFullErr;
+    try {
+      fBlocks.resize(size_t((length + kPieceBytes - 1) / kPieceBytes));
+    } catch (const std::bad_alloc&) {
+      return memFullErr;
+    }
+    // A block cut short forgets what lay beyond the new end.
+    if (length < fLength && length % kPieceBytes && fBlocks.back())
+      std::memset(fBlocks.back().get() + length % kPieceBytes, 0, size_t(kPieceBytes - length % kPieceBytes));
+    fLength = length;
+    return noErr;
+  }
+  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
+    Report(outCount, 0);
+    if (buffer == nullptr) return paramErr;
+    if (fPosition >= fLength) return eofErr;
+    const UInt32 n = UInt32(std::min<UInt64>(count, fLength - fPosition));
+    ReadBytes(fPosition, static_cast<UInt8*>(buffer), n);
+    fPosition += n;
+    Report(outCount, n);
+    return n == count ? OSErr(noErr) : OSErr(eofErr);
+  }
+  OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override {
+    Report(outCount, 0);
+    if (buffer == nullptr && count != 0) return paramErr;
+    if (fPosition + count > fLength)
+      if (OSErr err = SetLength(fPosition + count)) return err;
+    const UInt8* in = static_cast<const UInt8*>(buffer);
+    for (UInt64 at = fPosition, end = fPosition + count; at < end;) {
+      const UInt64 within = at % kPieceBytes, n = std::min(kPieceBytes - within, end - at);
+      std::unique_ptr<UInt8[]>& block = fBlocks[size_t(at / kPieceBytes)];
+      if (!block) {
+        block.reset(new (std::nothrow) UInt8[kPieceBytes]());
+        if (!block) return memFullErr;
+      }
+      std::memcpy(block.get() + within, in, size_t(n));
+      in += n;
+      at += n;
+    }
+    fPosition += count;
+    Report(outCount, count);
+    return noErr;
+  }
+  // Bytes inside the length, without moving the position.
+  void ReadBytes(UInt64 offset, UInt8* out, UInt64 length) const {
+    for (UInt64 at = offset, end = offset + length; at < end;) {
+      const UInt64 within = at % kPieceBytes, n = std::min(kPieceBytes - within, end - at);
+      const std::unique_ptr<UInt8[]>& block = fBlocks[size_t(at / kPieceBytes)];
+      if (block)
+        std::memcpy(out, block.get() + within, size_t(n));
+      else
+        std::memset(out, 0, size_t(n));
+      out += n;
+      at += n;
+    }
+  }
+
+ protected:
+  ZIO* NewCopy() override { return new MemoryStore(); }
+
+ private:
+  std::vector<std::unique_ptr<UInt8[]>> fBlocks;
+  UInt64 fLength = 0;
+};
+
 JMVirtualRebuild::JMVirtualRebuild(ZVolume* volume) : JMVirtualRebuild(volume, nullptr) {}
 
 JMVirtualRebuild::JMVirtualRebuild(ZVolume* volume, ZIO* store)
@@ -75,11 +150,13 @@ JMVirtualRebuild::JMVirtualRebuild(ZVolume* volume, ZIO* store)
       fAlternateHeader(0),
       fPrimaryMapped(false),
       fAlternateMapped(false),
-      fGrowsZeroed(store == nullptr) {
-  if (fStore != nullptr)
+      fMemory(nullptr) {
+  if (fStore != nullptr) {
     fStore->Retain();
-  else
-    fStore = new ZHandleIO(0);
+  } else {
+    fMemory = new MemoryStore();
+    fStore = fMemory;
+  }
 }
 
 JMVirtualRebuild::~JMVirtualRebuild() {
@@ -135,14 +212,14 @@ OSErr JMVirtualRebuild::WriteRun(size_t index, UInt64 offset, const UInt8* bytes
     const UInt64 n = std::min(length, pieceBytes - within);
     UInt64& at = run.pieces[piece];
     if (at == kNotStored && !AllZero(bytes, n)) {
-      // A new piece at the store's end: the memory store made here zeroes
-      // what it grows by, any other store is zeroed here.
+      // A new piece at the store's end: the memory store made here reads
+      // zeros where nothing was written, any other store is zeroed here.
       const UInt64 end = fStore->GetLength();
       if (OSErr err = fStore->SetLength(end + pieceBytes)) {
         (void)fStore->SetLength(end);
         return err;
       }
-      if (!fGrowsZeroed) {
+      if (fMemory == nullptr) {
         if (OSErr err = WriteStore(end, ZeroBlock(), pieceBytes)) {
           (void)fStore->SetLength(end);
           return err;
@@ -314,11 +391,9 @@ OSErr JMVirtualRebuild::WriteStore(UInt64 offset, const void* bytes, UInt64 leng
 
 OSErr JMVirtualRebuild::ReadStore(UInt64 offset, void* buffer, UInt64 length) {
   // The memory store is read in place: its position is not touched at all.
-  if (ZMemoryIO* memory = dynamic_cast<ZMemoryIO*>(fStore)) {
-    const UInt8* data = static_cast<const UInt8*>(memory->GetDataPtr());
-    const UInt64 end = memory->GetLength();
-    if (data == nullptr || offset > end || end - offset < length) return eofErr;
-    std::memcpy(buffer, data + offset, size_t(length));
+  if (fMemory != nullptr) {
+    if (offset > fMemory->GetLength() || fMemory->GetLength() - offset < length) return eofErr;
+    fMemory->ReadBytes(offset, static_cast<UInt8*>(buffer), length);
     return noErr;
   }
   const UInt64 saved = fStore->GetPosition();

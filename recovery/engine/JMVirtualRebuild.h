@@ -37,7 +37,8 @@ class JMVirtualRebuild {
   static constexpr UInt64 kPieceSectors = 128;
   static constexpr UInt64 kNotStored = ~UInt64(0);
 
-  // The volume is not retained. The store is a new memory store.
+  // The volume is not retained. The store is a new memory store that keeps
+  // its bytes in blocks of a piece each.
   explicit JMVirtualRebuild(ZVolume* volume);
   // Over a store of the caller's (retained), e.g. one that is already long.
   JMVirtualRebuild(ZVolume* volume, ZIO* store);
@@ -86,6 +87,7 @@ class JMVirtualRebuild {
 
  private:
   class FileStore;
+  class MemoryStore;
   // One special file's runs (indexes into the sector map) in mapping order,
   // and how many of its sectors WriteFileData has filled.
   struct FileRuns {
@@ -120,6 +122,6 @@ class JMVirtualRebuild {
   size_t fAlternateHeader;
   bool fPrimaryMapped;
   bool fAlternateMapped;
-  bool fGrowsZeroed;  // the store is the memory store made here
+  MemoryStore* fMemory;  // the store, when it is the memory store made here
   mutable std::mutex fStoreLock;
 };
