@@ -240,9 +240,11 @@ void JmCatalogRebuild::MarkOldBlocks(UInt64 first, UInt64 count) {
 
 void JmCatalogRebuild::MarkOldBitmap(const UInt8* map, UInt64 bytes) {
   if (map == nullptr) return;
-  const UInt64 bits = std::min<UInt64>(bytes * 8, fBlockCount);
-  for (UInt64 block = 0; block < bits; block++)
-    if (map[block / 8] & (0x80 >> (block % 8))) MarkOldBlocks(block, 1);
+  if (fOldMap.size() < fBitmap.size()) fOldMap.resize(fBitmap.size(), 0);
+  const UInt64 bits = std::min<UInt64>({bytes * 8, fBlockCount, UInt64(fOldMap.size()) * 8});
+  for (UInt64 i = 0; i < bits / 8; i++) fOldMap[i] |= map[i];
+  // The last byte's bits beyond the volume stay clear.
+  if (bits % 8) fOldMap[bits / 8] |= UInt8(map[bits / 8] & (0xFF00 >> (bits % 8)));
 }
 
 OSErr JmCatalogRebuild::WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs,
@@ -336,9 +338,10 @@ OSErr JmCatalogRebuild::FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* out
       block += block % 8 == 0 && limit - block >= 8 && (fBitmap[block / 8] == 0xFF || oldByte(block) == 0xFF) ? 8 : 1;
     if (block >= limit) break;
     const UInt32 first = block;
-    while (block < limit && !taken(block))
+    // No further than the run wanted: a large volume's free space is long.
+    while (block < limit && block - first < wanted && !taken(block))
       block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0 && oldByte(block) == 0 ? 8 : 1;
-    const UInt32 count = block - first;
+    const UInt32 count = std::min(block - first, wanted);
     if (count >= wanted) {
       bestFirst = first;
       bestCount = wanted;
