@@ -326,9 +326,19 @@ class JmCatalogRebuild {
   // from file block 0 while they follow each other, lie inside the volume
   // and no newer file or kept area holds their blocks.
   const std::vector<JmForkRun>& KeptForkRuns(UInt32 entryID, UInt8 fork);
+  // A scanned fork's length in the new record, from its record and the
+  // blocks it keeps: the record's logical size where its kept blocks hold
+  // it; else, where that size fits the record's own blocks (which fit the
+  // volume), the kept blocks, the fork being cut short of that size; else
+  // (a size no such fork can have) the kept blocks, cut short only of the
+  // record's blocks, when they fit the volume and are more.
+  struct ForkSize {
+    UInt64 logical = 0;   // bytes the new record holds
+    UInt64 expected = 0;  // bytes the fork should hold; above `logical` when it was cut short
+  };
+  ForkSize SizeFork(const ScanCatalogEntry& entry, UInt8 fork, UInt64 keptBlocks) const;
   // Once the file's record is in the new catalog: its kept runs set in the
-  // bitmap, and the file listed as incomplete when they hold fewer bytes
-  // than its record said.
+  // bitmap, and the file listed as incomplete when a fork was cut short.
   void NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name);
   // The entry with every field that cannot be right set as the formatter
   // sets a new item's: flags, dates, BSD information and text encoding.

@@ -134,6 +134,25 @@ OSErr JmCatalogRebuild::ClaimFileBlocks() {
   return noErr;
 }
 
+JmCatalogRebuild::ForkSize JmCatalogRebuild::SizeFork(const ScanCatalogEntry& entry, UInt8 fork,
+                                                      UInt64 keptBlocks) const {
+  const UInt64 stated = entry.GetLogicalSize(fork), blocks = entry.GetTotalBlocks(fork);
+  const UInt64 kept = keptBlocks * fBlockSize;
+  ForkSize size;
+  if (stated <= kept) {
+    size.logical = size.expected = stated;
+  } else if (blocks <= fBlockCount && stated <= blocks * fBlockSize) {
+    size.logical = kept;
+    size.expected = stated;
+  } else {
+    // Random bytes over a record give sizes past the volume: never a
+    // length to hold the file to, nor to name as what it lost.
+    size.logical = kept;
+    size.expected = blocks <= fBlockCount ? std::max(kept, blocks * fBlockSize) : kept;
+  }
+  return size;
+}
+
 void JmCatalogRebuild::NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name) {
   JmIncompleteFile note;
   bool cut = false;
@@ -144,9 +163,10 @@ void JmCatalogRebuild::NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileI
       MarkBlocksUsed(run.first, run.count);
       blocks += run.count;
     }
-    note.expected[which] = entry.GetLogicalSize(fork);
-    note.kept[which] = std::min<UInt64>(note.expected[which], blocks * fBlockSize);
-    cut = cut || note.kept[which] < note.expected[which];
+    const ForkSize size = SizeFork(entry, fork, blocks);
+    note.expected[which] = size.expected;
+    note.kept[which] = size.logical;
+    cut = cut || size.logical < size.expected;
   }
   if (!cut) return;
   note.fileID = fileID;

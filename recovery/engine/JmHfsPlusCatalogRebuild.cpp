@@ -229,7 +229,7 @@ OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const S
     }
     fork.totalBlocks = placed;
     fork.clumpSize = entry.GetClumpSize(forkType);
-    fork.logicalSize = std::min<UInt64>(entry.GetLogicalSize(forkType), UInt64(placed) * fBlockSize);
+    fork.logicalSize = SizeFork(entry, forkType, placed).logical;
     (which ? file->resourceFork : file->dataFork) = fork;
   }
   return noErr;
