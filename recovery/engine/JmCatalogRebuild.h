@@ -341,8 +341,14 @@ class JmCatalogRebuild {
   // bitmap, and the file listed as incomplete when a fork was cut short.
   void NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name);
   // The entry with every field that cannot be right set as the formatter
-  // sets a new item's: flags, dates, BSD information and text encoding.
+  // sets a new item's: flags, dates, BSD information (a file that is no
+  // hard link has one link) and text encoding.
   ScanCatalogEntry SoundFields(const ScanCatalogEntry& entry) const;
+  // A file hard link or a folder hard link's alias.
+  static bool IsHardLink(const ScanCatalogEntry& entry);
+  // The ID of the HFS Plus private folder of file inodes in the scan, 0
+  // when there is none.
+  OSErr FindFileLinksFolder();
 
   // The controller's store of the preview (null when there is none).
   JMVirtualRebuild* GetVirtualRebuild() const;
@@ -409,5 +415,6 @@ class JmCatalogRebuild {
   bool fClaimsMade = false;  // ClaimFileBlocks ran for this build
   UInt32 fRunStartTime = 0;  // dates past this (and a day) cannot be right
   UInt32 fHighestScanID = 0;  // link counts and inode IDs lie at or below it
+  UInt32 fFileLinksFolderID = 0;  // its files are inodes: their last BSD word is a link count
   std::unique_ptr<std::vector<UInt32>> fLoopList;  // sorted
 };

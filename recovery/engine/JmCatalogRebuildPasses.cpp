@@ -104,6 +104,7 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
   }
 
   OSErr err = ReserveKeptBlocks();
+  if (err == noErr) err = FindFileLinksFolder();
   if (err == noErr) err = ClaimFileBlocks();
   if (err == noErr) err = CreateRoot();
   if (err == noErr) err = FindParentLoops();
