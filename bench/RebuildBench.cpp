@@ -51,6 +51,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 #include "bench/BenchCatalog.h"
 
@@ -66,60 +67,6 @@ constexpr UInt64 kPeakVolumeBytes = 1ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
 constexpr UInt32 kFirstID = 16;
 
-// A fresh volume's catalog moved to a run of `bytes` at the start of its
-// free space, with empty nodes added: room for the files written straight
-// into it (a file system grows its catalog as files come; a formatter
-// sizes it for an empty volume).
-void GrowCatalog(ZIO* store, UInt64 bytes) {
-  UInt8 block[512];
-  UInt32 moved = 0;
-  auto read = [&](UInt64 at, void* to, UInt64 n) {
-    if (store->ReadAt(to, at, UInt32(n), &moved) || moved != n) Die("cannot read the new volume");
-  };
-  auto write = [&](UInt64 at, const void* from, UInt64 n) {
-    if (store->WriteAt(from, at, UInt32(n), &moved) || moved != n) Die("cannot write the new volume");
-  };
-  read(kHFSHeaderOffset, block, sizeof block);
-  HFSPlusVolumeHeader vh;
-  DecodeVolumeHeader(block, &vh);
-  const UInt64 b = vh.blockSize;
-  const HFSPlusExtentDescriptor old = vh.catalogFile.extents[0];
-  if (vh.catalogFile.extents[1].blockCount != 0 || bytes % b != 0 || bytes <= vh.catalogFile.logicalSize)
-    Die("cannot grow this catalog");
-  const UInt32 first = vh.nextAllocation, blocks = UInt32(bytes / b);
-
-  std::vector<UInt8> tree(bytes, 0);
-  read(old.startBlock * b, tree.data(), vh.catalogFile.logicalSize);
-  BTreeHeaderRecord header;
-  ReadHeaderCopy(tree.data() + kHeaderRecordOffset, &header);
-  const UInt32 added = UInt32((bytes - vh.catalogFile.logicalSize) / header.nodeSize);
-  if (header.totalNodes + added > HeaderMapBits(header.nodeSize)) Die("the catalog would need map nodes");
-  header.totalNodes += added;
-  header.freeNodes += added;
-  WriteHeaderCopy(header, tree.data() + kHeaderRecordOffset);
-  write(first * b, tree.data(), bytes);
-  const std::vector<UInt8> zeros(old.blockCount * b, 0);
-  write(old.startBlock * b, zeros.data(), zeros.size());
-
-  std::vector<UInt8> map(vh.allocationFile.logicalSize);
-  read(UInt64(vh.allocationFile.extents[0].startBlock) * b, map.data(), map.size());
-  for (UInt32 i = 0; i < old.blockCount; i++) map[(old.startBlock + i) / 8] &= UInt8(~(0x80 >> ((old.startBlock + i) % 8)));
-  for (UInt32 i = 0; i < blocks; i++) map[(first + i) / 8] |= UInt8(0x80 >> ((first + i) % 8));
-  write(UInt64(vh.allocationFile.extents[0].startBlock) * b, map.data(), map.size());
-
-  const UInt32 clump = vh.catalogFile.clumpSize;
-  vh.catalogFile = HFSPlusForkData{};
-  vh.catalogFile.logicalSize = bytes;
-  vh.catalogFile.clumpSize = clump;
-  vh.catalogFile.totalBlocks = blocks;
-  vh.catalogFile.extents[0] = {first, blocks};
-  vh.freeBlocks -= blocks - old.blockCount;
-  vh.nextAllocation = first + blocks;
-  EncodeVolumeHeader(vh, block);
-  write(kHFSHeaderOffset, block, sizeof block);
-  write(AlternateHeaderOffset(UInt64(vh.totalBlocks) * b), block, sizeof block);
-}
-
 // A volume of `bytes` with `files` files in folders, written into its
 // catalog.
 void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kVolumeBytes) {
@@ -132,7 +79,8 @@ void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kVolumeBy
   if (formatter.Format(store.Get(), 0, bytes)) Die(formatter.GetProblem());
   // About 360 bytes of catalog a file, twice over.
   const UInt64 catalogBytes = (UInt64(files) * 720 + (1 << 20) - 1) & ~UInt64((1 << 20) - 1);
-  if (bytes < kVolumeBytes) GrowCatalog(store.Get(), catalogBytes);
+  std::string problem;
+  if (bytes < kVolumeBytes && !hfstest::GrowCatalog(store.Get(), catalogBytes, &problem)) Die(problem);
   ZHFSPlusVolume* raw = nullptr;
   if (ZHFSPlusVolume::CreateOnIO(&raw, store.Get())) Die("cannot open the new volume");
   ZHFSPlusVolumeRef volume(raw);
