@@ -652,10 +652,9 @@ TEST_F(SnapshotCompareTest, DeepTreesAreWalkedToTheBottom) {
   EXPECT_EQ(report.find("Only on one side: "), report.rfind("Only on one side: ")) << report;
 }
 
-// Folders nested far deeper than a call per level could go (16,384 here,
-// 65,535 in the slow tests): the snapshot holds every level in pre-order,
-// the compare with it finds the trees alike and, once a file is added at
-// the bottom, that file alone.
+// Folders nested far deeper than a call per level could go (16,384): the
+// snapshot holds every level in pre-order, the compare with it finds the
+// trees alike and, once a file is added at the bottom, that file alone.
 TEST_F(SnapshotCompareTest, AChainOfFoldersDeeperThanAStackHolds) {
   constexpr UInt32 kDepth = 16384;
   const std::string image = fDir / "chain.img";
