@@ -10,6 +10,7 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "formats/BTreeFormat.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "snapshot/VolumeSnapshot.h"
@@ -107,7 +108,8 @@ bool SnapshotLists::IsIgnorable(OSErr error) {
     case 18501:  // volume file too fragmented
       return true;
     default:
-      return false;
+      // The volume's own trees are damaged: that volume alone is skipped.
+      return error >= kBTreeErrTooManyNodes && error <= kBTreeErrDesktopCreator;
   }
 }
 

@@ -69,13 +69,14 @@ OSErr JMCompare::Run() {
     controller->OpenVerifyingWindow();
     controller->SetVerifyingRange(firstTotal < secondTotal ? firstTotal : secondTotal);
   }
-  fPath.clear();
+  for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   try {
-    fPath.push_back({firstID, secondID});
+    fEntered[0].insert(firstID);
+    fEntered[1].insert(secondID);
   } catch (const std::bad_alloc&) {
   }
   err = CompareFolders(first, second);
-  fPath.clear();
+  for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   if (controller) controller->CloseVerifyingWindow(err);
   return err;
 }
@@ -123,15 +124,15 @@ void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmI
   }
 }
 
-OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
-  struct Pair {
-    FSRef first;
-    FSRef second;
-    UInt32 firstID;
-    UInt32 secondID;
-  };
+struct JMCompare::Pair {
+  FSRef first;
+  FSRef second;
+  UInt32 firstID;
+  UInt32 secondID;
+};
+
+OSErr JMCompare::ListFolders(FSIterator first, FSIterator second, std::vector<Pair>* pairs) {
   std::unique_ptr<Item[]> items(new (std::nothrow) Item[2]);
-  std::vector<Pair> pairs;
   OSErr result = noErr;
   if (!items) result = memFullErr;
 
@@ -171,7 +172,7 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
         needA = needB = true;
         if (a->IsFolder() && b->IsFolder()) {
           try {
-            pairs.push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});
+            pairs->push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});
           } catch (const std::bad_alloc&) {
             result = memFullErr;
           }
@@ -185,31 +186,47 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
   }
   if (first) FSCloseIterator(first);
   if (second) FSCloseIterator(second);
-  if (result) return result;
+  return result;
+}
 
-  for (const Pair& pair : pairs) {
-    if (Cancelled()) break;
-    bool onPath = false;
-    for (const PathEntry& p : fPath) onPath = onPath || p.first == pair.firstID || p.second == pair.secondID;
-    if (onPath) continue;  // a folder listed inside itself: already being walked
-
+OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
+  // One frame per folder pair being walked: the pairs of its sub-folders
+  // and the next one to enter.
+  struct Frame {
+    std::vector<Pair> pairs;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  try {
+    stack.emplace_back();
+  } catch (const std::bad_alloc&) {
+    if (first) FSCloseIterator(first);
+    if (second) FSCloseIterator(second);
+    return memFullErr;
+  }
+  OSErr result = ListFolders(first, second, &stack.back().pairs);
+  while (result == noErr && !stack.empty() && !Cancelled()) {
+    Frame& top = stack.back();
+    if (top.next == top.pairs.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Pair pair = top.pairs[top.next++];
+    try {
+      // A folder listed inside itself, or a second time: already walked.
+      if (!fEntered[0].insert(pair.firstID).second | !fEntered[1].insert(pair.secondID).second) continue;
+      stack.emplace_back();
+    } catch (const std::bad_alloc&) {
+      result = memFullErr;
+      break;
+    }
     // A folder that cannot be listed (a damaged volume's) lists nothing, as
     // when its listing fails part way: the other side's items in it are
     // then on one side only, and the walk goes on with the next folder.
     FSIterator inFirst = nullptr, inSecond = nullptr;
     if (FSOpenIterator(&pair.first, kFSIterateFlat, &inFirst) != noErr) inFirst = nullptr;
     if (FSOpenIterator(&pair.second, kFSIterateFlat, &inSecond) != noErr) inSecond = nullptr;
-    try {
-      fPath.push_back({pair.firstID, pair.secondID});
-    } catch (const std::bad_alloc&) {
-      if (inFirst) FSCloseIterator(inFirst);
-      if (inSecond) FSCloseIterator(inSecond);
-      result = memFullErr;
-      break;
-    }
-    result = CompareFolders(inFirst, inSecond);
-    fPath.pop_back();
-    if (result) break;
+    result = ListFolders(inFirst, inSecond, &stack.back().pairs);
   }
   return result;
 }

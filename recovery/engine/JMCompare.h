@@ -7,6 +7,7 @@
 // cancel; what was found by then stays.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "platform/files/FilesTypes.h"
@@ -45,8 +46,12 @@ class JMCompare {
   // Compares the two trees with the verifying window open.
   OSErr Run();
   // Compares the items of two open flat iterators (closing them; a null
-  // one lists nothing), then the folders present on both sides, in the
-  // order they were met. A sub-folder that cannot be opened lists nothing.
+  // one lists nothing), then the folders present on both sides, depth
+  // first in the order they were met. A sub-folder that cannot be opened
+  // lists nothing. The walk keeps its own stack, however deep the folders
+  // nest, and enters a folder of either side once at most: a damaged
+  // catalog that lists a folder inside itself or in two places sends it
+  // neither round for ever nor through more folders than the volume holds.
   OSErr CompareFolders(FSIterator first, FSIterator second);
 
   // Lists every file the rebuild named incomplete as a difference, as
@@ -61,6 +66,10 @@ class JMCompare {
 
  private:
   struct Item;
+  struct Pair;
+  // One folder pair's listings merged: the differences recorded, the
+  // folders on both sides into *pairs (closes the iterators).
+  OSErr ListFolders(FSIterator first, FSIterator second, std::vector<Pair>* pairs);
   bool Fetch(FSIterator iterator, Item* item, bool counted);
   void Record(UInt8 kind, const FSSpec& item);
   void ReportProgress();
@@ -70,11 +79,6 @@ class JMCompare {
   UInt32 fItemsRead;
   ZArray* fResults;
   UInt32 fLastReportTick;
-  // Folder IDs of the pairs being walked, per side: a damaged catalog that
-  // lists a folder inside itself must not send the walk round for ever.
-  struct PathEntry {
-    UInt32 first;
-    UInt32 second;
-  };
-  std::vector<PathEntry> fPath;
+  // Folder IDs entered so far, per side.
+  std::unordered_set<UInt32> fEntered[2];
 };

@@ -11,6 +11,7 @@
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 namespace {
 
@@ -209,6 +210,28 @@ TEST_F(VolumeCompare, AFolderListedInsideItselfIsNotEnteredAgain) {
   compare.SetSecondRoot(roots[1]);
   EXPECT_EQ(noErr, compare.Run());
   EXPECT_EQ(compare.CountResults(), 0u);
+}
+
+// Folders 65,535 deep, as a volume may hold them: the walk keeps its own
+// stack (a call per level ran out of the thread's), reaches the last
+// folder on both sides and finds them alike.
+TEST(VolumeCompareDeep, AChainOfFoldersAsDeepAsAVolumeHolds) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"compare-deep"};
+  constexpr UInt32 kDepth = 65535;
+  std::string problem;
+  const std::string first = dir / "first.img", second = dir / "second.img";
+  ASSERT_TRUE(hfstest::MakeFolderChainImage(first, kDepth, 64 << 20, &problem)) << problem;
+  testsupport::WriteFile(second, testsupport::ReadFile(first));
+  hfstest::MountedImage one(first), two(second);
+  ASSERT_TRUE(one.ok() && two.ok());
+  TestRecoveryHost host;
+  JMCompare compare;
+  compare.SetFirstRoot(one.root);
+  compare.SetSecondRoot(two.root);
+  EXPECT_EQ(noErr, compare.Run());
+  EXPECT_EQ(compare.CountResults(), 0u);
+  EXPECT_EQ(compare.GetItemsRead(), kDepth);
 }
 
 }  // namespace

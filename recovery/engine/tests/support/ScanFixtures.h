@@ -172,6 +172,9 @@ enum class Damage {
   kCatalogTenthZeroed,              // every tenth node of the catalog file after the header
   kCatalogHalfZeroed,               // every other node of the catalog file after the header
   kCatalogRandomBytes,              // random bytes over a quarter of every fifth catalog node (fixed seed)
+  kFileFieldsRandom,                // random bytes over the fields of every second file record (sizes, dates,
+                                    // BSD and Finder information), its key and extents kept; HFS Plus: of every
+                                    // eighth file the ID too
   kExtentsFileZeroed,               // every node of the extents file, the header too
 };
 const char* DamageName(Damage damage);

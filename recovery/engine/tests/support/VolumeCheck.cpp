@@ -1,6 +1,7 @@
 #include "recovery/engine/tests/support/VolumeCheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -319,11 +320,19 @@ class Checker {
                                     kind == 0010000 || kind == 0020000 || kind == 0060000 || kind == 0140000);
       if (!modeOK) Problem(what + ": file mode " + std::to_string(mode));
       if (b[kBSDAdminFlags] & ~0x07) Problem(what + ": admin flags " + std::to_string(b[kBSDAdminFlags]));
-      // Devices keep a device number there; everything else a link count or
-      // an inode's ID, both below the catalog's IDs.
+      // Devices keep a device number there. A hard link keeps its inode's
+      // ID and an inode (in the private folder) its link count, both below
+      // the catalog's IDs; any other file at most a link count of 1.
       const UInt32 special = GetBE32(b + kBSDSpecial);
-      if (kind != 0020000 && kind != 0060000 && special > fCatalogIDLimit)
-        Problem(what + ": link count or inode " + std::to_string(special));
+      const UInt8* info = d + kHFSPlusFileUserInfo;
+      const bool link = (!std::memcmp(info, "hlnk", 4) && !std::memcmp(info + 4, "hfs+", 4)) ||
+                        (!std::memcmp(info, "fdrp", 4) && !std::memcmp(info + 4, "MACS", 4));
+      if (kind == 0020000 || kind == 0060000) return;
+      if (folder || link || parent == fFileLinksFolder) {
+        if (special > fCatalogIDLimit) Problem(what + ": link count or inode " + std::to_string(special));
+      } else if (special > 1) {
+        Problem(what + ": link count " + std::to_string(special) + " of a file that is no hard link");
+      }
     };
     auto dates = [&](const UInt8* at, UInt32 n, UInt32 id) {
       for (UInt32 i = 0; i < n; i++)
@@ -342,6 +351,8 @@ class Checker {
         *highestID = std::max(*highestID, id);
         Item& item = fItems[id];
         if (item.records++) Problem("item " + std::to_string(id) + " has two records");
+        if (folder && parent == kHFSRootFolderID && name == std::u16string(u"\0\0\0\0HFS+ Private Data", 21))
+          fFileLinksFolder = id;
         item.folder = folder;
         item.parent = parent;
         item.name = name;
@@ -629,6 +640,7 @@ class Checker {
   UInt64 fBlockStart = 0;  // bytes from the volume's start to block 0
   // A link count or an inode's ID is below this.
   UInt32 fCatalogIDLimit = 0xFFFFFFu;
+  UInt32 fFileLinksFolder = 0;  // the HFS Plus private folder of file inodes
   UInt32 fDoubles = 0;
   std::map<UInt32, Owner> fOwners;
   std::map<std::tuple<UInt32, UInt8, UInt32>, std::vector<BlockRun>> fOverflow;
