@@ -1,7 +1,8 @@
 // treecheck: opens an HFS or HFS Plus volume read-only and prints the
 // B-tree checker's verdict on its catalog and extents trees, and on its
 // attributes tree when it has one. Exit status 0 only when every tree
-// passes, 1 when one fails, 2 when the volume cannot be opened.
+// passes, 1 when one fails, 2 when the volume cannot be opened, 64 on a
+// command line it does not take.
 //
 //   treecheck IMAGE [N]      a volume image, or a partitioned disk image
 //                            (N: the map entry; without it every HFS entry)
@@ -17,6 +18,7 @@
 
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
@@ -99,16 +101,17 @@ int CheckVolume(int fd, const Window& window) {
   return pass ? 0 : 1;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n");
-  return 2;
-}
+const ProgramFrontDoor kDoor{"treecheck", "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (argc < 2 || argc > 3) return Usage();
   const std::string path = argv[1];
+  if (LooksLikeOption(path)) return kDoor.UsageError("unknown option " + path);
   int fd = -1;
   std::vector<Window> windows;
   int disk = 0, partition = 0;
