@@ -29,6 +29,7 @@
 
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
 #include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/PlatformRoot.h"
 
@@ -130,6 +131,10 @@ int Attach(const std::vector<std::string>& args) {
   if (plugIn) {
     if (int e = DiskNamespace::AttachPlugInImage(path, getuid(), &number)) return Fail("attach", image, strerror(e));
   } else if (int e = DiskNamespace::AttachImage(path, readOnly, uint32_t(blockSize), getuid(), &number)) {
+    // The image was readable above: a refusal now is the shared table's.
+    if (e == EACCES || e == EPERM)
+      return Fail("attach", "the table of attached disks in " + DiskTable::StateDir(),
+                  std::string(strerror(e)) + " (this user may not write it: attach disks as root)");
     return Fail("attach", image, strerror(e));
   }
   DiskRecord disk;

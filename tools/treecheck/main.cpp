@@ -8,6 +8,7 @@
 //                            (N: the map entry; without it every HFS entry)
 //   treecheck /dev/diskNsM   a volume of an attached disk
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,12 @@ int main(int argc, char** argv) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       std::perror(("treecheck: " + path).c_str());
+      return 2;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "treecheck: %s: it is a folder, not a volume or disk image\n", path.c_str());
+      ::close(fd);
       return 2;
     }
     const off_t size = ::lseek(fd, 0, SEEK_END);

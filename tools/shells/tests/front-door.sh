@@ -85,6 +85,10 @@ row hdiutil /dev/null 1 '^hdiutil: attach failed - /dev/null: it is not a regula
 row hdiutil 'an empty file' 1 "^hdiutil: attach failed - $empty: it is empty\$" -- "$p" attach "$empty"
 row hdiutil 'a file of random bytes' 0 '^hdiutil: /dev/disk[0-9]+: no partition map and no HFS volume; attached as a blank disk$' \
   last -- "$p" attach -nomount "$host"
+if ((as_nobody)); then
+  row hdiutil nobody 1 '^hdiutil: attach failed - the table of attached disks in .*: Permission denied \(this user may not write it' \
+    -- "${nobody[@]}" "$p" attach -nomount "$host"
+fi
 HALVIK_ROOT=$root "$p" info | awk -F'\t' '/^\/dev\/disk[0-9]+\t/ {print $1}' | while read -r d; do
   HALVIK_ROOT=$root "$p" detach "$d" >/dev/null
 done
@@ -94,6 +98,9 @@ p="$build/tools/newfs_hfs/newfs_hfs"
 common_rows newfs_hfs "$p" 1.0
 row newfs_hfs 'no argument' 64 '^usage: newfs_hfs' -- "$p"
 row newfs_hfs 'a missing path' 1 "^newfs_hfs: $missing: No such file or directory\$" -- "$p" "$missing"
+if ((as_nobody)); then
+  row newfs_hfs nobody 1 "^newfs_hfs: $host: Permission denied\$" -- "${nobody[@]}" "$p" "$host"
+fi
 
 # --- treecheck
 p="$build/tools/treecheck/treecheck"
@@ -102,6 +109,7 @@ row treecheck 'no argument' 64 '^usage: treecheck' -- "$p"
 row treecheck 'a missing path' 2 "^treecheck: $missing: No such file or directory\$" -- "$p" "$missing"
 row treecheck 'an empty file' 2 "no HFS or HFS Plus volume\$" -- "$p" "$empty"
 row treecheck 'a file of random bytes' 2 "no HFS or HFS Plus volume\$" -- "$p" "$host"
+row treecheck 'a folder' 2 "^treecheck: $folder: it is a folder, not a volume or disk image\$" -- "$p" "$folder"
 
 # --- make-sample-disk
 p="$build/tools/sampledisk/make-sample-disk"
