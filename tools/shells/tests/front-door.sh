@@ -85,6 +85,16 @@ row hdiutil /dev/null 1 '^hdiutil: attach failed - /dev/null: it is not a regula
 row hdiutil 'an empty file' 1 "^hdiutil: attach failed - $empty: it is empty\$" -- "$p" attach "$empty"
 row hdiutil 'a file of random bytes' 0 '^hdiutil: /dev/disk[0-9]+: no partition map and no HFS volume; attached as a blank disk$' \
   last -- "$p" attach -nomount "$host"
+sparse="$work/sparse.img"
+truncate -s 1T "$sparse" && chmod 0644 "$sparse" &&
+  row hdiutil 'a sparse file of 1 TiB' 0 '^hdiutil: /dev/disk[0-9]+: no partition map and no HFS volume; attached as a blank disk$' \
+    last -- "$p" attach -nomount "$sparse"
+# A sample disk cut to 40 KiB: its map's first HFS entry is cut at the end.
+cut="$work/cut.img"
+HALVIK_ROOT=$root "$build/tools/sampledisk/make-sample-disk" -size 8 -hfs 2 "$cut" >/dev/null && truncate -s 40K "$cut" &&
+  row hdiutil 'a map cut to 40 KiB' 1 \
+    '^hdiutil: mount failed - /dev/disk[0-9]+s[0-9]+ cannot be mounted: the volume .* is larger than its disk or partition' \
+    last -- "$p" attach "$cut"
 if ((as_nobody)); then
   row hdiutil nobody 1 '^hdiutil: attach failed - the table of attached disks in .*: Permission denied \(this user may not write it' \
     -- "${nobody[@]}" "$p" attach -nomount "$host"
