@@ -1,12 +1,14 @@
 // treecheck: opens an HFS or HFS Plus volume read-only and prints the
 // B-tree checker's verdict on its catalog and extents trees, and on its
 // attributes tree when it has one. Exit status 0 only when every tree
-// passes, 1 when one fails, 2 when the volume cannot be opened.
+// passes, 1 when one fails, 2 when the volume cannot be opened, 64 on a
+// command line it does not take.
 //
 //   treecheck IMAGE [N]      a volume image, or a partitioned disk image
 //                            (N: the map entry; without it every HFS entry)
 //   treecheck /dev/diskNsM   a volume of an attached disk
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZExtentsRecord.h"
@@ -99,16 +102,17 @@ int CheckVolume(int fd, const Window& window) {
   return pass ? 0 : 1;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n");
-  return 2;
-}
+const ProgramFrontDoor kDoor{"treecheck", "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (argc < 2 || argc > 3) return Usage();
   const std::string path = argv[1];
+  if (LooksLikeOption(path)) return kDoor.UsageError("unknown option " + path);
   int fd = -1;
   std::vector<Window> windows;
   int disk = 0, partition = 0;
@@ -130,6 +134,12 @@ int main(int argc, char** argv) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       std::perror(("treecheck: " + path).c_str());
+      return 2;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "treecheck: %s: it is a folder, not a volume or disk image\n", path.c_str());
+      ::close(fd);
       return 2;
     }
     const off_t size = ::lseek(fd, 0, SEEK_END);
