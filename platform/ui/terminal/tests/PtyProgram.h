@@ -1,6 +1,7 @@
 // A program in a pseudo-terminal for the terminal tests: started with the
-// pty as its controlling terminal at a given size, fed bytes, its output
-// read through the test VT parser.
+// pty as its controlling terminal at a given size (and, when asked, as its
+// standard error too), fed bytes, its output read through the test VT
+// parser.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +25,8 @@ namespace ptytest {
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const char* program, int columns = 80, int rows = 24) : screen(columns, rows) {
+  explicit PtyProgram(const char* program, int columns = 80, int rows = 24, bool standardErrorToo = false)
+      : screen(columns, rows) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string slaveName = ptsname(master);
@@ -39,6 +41,7 @@ class PtyProgram {
       ioctl(slave, TIOCSWINSZ, &ws);
       dup2(slave, 0);
       dup2(slave, 1);
+      if (standardErrorToo) dup2(slave, 2);
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }
