@@ -22,6 +22,7 @@
 
 namespace {
 
+using jm::IndexedText;
 using jm::Now;
 using jm::Pascal;
 using jm::ToPascal;
@@ -35,12 +36,6 @@ constexpr SInt16 kNoNameItem = 19;  // of 'STR#' 201
 constexpr SInt16 kFrameColumn = 7;
 constexpr SInt16 kTextLeft = kFrameColumn;
 constexpr SInt16 kTruncateSlack = 40;
-
-std::string IndexedText(SInt16 list, SInt16 item) {
-  Str255 text;
-  GetIndString(text, list, item);
-  return Pascal(text);
-}
 
 // Names read from a damaged disk are shown as text only.
 void MakeShowable(std::string& text) {
