@@ -362,6 +362,10 @@ void JMBroker::ShowRebuildOptions(bool wholeVolume) {
   const bool locked = fMainWindow != nullptr && fMainWindow->IsLockedVolume();
   if (locked) window->DisableRebuildOnDisk();
   else window->EnableRebuildOnDisk();
+  // After a failed preview nothing that writes is offered.
+  const JmScavenge* scan = fMainWindow != nullptr ? fMainWindow->GetScan() : nullptr;
+  if (scan != nullptr && scan->GetPreviewError() != noErr) window->ShowNoPreview(scan->WholeVolumeScanMayHelp());
+  else if (scan != nullptr) window->ShowIncompleteCount(scan->GetIncompleteFiles().size());
 }
 
 void JMBroker::OpenComparisonWindow() {

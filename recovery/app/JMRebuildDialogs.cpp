@@ -274,7 +274,10 @@ void JMRebuildOptionsWindow::FinishCreateSelf() {
   fWholeNote = FindPaneByID(5);
   fRebuildNote = FindPaneByID(7);
   fRebuildText = FindPaneByID(4);
+  fPreviewLabel = FindPaneByID(8);
   fPreviewName = FindPaneByID(9);
+  fIncompleteNote = FindPaneByID(10);
+  jm::ShowIf(fIncompleteNote, false);
   for (LControl* button : {fRebuild, fWhole, fDiscard})
     if (button != nullptr) button->AddListener(this);
   if (JMBroker* broker = JMBroker::Get())
@@ -316,6 +319,21 @@ void JMRebuildOptionsWindow::EnableRebuildOnDisk() {
 
 void JMRebuildOptionsWindow::DisableRebuildOnDisk() {
   for (LPane* pane : {static_cast<LPane*>(fRebuild), fRebuildNote, fRebuildText}) EnableIf(pane, false);
+}
+
+void JMRebuildOptionsWindow::ShowNoPreview(bool wholeVolumeMayHelp) {
+  for (LPane* pane : {fPreviewLabel, fPreviewName}) jm::ShowIf(pane, false);
+  DisableRebuildOnDisk();
+  if (!wholeVolumeMayHelp)
+    for (LPane* pane : {static_cast<LPane*>(fWhole), fWholeText, fWholeNote}) EnableIf(pane, false);
+}
+
+void JMRebuildOptionsWindow::ShowIncompleteCount(size_t count) {
+  if (fIncompleteNote == nullptr) return;
+  Str255 text;
+  ToPascal(Substitute(IndexedText(kJMComparisonTextsID, kJMIncompleteCountItem), {std::to_string(count)}), text);
+  fIncompleteNote->SetDescriptor(text);
+  jm::ShowIf(fIncompleteNote, count != 0);
 }
 
 bool JMRebuildOptionsWindow::EndPreviewSteps(bool discardOnly) {

@@ -136,6 +136,11 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   void ShowCatalogRangeScan();
   void EnableRebuildOnDisk();
   void DisableRebuildOnDisk();
+  // No preview was built: nothing names one, and a whole-volume scan is
+  // offered only where it may help.
+  void ShowNoPreview(bool wholeVolumeMayHelp);
+  // How many files of the preview are incomplete (none: nothing shown).
+  void ShowIncompleteCount(size_t count);
   // Tests: the disk viewer launcher (the platform's by default).
   static void SetViewerLauncher(void (*launcher)());
 
@@ -151,6 +156,8 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   LPane* fRebuildNote = nullptr;
   LPane* fRebuildText = nullptr;
   LPane* fPreviewName = nullptr;
+  LPane* fPreviewLabel = nullptr;
+  LPane* fIncompleteNote = nullptr;
 };
 
 class JMRebuildProgressWindow : public LDialogBox {

@@ -254,6 +254,7 @@ resource 'PPob' 132 "Options" {
         object 'capt' { paneID 5 width 528 height 16 left 16 top 144 text "A whole-volume scan reads every block and takes longer." }
         object 'push' { paneID 1303 width 224 height 16 left 16 top 176 valueMessage 1303 title "Discard the Preview" }
         object 'capt' { paneID 6 width 288 height 32 left 256 top 176 text "Nothing is written to the volume." }
+        object 'capt' { paneID 10 width 528 height 16 left 16 top 216 text "" }
     end
 }
 
