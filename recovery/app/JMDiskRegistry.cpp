@@ -212,9 +212,10 @@ OSErr JMDiskRegistry::AddUnmountedPartitions() {
       }
       io->Release();
       TSharedRef<ZPartitionDriver> driver(new ZPartitionDriver(PartitionAddress(device, mapIndex), mapIndex), false);
+      // An HFS partition that holds no volume any more (zeroed, overwritten)
+      // is listed all the same: its scan says that nothing was found.
       TSharedRef<ZMacFsVolume> volume(JmCreateFauxVolume(driver.Get(), true), false);
-      if (volume.Get() == nullptr) continue;
-      volume->SetDevice(driver.Get());
+      if (volume.Get() != nullptr) volume->SetDevice(driver.Get());
       auto disk = std::make_shared<JMDisk>(volume.Get(), device);
       disk->SetPartition(mapIndex);
       (void)disk->CheckWriteProtected();

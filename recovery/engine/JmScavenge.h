@@ -34,6 +34,7 @@ enum : SInt16 {
   ScanErrorCancelled = 8002,      // the stop request was found set
   ScanErrorCannotUnmount = 8003,  // the mounted volume cannot be unmounted
   ScanErrorDeclined = 8004,       // Cancel in prompt 2012 or 2013
+  ScanErrorNothingFound = 8005,   // no HFS or HFS Plus volume, or no catalog record, on the partition
 };
 
 class JmScavengeError {
@@ -57,9 +58,10 @@ enum : SInt16 {
   kDialogRebuildOnDisk = 2005,      // OK writes the rebuild onto the disk
   kDialogScanCannotUnmount = 2008,  // the scan could not unmount the volume
   kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
-  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information
+  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found
   kScanErrorMemoryIndex = 1,
   kScanErrorNoVolumeInfoIndex = 2,
+  kScanErrorNothingFoundIndex = 3,
   kScanCursorID = 22800,
 };
 

@@ -17,6 +17,7 @@
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/JmScavenge.h"
+#include "storage/btree/ZMemoryBTree.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 bool JmScavenge::sFailNextMapCopy = false;
@@ -74,8 +75,10 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       if (RecoveryController* c = Controller()) c->SetPreviewVRefNum(0);
       ReportPhase(kPhaseBegin);
 
-      fVolume = disk ? dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume()) : nullptr;
-      if (fVolume == nullptr) ThrowOSErr(paramErr);
+      // A listed partition that holds no volume: nothing to scan.
+      if (disk == nullptr) ThrowOSErr(paramErr);
+      fVolume = dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume());
+      if (fVolume == nullptr) throw JmScavengeError(ScanErrorNothingFound);
       CreateListsAndTrees();
       if (fVolume->IsMounted()) {
         if (fVolume->Unmount(false, false, EventStepIdle, false) != noErr)
@@ -84,6 +87,10 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       }
       if (fVolume->GetIO() == nullptr) ThrowOSErr(paramErr);
       CollectSteps(wholeVolume);
+      // Not one catalog record: a rebuild would make an empty volume of
+      // what may be anything but one.
+      if (fCatalogTree == nullptr || fCatalogTree->GetLeafRecordCount() == 0)
+        throw JmScavengeError(ScanErrorNothingFound);
       // What the volume itself still shows, for the compare: read before
       // the preview's rebuild gives the volume object its new header.
       fVolumeListing = ListVolumeCatalog(*fVolume);
@@ -304,6 +311,8 @@ void JmScavenge::ShowScanError(SInt32 code) {
     GetIndString(text, kScanErrorStringsID, kScanErrorMemoryIndex);
   } else if (code == ScanErrorNoVolumeInfo) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNoVolumeInfoIndex);
+  } else if (code == ScanErrorNothingFound) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorNothingFoundIndex);
   }
   const std::string message = PascalText(text);
   const std::string number = code != 0 ? std::to_string(code) : std::string();
