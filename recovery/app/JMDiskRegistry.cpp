@@ -72,6 +72,12 @@ JMDisk::~JMDisk() {
 
 JMFauxVolume* JMDisk::GetFauxVolume() { return dynamic_cast<JMFauxVolume*>(fVolume); }
 
+void JMDisk::GetShownName(Str255 out) const {
+  HFSUniStr255 unicode{};
+  if (fVolume == nullptr || fVolume->GetUnicodeName(&unicode) != noErr || unicode.length == 0) unicode = fName;
+  VolumeNameToPString(unicode, out);
+}
+
 SInt16 JMDisk::GetVRefNum() const { return fVolume != nullptr ? fVolume->GetVRefNum() : SInt16(0); }
 
 bool JMDisk::CheckWriteProtected() {

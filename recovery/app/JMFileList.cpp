@@ -171,20 +171,23 @@ OSErr JMFileList::AddFoundFile(const VsResult& result) {
       const KwVolumeHeader& header = reader.GetHeader();
       entry->savedDate = header.GetSaveFinishDate();
       readable = true;
-      // Only an HFS save keeps its volume's name: in the saved master
-      // directory block.
+      // The saved volume's name: an HFS save keeps it in the saved master
+      // directory block, an HFS Plus save in its catalog's root record.
       UInt8 sector[512] = {};
+      HFSUniStr255 unicode{};
       if (header.GetKind() == 0 && reader.ReadMDB(sector, false) == noErr) {
         HFSMasterDirectoryBlock mdb;
         DecodeMasterDirectoryBlock(sector, &mdb);
         const size_t length = std::min<size_t>(mdb.drVN[0], kHFSMaxVolumeNameLength);
         std::string name(reinterpret_cast<const char*>(mdb.drVN + 1), length);
         MakeShowable(name);
-        if (!name.empty()) {
-          ToPascal(name, entry->name);
-          InsertEntry(entry);
-          return noErr;
-        }
+        ToPascal(name, entry->name);
+      } else if (header.GetKind() == 1 && reader.ReadHFSPlusVolumeName(&unicode) == noErr) {
+        VolumeNameToPString(unicode, entry->name);
+      }
+      if (entry->name[0] != 0) {
+        InsertEntry(entry);
+        return noErr;
       }
     }
   }

@@ -242,18 +242,20 @@ void JMMainWindow::SetScanTarget(const JMDiskRow* row) {
     (void)fTargetIcon->SetIconRef(row->icon);
     fTargetIcon->SetAlignment(kAlignAbsoluteCenter);
   }
-  if (fTargetName != nullptr) {
-    Str255 name;
-    std::memcpy(name, row->name, size_t(row->name[0]) + 1);
-    if (name[0] == 0) GetIndString(name, kDiskNameTextsID, 1);
-    std::string text = ShowableName(name);
-    Str255 shown;
-    ToPascal(text, shown);
-    const SDimension16 size = fTargetName->GetFrameSize();
-    (void)TruncString(size.width, shown, truncMiddle);
-    fTargetName->SetDescriptor(shown);
-    fTargetName->Draw(nullptr);
-  }
+  ShowTargetName(row->name);
+}
+
+void JMMainWindow::ShowTargetName(ConstStringPtr name) {
+  if (fTargetName == nullptr) return;
+  Str255 text;
+  std::memcpy(text, name, size_t(name[0]) + 1);
+  if (text[0] == 0) GetIndString(text, kDiskNameTextsID, 1);
+  Str255 shown;
+  ToPascal(ShowableName(text), shown);
+  const SDimension16 size = fTargetName->GetFrameSize();
+  (void)TruncString(size.width, shown, truncMiddle);
+  fTargetName->SetDescriptor(shown);
+  fTargetName->Draw(nullptr);
 }
 
 bool JMMainWindow::CopySelection() {
@@ -747,6 +749,10 @@ void JMMainWindow::EndSnapshotSearch() {
       EnableIf(fDefaultButton, true);
       if (fFileList != nullptr) {
         fFileList->ShowFoundFiles(search);
+        // A volume whose own name cannot be read any more goes by the one
+        // its newest snapshot saved.
+        const FoundSnapshotEntry* newest = fFileList->EntryAt(0);
+        if (fTarget.name[0] == 0 && newest != nullptr && !newest->unreadable) ShowTargetName(newest->name);
         // The arrow keys move in the list, whatever the search's steps
         // left the target.
         LCommander::SwitchTarget(fFileList);

@@ -151,6 +151,8 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   // The minimum height: at least two rows of the table.
   void FitHeightToTable();
   void SetScanTarget(const JMDiskRow* row);
+  // The results page's name of the target ("Untitled" for an empty one).
+  void ShowTargetName(ConstStringPtr name);
   bool SelectVolume(SInt16 vRefNum);
   bool CanScan() const;
   bool IsStartupVolume() const { return TargetState() == kDiskStartupVolume; }
