@@ -43,6 +43,7 @@ constexpr SInt16 kMinimumRows = 2;
 constexpr MessageT kDialogOK = 900;
 constexpr SInt16 kStatusIdle = 11;
 constexpr SInt16 kStatusScanning = 12;
+constexpr SInt16 kStatusReadShare = 13;
 constexpr SInt16 kRestoreTitleItem = 6;
 constexpr SInt16 kSummaryFilesItem = 1;
 constexpr SInt16 kSummaryBytesItem = 2;
@@ -82,6 +83,7 @@ OSErr JmRebuildProgress::Reset() {
 OSErr JmRebuildProgress::SetValue(UInt32 value) {
   fValue = value;
   fWindow->SetProgressOf(value, fMaximum);
+  fWindow->ShowReadShare(value, fMaximum);
   return noErr;
 }
 
@@ -93,6 +95,7 @@ void JmRebuildProgress::BeginScanDisplay() {
 
 void JmRebuildProgress::BeginProgressDisplay() {
   fWindow->SetProgress(0, false);
+  fWindow->ShowReadShare(0, 0);
   fWindow->ShowProgressControls();
   fWindow->Draw(nullptr);
 }
@@ -166,6 +169,7 @@ void JMMainWindow::FinishCreateSelf() {
   fStatusText = FindPaneByID(kJMStatusText);
   fFoundCount = FindPaneByID(kJMFoundCount);
   fFoundLabel = FindPaneByID(kJMFoundLabel);
+  fReadShare = FindPaneByID(kJMReadShare);
   for (LControl* control : {fDefaultButton, fDismissButton, fFurtherButton, fStopButton})
     if (control != nullptr) control->AddListener(this);
   if (fFileList != nullptr) {
@@ -846,6 +850,17 @@ void JMMainWindow::SetProgress(UInt32 value, bool indeterminate) {
   LCommander::SetUpdateCommandStatus(true);
 }
 
+void JMMainWindow::ShowReadShare(UInt64 done, UInt64 total) {
+  if (total == 0) {
+    SetPaneText(fReadShare, std::string());
+    return;
+  }
+  const UInt64 percent = done >= total ? 100 : UInt64(static_cast<unsigned __int128>(done) * 100 / total);
+  Str255 text;
+  GetIndString(text, kJMStatusTextsID, kStatusReadShare);
+  SetPaneText(fReadShare, jm::Substitute(Pascal(text), {std::to_string(percent)}));
+}
+
 void JMMainWindow::SetProgressOf(UInt64 done, UInt64 total) {
   if (total == 0) {
     SetProgress(0, true);
@@ -901,7 +916,7 @@ void JMMainWindow::ReturnToDiskList() {
       EnableIf(pane, true);
       ShowIf(pane, true);
     }
-    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane, fReadShare}) ShowIf(pane, false);
     // The whole window: panes hidden while the window was (a rebuild hides
     // it) erased nothing of what they showed.
     Refresh();
@@ -928,18 +943,21 @@ void JMMainWindow::ShowProgressControls() {
     ShowIf(fSearchPane, true);
     ShowIf(fFoundCount, false);
     ShowIf(fFoundLabel, false);
+    ShowIf(fReadShare, false);
   } else {
     ShowIf(fFurtherButton, false);
     SetStatusText(true);
     ShowIf(fSearchPane, false);
     ShowIf(fFoundCount, true);
     ShowIf(fFoundLabel, true);
+    ShowIf(fReadShare, true);
   }
 }
 
 void JMMainWindow::HideProgressControls() {
   ShowIf(fProgressBar, false);
   EnableIf(fProgressBar, false);
+  ShowIf(fReadShare, false);
   if (fSnapshotMode) {
     ShowIf(fStopButton, false);
     EnableIf(fStopButton, false);

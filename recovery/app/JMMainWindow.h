@@ -72,6 +72,7 @@ enum : PaneIDT {
   kJMSearchPane = 260,
   kJMFoundCount = 270,
   kJMFoundLabel = 280,
+  kJMReadShare = 290,
 };
 
 // The dialogs and texts of the main window.
@@ -189,6 +190,9 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   virtual void SetProgress(UInt32 value, bool indeterminate);
   // Percent of done over total; a total of 0 shows the bar indeterminate.
   void SetProgressOf(UInt64 done, UInt64 total);
+  // The scan's share of its blocks read, in figures beside the bar (a
+  // total of 0 shows none).
+  void ShowReadShare(UInt64 done, UInt64 total);
   virtual void ShowProgressControls();
   virtual void HideProgressControls();
   virtual void ReturnToDiskList();
@@ -246,6 +250,7 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   LPane* fSearchPane = nullptr;
   LPane* fFoundCount = nullptr;
   LPane* fFoundLabel = nullptr;
+  LPane* fReadShare = nullptr;
 
   bool fHasTarget = false;
   JMDiskRow fTarget;

@@ -296,10 +296,12 @@ resource 'STR#' 1003 "Ages" {
     "" "" "Unreadable snapshot file" ", found at sector"
 }
 
-# The results page's status line: 11 idle or searching, 12 scanning.
+# The results page's status line: 11 idle or searching, 12 scanning; 13
+# the share of the scan's blocks read, beside its progress bar.
 resource 'STR#' 1004 "Status" {
     "" "" "" "" "" "" "" "" "" ""
     "Searching for snapshot files"
     "Scanning the volume for catalog records"
+    "^0 % of the blocks read"
 }
 
