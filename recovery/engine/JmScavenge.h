@@ -58,10 +58,12 @@ enum : SInt16 {
   kDialogRebuildOnDisk = 2005,      // OK writes the rebuild onto the disk
   kDialogScanCannotUnmount = 2008,  // the scan could not unmount the volume
   kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
-  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found
+  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found,
+                                    // item 4 no room for the rebuilt catalog
   kScanErrorMemoryIndex = 1,
   kScanErrorNoVolumeInfoIndex = 2,
   kScanErrorNothingFoundIndex = 3,
+  kScanErrorNoRoomIndex = 4,
   kScanCursorID = 22800,
 };
 

@@ -313,6 +313,8 @@ void JmScavenge::ShowScanError(SInt32 code) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNoVolumeInfoIndex);
   } else if (code == ScanErrorNothingFound) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNothingFoundIndex);
+  } else if (code == dskFulErr) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorNoRoomIndex);
   }
   const std::string message = PascalText(text);
   const std::string number = code != 0 ? std::to_string(code) : std::string();
