@@ -55,7 +55,8 @@ void JmScavenge::FreeState() {
   if (fStream) fStream->Release();
   fStream = nullptr;
   std::vector<UInt8>().swap(fUsedBlocks);
-  std::vector<UInt8>().swap(fWindow);
+  fWindow.reset();
+  fWindowBytes = 0;
   fRangeList.clear();
   fSkipList.clear();
   fRedirects.clear();
@@ -84,6 +85,8 @@ void JmScavenge::Reset() {
   fWholeVolume = false;
   fWindowStart = 0;
   fWindowValid = 0;
+  fWindowServed = 0;
+  fWindowRead = 0;
   fWindowLoaded = false;
   fStreamLength = 0;
   fProgressStep = 1;
@@ -311,8 +314,4 @@ void JmScavenge::AllocateUsedBlockMap() {
   } catch (const std::bad_alloc&) {
     ThrowOSErr(memFullErr);
   }
-}
-
-void JmScavenge::CheckCancel() {
-  if (fCancel) throw JmScavengeError(ScanErrorCancelled);
 }

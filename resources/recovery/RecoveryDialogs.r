@@ -296,12 +296,14 @@ resource 'STR#' 1003 "Ages" {
     "" "" "Unreadable snapshot file" ", found at sector"
 }
 
-# The results page's status line: 11 idle or searching, 12 scanning; 13
-# the share of the scan's blocks read, beside its progress bar.
+# The results page's status line: 11 idle or searching, 12 scanning, 13
+# the search for snapshot files over; 14 the share of the scan's blocks
+# read, beside its progress bar.
 resource 'STR#' 1004 "Status" {
     "" "" "" "" "" "" "" "" "" ""
     "Searching for snapshot files"
     "Scanning the volume for catalog records"
+    "Search for snapshot files ended"
     "^0 % of the blocks read"
 }
 
