@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "formats/HFSFormat.h"
+#include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
@@ -92,10 +93,7 @@ class ProgramRoad : public ::testing::TestWithParam<RoadRow> {
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
     installed = new testsupport::TempDir("road-root");
-    const testsupport::RunResult r =
-        testsupport::Run({"bash", std::string(HALVIK_SOURCE_DIR) + "/scripts/install-suite.sh", kBuild,
-                          installed->path()});
-    if (r.exitCode != 0) installProblem = "the install step failed: " + r.err;
+    if (!recoverytest::InstallSuite(installed->path())) installProblem = "the install step failed";
   }
   static void TearDownTestSuite() {
     delete installed;
@@ -246,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ProgramRoad,
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogHalfZeroed},
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
-                                           RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed}),
+                                           RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed, true}),
                          RoadRowName);
 
 }  // namespace
