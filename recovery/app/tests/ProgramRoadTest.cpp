@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
@@ -128,6 +129,13 @@ TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound)
     }
   }
   if (made.hfsPlus && !hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  if (row.damage == Damage::kIndexNodesZeroed) {
+    // The tree's depth, from its header node: the root is its only index node.
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(made.image);
+    const UInt64 depth = made.TreeFileOffset(made.catalog, UInt64(kHeaderRecordOffset) + kHdrTreeDepth);
+    ASSERT_LT(depth + 2, bytes.size());
+    ASSERT_EQ(GetBE16(bytes.data() + depth), 2) << "the catalog is not two levels deep";
+  }
   if (!made.hfsPlus && !hfstest::HaveHfsutils()) GTEST_SKIP() << "no hfsutils";
   DamageReport report;
   ASSERT_TRUE(ApplyDamage(damaged, row.damage, &report, &problem)) << problem;
