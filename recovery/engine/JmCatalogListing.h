@@ -12,7 +12,7 @@
 class ZMacFsVolume;
 
 struct JmCatalogListing {
-  bool headerRead = false;  // false: the tree's header could not be read (one node unreadable)
+  bool headerRead = false;  // false: the catalog file could not be opened or its header read
   UInt64 files = 0;
   UInt64 folders = 0;  // the root folder not counted, as a volume's folder count
   UInt32 unreadableNodes = 0;

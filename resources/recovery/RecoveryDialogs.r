@@ -230,7 +230,7 @@ resource 'PPob' 131 "Comparison" {
 resource 'STR#' 1007 "Comparison" {
     "The volume's catalog lists ^0 items; nodes it could not read: ^1."
     "The volume's catalog lists ^0 items; every node of it was read."
-    "The volume's catalog cannot be read: its header node is lost."
+    "The volume's catalog cannot be opened: its place or header is lost."
     "The rebuilt preview holds ^0 items, ^1 of them not on the volume."
     "Checker on the volume: ^0."
     "incomplete: ^0"
