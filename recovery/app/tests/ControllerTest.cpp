@@ -364,6 +364,31 @@ TEST_F(RecoveryControllerTest, TheVerifyingWindowScalesA64BitRange) {
   broker->CloseVerifyingWindow(noErr);
 }
 
+// A scan's share of its blocks read, in figures beside its bar: whole
+// percents of 64-bit counts, nothing without a total.
+TEST_F(RecoveryControllerTest, TheScanSaysTheShareOfTheBlocksRead) {
+  LPane* share = window->FindPaneByID(kJMReadShare);
+  ASSERT_NE(share, nullptr);
+  auto shown = [&] {
+    Str255 text;
+    share->GetDescriptor(text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+  };
+  const struct {
+    UInt64 done, total;
+    const char* text;
+  } cases[] = {
+      {3, 4, "75 % of the blocks read"},
+      {(1ull << 40) + 1, 1ull << 41, "50 % of the blocks read"},
+      {9, 8, "100 % of the blocks read"},
+      {5, 0, ""},
+  };
+  for (const auto& c : cases) {
+    window->ShowReadShare(c.done, c.total);
+    EXPECT_EQ(shown(), c.text) << c.done << " of " << c.total;
+  }
+}
+
 TEST_F(RecoveryControllerTest, OptionsWindowStates) {
   broker->ShowRebuildOptions(true);
   LWindow* options = broker->GetOptionsWindow();
