@@ -166,6 +166,10 @@ TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound)
                                                                  << ran.err;
   ASSERT_NE(ran.err.find("answers: quit"), std::string::npos) << "the answers ran out early:\n" << ran.err;
   const std::map<UInt32, Incomplete> incomplete = IncompleteFiles(ran.err);
+  // Only index nodes lost: every file whole, none cut short.
+  if (row.damage == Damage::kIndexNodesZeroed) {
+    EXPECT_TRUE(incomplete.empty()) << ran.err;
+  }
 
   const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
   EXPECT_TRUE(check.ok()) << check.Text();
