@@ -77,6 +77,12 @@ JMDisk::~JMDisk() {
 
 JMFauxVolume* JMDisk::GetFauxVolume() { return dynamic_cast<JMFauxVolume*>(fVolume); }
 
+void JMDisk::GetShownName(Str255 out) const {
+  HFSUniStr255 unicode{};
+  if (fVolume == nullptr || fVolume->GetUnicodeName(&unicode) != noErr || unicode.length == 0) unicode = fName;
+  VolumeNameToPString(unicode, out);
+}
+
 SInt16 JMDisk::GetVRefNum() const { return fVolume != nullptr ? fVolume->GetVRefNum() : SInt16(0); }
 
 bool JMDisk::CheckWriteProtected() {
@@ -219,9 +225,10 @@ OSErr JMDiskRegistry::AddUnmountedPartitions() {
       }
       io->Release();
       TSharedRef<ZPartitionDriver> driver(new ZPartitionDriver(PartitionAddress(device, mapIndex), mapIndex), false);
+      // An HFS partition that holds no volume any more (zeroed, overwritten)
+      // is listed all the same: its scan says that nothing was found.
       TSharedRef<ZMacFsVolume> volume(JmCreateFauxVolume(driver.Get(), true), false);
-      if (volume.Get() == nullptr) continue;
-      volume->SetDevice(driver.Get());
+      if (volume.Get() != nullptr) volume->SetDevice(driver.Get());
       auto disk = std::make_shared<JMDisk>(volume.Get(), device);
       disk->SetPartition(mapIndex);
       (void)disk->CheckWriteProtected();

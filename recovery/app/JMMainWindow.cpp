@@ -58,6 +58,7 @@ constexpr MessageT kDialogOK = 900;
 constexpr SInt16 kStatusIdle = 11;
 constexpr SInt16 kStatusScanning = 12;
 constexpr SInt16 kStatusSearchEnded = 13;
+constexpr SInt16 kStatusReadShare = 14;
 constexpr SInt16 kRestoreTitleItem = 6;
 constexpr SInt16 kSummaryFilesItem = 1;
 constexpr SInt16 kSummaryBytesItem = 2;
@@ -97,6 +98,7 @@ OSErr JmRebuildProgress::Reset() {
 OSErr JmRebuildProgress::SetValue(UInt32 value) {
   fValue = value;
   fWindow->SetProgressOf(value, fMaximum);
+  fWindow->ShowReadShare(value, fMaximum);
   return noErr;
 }
 
@@ -108,6 +110,7 @@ void JmRebuildProgress::BeginScanDisplay() {
 
 void JmRebuildProgress::BeginProgressDisplay() {
   fWindow->SetProgress(0, false);
+  fWindow->ShowReadShare(0, 0);
   fWindow->ShowProgressControls();
   fWindow->Draw(nullptr);
 }
@@ -181,6 +184,7 @@ void JMMainWindow::FinishCreateSelf() {
   fStatusText = FindPaneByID(kJMStatusText);
   fFoundCount = FindPaneByID(kJMFoundCount);
   fFoundLabel = FindPaneByID(kJMFoundLabel);
+  fReadShare = FindPaneByID(kJMReadShare);
   for (LControl* control : {fDefaultButton, fDismissButton, fFurtherButton, fStopButton})
     if (control != nullptr) control->AddListener(this);
   if (fFileList != nullptr) {
@@ -257,18 +261,20 @@ void JMMainWindow::SetScanTarget(const JMDiskRow* row) {
     (void)fTargetIcon->SetIconRef(row->icon);
     fTargetIcon->SetAlignment(kAlignAbsoluteCenter);
   }
-  if (fTargetName != nullptr) {
-    Str255 name;
-    std::memcpy(name, row->name, size_t(row->name[0]) + 1);
-    if (name[0] == 0) GetIndString(name, kDiskNameTextsID, 1);
-    std::string text = ShowableName(name);
-    Str255 shown;
-    ToPascal(text, shown);
-    const SDimension16 size = fTargetName->GetFrameSize();
-    (void)TruncString(size.width, shown, truncMiddle);
-    fTargetName->SetDescriptor(shown);
-    fTargetName->Draw(nullptr);
-  }
+  ShowTargetName(row->name);
+}
+
+void JMMainWindow::ShowTargetName(ConstStringPtr name) {
+  if (fTargetName == nullptr) return;
+  Str255 text;
+  std::memcpy(text, name, size_t(name[0]) + 1);
+  if (text[0] == 0) GetIndString(text, kDiskNameTextsID, 1);
+  Str255 shown;
+  ToPascal(ShowableName(text), shown);
+  const SDimension16 size = fTargetName->GetFrameSize();
+  (void)TruncString(size.width, shown, truncMiddle);
+  fTargetName->SetDescriptor(shown);
+  fTargetName->Draw(nullptr);
 }
 
 bool JMMainWindow::CopySelection() {
@@ -765,6 +771,10 @@ void JMMainWindow::EndSnapshotSearch() {
       EnableIf(fDefaultButton, true);
       if (fFileList != nullptr) {
         fFileList->ShowFoundFiles(search);
+        // A volume whose own name cannot be read any more goes by the one
+        // its newest snapshot saved.
+        const FoundSnapshotEntry* newest = fFileList->EntryAt(0);
+        if (fTarget.name[0] == 0 && newest != nullptr && !newest->unreadable) ShowTargetName(newest->name);
         // The arrow keys move in the list, whatever the search's steps
         // left the target.
         LCommander::SwitchTarget(fFileList);
@@ -858,6 +868,17 @@ void JMMainWindow::SetProgress(UInt32 value, bool indeterminate) {
   LCommander::SetUpdateCommandStatus(true);
 }
 
+void JMMainWindow::ShowReadShare(UInt64 done, UInt64 total) {
+  if (total == 0) {
+    SetPaneText(fReadShare, std::string());
+    return;
+  }
+  const UInt64 percent = done >= total ? 100 : UInt64(static_cast<unsigned __int128>(done) * 100 / total);
+  Str255 text;
+  GetIndString(text, kJMStatusTextsID, kStatusReadShare);
+  SetPaneText(fReadShare, jm::Substitute(Pascal(text), {std::to_string(percent)}));
+}
+
 void JMMainWindow::SetProgressOf(UInt64 done, UInt64 total) {
   if (total == 0) {
     SetProgress(0, true);
@@ -913,7 +934,7 @@ void JMMainWindow::ReturnToDiskList() {
       EnableIf(pane, true);
       ShowIf(pane, true);
     }
-    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane, fReadShare}) ShowIf(pane, false);
     // The whole window: panes hidden while the window was (a rebuild hides
     // it) erased nothing of what they showed.
     Refresh();
@@ -940,18 +961,21 @@ void JMMainWindow::ShowProgressControls() {
     ShowIf(fSearchPane, true);
     ShowIf(fFoundCount, false);
     ShowIf(fFoundLabel, false);
+    ShowIf(fReadShare, false);
   } else {
     ShowIf(fFurtherButton, false);
     SetStatusText(true);
     ShowIf(fSearchPane, false);
     ShowIf(fFoundCount, true);
     ShowIf(fFoundLabel, true);
+    ShowIf(fReadShare, true);
   }
 }
 
 void JMMainWindow::HideProgressControls() {
   ShowIf(fProgressBar, false);
   EnableIf(fProgressBar, false);
+  ShowIf(fReadShare, false);
   if (fSnapshotMode) {
     ShowIf(fStopButton, false);
     EnableIf(fStopButton, false);

@@ -11,6 +11,8 @@
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LTableView.h"
+#include "recovery/engine/JmCatalogListing.h"
+#include "volumes/hfs/VolumeTreeCheck.h"
 
 class JmScavenge;
 class LControl;
@@ -46,6 +48,39 @@ class JMRebuildVerifyingWindow : public LDialogBox {
   UInt16 fShift = 0;
 };
 
+// The texts of the comparison window and of the options window's note.
+enum : SInt16 {
+  kJMComparisonTextsID = 1007,
+  kJMListedItem = 1,        // the volume's catalog lists ^0 items, ^1 nodes unreadable
+  kJMListedWholeItem = 2,   // ... every node read
+  kJMListedNothingItem = 3, // its catalog's header cannot be read
+  kJMPreviewItem = 4,       // the preview holds ^0 items, ^1 of them only there
+  kJMCheckerItem = 5,       // the checker's verdicts ^0
+  kJMIncompleteItem = 6,    // a row's mark: incomplete, ^0
+  kJMDataForkItem = 7,      // data ^0 of ^1 bytes
+  kJMResourceForkItem = 8,  // resource ^0 of ^1 bytes
+  kJMTreeItem = 9,          // ^0 tree ^1
+  kJMIncompleteCountItem = 10,  // the options window: ^0 files incomplete
+};
+
+// What the comparison window says beside the differences: what the
+// volume's own catalog lists, what the preview holds and the checker's
+// verdicts on the volume's trees.
+struct ComparisonSummary {
+  bool volumeRead = false;  // false: nothing is known of the volume (no scan)
+  JmCatalogListing listing;
+  std::vector<TreeVerdict> verdicts;
+  UInt64 previewItems = 0;
+  UInt64 onlyInPreview = 0;
+  // Whether the volume shows what the preview holds: its catalog read
+  // whole, as many items as the preview's, and its trees passing.
+  bool VolumeAgrees() const;
+};
+
+// The row of an incomplete file: the fork bytes it kept of those it was to
+// hold ("incomplete: data 4096 of 9000 bytes").
+std::string IncompleteMark(const UInt64 kept[2], const UInt64 expected[2]);
+
 class JMRebuildComparisonTable : public LTableView {
  public:
   static constexpr ClassIDT class_ID = FourCC("JMct");
@@ -53,11 +88,15 @@ class JMRebuildComparisonTable : public LTableView {
   void FinishCreateSelf() override;
   void DrawCell(const STableCell& cell, const Rect& localRect) override;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
-  void AddPath(const std::string& path);
+  // A row: the path, cut in the middle to fit, and a mark kept whole at
+  // the row's right end.
+  void AddPath(const std::string& path, const std::string& mark = std::string());
   const std::vector<std::string>& GetPaths() const { return fPaths; }
+  const std::vector<std::string>& GetMarks() const { return fMarks; }
 
  private:
   std::vector<std::string> fPaths;
+  std::vector<std::string> fMarks;
 };
 
 class JMRebuildComparisonWindow : public LDialogBox {
@@ -67,10 +106,12 @@ class JMRebuildComparisonWindow : public LDialogBox {
   void FinishCreateSelf() override;
   void ListenToMessage(MessageT message, void* ioParam) override;
   void SetWholeVolume(bool wholeVolume) { fWholeVolume = wholeVolume; }
-  // Counts the difference and lists its path; a path that cannot be made
-  // (over 8192 bytes, not UTF-8) is counted only, its error answered.
+  // Counts the difference and lists its path, an incomplete file's with
+  // its mark; a path that cannot be made (over 8192 bytes, not UTF-8) is
+  // counted only, its error answered.
   OSErr AddDifference(const CompareDifference& difference);
   void ShowCount();
+  void ShowSummary(const ComparisonSummary& summary);
   UInt32 GetCount() const { return fCount; }
   JMRebuildComparisonTable* GetTable() const { return fTable; }
 
@@ -95,6 +136,11 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   void ShowCatalogRangeScan();
   void EnableRebuildOnDisk();
   void DisableRebuildOnDisk();
+  // No preview was built: nothing names one, and a whole-volume scan is
+  // offered only where it may help.
+  void ShowNoPreview(bool wholeVolumeMayHelp);
+  // How many files of the preview are incomplete (none: nothing shown).
+  void ShowIncompleteCount(size_t count);
   // Tests: the disk viewer launcher (the platform's by default).
   static void SetViewerLauncher(void (*launcher)());
 
@@ -110,6 +156,8 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   LPane* fRebuildNote = nullptr;
   LPane* fRebuildText = nullptr;
   LPane* fPreviewName = nullptr;
+  LPane* fPreviewLabel = nullptr;
+  LPane* fIncompleteNote = nullptr;
 };
 
 class JMRebuildProgressWindow : public LDialogBox {

@@ -1,5 +1,6 @@
 #include "recovery/engine/JMCompare.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -53,21 +54,19 @@ JMCompare::~JMCompare() { delete fResults; }
 
 OSErr JMCompare::Run() {
   UInt32 firstID = 0, secondID = 0;
-  const UInt64 firstTotal = VolumeItemCount(fFirstRoot, &firstID);
-  const UInt64 secondTotal = VolumeItemCount(fSecondRoot, &secondID);
+  fFirstTotal = VolumeItemCount(fFirstRoot, &firstID);
+  fSecondTotal = VolumeItemCount(fSecondRoot, &secondID);
+  fItemsOnBoth = 0;
 
+  // A root that cannot be listed (a damaged catalog's) lists nothing.
   FSIterator first = nullptr, second = nullptr;
-  OSErr err = FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first);
-  if (err) return err;
-  if ((err = FSOpenIterator(&fSecondRoot, kFSIterateFlat, &second))) {
-    FSCloseIterator(first);
-    return err;
-  }
+  if (FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first) != noErr) first = nullptr;
+  if (FSOpenIterator(&fSecondRoot, kFSIterateFlat, &second) != noErr) second = nullptr;
 
   RecoveryController* controller = VerifyingController();
   if (controller) {
     controller->OpenVerifyingWindow();
-    controller->SetVerifyingRange(firstTotal < secondTotal ? firstTotal : secondTotal);
+    controller->SetVerifyingRange(std::min(fFirstTotal, fSecondTotal));
   }
   for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   try {
@@ -75,7 +74,7 @@ OSErr JMCompare::Run() {
     fEntered[1].insert(secondID);
   } catch (const std::bad_alloc&) {
   }
-  err = CompareFolders(first, second);
+  const OSErr err = CompareFolders(first, second);
   for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   if (controller) controller->CloseVerifyingWindow(err);
   return err;
@@ -101,15 +100,19 @@ bool JMCompare::Fetch(FSIterator iterator, Item* item, bool counted) {
 }
 
 void JMCompare::Record(UInt8 kind, const FSSpec& item) {
-  if (fResults == nullptr && ZArray::Create(sizeof(CompareDifference), kResultGrowth, 0, &fResults) != noErr) {
-    fResults = nullptr;
-    return;  // the difference is lost, the walk goes on
-  }
   CompareDifference d{};
   d.kind = kind;
   d.reserved = 0;
   d.item = item;
-  fResults->Append(&d);
+  Record(d);
+}
+
+void JMCompare::Record(const CompareDifference& difference) {
+  if (fResults == nullptr && ZArray::Create(sizeof(CompareDifference), kResultGrowth, 0, &fResults) != noErr) {
+    fResults = nullptr;
+    return;  // the difference is lost, the walk goes on
+  }
+  fResults->Append(&difference);
 }
 
 void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files) {
@@ -120,7 +123,14 @@ void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmI
     // The short form an FSSpec holds: a name that does not fit ends in '#'
     // and the file's ID.
     if (UnicodeToPascalName(&file.name, spec.name, 0, true, file.fileID) != noErr) spec.name[0] = 0;
-    Record(CompareDifference::kFileIncomplete, spec);
+    CompareDifference d{};
+    d.kind = CompareDifference::kFileIncomplete;
+    d.item = spec;
+    for (int fork = 0; fork < 2; ++fork) {
+      d.kept[fork] = file.kept[fork];
+      d.expected[fork] = file.expected[fork];
+    }
+    Record(d);
   }
 }
 
@@ -170,6 +180,7 @@ OSErr JMCompare::ListFolders(FSIterator first, FSIterator second, std::vector<Pa
         needA = true;
       } else {
         needA = needB = true;
+        ++fItemsOnBoth;
         if (a->IsFolder() && b->IsFolder()) {
           try {
             pairs->push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});

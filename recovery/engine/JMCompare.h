@@ -29,6 +29,9 @@ struct CompareDifference {
   // Kinds 0 and 1: the item where it exists (its volume tells the side);
   // kinds 2 and 3: the first side's item; kind 4: the rebuilt file.
   FSSpec item;
+  // Kind 4: the bytes its data and resource forks kept and were to hold.
+  UInt64 kept[2];
+  UInt64 expected[2];
 };
 
 class JMCompare {
@@ -41,6 +44,8 @@ class JMCompare {
   JMCompare(const JMCompare&) = delete;
   JMCompare& operator=(const JMCompare&) = delete;
 
+  // A root not set (a volume that is not mounted), or one that cannot be
+  // listed, lists nothing: every item of the other side is on one side.
   void SetFirstRoot(const FSRef& root) { fFirstRoot = root; }
   void SetSecondRoot(const FSRef& root) { fSecondRoot = root; }
   // Compares the two trees with the verifying window open.
@@ -63,6 +68,12 @@ class JMCompare {
   bool GetResult(UInt32 index, CompareDifference* outDifference) const;
   // Items read from the first tree (the progress value).
   UInt32 GetItemsRead() const { return fItemsRead; }
+  // Items found on both sides under the same name and folder path.
+  UInt64 GetItemsOnBothSides() const { return fItemsOnBoth; }
+  // The files and folders each side's volume counts (its root not
+  // counted), as Run read them; 0 for a side that cannot be read.
+  UInt64 GetFirstTotal() const { return fFirstTotal; }
+  UInt64 GetSecondTotal() const { return fSecondTotal; }
 
  private:
   struct Item;
@@ -72,11 +83,15 @@ class JMCompare {
   OSErr ListFolders(FSIterator first, FSIterator second, std::vector<Pair>* pairs);
   bool Fetch(FSIterator iterator, Item* item, bool counted);
   void Record(UInt8 kind, const FSSpec& item);
+  void Record(const CompareDifference& difference);
   void ReportProgress();
 
   FSRef fFirstRoot;
   FSRef fSecondRoot;
   UInt32 fItemsRead;
+  UInt64 fItemsOnBoth = 0;
+  UInt64 fFirstTotal = 0;
+  UInt64 fSecondTotal = 0;
   ZArray* fResults;
   UInt32 fLastReportTick;
   // Folder IDs entered so far, per side.

@@ -113,10 +113,11 @@ resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway
 # redraws: a page hidden leaves nothing behind. Page 2, the results page: the
 # action's and the disk's icons (110, 130), the disk's name (160), the
 # found files or the scan's summary (170: its rows start a grid row below
-# its frame, behind a header band), the progress (190), the status
-# line (250), the found-record count (270, its label 280), the search's
-# note (260) and the buttons: search further (180), restore or rebuild
-# (220, the default), dismiss (230) and stop (240).
+# its frame, behind a header band), the progress (190) with the share of
+# the blocks read (290), the status line (250), the found-record count
+# (270, its label 280), the search's note (260) and the buttons: search
+# further (180), restore or rebuild (220, the default), dismiss (230) and
+# stop (240).
 resource 'PPob' 1000 "Main window" {
     object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x00020000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
     begin
@@ -146,6 +147,7 @@ resource 'PPob' 1000 "Main window" {
             object 'pbar' { paneID 190 width 640 height 16 left 16 top 336 maxValue 100 visible false }
             object 'capt' { paneID 280 width 208 height 16 left 16 top 368 text "Catalog records found:" visible false }
             object 'capt' { paneID 270 width 128 height 16 left 224 top 368 text "0" visible false }
+            object 'capt' { paneID 290 width 272 height 16 left 384 top 368 text "" visible false }
             object 'capt' { paneID 260 width 400 height 16 left 16 top 368 text "Looking for the snapshot tool's files..." visible false }
             object 'push' { paneID 180 width 160 height 16 left 16 top 400 valueMessage 0x534D6F72 title "Search Further" visible false }
             object 'push' { paneID 230 width 96 height 16 left 336 top 400 valueMessage 901 title "Done" }

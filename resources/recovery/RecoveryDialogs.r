@@ -208,21 +208,39 @@ resource 'PPob' 130 "Verifying" {
     end
 }
 
-resource 'WIND' 131 { bounds { 96, 96, 416, 736 } procID 0 visible false goAway false refCon 0 title "Differences" }
+resource 'WIND' 131 { bounds { 48, 8, 368, 632 } procID 0 visible false goAway false refCon 0 title "Differences" }
 resource 'PPob' 131 "Comparison" {
     object 'JMdc' base 'dlog' { windID 131 layer 0 attributes 0x80000000 defaultButton 1201 }
     begin
-        object 'capt' { paneID 3 width 608 height 32 left 16 top 16
-                        text "These items differ between the volume and the rebuilt preview, which is mounted read-only:" }
-        object 'JMct' base 'tabv' { paneID 1202 width 608 height 208 left 16 top 48 rows 0 cols 1
-                                    rowHeight 16 colWidth 608 cellDataSize 0 }
-        object 'capt' { paneID 5 width 96 height 16 left 16 top 272 text "Differences:" }
-        object 'capt' { paneID 4 width 96 height 16 left 112 top 272 text "0" }
-        object 'push' { paneID 1201 width 80 height 16 left 544 top 296 valueMessage 900 title "OK" isDefault true }
+        object 'capt' { paneID 6 width 592 height 16 left 16 top 8 text "" }
+        object 'capt' { paneID 7 width 592 height 16 left 16 top 24 text "" }
+        object 'capt' { paneID 8 width 592 height 32 left 16 top 40 text "" }
+        object 'capt' { paneID 3 width 592 height 16 left 16 top 72
+                        text "What differs between them (the preview is mounted read-only):" }
+        object 'JMct' base 'tabv' { paneID 1202 width 592 height 176 left 16 top 88 rows 0 cols 1
+                                    rowHeight 16 colWidth 592 cellDataSize 0 }
+        object 'capt' { paneID 5 width 104 height 16 left 16 top 272 text "Differences:" }
+        object 'capt' { paneID 4 width 96 height 16 left 120 top 272 text "0" }
+        object 'push' { paneID 1201 width 80 height 16 left 528 top 288 valueMessage 900 title "OK" isDefault true }
     end
 }
 
-resource 'WIND' 132 { bounds { 96, 96, 352, 656 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
+# The comparison window's summary (items 1-5, 9), an incomplete file's mark
+# in its list (6-8) and the options window's note of them (10).
+resource 'STR#' 1007 "Comparison" {
+    "The volume's catalog lists ^0 items; nodes it could not read: ^1."
+    "The volume's catalog lists ^0 items; every node of it was read."
+    "The volume's catalog cannot be opened: its place or header is lost."
+    "The rebuilt preview holds ^0 items, ^1 of them not on the volume."
+    "Checker on the volume: ^0."
+    "incomplete: ^0"
+    "data ^0 of ^1 bytes"
+    "resource ^0 of ^1 bytes"
+    "^0 tree ^1"
+    "Incomplete files in the rebuild: ^0 (marked in the differences)"
+}
+
+resource 'WIND' 132 { bounds { 96, 40, 352, 600 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
 resource 'PPob' 132 "Options" {
     object 'JMop' base 'dlog' { windID 132 layer 0 attributes 0x80000000 }
     begin
@@ -236,6 +254,7 @@ resource 'PPob' 132 "Options" {
         object 'capt' { paneID 5 width 528 height 16 left 16 top 144 text "A whole-volume scan reads every block and takes longer." }
         object 'push' { paneID 1303 width 224 height 16 left 16 top 176 valueMessage 1303 title "Discard the Preview" }
         object 'capt' { paneID 6 width 288 height 32 left 256 top 176 text "Nothing is written to the volume." }
+        object 'capt' { paneID 10 width 528 height 16 left 16 top 216 text "" }
     end
 }
 
@@ -278,11 +297,13 @@ resource 'STR#' 1003 "Ages" {
 }
 
 # The results page's status line: 11 idle or searching, 12 scanning, 13
-# the search for snapshot files over.
+# the search for snapshot files over; 14 the share of the scan's blocks
+# read, beside its progress bar.
 resource 'STR#' 1004 "Status" {
     "" "" "" "" "" "" "" "" "" ""
     "Searching for snapshot files"
     "Scanning the volume for catalog records"
     "Search for snapshot files ended"
+    "^0 % of the blocks read"
 }
 

@@ -20,15 +20,9 @@
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/system/ProgramFrontDoor.h"
-#include "storage/btree/ZAttributesRecord.h"
-#include "storage/btree/ZCatalogRecord.h"
-#include "storage/btree/ZExtentsRecord.h"
-#include "storage/btree/ZIOBTree.h"
-#include "storage/btree/ZLargeCatalogRecord.h"
-#include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/VolumeTreeCheck.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -47,24 +41,6 @@ std::string Printable(const std::string& name) {
   return out;
 }
 
-// One tree's verdict printed; true when it passed. The tree is read from
-// its own file of the volume, through the volume's extents.
-bool CheckTree(const std::string& label, const char* name, OSErr opened, ZIO* file, ZBTreeRecord* keys) {
-  ZIORef held(file, false);
-  TSharedRef<ZBTreeRecord> descriptor(keys, false);
-  OSErr verdict = opened;
-  ZIOBTree* tree = nullptr;
-  if (verdict == noErr) verdict = ZIOBTree::Create(&tree, file, keys, 0, 0);
-  if (verdict != noErr) {
-    std::printf("%s: %s tree: cannot be opened (%d)\n", label.c_str(), name, verdict);
-    return false;
-  }
-  verdict = tree->Verify(nullptr);
-  delete tree;
-  std::printf("%s: %s tree: %s (%d)\n", label.c_str(), name, verdict == noErr ? "passes" : "fails", verdict);
-  return verdict == noErr;
-}
-
 // 0 every tree passed, 1 one failed, 2 no volume.
 int CheckVolume(int fd, const Window& window) {
   ZIORef file(new ZBSDFileIO(fd, false), false);
@@ -81,25 +57,9 @@ int CheckVolume(int fd, const Window& window) {
     std::printf("%s: no HFS or HFS Plus volume\n", window.label.c_str());
     return 2;
   }
-  const bool plus = model->IsHFSPlus();
-  ZIO* tree = nullptr;
-  OSErr err = model->OpenCatalogFile(&tree, false);
-  bool pass = CheckTree(window.label, "catalog", err, err == noErr ? tree : nullptr,
-                        plus ? static_cast<ZBTreeRecord*>(ZLargeCatalogRecord::GetShared())
-                             : static_cast<ZBTreeRecord*>(ZCatalogRecord::GetShared()));
-  tree = nullptr;
-  err = model->OpenExtentsFile(&tree, false, true);
-  pass &= CheckTree(window.label, "extents", err, err == noErr ? tree : nullptr,
-                    plus ? static_cast<ZBTreeRecord*>(ZLargeExtentsRecord::GetShared())
-                         : static_cast<ZBTreeRecord*>(ZExtentsRecord::GetShared()));
-  auto* hfsPlus = dynamic_cast<ZHFSPlusVolume*>(model);
-  if (hfsPlus != nullptr && hfsPlus->GetSpecialFork(ZHFSPlusVolume::kAttributesFork).logicalSize != 0) {
-    tree = nullptr;
-    err = hfsPlus->OpenAttributesFile(&tree, false);
-    pass &= CheckTree(window.label, "attributes", err, err == noErr ? tree : nullptr,
-                      ZAttributesRecord::GetShared(ZAttributesRecord::kLaterLayout));
-  }
-  return pass ? 0 : 1;
+  const std::vector<TreeVerdict> verdicts = CheckVolumeTrees(*model);
+  for (const TreeVerdict& v : verdicts) std::printf("%s: %s tree: %s\n", window.label.c_str(), v.tree, v.Text().c_str());
+  return AllTreesPass(verdicts) ? 0 : 1;
 }
 
 const ProgramFrontDoor kDoor{"treecheck", "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n"};

@@ -24,6 +24,7 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/SleuthkitForks.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
@@ -750,6 +751,26 @@ bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVol
   if (!RunOK({"cp", "--sparse=always", from.image, image}, problem)) return false;
   *to = from;
   to->image = image;
+  return true;
+}
+
+bool PutInPartitionMap(const FixtureVolume& from, const std::string& image, FixtureVolume* to,
+                       std::string* problem) {
+  if (from.mapBlockSize != 0) return Fail(problem, "the volume already lies in a partition map");
+  constexpr uint32_t kStart = 64;  // the map's own partition before it
+  const uint32_t sectors = uint32_t((from.partitionBytes + 511) / 512);
+  testsupport::ApplePartitionMapBuilder map(512, kStart + sectors);
+  const int index = map.AddPartition("Damaged", "Apple_HFS", kStart, sectors);
+  std::vector<uint8_t> bytes = map.Build();
+  const std::vector<uint8_t> volume = testsupport::ReadFile(from.image);
+  if (volume.size() < from.partitionBytes) return Fail(problem, "cannot read " + from.image);
+  std::copy(volume.begin(), volume.begin() + long(from.partitionBytes), bytes.begin() + long(kStart * 512));
+  testsupport::WriteFile(image, bytes);
+  *to = from;
+  to->image = image;
+  to->mapBlockSize = 512;
+  to->mapIndex = index;
+  to->partitionOffset = UInt64(kStart) * 512;
   return true;
 }
 

@@ -133,6 +133,12 @@ bool DescribeVolume(const std::string& image, UInt64 partitionOffset, UInt64 par
 // A copy of the image (sparse where the original is) for one test row.
 bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVolume* to, std::string* problem);
 
+// A copy of a volume that lies alone in its image (mapBlockSize 0), put in
+// the Apple_HFS partition of a new image with a map of 512-byte blocks, as
+// a disk holds it.
+bool PutInPartitionMap(const FixtureVolume& from, const std::string& image, FixtureVolume* to,
+                       std::string* problem);
+
 // The bytes of a fork read from the image through extents (at most
 // logicalSize bytes).
 std::string ReadThroughExtents(const FixtureVolume& volume, const std::vector<ListedExtent>& extents,
