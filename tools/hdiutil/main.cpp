@@ -113,7 +113,6 @@ int Attach(const std::vector<std::string>& args) {
   if (mount) {
     PartitionMapInfo map;
     if (DiskNamespace::ReadMap(disk, &map) == 0) {
-      if (!map.present && map.wholeHint == "Apple_HFS") allMounted &= Mount(DiskNamespace::BSDName(number, 0));
       for (const MapPartition& p : map.partitions)
         if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
           allMounted &= Mount(DiskNamespace::BSDName(number, p.index));

@@ -72,6 +72,12 @@ MountedImage::MountedImage(const std::string& path, bool readOnlyDisk, int parti
     ADD_FAILURE() << "cannot attach " << path;
     return;
   }
+  // A disk that is one volume presents it as its partition 1.
+  for (const DiskRecord& record : DiskNamespace::Disks()) {
+    PartitionMapInfo map;
+    if (partition == 0 && record.number == disk && DiskNamespace::ReadMap(record, &map) == 0 && map.wholeVolume)
+      partition = kWholeDiskVolumeIndex;
+  }
   bsd = DiskNamespace::BSDName(disk, partition);
   if (int e = DiskArbRequestMount_auto(bsd.c_str())) {
     ADD_FAILURE() << "cannot mount " << bsd << ": " << e;

@@ -34,7 +34,8 @@ bool MakePartitionedImage(const std::string& path, const std::vector<HFSVolumeKi
 // volume, found through its mount point. Unmounts and detaches when it goes.
 class MountedImage {
  public:
-  // `partition` 0 mounts the whole disk.
+  // `partition` 0 mounts the volume of a disk that is one volume (its
+  // partition 1).
   explicit MountedImage(const std::string& image, bool readOnlyDisk = false, int partition = 0);
   ~MountedImage();
   MountedImage(const MountedImage&) = delete;
@@ -46,7 +47,7 @@ class MountedImage {
 
   std::string image;
   int disk = 0;
-  std::string bsd;         // "diskN"
+  std::string bsd;         // "diskNsM", the node mounted
   std::string mountPoint;  // under the platform root's /Volumes
   FSVolumeRefNum vRefNum = 0;
   FSRef root{};
