@@ -10,6 +10,7 @@
 #include "foundation/UnicodeNames.h"
 #include "platform/disks/HFSSpecialForks.h"
 #include "platform/toolbox/BigEndian.h"
+#include "storage/io/ZIO.h"
 
 namespace {
 
@@ -69,5 +70,13 @@ ByteReader NodeByteReader(DeviceNode& node) {
   return [&node](uint64_t offset, void* buffer, size_t count) -> int64_t {
     const ssize_t n = node.ReadAt(offset, buffer, count);
     return n < 0 ? 0 : int64_t(n);
+  };
+}
+
+ByteReader StoreByteReader(ZIO& store) {
+  return [&store](uint64_t offset, void* buffer, size_t count) -> int64_t {
+    UInt32 done = 0;
+    if (count > 0xFFFFFFFFu || store.ReadAt(buffer, offset, UInt32(count), &done) != noErr) return 0;
+    return int64_t(done);
   };
 }

@@ -12,6 +12,7 @@
 
 class DeviceNode;
 class ZBlockedDevice;
+class ZIO;
 
 // The map entry of a disk of `diskBytes` bytes read through `disk`: true
 // and the entry (kMapEntrySize bytes) when the disk is one volume; false
@@ -22,6 +23,7 @@ class ZBlockedDevice;
 bool WholeDiskVolumeEntry(const ByteReader& disk, UInt64 diskBytes, UInt8* entry);
 
 // Readers of a whole disk for the rule: through a device's 512-byte
-// sectors, or through an open node of the whole disk.
+// sectors, an open node of the whole disk, or a store of its bytes.
 ByteReader DeviceSectorReader(ZBlockedDevice& device);
 ByteReader NodeByteReader(DeviceNode& node);
+ByteReader StoreByteReader(ZIO& store);
