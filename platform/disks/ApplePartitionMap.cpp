@@ -73,8 +73,14 @@ bool IsWholeDiskVolume(const ByteReader& read, uint64_t diskSize) {
   if (read(0, block0, sizeof block0) != int64_t(sizeof block0) || IsDriverDescriptor(block0)) return false;
   uint8_t entry[kMapEntrySize];
   if (MapAt(read, 512, entry) || MapAt(read, 2048, entry)) return false;
+  // The whole header, as every reader of the volume reads it.
+  uint8_t header[kHFSHeaderSize];
+  if (read(kHFSHeaderOffset, header, sizeof header) == int64_t(sizeof header)) {
+    const uint16_t s = HFSHeaderSignature(header);
+    if (s == kHFSSigWord || s == kHFSPlusSigWord || s == kHFSXSigWord) return true;
+  }
   // A volume whose primary header is damaged is still an HFS volume.
-  return !VolumeContentHint(read, 0).empty() || HasAlternateHFSHeader(read, 0, diskSize);
+  return HasAlternateHFSHeader(read, 0, diskSize);
 }
 
 std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart) {

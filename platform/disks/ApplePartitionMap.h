@@ -42,8 +42,9 @@ constexpr int kWholeDiskVolumeIndex = 1;
 // first byte (a partition copied off its disk, or a volume formatted onto a
 // bare disk or file): no driver descriptor in block 0, no map entry in
 // block 1 of 512 or of 2048 bytes, and the volume's header at byte 1024
-// ('BD', a wrapper among them, 'H+' or 'HX'), or, that header damaged, an
-// alternate one that counts the disk's blocks. Such a disk presents one
+// ('BD', a wrapper among them, 'H+' or 'HX', all 512 bytes of it on the
+// disk), or, that header damaged, an alternate one that counts the disk's
+// blocks. Such a disk presents one
 // partition, entry 1 of type "Apple_HFS" over the whole disk, named after
 // the volume; nothing is ever written to make it so.
 bool IsWholeDiskVolume(const ByteReader& read, uint64_t diskSize);
