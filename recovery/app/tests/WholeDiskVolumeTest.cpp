@@ -32,6 +32,7 @@
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMDiskRegistry.h"
 #include "recovery/app/JMDiskTable.h"
+#include "recovery/app/JMFileList.h"
 #include "recovery/app/JMMainWindow.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/app/MorrowbyApp.h"
@@ -39,6 +40,7 @@
 #include "recovery/engine/EnginePrompts.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
+#include "recovery/engine/tests/support/SnapshotSaveFixture.h"
 #include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
@@ -387,6 +389,46 @@ TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWritte
     }
     EXPECT_EQ(answers[0], answers[1]);
   }
+}
+
+// The snapshot tool saves a volume that fills its disk; the files deleted
+// after the save come back through the program's search and restore,
+// nothing outside the volume is written and the whole-volume check passes.
+TEST_F(WholeDiskProgram, ASavedVolumeIsRestoredFromItsSnapshot) {
+  std::string problem;
+  if (!CanMakeSavedDisk(SavedDiskKind::kWholeDisk, &problem)) GTEST_SKIP() << problem;
+  SavedDisk disk;
+  ASSERT_TRUE(MakeSavedDisk(SavedDiskKind::kWholeDisk, dir.path(), 1, false, &disk, &problem)) << problem;
+  ASSERT_EQ(disk.volumes.size(), 1u);
+  const FixtureVolume& volume = disk.volumes[0].now;
+  auto mounted = std::make_unique<hfstest::MountedImage>(disk.image);
+  ASSERT_TRUE(mounted->ok());
+  Start();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(Listed().size(), 1u);
+  JMMainWindow* window = broker->GetMainWindow();
+  window->StartSnapshotSearch(4);
+  JMFileList* files = window->GetFileList();
+  ASSERT_NE(files, nullptr);
+  ASSERT_GE(files->CountRows(), 1);
+  files->SelectOnly(Cell{0, 0});
+  window->ListenToMessage(msg_JMRestore, nullptr);
+  EXPECT_EQ(app->prompts, (std::vector<SInt16>{kJMRestoreConfirmDialog, kJMRestoredDialog}));
+  EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskRestored);
+  session.reset();
+  mounted.reset();
+
+  std::vector<ListedItem> items;
+  ASSERT_TRUE(ListVolume(volume, &items, &problem)) << problem;
+  for (const char16_t* name : {u"Doomed 1", u"Doomed 2"})
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const ListedItem& item) {
+      return item.parentID == kHFSRootFolderID && item.name == name;
+    })) << "a file deleted after the save is not back";
+  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(disk.image, 0);
+  EXPECT_TRUE(check.ok()) << check.Text();
+  const PartitionMapInfo map = MapOf(disk.image);
+  EXPECT_FALSE(map.present);
+  EXPECT_TRUE(map.wholeVolume);
 }
 
 }  // namespace
