@@ -168,19 +168,6 @@ size_t Readable(const FixtureVolume& v, const std::map<UInt32, ExpectedEntry>& e
   return same;
 }
 
-// The map view the disk layer has of an image file.
-PartitionMapInfo MapOf(const std::string& image) {
-  const std::vector<UInt8> bytes = testsupport::ReadFile(image);
-  return ReadApplePartitionMap(
-      [&](uint64_t offset, void* buffer, size_t count) -> int64_t {
-        if (offset >= bytes.size()) return 0;
-        count = std::min<size_t>(count, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, count);
-        return int64_t(count);
-      },
-      bytes.size());
-}
-
 class WholeDiskProgram : public testsupport::ImageDiskTest {
  protected:
   void SetUp() override {
@@ -291,7 +278,7 @@ TEST_P(WholeDiskRows, ListedScannedAndRebuiltOntoTheDisk) {
   const std::vector<UInt8> after = testsupport::ReadFile(disk.image);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + long(disk.partitionOffset), after.begin()));
-  const PartitionMapInfo map = MapOf(disk.image);
+  const PartitionMapInfo map = hfstest::MapOfImage(disk.image);
   EXPECT_EQ(map.present, row.mapped);
   EXPECT_EQ(map.wholeVolume, !row.mapped);
 }
@@ -315,7 +302,7 @@ TEST_F(WholeDiskProgram, DisksOfZerosOrRandomBytesListNoVolume) {
   ASSERT_GT(Attach(dir / "zeros.img"), 0);
   ASSERT_GT(Attach(dir / "noise.img"), 0);
   for (const char* image : {"zeros.img", "noise.img"}) {
-    const PartitionMapInfo map = MapOf(dir / image);
+    const PartitionMapInfo map = hfstest::MapOfImage(dir / image);
     EXPECT_TRUE(map.partitions.empty()) << image;
     EXPECT_FALSE(map.wholeVolume) << image;
   }
@@ -426,7 +413,7 @@ TEST_F(WholeDiskProgram, ASavedVolumeIsRestoredFromItsSnapshot) {
     })) << "a file deleted after the save is not back";
   const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(disk.image, 0);
   EXPECT_TRUE(check.ok()) << check.Text();
-  const PartitionMapInfo map = MapOf(disk.image);
+  const PartitionMapInfo map = hfstest::MapOfImage(disk.image);
   EXPECT_FALSE(map.present);
   EXPECT_TRUE(map.wholeVolume);
 }

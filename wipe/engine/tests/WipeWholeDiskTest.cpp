@@ -39,19 +39,6 @@ struct Kind {
 };
 const Kind kKinds[] = {{"Old Disk", true, false}, {"Plus Disk", false, false}, {"Wrapped Disk", false, true}};
 
-// The map view the disk layer has of an image file.
-PartitionMapInfo MapOf(const std::string& image) {
-  const std::vector<UInt8> bytes = testsupport::ReadFile(image);
-  return ReadApplePartitionMap(
-      [&](uint64_t offset, void* buffer, size_t count) -> int64_t {
-        if (offset >= bytes.size()) return 0;
-        count = std::min<size_t>(count, bytes.size() - offset);
-        std::memcpy(buffer, bytes.data() + offset, count);
-        return int64_t(count);
-      },
-      bytes.size());
-}
-
 // Where the volume whose items live on it starts: a wrapper's embedded one.
 UInt64 ItemsVolumeOffset(const std::string& image, UInt64 partitionOffset) {
   const std::vector<UInt8> mdb = testsupport::ReadFile(image, partitionOffset + 1024, 512);
@@ -167,7 +154,7 @@ TEST_F(WholeDiskWipe, AWholeVolumeWipeSetsTheVolumeUpAgainWithoutAMap) {
     mounted.reset();
 
     EXPECT_EQ(CountIn(disk, kLiveMarker), 0u);
-    const PartitionMapInfo map = MapOf(disk);
+    const PartitionMapInfo map = hfstest::MapOfImage(disk);
     EXPECT_FALSE(map.present);
     EXPECT_TRUE(map.wholeVolume);
     EXPECT_FALSE(IsDriverDescriptor(testsupport::ReadFile(disk, 0, 512).data()));
@@ -203,7 +190,7 @@ TEST_F(WholeDiskWipe, AFreeSpaceWipeKeepsTheLiveFilesAndWritesNoMap) {
 
     EXPECT_EQ(CountIn(disk, kDeletedMarker), 0u);
     EXPECT_GT(CountIn(disk, kLiveMarker), 0u);
-    const PartitionMapInfo map = MapOf(disk);
+    const PartitionMapInfo map = hfstest::MapOfImage(disk);
     EXPECT_FALSE(map.present);
     EXPECT_TRUE(map.wholeVolume);
     if (kind.hformat) {

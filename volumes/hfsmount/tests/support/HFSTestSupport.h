@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disks/ApplePartitionMap.h"
 #include "platform/files/Files.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
@@ -87,6 +88,10 @@ using testsupport::RetainedImageDevice;
 
 // The volume reference number of the volume mounted at a path, 0 when none.
 FSVolumeRefNum VolumeAt(const std::string& mountPoint);
+
+// The disk layer's view of an image file's partitions: its map, or the one
+// partition of a disk that is one volume.
+PartitionMapInfo MapOfImage(const std::string& image);
 
 std::u16string U(const std::string& ascii);
 std::string Narrow(const std::u16string& name);
