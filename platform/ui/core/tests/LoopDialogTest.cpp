@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/StDialogHandler.h"
@@ -106,6 +107,13 @@ TEST_F(LoopDialog, EachStepTakesOneEventAndAnswersTheMessage) {
   UInt16 mark = 0;
   LCommander::GetTarget()->ProcessCommandStatus(cmd_Quit, enabled, usesMark, mark, nullptr);
   EXPECT_TRUE(enabled);
+}
+
+TEST_F(LoopDialog, NobodyToAnswerEndsTheDialogAsCancel) {
+  StDialogHandler handler(300, fApp.get());
+  SetAnswererGone(true);
+  EXPECT_EQ(std::vector<MessageT>{msg_Cancel}, Steps(handler));
+  SetAnswererGone(false);
 }
 
 TEST_F(LoopDialog, HandlersNest) {
