@@ -142,8 +142,9 @@ TEST(WholeDiskVolume, WhichDisksAreOneVolume) {
 }
 
 // The namespace and the registry show the disk as a scheme holding s1;
-// only s1 mounts; hdiutil mounts and lists it so. A blank disk shows no
-// partition, and its s1 is the whole disk still.
+// only s1 mounts, and unmounts as a partition does; hdiutil mounts and
+// lists it so. A blank disk shows no partition, and its s1 is the whole
+// disk still.
 TEST(WholeDiskVolume, NodesRegistryMountsAndHdiutil) {
   testsupport::ScopedPlatformRoot root;
   testsupport::TempDir dir;
@@ -204,6 +205,16 @@ TEST(WholeDiskVolume, NodesRegistryMountsAndHdiutil) {
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);
   EXPECT_EQ(table.mounts[0].from, disk + "s1");
+
+  // s1 unmounts and mounts again as a mapped partition does, by its own
+  // name or with every volume of its disk.
+  const std::string s1 = disk.substr(5) + "s1";
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(s1.c_str(), 0), 0);
+  EXPECT_EQ(DiskArbMountPoint(s1), "");
+  ASSERT_EQ(DiskArbMountVolume(s1.c_str(), &note), 0) << note.reason;
+  EXPECT_EQ(DiskArbMountPoint(s1), root.path() + "/Volumes/Whole");
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(disk.substr(5).c_str(), kDiskArbUnmountAllFlag), 0);
+  EXPECT_EQ(DiskArbMountPoint(s1), "");
   r = testsupport::Run({kHdiutil, "attach", blank}, "", env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "/dev/disk" + std::to_string(b + 2) + "\t\t\n");
