@@ -18,6 +18,7 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/disks/IOKitLib.h"
+#include "platform/disks/tests/RegistryText.h"
 #include "platform/toolbox/BigEndian.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/TestSupport.h"
@@ -38,24 +39,7 @@ ByteReader Over(const std::vector<uint8_t>& bytes) {
   };
 }
 
-// A registry entry's text or number property, "" when it has none.
-std::string Text(io_object_t entry, const char* key) {
-  CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingASCII);
-  CFTypeRef v = IORegistryEntryCreateCFProperty(entry, k, nullptr, 0);
-  CFRelease(k);
-  std::string out;
-  if (v && CFGetTypeID(v) == CFStringGetTypeID()) {
-    char buf[256];
-    CFStringGetCString(static_cast<CFStringRef>(v), buf, sizeof buf, kCFStringEncodingUTF8);
-    out = buf;
-  } else if (v && CFGetTypeID(v) == CFNumberGetTypeID()) {
-    int64_t number = 0;
-    CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt64Type, &number);
-    out = std::to_string(number);
-  }
-  if (v) CFRelease(v);
-  return out;
-}
+using disktest::RegistryText;
 
 std::vector<uint8_t> HFSDisk(const std::string& name) {
   std::vector<uint8_t> b(kDisk, 0);
@@ -176,7 +160,7 @@ TEST(WholeDiskVolume, NodesRegistryMountsAndHdiutil) {
   io_iterator_t it = 0;
   ASSERT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("IOMedia"), &it), kIOReturnSuccess);
   while (io_object_t m = IOIteratorNext(it)) {
-    media.push_back(Text(m, "BSD Name") + " " + Text(m, "Content") + " " + Text(m, "Size"));
+    media.push_back(RegistryText(m, "BSD Name") + " " + RegistryText(m, "Content") + " " + RegistryText(m, "Size"));
     IOObjectRelease(m);
   }
   IOObjectRelease(it);
