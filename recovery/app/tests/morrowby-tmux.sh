@@ -601,8 +601,8 @@ alone_back() {
   HALVIK_ROOT=$root "$hdiutil" detach "$alone_disk" >/dev/null || return 1
   disks=()
   alone_files | cmp -s - "$work/alone-before" && "$build/tools/treecheck/treecheck" "$alone" >/dev/null &&
-    [ "$(dd if="$alone" bs=512 skip=1 count=1 status=none | head -c 2)" != PM ] &&
-    [ "$(dd if="$alone" bs=512 count=1 status=none | head -c 2)" != ER ]
+    [ "$(dd if="$alone" bs=512 skip=1 count=1 status=none | head -c 2 | tr -d '\0')" != PM ] &&
+    [ "$(dd if="$alone" bs=512 count=1 status=none | head -c 2 | tr -d '\0')" != ER ]
 }
 check "hls -R lists every item again, each letter reads as before; the checker passes; no map was written" alone_back
 rm -f "$alone" "$work/letter.txt"
