@@ -110,7 +110,9 @@ TEST(WholeDiskVolume, WhichDisksAreOneVolume) {
     const PartitionMapInfo map = ReadApplePartitionMap(Over(row.bytes), row.bytes.size());
     EXPECT_EQ(map.wholeVolume, row.whole);
     if (!row.whole) {
-      if (!map.present) EXPECT_TRUE(map.partitions.empty());
+      if (!map.present) {
+        EXPECT_TRUE(map.partitions.empty());
+      }
       continue;
     }
     EXPECT_FALSE(map.present);
