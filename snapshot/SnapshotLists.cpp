@@ -172,10 +172,8 @@ int SnapshotLists::SnapshotVolumes(int patternCount, char* const* patterns) {
     while (index < fVolumes->GetCount()) {
       ZMacFsVolume* volume = fVolumes->ValueAt(index);
       if (deviceFilter && !IsOnListedDevice(volume)) {
-        ZPartitionDriver* driver = volume->GetPartitionDriver();
-        LeftOut(volume, driver && driver->IsUnpartitioned()
-                            ? "lies on a whole disk without a partition map, which the tool cannot match to a listed device"
-                            : "lies on no disk this tool lists");
+        // A volume that fills its disk is on it too, as the partition the disk presents.
+        LeftOut(volume, "lies on no disk this tool lists");
         Drop(index);
         continue;
       }

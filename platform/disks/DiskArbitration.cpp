@@ -190,6 +190,12 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
   DiskNode node;
   if (int e = DiskNamespace::ResolveName(bsdName, false, &node)) return e;
+  if (partition == 0 && node.contentHint == "Apple_partition_scheme") {
+    // Also a disk that is one volume: its volume is its partition's, and
+    // one volume is mounted from one node only.
+    note->reason = "its volumes are mounted from its partitions";
+    return EINVAL;
+  }
   int fd;
   if (int e = DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd)) return e;
   ByteReader volume = [&](uint64_t offset, void* buf, size_t count) -> int64_t {

@@ -10,8 +10,10 @@
 // ejecting also removes the disk from the namespace. Requests complete at
 // once; callers that wait for the effect poll the mount table. Answers are 0
 // or an errno value; a mount answers EINVAL only when the node holds no HFS
-// or HFS Plus volume at all (nothing to mount), and another value when it
-// holds a volume it refuses (damaged: the note says why).
+// or HFS Plus volume at all (nothing to mount; the whole node of a disk
+// whose volumes are partitions, a whole-disk volume's too, is such a node),
+// and another value when it holds a volume it refuses (damaged: the note
+// says why).
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // The disk namespace: "diskN" for whole disks, "diskNsM" for the M-th entry
 // of a disk's Apple partition map, reached as "/dev/diskN..." (block nodes:
 // any transfer size) and "/dev/rdiskN..." (raw nodes: whole device blocks
-// at aligned offsets only). A disk is a Linux block device or an image file
+// at aligned offsets only). A disk without a map has "diskNs1" over the
+// whole disk, the partition a whole-disk volume presents. A disk is a Linux block device or an image file
 // attached as a disk-image device; the shared disk table lists them.
 #pragma once
 

@@ -143,7 +143,7 @@ int Attach(const std::vector<std::string>& args) {
   bool allMounted = true;
   PartitionMapInfo map;
   const bool mapRead = DiskNamespace::ReadMap(disk, &map) == 0;
-  if (mapRead && !map.present && map.wholeHint.empty())
+  if (mapRead && !map.present && !map.wholeVolume)
     std::fprintf(stderr, "hdiutil: /dev/%s: no partition map and no HFS volume; attached as a blank disk\n",
                  DiskNamespace::BSDName(number, 0).c_str());
   // A map cut short keeps only the entries that start on the disk.
@@ -154,7 +154,6 @@ int Attach(const std::vector<std::string>& args) {
                  DiskNamespace::BSDName(number, 0).c_str());
   if (mount) {
     if (mapRead) {
-      if (!map.present && map.wholeHint == "Apple_HFS") allMounted &= Mount(DiskNamespace::BSDName(number, 0));
       for (const MapPartition& p : map.partitions)
         if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
           allMounted &= Mount(DiskNamespace::BSDName(number, p.index));

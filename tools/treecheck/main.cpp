@@ -4,8 +4,9 @@
 // passes, 1 when one fails, 2 when the volume cannot be opened, 64 on a
 // command line it does not take.
 //
-//   treecheck IMAGE [N]      a volume image, or a partitioned disk image
-//                            (N: the map entry; without it every HFS entry)
+//   treecheck IMAGE [N]      a partitioned disk image, or a volume image
+//                            (entry 1 of the map it presents); N: the map
+//                            entry, without it every HFS entry
 //   treecheck /dev/diskNsM   a volume of an attached disk
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,9 +112,11 @@ int main(int argc, char** argv) {
     if (argc == 3) {
       char* end = nullptr;
       wanted = int(std::strtol(argv[2], &end, 10));
-      if (end == argv[2] || *end != '\0' || wanted < 1 || !map.present) return Usage();
+      if (end == argv[2] || *end != '\0' || wanted < 1 || map.partitions.empty()) return Usage();
     }
-    if (!map.present) windows.push_back({Printable(path), 0, UInt64(size)});
+    // Neither a map nor a volume the rule recognises (a damaged header):
+    // the image as one volume still, for the checker to say why not.
+    if (!map.present && !map.wholeVolume) windows.push_back({Printable(path), 0, UInt64(size)});
     for (const MapPartition& p : map.partitions) {
       const bool hfs = p.type == "Apple_HFS" || p.type == "Apple_HFSX";
       if (wanted != 0 ? p.index == wanted : hfs)

@@ -465,8 +465,7 @@ TEST_F(SnapshotCompareTest, WriteErrorsDeleteThePartialFile) {
   const testsupport::RunResult attached = testsupport::Run({kHdiutil, "attach", small});
   ASSERT_EQ(attached.exitCode, 0) << attached.out << attached.err;
   fDisks.push_back(attached.out.substr(0, attached.out.find('\t')));
-  const size_t tab = attached.out.rfind('\t');
-  const FSVolumeRefNum full = hfstest::VolumeAt(attached.out.substr(tab + 1, attached.out.find('\n') - tab - 1));
+  const FSVolumeRefNum full = hfstest::VolumeAt(testsupport::FirstMountPoint(attached.out));
   ASSERT_NE(full, 0) << attached.out;
   // Fill it up.
   const FSSpec filler = OutSpec("filler", full, fsRtDirID);

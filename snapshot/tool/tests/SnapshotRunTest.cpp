@@ -412,7 +412,8 @@ TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
   const std::string why = "Snapwarden: no volume to snapshot: ";
   EXPECT_EQ(run({}), why + "no HFS or HFS Plus volume is mounted.\n");
 
-  // A volume on a whole disk, without a partition map.
+  // A volume on a whole disk, without a partition map: the partition the
+  // disk presents is a listed device's, and the volume is saved.
   const std::string whole = dir / "whole.img";
   {
     int fd = ::open(whole.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -427,8 +428,8 @@ TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
   {
     AttachedDisk disk(whole);
     ASSERT_TRUE(disk.ok());
-    EXPECT_EQ(run({}), why + "'Whole' lies on a whole disk without a partition map, which the tool cannot match to "
-                             "a listed device.\n");
+    const testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
   }
 
   // A volume the command line does not name.
