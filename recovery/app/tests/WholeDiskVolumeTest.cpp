@@ -52,7 +52,7 @@ namespace {
 using namespace scanfix;
 
 // Every prompt answered OK, as a person pressing Return.
-class AnsweringMorrowby : public MorrowbyApp {
+class WholeDiskMorrowby : public MorrowbyApp {
  public:
   SInt32 RunModalPrompt(SInt16 windowID, const PaneText* panes, size_t count) override {
     prompts.push_back(windowID);
@@ -182,7 +182,7 @@ class WholeDiskProgram : public testsupport::ImageDiskTest {
   void Start() {
     session = std::make_unique<uitest::Session>();
     session->UseResources(recoverytest::ProgramResourceText());
-    app = session->MakeApplication<AnsweringMorrowby>();
+    app = session->MakeApplication<WholeDiskMorrowby>();
     broker = app->GetBroker();
     app->OnInitialize();
     ASSERT_NE(broker->GetMainWindow(), nullptr);
@@ -205,7 +205,7 @@ class WholeDiskProgram : public testsupport::ImageDiskTest {
   }
 
   std::unique_ptr<uitest::Session> session;
-  AnsweringMorrowby* app = nullptr;
+  WholeDiskMorrowby* app = nullptr;
   JMBroker* broker = nullptr;
 };
 
