@@ -58,6 +58,8 @@ void DeviceNode::LearnTransferUnit() {
 
 SInt32 DeviceNode::Open(const char* bsdName, int flags, Order order, Helper helper) {
   Close();
+  // Without a name the paths would be "/dev/r" and "/dev/": no device.
+  if (bsdName == nullptr || bsdName[0] == 0) return darwin::kENXIO;
   const bool rawFirst = order == Order::kRawFirst;
   const std::string first = rawFirst ? RawPath(bsdName) : BlockPath(bsdName);
   const std::string second = rawFirst ? BlockPath(bsdName) : RawPath(bsdName);

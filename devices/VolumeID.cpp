@@ -127,15 +127,41 @@ OSErr FindMountedVolume(DeviceAddress address, MountedVolume* volume) {
   return noErr;
 }
 
+namespace {
+
+// The node a volume named by its reference number is mounted from
+// ("/dev/disk2s3"); empty when it is not mounted from the disk namespace.
+std::string MountedNodeOf(DeviceAddress address) {
+  std::string mountPoint;
+  if (!RootPathOf(VolumeIDToVRefNum(address), &mountPoint)) return "";
+  int disk, partition;
+  bool raw;
+  for (const MountedFileSystem& m : ListMountedFileSystems())
+    if (m.f_mntonname == mountPoint && DiskNamespace::ParseNodePath(m.f_mntfromname, &disk, &partition, &raw))
+      return m.f_mntfromname;
+  return "";
+}
+
+}  // namespace
+
 OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint) {
   name[0] = 0;
   if (address.ioObject != 0) return DeviceInfoGetBSDName(address.ioObject, name, kindHint) == 0 ? noErr : nsvErr;
-  // A volume named by its reference number alone: its mount's node.
-  std::string mountPoint;
-  if (!RootPathOf(VolumeIDToVRefNum(address), &mountPoint)) return nsvErr;
-  for (const MountedFileSystem& m : ListMountedFileSystems())
-    if (m.f_mntonname == mountPoint && WholeDiskOfNode(m.f_mntfromname, name)) return noErr;
-  return nsvErr;
+  // A volume named by its reference number alone: its mount's disk.
+  const std::string from = MountedNodeOf(address);
+  return !from.empty() && WholeDiskOfNode(from, name) ? noErr : nsvErr;
+}
+
+OSErr GetMountedVolumeNodeName(DeviceAddress address, char* name) {
+  name[0] = 0;
+  const std::string from = MountedNodeOf(address);
+  int disk, partition;
+  bool raw;
+  if (from.empty() || !DiskNamespace::ParseNodePath(from, &disk, &partition, &raw)) return nsvErr;
+  const std::string own = DiskNamespace::BSDName(disk, partition);
+  if (own.size() >= kDeviceBSDNameSize) return nsvErr;
+  std::memcpy(name, own.c_str(), own.size() + 1);
+  return noErr;
 }
 
 OSErr MakePrivateVolumePath(DeviceAddress address, const char* fileName, char path[256]) {

@@ -62,6 +62,9 @@ Boolean IsHFSPlusVolumeID(DeviceAddress address);
 OSErr GetHFSAllocationStart(DeviceAddress address, UInt32* start);
 // The BSD name of the whole device holding the volume (kDeviceBSDNameSize bytes).
 OSErr GetVolumeIDDeviceName(DeviceAddress address, char* name, SInt16 kindHint);
+// The BSD name of the node a volume named by its reference number is
+// mounted from ("disk2s3"; kDeviceBSDNameSize bytes): nsvErr when none.
+OSErr GetMountedVolumeNodeName(DeviceAddress address, char* name);
 // A mounted volume as one look through the File Manager found it, to be
 // passed on rather than looked up again.
 struct MountedVolume {

@@ -192,7 +192,13 @@ UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& path) {
 }
 
 void ZPartitionDriver::RefreshBSDName() {
-  if (fBSDName[0] != 0 || fIOObject == 0) return;
+  if (fBSDName[0] != 0) return;
+  if (fIOObject == 0) {
+    // A volume named by its reference number alone: the node it is mounted
+    // from, so that writes and unmounts reach its partition.
+    if (VolumeIDRefNum(fIDWord) != 0) (void)GetMountedVolumeNodeName(GetAddress(), fBSDName);
+    return;
+  }
   UInt8 mapIndex = VolumeIDMapIndex(fIDWord);
   char name[kDeviceBSDNameSize] = {};
   if (DeviceInfoGetPartitionBSDName(fIOObject, mapIndex, name) != 0 || name[0] == 0) return;

@@ -157,6 +157,9 @@ TEST_F(DeviceNodeTest, NodesThatDoNotOpenAndHandingTheDescriptorOver) {
   DeviceNode node;
   EXPECT_EQ(node.Open("disk999", O_RDONLY), darwin::kENOENT);
   EXPECT_FALSE(node.IsOpen());
+  // No name is no device, not the folder "/dev/".
+  EXPECT_EQ(node.Open("", O_RDWR), darwin::kENXIO);
+  EXPECT_FALSE(node.IsOpen());
   UInt8 byte;
   EXPECT_EQ(node.ReadAt(0, &byte, 1), -1);
   EXPECT_EQ(errno, darwin::kEBADF);

@@ -159,6 +159,39 @@ TEST_F(PartitionDriver, PartitionStartsInTheMapsBlocks) {
   driver->Release();
 }
 
+// A mounted volume named by its reference number alone (the block editor's
+// driver of a mounted volume) writes its own partition's node: the bytes
+// land in the image at the partition's offset and nothing else changes.
+TEST_F(PartitionDriver, AMountedVolumeByItsNumberWritesItsPartition) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting through the helper needs its tool";
+  const std::string bsd = DiskNamespace::BSDName(disk, index);
+  ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
+  devicetest::MountedStub stub(bsd);
+  stub.Sync();
+  ASSERT_NE(stub.RefNum(), 0);
+  ZPartitionDriver* driver = new ZPartitionDriver(MakeMountedVolumeID(stub.RefNum()), -1);
+  EXPECT_TRUE(driver->IsMounted());
+
+  const std::vector<UInt8> before = testsupport::ReadFile(img);
+  std::vector<UInt8> block(512);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = UInt8(0xA5 ^ i);
+  constexpr UInt64 kSector = 7;
+  ASSERT_EQ(driver->WriteBlocks(block.data(), kSector, 1, nullptr), noErr);
+  EXPECT_EQ(std::string(driver->GetBSDName()), bsd);
+  std::vector<UInt8> expected = before;
+  std::memcpy(expected.data() + kStart * 2048 + kSector * 512, block.data(), block.size());
+  EXPECT_TRUE(testsupport::ReadFile(img) == expected) << "bytes other than the sector's changed";
+  UInt8 back[512];
+  ASSERT_EQ(driver->ReadBlocks(back, kSector, 1, nullptr), noErr);
+  EXPECT_EQ(std::memcmp(back, block.data(), sizeof back), 0);
+  char mountPoint[90];
+  EXPECT_EQ(driver->GetMountInfo(mountPoint, nullptr), noErr);
+  EXPECT_EQ(std::string(mountPoint), root.path() + "/Volumes/Driven");
+  driver->Release();
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(bsd.c_str(), 0), 0);
+  stub.Sync();
+}
+
 devicetest::MountedStub* gStub = nullptr;
 void SyncStub() {
   gStub->Sync();
