@@ -222,6 +222,11 @@ OSErr JmCatalogRebuild::Run(bool preview) {
 
 OSErr JmCatalogRebuild::WriteVolumeAndTrees(bool preview) {
   fCommitPending = false;
+  // Renamed before the volume sizes the catalog file: a longer root name
+  // may split a node.
+  if (preview && fNewCatalogTree) {
+    if (OSErr err = RenameRootForPreview()) return err;
+  }
   if (OSErr err = WriteVolume(preview)) return err;
   if (fCommitPending) {
     fCommitPending = false;
@@ -268,9 +273,6 @@ OSErr JmCatalogRebuild::WriteTrees(bool preview) {
   // The extents first: the catalog file's overflow extents are read from
   // the new extents file when the catalog file opens.
   if (OSErr err = WriteOneTree(&fNewExtentsTree, kExtentsFileID, fExtentsFileSize, preview)) return err;
-  if (preview && fNewCatalogTree) {
-    if (OSErr err = RenameRootForPreview()) return err;
-  }
   return WriteOneTree(&fNewCatalogTree, kCatalogFileID, fCatalogFileSize, preview);
 }
 

@@ -131,7 +131,8 @@ class JmCatalogRebuild {
   // headers and the bitmap; sets the three file sizes. In disk mode every
   // size is settled before the first write.
   virtual OSErr WriteVolume(bool preview) = 0;
-  // 11: the preview name on the new catalog's root (preview only).
+  // 11: the preview name on the new catalog's root (preview only), whole
+  // up to the volume name's limit; the root's record and thread agree.
   virtual OSErr RenameRootForPreview() = 0;
 
   // --- The run ----------------------------------------------------------------
@@ -154,7 +155,7 @@ class JmCatalogRebuild {
   // folder, so that the loop and everything in it stay reachable.
   OSErr FindParentLoops();
   OSErr BreakParentLoops();
-  // WriteVolume, then WriteTrees.
+  // The preview's root name, WriteVolume, then WriteTrees.
   OSErr WriteVolumeAndTrees(bool preview);
   OSErr WriteTrees(bool preview);
   // Mounts the volume again: read-only after a preview (its errors are

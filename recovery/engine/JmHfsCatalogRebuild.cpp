@@ -499,6 +499,14 @@ OSErr JmHfsCatalogRebuild::FixFolderValences() {
 }
 
 OSErr JmHfsCatalogRebuild::RenameRootForPreview() {
+  // The whole text, as far as a volume name may run: the master directory
+  // block takes the same, so the root and the volume agree.
+  Str255 text = {0};
+  GetIndString(text, kPreviewStringsID, kPreviewVolumeNameIndex);
+  Str31 name;
+  CopyString(text, kHFSMaxVolumeNameLength, name);
+  if (name[0] == 0) return noErr;  // no text: the root keeps its name
+
   TreePosition position = 0;
   UInt8* record = nullptr;
   UInt32 length = 0;
@@ -508,55 +516,28 @@ OSErr JmHfsCatalogRebuild::RenameRootForPreview() {
   if (!DecodeHFSCatalogKey(record, length, &rootKey) || rootKey.parentID != kHFSRootParentID ||
       !DecodeFolder(record, length, &root))
     return kBTreeErrBadKey;
-  // The name as far as the key's length covers it.
-  const int room = int(rootKey.keyLength) - int(kHFSCatalogKeyMinLength);
-  const UInt8 oldLength = UInt8(room <= 0 ? 0 : std::min<int>(rootKey.nodeName[0], room));
-  Str255 text = {0};
-  GetIndString(text, kPreviewStringsID, kPreviewVolumeNameIndex);
-  Str31 name;
-  CopyString(text, oldLength, name);
-  if (name[0] == 0) return noErr;  // no text: the root keeps its name
 
+  // Out and in again under the new key: the record may grow past its
+  // node's room, and the tree rewrites the index keys above it.
   UInt8 replacement[kMaxRecordBytes];
   UInt32 keyBytes = BuildHFSCatalogKey(kHFSRootParentID, name, replacement);
-  UInt32 replacementLength = keyBytes + EncodeHFSCatalogFolder(root, replacement + keyBytes);
-  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, replacement, replacementLength)) return err;
+  const UInt32 replacementLength = keyBytes + EncodeHFSCatalogFolder(root, replacement + keyBytes);
+  if (OSErr err = fNewCatalogTree->Delete(position)) return err;
+  if (OSErr err = fNewCatalogTree->Insert(replacement, replacementLength, nullptr)) return err;
 
-  // The root's thread, right after it: it keeps its type, reserved fields
-  // and parent and takes the name.
-  if (OSErr err = fNewCatalogTree->NextRecord(&position, &record, &length)) return err;
+  // The root's thread keeps its type, reserved fields and parent and takes
+  // the name; its name field has a fixed size, so it is rewritten in place.
+  if (OSErr err = FindSmallCatalogThread(fNewCatalogTree, kHFSRootFolderID, &position, &record, &length)) return err;
   const UInt32 threadKeyBytes = SmallKeySize(record);
   HFSCatalogThread thread;
-  if (CatalogKeyParentID(record, length) != kHFSRootFolderID || threadKeyBytes + kHFSThreadRecordSize > length ||
+  if (threadKeyBytes + kHFSThreadRecordSize > length ||
       !DecodeHFSCatalogThread(record + threadKeyBytes, length - threadKeyBytes, &thread) ||
       thread.recordType != kCatalogFolderThreadRecord)
     return kBTreeErrBadRecordType;
   CopyString(name, kHFSMaxFileNameLength, thread.nodeName);
   const UInt8 empty[1] = {0};
-  keyBytes = BuildHFSCatalogKey(kHFSRootFolderID, empty, replacement);
-  replacementLength = keyBytes + EncodeHFSCatalogThread(thread, replacement + keyBytes);
-  if (OSErr err = fNewCatalogTree->ReplaceRecord(position, replacement, replacementLength)) return err;
-
-  // The first key of every index node down the left edge names the root
-  // too. Index keys are 38 bytes: the name is overwritten in place.
-  const BTreeHeaderRecord& header = fNewCatalogTree->GetHeader();
-  BTreeNodeNumber node = header.Root();
-  for (UInt32 level = 0; node.Value() != 0 && level < kBTreeMaxDepth; level++) {
-    UInt8* buffer = nullptr;
-    if (OSErr err = fNewCatalogTree->GetNode(node, &buffer)) return err;
-    if (NodeKind(buffer) != kBTIndexNode) break;
-    UInt8* key = nullptr;
-    UInt32 keyRecordLength = 0;
-    if (OSErr err = fNewCatalogTree->GetRecordInNode(buffer, 0, &key, &keyRecordLength)) return err;
-    HFSCatalogKey indexKey;
-    if (keyRecordLength < kMaxKeyBytes + 4 || !DecodeHFSCatalogKey(key, kMaxKeyBytes, &indexKey) ||
-        indexKey.keyLength != kHFSCatalogKeyMaxLength)
-      return kBTreeErrBadKey;
-    CopyString(name, kHFSMaxFileNameLength, indexKey.nodeName);
-    EncodeHFSCatalogKey(indexKey, key);
-    const BTreeNodeNumber child(UInt16(GetBE32(key + kMaxKeyBytes)));
-    if (OSErr err = fNewCatalogTree->MarkNodeDirty(node)) return err;
-    node = child;
-  }
-  return noErr;
+  UInt8 threadRecord[kMaxRecordBytes];
+  keyBytes = BuildHFSCatalogKey(kHFSRootFolderID, empty, threadRecord);
+  return fNewCatalogTree->ReplaceRecord(position, threadRecord,
+                                        keyBytes + EncodeHFSCatalogThread(thread, threadRecord + keyBytes));
 }

@@ -438,11 +438,11 @@ OSErr JmHfsPlusCatalogRebuild::RenameRootForPreview() {
   if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.parentID != kHFSRootParentID ||
       dataLength != kHFSPlusFolderRecordSize || !DecodeHFSPlusCatalogFolder(data, dataLength, &root))
     return kBTreeErrBadRecordType;
-  if (name.length > key.nodeName.length) name.length = key.nodeName.length;
-  if (name.length == 0) return noErr;  // no name to take the place of
+  if (name.length == 0) return noErr;  // no text: the root keeps its name
 
   // The root's record under its new key: out and in again, so that the
-  // index keys above it follow.
+  // index keys above it follow and a longer record may split its node. It
+  // is the one record of its parent, so any name keeps the key order.
   UInt8 folder[kRecordRoom];
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(kHFSRootParentID, name.unicode, name.length, folder);
   const UInt32 folderLength = keyBytes + EncodeHFSPlusCatalogFolder(root, folder + keyBytes);
@@ -458,8 +458,10 @@ OSErr JmHfsPlusCatalogRebuild::RenameRootForPreview() {
   thread.nodeName = name;
   UInt8 threadRecord[kRecordRoom];
   const UInt32 threadKey = BuildHFSPlusCatalogKey(root.folderID, nullptr, 0, threadRecord);
-  return fNewCatalogTree->ReplaceRecord(position, threadRecord,
-                                        threadKey + EncodeHFSPlusCatalogThread(thread, threadRecord + threadKey));
+  // The thread grows with the name: out and in again as well.
+  if (OSErr err = fNewCatalogTree->Delete(position)) return err;
+  return fNewCatalogTree->Insert(threadRecord, threadKey + EncodeHFSPlusCatalogThread(thread, threadRecord + threadKey),
+                                 nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -41,9 +41,8 @@ resource 'STR#' 201 "Rebuild names" {
     "Geneva"
 }
 
-# The preview volume's name: its root folder takes it cut to the old root
-# name's length, an HFS master directory block takes it whole (27 bytes at
-# most).
+# The preview volume's name: the root folder, its thread and an HFS master
+# directory block take it whole (27 bytes at most on HFS).
 resource 'STR#' 203 "Preview name" {
     "Recovery Preview"
 }

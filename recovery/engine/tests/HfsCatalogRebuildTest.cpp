@@ -502,13 +502,19 @@ TEST_F(HfsRebuild, PreviewRenamesTheRootDownTheIndexNodes) {
     ASSERT_EQ(rebuild->AddFolder(Folder(100 + i, 2), Units("folder " + std::to_string(i))), noErr);
   ASSERT_GE(rebuild->GetNewCatalogTree()->GetHeader().treeDepth, 3);
   ASSERT_EQ(rebuild->RenameRootForPreview(), noErr);
-  // Cut to the length of "Disk".
-  EXPECT_NE(FindRecord(1, "Prev"), nullptr);
+  // Longer than "Disk", cut only to a volume name's 27 bytes; the first
+  // leaf's record grows and the index keys above it follow.
+  const std::string name = "Preview of the rebuilt volu";
+  const UInt8* root = FindRecord(1, name);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root[0], kCatalogFolderRecord);
+  EXPECT_EQ(GetBE32(root + kHFSFolderID), kHFSRootFolderID);
   EXPECT_EQ(FindRecord(1, "Disk"), nullptr);
+  EXPECT_EQ(Listing().front(), "1/" + name + " 1");
   const UInt8* thread = FindRecord(2, "");
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(thread[kHFSThreadName], 4);
-  EXPECT_EQ(std::memcmp(thread + kHFSThreadName + 1, "Prev", 4), 0);
+  EXPECT_EQ(thread[kHFSThreadName], name.size());
+  EXPECT_EQ(std::memcmp(thread + kHFSThreadName + 1, name.data(), name.size()), 0);
   EXPECT_EQ(GetBE32(thread + kHFSThreadParentID), 1u);
   ExpectTreesCheckClean();
 }

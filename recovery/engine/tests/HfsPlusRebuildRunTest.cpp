@@ -206,9 +206,11 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
     const ListedItem& now = *found->second;
     EXPECT_EQ(now.kind, item.kind);
     if (item.id == kHFSRootFolderID) {
-      // A preview's root is the preview name cut to the old name's length.
-      const std::u16string previewName = u"Recovery Preview";
-      if (c.preview) { EXPECT_EQ(Printable(now.name), Printable(previewName.substr(0, item.name.size()))); }
+      // A preview's root has the whole preview name, longer than the old.
+      if (c.preview) {
+        EXPECT_LT(item.name.size(), 16u);
+        EXPECT_EQ(Printable(now.name), Printable(u"Recovery Preview"));
+      }
       continue;
     }
     EXPECT_EQ(now.parentID, item.parentID);

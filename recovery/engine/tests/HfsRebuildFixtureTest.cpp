@@ -291,10 +291,10 @@ TEST_P(HfsRebuildFixture, PreviewLeavesTheDiskAndMaterialisesTheSame) {
   ASSERT_EQ(ScanAndRebuild(v, true), noErr);
   EXPECT_EQ(testsupport::Sha256(v.image), before) << "a preview wrote to the disk";
   ASSERT_FALSE(previewImage.empty());
-  // The root's name is the text cut to the old name's length; the master
-  // directory block has the whole text up to its 27 bytes.
-  const std::string oldName = Printable(made.items.front().name);
-  CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText).substr(0, oldName.size()));
+  // The root, its thread and the master directory block have the whole
+  // text up to a volume name's 27 bytes, longer than the old name.
+  ASSERT_LT(made.items.front().name.size(), 27u);
+  CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText, 27));
   HFSMasterDirectoryBlock mdb;
   const std::vector<UInt8> bytes = testsupport::ReadFile(previewImage);
   DecodeMasterDirectoryBlock(bytes.data() + v.partitionOffset + 1024, &mdb);
@@ -338,8 +338,7 @@ TEST_P(HfsRebuildFixture, DamagedVolumesRebuildWithEverything) {
       }
       EXPECT_EQ(testsupport::Sha256(v.image), before) << "a preview wrote to the disk";
       ASSERT_FALSE(previewImage.empty());
-      CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText).substr(0, name.size()),
-                   &report);
+      CheckRebuilt(v, previewImage, std::string(kPreviewText, 27), std::string(kPreviewText, 27), &report);
     }
   }
 }

@@ -287,7 +287,7 @@ TEST_F(HfsRebuildVolume, PreviewLeavesTheImageAndFillsTheStore) {
   EXPECT_NE(before, filled);
 
   // Both blocks in the store carry the whole text, up to the field's 27
-  // bytes; the catalog's root has it cut to "Rebuilt".
+  // bytes, as the catalog's root does.
   for (UInt64 sector : {UInt64(2), kRebuiltVolumeBytes / 512 - 2}) {
     UInt8 block[512];
     ASSERT_EQ(store.ReadSector(sector, block), noErr);
