@@ -11,7 +11,8 @@
 #  - Down and Up move the selection and stop at the last and first rows;
 #  - Tab reaches the search and scan buttons; Return on Scan Catalog scans
 #    the first volume: with the preview attached read-only the no-differences
-#    dialog shows, Return opens the options window, Rebuild onto the Disk
+#    dialog shows, Return opens the options window naming the preview by its
+#    whole name, Rebuild onto the Disk
 #    asks the write question and the done alert shows; Return to both brings
 #    the disk page back with nothing of the results page left and both
 #    volumes of the disk mounted; Return on the table scans the second
@@ -259,8 +260,12 @@ no_differences() {
 }
 scan_by_return() { tm send-keys -t "$session" Enter && no_differences; }
 check "Return on Scan Catalog scans; the preview is attached and holds the same files" scan_by_return
-options_by_keys() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files'; }
-check "Return to it opens the options window" options_by_keys
+# The preview's name whole, longer than the volume's own.
+preview_named() { wait_for 'Preview volume: +Recovery Preview( |$)'; }
+options_by_keys() {
+  tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files' && preview_named
+}
+check "Return to it opens the options window, naming the HFS Plus preview whole" options_by_keys
 rebuilt() {  # rebuilt [ROW]: the disk page again, showing the row (the sample disk's HFS Plus volume)
   tm send-keys -t "$session" Tab
   wait_until focused 'Rebuild onto' || return 1
@@ -396,9 +401,9 @@ check "open documents naming a mounted volume selects its row or scans it at onc
 options_shown() {
   no_differences || return 1
   tm send-keys -t "$session" Enter
-  wait_for 'Rebuilt Preview' && preview_attached
+  wait_for 'Rebuilt Preview' && preview_attached && preview_named
 }
-check "its scan ends in the options window with the preview attached read-only" options_shown
+check "its scan ends in the options window with the HFS preview attached read-only and named whole" options_shown
 quit_ends_preview() { quit && wait_until preview_gone && wait_until test -d "$root/Volumes/Sample HFS"; }
 check "Alt-Q ends the preview, mounts the volume again and quits" quit_ends_preview
 check "Morrowby starts once more" start
