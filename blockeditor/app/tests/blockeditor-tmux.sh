@@ -33,7 +33,9 @@
 #    first block in a sector editor, a volume unmounted from its row.
 #  - the fork window on a file of the mounted volume (both forks beside
 #    their volume sectors, as dd reads them) and on a file of the Linux
-#    file system (through the File Manager).
+#    file system (through the File Manager);
+#  - a mounted image that is one HFS volume, writes to mounted volumes
+#    allowed: Write Block in its window changes exactly its byte.
 #
 #   blockeditor-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -614,6 +616,30 @@ detach_disk
 if command -v fls >/dev/null && [ -n "$hfsplus_start" ]; then
   on_disk() { fls -r -p -o "$hfsplus_start" "$image" | grep -q $'\tEmpty Folder/Letter$'; }
   check "fls -r finds Empty Folder/Letter in the detached image" on_disk
+fi
+
+# A disk image that is one HFS volume, mounted, with writing to mounted
+# volumes allowed: a byte typed in the volume's window and written lands in
+# the image at its offset (byte 0 of the boot blocks), nothing else changes.
+if command -v hformat >/dev/null; then
+  raw="$root/raw.img"
+  head -c $((4 << 20)) /dev/zero >"$raw" && HOME=$root hformat -l 'Raw Volume' "$raw" >/dev/null 2>&1
+  disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$raw" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  cp "$raw" "$root/raw.before"
+  written_mounted() {
+    [ -n "$disk" ] && wait_until mounts_are 1 && started && open_preferences && wait_for '☐ Write blocks' || return 1
+    key Tab && wait_until shown_selected 'The volume browser' && key Tab && wait_until shown_selected 'Write blocks' &&
+      key Space && wait_for '☒ Write blocks' && key Enter && wait_gone 'At start-up, open:' || return 1
+    key M-n && wait_for 'Open Sector Editor' && wait_for 'Raw Volume' || return 1
+    key Enter && wait_gone 'Open Sector Editor' && wait_for 'Raw Volume :' || return 1
+    key M-j && wait_for '^ 000   ' && key 5 5 && wait_for '^ 000   55' && key M-s || return 1
+    # Octal: byte 1 was 0 and is 0x55.
+    wait_until eval '[ "$(cmp -l "$root/raw.before" "$raw")" = "      1   0 125" ]' && ! screen | grep -q 'error' || return 1
+    key M-w && wait_gone 'Raw Volume :' && quit && mounts_are 1
+  }
+  check "a mounted whole-disk volume, writes allowed: Write Block changes its one byte in the image" written_mounted
+  detach_disk
+  rm -f "$raw" "$root/raw.before"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
