@@ -31,6 +31,18 @@ OSErr OpenVolumeTree(ZIOBTree** outTree, ZIO* file, UInt8 cacheSizeClass) {
   }
 }
 
+// Where a leaf record's data starts, after a key of the layout `SkipKey`
+// reads; the key's length field must lie inside the record.
+template <const UInt8* (*SkipKey)(const UInt8*)>
+OSErr RecordDataAfterKey(const UInt8* record, UInt32 length, const UInt8** outData, UInt32* outDataLength) {
+  if (length < 2) return kBTreeErrBadRecordLength;
+  const UInt32 offset = UInt32(SkipKey(record) - record);
+  if (offset > length) return kBTreeErrBadRecordLength;
+  *outData = record + offset;
+  *outDataLength = length - offset;
+  return noErr;
+}
+
 }  // namespace
 
 OSErr OpenSmallCatalogTree(ZIOBTree** outTree, ZIO* file, UInt8 cacheSizeClass) {
@@ -77,19 +89,9 @@ OSErr FindLargeCatalogThread(ZBTree* tree, UInt32 nodeID, TreePosition* outPosit
 }
 
 OSErr SmallCatalogRecordData(const UInt8* record, UInt32 length, const UInt8** outData, UInt32* outDataLength) {
-  if (length < 2) return kBTreeErrBadRecordLength;
-  const UInt32 offset = UInt32(SkipSmallKey(record) - record);
-  if (offset > length) return kBTreeErrBadRecordLength;
-  *outData = record + offset;
-  *outDataLength = length - offset;
-  return noErr;
+  return RecordDataAfterKey<SkipSmallKey>(record, length, outData, outDataLength);
 }
 
 OSErr LargeCatalogRecordData(const UInt8* record, UInt32 length, const UInt8** outData, UInt32* outDataLength) {
-  if (length < 2) return kBTreeErrBadRecordLength;
-  const UInt32 offset = UInt32(SkipLargeKey(record) - record);
-  if (offset > length) return kBTreeErrBadRecordLength;
-  *outData = record + offset;
-  *outDataLength = length - offset;
-  return noErr;
+  return RecordDataAfterKey<SkipLargeKey>(record, length, outData, outDataLength);
 }

@@ -343,6 +343,20 @@ void ZHFSPlusVolume::AdoptVolumeHeader(const UInt8* h) {
     std::copy(forks, forks + kForkCount, fForks);
 }
 
+OSErr ZHFSPlusVolume::ReadHeaderFields(HeaderFields* fields) {
+  *fields = HeaderFields{};
+  UInt8 bytes[512];
+  if (OSErr err = ReadHeaderInForce(bytes)) return err;
+  HFSPlusVolumeHeader header;
+  DecodeVolumeHeader(bytes, &header);
+  fields->blessedFolder = header.finderInfo[kFinderInfoBlessedFolder];
+  fields->createDate = header.createDate;
+  fields->modifyDate = header.modifyDate;
+  fields->fileCount = header.fileCount;
+  fields->folderCount = header.folderCount;
+  return noErr;
+}
+
 OSErr ZHFSPlusVolume::ReadVolumeHeader(UInt8* header, bool alternate) {
   return alternate ? FindAlternateHeader(header) : FindPrimaryHeader(header);
 }
@@ -1079,37 +1093,4 @@ OSErr ZHFSPlusVolume::GetUnicodeName(HFSUniStr255* name) {
   if (err != noErr) return err;
   if (text[0] == 0) return kErrNoVolumeHeader;
   return OSErr(PascalToUnicodeName(text, name, nullptr, smSystemScript, kHFSPlusMaxNameLength));
-}
-
-OSErr ZHFSPlusVolume::GetBlessedFolder(UInt32* folderID) {
-  if (ZVolume::GetBlessedFolder(folderID) == noErr) return noErr;
-  UInt8 header[512];
-  OSErr err = ReadHeaderInForce(header);
-  *folderID = err == noErr ? GetBE32(header + kVHFinderInfo) : 0;
-  return err;
-}
-
-OSErr ZHFSPlusVolume::GetDates(UInt32* created, UInt32* modified) {
-  if (ZVolume::GetDates(created, modified) == noErr && (*created != 0 || *modified != 0)) return noErr;
-  UInt8 header[512];
-  OSErr err = ReadHeaderInForce(header);
-  *created = err == noErr ? GetBE32(header + kVHCreateDate) : 0;
-  *modified = err == noErr ? GetBE32(header + kVHModifyDate) : 0;
-  return err;
-}
-
-OSErr ZHFSPlusVolume::GetFileCount(UInt32* count) {
-  if (ZVolume::GetFileCount(count) == noErr) return noErr;
-  UInt8 header[512];
-  OSErr err = ReadHeaderInForce(header);
-  *count = err == noErr ? GetBE32(header + kVHFileCount) : 0;
-  return err;
-}
-
-OSErr ZHFSPlusVolume::GetFolderCount(UInt32* count) {
-  if (ZVolume::GetFolderCount(count) == noErr) return noErr;
-  UInt8 header[512];
-  OSErr err = ReadHeaderInForce(header);
-  *count = err == noErr ? GetBE32(header + kVHFolderCount) : 0;
-  return err;
 }

@@ -46,12 +46,8 @@ class ZHFSPlusVolume : public ZMacFsVolume {
   OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) override;
   OSErr Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount) override;
   void SetIO(ZIO* store) override;
-  OSErr GetBlessedFolder(UInt32* folderID) override;
   OSErr GetName(Str255 name) override;
   OSErr GetUnicodeName(HFSUniStr255* name) override;
-  OSErr GetDates(UInt32* created, UInt32* modified) override;
-  OSErr GetFileCount(UInt32* count) override;
-  OSErr GetFolderCount(UInt32* count) override;
   // firstSector: the sector of the store at which the volume begins.
   OSErr GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* totalBlocks, UInt32* freeBlocks) override;
 
@@ -120,6 +116,7 @@ class ZHFSPlusVolume : public ZMacFsVolume {
   // The primary header every read of the volume works from: the disk's
   // here; a volume that holds its header in memory answers that.
   virtual OSErr ReadHeaderInForce(UInt8* header);
+  OSErr ReadHeaderFields(HeaderFields* fields) override;
   // Reads one sector into the buffer.
   OSErr ReadSector(UInt8* buffer, UInt64 sector) { return ReadSectors(buffer, sector, 1); }
   // Scores above 12 and is not a case-sensitive header (which is noted).

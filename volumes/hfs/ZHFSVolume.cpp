@@ -184,6 +184,20 @@ UInt64 ZHFSVolume::GetHeaderSector(bool primary) {
   return sectors >= 2 ? sectors - 2 : 0;
 }
 
+OSErr ZHFSVolume::ReadHeaderFields(HeaderFields* fields) {
+  *fields = HeaderFields{};
+  UInt8 block[512];
+  if (OSErr err = ReadHeaderInForce(block)) return err;
+  HFSMasterDirectoryBlock mdb;
+  DecodeMasterDirectoryBlock(block, &mdb);
+  fields->blessedFolder = mdb.drFndrInfo[kFinderInfoBlessedFolder];
+  fields->createDate = mdb.drCrDate;
+  fields->modifyDate = mdb.drLsMod;
+  fields->fileCount = mdb.drFilCnt;
+  fields->folderCount = mdb.drDirCnt;
+  return noErr;
+}
+
 UInt16 ZHFSVolume::GetEmbeddedSignature() {
   if (!fHaveMDB) {
     UInt8 mdb[512];
@@ -508,37 +522,4 @@ OSErr ZHFSVolume::CopyNameString(CFStringRef* name) {
   if (OSErr err = GetName(text)) return err;
   *name = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
   return *name ? OSErr(noErr) : MemErrorOrFull();
-}
-
-OSErr ZHFSVolume::GetBlessedFolder(UInt32* folderID) {
-  if (ZVolume::GetBlessedFolder(folderID) == noErr) return noErr;
-  UInt8 mdb[512];
-  OSErr err = ReadHeaderInForce(mdb);
-  *folderID = err == noErr ? GetBE32(mdb + kMDBFndrInfo) : 0;
-  return err;
-}
-
-OSErr ZHFSVolume::GetDates(UInt32* created, UInt32* modified) {
-  if (ZVolume::GetDates(created, modified) == noErr && (*created != 0 || *modified != 0)) return noErr;
-  UInt8 mdb[512];
-  OSErr err = ReadHeaderInForce(mdb);
-  *created = err == noErr ? GetBE32(mdb + kMDBCrDate) : 0;
-  *modified = err == noErr ? GetBE32(mdb + kMDBLsMod) : 0;
-  return err;
-}
-
-OSErr ZHFSVolume::GetFileCount(UInt32* count) {
-  if (ZVolume::GetFileCount(count) == noErr) return noErr;
-  UInt8 mdb[512];
-  OSErr err = ReadHeaderInForce(mdb);
-  *count = err == noErr ? GetBE32(mdb + kMDBFilCnt) : 0;
-  return err;
-}
-
-OSErr ZHFSVolume::GetFolderCount(UInt32* count) {
-  if (ZVolume::GetFolderCount(count) == noErr) return noErr;
-  UInt8 mdb[512];
-  OSErr err = ReadHeaderInForce(mdb);
-  *count = err == noErr ? GetBE32(mdb + kMDBDirCnt) : 0;
-  return err;
 }

@@ -30,13 +30,9 @@ class ZHFSVolume : public ZMacFsVolume {
   // Mounted as HFS (a wrapper whose HFS Plus volume is mounted is not).
   bool IsMounted() override;
   OSErr Mount(bool reservedFlag, bool keepSpecialFiles, MountWaitCallback callback) override;
-  OSErr GetBlessedFolder(UInt32* folderID) override;
   OSErr GetName(Str255 name) override;
   OSErr GetUnicodeName(HFSUniStr255* name) override;
   OSErr CopyNameString(CFStringRef* name) override;
-  OSErr GetDates(UInt32* created, UInt32* modified) override;
-  OSErr GetFileCount(UInt32* count) override;
-  OSErr GetFolderCount(UInt32* count) override;
   OSErr GetGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* totalBlocks, UInt32* freeBlocks) override;
 
   OSErr OpenOnVolumeID(UInt32 volumeID, io_object_t object) override;
@@ -76,6 +72,7 @@ class ZHFSVolume : public ZMacFsVolume {
   // The primary block every read of the volume works from, adopted: the
   // disk's here; a volume that holds its header in memory answers that.
   virtual OSErr ReadHeaderInForce(UInt8* block);
+  OSErr ReadHeaderFields(HeaderFields* fields) override;
   OSErr FinishOpen();
   OSErr WalkExtentsOverflow(ZIO* store, Handle list);
 

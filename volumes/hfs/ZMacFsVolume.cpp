@@ -177,6 +177,41 @@ void ZMacFsVolume::SetIO(ZIO* store) {
   ZVolume::SetIO(store);
 }
 
+// --- Header fields -----------------------------------------------------------------
+
+OSErr ZMacFsVolume::GetBlessedFolder(UInt32* folderID) {
+  if (ZVolume::GetBlessedFolder(folderID) == noErr) return noErr;
+  HeaderFields fields;
+  OSErr err = ReadHeaderFields(&fields);
+  *folderID = fields.blessedFolder;
+  return err;
+}
+
+OSErr ZMacFsVolume::GetDates(UInt32* created, UInt32* modified) {
+  if (ZVolume::GetDates(created, modified) == noErr && (*created != 0 || *modified != 0)) return noErr;
+  HeaderFields fields;
+  OSErr err = ReadHeaderFields(&fields);
+  *created = fields.createDate;
+  *modified = fields.modifyDate;
+  return err;
+}
+
+OSErr ZMacFsVolume::GetFileCount(UInt32* count) {
+  if (ZVolume::GetFileCount(count) == noErr) return noErr;
+  HeaderFields fields;
+  OSErr err = ReadHeaderFields(&fields);
+  *count = fields.fileCount;
+  return err;
+}
+
+OSErr ZMacFsVolume::GetFolderCount(UInt32* count) {
+  if (ZVolume::GetFolderCount(count) == noErr) return noErr;
+  HeaderFields fields;
+  OSErr err = ReadHeaderFields(&fields);
+  *count = fields.folderCount;
+  return err;
+}
+
 // --- Bitmap ----------------------------------------------------------------------
 
 void ZMacFsVolume::DisposeBitmapHandle() {

@@ -30,6 +30,11 @@ class ZMacFsVolume : public ZVolume {
   // when that is not known, the mounted volume with this one's creation date.
   SInt16 GetVRefNum() override;
   void SetIO(ZIO* store) override;
+  // The device layer's answers, or the header's when it has none.
+  OSErr GetBlessedFolder(UInt32* folderID) override;
+  OSErr GetDates(UInt32* created, UInt32* modified) override;
+  OSErr GetFileCount(UInt32* count) override;
+  OSErr GetFolderCount(UInt32* count) override;
 
   // A query slot kept where the operations' order has it, before the
   // openers; both formats answer 0 and nothing in the suite asks it.
@@ -97,6 +102,17 @@ class ZMacFsVolume : public ZVolume {
   static void InstallPartitionVolumeFactory();
 
  protected:
+  // What the header of either format says of the volume as a whole.
+  struct HeaderFields {
+    UInt32 blessedFolder = 0;
+    UInt32 createDate = 0;
+    UInt32 modifyDate = 0;
+    UInt32 fileCount = 0;
+    UInt32 folderCount = 0;
+  };
+  // The fields of the header in force; all zero when it cannot be read.
+  virtual OSErr ReadHeaderFields(HeaderFields* fields) = 0;
+
   // Flushes each present tree (catalog, then extents) and closes its store
   // when open; which were closed.
   OSErr CloseTreeStores(bool* catalogClosed, bool* extentsClosed);

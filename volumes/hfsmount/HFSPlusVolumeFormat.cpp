@@ -6,19 +6,12 @@
 
 #include "platform/text/UnicodeDecomposition.h"
 #include "platform/toolbox/Clock.h"
-#include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
-#include "storage/btree/ZIOBTree.h"
-#include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentListRef.h"
-#include "storage/btree/ZLargeExtentsRecord.h"
 #include "storage/io/ZIO.h"
-#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
-
-constexpr UInt32 kLargeCatalogCacheClass = 3;
 
 bool IsPowerOfTwo(UInt32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -38,15 +31,6 @@ void InfoToForkData(const HFSForkInfo& info, HFSPlusForkData* fork) {
   for (UInt32 i = 0; i < kHFSPlusExtentRecordCount; ++i)
     fork->extents[i] = i < info.extents.size() ? HFSPlusExtentDescriptor{info.extents[i].start, info.extents[i].count}
                                                : HFSPlusExtentDescriptor{};
-}
-
-// Reads a record's key name (units) with its bounds checked.
-bool LargeKeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
-  HFSPlusCatalogKey key;
-  if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.keyLength < 6 + 2 * key.nodeName.length) return false;
-  *parentID = key.parentID;
-  name->assign(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length);
-  return true;
 }
 
 // Folder and file records share these fields.
@@ -193,21 +177,17 @@ void HFSPlusVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
 
 // --- Catalog --------------------------------------------------------------------
 
-OSErr HFSPlusVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
-  return HFSMountedTree::Open(
-      outTree, file, []() -> ZBTreeRecord* { return ZLargeCatalogRecord::GetShared(); }, kLargeCatalogCacheClass,
-      kVolumeTreeGrowth);
+bool HFSPlusCatalogLayout::KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
+  HFSPlusCatalogKey key;
+  if (!DecodeHFSPlusCatalogKey(record, length, &key) || key.keyLength < 6 + 2 * key.nodeName.length) return false;
+  *parentID = key.parentID;
+  name->assign(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length);
+  return true;
 }
 
-OSErr HFSPlusVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const {
-  return HFSMountedTree::Open(
-      outTree, file, []() -> ZBTreeRecord* { return ZLargeExtentsRecord::GetShared(); }, 0, kVolumeTreeGrowth);
-}
-
-OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {
-  // Names are stored decomposed; a ':' is the path separator of the calls,
-  // and "." and ".." could never be reached by a path.
-  if (name.find(u':') != std::u16string_view::npos || name == u"." || name == u"..") return bdNamErr;
+OSErr HFSPlusCatalogLayout::BuildKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) {
+  // Names are stored decomposed; a ':' is the path separator of the calls.
+  if (name.find(u':') != std::u16string_view::npos) return bdNamErr;
   std::u16string stored = HFSPlusDecompose(name);
   if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
   key->assign(kHFSPlusCatalogKeyName + 2 * stored.size(), 0);
@@ -216,132 +196,46 @@ OSErr HFSPlusVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, st
   return noErr;
 }
 
-HFSVolumeFormat::RecordKind HFSPlusVolumeFormat::KindOf(const UInt8* record, UInt32 length) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr) return RecordKind::kOther;
-  switch (HFSPlusCatalogRecordType(data, dataLength)) {
-    case kCatalogFolderRecord:
-      return RecordKind::kFolder;
-    case kCatalogFileRecord:
-      return RecordKind::kFile;
-    case kCatalogFolderThreadRecord:
-      return RecordKind::kFolderThread;
-    case kCatalogFileThreadRecord:
-      return RecordKind::kFileThread;
-    default:
-      return RecordKind::kOther;
-  }
+void HFSPlusCatalogLayout::TakeFolder(const Folder& folder, HFSCatalogEntry* e) {
+  e->nodeID = folder.folderID;
+  e->valence = folder.valence;
+  e->folderCount = folder.folderCount;
+  TakeCommonFields(folder, e);
 }
 
-OSErr HFSPlusVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* e) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
-  if (!LargeKeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
-  const UInt16 type = HFSPlusCatalogRecordType(data, dataLength);
-  if (type == kCatalogFolderRecord) {
-    HFSPlusCatalogFolder folder;
-    if (!DecodeHFSPlusCatalogFolder(data, dataLength, &folder)) return badMDBErr;
-    e->folder = true;
-    e->nodeID = folder.folderID;
-    e->valence = folder.valence;
-    e->folderCount = folder.folderCount;
-    TakeCommonFields(folder, e);
-  } else if (type == kCatalogFileRecord) {
-    HFSPlusCatalogFile file;
-    if (!DecodeHFSPlusCatalogFile(data, dataLength, &file)) return badMDBErr;
-    e->folder = false;
-    e->nodeID = file.fileID;
-    e->valence = 0;
-    ForkDataToInfo(file.dataFork, &e->forks[kHFSDataForkIndex]);
-    ForkDataToInfo(file.resourceFork, &e->forks[kHFSResourceForkIndex]);
-    TakeCommonFields(file, e);
-  } else {
-    return badMDBErr;
-  }
-  e->key.assign(record, data);
-  e->data.assign(data, data + dataLength);
+void HFSPlusCatalogLayout::TakeFile(const File& file, UInt32, HFSCatalogEntry* e) {
+  e->nodeID = file.fileID;
+  ForkDataToInfo(file.dataFork, &e->forks[kHFSDataForkIndex]);
+  ForkDataToInfo(file.resourceFork, &e->forks[kHFSResourceForkIndex]);
+  TakeCommonFields(file, e);
+}
+
+void HFSPlusCatalogLayout::PutFolder(const HFSCatalogEntry& e, Folder* folder) {
+  PutCommonFields(e, folder);
+  folder->folderID = e.nodeID;
+  folder->valence = e.valence;
+  if (e.flags & kCatalogHasFolderCountMask) folder->folderCount = e.folderCount;
+}
+
+OSErr HFSPlusCatalogLayout::PutFile(const HFSCatalogEntry& e, UInt32, File* file) {
+  PutCommonFields(e, file);
+  file->fileID = e.nodeID;
+  for (const HFSForkInfo& fork : e.forks)
+    if (fork.extents.size() > kHFSPlusExtentRecordCount) return paramErr;
+  InfoToForkData(e.forks[kHFSDataForkIndex], &file->dataFork);
+  InfoToForkData(e.forks[kHFSResourceForkIndex], &file->resourceFork);
   return noErr;
 }
 
-OSErr HFSPlusVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector<UInt8>* record) const {
-  std::vector<UInt8> key = e.key;
-  if (key.empty())
-    if (OSErr err = MakeKey(e.parentID, e.name, &key)) return err;
-  // Fields the entry does not carry (a folder count not kept, a file's
-  // reserved words) and bytes past the record stay as stored; a new record
-  // starts from zeros.
-  std::vector<UInt8> data = e.data;
-  const UInt32 size = e.folder ? ZLargeCatalogRecord::kFolderDataSize : ZLargeCatalogRecord::kFileDataSize;
-  if (data.size() < size) data.resize(size, 0);
-  if (e.folder) {
-    HFSPlusCatalogFolder folder;
-    DecodeHFSPlusCatalogFolder(data.data(), data.size(), &folder);
-    PutCommonFields(e, &folder);
-    folder.folderID = e.nodeID;
-    folder.valence = e.valence;
-    if (e.flags & kCatalogHasFolderCountMask) folder.folderCount = e.folderCount;
-    EncodeHFSPlusCatalogFolder(folder, data.data());
-  } else {
-    HFSPlusCatalogFile file;
-    DecodeHFSPlusCatalogFile(data.data(), data.size(), &file);
-    PutCommonFields(e, &file);
-    file.fileID = e.nodeID;
-    for (const HFSForkInfo& fork : e.forks)
-      if (fork.extents.size() > kHFSPlusExtentRecordCount) return paramErr;
-    InfoToForkData(e.forks[kHFSDataForkIndex], &file.dataFork);
-    InfoToForkData(e.forks[kHFSResourceForkIndex], &file.resourceFork);
-    EncodeHFSPlusCatalogFile(file, data.data());
-  }
-  record->assign(key.begin(), key.end());
-  record->insert(record->end(), data.begin(), data.end());
-  return noErr;
+std::u16string HFSPlusCatalogLayout::ThreadName(const Thread& thread) {
+  return std::u16string(thread.nodeName.unicode, thread.nodeName.unicode + thread.nodeName.length);
 }
 
-void HFSPlusVolumeFormat::InitEntry(HFSCatalogEntry* e) const {
-  e->data.assign(e->folder ? ZLargeCatalogRecord::kFolderDataSize : ZLargeCatalogRecord::kFileDataSize, 0);
-  UInt32 now = Now();
-  e->createDate = e->modifyDate = e->attributeModDate = e->accessDate = now;
-  e->backupDate = 0;
-  e->flags = e->folder ? 0 : kCatalogThreadExistsMask;
-  e->valence = 0;
-  e->folderCount = 0;
-  e->textEncoding = 0;  // Mac OS Roman
-  for (HFSForkInfo& f : e->forks) f = HFSForkInfo();
-  if (!e->folder) {
-    e->forks[kHFSDataForkIndex].clumpSize = 0;
-    e->forks[kHFSResourceForkIndex].clumpSize = 0;
-  }
-}
-
-OSErr HFSPlusVolumeFormat::DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID,
-                                        std::u16string* name) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  HFSPlusCatalogThread thread;
-  if (LargeCatalogRecordData(record, length, &data, &dataLength) != noErr ||
-      !DecodeHFSPlusCatalogThread(data, dataLength, &thread))
-    return badMDBErr;
-  *parentID = thread.parentID;
-  name->assign(thread.nodeName.unicode, thread.nodeName.unicode + thread.nodeName.length);
-  return noErr;
-}
-
-OSErr HFSPlusVolumeFormat::EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
-                                        std::vector<UInt8>* record) const {
-  std::vector<UInt8> key;
-  if (OSErr err = MakeKey(nodeID, u"", &key)) return err;
+OSErr HFSPlusCatalogLayout::SetThreadName(std::u16string_view name, Thread* thread) {
   std::u16string stored = HFSPlusDecompose(name);
   if (stored.size() > kHFSPlusMaxNameLength) return errFSNameTooLong;
-  HFSPlusCatalogThread thread;
-  thread.recordType = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
-  thread.parentID = parentID;
-  thread.nodeName.length = UInt16(stored.size());
-  std::copy(stored.begin(), stored.end(), thread.nodeName.unicode);
-  record->assign(key.begin(), key.end());
-  record->resize(key.size() + HFSPlusThreadRecordSize(thread.nodeName.length));
-  EncodeHFSPlusCatalogThread(thread, record->data() + key.size());
+  thread->nodeName.length = UInt16(stored.size());
+  std::copy(stored.begin(), stored.end(), thread->nodeName.unicode);
   return noErr;
 }
 

@@ -1,12 +1,12 @@
-// HFS Plus: the volume header, Unicode names stored decomposed, records of
-// 88 (folder) and 248 (file) bytes with owners and modes, eight runs per
-// extent record, UTC dates (the header's creation date excepted).
+// HFS Plus: the volume header, extent overflow records of eight runs, UTC
+// dates (the header's creation date excepted). The catalog's records are
+// HFSPlusCatalogLayout's (CatalogFormat.h).
 #pragma once
 
 #include "formats/HFSFormat.h"
-#include "volumes/hfsmount/HFSVolumeFormat.h"
+#include "volumes/hfsmount/CatalogFormat.h"
 
-class HFSPlusVolumeFormat : public HFSVolumeFormat {
+class HFSPlusVolumeFormat : public CatalogFormat<HFSPlusCatalogLayout> {
  public:
   bool IsPlus() const override { return true; }
 
@@ -37,25 +37,10 @@ class HFSPlusVolumeFormat : public HFSVolumeFormat {
     return resourceFork ? fHeader.rsrcClumpSize : fHeader.dataClumpSize;
   }
 
-  OSErr OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const override;
-  OSErr OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const override;
-  OSErr MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const override;
-  RecordKind KindOf(const UInt8* record, UInt32 length) const override;
-  OSErr DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* entry) const override;
-  OSErr EncodeEntry(const HFSCatalogEntry& entry, std::vector<UInt8>* record) const override;
-  void InitEntry(HFSCatalogEntry* entry) const override;
-  OSErr DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) const override;
-  OSErr EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
-                     std::vector<UInt8>* record) const override;
-  bool FileHasThread(const HFSCatalogEntry&) const override { return true; }
-
-  UInt32 ExtentsPerRecord() const override { return kHFSPlusExtentRecordCount; }
-  UInt32 MaxExtentBlocks() const override { return 0xFFFFFFFFu; }
   OSErr CollectOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
                         std::vector<HFSExtent>* extents) const override;
   OSErr ReplaceOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
                         const std::vector<HFSExtent>& all) const override;
-  UInt64 MaxForkSize() const override { return 0x7FFFFFFFFFFFFFFFull; }
 
   UInt32 Now() const override { return UTCNow1904(); }
   UTCDateTime ToUTC(UInt32 date) const override;

@@ -6,19 +6,12 @@
 
 #include "platform/files/SpecNames.h"
 #include "platform/toolbox/Clock.h"
-#include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
-#include "storage/btree/ZCatalogRecord.h"
-#include "storage/btree/ZExtentsRecord.h"
-#include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZSmallExtentListRef.h"
 #include "storage/io/ZIO.h"
-#include "volumes/hfsmount/HFSMountedTree.h"
 
 namespace {
-
-constexpr UInt32 kCatalogCacheClass = 3;
 
 void ToForkInfo(UInt32 logical, UInt32 physical, const HFSExtentDescriptor extents[kHFSExtentRecordCount],
                 UInt32 blockSize, HFSForkInfo* info) {
@@ -39,14 +32,6 @@ bool FromForkInfo(const HFSForkInfo& info, HFSExtentDescriptor extents[kHFSExten
       extents[i] = HFSExtentDescriptor{UInt16(info.extents[i].start), UInt16(info.extents[i].count)};
     }
   }
-  return true;
-}
-
-bool KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
-  HFSCatalogKey key;
-  if (!DecodeHFSCatalogKey(record, length, &key) || key.keyLength < 6 + key.nodeName[0]) return false;
-  *parentID = key.parentID;
-  *name = SpecNameToCatalogName(key.nodeName + 1, key.nodeName[0]);
   return true;
 }
 
@@ -169,20 +154,16 @@ void HFSStandardVolumeFormat::FillVolumeInfo(FSVolumeInfo* info) const {
 
 // --- Catalog --------------------------------------------------------------------
 
-OSErr HFSStandardVolumeFormat::OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const {
-  return HFSMountedTree::Open(
-      outTree, file, []() -> ZBTreeRecord* { return ZCatalogRecord::GetShared(); }, kCatalogCacheClass,
-      kVolumeTreeGrowth);
+bool HFSCatalogLayout::KeyName(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) {
+  HFSCatalogKey key;
+  if (!DecodeHFSCatalogKey(record, length, &key) || key.keyLength < 6 + key.nodeName[0]) return false;
+  *parentID = key.parentID;
+  *name = SpecNameToCatalogName(key.nodeName + 1, key.nodeName[0]);
+  return true;
 }
 
-OSErr HFSStandardVolumeFormat::OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const {
-  return HFSMountedTree::Open(
-      outTree, file, []() -> ZBTreeRecord* { return ZExtentsRecord::GetShared(); }, 0, kVolumeTreeGrowth);
-}
-
-OSErr HFSStandardVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const {
+OSErr HFSCatalogLayout::BuildKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) {
   Str31 roman = {0};
-  if (name == u"." || name == u"..") return bdNamErr;  // never reached by a path
   if (!name.empty())
     if (OSErr err = RomanName(name, roman)) return err;
   key->assign(kHFSCatalogKeyMaxLength + 1, 0);
@@ -190,162 +171,81 @@ OSErr HFSStandardVolumeFormat::MakeKey(UInt32 parentID, std::u16string_view name
   return noErr;
 }
 
-HFSVolumeFormat::RecordKind HFSStandardVolumeFormat::KindOf(const UInt8* record, UInt32 length) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr) return RecordKind::kOther;
-  switch (HFSCatalogRecordType(data, dataLength)) {
-    case kCatalogFolderRecord:
-      return RecordKind::kFolder;
-    case kCatalogFileRecord:
-      return RecordKind::kFile;
-    case kCatalogFolderThreadRecord:
-      return RecordKind::kFolderThread;
-    case kCatalogFileThreadRecord:
-      return RecordKind::kFileThread;
-    default:
-      return RecordKind::kOther;
-  }
-}
-
-OSErr HFSStandardVolumeFormat::DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* e) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr || dataLength < 2) return badMDBErr;
-  if (!KeyName(record, length, &e->parentID, &e->name)) return badMDBErr;
+void HFSCatalogLayout::ClearAbsentFields(HFSCatalogEntry* e) {
   e->bsdInfo = HFSPlusBSDInfo();
   e->attributeModDate = e->accessDate = 0;
   e->textEncoding = 0;
   e->folderCount = 0;
-  const UInt8 type = HFSCatalogRecordType(data, dataLength);
-  if (type == kCatalogFolderRecord) {
-    HFSCatalogFolder folder;
-    if (!DecodeHFSCatalogFolder(data, dataLength, &folder)) return badMDBErr;
-    e->folder = true;
-    e->flags = folder.flags;
-    e->valence = folder.valence;
-    e->nodeID = folder.folderID;
-    e->createDate = folder.createDate;
-    e->modifyDate = folder.modifyDate;
-    e->backupDate = folder.backupDate;
-    std::memcpy(e->finderInfo, folder.userInfo, 16);
-    std::memcpy(e->extFinderInfo, folder.finderInfo, 16);
-  } else if (type == kCatalogFileRecord) {
-    HFSCatalogFile file;
-    if (!DecodeHFSCatalogFile(data, dataLength, &file)) return badMDBErr;
-    e->folder = false;
-    e->flags = file.flags;
-    e->valence = 0;
-    e->nodeID = file.fileID;
-    e->createDate = file.createDate;
-    e->modifyDate = file.modifyDate;
-    e->backupDate = file.backupDate;
-    std::memcpy(e->finderInfo, file.userInfo, 16);
-    std::memcpy(e->extFinderInfo, file.finderInfo, 16);
-    ToForkInfo(file.dataLogicalSize, file.dataPhysicalSize, file.dataExtents, fMDB.drAlBlkSiz,
-               &e->forks[kHFSDataForkIndex]);
-    ToForkInfo(file.rsrcLogicalSize, file.rsrcPhysicalSize, file.rsrcExtents, fMDB.drAlBlkSiz,
-               &e->forks[kHFSResourceForkIndex]);
-  } else {
-    return badMDBErr;
+}
+
+void HFSCatalogLayout::TakeFolder(const Folder& folder, HFSCatalogEntry* e) {
+  e->flags = folder.flags;
+  e->valence = folder.valence;
+  e->nodeID = folder.folderID;
+  e->createDate = folder.createDate;
+  e->modifyDate = folder.modifyDate;
+  e->backupDate = folder.backupDate;
+  std::memcpy(e->finderInfo, folder.userInfo, 16);
+  std::memcpy(e->extFinderInfo, folder.finderInfo, 16);
+}
+
+void HFSCatalogLayout::TakeFile(const File& file, UInt32 blockSize, HFSCatalogEntry* e) {
+  e->flags = file.flags;
+  e->nodeID = file.fileID;
+  e->createDate = file.createDate;
+  e->modifyDate = file.modifyDate;
+  e->backupDate = file.backupDate;
+  std::memcpy(e->finderInfo, file.userInfo, 16);
+  std::memcpy(e->extFinderInfo, file.finderInfo, 16);
+  ToForkInfo(file.dataLogicalSize, file.dataPhysicalSize, file.dataExtents, blockSize, &e->forks[kHFSDataForkIndex]);
+  ToForkInfo(file.rsrcLogicalSize, file.rsrcPhysicalSize, file.rsrcExtents, blockSize,
+             &e->forks[kHFSResourceForkIndex]);
+}
+
+void HFSCatalogLayout::PutFolder(const HFSCatalogEntry& e, Folder* folder) {
+  folder->flags = e.flags;
+  folder->valence = UInt16(e.valence > 0xFFFF ? 0xFFFF : e.valence);
+  folder->folderID = e.nodeID;
+  folder->createDate = e.createDate;
+  folder->modifyDate = e.modifyDate;
+  folder->backupDate = e.backupDate;
+  std::memcpy(folder->userInfo, e.finderInfo, 16);
+  std::memcpy(folder->finderInfo, e.extFinderInfo, 16);
+}
+
+OSErr HFSCatalogLayout::PutFile(const HFSCatalogEntry& e, UInt32 blockSize, File* file) {
+  file->flags = UInt8(e.flags);
+  file->fileID = e.nodeID;
+  file->createDate = e.createDate;
+  file->modifyDate = e.modifyDate;
+  file->backupDate = e.backupDate;
+  std::memcpy(file->userInfo, e.finderInfo, 16);
+  std::memcpy(file->finderInfo, e.extFinderInfo, 16);
+  struct Place {
+    UInt16* start;
+    UInt32* logical;
+    UInt32* physical;
+    HFSExtentDescriptor* extents;
+  };
+  const Place places[2] = {
+      {&file->dataStartBlock, &file->dataLogicalSize, &file->dataPhysicalSize, file->dataExtents},
+      {&file->rsrcStartBlock, &file->rsrcLogicalSize, &file->rsrcPhysicalSize, file->rsrcExtents}};
+  for (size_t f = 0; f < 2; ++f) {
+    const HFSForkInfo& fork = e.forks[f];
+    if (fork.logicalSize > 0x7FFFFFFF || !FromForkInfo(fork, places[f].extents)) return paramErr;
+    *places[f].start = places[f].extents[0].startBlock;
+    *places[f].logical = UInt32(fork.logicalSize);
+    *places[f].physical = UInt32(UInt64(fork.totalBlocks) * blockSize);
   }
-  e->key.assign(record, data);
-  e->data.assign(data, data + dataLength);
   return noErr;
 }
 
-OSErr HFSStandardVolumeFormat::EncodeEntry(const HFSCatalogEntry& e, std::vector<UInt8>* record) const {
-  std::vector<UInt8> key = e.key;
-  if (key.empty())
-    if (OSErr err = MakeKey(e.parentID, e.name, &key)) return err;
-  // Fields the entry does not carry (reserved words, a file's clump size and
-  // type byte) and bytes past the record stay as stored; a new record starts
-  // from zeros.
-  std::vector<UInt8> data = e.data;
-  const UInt32 size = e.folder ? ZCatalogRecord::kFolderDataSize : ZCatalogRecord::kFileDataSize;
-  if (data.size() < size) data.resize(size, 0);
-  if (e.folder) {
-    HFSCatalogFolder folder;
-    DecodeHFSCatalogFolder(data.data(), data.size(), &folder);
-    folder.flags = e.flags;
-    folder.valence = UInt16(e.valence > 0xFFFF ? 0xFFFF : e.valence);
-    folder.folderID = e.nodeID;
-    folder.createDate = e.createDate;
-    folder.modifyDate = e.modifyDate;
-    folder.backupDate = e.backupDate;
-    std::memcpy(folder.userInfo, e.finderInfo, 16);
-    std::memcpy(folder.finderInfo, e.extFinderInfo, 16);
-    EncodeHFSCatalogFolder(folder, data.data());
-  } else {
-    HFSCatalogFile file;
-    DecodeHFSCatalogFile(data.data(), data.size(), &file);
-    file.flags = UInt8(e.flags);
-    file.fileID = e.nodeID;
-    file.createDate = e.createDate;
-    file.modifyDate = e.modifyDate;
-    file.backupDate = e.backupDate;
-    std::memcpy(file.userInfo, e.finderInfo, 16);
-    std::memcpy(file.finderInfo, e.extFinderInfo, 16);
-    struct Place {
-      UInt16* start;
-      UInt32* logical;
-      UInt32* physical;
-      HFSExtentDescriptor* extents;
-    };
-    const Place places[2] = {
-        {&file.dataStartBlock, &file.dataLogicalSize, &file.dataPhysicalSize, file.dataExtents},
-        {&file.rsrcStartBlock, &file.rsrcLogicalSize, &file.rsrcPhysicalSize, file.rsrcExtents}};
-    for (size_t f = 0; f < 2; ++f) {
-      const HFSForkInfo& fork = e.forks[f];
-      if (fork.logicalSize > 0x7FFFFFFF || !FromForkInfo(fork, places[f].extents)) return paramErr;
-      *places[f].start = places[f].extents[0].startBlock;
-      *places[f].logical = UInt32(fork.logicalSize);
-      *places[f].physical = UInt32(UInt64(fork.totalBlocks) * fMDB.drAlBlkSiz);
-    }
-    EncodeHFSCatalogFile(file, data.data());
-  }
-  record->assign(key.begin(), key.end());
-  record->insert(record->end(), data.begin(), data.end());
-  return noErr;
+std::u16string HFSCatalogLayout::ThreadName(const Thread& thread) {
+  return SpecNameToCatalogName(thread.nodeName + 1, thread.nodeName[0]);
 }
 
-void HFSStandardVolumeFormat::InitEntry(HFSCatalogEntry* e) const {
-  e->data.assign(e->folder ? ZCatalogRecord::kFolderDataSize : ZCatalogRecord::kFileDataSize, 0);
-  UInt32 now = Now();
-  e->createDate = e->modifyDate = now;
-  e->attributeModDate = e->accessDate = e->backupDate = 0;
-  e->flags = e->folder ? 0 : UInt16(kCatalogThreadExistsMask | kHFSFileRecordUsedMask);
-  e->valence = 0;
-  e->folderCount = 0;
-  e->textEncoding = 0;
-  for (HFSForkInfo& f : e->forks) f = HFSForkInfo();
-}
-
-OSErr HFSStandardVolumeFormat::DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID,
-                                            std::u16string* name) const {
-  const UInt8* data = nullptr;
-  UInt32 dataLength = 0;
-  HFSCatalogThread thread;
-  if (SmallCatalogRecordData(record, length, &data, &dataLength) != noErr ||
-      !DecodeHFSCatalogThread(data, dataLength, &thread))
-    return badMDBErr;
-  *parentID = thread.parentID;
-  *name = SpecNameToCatalogName(thread.nodeName + 1, thread.nodeName[0]);
-  return noErr;
-}
-
-OSErr HFSStandardVolumeFormat::EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
-                                            std::vector<UInt8>* record) const {
-  std::vector<UInt8> key;
-  if (OSErr err = MakeKey(nodeID, u"", &key)) return err;
-  HFSCatalogThread thread;
-  if (OSErr err = RomanName(name, thread.nodeName)) return err;
-  thread.recordType = folder ? kCatalogFolderThreadRecord : kCatalogFileThreadRecord;
-  thread.parentID = parentID;
-  record->assign(key.begin(), key.end());
-  record->resize(key.size() + kHFSThreadRecordSize);
-  EncodeHFSCatalogThread(thread, record->data() + key.size());
-  return noErr;
+OSErr HFSCatalogLayout::SetThreadName(std::u16string_view name, Thread* thread) {
+  return RomanName(name, thread->nodeName);
 }
 
 // --- Extents --------------------------------------------------------------------

@@ -1,12 +1,12 @@
-// HFS (standard): the master directory block, Mac OS Roman names of at most
-// 31 bytes, records of 70 (folder) and 102 (file) bytes without owners or
-// modes, three runs per extent record, 16-bit block numbers, local dates.
+// HFS (standard): the master directory block, extent overflow records of
+// three runs with 16-bit block numbers, local dates. The catalog's records
+// are HFSCatalogLayout's (CatalogFormat.h).
 #pragma once
 
 #include "formats/HFSFormat.h"
-#include "volumes/hfsmount/HFSVolumeFormat.h"
+#include "volumes/hfsmount/CatalogFormat.h"
 
-class HFSStandardVolumeFormat : public HFSVolumeFormat {
+class HFSStandardVolumeFormat : public CatalogFormat<HFSCatalogLayout> {
  public:
   bool IsPlus() const override { return false; }
 
@@ -38,27 +38,10 @@ class HFSStandardVolumeFormat : public HFSVolumeFormat {
   UInt32 ClumpSize(bool) const override { return fMDB.drClpSiz; }
   void SetVolumeName(ConstStr31Param name) override;
 
-  OSErr OpenCatalogTree(ZIOBTree** outTree, ZIO* file) const override;
-  OSErr OpenExtentsTree(ZIOBTree** outTree, ZIO* file) const override;
-  OSErr MakeKey(UInt32 parentID, std::u16string_view name, std::vector<UInt8>* key) const override;
-  RecordKind KindOf(const UInt8* record, UInt32 length) const override;
-  OSErr DecodeEntry(const UInt8* record, UInt32 length, HFSCatalogEntry* entry) const override;
-  OSErr EncodeEntry(const HFSCatalogEntry& entry, std::vector<UInt8>* record) const override;
-  void InitEntry(HFSCatalogEntry* entry) const override;
-  OSErr DecodeThread(const UInt8* record, UInt32 length, UInt32* parentID, std::u16string* name) const override;
-  OSErr EncodeThread(UInt32 nodeID, bool folder, UInt32 parentID, std::u16string_view name,
-                     std::vector<UInt8>* record) const override;
-  bool FileHasThread(const HFSCatalogEntry& entry) const override {
-    return (entry.flags & kCatalogThreadExistsMask) != 0;
-  }
-
-  UInt32 ExtentsPerRecord() const override { return kHFSExtentRecordCount; }
-  UInt32 MaxExtentBlocks() const override { return 0xFFFF; }
   OSErr CollectOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
                         std::vector<HFSExtent>* extents) const override;
   OSErr ReplaceOverflow(ZBTree* extentsTree, UInt32 fileID, UInt8 forkType,
                         const std::vector<HFSExtent>& all) const override;
-  UInt64 MaxForkSize() const override { return 0x7FFFFFFFull; }
 
   UInt32 Now() const override { return LocalNow1904(); }
   UTCDateTime ToUTC(UInt32 date) const override;
