@@ -363,6 +363,7 @@ void QXVolumeTableItem::AddChildren(Boolean onlyMissing) {
     }
     QXVolumeTableItem* row = record.isFolder ? static_cast<QXVolumeTableItem*>(new QXFolderTableItem(fWindow, record))
                                              : new QXFileTableItem(fWindow, record);
+    row->fVolumeRow = fVolumeRow;
     if (!table->InsertItemSorted(row, this, false, false)) {
       delete row;
       break;
@@ -567,17 +568,18 @@ void QXVolumeTableItem::ListenToMessage(MessageT message, void* /*ioParam*/) {
   }
 }
 
+Boolean QXVolumeTableItem::VolumeOnline() const {
+  // The volume row answers for every row under it.
+  QXVolumeInfo* info = fVolumeRow->fVolumeInfo.get();
+  if (info == nullptr) return false;
+  (void)info->Refresh();
+  return info->IsOnline();
+}
+
 Boolean QXVolumeTableItem::CheckVolumeOnline() {
-  LOutlineItem* top = this;
-  while (top->GetSuperItem() != nullptr) top = top->GetSuperItem();
-  // The volume row above answers for every row under it.
-  QXVolumeInfo* info = fVolumeInfo.get();
-  if (auto* volumeRow = dynamic_cast<QXVolumeTableItem*>(top); info == nullptr && volumeRow != nullptr)
-    info = volumeRow->fVolumeInfo.get();
-  if (info != nullptr) (void)info->Refresh();
-  if (info != nullptr && info->IsOnline()) return true;
+  if (VolumeOnline()) return true;
   // Offline or gone: its top row goes with everything under it.
-  if (LOutlineTable* table = GetOutlineTable()) table->RemoveItem(top, true, true);
+  if (LOutlineTable* table = GetOutlineTable()) table->RemoveItem(fVolumeRow, true, true);
   return false;
 }
 

@@ -125,6 +125,8 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   // Whether the volume is still online; when it is not, its top row goes
   // with everything under it (false then, and this row is deleted).
   Boolean CheckVolumeOnline();
+  // Whether the volume is still online, removing nothing.
+  Boolean VolumeOnline() const;
 
  protected:
   // A child row from a listed item.
@@ -155,6 +157,9 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   // A drag of the selected files and folders.
   void DragSelection(const EventRecord& event);
 
+  // The volume's own row, kept so that no row walks to the top to find it;
+  // it outlives every row under it.
+  QXVolumeTableItem* fVolumeRow = this;
   LWindow* fWindow;
   Boolean fIsFile = false;
   Boolean fIsVolume = false;
