@@ -63,8 +63,11 @@ constexpr FlavorType kHFSFlavor = FourCC("hfs ");
 constexpr SInt32 kDragSlop = 3;
 
 QXMemoryLevels sLevels;
-// Set while an option-key expansion walks everything below a row.
+// Set while an expansion walks everything below a row; the walk's own
+// expansions start no walk of theirs and remove no rows.
 Boolean sDeepExpanding = false;
+// Set when the walk met its volume offline: it expands nothing more.
+Boolean sWalkOffline = false;
 
 std::string ItemText(SInt16 index) {
   Str255 text;
@@ -305,24 +308,46 @@ void QXVolumeTableItem::Expand() {
   if (fIsFile || IsExpanded()) return;
   const UInt32 free = FreeMemory();
   if (free < sLevels.minimum) return;
-  if (!CheckVolumeOnline()) return;
+  if (sDeepExpanding) {
+    // Under the walk the rows it holds must stay: an offline volume stops it.
+    if (sWalkOffline || !VolumeOnline()) {
+      sWalkOffline = true;
+      return;
+    }
+  } else if (!CheckVolumeOnline()) {
+    return;
+  }
   if (free < sLevels.warning) ShowBrowserAlert(kQXBrowserMemoryTextsID, 1);
   LEditableOutlineItem::Expand();
 }
 
-void QXVolumeTableItem::ExpandSelf() {
-  AddChildren(false);
-  // With the option key, everything below: one walk, whose own expansions
-  // start no walk of theirs.
-  if (sDeepExpanding || (GetCurrentEventModifiers() & optionKey) == 0) return;
+void QXVolumeTableItem::DeepExpand() {
+  if (fIsFile) return;
+  if (sDeepExpanding) {
+    LEditableOutlineItem::DeepExpand();
+    return;
+  }
+  if (!CheckVolumeOnline()) return;
   sDeepExpanding = true;
+  sWalkOffline = false;
   try {
-    DeepExpand();
+    LEditableOutlineItem::DeepExpand();
   } catch (...) {
     sDeepExpanding = false;
     throw;
   }
   sDeepExpanding = false;
+  // Gone during the walk: its rows go now that nothing walks them (this
+  // row with them).
+  if (sWalkOffline) (void)CheckVolumeOnline();
+}
+
+void QXVolumeTableItem::ExpandSelf() {
+  AddChildren(false);
+  // With the option key, everything below. The walk may remove this row:
+  // nothing follows it.
+  if (sDeepExpanding || (GetCurrentEventModifiers() & optionKey) == 0) return;
+  DeepExpand();
 }
 
 void QXVolumeTableItem::CollapseSelf() {

@@ -91,7 +91,11 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   Boolean ReadFinderFlags(UInt16& outFlags) const;
 
   Boolean IsExpandable() const override;
+  // An offline volume's rows go before the expansion starts; one that goes
+  // offline during an expansion of everything below stops the walk, and
+  // its rows go once the walk is over, never under it.
   void Expand() override;
+  void DeepExpand() override;
   Boolean CanDoInPlaceEdit() const override { return false; }
 
   // The sorted place: names compared as the rows sort them.
