@@ -63,8 +63,11 @@ constexpr FlavorType kHFSFlavor = FourCC("hfs ");
 constexpr SInt32 kDragSlop = 3;
 
 QXMemoryLevels sLevels;
-// Set while an option-key expansion walks everything below a row.
+// Set while an expansion walks everything below a row; the walk's own
+// expansions start no walk of theirs and remove no rows.
 Boolean sDeepExpanding = false;
+// Set when the walk met its volume offline: it expands nothing more.
+Boolean sWalkOffline = false;
 
 std::string ItemText(SInt16 index) {
   Str255 text;
@@ -305,24 +308,46 @@ void QXVolumeTableItem::Expand() {
   if (fIsFile || IsExpanded()) return;
   const UInt32 free = FreeMemory();
   if (free < sLevels.minimum) return;
-  if (!CheckVolumeOnline()) return;
+  if (sDeepExpanding) {
+    // Under the walk the rows it holds must stay: an offline volume stops it.
+    if (sWalkOffline || !VolumeOnline()) {
+      sWalkOffline = true;
+      return;
+    }
+  } else if (!CheckVolumeOnline()) {
+    return;
+  }
   if (free < sLevels.warning) ShowBrowserAlert(kQXBrowserMemoryTextsID, 1);
   LEditableOutlineItem::Expand();
 }
 
-void QXVolumeTableItem::ExpandSelf() {
-  AddChildren(false);
-  // With the option key, everything below: one walk, whose own expansions
-  // start no walk of theirs.
-  if (sDeepExpanding || (GetCurrentEventModifiers() & optionKey) == 0) return;
+void QXVolumeTableItem::DeepExpand() {
+  if (fIsFile) return;
+  if (sDeepExpanding) {
+    LEditableOutlineItem::DeepExpand();
+    return;
+  }
+  if (!CheckVolumeOnline()) return;
   sDeepExpanding = true;
+  sWalkOffline = false;
   try {
-    DeepExpand();
+    LEditableOutlineItem::DeepExpand();
   } catch (...) {
     sDeepExpanding = false;
     throw;
   }
   sDeepExpanding = false;
+  // Gone during the walk: its rows go now that nothing walks them (this
+  // row with them).
+  if (sWalkOffline) (void)CheckVolumeOnline();
+}
+
+void QXVolumeTableItem::ExpandSelf() {
+  AddChildren(false);
+  // With the option key, everything below. The walk may remove this row:
+  // nothing follows it.
+  if (sDeepExpanding || (GetCurrentEventModifiers() & optionKey) == 0) return;
+  DeepExpand();
 }
 
 void QXVolumeTableItem::CollapseSelf() {
@@ -363,6 +388,7 @@ void QXVolumeTableItem::AddChildren(Boolean onlyMissing) {
     }
     QXVolumeTableItem* row = record.isFolder ? static_cast<QXVolumeTableItem*>(new QXFolderTableItem(fWindow, record))
                                              : new QXFileTableItem(fWindow, record);
+    row->fVolumeRow = fVolumeRow;
     if (!table->InsertItemSorted(row, this, false, false)) {
       delete row;
       break;
@@ -567,17 +593,18 @@ void QXVolumeTableItem::ListenToMessage(MessageT message, void* /*ioParam*/) {
   }
 }
 
+Boolean QXVolumeTableItem::VolumeOnline() const {
+  // The volume row answers for every row under it.
+  QXVolumeInfo* info = fVolumeRow->fVolumeInfo.get();
+  if (info == nullptr) return false;
+  (void)info->Refresh();
+  return info->IsOnline();
+}
+
 Boolean QXVolumeTableItem::CheckVolumeOnline() {
-  LOutlineItem* top = this;
-  while (top->GetSuperItem() != nullptr) top = top->GetSuperItem();
-  // The volume row above answers for every row under it.
-  QXVolumeInfo* info = fVolumeInfo.get();
-  if (auto* volumeRow = dynamic_cast<QXVolumeTableItem*>(top); info == nullptr && volumeRow != nullptr)
-    info = volumeRow->fVolumeInfo.get();
-  if (info != nullptr) (void)info->Refresh();
-  if (info != nullptr && info->IsOnline()) return true;
+  if (VolumeOnline()) return true;
   // Offline or gone: its top row goes with everything under it.
-  if (LOutlineTable* table = GetOutlineTable()) table->RemoveItem(top, true, true);
+  if (LOutlineTable* table = GetOutlineTable()) table->RemoveItem(fVolumeRow, true, true);
   return false;
 }
 

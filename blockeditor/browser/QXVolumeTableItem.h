@@ -91,7 +91,11 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   Boolean ReadFinderFlags(UInt16& outFlags) const;
 
   Boolean IsExpandable() const override;
+  // An offline volume's rows go before the expansion starts; one that goes
+  // offline during an expansion of everything below stops the walk, and
+  // its rows go once the walk is over, never under it.
   void Expand() override;
+  void DeepExpand() override;
   Boolean CanDoInPlaceEdit() const override { return false; }
 
   // The sorted place: names compared as the rows sort them.
@@ -125,6 +129,8 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   // Whether the volume is still online; when it is not, its top row goes
   // with everything under it (false then, and this row is deleted).
   Boolean CheckVolumeOnline();
+  // Whether the volume is still online, removing nothing.
+  Boolean VolumeOnline() const;
 
  protected:
   // A child row from a listed item.
@@ -155,6 +161,9 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   // A drag of the selected files and folders.
   void DragSelection(const EventRecord& event);
 
+  // The volume's own row, kept so that no row walks to the top to find it;
+  // it outlives every row under it.
+  QXVolumeTableItem* fVolumeRow = this;
   LWindow* fWindow;
   Boolean fIsFile = false;
   Boolean fIsVolume = false;

@@ -76,7 +76,14 @@ void DriveClock(bool driven) {
 }
 bool IsClockDriven() { return gDriven; }
 void AdvanceTicks(UInt32 ticks) { gDrivenTicks += ticks; }
-void SetDrivenTicks(UInt32 ticks) { gDrivenTicks = ticks; }
+void SetDrivenTicks(UInt32 ticks) {
+  // The date goes on from where it stands: a new tick count is no jump in
+  // time (a count set below the date's base once read 2.27 years ahead).
+  const UInt32 elapsed = gDrivenTicks - gDateBaseTicks;
+  gDrivenDateBase += elapsed / 60;
+  gDateBaseTicks = ticks - elapsed % 60;
+  gDrivenTicks = ticks;
+}
 void SetDrivenDateTime(UInt32 macSeconds) {
   gDrivenDateBase = macSeconds;
   gDateBaseTicks = gDrivenTicks;

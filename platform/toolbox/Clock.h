@@ -28,5 +28,5 @@ OSStatus ConvertLocalTimeToUTC(UInt32 localSeconds, UInt32* utcSeconds);
 void DriveClock(bool driven);
 bool IsClockDriven();
 void AdvanceTicks(UInt32 ticks);
-void SetDrivenTicks(UInt32 ticks);
+void SetDrivenTicks(UInt32 ticks);  // the driven date keeps its place
 void SetDrivenDateTime(UInt32 macSeconds);  // the date at the current driven tick

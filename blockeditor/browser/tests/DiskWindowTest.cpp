@@ -35,6 +35,14 @@ std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const
 
 std::vector<std::pair<SInt16, SInt16>> sAlerts;
 void RecordAlert(SInt16 list, SInt16 item) { sAlerts.emplace_back(list, item); }
+// Detaches this disk when the second alert is told.
+editortest::HdiutilAttached* sDetachAtSecondAlert = nullptr;
+void RecordAlertAndDetach(SInt16 list, SInt16 item) {
+  RecordAlert(list, item);
+  if (sAlerts.size() == 2 && sDetachAtSecondAlert != nullptr) {
+    EXPECT_TRUE(sDetachAtSecondAlert->Detach());
+  }
+}
 
 class DiskWindowTest : public ::testing::Test {
  protected:
@@ -617,6 +625,34 @@ TEST_F(DiskWindowTest, MemoryLevelsGateExpansion) {
   ASSERT_EQ(sAlerts.size(), 1u);
   EXPECT_EQ(sAlerts[0], std::make_pair(SInt16(274), SInt16(1)));
   EXPECT_EQ(Names(volume), std::vector<std::string>{"one"});
+}
+
+// The volume goes offline half-way through an expansion of everything
+// below it (detached while the memory warning of its first folder is told):
+// the walk stops before the next folder, whose row it holds, and the
+// volume's rows go only once the walk is over.
+TEST_F(DiskWindowTest, AVolumeGoingOfflineStopsAnExpansionOfEverything) {
+  for (const char* top : {"A", "B", "C"}) {
+    const FSRef folder = hfstest::MakeFolder(fVolume->root, hfstest::U(top));
+    hfstest::MakeFolder(folder, hfstest::U(std::string(top) + "1"));
+  }
+  QXDiskWindow* window = Open();
+  ASSERT_NE(VolumeRow(window), nullptr);
+  UInt32 otherRows = 0;  // other volumes' rows stay
+  for (LOutlineItem* item = window->GetOutlineTable()->GetFirstLevelItem(); item; item = item->GetNextSibling())
+    otherRows += item != VolumeRow(window);
+  SetTempFreeMemOverride(2 << 20);  // each expansion tells the memory warning
+  SetBrowserAlertHook(&RecordAlertAndDetach);
+  sDetachAtSecondAlert = fVolume.get();
+  SetCurrentEventModifiers(optionKey);
+  VolumeRow(window)->Expand();
+  SetCurrentEventModifiers(0);
+  sDetachAtSecondAlert = nullptr;
+  EXPECT_EQ(sAlerts.size(), 2u) << "a folder of the offline volume was expanded";
+  EXPECT_EQ(VolumeRow(window), nullptr) << "the offline volume's rows stayed";
+  TableIndexT rows = 0, cols = 0;
+  window->GetOutlineTable()->GetTableSize(rows, cols);
+  EXPECT_EQ(rows, otherRows);
 }
 
 TEST_F(DiskWindowTest, WindowsAreNumberedAndStaggered) {

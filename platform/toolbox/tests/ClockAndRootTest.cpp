@@ -11,6 +11,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 
 TEST(Clock, DrivenTicksMoveOnlyWhenAdvanced) {
   DriveClock(true);
@@ -25,6 +26,43 @@ TEST(Clock, DrivenTicksMoveOnlyWhenAdvanced) {
   GetDateTime(&secs);
   EXPECT_EQ(secs, 3000000000u + 630 / 60);
   DriveClock(false);
+}
+
+// Setting the tick count (as every test session does at its start) moves
+// no date, whatever ticks the real clock had counted: a process older than
+// the count set once read dates 2.27 years ahead.
+TEST(Clock, SettingTheTicksKeepsTheDrivenDate) {
+  testsupport::DrivenClock clock;
+  for (const UInt32 ticks : {0u, 1000u, 0xFFFFFF00u, 5u}) {
+    SetDrivenDateTime(3000000000u);
+    AdvanceTicks(6030);  // 100.5 seconds
+    SetDrivenTicks(ticks);
+    EXPECT_EQ(TickCount(), ticks);
+    EXPECT_EQ(CurrentDateTime1904(), 3000000100u) << ticks;
+    AdvanceTicks(30);  // the half second kept makes the next second
+    EXPECT_EQ(CurrentDateTime1904(), 3000000101u) << ticks;
+  }
+}
+
+// The guard puts the clock back: real after a scope that drove a real
+// clock, and an outer driven date kept going past an inner one's setting.
+TEST(Clock, TheGuardPutsTheClockBack) {
+  ASSERT_FALSE(IsClockDriven());
+  {
+    testsupport::DrivenClock outer;
+    SetDrivenTicks(1000);
+    SetDrivenDateTime(3000000000u);
+    {
+      testsupport::DrivenClock inner;
+      SetDrivenDateTime(100);
+      AdvanceTicks(120);
+    }
+    EXPECT_TRUE(IsClockDriven());
+    EXPECT_EQ(CurrentDateTime1904(), 3000000002u);
+  }
+  EXPECT_FALSE(IsClockDriven());
+  const UInt32 real = UnixToMacLocalTime(SInt64(std::time(nullptr)));
+  EXPECT_LE(CurrentDateTime1904() - real + 1, 2u) << "the real date after the guard";
 }
 
 TEST(Clock, MacEpochConversionsRoundTrip) {

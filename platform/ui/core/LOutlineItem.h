@@ -52,7 +52,7 @@ class LOutlineItem {
   // Hides the sub-items, then CollapseSelf (which may remove them).
   virtual void Collapse();
   // Expands this item and every expandable item below it.
-  void DeepExpand();
+  virtual void DeepExpand();
 
   // The order of LOutlineTable::InsertItemSorted among siblings:
   // CompareSortOrder answers below 0 when this item sorts before `other`,

@@ -62,9 +62,20 @@ TableIndexT LOutlineTable::FindRowForItem(const LOutlineItem* item) const {
 }
 
 TableIndexT LOutlineTable::RowAfterSubtree(const LOutlineItem* item) const {
-  for (const LOutlineItem* at = item; at; at = at->fSuperItem)
-    if (at->fNextSibling && at->fNextSibling->fRowBlock) return FindRowForItem(at->fNextSibling);
-  return fItemRows.Size() + 1;
+  // Two walks in step, the shorter one answers: up to the first super item
+  // with a next sibling (whose row follows), or down the last shown
+  // sub-items to the subtree's last row. A row added at the bottom of a
+  // deep chain is found in a step, not by a walk over every level above.
+  const LOutlineItem* up = item;
+  const LOutlineItem* down = item;
+  for (;;) {
+    if (up->fNextSibling && up->fNextSibling->fRowBlock) return FindRowForItem(up->fNextSibling);
+    up = up->fSuperItem;
+    if (!up) return fItemRows.Size() + 1;
+    const LOutlineItem* last = down->fExpanded ? down->fLastSubItem : nullptr;
+    if (!last || !last->fRowBlock) return FindRowForItem(down) + 1;
+    down = last;
+  }
 }
 
 UInt32 LOutlineTable::CountShownSubRows(const LOutlineItem* item) const {

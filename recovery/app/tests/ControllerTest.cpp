@@ -18,6 +18,7 @@
 #include "platform/files/Aliases.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/MemoryManager.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
@@ -519,7 +520,7 @@ class ReportingTool : public enginetest::ScriptedTool {
 // keep the image, its store, the overlay and the operation bracket; once
 // the eject goes through, each lets them go.
 TEST_F(RecoveryControllerTest, AFailedUnmountKeepsThePreview) {
-  DriveClock(true);  // the waits between tries pass at once
+  testsupport::DrivenClock clock;  // the waits between tries pass at once
   std::vector<std::string> calls;
   ReportingTool tool(&calls);
   for (const bool discard : {true, false}) {
@@ -546,7 +547,6 @@ TEST_F(RecoveryControllerTest, AFailedUnmountKeepsThePreview) {
     EXPECT_EQ(IsOperationBusy(), discard) << "only the end of the preview closes the bracket";
     if (IsOperationBusy()) broker->EndOperation();
   }
-  DriveClock(false);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMFileList.h"
@@ -153,7 +154,7 @@ TEST_F(RestoreRoad, AFileAWeekOldIsQuestionedFirst) {
   const std::string before = testsupport::Sha256(disk.image);
   // The clock held still: the age is exactly what the case says.
   const UInt32 now = jm::Now();
-  DriveClock(true);
+  testsupport::DrivenClock clock;
   SetDrivenDateTime(now);
   for (UInt32 age : {604800u, 604799u}) {
     app->prompts.clear();
@@ -161,7 +162,6 @@ TEST_F(RestoreRoad, AFileAWeekOldIsQuestionedFirst) {
     window->RestoreFromSnapshot();
     EXPECT_EQ(app->prompts.empty(), age == 604800u) << age;
   }
-  DriveClock(false);
   EXPECT_EQ(testsupport::Sha256(disk.image), before);
 }
 

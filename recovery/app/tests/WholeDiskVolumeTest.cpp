@@ -34,7 +34,6 @@
 #include "recovery/app/JMDiskTable.h"
 #include "recovery/app/JMFileList.h"
 #include "recovery/app/JMMainWindow.h"
-#include "recovery/app/JMPaneText.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
@@ -400,10 +399,6 @@ TEST_F(WholeDiskProgram, ASavedVolumeIsRestoredFromItsSnapshot) {
   ASSERT_NE(files, nullptr);
   ASSERT_GE(files->CountRows(), 1);
   files->SelectOnly(Cell{0, 0});
-  // The saves' dates come from the fixture's driven clock; the week question
-  // has tests of its own.
-  ASSERT_NE(files->EntryAt(0), nullptr);
-  files->EntryAt(0)->savedDate = jm::Now();
   window->ListenToMessage(msg_JMRestore, nullptr);
   EXPECT_EQ(app->prompts, (std::vector<SInt16>{kJMRestoreConfirmDialog, kJMRestoredDialog}));
   EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskRestored);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/EnginePrompts.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 
@@ -25,13 +26,12 @@ TEST(RecoveryHost, TheTestHostIsInstalledForItsLifeAndDrivesTheClock) {
     TestRecoveryHost host;
     EXPECT_EQ(GetRecoveryHost().controller, &host);
     host.ticksPerEventStep = 30;
-    DriveClock(true);
+    testsupport::DrivenClock clock;
     SetDrivenTicks(1000);
     GetRecoveryProgram().EventStep();
     GetRecoveryProgram().EventStep();
     EXPECT_EQ(host.eventSteps, 2);
     EXPECT_EQ(TickCount(), 1060u);
-    DriveClock(false);
   }
   EXPECT_EQ(GetRecoveryHost().program, nullptr);
 }

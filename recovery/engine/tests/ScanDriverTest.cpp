@@ -20,6 +20,7 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanDriverFixture.h"
@@ -119,10 +120,7 @@ TEST_F(ScanDriver, EachFailureShowsItsOneDialogAndMountsTheVolumeAgain) {
        {}, true},
   };
   // The driven clock lets the unmount that never happens time out at once.
-  DriveClock(true);
-  struct Undrive {
-    ~Undrive() { DriveClock(false); }
-  } undrive;
+  testsupport::DrivenClock clock;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.calls.clear();
@@ -277,7 +275,7 @@ TEST(ScanDriverResources, TheDialogsAndTextsAreInTheProgramsResources) {
 
 TEST(ScanDriverEvents, TheEventStepComesAtTheFirstReportThenAtMostEvery180Ticks) {
   TestRecoveryHost host;
-  DriveClock(true);
+  testsupport::DrivenClock clock;
   SetDrivenTicks(5000);
   JmScavenge scan(&host.progress, &host.mainWindow);
   struct Step {
@@ -289,7 +287,6 @@ TEST(ScanDriverEvents, TheEventStepComesAtTheFirstReportThenAtMostEvery180Ticks)
     scan.ReportPhase(JmScavenge::kPhaseScanning);
     EXPECT_EQ(host.eventSteps, s.steps) << "at tick " << TickCount();
   }
-  DriveClock(false);
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 // deleted folder and its files are listed again and the trees are sound.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "devices/VolumeID.h"
 #include "devices/ZBasicPartition.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/files/FileRefs.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/tests/support/SnapshotSaveFixture.h"
 #include "devices/ZPartitionDriver.h"
 #include "recovery/engine/JMFauxVolume.h"
@@ -135,7 +138,7 @@ TEST_F(SnapshotRoad, APartitionIsRestoredAloneWhileTheDiskStaysMounted) {
   auto* driver = new ZPartitionDriver(address, SInt16(plus->mapIndex));
   ZMacFsVolume* volume = JmCreateFauxVolume(driver, true);
   ASSERT_NE(volume, nullptr);
-  DriveClock(true);
+  std::optional<testsupport::DrivenClock> clock(std::in_place);
   SetDiskArbFault(DiskArbFault::kStaysMounted);
   OSErr restored = -1;
   bool partitionMode = false;
@@ -158,7 +161,7 @@ TEST_F(SnapshotRoad, APartitionIsRestoredAloneWhileTheDiskStaysMounted) {
     regionEnd = repair.GetRegionEnd();
   }
   SetDiskArbFault(DiskArbFault::kNone);
-  DriveClock(false);
+  clock.reset();
   EXPECT_EQ(restored, noErr);
   EXPECT_TRUE(partitionMode) << "the disk was taken as unmounted";
   EXPECT_FALSE(device->IsBusy());

@@ -13,6 +13,7 @@
 
 #include "foundation/BitMaps.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/tests/TestCatalogRebuild.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "storage/btree/ZBTreeIterator.h"
@@ -266,7 +267,7 @@ TEST_F(TreeImage, ImpossibleImagesAreRefusedBeforeAnyWrite) {
 // Every node written turns the cursor; the event loop gets its steps.
 TEST_F(TreeImage, WritingGivesTheEventLoopItsSteps) {
   std::unique_ptr<ZMemoryBTree> tree = ScratchTree(keys.get(), 512, 200, 400);
-  DriveClock(true);
+  testsupport::DrivenClock clock;
   SetDrivenTicks(1000);
   const int before = host.eventSteps;
   host.ticksPerEventStep = 0;
@@ -275,7 +276,6 @@ TEST_F(TreeImage, WritingGivesTheEventLoopItsSteps) {
   AdvanceTicks(46);
   rebuild.Idle();
   EXPECT_EQ(host.eventSteps, before + 2);
-  DriveClock(false);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -137,7 +138,7 @@ TEST_F(VolumeCompare, ACancelKeepsWhatWasFoundAndProgressIsSpacedOut) {
   for (int i = 0; i < 40; ++i) many.push_back(U("f" + std::to_string(100 + i)));
   const FSRef roots[2] = {Build(0, u"many", many), Build(1, u"many", {})};
 
-  DriveClock(true);
+  testsupport::DrivenClock clock;
   SetDrivenTicks(1000);
   host.ticksPerVerifyingCheck = 7;
   JMCompare whole;
@@ -159,7 +160,6 @@ TEST_F(VolumeCompare, ACancelKeepsWhatWasFoundAndProgressIsSpacedOut) {
   const std::vector<Found> kept = Results(cancelled, roots);
   EXPECT_EQ(kept.size(), 10u);
   EXPECT_EQ(kept, std::vector<Found>(all.begin(), all.begin() + kept.size()));
-  DriveClock(false);
 }
 
 TEST_F(VolumeCompare, AFailingListingEndsThatSideOnly) {

@@ -7,10 +7,12 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/JMDiskImage.h"
 #include "recovery/engine/PreviewDiskTool.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -73,11 +75,11 @@ class MountingHost : public TestRecoveryHost {
 class PreviewMount : public ::testing::Test {
  protected:
   void SetUp() override {
-    DriveClock(true);
+    clock.emplace();
     SetDrivenTicks(1000);
     host.ticksPerEventStep = 1;
   }
-  void TearDown() override { DriveClock(false); }
+  void TearDown() override { clock.reset(); }
   UInt32 Mounted() {
     EXPECT_EQ(image.Mount(), noErr);
     return TickCount();
@@ -98,6 +100,7 @@ class PreviewMount : public ::testing::Test {
     return n;
   }
 
+  std::optional<testsupport::DrivenClock> clock;
   MountingHost host;
   ScriptedTool tool{&host.calls};
   JMDiskImage image;

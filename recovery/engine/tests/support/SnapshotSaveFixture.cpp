@@ -1,3 +1,4 @@
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/tests/support/SnapshotSaveFixture.h"
 
 #include <fcntl.h>
@@ -215,7 +216,6 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
   std::vector<Partition> parts;
   if (!MakeImage(kind, out->image, &parts, problem)) return false;
 
-  const bool wasDriven = IsClockDriven();
   UInt32 date = 0;
   {
     unsigned long now = 0;
@@ -238,14 +238,13 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
                           i % 7 == 0 ? Bytes(1000 + i, 300) : "");
       for (int i = 1; i <= 2; ++i) hfstest::MakeFile(root, U("Doomed " + std::to_string(i)), Bytes(50 + i, 5000));
     }
-    DriveClock(true);
+    testsupport::DrivenClock clock;
     for (int s = 0; s < saves; ++s) {
       // The second save a day and an hour later: the index turns to the other volume file.
       SetDrivenDateTime(date + UInt32(s) * (86400 + 3600));
       const int status = run.Run();
       if (status != 0) failed = "the snapshot tool ended with " + std::to_string(status);
     }
-    if (!wasDriven) DriveClock(false);
   }
   if (!failed.empty()) return RecordProblem(problem, failed);
 

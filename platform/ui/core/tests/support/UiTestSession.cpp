@@ -39,7 +39,6 @@ std::string FourChars(UInt32 v) { return {char(v >> 24), char(v >> 16), char(v >
 
 Session::Session() {
   ResetAll();
-  DriveClock(true);
   SetDrivenTicks(1000);
   RegisterCoreClasses();
   fBeepsAtStart = SysBeepCount();
@@ -51,7 +50,6 @@ Session::~Session() {
   fApp.reset();
   LCommander::SwitchTarget(nullptr);
   ResetAll();
-  DriveClock(false);
   CloseResources();
 }
 

@@ -3,7 +3,7 @@
 // when the session ends.
 //
 // Made, it resets the event queue and loop, drives the tick clock (from
-// tick 1000), sets up one 1024 x 768 screen, empties the window and menu
+// tick 1000; put back as found at the end), sets up one 1024 x 768 screen, empties the window and menu
 // managers, gives a fresh registrar with every class of the core
 // (RegisterCoreClasses), counts beeps from here on and records the Apple
 // events the program sends itself. A resource file compiled from rez text
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/events/AppleEvents.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/core/LApplication.h"
@@ -93,6 +94,8 @@ class Session {
   struct AppDeleter {
     void operator()(LApplication* app) const;
   };
+  // Put back as found when the session ends.
+  testsupport::DrivenClock fClock;
   std::unique_ptr<LApplication, AppDeleter> fApp;
   testsupport::TempDir fDir;
   SInt16 fSaved = 0;
