@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "foundation/UnicodeNames.h"
 #include "foundation/UnicodeStrings.h"
@@ -116,6 +117,24 @@ void JMCompare::Record(const CompareDifference& difference) {
 }
 
 void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files) {
+  // A file the walk found only in the preview is that same file: its entry
+  // becomes the incomplete one, in the walk's place, so each is listed once.
+  std::unordered_map<UInt32, UInt32> onlyInPreview;  // file ID -> result index
+  for (UInt32 i = 0; fResults != nullptr && i < fResults->GetCount(); ++i) {
+    CompareDifference d{};
+    fResults->CopyOut(&d, i);
+    if (d.kind != CompareDifference::kFileOnOneSide || d.item.vRefNum != volume) continue;
+    FSRef ref;
+    FSCatalogInfo info;
+    if (FSpMakeFSRef(&d.item, &ref) != noErr ||
+        FSGetCatalogInfo(&ref, kFSCatInfoNodeID, &info, nullptr, nullptr, nullptr) != noErr)
+      continue;
+    try {
+      onlyInPreview.emplace(info.nodeID, i);
+    } catch (const std::bad_alloc&) {
+      break;  // listed twice at worst
+    }
+  }
   for (const JmIncompleteFile& file : files) {
     FSSpec spec{};
     spec.vRefNum = volume;
@@ -130,7 +149,17 @@ void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmI
       d.kept[fork] = file.kept[fork];
       d.expected[fork] = file.expected[fork];
     }
-    Record(d);
+    const auto walked = onlyInPreview.find(file.fileID);
+    if (walked != onlyInPreview.end()) {
+      // The walk's item names the file as the File Manager does.
+      CompareDifference found{};
+      fResults->CopyOut(&found, walked->second);
+      d.item = found.item;
+      fResults->SetAt(&d, walked->second);
+      onlyInPreview.erase(walked);
+    } else {
+      Record(d);
+    }
   }
 }
 

@@ -60,7 +60,8 @@ class JMCompare {
   OSErr CompareFolders(FSIterator first, FSIterator second);
 
   // Lists every file the rebuild named incomplete as a difference, as
-  // the items of the rebuilt volume `volume` (the preview).
+  // the items of the rebuilt volume `volume` (the preview); a file the
+  // walk found only there has its entry turned into this one.
   void NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files);
 
   UInt32 CountResults() const;

@@ -37,6 +37,49 @@ OSErr ReadNodeAt(ZIO* target, UInt32 number, UInt32 nodeSize, void* bytes) {
   return err;
 }
 
+// Gathers nodes written at consecutive numbers into one write: an image is
+// laid down node after node, and a write per node costs a call into the
+// store (on a disk, a system call) for a few kilobytes. What the target
+// holds in the end is the same; only the number of writes differs.
+class NodeRunWriter {
+ public:
+  static constexpr UInt32 kRunBytes = 1 << 20;
+
+  NodeRunWriter(ZIO* target, UInt32 nodeSize)
+      : fTarget(target), fNodeSize(nodeSize), fLimit(std::max<UInt32>(kRunBytes / nodeSize, 1)) {}
+
+  OSErr Put(UInt32 number, const UInt8* bytes) {
+    if (fCount != 0 && (number != fFirst + fCount || fCount == fLimit)) {
+      if (OSErr err = Flush()) return err;
+    }
+    if (fCount == 0) {
+      if (fRun.empty()) fRun.resize(UInt64(fLimit) * fNodeSize);
+      fFirst = number;
+    }
+    std::memcpy(fRun.data() + UInt64(fCount) * fNodeSize, bytes, fNodeSize);
+    fCount++;
+    return noErr;
+  }
+
+  OSErr Flush() {
+    if (fCount == 0) return noErr;
+    const UInt32 bytes = fCount * fNodeSize;
+    UInt32 moved = 0;
+    OSErr err = fTarget->WriteAt(fRun.data(), UInt64(fFirst) * fNodeSize, bytes, &moved);
+    if (err == noErr && moved != bytes) err = ioErr;
+    fCount = 0;
+    return err;
+  }
+
+ private:
+  ZIO* fTarget;
+  UInt32 fNodeSize;
+  UInt32 fLimit;  // nodes in one write
+  std::vector<UInt8> fRun;
+  UInt32 fFirst = 0;
+  UInt32 fCount = 0;
+};
+
 bool IsPosition(const std::vector<UInt32>& positions, UInt32 n) {
   return std::binary_search(positions.begin(), positions.end(), n);
 }
@@ -130,9 +173,10 @@ OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParamete
   if (OSErr err = WriteNodeAt(target, 0, nodeSize, node.data())) return err;
   Idle();
 
+  NodeRunWriter writer(target, nodeSize);
   std::fill(node.begin(), node.end(), 0);
   for (UInt32 n = std::max<UInt32>(firstZeroed, 1); n < total; n++) {
-    if (OSErr err = WriteNodeAt(target, n, nodeSize, node.data())) return err;
+    if (OSErr err = writer.Put(n, node.data())) return err;
     Idle();
   }
 
@@ -145,11 +189,11 @@ OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParamete
     for (UInt32 k = 0; k < mapNodes; k++) {
       const UInt32 forward = k + 1 < mapNodes ? (*positions)[k + 1] : 0;
       SetNodeForwardLink(node.data(), BTreeNodeNumber(UInt16(forward)));
-      if (OSErr err = WriteNodeAt(target, (*positions)[k], nodeSize, node.data())) return err;
+      if (OSErr err = writer.Put((*positions)[k], node.data())) return err;
       Idle();
     }
   }
-  return noErr;
+  return writer.Flush();
 }
 
 OSErr JmCatalogRebuild::CopyTreeNodes(ZBTree* tree, ZIO* target, const std::vector<UInt32>& positions) {
@@ -236,6 +280,7 @@ OSErr JmCatalogRebuild::WriteTreeCopy(ZBTree* tree, ZIO* target, const std::vect
   const UInt32 nodeSize = tree->GetNodeSize();
   ZBTreeManual manual(tree);
   std::vector<UInt8> node(nodeSize);
+  NodeRunWriter writer(target, nodeSize);
   for (const std::vector<UInt16>& level : plan.levels) {
     for (size_t i = 0; i < level.size(); i++) {
       if (OSErr err = manual.ReadNode(BTreeNodeNumber(level[i]), node.data())) return err;
@@ -254,10 +299,11 @@ OSErr JmCatalogRebuild::WriteTreeCopy(ZBTree* tree, ZIO* target, const std::vect
           PutBE32(record + keySize, plan.newNumber[child]);
         }
       }
-      if (OSErr err = WriteNodeAt(target, plan.newNumber[level[i]], nodeSize, node.data())) return err;
+      if (OSErr err = writer.Put(plan.newNumber[level[i]], node.data())) return err;
       Idle();
     }
   }
+  if (OSErr err = writer.Flush()) return err;
 
   // The header record and the node map.
   if (OSErr err = ReadNodeAt(target, 0, nodeSize, node.data())) return err;

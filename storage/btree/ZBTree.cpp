@@ -594,8 +594,17 @@ OSErr ZBTree::LastLeafRecord(TreePosition* outPosition, UInt8** outRecord, UInt3
 
 OSErr ZBTree::NextRecord(TreePosition* ioPosition, UInt8** outRecord, UInt32* outLength) {
   if (ioPosition == nullptr || *ioPosition == 0) return kBTreeErrNotFound;
+  // A node's whole layout is checked when the walk enters it (its first
+  // record, or the node a forward link names), not again for every record
+  // of it: that made a walk cost its records times their nodes' sizes.
+  // GetRecord checks the bounds of each record it hands out.
   UInt8* buffer;
-  if (OSErr err = ReadTreeNode(PositionNode(*ioPosition), &buffer)) return err;
+  if (PositionIndex(*ioPosition) == 0) {
+    if (OSErr err = ReadTreeNode(PositionNode(*ioPosition), &buffer)) return err;
+  } else {
+    if (!IsTreeNodeNumber(PositionNode(*ioPosition).Value())) return kBTreeErrBadNode;
+    if (OSErr err = GetNode(PositionNode(*ioPosition), &buffer)) return err;
+  }
   TreePosition next;
   if (UInt32(PositionIndex(*ioPosition)) + 1 < NodeRecordCount(buffer)) {
     next = *ioPosition + 1;
@@ -607,6 +616,7 @@ OSErr ZBTree::NextRecord(TreePosition* ioPosition, UInt8** outRecord, UInt32* ou
     }
     if (!IsTreeNodeNumber(link)) return kBTreeErrBadNode;
     next = MakeTreePosition(BTreeNodeNumber(UInt16(link)), 0);
+    if (OSErr err = ReadTreeNode(BTreeNodeNumber(UInt16(link)), &buffer)) return err;
   }
   if (OSErr err = GetRecord(next, outRecord, outLength, false)) return err;
   *ioPosition = next;

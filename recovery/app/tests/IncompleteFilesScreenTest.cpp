@@ -111,6 +111,16 @@ TEST(IncompleteFilesScreen, TheComparisonMarksThemAndNothingStrayReachesTheScree
       marked = at != std::string::npos && text.find(sizes, at) != std::string::npos;
     }
     EXPECT_TRUE(marked) << mark << "..." << sizes << "\n" << screen.Text();
+    // Once: not also as an item only in the preview.
+    int rows = 0;
+    const std::string path = "/" + Printable(file->name);
+    for (int row = 0; row < kRows; ++row) {
+      std::string text = screen.Row(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      const size_t at = text.find(path);
+      if (at != std::string::npos && (at + path.size() == text.size() || text[at + path.size()] == ' ')) ++rows;
+    }
+    EXPECT_EQ(rows, 1) << path << "\n" << screen.Text();
   }
   EXPECT_FALSE(shows(kLogged)) << screen.Text();
   pty.Send("\r");  // the comparison's OK: the options

@@ -173,6 +173,58 @@ TEST_F(VolumeCompare, AFailingListingEndsThatSideOnly) {
   EXPECT_EQ(Results(compare, roots), (std::vector<Found>{{1, 1, u"a"}, {0, 1, u"b"}}));
 }
 
+// A file the rebuild cut short is listed once, marked incomplete: where the
+// walk found it only in the preview, in the walk's place.
+TEST_F(VolumeCompare, AnIncompleteFileIsListedOnce) {
+  struct Case {
+    const char* what;
+    Tree first, second;
+    std::vector<std::u16string> incomplete;  // paths in the second
+    std::vector<Found> expected;
+  } cases[] = {
+      {"only in the preview", {}, {u"a", u"b"}, {u"a"}, {{4, 2, u"a"}, {1, 2, u"b"}}},
+      {"on both sides", {u"a"}, {u"a"}, {u"a"}, {{4, 2, u"a"}}},
+      {"a file of its name on the first side only", {u"z"}, {u"a"}, {u"a"}, {{4, 2, u"a"}, {1, 1, u"z"}}},
+      {"in a folder only in the preview", {}, {u"d/", u"d/x"}, {u"d/x"}, {{0, 2, u"d"}, {4, 2, u"d/x"}}},
+      {"in a shared folder", {u"d/"}, {u"d/", u"d/x", u"d/y"}, {u"d/y", u"d/x"},
+       {{4, 2, u"d/x"}, {4, 2, u"d/y"}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string folder = U("cut" + std::to_string(n++));
+    const FSRef roots[2] = {Build(0, folder, c.first), Build(1, folder, c.second)};
+    JMCompare compare;
+    compare.SetFirstRoot(roots[0]);
+    compare.SetSecondRoot(roots[1]);
+    ASSERT_EQ(noErr, compare.Run());
+    std::vector<JmIncompleteFile> files;
+    for (const std::u16string& path : c.incomplete) {
+      FSRef at = roots[1];
+      std::u16string name;
+      for (size_t start = 0; start <= path.size();) {
+        const size_t slash = std::min(path.find(u'/', start), path.size());
+        name = path.substr(start, slash - start);
+        FSRef next;
+        ASSERT_EQ(noErr, FSMakeFSRefUnicode(&at, name.size(), reinterpret_cast<const UniChar*>(name.data()), 0, &next));
+        at = next;
+        start = slash + 1;
+      }
+      FSCatalogInfo info;
+      ASSERT_EQ(noErr, FSGetCatalogInfo(&at, kFSCatInfoNodeID | kFSCatInfoParentDirID, &info, nullptr, nullptr, nullptr));
+      JmIncompleteFile file;
+      file.fileID = info.nodeID;
+      file.parentID = info.parentDirID;
+      file.name.length = UInt16(name.size());
+      std::copy(name.begin(), name.end(), file.name.unicode);
+      file.expected[0] = 9000;
+      files.push_back(file);
+    }
+    compare.NoteIncompleteFiles(volumes[1]->vRefNum, files);
+    EXPECT_EQ(Results(compare, roots), c.expected);
+  }
+}
+
 // A side that lists nothing (a volume that does not mount, a root the
 // damage made unreadable) leaves every item of the other side on one side;
 // items on both sides are counted, those below a shared folder too.
