@@ -67,6 +67,10 @@ class QXLogicalDiskIO : public QXAbstractIO, public QXFileSystemDetector {
 
   bool IsLogicalVolume() override { return true; }
   bool IsVolumeLevel() override { return true; }
+  // The length and the bytes are the proxy's.
+  OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override {
+    return ReadAtProxyFirst(buffer, position, count, outCount);
+  }
   QXBlockIterator* NewBlockIterator(UInt64 startSector) override;
   bool IsFileLevel() override { return false; }
   UInt64 GetFirstBlockSector() override;
@@ -86,6 +90,9 @@ UInt64 QXIteratorStartBlock(UInt64 startSector, UInt64 firstBlockSector, UInt32 
 class QXPhysicalDiskIO : public QXAbstractIO {
  public:
   explicit QXPhysicalDiskIO(ZIO* proxy) : QXAbstractIO(proxy) {}
+  OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override {
+    return ReadAtProxyFirst(buffer, position, count, outCount);
+  }
   bool IsLogicalVolume() override { return false; }
   bool IsVolumeLevel() override { return false; }
   bool IsFileLevel() override { return false; }

@@ -77,9 +77,15 @@ struct AnchorVectors {
   UInt8 mask[2];      // each anchor's bit set before comparing with kMasked
 };
 
-template <AnchorTest kTest, class Matches>
-__attribute__((target("avx512bw"))) size_t Scan64(const UInt8* first, const UInt8* second, const AnchorVectors& v,
-                                                  size_t last, size_t* pos, Matches matches) {
+// The vector loops stop at the first step with candidates and leave
+// checking them to the caller: with no call inside, the anchors' vectors
+// stay in registers (a call would clobber them all) instead of being
+// reloaded from the stack on every step. *pos is left at the step found,
+// or where whole steps end; the step's candidate bits go to out.
+template <AnchorTest kTest>
+__attribute__((target("avx512bw"), noinline)) bool NextCandidates64(const UInt8* first, const UInt8* second,
+                                                                     const AnchorVectors& v, size_t last, size_t* pos,
+                                                                     UInt64 out[2]) {
   const __m512i a0 = _mm512_set1_epi8(char(v.value[0][0])), a1 = _mm512_set1_epi8(char(v.value[0][1]));
   const __m512i b0 = _mm512_set1_epi8(char(v.value[1][0])), b1 = _mm512_set1_epi8(char(v.value[1][1]));
   const __m512i am = _mm512_set1_epi8(char(v.mask[0])), bm = _mm512_set1_epi8(char(v.mask[1]));
@@ -98,17 +104,19 @@ __attribute__((target("avx512bw"))) size_t Scan64(const UInt8* first, const UInt
   for (; at + 127 <= last; at += 128) {
     const UInt64 m0 = bits(first + at, second + at), m1 = bits(first + at + 64, second + at + 64);
     if ((m0 | m1) == 0) continue;
-    for (const auto& [mask, base] : {std::pair<UInt64, size_t>{m0, at}, {m1, at + 64}})
-      for (UInt64 m = mask; m != 0; m &= m - 1)
-        if (matches(base + size_t(__builtin_ctzll(m)))) return base + size_t(__builtin_ctzll(m));
+    out[0] = m0;
+    out[1] = m1;
+    *pos = at;
+    return true;
   }
   *pos = at;
-  return size_t(-1);
+  return false;
 }
 
-template <AnchorTest kTest, class Matches>
-__attribute__((target("avx2"))) size_t Scan32(const UInt8* first, const UInt8* second, const AnchorVectors& v,
-                                              size_t last, size_t* pos, Matches matches) {
+template <AnchorTest kTest>
+__attribute__((target("avx2"), noinline)) bool NextCandidates32(const UInt8* first, const UInt8* second,
+                                                                 const AnchorVectors& v, size_t last, size_t* pos,
+                                                                 UInt64 out[2]) {
   const __m256i a0 = _mm256_set1_epi8(char(v.value[0][0])), a1 = _mm256_set1_epi8(char(v.value[0][1]));
   const __m256i b0 = _mm256_set1_epi8(char(v.value[1][0])), b1 = _mm256_set1_epi8(char(v.value[1][1]));
   const __m256i am = _mm256_set1_epi8(char(v.mask[0])), bm = _mm256_set1_epi8(char(v.mask[1]));
@@ -131,11 +139,38 @@ __attribute__((target("avx2"))) size_t Scan32(const UInt8* first, const UInt8* s
     const __m256i m0 = both(first + at, second + at), m1 = both(first + at + 32, second + at + 32);
     const __m256i any = _mm256_or_si256(m0, m1);
     if (_mm256_testz_si256(any, any)) continue;
-    UInt64 m = UInt64(UInt32(_mm256_movemask_epi8(m0))) | UInt64(UInt32(_mm256_movemask_epi8(m1))) << 32;
-    for (; m != 0; m &= m - 1)
-      if (matches(at + size_t(__builtin_ctzll(m)))) return at + size_t(__builtin_ctzll(m));
+    out[0] = UInt64(UInt32(_mm256_movemask_epi8(m0))) | UInt64(UInt32(_mm256_movemask_epi8(m1))) << 32;
+    out[1] = 0;
+    *pos = at;
+    return true;
   }
   *pos = at;
+  return false;
+}
+
+// Hands the candidates of each step found to `matches` until it says yes.
+template <AnchorTest kTest, class Matches>
+size_t Scan64(const UInt8* first, const UInt8* second, const AnchorVectors& v, size_t last, size_t* pos,
+              Matches matches) {
+  UInt64 found[2];
+  while (NextCandidates64<kTest>(first, second, v, last, pos, found)) {
+    for (size_t k = 0; k < 2; ++k)
+      for (UInt64 m = found[k]; m != 0; m &= m - 1)
+        if (matches(*pos + 64 * k + size_t(__builtin_ctzll(m)))) return *pos + 64 * k + size_t(__builtin_ctzll(m));
+    *pos += 128;
+  }
+  return size_t(-1);
+}
+
+template <AnchorTest kTest, class Matches>
+size_t Scan32(const UInt8* first, const UInt8* second, const AnchorVectors& v, size_t last, size_t* pos,
+              Matches matches) {
+  UInt64 found[2];
+  while (NextCandidates32<kTest>(first, second, v, last, pos, found)) {
+    for (UInt64 m = found[0]; m != 0; m &= m - 1)
+      if (matches(*pos + size_t(__builtin_ctzll(m)))) return *pos + size_t(__builtin_ctzll(m));
+    *pos += 64;
+  }
   return size_t(-1);
 }
 

@@ -1,5 +1,7 @@
 #include "storage/cache/ZIOCache.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -192,12 +194,20 @@ OSErr ZIOCache::WriteBlocks(const void* memory, UInt64 firstBlock, UInt32 count)
 
 UInt64 ZIOCache::UncachedWholeSpans(UInt64 block, UInt64 end) {
   const UInt64 b = UInt64(fBlocksPerBuffer);
+  // The first block from `block` on that a buffer holds: one pass over the
+  // buffers instead of a lookup per span.
+  UInt64 held = UINT64_MAX;
+  for (int i = 0; i < int(fRecords.size()) && fRecords[i].memory; i++) {
+    const BufferRecord& r = fRecords[i];
+    if (r.lastUse == 0 || r.firstBlock + b <= block) continue;
+    held = std::min(held, std::max(r.firstBlock, block));
+  }
   UInt64 at = block;
   // A span is whole when the request covers it to its end, or to the end of
   // the range for the last, shorter one.
   while (at < end && at % b == 0) {
     UInt64 spanEnd = at + b < fBlockCount ? at + b : fBlockCount;
-    if (spanEnd > end || FindBuffer(at) >= 0) break;
+    if (spanEnd > end || spanEnd > held) break;
     at = spanEnd;
   }
   return at - block;

@@ -29,18 +29,9 @@ OSErr ZChunkedIO::TransferChunks(void* buffer, UInt64 first, UInt32 count, UInt3
   UInt32 moved = 0;
   OSErr err;
   if (!write && typeid(*this) == typeid(ZChunkedIO)) {
-    // A plain view's length is its proxy's, and the proxy's ReadAt checks
-    // that end itself: read first and ask for the length (a system call on
-    // a file) only when nothing came back. Subclasses may have a length of
-    // their own and keep the check up front.
-    UInt64 before = fPosition;
-    fPosition = start;
-    err = Read(buffer, UInt32(bytes), &moved);
-    if (moved == 0 && err != noErr) {
-      fPosition = before;
-      OSErr positionErr = SetPosition(start);
-      if (positionErr != noErr) return positionErr;
-    }
+    // A plain view's length and reads are its proxy's. Subclasses may have
+    // a length of their own and keep the check up front.
+    err = ReadAtProxyFirst(buffer, start, UInt32(bytes), &moved);
   } else {
     err = SetPosition(start);
     if (err != noErr) return err;

@@ -1,5 +1,7 @@
 #include "storage/io/ZUsesProxyIO.h"
 
+#include <typeinfo>
+
 ZUsesProxyIO::ZUsesProxyIO() : fProxy(nullptr) {}
 
 ZUsesProxyIO::ZUsesProxyIO(ZIO* proxy) : fProxy(nullptr) { SetProxy(proxy); }
@@ -85,6 +87,27 @@ OSErr ZUsesProxyIO::Read(void* buffer, UInt32 count, UInt32* outCount) {
   UInt32 moved = 0;
   OSErr err = fProxy->ReadAt(buffer, fPosition, count, &moved);
   fPosition += moved;
+  Report(outCount, moved);
+  return err;
+}
+
+OSErr ZUsesProxyIO::ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) {
+  // Subclasses may have a length or reads of their own.
+  if (typeid(*this) != typeid(ZUsesProxyIO)) return ZIO::ReadAt(buffer, position, count, outCount);
+  return ReadAtProxyFirst(buffer, position, count, outCount);
+}
+
+OSErr ZUsesProxyIO::ReadAtProxyFirst(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) {
+  if (fProxy == nullptr) return ZIO::ReadAt(buffer, position, count, outCount);
+  Report(outCount, 0);
+  UInt32 moved = 0;
+  OSErr err = fProxy->ReadAt(buffer, position, count, &moved);
+  if (moved == 0 && err != noErr) {
+    // Past the end the position goes to the end, as SetPosition puts it.
+    if (OSErr positionErr = SetPosition(position)) return positionErr;
+    return err;
+  }
+  fPosition = position + moved;
   Report(outCount, moved);
   return err;
 }

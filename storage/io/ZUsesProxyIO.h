@@ -21,6 +21,8 @@ class ZUsesProxyIO : public ZIO {
   OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override;
   OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override;
   OSErr Flush() override;
+  // A plain forwarding store reads as ReadAtProxyFirst does.
+  OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
 
   // Retains the new proxy and releases the old one. A store that had no
   // proxy takes the new proxy's writability as its own flag.
@@ -30,6 +32,10 @@ class ZUsesProxyIO : public ZIO {
 
  protected:
   ZIO* NewCopy() override;
+  // ReadAt for a store whose length and reads are its proxy's: the proxy
+  // reads first, and the length (a system call on a file) is asked for only
+  // when nothing came back, with the end-of-file rules of SetPosition.
+  OSErr ReadAtProxyFirst(void* buffer, UInt64 position, UInt32 count, UInt32* outCount);
 
   ZIO* fProxy;
 };

@@ -17,6 +17,7 @@
 #include "storage/io/ZChunkedIO.h"
 #include "storage/io/ZHandleIO.h"
 #include "storage/io/ZMultiRangeIO.h"
+#include "storage/io/ZUsesProxyIO.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -139,6 +140,39 @@ TEST_F(FileStoreCalls, EndOfFileRulesAskTheLengthOnlyWhenNothingMoved) {
   EXPECT_EQ(noErr, chunked->ReadChunks(buf, 1, 1, &moved, 0));
   EXPECT_EQ(0u, moved);  // 36 bytes: no whole chunk
   EXPECT_EQ(100u, chunked->GetPosition());
+}
+
+TEST_F(FileStoreCalls, AForwardingStoreReadsFirstAndKeepsTheEndRules) {
+  ZBSDFileIORef file(OpenCounted("f", 100), true);
+  ZUsesProxyIORef io(file);
+  const struct {
+    UInt64 at;
+    UInt32 count;
+    OSErr err;
+    UInt32 moved;
+    UInt64 position;  // afterwards; the read starts from 30
+    bool asksLength;
+  } cases[] = {
+      {10, 20, noErr, 20, 30, false},   // inside: only the read
+      {80, 64, noErr, 20, 100, false},  // a short read stops at the end
+      {100, 1, eofErr, 0, 100, true},   // at the end: the position moves there
+      {101, 1, eofErr, 0, 100, true},   // past the end: clamped to the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    ASSERT_EQ(noErr, io->SetPosition(30));
+    char buf[64] = {};
+    UInt32 moved = 99;
+    fRoute.Reset();
+    EXPECT_EQ(c.err, io->ReadAt(buf, c.at, c.count, &moved));
+    EXPECT_EQ(c.moved, moved);
+    EXPECT_EQ(c.position, io->GetPosition());
+    EXPECT_EQ(c.asksLength, fRoute.fstats > 0);
+    EXPECT_EQ(1, fRoute.preads);
+    if (c.moved) {
+      EXPECT_EQ(char(c.at), buf[0]);
+    }
+  }
 }
 
 TEST_F(FileStoreCalls, WritesPastTheEndGrowThroughSetLength) {
