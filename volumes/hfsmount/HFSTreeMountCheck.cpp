@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* Finding(OSErr code) {
+const char* MountTreeFinding(OSErr code) {
   switch (code) {
     case kBTreeErrBadForwardLink:
       return "its leaf chain loops or leaves the tree";
@@ -32,7 +32,7 @@ const char* Finding(OSErr code) {
 }
 
 // Nodes the map marks in use, of the first `total`.
-UInt32 NodesInUse(Handle map, UInt32 total) {
+UInt32 MountTreeNodesInUse(Handle map, UInt32 total) {
   if (map == nullptr) return 0;
   const UInt32 bytes = UInt32(GetHandleSize(map));
   const auto* bits = reinterpret_cast<const UInt8*>(*map);
@@ -41,11 +41,11 @@ UInt32 NodesInUse(Handle map, UInt32 total) {
   return used;
 }
 
-OSErr Check(ZIOBTree& tree) {
+OSErr CheckMountTree(ZIOBTree& tree) {
   if (OSErr err = tree.CheckHeader(nullptr)) return err;
   const BTreeHeaderRecord& header = tree.GetHeader();
   if (header.freeNodes > header.totalNodes ||
-      NodesInUse(tree.GetNodeMap(), header.totalNodes) != header.totalNodes - header.freeNodes)
+      MountTreeNodesInUse(tree.GetNodeMap(), header.totalNodes) != header.totalNodes - header.freeNodes)
     return kBTreeErrBadUsedCount;
   if (header.treeDepth == 0) {
     // An empty tree: no root, no leaves, no records.
@@ -58,7 +58,8 @@ OSErr Check(ZIOBTree& tree) {
 }  // namespace
 
 std::string HFSTreeProblem(ZIOBTree& tree, const char* name) {
-  const OSErr err = Check(tree);
+  const OSErr err = CheckMountTree(tree);
   if (err == noErr) return std::string();
-  return std::string("the ") + name + " B-tree is damaged: " + Finding(err) + " (error " + std::to_string(err) + ")";
+  return std::string("the ") + name + " B-tree is damaged: " + MountTreeFinding(err) + " (error " +
+         std::to_string(err) + ")";
 }

@@ -301,7 +301,8 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
   const UInt32 first = GetBE32(bytes.data() + header + kHdrFirstLeafNode);
   const UInt32 last = GetBE32(bytes.data() + header + kHdrLastLeafNode);
   ASSERT_NE(first, last);
-  const UInt64 link = damaged.TreeFileOffset(damaged.catalog, UInt64(last) * GetBE16(bytes.data() + header + kHdrNodeSize));
+  const UInt64 nodeSize = GetBE16(bytes.data() + header + kHdrNodeSize);
+  const UInt64 link = damaged.TreeFileOffset(damaged.catalog, UInt64(last) * nodeSize);
   ASSERT_LT(link + 4, bytes.size());
   PutBE32(bytes.data() + link + kNodeForwardLink, first);
   testsupport::WriteFile(damaged.image, bytes);

@@ -72,7 +72,7 @@ UInt8* HFSCatalogHeader(std::vector<uint8_t>* image, UInt64 volume) {
 
 // The tree's last leaf links forward to its first: the chain loops. `hfs`:
 // the catalog of an HFS volume, else the tree of the HFS Plus fork.
-Damage LoopLeafChain(bool hfs, UInt32 forkOffset) {
+Damage LoopTreeLeafChain(bool hfs, UInt32 forkOffset) {
   return [=](std::vector<uint8_t>* image, UInt64 volume, int) {
     UInt8* header = hfs ? HFSCatalogHeader(image, volume) : TreeHeader(image, volume, forkOffset);
     const UInt8* record = header + kHeaderRecordOffset;
@@ -82,7 +82,7 @@ Damage LoopLeafChain(bool hfs, UInt32 forkOffset) {
   };
 }
 
-Damage AddToTreeField(bool hfs, UInt32 forkOffset, UInt32 field, UInt32 delta) {
+Damage AddToTreeHeaderField(bool hfs, UInt32 forkOffset, UInt32 field, UInt32 delta) {
   return [=](std::vector<uint8_t>* image, UInt64 volume, int) {
     UInt8* at = (hfs ? HFSCatalogHeader(image, volume) : TreeHeader(image, volume, forkOffset)) +
                 kHeaderRecordOffset + field;
@@ -169,9 +169,9 @@ const std::vector<DamageCase>& DamageCases() {
        "partition map entry claims more sectors than the disk holds", false},
       // A fresh catalog is one leaf: the loop is its root linking to itself
       // (the recovery program's road test loops a chain of many leaves).
-      {"CatalogLeafChainLoops", HFSVolumeKind::kHFSPlus, true, LoopLeafChain(false, kVHCatalogFile),
+      {"CatalogLeafChainLoops", HFSVolumeKind::kHFSPlus, true, LoopTreeLeafChain(false, kVHCatalogFile),
        Outcome::kReadOnly, "the catalog B-tree is damaged: its root node is not alone on its level"},
-      {"HFSCatalogLeafChainLoops", HFSVolumeKind::kHFS, false, LoopLeafChain(true, 0), Outcome::kReadOnly,
+      {"HFSCatalogLeafChainLoops", HFSVolumeKind::kHFS, false, LoopTreeLeafChain(true, 0), Outcome::kReadOnly,
        "the catalog B-tree is damaged: its root node is not alone on its level"},
       {"CatalogLeafLinkLeavesTheTree", HFSVolumeKind::kHFSPlus, false,
        [](std::vector<uint8_t>* image, UInt64 volume, int) {
@@ -183,13 +183,13 @@ const std::vector<DamageCase>& DamageCases() {
        },
        Outcome::kReadOnly, "the catalog B-tree is damaged: its leaf chain loops or leaves the tree"},
       {"CatalogFreeNodesMiscounted", HFSVolumeKind::kHFSPlus, false,
-       AddToTreeField(false, kVHCatalogFile, kHdrFreeNodes, UInt32(-1)), Outcome::kReadOnly,
+       AddToTreeHeaderField(false, kVHCatalogFile, kHdrFreeNodes, UInt32(-1)), Outcome::kReadOnly,
        "the catalog B-tree is damaged: its free node count disagrees with its node map"},
       {"ExtentsFreeNodesMiscounted", HFSVolumeKind::kHFSPlus, false,
-       AddToTreeField(false, kVHExtentsFile, kHdrFreeNodes, 1), Outcome::kReadOnly,
+       AddToTreeHeaderField(false, kVHExtentsFile, kHdrFreeNodes, 1), Outcome::kReadOnly,
        "the extents overflow B-tree is damaged: its free node count disagrees with its node map"},
       {"HFSCatalogLeafRecordsMiscounted", HFSVolumeKind::kHFS, false,
-       AddToTreeField(true, 0, kHdrLeafRecords, 1), Outcome::kReadOnly,
+       AddToTreeHeaderField(true, 0, kHdrLeafRecords, 1), Outcome::kReadOnly,
        "the catalog B-tree is damaged: its leaves hold another number of records than its header counts"},
   };
   return cases;
@@ -270,7 +270,7 @@ TEST_F(DamagedMounts, ADamagedVolumeOnALockedDiskIsLockedNotDamaged) {
   const std::string image = dir / "locked.img";
   ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, kVolumeBytes, "Locked"));
   std::vector<uint8_t> bytes = testsupport::ReadFile(image);
-  LoopLeafChain(false, kVHCatalogFile)(&bytes, 0, kWholeDiskVolumeIndex);
+  LoopTreeLeafChain(false, kVHCatalogFile)(&bytes, 0, kWholeDiskVolumeIndex);
   testsupport::WriteFile(image, bytes);
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
   const testsupport::RunResult r = testsupport::Run({kHdiutil, "attach", "-readonly", image}, "", env);
