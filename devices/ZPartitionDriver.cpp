@@ -491,6 +491,11 @@ bool ZPartitionDriver::IsHardwareLocked() {
          (info.flags & kFSVolFlagHardwareLockedMask) != 0;
 }
 
+bool ZPartitionDriver::IsReadOnlyForDamage() {
+  MountedVolume volume;
+  return FindMountedVolume(GetAddress(), &volume) == noErr && DiskArbReadOnlyForDamage(volume.mountPoint);
+}
+
 OSErr ZPartitionDriver::GetDriveStatus(UInt8 status[4]) {
   std::memset(status, 0, 4);
   if (fIOObject != 0 && DeviceInfoIsReadOnly(fIOObject)) status[1] |= 0x80;

@@ -58,6 +58,9 @@ class ZPartitionDriver : public ZBlockedDevice {
   OSErr GetVRefNum(SInt16* vRefNum) const;
   OSErr GetFileSystemID(UInt16* fsID);
   bool IsHardwareLocked();
+  // Its volume is mounted read-only because the mount found it damaged, not
+  // because anything locks it: a repair may unmount it and write.
+  bool IsReadOnlyForDamage();
   OSErr GetDriveStatus(UInt8 status[4]);
   OSErr GetDeviceProductName(Str255 product);
   OSErr GetDriverName(Str255 name);

@@ -5,7 +5,7 @@
 # a few dozen files on its HFS volume (hfsutils), so that the catalog has
 # index nodes; after the snapshot that catalog is damaged (its root index
 # node cut to one record, the first leaf's forward link lost): the volume
-# still mounts but its files no longer list. Morrowby, given the volume's
+# still mounts, read-only for its damage, but its files no longer list. Morrowby, given the volume's
 # mount path and a file of answers for the dialogs on the road, scans it
 # and rebuilds its catalog onto the disk; the files list again with their
 # contents and the checker passes both trees. Everything lives in BUILD/run:

@@ -27,7 +27,6 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
-#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
@@ -167,16 +166,6 @@ void QXApp::OnInitialize() {
   sStartWithBrowser = keyHeld == picker;
   InvalMenuBar();
   NewInitialWindowCatalyst()->StartIdling();
-}
-
-void QXApp::ProcessNextEvent() {
-  DrawMenuBarIfInvalid();
-  EventRecord event{};
-  WaitNextEvent(everyEvent, &event, looppass::SleepTime(), nullptr);
-  fLastEvent = event;
-  looppass::StDispatching dispatching;
-  DispatchEvent(event);
-  LPeriodical::DevoteTimeToRepeaters(event);
 }
 
 void QXApp::Adopt(LCommander* window) {

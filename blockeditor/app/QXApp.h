@@ -71,7 +71,6 @@ class QXApp : public ZApplication, public LBroadcaster {
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          StringPtr outName) override;
-  void ProcessNextEvent() override;
   virtual void ShowAboutBox();
   void HandleAppleEvent(const AppleEvent& event, AppleEvent& reply, SInt32 aeNumber) override;
   using ZApplication::HandleAppleEvent;
@@ -100,7 +99,6 @@ class QXApp : public ZApplication, public LBroadcaster {
   static const QXWindowOpeners& GetWindowOpeners();
 
   Boolean IsQuitRequired() const { return fQuitRequired; }
-  const EventRecord& GetLastEvent() const { return fLastEvent; }
 
  private:
   // The guarded quit of the Quit command and the quit event.
@@ -110,7 +108,6 @@ class QXApp : public ZApplication, public LBroadcaster {
 
   Boolean fQuitRequired = false;
   Boolean fQuitInProgress = false;
-  EventRecord fLastEvent{};
   Boolean fAdvisoryDone = false;
   Boolean fContextualMenus = false;
 };

@@ -29,8 +29,6 @@ std::string MountLeaf(const std::string& name, const std::string& suffix) {
   return name.substr(0, keep) + suffix;
 }
 
-constexpr uint32_t kReadOnlyFlag = 0x1;
-
 std::string FaultPath() { return DiskTable::StateDir() + "/diskarb-fault"; }
 
 DiskArbVolumeCheck gVolumeCheck = nullptr;
@@ -81,7 +79,7 @@ void FlushUnmounted(const std::string& from, bool clean) {
 // program serving it, flushes, and tells them that the volume is gone.
 void RetireVolume(const MountRecord& m) {
   MountedVolumeLock::Retire(m.from, [&](bool wasClean) {
-    if ((m.flags & kReadOnlyFlag) == 0) FlushUnmounted(m.from, wasClean);
+    if ((m.flags & kMountReadOnlyFlag) == 0) FlushUnmounted(m.from, wasClean);
   });
 }
 
@@ -165,8 +163,9 @@ int DiskArbRemountAbandoned() {
     bool raw;
     if (!DiskNamespace::ParseNodePath(h.from, &disk, &partition, &raw) || raw) continue;
     // A volume whose work left no volume (a wiped disk) has nothing to mount.
-    if (DiskArbRequestMount_auto(DiskNamespace::BSDName(disk, partition).c_str(), (h.flags & kReadOnlyFlag) != 0) == 0)
-      mounted++;
+    // Read-only for damage only: the check says again whether it still is.
+    const bool readOnly = (h.flags & kMountReadOnlyFlag) != 0 && (h.flags & kMountDamagedFlag) == 0;
+    if (DiskArbRequestMount_auto(DiskNamespace::BSDName(disk, partition).c_str(), readOnly) == 0) mounted++;
   }
   return mounted;
 }
@@ -253,6 +252,7 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     }
     if (!writable && !readOnly) {
       readOnly = true;
+      note->damaged = true;
       note->reason = problem;
     }
   }
@@ -292,7 +292,7 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     m.on = point;
     m.fstype = "hfs";
     m.fsid = node.deviceNumber;
-    m.flags = readOnly ? kReadOnlyFlag : 0;
+    m.flags = (readOnly ? kMountReadOnlyFlag : 0) | (note->damaged ? kMountDamagedFlag : 0);
     table.mounts.push_back(m);
     // Mounted again: whoever held it is done with it.
     table.holds.erase(std::remove_if(table.holds.begin(), table.holds.end(),
@@ -314,6 +314,14 @@ std::string DiskArbMountPoint(const std::string& bsdName) {
   for (const MountRecord& m : table.mounts)
     if (m.from == "/dev/" + bsdName) return m.on;
   return std::string();
+}
+
+bool DiskArbReadOnlyForDamage(const std::string& nodeOrMountPoint) {
+  DiskTableData table;
+  DiskTable::Read(&table);
+  for (const MountRecord& m : table.mounts)
+    if (m.from == nodeOrMountPoint || m.on == nodeOrMountPoint) return (m.flags & kMountDamagedFlag) != 0;
+  return false;
 }
 
 void SetDiskArbFault(DiskArbFault fault) {

@@ -3,8 +3,9 @@
 // root's /Volumes (a real, empty folder; the File Manager serves its files),
 // read-only when the disk is, when the volume's software-lock bit is set,
 // when its journal holds transactions, when its partition map entry runs
-// past the disk's end or when the file system finds its header unfit for
-// writing; a volume the file system cannot serve is not mounted. Unmounting removes the record and
+// past the disk's end or when the file system finds it damaged (its header
+// or its catalog or extents B-tree fails the checks; the record says so);
+// a volume the file system cannot serve is not mounted. Unmounting removes the record and
 // the folder, waits for any program's File Manager call on the volume to
 // end and marks a volume that was clean at mount cleanly unmounted again;
 // ejecting also removes the disk from the namespace. Requests complete at
@@ -52,6 +53,9 @@ int DiskArbRequestMount_auto(const char* bsdName, bool readOnly);
 // How a mount went, for the user.
 struct DiskArbMountNote {
   bool readOnly = false;  // mounted for reading only
+  // Read-only because the file system's check found the volume damaged,
+  // where nothing else (the medium, the lock bit, the caller) asked for it.
+  bool damaged = false;
   // Why the volume was refused, or mounted for reading only when it was
   // asked for writing ("" when neither applies).
   std::string reason;
@@ -75,6 +79,10 @@ int DiskArbUnmountAndEjectRequest_async_auto(const char* bsdName, int flags);
 
 // The mount point of a node's volume, "" when it is not mounted.
 std::string DiskArbMountPoint(const std::string& bsdName);
+// Whether the volume mounted from a node ("/dev/disk2s3") or at a mount
+// point is read-only only because it is damaged (DiskArbMountNote::damaged):
+// unlike a locked one, a repair may unmount it and write to it.
+bool DiskArbReadOnlyForDamage(const std::string& nodeOrMountPoint);
 
 // Test fault, kept in the state folder so every process of a test sees it.
 void SetDiskArbFault(DiskArbFault fault);

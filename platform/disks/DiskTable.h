@@ -34,12 +34,19 @@ struct DiskRecord {
   uint32_t owner = 0; // uid of whoever attached it
 };
 
+// Flags of a mount record.
+constexpr uint32_t kMountReadOnlyFlag = 0x1;  // MNT_RDONLY as Darwin numbers it
+// Ours, on a bit Darwin leaves unused and never shown by getfsstat: read-only
+// because the volume failed the mount's checks (damaged), not because its
+// medium or its lock bit forbids writing. A repair may unmount and write it.
+constexpr uint32_t kMountDamagedFlag = 0x20000000;
+
 struct MountRecord {
   std::string from;    // "/dev/disk2s3", or "vekfs"
   std::string on;      // the mount point, a real path
   std::string fstype;  // "hfs", "vekfs"
   uint64_t fsid = 0;
-  uint32_t flags = 0;  // MNT_RDONLY 0x1 as Darwin numbers it
+  uint32_t flags = 0;  // kMount...Flag
 };
 
 // A volume a process unmounted to work on its node, to be mounted again
@@ -49,7 +56,7 @@ struct HoldRecord {
   std::string from;    // "/dev/disk2s3"
   int32_t pid = 0;     // the holder
   uint64_t start = 0;  // its start time (/proc/PID/stat), so that a reused number is no holder
-  uint32_t flags = 0;  // the mount's flags when unmounted (MNT_RDONLY 0x1)
+  uint32_t flags = 0;  // the mount's flags when unmounted (kMount...Flag)
 
   // The holding process is no longer running.
   bool HolderGone() const;

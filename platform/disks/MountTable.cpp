@@ -85,7 +85,7 @@ std::vector<MountedFileSystem> ListSimulatedMounts() {
     f.f_mntonname = m.on;
     f.f_fstypename = m.fstype;
     f.f_fsid = m.fsid;
-    f.f_flags = m.flags;
+    f.f_flags = m.flags & ~kMountDamagedFlag;
     out.push_back(f);
   }
   return out;

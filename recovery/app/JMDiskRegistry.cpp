@@ -94,7 +94,10 @@ bool JMDisk::CheckWriteProtected() {
   const bool mounted = fVolume->GetVRefNum() != 0 && fVolume->GetVolumeAttributes(&attributes) == noErr;
   if (driver != nullptr) {
     UInt8 status[4] = {0, 0, 0, 0};
-    if (driver->GetDriveStatus(status) == noErr) hardware = (status[1] & 0x80) != 0 || (status[0] & 0x80) != 0;
+    // A volume mounted read-only for its damage is no locked one: the
+    // scan unmounts it before anything is written.
+    if (driver->GetDriveStatus(status) == noErr)
+      hardware = (status[1] & 0x80) != 0 || ((status[0] & 0x80) != 0 && !driver->IsReadOnlyForDamage());
   } else if (fDevice != nullptr) {
     hardware = fDevice->GetIOObject() != 0 && DeviceInfoIsReadOnly(fDevice->GetIOObject());
   } else if (mounted) {

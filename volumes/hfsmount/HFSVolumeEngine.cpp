@@ -23,6 +23,7 @@
 #include "volumes/hfsmount/HFSHeaderCheck.h"
 #include "volumes/hfsmount/HFSMediumStore.h"
 #include "volumes/hfsmount/HFSMountedTree.h"
+#include "volumes/hfsmount/HFSTreeMountCheck.h"
 
 namespace {
 
@@ -313,8 +314,13 @@ OSErr HFSVolumeEngine::Check(const std::string& from, bool* writable, std::strin
     err = ExceptionToOSErr(e.GetErrorCode());
     engine.fOpenProblem = "it cannot be opened (error " + std::to_string(err) + ")";
   }
-  *writable = err == noErr && engine.fHeaderProblem.empty();
   *problem = err != noErr ? engine.fOpenProblem : engine.fHeaderProblem;
+  // Trees a write would damage further; the header's problem says more.
+  if (err == noErr && problem->empty()) {
+    *problem = HFSTreeProblem(*engine.fCatalogTree, "catalog");
+    if (problem->empty()) *problem = HFSTreeProblem(*engine.fExtentsTree, "extents overflow");
+  }
+  *writable = err == noErr && problem->empty();
   return err;
 }
 

@@ -46,7 +46,8 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   explicit HFSVolumeEngine(const Mount& mount);
   // Opens the volume of a node ("/dev/disk2s3") for reading, as a mount
   // would, without writing a byte: noErr when it can be served, *writable
-  // when it may be written too. *problem says why it cannot be served, or
+  // when it may be written too (its header and its catalog and extents
+  // trees pass their checks). *problem says why it cannot be served, or
   // why only for reading ("" when neither).
   static OSErr Check(const std::string& from, bool* writable, std::string* problem);
   ~HFSVolumeEngine() override;

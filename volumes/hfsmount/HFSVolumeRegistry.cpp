@@ -10,8 +10,6 @@
 namespace {
 
 constexpr const char* kHFSType = "hfs";
-constexpr uint32_t kReadOnlyFlag = 0x1;
-
 bool IsUnder(const std::string& path, const std::string& mount) {
   return path.compare(0, mount.size(), mount) == 0 && (path.size() == mount.size() || path[mount.size()] == '/');
 }
@@ -57,7 +55,7 @@ void HFSVolumeRegistry::Synchronize() {
     HFSVolumeEngine::Mount mount;
     mount.from = m.from;
     mount.on = m.on;
-    mount.readOnly = (m.flags & kReadOnlyFlag) != 0;
+    mount.readOnly = (m.flags & kMountReadOnlyFlag) != 0;
     mount.generation = k.generation;
     k.volume = std::make_shared<HFSFileVolume>(mount);
     // A volume this program cannot read (damaged, or a medium it may not

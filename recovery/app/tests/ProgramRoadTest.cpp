@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -88,7 +89,7 @@ bool MakeLettersDisk(const std::string& folder, FixtureVolume* out, std::string*
   return false;
 }
 
-class ProgramRoad : public ::testing::TestWithParam<RoadRow> {
+class InstalledSuite : public ::testing::Test {
  protected:
   // The suite installed once, under a root of its own.
   static void SetUpTestSuite() {
@@ -106,8 +107,10 @@ class ProgramRoad : public ::testing::TestWithParam<RoadRow> {
   static std::string installProblem;
 };
 
-testsupport::TempDir* ProgramRoad::installed = nullptr;
-std::string ProgramRoad::installProblem;
+testsupport::TempDir* InstalledSuite::installed = nullptr;
+std::string InstalledSuite::installProblem;
+
+class ProgramRoad : public InstalledSuite, public ::testing::WithParamInterface<RoadRow> {};
 
 TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound) {
   const RoadRow row = GetParam();
@@ -258,5 +261,121 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ProgramRoad,
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
                                            RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed, true}),
                          RoadRowName);
+
+}  // namespace
+
+namespace {
+
+class DamagedMountRoad : public InstalledSuite {};
+
+// The answers' lines for the road from a mounted volume given on the
+// command line: the comparison, rebuild onto the disk, yes, done.
+constexpr const char* kRebuildAnswers =
+    "131 900\n"
+    "132 1301\n"
+    "2005 900\n"
+    "2003 900\n"
+    "quit\n";
+
+// The volume the mount serves read-only because its catalog's leaf chain
+// loops is no locked volume: the program scans it (it unmounts it first),
+// rebuilds its catalog onto the disk, and the volume is sound and mounts
+// for writing again. The same damaged disk attached locked takes the
+// locked road: the program asks before it scans and writes nothing.
+TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
+  ASSERT_TRUE(installProblem.empty()) << installProblem;
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  testsupport::TempDir dir("damaged-mount-road");
+  FixtureVolume made, damaged;
+  std::string problem;
+  {
+    testsupport::ScopedPlatformRoot fixtureRoot;
+    ASSERT_TRUE(MakeLettersDisk(dir.path(), &made, &problem)) << problem;
+    ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
+  }
+  // The last leaf links forward to the first.
+  std::vector<uint8_t> bytes = testsupport::ReadFile(damaged.image);
+  const UInt64 header = damaged.TreeFileOffset(damaged.catalog, kHeaderRecordOffset);
+  ASSERT_LT(header + kHdrTotalNodes, bytes.size());
+  const UInt32 first = GetBE32(bytes.data() + header + kHdrFirstLeafNode);
+  const UInt32 last = GetBE32(bytes.data() + header + kHdrLastLeafNode);
+  ASSERT_NE(first, last);
+  const UInt64 nodeSize = GetBE16(bytes.data() + header + kHdrNodeSize);
+  const UInt64 link = damaged.TreeFileOffset(damaged.catalog, UInt64(last) * nodeSize);
+  ASSERT_LT(link + 4, bytes.size());
+  PutBE32(bytes.data() + link + kNodeForwardLink, first);
+  testsupport::WriteFile(damaged.image, bytes);
+  const std::string locked = dir / "locked.img";
+  testsupport::WriteFile(locked, bytes);
+  const std::string lockedBefore = testsupport::Sha256(locked);
+  bytes.clear();
+
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
+  const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
+  const std::string program = Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby";
+  // Morrowby on the volume's mount point, answered from `lines`.
+  auto road = [&](const std::string& image, const std::vector<std::string>& attachOptions, const std::string& lines,
+                  const std::string& said) {
+    std::vector<std::string> attach = {hdiutil, "attach"};
+    attach.insert(attach.end(), attachOptions.begin(), attachOptions.end());
+    attach.push_back(image);
+    const testsupport::RunResult attached = testsupport::Run(attach, "", env);
+    EXPECT_EQ(attached.exitCode, 0) << attached.err;
+    EXPECT_NE(attached.err.find(said), std::string::npos) << attached.err;
+    const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
+    std::string point;
+    std::istringstream rows(attached.out);
+    // The row of the damaged volume's partition.
+    const std::string node = disk + "s" + std::to_string(damaged.mapIndex) + "\t";
+    for (std::string row; std::getline(rows, row);)
+      if (row.compare(0, node.size(), node) == 0) point = row.substr(row.rfind('\t') + 1);
+    EXPECT_NE(point, "") << attached.out;
+    const std::string answers = dir / "answers";
+    testsupport::WriteFile(answers, lines);
+    std::map<std::string, std::string> programEnv = env;
+    programEnv["HALVIK_ANSWERS"] = answers;
+    const testsupport::RunResult ran = testsupport::Run({"timeout", "300", program, point}, "", programEnv);
+    const testsupport::RunResult detached = testsupport::Run({hdiutil, "detach", disk}, "", env);
+    EXPECT_EQ(detached.exitCode, 0) << detached.err;
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.err.find("as nobody would"), std::string::npos) << "a window the answers did not expect:\n"
+                                                                   << ran.err;
+    EXPECT_NE(ran.err.find("answers: quit"), std::string::npos) << "the answers ran out early:\n" << ran.err;
+    return ran.err;
+  };
+
+  {
+    SCOPED_TRACE("read-only for its damage");
+    road(damaged.image, {}, kRebuildAnswers, "mounted read-only: the catalog B-tree is damaged: its leaf chain loops");
+    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
+    EXPECT_TRUE(check.ok()) << check.Text();
+    std::vector<ListedItem> after;
+    ASSERT_TRUE(ListWithSleuthkit(damaged.image, damaged.VolumeOffset() / 512, &after, &problem)) << problem;
+    size_t whole = 0;
+    for (const ListedItem& was : made.items) {
+      if (was.kind != kListedFile) continue;
+      const auto it = std::find_if(after.begin(), after.end(), [&](const ListedItem& i) { return i.id == was.id; });
+      ASSERT_NE(it, after.end()) << Printable(was.name) << " is not back";
+      EXPECT_EQ(it->name, was.name);
+      EXPECT_EQ(it->parentID, was.parentID);
+      EXPECT_EQ(it->data.contentHash, was.data.contentHash) << Printable(was.name);
+      whole++;
+    }
+    EXPECT_GE(whole, 400u);
+    // Sound now: it mounts for writing.
+    const testsupport::RunResult again = testsupport::Run({hdiutil, "attach", damaged.image}, "", env);
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err.find("read-only"), std::string::npos) << again.err;
+    const std::string disk = again.out.substr(0, again.out.find_first_of("\t\n"));
+    EXPECT_EQ(testsupport::Run({hdiutil, "detach", disk}, "", env).exitCode, 0);
+  }
+  {
+    SCOPED_TRACE("locked");
+    const std::string log = road(locked, {"-readonly"}, "2021 901\nquit\n", "");
+    EXPECT_NE(log.find("answers: window 2021 answered 901"), std::string::npos) << log;
+    EXPECT_EQ(testsupport::Sha256(locked), lockedBefore);
+  }
+}
 
 }  // namespace

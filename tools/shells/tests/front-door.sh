@@ -164,6 +164,11 @@ windowed_rows() {
       env HALVIK_ANSWERS="$answers" "$p" "$empty"
     row "$program" 'a host file' 1 "^$program: $host: it is not on an HFS or HFS Plus volume of the suite" last -- \
       env HALVIK_ANSWERS="$answers" "$p" "$host"
+  else
+    # Paths it opens: the answers' quit ends the program.
+    row "$program" 'a folder' 0 '^answers: quit$' last -- env HALVIK_ANSWERS="$answers" "$p" "$folder"
+    row "$program" 'an empty file' 0 '^answers: quit$' last -- env HALVIK_ANSWERS="$answers" "$p" "$empty"
+    row "$program" 'a host file' 0 '^answers: quit$' last -- env HALVIK_ANSWERS="$answers" "$p" "$host"
   fi
 }
 windowed_rows blockeditor any 1.0

@@ -17,6 +17,7 @@
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
+#include "platform/disks/MountTable.h"
 #include "platform/disks/MountedVolumeLock.h"
 #include "platform/posix/DarwinErrno.h"
 #include "platform/posix/PosixSeam.h"
@@ -61,6 +62,34 @@ UInt8* TreeHeader(std::vector<uint8_t>* image, UInt64 volume, UInt32 forkOffset)
   return image->data() + volume + block * GetBE32(vh + kVHBlockSize);
 }
 
+// The same for an HFS volume's catalog, from its master directory block.
+UInt8* HFSCatalogHeader(std::vector<uint8_t>* image, UInt64 volume) {
+  const UInt8* mdb = VolumeHeader(image, volume);
+  const UInt64 sector = GetBE16(mdb + kMDBAlBlSt);
+  const UInt64 block = GetBE16(mdb + kMDBCTExtRec);
+  return image->data() + volume + sector * 512 + block * GetBE32(mdb + kMDBAlBlkSiz);
+}
+
+// The tree's last leaf links forward to its first: the chain loops. `hfs`:
+// the catalog of an HFS volume, else the tree of the HFS Plus fork.
+Damage LoopTreeLeafChain(bool hfs, UInt32 forkOffset) {
+  return [=](std::vector<uint8_t>* image, UInt64 volume, int) {
+    UInt8* header = hfs ? HFSCatalogHeader(image, volume) : TreeHeader(image, volume, forkOffset);
+    const UInt8* record = header + kHeaderRecordOffset;
+    const UInt32 first = GetBE32(record + kHdrFirstLeafNode);
+    const UInt32 last = GetBE32(record + kHdrLastLeafNode);
+    PutBE32(header + UInt64(last) * GetBE16(record + kHdrNodeSize) + kNodeForwardLink, first);
+  };
+}
+
+Damage AddToTreeHeaderField(bool hfs, UInt32 forkOffset, UInt32 field, UInt32 delta) {
+  return [=](std::vector<uint8_t>* image, UInt64 volume, int) {
+    UInt8* at = (hfs ? HFSCatalogHeader(image, volume) : TreeHeader(image, volume, forkOffset)) +
+                kHeaderRecordOffset + field;
+    PutBE32(at, GetBE32(at) + delta);
+  };
+}
+
 Damage Truncate(UInt64 bytes) {
   return [bytes](std::vector<uint8_t>* image, UInt64, int) { image->resize(bytes); };
 }
@@ -96,6 +125,9 @@ struct DamageCase {
   Damage damage;
   Outcome outcome;
   const char* message;  // a part of what hdiutil says
+  // Read-only for the damage the check found, which a repair may write
+  // over (else for what forbids writing: here a partition past its disk).
+  bool damaged = true;
 };
 
 std::string DamageCaseName(const ::testing::TestParamInfo<DamageCase>& info) { return info.param.label; }
@@ -134,7 +166,31 @@ const std::vector<DamageCase>& DamageCases() {
        SetHeader32(UInt32(kVHAttributesFile) + kForkExtents, 0x00FFFF00), Outcome::kReadOnly,
        "the attributes file has a run"},
       {"PartitionPastTheDiskEnd", HFSVolumeKind::kHFSPlus, true, LengthenPartition(), Outcome::kReadOnly,
-       "partition map entry claims more sectors than the disk holds"},
+       "partition map entry claims more sectors than the disk holds", false},
+      // A fresh catalog is one leaf: the loop is its root linking to itself
+      // (the recovery program's road test loops a chain of many leaves).
+      {"CatalogLeafChainLoops", HFSVolumeKind::kHFSPlus, true, LoopTreeLeafChain(false, kVHCatalogFile),
+       Outcome::kReadOnly, "the catalog B-tree is damaged: its root node is not alone on its level"},
+      {"HFSCatalogLeafChainLoops", HFSVolumeKind::kHFS, false, LoopTreeLeafChain(true, 0), Outcome::kReadOnly,
+       "the catalog B-tree is damaged: its root node is not alone on its level"},
+      {"CatalogLeafLinkLeavesTheTree", HFSVolumeKind::kHFSPlus, false,
+       [](std::vector<uint8_t>* image, UInt64 volume, int) {
+         UInt8* header = TreeHeader(image, volume, kVHCatalogFile);
+         const UInt8* record = header + kHeaderRecordOffset;
+         const UInt64 last = GetBE32(record + kHdrLastLeafNode);
+         PutBE32(header + last * GetBE16(record + kHdrNodeSize) + kNodeForwardLink,
+                 GetBE32(record + kHdrTotalNodes) + 5);
+       },
+       Outcome::kReadOnly, "the catalog B-tree is damaged: its leaf chain loops or leaves the tree"},
+      {"CatalogFreeNodesMiscounted", HFSVolumeKind::kHFSPlus, false,
+       AddToTreeHeaderField(false, kVHCatalogFile, kHdrFreeNodes, UInt32(-1)), Outcome::kReadOnly,
+       "the catalog B-tree is damaged: its free node count disagrees with its node map"},
+      {"ExtentsFreeNodesMiscounted", HFSVolumeKind::kHFSPlus, false,
+       AddToTreeHeaderField(false, kVHExtentsFile, kHdrFreeNodes, 1), Outcome::kReadOnly,
+       "the extents overflow B-tree is damaged: its free node count disagrees with its node map"},
+      {"HFSCatalogLeafRecordsMiscounted", HFSVolumeKind::kHFS, false,
+       AddToTreeHeaderField(true, 0, kHdrLeafRecords, 1), Outcome::kReadOnly,
+       "the catalog B-tree is damaged: its leaves hold another number of records than its header counts"},
   };
   return cases;
 }
@@ -182,6 +238,12 @@ TEST_P(DamagedMounts, HdiutilReportsTheVolumeAndNothingIsWritten) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("hdiutil: /dev/" + bsd + " mounted read-only: "), std::string::npos) << r.err;
     ASSERT_NE(point, "");
+    EXPECT_EQ(DiskArbReadOnlyForDamage(point), c.damaged);
+    EXPECT_EQ(DiskArbReadOnlyForDamage("/dev/" + bsd), c.damaged);
+    // getfsstat shows read-only as Darwin numbers it, and nothing of ours.
+    MountedFileSystem listed;
+    ASSERT_TRUE(FindMountFrom("/dev/" + bsd, &listed));
+    EXPECT_EQ(listed.f_flags, 0x1u);
     const FSVolumeRefNum vRefNum = VolumeAt(point);
     ASSERT_NE(vRefNum, 0);
     FSRef rootRef{}, made{};
@@ -201,6 +263,28 @@ TEST_P(DamagedMounts, HdiutilReportsTheVolumeAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, DamagedMounts, ::testing::ValuesIn(DamageCases()), DamageCaseName);
+
+// A damaged volume on a locked medium is read-only for the lock: no repair
+// may write to it, whatever the check finds.
+TEST_F(DamagedMounts, ADamagedVolumeOnALockedDiskIsLockedNotDamaged) {
+  const std::string image = dir / "locked.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, kVolumeBytes, "Locked"));
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  LoopTreeLeafChain(false, kVHCatalogFile)(&bytes, 0, kWholeDiskVolumeIndex);
+  testsupport::WriteFile(image, bytes);
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  const testsupport::RunResult r = testsupport::Run({kHdiutil, "attach", "-readonly", image}, "", env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string bsd = DiskNamespace::BSDName(1, kWholeDiskVolumeIndex);
+  const std::string point = DiskArbMountPoint(bsd);
+  ASSERT_NE(point, "");
+  EXPECT_FALSE(DiskArbReadOnlyForDamage(point));
+  const FSVolumeRefNum vRefNum = VolumeAt(point);
+  FSVolumeInfo info{};
+  ASSERT_EQ(noErr, FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, nullptr, nullptr));
+  EXPECT_NE(info.flags & kFSVolFlagHardwareLockedMask, 0);
+  EXPECT_EQ(testsupport::Run({kHdiutil, "detach", "disk1"}, "", env).exitCode, 0);
+}
 
 class DamagedVolumes : public ::testing::Test {
  protected:
