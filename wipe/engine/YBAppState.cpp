@@ -20,19 +20,26 @@ YBAppState::~YBAppState() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-OSErr YBAppState::Init(LModelObject* container) {
-  if (fPrefs == nullptr) {
-    auto* prefs = new YBPrefs;
-    // A new file has no 'PREF' yet (-192); a file that cannot be opened at
-    // all is a failure.
-    OSErr err = prefs->Open();
-    if (prefs->GetState() == ZPreferences::kUnavailable) err = err != noErr && err != resNotFound ? err : OSErr(fnfErr);
-    if (err != noErr && err != resNotFound) {
-      delete prefs;
-      return err;
-    }
-    fPrefs = prefs;
+OSErr YBAppState::OpenPreferences() {
+  if (fPrefs != nullptr) return noErr;
+  auto* prefs = new YBPrefs;
+  // A new file has no 'PREF' yet (-192); a file that cannot be opened at
+  // all is a failure, with the reason the open gave.
+  OSErr err = prefs->Open();
+  if (prefs->GetState() == ZPreferences::kUnavailable) {
+    const OSErr why = prefs->GetOpenError();
+    err = err != noErr && err != resNotFound ? err : why != noErr ? why : OSErr(fnfErr);
   }
+  if (err != noErr && err != resNotFound) {
+    delete prefs;
+    return err;
+  }
+  fPrefs = prefs;
+  return noErr;
+}
+
+OSErr YBAppState::Init(LModelObject* container) {
+  if (OSErr err = OpenPreferences()) return err;
   fRefreshDiskList = [this] {
     if (fDiskList) (void)fDiskList->Rebuild();
   };

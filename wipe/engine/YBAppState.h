@@ -38,6 +38,9 @@ class YBAppState {
   bool SecureDefault() const;
   void SetSecureDefault(bool secure);
 
+  // Opens the preferences when there are none yet: a file that cannot be
+  // opened or made at all is an error (-43 when nothing says why).
+  OSErr OpenPreferences();
   // Opens the preferences (when there are none yet) and builds the volume
   // list under `container`; the first error.
   OSErr Init(LModelObject* container);

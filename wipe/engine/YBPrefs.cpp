@@ -21,6 +21,11 @@ OSErr YBPrefs::Load() {
   return noErr;
 }
 
+Boolean YBPrefs::HandleOpenError(OSErr err, FSVolumeRefNum* ioVRefNum) {
+  if (fOpenError == noErr) fOpenError = err;
+  return QelPreferences::HandleOpenError(err, ioVRefNum);
+}
+
 void YBPrefs::GetFileName(Str63 fileName, Str63 folderName) {
   Str255 item;
   GetIndString(item, kWipeNamesListID, 2);

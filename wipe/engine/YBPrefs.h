@@ -31,6 +31,11 @@ class YBPrefs : public QelPreferences {
   // staying as they were (zero: not secure).
   OSErr Load() override;
   Boolean IsValid() override { return true; }
+  // Keeps the first error of locating or opening the file, then asks the
+  // suite's preferences where else to look.
+  Boolean HandleOpenError(OSErr err, FSVolumeRefNum* ioVRefNum) override;
+  // Why the file could not be located or opened, 0 when it could.
+  OSErr GetOpenError() const { return fOpenError; }
   void GetFileName(Str63 fileName, Str63 folderName) override;
   // Bytes 0-1 are written as 0; byte 3 keeps what was read.
   void Save() override;
@@ -54,4 +59,5 @@ class YBPrefs : public QelPreferences {
  private:
   UInt8 fPrefs[4];
   Handle fUserPattern;
+  OSErr fOpenError = noErr;
 };
