@@ -57,6 +57,7 @@ floors='
 85 infowindows
 86 blockeditor/base
 87 wipe/engine
+87.5 wipe/model
 87 blockeditor/data
 88 blockeditor/templates
 89 blockeditor/search

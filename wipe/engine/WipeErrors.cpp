@@ -4,7 +4,7 @@
 #include "foundation/ZResFileContext.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
-#include "wipe/engine/YBAppState.h"
+#include "wipe/model/YBAppState.h"
 
 void GetWipeErrorText(OSStatus code, Str255 text) {
   text[0] = 0;

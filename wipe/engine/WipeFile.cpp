@@ -10,8 +10,8 @@
 #include "volumes/hfs/ZFSFile.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeProgress.h"
-#include "wipe/engine/YBObject.h"
 #include "wipe/engine/YBSecureWiper.h"
+#include "wipe/model/YBObject.h"
 
 const unsigned char kSnapshotIndexName[] = "\x0FHalvik KW Index";
 

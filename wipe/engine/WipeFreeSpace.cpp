@@ -21,10 +21,10 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "storage/btree/AttributesTree.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
-#include "storage/btree/AttributesTree.h"
 #include "storage/btree/ZBTreeIterator.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/WipeBTreeFreeSpace.h"
@@ -36,9 +36,9 @@
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
 #include "wipe/engine/YBSecureWiper.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBObject.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBPrefs.h"
 
 void RepeatPattern(UInt8* buffer, UInt32 bufferSize, UInt32 patternLength) {
   if (patternLength == 0 || bufferSize == 0) return;

@@ -1,4 +1,4 @@
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBPrefs.h"
 
 #include <cstring>
 

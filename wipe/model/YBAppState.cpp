@@ -1,7 +1,7 @@
-#include "wipe/engine/YBAppState.h"
+#include "wipe/model/YBAppState.h"
 
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBObject.h"
 
 #include <cstring>
 
