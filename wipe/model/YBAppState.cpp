@@ -1,6 +1,9 @@
 #include "wipe/model/YBAppState.h"
 
+#include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
 #include "wipe/model/YBPrefs.h"
 
 namespace {
@@ -9,12 +12,43 @@ YBAppState* gCurrent = nullptr;
 
 }  // namespace
 
+// What the wipes read and tell of the state.
+class YBAppState::Host final : public WipeHost {
+ public:
+  explicit Host(YBAppState& state) : fState(state) {}
+
+  bool HasPreferences() override { return fState.fPrefs != nullptr; }
+  bool SecureDefault() override { return fState.SecureDefault(); }
+  void GetUserPattern(UInt8* buffer, UInt32* outLength) override {
+    if (fState.fPrefs) fState.fPrefs->GetUserPattern(buffer, outLength);
+  }
+  UInt32 ReadFirstPassPattern(UInt8* buffer, UInt32 limit) override {
+    return fState.fPrefs ? fState.fPrefs->ReadFirstPassPattern(buffer, limit) : 0;
+  }
+  void ClosePreferences() override {
+    if (fState.fPrefs) fState.fPrefs->Close();
+  }
+  // Every object the engine is handed is one of the model's.
+  void SetObjectBeingWiped(WipeSubject* object) override {
+    fState.SetObjectBeingWiped(static_cast<YBObject*>(object));
+  }
+  void ShowInUseAlert() override {
+    ShowWipeError(kWipeErrInUse);
+    fState.NoteErrorShown(kWipeErrInUse);
+  }
+
+ private:
+  YBAppState& fState;
+};
+
 YBAppState::YBAppState(YBPrefs* prefs)
-    : fPrefs(prefs), fObjectBeingWiped(nullptr), fErrorShown(noErr) {
+    : fPrefs(prefs), fObjectBeingWiped(nullptr), fErrorShown(noErr), fHost(std::make_unique<Host>(*this)) {
   gCurrent = this;
+  (void)SetWipeHost(fHost.get());
 }
 
 YBAppState::~YBAppState() {
+  if (GetWipeHost() == fHost.get()) (void)SetWipeHost(nullptr);
   delete fDiskList;
   delete fPrefs;
   if (gCurrent == this) gCurrent = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "appframework/ZModelObject.h"
+#include "wipe/engine/WipeHost.h"
 
 class WipeProgress;
 class ZBasicDevice;
@@ -54,7 +55,7 @@ enum : AEKeyword {
 // Folder IDs of every volume.
 enum : UInt32 { kRootParentID = 1, kRootFolderID = 2 };
 
-class YBObject : public ZModelObject {
+class YBObject : public ZModelObject, public WipeSubject {
  public:
   // The name is copied (up to 255 characters).
   YBObject(LModelObject* container, DescType kind, ConstStr255Param name);
