@@ -16,11 +16,11 @@
 #include "platform/posix/PosixSeam.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeWait.h"
 #include "wipe/engine/YBSecureWiper.h"
 #include "wipe/model/YBAppState.h"
-#include "wipe/model/YBPrefs.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ UInt64 DeviceWipeMaximum(UInt64 blockCount, bool secure) { return secure ? 3 * b
 
 OSErr WipeDevice(ZBasicDevice* device, YBObject* deviceObject) {
   YBAppState* state = YBAppState::Current();
-  const bool secure = state && state->SecureDefault();
+  WipeHost* host = GetWipeHost();
+  const bool secure = host && host->SecureDefault();
   struct BeingWiped {
     YBAppState* state;
     explicit BeingWiped(YBAppState* s, YBObject* object) : state(s) {
@@ -127,7 +128,7 @@ OSErr WipeDevice(ZBasicDevice* device, YBObject* deviceObject) {
   WipeProgress* made = nullptr;
   if (OSErr err = CreateProgressWindow(deviceObject, false, &made)) return err;
   std::unique_ptr<WipeProgress> window(made);
-  if (YBPrefs* prefs = CurrentWipePrefs()) prefs->Close();
+  if (host) host->ClosePreferences();
 
   if (device->IsLocked() || DeviceInfoIsReadOnly(device->GetIOObject())) return wPrErr;
   const int disk = DiskNumberOf(device);

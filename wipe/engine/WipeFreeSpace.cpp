@@ -32,6 +32,7 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeDriverSupport.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipePatterns.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeVolume.h"
@@ -474,7 +475,8 @@ OSErr WipeFileSlack(ZMacFsVolume* volume, UInt32 blockSize, ZProgress* progress,
   }
   std::unique_ptr<UInt8[]> pattern(new (std::nothrow) UInt8[blockSize]);
   if (!pattern) return MemErrorOrFull();
-  const UInt8 fallback = CurrentWipePrefs() ? kDefaultFirstPassByte : kDefaultSlackFirstPassByte;
+  WipeHost* host = GetWipeHost();
+  const UInt8 fallback = host && host->HasPreferences() ? kDefaultFirstPassByte : kDefaultSlackFirstPassByte;
   FillFirstPassPattern(pattern.get(), blockSize, blockSize, fallback);
   NoteWipePass(progress, 1, 3);
   OSErr err = WipeFileSlackPass(volume, block.get(), blockSize, progress, pattern.get(), true);

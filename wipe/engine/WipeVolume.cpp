@@ -16,12 +16,12 @@
 #include "volumes/hfs/ZHFSVolume.h"
 #include "wipe/engine/WipeDriverSupport.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeWait.h"
 #include "wipe/engine/YBSecureWiper.h"
 #include "wipe/model/YBAppState.h"
 #include "wipe/model/YBObject.h"
-#include "wipe/model/YBPrefs.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ OSErr ReadVolumeHeaderForWipe(ZMacFsVolume* volume, Handle* outHeader) {
   if (header == nullptr) return MemErrorOrFull();
   *outHeader = header;
   // Not held open on a volume that is about to go.
-  if (YBPrefs* prefs = CurrentWipePrefs()) prefs->Close();
+  if (WipeHost* host = GetWipeHost()) host->ClosePreferences();
 
   OSErr err = volume->Unmount(false, false, WipeWaitCallback, true);
   if (err == fBsyErr || err == kVolumeInUseErr) return ShowInUseAlert();

@@ -12,7 +12,9 @@ class WipeProgress;
 class ZMacFsVolume;
 class ZProgress;
 
-// The default name of a new volume: string list 128 item 3.
+// String list of the program's names: item 1 the preferences folder, item
+// 2 the preferences file, item 3 the default name of a new volume.
+constexpr SInt16 kWipeNamesListID = 128;
 constexpr SInt16 kDefaultVolumeNameItem = 3;
 
 // Overwrites the volume's whole store (its partition) by the pass rule,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "appframework/QelPreferences.h"
+#include "wipe/engine/WipePatterns.h"
+#include "wipe/engine/WipeVolume.h"
 
 constexpr ResType kWipePrefsType = 0x50524546;    // 'PREF'
 constexpr ResType kWipePatternType = 0x5074726E;  // 'Ptrn'
@@ -14,12 +16,6 @@ enum : ResID {
   kUserPatternID = 0,
   kFirstPassPatternID = 1,
 };
-// The user pattern holds 1 to this many bytes.
-constexpr UInt32 kMaxUserPatternLength = 512;
-// The user pattern when there is none.
-constexpr UInt8 kDefaultUserPatternByte = 0xA5;
-// String list of the program's file names: item 1 the folder, item 2 the file.
-constexpr SInt16 kWipeNamesListID = 128;
 
 class YBPrefs : public QelPreferences {
  public:
