@@ -21,6 +21,7 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeWait.h"
+#include "wipe/model/WipeAlerts.h"
 #include "wipe/model/YBAppState.h"
 #include "wipe/model/YBDiskList.h"
 #include "wipe/model/YBObject.h"

@@ -20,6 +20,7 @@
 #include "wipe/app/YBWindows.h"
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/model/WipeAlerts.h"
 #include "wipe/model/YBAppState.h"
 #include "wipe/model/YBDeferTasks.h"
 #include "wipe/model/YBDiskList.h"

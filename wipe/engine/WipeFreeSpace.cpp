@@ -38,7 +38,6 @@
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/WipeWait.h"
 #include "wipe/engine/YBSecureWiper.h"
-#include "wipe/model/YBAppState.h"
 #include "wipe/model/YBObject.h"
 
 extern char** environ;

@@ -1,5 +1,7 @@
 #include "wipe/engine/WipeHost.h"
 
+#include "wipe/engine/WipeErrors.h"
+
 namespace {
 
 WipeHost* gHost = nullptr;
@@ -14,4 +16,9 @@ WipeHost* SetWipeHost(WipeHost* host) {
   WipeHost* previous = gHost;
   gHost = host;
   return previous;
+}
+
+OSErr ShowInUseAlert() {
+  if (gHost != nullptr) gHost->ShowInUseAlert();
+  return kWipeErrInUse;
 }

@@ -47,3 +47,8 @@ class WipeHost {
 WipeHost* GetWipeHost();
 // Installs `host` (null: none); answers the one it replaces.
 WipeHost* SetWipeHost(WipeHost* host);
+
+// The alert for 21007 (the volume or device is in use), shown through the
+// host at once by the wipe that found it (nothing without a host); answers
+// 21007.
+OSErr ShowInUseAlert();

@@ -2,6 +2,7 @@
 
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeHost.h"
+#include "wipe/model/WipeAlerts.h"
 #include "wipe/model/YBDiskList.h"
 #include "wipe/model/YBObject.h"
 #include "wipe/model/YBPrefs.h"

@@ -5,6 +5,7 @@
 #include "platform/events/LModelObject.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeProgress.h"
+#include "wipe/model/WipeAlerts.h"
 #include "wipe/model/YBAppState.h"
 #include "wipe/model/YBObject.h"
 
