@@ -38,7 +38,6 @@
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/WipeWait.h"
 #include "wipe/engine/YBSecureWiper.h"
-#include "wipe/model/YBObject.h"
 
 extern char** environ;
 
@@ -554,9 +553,4 @@ OSErr WipeFreeSpace(ZMacFsVolume* volume, WipeProgress* progress, bool secure) {
   if (err == noErr && progress) err = progress->Finish();
   if (err == noErr && mounted != noErr && mounted != kMountTimedOutErr) err = mounted;
   return err;
-}
-
-OSErr YBDisk::WipeFreeSpace(WipeProgress* window, bool secure) {
-  if (fVolume == nullptr) return paramErr;
-  return ::WipeFreeSpace(fVolume, window, secure);
 }
