@@ -17,7 +17,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/Windows.h"
-#include "recovery/engine/ui/BundleIcons.h"
+#include "ui/BundleIcons.h"
 #include "ui/ZAppClasses.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBDeviceWindow.h"
