@@ -11,10 +11,10 @@
 #
 # The towers: the disk tower (the platform below the user interface, the
 # on-disk formats, foundation, storage, devices, volumes with the wipers,
-# snapshots, the recovery engine's disk side and the disk programs) never
-# includes the user-interface tower, on whatever floor: a program that
-# reads and writes disks needs no screen. A folder belongs to the tower of
-# the longest folder of that table that holds it.
+# snapshots, the recovery engine's disk side, the wipe engine and the disk
+# programs) never includes the user-interface tower, on whatever floor: a
+# program that reads and writes disks needs no screen. A folder belongs to
+# the tower of the longest folder of that table that holds it.
 #
 # With --links BUILD (a Ninja build folder) the disk tower's programs are
 # also checked to link no library of the user-interface tower.
@@ -49,6 +49,7 @@ floors='
 51 devices
 60 volumes/hfs
 61 volumes/hfsmount
+65 wipe/engine
 70 snapshot
 71 recovery/engine
 72 recovery/engine/ui
@@ -56,7 +57,7 @@ floors='
 80 ui
 85 infowindows
 86 blockeditor/base
-87 wipe/engine
+87 wipe/model
 87 blockeditor/data
 88 blockeditor/templates
 89 blockeditor/search
@@ -93,6 +94,7 @@ disk foundation
 disk storage
 disk devices
 disk volumes
+disk wipe/engine
 disk snapshot
 disk recovery/engine
 disk previewplugin
@@ -108,9 +110,11 @@ ui appframework
 ui ui
 ui infowindows
 ui blockeditor
+ui wipe/model
 '
-# The disk tower's programs (Ninja target names).
-disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk treecheck VekHelper QELPlugin DiskImages'
+# The disk tower's programs (Ninja target names), and the wipe engine's test
+# program, which links the engine alone.
+disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk treecheck VekHelper QELPlugin DiskImages wipe_engine_host_tests'
 
 tables='
 BEGIN {

@@ -12,7 +12,7 @@
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LTableSelector.h"
-#include "recovery/engine/ui/BundleIcons.h"
+#include "ui/BundleIcons.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "wipe/app/YBApplication.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,9 +15,11 @@
 #include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/AEObjects.h"
 #include "platform/files/Aliases.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/resources/TextResources.h"
 #include "platform/system/Authorization.h"
 #include "platform/text/TextUtilities.h"
+#include "platform/toolbox/PlatformRoot.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/LMenuBar.h"
@@ -29,11 +33,12 @@
 #include "wipe/app/YBPatternProperty.h"
 #include "wipe/app/YBWindows.h"
 #include "wipe/engine/WipeErrors.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBDeferTasks.h"
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBObject.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/WipeAlerts.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBDeferTasks.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 
@@ -124,6 +129,44 @@ void ShowStartupFailureAlert() {
   SetAlertDefaultButtonTextFromList(kYBStartupFailureID, 1);
   (void)ShowListTextAlert(kYBStartupFailureID, 2, 13, kAlertIconStop);
 }
+
+std::string WipePreferencesProblem(OSErr err) {
+  Str255 folder, file;
+  GetIndString(folder, kWipeNamesListID, 1);
+  GetIndString(file, kWipeNamesListID, 2);
+  const std::string path = RealUserFolder("/Library/Preferences") + "/" +
+                           std::string(reinterpret_cast<const char*>(folder + 1), folder[0]) + "/" +
+                           std::string(reinterpret_cast<const char*>(file + 1), file[0]);
+  std::string why;
+  struct stat st;
+  if (seam::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) why = "it is a folder";
+  } else {
+    // The first folder on the way that is missing: it could not be made.
+    std::string missing = path;
+    for (size_t cut; (cut = missing.rfind('/')) != std::string::npos && cut > 0;) {
+      const std::string parent = missing.substr(0, cut);
+      if (seam::stat(parent.c_str(), &st) == 0) break;
+      missing = parent;
+    }
+    if (missing != path) why = "the folder " + missing + " does not exist and could not be made";
+  }
+  if (why.empty()) {
+    switch (err) {
+      case permErr:
+      case afpAccessDenied:
+      case wrPermErr: why = "permission denied"; break;
+      case wPrErr:
+      case vLckdErr: why = "its volume is locked"; break;
+      case fnfErr:
+      case dirNFErr: why = "it does not exist and could not be made"; break;
+      default: why = "Mac OS error " + std::to_string(err); break;
+    }
+  }
+  return "its preferences file " + path + " cannot be opened or made: " + why;
+}
+
+OSErr YBApplication::OpenPreferences() { return fState->OpenPreferences(); }
 
 OSStatus CheckWipeAuthorization() {
   if (TAuthorizationRef::IsAdminUser()) return noErr;

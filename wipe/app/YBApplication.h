@@ -5,6 +5,8 @@
 // quit-when-done rule of items handed over at launch.
 #pragma once
 
+#include <string>
+
 #include "appframework/ZApplication.h"
 #include "platform/files/FilesTypes.h"
 
@@ -81,6 +83,9 @@ class YBApplication : public ZApplication {
 
   // Once: the main window (PPob 128), recorded in the state.
   virtual void StartUp();
+  // The preferences opened before the event loop runs (the program cannot
+  // run without them); the error.
+  OSErr OpenPreferences();
   bool IsQuitWhenDone() const { return fQuitWhenDone; }
 
  private:
@@ -98,6 +103,9 @@ class YBApplication : public ZApplication {
 
 // The wipe error alert's message is item 1 of 'STR#' 256.
 void ShowStartupFailureAlert();
+// Why the preferences file could not be opened or made (`err` the open's
+// error), in words, naming the file.
+std::string WipePreferencesProblem(OSErr err);
 // 0 at once for an administrator; else the right "com.calverin.wipe.usable"
 // asked of the authorization service (the user may have to authenticate).
 // A nonzero answer ends the asking command without a word.

@@ -22,9 +22,9 @@
 #include "volumes/hfs/HFSVolumeName.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/app/YBSelectVolume.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

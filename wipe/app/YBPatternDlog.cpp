@@ -18,8 +18,8 @@
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZWindow.h"
 #include "wipe/app/YBApplication.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 

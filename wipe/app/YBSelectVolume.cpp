@@ -8,9 +8,9 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
-#include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
+#include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LStream.h"
@@ -21,9 +21,10 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/WipeAlerts.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

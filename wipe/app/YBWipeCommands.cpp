@@ -20,10 +20,11 @@
 #include "wipe/app/YBWindows.h"
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeErrors.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBDeferTasks.h"
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/WipeAlerts.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBDeferTasks.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

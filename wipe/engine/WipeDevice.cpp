@@ -16,10 +16,9 @@
 #include "platform/posix/PosixSeam.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBPrefs.h"
 #include "wipe/engine/YBSecureWiper.h"
 
 namespace {
@@ -112,22 +111,22 @@ std::vector<ZPartitionDriver*> CollectDevicePartitionDrivers(ZBasicDevice* devic
 
 UInt64 DeviceWipeMaximum(UInt64 blockCount, bool secure) { return secure ? 3 * blockCount : blockCount; }
 
-OSErr WipeDevice(ZBasicDevice* device, YBObject* deviceObject) {
-  YBAppState* state = YBAppState::Current();
-  const bool secure = state && state->SecureDefault();
+OSErr WipeDevice(ZBasicDevice* device, WipeSubject* deviceObject) {
+  WipeHost* host = GetWipeHost();
+  const bool secure = host && host->SecureDefault();
   struct BeingWiped {
-    YBAppState* state;
-    explicit BeingWiped(YBAppState* s, YBObject* object) : state(s) {
-      if (state) state->SetObjectBeingWiped(object);
+    WipeHost* host;
+    explicit BeingWiped(WipeHost* h, WipeSubject* object) : host(h) {
+      if (host) host->SetObjectBeingWiped(object);
     }
     ~BeingWiped() {
-      if (state) state->SetObjectBeingWiped(nullptr);
+      if (host) host->SetObjectBeingWiped(nullptr);
     }
-  } beingWiped(state, deviceObject);
+  } beingWiped(host, deviceObject);
   WipeProgress* made = nullptr;
   if (OSErr err = CreateProgressWindow(deviceObject, false, &made)) return err;
   std::unique_ptr<WipeProgress> window(made);
-  if (YBPrefs* prefs = CurrentWipePrefs()) prefs->Close();
+  if (host) host->ClosePreferences();
 
   if (device->IsLocked() || DeviceInfoIsReadOnly(device->GetIOObject())) return wPrErr;
   const int disk = DiskNumberOf(device);

@@ -9,7 +9,7 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
-class YBObject;
+class WipeSubject;
 class ZBasicDevice;
 class ZPartitionDriver;
 
@@ -21,4 +21,4 @@ UInt64 DeviceWipeMaximum(UInt64 blockCount, bool secure);
 // Wipes the device (secure by the preference default) with the object's
 // progress window: -44 for a write-protected device, 21007 (alert shown)
 // for one in use, -128 when cancelled. No volume is mounted afterwards.
-OSErr WipeDevice(ZBasicDevice* device, YBObject* deviceObject);
+OSErr WipeDevice(ZBasicDevice* device, WipeSubject* deviceObject);

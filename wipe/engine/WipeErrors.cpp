@@ -1,10 +1,8 @@
 #include "wipe/engine/WipeErrors.h"
 
-#include "appframework/AlertsAndErrors.h"
 #include "foundation/ZResFileContext.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
-#include "wipe/engine/YBAppState.h"
 
 void GetWipeErrorText(OSStatus code, Str255 text) {
   text[0] = 0;
@@ -20,14 +18,4 @@ void GetWipeErrorText(OSStatus code, Str255 text) {
   }
   ZResFileContext program(LMGetCurApRefNum());
   GetIndString(text, list, item);
-}
-
-void ShowWipeError(OSErr code) {
-  ShowErrorAlert(kWipeErrorListID, 1, code, kAlertLayoutOneButton, kAlertIconCaution);
-}
-
-OSErr ShowInUseAlert() {
-  ShowWipeError(kWipeErrInUse);
-  if (YBAppState* state = YBAppState::Current()) state->NoteErrorShown(kWipeErrInUse);
-  return kWipeErrInUse;
 }

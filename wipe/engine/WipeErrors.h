@@ -1,5 +1,5 @@
-// The secure wipe program's own result codes and their texts, and the
-// alert that reports a wipe's failure.
+// The secure wipe program's own result codes and their texts. Showing
+// them is the program's (wipe/model/WipeAlerts.h).
 #pragma once
 
 #include "platform/toolbox/ToolboxTypes.h"
@@ -29,11 +29,3 @@ enum : SInt16 {
 // layer's (23001-23044), from the program's own resource file; empty for
 // any other code. It is the error-text provider the program registers.
 void GetWipeErrorText(OSStatus code, Str255 text);
-
-// The wipe error alert for the code; nothing for 0 and -128.
-void ShowWipeError(OSErr code);
-
-// The alert for 21007 (the volume or device is in use), shown at once by
-// the wipe that found it and noted in the program's state, so that whoever
-// reports the wipe's result does not show it again; answers 21007.
-OSErr ShowInUseAlert();

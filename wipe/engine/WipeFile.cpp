@@ -10,7 +10,6 @@
 #include "volumes/hfs/ZFSFile.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeProgress.h"
-#include "wipe/engine/YBObject.h"
 #include "wipe/engine/YBSecureWiper.h"
 
 const unsigned char kSnapshotIndexName[] = "\x0FHalvik KW Index";
@@ -330,19 +329,20 @@ OSErr WipeFolderContents(CInfoPBRec* pb, WipeProgress* window, bool secure) {
   return window ? window->AdvanceBy(1) : OSErr(noErr);
 }
 
-OSErr YBFile::Wipe(WipeProgress* window, bool secure, const std::string&) {
-  if (EqualPascalStringsNoCase(fName, kSnapshotIndexName)) return permErr;
+OSErr WipeNamedFile(FSVolumeRefNum vRefNum, UInt32 parentID, ConstStr255Param fileName, WipeProgress* window,
+                    bool secure) {
+  if (EqualPascalStringsNoCase(fileName, kSnapshotIndexName)) return permErr;
   Str255 name;
-  CopyName(fName, name);
+  CopyName(fileName, name);
   CInfoPBRec pb{};
   pb.hFileInfo.ioNamePtr = name;
-  pb.hFileInfo.ioVRefNum = GetVRefNum();
-  if (OSErr err = ReadByName(&pb, SInt32(fParentID))) return err;
+  pb.hFileInfo.ioVRefNum = vRefNum;
+  if (OSErr err = ReadByName(&pb, SInt32(parentID))) return err;
   if (IsFolder(&pb)) return fnfErr;
   if (window) {
     FSSpec spec;
     UInt64 data = 0, rsrc = 0;
-    OSErr err = FSMakeFSSpec(pb.hFileInfo.ioVRefNum, SInt32(fParentID), name, &spec);
+    OSErr err = FSMakeFSSpec(pb.hFileInfo.ioVRefNum, SInt32(parentID), name, &spec);
     if (err == noErr) err = PhysicalSizes(spec, &data, &rsrc);
     if (err != noErr) return err;
     const UInt64 blocks = (data + rsrc) / kWipeUnit;
@@ -353,15 +353,17 @@ OSErr YBFile::Wipe(WipeProgress* window, bool secure, const std::string&) {
   return err;
 }
 
-OSErr YBFolder::Wipe(WipeProgress* window, bool secure, const std::string&) {
+OSErr WipeNamedFolder(FSVolumeRefNum vRefNum, UInt32 parentID, ConstStr255Param folderName, WipeProgress* window,
+                      bool secure, UInt32* outOwnID) {
   Str255 name;
-  CopyName(fName, name);
+  CopyName(folderName, name);
   CInfoPBRec pb{};
   pb.dirInfo.ioNamePtr = name;
-  pb.dirInfo.ioVRefNum = GetVRefNum();
-  if (OSErr err = ReadByName(&pb, SInt32(fParentID))) return err;
+  pb.dirInfo.ioVRefNum = vRefNum;
+  if (OSErr err = ReadByName(&pb, SInt32(parentID))) return err;
   if (!IsFolder(&pb)) return dirNFErr;
-  fOwnID = UInt32(pb.dirInfo.ioDrDirID);
+  const UInt32 ownID = UInt32(pb.dirInfo.ioDrDirID);
+  *outOwnID = ownID;
   if (window) {
     const SInt32 parentID = pb.dirInfo.ioDrParID;
     const SInt8 attributes = pb.dirInfo.ioFlAttrib;
@@ -371,8 +373,8 @@ OSErr YBFolder::Wipe(WipeProgress* window, bool secure, const std::string&) {
     if (secure) blocks *= 3;
     if (OSErr err = window->SetMaximum(blocks + files + folders + 1)) return err;
     pb.dirInfo.ioNamePtr = name;
-    CopyName(fName, name);
-    pb.dirInfo.ioDrDirID = SInt32(fOwnID);
+    CopyName(folderName, name);
+    pb.dirInfo.ioDrDirID = SInt32(ownID);
     pb.dirInfo.ioDrParID = parentID;
     pb.dirInfo.ioFlAttrib = attributes;
   }

@@ -24,6 +24,17 @@ extern const unsigned char kSnapshotIndexName[];
 // after the rename (a cancel too) gives the file back its name, creator and
 // type.
 OSErr WipeFile(CInfoPBRec* pb, WipeProgress* window, bool secure);
+// The file of that name in the folder `parentID` of the volume, as one
+// wipe: -54 for the snapshot index, -43 when it is a folder; the window's
+// maximum set from both forks' physical lengths, then WipeFile and the
+// window finished.
+OSErr WipeNamedFile(FSVolumeRefNum vRefNum, UInt32 parentID, ConstStr255Param fileName, WipeProgress* window,
+                    bool secure);
+// The folder of that name, as one wipe: -120 when it is a file; its own ID
+// into `*outOwnID` once found, the window's maximum set from its counted
+// items, then WipeFolderContents and the window finished.
+OSErr WipeNamedFolder(FSVolumeRefNum vRefNum, UInt32 parentID, ConstStr255Param folderName, WipeProgress* window,
+                      bool secure, UInt32* outOwnID);
 // Everything inside the folder the block names, then the folder itself
 // when nothing was left in it and it is not locked. The block's name, own
 // ID and parent ID are the folder's again on return.

@@ -21,10 +21,10 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/toolbox/PlatformRoot.h"
+#include "storage/btree/AttributesTree.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ExtentsLookups.h"
-#include "storage/btree/AttributesTree.h"
 #include "storage/btree/ZBTreeIterator.h"
 #include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/WipeBTreeFreeSpace.h"
@@ -32,12 +32,11 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeDriverSupport.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipePatterns.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
 #include "wipe/engine/YBSecureWiper.h"
 
 extern char** environ;
@@ -474,7 +473,8 @@ OSErr WipeFileSlack(ZMacFsVolume* volume, UInt32 blockSize, ZProgress* progress,
   }
   std::unique_ptr<UInt8[]> pattern(new (std::nothrow) UInt8[blockSize]);
   if (!pattern) return MemErrorOrFull();
-  const UInt8 fallback = CurrentWipePrefs() ? kDefaultFirstPassByte : kDefaultSlackFirstPassByte;
+  WipeHost* host = GetWipeHost();
+  const UInt8 fallback = host && host->HasPreferences() ? kDefaultFirstPassByte : kDefaultSlackFirstPassByte;
   FillFirstPassPattern(pattern.get(), blockSize, blockSize, fallback);
   NoteWipePass(progress, 1, 3);
   OSErr err = WipeFileSlackPass(volume, block.get(), blockSize, progress, pattern.get(), true);
@@ -553,9 +553,4 @@ OSErr WipeFreeSpace(ZMacFsVolume* volume, WipeProgress* progress, bool secure) {
   if (err == noErr && progress) err = progress->Finish();
   if (err == noErr && mounted != noErr && mounted != kMountTimedOutErr) err = mounted;
   return err;
-}
-
-OSErr YBDisk::WipeFreeSpace(WipeProgress* window, bool secure) {
-  if (fVolume == nullptr) return paramErr;
-  return ::WipeFreeSpace(fVolume, window, secure);
 }

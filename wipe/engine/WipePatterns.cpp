@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/engine/WipeHost.h"
 
 void RepeatPattern(UInt8* buffer, UInt32 bufferSize, UInt32 patternLength) {
   if (patternLength == 0 || bufferSize == 0) return;
@@ -30,7 +29,7 @@ void ComplementBuffer(UInt8* buffer, UInt32 size) {
 void FillFirstPassPattern(UInt8* buffer, UInt32 size, UInt32 limit, UInt8 fallback) {
   if (size == 0) return;
   UInt32 length = 0;
-  if (YBPrefs* prefs = CurrentWipePrefs()) length = prefs->ReadFirstPassPattern(buffer, std::min(limit, size));
+  if (WipeHost* host = GetWipeHost()) length = host->ReadFirstPassPattern(buffer, std::min(limit, size));
   if (length == 0) {
     buffer[0] = fallback;
     length = 1;
@@ -43,7 +42,7 @@ void FillUserPattern(UInt8* buffer, UInt32 size) {
   UInt8 pattern[kMaxUserPatternLength];
   UInt32 length = 1;
   pattern[0] = kDefaultUserPatternByte;
-  if (YBPrefs* prefs = CurrentWipePrefs()) prefs->GetUserPattern(pattern, &length);
+  if (WipeHost* host = GetWipeHost()) host->GetUserPattern(pattern, &length);
   length = std::min(length, size);
   std::memcpy(buffer, pattern, length);
   RepeatPattern(buffer, size, length);

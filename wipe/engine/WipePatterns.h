@@ -8,6 +8,10 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
+// The user pattern holds 1 to this many bytes.
+constexpr UInt32 kMaxUserPatternLength = 512;
+// The user pattern when there is none.
+constexpr UInt8 kDefaultUserPatternByte = 0xA5;
 // The first-pass byte without a first-pass pattern.
 constexpr UInt8 kDefaultFirstPassByte = 0xB3;
 // The slack wipe's first-pass byte when the program has no preferences.

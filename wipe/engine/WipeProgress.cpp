@@ -70,7 +70,7 @@ void NoteBytesWritten(ZProgress* progress, UInt64 bytes) {
 
 void SetProgressWindowFactory(ProgressWindowFactory factory) { Factory() = std::move(factory); }
 
-OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow) {
+OSErr CreateProgressWindow(WipeSubject* object, bool freeSpace, WipeProgress** outWindow) {
   *outWindow = nullptr;
   if (!Factory()) return paramErr;
   OSErr err = Factory()(object, freeSpace, outWindow);
@@ -83,6 +83,6 @@ OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outW
 
 void SetWipeStopReporter(WipeStopReporter reporter) { StopReporter() = std::move(reporter); }
 
-void ReportWipeStopped(YBObject* object, const WipeProgress& window) {
+void ReportWipeStopped(WipeSubject* object, const WipeProgress& window) {
   if (StopReporter()) StopReporter()(object, window);
 }

@@ -14,7 +14,7 @@
 #include "foundation/ZProgress.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
-class YBObject;
+class WipeSubject;
 
 class WipeProgress : public ZProgress {
  public:
@@ -82,13 +82,13 @@ void NoteBytesWritten(ZProgress* progress, UInt64 bytes);
 // Makes the progress window for a wipe of the object (a free-space wipe of
 // a volume when asked); the caller deletes it, which closes it. The program
 // installs its window maker; without one there is no window (paramErr).
-using ProgressWindowFactory = std::function<OSErr(YBObject* object, bool freeSpace, WipeProgress** outWindow)>;
+using ProgressWindowFactory = std::function<OSErr(WipeSubject* object, bool freeSpace, WipeProgress** outWindow)>;
 void SetProgressWindowFactory(ProgressWindowFactory factory);
-OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow);
+OSErr CreateProgressWindow(WipeSubject* object, bool freeSpace, WipeProgress** outWindow);
 
 // Told when a wipe stopped on a cancel, with its window as it stood then,
 // so that the program can say what was wiped. The program installs it;
 // without one nothing is told.
-using WipeStopReporter = std::function<void(YBObject* object, const WipeProgress& window)>;
+using WipeStopReporter = std::function<void(WipeSubject* object, const WipeProgress& window)>;
 void SetWipeStopReporter(WipeStopReporter reporter);
-void ReportWipeStopped(YBObject* object, const WipeProgress& window);
+void ReportWipeStopped(WipeSubject* object, const WipeProgress& window);

@@ -16,11 +16,9 @@
 #include "volumes/hfs/ZHFSVolume.h"
 #include "wipe/engine/WipeDriverSupport.h"
 #include "wipe/engine/WipeErrors.h"
+#include "wipe/engine/WipeHost.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
-#include "wipe/engine/YBPrefs.h"
 #include "wipe/engine/YBSecureWiper.h"
 
 namespace {
@@ -29,7 +27,6 @@ constexpr UInt32 kHeaderBytes = 512;
 constexpr UInt8 kWriteProtectBit = 0x80;
 // Unmount answers of a volume still in use.
 constexpr OSErr kVolumeInUseErr = -5010;
-constexpr size_t kMaxObjectName = 64;
 
 // The default name, from the program's resources, in UTF-8.
 std::string DefaultVolumeName() {
@@ -42,20 +39,6 @@ std::string DefaultVolumeName() {
     CFRelease(s);
   }
   return utf8;
-}
-
-// The object's name becomes the new volume's (Mac OS Roman, at most 64
-// characters) when it differs.
-void RenameObject(YBObject* object, const std::string& utf8) {
-  CFStringRef s = CFStringCreateWithUTF8(utf8);
-  if (s == nullptr) return;
-  Str255 name;
-  const bool converted = CFStringGetPascalString(s, name, sizeof name, kCFStringEncodingMacRoman);
-  CFRelease(s);
-  if (!converted) return;
-  if (name[0] > kMaxObjectName) name[0] = UInt8(kMaxObjectName);
-  ConstStringPtr old = object->GetName();
-  if (old[0] != name[0] || std::memcmp(old + 1, name + 1, name[0]) != 0) object->SetName(name);
 }
 
 }  // namespace
@@ -79,7 +62,7 @@ OSErr ReadVolumeHeaderForWipe(ZMacFsVolume* volume, Handle* outHeader) {
   if (header == nullptr) return MemErrorOrFull();
   *outHeader = header;
   // Not held open on a volume that is about to go.
-  if (YBPrefs* prefs = CurrentWipePrefs()) prefs->Close();
+  if (WipeHost* host = GetWipeHost()) host->ClosePreferences();
 
   OSErr err = volume->Unmount(false, false, WipeWaitCallback, true);
   if (err == fBsyErr || err == kVolumeInUseErr) return ShowInUseAlert();
@@ -160,14 +143,15 @@ OSErr ReinitializeVolume(ZMacFsVolume* volume, const std::string& utf8Name) {
   return err;
 }
 
-OSErr YBDisk::WipeDisk(WipeProgress* window, bool secure, const std::string& newName) {
-  if (fVolume == nullptr) return paramErr;
-  const bool hfsPlus = fVolume->IsHFSPlus();
+OSErr WipeAndReinitializeVolume(ZMacFsVolume* volume, WipeProgress* window, bool secure, const std::string& newName,
+                                std::string* outWrittenName) {
+  outWrittenName->clear();
+  const bool hfsPlus = volume->IsHFSPlus();
   const std::string name = newName.empty() ? DefaultVolumeName() : newName;
   if (OSErr err = CheckNewVolumeName(name, hfsPlus)) return err;
 
-  OSErr result = WipeVolumeDevice(fVolume, window, secure);
-  ZPartitionDriver* driver = fVolume->GetPartitionDriver();
+  OSErr result = WipeVolumeDevice(volume, window, secure);
+  ZPartitionDriver* driver = volume->GetPartitionDriver();
   // A volume still mounted (in use, write-protected, or failed before its
   // unmount) is never written under.
   if (result == kWipeErrInUse || driver == nullptr || driver->IsMounted()) return result;
@@ -175,13 +159,11 @@ OSErr YBDisk::WipeDisk(WipeProgress* window, bool secure, const std::string& new
 
   // A cancelled or failed wipe still leaves a volume behind; one that gets
   // no file system, or does not come back, must say so.
-  const OSErr formatted = ReinitializeVolume(fVolume, name);
+  const OSErr formatted = ReinitializeVolume(volume, name);
   if (formatted != noErr && (result == noErr || result == userCanceledErr)) result = formatted;
   const OSErr mounted = driver->Mount(WipeWaitCallback);
   if (mounted != noErr && mounted != kMountTimedOutErr && (result == noErr || result == userCanceledErr))
     result = mounted;
-
-  RenameObject(this, name);
-  if (YBAppState* state = YBAppState::Current()) state->RefreshDiskList();
+  *outWrittenName = name;
   return result;
 }

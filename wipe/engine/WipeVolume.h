@@ -12,7 +12,9 @@ class WipeProgress;
 class ZMacFsVolume;
 class ZProgress;
 
-// The default name of a new volume: string list 128 item 3.
+// String list of the program's names: item 1 the preferences folder, item
+// 2 the preferences file, item 3 the default name of a new volume.
+constexpr SInt16 kWipeNamesListID = 128;
 constexpr SInt16 kDefaultVolumeNameItem = 3;
 
 // Overwrites the volume's whole store (its partition) by the pass rule,
@@ -32,6 +34,13 @@ OSErr WipeVolumeDevice(ZMacFsVolume* volume, WipeProgress* progress, bool secure
 // paramErr unless the format holds the name whole: HFS 1 to 27 Mac OS
 // Roman bytes, HFS Plus 1 to 255 UTF-16 units, neither a ':'.
 OSErr CheckNewVolumeName(const std::string& utf8, bool hfsPlus);
+// The whole-volume wipe with its new volume: the name (UTF-8; empty: the
+// default name) checked for the format, the volume wiped, a new empty
+// volume written over its store and mounted again. `*outWrittenName` is
+// the new volume's name once the store was written under, empty when the
+// wipe ended before (a refused name, a volume in use or still mounted).
+OSErr WipeAndReinitializeVolume(ZMacFsVolume* volume, WipeProgress* window, bool secure, const std::string& newName,
+                                std::string* outWrittenName);
 // Writes a new empty volume over the volume's store: HFS Plus inside an
 // HFS wrapper for an HFS Plus volume, HFS for an HFS one. The volume
 // object's cached structures are dropped first, never written.

@@ -175,6 +175,10 @@ windowed_rows blockeditor any 1.0
 windowed_rows wipe suite 1.0
 windowed_rows Morrowby suite 4.0
 if ((as_nobody)); then
+  # nobody's home does not exist: the wipe program cannot make its
+  # preferences there and does not run without them.
+  row wipe nobody 1 '^wipe: its preferences file .*/Halvik Secure Wipe Prefs cannot be opened or made: the folder .* does not exist and could not be made$' \
+    last -- "${nobody[@]}" env HALVIK_ANSWERS="$answers" "$apps/wipe/wipe"
   row blockeditor nobody 1 '^blockeditor: you do not have the right to use the block editor.*policy' last -- \
     "${nobody[@]}" env HALVIK_ANSWERS="$answers" "$apps/blockeditor/blockeditor"
 fi

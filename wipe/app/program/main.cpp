@@ -4,6 +4,8 @@
 // program quits once they are done).
 //
 //   wipe [PATH...]
+#include <string>
+
 #include "platform/system/CFBundle.h"
 #include "ui/ZWindowedMain.h"
 #include "wipe/app/YBApplication.h"
@@ -13,6 +15,17 @@ namespace {
 constexpr SInt32 kMasterPointerBlocks = 3;
 
 LApplication* MakeApplication() { return new YBApplication; }
+
+std::string gPreferencesProblem;
+
+// The program does not run without its preferences.
+bool Gate(LApplication* app) {
+  const OSErr err = static_cast<YBApplication*>(app)->OpenPreferences();
+  if (err != noErr) gPreferencesProblem = WipePreferencesProblem(err);
+  return err == noErr;
+}
+
+std::string GateRefusal() { return "wipe: " + gPreferencesProblem; }
 
 }  // namespace
 
@@ -29,5 +42,7 @@ int main(int argc, char** argv) {
   startup.masterPointerBlocks = kMasterPointerBlocks;
   startup.unloadPrivateFs = true;
   startup.helpBook = true;
+  startup.gate = &Gate;
+  startup.gateRefusal = &GateRefusal;
   return RunWindowedMain(door, startup, argc, argv);
 }

@@ -7,7 +7,7 @@
 
 #include "platform/events/AppleEvents.h"
 #include "wipe/app/YBPatternProperty.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 

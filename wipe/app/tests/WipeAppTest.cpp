@@ -34,10 +34,10 @@
 #include "wipe/app/YBSelectVolume.h"
 #include "wipe/app/YBWindows.h"
 #include "wipe/app/tests/KeyFocusSupport.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBDeferTasks.h"
-#include "wipe/engine/YBObject.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBDeferTasks.h"
+#include "wipe/model/YBObject.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace {
 

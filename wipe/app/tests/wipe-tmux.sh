@@ -583,11 +583,15 @@ check "three paths on the command line: each confirmed, only the one answered Re
 unopenable() {
   rm -rf "$prefs"
   mkdir -p "$prefs/blocked"
-  run_program && wait_for 'could not be completed' || return 1
+  run_program && wait_for 'cannot be opened or made' || return 1
+  ! screen | grep -q 'File +Edit' || { echo "  the program ran"; return 1; }
   tm send-keys -t "$session" Enter
-  wait_for 'ENDED [0-9]+'
+  wait_for 'ENDED 1' || return 1
+  # Said again once the screen is restored, whole (the pane wraps it).
+  tm capture-pane -p -J -S -50 -t "$session" | tr -d '\n' |
+    grep -q 'wipe: its preferences file .*/Halvik Secure Wipe Prefs cannot be opened or made: it is a folder'
 }
-check "preferences that cannot be opened: the wipe error alert, then the program quits" unopenable
+check "preferences that cannot be opened: an alert names the file and why, then the program ends with 1" unopenable
 rm -rf "$prefs"
 rm -f "$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities/VekHelper"
 missing() {

@@ -23,7 +23,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBObject.h"
 
 namespace wipetest {
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "formats/HFSFormat.h"
+#include "formats/HFSSignatures.h"
 #include "volumes/hfs/ZIOWiper.h"
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeFile.h"
@@ -17,8 +19,7 @@
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/YBSecureWiper.h"
 #include "wipe/engine/tests/WipeTestSupport.h"
-#include "formats/HFSFormat.h"
-#include "formats/HFSSignatures.h"
+#include "wipe/model/WipeAlerts.h"
 
 namespace {
 

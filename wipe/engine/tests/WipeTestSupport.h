@@ -20,9 +20,9 @@
 #include "volumes/hfs/tests/TestStores.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeProgress.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBObject.h"
+#include "wipe/model/YBPrefs.h"
 
 namespace wipetest {
 

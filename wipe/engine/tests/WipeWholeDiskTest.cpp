@@ -22,9 +22,9 @@
 #include "platform/disks/DiskNamespace.h"
 #include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ImageDiskTest.h"
-#include "wipe/engine/YBDiskList.h"
 #include "wipe/engine/tests/WipeImageSupport.h"
 #include "wipe/engine/tests/WipeTestSupport.h"
+#include "wipe/model/YBDiskList.h"
 
 namespace {
 

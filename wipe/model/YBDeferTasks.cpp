@@ -1,12 +1,13 @@
-#include "wipe/engine/YBDeferTasks.h"
+#include "wipe/model/YBDeferTasks.h"
 
 #include "foundation/ZBusyCursorHost.h"
 #include "foundation/ui/DeferredAppleEvents.h"
 #include "platform/events/LModelObject.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeProgress.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/WipeAlerts.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

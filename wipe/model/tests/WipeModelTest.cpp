@@ -12,10 +12,10 @@
 #include "foundation/ZBusyCursorHost.h"
 #include "platform/events/AppleEvents.h"
 #include "tests/fixtures/ImageDiskTest.h"
-#include "wipe/engine/YBDeferTasks.h"
-#include "wipe/engine/YBDiskList.h"
-#include "wipe/engine/YBObject.h"
 #include "wipe/engine/tests/WipeTestSupport.h"
+#include "wipe/model/YBDeferTasks.h"
+#include "wipe/model/YBDiskList.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBObject.h"
 
 #include <cstring>
+#include <utility>
 
 #include "devices/ZBasicDevice.h"
 #include "platform/files/Files.h"
@@ -10,6 +11,7 @@
 #include "platform/system/ProcessManager.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
+#include "wipe/engine/WipeProgress.h"
 
 namespace {
 
@@ -138,4 +140,25 @@ YBDevice::YBDevice(LModelObject* container, DescType kind, ConstStr255Param name
 
 YBDevice::~YBDevice() {
   if (fDevice) fDevice->Release();
+}
+
+void SetProgressWindowFactory(YBProgressWindowFactory factory) {
+  if (!factory) return SetProgressWindowFactory(nullptr);
+  ProgressWindowFactory engine = [factory = std::move(factory)](WipeSubject* object, bool freeSpace,
+                                                                  WipeProgress** outWindow) {
+    return factory(static_cast<YBObject*>(object), freeSpace, outWindow);
+  };
+  SetProgressWindowFactory(std::move(engine));
+}
+
+void SetProgressWindowFactory(std::nullptr_t) { SetProgressWindowFactory(ProgressWindowFactory()); }
+
+void SetWipeStopReporter(YBWipeStopReporter reporter) {
+  WipeStopReporter engine;
+  if (reporter) {
+    engine = [reporter = std::move(reporter)](WipeSubject* object, const WipeProgress& window) {
+      reporter(static_cast<YBObject*>(object), window);
+    };
+  }
+  SetWipeStopReporter(std::move(engine));
 }

@@ -1,4 +1,4 @@
-#include "wipe/engine/YBPrefs.h"
+#include "wipe/model/YBPrefs.h"
 
 #include <cstring>
 
@@ -19,6 +19,11 @@ OSErr YBPrefs::Load() {
   if (!ReadData(kWipePrefsType, kWipePrefsID, bytes, sizeof bytes, &size)) return resNotFound;
   std::memcpy(fPrefs, bytes, size_t(size < Size(sizeof bytes) ? size : Size(sizeof bytes)));
   return noErr;
+}
+
+Boolean YBPrefs::HandleOpenError(OSErr err, FSVolumeRefNum* ioVRefNum) {
+  if (fOpenError == noErr) fOpenError = err;
+  return QelPreferences::HandleOpenError(err, ioVRefNum);
 }
 
 void YBPrefs::GetFileName(Str63 fileName, Str63 folderName) {

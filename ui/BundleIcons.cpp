@@ -1,4 +1,4 @@
-#include "recovery/engine/ui/BundleIcons.h"
+#include "ui/BundleIcons.h"
 
 #include "foundation/MemoryUtilities.h"
 #include "platform/files/CFURL.h"

@@ -1,7 +1,8 @@
-// Icons of the recovery program's toolbar and disk table: icon families
-// stored as "<name>.icns" files among the program's resources, registered
-// with Icon Services under a creator and type so that the user interface
-// can ask for them by those two codes.
+// A program's bundle icons (the recovery program's toolbar and disk table,
+// the wipe program's windows): icon families stored as "<name>.icns" files
+// among the program's resources, registered with Icon Services under a
+// creator and type so that the user interface can ask for them by those two
+// codes.
 #pragma once
 
 #include "platform/toolbox/ToolboxTypes.h"

@@ -8,7 +8,7 @@
 #include "platform/resources/IconResources.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/IconServices.h"
-#include "recovery/engine/ui/BundleIcons.h"
+#include "ui/BundleIcons.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wipe/engine/YBDiskList.h"
+#include "wipe/model/YBDiskList.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "foundation/ZBusyCursorHost.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
-#include "wipe/engine/YBAppState.h"
-#include "wipe/engine/YBObject.h"
+#include "wipe/model/YBAppState.h"
+#include "wipe/model/YBObject.h"
 
 namespace {
 

@@ -6,9 +6,12 @@
 // and a device its device. Each answers Wipe.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "appframework/ZModelObject.h"
+#include "wipe/engine/WipeHost.h"
 
 class WipeProgress;
 class ZBasicDevice;
@@ -54,7 +57,7 @@ enum : AEKeyword {
 // Folder IDs of every volume.
 enum : UInt32 { kRootParentID = 1, kRootFolderID = 2 };
 
-class YBObject : public ZModelObject {
+class YBObject : public ZModelObject, public WipeSubject {
  public:
   // The name is copied (up to 255 characters).
   YBObject(LModelObject* container, DescType kind, ConstStr255Param name);
@@ -117,6 +120,15 @@ class YBObject : public ZModelObject {
   bool fTemporary = false;
   SInt32 fHolds = 0;
 };
+
+// The program's progress window maker and stop reporter (WipeProgress.h),
+// told the model's object the engine hands on: every WipeSubject of the
+// program is a YBObject.
+using YBProgressWindowFactory = std::function<OSErr(YBObject* object, bool freeSpace, WipeProgress** outWindow)>;
+void SetProgressWindowFactory(YBProgressWindowFactory factory);
+void SetProgressWindowFactory(std::nullptr_t);
+using YBWipeStopReporter = std::function<void(YBObject* object, const WipeProgress& window)>;
+void SetWipeStopReporter(YBWipeStopReporter reporter);
 
 class YBHFSObject : public YBObject {
  public:

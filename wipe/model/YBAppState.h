@@ -1,10 +1,12 @@
-// The wipe program's shared state, as far as the wipes read it: the
-// preferences, the object whose wipe is running, and the hook that rebuilds
-// the program's volume list. One instance lives while the program runs;
-// every part of the program reaches it through YBAppState::Current().
+// The wipe program's shared state: the preferences, the object whose wipe
+// is running, and the hook that rebuilds the program's volume list. One
+// instance lives while the program runs; every part of the program reaches
+// it through YBAppState::Current(), and the wipes through the host it
+// installs for them (WipeHost).
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/toolbox/ToolboxTypes.h"
 
@@ -23,7 +25,8 @@ enum : UInt32 {
 
 class YBAppState {
  public:
-  // Becomes the current state; `prefs` (may be null) becomes its own.
+  // Becomes the current state and the wipes' host; `prefs` (may be null)
+  // becomes its own.
   explicit YBAppState(YBPrefs* prefs = nullptr);
   // Deletes the preferences and the volume list.
   ~YBAppState();
@@ -38,6 +41,9 @@ class YBAppState {
   bool SecureDefault() const;
   void SetSecureDefault(bool secure);
 
+  // Opens the preferences when there are none yet: a file that cannot be
+  // opened or made at all is an error (-43 when nothing says why).
+  OSErr OpenPreferences();
   // Opens the preferences (when there are none yet) and builds the volume
   // list under `container`; the first error.
   OSErr Init(LModelObject* container);
@@ -66,6 +72,8 @@ class YBAppState {
   void ClearErrorShown() { fErrorShown = noErr; }
 
  private:
+  class Host;
+
   YBPrefs* fPrefs;
   YBDiskList* fDiskList = nullptr;
   UInt32 fVolumeCount = 0;
@@ -75,6 +83,7 @@ class YBAppState {
   YBObject* fObjectBeingWiped;
   std::function<void()> fRefreshDiskList;
   OSErr fErrorShown;
+  std::unique_ptr<Host> fHost;
 };
 
 // The preferences of the current state, null when there are none.

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "appframework/QelPreferences.h"
+#include "wipe/engine/WipePatterns.h"
+#include "wipe/engine/WipeVolume.h"
 
 constexpr ResType kWipePrefsType = 0x50524546;    // 'PREF'
 constexpr ResType kWipePatternType = 0x5074726E;  // 'Ptrn'
@@ -14,12 +16,6 @@ enum : ResID {
   kUserPatternID = 0,
   kFirstPassPatternID = 1,
 };
-// The user pattern holds 1 to this many bytes.
-constexpr UInt32 kMaxUserPatternLength = 512;
-// The user pattern when there is none.
-constexpr UInt8 kDefaultUserPatternByte = 0xA5;
-// String list of the program's file names: item 1 the folder, item 2 the file.
-constexpr SInt16 kWipeNamesListID = 128;
 
 class YBPrefs : public QelPreferences {
  public:
@@ -31,6 +27,11 @@ class YBPrefs : public QelPreferences {
   // staying as they were (zero: not secure).
   OSErr Load() override;
   Boolean IsValid() override { return true; }
+  // Keeps the first error of locating or opening the file, then asks the
+  // suite's preferences where else to look.
+  Boolean HandleOpenError(OSErr err, FSVolumeRefNum* ioVRefNum) override;
+  // Why the file could not be located or opened, 0 when it could.
+  OSErr GetOpenError() const { return fOpenError; }
   void GetFileName(Str63 fileName, Str63 folderName) override;
   // Bytes 0-1 are written as 0; byte 3 keeps what was read.
   void Save() override;
@@ -54,4 +55,5 @@ class YBPrefs : public QelPreferences {
  private:
   UInt8 fPrefs[4];
   Handle fUserPattern;
+  OSErr fOpenError = noErr;
 };
