@@ -59,6 +59,7 @@ struct Row {
   VolumeSource source;
   Damage damage;
   bool mounts;  // the damaged volume still mounts
+  bool readOnlyForDamage = false;  // its trees fail the mount's checks
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
@@ -427,7 +428,7 @@ TEST_P(ScanDriverMatrix, PreviewFirstAndTheDiskOnlyAfterDialog2005) {
   volume = JmCreateFauxVolume(driver, true);
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(driver->Mount(nullptr) == noErr, row.mounts);
-  ASSERT_EQ(Mounted(), row.mounts ? 2 : 0);
+  ASSERT_EQ(Mounted(), !row.mounts ? 0 : row.readOnlyForDamage ? 1 : 2);
   const std::string hash = testsupport::Sha256(damaged.image);
 
   TestRecoveryHost host;
@@ -594,9 +595,9 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ScanDriverMatrix,
-                         ::testing::Values(Row{VolumeSource::kNewfsHFSPlus, Damage::kLeafNodesZeroed, true},
+                         ::testing::Values(Row{VolumeSource::kNewfsHFSPlus, Damage::kLeafNodesZeroed, true, true},
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kFolderReservedID, true},
-                                           Row{VolumeSource::kSampleDiskHFS, Damage::kLeafNodesZeroed, true},
+                                           Row{VolumeSource::kSampleDiskHFS, Damage::kLeafNodesZeroed, true, true},
                                            Row{VolumeSource::kSampleDiskHFSPlus, Damage::kCatalogHeaderZeroed, false},
                                            Row{VolumeSource::kSampleDiskHFS, Damage::kCatalogHeaderZeroed, false},
                                            Row{VolumeSource::kWrapper, Damage::kNone, true},
