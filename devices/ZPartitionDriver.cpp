@@ -192,13 +192,16 @@ UInt64 ZPartitionDriver::ProbeNodeSize(const std::string& path) {
 }
 
 void ZPartitionDriver::RefreshBSDName() {
-  if (fBSDName[0] != 0) return;
   if (fIOObject == 0) {
     // A volume named by its reference number alone: the node it is mounted
-    // from, so that writes and unmounts reach its partition.
+    // from now, so that writes and unmounts reach its partition, and none
+    // once it is gone (a name kept past the unmount could by then be
+    // another disk's, and a mount would take that disk).
+    fBSDName[0] = 0;
     if (VolumeIDRefNum(fIDWord) != 0) (void)GetMountedVolumeNodeName(GetAddress(), fBSDName);
     return;
   }
+  if (fBSDName[0] != 0) return;
   UInt8 mapIndex = VolumeIDMapIndex(fIDWord);
   char name[kDeviceBSDNameSize] = {};
   if (DeviceInfoGetPartitionBSDName(fIOObject, mapIndex, name) != 0 || name[0] == 0) return;

@@ -3,6 +3,7 @@
 // it is set; and the mode each kind of view writes in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,18 +54,20 @@ TEST(QXWriteGuard, MountedVolumeRefusedUntilThePreferenceAllowsIt) {
     QXAppPrefs prefs;
     gQXPreferences = &prefs;
     prefs.Set(kQXPrefWriteMountedVolumes, true);
-    // The guard lets it through; this platform's disk layer then refuses a
-    // raw write to a disk its file system holds.
-    EXPECT_NE(write.Write(data.data(), 512, sector), kQXErrWriteRefused);
+    // The guard lets it through, and the write reaches the volume's
+    // partition.
+    EXPECT_EQ(write.Write(data.data(), 512, sector), noErr);
     EXPECT_EQ(write.alerts, 1);
     gQXPreferences = nullptr;
-    EXPECT_EQ(datatest::Bytes(image, sector * 512, 512), std::vector<uint8_t>(before.begin() + sector * 512,
-                                                                            before.begin() + sector * 512 + 512));
+    EXPECT_EQ(datatest::Bytes(image, sector * 512, 512), data);
   }
   volume->Release();
   EXPECT_TRUE(datatest::Detach(mounted));
-  EXPECT_EQ(datatest::Bytes(image, sector * 512, 512),
-            std::vector<uint8_t>(before.begin() + sector * 512, before.begin() + sector * 512 + 512));
+  // Nothing else of the image changed.
+  std::vector<uint8_t> after = testsupport::ReadFile(image);
+  ASSERT_EQ(after.size(), before.size());
+  std::copy(before.begin() + sector * 512, before.begin() + sector * 512 + 512, after.begin() + sector * 512);
+  EXPECT_TRUE(after == before);
 }
 
 // Views without a volume object, or whose volume has no device object,
