@@ -57,14 +57,6 @@ std::string FromPascal(ConstStr255Param text) {
   return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// Escape and Command-period in a leave alert stay on the block (item 2
-// is the cancel item as well as the default): only a deliberate choice of
-// item 1 leaves the changes unwritten.
-Boolean StayOnEscape(DialogRef dialog, EventRecord*, DialogItemIndex*) {
-  if (dialog != nullptr) SetDialogCancelItem(dialog, 2);
-  return false;
-}
-
 // Control characters of names (any byte a disk holds) shown as spaces: a
 // title never moves the terminal.
 CFStringRef Printable(CFStringRef text) {
@@ -475,7 +467,10 @@ Boolean QXWindow::LoadPlacement(SInt16 id, void* data, SInt32& size) {
 
 // ---------------------------------------------------------------- alerts
 
-SInt16 QXWindow::RunLeaveAlert(ResIDT alertID) { return SInt16(CautionAlert(alertID, &StayOnEscape)); }
+// Escape and Command-period stay on the block (item 2 of the three buttons
+// is the cancel item as well as the default): only a deliberate choice of
+// item 1 leaves the changes unwritten.
+SInt16 QXWindow::RunLeaveAlert(ResIDT alertID) { return SInt16(CautionAlert(alertID, nullptr)); }
 
 void QXWindow::ShowListAlert(SInt16 item) {
   ShowListTextAlert(kQXMessagesListID, item, kAlertLayoutOneButton, kAlertIconCaution);
