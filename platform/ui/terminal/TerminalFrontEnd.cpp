@@ -173,6 +173,9 @@ void TerminalFrontEnd::ApplySize(TerminalSize size) {
   ScreenConfig screen;
   screen.bounds = Rect{0, 0, height, width};
   screen.main = true;
+  // A titled window's edges take a cell beside its content and a row below.
+  screen.keepLeft = screen.keepRight = 8;
+  screen.keepBottom = 16;
   SetScreenConfiguration({screen});
   KeepWindowsOnScreen();
   fShown = TerminalFrame();  // everything again
