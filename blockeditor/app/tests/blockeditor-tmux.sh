@@ -72,7 +72,7 @@ click_text() {  # a click on the first cell of the text where it shows first
 }
 menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
 bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
-menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 open_file_menu() {
   local i
   tm send-keys -t "$session" F10
@@ -151,7 +151,7 @@ file_menu() {
 }
 check "F10 opens File: New, Open and Quit there" file_menu
 tm send-keys -t "$session" Escape
-wait_gone '┌'
+wait_gone '┌─'
 dialog_up() {
   open_preferences && wait_for '○ The device picker' && wait_for '◉ The volume browser' &&
     wait_for '☐ Write blocks of mounted volumes'
@@ -219,8 +219,8 @@ documents() {
   HALVIK_ROOT=$root $send odoc '----=["one", 2]' >/dev/null && { echo "  a list of texts taken"; return 1; }
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
   # The running program's file opens for reading only.
-  wait_for 'Read and written through the File Manager' && wait_for 'Read only' || return 1
-  key M-w && wait_gone 'through the File Manager' || return 1
+  wait_for 'Through the File Manager' && wait_for 'Read only' || return 1
+  key M-w && wait_gone 'Through the File Manager' || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
   wait_for 'Volume Browser 2' && [ "$(screen | grep -c 'Volume Browser [0-9]')" = 2 ] && quit
@@ -368,8 +368,8 @@ catalog_header() {
 }
 check "Alt-K shows the catalog's header node, captioned in the title" catalog_header
 typed() {
-  key M-j && wait_for '^ 000   00000000 00000000 01000003' || return 1
-  key 5 A && wait_for '^ 000   5A000000 00000000' && unchanged
+  key M-j && wait_for '^│ 000   00000000 00000000 01000003' || return 1
+  key 5 A && wait_for '^│ 000   5A000000 00000000' && unchanged
 }
 check "Alt-J shows the hex page; two typed digits change the byte, nothing written yet" typed
 written() {
@@ -401,12 +401,12 @@ open_go_menu() {
 check "Alt-Right steps a node's page; Go's Back returns to the header node" paged
 zeroed() {
   # The zeroed block may choose another template: the hex page shows it.
-  key M-j && wait_for '^ 000   ' && key M-BSpace && wait_gone '^ 000   00000000 00000000 01000003' &&
-    key M-j && wait_for '^ 000   00000000 00000000 00000000 00000000' && unchanged
+  key M-j && wait_for '^│ 000   ' && key M-BSpace && wait_gone '^│ 000   00000000 00000000 01000003' &&
+    key M-j && wait_for '^│ 000   00000000 00000000 00000000 00000000' && unchanged
 }
 check "Alt-Delete leaves the page zero-filled and writes nothing" zeroed
 left_alert() {
-  key 1 2 && wait_for '^ 000   12' || return 1
+  key 1 2 && wait_for '^│ 000   12' || return 1
   key M-Right && wait_for 'The (block|node) [0-9]+ was changed' || return 1
   key Enter && wait_gone 'was changed' && sector_is "$catalog_sector" || return 1
   key M-Right && wait_for 'was changed' && key Escape && wait_gone 'was changed' && sector_is "$catalog_sector" ||
@@ -416,7 +416,7 @@ left_alert() {
 }
 check "a changed block and Alt-Right: Return and Escape stay, Don't Write goes on unwritten" left_alert
 close_alert() {
-  key M-j && wait_for '^ 000   ' && key 7 7 && wait_for '^ 000   77' || return 1
+  key M-j && wait_for '^│ 000   ' && key 7 7 && wait_for '^│ 000   77' || return 1
   key M-w && wait_for 'Block [0-9]+ was changed. Write the changes before' || return 1
   key Enter && wait_gone 'was changed' && wait_for 'Sample HFS\+ :' || return 1
   key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' && unchanged
@@ -473,7 +473,7 @@ disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("
 before=$(sha256sum < "$image")
 refused() {
   [ -n "$disk" ] && partition_window || return 1
-  key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
+  key M-j && wait_for '^│ 000   ' && key 6 6 && wait_for '^│ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
   # queues, and Write Queued Blocks refuses.
   # (The alert's text wraps after "are not".)
@@ -501,7 +501,7 @@ volume_window() {
   [ -n "$disk" ] && wait_until mounts_are 2 || return 1
   started && key M-n && wait_for 'Open Sector Editor' && wait_for 'Sample HFS\+' || return 1
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ :' || return 1
-  key M-j && wait_for '^ 000   ' && key 5 5 && wait_for '^ 000   55' && key M-s || return 1
+  key M-j && wait_for '^│ 000   ' && key 5 5 && wait_for '^│ 000   55' && key M-s || return 1
   wait_for 'Blocks of a mounted volume are not' && key Enter && wait_gone 'Blocks of a mounted volume' || return 1
   [ "$(sha256sum < "$image")" = "$before" ] || return 1
   open_file_menu && choose 'Unmount Volume' && wait_until mounts_are 1 || return 1
@@ -518,7 +518,7 @@ check "a mounted volume's window: Write refused; Unmount, then Mount, and the re
 # beside it; Alt-2 shows the resource fork with its own volume sector. What
 # each shows first equals dd of that volume sector of the image. A file of
 # the Linux file system shows the File Manager's words and no volume sector.
-shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c8-42 | tr -d ' '; }
+shown_row() { screen | grep -E '^│ 000   ' | head -1 | cut -c9-43 | tr -d ' '; }
 dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
 volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
 fork_shows_its_sector() {
@@ -541,7 +541,7 @@ fork_window() {
   printf 'plain text\n' > "$root/plain.txt"
   fresh || return 1
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$root/plain.txt'; echo \"ENDED \$?\"" Enter
-  wait_for 'Read and written through the File Manager' && wait_for 'plain text' || return 1
+  wait_for 'Through the File Manager' && wait_for 'plain text' || return 1
   ! screen | grep -q 'Volume sector' && quit
 }
 check "the fork window: both forks of Notes beside their volume sectors (dd), a Linux file" fork_window

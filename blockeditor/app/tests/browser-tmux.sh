@@ -55,23 +55,23 @@ window_menu() {
   screen | sed -n '2,12p' | grep -q '│✓Volume Browser 1 │' && ! styled | sed -n '2,12p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓Volume'
   listed=$?
   key Escape
-  wait_until eval '! screen | sed -n 2p | grep -q "┌"' && [ "$listed" = 0 ]
+  wait_until eval '! screen | sed -n 2p | grep -q "┌─"' && [ "$listed" = 0 ]
 }
 check "the Window menu lists the browser, checked and enabled" window_menu
 
 # ---- the column header ---------------------------------------------------------------
 # A press on the second column's separator (a cell left of its end, on
-# its hit band), dragged 10 cells right, moves the titles after it, and
+# its hit band), dragged 2 cells right, moves the titles after it, and
 # the rows' columns, by as much; the header is drawn afresh (each title
-# once).
+# once, the last column's still on screen).
 widened() {
   local top before
   top=$(row_of 'Name .*│Data .*│Resource')
   [ -n "$top" ] || return 1
   before=$(col_of "$top" 'Resource') || return 1
-  drag "$((before - 1))" "$top" "$((before + 10))"
-  wait_until eval '[ "$(col_of "$top" Resource)" = $((before + 10)) ]' || return 1
-  wait_until eval '[ "$(col_of "$(row_of " Notes ")" "340 bytes")" = $((before + 10)) ]' || return 1
+  drag "$((before - 1))" "$top" "$((before + 2))"
+  wait_until eval '[ "$(col_of "$top" Resource)" = $((before + 2)) ]' || return 1
+  wait_until eval '[ "$(col_of "$(row_of " Notes ")" "340 bytes")" = $((before + 2)) ]' || return 1
   local title
   for title in Name Data Resource Type Creator; do
     [ "$(row "$top" | grep -o "$title" | wc -l)" = 1 ] || { echo "  $title: $(row "$top")"; return 1; }
