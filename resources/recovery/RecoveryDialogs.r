@@ -208,21 +208,21 @@ resource 'PPob' 130 "Verifying" {
     end
 }
 
-resource 'WIND' 131 { bounds { 96, 96, 416, 736 } procID 0 visible false goAway false refCon 0 title "Differences" }
+resource 'WIND' 131 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway false refCon 0 title "Differences" }
 resource 'PPob' 131 "Comparison" {
     object 'JMdc' base 'dlog' { windID 131 layer 0 attributes 0x80000000 defaultButton 1201 }
     begin
-        object 'capt' { paneID 3 width 608 height 32 left 16 top 16
+        object 'capt' { paneID 3 width 592 height 32 left 16 top 16
                         text "These items differ between the volume and the rebuilt preview, which is mounted read-only:" }
-        object 'JMct' base 'tabv' { paneID 1202 width 608 height 208 left 16 top 48 rows 0 cols 1
-                                    rowHeight 16 colWidth 608 cellDataSize 0 }
+        object 'JMct' base 'tabv' { paneID 1202 width 592 height 208 left 16 top 48 rows 0 cols 1
+                                    rowHeight 16 colWidth 592 cellDataSize 0 }
         object 'capt' { paneID 5 width 96 height 16 left 16 top 272 text "Differences:" }
         object 'capt' { paneID 4 width 96 height 16 left 112 top 272 text "0" }
-        object 'push' { paneID 1201 width 80 height 16 left 544 top 296 valueMessage 900 title "OK" isDefault true }
+        object 'push' { paneID 1201 width 80 height 16 left 528 top 288 valueMessage 900 title "OK" isDefault true }
     end
 }
 
-resource 'WIND' 132 { bounds { 96, 96, 352, 656 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
+resource 'WIND' 132 { bounds { 96, 32, 352, 592 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
 resource 'PPob' 132 "Options" {
     object 'JMop' base 'dlog' { windID 132 layer 0 attributes 0x80000000 }
     begin

@@ -191,7 +191,7 @@ choose() {  # steps Down the open menu until the item is highlighted, then choos
 open_preferences() {
   tm send-keys -t "$session" F10
   wait_until eval '[[ "$(bar_title)" == *File* ]]' || true
-  wait_for '┌' && choose 'Preferences' && wait_for 'Scan past a node'
+  wait_for '┌─' && choose 'Preferences' && wait_for 'Scan past a node'
 }
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
@@ -216,7 +216,7 @@ offered() { wait_for 'Search Snapshot Files +Scan Catalog' && ! dimmed 'Scan Cat
 check "the scan and search buttons are offered, not greyed" offered
 file_menu() {
   tm send-keys -t "$session" F10
-  wait_for '┌' && wait_for 'Get Info' || return 1
+  wait_for '┌─' && wait_for 'Get Info' || return 1
   ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot Files' && ! dimmed 'Get Info' && ! dimmed 'Eject' || return 1
   tm send-keys -t "$session" Escape
   wait_gone 'Get Info'
