@@ -78,12 +78,11 @@ void QXSmartField::Init() {
 
 void QXSmartField::FinishCreateSelf() { ZEditField::FinishCreateSelf(); }
 
-void QXSmartField::DrawSelf() {
-  // The template's grey behind the text: the terminal shows it as the
-  // cells' background.
-  const RGBColor grey{0xDDDD, 0xDDDD, 0xDDDD};
-  RGBBackColor(&grey);
-  ZEditField::DrawSelf();
+void QXSmartField::GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const {
+  // The template's grey behind the text, drawn whole or typed: the
+  // terminal shows it as the cells' background.
+  ZEditField::GetForeAndBackColors(outFore, outBack);
+  if (outBack) *outBack = RGBColor{0xDDDD, 0xDDDD, 0xDDDD};
 }
 
 std::vector<UInt8> QXSmartField::Text() const { return GetText(); }
