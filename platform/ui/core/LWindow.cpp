@@ -4,6 +4,7 @@
 
 #include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LControlImp.h"
@@ -47,6 +48,14 @@ LWindow::LWindow(WindowRef window, UInt32 attributes, LCommander* super)
 }
 
 void LWindow::AttachWindow() {
+  // A modal dialog's loop has the class library's windows drawn, not their
+  // updates cleared.
+  SetModalUpdateHook([](WindowRef w) {
+    LWindow* object = FetchWindowObject(w);
+    if (object == nullptr) return false;
+    object->UpdatePort();
+    return true;
+  });
   Windows()[fMacWindow] = this;
   SetMacPort(reinterpret_cast<GrafPtr>(GetWindowPort(fMacWindow)));
   Rect port;
