@@ -223,7 +223,7 @@ open_menu_titled() {
   for ((i = 0; i < 12; i++)); do
     for ((j = 0; j < 30; j++)); do
       current=$(menu_bar_title)
-      [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌' && break
+      [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌─' && break
       nap 0.1
     done
     previous=$(menu_bar_title)
