@@ -11,6 +11,7 @@
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LTableView.h"
+#include "ui/ZCommanderTable.h"
 
 class JmScavenge;
 class LControl;
@@ -46,11 +47,15 @@ class JMRebuildVerifyingWindow : public LDialogBox {
   UInt16 fShift = 0;
 };
 
-class JMRebuildComparisonTable : public LTableView {
+// The differences, one path a row: the target of its window, whose
+// arrows, Home, End and page keys move the selection (a page is the rows
+// the frame shows) and scroll it into view.
+class JMRebuildComparisonTable : public ZCommanderTable {
  public:
   static constexpr ClassIDT class_ID = FourCC("JMct");
-  explicit JMRebuildComparisonTable(LStream* stream) : LTableView(stream) {}
+  explicit JMRebuildComparisonTable(LStream* stream) : ZCommanderTable(stream) {}
   void FinishCreateSelf() override;
+  void HandleNavigationKey(const EventRecord& keyEvent) override;
   void DrawCell(const STableCell& cell, const Rect& localRect) override;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
   void AddPath(const std::string& path);

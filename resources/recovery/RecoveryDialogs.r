@@ -214,8 +214,12 @@ resource 'PPob' 131 "Comparison" {
     begin
         object 'capt' { paneID 3 width 592 height 32 left 16 top 16
                         text "These items differ between the volume and the rebuilt preview, which is mounted read-only:" }
-        object 'JMct' base 'tabv' { paneID 1202 width 592 height 208 left 16 top 48 rows 0 cols 1
-                                    rowHeight 16 colWidth 592 cellDataSize 0 }
+        object 'sclv' { paneID 1203 width 592 height 208 left 16 top 48 horizLeftIndent -1 horizRightIndent 0
+                        vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 1202 }
+        begin
+            object 'JMct' base 'tabv' { paneID 1202 width 576 height 208 left 0 top 0 rows 0 cols 1
+                                        rowHeight 16 colWidth 576 cellDataSize 0 extra { int8 1 } }
+        end
         object 'capt' { paneID 5 width 96 height 16 left 16 top 272 text "Differences:" }
         object 'capt' { paneID 4 width 96 height 16 left 112 top 272 text "0" }
         object 'push' { paneID 1201 width 80 height 16 left 528 top 288 valueMessage 900 title "OK" isDefault true }
