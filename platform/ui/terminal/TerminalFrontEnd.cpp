@@ -139,6 +139,7 @@ void TerminalFrontEnd::Attach() {
   SetBeforeWaitHook([this] {
     Settle(true);
     Redraw();
+    if (fAudit.IsActive()) AuditScreen();
   });
   SetFrameDueHook([this] { Redraw(); });
   // A person at the terminal answers dialogs, alerts, the colour picker and
@@ -674,6 +675,19 @@ void TerminalFrontEnd::Redraw() {
   PlaceCursor(!bytes.empty(), &bytes);
   Write(bytes);
   std::swap(fShown, fNext);  // the old frame's cells are the next one's
+}
+
+// Compares what the terminal shows with the same state drawn afresh (for
+// the walk-throughs), then shows what the windows now hold.
+void TerminalFrontEnd::AuditScreen() {
+  if (fDead || !fSession.IsActive() || fSize.TooSmall()) return;
+  const UInt16 held = fDecoder.HeldModifiers();
+  const int spinner = BusyFrame();
+  fAudit.Check(fShown, [&](TerminalFrame* frame) {
+    MarkHeldModifiers(held, frame);
+    MarkSpinner(spinner, frame);
+  });
+  Redraw();
 }
 
 // The terminal's cursor stands on the focused text's insertion point and

@@ -25,6 +25,7 @@
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
+#include "platform/ui/terminal/TerminalScreenAudit.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Windows.h"
 
@@ -89,6 +90,7 @@ class TerminalFrontEnd {
   void KeepWindowsOnScreen();
   void Wheel(const TerminalInputEvent& e);
   void PlaceCursor(bool moved, std::string* bytes);
+  void AuditScreen();
   struct Hint {
     std::u32string key;
     std::u32string label;
@@ -137,6 +139,7 @@ class TerminalFrontEnd {
   };
   std::map<WindowRef, Placement> fPlaced;
   std::vector<Hint> fHints;  // as the hint line shows them
+  ScreenAudit fAudit;        // HALVIK_SCREEN_AUDIT's checks
   // The terminal's cursor as last written (unknown after a full redraw).
   bool fCursorKnown = false, fCursorShown = false;
   int fCursorCol = -1, fCursorRow = -1;
