@@ -1,6 +1,6 @@
 // What every benchmark needs around its measurements: dying with a message,
-// timing a piece of work, running a reference program such as dd, and making
-// an image file of pseudo-random bytes.
+// timing a piece of work, running a reference program such as dd, summing up
+// paired runs, and making an image file of pseudo-random bytes.
 #pragma once
 
 #include <errno.h>
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,15 +37,31 @@ inline double Seconds(const std::function<void()>& work) {
 }
 
 // Runs a program by its argument vector (no shell) and waits for it; any
-// failure to start or a non-zero exit ends the benchmark.
-inline void Run(std::vector<std::string> args) {
+// failure to start or a non-zero exit ends the benchmark. With `quiet` its
+// standard output goes to /dev/null.
+inline void Run(std::vector<std::string> args, bool quiet = false) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (quiet) ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run " + args[0]);
+  const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) Die("cannot run " + args[0]);
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Die(args[0] + " failed");
+}
+
+// The median, lowest and highest of a set of figures (not empty).
+struct Spread {
+  double median, lowest, highest;
+};
+
+inline Spread Summary(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 // A file of `bytes` pseudo-random bytes (whole MiB), the same for one seed.

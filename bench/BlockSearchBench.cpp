@@ -1,18 +1,23 @@
 // The Find of the block editor over a whole volume: an 8-byte pattern
 // searched block by block through the volume's I/O view, exact and ignoring
 // case, forwards and backwards, against a plain sequential read of the same
-// range through the same view in 1 MiB pieces, measured in the same run.
+// range through the same view in 1 MiB pieces, against dd bs=1M over the
+// file and against grep -c -obUaP (with -i when case is ignored), all
+// measured in the same run.
 //
-//   bench_BlockSearchBench [--size MiB] [--keep]
+//   bench_BlockSearchBench [--size MiB] [--runs N] [--keep]
 //
 // A file of pseudo-random bytes (default 1 GiB) with a volume header and one
 // marker 4 KiB before its end is made in $TMPDIR. Each pass runs with the
-// file dropped from the page cache first (posix_fadvise, no root needed)
-// and again warm. Figures are reference time over search time: 1.0 means
-// the search reads as fast as the plain read.
+// file dropped from the page cache before every measurement (posix_fadvise,
+// no root needed) and again warm, N rounds (default 5) of the four in
+// turn. Figures are the other's time over the search's time, the median of
+// the rounds (the read's also with its lowest and highest): 1.0 means the
+// search is as fast as the read, dd or grep; above 1 it is faster.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,10 @@
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "storage/io/ZBSDFileIO.h"
+
+extern char** environ;
+
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -71,19 +80,19 @@ void Evict(const std::string& path) {
   close(fd);
 }
 
-double Seconds(const std::function<void()>& run) {
-  const auto t0 = std::chrono::steady_clock::now();
-  run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::Seconds;
+using bench::Spread;
+using bench::Summary;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   UInt64 mib = 1024;
+  int runs = 5;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) mib = std::strtoull(argv[++i], nullptr, 10);
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--keep") == 0) keep = true;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -125,9 +134,18 @@ int main(int argc, char** argv) {
     };
   };
 
-  std::printf("image %llu MiB, 8-byte pattern, reference: sequential 1 MiB reads through the same view\n",
-              (unsigned long long)mib);
-  std::printf("%-32s %10s %10s\n", "", "evicted", "warm");
+  auto dd = [&]() { bench::Run({"dd", "if=" + path, "of=/dev/null", "bs=1M", "status=none"}); };
+  auto grep = [&](bool exact) {
+    return [&, exact]() {
+      bench::Run({"grep", exact ? "-c" : "-ci", "-obUaP", exact ? kMarker : "mK8BYTES", path}, true);
+    };
+  };
+
+  std::printf("image %llu MiB, 8-byte pattern, %d rounds; figures: their time / the search's time\n",
+              (unsigned long long)mib, runs);
+  std::printf("read: sequential 1 MiB reads through the same view (target >= 0.8, >= 0.6 ignoring case)\n");
+  std::printf("%-26s %-22s %6s %6s   %-22s %6s %6s\n", "", "evicted: read", "dd", "grep", "warm: read", "dd",
+              "grep");
   struct Pass {
     const char* name;
     bool exact, forwards;
@@ -136,15 +154,28 @@ int main(int argc, char** argv) {
                 {"exact, backwards", true, false},
                 {"ignoring case, backwards", false, false}};
   for (const Pass& pass : passes) {
-    double ratio[2];
+    std::printf("%-26s", pass.name);
     for (int warm = 0; warm < 2; ++warm) {
-      if (!warm) Evict(path);
-      const double theirs = Seconds(reference);
-      if (!warm) Evict(path);
-      const double mine = Seconds(search(pass.exact, pass.forwards));
-      ratio[warm] = theirs / mine;
+      std::vector<double> read, versusDD, versusGrep;
+      auto timed = [&](const std::function<void()>& work) {
+        if (!warm) Evict(path);
+        return Seconds(work);
+      };
+      for (int r = 0; r < runs; ++r) {
+        const double theirs = timed(reference);
+        const double mine = timed(search(pass.exact, pass.forwards));
+        const double ddTime = timed(dd);
+        const double grepTime = timed(grep(pass.exact));
+        read.push_back(theirs / mine);
+        versusDD.push_back(ddTime / mine);
+        versusGrep.push_back(grepTime / mine);
+      }
+      const Spread r = Summary(read);
+      char cell[40];
+      std::snprintf(cell, sizeof cell, "%.2f (%.2f-%.2f)", r.median, r.lowest, r.highest);
+      std::printf(" %-22s %6.2f %6.2f  ", cell, Summary(versusDD).median, Summary(versusGrep).median);
     }
-    std::printf("%-32s %10.2f %10.2f\n", pass.name, ratio[0], ratio[1]);
+    std::printf("\n");
   }
   store->Release();
   if (!keep) unlink(path.c_str());

@@ -1,5 +1,7 @@
 // The scan's block loop over a whole volume against dd reading the same
-// image with bs=128k in the same run, the page cache warm for both.
+// image with bs=128k in the same run, the page cache warm for both; then
+// the scan as a program of its own, timed from its start to its exit,
+// against dd bs=1M as a program over the same image.
 //
 //   bench_ScanBench [--size MiB] [--runs N] [--keep]
 //
@@ -10,7 +12,10 @@
 // scan reads the whole volume with the node sizes of the volume's trees
 // known; a probing run (every step judged at five node sizes) follows for
 // the record. Figures are MB/s and the ratio scan / dd: 1.0 is as fast as
-// dd, higher is faster.
+// dd, higher is faster. The whole-program row runs bench_ScanProgram (the
+// scan with the sizes known and nothing else, beside this program) and dd
+// in turns, N pairs (at least 5), and gives the median, lowest and highest
+// of the pairs' ratios dd time / scan time.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +48,8 @@ namespace {
 
 using bench::Die;
 using bench::Seconds;
+using bench::Spread;
+using bench::Summary;
 
 // Fills the volume to about 85 % with files of 1 to 8 MiB in folders of 16.
 void Fill(const std::string& image, UInt64 bytes) {
@@ -183,6 +190,30 @@ int main(int argc, char** argv) {
   std::printf("scan, sizes known %.3f s  %8.0f MB/s  ratio scan/dd %.2f (target >= 0.9)\n", known, mb / known,
               dd / known);
   std::printf("scan, probing     %.3f s  %8.0f MB/s  ratio scan/dd %.2f\n", probe, mb / probe, dd / probe);
+
+  // Whole programs: the scan's own, then dd bs=1M, in turns.
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) Die("cannot find this program");
+  std::string program = self;
+  program = program.substr(0, program.rfind('/') + 1) + "bench_ScanProgram";
+  const std::vector<std::string> scanArgs = {program, image, std::to_string(g.blockSize),
+                                             std::to_string(g.totalBlocks), std::to_string(catalogNodes),
+                                             std::to_string(extentsNodes)};
+  const std::vector<std::string> ddArgs = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"};
+  bench::Run(ddArgs);
+  std::vector<double> scanTimes, ddTimes, ratios;
+  for (int r = 0; r < std::max(runs, 5); r++) {
+    scanTimes.push_back(Seconds([&] { bench::Run(scanArgs, true); }));
+    ddTimes.push_back(Seconds([&] { bench::Run(ddArgs); }));
+    ratios.push_back(ddTimes.back() / scanTimes.back());
+  }
+  const Spread scanSpread = Summary(scanTimes), ddSpread = Summary(ddTimes), ratio = Summary(ratios);
+  std::printf("whole programs, %zu pairs (median, lowest, highest):\n", ratios.size());
+  std::printf("  scan program    %.3f s  %8.0f MB/s  (%.3f to %.3f s)\n", scanSpread.median, mb / scanSpread.median,
+              scanSpread.lowest, scanSpread.highest);
+  std::printf("  dd bs=1M        %.3f s  %8.0f MB/s  (%.3f to %.3f s)\n", ddSpread.median, mb / ddSpread.median,
+              ddSpread.lowest, ddSpread.highest);
+  std::printf("  ratio dd/scan   %.2f  (%.2f to %.2f; target >= 0.9)\n", ratio.median, ratio.lowest, ratio.highest);
   if (!keep) std::remove(image.c_str());
   return 0;
 }

@@ -1,19 +1,22 @@
-// The snapshot search's whole-device step (every sector of the disk, read
-// through a 128 KB sequential reader, a probe, a cursor spin and a progress
-// call per sector) against dd reading the same image with 128 KB blocks in
+// The snapshot search's whole-device step (every sector of the disk read in
+// whole buffers, a probe per sector, the cursor and the progress call at
+// most once a tick) against dd reading the same image with 128 KB blocks in
 // the same run, the page cache warm for both. Also prints the all-windows
 // step (16 bytes of every sector of the volume) for the record.
 //
-//   bench_SnapshotSearchBench [--size MiB] [--keep]
+//   bench_SnapshotSearchBench [--size MiB] [--runs N] [--keep]
 //
 // The image is the sample disk (default 1024 MiB) made in $TMPDIR under a
-// private platform root, attached read-only. Speeds are ratios: 1.0 is as
-// fast as dd; the target is 0.9 or more.
+// private platform root, attached read-only. dd and the step take turns N
+// times (default 7); the figure is the median of the pairs' ratios dd time
+// / search time, with the lowest and highest: 1.0 is as fast as dd; the
+// target is 0.9 or more.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,14 +69,17 @@ SInt32 OnProgress(UInt64, UInt64, UInt32, void* data) {
 
 int main(int argc, char** argv) {
   UInt64 megabytes = 1024;
+  int runs = 7;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
       megabytes = std::strtoull(argv[++i], nullptr, 10);
+    else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--keep") == 0)
       keep = true;
     else
-      Die("usage: bench_SnapshotSearchBench [--size MiB] [--keep]");
+      Die("usage: bench_SnapshotSearchBench [--size MiB] [--runs N] [--keep]");
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/snapshot-search-bench-XXXXXX";
@@ -115,20 +121,25 @@ int main(int argc, char** argv) {
   const double volumeMib = double(volume->GetIO()->GetLength()) / (1 << 20);
   bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"});  // warm the cache
 
-  double dd = 1e30, whole = 1e30, windows = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
+  std::vector<double> ddTimes, wholeTimes, ratios;
+  double windows = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    ddTimes.push_back(Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
     Progress progress;
     JmSnapshotSearch search(volume, driver, OnProgress, &progress, false, device);
     if (search.GetDeviceIO() == nullptr) Die("the search has no whole-device store");
-    whole = std::min(whole, Seconds([&] { (void)search.RunStep(6); }));
+    wholeTimes.push_back(Seconds([&] { (void)search.RunStep(6); }));
     if (!(search.GetStateFlags() & JmSnapshotSearch::kWholeVolumeDone)) Die("step 6 did not finish");
+    ratios.push_back(ddTimes.back() / wholeTimes.back());
     JmSnapshotSearch again(volume, driver, OnProgress, &progress, false, device);
     windows = std::min(windows, Seconds([&] { (void)again.RunStep(5); }));
   }
-  std::printf("image of %.0f MiB, HFS Plus volume of %.0f MiB\n", mib, volumeMib);
-  std::printf("step 6 (whole device): %.3f s, %.0f MiB/s; dd bs=128k: %.3f s, %.0f MiB/s; search / dd %.2f\n", whole,
-              mib / whole, dd, mib / dd, dd / whole);
+  const double whole = bench::Summary(wholeTimes).median, dd = bench::Summary(ddTimes).median;
+  const bench::Spread ratio = bench::Summary(ratios);
+  std::printf("image of %.0f MiB, HFS Plus volume of %.0f MiB, %d pairs\n", mib, volumeMib, runs);
+  std::printf("step 6 (whole device): %.3f s, %.0f MiB/s; dd bs=128k: %.3f s, %.0f MiB/s (medians)\n", whole,
+              mib / whole, dd, mib / dd);
+  std::printf("search / dd %.2f (%.2f to %.2f; target >= 0.9)\n", ratio.median, ratio.lowest, ratio.highest);
   std::printf("step 5 (all windows, 16 bytes a sector): %.3f s, %.0f MiB/s of volume\n", windows, volumeMib / windows);
 
   volume->Release();

@@ -5,17 +5,29 @@
 //    one `cat` so that starting it does not count (target: within 2 x);
 //  - a one-cell change, a check box toggled (composed, rendered as the
 //    difference and written): its bytes (target: under 64) and its time
-//    against the full redraw's (target: within 1/20), with its parts;
+//    against the full redraw's (target: within 1/20), with its parts, each
+//    the best of five rounds;
 //  - a walk through the screen as a person uses it (the menu bar's titles
 //    highlighted in turn, a highlight moving down a window's lines, typing
 //    at the end of a line, the check box, another window brought to the
 //    front): each step's difference, its bytes and time per frame, against
 //    a full repaint of the same screen after the same step;
-// in truecolor and in 256 colours.
+// in truecolor and in 256 colours;
+//  - with `idle`, the wakeups per idle minute of each program of the suite
+//    (installed under a private root, in a pseudo-terminal of 80 x 24 that
+//    a thread drains), on its first window and with a dialog open, against
+//    less(1) showing a file in the same way (target: 0 beyond the caret and
+//    the spinner the screen shows; each program draws none when idle). A
+//    wakeup is a context switch of any of the program's threads.
 //
 //   bench_TerminalBench [frames]
+//   bench_TerminalBench idle [seconds]
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -270,17 +282,17 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   // costs is writing every cell.
   terminal::TerminalFrame whole;
   terminal::ComposeScreen(kColumns, kRows, &whole);
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < frames; ++i) {
-    terminal::ComposeScreen(kColumns, kRows, &whole);
-    fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), whole, mode);
-    WriteAll(terminal.slave(), fullBytes);
-    written += fullBytes.size();
-  }
-  while (terminal.drained() < written) std::this_thread::yield();
-  const double full = Seconds(start) / frames;
-  const double cat = CatSeconds(terminal, fullBytes, frames) / frames;
-  written += fullBytes.size() * size_t(frames);
+  auto fullRound = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+      terminal::ComposeScreen(kColumns, kRows, &whole);
+      fullBytes = terminal::RenderFrame(terminal::TerminalFrame(), whole, mode);
+      WriteAll(terminal.slave(), fullBytes);
+      written += fullBytes.size();
+    }
+    while (terminal.drained() < written) std::this_thread::yield();
+    return Seconds(start) / frames;
+  };
 
   // One cell: the check box toggled, the difference written.
   // Composed into kept frames, as the front end does. The toggle's drawing
@@ -289,24 +301,46 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
   terminal::TerminalFrame shown = terminal::ComposeScreen(kColumns, kRows), frame;
   size_t cellBytes = 0;
   double drawing = 0, making = 0, writing = 0;
-  start = std::chrono::steady_clock::now();
-  for (int i = 0; i < frames; ++i) {
-    const auto toggle = std::chrono::steady_clock::now();
-    SetControlValue(screen.check, SInt16(!GetControlValue(screen.check)));
-    const auto make = std::chrono::steady_clock::now();
-    drawing += std::chrono::duration<double>(make - toggle).count();
-    terminal::ComposeScreen(kColumns, kRows, &frame);
-    const std::string bytes = terminal::RenderFrame(shown, frame, mode);
-    making += Seconds(make);
-    const auto write = std::chrono::steady_clock::now();
-    WriteAll(terminal.slave(), bytes);
-    writing += Seconds(write);
-    written += bytes.size();
-    cellBytes = std::max(cellBytes, bytes.size());
-    std::swap(shown, frame);
+  auto cellRound = [&] {
+    drawing = making = writing = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+      const auto toggle = std::chrono::steady_clock::now();
+      SetControlValue(screen.check, SInt16(!GetControlValue(screen.check)));
+      const auto make = std::chrono::steady_clock::now();
+      drawing += std::chrono::duration<double>(make - toggle).count();
+      terminal::ComposeScreen(kColumns, kRows, &frame);
+      const std::string bytes = terminal::RenderFrame(shown, frame, mode);
+      making += Seconds(make);
+      const auto write = std::chrono::steady_clock::now();
+      WriteAll(terminal.slave(), bytes);
+      writing += Seconds(write);
+      written += bytes.size();
+      cellBytes = std::max(cellBytes, bytes.size());
+      std::swap(shown, frame);
+    }
+    while (terminal.drained() < written) std::this_thread::yield();
+    return (Seconds(start) - drawing) / frames;
+  };
+  // The best of a few rounds of each, side by side: a loaded machine's
+  // pauses fall on single rounds.
+  constexpr int kRounds = 5;
+  double full = 1e9, cell = 1e9, parts[3] = {0, 0, 0};
+  for (int round = 0; round < kRounds; ++round) {
+    full = std::min(full, fullRound());
+    const double one = cellRound();
+    if (one < cell) {
+      cell = one;
+      parts[0] = making;
+      parts[1] = writing;
+      parts[2] = drawing;
+    }
   }
-  while (terminal.drained() < written) std::this_thread::yield();
-  const double cell = (Seconds(start) - drawing) / frames;
+  making = parts[0];
+  writing = parts[1];
+  drawing = parts[2];
+  const double cat = CatSeconds(terminal, fullBytes, frames) / frames;
+  written += fullBytes.size() * size_t(frames);
 
   Walk(screen, terminal, mode, name, frames);
 
@@ -321,7 +355,145 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
 
 }  // namespace
 
+// ---- idle wakeups ------------------------------------------------------------
+
+// A program in a pseudo-terminal of 80 x 24 whose output a thread drains.
+class PtyProgram {
+ public:
+  PtyProgram(const std::vector<std::string>& argv, const std::string& root) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave = ptsname(master_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int fd = open(slave.c_str(), O_RDWR);
+      struct winsize ws = {};
+      ws.ws_col = 80;
+      ws.ws_row = 24;
+      ioctl(fd, TIOCSCTTY, 0);
+      ioctl(fd, TIOCSWINSZ, &ws);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TERM", "xterm-256color", 1);
+      if (!root.empty()) setenv("HALVIK_ROOT", root.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        struct pollfd p = {master_, POLLIN, 0};
+        if (stop_.load()) break;
+        if (poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        last_ = std::chrono::steady_clock::now().time_since_epoch().count();
+      }
+    });
+  }
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+  }
+  void Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  // Until nothing was written for a second (at most twenty).
+  void Settle() {
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const long long quiet = std::chrono::steady_clock::now().time_since_epoch().count() - last_.load();
+      if (last_.load() != 0 && quiet > 1000000000LL) return;
+    }
+  }
+  // Context switches of all its threads so far.
+  long long Switches() const {
+    long long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return -1;
+    while (dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      FILE* f = std::fopen((tasks + "/" + e->d_name + "/status").c_str(), "r");
+      if (f == nullptr) continue;
+      char line[256];
+      long long n = 0;
+      while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1 ||
+            std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1)
+          total += n;
+      std::fclose(f);
+    }
+    closedir(dir);
+    return total;
+  }
+  bool Alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> last_{0};
+};
+
+double WakeupsPerMinute(const PtyProgram& program, int seconds) {
+  const long long before = program.Switches();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const long long after = program.Switches();
+  if (before < 0 || after < 0 || !program.Alive()) return -1;
+  return double(after - before) * 60.0 / seconds;
+}
+
+int Idle(int seconds) {
+  char folder[] = "/tmp/terminal-bench-root-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return 1;
+  const std::string root = folder;
+  const std::string install = std::string(HALVIK_SOURCE_DIR) + "/scripts/install-suite.sh";
+  const std::string command = "'" + install + "' '" + HALVIK_BINARY_DIR + "' '" + root + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "the install step failed\n");
+    return 1;
+  }
+  const std::string apps = root + "/Applications/Halvik Utilities/";
+  struct Program {
+    const char* name;
+    std::string path;
+    const char* dialog;  // the keys that open a dialog
+    const char* dialogName;
+  } programs[] = {
+      {"block editor", apps + "blockeditor/blockeditor", "\x1bn", "the device picker"},
+      {"Morrowby", apps + "Morrowby/Morrowby", "\x1b[21~\r", "the about box"},
+      {"wipe", apps + "wipe/wipe", "\x1b" "e", "the volume chooser"},
+  };
+  std::printf("TerminalBench idle: wakeups per idle minute, %d s each, in 80 x 24\n", seconds);
+  {
+    PtyProgram less({"/usr/bin/less", std::string(HALVIK_SOURCE_DIR) + "/README.md"}, "");
+    less.Settle();
+    std::printf("  %-14s %-22s %8.0f\n", "less", "a file", WakeupsPerMinute(less, seconds));
+  }
+  for (const Program& p : programs) {
+    PtyProgram program({p.path}, root);
+    program.Settle();
+    std::printf("  %-14s %-22s %8.0f\n", p.name, "its first window", WakeupsPerMinute(program, seconds));
+    program.Send(p.dialog);
+    program.Settle();
+    std::printf("  %-14s %-22s %8.0f\n", p.name, p.dialogName, WakeupsPerMinute(program, seconds));
+  }
+  std::system(("rm -rf '" + root + "'").c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "idle") == 0) return Idle(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const Screen screen = Build();
   std::printf("TerminalBench: %d x %d cells, %zu windows, %d frames each\n", kColumns, kRows, screen.windows.size(),

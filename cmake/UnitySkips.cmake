@@ -5,6 +5,8 @@
 # A clash can also be silent: a file-local helper (PostKeys) hides the one a
 # batch-mate takes in through a using-directive, so a test then fails.
 set(HALVIK_UNITY_SKIPS
+  # tinfo's term.h defines a macro for every capability name (columns, lines...)
+  platform/ui/terminal/TerminalCapabilities.cpp
 )
 
 # Marks each listed file in the folder whose target compiles it: the nearest

@@ -6,7 +6,7 @@
 # serves seam routes of its own.
 set -u
 cd "$(dirname "$0")/.."
-calls='open|read|write|pread|pwrite|lseek|fstat|stat|lstat|fcntl|fsync|fdatasync|ftruncate|chown|lchown|fchown|chmod|fchmod|unlink|rename|mkdir|rmdir|opendir|readdir|closedir|access|dup'
+calls='open|read|write|pread|pwrite|lseek|fstat|stat|lstat|fcntl|fsync|fdatasync|ftruncate|posix_fadvise|chown|lchown|fchown|chmod|fchmod|unlink|rename|mkdir|rmdir|opendir|readdir|closedir|access|dup'
 hits=$(git ls-files -- '*.cpp' '*.h' '*.c' \
   | grep -v -E '^(platform/|bench/|tests/|tools/|volumes/hfsmount/)|/tests/|/fuzz/' \
   | xargs -r grep -n -E "(^|[^A-Za-z0-9_.>:])(::|std::)?($calls)[[:space:]]*\(" \

@@ -6,7 +6,7 @@ set -u
 packages=(
   cmake ninja-build g++ make libgtest-dev libgmock-dev
   hfsutils sleuthkit libtsk-dev parted xorriso 7zip libfshfs-utils
-  clang libclang-rt-14-dev lld util-linux ccache tmux socat xxd libvterm-dev
+  clang libclang-rt-14-dev lld util-linux ccache tmux socat xxd libvterm-dev libncurses-dev
 )
 missing=()
 for p in "${packages[@]}"; do

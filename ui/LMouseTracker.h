@@ -21,6 +21,8 @@ class LMouseTracker : public LPeriodical {
   ~LMouseTracker() override = default;
 
   void SpendTime(const EventRecord& event) override;
+  // Only a move of the mouse gives it work, and a move ends the wait.
+  UInt32 TicksUntilDue() const override { return kNeverDue; }
 
   // The pane the mouse is over since the last pass, or null.
   static LPane* GetPaneUnderMouse();

@@ -28,6 +28,12 @@ void LNavTableTypingTimeout::SpendTime(const EventRecord&) {
   if (fNavigator) fNavigator->HandleTypedText(text.data(), UInt32(text.size()));
 }
 
+UInt32 LNavTableTypingTimeout::TicksUntilDue() const {
+  if (fDeadline == 0) return kNeverDue;
+  const SInt32 left = SInt32(fDeadline - TickCount());
+  return left > 0 ? UInt32(left) : 0;
+}
+
 LNavigableTable::LNavigableTable(LTableView* table)
     : LCommander(LCommander::GetDefaultCommander()), fNavTable(table) {}
 

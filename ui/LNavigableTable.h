@@ -24,6 +24,7 @@ class LNavTableTypingTimeout : public LPeriodical {
   // Appends (up to 255 characters) and restarts the pause.
   void AddChar(char c);
   void SpendTime(const EventRecord& event) override;
+  UInt32 TicksUntilDue() const override;
 
   const std::string& GetText() const { return fText; }
   UInt32 GetDeadline() const { return fDeadline; }

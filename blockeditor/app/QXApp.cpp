@@ -27,6 +27,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
@@ -171,8 +172,9 @@ void QXApp::OnInitialize() {
 void QXApp::ProcessNextEvent() {
   DrawMenuBarIfInvalid();
   EventRecord event{};
-  WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
+  WaitNextEvent(everyEvent, &event, looppass::SleepTime(), nullptr);
   fLastEvent = event;
+  looppass::StDispatching dispatching;
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
 }

@@ -64,6 +64,11 @@ Boolean QXVolRenameDetector::CheckVolume(Entry& entry) {
   return true;
 }
 
+UInt32 QXVolRenameDetector::TicksUntilDue() const {
+  const UInt32 since = TickCount() - fLastCheck;
+  return since >= kQXVolumeCheckTicks ? 0 : kQXVolumeCheckTicks - since;
+}
+
 void QXVolRenameDetector::SpendTime(const EventRecord&) {
   const UInt32 now = TickCount();
   if (now - fLastCheck < kQXVolumeCheckTicks) return;

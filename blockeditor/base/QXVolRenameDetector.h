@@ -38,6 +38,7 @@ class QXVolRenameDetector : public LPeriodical, public LBroadcaster {
   // Whether the entry changed (renamed, or gone with 'VloF' broadcast).
   virtual Boolean CheckVolume(Entry& entry);
   void SpendTime(const EventRecord& event) override;
+  UInt32 TicksUntilDue() const override;
 
   const std::vector<Entry>& GetEntries() const { return fEntries; }
 

@@ -1,5 +1,6 @@
 #include "blockeditor/browser/QXSnapshotCompare.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr char kLineEnd = '\r';
+// A text for people on Linux: its lines end in LF (the texts from the
+// resources end theirs in CR, as the resource sources write them).
+constexpr char kLineEnd = '\n';
 constexpr const char* kIndent = "    ";
 constexpr SInt32 kChunkSize = 4096;
 
@@ -106,9 +109,11 @@ SInt16 QXSnapshotCompare::Run(const FSSpec* first, const FSSpec* second) {
 
 void QXSnapshotCompare::Write(const std::string& text) {
   if (fWriteError || text.empty()) return;
-  SInt32 count = SInt32(text.size());
-  fWriteError = FSWrite(fReport, &count, text.data());
-  if (!fWriteError && size_t(count) != text.size()) fWriteError = ioErr;
+  std::string lines = text;
+  std::replace(lines.begin(), lines.end(), '\r', kLineEnd);
+  SInt32 count = SInt32(lines.size());
+  fWriteError = FSWrite(fReport, &count, lines.data());
+  if (!fWriteError && size_t(count) != lines.size()) fWriteError = ioErr;
 }
 
 std::string QXSnapshotCompare::Text(SInt16 item) {

@@ -65,6 +65,8 @@ class QXBlockIterator : public QXAbstractIterator {
   virtual bool SetBeforeFirst();
   virtual bool ClearBeforeFirst();
   virtual UInt64 MapStart(UInt64 start) { return start; }
+  // 1 when Next steps to the following block, -1 when to the one before.
+  virtual SInt32 GetDirection() { return 1; }
 
  protected:
   enum : UInt8 { kBeforeFirst = 0x80, kFirstStepPending = 0x40 };
@@ -150,6 +152,7 @@ class QXDiskBlockIteratorDecorator : public QXIOBlockIterator {
   bool SetBeforeFirst() override { return fInner->SetBeforeFirst(); }
   bool ClearBeforeFirst() override { return fInner->ClearBeforeFirst(); }
   UInt64 MapStart(UInt64 start) override { return fInner->MapStart(start); }
+  SInt32 GetDirection() override { return fInner->GetDirection(); }
 
   UInt32 GetBlockSize() override { return fInner->GetBlockSize(); }
   UInt64 BlockToSector(UInt64 block, UInt32 offset) override { return fInner->BlockToSector(block, offset); }
@@ -183,6 +186,7 @@ class QXReverseDiskBlockIterator : public QXDiskBlockIteratorDecorator {
 
   bool Next() override { return fInner->Previous(); }
   bool Previous() override { return fInner->Next(); }
+  SInt32 GetDirection() override { return -fInner->GetDirection(); }
   void Seek(SInt16 kind, const QXIteratorMark* mark = nullptr) override;
   // Whether the inner iterator stands at its end.
   bool IsBeforeFirst() override;

@@ -1,6 +1,7 @@
 #include "blockeditor/search/QXBlockSearch.h"
 
 #include <algorithm>
+#include <new>
 
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "blockeditor/search/QXSearchable.h"
@@ -13,9 +14,11 @@
 namespace {
 
 constexpr UInt64 kCacheBlocks = 1024;
-// The cache reads a whole buffer at a time; with about 8 MiB in its 32
-// buffers a walk reads 256 KiB at once instead of 16 KiB.
-constexpr UInt64 kCacheBytes = 8 << 20;
+// A run searches the blocks of a span this large at once: whole spans come
+// out of the cache in one read, at span boundaries, into one buffer small
+// enough to stay in the processor's second-level cache between the read
+// and the search.
+constexpr UInt32 kSpanBytes = 256 << 10;
 constexpr UInt32 kBarUpdates = 200;
 constexpr UInt32 kYieldTicks = 60;
 constexpr UInt64 kBarLimit = 0x7FFFFFFF;
@@ -83,22 +86,44 @@ void QXBlockSearch::SetBarValue(UInt64 value) {
 
 bool QXBlockSearch::Run(UInt32 start, UInt32 laterStart, bool positioned) {
   ZIOCache* rawCache = nullptr;
-  const UInt32 size = std::max<UInt32>(fIterator->GetBlockSize(), 1);
-  ThrowIfOSErr(ZIOCache::Create(&rawCache, fWindow, std::max<UInt64>(kCacheBlocks, kCacheBytes / size), nullptr));
+  ThrowIfOSErr(ZIOCache::Create(&rawCache, fWindow, kCacheBlocks, nullptr));
   std::unique_ptr<ZIOCache> cache(rawCache);
+  const UInt32 blockLength = std::max<UInt32>(fIterator->GetBlockSize(), 1);
+  UInt64 spanBlocks = std::max<UInt64>(kSpanBytes / blockLength, 1);
+  std::unique_ptr<UInt8[]> span;
+  while (!(span = std::unique_ptr<UInt8[]>(new (std::nothrow) UInt8[spanBlocks * blockLength]))) {
+    if (spanBlocks == 1) ThrowOSErr(memFullErr);
+    spanBlocks /= 2;
+  }
   const UInt64 step = fBar ? fBarMax / kBarUpdates : 0;
-  const UInt32 blockLength = fIterator->GetBlockSize();
+  const bool backwards = fIterator->GetDirection() < 0;
   bool more = positioned ? true : fIterator->Next();
   bool found = false;
   UInt32 offset = 0;
   while (more) {
-    ++fVisited;
     YieldToEventsEvery(kYieldTicks);
-    if (step != 0 && fVisited % step == 0) SetBarValue(fVisited);
-    void* block = nullptr;
-    // A block that cannot be read does not match; the search goes on.
-    if (cache->GetBlock(fIterator->GetCurrent(), &block) == noErr && block != nullptr)
-      found = fStrategy->Find(static_cast<const UInt8*>(block), blockLength, start, &offset);
+    const UInt64 current = fIterator->GetCurrent();
+    // The blocks of the current one's span from it on in the walk's
+    // direction; after a stop request only this block.
+    UInt64 low = current, high = current;
+    if (!fCancelled) {
+      const UInt64 first = current / spanBlocks * spanBlocks;
+      if (backwards)
+        low = first;
+      else
+        high = std::max(std::min(first + spanBlocks, fIterator->GetCount()), current + 1) - 1;
+    }
+    UInt32 index = 0;
+    found = SearchBlocks(cache.get(), span.get(), low, UInt32(high - low + 1), backwards, start, laterStart, &index,
+                         &offset);
+    const UInt64 stop = found ? low + index : backwards ? low : high;
+    if (stop != current) {
+      QXBlockIteratorMark mark(stop, false, false);
+      fIterator->Seek(kQXSeekMark, &mark);
+    }
+    const UInt64 before = fVisited;
+    fVisited += (backwards ? current - stop : stop - current) + 1;
+    if (step != 0 && fVisited / step != before / step) SetBarValue(fVisited);
     start = laterStart;
     more = !found && fIterator->Next() && !fCancelled;
   }
@@ -111,6 +136,25 @@ bool QXBlockSearch::Run(UInt32 start, UInt32 laterStart, bool positioned) {
   }
   fFlags &= UInt8(~kMoved);
   return found;
+}
+
+bool QXBlockSearch::SearchBlocks(ZIOCache* cache, UInt8* span, UInt64 low, UInt32 count, bool backwards,
+                                 UInt32 start, UInt32 laterStart, UInt32* outIndex, UInt32* outHit) {
+  const UInt32 blockLength = fIterator->GetBlockSize();
+  if (cache->CopyBlocksOut(span, low, count) == noErr)
+    return fStrategy->FindInRun({span, blockLength, count, backwards, start, laterStart}, outIndex, outHit);
+  // Not all of them could be read: block by block, and a block that cannot
+  // be read does not match; the search goes on.
+  for (UInt32 k = 0; k < count; ++k) {
+    const UInt32 i = backwards ? count - 1 - k : k;
+    void* block = nullptr;
+    if (cache->GetBlock(low + i, &block) != noErr || block == nullptr) continue;
+    if (fStrategy->Find(static_cast<const UInt8*>(block), blockLength, k == 0 ? start : laterStart, outHit)) {
+      *outIndex = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 void QXBlockSearch::Search(const void* pattern, UInt32 length) {

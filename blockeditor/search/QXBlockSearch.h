@@ -11,6 +11,7 @@
 
 class LProgressBar;
 class ZChunkedWithOffsetIO;
+class ZIOCache;
 
 enum : SInt16 { kQXSearchMessagesList = 4205, kQXNotFoundItem = 4 };
 
@@ -34,6 +35,11 @@ class QXBlockSearch : public QXSearch {
 
  private:
   bool Run(UInt32 start, UInt32 laterStart, bool positioned);
+  // Blocks low ... low + count - 1, read whole into `span` and searched in
+  // the walk's order as the strategy's FindInRun does; the index of the
+  // block with the first match from `low` on.
+  bool SearchBlocks(ZIOCache* cache, UInt8* span, UInt64 low, UInt32 count, bool backwards, UInt32 start,
+                    UInt32 laterStart, UInt32* outIndex, UInt32* outHit);
   void SetBarMax(UInt64 max);
   void SetBarValue(UInt64 value);
 

@@ -35,6 +35,7 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
+#include "ui/ZWindow.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -381,6 +382,9 @@ void QXWindow::UpdateTitle() {
   CFStringRef title = MakeTitle();
   fWindow->SetCFDescriptor(title);
   if (title != nullptr) CFRelease(title);
+  // Its Window menu item follows: a class library window (the sector
+  // window's) says nothing of a new title itself.
+  fWindow->ExecuteAttachments(msg_WindowTitleChanged, nullptr);
   SetUpdateCommandStatus(true);
 }
 

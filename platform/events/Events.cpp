@@ -123,14 +123,19 @@ bool NextEvent(EventMask mask, EventRecord* out, bool take, RgnHandle mouseRgn) 
 
 }  // namespace
 
+// A sleep of kWaitForever (0xFFFFFFFF) waits until a source of the loop
+// does something: what it read that gives no event (a mouse move, a
+// signal) ends the wait with a null event too, as does a loop with nothing
+// left to wait for.
 Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn) {
   EventRecord scratch;
   EventRecord* out = theEvent ? theEvent : &scratch;
+  const bool forever = sleep == EventLoop::kWaitForever;
   if (sleep > 0x7FFFFFFF) sleep = 0x7FFFFFFF;
   const UInt32 deadline = TickCount() + sleep;
   LoadKeyboardLayoutCache();
   EventLoop::Main().RunOnce(0);
-  for (;;) {
+  for (bool woke = false;; woke = forever) {
     if (NextEvent(eventMask, out, true, mouseRgn)) {
       if (gFrameDue && TickCount() - gLastShown >= kFrameDueTicks) {
         gLastShown = TickCount();
@@ -138,8 +143,13 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
       }
       return out->what != nullEvent;
     }
+    if (woke) break;
     gLastShown = TickCount();
     if (gBeforeWait) gBeforeWait();
+    if (forever) {
+      if (!EventLoop::Main().RunOnce(EventLoop::kWaitForever)) break;  // nothing could come
+      continue;
+    }
     const UInt32 now = TickCount();
     if (SInt32(deadline - now) <= 0) break;
     EventLoop::Main().RunOnce(deadline - now);

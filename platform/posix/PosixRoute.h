@@ -55,6 +55,8 @@ class Route {
   virtual int Fcntl(int fd, int cmd, long arg);
   // Space reservation in Darwin's terms; ENOTSUP by default.
   virtual int Preallocate(int fd, darwin::Fstore* store);
+  // Read-ahead advice: 0 or a Linux error number; ignored (0) by default.
+  virtual int Fadvise(int fd, off_t offset, off_t length, int advice);
   // Duplicates the descriptor with its route state; the seam records the copy.
   virtual int Dup(int fd);
 

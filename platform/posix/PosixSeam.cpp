@@ -69,6 +69,7 @@ int Route::Rename(const char*, const char*) { errno = EXDEV; return -1; }
 struct dirent* Route::Readdir(DIR* dir) { return ::readdir(dir); }
 int Route::Closedir(DIR* dir) { return ::closedir(dir); }
 int Route::Preallocate(int, darwin::Fstore*) { errno = EOPNOTSUPP; return -1; }
+int Route::Fadvise(int, off_t, off_t, int) { return 0; }
 int Route::Close(int fd) { return ::close(fd); }
 ssize_t Route::Read(int, void*, size_t) { errno = EBADF; return -1; }
 ssize_t Route::Write(int, const void*, size_t) { errno = EBADF; return -1; }
@@ -233,6 +234,14 @@ int preallocate(int fd, off_t offset, off_t length) {
     return Translated(route->Preallocate(fd, &store));
   }
   return Translated(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length));
+}
+
+int posix_fadvise(int fd, off_t offset, off_t length, int advice) {
+  const int result = [&] {
+    if (Route* route = RouteForDescriptor(fd)) return route->Fadvise(fd, offset, length, advice);
+    return ::posix_fadvise(fd, offset, length, advice);
+  }();
+  return result == 0 ? 0 : DarwinErrnoFromLinux(result);
 }
 
 int fcntl(int fd, int cmd, darwin::Fstore* store) {

@@ -44,6 +44,10 @@ int preallocate(int fd, off_t offset, off_t length);
 // position mode; files of suite-mounted volumes honour a volume position
 // when the space there is free.
 int fcntl(int fd, int cmd, darwin::Fstore* store);
+// Advice on how a file will be read (POSIX_FADV_*): 0 or an error number,
+// as posix_fadvise answers, Darwin's. A routed descriptor takes it as its
+// route does; by default advice is taken and changes nothing.
+int posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int chown(const char* path, uid_t owner, gid_t group);
 int lchown(const char* path, uid_t owner, gid_t group);
 int fchown(int fd, uid_t owner, gid_t group);

@@ -44,6 +44,7 @@ constexpr SInt16 kMinimumRows = 2;
 constexpr MessageT kDialogOK = 900;
 constexpr SInt16 kStatusIdle = 11;
 constexpr SInt16 kStatusScanning = 12;
+constexpr SInt16 kStatusSearchEnded = 13;
 constexpr SInt16 kRestoreTitleItem = 6;
 constexpr SInt16 kSummaryFilesItem = 1;
 constexpr SInt16 kSummaryBytesItem = 2;
@@ -965,7 +966,12 @@ void JMMainWindow::HideProgressControls() {
     }
     EnableIf(fFurtherButton, true);
     ShowIf(fFurtherButton, true);
-    SetStatusText(false);
+    // The search is over: the heading no longer says it goes on.
+    if (fStatusText != nullptr) {
+      Str255 text;
+      GetIndString(text, kJMStatusTextsID, kStatusSearchEnded);
+      fStatusText->SetDescriptor(text);
+    }
   } else {
     ShowIf(fFoundCount, true);
     ShowIf(fFoundLabel, true);

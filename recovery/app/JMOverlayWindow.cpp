@@ -83,6 +83,11 @@ void JMOverlayWindow::Hide() {
   if (fWindow != nullptr) HideWindow(fWindow);
 }
 
+// Its redraw (every quarter of an hour, to stay above the other windows)
+// comes with the first pass after the interval: a loop waiting for it
+// would also wait to see what its sources did (a volume unmounted).
+UInt32 JMOverlayWindow::TicksUntilDue() const { return sLastDraw == 0 ? 0 : kNeverDue; }
+
 void JMOverlayWindow::SpendTime(const EventRecord&) {
   const UInt32 now = TickCount();
   if (sLastDraw == 0) sLastDraw = now;

@@ -22,6 +22,7 @@ class JMOverlayWindow : public LPeriodical {
   // Nothing before the window was ever drawn.
   void Hide();
   void SpendTime(const EventRecord& event) override;
+  UInt32 TicksUntilDue() const override;
   void Draw();
 
   bool IsShown() const;

@@ -54,7 +54,8 @@ void JmScavenge::FreeState() {
   if (fStream) fStream->Release();
   fStream = nullptr;
   std::vector<UInt8>().swap(fUsedBlocks);
-  std::vector<UInt8>().swap(fWindow);
+  fWindow.reset();
+  fWindowBytes = 0;
   fRangeList.clear();
   fSkipList.clear();
   fRedirects.clear();
@@ -82,6 +83,8 @@ void JmScavenge::Reset() {
   fWholeVolume = false;
   fWindowStart = 0;
   fWindowValid = 0;
+  fWindowServed = 0;
+  fWindowRead = 0;
   fWindowLoaded = false;
   fStreamLength = 0;
   fProgressStep = 1;
@@ -309,8 +312,4 @@ void JmScavenge::AllocateUsedBlockMap() {
   } catch (const std::bad_alloc&) {
     ThrowOSErr(memFullErr);
   }
-}
-
-void JmScavenge::CheckCancel() {
-  if (fCancel) throw JmScavengeError(ScanErrorCancelled);
 }

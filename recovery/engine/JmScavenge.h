@@ -10,6 +10,7 @@
 // scan's own codes, ToolboxException for every other (long) code.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,14 @@ class JmScavenge {
 
   // The tick gap between two event steps.
   static constexpr UInt32 kEventStepTicks = 180;
-  static constexpr UInt32 kWindowSize = 0x20000;
+  // The window reads the stream in pieces of this size at multiples of it,
+  // and keeps the few bytes of a node that runs past a piece.
+  static constexpr UInt32 kWindowSize = 0x100000;
+  // A read that fails is tried once more as the window of this size at the
+  // step, so that a bad sector ends the loop about where it always did.
+  static constexpr UInt32 kFallbackWindowSize = 0x20000;
+  // The largest request: a node of the largest size.
+  static constexpr UInt32 kWindowSlack = 0x8000;
   static constexpr SInt16 kProbeNodeSize = 8192;
 
   static constexpr UInt32 kCursorFrameTicks = 12;
@@ -270,10 +278,27 @@ class JmScavenge {
   // Progress step and maximum for the stream's sectors.
   void SetProgressScale();
   void ReportScanStep();
-  void CheckCancel();
+  // Per step of the block loop: inline.
+  void CheckCancel() {
+    if (fCancel) throw JmScavengeError(ScanErrorCancelled);
+  }
   // Stream bytes [position, position + count) in place in the window;
-  // bytes past the stream's end read as 0. Null on a read error.
-  const UInt8* WindowBytes(UInt64 position, UInt32 count, OSErr* outError);
+  // bytes past the stream's end read as 0. Null on a read error. A refill
+  // moves the bytes: pointers from earlier calls are then stale.
+  const UInt8* WindowBytes(UInt64 position, UInt32 count, OSErr* outError) {
+    *outError = noErr;
+    if (WindowHolds(position, count)) return fWindow.get() + (position - fWindowStart);
+    return RefillWindow(position, count, outError);
+  }
+  const UInt8* RefillWindow(UInt64 position, UInt32 count, OSErr* outError);
+  // Whether WindowBytes would answer without a read.
+  bool WindowHolds(UInt64 position, UInt32 count) const {
+    return fWindowLoaded && position >= fWindowStart && position - fWindowStart <= fWindowServed &&
+           count <= fWindowServed - (position - fWindowStart);
+  }
+  // One read into the window at `at`, after the `keep` bytes already at its
+  // front; the window then starts at `start`.
+  OSErr FillWindow(UInt64 start, UInt32 keep, UInt64 at, UInt32 count);
   bool IsLeaf(const UInt8* node, bool* outCatalogSized) const;
   void Dispatch(const UInt8* node, bool catalogSized);
   void CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32 available);
@@ -317,9 +342,12 @@ class JmScavenge {
   std::vector<ScanSkipRange> fSkipList;
 
   // Block loop.
-  std::vector<UInt8> fWindow;
+  std::unique_ptr<UInt8[]> fWindow;  // not cleared: reads fill it
+  UInt32 fWindowBytes;
   UInt64 fWindowStart;
-  UInt32 fWindowValid;  // bytes of the window that hold stream data
+  UInt32 fWindowValid;   // bytes of the window that hold stream data
+  UInt32 fWindowServed;  // bytes it answers for: past the stream's end, zeros too
+  UInt32 fWindowRead;    // the size of one read into it
   bool fWindowLoaded;
   UInt64 fStreamLength;
   UInt64 fProgressStep;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr UInt32 kStep = 512;
+constexpr UInt32 kPrefetchAhead = 16 * kStep;
 constexpr UInt32 kFirstRecordOffset = kNodeDescriptorSize;  // 14
 constexpr UInt32 kLargeExtentKeyLength = kHFSPlusExtentKeyLengthValue;  // 10
 constexpr SInt32 kSmallExtentKeyLength = kHFSExtentKeyLengthValue;     // 7
@@ -96,45 +97,71 @@ void Widen(const HFSExtentDescriptor (&from)[kHFSExtentRecordCount],
 
 // --- Read window -------------------------------------------------------------
 
-const UInt8* JmScavenge::WindowBytes(UInt64 position, UInt32 count, OSErr* outError) {
+// The window holds a read's worth of the stream and room for the part of a
+// node that runs past it. Walking on, the bytes from the step on move to
+// the front and the next read lands after them, so every read but a
+// retried one starts at a multiple of the read size and no byte is read
+// twice.
+const UInt8* JmScavenge::RefillWindow(UInt64 position, UInt32 count, OSErr* outError) {
   *outError = noErr;
-  if (fWindow.empty()) {
+  if (fWindow == nullptr) {
     UInt32 size = kWindowSize;
-    for (;;) {
-      try {
-        fWindow.assign(size, 0);
-        break;
-      } catch (const std::bad_alloc&) {
-        size /= 2;
-        if (size < count) ThrowOSErr(memFullErr);
-      }
+    while ((fWindow = std::unique_ptr<UInt8[]>(new (std::nothrow) UInt8[size + kWindowSlack])) == nullptr) {
+      size /= 2;
+      if (size < count) ThrowOSErr(memFullErr);
     }
-    // A whole number of the largest nodes.
-    if (size > count) fWindow.resize(size - size % count);
+    fWindowBytes = size + kWindowSlack;
+    fWindowRead = size;
     fWindowLoaded = false;
   }
-  const UInt64 size = fWindow.size();
-  if (count > size) {
+  if (count > fWindowRead || count > kWindowSlack) {
     *outError = paramErr;
     return nullptr;
   }
-  if (fWindowLoaded && position >= fWindowStart && position + count <= fWindowStart + size)
-    return fWindow.data() + (position - fWindowStart);
+  for (int fills = 0; !WindowHolds(position, count); ++fills) {
+    OSErr err;
+    const UInt64 end = fWindowStart + fWindowValid;
+    if (fills == 2) {
+      err = ioErr;  // two reads cover any request unless the store misbehaves
+    } else if (fWindowLoaded && fWindowServed == fWindowValid && position >= fWindowStart && position <= end &&
+               end % fWindowRead == 0) {
+      // On from where the window ends: what is left of it moves to the front.
+      const UInt32 keep = UInt32(end - position);
+      std::memmove(fWindow.get(), fWindow.get() + (position - fWindowStart), keep);
+      err = FillWindow(position, keep, end, fWindowRead);
+    } else {
+      const UInt64 at = position - position % fWindowRead;
+      err = FillWindow(at, 0, at, fWindowRead);
+    }
+    if (err != noErr) {
+      // Once more as a smaller window at the step; its failure ends it.
+      err = FillWindow(position, 0, position, std::min(kFallbackWindowSize, fWindowRead));
+      if (err != noErr) {
+        *outError = err;
+        return nullptr;
+      }
+    }
+  }
+  return fWindow.get() + (position - fWindowStart);
+}
+
+OSErr JmScavenge::FillWindow(UInt64 start, UInt32 keep, UInt64 at, UInt32 count) {
   UInt32 got = 0;
-  OSErr err = fStream->ReadAt(fWindow.data(), position, UInt32(size), &got);
+  const OSErr err = fStream->ReadAt(fWindow.get() + keep, at, count, &got);
   if (err != noErr && err != eofErr) {
     fWindowLoaded = false;
-    *outError = err;
-    return nullptr;
+    return err;
   }
-  got = std::min<UInt32>(got, UInt32(size));
-  // Past the stream's end the window reads as zeros, never as what an
-  // earlier read left there.
-  std::memset(fWindow.data() + got, 0, size - got);
-  fWindowStart = position;
-  fWindowValid = got;
+  got = std::min(got, count);
+  fWindowStart = start;
+  fWindowValid = keep + got;
+  // Past the stream's end the window reads as zeros (enough of them for
+  // any request), never as what an earlier read left there.
+  const bool ended = got < count;
+  fWindowServed = ended ? std::min(fWindowBytes, fWindowValid + kWindowSlack) : fWindowValid;
+  if (ended) std::memset(fWindow.get() + fWindowValid, 0, fWindowServed - fWindowValid);
   fWindowLoaded = true;
-  return fWindow.data();
+  return noErr;
 }
 
 void JmScavenge::CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32 available) {
@@ -143,15 +170,15 @@ void JmScavenge::CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32
     NoteSnapshotHeader(bytes, available);
     return;
   }
-  // The header runs past the bytes at hand.
-  OSErr err;
-  if (position + KwVolumeHeader::kSize <= fWindowStart + fWindow.size() && position >= fWindowStart) {
-    NoteSnapshotHeader(WindowBytes(position, KwVolumeHeader::kSize, &err), KwVolumeHeader::kSize);
+  // The header runs past the bytes at hand. From the window only when no
+  // read is needed: a refill would move the node the caller holds.
+  if (WindowHolds(position, KwVolumeHeader::kSize)) {
+    NoteSnapshotHeader(fWindow.get() + (position - fWindowStart), KwVolumeHeader::kSize);
     return;
   }
   UInt8 header[KwVolumeHeader::kSize] = {};
   UInt32 got = 0;
-  err = fStream->ReadAt(header, position, sizeof header, &got);
+  const OSErr err = fStream->ReadAt(header, position, sizeof header, &got);
   if (err == noErr || err == eofErr) NoteSnapshotHeader(header, sizeof header);
 }
 
@@ -204,22 +231,30 @@ OSErr JmScavenge::ScanRanges() {
     if (fExtentsNodeSize > 0) readSize = std::max<UInt32>(readSize, UInt32(fExtentsNodeSize));
   }
   const SInt16 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
+  AdviseSequentialReads(fStream);
 
+  UInt64 nextValueAt = 0;  // the step where the shown value moves next
   for (UInt64 i = 0; i < sectors && !fFinishEarly; i++) {
     CheckCancel();
     // The report (clock, cursor, stop request, event step) when the shown
     // value moves and every 32 KB between: nothing else can change the
     // stop request, and a report per sector would cost more than the read.
-    const UInt32 value = UInt32(i / fProgressStep);
-    if (value != fProgressValue || (i & 63) == 0) {
-      fProgressValue = value;
+    // The value is worked out only then: a division per step would too.
+    if (i >= nextValueAt || (i & 63) == 0) {
+      fProgressValue = UInt32(i / fProgressStep);
+      nextValueAt = (i / fProgressStep + 1) * fProgressStep;
       ReportPhase(kPhaseScanning);
     }
     const UInt64 position = i * kStep;
     OSErr err;
     const UInt8* node = WindowBytes(position, readSize, &err);
     if (node == nullptr) break;  // a read error ends the loop quietly
-    CheckSnapshotHeader(position, node, readSize);
+    // A read's worth is more than the nearest caches hold: the sectors a
+    // little ahead are asked for while this one is judged.
+    if (position + kPrefetchAhead < fWindowStart + fWindowValid)
+      __builtin_prefetch(node + kPrefetchAhead);
+    // The signature test inline: a call per step would cost more than it.
+    if (GetBE32(node) == KwVolumeHeader::kSignature) CheckSnapshotHeader(position, node, readSize);
     bool catalogSized = false;
     if (!probing) {
       if (IsLeaf(node, &catalogSized) && !IsSkipped(position, readSize)) Dispatch(node, catalogSized);

@@ -15,6 +15,7 @@
 #include "platform/system/PowerSpindown.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/text/ScriptManager.h"
+#include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
@@ -52,13 +53,13 @@ OSErr ReadWholeAt(ZIO* io, UInt64 position, void* buffer, UInt32 length) {
 static_assert(UInt32(KwIndexHeader::kSignatureOffset) == UInt32(KwVolumeHeader::kSignatureOffset) &&
               UInt32(KwIndexHeader::kVersionOffset) == UInt32(KwVolumeHeader::kVersionOffset) &&
               UInt32(KwIndexHeader::kFileTypeOffset) == UInt32(KwVolumeHeader::kFileTypeOffset));
-constexpr UInt32 kProbePrefixBytes = KwIndexHeader::kFileTypeOffset + 4;
-static_assert(kProbePrefixBytes <= kProbeBytes);
+static_assert(KwIndexHeader::kFileTypeOffset + 4 <= kProbeBytes);
+// Read in place: nearly every sector fails at the signature, and a header
+// object per probe would cost more than the sector's read.
 bool IsProbeHeader(const UInt8* bytes, OSType type) {
-  KwIndexHeader prefix;
-  std::memcpy(prefix.Bytes(), bytes, kProbePrefixBytes);
-  return IsKnownSnapshotSignature(prefix.GetSignature()) && IsKnownSnapshotVersion(prefix.GetVersion()) &&
-         prefix.GetFileType() == type;
+  return IsKnownSnapshotSignature(GetBE32(bytes + KwIndexHeader::kSignatureOffset)) &&
+         IsKnownSnapshotVersion(GetBE32(bytes + KwIndexHeader::kVersionOffset)) &&
+         GetBE32(bytes + KwIndexHeader::kFileTypeOffset) == type;
 }
 
 struct ExtentListHolder {

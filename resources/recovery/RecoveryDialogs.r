@@ -281,10 +281,12 @@ resource 'STR#' 1003 "Ages" {
     "" "" "Unreadable snapshot file" ", found at sector"
 }
 
-# The results page's status line: 11 idle or searching, 12 scanning.
+# The results page's status line: 11 idle or searching, 12 scanning, 13
+# the search for snapshot files over.
 resource 'STR#' 1004 "Status" {
     "" "" "" "" "" "" "" "" "" ""
     "Searching for snapshot files"
     "Scanning the volume for catalog records"
+    "Search for snapshot files ended"
 }
 

@@ -14,7 +14,7 @@ resource 'PPob' 128 "Main window" {
         object 'push' { paneID 2002 width 208 height 16 left 256 top 64 valueMessage 2002 title "Wipe Free Space..." }
         object 'push' { paneID 2003 width 208 height 16 left 16 top 112 valueMessage 2003 title "Wipe Volume..." }
         object 'push' { paneID 2004 width 208 height 16 left 256 top 112 valueMessage 2004 title "Wipe Device..." }
-        object 'capt' { paneID 11 width 448 height 16 left 16 top 160
+        object 'capt' { paneID 11 width 448 height 32 left 16 top 160
                         text "Keys: Alt-I item, Alt-F free space, Alt-E volume, Alt-D device, Alt-P pattern." }
     end
 }
@@ -165,7 +165,7 @@ resource 'PPob' 138 "Choose volume" {
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
                         int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         end
-        object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
+        object 'capt' { paneID 6 width 464 height 16 left 16 top 192 text "[L] locked  [S] startup volume  [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 224 valueMessage 901 title "Cancel" }
@@ -184,7 +184,7 @@ resource 'PPob' 139 "Choose volume for free space" {
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
                         int8 1 int8 1 int16 31 int16 -1 int16 16 int16 448 int8 0 int8 0 } }
         end
-        object 'capt' { paneID 6 width 448 height 16 left 16 top 192 text "[L] locked   [S] startup volume   [A] this program's volume" }
+        object 'capt' { paneID 6 width 464 height 16 left 16 top 192 text "[L] locked  [S] startup volume  [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 224 valueMessage 900 title "OK" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 224 valueMessage 901 title "Cancel" }

@@ -78,6 +78,19 @@ class ZCache {
   UInt8* BlockAddress(const BufferRecord& record, UInt64 block) const {
     return record.memory + (block - record.firstBlock) * fBlockSize;
   }
+  // A lookup that hits the buffer of the one before: the whole of it, with
+  // no scan and nothing to write back or load. False when it misses.
+  bool HitLastBuffer(UInt64 block, void** outPtr) {
+    if (fLastHit >= int(fRecords.size()) || block >= fBlockCount) return false;
+    BufferRecord& r = fRecords[size_t(fLastHit)];
+    if (r.lastUse == 0 || r.memory == nullptr || block < r.firstBlock ||
+        block - r.firstBlock >= UInt64(fBlocksPerBuffer))
+      return false;
+    CountUse();
+    r.lastUse = fUseCounter;
+    *outPtr = BlockAddress(r, block);
+    return true;
+  }
 
   UInt64 fBlockCount;
   UInt32 fBlockSize;

@@ -131,6 +131,7 @@ OSErr ZIOCache::EndOperation(OSErr err) {
 }
 
 OSErr ZIOCache::GetBlock(UInt64 block, void** outPtr) {
+  if (HitLastBuffer(block, outPtr)) return noErr;
   BeginOperation();
   return EndOperation(ZCache::GetBlock(block, outPtr));
 }

@@ -117,6 +117,10 @@ OSErr ZBSDFileIO::GetInfo(OSType selector, IOInfo* answer) {
       SyncDescriptorOffset();
       *answer = fDescriptor;
       return noErr;
+    case kIOInfoDescriptor:
+      if (fDescriptor < 0) return fnOpnErr;
+      *answer = fDescriptor;
+      return noErr;
     default:
       return ZIO::GetInfo(selector, answer);
   }

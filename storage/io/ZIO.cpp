@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/MemoryUtilities.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/ToolboxException.h"
 
 OSErr ZIO::Clone(ZIO** outIO, bool /*deep*/) {
@@ -107,4 +108,10 @@ ZIO* ZIO::GetBaseStore() {
   IOInfo answer = 0;
   if (GetInfo(kIOInfoBaseStore, &answer) != noErr) return this;
   return reinterpret_cast<ZIO*>(answer);
+}
+
+void AdviseSequentialReads(ZIO* io) {
+  IOInfo descriptor = -1;
+  if (io == nullptr || io->GetInfo(kIOInfoDescriptor, &descriptor) != noErr || descriptor < 0) return;
+  (void)seam::posix_fadvise(int(descriptor), 0, 0, POSIX_FADV_SEQUENTIAL);
 }

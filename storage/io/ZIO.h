@@ -21,6 +21,7 @@ enum : OSType {
   kIOInfoMaxTransfer = 'MRB?',      // largest transfer worth asking for
   kIOInfoLengthSettable = 'SLn?',
   kIOInfoRefNum = 'ioRN',           // descriptor or file reference number
+  kIOInfoDescriptor = 'fdes',       // the POSIX descriptor under the chain, when one is
 };
 
 // Result codes of the byte-store layer.
@@ -87,3 +88,8 @@ class ZIORef : public TSharedRef<ZIO> {
     if (io) io->Release();
   }
 };
+
+// Tells the system that the store will be read from start to end, so that
+// it reads further ahead: advice to the descriptor at the bottom of the
+// chain, when there is one. A hint only: nothing read changes.
+void AdviseSequentialReads(ZIO* io);

@@ -51,6 +51,7 @@ OSErr ZUsesProxyIO::GetInfo(OSType selector, IOInfo* answer) {
     case kIOInfoBlockSize:
     case kIOInfoMaxTransfer:
     case kIOInfoRefNum:
+    case kIOInfoDescriptor:
       if (fProxy) return fProxy->GetInfo(selector, answer);
       return ZIO::GetInfo(selector, answer);
     case kIOInfoLengthSettable:

@@ -16,6 +16,7 @@
 #include "platform/system/Authorization.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
@@ -224,6 +225,10 @@ Boolean YBApplication::ObeyCommand(CommandT command, void* ioParam) {
     case cmd_YBPatternDialog:
       ShowPatternDialog();
       return true;
+    case kYBHelpCommand:
+      // The help viewer's page: at a terminal, the list of keys and commands.
+      (void)AHGotoPage(nullptr, nullptr, nullptr);
+      return true;
     case cmd_Quit:
       // The wipe runs on; the user hears why the program stays.
       if (fState->GetObjectBeingWiped() != nullptr) {
@@ -244,6 +249,7 @@ void YBApplication::FindCommandStatus(CommandT command, Boolean& outEnabled, Boo
                                       StringPtr outName) {
   switch (command) {
     case cmd_YBAbout:
+    case kYBHelpCommand:
       outEnabled = true;
       return;
     case cmd_YBToggleSecure:

@@ -237,6 +237,12 @@ void YBDeviceListBox::CheckReadyStates(bool nullEvent) {
   if (changed) UpdateButtons();
 }
 
+UInt32 YBDeviceListBox::TicksUntilDue() const {
+  if (std::none_of(fRows.begin(), fRows.end(), [](const Row& row) { return row.facts.removable; })) return kNeverDue;
+  const UInt32 since = TickCount() - fLastCheck;
+  return since >= kYBReadyCheckInterval ? 0 : kYBReadyCheckInterval - since;
+}
+
 void YBDeviceListBox::SpendTime(const EventRecord& event) { CheckReadyStates(event.what == nullEvent); }
 
 ZBasicDevice* YBDeviceListBox::GetSelectedDevice() const {

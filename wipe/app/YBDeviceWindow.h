@@ -73,6 +73,8 @@ class YBDeviceListBox : public YBRowList, public LPeriodical {
   // again.
   void CheckReadyStates(bool nullEvent);
   void SpendTime(const EventRecord& event) override;
+  // Only removable devices are looked at again, every few seconds.
+  UInt32 TicksUntilDue() const override;
 
   UInt32 CountDevices() const { return UInt32(fRows.size()); }
   ZBasicDevice* GetSelectedDevice() const;

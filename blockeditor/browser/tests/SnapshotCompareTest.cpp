@@ -60,11 +60,10 @@ std::vector<Item> ParseSnapshot(const std::vector<uint8_t>& bytes) {
   return items;
 }
 
+// The report as written: a text for Linux, whose lines end in LF alone.
 std::string Unix(const std::string& report) {
-  std::string text = report;
-  for (char& c : text)
-    if (c == '\r') c = '\n';
-  return text;
+  EXPECT_EQ(report.find('\r'), std::string::npos) << "a line ends in CR:\n" << report;
+  return report;
 }
 
 class SnapshotCompareTest : public ::testing::Test {
@@ -565,13 +564,13 @@ TEST_F(SnapshotCompareTest, CommandsAskAndTellAsTheSelectionRequires) {
       {"second item cancelled", false, {documents}, 0x1FF, {}, false, {2}, {7}, ""},
       {"a file with a folder", false, {readMe, documents}, 0x1FF, {}, false, {}, {11}, ""},
       {"three items", false, {documents, documents, readMe}, kQXCompareSizes, {}, false, {}, {12, 6},
-       "Compare of\r    Sample HFS+:Documents:\r    Sample HFS+:Documents:\r"},
+       "Compare of\n    Sample HFS+:Documents:\n    Sample HFS+:Documents:\n"},
       {"no report file", false, {documents, documents}, 0x1FF, {}, true, {}, {7}, ""},
       {"an unreadable file is asked again, then a snapshot", false, {documents}, kQXCompareSizes,
        {missing, snapshotSpec}, false, {2, 2}, {6},
-       "Compare of\r    Sample HFS+:Documents:\rwith the snapshot of\r    Documents:\r"},
+       "Compare of\n    Sample HFS+:Documents:\nwith the snapshot of\n    Documents:\n"},
       {"both chosen, the first by its folder ID", false, {}, kQXCompareSizes, {documentsByID, snapshotSpec}, false,
-       {3, 4}, {6}, "Compare of\r    Sample HFS+:Documents:\rwith the snapshot of\r    Documents:\r"},
+       {3, 4}, {6}, "Compare of\n    Sample HFS+:Documents:\nwith the snapshot of\n    Documents:\n"},
       {"snapshot of two items", true, {readMe, documents}, 0, {}, false, {}, {13, 14}, ""},
       {"snapshot cancelled", true, {}, 0, {}, false, {5}, {}, ""},
       {"snapshot of a chosen folder", true, {}, 0, {documentsByID}, false, {5}, {14}, ""},

@@ -1,11 +1,13 @@
 // Any block and pattern through the three block strategies, against a
 // plain scan in the same run: Boyer-Moore and the offset match find what
 // the scan finds (exact and through the fold table), the signature test
-// answers as the built-in table says, and no strategy reads outside the
-// block or the pattern (the sanitizers see that).
+// answers as the built-in table says, a run of blocks answers what Find
+// answers block by block, and no strategy reads outside the block or the
+// pattern (the sanitizers see that).
 //
-// Input: mode byte (bit 0 ignore case), pattern length, 16-bit start,
-// 16-bit fixed offset, the pattern, then the block.
+// Input: mode byte (bit 0 ignore case, bit 1 backwards, bits 2-4 the number
+// of blocks the bytes are cut into less one), pattern length, 16-bit
+// start, 16-bit fixed offset, the pattern, then the block.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +41,8 @@ UInt32 BE32(const UInt8* p) { return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | U
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
-  const bool exact = (data[0] & 1) == 0;
+  const UInt8 mode = data[0];
+  const bool exact = (mode & 1) == 0;
   const UInt32 m = data[1];
   const UInt32 start = UInt32(data[2]) << 8 | data[3];
   const UInt32 offset = UInt32(data[4]) << 8 | data[5];
@@ -59,6 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (prepared) {
     if (Run(bm, b, n, start) != Naive(b, n, pattern.data(), m, start, exact)) std::abort();
     if (bm.GetPatternLength() != m) std::abort();
+    // The bytes cut into blocks, the later ones searched from a start of
+    // their own: the run's answer is the first block Find matches in.
+    const UInt32 count = ((mode >> 2) & 7) + 1, size = n / count;
+    const bool backwards = (mode & 2) != 0;
+    const UInt32 later = offset % (size + 1);
+    if (size >= m) {
+      const std::vector<UInt8> blocks(b, b + size * count);
+      long want = -1, wantBlock = -1;
+      for (UInt32 k = 0; k < count && want < 0; ++k) {
+        wantBlock = backwards ? count - 1 - k : k;
+        want = Naive(blocks.data() + wantBlock * size, size, pattern.data(), m, k == 0 ? start : later, exact);
+      }
+      UInt32 index = 0, hit = 0;
+      const bool found = bm.FindInRun({blocks.data(), size, count, backwards, start, later}, &index, &hit);
+      if (found != (want >= 0) || (found && (long(index) != wantBlock || long(hit) != want))) std::abort();
+    }
   }
 
   QXOffsetSearchStrategy at(exact, offset);

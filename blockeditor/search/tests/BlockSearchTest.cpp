@@ -3,9 +3,11 @@
 // headers, matches against a plain scan, and Find / Find Again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,98 @@ TEST(QXSearchStrategy, BoyerMooreFindsWhatAPlainScanFinds) {
   }
 }
 
+// Every match of every pattern length a block can hold (1 to 255 bytes)
+// over a few letters and their capitals, so that each anchor meets near
+// misses all the time: overlapping matches, matches at the first and the
+// last offset, and starts anywhere, exact and through the fold table.
+TEST(QXSearchStrategy, EveryPatternLengthFindsEveryMatchAPlainScanFinds) {
+  std::mt19937 random(11);
+  // a/A differ in one bit, e acute/E acute (0x8E/0x83) in three; o slash
+  // (0xBF) does not fold to O slash (0xAF).
+  const std::string alphabet("aAbB\x8e\x83\xbf\xaf\0", 9);
+  for (UInt32 m = 1; m <= 255; ++m) {
+    for (bool exact : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "length " << m << (exact ? " exact" : " folded"));
+      std::string buffer(3 * m + 200 + random() % 300, '\0');
+      for (char& c : buffer) c = alphabet[random() % alphabet.size()];
+      // A pattern from the bytes, or one that repeats a short unit so that
+      // two copies a unit apart overlap and both match.
+      const std::string unit = buffer.substr(0, 1 + random() % 3);
+      std::string pattern = buffer.substr(random() % (buffer.size() - m + 1), m);
+      if (m % 3 == 0)
+        for (UInt32 i = 0; i < m; ++i) pattern[i] = unit[i % unit.size()];
+      // Two copies in the middle, a unit apart, and one at each end.
+      const size_t middle = buffer.size() / 2 - m / 2;
+      buffer.replace(middle, m, pattern);
+      buffer.replace(middle + unit.size(), m, pattern);
+      buffer.replace(0, m, pattern);
+      buffer.replace(buffer.size() - m, m, pattern);
+      if (!exact)
+        for (char& c : pattern) c = c == 'a' ? 'A' : c == 'B' ? 'b' : c == '\x8e' ? '\x83' : c;
+      QXBoyerMooreSearchStrategy bm(exact);
+      ASSERT_TRUE(bm.Prepare(pattern.data(), m));
+      std::vector<long> found, expected;
+      for (long at = FoundAt(bm, buffer, 0); at >= 0; at = FoundAt(bm, buffer, UInt32(at + 1))) found.push_back(at);
+      for (long at = Naive(buffer, pattern, 0, exact); at >= 0; at = Naive(buffer, pattern, UInt32(at + 1), exact))
+        expected.push_back(at);
+      EXPECT_EQ(found, expected);
+      const UInt32 start = UInt32(random() % buffer.size());
+      EXPECT_EQ(FoundAt(bm, buffer, start), Naive(buffer, pattern, start, exact)) << "from " << start;
+      EXPECT_EQ(FoundAt(bm, buffer, UInt32(buffer.size())), -1);
+    }
+  }
+}
+
+// Blocks end to end as a cache holds them: a run answers what Find answers
+// block by block in the walk's order, each block from its own start, and a
+// match that runs into the next block is no match.
+TEST(QXSearchStrategy, ARunFindsWhatFindFindsBlockByBlock) {
+  const UInt32 size = 512, count = 9;
+  std::string bytes(size * count, 'x');
+  auto put = [&](UInt32 at, const std::string& what) { bytes.replace(at, what.size(), what); };
+  put(10, "needle");                // block 0
+  put(size - 3, "needle");          // across blocks 0 and 1
+  put(3 * size, "NEEDLE");          // block 3, first byte
+  put(4 * size - 6, "needle");      // block 3, last bytes
+  put(4 * size + 100, "needle");    // block 4
+  put(6 * size - 1, "needle");      // across 5 and 6
+  put(8 * size + 200, "needleedle");  // block 8: overlapping candidates
+  struct Case {
+    bool exact, backwards;
+    UInt32 firstStart, laterStart;
+  } cases[] = {{false, false, 0, 0}, {true, false, 0, 0},   {false, true, 0, 0},
+               {false, false, 11, 0}, {false, false, 0, 101}, {false, true, 201, 7},
+               {false, false, 600, 0}, {true, true, 0, 507}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.exact << c.backwards << " " << c.firstStart << "/" << c.laterStart);
+    QXBoyerMooreSearchStrategy run(c.exact), find(c.exact);
+    ASSERT_TRUE(run.Prepare("needle", 6, size));
+    ASSERT_TRUE(find.Prepare("needle", 6, size));
+    // Find Again from block to block: every block of the run after the one
+    // that matched, as a walk goes on.
+    std::vector<std::pair<UInt32, UInt32>> got, want;
+    UInt32 first = 0, last = count;  // the blocks left, [first, last)
+    for (UInt32 start = c.firstStart; first < last; start = c.laterStart) {
+      const UInt8* base = reinterpret_cast<const UInt8*>(bytes.data()) + first * size;
+      UInt32 index = 0, hit = 0;
+      if (!run.FindInRun({base, size, last - first, c.backwards, start, c.laterStart}, &index, &hit)) break;
+      got.push_back({first + index, hit});
+      if (c.backwards)
+        last = first + index;
+      else
+        first += index + 1;
+    }
+    UInt32 start = c.firstStart;
+    for (UInt32 k = 0; k < count; ++k, start = c.laterStart) {
+      const UInt32 i = c.backwards ? count - 1 - k : k;
+      UInt32 hit = 0;
+      if (find.Find(reinterpret_cast<const UInt8*>(bytes.data()) + i * size, size, start, &hit))
+        want.push_back({i, hit});
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(QXSearchStrategy, EmptyOrOverlongPatternsAreRefused) {
   QXBoyerMooreSearchStrategy bm(true);
   QXOffsetSearchStrategy offset(true, 0);
@@ -388,6 +482,47 @@ TEST_F(BlockSearch, EmptyPatternSearchesNothing) {
   EXPECT_FALSE(search->HasResult());
   search->SearchAgain(false);
   EXPECT_FALSE(search->HasResult()) << "Find Again of a refused pattern finds nothing";
+}
+
+// A search reads many blocks at once: over several of its reads, forwards
+// and backwards, every match is shown in turn as block-by-block Find Again
+// shows it, a match across two blocks never is, and an unreadable sector
+// hides only the blocks the cache cannot read around it.
+TEST_F(BlockSearch, FindAgainOverManyReadsShowsEveryBlocksFirstMatch) {
+  const UInt64 sectors = 1600;  // more than three reads' worth
+  IORef io(sectors * 512);
+  const std::vector<std::pair<UInt64, UInt32>> placed = {
+      {0, 0},   {3, 506},   {511, 506}, {512, 0},   {600, 40},  {690, 8},   {710, 9},
+      {1023, 500}, {1024, 8}, {1100, 77}, {1535, 506}, {1536, 0}, {1599, 506}};
+  for (const auto& [sector, offset] : placed) io->Put(sector * 512 + offset, "marker");
+  io->Put(1023 * 512 + 509, "marker");  // across 1023 and 1024: never found
+  io->Put(1100 * 512 + 200, "marker");  // the same block's second match: skipped
+  for (bool readable : {true, false}) {
+    io->bad.clear();
+    if (!readable) io->bad[700] = true;
+    for (bool forwards : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (readable ? "readable" : "sector 700 unreadable")
+                                      << (forwards ? ", forwards" : ", backwards"));
+      std::vector<Window::Shown> want;
+      for (const auto& [sector, offset] : placed) {
+        // The cache reads 32 sectors at a time: those around 700 go with it.
+        if (!readable && sector / 32 == 700 / 32) continue;
+        want.push_back({sector, offset, 6});
+      }
+      if (!forwards) std::reverse(want.begin(), want.end());
+      window.shown.clear();
+      QXIOBlockIterator* it = MakeIOBlockIterator(io.io, 0);
+      auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true),
+                         forwards ? it : new QXReverseDiskBlockIterator(it));
+      search->Search("marker", 6);
+      for (size_t shown = 0; shown <= placed.size(); ++shown) {
+        search->Report();
+        if (!search->HasResult()) break;
+        search->SearchAgain(false);
+      }
+      EXPECT_EQ(window.shown, want);
+    }
+  }
 }
 
 // A marker in the last sectors of a device of more than 2^32 sectors,

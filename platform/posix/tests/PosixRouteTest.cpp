@@ -174,6 +174,46 @@ TEST(PosixRoute, RenamesStreamsAndReservationsOfARoute) {
   seam::close(fd);
 }
 
+// Read-ahead advice: Linux's answer for its own descriptors, the route's
+// (in Darwin's numbering) for routed ones, taken and ignored by default.
+TEST(PosixRoute, ReadAheadAdviceGoesWhereTheDescriptorLives) {
+  struct AdvisedRoute : FakeRoute {
+    int Fadvise(int, off_t offset, off_t length, int advice) override {
+      asked = {offset, length, advice};
+      return ENOTSUP;  // Linux 95, Darwin 45
+    }
+    std::vector<long> asked;
+  } advised;
+  FakeRoute plain;
+  {
+    ScopedRoute scoped(&advised);
+    int fd = seam::open("/routed/a", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(seam::posix_fadvise(fd, 4096, 1 << 20, POSIX_FADV_SEQUENTIAL), darwin::kENOTSUP);
+    EXPECT_EQ(advised.asked, (std::vector<long>{4096, 1 << 20, POSIX_FADV_SEQUENTIAL}));
+    seam::close(fd);
+  }
+  {
+    ScopedRoute scoped(&plain);
+    int fd = seam::open("/routed/b", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(seam::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL), 0);
+    seam::close(fd);
+  }
+  char path[] = "/tmp/halvik-advice-XXXXXX";
+  int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  EXPECT_EQ(seam::posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL), 0);
+  EXPECT_EQ(seam::posix_fadvise(file, 0, 0, 12345), darwin::kEINVAL) << "no such advice";
+  ::close(file);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  EXPECT_EQ(seam::posix_fadvise(pipeEnds[0], 0, 0, POSIX_FADV_SEQUENTIAL), darwin::kESPIPE);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+}
+
 TEST(PosixRoute, LinuxFilesReserveFromTheirPhysicalEnd) {
   char path[] = "/tmp/halvik-prealloc-XXXXXX";
   int fd = ::mkstemp(path);

@@ -1,5 +1,6 @@
 // The Color Picker's modal dialog (ColorPicker.h).
 #include "platform/ui/core/ColorPicker.h"
+#include "platform/ui/core/LPeriodical.h"
 
 #include <algorithm>
 #include <cstring>
@@ -230,7 +231,7 @@ bool Run(RGBColor* color, const std::string& prompt, bool movable, bool placed, 
   PickerAnswer answer = PickerAnswer::None;
   while (answer == PickerAnswer::None) {
     EventRecord e{};
-    if (!WaitNextEvent(everyEvent, &e, gPickerFrontEnd ? 30 : 0, nullptr)) {
+    if (!WaitNextEvent(everyEvent, &e, !gPickerFrontEnd ? 0 : LPeriodical::WaitsUntilDue() ? LPeriodical::kNeverDue : 30, nullptr)) {
       if (!gPickerFrontEnd) answer = PickerAnswer::Cancel;  // nobody to answer
       continue;
     }

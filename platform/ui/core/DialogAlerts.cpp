@@ -18,7 +18,7 @@ MissingAlertHandler gMissing = nullptr;
 constexpr SInt16 kLine = 16;   // the canvas's line height
 constexpr SInt16 kChar = 8;    // and character width
 constexpr SInt16 kAlertWidth = 416;
-constexpr SInt16 kTextLeft = 80;  // right of the 32-pixel icon at (20, 10)
+constexpr SInt16 kTextLeft = 80;  // right of the 32-pixel icon at (24, 16)
 constexpr SInt16 kMargin = 16;
 
 const char* TypeName(AlertType type) {
@@ -122,7 +122,7 @@ DialogRef MakeStandard(const StandardLayout& layout, AlertType type, bool movabl
   const SInt16 textsBottom = explanationLines ? explanationBottom : messageBottom;
   const SInt16 checkTop = SInt16((textsBottom + kLine / 2 + kLine - 1) / kLine * kLine);
   const SInt16 checkBottom = SInt16(checkTop + kLine);
-  const SInt16 textBottom = std::max<SInt16>(layout.checkBox.empty() ? textsBottom : checkBottom, 10 + 32);
+  const SInt16 textBottom = std::max<SInt16>(layout.checkBox.empty() ? textsBottom : checkBottom, 16 + 32);
   const SInt16 buttonTop = SInt16((textBottom + kLine + kLine - 1) / kLine * kLine);
   const SInt16 height = SInt16(buttonTop + kLine + kMargin);
 
@@ -343,7 +343,16 @@ OSStatus RunStandardAlertWithCheckBox(DialogRef inAlert, ModalFilterUPP filterPr
   return noErr;
 }
 
-OSStatus AHGotoPage(CFStringRef, CFStringRef, CFStringRef) { return noErr; }
+namespace {
+std::function<void()> gHelpPageHook;
+}  // namespace
+
+void SetHelpPageHook(std::function<void()> hook) { gHelpPageHook = std::move(hook); }
+
+OSStatus AHGotoPage(CFStringRef, CFStringRef, CFStringRef) {
+  if (gHelpPageHook) gHelpPageHook();
+  return noErr;
+}
 OSStatus AHLookupAnchor(CFStringRef, CFStringRef) { return noErr; }
 
 void SetMissingAlertHandler(MissingAlertHandler handler) { gMissing = handler; }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/resources/LayoutResources.h"
 #include "platform/text/CFString.h"
@@ -90,8 +91,10 @@ OSStatus CreateStandardAlertWithCheckBox(AlertType alertType, CFStringRef error,
 OSStatus RunStandardAlertWithCheckBox(DialogRef inAlert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit,
                                       Boolean* outChecked);
 
-// Help anchors: no help viewer here; they answer no error and show nothing.
+// Help anchors: no help viewer here; they answer no error. A page shows
+// what the front end shows for help (its list of keys), if it has a hook.
 OSStatus AHGotoPage(CFStringRef bookname, CFStringRef path, CFStringRef anchor);
+void SetHelpPageHook(std::function<void()> hook);
 OSStatus AHLookupAnchor(CFStringRef bookname, CFStringRef anchor);
 
 // Platform extra: called for a classic alert whose 'ALRT' is not in the

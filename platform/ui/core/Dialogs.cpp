@@ -23,6 +23,8 @@
 #include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/DialogsInternal.h"
+#include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/TextCaret.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ std::string gParams[4];
 bool gFrontEnd = false;
 bool (*gModalUpdate)(WindowRef) = nullptr;
 bool gHeadless = true;
+bool gAnswererGone = false;
 bool gEcho = true;
 std::function<void(DialogRef)> gShownHook;
 
@@ -154,7 +157,9 @@ void DrawAlertIcon(DialogRef d) {
   if (!d->alertIcon) return;
   IconRef icon = nullptr;
   if (GetIconRef(kOnSystemDisk, kSystemIconsCreator, d->alertIcon, &icon) != noErr) return;
-  const Rect r{10, 20, 42, 52};
+  // On the cell grid: an icon across the edges of cells would show the
+  // pieces of its outline there as lines beside its marker.
+  const Rect r{16, 24, 48, 56};
   PlotIconRef(&r, kAlignNone, kTransformNone, kIconServicesNormalUsageFlag, icon);
   ReleaseIconRef(icon);
 }
@@ -537,8 +542,13 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
     return HeadlessAnswer(d);
   }
   for (;;) {
+    if (gAnswererGone) return HeadlessAnswer(d);
     EventRecord e{};
-    const bool got = WaitNextEvent(everyEvent, &e, gFrontEnd ? 6 : 0, nullptr);
+    // A caret the front end shows needs no blinking: the dialog sleeps
+    // until input.
+    const bool untilInput = LPeriodical::WaitsUntilDue() && TextCaretShownByFrontEnd();
+    const UInt32 sleep = !gFrontEnd ? 0 : untilInput ? LPeriodical::kNeverDue : 6;
+    const bool got = WaitNextEvent(everyEvent, &e, sleep, nullptr);
     DialogItemIndex item = 0;
     if (filter && filter(d, &e, &item)) {
       if (!Live(d) || (item >= 1 && item <= CountDITL(d))) return item;
@@ -926,6 +936,8 @@ void SetDialogFrontEnd(bool present) {
   SetColorPickerFrontEnd(present);  // the picker's dialog follows the same rule
 }
 void SetDialogHeadlessAnswers(bool on) { gHeadless = on; }
+void SetAnswererGone(bool gone) { gAnswererGone = gone; }
+bool IsAnswererGone() { return gAnswererGone; }
 // A script answers in the loops themselves.
 bool DialogsAnswerAtOnce() { return !gFrontEnd && gHeadless && !scriptedanswers::Active(); }
 void SetDialogsEchoToStandardError(bool echo) { gEcho = echo; }

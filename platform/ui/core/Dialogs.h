@@ -127,6 +127,12 @@ void SetDialogFrontEnd(bool present);
 // script switch it off.
 void SetDialogHeadlessAnswers(bool on);
 bool DialogsAnswerAtOnce();
+// The person at the terminal is gone (it hung up, its input ended, a quit
+// signal came): nobody will answer again. Modal dialogs and alerts end with
+// the answer that changes nothing (HeadlessAnswer), dialogs run by a
+// handler with msg_Cancel, and the application quits writing nothing.
+void SetAnswererGone(bool gone);
+bool IsAnswererGone();
 // Whether the headless answer writes the dialog's text to standard error
 // (default yes).
 void SetDialogsEchoToStandardError(bool echo);

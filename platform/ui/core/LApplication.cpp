@@ -4,13 +4,20 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LYieldAttachment.h"
 #include "platform/ui/core/Menus.h"
 
 LApplication* LApplication::sApplication = nullptr;
+
+namespace {
+// The quit options' "no": close without saving.
+constexpr SInt32 kQuitSavingNothing = SInt32(FourCC("no  "));
+}  // namespace
 
 LApplication::LApplication()
     : LCommander(nullptr), LModelObject(nullptr, cApplication), LModelDirector(this),
@@ -42,22 +49,30 @@ void LApplication::Run() {
   Initialize();
   if (!fMenuBar) MakeMenuBar();
   if (fState == programState_StartingUp) fState = programState_ProcessingEvents;
-  while (fState == programState_ProcessingEvents) ProcessNextEvent();
+  while (fState == programState_ProcessingEvents) {
+    QuitWhenAnswererGone();
+    if (fState == programState_ProcessingEvents) ProcessNextEvent();
+  }
+}
+
+void LApplication::QuitWhenAnswererGone() {
+  if (!IsAnswererGone() || fState != programState_ProcessingEvents) return;
+  // As asked to quit without saving; a window that would still have asked
+  // (its question answered Cancel) goes all the same, unsaved.
+  if (!AttemptQuitApp(kQuitSavingNothing)) DoQuit(kQuitSavingNothing);
 }
 
 void LApplication::ProcessNextEvent() {
   DrawMenuBarIfInvalid();
   EventRecord event{};
   // None came: a null event, which attachments see and idlers get.
-  WaitNextEvent(everyEvent, &event, GetApplicationSleepTime(), nullptr);
+  WaitNextEvent(everyEvent, &event, looppass::SleepTime(), nullptr);
   // Work that gives the event loop a step from inside itself is not where
   // a scripted answer may act.
-  static int depth = 0;
-  ++depth;
+  looppass::StDispatching dispatching;
   DispatchEvent(event);
   LPeriodical::DevoteTimeToRepeaters(event);
-  if (depth == 1) scriptedanswers::StepEventLoop();
-  --depth;
+  if (dispatching.Outermost()) scriptedanswers::StepEventLoop();
 }
 
 void LApplication::UseIdleTime(const EventRecord& event) { LPeriodical::DevoteTimeToIdlers(event); }

@@ -62,6 +62,8 @@ class LApplication : public LCommander, public LEventDispatcher, public LModelOb
  protected:
   // Hooks of start-up.
   virtual void Initialize() {}
+  // Once nobody can answer (IsAnswererGone), the program quits.
+  void QuitWhenAnswererGone();
   // Makes the menu bar (default: 'MBAR' 128 when there is one).
   virtual void MakeMenuBar();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/TextCaret.h"
 
 Boolean LEditField::sReapplyTextTraits = false;
 
@@ -430,6 +431,8 @@ void LEditField::ClickSelf(const SMouseDownEvent& mouseDown) {
 void LEditField::SpendTime(const EventRecord&) {
   if (FocusText()) TEIdle(fTE);
 }
+
+UInt32 LEditField::TicksUntilDue() const { return TextCaretShownByFrontEnd() ? kNeverDue : 0; }
 
 void LEditField::BeTarget() {
   if (FocusText()) TEActivate(fTE);

@@ -13,6 +13,7 @@ LPeriodical::Queue& Repeaters() {
   static LPeriodical::Queue* q = new LPeriodical::Queue;
   return *q;
 }
+bool gWaitsUntilDue = false;
 }  // namespace
 
 void LPeriodical::Queue::Add(LPeriodical* p) {
@@ -34,6 +35,13 @@ bool LPeriodical::Queue::Has(const LPeriodical* p) const {
 
 bool LPeriodical::Queue::Any() const {
   return std::any_of(members.begin(), members.end(), [](LPeriodical* p) { return p != nullptr; });
+}
+
+UInt32 LPeriodical::Queue::TicksUntilDue() const {
+  UInt32 due = kNeverDue;
+  for (const LPeriodical* p : members)
+    if (p != nullptr) due = std::min(due, p->TicksUntilDue());
+  return due;
 }
 
 void LPeriodical::Queue::Pass(const EventRecord& event) {
@@ -68,3 +76,12 @@ void LPeriodical::DevoteTimeToIdlers(const EventRecord& event) { Idlers().Pass(e
 void LPeriodical::DevoteTimeToRepeaters(const EventRecord& event) { Repeaters().Pass(event); }
 bool LPeriodical::HasIdlers() { return Idlers().Any(); }
 bool LPeriodical::HasRepeaters() { return Repeaters().Any(); }
+
+UInt32 LPeriodical::SleepUntilDue(UInt32 sleep) {
+  if (!gWaitsUntilDue || sleep == 0) return sleep;
+  const UInt32 due = std::min(Idlers().TicksUntilDue(), Repeaters().TicksUntilDue());
+  return due == 0 ? sleep : due;
+}
+
+void LPeriodical::SetWaitsUntilDue(bool on) { gWaitsUntilDue = on; }
+bool LPeriodical::WaitsUntilDue() { return gWaitsUntilDue; }

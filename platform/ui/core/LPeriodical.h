@@ -5,7 +5,9 @@
 // during a pass is first called on the next.
 //
 // The loop calls DevoteTimeToRepeaters(event) on every pass and
-// DevoteTimeToIdlers(event) with each null event.
+// DevoteTimeToIdlers(event) with each null event. A loop that waits for
+// the periodicals' time (SetWaitsUntilDue) sleeps until the earliest is
+// due instead of waking for a null event every sleep time.
 #pragma once
 
 #include <vector>
@@ -20,6 +22,11 @@ class LPeriodical : public virtual LDeletionWatched {
   virtual ~LPeriodical();
 
   virtual void SpendTime(const EventRecord& event) = 0;
+  // When it next needs time, in ticks from now: 0 on every pass (what a
+  // periodical that looks at the clock itself gets), kNeverDue while only
+  // an event can give it work (input ends any wait with a null event).
+  static constexpr UInt32 kNeverDue = 0xFFFFFFFF;
+  virtual UInt32 TicksUntilDue() const { return 0; }
 
   void StartIdling();
   void StopIdling();
@@ -33,6 +40,15 @@ class LPeriodical : public virtual LDeletionWatched {
   // Whether any is waiting, so that the loop can choose how long to sleep.
   static bool HasIdlers();
   static bool HasRepeaters();
+  // How long a loop whose sleep time is `sleep` may wait for an event:
+  // `sleep` while a periodical wants every pass (or `sleep` is 0), else
+  // until the earliest one is due, kNeverDue with none. `sleep` itself
+  // unless waiting until due is on.
+  static UInt32 SleepUntilDue(UInt32 sleep);
+  // On while a person's front end runs the program: an idle program then
+  // sleeps until input, a timer or a signal.
+  static void SetWaitsUntilDue(bool on);
+  static bool WaitsUntilDue();
 
   // One of the two lists; a pass keeps its indexes while members leave.
   struct Queue {
@@ -42,6 +58,7 @@ class LPeriodical : public virtual LDeletionWatched {
     void Remove(LPeriodical* p);
     bool Has(const LPeriodical* p) const;
     bool Any() const;
+    UInt32 TicksUntilDue() const;
     void Pass(const EventRecord& event);
   };
 };

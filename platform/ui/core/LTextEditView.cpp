@@ -15,6 +15,7 @@
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/Scrap.h"
+#include "platform/ui/core/TextCaret.h"
 #include "platform/ui/core/URegistrar.h"
 
 namespace {
@@ -333,6 +334,8 @@ void LTextEditView::ClickSelf(const SMouseDownEvent& mouseDown) {
 void LTextEditView::SpendTime(const EventRecord&) {
   if (FocusText()) TEIdle(fTE);
 }
+
+UInt32 LTextEditView::TicksUntilDue() const { return TextCaretShownByFrontEnd() ? kNeverDue : 0; }
 
 void LTextEditView::BeTarget() {
   if (FocusText()) TEActivate(fTE);

@@ -51,6 +51,8 @@ class LTextEditView : public LView, public LCommander, public LPeriodical, publi
   void DrawSelf() override;
   void ClickSelf(const SMouseDownEvent& mouseDown) override;
   void SpendTime(const EventRecord& event) override;
+  // Its caret blinks, unless a front end shows it with a cursor of its own.
+  UInt32 TicksUntilDue() const override;
   void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
   void ScrollImageBy(SInt32 dh, SInt32 dv, Boolean refresh) override;
 

@@ -13,6 +13,7 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/NavigationInternal.h"
+#include "platform/ui/core/LPeriodical.h"
 
 namespace {
 
@@ -284,7 +285,9 @@ OSStatus NavDialogRun(NavDialogRef d) {
       break;
     }
     EventRecord e{};
-    if (!WaitNextEvent(everyEvent, &e, gNavFrontEnd ? 30 : 0, nullptr)) {
+    // Its null events are the program's idle time: they come when a
+    // periodical of the program is due.
+    if (!WaitNextEvent(everyEvent, &e, gNavFrontEnd ? LPeriodical::SleepUntilDue(30) : 0, nullptr)) {
       nav::Notify(d, kNavCBEvent, &e);  // idle time for the caller
       if (!gNavFrontEnd && gScript.empty()) outcome = nav::Outcome::kCancel;  // nobody to answer
       continue;

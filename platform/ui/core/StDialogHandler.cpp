@@ -1,5 +1,6 @@
 #include "platform/ui/core/StDialogHandler.h"
 
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LPeriodical.h"
@@ -37,10 +38,11 @@ StDialogHandler::~StDialogHandler() {
 }
 
 MessageT StDialogHandler::DoDialog() {
+  if (IsAnswererGone()) return msg_Cancel;  // nobody will answer: it ends as Cancel would end it
   fMessage = msg_Nothing;
   StDeletionWatch watch(this);
   EventRecord event{};
-  WaitNextEvent(everyEvent, &event, fSleepTime, nullptr);
+  WaitNextEvent(everyEvent, &event, LPeriodical::SleepUntilDue(fSleepTime), nullptr);
   DispatchEvent(event);
   if (watch.Gone()) return msg_Nothing;
   LPeriodical::DevoteTimeToRepeaters(event);

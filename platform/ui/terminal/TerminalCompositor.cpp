@@ -159,21 +159,45 @@ void PutColor(char*& p, bool foreground, UInt32 rgb, ColorMode mode) {
   }
 }
 
+bool Reduced(ColorMode mode) { return mode == ColorMode::k16 || mode == ColorMode::k8 || mode == ColorMode::kNone; }
+
+void PutAttributes(char*& p, UInt8 attributes) {
+  if (attributes & kCellBold) PutText(p, ";1");
+  if (attributes & kCellDim) PutText(p, ";2");
+  if (attributes & kCellUnderline) PutText(p, ";4");
+  if (attributes & kCellReverse) PutText(p, ";7");
+}
+
 // SGR for a cell's look, from a reset.
-void PutStyle(char*& p, const TerminalCell& cell, ColorMode mode) {
+void PutStyle(char*& p, const TerminalCell& cell, ColorMode mode, UInt8 shown) {
   PutText(p, "\x1b[0");
-  if (cell.attributes & kCellBold) PutText(p, ";1");
-  if (cell.attributes & kCellDim) PutText(p, ";2");
-  if (cell.attributes & kCellUnderline) PutText(p, ";4");
-  if (cell.attributes & kCellReverse) PutText(p, ";7");
+  if (Reduced(mode)) {
+    const ReducedStyle style = ReduceStyle(cell, mode, shown);
+    PutAttributes(p, style.attributes);
+    if (style.foreground >= 0) {
+      PutText(p, style.foreground < 8 ? ";3" : ";9");
+      *p++ = char('0' + style.foreground % 8);
+    }
+    if (style.background >= 0) {
+      PutText(p, style.background < 8 ? ";4" : ";10");
+      *p++ = char('0' + style.background % 8);
+    }
+    *p++ = 'm';
+    return;
+  }
+  UInt32 foreground = cell.foreground, background = cell.background;
+  UInt8 attributes = cell.attributes & shown;
+  if ((cell.attributes & kCellReverse) && !(shown & kCellReverse)) std::swap(foreground, background);
+  PutAttributes(p, attributes);
   *p++ = ';';
-  PutColor(p, true, cell.foreground, mode);
+  PutColor(p, true, foreground, mode);
   *p++ = ';';
-  PutColor(p, false, cell.background, mode);
+  PutColor(p, false, background, mode);
   *p++ = 'm';
 }
 
-bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode) {
+bool SameStyle(const TerminalCell& a, const TerminalCell& b, ColorMode mode, UInt8 shown) {
+  if (Reduced(mode)) return ReduceStyle(a, mode, shown) == ReduceStyle(b, mode, shown);
   if ((a.attributes & ~kCellContinuation) != (b.attributes & ~kCellContinuation)) return false;
   if (a.foreground == b.foreground && a.background == b.background) return true;
   if (mode == ColorMode::kTrueColor) return false;
@@ -198,17 +222,24 @@ void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char
   cell.attributes = 0;
 }
 
-// The colour of the content's pixels along its edge nearest the cell, so
-// that the frame drawn beside them stands on the window's own colour, not
-// on whatever lies behind.
+// The colour of the content nearest the cell, so that the frame drawn
+// beside it stands on the window's own colour, not on whatever lies
+// behind. It is read at the centre of the content's outermost cell: a line
+// drawn along the content's very edge (a list's or a scroll bar's frame)
+// would otherwise colour the whole edge row.
 UInt32 EdgeColor(GrafPtr content, int col, int row) {
   if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
   const PortCanvas& c = content->canvas;
   const Rect& buffer = content->portPixMap.bounds;
   const int originH = content->globalTopLeft.h + (buffer.left - content->portRect.left);
   const int originV = content->globalTopLeft.v + (buffer.top - content->portRect.top);
-  const int x = std::clamp(col * kCellW + kCellW / 2 - originH, 0, c.width - 1);
-  const int y = std::clamp(row * kCellH + kCellH / 2 - originV, 0, c.height - 1);
+  // Within [half a cell, size - half a cell], or the middle of a smaller buffer.
+  auto inner = [](int at, int size, int cell) {
+    const int low = cell / 2, high = size - cell / 2;
+    return low <= high ? std::clamp(at, low, high) : (size - 1) / 2;
+  };
+  const int x = inner(col * kCellW + kCellW / 2 - originH, c.width, kCellW);
+  const int y = inner(row * kCellH + kCellH / 2 - originV, c.height, kCellH);
   return c.pixels[size_t(y) * size_t(c.width) + size_t(x)] & 0xFFFFFF;
 }
 
@@ -219,8 +250,14 @@ void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, Gr
   const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
   const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
   if (right - left < 2 || bottom <= title) return;
+  // Beside a dark row of the content (an inverted one) the edge shows light.
   auto edge = [&](int col, int row, char32_t glyph) {
-    if (area.Holds(col, row)) SetGlyph(frame, area, col, row, glyph, color, EdgeColor(contentPort, col, row));
+    if (!area.Holds(col, row)) return;
+    const UInt32 paper = EdgeColor(contentPort, col, row);
+    const UInt32 ink = std::abs(Luma(color) - Luma(paper)) >= kLeastContrast ? color
+                       : Luma(paper) >= 128                                  ? 0x000000
+                                                                             : 0xFFFFFF;
+    SetGlyph(frame, area, col, row, glyph, ink, paper);
   };
   // The edges lie outside the window, where the model has no frame.
   SetGlyph(frame, area, left, title, U'\u250C', color, titleRow);
@@ -464,6 +501,13 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
         if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        auto text = [&](int c) {
+          if (c < 0 || c >= frame->columns) return false;
+          const TerminalCell& beside = frame->at(c, row);
+          return HasGlyph(beside) && !beside.overlay;
+        };
+        if (text(col - 1) || text(col + 1)) continue;
+        into.overlay = 1;
         into.glyph = cell.glyph;
         into.foreground = cell.foreground;
         into.attributes = UInt8((into.attributes & ~kCellContinuation) | kCellDim);
@@ -595,6 +639,10 @@ TerminalFrame ComposeScreen(int columns, int rows) {
 void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
   std::vector<Step> steps = Steps(columns, gLast.steps.size() + 4);
+  // An overlay's letter shows by what its neighbours hold: a change beside
+  // it is composed again with it.
+  const bool overlays =
+      std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.kind == Step::kOverlay; });
   const bool same = gLast.frame.columns == columns && gLast.frame.rows == rows && gLast.steps == steps;
   TerminalFrame& frame = gLast.frame;
   if (!same) {
@@ -620,6 +668,10 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
         const int across = int(index % size_t(pc.across)), down = int(index / size_t(pc.across));
         const int col = originCol + across, row = originRow + down;
         mark(col, row);
+        if (overlays) {
+          mark(col - 1, row);
+          mark(col + 1, row);
+        }
         // A window's frame beside its content takes the content's colour there.
         if (across == 0) mark(col - 1, row);
         if (across == pc.across - 1) mark(col + 1, row);
@@ -720,12 +772,6 @@ std::vector<std::pair<int, int>> MarkKeyHints(const std::vector<KeyHint>& hints,
   return spans;
 }
 
-ColorMode ColorModeFromEnvironment(const char* colorterm) {
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
-    return ColorMode::kTrueColor;
-  return ColorMode::k256;
-}
-
 namespace {
 
 UInt8 NearestPaletteIndex(UInt32 rgb);
@@ -772,7 +818,65 @@ UInt8 NearestPaletteIndex(UInt32 rgb) {
 
 }  // namespace
 
-std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode) {
+namespace {
+
+constexpr UInt32 kBasicColors[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+                                     0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+// How far a colour is from grey.
+int Chroma(UInt32 rgb) {
+  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  return std::max({r, g, b}) - std::min({r, g, b});
+}
+constexpr int kColoured = 0x30;
+
+SInt8 NearestBasic(UInt32 rgb, int count) {
+  const bool coloured = Chroma(rgb) >= kColoured;
+  SInt8 best = -1;
+  int bestError = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool grey = i == 0 || i == 7 || i == 8 || i == 15;
+    if (grey == coloured) continue;
+    int error = 0;
+    for (int shift : {16, 8, 0}) {
+      const int d = int(rgb >> shift & 0xFF) - int(kBasicColors[i] >> shift & 0xFF);
+      error += d * d;
+    }
+    if (best < 0 || error < bestError) {
+      best = SInt8(i);
+      bestError = error;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+UInt32 BasicColor(int index) { return kBasicColors[index & 15]; }
+
+ReducedStyle ReduceStyle(const TerminalCell& cell, ColorMode mode, UInt8 shownAttributes) {
+  const bool reversed = cell.attributes & kCellReverse;
+  const UInt32 foreground = (reversed ? cell.background : cell.foreground) & 0xFFFFFF;
+  const UInt32 background = (reversed ? cell.foreground : cell.background) & 0xFFFFFF;
+  ReducedStyle style;
+  style.attributes = UInt8(cell.attributes & shownAttributes & (kCellBold | kCellDim | kCellUnderline));
+  if (mode != ColorMode::k16 && mode != ColorMode::k8) {
+    // No colours: what stands out from the paper shows in reverse video.
+    if ((Luma(background) < 128 || Chroma(background) >= kColoured) && (shownAttributes & kCellReverse))
+      style.attributes |= kCellReverse;
+    return style;
+  }
+  const int count = mode == ColorMode::k16 ? 16 : 8;
+  style.background = NearestBasic(background, count);
+  style.foreground = NearestBasic(foreground, count);
+  const int paper = Luma(kBasicColors[style.background]);
+  if (std::abs(Luma(kBasicColors[style.foreground]) - paper) < kLeastContrast)
+    style.foreground = SInt8(paper >= 128 ? 0 : count == 16 ? 15 : 7);
+  return style;
+}
+
+std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode,
+                        UInt8 shownAttributes) {
   thread_local ByteBuffer out;
   out.Clear();
   const bool full = previous.columns != next.columns || previous.rows != next.rows;
@@ -825,8 +929,8 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
         PutNumber(p, unsigned(col + 1));
         *p++ = 'H';
       }
-      if (!styled || !SameStyle(style, cell, mode)) {
-        PutStyle(p, cell, mode);
+      if (!styled || !SameStyle(style, cell, mode, shownAttributes)) {
+        PutStyle(p, cell, mode, shownAttributes);
         style = cell;
         styled = true;
       }

@@ -4,7 +4,8 @@
 // ComposeScreen samples every visible window back to front (its frame from
 // the structure port, then its content), the menu bar on row 0, then the
 // open menus. Overlay windows come last and show their glyphs dim, only in
-// cells where nothing below has one. RenderFrame answers the bytes that turn
+// cells where nothing below has one, nor in the cells on either side (an
+// overlay's letter would join a window's words). RenderFrame answers the bytes that turn
 // the terminal from one frame to the next: cursor moves, SGR attributes
 // (truecolor or the 256-colour palette) and UTF-8 text.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/WindowDefinition.h"
+#include "platform/ui/terminal/TerminalCapabilities.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 namespace terminal {
@@ -33,7 +35,8 @@ struct TerminalCell {
   UInt32 foreground = 0x000000;  // 0xRRGGBB
   UInt32 background = 0xFFFFFF;
   UInt8 attributes = 0;
-  UInt8 unused[3] = {0, 0, 0};  // no padding: rows of cells compare as bytes
+  UInt8 overlay = 0;            // 1: the glyph is an overlay's
+  UInt8 unused[2] = {0, 0};     // no padding: rows of cells compare as bytes
   bool operator==(const TerminalCell&) const = default;
 };
 static_assert(std::has_unique_object_representations_v<TerminalCell>);
@@ -99,15 +102,32 @@ struct KeyHint {
 };
 std::vector<std::pair<int, int>> MarkKeyHints(const std::vector<KeyHint>& hints, TerminalFrame* frame);
 
-enum class ColorMode { kTrueColor, k256 };
-// COLORTERM "truecolor" or "24bit" gives truecolor; anything else 256 colours.
-ColorMode ColorModeFromEnvironment(const char* colorterm);
 // The 256-colour palette index nearest to a colour (the cube and the greys).
 UInt8 PaletteIndex(UInt32 rgb);
 
+// How a cell shows on a terminal of 16 or 8 colours or none: the colours
+// as the terminal shows them (reverse video applied), each the nearest of
+// the basic colours of its kind (greys among the greys, so that a highlight
+// keeps a colour), text that would not stand out from its background in
+// black or white; with no colours, highlights and dark backgrounds in
+// reverse video. Attributes the terminal lacks are left out.
+struct ReducedStyle {
+  UInt8 attributes = 0;
+  SInt8 foreground = -1;  // a basic colour 0..15; -1: the terminal's own
+  SInt8 background = -1;
+  bool operator==(const ReducedStyle&) const = default;
+};
+ReducedStyle ReduceStyle(const TerminalCell& cell, ColorMode mode, UInt8 shownAttributes);
+// The basic colours as most terminals show them.
+UInt32 BasicColor(int index);
+
+constexpr UInt8 kAllAttributes = kCellBold | kCellDim | kCellUnderline | kCellReverse;
+
 // The bytes that turn `previous` into `next` on the terminal; a full
-// redraw when the sizes differ (an empty previous frame).
-std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode);
+// redraw when the sizes differ (an empty previous frame). `shownAttributes`
+// are the attributes the terminal has.
+std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode,
+                        UInt8 shownAttributes = kAllAttributes);
 
 // Writes all of `bytes` to `fd`, waiting out EAGAIN and finishing short
 // writes. False when the terminal is gone (EIO, EPIPE or any other error).

@@ -154,28 +154,18 @@ TerminalSize QuerySize(int fd) {
 bool IsTerminal(int inFd, int outFd) { return ::isatty(inFd) == 1 && ::isatty(outFd) == 1; }
 
 const std::string& EnterSequence() {
-  static const std::string kEnter =
-      "\x1b[?1049h"   // alternate screen
-      "\x1b[?25l"     // hidden cursor
-      "\x1b[?1002h"   // button-event mouse tracking
-      "\x1b[?1003h"   // any-event tracking (hover)
-      "\x1b[?1006h"   // SGR reports
-      "\x1b[?1004h"   // focus in / out
-      "\x1b[?2004h"   // bracketed paste
-      "\x1b[0m\x1b[2J";
+  static const std::string kEnter = EnterSequenceFor(TerminalCapabilities());
   return kEnter;
 }
 
 const std::string& LeaveSequence() {
-  static const std::string kLeave =
-      "\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1002l"
-      "\x1b[0m\x1b[?25h\x1b[?1049l";
+  static const std::string kLeave = LeaveSequenceFor(TerminalCapabilities());
   return kLeave;
 }
 
 TerminalSession::~TerminalSession() { Leave(); }
 
-bool TerminalSession::Enter(int inFd, int outFd) {
+bool TerminalSession::Enter(int inFd, int outFd, const TerminalCapabilities& caps) {
   if (fActive || gHeld || !IsTerminal(inFd, outFd)) return false;
   struct termios saved;
   if (::tcgetattr(inFd, &saved) != 0) return false;
@@ -207,8 +197,8 @@ bool TerminalSession::Enter(int inFd, int outFd) {
   gState.raw = raw;
   gState.inFd = inFd;
   gState.outFd = outFd;
-  Copy(LeaveSequence(), gState.leave, &gState.leaveLength);
-  Copy(EnterSequence(), gState.enter, &gState.enterLength);
+  Copy(LeaveSequenceFor(caps), gState.leave, &gState.leaveLength);
+  Copy(EnterSequenceFor(caps), gState.enter, &gState.enterLength);
   gQuitSeen = 0;
   InstallHandlers();
   gHeld = 1;

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "platform/ui/terminal/TerminalCapabilities.h"
+
 namespace terminal {
 
 // Cells of 8 x 16 pixels; a terminal larger than this keeps pixel
@@ -34,9 +36,9 @@ TerminalSize SaneSize(int columns, int rows);
 // True when both descriptors are terminals; otherwise a program runs headless.
 bool IsTerminal(int inFd, int outFd);
 
-// The bytes that set the terminal up (alternate screen, hidden cursor,
-// mouse 1002/1003 with SGR 1006, focus 1004, bracketed paste 2004) and the
-// bytes that undo them in reverse order.
+// The bytes that set up a terminal that has everything (alternate screen,
+// hidden cursor, mouse 1002/1003 with SGR 1006, focus 1004, bracketed paste
+// 2004) and the bytes that undo them in reverse order.
 const std::string& EnterSequence();
 const std::string& LeaveSequence();
 
@@ -55,11 +57,12 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
   ~TerminalSession();
 
-  // Keeps the old modes, enters raw mode and writes EnterSequence; installs
-  // the signal handlers on the first call. False (nothing changed) when the
-  // descriptors are not a terminal or another session holds it.
-  bool Enter(int inFd, int outFd);
-  // Writes LeaveSequence and restores the kept modes; the handlers stay, so a
+  // Keeps the old modes, enters raw mode and writes the enter sequence for
+  // the terminal's capabilities; installs the signal handlers on the first
+  // call. False (nothing changed) when the descriptors are not a terminal or
+  // another session holds it.
+  bool Enter(int inFd, int outFd, const TerminalCapabilities& caps = TerminalCapabilities());
+  // Writes the leave sequence and restores the kept modes; the handlers stay, so a
   // launched program can be handed the terminal and Enter take it back.
   void Leave();
   bool IsActive() const { return fActive; }

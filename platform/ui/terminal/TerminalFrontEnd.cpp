@@ -18,7 +18,6 @@
 #include "platform/posix/PosixSeam.h"
 #include "platform/resources/CursorResources.h"
 #include "platform/resources/ResourceManager.h"
-#include "platform/text/TextTables.h"
 #include "platform/system/ProcessManager.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Appearance.h"
@@ -27,7 +26,9 @@
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/TextCaret.h"
@@ -88,13 +89,18 @@ int BusyFrame() {
 TerminalFrontEnd::~TerminalFrontEnd() { Stop(); }
 
 bool TerminalFrontEnd::Start(int inFd, int outFd) {
-  if (!fSession.Enter(inFd, outFd)) return false;
+  fCaps = CapabilitiesFor(std::getenv("TERM"), std::getenv("COLORTERM"));
+  if (!fSession.Enter(inFd, outFd, fCaps)) return false;
   fIn = inFd;
   fOut = outFd;
   fDead = false;
   fQuitAsked = false;
+  SetAnswererGone(false);
   fMenu = MenuMode();
-  fMode = ColorModeFromEnvironment(std::getenv("COLORTERM"));
+  fMode = fCaps.colors;
+  fShownAttributes = UInt8((fCaps.bold ? kCellBold : 0) | (fCaps.dim ? kCellDim : 0) |
+                           (fCaps.underline ? kCellUnderline : 0) | (fCaps.reverse ? kCellReverse : 0));
+  fDecoder.SetKeySequences(fCaps.keys);
   gBeeper = this;
   SetBeepHook(RingBell);
   ApplySize(QuerySize(fOut));
@@ -117,7 +123,7 @@ void TerminalFrontEnd::Release() {
 }
 
 bool TerminalFrontEnd::Take() {
-  if (fDead || !fSession.Enter(fIn, fOut)) return false;
+  if (fDead || !fSession.Enter(fIn, fOut, fCaps)) return false;
   fShown = TerminalFrame();
   ApplySize(QuerySize(fOut));
   Attach();
@@ -147,6 +153,9 @@ void TerminalFrontEnd::Attach() {
   SetDialogFrontEnd(true);
   SetNavigationFrontEnd(true);
   SetTextCaretShownByFrontEnd(true);
+  // Idle, the program sleeps until input, a timer or a periodical is due.
+  LPeriodical::SetWaitsUntilDue(true);
+  SetHelpPageHook([this] { OpenKeyList(); });
 }
 
 void TerminalFrontEnd::Detach() {
@@ -162,6 +171,8 @@ void TerminalFrontEnd::Detach() {
   SetDialogFrontEnd(false);
   SetNavigationFrontEnd(false);
   SetTextCaretShownByFrontEnd(false);
+  LPeriodical::SetWaitsUntilDue(false);
+  SetHelpPageHook(nullptr);
 }
 
 // The screen device takes the terminal's size less the hint line; windows
@@ -232,10 +243,12 @@ void TerminalFrontEnd::AskQuit() {
 }
 
 // The terminal is gone or the program was asked to quit: no more reads or
-// writes, a tracking loop's button is let go, and the program quits.
+// writes, a tracking loop's button is let go, nobody answers a dialog any
+// more (the open ones end as Cancel would end them), and the program quits.
 void TerminalFrontEnd::Die() {
   Detach();
   fSession.Leave();
+  SetAnswererGone(true);
   if (Button()) {
     Point where;
     GetGlobalMouse(&where);
@@ -243,6 +256,9 @@ void TerminalFrontEnd::Die() {
   }
   fMenu = MenuMode();
   fBacklog.clear();
+  // A loop waiting for its next periodical (a minute, it may be) takes a
+  // step now and sees that nobody answers.
+  PostNullEvent(GetCurrentEventModifiers());
   AskQuit();
 }
 
@@ -317,9 +333,52 @@ void TerminalFrontEnd::Deliver(const std::vector<TerminalInputEvent>& events) {
       Wheel(e);
       continue;
     }
+    if (fKeyList.open) {
+      KeyListInput(e);
+      continue;
+    }
+    if (e.kind == InputKind::kKeyDown && e.keyCode == kF1KeyCode && e.modifiers == 0 && !fMenu.active) {
+      OpenKeyList();
+      continue;
+    }
     if (HintClick(e)) continue;
     if (!MenuInput(e)) PostTerminalInput(e);
   }
+}
+
+void TerminalFrontEnd::OpenKeyList() {
+  std::vector<KeyHint> now;
+  for (const Hint& hint : CurrentHints()) now.push_back(KeyHint{hint.key, hint.label});
+  fKeyList.lines = KeyListOf(MenuBarMenus(), now);
+  fKeyList.top = 0;
+  fKeyList.open = true;
+}
+
+// Scrolling and closing; a click or the wheel outside it closes it too.
+void TerminalFrontEnd::KeyListInput(const TerminalInputEvent& e) {
+  const int last = std::max(0, int(fKeyList.lines.size()) - fKeyList.shown);
+  int& top = fKeyList.top;
+  if (e.kind == InputKind::kWheel) {
+    top = std::clamp(top + (e.charCode ? -3 : 3), 0, last);
+    return;
+  }
+  if (e.kind == InputKind::kMouseDown) fKeyList.open = false;
+  if (e.kind != InputKind::kKeyDown) return;
+  switch (e.keyCode) {
+    case kUpArrowKeyCode: top = std::max(0, top - 1); return;
+    case kDownArrowKeyCode: top = std::min(last, top + 1); return;
+    case kPageUpKeyCode: top = std::max(0, top - fKeyList.shown); return;
+    case kPageDownKeyCode: top = std::min(last, top + fKeyList.shown); return;
+    case kHomeKeyCode: top = 0; return;
+    case kEndKeyCode: top = last; return;
+    case kF1KeyCode:
+    case kEscapeKeyCode:
+    case kReturnKeyCode:
+      fKeyList.open = false;
+      return;
+    default: break;
+  }
+  if (e.charCode == 0x03 || (e.charCode == '.' && (e.modifiers & cmdKey)) || e.charCode == 'q') fKeyList.open = false;
 }
 
 // Menu mode is for a program that tracks the menu bar. Whether it does is
@@ -544,14 +603,16 @@ void TerminalFrontEnd::Wheel(const TerminalInputEvent& e) {
 
 namespace {
 
-std::u32string FromMacRoman(ConstStr255Param text) {
-  std::u32string s;
-  for (int i = 1; i <= text[0]; ++i) s += char32_t(text_tables::kMacRomanToUnicode[text[i]]);
-  return s;
-}
-
 TerminalInputEvent KeyInput(UInt8 charCode, UInt8 keyCode, UInt16 modifiers = 0) {
   return TerminalInputEvent{InputKind::kKeyDown, charCode, keyCode, modifiers, 0, {0, 0}};
+}
+
+bool IsModal(WindowRef w) {
+  WindowClass windowClass = kDocumentWindowClass;
+  if (w == nullptr || GetWindowClass(w, &windowClass) != noErr) return false;
+  return windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
+         windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+         windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass;
 }
 
 // The title of a dialog's item, when it is a control.
@@ -560,7 +621,7 @@ std::u32string ItemTitle(DialogRef dialog, DialogItemIndex item) {
   if (item == 0 || GetDialogItemAsControl(dialog, item, &control) != noErr || control == nullptr) return {};
   Str255 title;
   GetControlTitle(control, title);
-  return FromMacRoman(title);
+  return FromMacRomanText(title);
 }
 
 // The bar's item whose Command key is `key`: its text, empty for none.
@@ -572,7 +633,7 @@ std::u32string CommandItem(const std::vector<MenuRef>& bar, char key) {
       if (std::toupper(c) != key || !IsMenuItemEnabled(menu, i)) continue;
       Str255 text;
       GetMenuItemText(menu, i, text);
-      std::u32string s = FromMacRoman(text);
+      std::u32string s = FromMacRomanText(text);
       while (!s.empty() && (s.back() == U'\u2026' || s.back() == U'.')) s.pop_back();
       return s;
     }
@@ -596,11 +657,7 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
     return hints;
   }
   WindowRef front = FrontNonFloatingWindow();
-  WindowClass windowClass = kDocumentWindowClass;
-  if (front) GetWindowClass(front, &windowClass);
-  const bool modal = front && (windowClass == kAlertWindowClass || windowClass == kMovableAlertWindowClass ||
-                               windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
-                               windowClass == kSheetWindowClass || windowClass == kSheetAlertWindowClass);
+  const bool modal = IsModal(front);
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
   if (front) {
@@ -654,7 +711,7 @@ void TerminalFrontEnd::Redraw() {
     TerminalFrame frame(fSize.columns, fSize.rows);
     const std::u32string line = U"The terminal is too small.";
     for (size_t i = 0; i < line.size() && int(i) < fSize.columns; ++i) frame.at(int(i), 0).glyph = line[i];
-    std::string bytes = RenderFrame(fShown, frame, fMode);
+    std::string bytes = RenderFrame(fShown, frame, fMode, fShownAttributes);
     if (fCursorShown || !fCursorKnown) bytes += "\x1b[?25l";
     fCursorShown = false;
     fCursorKnown = true;
@@ -662,16 +719,34 @@ void TerminalFrontEnd::Redraw() {
     fShown = std::move(frame);
     return;
   }
+  // A command that opens a modal window lights its menu's title until it
+  // returns: behind the window, which takes no menu, the title goes dark.
+  if (!fMenu.active && GetHilitedMenu() != 0 && GetOpenMenus().empty() && IsModal(FrontNonFloatingWindow()))
+    HiliteMenu(0);
   ComposeScreen(fSize.columns, fSize.rows, &fNext);
   MarkHeldModifiers(fDecoder.HeldModifiers(), &fNext);
   MarkSpinner(BusyFrame(), &fNext);
-  fHints = CurrentHints();
   std::vector<KeyHint> shown;
-  for (const Hint& hint : fHints) shown.push_back(KeyHint{hint.key, hint.label});
+  if (fKeyList.open) {
+    // Drawn over the composed rows: the frame's rows are compared whole,
+    // now and in the frame after it closes.
+    fKeyList.shown = std::max(1, MarkKeyList(fKeyList.lines, fKeyList.top, &fNext));
+    fNext.rowVersion.clear();
+    fHints.clear();
+    for (const KeyHint& hint : KeyListHints()) {
+      shown.push_back(hint);
+      fHints.push_back(Hint{hint.key, hint.label, KeyInput(kEscapeCharCode, kEscapeKeyCode), {0, 0}});
+    }
+  } else {
+    if (fKeyList.drawn) fNext.rowVersion.clear();
+    fHints = CurrentHints();
+    for (const Hint& hint : fHints) shown.push_back(KeyHint{hint.key, hint.label});
+  }
+  fKeyList.drawn = fKeyList.open;
   const std::vector<std::pair<int, int>> spans = MarkKeyHints(shown, &fNext);
   fHints.resize(spans.size());
   for (size_t i = 0; i < spans.size(); ++i) fHints[i].span = spans[i];
-  std::string bytes = RenderFrame(fShown, fNext, fMode);
+  std::string bytes = RenderFrame(fShown, fNext, fMode, fShownAttributes);
   PlaceCursor(!bytes.empty(), &bytes);
   Write(bytes);
   std::swap(fShown, fNext);  // the old frame's cells are the next one's
@@ -686,6 +761,7 @@ void TerminalFrontEnd::AuditScreen() {
   fAudit.Check(fShown, [&](TerminalFrame* frame) {
     MarkHeldModifiers(held, frame);
     MarkSpinner(spinner, frame);
+    if (fKeyList.open) MarkKeyList(fKeyList.lines, fKeyList.top, frame);
   });
   Redraw();
 }
@@ -697,7 +773,7 @@ void TerminalFrontEnd::PlaceCursor(bool moved, std::string* bytes) {
   Point at{0, 0};
   SInt16 height = 0;
   int col = -1, row = -1;
-  if (!fMenu.active && FindFocusedTextCaret(&at, &height) && at.h >= 0 && at.v >= 0) {
+  if (!fMenu.active && !fKeyList.open && FindFocusedTextCaret(&at, &height) && at.h >= 0 && at.v >= 0) {
     col = std::min(at.h / 8, fSize.columns - 1);
     row = at.v / 16;
     if (row >= fSize.rows - 1) col = row = -1;  // the hint line is no text's

@@ -26,6 +26,7 @@
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
 #include "platform/ui/terminal/TerminalScreenAudit.h"
+#include "platform/ui/terminal/TerminalKeyList.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Windows.h"
 
@@ -66,6 +67,10 @@ class TerminalFrontEnd {
   bool IsQuitAsked() const { return fQuitAsked; }
   // The menu bar is open for the keyboard (or after a click on a title).
   bool IsInMenuMode() const { return fMenu.active; }
+  // The list of keys and commands (F1, or the Help menu): it takes the
+  // keys while it is open.
+  void OpenKeyList();
+  bool IsKeyListOpen() const { return fKeyList.open; }
 
  private:
   void ApplySize(TerminalSize size);
@@ -100,6 +105,7 @@ class TerminalFrontEnd {
   std::vector<Hint> CurrentHints() const;
   bool HintClick(const TerminalInputEvent& e);
   void MenuMoveTo(Point where);
+  void KeyListInput(const TerminalInputEvent& e);
   void MenuEnd(bool choose);
 
   // How long a played press may stay queued before the program is taken
@@ -123,7 +129,9 @@ class TerminalFrontEnd {
   TerminalFrame fShown;
   TerminalFrame fNext;  // composed into, then swapped with fShown
   TerminalSize fSize;
+  TerminalCapabilities fCaps;
   ColorMode fMode = ColorMode::k256;
+  UInt8 fShownAttributes = kAllAttributes;
   int fIn = -1, fOut = -1;
   bool fDead = false;
   bool fQuitAsked = false;
@@ -140,6 +148,14 @@ class TerminalFrontEnd {
   std::map<WindowRef, Placement> fPlaced;
   std::vector<Hint> fHints;  // as the hint line shows them
   ScreenAudit fAudit;        // HALVIK_SCREEN_AUDIT's checks
+  struct KeyList {
+    bool open = false;
+    bool drawn = false;  // the last frame written showed it
+    std::vector<KeyListLine> lines;
+    int top = 0;
+    int shown = 1;  // lines it shows at once
+  };
+  KeyList fKeyList;
   // The terminal's cursor as last written (unknown after a full redraw).
   bool fCursorKnown = false, fCursorShown = false;
   int fCursorCol = -1, fCursorRow = -1;

@@ -1,6 +1,7 @@
 #include "platform/ui/terminal/TerminalInput.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/events/EventModifiers.h"
@@ -175,6 +176,7 @@ size_t TerminalInputDecoder::DecodeEscape(const UInt8* p, size_t n, bool final,
     Key(kEscapeCharCode, kEscapeKeyCode, 0, out);
     return 1;
   }
+  if (const size_t used = DescribedKey(p, n, final, out); used != SIZE_MAX) return used;
   const UInt8 second = p[1];
   if (second == '[') {
     size_t i = 2;
@@ -220,6 +222,37 @@ size_t TerminalInputDecoder::DecodeEscape(const UInt8* p, size_t n, bool final,
   if (used == 0) return final ? n : 0;
   if (c != 0xFFFD) Character(c, cmdKey, out);
   return 1 + used;
+}
+
+size_t TerminalInputDecoder::DescribedKey(const UInt8* p, size_t n, bool final,
+                                          std::vector<TerminalInputEvent>* out) {
+  const KeySequence* hit = nullptr;
+  bool longer = false;
+  for (const KeySequence& k : fKeys) {
+    const size_t length = k.bytes.size();
+    if (n >= length && std::memcmp(p, k.bytes.data(), length) == 0) {
+      if (hit == nullptr || length > hit->bytes.size()) hit = &k;
+    } else if (n < length && std::memcmp(p, k.bytes.data(), n) == 0) {
+      longer = true;
+    }
+  }
+  if (longer && !final) return 0;
+  if (hit == nullptr) return SIZE_MAX;
+  switch (hit->key) {
+    case NamedKey::kUp: Key(kUpArrowCharCode, kUpArrowKeyCode, 0, out); break;
+    case NamedKey::kDown: Key(kDownArrowCharCode, kDownArrowKeyCode, 0, out); break;
+    case NamedKey::kLeft: Key(kLeftArrowCharCode, kLeftArrowKeyCode, 0, out); break;
+    case NamedKey::kRight: Key(kRightArrowCharCode, kRightArrowKeyCode, 0, out); break;
+    case NamedKey::kHome: Key(kHomeCharCode, kHomeKeyCode, 0, out); break;
+    case NamedKey::kEnd: Key(kEndCharCode, kEndKeyCode, 0, out); break;
+    case NamedKey::kPageUp: Key(kPageUpCharCode, kPageUpKeyCode, 0, out); break;
+    case NamedKey::kPageDown: Key(kPageDownCharCode, kPageDownKeyCode, 0, out); break;
+    case NamedKey::kForwardDelete: Key(kDeleteCharCode, kForwardDeleteKeyCode, 0, out); break;
+    case NamedKey::kHelp: Key(kHelpCharCode, kHelpKeyCode, 0, out); break;
+    case NamedKey::kBackTab: Key(kTabCharCode, kTabKeyCode, shiftKey, out); break;
+    default: Function(1 + int(hit->key) - int(NamedKey::kF1), 0, out); break;
+  }
+  return hit->bytes.size();
 }
 
 void TerminalInputDecoder::Csi(const std::string& params, UInt8 final, std::vector<TerminalInputEvent>* out) {

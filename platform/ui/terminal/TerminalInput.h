@@ -22,6 +22,7 @@
 
 #include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxTypes.h"
+#include "platform/ui/terminal/TerminalCapabilities.h"
 
 namespace terminal {
 
@@ -55,6 +56,9 @@ class TerminalInputDecoder {
  public:
   // The screen in cells, for clamping mouse reports.
   void SetScreenCells(int columns, int rows);
+  // The sequences the terminal's description gives its keys; they are
+  // matched before the xterm sequences the decoder knows.
+  void SetKeySequences(std::vector<KeySequence> keys) { fKeys = std::move(keys); }
   // Decodes `bytes` that arrived at tick `now`. A trailing ESC or cut
   // sequence waits for more bytes or for Timeout.
   std::vector<TerminalInputEvent> Feed(const void* bytes, size_t length, UInt32 now);
@@ -80,8 +84,12 @@ class TerminalInputDecoder {
   void Control(UInt8 byte, UInt16 mods, std::vector<TerminalInputEvent>* out);
   void Key(UInt8 charCode, UInt8 keyCode, UInt16 mods, std::vector<TerminalInputEvent>* out);
   void Function(int number, UInt16 mods, std::vector<TerminalInputEvent>* out);
+  // A key of the description at p: the bytes taken, 0 to wait for more,
+  // SIZE_MAX for none.
+  size_t DescribedKey(const UInt8* p, size_t n, bool final, std::vector<TerminalInputEvent>* out);
   void ReleaseHeld(std::vector<TerminalInputEvent>* out);
 
+  std::vector<KeySequence> fKeys;
   std::string fPending;
   UInt32 fPendingSince = 0;
   bool fInPaste = false;

@@ -608,7 +608,9 @@ if [ "$(id -u)" = 0 ]; then
     tm send-keys -t "$session" Tab
     wait_until focused 'Search Snapshot' || return 1
     tm send-keys -t "$session" Enter
-    wait_for 'Search Further' && wait_until file_rows_are -ge 1
+    wait_for 'Search Further' && wait_until file_rows_are -ge 1 || return 1
+    # Over: the heading says so.
+    wait_gone 'Searching for snapshot files' && wait_for 'Search for snapshot files ended'
   }
   check "Search Snapshot Files by Tab and Return lists the saved volume files with their ages" searched
   check "the newest file is selected, readable on the screen" wait_until some_selected

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
@@ -97,6 +98,39 @@ ScanGeometry Geometry(UInt64 ioLength) {
   return g;
 }
 
+// A stream in memory that keeps the reads asked of it; a read that touches
+// a sector in `bad` fails and moves nothing.
+class ReadLogIO : public ZIO {
+ public:
+  explicit ReadLogIO(std::vector<UInt8> bytes) : fBytes(std::move(bytes)) {}
+  UInt64 GetLength() override { return fBytes.size(); }
+  OSErr SetLength(UInt64) override { return kIOErrFixedLength; }
+  OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
+    Report(outCount, 0);
+    reads.push_back({fPosition, count});
+    if (fPosition >= fBytes.size()) return eofErr;
+    const UInt32 n = UInt32(std::min<UInt64>(count, fBytes.size() - fPosition));
+    for (UInt64 s = fPosition / 512; s <= (fPosition + n - 1) / 512; s++)
+      if (bad.count(s)) return ioErr;
+    std::memcpy(buffer, fBytes.data() + fPosition, n);
+    fPosition += n;
+    Report(outCount, n);
+    return n == count ? noErr : eofErr;
+  }
+  OSErr Write(const void*, UInt32, UInt32* outCount) override {
+    Report(outCount, 0);
+    return wPrErr;
+  }
+  std::vector<std::pair<UInt64, UInt32>> reads;  // position, count
+  std::set<UInt64> bad;
+
+ protected:
+  ZIO* NewCopy() override { return new ReadLogIO(fBytes); }
+
+ private:
+  std::vector<UInt8> fBytes;
+};
+
 class ScanNodes : public ::testing::Test {
  protected:
   // A stream of `bytes` with the pieces written at their positions.
@@ -112,6 +146,12 @@ class ScanNodes : public ::testing::Test {
     store->WriteAt(fStream.data(), 0, UInt32(fStream.size()), &moved);
     scan.PrepareWithoutVolume(Geometry(fStream.size()), catalog, extents);
     scan.SetStream(store, {{0, length ? length : fStream.size()}});
+    ASSERT_EQ(scan.ScanRanges(), noErr);
+  }
+  // The same over a store that logs its reads.
+  void Scan(ReadLogIO* store, SInt16 catalog, SInt16 extents) {
+    scan.PrepareWithoutVolume(Geometry(fStream.size()), catalog, extents);
+    scan.SetStream(store, {{0, fStream.size()}});
     ASSERT_EQ(scan.ScanRanges(), noErr);
   }
   std::map<UInt32, ScannedItem> Items() { return ScannedItems(scan); }
@@ -220,6 +260,44 @@ TEST_F(ScanNodes, BytesPastTheStreamsEndReadAsZeros) {
   Put(length - 1, {0});
   Scan(SInt16(node), SInt16(node));
   EXPECT_EQ(Items().count(99), 0u);
+}
+
+// The window reads the stream in whole pieces at multiples of their size,
+// each byte once; a node that runs past a piece is judged whole.
+TEST_F(ScanNodes, TheWindowReadsWholeAlignedPiecesOnce) {
+  const UInt64 piece = JmScavenge::kWindowSize;
+  Put(0, Leaf(4096).Add(FolderRecord(2, "First", 20)).Bytes());
+  Put(piece - 2048, Leaf(4096).Add(FolderRecord(2, "Across", 21)).Bytes());
+  Put(2 * piece - 512, Leaf(4096).Add(FolderRecord(2, "Late", 22)).Bytes());
+  Put(3 * piece + 4096 - 1, {0});
+  ZIORef store(new ReadLogIO(fStream), false);
+  auto* log = static_cast<ReadLogIO*>(store.Get());
+  Scan(log, 4096, 4096);
+  const auto items = Items();
+  EXPECT_EQ(items.count(20) + items.count(21) + items.count(22), 3u);
+  const std::vector<std::pair<UInt64, UInt32>> reads = {
+      {0, UInt32(piece)}, {piece, UInt32(piece)}, {2 * piece, UInt32(piece)}, {3 * piece, 4096}};
+  EXPECT_EQ(log->reads, reads);
+}
+
+// A read that fails is tried again as a 128 KB window at the step: the loop
+// goes on up to the window that meets the bad sector, as it did when every
+// read was one, and ends there.
+TEST_F(ScanNodes, AReadErrorEndsTheLoopWhereASmallWindowMeetsIt) {
+  const UInt64 piece = JmScavenge::kWindowSize;
+  Put(piece - 8192, Leaf(4096).Add(FolderRecord(2, "Before", 20)).Bytes());
+  Put(piece + 20 * 1024, Leaf(4096).Add(FolderRecord(2, "Near", 21)).Bytes());
+  Put(piece + 400 * 1024, Leaf(4096).Add(FolderRecord(2, "Closer", 22)).Bytes());
+  Put(piece + 700 * 1024, Leaf(4096).Add(FolderRecord(2, "After", 23)).Bytes());
+  Put(2 * piece - 1, {0});
+  ZIORef store(new ReadLogIO(fStream), false);
+  auto* log = static_cast<ReadLogIO*>(store.Get());
+  log->bad.insert((piece + 600 * 1024) / 512);
+  Scan(log, 4096, 4096);
+  const auto items = Items();
+  EXPECT_EQ(items.count(20) + items.count(21) + items.count(22), 3u);
+  EXPECT_EQ(items.count(23), 0u);
+  EXPECT_EQ(log->reads.back().second, JmScavenge::kFallbackWindowSize) << "the last read is the small one";
 }
 
 // The skip list: a snapshot volume header met in the stream, its table read

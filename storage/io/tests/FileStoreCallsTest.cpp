@@ -15,6 +15,8 @@
 #include "platform/posix/PosixSeam.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZHandleIO.h"
+#include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -42,12 +44,17 @@ class CountingRoute : public seam::Route {
   int Fstat(int fd, struct stat* st) override { return fstats++, ::fstat(fd, st); }
   int Fsync(int fd) override { return syncs++, ::fdatasync(fd); }
   int Ftruncate(int fd, off_t n) override { return truncates++, ::ftruncate(fd, n); }
+  int Fadvise(int, off_t at, off_t n, int advice) override {
+    advised.push_back({long(at), long(n), advice});
+    return 0;
+  }
 
   void Reset() { reads = writes = preads = pwrites = lseeks = fstats = syncs = truncates = 0; }
   int Total() const { return reads + writes + preads + pwrites + lseeks + fstats + syncs + truncates; }
 
   int reads = 0, writes = 0, preads = 0, pwrites = 0, lseeks = 0, fstats = 0, syncs = 0,
       truncates = 0;
+  std::vector<std::vector<long>> advised;  // offset, length, advice
 
  private:
   std::string fFolder;
@@ -189,6 +196,23 @@ TEST_F(FileStoreCalls, TheDescriptorOffsetFollowsThePositionWhenHandedOut) {
   // A borrowed descriptor goes back at the position it reached.
   EXPECT_EQ(33, Offset(fd));
   ::close(fd);
+}
+
+// Read-ahead advice goes to the descriptor under a chain of views, for the
+// whole file; a store without a descriptor takes none.
+TEST_F(FileStoreCalls, SequentialAdviceReachesTheDescriptorUnderAChain) {
+  ZIORef file(new ZBSDFileIO(OpenCounted("f", 8192), true), false);
+  ZChunkedIORef chunked(file, 512);
+  const IORange range{512, 4096};
+  ZMultiRangeIO* view = nullptr;
+  ASSERT_EQ(noErr, ZMultiRangeIO::Create(&view, chunked, 1, &range));
+  ZIORef viewRef(view, false);
+  AdviseSequentialReads(view);
+  EXPECT_EQ(fRoute.advised, (std::vector<std::vector<long>>{{0, 0, POSIX_FADV_SEQUENTIAL}}));
+  ZHandleIORef memory(0);
+  AdviseSequentialReads(memory);
+  AdviseSequentialReads(nullptr);
+  EXPECT_EQ(fRoute.advised.size(), 1u);
 }
 
 TEST_F(FileStoreCalls, AppendingDescriptorsWriteAtTheEnd) {

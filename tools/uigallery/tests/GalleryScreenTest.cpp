@@ -283,7 +283,7 @@ TEST(GalleryScreen, ControlsDialogAndListByKeyboard) {
 }
 
 // An alert's icon is its marker, readable, with no box-drawing fragments
-// where its outline lies; Return dismisses it.
+// where its outline lies or beside it; Return dismisses it.
 TEST(GalleryScreen, AlertIconIsAMarker) {
   Walk walk;
   ASSERT_TRUE(walk.started());
@@ -298,6 +298,11 @@ TEST(GalleryScreen, AlertIconIsAMarker) {
     for (int c = marker; c < marker + 4; ++c) {
       const char32_t g = s.At(c, r).glyph;
       EXPECT_TRUE(g == U' ' || g == U'\u2716') << c << "," << r << "\n" << s.Text();
+    }
+  for (int r = row - 1; r <= row + 2; ++r)
+    for (int c = marker - 1; c <= marker + 4; ++c) {
+      const char32_t g = s.At(c, r).glyph;
+      EXPECT_FALSE(g >= U'\u2500' && g <= U'\u257F') << "a line beside the icon at " << c << "," << r << "\n" << s.Text();
     }
   EXPECT_READABLE(walk, "the alert");
   ASSERT_TRUE(walk.Step("\r", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") < 0; }));

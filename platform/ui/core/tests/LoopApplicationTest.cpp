@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LPeriodical.h"
@@ -157,6 +159,63 @@ TEST_F(LoopApplication, QuitAsksEveryCommanderAndTheQuitEventQuits) {
   stubborn->allow = true;
   fApp->HandleAppleEvent(event, reply, ae_Quit);
   EXPECT_EQ(LApplication::programState_Quitting, fApp->GetState());
+}
+
+// A front end that waits until due: the loop sleeps as long as the
+// periodicals allow, without end when none has work coming, and as the
+// program asks while one wants every pass or the program is busy.
+TEST_F(LoopApplication, IdleLoopsSleepUntilAPeriodicalIsDue) {
+  struct Due : LPeriodical {
+    explicit Due(UInt32 ticks) : ticks(ticks) {}
+    void SpendTime(const EventRecord&) override { ++calls; }
+    UInt32 TicksUntilDue() const override { return ticks; }
+    UInt32 ticks;
+    int calls = 0;
+  };
+  EXPECT_EQ(6u, LPeriodical::SleepUntilDue(6)) << "off: the sleep as given";
+  LPeriodical::SetWaitsUntilDue(true);
+  EXPECT_EQ(LPeriodical::kNeverDue, LPeriodical::SleepUntilDue(6));
+  Due never(LPeriodical::kNeverDue), later(90), soon(40), always(0);
+  never.StartIdling();
+  later.StartRepeating();
+  EXPECT_EQ(90u, LPeriodical::SleepUntilDue(6));
+  soon.StartIdling();
+  EXPECT_EQ(40u, LPeriodical::SleepUntilDue(6));
+  EXPECT_EQ(0u, LPeriodical::SleepUntilDue(0)) << "a busy program is not put to sleep";
+  always.StartRepeating();
+  EXPECT_EQ(6u, LPeriodical::SleepUntilDue(6));
+  always.StopRepeating();
+  // The loop's wait ends when the earliest is due, and it gets its time.
+  const UInt32 before = TickCount();
+  fApp->ProcessNextEvent();
+  EXPECT_EQ(40u, TickCount() - before);
+  EXPECT_EQ(1, soon.calls);
+  EXPECT_EQ(1, later.calls);
+  // With nothing due and no source of events, a wait without end returns.
+  soon.StopIdling();
+  later.StopRepeating();
+  fApp->ProcessNextEvent();
+  EXPECT_EQ(2, never.calls);
+  LPeriodical::SetWaitsUntilDue(false);
+}
+
+// Once nobody can answer (the terminal hung up), the loop quits, also past
+// a commander that refuses, and a dialog's handler ends with Cancel.
+TEST_F(LoopApplication, NobodyToAnswerQuitsTheProgram) {
+  struct Stubborn : LCommander {
+    using LCommander::LCommander;
+    Boolean AttemptQuitSelf(SInt32 option) override {
+      options.push_back(option);
+      return false;
+    }
+    std::vector<SInt32> options;
+  };
+  auto* stubborn = new Stubborn(fApp);
+  SetAnswererGone(true);
+  fApp->Run();
+  SetAnswererGone(false);
+  EXPECT_EQ(LApplication::programState_Quitting, fApp->GetState());
+  EXPECT_EQ(std::vector<SInt32>{SInt32(FourCC("no  "))}, stubborn->options) << "asked to quit saving nothing";
 }
 
 TEST_F(LoopApplication, AModalWindowKeepsClicksFromTheWindowsBehind) {

@@ -149,6 +149,13 @@ TEST_F(LoopDialog, AWindowBehindAnAlertIsDrawnWhileTheAlertRuns) {
   EXPECT_FALSE(pending);
 }
 
+TEST_F(LoopDialog, NobodyToAnswerEndsTheDialogAsCancel) {
+  StDialogHandler handler(300, fApp.get());
+  SetAnswererGone(true);
+  EXPECT_EQ(std::vector<MessageT>{msg_Cancel}, Steps(handler));
+  SetAnswererGone(false);
+}
+
 TEST_F(LoopDialog, HandlersNest) {
   auto outer = std::make_unique<StDialogHandler>(300, fApp.get());
   {

@@ -1,6 +1,6 @@
 // A program in a pseudo-terminal for the terminal tests: started with the
-// pty as its controlling terminal at a given size, fed bytes, its output
-// read through the test VT parser.
+// pty as its controlling terminal at a given size and terminal type (TERM),
+// fed bytes, its output read through the test VT parser.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +24,8 @@ namespace ptytest {
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const char* program, int columns = 80, int rows = 24) : screen(columns, rows) {
+  explicit PtyProgram(const char* program, int columns = 80, int rows = 24, const char* term = "xterm-256color")
+      : screen(columns, rows) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     const std::string slaveName = ptsname(master);
@@ -34,11 +35,13 @@ class PtyProgram {
     pid = fork();
     if (pid == 0) {
       setsid();
+      close(master);  // only the test holds the master: closing it hangs the terminal up
       const int slave = open(slaveName.c_str(), O_RDWR);
       ioctl(slave, TIOCSCTTY, 0);
       ioctl(slave, TIOCSWINSZ, &ws);
       dup2(slave, 0);
       dup2(slave, 1);
+      setenv("TERM", term, 1);
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);
     }

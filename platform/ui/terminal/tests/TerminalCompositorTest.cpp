@@ -22,9 +22,12 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/DialogAlerts.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/tests/ScreenTest.h"
 #include "platform/ui/terminal/tests/VtScreen.h"
 
 namespace {
@@ -110,21 +113,8 @@ TEST(TerminalCompositor, PaletteAndColourMode) {
   EXPECT_EQ(terminal::ColorModeFromEnvironment(nullptr), ColorMode::k256);
 }
 
-class TerminalCompositorScreen : public ::testing::Test {
+class TerminalCompositorScreen : public screentest::ScreenTest {
  protected:
-  void SetUp() override {
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(true);
-    ResetScreens();
-    ResetWindows();
-  }
-  void TearDown() override {
-    ResetWindows();
-    ResetEventQueue();
-    EventLoop::Main().Reset();
-    DriveClock(false);
-  }
   WindowRef Make(WindowClass windowClass, const Rect& content, const char* title) {
     WindowRef w = nullptr;
     EXPECT_EQ(noErr, CreateNewWindow(windowClass, kWindowNoAttributes, &content, &w));
@@ -181,6 +171,17 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
   EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
+  // Beside a window's glyph (its edges at 9 and 19) the overlay shows
+  // nothing: its letters would join the window's words.
+  EXPECT_EQ(Cells(frame, 6, 9, 11), "?  over t ?") << row6;
+  // A letter drawn beside the overlay's takes its place, composed from the
+  // change as a whole frame composes it.
+  Write(back, 8, 44, "X");  // column 11 of row 6
+  const TerminalFrame changed = terminal::ComposeScreen(80, 24);
+  EXPECT_EQ(Cells(changed, 6, 9, 11), "? X ver t ?") << Row(changed, 6);
+  terminal::ForgetComposedScreen();
+  const TerminalFrame whole = terminal::ComposeScreen(80, 24);
+  EXPECT_TRUE(changed.cells == whole.cells) << Row(changed, 6) << "\n" << Row(whole, 6);
   (void)front;
   (void)overlay;
 }
@@ -233,6 +234,60 @@ TEST_F(TerminalCompositorScreen, TitledWindowsShowEdgesAndBoxes) {
   check(both, {{20, 5, U' '}, {1, 4, U'\u2502'}, {3, 2, U' '}, {14, 4, U'\u2502'}, {38, 10, U'\u2518'}},
         "behind");
   EXPECT_NE(both.at(1, 4).foreground, 0x000000u);
+}
+
+// A line drawn along the content's very edge (a list's frame) leaves the
+// window's edges on the content's own colour: the bottom edge is no black
+// bar, its lines read.
+TEST_F(TerminalCompositorScreen, WindowEdgesTakeTheContentsColourNotItsBorderLine) {
+  WindowRef w = nullptr;
+  const Rect content{48, 16, 112, 160};  // cells 2..19 x 3..6; the bottom edge is row 7
+  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &content, &w));
+  ShowWindow(w);
+  SelectWindow(w);
+  SetPortWindowPort(w);
+  const Rect all{0, 0, 64, 144};
+  FrameRect(&all);
+  const TerminalFrame frame = terminal::ComposeScreen(40, 12);
+  for (const auto& [col, row] : {std::pair<int, int>{10, 7}, {1, 7}, {20, 7}, {1, 4}, {20, 4}}) {
+    const TerminalCell& cell = frame.at(col, row);
+    EXPECT_EQ(0xFFFFFFu, cell.background) << col << "," << row;
+    EXPECT_EQ(0x000000u, cell.foreground) << col << "," << row;
+  }
+}
+
+// A standard alert's icon shows as its marker in cells of its own: no piece
+// of its outline shows as a line beside it.
+TEST_F(TerminalCompositorScreen, AlertIconsShowOnlyTheirMarkers) {
+  CFStringRef message = CFStringCreateWithCString(nullptr, "The block could not be read.", kCFStringEncodingMacRoman);
+  const struct {
+    AlertType type;
+    char32_t marker;
+  } cases[] = {{kAlertStopAlert, U'\u2716'}, {kAlertNoteAlert, U'\u2139'}, {kAlertCautionAlert, U'\u26A0'}};
+  for (const auto& c : cases) {
+    DialogRef alert = nullptr;
+    ASSERT_EQ(noErr, CreateStandardAlert(c.type, message, nullptr, nullptr, &alert));
+    ShowWindow(GetDialogWindow(alert));
+    DrawDialog(alert);
+    const TerminalFrame frame = terminal::ComposeScreen(80, 24);
+    int col = -1, row = -1;
+    for (int r = 0; r < frame.rows && col < 0; ++r)
+      for (int k = 0; k < frame.columns; ++k)
+        if (frame.at(k, r).glyph == c.marker) {
+          col = k;
+          row = r;
+          break;
+        }
+    ASSERT_GE(col, 0) << std::hex << unsigned(c.marker);
+    for (int r = row - 1; r <= row + 2; ++r)
+      for (int k = col - 1; k <= col + 4; ++k) {
+        const char32_t g = frame.at(k, r).glyph;
+        EXPECT_FALSE(g >= U'\u2500' && g <= U'\u257F')
+            << "a line beside the icon at " << k << "," << r << ": " << Row(frame, r);
+      }
+    DisposeDialog(alert);
+  }
+  CFRelease(message);
 }
 
 // The canvas may give a symbol two cells that a terminal shows in one: its

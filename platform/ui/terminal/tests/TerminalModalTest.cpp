@@ -204,6 +204,31 @@ TEST_F(TerminalModal, DialogChosenFromTheMenuByClicks) {
   EXPECT_FALSE(fFront.IsInMenuMode());
 }
 
+// A command that opens a dialog lights its menu's title until it returns:
+// behind the dialog the title shows dark.
+TEST_F(TerminalModal, NoMenuTitleStaysLitBehindADialog) {
+  Send(Click(kTitle) + Click(kOpenItem));
+  SInt32 choice = 0;
+  for (int i = 0; i < 50 && choice == 0; ++i) {
+    EventRecord e;
+    if (WaitNextEvent(everyEvent, &e, 6, nullptr) && e.what == mouseDown) choice = MenuSelect(e.where);
+  }
+  ASSERT_EQ((128 << 16) | 1, choice);
+  ASSERT_EQ(128, GetHilitedMenu());
+  DialogRef d = GetNewDialog(128, nullptr, kFirstWindowOfClass);
+  ASSERT_NE(nullptr, d);
+  fFront.Redraw();
+  EXPECT_EQ(0, GetHilitedMenu());
+  const terminal::TerminalFrame frame = terminal::ComposeScreen(80, 24);
+  const UInt32 bar = frame.at(0, 0).background;  // the bar's own colour, left of the titles
+  for (int col = 0; col < 40; ++col) {
+    const terminal::TerminalCell& cell = frame.at(col, 0);
+    EXPECT_FALSE(cell.attributes & terminal::kCellReverse) << col;
+    EXPECT_EQ(bar, cell.background) << col;
+  }
+  DisposeDialog(d);
+}
+
 // The alert's check box and its button, both clicked in one read.
 TEST_F(TerminalModal, OneReadClicksReachTheAlertsCheckBox) {
   CFStringRef message = CFStringCreateWithCString(nullptr, "Newer system", kCFStringEncodingMacRoman);

@@ -26,6 +26,11 @@ class Screen {
     for (int c = 0; c < columns_; ++c) Utf8(&s, at(c, row).glyph);
     return s;
   }
+  std::string Text() const {
+    std::string s;
+    for (int r = 0; r < rows_; ++r) s += Row(r) + "\n";
+    return s;
+  }
   int bells() const { return bells_; }
 
   // Bytes come as the pseudo-terminal gives them: a read can end inside an

@@ -111,6 +111,68 @@ TEST(TerminalTty, TrackingReadsTheTerminalAndHeldModifiersShow) {
   EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:x") && !demo.Shows(7, "option"); })) << Screen(demo);
 }
 
+// Each terminal type as its terminfo description says: only the colour
+// sequences it has, the alternate screen where it has one, and its own F1
+// sequence opening the list of keys and commands (the menus' items in it,
+// End scrolls to the last menu, Escape closes it).
+TEST(TerminalTty, EachTerminalTypeGetsItsColoursKeysAndKeyList) {
+  struct Case {
+    const char* term;
+    std::string f1;
+    bool palette256, colours, alternateScreen;
+  } cases[] = {
+      {"xterm-256color", "\x1bOP", true, true, true},
+      {"screen-256color", "\x1bOP", true, true, true},
+      {"linux", "\x1b[[A", false, true, false},
+      {"vt100", "\x1bOP", false, false, false},
+  };
+  for (const Case& c : cases) {
+    ptytest::PtyProgram demo(TTY_DEMO, 80, 24, c.term);
+    ASSERT_GT(demo.pid, 0);
+    ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(0, "File") && demo.Shows(3, "typed:"); }))
+        << c.term << "\n" << demo.screen.Text();
+    const std::string& out = demo.output;
+    EXPECT_EQ(out.find("8;5;") != std::string::npos, c.palette256) << c.term;
+    EXPECT_EQ(out.find("\x1b[?1049h") != std::string::npos, c.alternateScreen) << c.term;
+    const bool anyColour = out.find(";30") != std::string::npos || out.find(";47") != std::string::npos ||
+                           out.find("8;5;") != std::string::npos;
+    EXPECT_EQ(anyColour, c.colours) << c.term;
+    demo.Send(c.f1);
+    EXPECT_TRUE(demo.ReadUntil([&] { return demo.screen.Text().find("Keys and commands") != std::string::npos; }))
+        << c.term << "\n" << demo.screen.Text();
+    demo.Send("\x1b[F");  // End: the last menu
+    EXPECT_TRUE(demo.ReadUntil([&] {
+      const std::string text = demo.screen.Text();
+      return text.find("Edit menu") != std::string::npos && text.find("Undo") != std::string::npos;
+    })) << c.term << "\n" << demo.screen.Text();
+    demo.Send("\x1b");
+    EXPECT_TRUE(demo.ReadUntil([&] {
+      return demo.screen.Text().find("Keys and commands") == std::string::npos && demo.Shows(3, "typed:");
+    })) << c.term << "\n" << demo.screen.Text();
+    demo.Send("\x1bq");
+    const int status = demo.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.term << " " << status;
+  }
+}
+
+// The terminal closed under the program (a hang-up: SIGHUP, then the end
+// of its input): the program ends.
+TEST(TerminalTty, HangUpEndsTheProgram) {
+  Demo demo;
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(0, "File") && demo.Shows(3, "typed:"); })) << Screen(demo);
+  close(demo.master);
+  demo.master = -1;
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && ended == 0; ++i) {
+    ended = waitpid(demo.pid, &status, WNOHANG);
+    if (ended == 0) usleep(50000);
+  }
+  ASSERT_EQ(ended, demo.pid) << "the program runs on";
+  demo.exited = true;
+}
+
 TEST(TerminalTty, TermGivesTheTerminalBack) {
   Demo demo;
   ASSERT_GT(demo.pid, 0);
