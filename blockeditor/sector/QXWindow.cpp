@@ -630,6 +630,7 @@ void QXWindow::ListenToMessage(MessageT message, void* ioParam) {
       return;
     case msg_BlockReverted:
       fModified = false;
+      UpdateQueueCaption();
       return;
     case FourCC("RSBS"):
       return;
@@ -700,7 +701,9 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
         ShowListAlert(kQXMountedVolumeItem);
         return true;
       }
-      if (writer->Flush() != noErr) ShowListAlert(15);
+      const OSErr flushed = writer->Flush();
+      UpdateQueueCaption();
+      if (flushed != noErr) ShowListAlert(15);
       return true;
     }
     case cmd_QXPageSetup:
@@ -845,6 +848,29 @@ Boolean QXWindow::HoldsUnwrittenChanges() {
 
 void QXWindow::ReadBlocksAgain() {
   if (fContentView != nullptr && fIO != nullptr) fContentView->LoadBlock(false, 0);
+}
+
+// Says how many blocks wait for File > Write Queued Blocks; empty when
+// none do (or the view writes directly).
+void QXWindow::UpdateQueueCaption() {
+  LPane* caption = fWindow != nullptr ? fWindow->FindPaneByID(kQXQueueCaptionPaneID) : nullptr;
+  if (caption == nullptr) return;
+  QXWrite* writer = fContentView != nullptr ? fContentView->GetWriter() : nullptr;
+  const UInt32 count = writer != nullptr && !writer->IsDirect() ? writer->GetPendingCount() : 0;
+  std::string text;
+  if (count != 0) {
+    Str255 words;
+    words[0] = 0;
+    GetIndString(words, kQXCaptionsID, count == 1 ? 24 : 25);
+    text = std::to_string(count) + std::string(reinterpret_cast<const char*>(words + 1), words[0]);
+  }
+  Str255 now;
+  caption->GetDescriptor(now);
+  if (std::string(reinterpret_cast<const char*>(now + 1), now[0]) == text) return;
+  Str255 shown;
+  shown[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(shown + 1, text.data(), shown[0]);
+  caption->SetDescriptor(shown);
 }
 
 // ---------------------------------------------------------------- mounted guard

@@ -8,7 +8,8 @@ resource 'WIND' 129 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway t
 # Five rows above the page, in 78 columns: the sector and the block with
 # their totals beside the number base; the structure at the sector, the
 # block's owner and the node; the history and node buttons; their help
-# lines, shown while the pointer rests on one.
+# lines, shown while the pointer rests on one, over the count of blocks
+# queued for writing.
 resource 'PPob' 129 "Sector editor" {
     object 'QXEw' base 'wind' { windID 129 attributes 0x07000000 }
     begin
@@ -47,8 +48,11 @@ resource 'PPob' 129 "Sector editor" {
         object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 288 top 48 valueMessage 0x62745550 title "Up" }
         object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 336 top 48 valueMessage 0x62744657 title "Next" }
         object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 384 top 48 valueMessage 0x6274444E title "Down" }
-        object 'capt' { paneID 'HCAP' width 296 height 16 left 8 top 64 text "" }
-        object 'capt' { paneID 'TCAP' width 296 height 16 left 312 top 64 text "" }
+        # The writes queued, under the help lines (shown only while they say
+        # something).
+        object 'capt' { paneID 'QCAP' width 600 height 16 left 8 top 64 text "" }
+        object 'capt' { paneID 'HCAP' width 296 height 16 left 8 top 64 text "" visible false }
+        object 'capt' { paneID 'TCAP' width 296 height 16 left 312 top 64 text "" visible false }
         object 'QXts' base 'sclv' { paneID 1001 width 624 height 240 left 0 top 80 bindLeft true bindTop true
                                     bindRight true bindBottom true horizLeftIndent 0
                                     horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16

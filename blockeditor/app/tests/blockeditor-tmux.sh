@@ -475,12 +475,17 @@ refused() {
   [ -n "$disk" ] && partition_window || return 1
   key M-j && wait_for '^│ 000   ' && key 6 6 && wait_for '^│ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
-  # queues, and Write Queued Blocks refuses.
+  # queues, says so in the window, and Write Queued Blocks refuses.
   # (The alert's text wraps after "are not".)
-  if ! wait_for 'Blocks of a mounted volume are not'; then
+  local queued='1 block queued; File > Write Queued Blocks writes it'
+  wait_for "Blocks of a mounted volume are not|$queued" || return 1
+  if screen_matches "$queued"; then
     open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
+    key Enter && wait_gone 'Blocks of a mounted volume' && wait_for "$queued" || return 1
+  else
+    key Enter && wait_gone 'Blocks of a mounted volume' || return 1
   fi
-  key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]
+  [ "$(sha256sum < "$image")" = "$before" ]
 }
 check "mounted: a partition window's Write is refused with the alert, the image unchanged" refused
 leave() {
