@@ -7,6 +7,7 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXAppPrefs.h"
+#include "blockeditor/base/QXMiscDialogs.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/data/QXWrite.h"
@@ -117,12 +118,10 @@ void QXBTRecWindow::ShowRecordAlert(SInt16 item, ConstStr255Param first, ConstSt
 }
 
 void QXBTRecWindow::ShowWriteError(OSErr error) {
-  Str255 text, number;
+  Str255 text;
   text[0] = 0;
   GetIndString(text, kQXRecordTextsID, kQXWriteFailedTextItem);
-  NumberText(number, error);
-  ParamText(text, number, nullptr, nullptr);
-  StopAlert(kQXWriteFailedAlertID, nullptr);
+  ShowWriteFailedAlert(text, error);
 }
 
 SInt16 QXBTRecWindow::RunSaveAlert() {
