@@ -328,19 +328,6 @@ picker() {
   wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
 }
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
-# Tab reaches the "Show:" pop-up (the hint line then names Space and Down),
-# Space opens it; Escape closes it unchanged.
-popup_hint() { screen | tail -1 | grep -q 'Space ↓ Open'; }
-picker_keys() {
-  local i
-  for ((i = 0; i < 8; i++)); do
-    key Tab && nap 0.3
-    popup_hint && break
-  done
-  popup_hint && key Space && wait_for '│ Devices +│' || return 1
-  key Escape && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' && wait_for 'Open Sector Editor'
-}
-check "the picker by keys: Tab reaches Show:, named on the hint line, and Space opens it" picker_keys
 opened() {
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }

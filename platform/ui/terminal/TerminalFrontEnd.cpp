@@ -662,12 +662,7 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
   if (front) {
     add(U"Tab", U"Next", KeyInput(kTabCharCode, kTabKeyCode));
-    // A focused pop-up opens with Space or Down: the line says so.
-    ControlRef focused = nullptr;
-    if (GetKeyboardFocus(front, &focused) == noErr && focused != nullptr && GetControlPopupMenuHandle(focused))
-      add(U"Space \u2193", U"Open", KeyInput(' ', kSpaceKeyCode));
-    else
-      add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
+    add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
   }
   if (modal) {
     std::u32string ok = U"OK", cancel = U"Cancel";
