@@ -70,7 +70,18 @@ click_text() {  # a click on the first cell of the text where it shows first
   col=$(col_of "$top" "$1") || return 1
   click "$((col + 1))" "$top"
 }
-menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
+# The open menu's rows, down to its own bottom edge (a window's bottom
+# corner beside or under it does not end it).
+menu_box() {
+  local rows row prefix at
+  mapfile -t rows < <(screen | sed -n '2,32p')
+  prefix=${rows[0]%%┌─*}
+  at=${#prefix}
+  for row in "${rows[@]}"; do
+    echo "$row"
+    [ "${row:at:1}" = '└' ] && break
+  done
+}
 bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
 menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 open_file_menu() {

@@ -94,8 +94,10 @@ node_shown() {
 check "Catalog Node of Item on Documents shows the catalog node listing its record" node_shown
 record_shown() {
   select_row 'Notes' && choose_in Go 'Catalog Record of Item' || return 1
+  # (A file record is of type 2; its Finder info lies below the window's
+  # first page.)
   wait_for '┌ ×.*File record [0-9]+ of node [0-9]+' && wait_for '│ nodeName +[0-9A-F]+ +Notes ' &&
-    wait_for '│ fdType +[0-9A-F]+ +TEXT ' && wait_for '│ fileID +[0-9A-F]+ +[0-9]+ ' || return 1
+    wait_for '│ recordType +[0-9A-F]+ +2 ' && wait_for '│ fileID +[0-9A-F]+ +[0-9]+ ' || return 1
   notes_id=$(screen | grep -E '│ fileID ' | awk '{ print $4 }')
   key M-w && wait_gone 'File record'
 }
