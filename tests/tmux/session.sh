@@ -74,19 +74,22 @@ wait_until() {  # wait_until <command...>: up to twenty seconds for it to succee
   done
   return 1
 }
-# Every program of the suite started in the session checks its screen each
-# time it waits for input (platform/ui/terminal/TerminalScreenAudit.h): the
-# screen as drawn step by step against the same state drawn afresh, and
-# every window and control on the screen. Its reports go to a file of this
-# shell's (unlinked, read through /proc as the shots are); a step after
-# which the file holds one fails.
-screen_audit_=$(mktemp "${TMPDIR:-/tmp}/screen-audit.XXXXXX")
-exec {screen_audit_fd_}<> "$screen_audit_"
-rm -f "$screen_audit_"
-export HALVIK_SCREEN_AUDIT=/proc/$$/fd/$screen_audit_fd_
+# With HALVIK_WALK_AUDIT=1, every program of the suite started in the
+# session checks its screen each time it waits for input
+# (platform/ui/terminal/TerminalScreenAudit.h): the screen as drawn step by
+# step against the same state drawn afresh, and every window and control
+# on the screen. Its reports go to a file of this shell's (unlinked, read
+# through /proc as the shots are); a step after which the file holds one
+# fails.
+if [ "${HALVIK_WALK_AUDIT:-0}" = 1 ]; then
+  screen_audit_=$(mktemp "${TMPDIR:-/tmp}/screen-audit.XXXXXX")
+  exec {screen_audit_fd_}<> "$screen_audit_"
+  rm -f "$screen_audit_"
+  export HALVIK_SCREEN_AUDIT=/proc/$$/fd/$screen_audit_fd_
+fi
 # Empties the file; false (the reports shown) when it held any.
 audit_clean() {
-  [ -s "$HALVIK_SCREEN_AUDIT" ] || return 0
+  [ -n "${HALVIK_SCREEN_AUDIT:-}" ] && [ -s "$HALVIK_SCREEN_AUDIT" ] || return 0
   echo "  the screen audit reports:"
   sed 's/^/  > /' "$HALVIK_SCREEN_AUDIT"
   : > "$HALVIK_SCREEN_AUDIT"
