@@ -88,7 +88,7 @@ notes_id=""
 node_shown() {
   select_row 'Documents' && choose_in Go 'Catalog Node of Item' || return 1
   wait_for 'Sample HFS\+ : Catalog B-tree node' && wait_for ' 2 +Documents +[0-9]+ +Folder ' || return 1
-  documents_id=$(screen | grep -E ' 2 +Documents +[0-9]+ +Folder ' | awk '{ print $6 }')
+  documents_id=$(screen | grep -oE ' 2 +Documents +[0-9]+ +Folder ' | awk '{ print $3 }')
   key M-w && wait_gone 'Sample HFS\+ : Catalog'
 }
 check "Catalog Node of Item on Documents shows the catalog node listing its record" node_shown
