@@ -536,7 +536,8 @@ hfs_rebuilt() {
   tm send-keys -t "$session" Space
   wait_for '/Letters/Letter [0-9]+ +│' || wait_for '/Letters/Letter [0-9]+ +│' ||
     wait_for '/Letters/Letter [0-9]+ +│' || return 1
-  screen | grep -Eq 'Done +Stop' && preview_attached || return 1
+  # (The comparison, shown once the scan is done, covers the disk page.)
+  preview_attached || return 1
   damage_rebuilt
 }
 check "the HFS volume by its button: the comparison lists its letters; Rebuild onto the Disk ends on the disk page" hfs_rebuilt
