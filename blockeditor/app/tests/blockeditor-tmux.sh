@@ -534,7 +534,7 @@ check "a mounted volume's window: Write refused; Unmount, then Mount, and the re
 # beside it; Alt-2 shows the resource fork with its own volume sector. What
 # each shows first equals dd of that volume sector of the image. A file of
 # the Linux file system shows the File Manager's words and no volume sector.
-shown_row() { screen | grep -E '^│ 000   ' | head -1 | cut -c9-43 | tr -d ' '; }
+shown_row() { screen | grep -E '^│ 000   ' | head -1 | sed 's/^│ 000   //' | cut -c1-35 | tr -d ' '; }
 dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
 volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
 fork_shows_its_sector() {
