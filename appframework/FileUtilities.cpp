@@ -39,34 +39,8 @@ bool Append(std::string* text, const unsigned char* name, char separator, bool w
 }
 
 OSErr PathText(const FSSpec* spec, Boolean includeName, Str255 out, char separator) {
-  if (!spec || !out) return paramErr;
-  out[0] = 0;
-  std::vector<std::string> folders;  // nearest first
-  SInt32 dirID = spec->parID;
-  // A parent of fsRtParID is the volume's root itself: no folders above.
-  for (int depth = 0; dirID != fsRtParID; ++depth) {
-    if (depth > 4096) return dirNFErr;  // a catalog whose parents loop
-    CInfoPBRec pb;
-    Str63 name;
-    if (OSErr err = GetFolderInfo(spec->vRefNum, dirID, &pb, name)) return err;
-    folders.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
-    if (dirID == fsRtDirID) break;
-    dirID = pb.dirInfo.ioDrParID;
-  }
-  std::string text;
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    text += *it;
-    text.push_back(separator);
-  }
-  if (includeName) {
-    CInfoPBRec pb;
-    if (OSErr err = GetCatalogInfo(spec, &pb)) return err;
-    if (!Append(&text, spec->name, separator, IsDirectory(pb))) return bdNamErr;
-  }
-  if (text.size() > 255) return bdNamErr;
-  out[0] = UInt8(text.size());
-  std::memcpy(out + 1, text.data(), text.size());
-  return noErr;
+  FolderPathTexts texts(separator);
+  return texts.Get(spec, includeName, out);
 }
 
 OSErr VolumeParams(FSVolumeRefNum vRefNum, GetVolParmsInfoBuffer* parms) {
@@ -343,6 +317,62 @@ UInt32 GetDirectoryAccess(FSVolumeRefNum vRefNum, SInt32 dirID) {
 }
 
 // ---- Path texts ------------------------------------------------------------
+
+FolderPathTexts::Folder FolderPathTexts::FolderText(FSVolumeRefNum vRefNum, SInt32 dirID) {
+  // Up to a folder known (or the root), then down, each folder's text from
+  // its parent's. A parent of fsRtParID is the volume's root itself.
+  static const Folder kNone;
+  std::vector<std::pair<SInt32, std::string>> walked;  // nearest first
+  SInt32 at = dirID;
+  OSErr err = noErr;
+  const Folder* known = &kNone;
+  for (int depth = 0; at != fsRtParID; ++depth) {
+    auto found = fFolders.find({vRefNum, at});
+    if (found != fFolders.end()) {
+      known = &found->second;
+      break;
+    }
+    if (depth > 4096) {
+      err = dirNFErr;  // a catalog whose parents loop
+      break;
+    }
+    CInfoPBRec pb;
+    Str63 name;
+    if ((err = GetFolderInfo(vRefNum, at, &pb, name))) break;
+    walked.emplace_back(at, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    if (at == fsRtDirID) break;
+    at = pb.dirInfo.ioDrParID;
+  }
+  // A failure is not remembered: another item may reach the folder another way.
+  if (err != noErr) return Folder{err, ""};
+  for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+    Folder folder = *known;
+    if (folder.err == noErr) {
+      folder.text += it->second;
+      folder.text.push_back(fSeparator);
+      if (folder.text.size() > 255) folder = Folder{bdNamErr, ""};
+    }
+    known = &(fFolders[{vRefNum, it->first}] = std::move(folder));
+  }
+  return *known;
+}
+
+OSErr FolderPathTexts::Get(const FSSpec* spec, Boolean includeName, Str255 out) {
+  if (!spec || !out) return paramErr;
+  out[0] = 0;
+  const Folder folder = FolderText(spec->vRefNum, spec->parID);
+  if (folder.err != noErr) return folder.err;
+  std::string text = folder.text;
+  if (includeName) {
+    CInfoPBRec pb;
+    if (OSErr err = GetCatalogInfo(spec, &pb)) return err;
+    if (!Append(&text, spec->name, fSeparator, IsDirectory(pb))) return bdNamErr;
+  }
+  if (text.size() > 255) return bdNamErr;
+  out[0] = UInt8(text.size());
+  std::memcpy(out + 1, text.data(), text.size());
+  return noErr;
+}
 
 OSErr GetFolderPathText(const FSSpec* spec, Boolean includeName, Str255 text) {
   return PathText(spec, includeName, text, ':');

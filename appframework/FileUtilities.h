@@ -7,6 +7,10 @@
 // foundation/VolumeQueries.h, FSSpecExists in foundation/FileSpecsAndNames.h.
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "platform/files/Aliases.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
@@ -66,6 +70,25 @@ UInt32 GetDirectoryAccess(FSVolumeRefNum vRefNum, SInt32 dirID);
 // bdNamErr when the text would pass 255 bytes.
 OSErr GetFolderPathText(const FSSpec* spec, Boolean includeName, Str255 text);
 OSErr GetSlashPathText(const FSSpec* spec, Boolean includeName, Str255 text);
+// The same texts for the many items of one walk: each folder is looked up
+// once, and a folder whose text passes 255 bytes answers bdNamErr at once
+// (a walk down a deep tree would look every folder up again per item).
+class FolderPathTexts {
+ public:
+  explicit FolderPathTexts(char separator = ':') : fSeparator(separator) {}
+  OSErr Get(const FSSpec* spec, Boolean includeName, Str255 text);
+
+ private:
+  struct Folder {
+    OSErr err = noErr;  // bdNamErr: the text passes 255 bytes
+    std::string text;
+  };
+  // The text of the folder's folders, itself the last.
+  Folder FolderText(FSVolumeRefNum vRefNum, SInt32 dirID);
+
+  char fSeparator;
+  std::map<std::pair<FSVolumeRefNum, SInt32>, Folder> fFolders;
+};
 // Zone, server and volume, then the folders, then (with the flag) the
 // target, in a new handle without a length byte. On error no handle.
 OSErr GetAliasPathText(AliasHandle alias, Boolean includeTarget, Handle* text, Boolean* fromServer);

@@ -1,8 +1,9 @@
 // The catalog rebuild of a volume holding many files, against inserting the
 // same catalog records, in the order the rebuild inserts them, into a memory
-// B-tree of the same node size in the same run.
+// B-tree of the same node size in the same run; and the peak memory of the
+// whole road on a damaged volume.
 //
-//   bench_RebuildBench [--files N] [--runs N] [--keep]
+//   bench_RebuildBench [--files N] [--runs N] [--keep] [--peak-only]
 //
 // The image (in $TMPDIR, sparse) holds a 20 GiB HFS Plus volume whose catalog
 // gets N files (default 100,000) in folders of 1,000, written straight into
@@ -12,7 +13,14 @@
 // the same records inserted into a memory tree, and the preview rebuild
 // (into the memory store, the copy left alone). The ratio rebuild / inserts
 // is the rebuild's overhead over its tree work (target at most 3).
+//
+// The peak: a 1 GiB HFS Plus volume of N files whose catalog root index
+// node is zeroed is scanned, previewed (the preview store kept until the
+// preview is done with) and rebuilt onto its image by a child process of
+// its own; its peak resident size is printed (target at most 120 MB).
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "platform/toolbox/BigEndian.h"
 #include "recovery/engine/JMHFSPlusVolume.h"
@@ -42,6 +51,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 #include "bench/BenchCatalog.h"
 
@@ -53,18 +63,24 @@ using bench::Seconds;
 using bench::SetFolderValence;
 
 constexpr UInt64 kVolumeBytes = 20ull << 30;
+constexpr UInt64 kPeakVolumeBytes = 1ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
 constexpr UInt32 kFirstID = 16;
 
-// A volume with `files` files in folders, written into its catalog.
-void MakeVolume(const std::string& image, UInt32 files) {
+// A volume of `bytes` with `files` files in folders, written into its
+// catalog.
+void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kVolumeBytes) {
   const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, off_t(kVolumeBytes)) != 0) Die("cannot make the image");
+  if (fd < 0 || ::ftruncate(fd, off_t(bytes)) != 0) Die("cannot make the image");
   ZIORef store(new ZBSDFileIO(fd, true), false);
   HFSFormatOptions options;
   options.name = "Many";
   HFSFormatter formatter(options);
-  if (formatter.Format(store.Get(), 0, kVolumeBytes)) Die(formatter.GetProblem());
+  if (formatter.Format(store.Get(), 0, bytes)) Die(formatter.GetProblem());
+  // About 360 bytes of catalog a file, twice over.
+  const UInt64 catalogBytes = (UInt64(files) * 720 + (1 << 20) - 1) & ~UInt64((1 << 20) - 1);
+  std::string problem;
+  if (bytes < kVolumeBytes && !hfstest::GrowCatalog(store.Get(), catalogBytes, &problem)) Die(problem);
   ZHFSPlusVolume* raw = nullptr;
   if (ZHFSPlusVolume::CreateOnIO(&raw, store.Get())) Die("cannot open the new volume");
   ZHFSPlusVolumeRef volume(raw);
@@ -135,6 +151,83 @@ class RecordingRebuild : public JmHfsPlusCatalogRebuild {
   UInt32* fNodeSize;
 };
 
+// Zeroes the catalog's root node (an index node once the catalog has more
+// than one level).
+void ZeroCatalogRoot(const std::string& image) {
+  const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) Die("cannot open the image");
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  ZHFSPlusVolume* raw = nullptr;
+  if (ZHFSPlusVolume::CreateOnIO(&raw, store.Get())) Die("cannot open the volume");
+  ZHFSPlusVolumeRef volume(raw);
+  ZIO* catalogFile = nullptr;
+  if (volume->OpenCatalogFile(&catalogFile, true)) Die("no catalog file");
+  ZIORef catalogRef;
+  catalogRef.Adopt(catalogFile);
+  UInt8 head[512];
+  UInt32 moved = 0;
+  if (catalogFile->ReadAt(head, 0, sizeof head, &moved) || moved != sizeof head) Die("no catalog header");
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(head + kHeaderRecordOffset, &header);
+  if (header.treeDepth < 2) Die("the catalog has no index node");
+  const std::vector<UInt8> zeros(header.nodeSize, 0);
+  if (catalogFile->WriteAt(zeros.data(), UInt64(header.rootNode) * header.nodeSize, header.nodeSize, &moved) ||
+      moved != header.nodeSize || catalogFile->Flush())
+    Die("cannot zero the root node");
+}
+
+// The child's work: scan, preview, rebuild onto the image.
+int PeakChild(const std::string& image) {
+  testsupport::ScopedPlatformRoot root;
+  TestRecoveryHost host;
+  host.AnswerPrompt(kPromptWholeVolumeRequested, kPromptOK);
+  host.AnswerPrompt(kPromptWholeVolumeNeeded, kPromptOK);
+  JmScavenge scan(&host.progress, &host.mainWindow);
+  {
+    scantest::ImageVolume volume(image);
+    if (!volume.ok() || scan.CollectRecordsResult(volume.get(), false) != 0) Die("scan failed");
+  }
+  JmScanResults results;
+  results.catalogTree = scan.GetCatalogTree();
+  results.extentsTree = scan.GetExtentsTree();
+  results.usedBlockMap = scan.GetUsedBlockMap();
+  results.usedBlockMapBytes = scan.GetUsedBlockMapBytes();
+  results.nameList = scan.GetNameList();
+  const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) Die("cannot open the image");
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  JMHFSPlusVolume* volume = new JMHFSPlusVolume();
+  if (volume->OpenOnIO(store.Get(), nullptr)) Die("cannot open the image's volume");
+  for (bool preview : {true, false}) {
+    std::unique_ptr<JMVirtualRebuild> virtualStore;
+    if (preview) {
+      virtualStore = std::make_unique<JMVirtualRebuild>(volume);
+      host.virtualRebuild = virtualStore.get();
+    }
+    JmHfsPlusCatalogRebuild rebuild(volume, results);
+    if (OSErr err = rebuild.Run(preview)) Die("rebuild failed: " + std::to_string(err));
+    host.virtualRebuild = nullptr;
+  }
+  volume->Release();
+  std::printf("%llu files scanned\n", (unsigned long long)scan.GetFileCount());
+  return 0;
+}
+
+// Runs this program's child mode on the image; its peak resident size in MB.
+double PeakMegabytes(const char* self, const std::string& image) {
+  const pid_t pid = ::fork();
+  if (pid < 0) Die("cannot fork");
+  if (pid == 0) {
+    ::execl(self, self, "--peak-child", image.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Die("the peak run failed");
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
 void CopyImage(const std::string& from, const std::string& to) {
   std::filesystem::remove(to);
   const std::string command = "cp --sparse=always '" + from + "' '" + to + "'";
@@ -144,20 +237,32 @@ void CopyImage(const std::string& from, const std::string& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak-child") return PeakChild(argv[2]);
   UInt32 files = 100000;
   int runs = 3;
-  bool keep = false;
+  bool keep = false, peakOnly = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     if (a == "--files" && i + 1 < argc) files = UInt32(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (a == "--keep") keep = true;
-    else Die("usage: bench_RebuildBench [--files N] [--runs N] [--keep]");
+    else if (a == "--peak-only") peakOnly = true;
+    else Die("usage: bench_RebuildBench [--files N] [--runs N] [--keep] [--peak-only]");
   }
   testsupport::ScopedPlatformRoot root;
   const char* tmp = std::getenv("TMPDIR");
   const std::string base = std::string(tmp ? tmp : "/tmp") + "/rebuild-bench-" + std::to_string(::getpid());
   const std::string image = base + ".img", copy = base + "-copy.img";
+
+  // The peak first, while this process holds little.
+  MakeVolume(copy, files, kPeakVolumeBytes);
+  ZeroCatalogRoot(copy);
+  const double peak = PeakMegabytes(argv[0], copy);
+  if (!keep) std::filesystem::remove(copy);
+  std::printf("peak of scan, preview and rebuild, 1 GiB volume, root index node zeroed: %.0f MB (target <= 120)\n",
+              peak);
+  if (peakOnly) return 0;
+
   double t = Seconds([&] { MakeVolume(image, files); });
   std::printf("image with %u files made in %.1f s\n", files, t);
 
@@ -241,7 +346,7 @@ int main(int argc, char** argv) {
               unsigned(nodeSize));
   std::printf("ratio rebuild / inserts %.2f (target <= 3)\n", disk / memory);
   std::printf("inserts, tree grown     %.3f s  ratio rebuild / these %.2f\n", grown, disk / grown);
-  std::printf("preview rebuild         %.3f s  ratio %.2f\n", preview, preview / memory);
+  std::printf("preview rebuild         %.3f s  ratio %.2f (target <= 3)\n", preview, preview / memory);
   std::filesystem::remove(copy);
   if (!keep) std::filesystem::remove(image);
   return 0;

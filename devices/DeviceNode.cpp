@@ -95,6 +95,22 @@ void DeviceNode::Close() {
   fRawPath = false;
   fUnit = 1;
   fPath.clear();
+  fRunStart = fRunEnd = fSentStart = fSentEnd = 0;
+}
+
+void DeviceNode::WroteBehind(UInt64 offset, UInt64 count) {
+  // A write elsewhere starts a new run; what the old one left is the
+  // flush's.
+  if (offset != fRunEnd || fRunEnd == fRunStart) fRunStart = offset;
+  fRunEnd = offset + count;
+  if (fRunEnd - fRunStart < kWriteBehindBytes) return;
+  // Advice only: a node that cannot take it is written all the same.
+  (void)seam::writeback(fDescriptor, off_t(fRunStart), off_t(fRunEnd - fRunStart), false);
+  if (fSentEnd > fSentStart)
+    (void)seam::writeback(fDescriptor, off_t(fSentStart), off_t(fSentEnd - fSentStart), true);
+  fSentStart = fRunStart;
+  fSentEnd = fRunEnd;
+  fRunStart = fRunEnd;
 }
 
 int DeviceNode::Release() {
@@ -121,6 +137,7 @@ ssize_t DeviceNode::MoveWhole(UInt64 offset, void* buffer, size_t count, bool wr
     // A raw node would refuse a next call that starts inside a block.
     if (done % fUnit != 0) break;
   }
+  if (write && done > 0) WroteBehind(offset, done);
   return ssize_t(done);
 }
 

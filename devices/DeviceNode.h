@@ -6,6 +6,13 @@
 // helper (request 17). A caller that needs another order or helper rule
 // says so by the parameters.
 //
+// Writes behind: of a long run of writes, one after the other, at most
+// two stretches of kWriteBehindBytes wait in the system's cache; each full
+// stretch is started on its way to the medium and the one before it waited
+// for. A writer of a whole disk thus moves at the medium's pace, and the
+// flush that ends its pass is short. (Nothing is made durable: only a
+// Synchronize does that.)
+//
 // Transfers: a raw node (a character device) moves whole device blocks at
 // block boundaries only. ReadAt and WriteAt take any byte range: the whole
 // blocks inside it move in one call straight between the node and the
@@ -72,6 +79,8 @@ class DeviceNode {
   // The node's data on its medium; 0 or -1 with errno.
   int Synchronize();
 
+  static constexpr UInt64 kWriteBehindBytes = 16 << 20;
+
   // "/dev/" or "/dev/r" followed by a BSD name.
   static std::string BlockPath(const char* bsdName);
   static std::string RawPath(const char* bsdName);
@@ -81,10 +90,16 @@ class DeviceNode {
   void LearnTransferUnit();
   // Whole units at a unit boundary, in as few calls as the node takes.
   ssize_t MoveWhole(UInt64 offset, void* buffer, size_t count, bool write);
+  // After `count` bytes were written at `offset`.
+  void WroteBehind(UInt64 offset, UInt64 count);
 
   int fDescriptor = -1;
   int fFlags = 0;
   bool fRawPath = false;
   UInt32 fUnit = 1;
   std::string fPath;
+  // The run being written since the last stretch was started, and the
+  // stretch on its way to the medium.
+  UInt64 fRunStart = 0, fRunEnd = 0;
+  UInt64 fSentStart = 0, fSentEnd = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/DeviceNode.h"
+#include "devices/WholeDiskVolume.h"
 #include "formats/PartitionMapFormat.h"
 
 OSErr LocateMapEntryStart(DeviceNode& node, UInt16 mapIndex, UInt64* startBytes, UInt32* mapBlockSize,
@@ -21,6 +22,11 @@ OSErr LocateMapEntryStart(DeviceNode& node, UInt16 mapIndex, UInt64* startBytes,
   }
   UInt8 entry[kMapEntrySize];
   if (node.ReadAt(UInt64(mapIndex) * blockSize, entry, sizeof entry) != ssize_t(sizeof entry)) return eofErr;
+  if (!IsMapEntry(entry) && mapIndex == kWholeDiskVolumeIndex) {
+    // The node's size is not known here: the volume's primary header says.
+    UInt8 whole[kMapEntrySize];
+    if (WholeDiskVolumeEntry(NodeByteReader(node), 0, whole)) std::memcpy(entry, whole, sizeof entry);
+  }
   if (!IsMapEntry(entry)) return noMacDskErr;
   if (entryOut) std::memcpy(entryOut, entry, sizeof entry);
   *startBytes = UInt64(GetPartitionStart(entry)) * blockSize;

@@ -58,7 +58,13 @@ std::string MountPointOfPartition(DeviceAddress address) {
   return std::string();
 }
 
-// The File Manager volume whose root is at the mount point, 0 when none.
+// The bytes of `count` at `offset` of a node, whole or not at all.
+bool ReadWhole(DeviceNode& node, UInt64 offset, void* buffer, size_t count) {
+  return node.ReadAt(offset, buffer, count) == ssize_t(count);
+}
+
+}  // namespace
+
 SInt16 VolumeAtMountPoint(const std::string& mountPoint) {
   for (ItemCount index = 1;; ++index) {
     FSVolumeRefNum vRefNum = 0;
@@ -71,13 +77,6 @@ SInt16 VolumeAtMountPoint(const std::string& mountPoint) {
     if (mountPoint == reinterpret_cast<char*>(path)) return vRefNum;
   }
 }
-
-// The bytes of `count` at `offset` of a node, whole or not at all.
-bool ReadWhole(DeviceNode& node, UInt64 offset, void* buffer, size_t count) {
-  return node.ReadAt(offset, buffer, count) == ssize_t(count);
-}
-
-}  // namespace
 
 Boolean IsMountedVolumeID(UInt32 idWord) {
   return VolumeIDKind(idWord) == kVolumeIDMounted && VolumeIDRefNum(idWord) != 0;

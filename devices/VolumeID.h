@@ -45,6 +45,8 @@ DeviceAddress RebindVolumeID(DeviceAddress address, SInt16 mapIndex, io_object_t
 
 // The reference number of the mounted volume, 0 when it is not mounted.
 SInt16 VolumeIDToVRefNum(DeviceAddress address);
+// The File Manager volume whose root is at the mount point, 0 when none.
+SInt16 VolumeAtMountPoint(const std::string& mountPoint);
 
 // Volume information as FSGetVolumeInfo gives it; for an unmounted
 // partition read from its HFS or HFS Plus header. nsvErr when no node of

@@ -57,8 +57,8 @@ class ZBasicDevice : public ZBlockedDevice {
   // The map entry whose partition holds the volume: its first 1536 bytes
   // equal the volume's but for the unmounted bit and small differences of
   // modification date and write count. *outMapIndex is 0 when none does;
-  // `outEntry` (512 bytes, may be null) gets the entry, synthesised for a
-  // disk that is one volume without a map.
+  // `outEntry` (512 bytes, may be null) gets the entry: for a disk that is
+  // one volume without a map, the one it presents (WholeDiskVolume.h).
   virtual OSErr FindPartitionOfVolume(ZPartitionVolume* volume, SInt16* outMapIndex, UInt8* outEntry);
   virtual bool IsStripeSetMember();
   virtual bool IsAppleRAIDMember();
@@ -166,8 +166,8 @@ ZSharedObjectArray<ZPartitionVolume>* GetMountedVolumes(ZBasicDevice* device);
 
 // The device of the list whose map holds the driver's volume: the driver
 // is re-bound to that map entry and, with `attach`, the volume is set on its
-// partition record. A retained device, or null. *outMapIndex is 0 for a
-// disk that is one volume without a map.
+// partition record. A retained device, or null. A disk that is one volume
+// without a map answers the entry it presents (WholeDiskVolume.h).
 ZBasicDevice* LocatePartitionOnDevices(ZPartitionDriver* driver, ZBasicDeviceList* list, ZPartitionVolume* volume,
                                        SInt16* outMapIndex, bool attach);
 // The address a partition driver opens for the device's map entry.

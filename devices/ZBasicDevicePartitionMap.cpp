@@ -1,7 +1,10 @@
 // ZBasicDevice: reading the Apple partition map into partition records, and
 // the driver partition test.
+#include <algorithm>
 #include <cstring>
 
+#include "devices/VolumePlace.h"
+#include "devices/WholeDiskVolume.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicPartition.h"
 #include "formats/HFSFormat.h"
@@ -12,15 +15,10 @@ namespace {
 
 constexpr OSErr kDriverNotFound = -26;  // the driver partition is missing
 
-bool IsHFSHeader(const UInt8* sector) {
-  UInt16 signature = HFSHeaderSignature(sector);
-  return signature == kHFSSigWord || signature == kHFSPlusSigWord;
-}
-
 }  // namespace
 
-// A record for a map entry (null for the whole disk): its volume header
-// read from the partition and the record appended.
+// A record for a map entry: its volume header read from the partition and
+// the record appended.
 OSErr ZBasicDevice::RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 start, UInt32 size, bool setMember,
                                     bool findMounted) {
   ++fPartitionCount;
@@ -40,8 +38,13 @@ OSErr ZBasicDevice::RecordPartition(const UInt8* entry, SInt16 mapIndex, UInt32 
     std::memcpy(header + kMDBVN, name, size_t(name[0]) + 1);
     std::memcpy(header + kMDBCrDate, header + kVHCreateDate, 4);
   }
-  ZBasicPartition* record = new (std::nothrow) ZBasicPartition(entry, mapIndex, header, setMember, start, size,
-                                                                findMounted);
+  // A volume is mounted from where it lies: a copy of this disk holds
+  // volumes with the same dates.
+  DiskPlace place;
+  const bool placed = findMounted && PlaceOfDevice(this, &place);
+  place.offset += UInt64(start) * UInt64(fMapBlockSize);
+  ZBasicPartition* record = new (std::nothrow)
+      ZBasicPartition(entry, mapIndex, header, setMember, start, size, findMounted, placed ? &place : nullptr);
   if (record == nullptr) return memFullErr;
   if (OSErr err = fPartitions->AppendValue(record)) {
     delete record;
@@ -56,10 +59,11 @@ OSErr ZBasicDevice::ReadPartitionMap(bool findMounted) {
   fMapPresent = true;
 
   UInt8 sector[kMapEntrySize];
-  if (ReadSector512(sector, kHFSHeaderSector) == noErr && IsHFSHeader(sector)) {
-    // One volume on the whole disk, no map.
-    UInt32 size = UInt32(fBlockCount * UInt64(fBlockSize / 512));
-    OSErr err = RecordPartition(nullptr, 0, 0, size, false, findMounted);
+  if (WholeDiskVolumeEntry(DeviceSectorReader(*this), fBlockCount * UInt64(std::max<SInt32>(fBlockSize, 0)),
+                           sector)) {
+    // One volume on the whole disk, no map: the partition it presents.
+    fMapEntryCount = 1;
+    OSErr err = RecordPartition(sector, kWholeDiskVolumeIndex, 0, MapEntryBlockCount(sector), false, findMounted);
     if (fPartitions) fPartitions->Compact();
     return err;
   }

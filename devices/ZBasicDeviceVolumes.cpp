@@ -1,8 +1,10 @@
 // ZBasicDevice: which map entry, and which device of a list, holds a volume.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "devices/VolumeID.h"
+#include "devices/WholeDiskVolume.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
@@ -38,16 +40,6 @@ class Buffer {
 
 bool Near(UInt32 a, UInt32 b) { return (a > b ? a - b : b - a) < kDriftLimit; }
 
-// A map entry for a disk that is one volume: the whole disk, named after it.
-void SynthesiseEntry(UInt8* entry, UInt32 blocks, ZPartitionVolume* volume) {
-  BuildMapEntry(entry, 1, 0, blocks, 0);
-  Str255 name;
-  name[0] = 0;
-  volume->GetName(name);
-  SetMapEntryName(entry, name + 1, name[0]);
-  SetMapEntryType(entry, "Apple_HFS", 9);
-}
-
 }  // namespace
 
 OSErr ZBasicDevice::FindPartitionOfVolume(ZPartitionVolume* volume, SInt16* outMapIndex, UInt8* outEntry) {
@@ -67,12 +59,9 @@ OSErr ZBasicDevice::FindPartitionOfVolume(ZPartitionVolume* volume, SInt16* outM
 
   UInt8 entry[kMapEntrySize];
   if (OSErr err = ReadSector512(entry, kHFSHeaderSector)) return err;
-  bool synthesised = false;
-  UInt16 signature = HFSHeaderSignature(entry);
-  if (signature == kHFSSigWord || signature == kHFSPlusSigWord) {
-    SynthesiseEntry(entry, UInt32(fBlockCount), volume);
-    synthesised = true;
-  }
+  // A disk that is one volume: its entry, not read from the disk.
+  const bool synthesised =
+      WholeDiskVolumeEntry(DeviceSectorReader(*this), fBlockCount * UInt64(std::max<SInt32>(fBlockSize, 0)), entry);
 
   ZIO* store = volume->GetIO();
   if (store == nullptr) return noErr;
@@ -135,8 +124,7 @@ ZBasicDevice* LocatePartitionOnDevices(ZPartitionDriver* driver, ZBasicDeviceLis
     for (UInt32 r = 0; r < records->GetCount(); ++r) {
       ZBasicPartition* record = records->ValueAt(r);
       SInt16 mapIndex = record->GetMapIndex();
-      // The whole-disk record answers for entry 1 of the synthesised map.
-      if ((mapIndex == 0 ? 1 : mapIndex) != index) continue;
+      if (mapIndex != index) continue;
       if (driver) driver->AttachToDevice(mapIndex, device);
       device->Retain();
       if (attach) record->SetVolume(volume);

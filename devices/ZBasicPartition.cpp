@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "devices/VolumeID.h"
+#include "devices/VolumePlace.h"
 #include "devices/ZPartitionVolume.h"
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
@@ -16,12 +17,28 @@ constexpr UInt32 kHourSeconds = 3600;
 
 ZBasicPartition::VolumeFactory gVolumeFactory = nullptr;
 
+// The first mounted volume created at `date`, or an hour off with the name
+// too (case ignored); its information in `pb`, whose name buffer is set.
+bool FindByCreationDate(UInt32 date, ConstStr255Param name, HParamBlockRec* pb) {
+  if (date == 0) return false;
+  for (SInt16 index = 1;; ++index) {
+    pb->volumeParam.ioVRefNum = 0;
+    pb->volumeParam.ioVolIndex = index;
+    if (PBHGetVInfoSync(pb) != noErr) return false;
+    const UInt32 created = pb->volumeParam.ioVCrDate;
+    if (created == date ||
+        ((created + kHourSeconds == date || created - kHourSeconds == date) &&
+         EqualPascalStringsNoCase(pb->volumeParam.ioNamePtr, name)))
+      return true;
+  }
+}
+
 }  // namespace
 
 void ZBasicPartition::SetVolumeFactory(VolumeFactory factory) { gVolumeFactory = factory; }
 
 ZBasicPartition::ZBasicPartition(const UInt8* entry, SInt16 mapIndex, const UInt8* header, bool setMember,
-                                 UInt32 start, UInt32 size, bool findMounted)
+                                 UInt32 start, UInt32 size, bool findMounted, const DiskPlace* place)
     : fCreationDate(0),
       fVolume(nullptr),
       fMapIndex(mapIndex),
@@ -42,7 +59,7 @@ ZBasicPartition::ZBasicPartition(const UInt8* entry, SInt16 mapIndex, const UInt
     std::memcpy(fName + 1, header + kMDBVN + 1, fName[0]);
     fCreationDate = GetBE32(header + kMDBCrDate);
   }
-  if (findMounted) fVRefNum = FindMountedVolume();
+  if (findMounted) fVRefNum = FindMountedVolume(place);
   if (entry && MapEntryHasSetData(entry)) {
     fHasSetData = true;
     fSetWord = MapEntrySetWord(entry);
@@ -61,28 +78,24 @@ void ZBasicPartition::SetVolume(ZPartitionVolume* volume) {
   fVolume = volume;
 }
 
-SInt16 ZBasicPartition::FindMountedVolume() {
-  if (fCreationDate == 0) return 0;
-  for (SInt16 index = 1;; ++index) {
-    Str255 name;
-    HParamBlockRec pb{};
-    pb.volumeParam.ioNamePtr = name;
-    pb.volumeParam.ioVolIndex = index;
-    if (PBHGetVInfoSync(&pb) != noErr) return 0;
-    UInt32 created = pb.volumeParam.ioVCrDate;
-    bool match = created == fCreationDate ||
-                 ((created + kHourSeconds == fCreationDate || created - kHourSeconds == fCreationDate) &&
-                  EqualPascalStringsNoCase(name, fName));
-    if (!match) continue;
-    SInt16 vRefNum = pb.volumeParam.ioVRefNum;
-    DeviceAddress mounted = MakeMountedVolumeID(vRefNum);
-    UInt16 signature = pb.volumeParam.ioVSigWord;
-    if (mounted.idWord != 0 && gVolumeFactory && (signature == kHFSSigWord || signature == kHFSPlusSigWord)) {
-      if (ZPartitionVolume* volume = gVolumeFactory(mounted, signature)) {
-        SetVolume(volume);
-        volume->Release();  // the record keeps its own reference
-      }
-    }
-    return vRefNum;
+SInt16 ZBasicPartition::FindMountedVolume(const DiskPlace* place) {
+  Str255 name;
+  HParamBlockRec pb{};
+  pb.volumeParam.ioNamePtr = name;
+  if (place != nullptr) {
+    pb.volumeParam.ioVRefNum = MountedVolumeAtPlace(*place);
+    if (pb.volumeParam.ioVRefNum == 0 || PBHGetVInfoSync(&pb) != noErr) return 0;
+  } else if (!FindByCreationDate(fCreationDate, fName, &pb)) {
+    return 0;
   }
+  SInt16 vRefNum = pb.volumeParam.ioVRefNum;
+  DeviceAddress mounted = MakeMountedVolumeID(vRefNum);
+  UInt16 signature = pb.volumeParam.ioVSigWord;
+  if (mounted.idWord != 0 && gVolumeFactory && (signature == kHFSSigWord || signature == kHFSPlusSigWord)) {
+    if (ZPartitionVolume* volume = gVolumeFactory(mounted, signature)) {
+      SetVolume(volume);
+      volume->Release();  // the record keeps its own reference
+    }
+  }
+  return vRefNum;
 }

@@ -7,6 +7,7 @@
 #include "devices/DeviceAddress.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
+struct DiskPlace;
 class ZPartitionVolume;
 
 class ZBasicPartition {
@@ -18,15 +19,17 @@ class ZBasicPartition {
 
   // `header` holds the 512 bytes of the partition's volume header, with the
   // name (length-prefixed at 36) and creation date (at 2) where HFS keeps them.
+  // `place`: where the partition starts, null when that is not known.
   ZBasicPartition(const UInt8* entry, SInt16 mapIndex, const UInt8* header, bool setMember, UInt32 start, UInt32 size,
-                  bool findMounted);
+                  bool findMounted, const DiskPlace* place = nullptr);
   ~ZBasicPartition();
   ZBasicPartition(const ZBasicPartition&) = delete;
   ZBasicPartition& operator=(const ZBasicPartition&) = delete;
 
-  // The mounted volume with this partition's creation date (or, an hour
-  // off, its name too); 0 when none. Opens a volume object on it.
-  SInt16 FindMountedVolume();
+  // The volume mounted from where the partition starts; where that is not
+  // known, the mounted volume with this partition's creation date (or, an
+  // hour off, its name too). 0 when none. Opens a volume object on it.
+  SInt16 FindMountedVolume(const DiskPlace* place);
   // Holds another volume (retained; the previous one released).
   void SetVolume(ZPartitionVolume* volume);
 

@@ -401,15 +401,17 @@ OSErr ZPartitionDriver::UnmountOrEject(MountWaitCallback callback, bool register
   if (OSErr err = GetMountInfo(mountPoint, &fsID)) return fail(err);
 
   // The all-volumes flag only with an eject: a plain unmount leaves the
-  // disk's other volumes mounted.
+  // disk's other volumes mounted. A volume to be mounted again stays held
+  // in the disk layer, which mounts it again should this process end first.
+  const int holdFlag = registerRemount && !eject ? kDiskArbHoldFlag : 0;
   OSErr err;
   if (geteuid() == 0) {
     int answer = eject ? DiskArbUnmountAndEjectRequest_async_auto(fBSDName, kDiskArbUnmountAllFlag)
-                       : DiskArbUnmountRequest_async_auto(fBSDName, 0);
+                       : DiskArbUnmountRequest_async_auto(fBSDName, holdFlag);
     err = answer != 0 ? ioErr : noErr;
   } else {
     SInt32 status = eject ? HelperUnmountAndEjectDisk(fBSDName, kDiskArbUnmountAllFlag)
-                          : HelperUnmountDisk(fBSDName, 0);
+                          : HelperUnmountDisk(fBSDName, holdFlag);
     if (status == 0 && !eject && registerRemount) {
       SInt32 token = 0;
       status = HelperDeferMountDisk(fBSDName, &token);
@@ -422,11 +424,12 @@ OSErr ZPartitionDriver::UnmountOrEject(MountWaitCallback callback, bool register
   ResetWaitInterval();
   UInt32 start = TickCount();
   bool mountPointStands = true, volumeStands = true, nodeStands = true;
-  for (;;) {
+  // Looked at before the first wait: a request the disk layer carried out
+  // at once costs no half second.
+  while (StillPresent(&mountPointStands, &volumeStands, &nodeStands, mountPoint, fsID, oldRefNum, eject)) {
+    if (Elapsed(start)) return fail(fBsyErr);
     Delay(kUnmountPollTicks, nullptr);
     Wait(callback);
-    if (!StillPresent(&mountPointStands, &volumeStands, &nodeStands, mountPoint, fsID, oldRefNum, eject)) break;
-    if (Elapsed(start)) return fail(fBsyErr);
   }
   return noErr;
 }

@@ -5,6 +5,12 @@ set -u
 build=${1:-build}
 jobs=$(nproc)
 cd "$build" || exit 1
+# The one volume a real Mac wrote lives in the shared folder beside the
+# checkout; the cases that read it skip without it.
+shared=$(sed -n 's/^HALVIK_SHARED_DIR:PATH=//p' CMakeCache.txt 2>/dev/null)
+if [ ! -f "${shared:-../shared}/fixtures/mac-hfsplus.raw" ]; then
+  echo "== no shared fixture folder at ${shared:-../shared}/fixtures: the cases that read mac-hfsplus.raw will be skipped"
+fi
 # Page faults are dear on virtual machines, and the tests fill and drop
 # buffers of whole disk images: malloc's large blocks on transparent huge
 # pages (where the kernel offers them on request) halve the time of such
@@ -22,7 +28,12 @@ if [ "$jobs" -le 2 ]; then
   export HALVIK_WALK_WAIT_SCALE=${HALVIK_WALK_WAIT_SCALE:-3}
 fi
 walk_log=$(mktemp)
-trap 'rm -f "$walk_log"' EXIT
+# Every case a test program skips is named here (tests/fixtures/TestMain.cpp)
+# and listed at the end, so that a run without a tool or a fixture cannot
+# pass for a full one.
+export HALVIK_SKIP_LOG
+HALVIK_SKIP_LOG=$(mktemp)
+trap 'rm -f "$walk_log" "$HALVIK_SKIP_LOG"' EXIT
 ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 >"$walk_log" 2>&1 &
 walk_pid=$!
 # The other tests yield the cores to them: a walk-through that waits for a
@@ -33,6 +44,12 @@ echo "== the terminal walk-throughs"
 cat "$walk_log"
 if ctest -N -L slow 2>/dev/null | grep -q 'Test *#'; then
   HALVIK_SLOW_SCALE=${HALVIK_SLOW_SCALE:-1} ctest --output-on-failure -j "$jobs" -L slow --timeout 1500 || status=1
+fi
+if [ -s "$HALVIK_SKIP_LOG" ]; then
+  echo "== skipped cases, each with its reason"
+  sort -u "$HALVIK_SKIP_LOG" | sed 's/^/  /'
+else
+  echo "== no case was skipped"
 fi
 # CI prints the time of each test pass under its step (see .ci/run).
 if [ -n "${HALVIK_STEP_TIMES:-}" ]; then

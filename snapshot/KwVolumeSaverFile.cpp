@@ -5,6 +5,9 @@
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "foundation/BitMaps.h"
 #include "foundation/UnicodeNames.h"
 #include "platform/files/Files.h"
 #include "platform/text/ScriptManager.h"
@@ -287,6 +290,37 @@ void KwVolumeSaverFile::GetLocation(UInt64* volumeSector, UInt64* deviceSector) 
 OSErr KwVolumeSaverFile::ReadRun(KwRun run, UInt64 offset, void* buffer, UInt32 length) {
   if (fIO == nullptr) return kNoFileErr;
   return KwReadFullyAt(fIO, fHeader.GetRun(run).ByteOffset() + offset, buffer, length);
+}
+
+OSErr KwVolumeSaverFile::ReadHFSPlusVolumeName(HFSUniStr255* name) {
+  const KwSectorRun nodes = fHeader.GetRun(kRunHFSPlusCatalogNodes);
+  const KwSectorRun bitmap = fHeader.GetRun(kRunHFSPlusCatalogBitmap);
+  if (nodes.IsEmpty() || bitmap.IsEmpty()) return fnfErr;
+  UInt8 head[512];
+  if (OSErr err = ReadRun(kRunHFSPlusCatalogNodes, 0, head, sizeof head)) return err;
+  BTreeHeaderRecord tree;
+  ReadHeaderCopy(head + kHeaderRecordOffset, &tree);
+  const UInt32 first = tree.firstLeafNode;
+  if (NodeKind(head) != kBTHeaderNode || !IsValidNodeSize(tree.nodeSize) || first == 0 || first >= tree.totalNodes ||
+      UInt64(first / 8) + 1 > bitmap.ByteLength())
+    return kBTreeErrBadFirstLeaf;
+  // The nodes run holds node 0, then every node the bitmap marks, in order.
+  std::vector<UInt8> map(first / 8 + 1);
+  if (OSErr err = ReadRun(kRunHFSPlusCatalogBitmap, 0, map.data(), UInt32(map.size()))) return err;
+  if (CountSetBits(map.data(), first, 1) != 1) return kBTreeErrBadFirstLeaf;
+  const UInt64 at = UInt64(CountSetBits(map.data(), 1, first)) * tree.nodeSize;
+  if (at + tree.nodeSize > nodes.ByteLength()) return kBTreeErrBadFirstLeaf;
+  std::vector<UInt8> leaf(tree.nodeSize);
+  if (OSErr err = ReadRun(kRunHFSPlusCatalogNodes, at, leaf.data(), tree.nodeSize)) return err;
+  if (OSErr err = CheckNodeLayout(leaf.data(), tree.nodeSize)) return err;
+  if (NodeKind(leaf.data()) != kBTLeafNode || NodeRecordCount(leaf.data()) == 0) return kBTreeErrBadNode;
+  const UInt32 start = NodeOffset(leaf.data(), tree.nodeSize, 0);
+  const UInt32 end = NodeOffset(leaf.data(), tree.nodeSize, 1);
+  HFSPlusCatalogKey key;
+  if (!DecodeHFSPlusCatalogKey(leaf.data() + start, end - start, &key) || key.parentID != kHFSRootParentID)
+    return kBTreeErrBadKey;
+  *name = key.nodeName;
+  return noErr;
 }
 
 OSErr KwVolumeSaverFile::ReadBlock0(void* sector) { return ReadRun(kRunBlock0, 0, sector, 512); }

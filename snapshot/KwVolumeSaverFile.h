@@ -95,6 +95,10 @@ class KwVolumeSaverFile : public KwDataFile {
   OSErr ReadHFSPlusHeader(void* sector, bool alternate);
   // `length` bytes from `offset` within a run.
   OSErr ReadRun(KwRun run, UInt64 offset, void* buffer, UInt32 length);
+  // The saved HFS Plus volume's name: the key of the root folder's record,
+  // the first record of the saved catalog's first leaf node. fnfErr when
+  // no catalog was saved; a B-tree error when what was saved is not sound.
+  OSErr ReadHFSPlusVolumeName(HFSUniStr255* name);
 
   KwVolumeHeader& GetHeader() { return fHeader; }
   const KwVolumeHeader& GetHeader() const { return fHeader; }

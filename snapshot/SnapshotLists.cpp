@@ -10,6 +10,7 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "formats/BTreeFormat.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "snapshot/VolumeSnapshot.h"
@@ -107,7 +108,8 @@ bool SnapshotLists::IsIgnorable(OSErr error) {
     case 18501:  // volume file too fragmented
       return true;
     default:
-      return false;
+      // The volume's own trees are damaged: that volume alone is skipped.
+      return error >= kBTreeErrTooManyNodes && error <= kBTreeErrDesktopCreator;
   }
 }
 
@@ -170,10 +172,8 @@ int SnapshotLists::SnapshotVolumes(int patternCount, char* const* patterns) {
     while (index < fVolumes->GetCount()) {
       ZMacFsVolume* volume = fVolumes->ValueAt(index);
       if (deviceFilter && !IsOnListedDevice(volume)) {
-        ZPartitionDriver* driver = volume->GetPartitionDriver();
-        LeftOut(volume, driver && driver->IsUnpartitioned()
-                            ? "lies on a whole disk without a partition map, which the tool cannot match to a listed device"
-                            : "lies on no disk this tool lists");
+        // A volume that fills its disk is on it too, as the partition the disk presents.
+        LeftOut(volume, "lies on no disk this tool lists");
         Drop(index);
         continue;
       }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "formats/BTreeFormat.h"
+
 const char* const kSnapshotLogMessages[kSnapshotLogMessageCount] = {
     "Volume snapshot disabled for",   "Creating Halvik KW Index on",     "Creating Halvik KW Volume on",
     "Creating Halvik KW Volume 2 on", "Beginning volume snapshot on",    "Saving low level disk info for",
@@ -51,6 +53,26 @@ std::string SnapshotLogErrorText(OSErr error) {
   char text[64];
   std::snprintf(text, sizeof text, "Error %ld encountered on", long(error));
   return text;
+}
+
+std::string SnapshotLogBrokenCatalogText(OSErr error) {
+  const char* what;
+  switch (error) {
+    case kBTreeErrBadForwardLink: what = "a leaf's forward link leads back or out of the tree"; break;
+    case kBTreeErrBadBackwardLink: what = "a leaf's backward link is wrong"; break;
+    case kBTreeErrKeyOrder: what = "the leaves' records are out of order"; break;
+    case kBTreeErrEqualKeys: what = "two records have the same key"; break;
+    case kBTreeErrBadLeafCount: what = "the header's count of leaf records is wrong"; break;
+    case kBTreeErrBadFirstLeaf: what = "the header's first leaf is not valid"; break;
+    case kBTreeErrBadLastLeaf: what = "the header's last leaf is not the chain's last"; break;
+    case kBTreeErrBadHeight:
+    case kBTreeErrBadKind: what = "the chain reaches a node that is not a leaf"; break;
+    default: what = "its structure is damaged"; break;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "%ld", long(error));
+  return std::string("Catalog B-tree fails its check (") + what + ", " + code +
+         "); the earlier snapshot is kept on";
 }
 
 void CloseLog() {

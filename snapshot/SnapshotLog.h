@@ -24,6 +24,9 @@ constexpr const char* kSnapshotLogFragmented = "Halvik KW Volume file too fragme
 void SnapshotLogLine(const char* text, const char* volumeName);
 // The error line's text for an error code.
 std::string SnapshotLogErrorText(OSErr error);
+// The line of a catalog whose leaf chain fails the check: what failed,
+// with the B-tree layer's code.
+std::string SnapshotLogBrokenCatalogText(OSErr error);
 void CloseLog();
 // Standard output is a terminal.
 bool IsTerminalOutput();

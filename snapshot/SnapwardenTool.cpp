@@ -15,6 +15,7 @@
 
 #include "devices/privileged/PrivateFsClient.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/PlatformRoot.h"
@@ -29,13 +30,16 @@ std::function<uid_t()> gUserHook;
 
 uid_t EffectiveUser() { return gUserHook ? gUserHook() : geteuid(); }
 
-void PrintUsage(const std::string& name) {
+std::string UsageText(const std::string& name) {
   const char* n = name.c_str();
-  std::printf(
+  char text[1024];
+  std::snprintf(
+      text, sizeof text,
       "Usage:\n %s -h : show usage only\n\n %s -V : show version only\n\n %s [-d delay] [volume] [volume] ...\n"
       "   -d delay : become a daemon and wait for <delay> seconds before continuing\n"
       "   volume   : disk to snapshot [default is all disks enabled in Keepwell]\n",
       n, n, n);
+  return text;
 }
 
 // The whole text of a small file, or "" when it cannot be read.
@@ -142,14 +146,26 @@ int ParseOptions(int argc, char** argv, SnapwardenOptions* options) {
   options->programName = slash ? slash + 1 : first;
   options->delay = -1;
   options->patterns.clear();
+  const std::string usage = UsageText(options->programName);
+  const std::string version = kSnapwardenVersion;
+  const ProgramFrontDoor door{options->programName.c_str(), usage.c_str(), version.c_str()};
+  if (int answered = door.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
 
-  // Options end at the first operand, as the tool's own platform's getopt does.
+  // Options end at the first operand, as the tool's own platform's getopt
+  // does. Long options are none of its own.
+  for (int i = 1; i < argc && LooksLikeOption(argv[i]); ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") break;
+    if (argument.compare(0, 2, "--") == 0) return door.UsageError("unknown option " + argument);
+    if (argument == "-d") ++i;
+  }
   optind = 0;
+  opterr = 0;  // said here, with the program's name
   int c;
-  while ((c = getopt(argc, argv, "+hVd:")) != -1) {
+  while ((c = getopt(argc, argv, "+:hVd:")) != -1) {
     switch (c) {
       case 'h':
-        PrintUsage(options->programName);
+        std::fputs(usage.c_str(), stdout);
         return kSnapwardenSuccess;
       case 'V':
         std::printf("%s version %s\n", options->programName.c_str(), kSnapwardenVersion);
@@ -159,16 +175,14 @@ int ParseOptions(int argc, char** argv, SnapwardenOptions* options) {
         errno = 0;
         long value = std::strtol(optarg, &end, 0);
         // Too large for a long is still just a long delay; too small is negative.
-        if (end == optarg || *end != '\0' || value < 0) {
-          PrintUsage(options->programName);
-          return kSnapwardenUsage;
-        }
+        if (end == optarg || *end != '\0' || value < 0) return door.UsageError("bad delay " + std::string(optarg));
         options->delay = value > kMaxDaemonDelay || errno == ERANGE ? kMaxDaemonDelay : value;
         break;
       }
+      case ':':
+        return door.UsageError(std::string("option -") + char(optopt) + " needs a value");
       default:
-        PrintUsage(options->programName);
-        return kSnapwardenUsage;
+        return door.UsageError(std::string("unknown option -") + char(optopt));
     }
   }
   for (int i = optind; i < argc; ++i) options->patterns.push_back(argv[i]);
@@ -258,7 +272,10 @@ bool IsFeatureSwitchedOff() {
 
 int StartupChecks(const SnapwardenOptions& options) {
   if (EffectiveUser() != 0) {
-    std::fprintf(stderr, "%s: : %s\n", options.programName.c_str(), std::strerror(EPERM));
+    std::fprintf(stderr,
+                 "%s: %s: only root may run it (it reads and writes the raw blocks of volumes); an administrator "
+                 "runs it as root, with sudo\n",
+                 options.programName.c_str(), std::strerror(EPERM));
     return kSnapwardenNotRoot;
   }
   if (!IsPrivateFsInstalled()) {
@@ -290,6 +307,15 @@ int SnapwardenMain(int argc, char** argv) {
     return kSnapwardenNotInstalled;
   }
   if (int failed = StartupChecks(options)) return failed;
+  // A path that names nothing would only show up as every volume left out.
+  for (const char* pattern : options.patterns) {
+    // Patterns ("/Volumes/Backup*") are matched against the mounted volumes.
+    if (pattern[0] != '/' || std::strpbrk(pattern, "*?[") != nullptr) continue;
+    if (std::string problem = PathProblem(pattern, true); !problem.empty()) {
+      std::fprintf(stderr, "%s: %s: %s\n", options.programName.c_str(), pattern, problem.c_str());
+      return kSnapwardenNoVolume;
+    }
+  }
 
   if (options.delay >= 0) {
     const int daemonized = gDaemonHook ? gDaemonHook() : daemon(0, 0);

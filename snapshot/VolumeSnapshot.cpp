@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "formats/BTreeFormat.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "snapshot/SnapshotLog.h"
+#include "storage/btree/ZIOBTree.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -53,6 +55,9 @@ OSErr VolumeSnapshot::Run() {
   if (err == noErr) err = fVolumeFile->EnsureCapacity();
   if (err == noErr) {
     (void)FlushVol(nullptr, fVolume->GetVRefNum());
+    err = CheckCatalog();
+  }
+  if (err == noErr) {
     err = SaveVolume();
     if (err == noErr || err == KwVolumeSaverFile::kTooFragmentedErr) {
       UInt64 volumeSector = 0, deviceSector = 0;
@@ -68,6 +73,17 @@ OSErr VolumeSnapshot::Run() {
     }
   }
   fVolume->CloseTrees();
+  return err;
+}
+
+OSErr VolumeSnapshot::CheckCatalog() {
+  // Read afresh, after the flush.
+  fVolume->CloseTrees();
+  ZIOBTree* tree = nullptr;
+  OSErr err = fVolume->GetCatalogTree(&tree, nullptr);
+  if (err == noErr && tree == nullptr) err = paramErr;
+  if (err == noErr) err = tree->VerifyLeafChain(nullptr);
+  if (err >= kBTreeErrTooManyNodes && err <= kBTreeErrDesktopCreator) Log(SnapshotLogBrokenCatalogText(err).c_str());
   return err;
 }
 

@@ -56,6 +56,10 @@ class VolumeSnapshot {
   OSErr OpenFiles();
   OSErr OpenCurrentVolumeFile();
 
+  // The volume's catalog leaf chain checked before anything is saved: a
+  // snapshot of a broken catalog must not replace a sound one. A failure
+  // is logged with what failed and returned (a B-tree error).
+  OSErr CheckCatalog();
   // The save sequence into the current volume file.
   OSErr SaveVolume();
   // Block 0, the partition map and the driver partitions: best effort.

@@ -126,9 +126,19 @@ void RegisterMainBundleHelpBook() {
   CFRelease(url);
 }
 
+void ShowRefusal(const std::string& text, std::string* said) {
+  CFStringRef message = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
+  DialogRef alert = nullptr;
+  const OSStatus made = CreateStandardAlert(kAlertStopAlert, message, nullptr, nullptr, &alert);
+  if (message) CFRelease(message);
+  DialogItemIndex item = 0;
+  if (made == noErr) (void)RunStandardAlert(alert, nullptr, &item);
+  if (said != nullptr) *said = text;
+}
+
 }  // namespace
 
-int RunSuiteProgram(const SuiteStartup& startup) {
+int RunSuiteProgram(const SuiteStartup& startup, std::string* said) {
   // A relative or missing platform root would put the program's system
   // folders wherever it happens to run.
   if (std::string problem = PlatformRootProblem(); !problem.empty()) {
@@ -157,6 +167,10 @@ int RunSuiteProgram(const SuiteStartup& startup) {
   InitCursor();
   RegisterAppearanceClient();
   if (!startup.checkInstallationFirst) check();
+  if (!startup.refusal.empty()) {
+    ShowRefusal(startup.refusal, said);
+    return 1;
+  }
   std::unique_ptr<LGrowZone> growZone;
   if (startup.growZoneReserve > 0) growZone = std::make_unique<LGrowZone>(startup.growZoneReserve);
   if (startup.unloadPrivateFs) (void)PrivateFsUnloadAtHelperExit();
@@ -169,8 +183,14 @@ int RunSuiteProgram(const SuiteStartup& startup) {
   std::unique_ptr<LApplication> app(startup.makeApplication());
   if (!app) return 1;
   if (startup.beforeRun != nullptr) startup.beforeRun(app.get());
-  if (startup.gate == nullptr || startup.gate(app.get())) app->Run();
+  int status = 0;
+  if (startup.gate == nullptr || startup.gate(app.get())) {
+    app->Run();
+  } else if (startup.gateRefusal != nullptr) {
+    ShowRefusal(startup.gateRefusal(), said);
+    status = 1;
+  }
   app.reset();
   if (startup.unloadPrivateFs) (void)PrivateFsUnload();
-  return 0;
+  return status;
 }

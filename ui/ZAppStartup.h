@@ -77,12 +77,21 @@ struct SuiteStartup {
   bool helpBook = false;
   // Whether the event loop may run (null: it may); asked after beforeRun.
   bool (*gate)(LApplication* app) = nullptr;
+  // What a user the gate refused is told (in a stop alert), after which
+  // the program ends with status 1; null: the gate ends it without a word.
+  std::string (*gateRefusal)() = nullptr;
+  // A reason the program cannot go on (a path on its command line it
+  // cannot use): shown in a stop alert after the installation check, in
+  // place of the first window, and the program ends with status 1.
+  std::string refusal;
 };
 
 // Runs steps 1 to 6; answers the exit status (0 after a normal quit). A
 // platform root that cannot be used (PlatformRootProblem) ends it at once
-// with 1, as does a missing application object.
-int RunSuiteProgram(const SuiteStartup& startup);
+// with 1, as does a missing application object. `said`, when given, gets
+// the text of a refusal shown, for standard error once the screen is
+// restored.
+int RunSuiteProgram(const SuiteStartup& startup, std::string* said = nullptr);
 
 // The helper client's requests, as the file unlocker takes them.
 const FileUnlockerHelperCalls* HelperClientUnlockerCalls();

@@ -199,6 +199,28 @@ TEST_F(FrameworkFiles, LookupsOnSpecs) {
   CInfoPBRec pb;
   ASSERT_EQ(noErr, GetCatalogInfo(&folder, &pb));
   SInt32 folderID = pb.dirInfo.ioDrDirID;
+
+  // The texts of many items of one walk are those of one item at a time,
+  // past 255 bytes too.
+  FSSpec deep = folder;
+  SInt32 deepID = folderID;
+  for (int i = 0; i < 9; ++i) {
+    Str255 name;
+    SetPascalName(name, std::string(30, char('a' + i)));
+    ASSERT_EQ(fnfErr, FSMakeFSSpec(deep.vRefNum, deepID, name, &deep));
+    ASSERT_EQ(noErr, FSpDirCreate(&deep, 0, &deepID));
+  }
+  FolderPathTexts texts;
+  for (const FSSpec* spec : {&notes, &folder, &deep})
+    for (Boolean withName : {true, false}) {
+      Str255 one = {0}, many = {0};
+      const OSErr alone = GetFolderPathText(spec, withName, one);
+      EXPECT_EQ(alone, texts.Get(spec, withName, many));
+      EXPECT_EQ(PlainText(one), PlainText(many));
+      if (spec == &deep) {
+        EXPECT_EQ(alone, bdNamErr);
+      }
+    }
   ASSERT_EQ(noErr, GetParentFolderID(folder.vRefNum, folderID, &parent));
   EXPECT_EQ(folder.parID, parent);
   Str63 name;

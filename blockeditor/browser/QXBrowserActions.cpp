@@ -8,6 +8,7 @@
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "blockeditor/base/QXMiscDialogs.h"
+#include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
 #include "blockeditor/sector/QXDeviceList.h"
@@ -212,19 +213,6 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
 
 // Unmount and put away ---------------------------------------------------------
 
-namespace {
-
-// The disk layer unmounts a volume whatever this program holds open on it;
-// a fork left open there would lose what is not yet written. Such a volume
-// is busy, as the system's unmount would answer.
-bool HoldsForksOpen(FSVolumeRefNum volume) {
-  SInt16 iterator = 0;
-  FSIORefNum refNum = 0;
-  return FSGetForkCBInfo(0, volume, &iterator, &refNum, nullptr, nullptr, nullptr) == noErr;
-}
-
-}  // namespace
-
 OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devices,
                     const std::function<void(const FSSpec&)>& unmounted) {
   if (selection.size() != 1) ThrowOSErr(FourCC("asrt"));
@@ -234,7 +222,7 @@ OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devi
   if (!ConfirmUnmount(name)) return userCanceledErr;
   QXItemVolume place;
   OSErr err = OpenItemVolume(place, item.vRefNum, devices);
-  if (err == noErr && HoldsForksOpen(item.vRefNum)) err = fBsyErr;
+  if (err == noErr && QXVolumeIsBusy(item.vRefNum, nullptr)) err = fBsyErr;
   if (err == noErr) err = place.volume->Unmount(true, false, &WaitOneEvent, false);
   if (err != noErr) {
     ParamError(err);

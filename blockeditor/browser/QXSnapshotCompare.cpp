@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/QXAppPrefs.h"
@@ -126,7 +127,7 @@ void QXSnapshotCompare::WriteItem(SInt16 item) { Write(Text(item)); }
 
 std::string QXSnapshotCompare::Path(const FSSpec* spec) {
   Str255 text = {0};
-  if (GetFolderPathText(spec, true, text) != noErr) return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+  if (fPaths.Get(spec, true, text) != noErr) return std::string(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
@@ -159,7 +160,29 @@ void QXSnapshotCompare::WriteHeader(const FSSpec* first, const FSSpec* second) {
 
 // ---- Pairs -----------------------------------------------------------------
 
+struct QXSnapshotCompare::Level {
+  std::vector<Child> left, right;
+  std::map<std::u16string, std::vector<size_t>> byName;
+  std::vector<bool> used;
+  size_t nextLeft = 0, nextRight = 0;
+  SInt64 after = 0;
+  std::string firstPath;
+};
+
 void QXSnapshotCompare::CompareSnapshotItems(const FSSpec* first, const FSSpec* second) {
+  // Folders nest deeper than a call per level could go: the folder pairs
+  // being walked are a stack of their own, the innermost last.
+  std::vector<std::unique_ptr<Level>> levels;
+  StartPair(first, second, &levels);
+  while (!levels.empty() && !fDamaged && !fWriteError) {
+    if (StepFolder(levels.back().get(), &levels)) continue;
+    FinishFolder(levels.back().get());
+    levels.pop_back();
+  }
+}
+
+void QXSnapshotCompare::StartPair(const FSSpec* first, const FSSpec* second,
+                                  std::vector<std::unique_ptr<Level>>* levels) {
   if (fDamaged || fWriteError) return;
   if (!fSnapshot && (fOptions & kQXCompareContents) && IsFileFSSpec(first) && IsFileFSSpec(second))
     CompareItemForks(first, second);
@@ -183,11 +206,11 @@ void QXSnapshotCompare::CompareSnapshotItems(const FSSpec* first, const FSSpec* 
   if (a.IsFolder()) {
     // Without a snapshot a second item that is a file has no contents.
     const UInt32 secondFolder = fSnapshot || b.IsFolder() ? b.nodeID : 0;
-    WalkFolder(first, a.nodeID, second, secondFolder, firstPath);
+    StartFolder(first, a.nodeID, second, secondFolder, firstPath, levels);
   } else if (fSnapshot && b.IsFolder()) {
     // A snapshot folder whose live namesake is a file: its contents are
     // not compared, but must not be taken for the enclosing folder's.
-    PassOverSnapshotContents(b);
+    PassOverSnapshotContents(b, -1);
   }
 }
 
@@ -289,48 +312,59 @@ bool QXSnapshotCompare::SnapshotChildren(UInt32 folderID, std::vector<Child>* ch
   return true;
 }
 
-void QXSnapshotCompare::WalkFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second,
-                                   UInt32 secondFolderID, const std::string& firstPath) {
+void QXSnapshotCompare::StartFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second,
+                                    UInt32 secondFolderID, const std::string& firstPath,
+                                    std::vector<std::unique_ptr<Level>>* levels) {
   // Each side is read whole and the items are paired by their exact names:
   // the catalog's order folds case, so a merge by code units would take
   // "apple" and "Banana" for items of one side only.
-  const std::vector<Child> left = LiveChildren(first->vRefNum, firstFolderID);
-  std::vector<Child> right;
-  SInt64 after = 0;
-  if (!fSnapshot) right = LiveChildren(second->vRefNum, secondFolderID);
-  else if (!SnapshotChildren(secondFolderID, &right, &after)) return;
+  auto level = std::make_unique<Level>();
+  level->left = LiveChildren(first->vRefNum, firstFolderID);
+  if (!fSnapshot) level->right = LiveChildren(second->vRefNum, secondFolderID);
+  else if (!SnapshotChildren(secondFolderID, &level->right, &level->after)) return;
+  for (size_t k = level->right.size(); k-- > 0;) level->byName[level->right[k].name].push_back(k);
+  level->used.assign(level->right.size(), false);
+  level->firstPath = firstPath;
+  levels->push_back(std::move(level));
+}
 
-  std::map<std::u16string, std::vector<size_t>> byName;
-  for (size_t k = right.size(); k-- > 0;) byName[right[k].name].push_back(k);
-  std::vector<bool> used(right.size());
-  auto onlySecond = [&](size_t k) {
-    used[k] = true;
-    if (fSnapshot) Write(Text(45) + Text(46) + firstPath + NameText(UniName(right[k].name)) + kLineEnd);
-    else Write(Text(45) + Path(&right[k].spec) + kLineEnd);
-  };
+bool QXSnapshotCompare::StepFolder(Level* level, std::vector<std::unique_ptr<Level>>* levels) {
+  if (level->nextLeft == level->left.size()) return false;
+  const Child& one = level->left[level->nextLeft++];
+  auto match = level->byName.find(one.name);
+  if (match == level->byName.end() || match->second.empty()) {
+    Write(Text(45) + Path(&one.spec) + kLineEnd);
+    return true;
+  }
+  const size_t j = match->second.back();
+  match->second.pop_back();
   // Items of the second side only are said where the merge of two lists
   // in the same order says them: before the next pair that follows them.
-  size_t nextRight = 0;
-  for (const Child& one : left) {
-    if (fDamaged || fWriteError) return;
-    auto match = byName.find(one.name);
-    if (match == byName.end() || match->second.empty()) {
-      Write(Text(45) + Path(&one.spec) + kLineEnd);
-      continue;
+  for (; level->nextRight < j; ++level->nextRight)
+    if (!level->used[level->nextRight]) {
+      level->used[level->nextRight] = true;
+      const Child& only = level->right[level->nextRight];
+      if (fSnapshot) Write(Text(45) + Text(46) + level->firstPath + NameText(UniName(only.name)) + kLineEnd);
+      else Write(Text(45) + Path(&only.spec) + kLineEnd);
     }
-    const size_t j = match->second.back();
-    match->second.pop_back();
-    for (; nextRight < j; ++nextRight)
-      if (!used[nextRight]) onlySecond(nextRight);
-    used[j] = true;
-    if (nextRight == j) ++nextRight;
-    if (fSnapshot && FSSetForkPosition(fSnapshot, fsFromStart, right[j].recordAt) != noErr) return Damaged();
-    CompareSnapshotItems(&one.spec, fSnapshot ? nullptr : &right[j].spec);
+  level->used[j] = true;
+  if (level->nextRight == j) ++level->nextRight;
+  if (fSnapshot && FSSetForkPosition(fSnapshot, fsFromStart, level->right[j].recordAt) != noErr) {
+    Damaged();
+    return true;
   }
-  for (size_t k = 0; k < right.size(); ++k)
-    if (!used[k]) onlySecond(k);
+  StartPair(&one.spec, fSnapshot ? nullptr : &level->right[j].spec, levels);
+  return true;
+}
+
+void QXSnapshotCompare::FinishFolder(Level* level) {
+  for (size_t k = 0; k < level->right.size(); ++k) {
+    if (level->used[k]) continue;
+    if (fSnapshot) Write(Text(45) + Text(46) + level->firstPath + NameText(UniName(level->right[k].name)) + kLineEnd);
+    else Write(Text(45) + Path(&level->right[k].spec) + kLineEnd);
+  }
   // On past the folder's contents, whatever the pairs read last.
-  if (fSnapshot && !fDamaged && FSSetForkPosition(fSnapshot, fsFromStart, after) != noErr) Damaged();
+  if (fSnapshot && !fDamaged && FSSetForkPosition(fSnapshot, fsFromStart, level->after) != noErr) Damaged();
 }
 
 // ---- Forks -----------------------------------------------------------------
@@ -479,29 +513,74 @@ QXSnapshotCompare::Peek QXSnapshotCompare::PeekSnapshotChild(UInt32 parentID, HF
 }
 
 void QXSnapshotCompare::PassOverSnapshotItem() {
+  SInt64 recordAt = 0;
+  if (FSGetForkPosition(fSnapshot, &recordAt) != noErr) return Damaged();
   QXSnapshotRecord record;
-  if (ReadSnapshotRecord(&record) && record.IsFolder()) PassOverSnapshotContents(record);
+  if (!ReadSnapshotRecord(&record) || !record.IsFolder()) return;
+  // A folder passed over before: straight past its contents.
+  auto known = fContentsEnd.find(recordAt);
+  if (known != fContentsEnd.end()) {
+    if (FSSetForkPosition(fSnapshot, fsFromStart, known->second) != noErr) Damaged();
+    return;
+  }
+  PassOverSnapshotContents(record, recordAt);
 }
 
-void QXSnapshotCompare::PassOverSnapshotContents(const QXSnapshotRecord& record) {
+void QXSnapshotCompare::PassOverSnapshotContents(const QXSnapshotRecord& record, SInt64 recordAt) {
   // Pre-order: everything below the folder follows it at once, each item's
-  // parent being the folder or a folder met since.
+  // parent being the folder or a folder met since. Where each folder's
+  // contents end is noted on the way, while the items come in that order
+  // (the folders open around the one being read, innermost last).
   std::set<UInt32> folders{record.nodeID};
+  struct Open {
+    UInt32 folderID;
+    SInt64 recordAt;
+  };
+  std::vector<Open> open;
+  std::unordered_set<UInt32> openIDs;
+  bool noting = recordAt >= 0;
+  if (noting) {
+    open.push_back({record.nodeID, recordAt});
+    openIDs.insert(record.nodeID);
+  }
+  // The folders opened after the item's parent end where the item starts;
+  // all of them when the contents end there (parent 0).
+  auto closeDownTo = [&](UInt32 parentID, SInt64 at) {
+    // A parent met earlier but no longer open: out of order, note no more.
+    if (parentID != 0 && !openIDs.count(parentID)) noting = false;
+    while (noting && !open.empty() && open.back().folderID != parentID) {
+      fContentsEnd[open.back().recordAt] = at;
+      openIDs.erase(open.back().folderID);
+      open.pop_back();
+    }
+  };
   while (!fDamaged) {
     SInt64 start = 0;
     if (FSGetForkPosition(fSnapshot, &start) != noErr) return Damaged();
     HFSUniStr255 name;
     bool atEnd = false;
-    if (!ReadSnapshotName(&name, &atEnd)) return;
+    if (!ReadSnapshotName(&name, &atEnd)) {
+      if (atEnd) closeDownTo(0, start);
+      return;
+    }
     UInt8 bytes[8];
     if (!ReadSnapshot(bytes, sizeof bytes, nullptr)) return Damaged();
-    if (!folders.count(GetBE32(bytes + 4))) {
+    const UInt32 parentID = GetBE32(bytes + 4);
+    if (!folders.count(parentID)) {
+      closeDownTo(0, start);
       if (FSSetForkPosition(fSnapshot, fsFromStart, start) != noErr) Damaged();
       return;
     }
-    if (FSSetForkPosition(fSnapshot, fsFromStart, start + 2 + 2 * SInt64(name.length)) != noErr) return Damaged();
+    closeDownTo(parentID, start);
+    const SInt64 innerAt = start + 2 + 2 * SInt64(name.length);
+    if (FSSetForkPosition(fSnapshot, fsFromStart, innerAt) != noErr) return Damaged();
     QXSnapshotRecord inner;
     if (!ReadSnapshotRecord(&inner)) return;
-    if (inner.IsFolder()) folders.insert(inner.nodeID);
+    if (inner.IsFolder()) {
+      folders.insert(inner.nodeID);
+      // A folder ID met twice: the order cannot be trusted to end it.
+      if (noting && !openIDs.insert(inner.nodeID).second) noting = false;
+      if (noting) open.push_back({inner.nodeID, innerAt});
+    }
   }
 }

@@ -4,9 +4,12 @@
 // files only, so that it needs no window.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "appframework/FileUtilities.h"
 #include "blockeditor/browser/QXSnapshotFile.h"
 #include "platform/files/Files.h"
 
@@ -77,8 +80,21 @@ class QXSnapshotCompare {
                            const std::string& secondPath);
   void WriteAttributeBlock(const QXSnapshotRecord& a, const QXSnapshotRecord& b, const std::string& firstPath,
                            const std::string& secondPath);
-  void WalkFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second, UInt32 secondFolderID,
-                  const std::string& firstPath);
+  // A folder pair being walked: the items of each side, paired by name,
+  // and how far the walk has come.
+  struct Level;
+  // The first half of CompareSnapshotItems: the pair's own lines; for two
+  // folders their level, pushed on *levels (none when the snapshot side's
+  // items cannot be read).
+  void StartPair(const FSSpec* first, const FSSpec* second, std::vector<std::unique_ptr<Level>>* levels);
+  void StartFolder(const FSSpec* first, UInt32 firstFolderID, const FSSpec* second, UInt32 secondFolderID,
+                   const std::string& firstPath, std::vector<std::unique_ptr<Level>>* levels);
+  // The level's next item: a line, or a pair to start. False when the
+  // level is done.
+  bool StepFolder(Level* level, std::vector<std::unique_ptr<Level>>* levels);
+  // What is left of a level: items of the second side only, and the
+  // snapshot read on past the folder's contents.
+  void FinishFolder(Level* level);
 
   std::vector<Child> LiveChildren(FSVolumeRefNum vRefNum, UInt32 folderID);
   // The folder's items in the snapshot, each passed over with everything
@@ -93,14 +109,17 @@ class QXSnapshotCompare {
   bool ReadSnapshotRecord(QXSnapshotRecord* record);
   bool ReadSnapshotName(HFSUniStr255* name, bool* atEnd);
   void PassOverSnapshotItem();
-  void PassOverSnapshotContents(const QXSnapshotRecord& record);
+  // The folder's contents, its record having been read (from `recordAt`;
+  // -1 when not known): where they and every folder's in them end is
+  // remembered.
+  void PassOverSnapshotContents(const QXSnapshotRecord& record, SInt64 recordAt);
   bool ReadSnapshot(void* bytes, SInt32 count, bool* nothingRead);
   void Damaged();
 
   void Write(const std::string& text);
   void WriteItem(SInt16 item);
   std::string Text(SInt16 item);
-  static std::string Path(const FSSpec* spec);
+  std::string Path(const FSSpec* spec);
   static std::string NameText(const HFSUniStr255& name);
 
   FSIORefNum fReport;
@@ -108,4 +127,8 @@ class QXSnapshotCompare {
   FSIORefNum fSnapshot;
   OSErr fWriteError = noErr;
   bool fDamaged = false;
+  FolderPathTexts fPaths;
+  // Where a snapshot folder's contents end, by where its record starts:
+  // passed over once, a folder is never read through again.
+  std::unordered_map<SInt64, SInt64> fContentsEnd;
 };

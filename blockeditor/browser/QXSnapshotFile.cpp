@@ -1,6 +1,9 @@
 #include "blockeditor/browser/QXSnapshotFile.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "appframework/FileUtilities.h"
 #include "devices/ZCarbonFileEnumerator.h"
@@ -75,7 +78,13 @@ OSErr WriteAll(FSIORefNum file, const void* bytes, SInt32 count) {
 
 }  // namespace
 
-OSErr WriteSnapshotFolder(FSIORefNum file, const FSSpec* item) {
+namespace {
+
+// One item: its name and record; for a folder, the specifications of its
+// items, in the enumerator's order, into *children (none when it cannot be
+// listed). Those are written after it, each before the next sibling.
+OSErr WriteSnapshotItem(FSIORefNum file, const FSSpec* item, std::vector<FSSpec>* children) {
+  children->clear();
   HFSUniStr255 name{};
   GetFSSpecUnicodeName(item, &name);
   UInt8 head[2 + 2 * 255];
@@ -102,8 +111,41 @@ OSErr WriteSnapshotFolder(FSIORefNum file, const FSSpec* item) {
   std::unique_ptr<ZVolFileEnumerator> enumerator(made);
   if (enumerator->CountItems() != noErr) return noErr;
   VolFileItemRec child{};
-  while (enumerator->NextItem(&child) == noErr)
-    if (OSErr err = WriteSnapshotFolder(file, &child.spec)) return err;
+  try {
+    while (enumerator->NextItem(&child) == noErr) children->push_back(child.spec);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  return noErr;
+}
+
+}  // namespace
+
+OSErr WriteSnapshotFolder(FSIORefNum file, const FSSpec* item) {
+  // Pre-order with a stack of its own, one level per folder being written
+  // (its items not yet written, nearest first at the back): folders nest
+  // deeper than a call per level could go. An open enumerator per level
+  // would cost far more than the items' specifications.
+  std::vector<std::vector<FSSpec>> levels(1);
+  if (OSErr err = WriteSnapshotItem(file, item, &levels.back())) return err;
+  std::reverse(levels.back().begin(), levels.back().end());
+  while (!levels.empty()) {
+    if (levels.back().empty()) {
+      levels.pop_back();
+      continue;
+    }
+    const FSSpec next = levels.back().back();
+    levels.back().pop_back();
+    std::vector<FSSpec> children;
+    if (OSErr err = WriteSnapshotItem(file, &next, &children)) return err;
+    if (children.empty()) continue;
+    std::reverse(children.begin(), children.end());
+    try {
+      levels.push_back(std::move(children));
+    } catch (const std::bad_alloc&) {
+      return memFullErr;
+    }
+  }
   return noErr;
 }
 

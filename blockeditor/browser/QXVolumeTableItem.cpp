@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
@@ -61,6 +63,8 @@ constexpr FlavorType kHFSFlavor = FourCC("hfs ");
 constexpr SInt32 kDragSlop = 3;
 
 QXMemoryLevels sLevels;
+// Set while an option-key expansion walks everything below a row.
+Boolean sDeepExpanding = false;
 
 std::string ItemText(SInt16 index) {
   Str255 text;
@@ -306,16 +310,19 @@ void QXVolumeTableItem::Expand() {
   LEditableOutlineItem::Expand();
 }
 
-void QXVolumeTableItem::ExpandAll() {
-  Expand();
-  if (!IsExpanded()) return;
-  for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling())
-    if (auto* row = dynamic_cast<QXVolumeTableItem*>(child); row != nullptr && row->IsFolder()) row->ExpandAll();
-}
-
 void QXVolumeTableItem::ExpandSelf() {
-  const Boolean recursive = (GetCurrentEventModifiers() & optionKey) != 0;
-  AddChildren(recursive, false);
+  AddChildren(false);
+  // With the option key, everything below: one walk, whose own expansions
+  // start no walk of theirs.
+  if (sDeepExpanding || (GetCurrentEventModifiers() & optionKey) == 0) return;
+  sDeepExpanding = true;
+  try {
+    DeepExpand();
+  } catch (...) {
+    sDeepExpanding = false;
+    throw;
+  }
+  sDeepExpanding = false;
 }
 
 void QXVolumeTableItem::CollapseSelf() {
@@ -325,7 +332,7 @@ void QXVolumeTableItem::CollapseSelf() {
   table->AdjustImageSize(true);
 }
 
-void QXVolumeTableItem::AddChildren(Boolean recursive, Boolean onlyMissing) {
+void QXVolumeTableItem::AddChildren(Boolean onlyMissing) {
   LOutlineTable* table = GetOutlineTable();
   if (table == nullptr) return;
   ZBusyCursor busy(kListingCursorID, true, kListingFrameTicks);
@@ -337,7 +344,6 @@ void QXVolumeTableItem::AddChildren(Boolean recursive, Boolean onlyMissing) {
   std::unique_ptr<ZVolFileEnumerator> enumerator(raw);
   UInt32 folders = 0, files = 0;
   if (enumerator->GetFolderCount(&folders) != noErr || enumerator->GetFileCount(&files) != noErr) return;
-  std::vector<QXVolumeTableItem*> added;
   Str255 previous = {0};
   for (UInt32 taken = 0; taken < kQXMaxExpandedItems; ++taken) {
     VolFileItemRec record{};
@@ -361,43 +367,88 @@ void QXVolumeTableItem::AddChildren(Boolean recursive, Boolean onlyMissing) {
       delete row;
       break;
     }
-    added.push_back(row);
     ZBusyCursor::Spin();
     if (FreeMemory() < sLevels.minimum) break;
   }
-  if (recursive)
-    for (QXVolumeTableItem* row : added)
-      if (row->IsFolder()) row->ExpandAll();
   table->AdjustImageSize(true);
   table->Refresh();
 }
 
 // ---- Keeping in step -------------------------------------------------------
 
-Boolean QXVolumeTableItem::HasChanged() const {
-  if (fIsFile || !IsExpanded()) return false;
+Boolean QXVolumeTableItem::ChangedHere() const {
   CInfoPBRec pb;
   if (ReadCatalog(pb) != noErr) return true;
-  if (pb.dirInfo.ioDrMdDat != fModDate || pb.dirInfo.ioDrNmFls != fValence) return true;
-  for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling())
-    if (auto* row = dynamic_cast<QXVolumeTableItem*>(child); row != nullptr && row->HasChanged()) return true;
+  return pb.dirInfo.ioDrMdDat != fModDate || pb.dirInfo.ioDrNmFls != fValence;
+}
+
+std::vector<QXVolumeTableItem*> QXVolumeTableItem::ExpandedRows() {
+  std::vector<QXVolumeTableItem*> rows;
+  if (fIsFile || !IsExpanded()) return rows;
+  // In row order, with a stack of their own: folders may nest deeper than
+  // calls can go.
+  std::vector<QXVolumeTableItem*> stack{this};
+  while (!stack.empty()) {
+    QXVolumeTableItem* row = stack.back();
+    stack.pop_back();
+    rows.push_back(row);
+    for (LOutlineItem* child = row->GetLastSubItem(); child != nullptr; child = child->GetPrevSibling())
+      if (auto* sub = dynamic_cast<QXVolumeTableItem*>(child); sub != nullptr && !sub->fIsFile && sub->IsExpanded())
+        stack.push_back(sub);
+  }
+  return rows;
+}
+
+Boolean QXVolumeTableItem::HasChanged() const {
+  for (const QXVolumeTableItem* row : const_cast<QXVolumeTableItem*>(this)->ExpandedRows())
+    if (row->ChangedHere()) return true;
   return false;
 }
 
 void QXVolumeTableItem::Resynchronize() {
   QXDiskOutlineTable* table = GetTable();
   if (table == nullptr) return;
-  if (!HasChanged()) {
+  // Which expanded rows have a change at or below them, each folder read
+  // once: its own change, then handed up from the deepest rows.
+  const std::vector<QXVolumeTableItem*> rows = ExpandedRows();
+  std::unordered_set<const QXVolumeTableItem*> changed;
+  for (auto at = rows.rbegin(); at != rows.rend(); ++at) {
+    QXVolumeTableItem* row = *at;
+    if (!changed.contains(row) && !row->ChangedHere()) continue;
+    changed.insert(row);
+    if (row != this) changed.insert(static_cast<QXVolumeTableItem*>(row->GetSuperItem()));
+  }
+  if (!changed.contains(this)) {
     FollowRename();
     return;
   }
+  // The changed rows from the top down; below an unchanged one, renames.
+  std::vector<QXVolumeTableItem*> stack{this};
+  while (!stack.empty()) {
+    QXVolumeTableItem* row = stack.back();
+    stack.pop_back();
+    if (!changed.contains(row)) {
+      row->FollowRename();
+      continue;
+    }
+    if (!row->ResynchronizeHere()) continue;
+    for (LOutlineItem* child = row->GetLastSubItem(); child != nullptr; child = child->GetPrevSibling())
+      if (auto* sub = dynamic_cast<QXVolumeTableItem*>(child); sub != nullptr && sub->IsExpanded())
+        stack.push_back(sub);
+  }
+  table->AdjustImageSize(true);
+  table->Refresh();
+}
+
+Boolean QXVolumeTableItem::ResynchronizeHere() {
+  QXDiskOutlineTable* table = GetTable();
   CInfoPBRec pb;
   OSErr err = ReadCatalog(pb);
   if (err == nsvErr) {
     // The volume is gone: its row with everything under it.
     if (IsExpanded()) Collapse();
     table->RemoveItem(this, true, true);
-    return;
+    return false;
   }
   const Boolean changedHere = IsExpanded() && (err != noErr || pb.dirInfo.ioDrMdDat != fModDate ||
                                                pb.dirInfo.ioDrNmFls != fValence);
@@ -406,32 +457,27 @@ void QXVolumeTableItem::Resynchronize() {
     fModDate = pb.dirInfo.ioDrMdDat;
     fValence = pb.dirInfo.ioDrNmFls;
   }
-  if (changedHere) {
-    std::vector<QXVolumeTableItem*> gone;
-    for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling()) {
-      auto* row = dynamic_cast<QXVolumeTableItem*>(child);
-      if (row == nullptr) continue;
-      CInfoPBRec info;
-      const OSErr e = row->ReadCatalog(info);
-      const UInt32 created = row->fIsFile ? info.hFileInfo.ioFlCrDat : info.dirInfo.ioDrCrDat;
-      if (e == fnfErr || e == dirNFErr || (e == noErr && created != row->fCreateDate))
-        gone.push_back(row);
-      else if (e == noErr && row->IsFolder())
-        row->TakeCatalogName();
-      else if (e != noErr && e != nsvErr)
-        ThrowOSErr(e);
-    }
-    for (QXVolumeTableItem* row : gone) {
-      if (row->IsExpanded()) row->Collapse();
-      table->RemoveItem(row, false, false);
-    }
-    AddChildren(false, true);
+  if (!changedHere) return true;
+  std::vector<QXVolumeTableItem*> gone;
+  for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling()) {
+    auto* row = dynamic_cast<QXVolumeTableItem*>(child);
+    if (row == nullptr) continue;
+    CInfoPBRec info;
+    const OSErr e = row->ReadCatalog(info);
+    const UInt32 created = row->fIsFile ? info.hFileInfo.ioFlCrDat : info.dirInfo.ioDrCrDat;
+    if (e == fnfErr || e == dirNFErr || (e == noErr && created != row->fCreateDate))
+      gone.push_back(row);
+    else if (e == noErr && row->IsFolder())
+      row->TakeCatalogName();
+    else if (e != noErr && e != nsvErr)
+      ThrowOSErr(e);
   }
-  for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling())
-    if (auto* row = dynamic_cast<QXVolumeTableItem*>(child); row != nullptr && row->IsExpanded())
-      row->Resynchronize();
-  table->AdjustImageSize(true);
-  table->Refresh();
+  for (QXVolumeTableItem* row : gone) {
+    if (row->IsExpanded()) row->Collapse();
+    table->RemoveItem(row, false, false);
+  }
+  AddChildren(true);
+  return true;
 }
 
 void QXVolumeTableItem::TakeCatalogName() {
@@ -453,14 +499,19 @@ void QXVolumeTableItem::FollowRename() {
   QXDiskOutlineTable* table = GetTable();
   if (table == nullptr) return;
   Boolean followed = false;
+  // Rows under rows, with a stack of its own.
   std::vector<QXVolumeTableItem*> rows;
-  for (LOutlineItem* child = GetFirstSubItem(); child != nullptr; child = child->GetNextSibling())
+  for (LOutlineItem* child = GetLastSubItem(); child != nullptr; child = child->GetPrevSibling())
     if (auto* row = dynamic_cast<QXVolumeTableItem*>(child)) rows.push_back(row);
-  for (QXVolumeTableItem* row : rows) {
+  while (!rows.empty()) {
+    QXVolumeTableItem* row = rows.back();
+    rows.pop_back();
     CInfoPBRec pb;
     const OSErr err = row->ReadCatalog(pb);
     if (err == noErr) {
-      if (row->IsExpanded()) row->FollowRename();
+      if (row->IsExpanded())
+        for (LOutlineItem* child = row->GetLastSubItem(); child != nullptr; child = child->GetPrevSibling())
+          if (auto* sub = dynamic_cast<QXVolumeTableItem*>(child)) rows.push_back(sub);
       continue;
     }
     if (err != fnfErr) ThrowOSErr(err);
@@ -574,7 +625,7 @@ void QXVolumeTableItem::AcceptDroppedItem(const FSSpec& item) {
     ThrowIfOSErr(CopyObjectTree(&from, &into, kCopyDepth, kCopyParts, kCopyOptions, false, false, nullptr, nullptr,
                                 nullptr));
   }
-  if (IsExpanded()) AddChildren(false, true);
+  if (IsExpanded()) AddChildren(true);
 }
 
 Boolean QXVolumeTableItem::PointInDropArea(Point globalPoint) {

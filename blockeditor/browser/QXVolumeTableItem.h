@@ -92,8 +92,6 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
 
   Boolean IsExpandable() const override;
   void Expand() override;
-  // Expands this row and every folder below it.
-  void ExpandAll();
   Boolean CanDoInPlaceEdit() const override { return false; }
 
   // The sorted place: names compared as the rows sort them.
@@ -134,8 +132,15 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   void FinishCreate() override;
   void ExpandSelf() override;
   void CollapseSelf() override;
-  // The row's folder's items without a row, added in sorted place.
-  void AddChildren(Boolean recursive, Boolean onlyMissing);
+  // The row's folder's items (those without a row), added in sorted place.
+  void AddChildren(Boolean onlyMissing);
+  // This row and the expanded folder rows below it, in row order.
+  std::vector<QXVolumeTableItem*> ExpandedRows();
+  // Whether this folder's own listing changed (or cannot be read).
+  Boolean ChangedHere() const;
+  // Re-reads this row's folder and, where it changed, its rows; false when
+  // the volume is gone and the row with it.
+  Boolean ResynchronizeHere();
   // Reads the remembered catalog values; the error of the lookup.
   OSErr RememberCatalogValues();
   // The catalog lookup of this row's item (folder rows by ID).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "blockeditor/base/QXFoldTable.h"
+#include "devices/WholeDiskVolume.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "formats/HFSFormat.h"
@@ -107,8 +108,9 @@ namespace {
 // Calls visit(n, entry, start, count) for the n-th map entry typed
 // Apple_HFS (in any case) that starts inside the device, until it answers
 // true; start and count in 512-byte sectors, a partition running past the
-// device cut at its end. Throws paramErr when sector 1 holds no map entry,
-// and the read's error for an entry that cannot be read.
+// device cut at its end. A disk that is one volume visits its one entry.
+// Throws paramErr when sector 1 holds no map entry and the disk is not one
+// volume, and the read's error for an entry that cannot be read.
 template <typename Visit>
 void WalkHFSEntries(ZIO* io, UInt64 sectorSize, UInt64 sectorCount, Visit visit) {
   if (io == nullptr) ThrowOSErr(kErrNilPointer);
@@ -121,7 +123,15 @@ void WalkHFSEntries(ZIO* io, UInt64 sectorSize, UInt64 sectorCount, Visit visit)
   };
   if (sectorCount < 2) ThrowOSErr(paramErr);
   readEntry(1);
-  if (!IsMapEntry(entry.data())) ThrowOSErr(paramErr);
+  const UInt64 k = sectorSize / 512;
+  const UInt64 deviceSectors = sectorCount * k;
+  if (!IsMapEntry(entry.data())) {
+    // A disk that is one volume: the partition it presents, the whole disk.
+    UInt8 whole[kMapEntrySize];
+    if (!WholeDiskVolumeEntry(StoreByteReader(*io), deviceSectors * 512, whole)) ThrowOSErr(paramErr);
+    (void)visit(kWholeDiskVolumeIndex, whole, 0, deviceSectors);
+    return;
+  }
   // A count past the device's sectors is cut to the sectors that exist.
   const UInt64 entries = std::min<UInt64>(MapEntryCount(entry.data()), sectorCount - 1);
   static const char kWanted[] = "APPLE_HFS";
@@ -139,8 +149,6 @@ void WalkHFSEntries(ZIO* io, UInt64 sectorSize, UInt64 sectorCount, Visit visit)
     }
     if (!same) continue;
     ++matches;
-    const UInt64 k = sectorSize / 512;
-    const UInt64 deviceSectors = sectorCount * k;
     const UInt64 start = UInt64(GetPartitionStart(entry.data())) * k;
     if (start >= deviceSectors) {
       // Counted all the same: the numbers of the later entries stay.

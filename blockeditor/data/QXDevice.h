@@ -81,14 +81,15 @@ class QXDevice : public LSharable {
   virtual void ReadHFSPlusSpecialFiles(ZIOBTree* extentsTree);
 
   // Makes the view the window onto the n-th entry typed Apple_HFS (in any
-  // case) of the device's map; throws paramErr when the map is not one or
-  // holds fewer such entries, or when that partition starts past the
-  // device. A partition running past the device is cut at its end.
+  // case) of the device's map (of a disk that is one volume, the one entry
+  // it presents: devices/WholeDiskVolume.h); throws paramErr when the map is
+  // not one or holds fewer such entries, or when that partition starts past
+  // the device. A partition running past the device is cut at its end.
   void SelectHFSPartition(SInt32 index);
   // The partitions SelectHFSPartition can open on a device's store of
   // blocks of that size, by its numbering: an entry that cannot be read
   // ends the list, one that starts past the device is left out. Empty for
-  // a device without a partition map.
+  // a device without a partition map that is not one volume.
   static std::vector<QXHFSPartition> ListHFSPartitions(ZIO* io, UInt64 sectorSize, UInt64 sectorCount);
 
  protected:

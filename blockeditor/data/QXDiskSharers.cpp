@@ -7,6 +7,7 @@
 #include "devices/ZBasicDevice.h"
 #include "devices/ZPartitionDriver.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/files/Files.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -45,6 +46,20 @@ std::vector<QXDiskSharer*> QXDiskSharer::OthersOnDisk(const QXDiskSharer* self, 
   for (QXDiskSharer* sharer : Sharers())
     if (sharer != self && QXOnSameDisk(device, sharer->GetSharedDevice())) found.push_back(sharer);
   return found;
+}
+
+Boolean QXVolumeIsBusy(FSVolumeRefNum volume, QXDiskSharer* asking) {
+  SInt16 iterator = 0;
+  FSIORefNum refNum = 0;
+  if (FSGetForkCBInfo(0, volume, &iterator, &refNum, nullptr, nullptr, nullptr) == noErr) return true;
+  for (QXDiskSharer* sharer : Sharers()) {
+    if (sharer == asking) continue;
+    QXDevice* device = sharer->GetSharedDevice();
+    ZMacFsVolume* model = device != nullptr ? device->GetVolume() : nullptr;
+    if (model != nullptr && model->IsMounted() && model->GetVRefNum() == volume && sharer->HoldsUnwrittenChanges())
+      return true;
+  }
+  return false;
 }
 
 Boolean QXOnSameDisk(QXDevice* a, QXDevice* b) {

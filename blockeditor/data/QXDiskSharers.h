@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/files/FilesTypes.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
 class QXDevice;
@@ -33,6 +34,13 @@ class QXDiskSharer {
   // The other windows whose blocks lie on the same disk as `device`'s.
   static std::vector<QXDiskSharer*> OthersOnDisk(const QXDiskSharer* self, QXDevice* device);
 };
+
+// Whether unmounting the volume would lose what this program still holds
+// of it: a fork open on it through the File Manager, or a window other than
+// `asking` with changes not yet written that go through the volume's mount.
+// The disk layer unmounts whatever is open, so such a volume counts as busy
+// (fBsyErr), as the system's unmount would answer.
+Boolean QXVolumeIsBusy(FSVolumeRefNum volume, QXDiskSharer* asking);
 
 // Whether two device models read the same disk: the same disk number of the
 // disk table (whole device, partition or volume alike), else the same model.

@@ -827,8 +827,10 @@ void QXWindow::ToggleMount() {
   ZMacFsVolume* volume = fDevice != nullptr ? fDevice->GetVolume() : nullptr;
   if (volume == nullptr) return;
   if (volume->IsMounted()) {
-    if (volume->Unmount(true, false, nullptr, true) != noErr) ShowListAlert(11);
-    else fUnmounted = true;
+    if (QXVolumeIsBusy(volume->GetVRefNum(), this) || volume->Unmount(true, false, nullptr, true) != noErr)
+      ShowListAlert(11);
+    else
+      fUnmounted = true;
   } else {
     if (volume->Mount(true, false, nullptr) != noErr && !volume->IsMounted()) ShowListAlert(12);
     else fUnmounted = false;

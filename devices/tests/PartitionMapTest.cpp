@@ -405,7 +405,8 @@ TEST_F(PartitionMap, AWholeDiskVolumeWithoutAMap) {
     ASSERT_EQ(ZUSBBasicDevice::AddAllToList(list, nullptr), noErr);
     ASSERT_EQ(list->GetCount(), 1u);
     ZBasicDevice* d = list->ValueAt(0);
-    ASSERT_EQ(Records(d), (std::vector<std::tuple<int, uint32_t, uint32_t>>{{0, 0, 6144}}));
+    // The partition the disk presents: entry 1 over the whole disk.
+    ASSERT_EQ(Records(d), (std::vector<std::tuple<int, uint32_t, uint32_t>>{{1, 0, 6144}}));
     ZBasicPartition* p = d->GetPartitions()->ValueAt(0);
     EXPECT_EQ(p->GetCreationDate(), 0x12345678u);
     EXPECT_EQ(Text(p->GetName()), plus ? "" : "Whole");

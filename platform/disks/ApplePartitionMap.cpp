@@ -4,6 +4,7 @@
 
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
+#include "platform/disks/HFSSpecialForks.h"
 
 namespace {
 
@@ -19,15 +20,21 @@ bool ReadEntry(const ByteReader& read, uint64_t offset, uint8_t entry[kMapEntryS
   return read(offset, entry, kMapEntrySize) == int64_t(kMapEntrySize) && IsMapEntry(entry);
 }
 
+// A map whose first entry counts 1 to 256 entries.
+bool MapAt(const ByteReader& read, uint64_t offset, uint8_t entry[kMapEntrySize]) {
+  if (!ReadEntry(read, offset, entry)) return false;
+  const uint32_t count = MapEntryCount(entry);
+  return count != 0 && count <= kMaxEntries;
+}
+
 }  // namespace
 
 PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize) {
   PartitionMapInfo info;
   uint8_t entry[kMapEntrySize];
   for (uint32_t unit : {512u, 2048u}) {
-    if (!ReadEntry(read, unit, entry)) continue;
-    uint32_t count = MapEntryCount(entry);
-    if (count == 0 || count > kMaxEntries) continue;
+    if (!MapAt(read, unit, entry)) continue;
+    const uint32_t count = MapEntryCount(entry);
     info.present = true;
     info.mapBlockSize = unit;
     for (uint32_t i = 1; i <= count; ++i) {
@@ -49,10 +56,31 @@ PartitionMapInfo ReadApplePartitionMap(const ByteReader& read, uint64_t diskSize
     }
     return info;
   }
-  info.wholeHint = VolumeContentHint(read, 0);
-  // A volume whose primary header is damaged is still an HFS volume.
-  if (info.wholeHint.empty() && HasAlternateHFSHeader(read, 0, diskSize)) info.wholeHint = "Apple_HFS";
+  if (IsWholeDiskVolume(read, diskSize)) {
+    info.wholeVolume = true;
+    MapPartition p;
+    p.index = kWholeDiskVolumeIndex;
+    p.length = diskSize;
+    p.name = ReadVolumeName(read, diskSize);
+    p.type = "Apple_HFS";
+    info.partitions.push_back(p);
+  }
   return info;
+}
+
+bool IsWholeDiskVolume(const ByteReader& read, uint64_t diskSize) {
+  uint8_t block0[kMapEntrySize];
+  if (read(0, block0, sizeof block0) != int64_t(sizeof block0) || IsDriverDescriptor(block0)) return false;
+  uint8_t entry[kMapEntrySize];
+  if (MapAt(read, 512, entry) || MapAt(read, 2048, entry)) return false;
+  // The whole header, as every reader of the volume reads it.
+  uint8_t header[kHFSHeaderSize];
+  if (read(kHFSHeaderOffset, header, sizeof header) == int64_t(sizeof header)) {
+    const uint16_t s = HFSHeaderSignature(header);
+    if (s == kHFSSigWord || s == kHFSPlusSigWord || s == kHFSXSigWord) return true;
+  }
+  // A volume whose primary header is damaged is still an HFS volume.
+  return HasAlternateHFSHeader(read, 0, diskSize);
 }
 
 std::string VolumeContentHint(const ByteReader& read, uint64_t volumeStart) {

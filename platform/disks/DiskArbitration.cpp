@@ -85,11 +85,25 @@ void RetireVolume(const MountRecord& m) {
   });
 }
 
+int gHolder = 0;
+
+int HolderPid() { return gHolder > 0 ? gHolder : int(::getpid()); }
+
+// Whether a node path lies on the disk (any of its partitions).
+bool OnDisk(const std::string& from, int disk) {
+  int d, p;
+  bool raw;
+  return DiskNamespace::ParseNodePath(from, &d, &p, &raw) && d == disk;
+}
+
 int Unmount(const char* bsdName, int flags, bool eject) {
   int disk, partition;
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
   if (CurrentDiskArbFault() == DiskArbFault::kStaysMounted) return 0;
   bool wholeDisk = eject || (flags & kDiskArbUnmountAllFlag) != 0 || partition == 0;
+  const bool hold = !eject && (flags & kDiskArbHoldFlag) != 0;
+  const int holder = HolderPid();
+  const uint64_t holderStart = hold ? HoldRecord::ProcessStart(holder) : 0;
   std::vector<MountRecord> removed;
   int result = DiskTable::Update([&](DiskTableData& table) {
     if (table.FindDisk(disk) == nullptr) return ENOENT;
@@ -99,6 +113,13 @@ int Unmount(const char* bsdName, int flags, bool eject) {
       return true;
     });
     table.mounts.erase(end, table.mounts.end());
+    // An ejected disk leaves nothing to mount again.
+    if (eject)
+      table.holds.erase(std::remove_if(table.holds.begin(), table.holds.end(),
+                                       [&](const HoldRecord& h) { return OnDisk(h.from, disk); }),
+                        table.holds.end());
+    if (hold && holderStart != 0)
+      for (const MountRecord& m : removed) table.holds.push_back(HoldRecord{m.from, holder, holderStart, m.flags});
     return 0;
   });
   if (result != 0) return result;
@@ -112,7 +133,43 @@ int Unmount(const char* bsdName, int flags, bool eject) {
 
 }  // namespace
 
-void DiskArbInit() {}
+void DiskArbInit() { (void)DiskArbRemountAbandoned(); }
+
+void DiskArbSetHolder(int pid) { gHolder = pid; }
+
+int DiskArbRemountAbandoned() {
+  // A mount runs the file system's check, which may list the mounts again.
+  static bool running = false;
+  if (running) return 0;
+  struct Running {
+    Running() { running = true; }
+    ~Running() { running = false; }
+  } guard;
+  // Taken out of the table at once, so that two programs that find the
+  // same abandoned hold do not both mount it. A process that may not change
+  // the table (not root) takes nothing.
+  std::vector<HoldRecord> taken;
+  (void)DiskTable::Update([&](DiskTableData& table) {
+    auto end = std::remove_if(table.holds.begin(), table.holds.end(), [&](const HoldRecord& h) {
+      if (!h.HolderGone()) return false;
+      taken.push_back(h);
+      return true;
+    });
+    if (taken.empty()) return EALREADY;  // nothing to write
+    table.holds.erase(end, table.holds.end());
+    return 0;
+  });
+  int mounted = 0;
+  for (const HoldRecord& h : taken) {
+    int disk, partition;
+    bool raw;
+    if (!DiskNamespace::ParseNodePath(h.from, &disk, &partition, &raw) || raw) continue;
+    // A volume whose work left no volume (a wiped disk) has nothing to mount.
+    if (DiskArbRequestMount_auto(DiskNamespace::BSDName(disk, partition).c_str(), (h.flags & kReadOnlyFlag) != 0) == 0)
+      mounted++;
+  }
+  return mounted;
+}
 
 DiskArbVolumeCheck DiskArbSetVolumeCheck(DiskArbVolumeCheck check) {
   DiskArbVolumeCheck old = gVolumeCheck;
@@ -133,6 +190,12 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
   DiskNode node;
   if (int e = DiskNamespace::ResolveName(bsdName, false, &node)) return e;
+  if (partition == 0 && node.contentHint == "Apple_partition_scheme") {
+    // Also a disk that is one volume: its volume is its partition's, and
+    // one volume is mounted from one node only.
+    note->reason = "its volumes are mounted from its partitions";
+    return EINVAL;
+  }
   int fd;
   if (int e = DiskNamespace::OpenBacking(node.disk, O_RDONLY, &fd)) return e;
   ByteReader volume = [&](uint64_t offset, void* buf, size_t count) -> int64_t {
@@ -231,6 +294,10 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     m.fsid = node.deviceNumber;
     m.flags = readOnly ? kReadOnlyFlag : 0;
     table.mounts.push_back(m);
+    // Mounted again: whoever held it is done with it.
+    table.holds.erase(std::remove_if(table.holds.begin(), table.holds.end(),
+                                     [&](const HoldRecord& h) { return h.from == from; }),
+                      table.holds.end());
     return 0;
   });
 }

@@ -10,14 +10,23 @@
 // ejecting also removes the disk from the namespace. Requests complete at
 // once; callers that wait for the effect poll the mount table. Answers are 0
 // or an errno value; a mount answers EINVAL only when the node holds no HFS
-// or HFS Plus volume at all (nothing to mount), and another value when it
-// holds a volume it refuses (damaged: the note says why).
+// or HFS Plus volume at all (nothing to mount; the whole node of a disk
+// whose volumes are partitions, a whole-disk volume's too, is such a node),
+// and another value when it holds a volume it refuses (damaged: the note
+// says why).
 #pragma once
 
 #include <string>
 
 // Flag of the unmount requests: every volume of the node's disk.
 constexpr int kDiskArbUnmountAllFlag = 4;
+// Flag of the unmount request: the volume is unmounted for work on its
+// node and stays held for the process that asked, to be mounted again when
+// the work ends. Its holder mounts it again itself (which ends the hold);
+// when the holder's process is gone first (killed mid-work), the disk layer
+// mounts it again: the next program of the suite that reads the shared
+// table does so before it reads it.
+constexpr int kDiskArbHoldFlag = 0x100;
 
 enum class DiskArbFault {
   kNone,
@@ -25,7 +34,15 @@ enum class DiskArbFault {
   kStaysMounted,  // unmount and eject requests are accepted but change nothing
 };
 
+// Mounts again what abandoned holds left unmounted.
 void DiskArbInit();
+// The process whose hold the unmounts of this one record (the privileged
+// helper holds for the program it serves); 0: this process.
+void DiskArbSetHolder(int pid);
+// Mounts again every held volume whose holder is gone, with the flags it
+// had; answers how many came back (0 in a process that may not change the
+// shared table).
+int DiskArbRemountAbandoned();
 int DiskArbRequestMount_auto(const char* bsdName);
 // The same, for reading only when asked: the mount record is read-only
 // whatever the volume would allow, so nothing writes to the volume while

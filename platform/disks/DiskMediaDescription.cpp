@@ -19,8 +19,8 @@ IORegistryNode DiskMediaDescription::WholeMedia(const DiskRecord& disk) {
 
   PartitionMapInfo map;
   if (DiskNamespace::ReadMap(disk, &map) != 0) return whole;
-  if (!map.present) {
-    whole.Set("Content", map.wholeHint);
+  if (!map.present && !map.wholeVolume) {
+    whole.Set("Content", std::string());
     return whole;
   }
   whole.Set("Content", std::string("Apple_partition_scheme")).Set("Leaf", false);

@@ -83,6 +83,14 @@ uint32_t DiskNamespace::DeviceNumber(int disk, int partition) {
   return (kMajor << 24) | (uint32_t(disk) * 64 + uint32_t(partition));
 }
 
+bool DiskNamespace::ParseDeviceNumber(uint64_t number, int* disk, int* partition) {
+  if ((number >> 24) != kMajor) return false;
+  const uint32_t minor = uint32_t(number & 0xFFFFFF);
+  *disk = int(minor / 64);
+  *partition = int(minor % 64);
+  return true;
+}
+
 int DiskNamespace::BackingSize(int fd, uint64_t* size) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return errno;
@@ -194,7 +202,9 @@ int ResolveIn(const std::string& bsdName, bool raw, int fd, DiskNode* node) {
         ::close(bfd);
       }
     }
-    node->contentHint = map.present ? "Apple_partition_scheme" : map.wholeHint;
+    // A whole-disk volume is its partition's: the whole disk shows as the
+    // scheme that holds it.
+    node->contentHint = map.present || map.wholeVolume ? "Apple_partition_scheme" : "";
     return 0;
   }
   for (const MapPartition& p : map.partitions) {
@@ -205,6 +215,10 @@ int ResolveIn(const std::string& bsdName, bool raw, int fd, DiskNode* node) {
     node->pastDiskEnd = p.pastDiskEnd;
     return 0;
   }
+  // Partition 1 of a disk without a map is the whole disk even while it
+  // holds no volume (listed only when it does): a whole-volume wipe and
+  // the formatting after it go on through the node they started on.
+  if (!map.present && partition == kWholeDiskVolumeIndex) return 0;
   return ENOENT;
 }
 

@@ -1,7 +1,8 @@
 // The disk namespace: "diskN" for whole disks, "diskNsM" for the M-th entry
 // of a disk's Apple partition map, reached as "/dev/diskN..." (block nodes:
 // any transfer size) and "/dev/rdiskN..." (raw nodes: whole device blocks
-// at aligned offsets only). A disk is a Linux block device or an image file
+// at aligned offsets only). A disk without a map has "diskNs1" over the
+// whole disk, the partition a whole-disk volume presents. A disk is a Linux block device or an image file
 // attached as a disk-image device; the shared disk table lists them.
 #pragma once
 
@@ -52,6 +53,9 @@ class DiskNamespace {
   // "/dev/disk2s3" / "/dev/rdisk2s3".
   static bool ParseNodePath(const std::string& path, int* disk, int* partition, bool* raw);
   static uint32_t DeviceNumber(int disk, int partition);
+  // The disk and partition of a node's device number; false for a number
+  // of another major.
+  static bool ParseDeviceNumber(uint64_t number, int* disk, int* partition);
 
   // Resolves a node path; 0 or an errno value (ENOENT when there is no such
   // node). The partition map is read from the backing when this process may

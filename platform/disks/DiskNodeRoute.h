@@ -26,6 +26,9 @@ class DiskNodeRoute : public seam::Route {
   off_t Lseek(int fd, off_t offset, int whence) override { return fTable.Lseek(fd, offset, whence); }
   int Fstat(int fd, struct stat* st) override { return fTable.Fstat(fd, st); }
   int Fsync(int fd) override { return fTable.Fsync(fd); }
+  int Writeback(int fd, off_t offset, off_t length, bool wait) override {
+    return fTable.Writeback(fd, offset, length, wait);
+  }
   int Dup(int fd) override { return fTable.Dup(fd); }
 
   // The descriptor record of a resolved node.

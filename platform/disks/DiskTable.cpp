@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/disks/DiskArbitration.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -101,6 +103,13 @@ int ReadUnlocked(DiskTableData* out) {
     } else if (tag == "ejected") {
       uint64_t rdev = 0;
       if (f >> rdev) out->ejected.push_back(rdev);
+    } else if (tag == "hold") {
+      HoldRecord h;
+      std::string from;
+      f >> h.pid >> h.start >> h.flags >> from;
+      if (!f || h.pid <= 0) continue;
+      h.from = DiskTable::Unescape(from);
+      out->holds.push_back(h);
     }
   }
   return 0;
@@ -120,6 +129,8 @@ int WriteUnlocked(const DiskTableData& data) {
     o << "mount " << m.fsid << ' ' << m.flags << ' ' << DiskTable::Escape(m.fstype) << ' '
       << DiskTable::Escape(m.from) << ' ' << DiskTable::Escape(m.on) << '\n';
   for (uint64_t rdev : data.ejected) o << "ejected " << rdev << '\n';
+  for (const HoldRecord& h : data.holds)
+    o << "hold " << h.pid << ' ' << h.start << ' ' << h.flags << ' ' << DiskTable::Escape(h.from) << '\n';
   std::string text = o.str();
 
   std::string tmpl = DiskTable::StateDir() + "/disks.XXXXXX";
@@ -146,6 +157,35 @@ int WriteUnlocked(const DiskTableData& data) {
 
 }  // namespace
 
+uint64_t HoldRecord::ProcessStart(int32_t pid) {
+  if (pid <= 0) return 0;
+  // Field 22 of /proc/PID/stat, after the command name in parentheses
+  // (which may hold spaces and parentheses itself).
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[1024];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  const std::string stat(buf, size_t(n));
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state, field;
+  // Field 3 the state (a zombie has ended), field 22 the start time.
+  if (!(fields >> state) || state == "Z" || state == "X") return 0;
+  for (int i = 4; i <= 22; ++i)
+    if (!(fields >> field)) return 0;
+  char* end = nullptr;
+  const unsigned long long start = std::strtoull(field.c_str(), &end, 10);
+  return end != nullptr && *end == 0 ? uint64_t(start) : 0;
+}
+
+bool HoldRecord::HolderGone() const {
+  const uint64_t now = ProcessStart(pid);
+  return now == 0 || now != start;
+}
+
 const DiskRecord* DiskTableData::FindDisk(int number) const {
   for (const DiskRecord& d : disks)
     if (d.number == number) return &d;
@@ -167,10 +207,20 @@ int DiskTable::Read(DiskTableData* out) {
     *out = DiskTableData();
     return errno == ENOENT ? 0 : errno;
   }
-  LockFile lock(dir, LOCK_SH);
-  // Without a lock file (a read-only state folder) the rename still gives
-  // readers a whole table.
-  return ReadUnlocked(out);
+  {
+    LockFile lock(dir, LOCK_SH);
+    // Without a lock file (a read-only state folder) the rename still gives
+    // readers a whole table.
+    if (int e = ReadUnlocked(out)) return e;
+  }
+  // A volume left unmounted by a program that ended mid-work is mounted
+  // again before anyone reads what is mounted.
+  if (std::any_of(out->holds.begin(), out->holds.end(), [](const HoldRecord& h) { return h.HolderGone(); }) &&
+      DiskArbRemountAbandoned() > 0) {
+    LockFile lock(dir, LOCK_SH);
+    return ReadUnlocked(out);
+  }
+  return 0;
 }
 
 int DiskTable::Update(const std::function<int(DiskTableData&)>& change) {

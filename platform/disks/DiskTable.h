@@ -42,6 +42,21 @@ struct MountRecord {
   uint32_t flags = 0;  // MNT_RDONLY 0x1 as Darwin numbers it
 };
 
+// A volume a process unmounted to work on its node, to be mounted again
+// when the work ends: by the process itself, or by the disk layer once the
+// process is gone (killed mid-work), so that no volume stays unmounted.
+struct HoldRecord {
+  std::string from;    // "/dev/disk2s3"
+  int32_t pid = 0;     // the holder
+  uint64_t start = 0;  // its start time (/proc/PID/stat), so that a reused number is no holder
+  uint32_t flags = 0;  // the mount's flags when unmounted (MNT_RDONLY 0x1)
+
+  // The holding process is no longer running.
+  bool HolderGone() const;
+  // The start time of a running process, 0 when it is not running.
+  static uint64_t ProcessStart(int32_t pid);
+};
+
 struct DiskTableData {
   int nextNumber = 1;
   uint64_t nextFsid = 1;
@@ -50,6 +65,7 @@ struct DiskTableData {
   // Device numbers of block devices whose medium was ejected: not entered
   // again while /sys/block still shows them (the device stays plugged in).
   std::vector<uint64_t> ejected;
+  std::vector<HoldRecord> holds;
 
   const DiskRecord* FindDisk(int number) const;
   DiskRecord* FindDisk(int number);
@@ -60,7 +76,8 @@ class DiskTable {
   // var/run/vek-platform under the platform root.
   static std::string StateDir();
   // The whole table under a shared lock; a table not yet written is empty.
-  // 0 or an errno value.
+  // 0 or an errno value. Volumes held by processes that are gone are
+  // mounted again first (DiskArbRemountAbandoned).
   static int Read(DiskTableData* out);
   // Runs `change` on the table under the exclusive lock and writes the
   // table when it answers 0; its answer (or a write's errno) is returned.

@@ -263,8 +263,12 @@ int MapSpecialFork(const ByteReader& read, uint64_t volumeSize, SpecialFork fork
 }
 
 std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
+  return Utf8FromUtf16(ReadVolumeNameUnits(read, volumeSize));
+}
+
+std::vector<uint16_t> ReadVolumeNameUnits(const ByteReader& read, uint64_t volumeSize) {
   Layout layout;
-  if (Locate(read, volumeSize, &layout) != 0) return std::string();
+  if (Locate(read, volumeSize, &layout) != 0) return {};
   if (!layout.plus) {
     size_t n = std::min<size_t>(layout.header[kMDBVN], kHFSMaxVolumeNameLength);
     std::vector<uint16_t> units;
@@ -273,27 +277,26 @@ std::string ReadVolumeName(const ByteReader& read, uint64_t volumeSize) {
       uint8_t c = layout.header[kMDBVN + 1 + i];
       units.push_back(c < 0x80 ? c : '?');
     }
-    return Utf8FromUtf16(units);
+    return units;
   }
   std::vector<ByteRun> runs;
   uint64_t size = 0;
-  if (MapSpecialFork(read, volumeSize, SpecialFork::kCatalog, &runs, &size) != 0 || size == 0) return std::string();
+  if (MapSpecialFork(read, volumeSize, SpecialFork::kCatalog, &runs, &size) != 0 || size == 0) return {};
   TreeHeader th;
-  if (ReadTreeHeader(read, runs, size, &th) != 0 || th.firstLeaf == 0 || th.firstLeaf >= th.totalNodes)
-    return std::string();
+  if (ReadTreeHeader(read, runs, size, &th) != 0 || th.firstLeaf == 0 || th.firstLeaf >= th.totalNodes) return {};
   std::vector<uint8_t> node(th.nodeSize);
   if (ReadThroughRuns(read, runs, uint64_t(th.firstLeaf) * th.nodeSize, node.data(), node.size()) !=
       int64_t(node.size()))
-    return std::string();
+    return {};
   for (uint32_t off : RecordOffsets(node)) {
     const uint8_t* rec = node.data() + off;
     HFSPlusCatalogKey key;
     if (!DecodeHFSPlusCatalogKey(rec, node.size() - off, &key) || key.parentID != kHFSRootParentID ||
         key.keyLength < kHFSPlusCatalogKeyMinLength + 2 * key.nodeName.length)
       continue;
-    return Utf8FromUtf16(std::vector<uint16_t>(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length));
+    return std::vector<uint16_t>(key.nodeName.unicode, key.nodeName.unicode + key.nodeName.length);
   }
-  return std::string();
+  return {};
 }
 
 namespace {

@@ -52,3 +52,6 @@ int SetHFSUnmountedBit(const ByteReader& volume, const ByteWriter& write, uint64
 // root folder's catalog name for HFS Plus (also when wrapped). Empty when
 // it cannot be read.
 std::string ReadVolumeName(const ByteReader& volume, uint64_t volumeSize);
+// The same name as UTF-16 units, '/' kept (an HFS name's bytes past ASCII
+// as '?').
+std::vector<uint16_t> ReadVolumeNameUnits(const ByteReader& volume, uint64_t volumeSize);

@@ -264,6 +264,30 @@ int MappedDescriptorTable::Fstat(int fd, struct stat* st) {
   return 0;
 }
 
+int MappedDescriptorTable::Writeback(int fd, off_t offset, off_t length, bool wait) {
+  MappedDescriptor d;
+  if (!Find(fd, &d)) {
+    errno = EBADF;
+    return -1;
+  }
+  if (offset < 0 || length < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  uint64_t at = uint64_t(offset);
+  uint64_t count = uint64_t(length);
+  if (d.kind == MappedDescriptor::Kind::kWindow) {
+    if (!d.writable || d.plugIn != nullptr || at >= d.windowLength) return 0;
+    count = std::min(count == 0 ? d.windowLength : count, d.windowLength - at);
+    at += d.windowOffset;
+  } else if (d.kind != MappedDescriptor::Kind::kPassThrough) {
+    return 0;  // a special file's runs: its volume's own flush
+  }
+  const unsigned flags =
+      wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER : SYNC_FILE_RANGE_WRITE;
+  return ::sync_file_range(fd, off_t(at), off_t(count), flags);
+}
+
 int MappedDescriptorTable::Fsync(int fd) {
   MappedDescriptor d;
   if (!Find(fd, &d)) {

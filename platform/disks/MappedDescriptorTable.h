@@ -50,6 +50,8 @@ class MappedDescriptorTable {
   off_t Lseek(int fd, off_t offset, int whence);
   int Fstat(int fd, struct stat* st);
   int Fsync(int fd);
+  // The window's range of the backing (a special file's: nothing).
+  int Writeback(int fd, off_t offset, off_t length, bool wait);
 
   // A stat record for a mapped file that is not open.
   static void FillStat(const MappedDescriptor& d, uint64_t size, struct stat* st);

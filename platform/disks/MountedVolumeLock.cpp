@@ -84,6 +84,8 @@ std::string MountedVolumeLock::PathFor(const std::string& from) {
 
 int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* generation) {
   *generation = NewGeneration();
+  // An intent of an earlier mount of the node belongs to another volume.
+  ::unlink(IntentPathFor(from).c_str());
   return WriteGeneration(from, *generation, clean ? kCleanAtMount : 0, nullptr);
 }
 
@@ -91,6 +93,12 @@ int MountedVolumeLock::Retire(const std::string& from, const std::function<void(
   struct stat st;
   if (::lstat(PathFor(from).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   return WriteGeneration(from, 0, 0, [&](uint64_t flags) {
+    // A call that a program dying left half written is finished first.
+    if ((flags & kWriting) != 0) {
+      MountedVolumeLock lock;
+      uint64_t generation = 0, changes = 0;
+      if (lock.Open(from) == 0 && lock.ReadState(&generation, &changes) == 0) (void)lock.FinishIntent(from);
+    }
     if (finish) finish((flags & kCleanAtMount) != 0 && (flags & kWriting) == 0);
   });
 }
@@ -105,6 +113,7 @@ uint64_t MountedVolumeLock::CurrentGeneration(const std::string& from) {
 
 int MountedVolumeLock::Open(const std::string& from) {
   Close();
+  fFrom = from;
   std::string path = PathFor(from);
   fFd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fFd < 0 && (errno == EACCES || errno == EROFS)) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -113,7 +122,8 @@ int MountedVolumeLock::Open(const std::string& from) {
 
 void MountedVolumeLock::Close() {
   if (fFd >= 0) ::close(fFd);
-  fFd = -1;
+  if (fIntentFd >= 0) ::close(fIntentFd);
+  fFd = fIntentFd = -1;
 }
 
 int MountedVolumeLock::Lock() { return fFd < 0 ? EBADF : LockFd(fFd); }
@@ -133,7 +143,7 @@ int MountedVolumeLock::ReadState(uint64_t* generation, uint64_t* changes, bool* 
   } while (n < 0 && errno == EINTR);
   if (n < 0) return errno;
   if (size_t(n) < sizeof state) return 0;
-  *generation = GetBE64(state);
+  *generation = fGeneration = GetBE64(state);
   *changes = GetBE64(state + 8);
   fFlags = GetBE64(state + 16);
   if (interrupted) *interrupted = (fFlags & kWriting) != 0;

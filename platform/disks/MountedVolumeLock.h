@@ -5,7 +5,8 @@
 // that changed the volume, so that the others know when to re-read what
 // they keep of it. Mounting gives the file a new generation; unmounting
 // retires it (generation 0), so that a program still holding the volume
-// learns that it is gone.
+// learns that it is gone. Beside it, the intent file holds the writes of
+// the call being committed (MountedVolumeIntent.cpp).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// One write of a call to a volume's medium: bytes at an offset of its
+// disk's backing.
+struct MediumWrite {
+  uint64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
 
 class MountedVolumeLock {
  public:
@@ -50,9 +59,34 @@ class MountedVolumeLock {
   // Counts a finished change (and ends the mark).
   int WriteChanges(uint64_t changes);
 
+  // Writes one call's changes of the medium whole, under the lock: first
+  // all of them into the volume's intent file, then each in place through
+  // `write` (0 or an errno), then the intent goes. A program that dies part
+  // way leaves either no intent and nothing written in place, or a whole
+  // intent that the next program to take the lock writes in place
+  // (FinishIntent): no program sees a call half done, as none would of a
+  // call the system's kernel served. Without an intent file (one that cannot
+  // be written) the writes go in place all the same. 0 or the first errno.
+  int Commit(const std::vector<MediumWrite>& writes, const std::function<int(const MediumWrite&)>& write);
+  // Writes in place, under the lock and with the state read, the whole
+  // intent of this mount that a program which died while committing left
+  // behind, and drops it; a cut one is dropped unwritten. One that cannot be
+  // written here stays for another program. 0 or an errno.
+  int FinishIntent(const std::string& from);
+  // The volume's intent file.
+  static std::string IntentPathFor(const std::string& from);
+  // Called before each write in place of a commit whose intent is kept,
+  // with the write's index and the number of writes: tests make a program
+  // die part way. Null (the default): none.
+  using CommitStepHook = void (*)(size_t index, size_t count);
+  static void SetCommitStepHook(CommitStepHook hook);
+
  private:
   int fFd = -1;
-  uint64_t fFlags = 0;  // as last read
+  int fIntentFd = -1;
+  uint64_t fGeneration = 0;  // as last read
+  uint64_t fFlags = 0;       // as last read
+  std::string fFrom;
 };
 
 // Which files of the volume programs of the suite have a fork of open: a

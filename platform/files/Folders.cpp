@@ -1,7 +1,6 @@
 #include "platform/files/Folders.h"
 
 #include <errno.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +13,7 @@
 
 namespace {
 
-// The real user's home as a system path ("/root", "/home/ann").
-std::string HomePath() {
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir && *found->pw_dir)
-    return found->pw_dir;
-  return "/";
-}
-
-std::string UserFolder(const char* below) {
-  std::string home = HomePath();
-  if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return PlatformPath(home == "/" ? std::string(below) : home + below);
-}
+std::string UserFolder(const char* below) { return RealUserFolder(below); }
 
 // Whether the real user's home lies on another volume than the platform root.
 bool HomeOnOtherVolume() {

@@ -579,8 +579,6 @@ int HelperService::AttachDescription(const std::string& path, int fd, const stru
   PartitionMapInfo map;
   if (DiskNamespace::ReadMap(*disk, &map) != 0) return 0;
   DiskArbMountNote note;
-  if (!map.present && map.wholeHint == "Apple_HFS")
-    DiskArbMountVolume(DiskNamespace::BSDName(*number, 0).c_str(), &note, true);
   for (const MapPartition& p : map.partitions)
     if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
       DiskArbMountVolume(DiskNamespace::BSDName(*number, p.index).c_str(), &note, true);

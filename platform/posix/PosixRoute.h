@@ -49,6 +49,8 @@ class Route {
   virtual off_t Lseek(int fd, off_t offset, int whence);
   virtual int Fstat(int fd, struct stat* st);
   virtual int Fsync(int fd);
+  // seam::writeback; 0 by default (nothing to start).
+  virtual int Writeback(int fd, off_t offset, off_t length, bool wait);
   virtual int Ftruncate(int fd, off_t length);
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Fchmod(int fd, mode_t mode);

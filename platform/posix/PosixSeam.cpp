@@ -78,6 +78,7 @@ ssize_t Route::Pwrite(int, const void*, size_t, off_t) { errno = EBADF; return -
 off_t Route::Lseek(int, off_t, int) { errno = EBADF; return -1; }
 int Route::Fstat(int, struct stat*) { errno = EBADF; return -1; }
 int Route::Fsync(int) { return 0; }
+int Route::Writeback(int, off_t, off_t, bool) { return 0; }
 int Route::Ftruncate(int, off_t) { errno = EINVAL; return -1; }
 int Route::Fchown(int, uid_t, gid_t) { errno = EPERM; return -1; }
 int Route::Fchmod(int, mode_t) { errno = EPERM; return -1; }
@@ -214,6 +215,12 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   if (Route* route = RouteForDescriptor(fd)) return Translated(route->Fsync(fd));
   return Translated(::fdatasync(fd));
+}
+int writeback(int fd, off_t offset, off_t length, bool wait) {
+  if (Route* route = RouteForDescriptor(fd)) return Translated(route->Writeback(fd, offset, length, wait));
+  const unsigned flags =
+      wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER : SYNC_FILE_RANGE_WRITE;
+  return Translated(::sync_file_range(fd, offset, length, flags));
 }
 int ftruncate(int fd, off_t length) {
   if (Route* route = RouteForDescriptor(fd)) return Translated(route->Ftruncate(fd, length));

@@ -35,6 +35,13 @@ int fsync(int fd);
 // Data and the size that reaches it; routed descriptors get their route's sync.
 int fdatasync(int fd);
 int ftruncate(int fd, off_t length);
+// Starts writing the cached bytes of [offset, offset + length) to the
+// medium and, with `wait`, waits until they are written (Linux's
+// sync_file_range): nothing of the medium's own cache nor of the file's
+// size, so it makes nothing durable. A writer of long runs keeps its
+// cached bytes few this way, moving at the medium's pace, and its flush at
+// the end is short. Routes that cannot tell do nothing and answer 0.
+int writeback(int fd, off_t offset, off_t length, bool wait);
 // Reserves space for [offset, offset + length) without changing the file's
 // length (the file system's own preallocation). ENOTSUP where the file or its
 // route cannot reserve space.

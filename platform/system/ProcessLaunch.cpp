@@ -41,14 +41,17 @@ struct Launched {
   int handOverFd = -1;      // write end; closed once the terminal is handed over
 };
 
+// Both lists are read by the exit handler, which may have been registered
+// before either list was first used: a list destroyed at exit would then be
+// gone before the handler reads it. They live for the whole process.
 std::vector<Launched>& LaunchedPrograms() {
-  static std::vector<Launched> launched;
-  return launched;
+  static auto* launched = new std::vector<Launched>;
+  return *launched;
 }
 
 std::vector<std::pair<ExitHook, void*>>& ExitHooks() {
-  static std::vector<std::pair<ExitHook, void*>> hooks;
-  return hooks;
+  static auto* hooks = new std::vector<std::pair<ExitHook, void*>>;
+  return *hooks;
 }
 
 void RunExitHooks() {

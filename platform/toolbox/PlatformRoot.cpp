@@ -1,7 +1,9 @@
 #include "platform/toolbox/PlatformRoot.h"
 
 #include <errno.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,17 @@ std::string PlatformPath(std::string_view systemPath) {
   if (systemPath.empty() || systemPath.front() != '/') root += '/';
   root.append(systemPath);
   return root;
+}
+
+std::string RealUserFolder(std::string_view below) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  std::string home = "/";
+  if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir && *found->pw_dir)
+    home = found->pw_dir;
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return PlatformPath(home == "/" ? std::string(below) : home + std::string(below));
 }
 
 std::string PlatformRootProblem() {

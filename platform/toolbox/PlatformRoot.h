@@ -11,6 +11,10 @@
 std::string PlatformRoot();
 // A system path (absolute) under the platform root.
 std::string PlatformPath(std::string_view systemPath);
+// A folder of the real user's (getuid) home under the platform root:
+// `below` is "" or starts with '/' ("/Library/Preferences"). The home is the
+// password database's, "/" when it names none.
+std::string RealUserFolder(std::string_view below);
 // Why the platform root cannot be used, or "" when it can: unset or empty
 // (the system's "/"), or an absolute path naming an existing folder. Every
 // program checks it at start-up: a relative root would put mount points and

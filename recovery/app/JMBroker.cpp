@@ -1,5 +1,6 @@
 #include "recovery/app/JMBroker.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/ZBasicDevice.h"
@@ -309,30 +310,43 @@ bool JMBroker::IsOverlayVisible() const { return fOverlay && fOverlay->IsShown()
 void JMBroker::CompareVolumes(SInt16 scannedVRefNum, SInt16 previewVRefNum) {
   FSVolumeInfo info{};
   FSRef scannedRoot{}, previewRoot{};
-  if (FSGetVolumeInfo(scannedVRefNum, 0, nullptr, kFSVolInfoNone, &info, nullptr, &scannedRoot) != noErr) return;
   if (FSGetVolumeInfo(previewVRefNum, 0, nullptr, kFSVolInfoNone, &info, nullptr, &previewRoot) != noErr) return;
+  // A scanned volume that did not mount (or is gone) lists nothing.
+  if (scannedVRefNum != 0 &&
+      FSGetVolumeInfo(scannedVRefNum, 0, nullptr, kFSVolInfoNone, &info, nullptr, &scannedRoot) != noErr)
+    scannedRoot = FSRef{};
   JMCompare compare;
   compare.SetFirstRoot(scannedRoot);
   compare.SetSecondRoot(previewRoot);
   (void)compare.Run();
+  JmScavenge* scan = fMainWindow != nullptr ? fMainWindow->GetScan() : nullptr;
   // Files the rebuild brought back shorter than their records are
   // differences too.
-  if (fMainWindow != nullptr && fMainWindow->GetScan() != nullptr)
-    compare.NoteIncompleteFiles(previewVRefNum, fMainWindow->GetScan()->GetIncompleteFiles());
-  if (compare.CountResults() != 0) {
+  if (scan != nullptr) compare.NoteIncompleteFiles(previewVRefNum, scan->GetIncompleteFiles());
+  ComparisonSummary summary;
+  summary.previewItems = compare.GetSecondTotal();
+  summary.onlyInPreview = summary.previewItems - std::min(summary.previewItems, compare.GetItemsOnBothSides());
+  if (scan != nullptr) {
+    summary.volumeRead = true;
+    summary.listing = scan->GetVolumeListing();
+    summary.verdicts = scan->GetVolumeVerdicts();
+  }
+  // "The same" only where the volume itself shows it: its whole catalog
+  // read, as many items as the preview's and its trees passing the checker.
+  if (compare.CountResults() != 0 || !summary.VolumeAgrees()) {
     OpenComparisonWindow();
     if (auto* window = dynamic_cast<JMRebuildComparisonWindow*>(fComparisonWindow)) {
       CompareDifference difference{};
       for (UInt32 i = 0; compare.GetResult(i, &difference); ++i) (void)window->AddDifference(difference);
       window->ShowCount();
+      window->ShowSummary(summary);
     }
     return;
   }
   // Through the program's prompt, as every other question of the scan.
   (void)GetRecoveryProgram().RunModalPrompt(kJMNoDifferenceLayout, nullptr, 0);
   // After a whole-volume scan the options offer no second one.
-  ShowRebuildOptions(fMainWindow != nullptr && fMainWindow->GetScan() != nullptr &&
-                     fMainWindow->GetScan()->IsWholeVolume());
+  ShowRebuildOptions(scan != nullptr && scan->IsWholeVolume());
 }
 
 void JMBroker::ShowRebuildOptions(bool wholeVolume) {
@@ -348,6 +362,10 @@ void JMBroker::ShowRebuildOptions(bool wholeVolume) {
   const bool locked = fMainWindow != nullptr && fMainWindow->IsLockedVolume();
   if (locked) window->DisableRebuildOnDisk();
   else window->EnableRebuildOnDisk();
+  // After a failed preview nothing that writes is offered.
+  const JmScavenge* scan = fMainWindow != nullptr ? fMainWindow->GetScan() : nullptr;
+  if (scan != nullptr && scan->GetPreviewError() != noErr) window->ShowNoPreview(scan->WholeVolumeScanMayHelp());
+  else if (scan != nullptr) window->ShowIncompleteCount(scan->GetIncompleteFiles().size());
 }
 
 void JMBroker::OpenComparisonWindow() {

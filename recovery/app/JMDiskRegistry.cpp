@@ -18,10 +18,12 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
 #include "platform/text/CFString.h"
 #include "recovery/engine/JMFauxVolume.h"
+#include "recovery/engine/JmScavenge.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -37,6 +39,9 @@ struct ListBusy {
   ListBusy() { sListBusy = true; }
   ~ListBusy() { sListBusy = false; }
 };
+
+// A device found: the busy cursor's next frame when one is due.
+void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
 
 bool Closing() { return sHooks.closing != nullptr && sHooks.closing(); }
 bool Busy() { return sHooks.busy != nullptr && sHooks.busy(); }
@@ -71,6 +76,12 @@ JMDisk::~JMDisk() {
 }
 
 JMFauxVolume* JMDisk::GetFauxVolume() { return dynamic_cast<JMFauxVolume*>(fVolume); }
+
+void JMDisk::GetShownName(Str255 out) const {
+  HFSUniStr255 unicode{};
+  if (fVolume == nullptr || fVolume->GetUnicodeName(&unicode) != noErr || unicode.length == 0) unicode = fName;
+  VolumeNameToPString(unicode, out);
+}
 
 SInt16 JMDisk::GetVRefNum() const { return fVolume != nullptr ? fVolume->GetVRefNum() : SInt16(0); }
 
@@ -145,21 +156,23 @@ OSErr JMDiskRegistry::Rebuild() {
 OSErr JMDiskRegistry::BuildDeviceList() {
   delete fDevices;
   fDevices = nullptr;
+  StBusyCursor busy(kScanCursorID, true, JmScavenge::kCursorFrameTicks);
   ZBasicDeviceList* list = nullptr;
   if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
   fDevices = list;
   // A bus without devices answers its own error; the others still count.
-  (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, nullptr);
-  (void)ZATABasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZUSBBasicDevice::AddAllToList(fDevices, nullptr);
-  (void)ZDiskImageBasicDevice::AddAllToList(fDevices, nullptr);
+  (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
+  (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
   return noErr;
 }
 
 void JMDiskRegistry::Append(std::shared_ptr<JMDisk> disk) { fList.push_back(std::move(disk)); }
 
 OSErr JMDiskRegistry::AddMountedVolumes() {
+  StBusyCursor busy(kScanCursorID, true, JmScavenge::kCursorFrameTicks);
   MountedVolumeIterator iterator;
   ZPartitionDriver* raw = nullptr;
   SInt16 previous = 0;
@@ -212,9 +225,10 @@ OSErr JMDiskRegistry::AddUnmountedPartitions() {
       }
       io->Release();
       TSharedRef<ZPartitionDriver> driver(new ZPartitionDriver(PartitionAddress(device, mapIndex), mapIndex), false);
+      // An HFS partition that holds no volume any more (zeroed, overwritten)
+      // is listed all the same: its scan says that nothing was found.
       TSharedRef<ZMacFsVolume> volume(JmCreateFauxVolume(driver.Get(), true), false);
-      if (volume.Get() == nullptr) continue;
-      volume->SetDevice(driver.Get());
+      if (volume.Get() != nullptr) volume->SetDevice(driver.Get());
       auto disk = std::make_shared<JMDisk>(volume.Get(), device);
       disk->SetPartition(mapIndex);
       (void)disk->CheckWriteProtected();

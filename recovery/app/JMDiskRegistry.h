@@ -64,6 +64,9 @@ class JMDisk : public RecoveryDiskEntry {
   bool IsMounted() const { return fMounted; }
   SInt16 GetPartitionIndex() const { return fPartitionIndex; }
   const HFSUniStr255& GetName() const { return fName; }
+  // The name to show: the volume's own (read from it), else the one kept,
+  // as text the terminal shows; empty when there is neither.
+  void GetShownName(Str255 out) const;
   void SetName(const HFSUniStr255& name) { fName = name; }
   void SetMounted(bool mounted) { fMounted = mounted; }
   void SetPartition(SInt16 mapIndex) {

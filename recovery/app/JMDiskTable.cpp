@@ -39,12 +39,10 @@ void ApplyRowTextTraits() {
   if (traits != nullptr) (void)SetPortTextTraits(traits, nullptr);
 }
 
-// The volume's name from the volume object, or the default text.
+// The volume's name, or the default text.
 void RowName(const JMDiskRow& row, Str255 name) {
   name[0] = 0;
-  HFSUniStr255 unicode{};
-  if (row.disk && row.disk->GetVolume() && row.disk->GetVolume()->GetUnicodeName(&unicode) == noErr)
-    VolumeNameToPString(unicode, name);
+  if (row.disk) row.disk->GetShownName(name);
   if (name[0] == 0) GetIndString(name, kDiskNameTextsID, 1);
 }
 
@@ -119,8 +117,7 @@ void JMDiskTable::RebuildRows(const JMDiskArray& list) {
     JMDiskRow row;
     row.disk = disk;
     const SInt16 vRefNum = disk->GetVRefNum();
-    HFSUniStr255 unicode = disk->GetName();
-    VolumeNameToPString(unicode, row.name);
+    disk->GetShownName(row.name);
     if (vRefNum != 0) {
       FSSpec root{};
       root.vRefNum = vRefNum;

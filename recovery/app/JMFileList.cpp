@@ -22,6 +22,7 @@
 
 namespace {
 
+using jm::IndexedText;
 using jm::Now;
 using jm::Pascal;
 using jm::ToPascal;
@@ -35,12 +36,6 @@ constexpr SInt16 kNoNameItem = 19;  // of 'STR#' 201
 constexpr SInt16 kFrameColumn = 7;
 constexpr SInt16 kTextLeft = kFrameColumn;
 constexpr SInt16 kTruncateSlack = 40;
-
-std::string IndexedText(SInt16 list, SInt16 item) {
-  Str255 text;
-  GetIndString(text, list, item);
-  return Pascal(text);
-}
 
 // Names read from a damaged disk are shown as text only.
 void MakeShowable(std::string& text) {
@@ -176,20 +171,23 @@ OSErr JMFileList::AddFoundFile(const VsResult& result) {
       const KwVolumeHeader& header = reader.GetHeader();
       entry->savedDate = header.GetSaveFinishDate();
       readable = true;
-      // Only an HFS save keeps its volume's name: in the saved master
-      // directory block.
+      // The saved volume's name: an HFS save keeps it in the saved master
+      // directory block, an HFS Plus save in its catalog's root record.
       UInt8 sector[512] = {};
+      HFSUniStr255 unicode{};
       if (header.GetKind() == 0 && reader.ReadMDB(sector, false) == noErr) {
         HFSMasterDirectoryBlock mdb;
         DecodeMasterDirectoryBlock(sector, &mdb);
         const size_t length = std::min<size_t>(mdb.drVN[0], kHFSMaxVolumeNameLength);
         std::string name(reinterpret_cast<const char*>(mdb.drVN + 1), length);
         MakeShowable(name);
-        if (!name.empty()) {
-          ToPascal(name, entry->name);
-          InsertEntry(entry);
-          return noErr;
-        }
+        ToPascal(name, entry->name);
+      } else if (header.GetKind() == 1 && reader.ReadHFSPlusVolumeName(&unicode) == noErr) {
+        VolumeNameToPString(unicode, entry->name);
+      }
+      if (entry->name[0] != 0) {
+        InsertEntry(entry);
+        return noErr;
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/ui/canvas/Devices.h"
 #include "foundation/NumberFormatting.h"
 #include "foundation/ZBusyCursorHost.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
@@ -28,11 +29,24 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZNewIconRefPane.h"
 #include "ui/ZWindowState.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
+
+// The toolkit's live-control test as the busy cursor's, for a scope.
+class StLiveContentTest {
+ public:
+  StLiveContentTest() : fPrevious(ZBusyCursor::SetContentHitCallback(&IsLiveContentAt)) {}
+  ~StLiveContentTest() { (void)ZBusyCursor::SetContentHitCallback(fPrevious); }
+  StLiveContentTest(const StLiveContentTest&) = delete;
+  StLiveContentTest& operator=(const StLiveContentTest&) = delete;
+
+ private:
+  BusyCursorContentHitProc fPrevious;
+};
 
 using jm::EnableIf;
 using jm::Now;
@@ -45,6 +59,7 @@ constexpr MessageT kDialogOK = 900;
 constexpr SInt16 kStatusIdle = 11;
 constexpr SInt16 kStatusScanning = 12;
 constexpr SInt16 kStatusSearchEnded = 13;
+constexpr SInt16 kStatusReadShare = 14;
 constexpr SInt16 kRestoreTitleItem = 6;
 constexpr SInt16 kSummaryFilesItem = 1;
 constexpr SInt16 kSummaryBytesItem = 2;
@@ -84,6 +99,7 @@ OSErr JmRebuildProgress::Reset() {
 OSErr JmRebuildProgress::SetValue(UInt32 value) {
   fValue = value;
   fWindow->SetProgressOf(value, fMaximum);
+  fWindow->ShowReadShare(value, fMaximum);
   return noErr;
 }
 
@@ -95,6 +111,7 @@ void JmRebuildProgress::BeginScanDisplay() {
 
 void JmRebuildProgress::BeginProgressDisplay() {
   fWindow->SetProgress(0, false);
+  fWindow->ShowReadShare(0, 0);
   fWindow->ShowProgressControls();
   fWindow->Draw(nullptr);
 }
@@ -168,6 +185,7 @@ void JMMainWindow::FinishCreateSelf() {
   fStatusText = FindPaneByID(kJMStatusText);
   fFoundCount = FindPaneByID(kJMFoundCount);
   fFoundLabel = FindPaneByID(kJMFoundLabel);
+  fReadShare = FindPaneByID(kJMReadShare);
   for (LControl* control : {fDefaultButton, fDismissButton, fFurtherButton, fStopButton})
     if (control != nullptr) control->AddListener(this);
   if (fFileList != nullptr) {
@@ -261,18 +279,20 @@ void JMMainWindow::SetScanTarget(const JMDiskRow* row) {
     (void)fTargetIcon->SetIconRef(row->icon);
     fTargetIcon->SetAlignment(kAlignAbsoluteCenter);
   }
-  if (fTargetName != nullptr) {
-    Str255 name;
-    std::memcpy(name, row->name, size_t(row->name[0]) + 1);
-    if (name[0] == 0) GetIndString(name, kDiskNameTextsID, 1);
-    std::string text = ShowableName(name);
-    Str255 shown;
-    ToPascal(text, shown);
-    const SDimension16 size = fTargetName->GetFrameSize();
-    (void)TruncString(size.width, shown, truncMiddle);
-    fTargetName->SetDescriptor(shown);
-    fTargetName->Draw(nullptr);
-  }
+  ShowTargetName(row->name);
+}
+
+void JMMainWindow::ShowTargetName(ConstStringPtr name) {
+  if (fTargetName == nullptr) return;
+  Str255 text;
+  std::memcpy(text, name, size_t(name[0]) + 1);
+  if (text[0] == 0) GetIndString(text, kDiskNameTextsID, 1);
+  Str255 shown;
+  ToPascal(ShowableName(text), shown);
+  const SDimension16 size = fTargetName->GetFrameSize();
+  (void)TruncString(size.width, shown, truncMiddle);
+  fTargetName->SetDescriptor(shown);
+  fTargetName->Draw(nullptr);
 }
 
 bool JMMainWindow::CopySelection() {
@@ -310,6 +330,9 @@ void JMMainWindow::SetActionIcon(OSType type, OSType creator) {
 
 void JMMainWindow::ListenToMessage(MessageT message, void* ioParam) {
   {
+    // The arrow over the controls that still take clicks (Stop) while the
+    // message's work runs; the caller's test comes back after it.
+    const StLiveContentTest liveTest;
     StBusyCursor cursor(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
     Dispatch(message, ioParam);
   }
@@ -766,6 +789,10 @@ void JMMainWindow::EndSnapshotSearch() {
       EnableIf(fDefaultButton, true);
       if (fFileList != nullptr) {
         fFileList->ShowFoundFiles(search);
+        // A volume whose own name cannot be read any more goes by the one
+        // its newest snapshot saved.
+        const FoundSnapshotEntry* newest = fFileList->EntryAt(0);
+        if (fTarget.name[0] == 0 && newest != nullptr && !newest->unreadable) ShowTargetName(newest->name);
         // The arrow keys move in the list, whatever the search's steps
         // left the target.
         LCommander::SwitchTarget(fFileList);
@@ -859,6 +886,17 @@ void JMMainWindow::SetProgress(UInt32 value, bool indeterminate) {
   LCommander::SetUpdateCommandStatus(true);
 }
 
+void JMMainWindow::ShowReadShare(UInt64 done, UInt64 total) {
+  if (total == 0) {
+    SetPaneText(fReadShare, std::string());
+    return;
+  }
+  const UInt64 percent = done >= total ? 100 : UInt64(static_cast<unsigned __int128>(done) * 100 / total);
+  Str255 text;
+  GetIndString(text, kJMStatusTextsID, kStatusReadShare);
+  SetPaneText(fReadShare, jm::Substitute(Pascal(text), {std::to_string(percent)}));
+}
+
 void JMMainWindow::SetProgressOf(UInt64 done, UInt64 total) {
   if (total == 0) {
     SetProgress(0, true);
@@ -914,7 +952,7 @@ void JMMainWindow::ReturnToDiskList() {
       EnableIf(pane, true);
       ShowIf(pane, true);
     }
-    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane}) ShowIf(pane, false);
+    for (LPane* pane : {fFoundCount, fFoundLabel, fSearchPane, fReadShare}) ShowIf(pane, false);
     // The whole window: panes hidden while the window was (a rebuild hides
     // it) erased nothing of what they showed.
     Refresh();
@@ -941,18 +979,21 @@ void JMMainWindow::ShowProgressControls() {
     ShowIf(fSearchPane, true);
     ShowIf(fFoundCount, false);
     ShowIf(fFoundLabel, false);
+    ShowIf(fReadShare, false);
   } else {
     ShowIf(fFurtherButton, false);
     SetStatusText(true);
     ShowIf(fSearchPane, false);
     ShowIf(fFoundCount, true);
     ShowIf(fFoundLabel, true);
+    ShowIf(fReadShare, true);
   }
 }
 
 void JMMainWindow::HideProgressControls() {
   ShowIf(fProgressBar, false);
   EnableIf(fProgressBar, false);
+  ShowIf(fReadShare, false);
   if (fSnapshotMode) {
     ShowIf(fStopButton, false);
     EnableIf(fStopButton, false);

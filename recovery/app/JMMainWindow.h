@@ -72,6 +72,7 @@ enum : PaneIDT {
   kJMSearchPane = 260,
   kJMFoundCount = 270,
   kJMFoundLabel = 280,
+  kJMReadShare = 290,
 };
 
 // The dialogs and texts of the main window.
@@ -151,6 +152,8 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   // The minimum height: at least two rows of the table.
   void FitHeightToTable();
   void SetScanTarget(const JMDiskRow* row);
+  // The results page's name of the target ("Untitled" for an empty one).
+  void ShowTargetName(ConstStringPtr name);
   bool SelectVolume(SInt16 vRefNum);
   bool CanScan() const;
   bool IsStartupVolume() const { return TargetState() == kDiskStartupVolume; }
@@ -187,6 +190,9 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   virtual void SetProgress(UInt32 value, bool indeterminate);
   // Percent of done over total; a total of 0 shows the bar indeterminate.
   void SetProgressOf(UInt64 done, UInt64 total);
+  // The scan's share of its blocks read, in figures beside the bar (a
+  // total of 0 shows none).
+  void ShowReadShare(UInt64 done, UInt64 total);
   virtual void ShowProgressControls();
   virtual void HideProgressControls();
   virtual void ReturnToDiskList();
@@ -244,6 +250,7 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   LPane* fSearchPane = nullptr;
   LPane* fFoundCount = nullptr;
   LPane* fFoundLabel = nullptr;
+  LPane* fReadShare = nullptr;
 
   bool fHasTarget = false;
   JMDiskRow fTarget;

@@ -25,7 +25,9 @@
 namespace {
 
 using jm::EnableIf;
+using jm::IndexedText;
 using jm::Pascal;
+using jm::Substitute;
 using jm::ToPascal;
 
 constexpr UInt32 kMaxPath = 8192;
@@ -158,11 +160,12 @@ void JMRebuildComparisonTable::HandleNavigationKey(const EventRecord& keyEvent) 
   ScrollCellIntoFrame(cell);
 }
 
-void JMRebuildComparisonTable::AddPath(const std::string& path) {
+void JMRebuildComparisonTable::AddPath(const std::string& path, const std::string& mark) {
   std::string shown = path;
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   fPaths.push_back(shown);
+  fMarks.push_back(mark);
   TableIndexT rows = 0, cols = 0;
   GetTableSize(rows, cols);
   InsertRows(1, rows);
@@ -172,18 +175,45 @@ void JMRebuildComparisonTable::AddPath(const std::string& path) {
 void JMRebuildComparisonTable::DrawCell(const STableCell& cell, const Rect& localRect) {
   if (cell.row == 0 || cell.row > fPaths.size()) return;
   if (Handle traits = GetResource(FourCC("Txtr"), kRowTraits)) (void)SetPortTextTraits(traits, nullptr);
-  Str255 text;
-  ToPascal(fPaths[cell.row - 1], text);
-  (void)TruncString(SInt16(localRect.right - localRect.left - kTextInset), text, truncMiddle);
   FontInfo info{};
   GetFontInfo(&info);
-  MoveTo(SInt16(localRect.left + kTextInset), SInt16(localRect.top + info.ascent));
+  const SInt16 baseline = SInt16(localRect.top + info.ascent);
+  SInt16 right = localRect.right;
+  // The mark at the right end, whole; the path cut in the middle before it.
+  if (const std::string& mark = fMarks[cell.row - 1]; !mark.empty()) {
+    Str255 text;
+    ToPascal(mark, text);
+    right = SInt16(std::max<SInt32>(localRect.left, right - kTextInset - StringWidth(text)));
+    MoveTo(right, baseline);
+    DrawString(text);
+  }
+  Str255 text;
+  ToPascal(fPaths[cell.row - 1], text);
+  (void)TruncString(SInt16(std::max(0, right - localRect.left - 2 * kTextInset)), text, truncMiddle);
+  MoveTo(SInt16(localRect.left + kTextInset), baseline);
   DrawString(text);
 }
 
 void JMRebuildComparisonTable::ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) {
   LTableView::ResizeFrameBy(widthDelta, heightDelta, refresh);
   SetColWidth(UInt16(std::max<SInt32>(0, GetColWidth(1) + widthDelta)), 1, 1);
+}
+
+bool ComparisonSummary::VolumeAgrees() const {
+  if (!volumeRead) return true;  // nothing known says otherwise
+  return listing.headerRead && listing.unreadableNodes == 0 && listing.Items() == previewItems &&
+         onlyInPreview == 0 && AllTreesPass(verdicts);
+}
+
+std::string IncompleteMark(const UInt64 kept[2], const UInt64 expected[2]) {
+  std::string forks;
+  for (int fork = 0; fork < 2; ++fork) {
+    if (kept[fork] >= expected[fork]) continue;
+    if (!forks.empty()) forks += ", ";
+    forks += Substitute(IndexedText(kJMComparisonTextsID, fork == 0 ? kJMDataForkItem : kJMResourceForkItem),
+                        {std::to_string(kept[fork]), std::to_string(expected[fork])});
+  }
+  return Substitute(IndexedText(kJMComparisonTextsID, kJMIncompleteItem), {forks});
 }
 
 void JMRebuildComparisonWindow::FinishCreateSelf() {
@@ -205,8 +235,39 @@ OSErr JMRebuildComparisonWindow::AddDifference(const CompareDifference& differen
   if (OSStatus err = FSRefMakePath(&ref, path.data(), kMaxPath)) return OSErr(err);
   const std::string text(reinterpret_cast<const char*>(path.data()));
   if (!ValidUTF8(text)) return paramErr;
-  if (fTable != nullptr) fTable->AddPath(text);
+  const bool incomplete = difference.kind == CompareDifference::kFileIncomplete;
+  if (fTable != nullptr) fTable->AddPath(text, incomplete ? IncompleteMark(difference.kept, difference.expected) : "");
   return noErr;
+}
+
+void JMRebuildComparisonWindow::ShowSummary(const ComparisonSummary& summary) {
+  auto show = [this](PaneIDT id, const std::string& text) {
+    LPane* pane = FindPaneByID(id);
+    if (pane == nullptr) return;
+    Str255 p;
+    ToPascal(text, p);
+    pane->SetDescriptor(p);
+    jm::ShowIf(pane, !text.empty());
+  };
+  std::string volume, checker;
+  if (summary.volumeRead) {
+    const JmCatalogListing& l = summary.listing;
+    volume = !l.headerRead ? IndexedText(kJMComparisonTextsID, kJMListedNothingItem)
+             : l.unreadableNodes != 0
+                 ? Substitute(IndexedText(kJMComparisonTextsID, kJMListedItem),
+                              {std::to_string(l.Items()), std::to_string(l.unreadableNodes)})
+                 : Substitute(IndexedText(kJMComparisonTextsID, kJMListedWholeItem), {std::to_string(l.Items())});
+    std::string trees;
+    for (const TreeVerdict& v : summary.verdicts) {
+      if (!trees.empty()) trees += ", ";
+      trees += Substitute(IndexedText(kJMComparisonTextsID, kJMTreeItem), {v.tree, v.Text()});
+    }
+    checker = Substitute(IndexedText(kJMComparisonTextsID, kJMCheckerItem), {trees});
+  }
+  show(6, volume);
+  show(7, Substitute(IndexedText(kJMComparisonTextsID, kJMPreviewItem),
+                     {std::to_string(summary.previewItems), std::to_string(summary.onlyInPreview)}));
+  show(8, checker);
 }
 
 void JMRebuildComparisonWindow::ShowCount() {
@@ -244,7 +305,10 @@ void JMRebuildOptionsWindow::FinishCreateSelf() {
   fWholeNote = FindPaneByID(5);
   fRebuildNote = FindPaneByID(7);
   fRebuildText = FindPaneByID(4);
+  fPreviewLabel = FindPaneByID(8);
   fPreviewName = FindPaneByID(9);
+  fIncompleteNote = FindPaneByID(10);
+  jm::ShowIf(fIncompleteNote, false);
   for (LControl* button : {fRebuild, fWhole, fDiscard})
     if (button != nullptr) button->AddListener(this);
   if (JMBroker* broker = JMBroker::Get())
@@ -286,6 +350,21 @@ void JMRebuildOptionsWindow::EnableRebuildOnDisk() {
 
 void JMRebuildOptionsWindow::DisableRebuildOnDisk() {
   for (LPane* pane : {static_cast<LPane*>(fRebuild), fRebuildNote, fRebuildText}) EnableIf(pane, false);
+}
+
+void JMRebuildOptionsWindow::ShowNoPreview(bool wholeVolumeMayHelp) {
+  for (LPane* pane : {fPreviewLabel, fPreviewName}) jm::ShowIf(pane, false);
+  DisableRebuildOnDisk();
+  if (!wholeVolumeMayHelp)
+    for (LPane* pane : {static_cast<LPane*>(fWhole), fWholeText, fWholeNote}) EnableIf(pane, false);
+}
+
+void JMRebuildOptionsWindow::ShowIncompleteCount(size_t count) {
+  if (fIncompleteNote == nullptr) return;
+  Str255 text;
+  ToPascal(Substitute(IndexedText(kJMComparisonTextsID, kJMIncompleteCountItem), {std::to_string(count)}), text);
+  fIncompleteNote->SetDescriptor(text);
+  jm::ShowIf(fIncompleteNote, count != 0);
 }
 
 bool JMRebuildOptionsWindow::EndPreviewSteps(bool discardOnly) {

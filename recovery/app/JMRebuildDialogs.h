@@ -11,7 +11,9 @@
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LTableView.h"
+#include "recovery/engine/JmCatalogListing.h"
 #include "ui/ZCommanderTable.h"
+#include "volumes/hfs/VolumeTreeCheck.h"
 
 class JmScavenge;
 class LControl;
@@ -47,6 +49,39 @@ class JMRebuildVerifyingWindow : public LDialogBox {
   UInt16 fShift = 0;
 };
 
+// The texts of the comparison window and of the options window's note.
+enum : SInt16 {
+  kJMComparisonTextsID = 1007,
+  kJMListedItem = 1,        // the volume's catalog lists ^0 items, ^1 nodes unreadable
+  kJMListedWholeItem = 2,   // ... every node read
+  kJMListedNothingItem = 3, // its catalog's header cannot be read
+  kJMPreviewItem = 4,       // the preview holds ^0 items, ^1 of them only there
+  kJMCheckerItem = 5,       // the checker's verdicts ^0
+  kJMIncompleteItem = 6,    // a row's mark: incomplete, ^0
+  kJMDataForkItem = 7,      // data ^0 of ^1 bytes
+  kJMResourceForkItem = 8,  // resource ^0 of ^1 bytes
+  kJMTreeItem = 9,          // ^0 tree ^1
+  kJMIncompleteCountItem = 10,  // the options window: ^0 files incomplete
+};
+
+// What the comparison window says beside the differences: what the
+// volume's own catalog lists, what the preview holds and the checker's
+// verdicts on the volume's trees.
+struct ComparisonSummary {
+  bool volumeRead = false;  // false: nothing is known of the volume (no scan)
+  JmCatalogListing listing;
+  std::vector<TreeVerdict> verdicts;
+  UInt64 previewItems = 0;
+  UInt64 onlyInPreview = 0;
+  // Whether the volume shows what the preview holds: its catalog read
+  // whole, as many items as the preview's, and its trees passing.
+  bool VolumeAgrees() const;
+};
+
+// The row of an incomplete file: the fork bytes it kept of those it was to
+// hold ("incomplete: data 4096 of 9000 bytes").
+std::string IncompleteMark(const UInt64 kept[2], const UInt64 expected[2]);
+
 // The differences, one path a row: the target of its window, whose
 // arrows, Home, End and page keys move the selection (a page is the rows
 // the frame shows) and scroll it into view.
@@ -58,11 +93,15 @@ class JMRebuildComparisonTable : public ZCommanderTable {
   void HandleNavigationKey(const EventRecord& keyEvent) override;
   void DrawCell(const STableCell& cell, const Rect& localRect) override;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
-  void AddPath(const std::string& path);
+  // A row: the path, cut in the middle to fit, and a mark kept whole at
+  // the row's right end.
+  void AddPath(const std::string& path, const std::string& mark = std::string());
   const std::vector<std::string>& GetPaths() const { return fPaths; }
+  const std::vector<std::string>& GetMarks() const { return fMarks; }
 
  private:
   std::vector<std::string> fPaths;
+  std::vector<std::string> fMarks;
 };
 
 class JMRebuildComparisonWindow : public LDialogBox {
@@ -72,10 +111,12 @@ class JMRebuildComparisonWindow : public LDialogBox {
   void FinishCreateSelf() override;
   void ListenToMessage(MessageT message, void* ioParam) override;
   void SetWholeVolume(bool wholeVolume) { fWholeVolume = wholeVolume; }
-  // Counts the difference and lists its path; a path that cannot be made
-  // (over 8192 bytes, not UTF-8) is counted only, its error answered.
+  // Counts the difference and lists its path, an incomplete file's with
+  // its mark; a path that cannot be made (over 8192 bytes, not UTF-8) is
+  // counted only, its error answered.
   OSErr AddDifference(const CompareDifference& difference);
   void ShowCount();
+  void ShowSummary(const ComparisonSummary& summary);
   UInt32 GetCount() const { return fCount; }
   JMRebuildComparisonTable* GetTable() const { return fTable; }
 
@@ -100,6 +141,11 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   void ShowCatalogRangeScan();
   void EnableRebuildOnDisk();
   void DisableRebuildOnDisk();
+  // No preview was built: nothing names one, and a whole-volume scan is
+  // offered only where it may help.
+  void ShowNoPreview(bool wholeVolumeMayHelp);
+  // How many files of the preview are incomplete (none: nothing shown).
+  void ShowIncompleteCount(size_t count);
   // Tests: the disk viewer launcher (the platform's by default).
   static void SetViewerLauncher(void (*launcher)());
 
@@ -115,6 +161,8 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   LPane* fRebuildNote = nullptr;
   LPane* fRebuildText = nullptr;
   LPane* fPreviewName = nullptr;
+  LPane* fPreviewLabel = nullptr;
+  LPane* fIncompleteNote = nullptr;
 };
 
 class JMRebuildProgressWindow : public LDialogBox {

@@ -8,6 +8,7 @@
 #include "appframework/ZUtilityLaunch.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "infowindows/InfoClasses.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/DescriptorTypes.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LMenuBar.h"
+#include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
@@ -33,10 +35,12 @@
 #include "recovery/app/JMPreferencesWindow.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/app/MorrowbyPrefs.h"
+#include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/ui/BundleIcons.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
 #include "ui/CQELAboutBox.h"
 #include "ui/ZAppClasses.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZStDialogHandler.h"
 #include "ui/ZSuiteAbout.h"
 
@@ -193,7 +197,19 @@ void MorrowbyApp::OnInitialize() {
   registry.MarkStale();
   registry.RefreshIfNeeded(true);
   InitCursor();
+  // While work runs, the arrow shows over the controls that still take clicks.
+  (void)ZBusyCursor::SetContentHitCallback(&IsLiveContentAt);
+  ZBusyCursor busy(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
+  ZBusyCursor::Spin();
   fBroker->OpenMainWindow();
+}
+
+void MorrowbyApp::AdjustCursor(const EventRecord& event) {
+  if (ZBusyCursor::IsSpinning()) {
+    ZBusyCursor::Spin();
+    return;
+  }
+  ZApplication::AdjustCursor(event);
 }
 
 void MorrowbyApp::MakeMenuBar() {
@@ -247,20 +263,37 @@ void MorrowbyApp::ShowAboutBox() { ShowSuiteAboutBox(); }
 
 void MorrowbyApp::ProcessNextEvent() {
   ZApplication::ProcessNextEvent();
+  // The list's rebuild takes steps of the loop; as steps inside a pass they
+  // must not sleep until input comes.
+  looppass::StDispatching rebuilding;
+  MarkListStaleIfDue();
   fBroker->GetRegistry().RefreshIfNeeded(false);
+}
+
+void MorrowbyApp::NoteVolumesChanged() {
+  if (IsProgramClosing()) return;
+  fVolumesChangedMeanwhile = true;
+  MarkListStaleIfDue();
+}
+
+void MorrowbyApp::MarkListStaleIfDue() {
+  if (!fVolumesChangedMeanwhile || IsPreviewEjecting() || IsOperationBusy()) return;
+  fVolumesChangedMeanwhile = false;
+  fBroker->GetRegistry().MarkStale();
 }
 
 void MorrowbyApp::EventStep() {
   // Inside the registry's own rebuild only events are taken.
   ZApplication::ProcessNextEvent();
   if (JMMainWindow* window = fBroker->GetMainWindow()) window->PressPendingStop();
+  MarkListStaleIfDue();
   if (!JMDiskRegistry::IsListBusy()) fBroker->GetRegistry().RefreshIfNeeded(false);
 }
 
 OSStatus MorrowbyApp::VolumesChanged(EventHandlerCallRef, EventRef event, void*) {
   if (GetEventKind(event) != kEventVolumeMounted) {
     // A volume that went away changes the list too.
-    if (!IsPreviewEjecting() && !IsProgramClosing() && !IsOperationBusy()) fBroker->GetRegistry().MarkStale();
+    NoteVolumesChanged();
     return noErr;
   }
   SInt16 vRefNum = 0;
@@ -271,13 +304,13 @@ OSStatus MorrowbyApp::VolumesChanged(EventHandlerCallRef, EventRef event, void*)
 }
 
 void MorrowbyApp::OnVolumeMounted(SInt16 vRefNum) {
-  if (IsPreviewEjecting() || IsProgramClosing()) return;
-  if (fBroker->IsWaitingForPreviewMount()) {
+  if (IsProgramClosing()) return;
+  if (!IsPreviewEjecting() && fBroker->IsWaitingForPreviewMount()) {
     // The engine's mount keeps only a volume of the disk its attach made.
     fBroker->SetPreviewVRefNum(vRefNum);
   }
   // Any other volume mounted meanwhile still reaches the list.
-  if (!IsOperationBusy()) fBroker->GetRegistry().MarkStale();
+  NoteVolumesChanged();
 }
 
 void MorrowbyApp::SelectAndScan(SInt16 vRefNum) {

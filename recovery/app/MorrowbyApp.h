@@ -58,6 +58,8 @@ class MorrowbyApp : public ZApplication, public RecoveryProgram {
   void OnInitialize() override;
   OSStatus VolumesChanged(EventHandlerCallRef callRef, EventRef event, void* userData) override;
   void MakeMenuBar() override;
+  // While a busy cursor shows, mouse moves turn it instead of choosing a cursor.
+  void AdjustCursor(const EventRecord& event) override;
   // Offers the way back first while a preview is shown.
   void EventSuspend(const EventRecord& event) override;
   virtual void DoPreferences();
@@ -85,12 +87,17 @@ class MorrowbyApp : public ZApplication, public RecoveryProgram {
  private:
   void RegisterClasses();
   void SelectAndScan(SInt16 vRefNum);
+  // A volume change seen during an operation or a preview's eject is kept
+  // until they end: the list is not rebuilt under them, nor left stale.
+  void NoteVolumesChanged();
+  void MarkListStaleIfDue();
 
   JMBroker* fBroker = nullptr;
   FSSpec fApplicationFile{};
   bool fRestartAtExit = false;
   bool fInitialized = false;
   bool fRemountInProgress = false;
+  bool fVolumesChangedMeanwhile = false;
   RecoveryHost fPreviousHost;
   static MorrowbyApp* sApp;
 };

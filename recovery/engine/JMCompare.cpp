@@ -1,5 +1,6 @@
 #include "recovery/engine/JMCompare.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -53,29 +54,28 @@ JMCompare::~JMCompare() { delete fResults; }
 
 OSErr JMCompare::Run() {
   UInt32 firstID = 0, secondID = 0;
-  const UInt64 firstTotal = VolumeItemCount(fFirstRoot, &firstID);
-  const UInt64 secondTotal = VolumeItemCount(fSecondRoot, &secondID);
+  fFirstTotal = VolumeItemCount(fFirstRoot, &firstID);
+  fSecondTotal = VolumeItemCount(fSecondRoot, &secondID);
+  fItemsOnBoth = 0;
 
+  // A root that cannot be listed (a damaged catalog's) lists nothing.
   FSIterator first = nullptr, second = nullptr;
-  OSErr err = FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first);
-  if (err) return err;
-  if ((err = FSOpenIterator(&fSecondRoot, kFSIterateFlat, &second))) {
-    FSCloseIterator(first);
-    return err;
-  }
+  if (FSOpenIterator(&fFirstRoot, kFSIterateFlat, &first) != noErr) first = nullptr;
+  if (FSOpenIterator(&fSecondRoot, kFSIterateFlat, &second) != noErr) second = nullptr;
 
   RecoveryController* controller = VerifyingController();
   if (controller) {
     controller->OpenVerifyingWindow();
-    controller->SetVerifyingRange(firstTotal < secondTotal ? firstTotal : secondTotal);
+    controller->SetVerifyingRange(std::min(fFirstTotal, fSecondTotal));
   }
-  fPath.clear();
+  for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   try {
-    fPath.push_back({firstID, secondID});
+    fEntered[0].insert(firstID);
+    fEntered[1].insert(secondID);
   } catch (const std::bad_alloc&) {
   }
-  err = CompareFolders(first, second);
-  fPath.clear();
+  const OSErr err = CompareFolders(first, second);
+  for (std::unordered_set<UInt32>& entered : fEntered) entered.clear();
   if (controller) controller->CloseVerifyingWindow(err);
   return err;
 }
@@ -100,15 +100,19 @@ bool JMCompare::Fetch(FSIterator iterator, Item* item, bool counted) {
 }
 
 void JMCompare::Record(UInt8 kind, const FSSpec& item) {
-  if (fResults == nullptr && ZArray::Create(sizeof(CompareDifference), kResultGrowth, 0, &fResults) != noErr) {
-    fResults = nullptr;
-    return;  // the difference is lost, the walk goes on
-  }
   CompareDifference d{};
   d.kind = kind;
   d.reserved = 0;
   d.item = item;
-  fResults->Append(&d);
+  Record(d);
+}
+
+void JMCompare::Record(const CompareDifference& difference) {
+  if (fResults == nullptr && ZArray::Create(sizeof(CompareDifference), kResultGrowth, 0, &fResults) != noErr) {
+    fResults = nullptr;
+    return;  // the difference is lost, the walk goes on
+  }
+  fResults->Append(&difference);
 }
 
 void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmIncompleteFile>& files) {
@@ -119,19 +123,26 @@ void JMCompare::NoteIncompleteFiles(FSVolumeRefNum volume, const std::vector<JmI
     // The short form an FSSpec holds: a name that does not fit ends in '#'
     // and the file's ID.
     if (UnicodeToPascalName(&file.name, spec.name, 0, true, file.fileID) != noErr) spec.name[0] = 0;
-    Record(CompareDifference::kFileIncomplete, spec);
+    CompareDifference d{};
+    d.kind = CompareDifference::kFileIncomplete;
+    d.item = spec;
+    for (int fork = 0; fork < 2; ++fork) {
+      d.kept[fork] = file.kept[fork];
+      d.expected[fork] = file.expected[fork];
+    }
+    Record(d);
   }
 }
 
-OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
-  struct Pair {
-    FSRef first;
-    FSRef second;
-    UInt32 firstID;
-    UInt32 secondID;
-  };
+struct JMCompare::Pair {
+  FSRef first;
+  FSRef second;
+  UInt32 firstID;
+  UInt32 secondID;
+};
+
+OSErr JMCompare::ListFolders(FSIterator first, FSIterator second, std::vector<Pair>* pairs) {
   std::unique_ptr<Item[]> items(new (std::nothrow) Item[2]);
-  std::vector<Pair> pairs;
   OSErr result = noErr;
   if (!items) result = memFullErr;
 
@@ -169,9 +180,10 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
         needA = true;
       } else {
         needA = needB = true;
+        ++fItemsOnBoth;
         if (a->IsFolder() && b->IsFolder()) {
           try {
-            pairs.push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});
+            pairs->push_back({a->ref, b->ref, a->info.nodeID, b->info.nodeID});
           } catch (const std::bad_alloc&) {
             result = memFullErr;
           }
@@ -185,31 +197,47 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
   }
   if (first) FSCloseIterator(first);
   if (second) FSCloseIterator(second);
-  if (result) return result;
+  return result;
+}
 
-  for (const Pair& pair : pairs) {
-    if (Cancelled()) break;
-    bool onPath = false;
-    for (const PathEntry& p : fPath) onPath = onPath || p.first == pair.firstID || p.second == pair.secondID;
-    if (onPath) continue;  // a folder listed inside itself: already being walked
-
+OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
+  // One frame per folder pair being walked: the pairs of its sub-folders
+  // and the next one to enter.
+  struct Frame {
+    std::vector<Pair> pairs;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  try {
+    stack.emplace_back();
+  } catch (const std::bad_alloc&) {
+    if (first) FSCloseIterator(first);
+    if (second) FSCloseIterator(second);
+    return memFullErr;
+  }
+  OSErr result = ListFolders(first, second, &stack.back().pairs);
+  while (result == noErr && !stack.empty() && !Cancelled()) {
+    Frame& top = stack.back();
+    if (top.next == top.pairs.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Pair pair = top.pairs[top.next++];
+    try {
+      // A folder listed inside itself, or a second time: already walked.
+      if (!fEntered[0].insert(pair.firstID).second | !fEntered[1].insert(pair.secondID).second) continue;
+      stack.emplace_back();
+    } catch (const std::bad_alloc&) {
+      result = memFullErr;
+      break;
+    }
     // A folder that cannot be listed (a damaged volume's) lists nothing, as
     // when its listing fails part way: the other side's items in it are
     // then on one side only, and the walk goes on with the next folder.
     FSIterator inFirst = nullptr, inSecond = nullptr;
     if (FSOpenIterator(&pair.first, kFSIterateFlat, &inFirst) != noErr) inFirst = nullptr;
     if (FSOpenIterator(&pair.second, kFSIterateFlat, &inSecond) != noErr) inSecond = nullptr;
-    try {
-      fPath.push_back({pair.firstID, pair.secondID});
-    } catch (const std::bad_alloc&) {
-      if (inFirst) FSCloseIterator(inFirst);
-      if (inSecond) FSCloseIterator(inSecond);
-      result = memFullErr;
-      break;
-    }
-    result = CompareFolders(inFirst, inSecond);
-    fPath.pop_back();
-    if (result) break;
+    result = ListFolders(inFirst, inSecond, &stack.back().pairs);
   }
   return result;
 }

@@ -5,6 +5,10 @@
 // extents and the sector server answers each of their sectors from here;
 // every other sector comes from the real device.
 //
+// A mapped sector reads as zeros until something is written there, and the
+// store holds only what was written (in pieces of up to 64 KB): a special
+// file sized to its clump keeps no memory for the free nodes at its end.
+//
 // The rebuild maps and fills the store on the main thread; afterwards the
 // sector server's thread reads it. Reads and writes of the store are
 // serialised, and a read never moves the store's position.
@@ -19,17 +23,22 @@ class ZIO;
 class ZVolume;
 
 // One run of 512-byte sectors, counted from the start of the partition that
-// holds the volume, and where its first sector lies in the store. Held in
-// memory only, so its offset is as wide as the store can be long.
+// holds the volume, and where in the store each of its pieces lies (the
+// store's offsets are as wide as the store can be long).
 struct VirtualMapEntry {
   UInt64 firstSector = 0;
   UInt64 sectorCount = 0;
-  UInt64 storeOffset = 0;
+  std::vector<UInt64> pieces;  // store offset of each piece; kNotStored when nothing was written there
 };
 
 class JMVirtualRebuild {
  public:
-  // The volume is not retained. The store is a new memory store.
+  // Sectors of a piece of a run.
+  static constexpr UInt64 kPieceSectors = 128;
+  static constexpr UInt64 kNotStored = ~UInt64(0);
+
+  // The volume is not retained. The store is a new memory store that keeps
+  // its bytes in blocks of a piece each.
   explicit JMVirtualRebuild(ZVolume* volume);
   // Over a store of the caller's (retained), e.g. one that is already long.
   JMVirtualRebuild(ZVolume* volume, ZIO* store);
@@ -54,6 +63,10 @@ class JMVirtualRebuild {
   // mapped. eofErr when no run is left to fill, also when only part of the
   // data found room (the runs are filled then).
   OSErr WriteFileData(UInt32 fileID, const void* bytes, UInt64 length);
+  // A store of the file's bytes: its runs end to end, in mapping order,
+  // read and written anywhere (the length is fixed: the runs' bytes).
+  // paramErr for a file that is not one of the three.
+  OSErr OpenFileStore(UInt32 fileID, ZIO** outStore);
 
   // One sector of a mapped run; eofErr when the sector is not mapped.
   // Runs on the sector server's thread.
@@ -73,26 +86,42 @@ class JMVirtualRebuild {
   ZIO* GetStore() const { return fStore; }
 
  private:
-  // The runs of one special file not yet filled.
-  std::vector<VirtualMapEntry>* RangeList(UInt32 fileID);
+  class FileStore;
+  class MemoryStore;
+  // One special file's runs (indexes into the sector map) in mapping order,
+  // and how many of its sectors WriteFileData has filled.
+  struct FileRuns {
+    std::vector<size_t> runs;
+    UInt64 filledSectors = 0;
+  };
+  FileRuns* Runs(UInt32 fileID);
   bool Overlaps(UInt64 first, UInt64 count) const;
-  // Appends the run to the sector map with zeroed sectors at the store's end.
-  OSErr AppendRun(UInt64 first, UInt64 count, VirtualMapEntry* outEntry);
-  OSErr WriteHeader(const VirtualMapEntry& entry, bool mapped, const void* bytes);
+  // Appends the run to the sector map; nothing is stored for it yet.
+  OSErr AppendRun(UInt64 first, UInt64 count, size_t* outIndex);
+  // `length` bytes at byte `offset` of run `index`, which holds them.
+  // Writing allocates the pieces it changes, except that zeros need no
+  // piece; reading a piece never written gives zeros.
+  OSErr WriteRun(size_t index, UInt64 offset, const UInt8* bytes, UInt64 length);
+  OSErr ReadRun(size_t index, UInt64 offset, UInt8* buffer, UInt64 length);
+  // A file's bytes at a byte offset of the file (its runs end to end).
+  OSErr TransferFile(const FileRuns& file, UInt64 offset, UInt8* buffer, UInt64 length, bool write);
+  UInt64 FileBytes(const FileRuns& file) const;
+  OSErr WriteHeader(size_t index, bool mapped, const void* bytes);
   // Positioned transfers of the store, with its position left as it was.
   OSErr WriteStore(UInt64 offset, const void* bytes, UInt64 length);
-  OSErr ReadStore(UInt64 offset, void* buffer, UInt32 length);
+  OSErr ReadStore(UInt64 offset, void* buffer, UInt64 length);
 
   ZVolume* fVolume;
   ZIO* fStore;
   UInt64 fVolumeSectorBase;
   std::vector<VirtualMapEntry> fSectorMap;
-  std::vector<VirtualMapEntry> fExtentsRuns;
-  std::vector<VirtualMapEntry> fCatalogRuns;
-  std::vector<VirtualMapEntry> fBitmapRuns;
-  VirtualMapEntry fPrimaryHeader;
-  VirtualMapEntry fAlternateHeader;
+  FileRuns fExtents;
+  FileRuns fCatalog;
+  FileRuns fBitmap;
+  size_t fPrimaryHeader;
+  size_t fAlternateHeader;
   bool fPrimaryMapped;
   bool fAlternateMapped;
+  MemoryStore* fMemory;  // the store, when it is the memory store made here
   mutable std::mutex fStoreLock;
 };

@@ -17,7 +17,6 @@
 #include "recovery/engine/RemountAfterWrite.h"
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
-#include "storage/io/ZHandleIO.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -33,9 +32,6 @@ constexpr UInt32 kRebuildCursorFrameTicks = 12;
 // Special files of the preview store.
 constexpr UInt32 kExtentsFileID = 3;
 constexpr UInt32 kCatalogFileID = 4;
-
-// Pieces in which a preview tree image goes into the store.
-constexpr UInt32 kPreviewCopyBytes = 0x10000;
 
 // Holds a store reference.
 struct StoreHolder {
@@ -244,9 +240,11 @@ void JmCatalogRebuild::MarkOldBlocks(UInt64 first, UInt64 count) {
 
 void JmCatalogRebuild::MarkOldBitmap(const UInt8* map, UInt64 bytes) {
   if (map == nullptr) return;
-  const UInt64 bits = std::min<UInt64>(bytes * 8, fBlockCount);
-  for (UInt64 block = 0; block < bits; block++)
-    if (map[block / 8] & (0x80 >> (block % 8))) MarkOldBlocks(block, 1);
+  if (fOldMap.size() < fBitmap.size()) fOldMap.resize(fBitmap.size(), 0);
+  const UInt64 bits = std::min<UInt64>({bytes * 8, fBlockCount, UInt64(fOldMap.size()) * 8});
+  for (UInt64 i = 0; i < bits / 8; i++) fOldMap[i] |= map[i];
+  // The last byte's bits beyond the volume stay clear.
+  if (bits % 8) fOldMap[bits / 8] |= UInt8(map[bits / 8] & (0xFF00 >> (bits % 8)));
 }
 
 OSErr JmCatalogRebuild::WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs,
@@ -263,7 +261,6 @@ OSErr JmCatalogRebuild::WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const 
   }
   delete *tree;
   *tree = nullptr;
-  if (err == noErr) err = device->Flush();
   return err;
 }
 
@@ -281,17 +278,13 @@ OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, 
   if (*tree == nullptr || fVolume == nullptr) return paramErr;
   StoreHolder target;
   OSErr err = noErr;
-  JMVirtualRebuild* store = nullptr;
   if (preview) {
-    store = GetVirtualRebuild();
+    // Straight into the preview store's runs of the file, which keep
+    // nothing for the zeroed nodes at its end.
+    JMVirtualRebuild* store = GetVirtualRebuild();
     if (store == nullptr) return paramErr;
-    // A memory store holds at most 4 GB; an image holds at most 65,535
-    // nodes of 32 KB.
-    if (size > 0xFFFFFFFFu) return kBTreeErrTooManyNodes;
-    ZHandleIO* memory = new (std::nothrow) ZHandleIO(0);
-    if (memory == nullptr) return memFullErr;
-    target.io = memory;
-    err = memory->SetLength(size);
+    err = store->OpenFileStore(fileID, &target.io);
+    if (err == noErr && target.io->GetLength() != size) err = paramErr;
   } else if (fileID == kExtentsFileID) {
     err = fVolume->OpenExtentsFile(&target.io, true);
   } else {
@@ -299,25 +292,10 @@ OSErr JmCatalogRebuild::WriteOneTree(ZBTree** tree, UInt32 fileID, UInt64 size, 
   }
   if (err == noErr && target.io == nullptr) err = paramErr;
   if (err == noErr) err = WriteTreeImage(*tree, target.io, size);
+  if (err == noErr) err = target.io->Flush();
   delete *tree;
   *tree = nullptr;
-  if (err != noErr || !preview) return err;
-
-  std::vector<UInt8> piece;
-  try {
-    piece.resize(kPreviewCopyBytes);
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
-  for (UInt64 at = 0; at < size; at += piece.size()) {
-    Idle();
-    const UInt32 length = UInt32(std::min<UInt64>(piece.size(), size - at));
-    UInt32 got = 0;
-    if ((err = target.io->ReadAt(piece.data(), at, length, &got))) return err;
-    if (got != length) return eofErr;
-    if ((err = store->WriteFileData(fileID, piece.data(), length))) return err;
-  }
-  return noErr;
+  return err;
 }
 
 OSErr JmCatalogRebuild::ReattachVolume(bool preview) {
@@ -360,9 +338,10 @@ OSErr JmCatalogRebuild::FindFreeRun(UInt32 wanted, UInt32* outFirst, UInt32* out
       block += block % 8 == 0 && limit - block >= 8 && (fBitmap[block / 8] == 0xFF || oldByte(block) == 0xFF) ? 8 : 1;
     if (block >= limit) break;
     const UInt32 first = block;
-    while (block < limit && !taken(block))
+    // No further than the run wanted: a large volume's free space is long.
+    while (block < limit && block - first < wanted && !taken(block))
       block += block % 8 == 0 && limit - block >= 8 && fBitmap[block / 8] == 0 && oldByte(block) == 0 ? 8 : 1;
-    const UInt32 count = block - first;
+    const UInt32 count = std::min(block - first, wanted);
     if (count >= wanted) {
       bestFirst = first;
       bestCount = wanted;

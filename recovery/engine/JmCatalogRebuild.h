@@ -224,6 +224,10 @@ class JmCatalogRebuild {
   // 3 times in a row) only when it can grow no more.
   static OSErr CreateMemoryTree(ZMemoryBTree** outTree, ZBTreeRecord* descriptor, UInt32 initialNodes,
                                 UInt32 nodeSize);
+  // A memory tree made so, packed, with its used nodes renumbered from 1
+  // and the free nodes above them given back; any other tree is left as
+  // it is. The tree stays sound whatever fails.
+  static void TrimMemoryTree(ZBTree* tree);
   // Such a tree holding the source's nodes, node for node (its records in
   // the same positions).
   static OSErr CopyMemoryTree(ZMemoryBTree** outTree, ZMemoryBTree* source);
@@ -262,10 +266,12 @@ class JmCatalogRebuild {
   // --- Writing onto the disk --------------------------------------------------
   // A rebuild onto the disk writes nothing until every block is settled,
   // then in an order a kill cannot turn into a third volume: the new
-  // special files into blocks free in the old and the new map (each
-  // flushed), the allocation map, the alternate header and last the
-  // primary header, each flushed. Until the primary header is written the
-  // old volume is what a reader finds.
+  // special files (HFS Plus: the allocation file too) into blocks free in
+  // the old and the new map, flushed; then the primary header (HFS: with
+  // the volume bitmap that follows it, in one write), flushed, which is
+  // the one commit point; then the alternate. Until the primary header is
+  // written the old volume is what a reader finds, untouched; after it,
+  // the new one, whose alternate header at most is stale.
   //
   // The blocks the old volume uses (the formats set them): what the scan
   // found in use and the special files and allocation map of the old
@@ -280,7 +286,7 @@ class JmCatalogRebuild {
     return block / 8 < fOldMap.size() && (fOldMap[block / 8] & (0x80 >> (block % 8))) != 0;
   }
   // Writes a new tree's image into its file's runs (`volumeBase`: the byte
-  // of block 0 in the volume's store) and flushes the store.
+  // of block 0 in the volume's store); the caller flushes.
   OSErr WriteTreeToRuns(ZBTree** tree, UInt64 volumeBase, const std::vector<JmForkRun>& runs, UInt64 size);
   // The format's writes after WriteVolume planned a disk rebuild (trees,
   // map, headers); WriteVolumeAndTrees calls it instead of WriteTrees.
@@ -320,13 +326,29 @@ class JmCatalogRebuild {
   // from file block 0 while they follow each other, lie inside the volume
   // and no newer file or kept area holds their blocks.
   const std::vector<JmForkRun>& KeptForkRuns(UInt32 entryID, UInt8 fork);
+  // A scanned fork's length in the new record, from its record and the
+  // blocks it keeps: the record's logical size where its kept blocks hold
+  // it; else, where that size fits the record's own blocks (which fit the
+  // volume), the kept blocks, the fork being cut short of that size; else
+  // (a size no such fork can have) the kept blocks, cut short only of the
+  // record's blocks, when they fit the volume and are more.
+  struct ForkSize {
+    UInt64 logical = 0;   // bytes the new record holds
+    UInt64 expected = 0;  // bytes the fork should hold; above `logical` when it was cut short
+  };
+  ForkSize SizeFork(const ScanCatalogEntry& entry, UInt8 fork, UInt64 keptBlocks) const;
   // Once the file's record is in the new catalog: its kept runs set in the
-  // bitmap, and the file listed as incomplete when they hold fewer bytes
-  // than its record said.
+  // bitmap, and the file listed as incomplete when a fork was cut short.
   void NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name);
   // The entry with every field that cannot be right set as the formatter
-  // sets a new item's: flags, dates, BSD information and text encoding.
+  // sets a new item's: flags, dates, BSD information (a file that is no
+  // hard link has one link) and text encoding.
   ScanCatalogEntry SoundFields(const ScanCatalogEntry& entry) const;
+  // A file hard link or a folder hard link's alias.
+  static bool IsHardLink(const ScanCatalogEntry& entry);
+  // The ID of the HFS Plus private folder of file inodes in the scan, 0
+  // when there is none.
+  OSErr FindFileLinksFolder();
 
   // The controller's store of the preview (null when there is none).
   JMVirtualRebuild* GetVirtualRebuild() const;
@@ -393,5 +415,6 @@ class JmCatalogRebuild {
   bool fClaimsMade = false;  // ClaimFileBlocks ran for this build
   UInt32 fRunStartTime = 0;  // dates past this (and a day) cannot be right
   UInt32 fHighestScanID = 0;  // link counts and inode IDs lie at or below it
+  UInt32 fFileLinksFolderID = 0;  // its files are inodes: their last BSD word is a link count
   std::unique_ptr<std::vector<UInt32>> fLoopList;  // sorted
 };

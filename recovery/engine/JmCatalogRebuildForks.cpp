@@ -8,6 +8,8 @@
 // other ends where its blocks were taken. A file that comes back shorter
 // than its record said is listed as incomplete.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "formats/HFSFormat.h"
@@ -134,6 +136,25 @@ OSErr JmCatalogRebuild::ClaimFileBlocks() {
   return noErr;
 }
 
+JmCatalogRebuild::ForkSize JmCatalogRebuild::SizeFork(const ScanCatalogEntry& entry, UInt8 fork,
+                                                      UInt64 keptBlocks) const {
+  const UInt64 stated = entry.GetLogicalSize(fork), blocks = entry.GetTotalBlocks(fork);
+  const UInt64 kept = keptBlocks * fBlockSize;
+  ForkSize size;
+  if (stated <= kept) {
+    size.logical = size.expected = stated;
+  } else if (blocks <= fBlockCount && stated <= blocks * fBlockSize) {
+    size.logical = kept;
+    size.expected = stated;
+  } else {
+    // Random bytes over a record give sizes past the volume: never a
+    // length to hold the file to, nor to name as what it lost.
+    size.logical = kept;
+    size.expected = blocks <= fBlockCount ? std::max(kept, blocks * fBlockSize) : kept;
+  }
+  return size;
+}
+
 void JmCatalogRebuild::NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileID, const HFSUniStr255& name) {
   JmIncompleteFile note;
   bool cut = false;
@@ -144,9 +165,10 @@ void JmCatalogRebuild::NoteFileAdded(const ScanCatalogEntry& entry, UInt32 fileI
       MarkBlocksUsed(run.first, run.count);
       blocks += run.count;
     }
-    note.expected[which] = entry.GetLogicalSize(fork);
-    note.kept[which] = std::min<UInt64>(note.expected[which], blocks * fBlockSize);
-    cut = cut || note.kept[which] < note.expected[which];
+    const ForkSize size = SizeFork(entry, fork, blocks);
+    note.expected[which] = size.expected;
+    note.kept[which] = size.logical;
+    cut = cut || size.logical < size.expected;
   }
   if (!cut) return;
   note.fileID = fileID;
@@ -183,6 +205,33 @@ OSErr JmCatalogRebuild::ScannedBadBlockRuns(std::vector<JmForkRun>* runs) const 
   return OSErr(it.GetStatus());
 }
 
+bool JmCatalogRebuild::IsHardLink(const ScanCatalogEntry& entry) {
+  // A file hard link, or a folder hard link's alias, by its Finder type and creator.
+  const UInt8* info = entry.GetUserInfo();
+  return (!std::memcmp(info, "hlnk", 4) && !std::memcmp(info + 4, "hfs+", 4)) ||
+         (!std::memcmp(info, "fdrp", 4) && !std::memcmp(info + 4, "MACS", 4));
+}
+
+OSErr JmCatalogRebuild::FindFileLinksFolder() {
+  static const UniChar kName[] = {0, 0, 0, 0, 'H', 'F', 'S', '+', ' ', 'P', 'r', 'i', 'v', 'a', 't', 'e', ' ', 'D', 'a', 't', 'a'};
+  fFileLinksFolderID = 0;
+  ZBTreeIterator items(fScanCatalogTree);
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  while (items.Next(&record, &length)) {
+    if (length < ScanCatalogEntry::kFolderSize || ScanCatalogEntry::KindOf(record) != ScanCatalogEntry::kFolder ||
+        ScanCatalogEntry::ParentIDOf(record) != kHFSRootFolderID)
+      continue;
+    HFSUniStr255 name;
+    GetScanName(ScanCatalogEntry::NameOffsetOf(record), &name);
+    if (name.length == std::size(kName) && std::equal(kName, kName + name.length, name.unicode)) {
+      fFileLinksFolderID = ScanCatalogEntry::ItemIDOf(record);
+      break;
+    }
+  }
+  return OSErr(items.GetStatus());
+}
+
 ScanCatalogEntry JmCatalogRebuild::SoundFields(const ScanCatalogEntry& entry) const {
   ScanCatalogEntry sound = entry;
   const bool file = entry.GetKind() == ScanCatalogEntry::kFile;
@@ -204,12 +253,17 @@ ScanCatalogEntry JmCatalogRebuild::SoundFields(const ScanCatalogEntry& entry) co
     // an item made without it.
     std::fill(sound.Bytes() + ScanCatalogEntry::kOwnerID, sound.Bytes() + ScanCatalogEntry::kSpecial + 4, 0);
   }
-  // Devices keep their device number; for everything else it is a link
-  // count or an inode's ID, which lie below the IDs handed out.
-  if (type != kModeCharDevice && type != kModeBlockDevice) {
+  // Devices keep their device number. A hard link keeps its inode's ID, an
+  // inode (in the private folder) its link count and a folder its own,
+  // which lie below the IDs handed out. Any other file is one link: 1, or
+  // 0 without BSD information (random bytes leave nothing else behind).
+  if (type == kModeCharDevice || type == kModeBlockDevice) {
+  } else if (!file || IsHardLink(entry) || (fFileLinksFolderID != 0 && entry.GetParentID() == fFileLinksFolderID)) {
     const UInt64 limit = std::max<UInt64>(fHighestScanID, fScanCatalogTree ? fScanCatalogTree->GetLeafRecordCount() : 0);
     if (sound.GetSpecial() > std::max<UInt64>(limit, kHFSFirstUserCatalogNodeID))
       sound.Put32(ScanCatalogEntry::kSpecial, 0);
+  } else {
+    sound.Put32(ScanCatalogEntry::kSpecial, modeOK && mode != 0 ? 1 : 0);
   }
   // Script codes: the text encodings a name may carry are below 256.
   if (entry.GetTextEncoding() > 0xFF) sound.Put32(ScanCatalogEntry::kTextEncoding, 0);

@@ -104,6 +104,7 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
   }
 
   OSErr err = ReserveKeptBlocks();
+  if (err == noErr) err = FindFileLinksFolder();
   if (err == noErr) err = ClaimFileBlocks();
   if (err == noErr) err = CreateRoot();
   if (err == noErr) err = FindParentLoops();
@@ -122,7 +123,11 @@ OSErr JmCatalogRebuild::BuildTrees(bool preview) {
 
   PackTree(fNewCatalogTree);
   PackTree(fNewExtentsTree);
-  return FixFolderValences();
+  if (OSErr err = FixFolderValences()) return err;
+  // Until written the trees hold their records packed, and no more memory.
+  TrimMemoryTree(fNewCatalogTree);
+  TrimMemoryTree(fNewExtentsTree);
+  return noErr;
 }
 
 void JmCatalogRebuild::PackTree(ZBTree* tree) {

@@ -77,6 +77,21 @@ class GrowingMemoryBTree : public ZMemoryBTree {
     return noErr;
   }
 
+  // Renumbers the used nodes from 1 and gives back the nodes above them:
+  // a tree built by inserts holds half-empty nodes until it is packed.
+  OSErr Trim() {
+    if (OSErr err = Compact(nullptr, false)) return err;
+    const UInt32 total = fHeader.totalNodes;
+    const UInt32 keep = std::max(total - fHeader.freeNodes, kMemoryTreeNodes);
+    if (keep >= total || fNodeCache == nullptr || fNodeMap == nullptr) return noErr;
+    // Compacting leaves every used node below the used count.
+    if (FindFirstSetBit(*fNodeMap, total, keep, nullptr)) return noErr;
+    if (OSErr err = fNodeCache->SetRange(keep - 1)) return err;
+    fHeader.totalNodes = keep;
+    fHeader.freeNodes -= total - keep;
+    return LoadNodeMap();
+  }
+
   // The source's used nodes at the same numbers, and its header's shape.
   OSErr CopyNodes(ZMemoryBTree* source) {
     const BTreeHeaderRecord& from = source->GetHeader();
@@ -209,6 +224,10 @@ OSErr JmCatalogRebuild::MakeTempTreeFile(FSVolumeRefNum vRefNum, ConstStr255Para
   file->SetDeleteOnDestruction(true);
   *outTree = tree;
   return noErr;
+}
+
+void JmCatalogRebuild::TrimMemoryTree(ZBTree* tree) {
+  if (auto* memory = dynamic_cast<GrowingMemoryBTree*>(tree)) (void)memory->Trim();
 }
 
 OSErr JmCatalogRebuild::CreateMemoryTree(ZMemoryBTree** outTree, ZBTreeRecord* descriptor, UInt32 initialNodes,

@@ -6,7 +6,8 @@
 // Map-node bit counts and positions are 32-bit and there are as many map
 // nodes as the image needs; node numbers stay within the library's 65,535.
 // A tree that does not fit, or whose levels and child pointers disagree, is
-// refused before the first byte is written.
+// refused before the first byte is written. The caller flushes the target:
+// a disk rebuild once for all its new files.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -148,7 +149,7 @@ OSErr JmCatalogRebuild::WriteEmptyTreeImage(ZIO* target, const TreeImageParamete
       Idle();
     }
   }
-  return target->Flush();
+  return noErr;
 }
 
 OSErr JmCatalogRebuild::CopyTreeNodes(ZBTree* tree, ZIO* target, const std::vector<UInt32>& positions) {
@@ -257,7 +258,6 @@ OSErr JmCatalogRebuild::WriteTreeCopy(ZBTree* tree, ZIO* target, const std::vect
       Idle();
     }
   }
-  if (OSErr err = target->Flush()) return err;
 
   // The header record and the node map.
   if (OSErr err = ReadNodeAt(target, 0, nodeSize, node.data())) return err;
@@ -289,5 +289,5 @@ OSErr JmCatalogRebuild::WriteTreeCopy(ZBTree* tree, ZIO* target, const std::vect
     if (err != noErr) return err;
     remaining -= bits;
   }
-  return target->Flush();
+  return noErr;
 }

@@ -267,7 +267,7 @@ OSErr JmHfsCatalogRebuild::FillFileExtents(const ScanCatalogEntry& entry, UInt32
     if (OSErr err = flush()) return err;
     // The physical length is what the extents hold; the logical within it.
     const UInt64 physical = std::min<UInt64>(placed * fBlockSize, 0xFFFFFFFFull / fBlockSize * fBlockSize);
-    const UInt64 logical = std::min<UInt64>(entry.GetLogicalSize(fork) & 0xFFFFFFFFull, physical);
+    const UInt64 logical = std::min<UInt64>(SizeFork(entry, fork, placed).logical, physical);
     (which ? file->rsrcLogicalSize : file->dataLogicalSize) = UInt32(logical);
     (which ? file->rsrcPhysicalSize : file->dataPhysicalSize) = UInt32(physical);
   }

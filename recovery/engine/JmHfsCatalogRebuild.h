@@ -109,10 +109,9 @@ class JmHfsCatalogRebuild : public JmCatalogRebuild {
   // Sets in the old map what the old volume uses: the runs the scan met,
   // the special files either block names and the bitmap on the disk.
   void MarkOldVolume(const HFSMasterDirectoryBlock& primary, const HFSMasterDirectoryBlock& alternate);
-  // The volume bitmap's sectors at the checked bitmap start, read or
-  // written (and flushed) straight on the volume's store.
+  // The volume bitmap's sectors at the checked bitmap start, read straight
+  // from the volume's store.
   OSErr ReadBitmapSectors(std::vector<UInt8>* bytes);
-  OSErr WriteBitmapSectors(const std::vector<UInt8>& bytes);
   // A disk rebuild's writes, settled by WriteVolume for CommitVolume.
   UInt8 fPendingPrimary[kHFSSectorSize] = {};
   UInt8 fPendingAlternate[kHFSSectorSize] = {};

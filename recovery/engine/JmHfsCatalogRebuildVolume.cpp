@@ -294,17 +294,6 @@ OSErr JmHfsCatalogRebuild::ReadBitmapSectors(std::vector<UInt8>* bytes) {
   return err;
 }
 
-OSErr JmHfsCatalogRebuild::WriteBitmapSectors(const std::vector<UInt8>& bytes) {
-  ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
-  if (device == nullptr) return paramErr;
-  UInt32 written = 0;
-  const UInt64 at = (fVolume->GetHeaderSector(true) - 2) * kSector + UInt64(fBitmapStart) * kSector;
-  OSErr err = device->WriteAt(bytes.data(), at, UInt32(bytes.size()), &written);
-  if (err == noErr && written != bytes.size()) err = ioErr;
-  if (err == noErr) err = device->Flush();
-  return err;
-}
-
 OSErr JmHfsCatalogRebuild::CommitVolume() {
   JMHFSVolume* volume = dynamic_cast<JMHFSVolume*>(fVolume);
   ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
@@ -319,28 +308,38 @@ OSErr JmHfsCatalogRebuild::CommitVolume() {
     }
     return out;
   };
-  // 1. The new trees, into blocks the old volume does not use.
+  // 1. The new trees, into blocks the old volume does not use, flushed.
   if (OSErr err = WriteTreeToRuns(&fNewExtentsTree, blocksAt, forkRuns(fExtentsRuns), fExtentsFileSize)) return err;
   if (OSErr err = WriteTreeToRuns(&fNewCatalogTree, blocksAt, forkRuns(fCatalogRuns), fCatalogFileSize)) return err;
-  // 2. The volume bitmap has one place. First the old and the new map
-  // together: the old volume loses no block it uses, the new one none.
-  const UInt64 bytes = (UInt64(fBlockCount) + kBitsPerBitmapSector - 1) / kBitsPerBitmapSector * kSector;
-  std::vector<UInt8> map(bytes, 0);
-  std::memcpy(map.data(), fBitmap.data(), std::min<UInt64>(fBitmap.size(), (UInt64(fBlockCount) + 7) / 8));
+  if (OSErr err = device->Flush()) return err;
+  // 2. The volume bitmap has one place, between the master directory block
+  // and the allocation blocks: the old map must stand while the old block
+  // does and the new one as soon as the new block does. Both go in one
+  // write, with whatever lies between them as it is: the commit point.
+  const UInt64 bitmapSectors = (UInt64(fBlockCount) + kBitsPerBitmapSector - 1) / kBitsPerBitmapSector;
+  const UInt64 first = kHFSHeaderSector, end = UInt64(fBitmapStart) + bitmapSectors;
+  if (fBitmapStart <= first || end - first > 0xFFFFFFFFull / kSector) return paramErr;
+  std::vector<UInt8> commit;
+  try {
+    commit.assign(size_t((end - first) * kSector), 0);
+  } catch (const std::bad_alloc&) {
+    return memFullErr;
+  }
+  if (OSErr err = volume->ReadSectors(commit.data(), first, UInt32(end - first))) return err;
+  std::memcpy(commit.data(), fPendingPrimary, kSector);
+  UInt8* map = commit.data() + (fBitmapStart - first) * kSector;
+  std::memset(map, 0, size_t(bitmapSectors * kSector));
+  std::memcpy(map, fBitmap.data(), std::min<UInt64>(fBitmap.size(), (UInt64(fBlockCount) + 7) / 8));
+  // No bit beyond the last block.
   if (fBlockCount % 8 != 0) map[(fBlockCount - 1) / 8] &= UInt8(0xFF00 >> (fBlockCount % 8));
-  std::vector<UInt8> both = map;
-  for (size_t i = 0; i < both.size() && i < fOldMap.size(); i++) both[i] |= fOldMap[i];
-  if (OSErr err = WriteBitmapSectors(both)) return err;
-  // 3. The alternate block, then the primary: from here on the volume is
-  // the new one.
-  OSErr err = volume->WriteHeaderBlock(fPendingAlternate, true);
-  if (err == noErr) err = device->Flush();
-  if (err == noErr) err = volume->WriteHeaderBlock(fPendingPrimary, false);
+  OSErr err = volume->WriteSectors(commit.data(), first, UInt32(end - first));
   if (err == noErr) err = device->Flush();
   if (err) return err;
-  // 4. The new map alone: the old volume's blocks go free.
-  if (both != map)
-    if ((err = WriteBitmapSectors(map))) return err;
+  volume->AdoptMasterDirectoryBlock(fPendingPrimary);
+  // 3. The alternate block follows; until it does, only it is stale.
+  err = volume->WriteHeaderBlock(fPendingAlternate, true);
+  if (err == noErr) err = device->Flush();
+  if (err) return err;
   (void)volume->DisposeAllocationBitmap(false);
   fVolume->CloseTrees();
   return noErr;

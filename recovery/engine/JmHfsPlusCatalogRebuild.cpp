@@ -134,10 +134,6 @@ OSErr JmHfsPlusCatalogRebuild::AddFolder(const ScanCatalogEntry& scanned, const 
 OSErr JmHfsPlusCatalogRebuild::AddFile(const ScanCatalogEntry& scanned, const HFSUniStr255& scanName, UInt32 newID) {
   const ScanCatalogEntry entry = SoundFields(scanned);
   const HFSUniStr255 name = UsableName(scanName, newID != 0 ? newID : entry.GetItemID());
-  OSErr err = FindLargeCatalogRecord(fNewCatalogTree, entry.GetParentID(), name, nullptr, nullptr, nullptr);
-  if (err == noErr) return noErr;  // the name is taken: the file is skipped
-  if (err != kBTreeErrNotFound) return err;
-
   const UInt32 fileID = newID != 0 ? newID : entry.GetItemID();
   HFSPlusCatalogFile file;
   // Every file gets its thread below.
@@ -154,31 +150,60 @@ OSErr JmHfsPlusCatalogRebuild::AddFile(const ScanCatalogEntry& scanned, const HF
   std::memcpy(file.finderInfo, entry.GetFinderInfo(), 16);
   file.textEncoding = entry.GetTextEncoding();
 
-  if ((err = FillFileExtents(&file, entry, fileID))) return err;
+  // The overflow records wait for the file record: a taken name skips the
+  // file, and nothing of it may stay behind.
+  std::vector<std::vector<UInt8>> overflow;
+  OSErr err = FillFileExtents(&file, entry, fileID, &overflow);
+  if (err) return err;
   UInt8 record[kRecordRoom];
   const UInt32 keyBytes = BuildHFSPlusCatalogKey(entry.GetParentID(), name.unicode, name.length, record);
-  if ((err = fNewCatalogTree->Insert(record, keyBytes + EncodeHFSPlusCatalogFile(file, record + keyBytes), nullptr)))
-    return err;
+  err = fNewCatalogTree->Insert(record, keyBytes + EncodeHFSPlusCatalogFile(file, record + keyBytes), nullptr);
+  if (err == kBTreeErrDuplicateKey) return noErr;  // the name is taken: the file is skipped
+  if (err) return err;
+  for (const std::vector<UInt8>& extents : overflow) {
+    fOverflowAdded = true;
+    if ((err = fNewExtentsTree->Insert(extents.data(), UInt32(extents.size()), nullptr))) return err;
+  }
   if ((err = InsertThread(kCatalogFileThreadRecord, fileID, entry.GetParentID(), name))) return err;
   NoteFileAdded(entry, fileID, name);
   fFileCount++;
   return noErr;
 }
 
-OSErr JmHfsPlusCatalogRebuild::InsertOverflowRecord(UInt8 forkType, UInt32 fileID, UInt32 startBlock,
-                                                    const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount]) {
-  UInt8 record[kOverflowRecordSize];
+namespace {
+
+void BuildOverflowRecord(UInt8 forkType, UInt32 fileID, UInt32 startBlock,
+                         const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount], UInt8* record) {
   PutBE16(record + kHFSPlusExtentKeyLength, kHFSPlusExtentKeyLengthValue);
   record[kHFSPlusExtentKeyForkType] = forkType;
   record[kHFSPlusExtentKeyPad] = 0;
   PutBE32(record + kHFSPlusExtentKeyFileID, fileID);
   PutBE32(record + kHFSPlusExtentKeyStartBlock, startBlock);
   EncodeHFSPlusExtentRecord(extents, record + kHFSPlusExtentKeySize);
+}
+
+}  // namespace
+
+OSErr JmHfsPlusCatalogRebuild::InsertOverflowRecord(UInt8 forkType, UInt32 fileID, UInt32 startBlock,
+                                                    const HFSPlusExtentDescriptor extents[kHFSPlusExtentRecordCount]) {
+  UInt8 record[kOverflowRecordSize];
+  BuildOverflowRecord(forkType, fileID, startBlock, extents, record);
   fOverflowAdded = true;
   return fNewExtentsTree->Insert(record, kOverflowRecordSize, nullptr);
 }
 
-OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID) {
+OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID,
+                                               std::vector<std::vector<UInt8>>* overflow) {
+  auto add = [&](UInt8 forkType, UInt32 start, const HFSPlusExtentDescriptor* group) -> OSErr {
+    if (overflow == nullptr) return InsertOverflowRecord(forkType, fileID, start, group);
+    try {
+      overflow->emplace_back(kOverflowRecordSize);
+    } catch (const std::bad_alloc&) {
+      return memFullErr;
+    }
+    BuildOverflowRecord(forkType, fileID, start, group, overflow->back().data());
+    return noErr;
+  };
   for (int which = 0; which < 2; which++) {
     const UInt8 forkType = which ? kResourceForkType : kDataForkType;
     HFSPlusForkData fork;
@@ -192,7 +217,7 @@ OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const S
         if (inGroup == 0) groupStart = run.fileStart;
         group[inGroup++] = d;
         if (inGroup == kHFSPlusExtentRecordCount) {
-          if (OSErr err = InsertOverflowRecord(forkType, fileID, groupStart, group)) return err;
+          if (OSErr err = add(forkType, groupStart, group)) return err;
           inGroup = 0;
         }
       }
@@ -200,11 +225,11 @@ OSErr JmHfsPlusCatalogRebuild::FillFileExtents(HFSPlusCatalogFile* file, const S
     }
     if (inGroup != 0) {
       for (UInt32 i = inGroup; i < kHFSPlusExtentRecordCount; i++) group[i] = {};
-      if (OSErr err = InsertOverflowRecord(forkType, fileID, groupStart, group)) return err;
+      if (OSErr err = add(forkType, groupStart, group)) return err;
     }
     fork.totalBlocks = placed;
     fork.clumpSize = entry.GetClumpSize(forkType);
-    fork.logicalSize = std::min<UInt64>(entry.GetLogicalSize(forkType), UInt64(placed) * fBlockSize);
+    fork.logicalSize = SizeFork(entry, forkType, placed).logical;
     (which ? file->resourceFork : file->dataFork) = fork;
   }
   return noErr;

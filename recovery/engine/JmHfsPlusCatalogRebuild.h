@@ -46,7 +46,9 @@ class JmHfsPlusCatalogRebuild : public JmCatalogRebuild {
   // fileID. A fork takes its extents from file block 0 on while they follow
   // each other; a gap or an overlap ends it there, and its size is cut to
   // the blocks placed, so the record never claims blocks it does not name.
-  OSErr FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID);
+  // With `overflow`, the overflow records go there instead of into the tree.
+  OSErr FillFileExtents(HFSPlusCatalogFile* file, const ScanCatalogEntry& entry, UInt32 fileID,
+                        std::vector<std::vector<UInt8>>* overflow = nullptr);
   // A thread (record type 3 folder, 4 file) keyed by the item's ID.
   OSErr InsertThread(UInt8 recordType, UInt32 itemID, UInt32 parentID, const HFSUniStr255& name);
 

@@ -394,10 +394,10 @@ OSErr JmHfsPlusCatalogRebuild::CommitVolume() {
   ZIO* device = fVolume ? fVolume->GetIO() : nullptr;
   if (plus == nullptr || device == nullptr) return paramErr;
   const UInt64 base = (fVolume->GetHeaderSector(true) - 2) * 512;
-  // 1. The new trees, into blocks the old volume does not use.
+  // 1. The new trees and allocation file, all into blocks the old volume
+  // does not use, then flushed: nothing the old volume needs has changed.
   if (OSErr err = WriteTreeToRuns(&fNewExtentsTree, base, fExtentsRuns, fExtentsFileSize)) return err;
   if (OSErr err = WriteTreeToRuns(&fNewCatalogTree, base, fCatalogRuns, fCatalogFileSize)) return err;
-  // 2. The allocation map, likewise.
   std::vector<IORange> ranges;
   for (const HFSPlusExtentDescriptor& run : fAllocationRuns)
     ranges.push_back({base + UInt64(run.startBlock) * fBlockSize, UInt64(run.blockCount) * fBlockSize});
@@ -409,13 +409,13 @@ OSErr JmHfsPlusCatalogRebuild::CommitVolume() {
   io->Release();
   if (err == noErr) err = device->Flush();
   if (err) return err;
-  // 3. The alternate header, then the primary: from here on the volume is
-  // the new one.
+  // 2. The primary header: the one write that makes the volume the new one.
   JMHFSPlusVolume* faux = FauxVolume();
-  err = faux ? faux->WriteHeaderBlock(fPendingAlternate, true) : plus->WriteVolumeHeader(fPendingAlternate, true);
+  err = faux ? faux->WriteHeaderBlock(fPendingPrimary, false) : plus->WriteVolumeHeader(fPendingPrimary, false);
   if (err == noErr) err = device->Flush();
   if (err) return err;
-  err = faux ? faux->WriteHeaderBlock(fPendingPrimary, false) : plus->WriteVolumeHeader(fPendingPrimary, false);
+  // 3. The alternate follows; until it does, only it is stale.
+  err = faux ? faux->WriteHeaderBlock(fPendingAlternate, true) : plus->WriteVolumeHeader(fPendingAlternate, true);
   if (err == noErr) err = device->Flush();
   if (err) return err;
   fVolume->CloseTrees();

@@ -36,7 +36,8 @@ JmScavenge::JmScavenge(RecoveryScanProgress* progress, RecoveryScanWindow* mainW
       fExtentsTree(nullptr),
       fNameList(nullptr),
       fStream(nullptr),
-      fPreviewRebuild(nullptr) {
+      fPreviewRebuild(nullptr),
+      fPreviewError(1) {
   Reset();
 }
 
@@ -64,6 +65,7 @@ void JmScavenge::FreeState() {
   // discard the preview as it goes.
   delete fPreviewRebuild;
   fPreviewRebuild = nullptr;
+  fPreviewError = 1;
 }
 
 void JmScavenge::Reset() {

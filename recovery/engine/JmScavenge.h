@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxTypes.h"
+#include "recovery/engine/JmCatalogListing.h"
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/RecoveryHost.h"
 #include "recovery/engine/ScanRecords.h"
 #include "storage/io/ZMultiRangeIO.h"
+#include "volumes/hfs/VolumeTreeCheck.h"
 
 class JmCatalogRebuild;
 class ZCompactStringList;
@@ -33,6 +35,7 @@ enum : SInt16 {
   ScanErrorCancelled = 8002,      // the stop request was found set
   ScanErrorCannotUnmount = 8003,  // the mounted volume cannot be unmounted
   ScanErrorDeclined = 8004,       // Cancel in prompt 2012 or 2013
+  ScanErrorNothingFound = 8005,   // no HFS or HFS Plus volume, or no catalog record, on the partition
 };
 
 class JmScavengeError {
@@ -56,9 +59,12 @@ enum : SInt16 {
   kDialogRebuildOnDisk = 2005,      // OK writes the rebuild onto the disk
   kDialogScanCannotUnmount = 2008,  // the scan could not unmount the volume
   kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
-  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information
+  kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found,
+                                    // item 4 no room for the rebuilt catalog
   kScanErrorMemoryIndex = 1,
   kScanErrorNoVolumeInfoIndex = 2,
+  kScanErrorNothingFoundIndex = 3,
+  kScanErrorNoRoomIndex = 4,
   kScanCursorID = 22800,
 };
 
@@ -141,11 +147,13 @@ class JmScavenge {
   // volume. The caller closes its summary dialog first.
   void RescanWholeVolume();
   // After dialog 2005 is answered OK, writes the rebuild onto the disk
-  // (the volume unmounted and the preview discarded by then).
+  // (the volume unmounted and the preview discarded by then). Nothing
+  // when no preview was built: what failed there is not written.
   void RebuildOnDisk();
   // Preview mode throws when the used-block map cannot be copied (Scan's
-  // handlers end the scan); every other failure is shown here.
-  void RunRebuild(bool preview);
+  // handlers end the scan); every other failure is shown here. False when
+  // the rebuild failed.
+  bool RunRebuild(bool preview);
   // Unlocks the mount point when it is locked, then unmounts the volume;
   // dialog 133 on failure. The unmount's result.
   OSErr UnmountVolume();
@@ -162,6 +170,17 @@ class JmScavenge {
   // The files the last rebuild (preview or disk) brought back shorter than
   // their records said.
   const std::vector<JmIncompleteFile>& GetIncompleteFiles() const { return fIncompleteFiles; }
+  // The preview rebuild's result: 0 once it was built, else its failure
+  // (1 before it ran).
+  OSErr GetPreviewError() const { return fPreviewError; }
+  // Whether a scan of every block could build what this scan could not: not
+  // after a whole-volume scan, nor when memory or the volume's free space
+  // ran short.
+  bool WholeVolumeScanMayHelp() const;
+  // What the scanned volume itself still shows, read once its records are
+  // collected: its catalog's listing and the checker's verdicts.
+  const JmCatalogListing& GetVolumeListing() const { return fVolumeListing; }
+  const std::vector<TreeVerdict>& GetVolumeVerdicts() const { return fVolumeVerdicts; }
   // Tests: the next copy of the used-block map for a preview fails as if
   // memory were short.
   static void FailNextMapCopy() { sFailNextMapCopy = true; }
@@ -373,6 +392,9 @@ class JmScavenge {
   // preview's life.
   std::vector<UInt8> fMapCopy;
   JmCatalogRebuild* fPreviewRebuild;
+  OSErr fPreviewError;
   std::vector<JmIncompleteFile> fIncompleteFiles;
+  JmCatalogListing fVolumeListing;
+  std::vector<TreeVerdict> fVolumeVerdicts;
   static bool sFailNextMapCopy;
 };

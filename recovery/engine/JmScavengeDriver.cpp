@@ -17,6 +17,7 @@
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/JmScavenge.h"
+#include "storage/btree/ZMemoryBTree.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 bool JmScavenge::sFailNextMapCopy = false;
@@ -74,8 +75,10 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       if (RecoveryController* c = Controller()) c->SetPreviewVRefNum(0);
       ReportPhase(kPhaseBegin);
 
-      fVolume = disk ? dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume()) : nullptr;
-      if (fVolume == nullptr) ThrowOSErr(paramErr);
+      // A listed partition that holds no volume: nothing to scan.
+      if (disk == nullptr) ThrowOSErr(paramErr);
+      fVolume = dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume());
+      if (fVolume == nullptr) throw JmScavengeError(ScanErrorNothingFound);
       CreateListsAndTrees();
       if (fVolume->IsMounted()) {
         if (fVolume->Unmount(false, false, EventStepIdle, false) != noErr)
@@ -84,12 +87,22 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       }
       if (fVolume->GetIO() == nullptr) ThrowOSErr(paramErr);
       CollectSteps(wholeVolume);
+      // Not one catalog record: a rebuild would make an empty volume of
+      // what may be anything but one.
+      if (fCatalogTree == nullptr || fCatalogTree->GetLeafRecordCount() == 0)
+        throw JmScavengeError(ScanErrorNothingFound);
+      // What the volume itself still shows, for the compare: read before
+      // the preview's rebuild gives the volume object its new header.
+      fVolumeListing = ListVolumeCatalog(*fVolume);
+      fVolumeVerdicts = CheckVolumeTrees(*fVolume);
 
       if (RecoveryController* c = Controller()) c->NewVirtualRebuild(fVolume);
-      RunRebuild(true);
+      // A preview that failed was said (dialog 2011); the options then offer
+      // nothing that writes.
+      const bool built = RunRebuild(true);
 
-      if (fMainWindow) fMainWindow->ShowScanSummary(UInt32(fFileCount > 0xFFFFFFFFu ? 0xFFFFFFFFu : fFileCount),
-                                                    fByteTotal);
+      if (built && fMainWindow)
+        fMainWindow->ShowScanSummary(UInt32(fFileCount > 0xFFFFFFFFu ? 0xFFFFFFFFu : fFileCount), fByteTotal);
       // The compare walks the scanned volume beside the preview: it is
       // mounted again first (the options' buttons unmount it once more).
       if (fUnmountedByScan && !fVolume->IsMounted()) (void)fVolume->Mount(false, false, EventStepIdle);
@@ -98,9 +111,10 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
         LockMountPoint(true);
       }
       RecoveryController* c = Controller();
-      if (c && fVolume->IsMounted() && c->GetPreviewVRefNum() != 0) {
+      if (built && c && c->GetPreviewVRefNum() != 0) {
+        // A volume that does not mount lists nothing to the compare.
         const SInt16 preview = c->GetPreviewVRefNum();
-        c->CompareVolumes(fVolume->GetVRefNum(), preview);
+        c->CompareVolumes(fVolume->IsMounted() ? fVolume->GetVRefNum() : 0, preview);
         c->SetPreviewVRefNum(0);
       } else if (c) {
         c->ShowRebuildOptions(fWholeVolume);
@@ -143,10 +157,17 @@ void JmScavenge::RescanWholeVolume() {
   Scan(disk, true);
 }
 
-void JmScavenge::RebuildOnDisk() { RunRebuild(false); }
+void JmScavenge::RebuildOnDisk() {
+  if (fPreviewError == noErr) (void)RunRebuild(false);
+}
 
-void JmScavenge::RunRebuild(bool preview) {
-  if (!preview && RunEnginePrompt(kDialogRebuildOnDisk) != kPromptOK) return;
+bool JmScavenge::WholeVolumeScanMayHelp() const {
+  return !fWholeVolume && fPreviewError != memFullErr && fPreviewError != ScanErrorNoMemory &&
+         fPreviewError != dskFulErr;
+}
+
+bool JmScavenge::RunRebuild(bool preview) {
+  if (!preview && RunEnginePrompt(kDialogRebuildOnDisk) != kPromptOK) return false;
 
   ReportPhase(kPhaseRebuild);
   if (preview) {
@@ -169,6 +190,7 @@ void JmScavenge::RunRebuild(bool preview) {
 
   JmCatalogRebuild* rebuild = nullptr;
   bool failed = false;
+  OSErr failure = noErr;
   try {
     JmScanResults results;
     results.catalogTree = fCatalogTree;
@@ -197,9 +219,12 @@ void JmScavenge::RunRebuild(bool preview) {
     if (err) ThrowOSErr(err);
   } catch (const ToolboxException& e) {
     failed = true;
-    ShowScanError(e.GetErrorCode());
+    const SInt32 code = e.GetErrorCode();
+    failure = code >= -32768 && code <= 32767 ? OSErr(code) : OSErr(paramErr);
+    ShowScanError(code);
   } catch (const std::bad_alloc&) {
     failed = true;
+    failure = memFullErr;
     ShowScanError(memFullErr);
   } catch (...) {
     failed = true;
@@ -207,15 +232,17 @@ void JmScavenge::RunRebuild(bool preview) {
     rebuild = nullptr;
     ShowScanError(0);
   }
+  if (preview) fPreviewError = !failed ? OSErr(noErr) : failure != noErr ? failure : OSErr(paramErr);
   if (failed) {
     Remount();
     if (!preview) {
       if (fProgress) fProgress->EndScanDisplay();
       EndScanInWindow(false);
     }
-    return;
+    return false;
   }
   if (!preview) EndScanInWindow(true);
+  return true;
 }
 
 OSErr JmScavenge::UnmountVolume() {
@@ -284,6 +311,10 @@ void JmScavenge::ShowScanError(SInt32 code) {
     GetIndString(text, kScanErrorStringsID, kScanErrorMemoryIndex);
   } else if (code == ScanErrorNoVolumeInfo) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNoVolumeInfoIndex);
+  } else if (code == ScanErrorNothingFound) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorNothingFoundIndex);
+  } else if (code == dskFulErr) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorNoRoomIndex);
   }
   const std::string message = PascalText(text);
   const std::string number = code != 0 ? std::to_string(code) : std::string();

@@ -113,13 +113,13 @@ resource 'WIND' 1000 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway 
 # redraws: a page hidden leaves nothing behind. Page 2, the results page: the
 # action's and the disk's icons (110, 130), the disk's name (160), the
 # found files or the scan's summary (170: its rows start a grid row below
-# its frame, behind a header band), the progress (190), the status
-# line (250), the found-record count (270, its label 280), the search's
-# note (260) and the buttons: search further (180), restore or rebuild
-# (220, the default), dismiss (230) and stop (240). Both pages take 78 x 20
-# cells (a terminal of 80 x 24) and follow the window when it grows: the
-# lists and the texts beside them widen, the buttons stay at the bottom
-# right.
+# its frame, behind a header band), the progress (190) with the share of
+# the blocks read (290), the status line (250), the found-record count
+# (270, its label 280), the search's note (260) and the buttons: search
+# further (180), restore or rebuild (220, the default), dismiss (230) and
+# stop (240). Both pages take 78 x 20 cells (a terminal of 80 x 24) and
+# follow the window when it grows: the lists and the texts beside them
+# widen, the buttons stay at the bottom right.
 resource 'PPob' 1000 "Main window" {
     object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x00020000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
     begin
@@ -158,6 +158,8 @@ resource 'PPob' 1000 "Main window" {
             object 'capt' { paneID 280 width 208 height 16 left 16 top 256 bindBottom true
                             text "Catalog records found:" visible false }
             object 'capt' { paneID 270 width 128 height 16 left 224 top 256 bindBottom true text "0"
+                            visible false }
+            object 'capt' { paneID 290 width 224 height 16 left 384 top 256 bindBottom true text ""
                             visible false }
             object 'capt' { paneID 260 width 400 height 16 left 16 top 256 bindBottom true
                             text "Looking for the snapshot tool's files..." visible false }

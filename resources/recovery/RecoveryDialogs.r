@@ -212,18 +212,36 @@ resource 'WIND' 131 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway f
 resource 'PPob' 131 "Comparison" {
     object 'JMdc' base 'dlog' { windID 131 layer 0 attributes 0x80000000 defaultButton 1201 }
     begin
-        object 'capt' { paneID 3 width 592 height 32 left 16 top 16
-                        text "These items differ between the volume and the rebuilt preview, which is mounted read-only:" }
-        object 'sclv' { paneID 1203 width 592 height 208 left 16 top 48 horizLeftIndent -1 horizRightIndent 0
+        object 'capt' { paneID 6 width 592 height 16 left 16 top 8 text "" }
+        object 'capt' { paneID 7 width 592 height 16 left 16 top 24 text "" }
+        object 'capt' { paneID 8 width 592 height 32 left 16 top 40 text "" }
+        object 'capt' { paneID 3 width 592 height 16 left 16 top 72
+                        text "What differs between them (the preview is mounted read-only):" }
+        object 'sclv' { paneID 1203 width 592 height 176 left 16 top 88 horizLeftIndent -1 horizRightIndent 0
                         vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 1202 }
         begin
-            object 'JMct' base 'tabv' { paneID 1202 width 576 height 208 left 0 top 0 rows 0 cols 1
+            object 'JMct' base 'tabv' { paneID 1202 width 576 height 176 left 0 top 0 rows 0 cols 1
                                         rowHeight 16 colWidth 576 cellDataSize 0 extra { int8 1 } }
         end
-        object 'capt' { paneID 5 width 96 height 16 left 16 top 272 text "Differences:" }
-        object 'capt' { paneID 4 width 96 height 16 left 112 top 272 text "0" }
+        object 'capt' { paneID 5 width 104 height 16 left 16 top 272 text "Differences:" }
+        object 'capt' { paneID 4 width 96 height 16 left 120 top 272 text "0" }
         object 'push' { paneID 1201 width 80 height 16 left 528 top 288 valueMessage 900 title "OK" isDefault true }
     end
+}
+
+# The comparison window's summary (items 1-5, 9), an incomplete file's mark
+# in its list (6-8) and the options window's note of them (10).
+resource 'STR#' 1007 "Comparison" {
+    "The volume's catalog lists ^0 items; nodes it could not read: ^1."
+    "The volume's catalog lists ^0 items; every node of it was read."
+    "The volume's catalog cannot be opened: its place or header is lost."
+    "The rebuilt preview holds ^0 items, ^1 of them not on the volume."
+    "Checker on the volume: ^0."
+    "incomplete: ^0"
+    "data ^0 of ^1 bytes"
+    "resource ^0 of ^1 bytes"
+    "^0 tree ^1"
+    "Incomplete files in the rebuild: ^0 (marked in the differences)"
 }
 
 resource 'WIND' 132 { bounds { 96, 32, 352, 592 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
@@ -240,6 +258,7 @@ resource 'PPob' 132 "Options" {
         object 'capt' { paneID 5 width 528 height 16 left 16 top 144 text "A whole-volume scan reads every block and takes longer." }
         object 'push' { paneID 1303 width 224 height 16 left 16 top 176 valueMessage 1303 title "Discard the Preview" }
         object 'capt' { paneID 6 width 288 height 32 left 256 top 176 text "Nothing is written to the volume." }
+        object 'capt' { paneID 10 width 528 height 16 left 16 top 216 text "" }
     end
 }
 
@@ -282,11 +301,13 @@ resource 'STR#' 1003 "Ages" {
 }
 
 # The results page's status line: 11 idle or searching, 12 scanning, 13
-# the search for snapshot files over.
+# the search for snapshot files over; 14 the share of the scan's blocks
+# read, beside its progress bar.
 resource 'STR#' 1004 "Status" {
     "" "" "" "" "" "" "" "" "" ""
     "Searching for snapshot files"
     "Scanning the volume for catalog records"
     "Search for snapshot files ended"
+    "^0 % of the blocks read"
 }
 

@@ -83,6 +83,32 @@ resource 'STR#' 130 "Progress captions" {
     "Wiping Device"
 }
 
+# The progress window's line beside the bar: 1 the pass, 2 the bytes
+# written, 3 the share done. What the main window says of a wipe that was
+# stopped: 4 with its pass (the item, the pass, the passes, the bytes, the
+# share), 5 without one (the item, the bytes, the share).
+resource 'STR#' 131 "Progress texts" {
+    "Pass ^0 of ^1"
+    "^0 written"
+    "^0% done"
+    "Stopped: the wipe of \xD2^0\xD3 ended in pass ^1 of ^2, after ^3 were written (^4% of the wipe)."
+    "Stopped: the wipe of \xD2^0\xD3 ended after ^1 were written (^2% of the wipe)."
+}
+
+# How volumes of one name are told apart: 1 where a volume lies (its node,
+# its disk's size, the drive or image), 2 a volume with its size and place
+# (name, size, node, disk size, drive), 3 a volume without a known place
+# (name, size), 4 and 5 what else of its disk is listed, 6 a volume whose
+# disk is not known (a row's place).
+resource 'STR#' 132 "Volume texts" {
+    "^0 on a ^1 ^2"
+    "\xD2^0\xD3 (^1; ^2 on a ^3 ^4)"
+    "\xD2^0\xD3 (^1)"
+    "Also on that disk: ^0."
+    "Nothing else of that disk is mounted."
+    "disk not known"
+}
+
 # Device names: 1 before a SCSI device's name, 2 before an ATA device's.
 resource 'STR#' 129 "Device names" {
     "SCSI "

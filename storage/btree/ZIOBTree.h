@@ -80,6 +80,12 @@ class ZIOBTree : public ZBTree {
   // problem pass, else the first non-zero answer or error (-128 when the
   // progress object, which may be null, cancels).
   OSErr Verify(ZProgress* progress) override;
+  // The leaf level alone, as Verify walks it: the header checked, then from
+  // the header's first leaf along the forward links each node once, a leaf
+  // whose keys continue the order of the ones before, the last one the
+  // header's last leaf, and as many records as the header counts. The
+  // records' contents are not judged. Results as Verify's.
+  OSErr VerifyLeafChain(ZProgress* progress);
   // The steps of Verify, in the order it runs them. The reached map has one
   // bit per node (most significant bit first) for every node reached.
   virtual OSErr CheckHeader(ZProgress* progress);
@@ -128,5 +134,6 @@ class ZIOBTree : public ZBTree {
   ZChunkedIO* fNodeView;
   ZCacheFlushAttachment* fFlushAttachment;
   bool fRecheck;
+  bool fJudgeRecords = true;  // off while only the leaf chain is checked
   UInt16 fCheckLevel;
 };

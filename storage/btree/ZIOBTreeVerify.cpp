@@ -113,6 +113,33 @@ OSErr ZIOBTree::Verify(ZProgress* progress) {
   return result;
 }
 
+OSErr ZIOBTree::VerifyLeafChain(ZProgress* progress) {
+  if (OSErr err = CheckHeader(progress)) return err;
+  const BTreeHeaderRecord header = fHeader;
+  if (header.treeDepth == 0 || header.firstLeafNode == 0 || header.firstLeafNode >= header.totalNodes)
+    return ReportProblem(kBTreeErrBadFirstLeaf, 0, 0, kProblemInTree);
+  Handle reached = NewHandleClear(Size(std::max<UInt32>(1, (header.totalNodes + 7) / 8)));
+  if (reached == nullptr) return MemErrorOrFull();
+  std::unique_ptr<LevelLists> below(new (std::nothrow) LevelLists);
+  std::unique_ptr<LevelLists> here(new (std::nothrow) LevelLists);
+  OSErr result = below && here ? OSErr(noErr) : MemErrorOrFull();
+  if (result == noErr) result = below->Init(fBigKeys);
+  if (result == noErr) result = here->Init(fBigKeys);
+  UInt32 leafRecords = 0;
+  if (result == noErr) {
+    fCheckLevel = 1;
+    fJudgeRecords = false;
+    result = WalkLevel(1, UInt16(header.firstLeafNode), header.treeDepth == 1, reached, progress, below.get(),
+                       here.get(), &leafRecords);
+    fJudgeRecords = true;
+    fCheckLevel = 0;
+  }
+  DisposeHandle(reached);
+  if (result == noErr && leafRecords != header.leafRecords)
+    result = ReportProblem(kBTreeErrBadLeafCount, 0, 0, kProblemInTree);
+  return result;
+}
+
 OSErr ZIOBTree::ReportProblem(OSErr code, UInt16, UInt16, SInt16) {
   return code == kBTreeErrReservedField || code == kBTreeErrLongThread ? OSErr(noErr) : code;
 }
@@ -445,7 +472,7 @@ OSErr ZIOBTree::CheckLeafRecords(UInt16 n, UInt16 count, UInt16 usable, LeafStat
       // Neither the descriptor nor the key order may read such a key.
       if (OSErr a = ReportProblem(kBTreeErrBadKey, n, v, kProblemInLeaf)) return a;
       problem = true;
-    } else {
+    } else if (fJudgeRecords) {
       bool trusted = true, waived = false;
       if (fixedSize != 0 && length != fixedSize) {
         if (OSErr a = ReportProblem(kBTreeErrBadRecordLength, n, v, kProblemInLeaf)) return a;

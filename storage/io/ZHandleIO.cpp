@@ -1,11 +1,12 @@
 #include "storage/io/ZHandleIO.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/MemoryUtilities.h"
 #include "platform/toolbox/MemoryManager.h"
 
-ZHandleIO::ZHandleIO(UInt32 initialSize) : fHandle(nullptr), fCapacity(0), fOwnership(0) {
+ZHandleIO::ZHandleIO(UInt32 initialSize) : fHandle(nullptr), fCapacity(0), fOwnership(0), fDefined(0) {
   AllocateHandle(initialSize);
 }
 
@@ -23,7 +24,8 @@ OSErr ZHandleIO::Clone(ZIO** outIO, bool deep) {
     *outIO = nullptr;
     return err;
   }
-  if (fCapacity) std::memcpy(*copy->fHandle, *fHandle, fCapacity);
+  // The copy starts zeroed: only what this block holds is copied.
+  if (fDefined) std::memcpy(*copy->fHandle, *fHandle, fDefined);
   return noErr;
 }
 
@@ -31,6 +33,7 @@ void ZHandleIO::ReleaseHandle() {
   if (fHandle && fOwnership == kOwnedHandle) DisposeHandle(fHandle);
   fHandle = nullptr;
   fCapacity = 0;
+  fDefined = 0;
 }
 
 OSErr ZHandleIO::AllocateHandle(UInt32 size) {
@@ -44,6 +47,7 @@ OSErr ZHandleIO::AllocateHandle(UInt32 size) {
     return MemErrorOrFull();
   }
   fCapacity = size;
+  fDefined = size;
   if (fLength > size) fLength = size;
   return noErr;
 }
@@ -51,6 +55,7 @@ OSErr ZHandleIO::AllocateHandle(UInt32 size) {
 void ZHandleIO::RefreshCapacity() {
   if (fHandle == nullptr) return;
   fCapacity = UInt32(GetHandleSize(fHandle));
+  if (fDefined > fCapacity) fDefined = fCapacity;
   if (fLength > fCapacity) fLength = fCapacity;
 }
 
@@ -60,6 +65,8 @@ void ZHandleIO::SetHandle(Handle handle, SInt16 ownership) {
     fHandle = handle;
   }
   RefreshCapacity();
+  // The caller's bytes, all of them.
+  fDefined = fCapacity;
   fOwnership = ownership;
 }
 
@@ -72,10 +79,27 @@ UInt32 ZHandleIO::GetCapacity() { return fHandle ? fCapacity : 0; }
 OSErr ZHandleIO::Reserve(UInt32 size) {
   if (fHandle == nullptr) return AllocateHandle(size);
   if (fCapacity >= size) return noErr;
-  UInt32 newCapacity = (size + 512) & ~UInt32(31);
-  OSErr err = ResizeHandle(fHandle, Size(newCapacity));
+  // Half as much again at least: a store grown a little at a time is
+  // copied a bounded number of times, not once per step.
+  const UInt64 least = std::max<UInt64>(std::min<UInt64>((UInt64(size) + 512) & ~UInt64(31), kMaxLength), size);
+  UInt64 grown =
+      std::max<UInt64>(least, std::min<UInt64>((UInt64(fCapacity) + fCapacity / 2 + 31) & ~UInt64(31), kMaxLength));
+  OSErr err = ResizeHandle(fHandle, Size(grown));
+  // Memory for the margin may be lacking where the size asked for fits.
+  if (err != noErr && grown > least) {
+    grown = least;
+    err = ResizeHandle(fHandle, Size(grown));
+  }
   if (err != noErr) return err;
-  std::memset(*fHandle + fCapacity, 0, newCapacity - fCapacity);
-  fCapacity = newCapacity;
+  fCapacity = UInt32(grown);
   return noErr;
+}
+
+OSErr ZHandleIO::SetLength(UInt64 length) {
+  const OSErr err = ZMemoryIO::SetLength(length);
+  if (fHandle != nullptr && fLength > fDefined) {
+    std::memset(*fHandle + fDefined, 0, fLength - fDefined);
+    fDefined = fLength;
+  }
+  return err;
 }

@@ -1,5 +1,7 @@
 // A memory store over a relocatable Memory Manager block, owned (kind 3)
-// or borrowed from someone else.
+// or borrowed from someone else. The block grows geometrically; storage is
+// zeroed once, when the length first reaches it, never when it is merely
+// reserved.
 #pragma once
 
 #include "storage/io/ZMemoryIO.h"
@@ -13,6 +15,7 @@ class ZHandleIO : public ZMemoryIO {
   ~ZHandleIO() override;
 
   OSErr Clone(ZIO** outIO, bool deep) override;
+  OSErr SetLength(UInt64 length) override;
   void* GetDataPtr() override;
   UInt32 GetCapacity() override;
   OSErr Reserve(UInt32 size) override;
@@ -30,6 +33,9 @@ class ZHandleIO : public ZMemoryIO {
   Handle fHandle;
   UInt32 fCapacity;
   SInt16 fOwnership;
+  // Bytes of the block that hold something (zeros or data); beyond them
+  // the block is as the heap gave it.
+  UInt32 fDefined;
 };
 
 class ZHandleIORef : public TSharedRef<ZHandleIO> {

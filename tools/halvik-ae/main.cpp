@@ -10,26 +10,27 @@
 #include <vector>
 
 #include "platform/events/AESocketTransport.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "tools/halvik-ae/SendGrammar.h"
 
 namespace {
 
-constexpr int kUsage = 64;
+constexpr int kUsage = kExitUsage;
 
-void Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "halvik-ae: %s\n"
-               "usage: halvik-ae [--no-reply] [--timeout TICKS|none] TARGET CLASS ID [KEY=VALUE]...\n"
-               "  TARGET  sign:CODE or pid:N\n"
-               "  VALUE   \"text\" | 12 | shor:12 | magn:12 | true | false | enum:CODE | type:CODE |\n"
-               "          alias:PATH | [VALUE, ...] | obj:CODE \"name\" | CODE N | CODE id N | prop CODE [of ...]\n",
-               why.c_str());
-}
+const ProgramFrontDoor kDoor{
+    "halvik-ae",
+    "usage: halvik-ae [--no-reply] [--timeout TICKS|none] TARGET CLASS ID [KEY=VALUE]...\n"
+    "  TARGET  sign:CODE or pid:N\n"
+    "  VALUE   \"text\" | 12 | shor:12 | magn:12 | true | false | enum:CODE | type:CODE |\n"
+    "          alias:PATH | [VALUE, ...] | obj:CODE \"name\" | CODE N | CODE id N | prop CODE [of ...]\n"};
+
+void Usage(const std::string& why) { (void)kDoor.UsageError(why); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (std::string problem = PlatformRootProblem(); !problem.empty()) {
     Usage(problem);

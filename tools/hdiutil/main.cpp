@@ -11,35 +11,59 @@
 // the disk-image framework, for reading only. eject, like detach, unmounts
 // the disk's volumes and then detaches it. A volume that cannot
 // be mounted is said on standard error and listed without a mount point;
-// the disk stays attached and the exit status is 1.
+// the disk stays attached and the exit status is 1. A disk with neither a
+// partition map nor a volume is attached blank, and said so; a file that
+// cannot be a disk (empty, a folder, a device) is refused with the reason.
+// A command line it does not take exits 64.
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE\n"
-               "       hdiutil detach diskN\n"
-               "       hdiutil eject [-force] diskN\n"
-               "       hdiutil info\n");
-  return 1;
-}
+const ProgramFrontDoor kDoor{"hdiutil",
+                             "usage: hdiutil attach [-readonly] [-nomount] [-blocksize N] IMAGE\n"
+                             "       hdiutil detach diskN\n"
+                             "       hdiutil eject [-force] diskN\n"
+                             "       hdiutil info\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 int Fail(const char* verb, int error) {
   std::fprintf(stderr, "hdiutil: %s failed - %s\n", verb, strerror(error));
   return 1;
+}
+
+int Fail(const char* verb, const std::string& subject, const std::string& reason) {
+  std::fprintf(stderr, "hdiutil: %s failed - %s: %s\n", verb, subject.c_str(), reason.c_str());
+  return 1;
+}
+
+// Why a file cannot be attached as a disk image, in words; empty when it
+// may be. The attach itself checks again on what it opens.
+std::string ImageProblem(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a disk image";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file (a device or other special file), not a disk image";
+  if (st.st_size == 0) return "it is empty";
+  if (st.st_size < 1024) return "it holds " + std::to_string(st.st_size) + " bytes, too few for a disk";
+  if (::access(path.c_str(), R_OK) != 0) return "it cannot be read: " + std::string(strerror(errno));
+  return std::string();
 }
 
 // One line per node of a disk: node, content, mount point.
@@ -85,8 +109,8 @@ int Attach(const std::vector<std::string>& args) {
       mount = false;
     } else if (args[i] == "-blocksize" && i + 1 < args.size()) {
       blockSize = std::strtoul(args[++i].c_str(), nullptr, 10);
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return Usage();
+    } else if (LooksLikeOption(args[i])) {
+      return kDoor.UsageError("unknown option " + args[i]);
     } else if (image.empty()) {
       image = args[i];
     } else {
@@ -95,25 +119,41 @@ int Attach(const std::vector<std::string>& args) {
   }
   if (image.empty()) return Usage();
   char real[PATH_MAX];
-  if (::realpath(image.c_str(), real) == nullptr) return Fail("attach", errno);
+  if (::realpath(image.c_str(), real) == nullptr) return Fail("attach", image, strerror(errno));
   int number = 0;
   std::string path = real;
   const std::string plugInExtension = ".qelplugin";
   bool plugIn = path.size() > plugInExtension.size() &&
                 path.compare(path.size() - plugInExtension.size(), plugInExtension.size(), plugInExtension) == 0;
+  // A plug-in's description is small; it is checked where it is read.
+  if (std::string problem = plugIn ? std::string() : ImageProblem(path); !problem.empty())
+    return Fail("attach", image, problem);
   if (plugIn) {
-    if (int e = DiskNamespace::AttachPlugInImage(path, getuid(), &number)) return Fail("attach", e);
+    if (int e = DiskNamespace::AttachPlugInImage(path, getuid(), &number)) return Fail("attach", image, strerror(e));
   } else if (int e = DiskNamespace::AttachImage(path, readOnly, uint32_t(blockSize), getuid(), &number)) {
-    return Fail("attach", e);
+    // The image was readable above: a refusal now is the shared table's.
+    if (e == EACCES || e == EPERM)
+      return Fail("attach", "the table of attached disks in " + DiskTable::StateDir(),
+                  std::string(strerror(e)) + " (this user may not write it: attach disks as root)");
+    return Fail("attach", image, strerror(e));
   }
   DiskRecord disk;
   for (const DiskRecord& d : DiskNamespace::Disks())
     if (d.number == number) disk = d;
   bool allMounted = true;
+  PartitionMapInfo map;
+  const bool mapRead = DiskNamespace::ReadMap(disk, &map) == 0;
+  if (mapRead && !map.present && !map.wholeVolume)
+    std::fprintf(stderr, "hdiutil: /dev/%s: no partition map and no HFS volume; attached as a blank disk\n",
+                 DiskNamespace::BSDName(number, 0).c_str());
+  // A map cut short keeps only the entries that start on the disk.
+  if (mapRead && map.present &&
+      std::none_of(map.partitions.begin(), map.partitions.end(),
+                   [](const MapPartition& p) { return p.type == "Apple_HFS" || p.type == "Apple_HFSX"; }))
+    std::fprintf(stderr, "hdiutil: /dev/%s: its partition map lists no HFS volume on the disk\n",
+                 DiskNamespace::BSDName(number, 0).c_str());
   if (mount) {
-    PartitionMapInfo map;
-    if (DiskNamespace::ReadMap(disk, &map) == 0) {
-      if (!map.present && map.wholeHint == "Apple_HFS") allMounted &= Mount(DiskNamespace::BSDName(number, 0));
+    if (mapRead) {
       for (const MapPartition& p : map.partitions)
         if (p.type == "Apple_HFS" && p.index <= DiskNamespace::kMaxPartition)
           allMounted &= Mount(DiskNamespace::BSDName(number, p.index));
@@ -157,6 +197,7 @@ int Info() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (std::string problem = PlatformRootProblem(); !problem.empty()) {
     std::fprintf(stderr, "hdiutil: %s\n", problem.c_str());
     return 1;
@@ -167,5 +208,5 @@ int main(int argc, char** argv) {
   if (verb == "attach" || verb == "mount") return Attach(args);
   if (verb == "detach" || verb == "eject") return Detach(args, verb == "eject");
   if (verb == "info") return args.empty() ? Info() : Usage();
-  return Usage();
+  return kDoor.UsageError(LooksLikeOption(verb) ? "unknown option " + verb : "unknown verb " + verb);
 }

@@ -29,6 +29,7 @@
 #include "devices/DeviceNodeIO.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/posix/PosixSeam.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "tools/newfs_hfs/MountGuard.h"
@@ -36,10 +37,9 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: newfs_hfs [-h | -w] [-v name] [-s size] [-b blocksize] device\n");
-  return 1;
-}
+const ProgramFrontDoor kDoor{"newfs_hfs", "usage: newfs_hfs [-h | -w] [-v name] [-s size] [-b blocksize] device\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "newfs_hfs: %s\n", message.c_str());
@@ -83,6 +83,7 @@ const char* KindName(HFSVolumeKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (std::string problem = PlatformRootProblem(); !problem.empty()) return Fail(problem);
   HFSFormatOptions options;
   bool haveSize = false;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
       options.kind = option == 'h' ? HFSVolumeKind::kHFS : HFSVolumeKind::kHFSPlusWrapped;
       continue;
     }
-    if (option != 'v' && option != 's' && option != 'b') return Usage();
+    if (option != 'v' && option != 's' && option != 'b') return kDoor.UsageError("unknown option " + arg);
     std::string value;
     if (arg.size() > 2) {
       value = arg.substr(2);

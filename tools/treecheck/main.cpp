@@ -1,12 +1,15 @@
 // treecheck: opens an HFS or HFS Plus volume read-only and prints the
 // B-tree checker's verdict on its catalog and extents trees, and on its
 // attributes tree when it has one. Exit status 0 only when every tree
-// passes, 1 when one fails, 2 when the volume cannot be opened.
+// passes, 1 when one fails, 2 when the volume cannot be opened, 64 on a
+// command line it does not take.
 //
-//   treecheck IMAGE [N]      a volume image, or a partitioned disk image
-//                            (N: the map entry; without it every HFS entry)
+//   treecheck IMAGE [N]      a partitioned disk image, or a volume image
+//                            (entry 1 of the map it presents); N: the map
+//                            entry, without it every HFS entry
 //   treecheck /dev/diskNsM   a volume of an attached disk
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +20,10 @@
 
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskNamespace.h"
-#include "storage/btree/ZAttributesRecord.h"
-#include "storage/btree/ZCatalogRecord.h"
-#include "storage/btree/ZExtentsRecord.h"
-#include "storage/btree/ZIOBTree.h"
-#include "storage/btree/ZLargeCatalogRecord.h"
-#include "storage/btree/ZLargeExtentsRecord.h"
+#include "platform/system/ProgramFrontDoor.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
-#include "volumes/hfs/ZHFSPlusVolume.h"
+#include "volumes/hfs/VolumeTreeCheck.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -44,24 +42,6 @@ std::string Printable(const std::string& name) {
   return out;
 }
 
-// One tree's verdict printed; true when it passed. The tree is read from
-// its own file of the volume, through the volume's extents.
-bool CheckTree(const std::string& label, const char* name, OSErr opened, ZIO* file, ZBTreeRecord* keys) {
-  ZIORef held(file, false);
-  TSharedRef<ZBTreeRecord> descriptor(keys, false);
-  OSErr verdict = opened;
-  ZIOBTree* tree = nullptr;
-  if (verdict == noErr) verdict = ZIOBTree::Create(&tree, file, keys, 0, 0);
-  if (verdict != noErr) {
-    std::printf("%s: %s tree: cannot be opened (%d)\n", label.c_str(), name, verdict);
-    return false;
-  }
-  verdict = tree->Verify(nullptr);
-  delete tree;
-  std::printf("%s: %s tree: %s (%d)\n", label.c_str(), name, verdict == noErr ? "passes" : "fails", verdict);
-  return verdict == noErr;
-}
-
 // 0 every tree passed, 1 one failed, 2 no volume.
 int CheckVolume(int fd, const Window& window) {
   ZIORef file(new ZBSDFileIO(fd, false), false);
@@ -78,37 +58,22 @@ int CheckVolume(int fd, const Window& window) {
     std::printf("%s: no HFS or HFS Plus volume\n", window.label.c_str());
     return 2;
   }
-  const bool plus = model->IsHFSPlus();
-  ZIO* tree = nullptr;
-  OSErr err = model->OpenCatalogFile(&tree, false);
-  bool pass = CheckTree(window.label, "catalog", err, err == noErr ? tree : nullptr,
-                        plus ? static_cast<ZBTreeRecord*>(ZLargeCatalogRecord::GetShared())
-                             : static_cast<ZBTreeRecord*>(ZCatalogRecord::GetShared()));
-  tree = nullptr;
-  err = model->OpenExtentsFile(&tree, false, true);
-  pass &= CheckTree(window.label, "extents", err, err == noErr ? tree : nullptr,
-                    plus ? static_cast<ZBTreeRecord*>(ZLargeExtentsRecord::GetShared())
-                         : static_cast<ZBTreeRecord*>(ZExtentsRecord::GetShared()));
-  auto* hfsPlus = dynamic_cast<ZHFSPlusVolume*>(model);
-  if (hfsPlus != nullptr && hfsPlus->GetSpecialFork(ZHFSPlusVolume::kAttributesFork).logicalSize != 0) {
-    tree = nullptr;
-    err = hfsPlus->OpenAttributesFile(&tree, false);
-    pass &= CheckTree(window.label, "attributes", err, err == noErr ? tree : nullptr,
-                      ZAttributesRecord::GetShared(ZAttributesRecord::kLaterLayout));
-  }
-  return pass ? 0 : 1;
+  const std::vector<TreeVerdict> verdicts = CheckVolumeTrees(*model);
+  for (const TreeVerdict& v : verdicts) std::printf("%s: %s tree: %s\n", window.label.c_str(), v.tree, v.Text().c_str());
+  return AllTreesPass(verdicts) ? 0 : 1;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n");
-  return 2;
-}
+const ProgramFrontDoor kDoor{"treecheck", "usage: treecheck IMAGE [MAP-ENTRY] | treecheck /dev/diskNsM\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (argc < 2 || argc > 3) return Usage();
   const std::string path = argv[1];
+  if (LooksLikeOption(path)) return kDoor.UsageError("unknown option " + path);
   int fd = -1;
   std::vector<Window> windows;
   int disk = 0, partition = 0;
@@ -132,6 +97,12 @@ int main(int argc, char** argv) {
       std::perror(("treecheck: " + path).c_str());
       return 2;
     }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "treecheck: %s: it is a folder, not a volume or disk image\n", path.c_str());
+      ::close(fd);
+      return 2;
+    }
     const off_t size = ::lseek(fd, 0, SEEK_END);
     const ByteReader read = [fd](uint64_t offset, void* buf, size_t count) -> int64_t {
       return ::pread(fd, buf, count, off_t(offset));
@@ -141,9 +112,11 @@ int main(int argc, char** argv) {
     if (argc == 3) {
       char* end = nullptr;
       wanted = int(std::strtol(argv[2], &end, 10));
-      if (end == argv[2] || *end != '\0' || wanted < 1 || !map.present) return Usage();
+      if (end == argv[2] || *end != '\0' || wanted < 1 || map.partitions.empty()) return Usage();
     }
-    if (!map.present) windows.push_back({Printable(path), 0, UInt64(size)});
+    // Neither a map nor a volume the rule recognises (a damaged header):
+    // the image as one volume still, for the checker to say why not.
+    if (!map.present && !map.wholeVolume) windows.push_back({Printable(path), 0, UInt64(size)});
     for (const MapPartition& p : map.partitions) {
       const bool hfs = p.type == "Apple_HFS" || p.type == "Apple_HFSX";
       if (wanted != 0 ? p.index == wanted : hfs)

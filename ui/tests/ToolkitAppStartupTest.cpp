@@ -210,6 +210,69 @@ TEST_F(ToolkitAppStartup, RunsTheSharedOrder) {
   SetFileUnlockerHelperCalls(nullptr);
 }
 
+bool gGateOpen = true;
+
+// A refusal (a path the program cannot use) ends the program after the
+// installation check, before the application object; a gate with words
+// for the refused user ends it after asking; both in a stop alert, with
+// status 1 and the alert's text handed back for standard error. A gate
+// without words keeps its silent way out.
+TEST_F(ToolkitAppStartup, RefusalsAreShownAndEndTheProgramWith1) {
+  uitest::Session session;
+  Install(true);
+  gLog = fLog;
+  struct Case {
+    std::string refusal;
+    bool gateOpen, gateWords;
+    std::vector<std::string> steps;
+    int status;
+    std::string said;
+  };
+  const std::vector<std::string> built = {"check 0 toolbox", "construct 1 toolbox", "gate 1 toolbox"};
+  auto with = [&](std::vector<std::string> tail) {
+    std::vector<std::string> steps = built;
+    steps.insert(steps.end(), tail.begin(), tail.end());
+    return steps;
+  };
+  const Case cases[] = {
+      {"wipe: /x: no such file or folder", true, true, {"check 0 toolbox"}, 1, "wipe: /x: no such file or folder"},
+      {"", false, true, with({"delete 1 toolbox"}), 1, "no right"},
+      {"", false, false, with({"delete 1 toolbox"}), 0, ""},
+      {"", true, true, with({"run 1 toolbox", "delete 1 toolbox"}), 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "refusal '" << c.refusal << "' gate " << c.gateOpen);
+    ::unlink(fLog.c_str());
+    UnregisterAppearanceClient();
+    gSteps.clear();
+    gGateOpen = c.gateOpen;
+    size_t alerts = 0;
+    SetModalDialogShownHook([&](DialogRef d) { alerts += GetWindowKind(GetDialogWindow(d)) == dialogKind; });
+    SuiteStartup startup;
+    startup.isInstallationComplete = [] {
+      Note("check");
+      return true;
+    };
+    startup.makeApplication = []() -> LApplication* { return new StepApp; };
+    startup.gate = [](LApplication*) {
+      Note("gate");
+      return gGateOpen;
+    };
+    if (c.gateWords) startup.gateRefusal = [] { return std::string("no right"); };
+    startup.refusal = c.refusal;
+    std::string said;
+    testing::internal::CaptureStderr();
+    const int status = RunSuiteProgram(startup, &said);
+    (void)testing::internal::GetCapturedStderr();
+    SetModalDialogShownHook(nullptr);
+    EXPECT_EQ(gSteps, c.steps);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(said, c.said);
+    EXPECT_EQ(alerts, c.said.empty() ? 0u : 1u);
+  }
+  SetFileUnlockerHelperCalls(nullptr);
+}
+
 
 TEST(MissingComponentsAlert, TheAlertShowsTheStringsAndTheProgramLeaves) {
   ClearShownAlerts();

@@ -43,6 +43,12 @@ OSErr ZIOAllocBlkWiper::InitForVolume(ZMacFsVolume* volume, ZProgress* progress,
 OSErr ZIOAllocBlkWiper::WipeFreeBlocks() {
   if (fStore == nullptr || fBitmap == nullptr) return paramErr;  // not initialised
   if (OSErr err = FillBuffer()) return err;
+  const OSErr err = WalkFreeRuns();
+  const OSErr flushed = fStore->Flush();
+  return err != noErr ? err : flushed;
+}
+
+OSErr ZIOAllocBlkWiper::WalkFreeRuns() {
   UInt32 position = 0;
   while (position < fBlockCount) {
     UInt32 free;

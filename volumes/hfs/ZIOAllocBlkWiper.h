@@ -27,13 +27,17 @@ class ZIOAllocBlkWiper : public virtual ZIOWiper {
   // reaches past its end, where the bitmap's spare bits read as free.
   OSErr InitForVolume(ZMacFsVolume* volume, ZProgress* progress, bool reportUsedBlocks, UInt32 maxBufferSize);
 
-  // Fills the buffer, then wipes every run of free blocks.
+  // Fills the buffer, then wipes every run of free blocks; one flush at
+  // the end of the walk, also when it stops early.
   virtual OSErr WipeFreeBlocks();
 
   UInt32 GetBlockCount() const { return fBlockCount; }
   UInt32 GetAllocationBlockSize() const { return fAllocationBlockSize; }
 
  protected:
+  // Every run of free blocks, unflushed.
+  OSErr WalkFreeRuns();
+
   Handle fBitmap;
   UInt32 fBlockCount;
   UInt32 fAllocationBlockSize;

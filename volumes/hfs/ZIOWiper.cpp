@@ -73,7 +73,7 @@ OSErr ZIOWiper::WriteBuffer(UInt64 offset, UInt32 length) {
     if (moved == 0) return dskFulErr;
     done += moved;
   }
-  return fStore->Flush();
+  return noErr;
 }
 
 OSErr ZIOWiper::Progress(UInt64 bytes) {
@@ -88,7 +88,9 @@ OSErr ZIOWiper::WipeAll() {
   if (fStore == nullptr) return paramErr;  // not initialised
   OSErr err = FillBuffer();
   if (err != noErr) return err;
-  return WipeRange(0, fStore->GetLength());
+  err = WipeRange(0, fStore->GetLength());
+  const OSErr flushed = fStore->Flush();
+  return err != noErr ? err : flushed;
 }
 
 OSErr ZIOWiper::WipeRange(UInt64 start, UInt64 length) {

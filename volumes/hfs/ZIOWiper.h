@@ -1,6 +1,8 @@
 // Overwrites a range of a store with the contents of one buffer, in large
-// writes that begin on block boundaries after the first, each flushed to the
-// medium before the next, reporting progress in the caller's units.
+// writes that begin on block boundaries after the first, reporting progress
+// in the caller's units. A pass is made durable by one flush at its end
+// (also when it stops early), never a flush per write: a flush waits for
+// the medium, and between writes it would halve the wipe's speed.
 //
 // Subclasses run passes (WipeAll) and fill patterns (FillBuffer); the
 // wipers of free allocation blocks and B-tree free space build on this one.
@@ -23,8 +25,11 @@ class ZIOWiper {
   // `progressUnit` bytes.
   OSErr Init(ZIO* store, ZProgress* progress, UInt32 progressUnit, UInt32 maxBufferSize);
 
-  // Fills the buffer and overwrites the whole store.
+  // Fills the buffer and overwrites the whole store, then flushes it (also
+  // after a failure or a cancel, so that what was written stands); the
+  // first error is answered.
   virtual OSErr WipeAll();
+  // Writes the buffer over the range; the flush is the caller's.
   virtual OSErr WipeRange(UInt64 start, UInt64 length);
   virtual OSErr Prepare(UInt32 maxBufferSize);
   // Zeros; subclasses fill their patterns.

@@ -1,5 +1,6 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 
+#include "devices/VolumePlace.h"
 #include "devices/ZBasicPartition.h"
 #include "formats/HFSFormat.h"
 #include "foundation/BitMaps.h"
@@ -136,6 +137,10 @@ OSErr ZMacFsVolume::Flush() {
 SInt16 ZMacFsVolume::GetVRefNum() {
   if (fDevice) return ZVolume::GetVRefNum();
   if (fIO == nullptr) return 0;
+  // A copy of an image holds a volume with the same dates: where the
+  // store's bytes lie decides, the date only where that is not known.
+  DiskPlace place;
+  if (PlaceOfStore(fIO, &place)) return MountedVolumeAtPlace(place);
   UInt8 header[512];
   UInt32 moved = 0;
   if (fIO->ReadAt(header, kHFSHeaderOffset, sizeof header, &moved) != noErr || moved != sizeof header) return 0;

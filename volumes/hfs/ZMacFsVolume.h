@@ -26,7 +26,8 @@ class ZMacFsVolume : public ZVolume {
   // answers 0, fBsyErr or -3215.
   OSErr Unmount(bool reservedFlagA, bool reservedFlagB, MountWaitCallback callback, bool registerRemount) override;
   OSErr Flush() override;
-  // Without a device: the mounted volume with this volume's creation date.
+  // Without a device: the volume mounted from where the store lies; only
+  // when that is not known, the mounted volume with this one's creation date.
   SInt16 GetVRefNum() override;
   void SetIO(ZIO* store) override;
 

@@ -110,8 +110,10 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
     return nsvErr;
   }
   if (interrupted) {
-    // A writer died in the middle of a call: whatever it wrote is on the
-    // medium, counted or not.
+    // A writer died in the middle of a call: what it was writing in place
+    // is finished from its intent; what it wrote is on the medium, counted
+    // or not.
+    (void)fLock.FinishIntent(fMount.from);
     changes++;
     fLock.WriteChanges(changes);
     if (fOpen) fSeenChanges = changes - 1;
@@ -124,6 +126,7 @@ OSErr HFSVolumeEngine::Begin(bool writing) {
     if (OSErr err = Reload()) return err;
     fSeenChanges = changes;
   }
+  fMedium->Hold();
   // A volume not cleanly unmounted may still hold the counts of a writer
   // that died in an earlier mount. Until a call of this mount has changed
   // it (which clears the bit), the mount counts as interrupted too.
@@ -141,12 +144,17 @@ OSErr HFSVolumeEngine::End() {
   if (fDepth == 0) return noErr;
   if (--fDepth > 0) return noErr;
   OSErr err = noErr;
+  // A call that only asked may have changed the volume too (the recount):
+  // marked all the same, so that its death while committing leaves a trace.
+  if (fDirty && !fMarkedWriting) fMarkedWriting = fLock.BeginWriting() == 0;
   if (fDirty && fOpen) {
     err = WriteThrough();
     fThreadless.clear();
     fThreadlessBuilt = false;
     fSeenChanges++;
   }
+  if (fMedium != nullptr)
+    if (fMedium->CommitHeld(fLock) != 0 && err == noErr) err = ioErr;
   if (fDirty || fMarkedWriting) fLock.WriteChanges(fSeenChanges);
   fDirty = false;
   fMarkedWriting = false;
@@ -227,7 +235,8 @@ OSErr HFSVolumeEngine::OpenVolume() {
     }
     readOnly = true;  // this program may only read the medium
   }
-  ZIORef base(new HFSMediumStore(fd, true), false);
+  auto* medium = new HFSMediumStore(fd, true);
+  ZIORef base(medium, false);
   ZIORef partition;
   {
     ZIO* window = nullptr;
@@ -271,6 +280,7 @@ OSErr HFSVolumeEngine::OpenVolume() {
   ZIO* volume = nullptr;
   if (OSErr err = Window(base, node.offset + start, length, &volume)) return err;
   fVolume = volume;
+  fMedium = medium;
   fFormat = HFSVolumeFormat::ForSignature(signature);
   if (OSErr err = fFormat->ReadHeader(fVolume)) {
     fOpenProblem = fFormat->ReadProblem();
@@ -313,6 +323,7 @@ void HFSVolumeEngine::Close() {
   fFormat.reset();
   if (fVolume) fVolume->Release();
   fVolume = nullptr;
+  fMedium = nullptr;
   fOpen = false;
 }
 
@@ -1020,6 +1031,9 @@ OSErr HFSVolumeEngine::Extend(HFSCatalogEntry* e, size_t fork, std::vector<HFSEx
 
 OSErr HFSVolumeEngine::Transfer(const std::vector<HFSExtent>& runs, UInt64 offset, size_t count, void* buffer,
                                 bool write) {
+  // A fork's bytes go out at once: nothing refers to blocks the call took
+  // until its held writes do.
+  HFSMediumStore::Direct direct(write ? fMedium : nullptr);
   const UInt64 blockSize = fFormat->BlockSize();
   UInt8* bytes = static_cast<UInt8*>(buffer);
   UInt64 runStart = 0;  // the fork offset where the run begins

@@ -7,7 +7,9 @@
 // holds the volume's lock shared with the other programs of the suite,
 // re-reads what another program changed meanwhile (their change count in
 // the lock file tells), and when it ends writes through whatever the call
-// changed: tree nodes, the bitmap's changed bytes and the header. A raw read
+// changed: tree nodes, the bitmap's changed bytes and the header, all
+// together (the medium holds them until then), so that a program killed in
+// the middle of a call leaves the others no tree half changed. A raw read
 // of the volume right after a call sees its effect.
 #pragma once
 
@@ -26,6 +28,7 @@
 #include "volumes/hfsmount/HFSSpecialFile.h"
 #include "volumes/hfsmount/HFSVolumeFormat.h"
 
+class HFSMediumStore;
 class ZIO;
 class ZIOBTree;
 
@@ -193,6 +196,7 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   UInt64 fSeenChanges = 0;
 
   ZIO* fVolume = nullptr;  // the volume from its first byte
+  HFSMediumStore* fMedium = nullptr;  // under fVolume, which keeps it
   std::unique_ptr<HFSVolumeFormat> fFormat;
   HFSAllocator fAllocator;
   HFSSpecialFile* fExtentsFile = nullptr;

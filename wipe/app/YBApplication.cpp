@@ -10,6 +10,7 @@
 #include "devices/ZBasicDeviceList.h"
 #include "devices/privileged/TAuthorizationRef.h"
 #include "foundation/ui/DeferredAppleEvents.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/AEObjects.h"
 #include "platform/files/Aliases.h"
 #include "platform/resources/TextResources.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/core/Menus.h"
 #include "ui/CQELAboutBox.h"
 #include "ui/ZAppClasses.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZSuiteAbout.h"
 #include "wipe/app/YBPatternDlog.h"
 #include "wipe/app/YBPatternProperty.h"
@@ -164,6 +166,9 @@ void YBApplication::OnInitialize() {
       DoQuit(0);
       return;
     }
+    // While a wipe turns the busy cursor, the arrow shows over what a click
+    // still reaches (the progress window's Stop).
+    ZBusyCursor::SetContentHitCallback(&IsLiveContentAt);
   } catch (...) {
     ShowStartupFailureAlert();
     fStartupFailed = true;

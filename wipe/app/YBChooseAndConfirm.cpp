@@ -21,6 +21,7 @@
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/HFSVolumeName.h"
 #include "volumes/hfs/ZMacFsVolume.h"
+#include "wipe/app/YBSelectVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBDiskList.h"
 #include "wipe/engine/YBObject.h"
@@ -100,11 +101,30 @@ CFStringRef NameOfItem(const FSSpec& spec) {
   return CFStringCreateWithPascalString(nullptr, spec.name, kCFStringEncodingMacRoman);
 }
 
-CFStringRef NameOfDisk(const YBDisk* disk) {
-  Str255 name;
-  disk->GetModelName(name);
-  CFStringRef s = CFStringCreateWithPascalString(nullptr, name, kCFStringEncodingMacRoman);
+CFStringRef MacRomanString(const std::string& text) {
+  Str255 p;
+  p[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(p + 1, text.data(), p[0]);
+  CFStringRef s = CFStringCreateWithPascalString(nullptr, p, kCFStringEncodingMacRoman);
   return s != nullptr ? s : CFStringCreateWithUTF8("");
+}
+
+// A volume as the confirmations name it: with its size and where it lies,
+// so that volumes of one name read apart.
+CFStringRef DescribeDisk(const YBDisk& disk) { return MacRomanString(VolumeDescription(disk)); }
+
+// The volume of an item: the listed volume described, else its name.
+CFStringRef DescribeVolumeOf(FSVolumeRefNum vRefNum) {
+  YBAppState* state = YBAppState::Current();
+  YBDiskList* list = state != nullptr ? state->GetDiskList() : nullptr;
+  if (const YBDisk* disk = list != nullptr ? list->FindByVRefNum(vRefNum) : nullptr) return DescribeDisk(*disk);
+  CFStringRef name = NameOfVolume(vRefNum);
+  std::string utf8;
+  if (name != nullptr) {
+    (void)CFStringCopyUTF8(name, &utf8);
+    CFRelease(name);
+  }
+  return CFStringCreateWithUTF8("\u201C" + utf8 + "\u201D");
 }
 
 // Pane 3's format filled with the names (shown as text only).
@@ -285,19 +305,19 @@ bool IsOptionKeyDown() {
 
 bool ConfirmFileWipe(const FSSpec& spec, bool dropped) {
   if (IsOptionKeyDown()) return true;
-  HeldString name{NameOfItem(spec)}, volume{NameOfVolume(spec.vRefNum)};
+  HeldString name{NameOfItem(spec)}, volume{DescribeVolumeOf(spec.vRefNum)};
   return RunConfirmation(kYBConfirmFileID, name.s, volume.s, dropped);
 }
 
 bool ConfirmFolderWipe(const FSSpec& spec) {
   if (IsOptionKeyDown()) return true;
-  HeldString name{NameOfItem(spec)}, volume{NameOfVolume(spec.vRefNum)};
+  HeldString name{NameOfItem(spec)}, volume{DescribeVolumeOf(spec.vRefNum)};
   return RunConfirmation(kYBConfirmFolderID, name.s, volume.s, true);
 }
 
 bool ConfirmFreeSpaceWipe(YBDisk* disk) {
   if (IsOptionKeyDown()) return true;
-  HeldString name{NameOfDisk(disk)};
+  HeldString name{DescribeDisk(*disk)};
   return RunConfirmation(kYBConfirmFreeSpaceID, name.s, nullptr, true);
 }
 
@@ -345,8 +365,9 @@ bool AskNewVolumeName(YBDisk* disk, std::string* outName) {
   ZStDialogHandler handler(kYBNewNameID, LCommander::GetTopCommander());
   LWindow* dialog = handler.GetDialog();
   if (dialog == nullptr) return false;
-  HeldString name{NameOfDisk(disk)};
-  FillFormat(dialog, name.s, nullptr);
+  // The volume described, and what else its disk holds.
+  HeldString name{DescribeDisk(*disk)}, others{MacRomanString(OtherVolumesText(*disk))};
+  FillFormat(dialog, name.s, others.s);
   auto* field = dynamic_cast<LEditField*>(dialog->FindPaneByID(kYBConfirmExtraPane));
   LPane* ok = dialog->FindPaneByID(kYBDialogOKPane);
   LPane* reason = dialog->FindPaneByID(kYBNameReasonPane);

@@ -17,11 +17,14 @@
 #include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
 #include "foundation/ErrnoToOSErr.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "foundation/ui/TextMeasuring.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/resources/TextResources.h"
+#include "platform/text/CFString.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
@@ -175,6 +178,7 @@ void YBDeviceListBox::FillRowText(Row& row) {
 void YBDeviceListBox::BuildList() {
   ListHandle list = GetMacListH();
   if (list == nullptr) return;
+  StBusyCursor cursor(kYBDeviceCursorID, true, kYBDeviceCursorFrameTicks);
   ZBasicDevice* kept = GetSelectedDevice();
   if (kept != nullptr) kept->Retain();
   LSetDrawingMode(false, list);
@@ -278,6 +282,25 @@ void YBDeviceListBox::DrawHeaderPlacard(const Rect& headerRect) {
   }
 }
 
+void YBDeviceListBox::DrawSelf() {
+  YBRowList::DrawSelf();
+  ListHandle list = GetMacListH();
+  if (!fRows.empty() || list == nullptr) return;
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, kYBDeviceStatusTextsID, 3);
+  Rect view{};
+  GetListViewBounds(list, &view);
+  view.left = SInt16(view.left + fColumns[0].left);
+  view.right = SInt16(view.right - kGap);
+  if (view.right <= view.left) return;
+  CFStringRef note = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
+  if (note == nullptr) return;
+  DrawThemeTextBox(note, kThemeSystemFont, IsActive() ? kThemeStateActive : kThemeStateInactive, true, &view,
+                   teFlushLeft, nullptr);
+  CFRelease(note);
+}
+
 void YBDeviceListBox::DrawRow(size_t index, const Rect& cellRect) {
   const Row& row = fRows[index];
   const bool grey = IsDeviceProtected(row.facts) || !IsEnabled() || !IsActive();
@@ -373,6 +396,7 @@ ZBasicDevice* RunDeviceWindow() {
       case msg_YBDeviceEject: {
         ZBasicDevice* device = list->GetSelectedDevice();
         if (device == nullptr || !DeviceButtonsFor(list->GetSelectedFacts()).eject) break;
+        StBusyCursor cursor(kYBDeviceCursorID, true, kYBDeviceCursorFrameTicks);
         if (state != nullptr) state->SetBusy(true);
         const OSErr err = EjectDevice(device);
         if (state != nullptr) {

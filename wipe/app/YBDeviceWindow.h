@@ -18,7 +18,11 @@ class ZBasicDeviceList;
 constexpr ResIDT kYBDeviceWindowID = 136;
 constexpr ClassIDT kYBDeviceWindowClassID = FourCC("WDwn");
 constexpr ClassIDT kYBDeviceListClassID = FourCC("WDdl");
-constexpr SInt16 kYBDeviceStatusTextsID = 136;  // 1 no medium, 2 not ready
+constexpr SInt16 kYBDeviceStatusTextsID = 136;  // 1 no medium, 2 not ready, 3 no drive listed
+// The dialog's busy cursor while its list fills and while it handles a
+// message: 'acur' 129, a frame every 12 ticks.
+constexpr SInt16 kYBDeviceCursorID = 129;
+constexpr UInt32 kYBDeviceCursorFrameTicks = 12;
 enum : PaneIDT {
   kYBDeviceWipePane = 1,
   kYBDeviceRefreshPane = 3,
@@ -66,7 +70,8 @@ class YBDeviceListBox : public YBRowList, public LPeriodical {
   // then go.
   void TakeColumns(LPane* nameTitle, LPane* volumesTitle);
   // Every drive again: the rows rebuilt, the selection kept on the same
-  // drive when it is still there.
+  // drive when it is still there. An empty list says why: disk images are
+  // not drives of this dialog.
   void BuildList();
   // Asks the removable drives whether they are ready, at most every 180
   // ticks and only at a null event; rows whose answer changed are drawn
@@ -94,6 +99,7 @@ class YBDeviceListBox : public YBRowList, public LPeriodical {
   size_t CountRows() const override { return fRows.size(); }
   void DrawRow(size_t row, const Rect& cellRect) override;
   void DrawHeaderPlacard(const Rect& headerRect) override;
+  void DrawSelf() override;
   void SelectionChanged() override;
 
  private:

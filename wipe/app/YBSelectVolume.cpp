@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices/ZPartitionDriver.h"
+#include "foundation/NumberFormatting.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
@@ -28,7 +29,11 @@ namespace {
 
 constexpr MessageT kSelectOK = 900;
 constexpr MessageT kSelectCancel = 901;
+// The columns of a row: marks and name, size, where the volume lies.
 constexpr SInt16 kTextLeft = 8;
+constexpr SInt16 kSizeLeft = 240;
+constexpr SInt16 kPlaceLeft = 320;
+constexpr SInt16 kColumnGap = 8;
 
 // The disk of the namespace a volume's partition lies on; -1 when unknown.
 int DiskNumberOf(YBDisk* disk) {
@@ -69,6 +74,64 @@ std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name) {
     text += c < 0x20 || c == 0x7F ? '?' : char(c);
   }
   return text;
+}
+
+namespace {
+
+std::string Shown(const std::string& macRoman) {
+  std::string text;
+  for (char c : macRoman) text += UInt8(c) < 0x20 || c == 0x7F ? '?' : c;
+  return text;
+}
+
+std::string NameOf(const YBDisk& disk) {
+  Str255 name;
+  disk.GetModelName(name);
+  return Shown(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+}
+
+// The disk a volume's node lies on ("disk3" of "disk3s2").
+std::string DiskOfNode(const std::string& node) {
+  int number = -1, partition = -1;
+  return DiskNamespace::ParseBSDName(node.c_str(), &number, &partition) ? DiskNamespace::BSDName(number, 0)
+                                                                         : std::string();
+}
+
+}  // namespace
+
+std::string SizeText(UInt64 bytes) {
+  Str255 text;
+  text[0] = 0;
+  FormatByteSize(bytes, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string VolumePlaceText(const YBDisk& disk) {
+  const YBDisk::Place& place = disk.GetPlace();
+  if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 6, {});
+  return FillTextItem(kYBVolumeTextsID, 1, {Shown(place.node), SizeText(place.diskBytes), Shown(place.device)});
+}
+
+std::string VolumeDescription(const YBDisk& disk) {
+  const YBDisk::Place& place = disk.GetPlace();
+  if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 3, {NameOf(disk), SizeText(disk.GetVolumeBytes())});
+  return FillTextItem(kYBVolumeTextsID, 2,
+                      {NameOf(disk), SizeText(disk.GetVolumeBytes()), Shown(place.node), SizeText(place.diskBytes),
+                       Shown(place.device)});
+}
+
+std::string OtherVolumesText(const YBDisk& disk) {
+  const std::string mine = DiskOfNode(disk.GetPlace().node);
+  YBAppState* state = YBAppState::Current();
+  YBDiskList* list = state != nullptr ? state->GetDiskList() : nullptr;
+  std::string others;
+  for (UInt32 i = 1; list != nullptr && !mine.empty() && i <= list->Count(); ++i) {
+    const YBDisk* other = list->DiskAt(i);
+    if (other == nullptr || other == &disk || DiskOfNode(other->GetPlace().node) != mine) continue;
+    if (!others.empty()) others += ", ";
+    others += FillTextItem(kYBVolumeTextsID, 3, {NameOf(*other), SizeText(other->GetVolumeBytes())});
+  }
+  return others.empty() ? FillTextItem(kYBVolumeTextsID, 5, {}) : FillTextItem(kYBVolumeTextsID, 4, {others});
 }
 
 YBVolumeFacts FactsOfDisk(YBDisk* disk) {
@@ -134,7 +197,8 @@ void YBSelectVolList::Fill() {
     // A volume whose name cannot be read is no row.
     if (name[0] == 0) continue;
     const YBVolumeFacts facts = FactsOfDisk(disk);
-    fRows.push_back(Row{disk, facts, VolumeRowText(facts, name)});
+    fRows.push_back(Row{disk, facts, VolumeRowText(facts, name), SizeText(disk->GetVolumeBytes()),
+                        VolumePlaceText(*disk)});
     const SInt16 row = LAddRow(1, CountRows(), list);
     const SInt16 index = SInt16(fRows.size() - 1);
     LSetCell(&index, sizeof index, Cell{row, 0}, list);
@@ -168,11 +232,17 @@ void YBSelectVolList::SelectDisk(const YBDisk* disk) {
 }
 
 void YBSelectVolList::DrawRow(size_t row, const Rect& cellRect) {
-  const std::string& text = fRows[row].text;
-  Str255 line;
-  line[0] = UInt8(std::min<size_t>(text.size(), 255));
-  std::memcpy(line + 1, text.data(), line[0]);
-  DrawColumn(line, Baseline(cellRect), SInt16(cellRect.left + kTextLeft), cellRect.right);
+  const Row& r = fRows[row];
+  const SInt16 baseline = Baseline(cellRect);
+  const SInt16 columns[] = {SInt16(cellRect.left + kTextLeft), SInt16(cellRect.left + kSizeLeft),
+                            SInt16(cellRect.left + kPlaceLeft), cellRect.right};
+  const std::string* texts[] = {&r.text, &r.size, &r.place};
+  for (int i = 0; i < 3; ++i) {
+    Str255 line;
+    line[0] = UInt8(std::min<size_t>(texts[i]->size(), 255));
+    std::memcpy(line + 1, texts[i]->data(), line[0]);
+    DrawColumn(line, baseline, columns[i], SInt16(columns[i + 1] - (i < 2 ? kColumnGap : 0)));
+  }
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {

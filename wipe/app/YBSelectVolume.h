@@ -1,6 +1,6 @@
 // The volume chooser (a whole volume's wipe, 138; a free-space wipe, 139):
-// the listed HFS and HFS Plus volumes, marked when locked, the startup
-// volume or the program's own; OK only for a volume that may be wiped,
+// the listed HFS and HFS Plus volumes, each with its size and where it
+// lies, marked when locked, the startup volume or the program's own; OK only for a volume that may be wiped,
 // Eject (its Command key, Alt in the terminal) for one that may be
 // ejected. The list follows volume changes while the chooser is open.
 #pragma once
@@ -39,6 +39,18 @@ YBChooserButtons ChooserButtonsFor(const YBVolumeFacts* selected);
 // characters replaced).
 std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name);
 
+// How the chooser and the confirmations tell volumes of one name apart
+// (texts of 'STR#' 132, Mac OS Roman, control characters replaced): a
+// size; where a volume lies ("disk3s2 on a 640.0 MB Disk Image");
+// the volume named with its size and place; what else of its disk is
+// listed.
+constexpr SInt16 kYBVolumeTextsID = 132;
+std::string SizeText(UInt64 bytes);
+std::string VolumePlaceText(const YBDisk& disk);
+std::string VolumeDescription(const YBDisk& disk);
+// The other listed volumes of the volume's disk, described; a sentence.
+std::string OtherVolumesText(const YBDisk& disk);
+
 // The chooser's window; its layout data ends with the Eject button's
 // command-key character.
 class YBSelectVolume : public YBDialogBox {
@@ -68,7 +80,9 @@ class YBSelectVolList : public YBRowList {
   struct Row {
     YBDisk* disk;
     YBVolumeFacts facts;
-    std::string text;
+    std::string text;   // marks and name
+    std::string size;
+    std::string place;
   };
   std::vector<Row> fRows;
 };

@@ -1,10 +1,12 @@
 #include "wipe/app/YBWindows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "appframework/ZApplication.h"
 #include "appframework/ZDeferredTask.h"
 #include "foundation/ui/DeferredAppleEvents.h"
+#include "foundation/NumberFormatting.h"
 #include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/Events.h"
 #include "platform/resources/TextResources.h"
@@ -40,6 +42,20 @@ void SetPaneText(LPane* pane, ConstStr255Param text) {
   if (pane != nullptr) pane->SetDescriptor(text);
 }
 
+void SetPaneText(LPane* pane, const std::string& text) {
+  Str255 p;
+  p[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(p + 1, text.data(), p[0]);
+  SetPaneText(pane, p);
+}
+
+std::string ByteText(UInt64 bytes) {
+  Str255 text;
+  text[0] = 0;
+  FormatByteSize(bytes, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
 // Window states are the preferences' 'Wrct' items.
 void SaveStateInPrefs(ResIDT windID, const UInt8* block, UInt32 size) {
   if (YBPrefs* prefs = CurrentWipePrefs()) (void)prefs->WriteData(kWindowStatePrefType, windID, block, Size(size));
@@ -55,6 +71,43 @@ bool LoadStateFromPrefs(ResIDT windID, UInt8* outBlock, UInt32& ioSize) {
 }
 
 }  // namespace
+
+std::string FillTextItem(SInt16 listID, SInt16 item, std::initializer_list<std::string> values) {
+  Str255 templ;
+  templ[0] = 0;
+  GetIndString(templ, listID, item);
+  const std::string in(reinterpret_cast<const char*>(templ + 1), templ[0]);
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const size_t n = i + 1 < in.size() && in[i] == '^' ? size_t(in[i + 1] - '0') : values.size();
+    if (n < values.size()) {
+      out += *(values.begin() + n);
+      ++i;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+std::string ProgressStatusText(const WipeProgress& progress) {
+  std::string text;
+  if (progress.GetPassCount() > 0)
+    text = FillTextItem(kYBProgressTextsID, 1,
+                        {std::to_string(progress.GetPass()), std::to_string(progress.GetPassCount())}) + "   ";
+  text += FillTextItem(kYBProgressTextsID, 2, {ByteText(progress.GetBytes())});
+  text += "   " + FillTextItem(kYBProgressTextsID, 3, {std::to_string(progress.GetPercent())});
+  return text;
+}
+
+std::string WipeStoppedText(ConstStr255Param itemName, const WipeProgress& progress) {
+  std::string name;
+  for (int i = 1; i <= itemName[0]; ++i) name += itemName[i] < 0x20 || itemName[i] == 0x7F ? '?' : char(itemName[i]);
+  const std::string bytes = ByteText(progress.GetBytes()), share = std::to_string(progress.GetPercent());
+  if (progress.GetPassCount() == 0) return FillTextItem(kYBProgressTextsID, 5, {name, bytes, share});
+  const std::string pass = std::to_string(progress.GetPass()), passes = std::to_string(progress.GetPassCount());
+  return FillTextItem(kYBProgressTextsID, 4, {name, pass, passes, bytes, share});
+}
 
 // The dialogs' base ----------------------------------------------------------------
 
@@ -99,6 +152,13 @@ void YBProgressWindow::ShowItemCount(UInt32 count) {
   SetPaneText(FindPaneByID(kYBProgressItemCountPane), digits);
 }
 
+void YBProgressWindow::HideItemCount() {
+  for (PaneIDT id : {kYBProgressItemCaptionPane, kYBProgressItemCountPane})
+    if (LPane* pane = FindPaneByID(id)) pane->Hide();
+}
+
+void YBProgressWindow::ShowStatus(const std::string& text) { SetPaneText(FindPaneByID(kYBProgressStatusPane), text); }
+
 void YBProgressWindow::ClickCancel() {
   if (auto* button = dynamic_cast<LControl*>(FindPaneByID(GetCancelButtonID())))
     button->SimulateHotSpotClick(kButtonPart);
@@ -124,7 +184,18 @@ YBWipeProgress::~YBWipeProgress() {
 
 void YBWipeProgress::ResetCheckTick() { gLastCheckTick = 0; }
 
+void YBWipeProgress::ShowStatus(bool now) {
+  const UInt32 tick = TickCount();
+  if (!now && tick - fStatusTick < kYBStatusInterval) return;
+  fStatusTick = tick;
+  std::string text = ProgressStatusText(*this);
+  if (text == fShownStatus) return;
+  fShownStatus = std::move(text);
+  fWindow->ShowStatus(fShownStatus);
+}
+
 OSErr YBWipeProgress::Check() {
+  ShowStatus(fShownStatus.empty());
   const UInt32 now = TickCount();
   if (now - gLastCheckTick >= kCheckInterval || gLastCheckTick == 0) {
     gLastCheckTick = now;
@@ -184,6 +255,7 @@ OSErr MakeProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWin
         Str255 name;
         object->GetDisplayName(name);
         window->ShowItemText(name);
+        window->HideItemCount();
       }
     }
     window->Show();
@@ -251,6 +323,23 @@ Boolean YBWindow::LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize
   return LoadStateFromPrefs(windID, outBlock, ioSize);
 }
 
+void YBWindow::ShowNote(const std::string& text) { SetPaneText(FindPaneByID(kYBMainNotePane), text); }
+
+namespace {
+
+// A stopped wipe is said in the main window (none when the program runs
+// for items handed to it): no alert holds a script that stopped it.
+void ReportStopInMainWindow(YBObject* object, const WipeProgress& window) {
+  YBAppState* state = YBAppState::Current();
+  auto* main = state != nullptr ? dynamic_cast<YBWindow*>(static_cast<LWindow*>(state->GetMainWindow())) : nullptr;
+  if (main == nullptr) return;
+  Str255 name;
+  object->GetDisplayName(name);
+  main->ShowNote(WipeStoppedText(name, window));
+}
+
+}  // namespace
+
 void RegisterWipeIcons() {
   struct Icon {
     OSType type;
@@ -275,6 +364,7 @@ void RegisterWipeClasses() {
   RegisterDeviceWindowClasses();
   RegisterPatternDialogClasses();
   SetProgressWindowFactory(&MakeProgressWindow);
+  SetWipeStopReporter(&ReportStopInMainWindow);
   InstallDragWipeConfirmation();
   RegisterWipeIcons();
 }

@@ -1,7 +1,9 @@
-// The program's windows that exist before its wipe commands do: the base of
-// its dialogs, the progress window every wipe shows, and the main window
-// (its wipe buttons stay disabled until their commands exist).
+// The program's windows: the base of its dialogs, the progress window every
+// wipe shows, and the main window with its wipe buttons.
 #pragma once
+
+#include <initializer_list>
+#include <string>
 
 #include "platform/ui/core/LControl.h"
 #include "ui/ZDialogBox.h"
@@ -16,12 +18,30 @@ constexpr ClassIDT kYBProgressWindowClassID = FourCC("PWin");
 constexpr ResIDT kYBProgressLayoutID = 130;
 constexpr ResIDT kYBFolderProgressLayoutID = 131;
 constexpr SInt16 kYBProgressCaptionsID = 130;  // 1 file, 2 free space, 3 volume, 4 device
+// 1 pass, 2 bytes written, 3 share done; 4 and 5 a stopped wipe (with and
+// without a pass).
+constexpr SInt16 kYBProgressTextsID = 131;
 enum : PaneIDT {
   kYBProgressBarPane = 2,
   kYBProgressItemTextPane = 3,
   kYBProgressItemCountPane = 4,
   kYBCancelButtonPane = 5,
+  kYBProgressStatusPane = 6,
+  kYBProgressItemCaptionPane = 10,
+  kYBMainNotePane = 12,
 };
+// The progress line is written again at most this often (ticks), so that
+// it moves at least twice a second while a wipe runs.
+constexpr UInt32 kYBStatusInterval = 20;
+
+// A string-list item with "^0", "^1"... replaced by the values (text as it
+// is shown: Mac OS Roman).
+std::string FillTextItem(SInt16 listID, SInt16 item, std::initializer_list<std::string> values);
+// The progress line: the pass (when the wipe tells one), the bytes written
+// and the share done, apart by three spaces.
+std::string ProgressStatusText(const WipeProgress& progress);
+// What a wipe of the named item that was stopped had done.
+std::string WipeStoppedText(ConstStr255Param itemName, const WipeProgress& progress);
 
 // The base of the program's dialogs. Its place is kept in the preferences
 // as 'Wrct' under its layout's ID, except for a window of variant code 1
@@ -48,7 +68,10 @@ class YBProgressWindow : public YBDialogBox {
   void ShowItemText(ConstStr255Param text);
   void ShowItemText(const HFSUniStr255& text);
   void ShowItemCount(UInt32 count);
-  // The cancel key's simulated click on Cancel.
+  // A wipe of a volume or a device counts no items: the count is not shown.
+  void HideItemCount();
+  void ShowStatus(const std::string& text);
+  // The cancel key's simulated click on Stop.
   void ClickCancel();
 
   // Cancel (the button, Escape or Command-period) marks the object
@@ -84,8 +107,14 @@ class YBWipeProgress : public WipeProgress {
   void ShowBar(UInt32 value, UInt32 maximum) override { fWindow->ShowBar(value, maximum); }
 
  private:
+  // The progress line again when kYBStatusInterval ticks have passed (or
+  // `now`) and it reads otherwise.
+  void ShowStatus(bool now);
+
   YBProgressWindow* fWindow;
   UInt32 fItemCount = 0;
+  UInt32 fStatusTick = 0;
+  std::string fShownStatus;
 };
 
 // The main window: placed from 'Wrct' 128 of the preferences when there is
@@ -105,6 +134,8 @@ class YBWindow : public ZWindow, public LListener {
   // The placement is 'Wrct' 128 of the preferences.
   void SaveWindowState(ResIDT windID, const UInt8* block, UInt32 size) override;
   Boolean LoadWindowState(ResIDT windID, UInt8* outBlock, UInt32& ioSize) override;
+  // The line below the buttons: how the last wipe that was stopped ended.
+  void ShowNote(const std::string& text);
 };
 
 // The wipe commands: each asks, confirms and sends the program its wipe

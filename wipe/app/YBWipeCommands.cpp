@@ -8,6 +8,7 @@
 #include "appframework/FileUtilities.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/files/Files.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LCommander.h"
@@ -165,6 +166,7 @@ void ShowDeviceWindowCommand() {
   OSErr err = kDeviceErrNoDevice;
   if (StillAttached(device)) {
     if (state != nullptr) state->ClearErrorShown();
+    StBusyCursor cursor(kYBDeviceCursorID, true, kYBDeviceCursorFrameTicks);
     err = WipeDevice(device, object);
     if (state != nullptr) state->RefreshDiskList();
   }

@@ -148,5 +148,7 @@ OSErr WipeDevice(ZBasicDevice* device, YBObject* deviceObject) {
   ZIORef store;
   store.Adopt(raw);
   if (OSErr err = window->SetMaximum(DeviceWipeMaximum(raw->GetBlockCount(), secure))) return err;
-  return WipeWholeStore(raw, window.get(), UInt32(raw->GetBlockSize()), secure);
+  const OSErr err = WipeWholeStore(raw, window.get(), UInt32(raw->GetBlockSize()), secure);
+  if (err == userCanceledErr) ReportWipeStopped(deviceObject, *window);
+  return err;
 }

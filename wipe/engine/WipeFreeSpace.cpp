@@ -235,8 +235,9 @@ OSErr WipeFreeAllocationBlocks(ZMacFsVolume* volume, const UInt8* header, ZProgr
 
   ZPartitionDriver* driver = volume->GetPartitionDriver();
   DriverCancelCheck cancel(driver, progress);
-  ZIOAllocBlkWiper* wiper =
-      secure ? static_cast<ZIOAllocBlkWiper*>(new (std::nothrow) YBSecureAlBlkWiper) : new (std::nothrow) ZIOAllocBlkWiper;
+  ZIOAllocBlkWiper* wiper = secure ? static_cast<ZIOAllocBlkWiper*>(new (std::nothrow) YBSecureAlBlkWiper)
+                                   : new (std::nothrow) YBCountingAlBlkWiper;
+  if (!secure) NoteWipePass(progress, 1, 1);
   if (wiper == nullptr) return MemErrorOrFull();
   OSErr err = wiper->InitForVolume(volume, progress, false, 0xFFFFFFFFu);
   if (err == noErr) err = wiper->WipeFreeBlocks();
@@ -263,23 +264,38 @@ OSErr WipeFreeBTreeNodes(ZMacFsVolume* volume, ZProgress* progress, bool secure)
     }
     return noErr;
   };
-  if (!secure) return wipeAll(nullptr);
+  if (!secure) {
+    NoteWipePass(progress, 1, 1);
+    return wipeAll(nullptr);
+  }
+  // The three secure passes, then the zeros that leave free nodes erased.
+  constexpr UInt32 kTreePasses = 4;
 
   UInt32 size = kBTreeMinNodeSize;
   for (ZIOBTree* tree : all) size = std::max<UInt32>(size, tree->GetNodeSize());
   std::unique_ptr<UInt8[]> buffer(new (std::nothrow) UInt8[size]);
   if (!buffer) return memFullErr;
   FillFirstPassPattern(buffer.get(), size, kFirstPassPatternLimit, kDefaultFirstPassByte);
+  NoteWipePass(progress, 1, kTreePasses);
   OSErr err = wipeAll(buffer.get());
   if (err == noErr) err = volume->Flush();
   if (err == noErr) {
     ComplementBuffer(buffer.get(), size);
+    NoteWipePass(progress, 2, kTreePasses);
     err = wipeAll(buffer.get());
   }
   if (err == noErr) err = volume->Flush();
   if (err == noErr) {
     FillUserPattern(buffer.get(), size);
+    NoteWipePass(progress, 3, kTreePasses);
     err = wipeAll(buffer.get());
+  }
+  if (err == noErr) err = volume->Flush();
+  // Whatever the passes wrote, free nodes end erased: checkers of HFS Plus
+  // take a free node holding anything else for damage.
+  if (err == noErr) {
+    NoteWipePass(progress, kTreePasses, kTreePasses);
+    err = wipeAll(nullptr);
   }
   if (err == noErr) err = volume->Flush();
   return err;
@@ -452,18 +468,24 @@ OSErr WipeFileSlack(ZMacFsVolume* volume, UInt32 blockSize, ZProgress* progress,
   if (blockSize == 0) return paramErr;
   std::unique_ptr<UInt8[]> block(new (std::nothrow) UInt8[blockSize]);
   if (!block) return MemErrorOrFull();
-  if (!secure) return WipeFileSlackPass(volume, block.get(), blockSize, progress, nullptr, true);
+  if (!secure) {
+    NoteWipePass(progress, 1, 1);
+    return WipeFileSlackPass(volume, block.get(), blockSize, progress, nullptr, true);
+  }
   std::unique_ptr<UInt8[]> pattern(new (std::nothrow) UInt8[blockSize]);
   if (!pattern) return MemErrorOrFull();
   const UInt8 fallback = CurrentWipePrefs() ? kDefaultFirstPassByte : kDefaultSlackFirstPassByte;
   FillFirstPassPattern(pattern.get(), blockSize, blockSize, fallback);
+  NoteWipePass(progress, 1, 3);
   OSErr err = WipeFileSlackPass(volume, block.get(), blockSize, progress, pattern.get(), true);
   if (err == noErr) {
     ComplementBuffer(pattern.get(), blockSize);
+    NoteWipePass(progress, 2, 3);
     err = WipeFileSlackPass(volume, block.get(), blockSize, progress, pattern.get(), false);
   }
   if (err == noErr) {
     FillUserPattern(pattern.get(), blockSize);
+    NoteWipePass(progress, 3, 3);
     err = WipeFileSlackPass(volume, block.get(), blockSize, progress, pattern.get(), false);
   }
   return err;

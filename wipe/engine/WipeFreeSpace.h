@@ -33,6 +33,9 @@ UInt64 FreeSpaceWipeMaximum(const UInt8* header, UInt32 deviceBlockSize, bool se
 // 21008, writing nothing, when the bitmap's used blocks differ from the
 // header's count.
 OSErr WipeFreeAllocationBlocks(ZMacFsVolume* volume, const UInt8* header, ZProgress* progress, bool secure);
+// The free space of the extents, catalog and attributes trees: one pass of
+// zeros, or the three secure passes and then zeros, so that free nodes end
+// erased.
 OSErr WipeFreeBTreeNodes(ZMacFsVolume* volume, ZProgress* progress, bool secure);
 // 19001 for a tree of more than 0x7FFF nodes, by its header node.
 OSErr CheckBTreeNodeCount(ZIO* treeFile);

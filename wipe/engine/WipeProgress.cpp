@@ -9,6 +9,11 @@ ProgressWindowFactory& Factory() {
   return factory;
 }
 
+WipeStopReporter& StopReporter() {
+  static WipeStopReporter reporter;
+  return reporter;
+}
+
 }  // namespace
 
 OSErr WipeProgress::SetMaximum(UInt64 maximum) {
@@ -47,6 +52,22 @@ OSErr WipeProgress::Finish() {
   return noErr;
 }
 
+UInt32 WipeProgress::GetPercent() const {
+  if (fMaximum == 0) return 0;
+  if (fValue >= fMaximum) return 100;
+  // Below the maximum: below 100, also where count times 100 would not fit.
+  const UInt64 share = fMaximum <= ~UInt64(0) / 100 ? fValue * 100 / fMaximum : fValue / (fMaximum / 100);
+  return UInt32(share < 99 ? share : 99);
+}
+
+void NoteWipePass(ZProgress* progress, UInt32 pass, UInt32 passes) {
+  if (auto* window = dynamic_cast<WipeProgress*>(progress)) window->SetPass(pass, passes);
+}
+
+void NoteBytesWritten(ZProgress* progress, UInt64 bytes) {
+  if (auto* window = dynamic_cast<WipeProgress*>(progress)) window->AddBytes(bytes);
+}
+
 void SetProgressWindowFactory(ProgressWindowFactory factory) { Factory() = std::move(factory); }
 
 OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow) {
@@ -58,4 +79,10 @@ OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outW
     *outWindow = nullptr;
   }
   return err;
+}
+
+void SetWipeStopReporter(WipeStopReporter reporter) { StopReporter() = std::move(reporter); }
+
+void ReportWipeStopped(YBObject* object, const WipeProgress& window) {
+  if (StopReporter()) StopReporter()(object, window);
 }

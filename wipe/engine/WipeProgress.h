@@ -38,6 +38,20 @@ class WipeProgress : public ZProgress {
   // A value below the maximum becomes the maximum, bar and all; no check.
   OSErr Finish() override;
 
+  // What the window says beside the bar: the pass under way (from 1, of
+  // `passes`; 0 passes: the wipe has none to tell) and the bytes written
+  // so far. Neither runs a check: the wipe's next advance does.
+  void SetPass(UInt32 pass, UInt32 passes) {
+    fPass = pass;
+    fPasses = passes;
+  }
+  void AddBytes(UInt64 bytes) { fBytes = fBytes + bytes < fBytes ? ~UInt64(0) : fBytes + bytes; }
+  UInt32 GetPass() const { return fPass; }
+  UInt32 GetPassCount() const { return fPasses; }
+  UInt64 GetBytes() const { return fBytes; }
+  // The count's share of the maximum in whole percent, at most 100.
+  UInt32 GetPercent() const;
+
   // The number the window shows as its item count; setting it runs a check.
   virtual UInt32 GetItemCount() = 0;
   virtual OSErr SetItemCount(UInt32 count) = 0;
@@ -55,7 +69,15 @@ class WipeProgress : public ZProgress {
   UInt64 fMaximum = 0;
   UInt64 fValue = 0;
   UInt8 fShift = 0;
+  UInt32 fPass = 0;
+  UInt32 fPasses = 0;
+  UInt64 fBytes = 0;
 };
+
+// The pass under way and the bytes written, told to the program's window
+// (any other ZProgress knows neither).
+void NoteWipePass(ZProgress* progress, UInt32 pass, UInt32 passes);
+void NoteBytesWritten(ZProgress* progress, UInt64 bytes);
 
 // Makes the progress window for a wipe of the object (a free-space wipe of
 // a volume when asked); the caller deletes it, which closes it. The program
@@ -63,3 +85,10 @@ class WipeProgress : public ZProgress {
 using ProgressWindowFactory = std::function<OSErr(YBObject* object, bool freeSpace, WipeProgress** outWindow)>;
 void SetProgressWindowFactory(ProgressWindowFactory factory);
 OSErr CreateProgressWindow(YBObject* object, bool freeSpace, WipeProgress** outWindow);
+
+// Told when a wipe stopped on a cancel, with its window as it stood then,
+// so that the program can say what was wiped. The program installs it;
+// without one nothing is told.
+using WipeStopReporter = std::function<void(YBObject* object, const WipeProgress& window)>;
+void SetWipeStopReporter(WipeStopReporter reporter);
+void ReportWipeStopped(YBObject* object, const WipeProgress& window);

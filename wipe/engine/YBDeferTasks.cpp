@@ -1,5 +1,6 @@
 #include "wipe/engine/YBDeferTasks.h"
 
+#include "foundation/ZBusyCursorHost.h"
 #include "foundation/ui/DeferredAppleEvents.h"
 #include "platform/events/LModelObject.h"
 #include "wipe/engine/WipeErrors.h"
@@ -8,6 +9,10 @@
 #include "wipe/engine/YBObject.h"
 
 namespace {
+
+// The busy cursor of a running wipe: 'acur' 128, a frame every 12 ticks.
+constexpr SInt16 kWipeCursorID = 128;
+constexpr UInt32 kWipeCursorFrameTicks = 12;
 
 DragWipeConfirmation& Confirmation() {
   static auto* confirm = new DragWipeConfirmation;
@@ -55,10 +60,13 @@ void YBDeferEngine::Run() {
   WipeProgress* window = nullptr;
   OSErr result = CreateProgressWindow(object, fFreeSpace, &window);
   if (result == noErr && window != nullptr) {
+    // The progress checks turn it.
+    StBusyCursor cursor(kWipeCursorID, true, kWipeCursorFrameTicks);
     result = DoWipe(window);
     // Success claimed short of the end is a failure: the counts are the
     // engine's own 64-bit ones, not the bar's.
     if (result == noErr && window->GetCount() < window->GetMaximum()) result = ioErr;
+    if (result == userCanceledErr) ReportWipeStopped(object, *window);
     delete window;
   } else if (result == noErr) {
     result = paramErr;

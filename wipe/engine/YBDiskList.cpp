@@ -12,10 +12,32 @@
 #include "devices/bus/ZFireWireBasicDevice.h"
 #include "devices/bus/ZSCSIBasicDevice.h"
 #include "devices/bus/ZUSBBasicDevice.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/YBAppState.h"
 #include "wipe/engine/YBObject.h"
+
+namespace {
+
+// The watch ('acur' 22800), a frame every 12 ticks.
+constexpr SInt16 kDiskListCursorID = 22800;
+constexpr UInt32 kDiskListCursorFrameTicks = 12;
+
+void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
+
+YBDisk::Place PlaceOf(ZPartitionDriver* driver, ZBasicDevice* device) {
+  YBDisk::Place place;
+  driver->RefreshBSDName();
+  place.node = driver->GetBSDName();
+  if (place.node.empty()) place.node = device->GetBSDName();
+  if (ConstStringPtr name = device->GetDisplayName())
+    place.device.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  place.diskBytes = device->GetBlockCount() * UInt64(device->GetBlockSize() > 0 ? device->GetBlockSize() : 0);
+  return place;
+}
+
+}  // namespace
 
 YBDiskList::YBDiskList(LModelObject* container) : fContainer(container) {}
 
@@ -59,13 +81,16 @@ OSErr YBDiskList::Rebuild() {
     delete fDevices;
     fDevices = nullptr;
   }
+  // A watch turns while the drives are found, a frame per drive, and while
+  // the volumes are opened.
+  StBusyCursor cursor(kDiskListCursorID, true, kDiskListCursorFrameTicks);
   err = ZBasicDeviceList::Create(&fDevices);
   if (err == noErr) {
-    (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, nullptr);
-    (void)ZATABasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZFireWireBasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZDiskImageBasicDevice::AddAllToList(fDevices, nullptr);
-    (void)ZUSBBasicDevice::AddAllToList(fDevices, nullptr);
+    (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
+    (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
     MountedVolumeIterator iterator;
     ZPartitionDriver* raw = nullptr;
     while (err == noErr && iterator.Next(&raw)) {
@@ -73,6 +98,7 @@ OSErr YBDiskList::Rebuild() {
         d->Close();
         d->Release();
       });
+      SpinBusyCursor();
       err = AddVolume(driver.get(), nullptr);
     }
   }
@@ -106,13 +132,18 @@ OSErr YBDiskList::AddVolume(ZPartitionDriver* driver, YBDisk** outDisk) {
   if (volume == nullptr) return noErr;  // not an HFS or HFS Plus volume
   // Bound to its device's map entry, so that a wipe can unmount and mount
   // the volume again.
-  if (ZBasicDevice* device = FindDeviceOfVolume(volume, fDevices)) device->Release();
+  YBDisk::Place place;
+  if (ZBasicDevice* device = FindDeviceOfVolume(volume, fDevices)) {
+    place = PlaceOf(volume->GetPartitionDriver() != nullptr ? volume->GetPartitionDriver() : driver, device);
+    device->Release();
+  }
   Str255 name = {0};
   (void)volume->GetName(name);
   auto* disk = new (std::nothrow) YBDisk(fContainer, name, volume);
   volume->Release();
   if (disk == nullptr) return memFullErr;
   disk->SetUp();
+  disk->SetPlace(place);
   Append(disk);
   if (outDisk) *outDisk = disk;
   return noErr;

@@ -211,6 +211,19 @@ class YBDisk : public YBHFSObject {
   // ignored) or the lock changed.
   bool Refresh();
   const Identity& GetIdentity() const { return fIdentity; }
+  // The volume's size in bytes.
+  UInt64 GetVolumeBytes() const { return fIdentity.sectors * 512; }
+  // Where the volume lies, so that volumes of one name can be told apart:
+  // its node in the disk namespace ("disk3s2"), its drive's or image's
+  // name (Mac OS Roman) and the disk's size. Empty when no listed device
+  // holds the volume.
+  struct Place {
+    std::string node;
+    std::string device;
+    UInt64 diskBytes = 0;
+  };
+  const Place& GetPlace() const { return fPlace; }
+  void SetPlace(const Place& place) { fPlace = place; }
   bool IsLocked() const { return fLocked; }
   bool IsEjectable() const { return fEjectable; }
   bool IsStartupVolume() const { return fStartup; }
@@ -219,6 +232,7 @@ class YBDisk : public YBHFSObject {
  private:
   ZMacFsVolume* fVolume;
   Identity fIdentity;
+  Place fPlace;
   bool fLocked = false;
   bool fEjectable = false;
   bool fStartup = false;

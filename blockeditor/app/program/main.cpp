@@ -7,21 +7,15 @@
 // --swap-start opens the other first window (device picker or volume
 // browser) than the preferences name, as holding N at launch does where a
 // keyboard can be read.
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/app/QXApp.h"
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/fork/QXFSFileWindow.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
-#include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
-#include "platform/system/ProcessManager.h"
-#include "platform/toolbox/PlatformRoot.h"
-#include "platform/ui/terminal/TerminalFrontEnd.h"
-#include "ui/ZAppStartup.h"
+#include "ui/ZWindowedMain.h"
 
 namespace {
 
@@ -34,16 +28,24 @@ void Settings(LApplication*) { SetAlertsMovable(false); }
 
 bool Gate(LApplication*) { return QXPassesUseGate(); }
 
+std::string GateRefusal() { return "blockeditor: " + RightRefusalText("the block editor", kQXUseRight); }
+
+bool TakeOption(const std::string& option) {
+  if (option != "--swap-start") return false;
+  QXApp::SetSwapStartKeyHeld(true);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--swap-start") == 0)
-      QXApp::SetSwapStartKeyHeld(true);
-    else
-      paths.emplace_back(argv[i]);
-  }
+  WindowedMain door{{"blockeditor",
+                     "usage: blockeditor [--swap-start] [PATH...]\n"
+                     "  PATH           a file to open, or a folder to browse\n"
+                     "  --swap-start   open the other first window than the preferences name\n",
+                     GetMainBundleInfo() ? GetMainBundleInfo()->shortVersion : nullptr},
+                    PathRule::kFileOrFolder,
+                    &TakeOption};
   QXWindowOpeners openers;
   openers.newEditor = &NewEditorForApplication;
   openers.volumeBrowser = &OpenVolumeBrowser;
@@ -53,18 +55,10 @@ int main(int argc, char** argv) {
   startup.makeApplication = &MakeApplication;
   startup.beforeRun = &Settings;
   startup.gate = &Gate;
+  startup.gateRefusal = &GateRefusal;
   startup.masterPointerBlocks = kMasterPointerBlocks;
   startup.textEngine = true;
   startup.growZoneReserve = kGrowZoneReserve;
   startup.unloadPrivateFs = true;
-  // The process table and the terminal's claim lie under the platform root:
-  // with a root that cannot be used the start-up only reports it.
-  if (!PlatformRootProblem().empty()) return RunSuiteProgram(startup);
-  RegisterMainBundleProcess();
-  ClaimTerminal();
-  AEStartSocketTransport();
-  AEQueueFirstHighLevelEvent(paths);
-  terminal::TerminalFrontEnd front;
-  front.Start(0, 1);  // without a terminal it runs headless
-  return RunSuiteProgram(startup);
+  return RunWindowedMain(door, startup, argc, argv);
 }

@@ -281,9 +281,11 @@ if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
   printf 'admin-group sudo\n' > "$root/etc/halvik/policy"
   chmod 0644 "$root/etc/halvik/policy"
   refused() {
-    run_editor "$as_nobody" && wait_for 'ENDED 0' && ! screen | grep -q 'File +Edit'
+    run_editor "$as_nobody" && wait_for 'you do not have the right' && ! screen | grep -q 'File +Edit' || return 1
+    tm send-keys -t "$session" Enter
+    wait_for 'ENDED 1' && wait_for '^blockeditor: you do not have the right to use the block editor'
   }
-  check "a user with no right: status 0, no window, the shell back" refused
+  check "a user with no right: the alert says how the right is granted, then status 1 and its line" refused
   printf 'admin-group sudo\nright com.calverin.hqxr.usable everyone\n' > "$root/etc/halvik/policy"
   check "the right given, the program starts" started "$as_nobody"
   check "and quits" quit

@@ -23,8 +23,7 @@ struct HdiutilAttached {
     if (run.exitCode != 0) return;
     // "/dev/diskN<TAB>...<TAB>/Volumes/Name"
     disk = run.out.substr(0, run.out.find('\t'));
-    const size_t tab = run.out.rfind('\t');
-    vRefNum = hfstest::VolumeAt(run.out.substr(tab + 1, run.out.find('\n') - tab - 1));
+    vRefNum = hfstest::VolumeAt(testsupport::FirstMountPoint(run.out));
     if (vRefNum != 0) (void)FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &root);
   }
   ~HdiutilAttached() { (void)Detach(); }

@@ -17,6 +17,7 @@
 #include "blockeditor/browser/QXDiskOutlineTable.h"
 #include "blockeditor/browser/QXDiskWindow.h"
 #include "blockeditor/browser/QXDiskWindowHeader.h"
+#include "formats/HFSFormat.h"
 #include "foundation/NumberFormatting.h"
 #include "platform/ui/canvas/DrawLog.h"
 #include "blockeditor/browser/QXVolumeTableItem.h"
@@ -25,6 +26,7 @@
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 namespace diskwindow {
 namespace {
@@ -504,6 +506,63 @@ TEST_F(DiskWindowTest, RevealExpandsTheChainAndSelects) {
   EXPECT_TRUE(window->RevealItem(spec, true));
   EXPECT_FALSE(table->CellIsSelected(STableCell(row->FindRowForItem(), 1)));
   EXPECT_EQ(table->CountSelection(), 1u);
+}
+
+// A chain of folders deeper than a call per level could go (16,384): it
+// expands to the bottom, keeps in step when a file appears there, collapses
+// again and goes with its window.
+TEST(DiskWindowDeep, AChainOfFoldersDeeperThanAStackHolds) {
+  constexpr UInt32 kDepth = 16384;
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir("browser-deep");
+  const std::string image = dir / "chain.img";
+  std::string problem;
+  ASSERT_TRUE(hfstest::MakeFolderChainImage(image, kDepth, 64 << 20, &problem)) << problem;
+  editortest::HdiutilAttached attached(image);
+  ASSERT_NE(attached.vRefNum, 0) << attached.output;
+  uitest::Session session;
+  session.UseResources(editortest::ProgramResourceText());
+  RegisterDiskWindowClasses();
+  LApplication* app = session.MakeApplication();
+  ResetMemoryLevels();
+  QXDiskWindow* window = CreateDiskWindow(app);
+  session.RunUntilIdle();
+  QXVolumeTableItem* volume = nullptr;
+  for (LOutlineItem* item = window->GetOutlineTable()->GetFirstLevelItem(); item; item = item->GetNextSibling())
+    if (auto* row = dynamic_cast<QXVolumeTableItem*>(item); row && row->GetVRefNum() == attached.vRefNum) volume = row;
+  ASSERT_NE(volume, nullptr);
+  volume->Expand();
+  auto* top = dynamic_cast<QXVolumeTableItem*>(volume->GetFirstSubItem());
+  ASSERT_NE(top, nullptr);
+
+  top->DeepExpand();
+  UInt32 depth = 1;
+  QXVolumeTableItem* bottom = top;
+  while (auto* below = dynamic_cast<QXVolumeTableItem*>(bottom->GetFirstSubItem())) {
+    bottom = below;
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  TableIndexT rows = 0, cols = 0;
+  window->GetOutlineTable()->GetTableSize(rows, cols);
+  EXPECT_EQ(rows, kDepth + 1);
+  EXPECT_FALSE(top->HasChanged());
+
+  FSSpec last{};
+  const unsigned char kLast[] = {4, 'L', 'a', 's', 't'};
+  ASSERT_EQ(FSMakeFSSpec(attached.vRefNum, SInt32(kHFSFirstUserCatalogNodeID + kDepth - 1), kLast, &last), fnfErr);
+  ASSERT_EQ(FSpCreate(&last, FourCC("Smpl"), FourCC("TEXT"), 0), noErr);
+  EXPECT_TRUE(top->HasChanged());
+  top->Resynchronize();
+  ASSERT_NE(bottom->GetFirstSubItem(), nullptr);
+  Str255 name;
+  dynamic_cast<QXVolumeTableItem*>(bottom->GetFirstSubItem())->GetDisplayName(name);
+  EXPECT_EQ(Text(name), "Last");
+
+  top->Collapse();
+  window->GetOutlineTable()->GetTableSize(rows, cols);
+  EXPECT_EQ(rows, 2u);
+  delete window;
 }
 
 // Folder chains as a catalog gives them: whole, cut by an error, and those

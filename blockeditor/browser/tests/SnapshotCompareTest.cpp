@@ -27,6 +27,7 @@
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 namespace snapshottest {
 namespace {
@@ -464,8 +465,7 @@ TEST_F(SnapshotCompareTest, WriteErrorsDeleteThePartialFile) {
   const testsupport::RunResult attached = testsupport::Run({kHdiutil, "attach", small});
   ASSERT_EQ(attached.exitCode, 0) << attached.out << attached.err;
   fDisks.push_back(attached.out.substr(0, attached.out.find('\t')));
-  const size_t tab = attached.out.rfind('\t');
-  const FSVolumeRefNum full = hfstest::VolumeAt(attached.out.substr(tab + 1, attached.out.find('\n') - tab - 1));
+  const FSVolumeRefNum full = hfstest::VolumeAt(testsupport::FirstMountPoint(attached.out));
   ASSERT_NE(full, 0) << attached.out;
   // Fill it up.
   const FSSpec filler = OutSpec("filler", full, fsRtDirID);
@@ -649,6 +649,33 @@ TEST_F(SnapshotCompareTest, DeepTreesAreWalkedToTheBottom) {
   const std::string report = Compare(Spec("Deep"), nullptr, snapshot, kQXCompareNodeIDs);
   EXPECT_NE(report.find("Only on one side: "), std::string::npos) << report;
   EXPECT_EQ(report.find("Only on one side: "), report.rfind("Only on one side: ")) << report;
+}
+
+// Folders nested far deeper than a call per level could go (16,384): the
+// snapshot holds every level in pre-order, the compare with it finds the
+// trees alike and, once a file is added at the bottom, that file alone.
+TEST_F(SnapshotCompareTest, AChainOfFoldersDeeperThanAStackHolds) {
+  constexpr UInt32 kDepth = 16384;
+  const std::string image = fDir / "chain.img";
+  std::string problem;
+  ASSERT_TRUE(hfstest::MakeFolderChainImage(image, kDepth, 64 << 20, &problem)) << problem;
+  hfstest::MountedImage chain(image);
+  ASSERT_TRUE(chain.ok());
+  FSSpec top{};
+  const unsigned char kD[] = {1, 'd'};
+  ASSERT_EQ(FSMakeFSSpec(chain.vRefNum, fsRtDirID, kD, &top), noErr);
+  ASSERT_EQ(SaveSnapshotToOpenFile(Create(OutSpec("chain"), kQXSnapshotCreator, kQXSnapshotFileType), &top), 14);
+  const std::string snapshot = fOut + "/chain";
+  const std::vector<Item> items = ParseSnapshot(testsupport::ReadFile(snapshot));
+  ASSERT_EQ(items.size(), kDepth);
+  for (size_t i = 1; i < items.size(); ++i) ASSERT_EQ(items[i].record.parentID, items[i - 1].record.nodeID) << i;
+  EXPECT_EQ(Compare(top, nullptr, snapshot, kQXCompareNodeIDs),
+            Header("Chain:d:", "with the snapshot of\n    d:", " node IDs"));
+  const FSSpec bottom = OutSpec("Last", chain.vRefNum, items.back().record.nodeID);
+  ASSERT_EQ(FSpCreate(&bottom, FourCC("Smpl"), FourCC("TEXT"), 0), noErr);
+  const std::string report = Compare(top, nullptr, snapshot, kQXCompareNodeIDs);
+  EXPECT_NE(report.find("Only on one side: Last\n"), std::string::npos) << report.substr(0, 400);
+  EXPECT_EQ(report.find("Only on one side: "), report.rfind("Only on one side: "));
 }
 
 // Each of the eight switches of the preferences is its own option; without

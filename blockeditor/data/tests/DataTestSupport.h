@@ -117,8 +117,7 @@ inline bool AttachMounted(const std::string& image, MountedImage* out) {
   out->output = attached.out + attached.err;
   if (attached.exitCode != 0) return false;
   out->disk = attached.out.substr(0, attached.out.find('\t'));
-  const size_t tab = attached.out.rfind('\t');
-  out->mountPoint = attached.out.substr(tab + 1, attached.out.find('\n') - tab - 1);
+  out->mountPoint = testsupport::FirstMountPoint(attached.out);
   const FSVolumeRefNum vRefNum = hfstest::VolumeAt(out->mountPoint);
   if (vRefNum == 0) return false;
   out->volume = ZMacFsVolume::CreateForVRefNum(SInt16(vRefNum));

@@ -135,8 +135,8 @@ TEST(QXDevicePartitions, NthAppleHFSEntryOverStores) {
 // by opening each listed index. A map whose count runs past the device
 // (its later entries cannot be read) lists what came before; an entry that
 // starts past the device keeps its number but is not offered; a wrapper
-// made by our formatter is flagged, plain HFS is not; an unpartitioned
-// device offers nothing.
+// made by our formatter is flagged, plain HFS is not; a device that is one
+// volume without a map offers it whole as partition 1, a blank one nothing.
 TEST(QXDevicePartitions, ListingFollowsTheModelsNumbering) {
   testsupport::TempDir dir("qxlist");
   PartitionImage image(dir, 512);
@@ -195,6 +195,16 @@ TEST(QXDevicePartitions, ListingFollowsTheModelsNumbering) {
   ASSERT_EQ(one.size(), 1u);
   EXPECT_TRUE(one[0].wrapped);
   store = datatest::FileStore(dir / "wvol", false);
+  const std::vector<QXHFSPartition> whole = QXDevice::ListHFSPartitions(store, 512, store->GetLength() / 512);
+  store->Release();
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].index, 1);
+  EXPECT_EQ(whole[0].start, 0u);
+  EXPECT_EQ(whole[0].count, 16384u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(whole[0].name + 1), whole[0].name[0]), "Wrapped");
+  EXPECT_TRUE(whole[0].wrapped);
+  testsupport::WriteFile(dir / "blank", std::vector<uint8_t>(1 << 20, 0));
+  store = datatest::FileStore(dir / "blank", false);
   EXPECT_TRUE(QXDevice::ListHFSPartitions(store, 512, store->GetLength() / 512).empty());
   store->Release();
 }
@@ -475,6 +485,14 @@ TEST(QXDeviceBadInput, DamagedMapsAndHeaders) {
   }
   std::vector<uint8_t> notMap(64 * 512, 0);
   rows.push_back({"no map", notMap, 1, paramErr, 0, 0, 0});
+  {
+    // The partition a volume that fills its disk presents: the whole disk.
+    const std::vector<uint8_t> whole = testsupport::ReadFile(plus);
+    rows.push_back({"one volume without a map", whole, 1, 0, volumeBlocks, 2, 2});
+    rows.push_back({"one volume without a map, a second entry", whole, 2, paramErr, 0, 0, 0});
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + (1 << 20));
+    rows.push_back({"one volume cut short of its header's size", cut, 1, 0, (1 << 20) / 512, 2, 2});
+  }
 
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -489,7 +507,7 @@ TEST(QXDeviceBadInput, DamagedMapsAndHeaders) {
     EXPECT_EQ(device.GetSectorCount(), r.sectors);
     EXPECT_EQ(device.GetHeaderKind(), r.header);
     EXPECT_EQ(device.GetFileSystemKind(), r.fileSystem);
-    EXPECT_LE(device.GetIO()->GetLength(), r.image.size() - 64 * 512);
+    EXPECT_LE(device.GetIO()->GetLength(), r.image.size());
   }
 }
 

@@ -5,12 +5,13 @@
 // be read only, copies and pastes of sector ranges, the question before a
 // changed sector is left, a search hit on a structure template, Find inside
 // a fork, a write that changes the fork's bytes and nothing else on the
-// disk, and a sector window's Paste Fork minding the other windows of its
-// disk.
+// disk, and a sector window's Paste Fork and Unmount minding the other
+// windows of its disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "blockeditor/base/QXAppPrefs.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/data/QXDevice.h"
+#include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/data/QXWrite.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
@@ -849,6 +851,55 @@ TEST_F(ForkWindowTest, PasteForkMindsTheDisksOtherWindows) {
   EXPECT_EQ(Shown(fork, 512), pasted) << "the fork window reads its sector again";
   const UInt8* shown = partition->GetContentView()->GetBuffer();
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown), 512), pasted) << "and the partition window its block";
+  delete fork;
+}
+
+// Unmount from a sector window on the mounted volume: a fork window's bytes
+// typed and not yet written, or a fork open through the File Manager, keep
+// it mounted (the caution alert says it may be in use); the browser's
+// unmount asks the same question. With neither the volume goes, and the
+// command mounts it again.
+TEST_F(ForkWindowTest, UnmountMindsTheVolumesForks) {
+  MakeVolume();
+  File("Target", Pattern(1500, 't'), "");
+  TestForkWindow* fork = Open(SpecNamed("Target"));
+  ASSERT_NE(fork, nullptr);
+  ASSERT_TRUE(fork->IsDiskLevel());
+  auto* sector = dynamic_cast<QXWindow*>(NewEditorForApplication(fApp, fVRefNum));
+  ASSERT_NE(sector, nullptr);
+  const std::string busy = "The volume could not be unmounted. It may be in use.";
+  FSIORefNum refNum = 0;
+  struct Case {
+    const char* what;
+    std::function<void()> hold, release;
+  } cases[] = {
+      {"typed bytes", [&] { Type(fork, 0, "ZZ"); }, [&] { fork->ObeyCommand(cmd_QXRevert, nullptr); }},
+      {"an open fork", [&] { ASSERT_EQ(FSpOpenDF(&fork->GetFile(), fsRdPerm, &refNum), noErr); },
+       [&] { ASSERT_EQ(FSClose(refNum), noErr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.hold();
+    EXPECT_TRUE(QXVolumeIsBusy(fVRefNum, nullptr));
+    fAlerts.clear();
+    sector->ObeyCommand(cmd_QXUnmount, nullptr);
+    EXPECT_NE(DiskArbMountPoint(fPartition), "");
+    ASSERT_EQ(fAlerts.size(), 1u);
+    EXPECT_NE(fAlerts[0].find(busy), std::string::npos) << fAlerts[0];
+    c.release();
+  }
+  // The sector window's own changes go to the disk whether it is mounted or not.
+  sector->GetContentView()->GetBuffer()[7] ^= 0xFF;
+  sector->ListenToMessage(msg_BlockEdited, nullptr);
+  EXPECT_FALSE(QXVolumeIsBusy(fVRefNum, sector));
+  sector->ObeyCommand(cmd_QXRevert, nullptr);
+
+  fAlerts.clear();
+  sector->ObeyCommand(cmd_QXUnmount, nullptr);
+  EXPECT_EQ(DiskArbMountPoint(fPartition), "");
+  EXPECT_TRUE(fAlerts.empty()) << fAlerts[0];
+  sector->ObeyCommand(cmd_QXUnmount, nullptr);
+  EXPECT_NE(DiskArbMountPoint(fPartition), "");
   delete fork;
 }
 

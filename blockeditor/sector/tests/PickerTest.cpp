@@ -14,11 +14,13 @@
 #include "blockeditor/base/QXVolRenameDetector.h"
 #include "blockeditor/base/QXVolumeBroadcast.h"
 #include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/tests/DataTestSupport.h"
 #include "blockeditor/sector/QXDeviceList.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
+#include "formats/HFSFormat.h"
 #include "platform/files/Files.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
@@ -214,6 +216,103 @@ TEST_F(PickerTest, VolumeEventsDuringARebuild) {
   picker.Step(msg_QXModeChanged);
   EXPECT_EQ(picker.GetRebuildCount(), 1);
   EXPECT_EQ(picker.GetList()->CountRows(), 3);
+}
+
+// Volumes that fill their disk (hformat's HFS, our HFS Plus, a wrapped
+// one) and the same volumes alone in a map, mounted or not: the volumes
+// list shows each once with its name and size (a wrapper's: the volume
+// inside it), and in the devices list the disk offers it as its one
+// partition, which opens whole. A disk of zeros or of random bytes is a
+// device without volumes or partitions.
+TEST_F(PickerTest, VolumesThatFillTheirDiskAsInAMap) {
+  if (!testsupport::HaveProgram("hformat")) GTEST_SKIP() << "needs hfsutils";
+  for (std::string* disk : {&fSampleDisk, &fWrappedDisk}) {
+    ASSERT_EQ(testsupport::Run({datatest::kHdiutil, "detach", *disk}).exitCode, 0);
+    disk->clear();
+  }
+  struct Kind {
+    const char* name;
+    bool hformat, wrapped;
+  } kinds[] = {{"Old Disk", true, false}, {"Plus Disk", false, false}, {"Wrapped Disk", false, true}};
+  for (const Kind& kind : kinds) {
+    const std::string volume = *fDir / "volume.img";
+    if (kind.hformat) {
+      testsupport::WriteFile(volume, std::vector<uint8_t>(4 << 20, 0));
+      testsupport::TempDir home("hfsutils-home");
+      ASSERT_EQ(testsupport::Run({"hformat", "-l", kind.name, volume}, "", {{"HOME", home.path()}}).exitCode, 0);
+    } else {
+      ASSERT_TRUE(datatest::Newfs(volume, 8 << 20, kind.name, kind.wrapped));
+    }
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(volume);
+    HFSMasterDirectoryBlock mdb;
+    DecodeMasterDirectoryBlock(bytes.data() + 1024, &mdb);
+    const UInt64 size = kind.wrapped ? EmbeddedVolumeSectorCount(mdb) * 512 : bytes.size();
+    for (const bool mapped : {false, true}) {
+      for (const bool mounted : {true, false}) {
+        SCOPED_TRACE(std::string(kind.name) + (mapped ? " in a map" : " alone on its disk") +
+                     (mounted ? ", mounted" : ", not mounted"));
+        const std::string image = *fDir / "disk.img";
+        if (mapped) datatest::WriteInAppleMap(volume, image, "Volume");
+        else testsupport::WriteFile(image, bytes);
+        std::vector<std::string> args = {image};
+        if (!mounted) args.insert(args.begin(), "-nomount");
+        const std::string disk = Attach(args);
+        ASSERT_FALSE(disk.empty());
+        EXPECT_EQ(Mounts().size(), mounted ? 1u : 0u);
+        {
+          QXDevicePickerDialog picker(fApp);
+          picker.FinishCreate();
+          QXDeviceList* list = picker.GetList();
+          ASSERT_EQ(Rows(list), std::vector<std::string>{kind.name});
+          list->SelectOnly(Cell{0, 0});
+          ZMacFsVolume* chosen = list->CopySelectedVolume();
+          ASSERT_NE(chosen, nullptr);
+          EXPECT_EQ(chosen->GetSectorCount() * 512, size);
+          chosen->Release();
+
+          ASSERT_EQ(list->Rebuild(kQXDevicesMode), noErr);
+          ASSERT_EQ(list->CountRows(), 1);
+          list->SelectOnly(Cell{0, 0});
+          ZBasicDevice* device = list->CopySelectedDevice();
+          ASSERT_NE(device, nullptr);
+          const std::vector<QXHFSPartition> partitions = ListHFSPartitionsOf(device);
+          ASSERT_EQ(partitions.size(), 1u);
+          EXPECT_EQ(partitions[0].index, 1);
+          EXPECT_EQ(partitions[0].count, bytes.size() / 512);
+          EXPECT_EQ(partitions[0].wrapped, kind.wrapped);
+          // Opened as the volume inside a wrapper, as the partition window does.
+          QXDevice opened(device, partitions[0].index, false);
+          EXPECT_EQ(opened.GetSectorCount() * 512, size);
+          EXPECT_EQ(opened.GetFileSystemKind(), kind.hformat ? kQXFileSystemHFS : kQXFileSystemHFSPlus);
+          device->Release();
+        }
+        ASSERT_EQ(testsupport::Run({datatest::kHdiutil, "detach", disk}).exitCode, 0);
+      }
+    }
+  }
+
+  std::vector<uint8_t> noise(1 << 20);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t((i * 2654435761u) >> 13);
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>(1 << 20, 0), noise}) {
+    const std::string image = *fDir / "blank.img";
+    testsupport::WriteFile(image, bytes);
+    const std::string disk = Attach({image});
+    ASSERT_FALSE(disk.empty());
+    {
+      QXDevicePickerDialog picker(fApp);
+      picker.FinishCreate();
+      QXDeviceList* list = picker.GetList();
+      EXPECT_EQ(list->CountRows(), 0);
+      ASSERT_EQ(list->Rebuild(kQXDevicesMode), noErr);
+      ASSERT_EQ(list->CountRows(), 1);
+      list->SelectOnly(Cell{0, 0});
+      ZBasicDevice* device = list->CopySelectedDevice();
+      ASSERT_NE(device, nullptr);
+      EXPECT_TRUE(ListHFSPartitionsOf(device).empty());
+      device->Release();
+    }
+    ASSERT_EQ(testsupport::Run({datatest::kHdiutil, "detach", disk}).exitCode, 0);
+  }
 }
 
 }  // namespace

@@ -121,9 +121,7 @@ class SectorWindowTest : public sectortest::EditorSessionTest {
     return Text(caption);
   }
 
-  // A volume read from the image file alone counts as mounted when a
-  // mounted volume has its creation date: under the system's root, a
-  // sample disk another program makes in the same second has it.
+  // The windows see no disk that another test program attached meanwhile.
   testsupport::ScopedPlatformRoot fRoot;
   TestWindow* fWindow = nullptr;
 };

@@ -39,7 +39,7 @@ std::string RawNode(int number) { return "/dev/rdisk" + std::to_string(number); 
 
 const MountRecord* MountOf(const DiskTableData& table, int number) {
   for (const MountRecord& m : table.mounts)
-    if (m.from == "/dev/disk" + std::to_string(number)) return &m;
+    if (m.from == "/dev/" + DiskNamespace::BSDName(number, kWholeDiskVolumeIndex)) return &m;
   return nullptr;
 }
 

@@ -228,10 +228,12 @@ TEST_F(PlugInImageDisk, HdiutilMountsAndEjectsADescription) {
   testsupport::RunResult r = testsupport::Run({kHdiutil, "mount", "-readonly", path}, "", env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string disk = "/dev/disk" + std::to_string(source + 1);
-  EXPECT_EQ(r.out, disk + "\tApple_HFS\t" + root.path() + "/Volumes/Preview\n");
+  // The volume fills the disk: the partition it presents is mounted.
+  const std::string volume = disk + "s1";
+  EXPECT_EQ(r.out, disk + "\tApple_partition_scheme\t\n" + volume + "\tApple_HFS\t" + root.path() + "/Volumes/Preview\n");
   // Its content read here through a plug-in instance of this process alone.
   DiskNode node;
-  ASSERT_EQ(DiskNamespace::Resolve(disk, &node), 0);
+  ASSERT_EQ(DiskNamespace::Resolve(volume, &node), 0);
   EXPECT_EQ(node.contentHint, "Apple_HFS");
   EXPECT_EQ(KeptInstances("vol.img"), 0);
   // The mounted volume's whole file of the private file system, too.
@@ -251,7 +253,7 @@ TEST_F(PlugInImageDisk, HdiutilMountsAndEjectsADescription) {
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);
-  EXPECT_EQ(table.mounts[0].from, disk);
+  EXPECT_EQ(table.mounts[0].from, volume);
   EXPECT_EQ(table.mounts[0].flags & 1u, 1u);  // read-only
 
   r = testsupport::Run({kHdiutil, "eject", "-force", "disk" + std::to_string(source + 1)}, "", env);

@@ -6,6 +6,7 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/disks/tests/DiskTestImages.h"
+#include "platform/disks/tests/RegistryText.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -29,27 +30,7 @@ class Registry : public ::testing::Test {
   testsupport::ScopedPlatformRoot root;
 };
 
-std::string PropertyText(io_object_t entry, const char* key) {
-  CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingASCII);
-  CFTypeRef v = IORegistryEntryCreateCFProperty(entry, k, nullptr, 0);
-  CFRelease(k);
-  std::string out = "<none>";
-  if (v && CFGetTypeID(v) == CFStringGetTypeID()) {
-    char buf[256];
-    CFStringGetCString(static_cast<CFStringRef>(v), buf, sizeof buf, kCFStringEncodingUTF8);
-    out = buf;
-  } else if (v && CFGetTypeID(v) == CFNumberGetTypeID()) {
-    int64_t n = 0;
-    CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt64Type, &n);
-    out = std::to_string(n);
-  } else if (v && CFGetTypeID(v) == CFBooleanGetTypeID()) {
-    out = CFBooleanGetValue(static_cast<CFBooleanRef>(v)) ? "true" : "false";
-  } else if (v && CFGetTypeID(v) == CFDataGetTypeID()) {
-    out = "data:" + std::to_string(CFDataGetLength(static_cast<CFDataRef>(v)));
-  }
-  if (v) CFRelease(v);
-  return out;
-}
+using disktest::RegistryText;
 
 std::vector<io_object_t> Matching(const char* cls) {
   io_iterator_t it = 0;
@@ -81,8 +62,8 @@ TEST_F(Registry, FixtureEntriesMatchByClassAndWalkTheirParents) {
   IORegistrySetFixture(kFixture);
   std::vector<io_object_t> drivers = Matching("IOBlockStorageDriver");
   ASSERT_EQ(drivers.size(), 2u);  // the DVD driver conforms too
-  EXPECT_EQ(PropertyText(drivers[0], "IOClass"), "IOBlockStorageDriver");
-  EXPECT_EQ(PropertyText(drivers[1], "IOClass"), "IODVDBlockStorageDriver");
+  EXPECT_EQ(RegistryText(drivers[0], "IOClass"), "IOBlockStorageDriver");
+  EXPECT_EQ(RegistryText(drivers[1], "IOClass"), "IODVDBlockStorageDriver");
   EXPECT_TRUE(IOObjectConformsTo(drivers[1], "IOCDBlockStorageDriver"));
   io_name_t cls;
   ASSERT_EQ(IOObjectGetClass(drivers[1], cls), kIOReturnSuccess);
@@ -92,8 +73,8 @@ TEST_F(Registry, FixtureEntriesMatchByClassAndWalkTheirParents) {
   io_registry_entry_t parent = 0, grand = 0;
   ASSERT_EQ(IORegistryEntryGetParentEntry(drivers[0], kIOServicePlane, &parent), kIOReturnSuccess);
   ASSERT_EQ(IORegistryEntryGetParentEntry(parent, kIOServicePlane, &grand), kIOReturnSuccess);
-  EXPECT_EQ(PropertyText(grand, "ata device type"), "ata");
-  EXPECT_EQ(PropertyText(grand, "IOUnit"), "1");
+  EXPECT_EQ(RegistryText(grand, "ata device type"), "ata");
+  EXPECT_EQ(RegistryText(grand, "IOUnit"), "1");
   EXPECT_EQ(IOKitLiveObjectCount(), baseline + 4);
   IOObjectRelease(parent);
   IOObjectRelease(grand);
@@ -101,10 +82,10 @@ TEST_F(Registry, FixtureEntriesMatchByClassAndWalkTheirParents) {
   io_iterator_t children = 0;
   ASSERT_EQ(IORegistryEntryGetChildIterator(drivers[0], kIOServicePlane, &children), kIOReturnSuccess);
   io_object_t media = IOIteratorNext(children);
-  EXPECT_EQ(PropertyText(media, "BSD Name"), "disk40");
-  EXPECT_EQ(PropertyText(media, "Size"), "1048576");
-  EXPECT_EQ(PropertyText(media, "Ejectable"), "false");
-  EXPECT_EQ(PropertyText(media, "Missing"), "<none>");
+  EXPECT_EQ(RegistryText(media, "BSD Name"), "disk40");
+  EXPECT_EQ(RegistryText(media, "Size"), "1048576");
+  EXPECT_EQ(RegistryText(media, "Ejectable"), "false");
+  EXPECT_EQ(RegistryText(media, "Missing"), "<none>");
   EXPECT_EQ(IOIteratorNext(children), 0u);
   IOIteratorReset(children);
   io_object_t again = IOIteratorNext(children);
@@ -128,7 +109,7 @@ TEST_F(Registry, FixtureEntriesMatchByClassAndWalkTheirParents) {
   EXPECT_EQ(count, 9);
   EXPECT_EQ(controllers, 1);
   std::vector<io_object_t> ata = Matching("IOATAController");
-  EXPECT_EQ(PropertyText(ata[0], "AAPL,bus-id"), "data:4");
+  EXPECT_EQ(RegistryText(ata[0], "AAPL,bus-id"), "data:4");
   ReleaseAll(ata);
 }
 
@@ -148,7 +129,7 @@ TEST_F(Registry, EntriesKeepTheirHandlesAcrossRefreshesAndLoseEverythingWhenGone
   io_name_t cls;
   EXPECT_EQ(IOObjectGetClass(before[0], cls), kIOReturnSuccess);
   EXPECT_STREQ(cls, "");
-  EXPECT_EQ(PropertyText(before[0], "BSD Name"), "<none>");
+  EXPECT_EQ(RegistryText(before[0], "BSD Name"), "<none>");
   io_registry_entry_t parent = 0;
   EXPECT_NE(IORegistryEntryGetParentEntry(before[0], kIOServicePlane, &parent), kIOReturnSuccess);
   ReleaseAll(before);
@@ -163,18 +144,18 @@ TEST_F(Registry, AttachedImagesAppearWithTheirPartitions) {
   ASSERT_EQ(DiskNamespace::AttachImage(img, true, 512, getuid(), &n), 0);
   std::vector<io_object_t> media = Matching("IOMedia");
   ASSERT_EQ(media.size(), 6u);  // the whole disk and five map entries
-  EXPECT_EQ(PropertyText(media[0], "BSD Name"), "disk" + std::to_string(n));
-  EXPECT_EQ(PropertyText(media[0], "Content"), "Apple_partition_scheme");
-  EXPECT_EQ(PropertyText(media[0], "Writable"), "false");
-  EXPECT_EQ(PropertyText(media[2], "BSD Name"), "disk" + std::to_string(n) + "s2");
-  EXPECT_EQ(PropertyText(media[2], "Content Hint"), "Apple_HFS");
-  EXPECT_EQ(PropertyText(media[2], "Partition ID"), "2");
-  EXPECT_EQ(PropertyText(media[2], "Size"), std::to_string(6144 * 512));
-  EXPECT_EQ(PropertyText(media[2], "BSD Minor"), std::to_string(n * 64 + 2));
+  EXPECT_EQ(RegistryText(media[0], "BSD Name"), "disk" + std::to_string(n));
+  EXPECT_EQ(RegistryText(media[0], "Content"), "Apple_partition_scheme");
+  EXPECT_EQ(RegistryText(media[0], "Writable"), "false");
+  EXPECT_EQ(RegistryText(media[2], "BSD Name"), "disk" + std::to_string(n) + "s2");
+  EXPECT_EQ(RegistryText(media[2], "Content Hint"), "Apple_HFS");
+  EXPECT_EQ(RegistryText(media[2], "Partition ID"), "2");
+  EXPECT_EQ(RegistryText(media[2], "Size"), std::to_string(6144 * 512));
+  EXPECT_EQ(RegistryText(media[2], "BSD Minor"), std::to_string(n * 64 + 2));
   ReleaseAll(media);
   std::vector<io_object_t> images = Matching("IODiskImageDevice");
   ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(PropertyText(images[0], "image-type"), "read-only disk image");
+  EXPECT_EQ(RegistryText(images[0], "image-type"), "read-only disk image");
   ReleaseAll(images);
 
   // Detaching removes it at the next look.

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -89,6 +90,87 @@ TEST(DiskArbitration, FaultsKeepTheTableAsItWas) {
   EXPECT_EQ(DiskArbUnmountAndEjectRequest_async_auto(s2.c_str(), kDiskArbUnmountAllFlag), 0);
   EXPECT_NE(DiskArbMountPoint(s2), "");
   SetDiskArbFault(DiskArbFault::kNone);
+}
+
+// A volume unmounted for work stays held by the process that unmounted it:
+// while that process runs nothing mounts it behind its back; once it has
+// ended (killed mid-work) the next listing of the mounts mounts it again,
+// as it was mounted, before the table is read; a mount or an eject ends the
+// hold.
+TEST(DiskArbitration, AVolumeHeldByAProcessThatEndedIsMountedAgain) {
+  ScopedPlatformRoot root;
+  TempDir dir;
+  std::string img = dir / "mac.img";
+  if (!disktest::MakeMacImage(img, "Held")) GTEST_SKIP() << "parted or hfsutils missing";
+  int n = 0;
+  ASSERT_EQ(DiskNamespace::AttachImage(img, false, 512, getuid(), &n), 0);
+  const std::string s2 = DiskNamespace::BSDName(n, 2), s3 = DiskNamespace::BSDName(n, 3);
+  // The holds in the table's file as it stands (a read of the table would
+  // settle abandoned ones first).
+  auto holds = [] {
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(DiskTable::StateDir() + "/disks");
+    const std::string text(bytes.begin(), bytes.end());
+    size_t n = 0;
+    for (size_t at = text.find("\nhold "); at != std::string::npos; at = text.find("\nhold ", at + 1)) n++;
+    return n;
+  };
+  // A process that unmounts the volume with the hold and ends, as a kill
+  // ends it; its record reaped.
+  auto unmountInChild = [](const std::string& bsd) {
+    const pid_t child = fork();
+    if (child == 0) _exit(DiskArbUnmountRequest_async_auto(bsd.c_str(), kDiskArbHoldFlag) == 0 ? 0 : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+
+  struct Case {
+    const char* what;
+    bool readOnly;
+  } cases[] = {{"mounted for writing", false}, {"mounted for reading only", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(DiskArbRequestMount_auto(s2.c_str(), c.readOnly), 0);
+    const std::string point = DiskArbMountPoint(s2);
+    ASSERT_TRUE(unmountInChild(s2));
+    EXPECT_EQ(holds(), 1u);
+    EXPECT_EQ(DiskArbMountPoint(s2), point);
+    bool found = false;
+    for (const MountedFileSystem& m : ListMountedFileSystems())
+      if (m.f_mntfromname == "/dev/" + s2) {
+        found = true;
+        EXPECT_EQ(m.f_mntonname, point);
+        EXPECT_EQ((m.f_flags & 1) != 0, c.readOnly);
+      }
+    EXPECT_TRUE(found) << "not mounted again";
+    EXPECT_EQ(holds(), 0u);
+    ASSERT_EQ(DiskArbUnmountRequest_async_auto(s2.c_str(), 0), 0);
+  }
+
+  // Held by this process, which runs on: left unmounted until it mounts it.
+  ASSERT_EQ(DiskArbRequestMount_auto(s2.c_str()), 0);
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(s2.c_str(), kDiskArbHoldFlag), 0);
+  EXPECT_EQ(DiskArbRemountAbandoned(), 0);
+  EXPECT_FALSE(HasMount("/dev/" + s2, root.path() + "/Volumes/Held"));
+  ASSERT_EQ(DiskArbRequestMount_auto(s2.c_str()), 0);
+  EXPECT_EQ(holds(), 0u);
+
+  // A holder's number taken by another process is no holder.
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(s2.c_str(), kDiskArbHoldFlag), 0);
+  ASSERT_EQ(DiskTable::Update([](DiskTableData& t) {
+              for (HoldRecord& h : t.holds) h.start -= 1;
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(DiskArbRemountAbandoned(), 1);
+  EXPECT_NE(DiskArbMountPoint(s2), "");
+
+  // An eject leaves nothing of its disk to mount again.
+  ASSERT_TRUE(unmountInChild(s2));
+  ASSERT_EQ(DiskArbRequestMount_auto(s3.c_str()), 0);
+  ASSERT_EQ(DiskArbUnmountAndEjectRequest_async_auto(s3.c_str(), kDiskArbUnmountAllFlag), 0);
+  EXPECT_EQ(holds(), 0u);
+  EXPECT_TRUE(ListSimulatedMounts().empty());
 }
 
 TEST(PrivateFs, WholeAndSpecialFilesMatchAnIndependentReader) {

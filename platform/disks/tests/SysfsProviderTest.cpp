@@ -11,6 +11,7 @@
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
+#include "platform/disks/tests/RegistryText.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -33,25 +34,7 @@ void FakeBlock(const std::string& root, const std::string& name, const std::stri
   for (const auto& [file, text] : deviceFiles) WriteFile(root + "/sys" + devicePath + "/" + file, text + "\n");
 }
 
-std::string Text(io_object_t entry, const char* key) {
-  CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingASCII);
-  CFTypeRef v = IORegistryEntryCreateCFProperty(entry, k, nullptr, 0);
-  CFRelease(k);
-  std::string out = "<none>";
-  if (v && CFGetTypeID(v) == CFStringGetTypeID()) {
-    char buf[256];
-    CFStringGetCString(static_cast<CFStringRef>(v), buf, sizeof buf, kCFStringEncodingUTF8);
-    out = buf;
-  } else if (v && CFGetTypeID(v) == CFNumberGetTypeID()) {
-    int64_t n = 0;
-    CFNumberGetValue(static_cast<CFNumberRef>(v), kCFNumberSInt64Type, &n);
-    out = std::to_string(n);
-  } else if (v && CFGetTypeID(v) == CFBooleanGetTypeID()) {
-    out = CFBooleanGetValue(static_cast<CFBooleanRef>(v)) ? "true" : "false";
-  }
-  if (v) CFRelease(v);
-  return out;
-}
+using disktest::RegistryText;
 
 // The first ancestor of an entry (itself excluded) with a property.
 std::string Above(io_object_t entry, const char* key) {
@@ -63,7 +46,7 @@ std::string Above(io_object_t entry, const char* key) {
     if (IORegistryEntryGetParentEntry(current, kIOServicePlane, &parent) != kIOReturnSuccess) break;
     IOObjectRelease(current);
     current = parent;
-    std::string v = Text(current, key);
+    std::string v = RegistryText(current, key);
     if (v != "<none>") {
       found = v;
       break;
@@ -97,7 +80,7 @@ TEST(SysfsProvider, EachBusGetsItsAncestorsAndProperties) {
   io_iterator_t it = 0;
   ASSERT_EQ(IOServiceGetMatchingServices(0, IOServiceMatching("IOMedia"), &it), kIOReturnSuccess);
   std::map<std::string, io_object_t> media;  // by BSD name
-  while (io_object_t e = IOIteratorNext(it)) media[Text(e, "BSD Name")] = e;
+  while (io_object_t e = IOIteratorNext(it)) media[RegistryText(e, "BSD Name")] = e;
   IOObjectRelease(it);
   ASSERT_EQ(media.size(), 3u);  // the virtio disk is not shown
 
@@ -114,14 +97,14 @@ TEST(SysfsProvider, EachBusGetsItsAncestorsAndProperties) {
   EXPECT_EQ(Above(ata, "ata device type"), "ata");
   EXPECT_EQ(Above(ata, "IOUnit"), "1");
   EXPECT_EQ(Above(ata, "device model"), "ACME DISK-80");
-  EXPECT_EQ(Text(ata, "Size"), "1048576");
+  EXPECT_EQ(RegistryText(ata, "Size"), "1048576");
 
   io_object_t usb = media[sdb];
   EXPECT_EQ(Above(usb, "USB Address"), "5");
   EXPECT_EQ(Above(usb, "USBBusNumber"), "2");
   EXPECT_EQ(Above(usb, "USB Vendor Name"), "Maker Inc");
   EXPECT_EQ(Above(usb, "Product Identification"), "Stick");
-  EXPECT_EQ(Text(usb, "Ejectable"), "true");
+  EXPECT_EQ(RegistryText(usb, "Ejectable"), "true");
 
   io_object_t scsi = media[sdc];
   EXPECT_EQ(Above(scsi, "SCSI Lun"), "1");
@@ -129,7 +112,7 @@ TEST(SysfsProvider, EachBusGetsItsAncestorsAndProperties) {
   EXPECT_EQ(Above(scsi, "SCSI Vendor Name"), "VENDORX");
 
   // Without a readable node the content is unknown (sda) unless udev knows it.
-  EXPECT_EQ(Text(ata, "Content"), "<none>");
+  EXPECT_EQ(RegistryText(ata, "Content"), "<none>");
   for (auto& [name, e] : media) IOObjectRelease(e);
   EXPECT_EQ(IOKitLiveObjectCount(), baseline);
 

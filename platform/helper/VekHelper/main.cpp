@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/disks/DiskArbitration.h"
 #include "platform/helper/HelperService.h"
 #include "platform/helper/HelperWire.h"
 #include "platform/posix/DarwinErrno.h"
@@ -113,6 +114,8 @@ int main(int, char**) {
   struct ucred peer = {};
   socklen_t peerLength = sizeof peer;
   if (::getsockopt(sock, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0 || peer.pid != ::getppid()) return 1;
+  // What the client unmounts to work on is held for the client.
+  DiskArbSetHolder(int(peer.pid));
 
   uint8_t startup[kHelperStartupSize + 1];
   ssize_t n = ::recv(sock, startup, sizeof startup, 0);

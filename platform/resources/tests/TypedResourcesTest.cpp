@@ -21,6 +21,7 @@
 #include "platform/resources/rez/RezPrinter.h"
 #include "platform/resources/rez/RezToken.h"
 #include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 
@@ -510,7 +511,8 @@ TEST(RezTypes, StringCallsAnswerFromTheChain) {
                      "data 'STR#' 702 { int16 3 pstring \"a\" }\n");
   std::vector<uint8_t> fork;
   ASSERT_EQ(c.BuildFork(&fork), noErr);
-  const std::string path = ::testing::TempDir() + "/strings.rsrc";
+  testsupport::TempDir dir;
+  const std::string path = dir.path() + "/strings.rsrc";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(fork.data()), std::streamsize(fork.size()));
   SInt16 ref = OpenResFileAtPath(path.c_str(), kResFileDataFork, fsRdPerm);
   ASSERT_GT(ref, 0);

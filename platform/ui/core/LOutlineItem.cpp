@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/events/EventModifiers.h"
 #include "platform/ui/canvas/Appearance.h"
@@ -20,14 +21,25 @@ constexpr SInt16 kAscent = 12;
 
 bool IsIn(Point p, const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
+// The sub-items of items being deleted, while a deletion runs: an item
+// deleted inside another's deletion leaves its sub-items to the outermost
+// one, so a deep outline goes without a call per level.
+std::vector<LOutlineItem*>* sDoomedItems = nullptr;
+
 }  // namespace
 
 LOutlineItem::~LOutlineItem() {
-  for (LOutlineItem* sub = fFirstSubItem; sub;) {
-    LOutlineItem* next = sub->fNextSibling;
-    delete sub;
-    sub = next;
+  std::vector<LOutlineItem*> doomed;
+  const bool outermost = sDoomedItems == nullptr;
+  if (outermost) sDoomedItems = &doomed;
+  for (LOutlineItem* sub = fFirstSubItem; sub; sub = sub->fNextSibling) sDoomedItems->push_back(sub);
+  if (!outermost) return;
+  while (!doomed.empty()) {
+    LOutlineItem* item = doomed.back();
+    doomed.pop_back();
+    delete item;
   }
+  sDoomedItems = nullptr;
 }
 
 void LOutlineItem::Expand() {
@@ -45,8 +57,14 @@ void LOutlineItem::Collapse() {
 }
 
 void LOutlineItem::DeepExpand() {
-  Expand();
-  for (LOutlineItem* sub = fFirstSubItem; sub; sub = sub->fNextSibling) sub->DeepExpand();
+  // In row order, with a stack of its own.
+  std::vector<LOutlineItem*> stack{this};
+  while (!stack.empty()) {
+    LOutlineItem* item = stack.back();
+    stack.pop_back();
+    item->Expand();
+    for (LOutlineItem* sub = item->fLastSubItem; sub; sub = sub->fPrevSibling) stack.push_back(sub);
+  }
 }
 
 void LOutlineItem::SortOrderChanged() {

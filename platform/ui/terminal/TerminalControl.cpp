@@ -1,14 +1,18 @@
 #include "platform/ui/terminal/TerminalControl.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 
 #include "platform/posix/PosixSeam.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace terminal {
 namespace {
@@ -25,6 +29,11 @@ struct HandlerState {
   size_t leaveLength = 0;
   char enter[256];
   size_t enterLength = 0;
+  // Standard error's route while the screen is taken: the log, standard
+  // error as it was, and where in the log this taking's lines begin.
+  int logFd = -1;
+  int savedErrFd = -1;
+  off_t repeatFrom = 0;
 };
 HandlerState gState;
 volatile sig_atomic_t gTaken = 0;      // raw mode is on
@@ -44,12 +53,35 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+// Standard error back where it was, and what went to the log meanwhile
+// written there once the screen is gone.
+void RepeatLog() {
+  if (gState.logFd < 0 || gState.savedErrFd < 0) return;
+  ::dup2(gState.savedErrFd, STDERR_FILENO);
+  if (::lseek(gState.logFd, gState.repeatFrom, SEEK_SET) < 0) return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(gState.logFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
+  }
+}
+
+void RouteToLog() {
+  if (gState.logFd < 0 || gState.savedErrFd < 0) return;
+  const off_t end = ::lseek(gState.logFd, 0, SEEK_END);
+  gState.repeatFrom = end < 0 ? 0 : end;
+  ::dup2(gState.logFd, STDERR_FILENO);
+}
+
 void RestoreFromHandler() {
   if (!gTaken) return;
   gTaken = 0;
   const int saved = errno;
   WriteAll(gState.outFd, gState.leave, gState.leaveLength);
   ::tcsetattr(gState.inFd, TCSAFLUSH, &gState.saved);
+  RepeatLog();
   errno = saved;
 }
 
@@ -58,6 +90,7 @@ void TakeFromHandler() {
   const int saved = errno;
   ::tcsetattr(gState.inFd, TCSAFLUSH, &gState.raw);
   WriteAll(gState.outFd, gState.enter, gState.enterLength);
+  RouteToLog();
   gTaken = 1;
   errno = saved;
 }
@@ -129,6 +162,37 @@ void InstallHandlers() {
   ::signal(SIGPIPE, SIG_IGN);  // a closed terminal shows as EPIPE, not a death
 }
 
+bool gLogChosen = false;
+std::string gLogPath;
+
+// Whether standard error writes to the terminal the screen is drawn on.
+bool StandardErrorIsScreen(int outFd) {
+  struct stat err, out;
+  if (::isatty(STDERR_FILENO) != 1 || ::fstat(STDERR_FILENO, &err) != 0 || ::fstat(outFd, &out) != 0) return false;
+  return err.st_rdev == out.st_rdev;
+}
+
+// The log opened for appending and reading back; a file grown past a
+// megabyte starts afresh. Folders missing on the way are made.
+int OpenLog(const std::string& path) {
+  if (path.empty()) return -1;
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    (void)seam::mkdir(path.substr(0, slash).c_str(), 0755);
+  const int fd = seam::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (seam::fstat(fd, &st) == 0 && st.st_size > (1 << 20)) (void)seam::ftruncate(fd, 0);
+  return fd;
+}
+
+void CloseRoute() {
+  for (int* fd : {&gState.logFd, &gState.savedErrFd})
+    if (*fd >= 0) {
+      seam::close(*fd);
+      *fd = -1;
+    }
+}
+
 void Copy(const std::string& from, char* to, size_t* length) {
   *length = from.size() < 256 ? from.size() : 255;
   std::memcpy(to, from.data(), *length);
@@ -163,6 +227,15 @@ const std::string& LeaveSequence() {
   return kLeave;
 }
 
+std::string ProgramLogPath(const std::string& programName) {
+  return RealUserFolder("/Library/Logs/" + programName + ".log");
+}
+
+void TerminalSession::SetStandardErrorLog(const std::string& path) {
+  gLogChosen = true;
+  gLogPath = path;
+}
+
 TerminalSession::~TerminalSession() { Leave(); }
 
 bool TerminalSession::Enter(int inFd, int outFd, const TerminalCapabilities& caps) {
@@ -189,10 +262,23 @@ bool TerminalSession::Enter(int inFd, int outFd, const TerminalCapabilities& cap
       gState.wakeWrite = fds[1];
     }
   }
+  // Standard error's route, made before the handlers may use it.
+  int logFd = -1, savedErrFd = -1;
+  if (StandardErrorIsScreen(outFd)) {
+    logFd = OpenLog(gLogChosen ? gLogPath : ProgramLogPath(program_invocation_short_name));
+    savedErrFd = logFd >= 0 ? seam::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+    if (savedErrFd < 0 && logFd >= 0) {
+      seam::close(logFd);
+      logFd = -1;
+    }
+  }
   // Block the handlers while their state changes.
   sigset_t all, old;
   sigfillset(&all);
   ::sigprocmask(SIG_BLOCK, &all, &old);
+  CloseRoute();
+  gState.logFd = logFd;
+  gState.savedErrFd = savedErrFd;
   gState.saved = saved;
   gState.raw = raw;
   gState.inFd = inFd;
@@ -215,6 +301,7 @@ void TerminalSession::Leave() {
   ::sigprocmask(SIG_BLOCK, &all, &old);
   RestoreFromHandler();
   gHeld = 0;
+  CloseRoute();
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
   fActive = false;
 }

@@ -2,6 +2,13 @@
 // reports, the terminal's size, and putting everything back on every way
 // out (exit, quit, hang-up, stop, crash).
 //
+// While the screen is drawn, nothing else may write to that terminal: when
+// standard error is the same terminal, it is pointed at the program's log
+// file (~/Library/Logs/<program>.log) for as long as the screen is taken, so
+// the program's messages and those of the programs it starts land there,
+// and what came is repeated on standard error each time the terminal is
+// restored (quit, stop, crash).
+//
 // One terminal is taken at a time. Signal handlers only set flags, write the
 // prepared restore sequence and reset the saved modes (all async-signal-safe);
 // the program's loop reads the flags through TakeSignals.
@@ -50,8 +57,17 @@ enum SignalFlags : unsigned {
   kSignalHangUp = 8,   // SIGHUP: the terminal is gone, write nothing more
 };
 
+// The log file of a program: Library/Logs/<name>.log in the real user's
+// home under the platform root.
+std::string ProgramLogPath(const std::string& programName);
+
 class TerminalSession {
  public:
+  // The log standard error goes to while the screen is taken, for the
+  // sessions entered after the call ("" routes nothing). By default the
+  // running program's ProgramLogPath.
+  static void SetStandardErrorLog(const std::string& path);
+
   TerminalSession() = default;
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -4,16 +4,9 @@
 // volume's path selects that volume.
 //
 //   Morrowby [PATH...]
-#include <string>
-#include <vector>
-
-#include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
-#include "platform/system/ProcessManager.h"
-#include "platform/toolbox/PlatformRoot.h"
-#include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "recovery/app/MorrowbyApp.h"
-#include "ui/ZAppStartup.h"
+#include "ui/ZWindowedMain.h"
 
 namespace {
 
@@ -27,8 +20,12 @@ void Settings(LApplication*) { (void)RegisterHelpBook(); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) paths.emplace_back(argv[i]);
+  const WindowedMain door{{"Morrowby",
+                           "usage: Morrowby [PATH...]\n"
+                           "  PATH   a mounted HFS or HFS Plus volume (or an item on it): its volume is\n"
+                           "         selected and scanned\n",
+                           GetMainBundleInfo() ? GetMainBundleInfo()->shortVersion : nullptr},
+                          PathRule::kOnSuiteVolume};
   SuiteStartup startup;
   startup.checkInstallationFirst = true;
   startup.makeApplication = &MakeApplication;
@@ -37,15 +34,7 @@ int main(int argc, char** argv) {
   startup.growZoneReserve = kGrowZoneReserve;
   startup.unloadPrivateFs = true;
   startup.beforeRun = &Settings;
-  if (!PlatformRootProblem().empty()) return RunSuiteProgram(startup);
-  RegisterMainBundleProcess();
-  ClaimTerminal();
-  AEStartSocketTransport();
-  AEQueueFirstHighLevelEvent(paths);
-  terminal::TerminalFrontEnd front;
-  front.Start(0, 1);  // without a terminal it runs headless
-  const int status = RunSuiteProgram(startup);
-  front.Stop();
+  const int status = RunWindowedMain(door, startup, argc, argv);
   // The application object noted the request before it went.
   if (gRestartAtExit) RestartMachine(gRestartMode);
   return status;

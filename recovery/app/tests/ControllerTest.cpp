@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "infowindows/ZDiskInfo.h"
 #include "platform/events/AppleEvents.h"
 #include "platform/events/DescriptorTypes.h"
@@ -362,6 +363,63 @@ TEST_F(RecoveryControllerTest, TheVerifyingWindowScalesA64BitRange) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetValue(), SInt32(1 << 30));
   broker->CloseVerifyingWindow(noErr);
+}
+
+// "The same files and folders" only where the volume's own catalog, read
+// whole, lists what the preview holds and its trees pass the checker.
+TEST(ComparisonVerdict, TheSameOnlyWhereTheVolumeShowsItAndItsTreesPass) {
+  auto summary = [](bool headerRead, UInt32 unreadable, UInt64 listed, UInt64 onlyInPreview, OSErr catalogCode) {
+    ComparisonSummary s;
+    s.volumeRead = true;
+    s.listing.headerRead = headerRead;
+    s.listing.unreadableNodes = unreadable;
+    s.listing.files = listed;
+    s.previewItems = 10;
+    s.onlyInPreview = onlyInPreview;
+    s.verdicts = {{"catalog", true, catalogCode}, {"extents", true, noErr}};
+    return s;
+  };
+  const struct {
+    const char* what;
+    ComparisonSummary s;
+    bool same;
+  } cases[] = {
+      {"all read, as many, passing", summary(true, 0, 10, 0, noErr), true},
+      {"the header lost", summary(false, 1, 0, 10, noErr), false},
+      {"a node unread", summary(true, 1, 10, 0, noErr), false},
+      {"fewer listed", summary(true, 0, 7, 3, noErr), false},
+      {"as many, others", summary(true, 0, 10, 2, noErr), false},
+      {"as many, the checker fails", summary(true, 0, 10, 0, kBTreeErrBadHeight), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.s.VolumeAgrees(), c.same) << c.what;
+  ComparisonSummary unopened = summary(true, 0, 10, 0, noErr);
+  unopened.verdicts[1].opened = false;
+  EXPECT_FALSE(unopened.VolumeAgrees()) << "a tree that cannot be opened";
+}
+
+// A scan's share of its blocks read, in figures beside its bar: whole
+// percents of 64-bit counts, nothing without a total.
+TEST_F(RecoveryControllerTest, TheScanSaysTheShareOfTheBlocksRead) {
+  LPane* share = window->FindPaneByID(kJMReadShare);
+  ASSERT_NE(share, nullptr);
+  auto shown = [&] {
+    Str255 text;
+    share->GetDescriptor(text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+  };
+  const struct {
+    UInt64 done, total;
+    const char* text;
+  } cases[] = {
+      {3, 4, "75 % of the blocks read"},
+      {(1ull << 40) + 1, 1ull << 41, "50 % of the blocks read"},
+      {9, 8, "100 % of the blocks read"},
+      {5, 0, ""},
+  };
+  for (const auto& c : cases) {
+    window->ShowReadShare(c.done, c.total);
+    EXPECT_EQ(shown(), c.text) << c.done << " of " << c.total;
+  }
 }
 
 TEST_F(RecoveryControllerTest, OptionsWindowStates) {

@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "platform/resources/TextResources.h"
 #include "recovery/app/JMDiskRegistry.h"
+#include "recovery/engine/JmScavenge.h"
+#include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "storage/io/ZBSDFileIO.h"
@@ -229,6 +233,45 @@ TEST_F(DiskRegistryTest, AMapOf2048ByteEntriesListsItsVolume) {
   EXPECT_TRUE(disk->IsPartitionEntry());
   EXPECT_FALSE(disk->IsMounted());
   EXPECT_NE(dynamic_cast<ZHFSPlusVolume*>(disk->GetVolume()), nullptr);
+}
+
+// An HFS partition whose volume is gone (zeroed, or random bytes over it)
+// is listed without a volume; its scan ends in the scan's error dialog
+// saying that nothing was found there.
+TEST_F(DiskRegistryTest, AnHFSPartitionWithoutAVolumeIsListedAndItsScanSaysNothingWasFound) {
+  uitest::Session session;
+  session.UseResources(recoverytest::ProgramResourceText());
+  Str255 said;
+  GetIndString(said, kScanErrorStringsID, kScanErrorNothingFoundIndex);
+  ASSERT_GT(said[0], 0);
+  for (const bool random : {false, true}) {
+    SCOPED_TRACE(random ? "random bytes" : "zeroed");
+    std::vector<uint8_t> bytes = testsupport::ReadFile(sample);
+    std::mt19937 noise(7);
+    for (UInt64 at = plus.startBytes; at < plus.startBytes + plus.lengthBytes; ++at)
+      bytes[at] = random ? uint8_t(noise()) : 0;
+    const std::string image = dir.path() + (random ? "/random.img" : "/zeroed.img");
+    testsupport::WriteFile(image, bytes);
+    ASSERT_GT(Attach(image), 0);
+    JMDiskRegistry registry;
+    registry.MarkStale();
+    registry.RefreshIfNeeded(true);
+    std::shared_ptr<JMDisk> gone;
+    for (const auto& disk : registry.GetList())
+      if (disk->IsPartitionEntry() && disk->GetPartitionIndex() == plus.mapIndex && disk->GetDevice() != nullptr &&
+          disk->GetVolume() == nullptr)
+        gone = disk;
+    ASSERT_NE(gone, nullptr) << "the partition is listed";
+    TestRecoveryHost host;
+    {
+      JmScavenge scan(&host.progress, &host.mainWindow);
+      EXPECT_EQ(scan.Scan(gone.get(), false), 0);
+    }
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kDialogScanError});
+    EXPECT_EQ(host.lastPromptTexts[2], std::string(reinterpret_cast<const char*>(said + 1), said[0]));
+    EXPECT_EQ(host.lastPromptTexts[3], std::to_string(ScanErrorNothingFound));
+    EXPECT_FALSE(host.Called("NewVirtualRebuild")) << "nothing is rebuilt";
+  }
 }
 
 TEST(VolumeNames, ControlsAndForeignCharactersBecomeReplacements) {

@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "appframework/QelPreferences.h"
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/AppleEvents.h"
+#include "platform/events/Mouse.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceFileSpecs.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/system/SystemActions.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
+#include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
@@ -27,6 +30,7 @@
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
+#include "recovery/engine/JmScavenge.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -185,6 +189,56 @@ TEST_F(RecoveryApp, ASecondStartUpOpensNothing) {
   fSession.RunUntilIdle();
   EXPECT_EQ(broker->GetMainWindow(), first);
   EXPECT_EQ(mainWindows(), 1u);
+}
+
+// While work holds the busy cursor (as a scan does), mouse moves turn it one
+// frame at a time; over a button that takes clicks the arrow-like live
+// cursor shows, as the start-up installed the toolkit's live-content test;
+// once the work ends, moves choose the cursor as usual again.
+TEST_F(RecoveryApp, MouseMovesTurnTheBusyCursorButNotOverLiveButtons) {
+  app->OnInitialize();
+  fSession.RunUntilIdle();
+  JMMainWindow* window = broker->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  auto* scan = dynamic_cast<LControl*>(window->FindPaneByID(30));
+  LPane* caption = window->FindPaneByID(100);
+  ASSERT_TRUE(scan != nullptr && caption != nullptr);
+  scan->Enable();  // as when a disk is selected
+  Rect content;
+  window->GetGlobalBounds(content);
+  auto middle = [&](LPane* pane) {
+    Rect frame;
+    pane->CalcPortFrameRect(frame);
+    return Point{SInt16(content.top + (frame.top + frame.bottom) / 2),
+                 SInt16(content.left + (frame.left + frame.right) / 2)};
+  };
+  // The cursor's 'CURS' ID after the mouse moved to `where`.
+  auto moveTo = [&](Point where) {
+    SetGlobalMousePosition(where);
+    EventRecord event{};
+    event.what = osEvt;
+    event.message = UInt32(mouseMovedMessage) << 24;
+    event.where = where;
+    app->AdjustCursor(event);
+    return ShownCursorResourceID();
+  };
+  {
+    ZBusyCursor busy(kJMScanCursorID, true, JmScavenge::kCursorFrameTicks);
+    fSession.AdvanceTicks(ZBusyCursor::kStartDelay);
+    std::vector<SInt32> frames;
+    for (int i = 0; i < 5; ++i) {
+      frames.push_back(moveTo(middle(caption)));
+      fSession.AdvanceTicks(JmScavenge::kCursorFrameTicks);
+    }
+    // The watch of 'acur' 22800: its four hands, then the first again.
+    EXPECT_EQ(frames, (std::vector<SInt32>{22801, 22802, 22803, 22804, 22801}));
+    EXPECT_EQ(moveTo(middle(scan)), ZBusyCursorBase::kLiveCursorID);
+    scan->Disable();
+    fSession.AdvanceTicks(JmScavenge::kCursorFrameTicks);
+    EXPECT_EQ(moveTo(middle(scan)), 22802) << "a disabled button takes no click";
+  }
+  fSession.AdvanceTicks(JmScavenge::kCursorFrameTicks);
+  EXPECT_EQ(moveTo(middle(caption)), kNoCursorID) << "the arrow once the work is done";
 }
 
 TEST_F(RecoveryApp, SwitchingTheOverlayKeepsThePreviewKnown) {

@@ -1,5 +1,6 @@
 // What the recovery program's tests share: its resources as the program has
-// them (rez text for a test session) and a small sample disk.
+// them (rez text for a test session), a small sample disk, and the suite
+// installed from the build under a private root.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,16 @@ inline void MakeSmallSampleDisk(const std::string& path, SampleVolume* plus, Sam
   std::string problem;
   ASSERT_EQ(MakeSampleDisk(path, options, &volumes, &problem), noErr) << problem;
   for (const SampleVolume& v : volumes) *(v.hfsPlus ? plus : hfs) = v;
+}
+
+// Installs the suite from the build under `root` (the programs' own
+// installation checks pass only for root's files); false when the
+// install step failed.
+inline bool InstallSuite(const std::string& root) {
+  const testsupport::RunResult r = testsupport::Run(
+      {"bash", std::string(HALVIK_SOURCE_DIR) + "/scripts/install-suite.sh", HALVIK_BINARY_DIR, root});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.exitCode == 0;
 }
 
 }  // namespace recoverytest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Files.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
@@ -103,6 +104,13 @@ TEST_F(RestoreRoad, TheSearchListsTheSavesNewestFirstAndTheRestoreBringsTheDelet
   ASSERT_TRUE(newest && older);
   EXPECT_FALSE(newest->unreadable);
   EXPECT_GT(newest->savedDate, older->savedDate) << "newest first";
+  // Each row names the volume the save was made of (an HFS Plus volume's
+  // name lies in its saved catalog).
+  HFSUniStr255 name{};
+  ASSERT_EQ(FSGetVolumeInfo(mounted->vRefNum, 0, nullptr, kFSVolInfoNone, nullptr, &name, nullptr), noErr);
+  const std::string saved = scanfix::Printable(std::u16string(reinterpret_cast<const char16_t*>(name.unicode), name.length));
+  ASSERT_FALSE(saved.empty());
+  for (SInt16 row : {0, 1}) EXPECT_NE(list->RowText(row).find("   " + saved), std::string::npos) << list->RowText(row);
   // The second save was dated a day and an hour ahead of the clock: a
   // date after the clock is age 0, not 136 years.
   EXPECT_EQ(list->RowText(0).rfind(" 0 seconds  ", 0), 0u) << list->RowText(0);

@@ -1,7 +1,8 @@
 // A scan and its rebuild reach the selected volume only: the sample disk's
 // other volume stays mounted with its bytes as they were, a discarded scan
 // writes nothing, and a damaged catalog rebuilt onto the disk lists its
-// files again for our checker and for sleuthkit.
+// files again for our checker and for sleuthkit. A preview that could not
+// be built leaves nothing that writes on offer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/ui/core/LControl.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
 #include "recovery/app/JMMainWindow.h"
@@ -25,6 +27,8 @@
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/EnginePrompts.h"
 #include "recovery/engine/JmScavenge.h"
+#include "formats/HFSFormat.h"
+#include "formats/PartitionMapFormat.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -330,6 +334,73 @@ TEST_F(ScanTarget, ADamagedCatalogDiscardedWritesNothingAndRebuiltPassesBothChec
   const testsupport::RunResult fsstat =
       testsupport::Run({"fsstat", "-o", std::to_string(plus.startBytes / 512), sample});
   EXPECT_EQ(fsstat.exitCode, 0) << fsstat.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A preview that cannot be built (a volume xorriso wrote with 400 files:
+// every block in use, the new catalog finds no room) is said (2011), and
+// the options that follow offer nothing that writes (nor the whole-volume
+// scan, which cannot make room): Rebuild onto the Disk
+// is off, the main window's rebuild writes nothing, Discard ends the scan.
+class FailedPreview : public testsupport::ImageDiskTest {};
+
+TEST_F(FailedPreview, OffersNothingThatWrites) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (an ordinary user's preview goes through the helper)";
+  if (!testsupport::HaveProgram("xorriso")) GTEST_SKIP() << "needs xorriso";
+  const std::string files = dir.path() + "/files", image = dir.path() + "/full.iso";
+  testsupport::MakeDirs(files);
+  for (int i = 1; i <= 400; ++i)
+    testsupport::WriteFile(files + "/file " + std::to_string(i), std::string(size_t(i) * 37 % 5000 + 1, 'x'));
+  const testsupport::RunResult made = testsupport::RunTool(
+      {"xorriso", "-as", "mkisofs", "-quiet", "-hfsplus", "-apm-block-size", "2048", "-o", image, files});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // The HFS Plus volume in its Apple_HFS entry, without the software lock
+  // xorriso sets (which would turn the rebuild off by itself).
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  UInt64 start = 0, length = 0;
+  for (size_t entry = 2048; entry + 512 <= bytes.size() && IsMapEntry(&bytes[entry]); entry += 2048) {
+    if (!MapEntryTypeIs(&bytes[entry], "Apple_HFS")) continue;
+    start = UInt64(MapEntryPhysicalStart(&bytes[entry])) * 2048;
+    length = UInt64(MapEntryBlockCount(&bytes[entry])) * 2048;
+  }
+  ASSERT_GT(length, 4096u);
+  for (UInt64 header : {start + 1024, start + length - 1024}) {
+    ASSERT_EQ(GetBE16(&bytes[header]), kHFSPlusSigWord);
+    bytes[header + kVHAttributes + 2] &= 0x7F;  // bit 15
+  }
+  testsupport::WriteFile(image, bytes);
+  ASSERT_TRUE(InstallPreviewDiskTools(root.path()));
+  ASSERT_GT(Attach(image, 2048), 0);
+  const std::string before = testsupport::Sha256(image);
+
+  uitest::Session session;
+  session.UseResources(recoverytest::ProgramResourceText());
+  auto* app = session.MakeApplication<AnsweringMorrowby>();
+  JMBroker* broker = app->GetBroker();
+  app->OnInitialize();
+  JMMainWindow* window = broker->GetMainWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetTable()->GetRowCount(), 1u);
+  window->GetTable()->SelectCell(STableCell(1, 1));
+  broker->ScanSelectedVolume();
+  EXPECT_EQ(app->prompts, std::vector<SInt16>{kDialogScanError});
+  auto* options = dynamic_cast<JMRebuildOptionsWindow*>(broker->GetOptionsWindow());
+  ASSERT_NE(options, nullptr);
+  const auto* rebuild = dynamic_cast<LControl*>(options->FindPaneByID(msg_JMRebuildOnDisk));
+  const auto* whole = dynamic_cast<LControl*>(options->FindPaneByID(msg_JMScanWholeVolume));
+  const auto* discard = dynamic_cast<LControl*>(options->FindPaneByID(msg_JMDiscardPreview));
+  ASSERT_TRUE(rebuild && whole && discard);
+  EXPECT_FALSE(rebuild->IsEnabled());
+  EXPECT_FALSE(whole->IsEnabled());
+  EXPECT_TRUE(discard->IsEnabled());
+  window->ListenToMessage(msg_JMRestore, nullptr);  // what the rebuild button would send
+  EXPECT_EQ(app->prompts, std::vector<SInt16>{kDialogScanError}) << "no rebuild question";
+  dynamic_cast<LListener*>(options)->ListenToMessage(msg_JMDiscardPreview, nullptr);
+  EXPECT_FALSE(IsOperationBusy());
+  EXPECT_EQ(testsupport::Sha256(image), before) << "the failed preview's volume was written";
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 # 120 x 40 on a private platform root with an 8 GiB sample disk attached
 # (sparse): the catalog scan of its HFS Plus volume, then Scan the Whole
 # Volume from the options window; while the whole-volume scan shows its
-# progress, Escape asks whether to stop (2018), Return stops, and the disk
-# page comes back with the volume mounted again.
+# progress, the busy cursor turns in the menu bar's last cell, Escape asks
+# whether to stop (2018), Return stops, and the disk page comes back with
+# the volume mounted again and no busy cursor.
 #
 #   morrowby-stop-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -60,13 +61,29 @@ to_whole_volume() {
 # The program takes events only every few seconds while it scans: the
 # screen shows the scan going on all the same, and Escape reaches Stop.
 progress_shown() { wait_for 'Scanning the volume for catalog records' && wait_for 'Stop'; }
+# The busy cursor's frame in the menu bar's last cell, or nothing.
+spinner() {
+  local line
+  line=$(row 0)
+  case ${line: -1} in ◐ | ◓ | ◑ | ◒) printf '%s' "${line: -1}" ;; esac
+}
+# Two different frames shown one after the other while the scan runs.
+first_frame=""
+spinner_shown() { first_frame=$(spinner) && [ -n "$first_frame" ]; }
+spinner_moved() {
+  local now
+  now=$(spinner)
+  [ -n "$now" ] && [ "$now" != "$first_frame" ]
+}
+spinner_turns() { wait_until spinner_shown && wait_until spinner_moved; }
+no_spinner() { [ -z "$(spinner)" ]; }
 stopped() {
   tm send-keys -t "$session" Escape
   wait_for 'Stop the scan\?' || wait_for 'Stop the scan\?' || return 1
   tm send-keys -t "$session" Enter
   wait_gone 'Stop the scan\?' || return 1
   wait_gone 'Scanning the volume' || wait_gone 'Scanning the volume' || return 1
-  wait_for 'Sample HFS\+ +Ready' && wait_until test -d "$root/Volumes/Sample HFS+"
+  wait_for 'Sample HFS\+ +Ready' && wait_until test -d "$root/Volumes/Sample HFS+" && wait_until no_spinner
 }
 quit() {
   tm send-keys -t "$session" M-q
@@ -78,6 +95,7 @@ tm set-option -t "$session" -g status off >/dev/null
 check "Morrowby starts and lists the large disk's HFS Plus volume" started
 check "its catalog scan, then Scan the Whole Volume from the options window" to_whole_volume
 check "the whole-volume scan shows its progress and the Stop button" progress_shown
-check "Escape asks whether to stop; Return stops, and the volume is listed and mounted again" stopped
+check "the busy cursor turns in the menu bar while the scan runs" spinner_turns
+check "Escape asks whether to stop; Return stops, the volume is listed and mounted again, no busy cursor" stopped
 check "Alt-Q quits" quit
 [ "$failures" = 0 ] || { echo "$failures failed"; exit 1; }

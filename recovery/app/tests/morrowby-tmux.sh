@@ -43,6 +43,9 @@
 #    cut as make run cuts it, the same way by the Scan Catalog button:
 #    sleuthkit's and hfsutils' listings and contents as before the damage,
 #    the checker passing;
+#  - an hformat volume alone on its disk, cut the same way: listed, Tab
+#    Tab Space scans it, Rebuild onto the Disk brings its letters back for
+#    hfsutils and the checker, and no map is written;
 #  - after the snapshot tool saved a fresh sample disk into both its
 #    volume files (a day apart by the index), Search Snapshot Files (Tab,
 #    Return) lists the two newest first with their ages; the list takes
@@ -258,7 +261,7 @@ scan_by_return() { tm send-keys -t "$session" Enter && no_differences; }
 check "Return on Scan Catalog scans; the preview is attached and holds the same files" scan_by_return
 options_by_keys() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files'; }
 check "Return to it opens the options window" options_by_keys
-rebuilt() {
+rebuilt() {  # rebuilt [ROW]: the disk page again, showing the row (the sample disk's HFS Plus volume)
   tm send-keys -t "$session" Tab
   wait_until focused 'Rebuild onto' || return 1
   tm send-keys -t "$session" Space
@@ -266,7 +269,7 @@ rebuilt() {
   tm send-keys -t "$session" Enter
   wait_for 'The catalog was rebuilt onto the disk' || return 1
   tm send-keys -t "$session" Enter
-  wait_gone 'The catalog was rebuilt' && wait_for 'Sample HFS\+ +Ready'
+  wait_gone 'The catalog was rebuilt' && wait_for "${1:-Sample HFS\+ +Ready}"
 }
 check "Rebuild onto the Disk, Return to the write question; the done alert shows and Return ends it" rebuilt
 no_leftovers() {
@@ -276,11 +279,24 @@ no_leftovers() {
 check "the disk page again, nothing of the results page left, every volume still listed" no_leftovers
 neighbour_mounted() { test -d "$root/Volumes/Sample HFS" && test -d "$root/Volumes/Sample HFS+"; }
 check "both volumes of the scanned disk are mounted" wait_until neighbour_mounted
+# Walks to the top row, then down to the first row whose name and state
+# match the pattern (rows change places as volumes are mounted again).
+select_row() {
+  local n
+  for n in {1..8}; do
+    [ "$(selected_line)" = "$first" ] && break
+    key_moves Up || break
+  done
+  for n in {1..8}; do
+    [[ $(selected_row) == $1 ]] && return 0
+    key_moves Down || return 1
+  done
+  return 1
+}
 discard_keeps_selection() {
   local before
-  key_moves Down || return 1
+  select_row 'Sample HFS Ready' || return 1
   before=$(selected_row)
-  [ "$before" = "Sample HFS Ready" ] || return 1
   tm send-keys -t "$session" Enter
   no_differences || return 1
   tm send-keys -t "$session" Enter
@@ -301,20 +317,6 @@ back_to_top() {
   [ "$(selected_line)" = "$first" ]
 }
 check "Up returns to the first row" back_to_top
-# Walks to the top row, then down to the first row whose name and state
-# match the pattern (rows change places as volumes are mounted again).
-select_row() {
-  local n
-  for n in {1..8}; do
-    [ "$(selected_line)" = "$first" ] && break
-    key_moves Up || break
-  done
-  for n in {1..8}; do
-    [[ $(selected_row) == $1 ]] && return 0
-    key_moves Down || return 1
-  done
-  return 1
-}
 whole_volume() {
   select_row 'Sample HFS+ Ready' || return 1
   tm send-keys -t "$session" Enter
@@ -529,7 +531,7 @@ overlay_dim() {
   done
 }
 check "the preview overlay's text shows dim over the screen" wait_until overlay_dim
-damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt; }
+damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt "${1:-}"; }
 check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" damage_rebuilt
 hfs_rebuilt() {
   select_row 'Sample HFS Ready' && tab_to 'Scan Catalog' || return 1
@@ -551,6 +553,59 @@ letters_back() {
 }
 check "sleuthkit and hls -R list every item again, each letter reads as before; the checker passes" letters_back
 rm -rf "$damaged" "$work/recovered"
+
+# ---- a volume that fills its disk -------------------------------------------------
+# An hformat volume with no map around it (as a partition copied off its
+# disk), its letters hidden by the same cut, attached and mounted: listed
+# on the disk page, Tab Tab Space scans it and the comparison lists its
+# letters; Rebuild onto the Disk brings them back for hfsutils and the
+# checker, and writes no map onto the disk.
+alone="$work/alone.img"
+alone_files() {  # hls -R of the volume, then each letter's checksum as hcopy reads it
+  local i
+  h hmount "$alone" >/dev/null || return 1
+  h hls -R -1
+  for i in $(seq 20); do echo "Letter $i: $(h hcopy -r ":Letters:Letter $i" - 2>/dev/null | sha256sum)"; done
+  h humount >/dev/null 2>&1
+}
+alone_made() {
+  local i
+  truncate -s 8M "$alone" && h hformat -l "Old Disk" "$alone" >/dev/null && h hmkdir ":Letters" || return 1
+  for i in $(seq 20); do
+    printf 'Letter %d alone on its disk.\n%s\n' "$i" "$(seq -s ' ' 1 "$((i * 11))")" >"$work/letter.txt"
+    h hcopy -r "$work/letter.txt" ":Letters:Letter $i" || return 1
+  done
+  h humount >/dev/null 2>&1
+  alone_files >"$work/alone-before" && [ "$(grep -c '^Letter .*: [0-9a-f]' "$work/alone-before")" = 20 ] || return 1
+  damaged=$alone cut_catalog 0 && ! alone_files | cmp -s - "$work/alone-before" || return 1
+  alone_disk=$(attach "$alone") || return 1
+  disks+=("$alone_disk")
+}
+check "letters on an hformat volume alone on its disk; its catalog cut, it no longer reads as before" alone_made
+alone_scanned() {
+  run_program && wait_for '^ +File +Edit' && wait_for 'Old Disk +Ready' || return 1
+  tm send-keys -t "$session" Tab
+  wait_until focused 'Search Snapshot' || return 1
+  tm send-keys -t "$session" Tab
+  wait_until focused 'Scan Catalog' || return 1
+  tm send-keys -t "$session" Space
+  wait_for '/Letters/Letter [0-9]+ +│' || wait_for '/Letters/Letter [0-9]+ +│' ||
+    wait_for '/Letters/Letter [0-9]+ +│' || return 1
+  preview_attached
+}
+check "Tab Tab Space scans it: the comparison lists its letters while the preview is attached read-only" alone_scanned
+check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" \
+  damage_rebuilt 'Old Disk +Ready'
+check "Alt-Q quits" quit
+alone_back() {
+  HALVIK_ROOT=$root "$hdiutil" detach "$alone_disk" >/dev/null || return 1
+  disks=()
+  alone_files | cmp -s - "$work/alone-before" && "$build/tools/treecheck/treecheck" "$alone" >/dev/null &&
+    [ "$(dd if="$alone" bs=512 skip=1 count=1 status=none | head -c 2 | tr -d '\0')" != PM ] &&
+    [ "$(dd if="$alone" bs=512 count=1 status=none | head -c 2 | tr -d '\0')" != ER ]
+}
+check "hls -R lists every item again, each letter reads as before; the checker passes; no map was written" alone_back
+rm -f "$alone" "$work/letter.txt"
 
 # ---- snapshot files by keyboard --------------------------------------------------
 # A fresh sample disk alone, saved by the snapshot tool: the search lists

@@ -223,6 +223,36 @@ TEST_F(CatalogRebuildPasses, TheCopyOfALargeScanTreeIsSoundAndGrows) {
   EXPECT_EQ(copy->Verify(nullptr), noErr);
 }
 
+TEST_F(CatalogRebuildPasses, ATrimmedTreeKeepsItsRecordsInItsUsedNodesAndStillGrows) {
+  // Records inserted out of order leave half-empty nodes; trimming packs
+  // them, renumbers them from 1 and gives back the nodes above.
+  scan.Root();
+  for (UInt32 i = 0; i < 3000; i++) scan.File(100 + (i * 7919) % 3000, 2, u"f");
+  ZMemoryBTree* raw = nullptr;
+  ASSERT_EQ(MiniCatalogRebuild::CopyMemoryTree(&raw, scan.catalog), noErr);
+  std::unique_ptr<ZMemoryBTree> tree(raw);
+  const UInt32 totalBefore = tree->GetHeader().totalNodes;
+  MiniCatalogRebuild::TrimMemoryTree(tree.get());
+  const BTreeHeaderRecord& header = tree->GetHeader();
+  EXPECT_LT(header.totalNodes, totalBefore);
+  EXPECT_LE(header.totalNodes, header.totalNodes - header.freeNodes + 32);
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+  ZBTreeIterator it(tree.get());
+  UInt8* record = nullptr;
+  UInt32 length = 0;
+  std::vector<std::tuple<UInt32, UInt16, UInt32>> kept;
+  while (it.Next(&record, &length))
+    kept.emplace_back(ScanCatalogEntry::ItemIDOf(record), ScanCatalogEntry::KindOf(record),
+                      ScanCatalogEntry::ParentIDOf(record));
+  EXPECT_EQ(kept, scan.Entries());
+  for (UInt32 id = 5000; id < 5000 + 3 * header.totalNodes; id++) {
+    ScanCatalogEntry entry(id, ScanCatalogEntry::kFolder);
+    entry.SetParentID(2);
+    ASSERT_EQ(tree->Insert(entry.Bytes(), entry.Size(), nullptr), noErr) << id;
+  }
+  EXPECT_EQ(tree->Verify(nullptr), noErr);
+}
+
 TEST_F(CatalogRebuildPasses, DuplicateFoldersAreDroppedWhenEmptyAndReplacedOtherwise) {
   scan.Root();
   // The second "Same" has no children: dropped.
@@ -449,7 +479,48 @@ TEST_F(CatalogRebuildPasses, FieldsThatCannotBeRightTakeTheFormattersValues) {
   ScanCatalogEntry links = sound;
   links.Put32(ScanCatalogEntry::kSpecial, 3917742190u);
   EXPECT_EQ(rebuild.SoundFields(links).GetPermissions(), sound.GetPermissions());
-  EXPECT_EQ(rebuild.SoundFields(links).GetSpecial(), 0u);
+  EXPECT_EQ(rebuild.SoundFields(links).GetSpecial(), 1u);
+}
+
+// The last word of the BSD information after random bytes: a file that is
+// no hard link has one link, whatever the other IDs of the scan (random
+// bytes make some huge); hard links, inodes, folders and devices keep
+// theirs where they can be right.
+TEST_F(CatalogRebuildPasses, AFileThatIsNoHardLinkHasOneLink) {
+  scan.Root();
+  scan.Folder(16, 2, std::u16string(u"\0\0\0\0HFS+ Private Data", 21));
+  scan.File(20, 2, u"f");
+  scan.File(600000000, 2, u"an ID from random bytes");
+  MiniCatalogRebuild rebuild(nullptr, scan.Results());
+  rebuild.SetGeometry(100, 512);
+  ASSERT_EQ(rebuild.BuildTrees(false), noErr);
+
+  struct Row {
+    const char* what;
+    UInt16 mode;
+    UInt32 parent;
+    const char* typeAndCreator;  // Finder file type and creator, 8 bytes
+    UInt32 special, expected;
+  };
+  const Row rows[] = {
+      {"a file", 0100644, 2, "TEXTttxt", 567520631, 1},
+      {"a file with its one link", 0100644, 2, "TEXTttxt", 1, 1},
+      {"a symbolic link", 0120755, 2, "slnkrhap", 0, 1},
+      {"a file without BSD information", 0, 2, "TEXTttxt", 7, 0},
+      {"a hard link", 0100644, 2, "hlnkhfs+", 57, 57},
+      {"a hard link to no inode", 0100644, 2, "hlnkhfs+", 4000000000u, 0},
+      {"an inode of three links", 0100644, 16, "\0\0\0\0\0\0\0\0", 3, 3},
+      {"a folder hard link's alias", 0100644, 2, "fdrpMACS", 91, 91},
+      {"a device", 020644, 2, "\0\0\0\0\0\0\0\0", 0x0E000003, 0x0E000003},
+  };
+  for (const Row& row : rows) {
+    ScanCatalogEntry entry(30, ScanCatalogEntry::kFile);
+    entry.SetParentID(row.parent);
+    PutBE32(entry.Bytes() + ScanCatalogEntry::kPermissions, row.mode);
+    entry.Put32(ScanCatalogEntry::kSpecial, row.special);
+    std::memcpy(entry.Bytes() + ScanCatalogEntry::kUserInfo, row.typeAndCreator, 8);
+    EXPECT_EQ(rebuild.SoundFields(entry).GetSpecial(), row.expected) << row.what;
+  }
 }
 
 TEST_F(CatalogRebuildPasses, RunningOutOfIDsEndsTheBuildWithAnError) {

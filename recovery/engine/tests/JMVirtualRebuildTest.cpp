@@ -1,11 +1,14 @@
 // The preview's sector store: runs mapped and filled in order, sectors
 // served from the matching store offset, the volume sector base, refused
-// overlaps, the end of a file's runs, offsets beyond 4 GiB and reads from a
-// second thread that leave the store's position alone.
+// overlaps, the end of a file's runs, offsets beyond 4 GiB, only written
+// pieces kept, and reads from a second thread that leave the store's
+// position alone.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -250,11 +253,11 @@ TEST(JMVirtualRebuild, StoreOffsetsBeyondFourGigabytes) {
   ASSERT_EQ(store.MapPrimaryHeader(2), noErr);
   ASSERT_EQ(store.MapFileRange(kCatalog, 40, 3), noErr);
   ASSERT_EQ(store.MapFileRange(kCatalog, 80, 3), noErr);
-  EXPECT_EQ(store.GetStore()->GetLength(), kBase + 7 * 512);
 
   const std::vector<UInt8> header = Sectors(1, 9), data = Sectors(6, 50);
   ASSERT_EQ(store.WritePrimaryHeader(header.data()), noErr);
   ASSERT_EQ(store.WriteFileData(kCatalog, data.data(), data.size()), noErr);
+  EXPECT_EQ(store.GetStore()->GetLength(), kBase + 7 * 512);
   EXPECT_EQ(Read(store, 2), header);
   EXPECT_EQ(Read(store, 41), Sector(data, 1));
   EXPECT_EQ(Read(store, 82), Sector(data, 5));
@@ -262,6 +265,51 @@ TEST(JMVirtualRebuild, StoreOffsetsBeyondFourGigabytes) {
   std::vector<UInt8> low(decoy.size());
   ASSERT_EQ(sparse->ReadAt(low.data(), kBase & 0xFFFFFFFF, UInt32(low.size()), &moved), noErr);
   EXPECT_EQ(low, decoy);
+}
+
+// A special file sized to its clump: the store keeps what was written and
+// nothing for the zeroed rest, which still reads as zeros; written back and
+// forth through the file's store, the bytes land across its runs.
+TEST(JMVirtualRebuild, StoresOnlyWhatWasWrittenAndReadsTheRestAsZeros) {
+  JMVirtualRebuild store(nullptr);
+  const UInt64 kLong = 40 * JMVirtualRebuild::kPieceSectors;
+  ASSERT_EQ(store.MapFileRange(kCatalog, 1000, kLong), noErr);
+  ASSERT_EQ(store.MapFileRange(kCatalog, 100, 3), noErr);
+  ZIO* raw = nullptr;
+  ASSERT_EQ(store.OpenFileStore(kCatalog, &raw), noErr);
+  ZIORef file(raw, false);
+  EXPECT_EQ(file->GetLength(), (kLong + 3) * 512);
+
+  // The whole file zeroed, as the tree image writer lays it down: nothing
+  // is kept for it.
+  const std::vector<UInt8> zeros(8192, 0);
+  UInt32 moved = 0;
+  for (UInt64 at = 0; at < file->GetLength(); at += moved)
+    ASSERT_EQ(file->WriteAt(zeros.data(), at, UInt32(std::min<UInt64>(zeros.size(), file->GetLength() - at)), &moved),
+              noErr);
+  EXPECT_EQ(store.GetStore()->GetLength(), 0u);
+
+  // Bytes across the end of the long run and into the next one, and a
+  // few bytes in the middle of a sector.
+  const std::vector<UInt8> data = Sectors(4, 61);
+  ASSERT_EQ(file->WriteAt(data.data(), (kLong - 1) * 512, UInt32(data.size()), &moved), noErr);
+  ASSERT_EQ(file->WriteAt("abc", 5 * 512 + 7, 3, &moved), noErr);
+  EXPECT_EQ(Read(store, 1000 + kLong - 1), Sector(data, 0));
+  EXPECT_EQ(Read(store, 100), Sector(data, 1));
+  EXPECT_EQ(Read(store, 102), Sector(data, 3));
+  std::vector<UInt8> sector = Read(store, 1005);
+  EXPECT_EQ(std::string(sector.begin() + 7, sector.begin() + 10), "abc");
+  EXPECT_EQ(sector[6], 0);
+  EXPECT_EQ(Read(store, 1000 + kLong / 2), std::vector<UInt8>(512, 0));
+  std::vector<UInt8> back(data.size());
+  ASSERT_EQ(file->ReadAt(back.data(), (kLong - 1) * 512, UInt32(back.size()), &moved), noErr);
+  EXPECT_EQ(back, data);
+  // Three pieces: the long run's first and last, and the short run.
+  EXPECT_EQ(store.GetStore()->GetLength(), (2 * JMVirtualRebuild::kPieceSectors + 3) * 512);
+  // The file's end is its end.
+  EXPECT_EQ(file->WriteAt(data.data(), (kLong + 2) * 512, 1024, &moved), dskFulErr);
+  EXPECT_EQ(moved, 512u);
+  EXPECT_EQ(store.OpenFileStore(2, &raw), paramErr);
 }
 
 // The sector server reads on its own thread: reads never move the store's

@@ -230,12 +230,15 @@ TEST_F(LargePreview, AttachesWithoutReadingTheDiskAndShowsTheFilesAsBefore) {
       RunCounted({kHdiutil, "attach", "-readonly", PlatformPath(preview.GetImagePath())}, root.path(), dir / "attach.out");
   ASSERT_EQ(attach.exitCode, 0) << attach.out;
   const int number = damaged + 1;
-  EXPECT_EQ(attach.out, "/dev/disk" + std::to_string(number) + "\tApple_HFS\t" + root.path() + "/Volumes/Large\n");
+  // The volume fills the disk: the partition it presents is mounted.
+  const std::string disk = "/dev/disk" + std::to_string(number);
+  EXPECT_EQ(attach.out,
+            disk + "\tApple_partition_scheme\t\n" + disk + "s1\tApple_HFS\t" + root.path() + "/Volumes/Large\n");
   EXPECT_LT(attach.bytesRead, 16 * kMiB) << "the attach read the disk";
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);
-  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(number));
+  EXPECT_EQ(table.mounts[0].from, disk + "s1");
   EXPECT_EQ(table.mounts[0].flags & 1u, 1u);  // read-only
 
   // The preview's files, as sleuthkit saw them before the damage.

@@ -205,7 +205,7 @@ TEST_F(PreviewMountAsRoot, HdiutilAttachesReadOnlyAndEjectsOnlyItsDisk) {
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);
-  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(scanned + 1));
+  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(scanned + 1) + "s1");  // the volume's partition
   EXPECT_EQ(table.mounts[0].flags & 1u, 1u);
   ASSERT_NE(table.FindDisk(scanned + 1), nullptr);
   EXPECT_EQ(table.FindDisk(scanned + 1)->kind, DiskRecord::Kind::kPlugIn);
@@ -230,7 +230,7 @@ TEST(PreviewMountAsUser, ClientSide) {
   ASSERT_NE(geteuid(), 0u);
   int scanned = std::atoi(disk);
   FileManagerHost host;
-  host.watchedFrom = "/dev/disk" + std::to_string(scanned);
+  host.watchedFrom = "/dev/disk" + std::to_string(scanned) + "s1";
   JMVirtualRebuild store(nullptr);
   JMDiskImage image;
   ASSERT_EQ(image.Create(("rdisk" + std::to_string(scanned)).c_str(), 512, &store), noErr);
@@ -240,7 +240,7 @@ TEST(PreviewMountAsUser, ClientSide) {
   DiskTableData table;
   ASSERT_EQ(DiskTable::Read(&table), 0);
   ASSERT_EQ(table.mounts.size(), 1u);
-  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(scanned + 1));
+  EXPECT_EQ(table.mounts[0].from, "/dev/disk" + std::to_string(scanned + 1) + "s1");  // the volume's partition
   EXPECT_EQ(table.mounts[0].flags & 1u, 1u);
   EXPECT_EQ(image.Unmount(), noErr);
   ASSERT_EQ(DiskTable::Read(&table), 0);

@@ -129,7 +129,14 @@ TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedI
       EXPECT_EQ(rebuild->Run(row.preview), noErr);
       for (const JmIncompleteFile& file : rebuild->GetIncompleteFiles()) {
         EXPECT_LT(file.kept[0] + file.kept[1], file.expected[0] + file.expected[1]);
+        // A size that cannot be right is never said to be what a file lost.
+        EXPECT_LE(file.expected[0], damaged.volumeBytes) << "file " << file.fileID;
+        EXPECT_LE(file.expected[1], damaged.volumeBytes) << "file " << file.fileID;
         incomplete.insert(file.fileID);
+      }
+      // Records with random fields but all their extents: none is cut short.
+      if (row.damage == Damage::kFileFieldsRandom) {
+        EXPECT_TRUE(incomplete.empty());
       }
       if (row.preview) {
         EXPECT_EQ(testsupport::ReadFile(target), original) << "the preview wrote to the disk";
@@ -161,7 +168,7 @@ TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedI
   // Records in nodes the damage changed but did not zero may carry any
   // value: their files are not held to their originals.
   std::set<UInt32> scrambled;
-  if (row.damage == Damage::kCatalogRandomBytes)
+  if (row.damage == Damage::kCatalogRandomBytes || row.damage == Damage::kFileFieldsRandom)
     for (const LostRecord& r : report.lost) scrambled.insert(r.id);
   size_t same = 0, files = 0;
   for (const ListedItem& item : after) {
@@ -205,15 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHalfZeroed},
                       DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes},
                       DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes, true},
+                      DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kFileFieldsRandom},
                       DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed},
                       DamageRow{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed, true},
                       DamageRow{VolumeSource::kMacOSX, Damage::kCatalogHeaderZeroed},
                       DamageRow{VolumeSource::kMacOSX, Damage::kCatalogHalfZeroed},
                       DamageRow{VolumeSource::kMacOSX, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kMacOSX, Damage::kFileFieldsRandom},
                       DamageRow{VolumeSource::kHformat, Damage::kCatalogHeaderZeroed},
                       DamageRow{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
                       DamageRow{VolumeSource::kHformat, Damage::kCatalogHalfZeroed, true},
                       DamageRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
+                      DamageRow{VolumeSource::kHformat, Damage::kFileFieldsRandom},
                       DamageRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed},
                       DamageRow{VolumeSource::kNewfsHFS, Damage::kCatalogHalfZeroed},
                       DamageRow{VolumeSource::kNewfsHFS, Damage::kCatalogRandomBytes},

@@ -1,7 +1,8 @@
 // A disk rebuild stopped at every write in turn (a store that fails every
 // write after the Nth), on HFS Plus and HFS: what is left is the old
-// volume, its blocks and its primary header untouched, or the new one,
-// which passes the volume check.
+// volume, every byte of it outside its free blocks untouched (headers and
+// HFS bitmap included), or the new one, which passes the volume check and
+// whose alternate header at most is stale.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,30 +27,25 @@ namespace {
 using namespace scanfix;
 
 // Where the old volume keeps what it uses: its allocation map's used
-// blocks (as byte ranges of the image), its primary header, and for HFS
-// the bitmap itself, which may only gain bits while the old volume stands.
+// blocks (as byte ranges of the image); everything outside the allocation
+// blocks belongs to it too.
 struct OldVolume {
-  bool hfsPlus = true;
   UInt32 blockSize = 0;
   UInt64 blockStart = 0;  // byte of allocation block 0
   UInt64 alternate = 0;   // byte of the alternate header
-  UInt64 bitmapStart = 0, bitmapBytes = 0;  // HFS
   std::set<UInt32> used;
 
   explicit OldVolume(const std::vector<UInt8>& image) {
     std::vector<UInt8> map;
     UInt32 total = 0;
     if (GetBE16(image.data() + kHFSHeaderOffset) == kHFSSigWord) {
-      hfsPlus = false;
       HFSMasterDirectoryBlock m;
       DecodeMasterDirectoryBlock(image.data() + kHFSHeaderOffset, &m);
       blockSize = m.drAlBlkSiz;
       total = m.drNmAlBlks;
       blockStart = UInt64(m.drAlBlSt) * 512;
       alternate = image.size() - 1024;
-      bitmapStart = UInt64(m.drVBMSt) * 512;
-      bitmapBytes = (total + 7) / 8;
-      map.assign(image.begin() + bitmapStart, image.begin() + bitmapStart + bitmapBytes);
+      map.assign(image.begin() + UInt64(m.drVBMSt) * 512, image.begin() + UInt64(m.drVBMSt) * 512 + (total + 7) / 8);
     } else {
       HFSPlusVolumeHeader h;
       DecodeVolumeHeader(image.data() + kHFSHeaderOffset, &h);
@@ -64,15 +60,12 @@ struct OldVolume {
       if (map[b / 8] & (0x80 >> (b % 8))) used.insert(b);
   }
 
-  // Why the byte at `at` may not have changed from `was` to `now`; empty
-  // when the old volume does not care.
-  std::string Forbidden(UInt64 at, UInt8 was, UInt8 now) const {
-    if (at >= alternate && at < alternate + kHFSHeaderSize) return "";
-    if (!hfsPlus && at >= bitmapStart && at < bitmapStart + bitmapBytes)
-      return (was & ~now) ? "the old volume's bitmap lost a bit" : "";
-    if (at < blockStart || at < kHFSHeaderOffset + kHFSHeaderSize) return "a header area changed";
+  // Whether the old volume leaves the byte at `at` to the rebuild: it lies
+  // in a block its map has free.
+  bool IsFree(UInt64 at) const {
+    if (at < blockStart) return false;
     const UInt64 block = (at - blockStart) / blockSize;
-    return used.count(UInt32(block)) ? "block " + std::to_string(block) + " of the old volume was written" : "";
+    return at < alternate && !used.count(UInt32(block));
   }
 };
 
@@ -109,7 +102,9 @@ TEST_P(RebuildKill, EveryStopLeavesTheOldVolumeOrTheNewOne) {
     ASSERT_EQ(scan.CollectRecordsResult(volume.get(), !made.hfsPlus), 0);
   }
 
-  size_t stops = 0;
+  size_t stops = 0, newVolumes = 0;
+  std::vector<std::vector<UInt8>> changedAlternates;
+  std::vector<UInt8> finalAlternate;
   for (size_t budget = 0;; budget++) {
     SCOPED_TRACE("stopped after write " + std::to_string(budget));
     ZIORef store;
@@ -144,37 +139,32 @@ TEST_P(RebuildKill, EveryStopLeavesTheOldVolumeOrTheNewOne) {
       ASSERT_EQ(err, noErr);
       const enginetest::VolumeCheckReport check = enginetest::CheckVolume(after, 0);
       EXPECT_TRUE(check.ok()) << check.Text();
+      finalAlternate.assign(after.begin() + old.alternate, after.begin() + old.alternate + 512);
       break;
     }
     EXPECT_NE(err, noErr) << "a failed write reported as success";
     stops++;
     if (std::equal(after.begin() + kHFSHeaderOffset, after.begin() + kHFSHeaderOffset + kHFSHeaderSize,
                    original.begin() + kHFSHeaderOffset)) {
-      // The old volume: nothing it uses changed, only its free blocks and
-      // the alternate header.
-      for (UInt64 at = 0; at < after.size(); at++) {
-        if (after[at] == original[at]) continue;
-        const std::string why = old.Forbidden(at, original[at], after[at]);
-        ASSERT_TRUE(why.empty()) << why << " (byte " << at << ")";
-      }
+      // The old volume: only its free blocks changed.
+      for (UInt64 at = 0; at < after.size(); at++)
+        ASSERT_TRUE(after[at] == original[at] || old.IsFree(at)) << "byte " << at << " of the old volume changed";
     } else {
+      newVolumes++;
       const enginetest::VolumeCheckReport check = enginetest::CheckVolume(after, 0);
-      // An HFS volume's one bitmap holds the old blocks too until its last
-      // write: stopped before it, they stay marked used, owned by nothing,
-      // and the free count is the new volume's (space lost, no file at risk).
-      if (made.hfsPlus) {
-        EXPECT_TRUE(check.ok()) << "the primary header is new, the volume is not:\n" << check.Text();
-      } else {
-        std::vector<std::string> others;
-        for (const std::string& p : check.problems)
-          if (p.rfind("the header counts", 0) != 0 || p.find("free blocks") == std::string::npos) others.push_back(p);
-        EXPECT_TRUE(others.empty()) << "the primary block is new, the volume is not:\n" << check.Text();
-      }
+      EXPECT_TRUE(check.ok()) << "the primary header is new, the volume is not:\n" << check.Text();
+      // Its alternate header is the new one or, stopped just before, the old.
+      const std::vector<UInt8> alternate(after.begin() + old.alternate, after.begin() + old.alternate + 512);
+      const std::vector<UInt8> was(original.begin() + old.alternate, original.begin() + old.alternate + 512);
+      if (alternate != was) changedAlternates.push_back(alternate);
     }
     ASSERT_LT(budget, 10000u) << "the rebuild never ends";
   }
-  // Trees, map and both headers: several places to stop.
+  // Trees, map and both headers: several places to stop, and one (before
+  // the alternate header) that leaves the new volume.
   EXPECT_GE(stops, 4u);
+  EXPECT_EQ(newVolumes, 1u);
+  for (const std::vector<UInt8>& alternate : changedAlternates) EXPECT_EQ(alternate, finalAlternate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, RebuildKill, ::testing::Values(VolumeSource::kNewfsHFSPlus, VolumeSource::kHformat),

@@ -2,8 +2,8 @@
 // partitions (its HFS Plus catalog has one leaf: a record damaged there)
 // and of a filled HFS Plus partition of ours, attached as a disk: a volume whose damage still lets it
 // mount is unmounted, previewed and mounted again for reading only; one
-// the disk layer refuses is scanned unmounted and the rebuild options are
-// offered. Nothing reaches the disk before dialog 2005 is answered OK;
+// the disk layer refuses is scanned unmounted and its preview compared with
+// nothing. Nothing reaches the disk before dialog 2005 is answered OK;
 // after it the rebuilt volume mounts and holds what the scan found. A
 // wrapped volume and one the system made come undamaged, each alone in a
 // map's partition. As root the preview is also read whole through its
@@ -82,7 +82,8 @@ class Entry : public RecoveryDiskEntry {
 // The controller as the program has it for the preview: the image over the
 // current store, mounted through our disk-image tool; the volume of the
 // disk that appears is reported as the preview (never the scanned one);
-// the compare runs over both volumes' roots; discarding ejects and stops
+// the compare runs over both volumes' roots (the scanned one's missing when
+// it did not mount); discarding ejects and stops
 // the server before the store goes.
 class PreviewController : public TestRecoveryHost {
  public:
@@ -111,8 +112,9 @@ class PreviewController : public TestRecoveryHost {
   }
   void CompareVolumes(SInt16 scanned, SInt16 preview) override {
     TestRecoveryHost::CompareVolumes(scanned, preview);
-    FSRef roots[2];
-    if (FSGetVolumeInfo(scanned, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[0]) != noErr ||
+    // A scanned volume that did not mount lists nothing.
+    FSRef roots[2]{};
+    if ((scanned != 0 && FSGetVolumeInfo(scanned, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[0]) != noErr) ||
         FSGetVolumeInfo(preview, 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[1]) != noErr)
       return;
     JMCompare compare;
@@ -515,30 +517,30 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
     }
     EXPECT_TRUE(previewMounted);
 
-    if (row.mounts) {
-      // Compared with the scanned volume, mounted again for reading only:
-      // every item on one side only (or of the other kind) under a folder
-      // both sides hold is listed; anything else listed is an item the
-      // name order put out of step, then listed on both sides.
-      EXPECT_EQ(Mounted(), 1);
-      ASSERT_TRUE(host.Called("CompareVolumes " + std::to_string(volume->GetVRefNum()) + " " +
+    {
+      // Compared with the scanned volume, mounted again for reading only
+      // where it mounted before: every item on one side only (or of the
+      // other kind) under a folder both sides hold is listed; anything else
+      // listed is an item the name order put out of step, then listed on
+      // both sides. A volume that does not mount, or a damaged root that
+      // cannot be listed, lists nothing: every item of the preview's root
+      // is on its side only.
+      EXPECT_EQ(Mounted(), row.mounts ? 1 : 0);
+      const SInt16 scanned = row.mounts ? volume->GetVRefNum() : 0;
+      ASSERT_TRUE(host.Called("CompareVolumes " + std::to_string(scanned) + " " +
                               std::to_string(host.image->GetVRefNum())));
       std::map<std::u16string, bool> sides[2];
-      FSRef roots[2];
-      ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[0]), noErr);
+      FSRef roots[2]{};
+      if (row.mounts) {
+        ASSERT_EQ(FSGetVolumeInfo(volume->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[0]), noErr);
+      }
       ASSERT_EQ(FSGetVolumeInfo(host.image->GetVRefNum(), 0, nullptr, kFSVolInfoNone, nullptr, nullptr, &roots[1]),
                 noErr);
-      // A damaged root that cannot be listed at all ends the compare with
-      // that error, listing nothing.
       FSIterator probe = nullptr;
       const OSErr rootListing = FSOpenIterator(&roots[0], kFSIterateFlat, &probe);
       if (probe) FSCloseIterator(probe);
-      EXPECT_EQ(host.compareResult, rootListing);
-      if (rootListing != noErr) {
-        EXPECT_TRUE(host.differences.empty());
-        sides[0].clear();
-      }
-      ListTree(roots[0], u"", &sides[0]);
+      EXPECT_EQ(host.compareResult, noErr);
+      if (rootListing == noErr) ListTree(roots[0], u"", &sides[0]);
       ListTree(roots[1], u"", &sides[1]);
       auto folderOnBoth = [&](const std::u16string& path) {
         return path.empty() || (sides[0].count(path) && sides[0][path] && sides[1].count(path) && sides[1][path]);
@@ -559,8 +561,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
         const int side = d.item.vRefNum == volume->GetVRefNum() ? 1 : 2;
         listed.insert({d.kind, side, PathBelow(d.item, roots[side - 1])});
       }
-      for (const auto& e : expected)
-        if (rootListing == noErr) { EXPECT_TRUE(listed.count(e)) << "missing: side " << std::get<1>(e); }
+      for (const auto& e : expected) EXPECT_TRUE(listed.count(e)) << "missing: side " << std::get<1>(e);
       for (const auto& l : listed) {
         if (expected.count(l)) continue;
         EXPECT_LE(std::get<0>(l), 1);
@@ -568,11 +569,7 @@ TEST_P(ScanDriverMatrix, ThePreviewMountsForTheCompareAndGoesWhenDiscarded) {
       }
       // A damaged volume lost something the preview shows; an undamaged
       // one may differ in nothing.
-      if (rootListing == noErr && row.damage != Damage::kNone) { EXPECT_FALSE(host.differences.empty()); }
-    } else {
-      EXPECT_EQ(Mounted(), 0);
-      EXPECT_FALSE(host.Called("CompareVolumes"));
-      EXPECT_TRUE(host.Called("ShowRebuildOptions 0") || host.Called("ShowRebuildOptions 1"));
+      if (row.damage != Damage::kNone) { EXPECT_FALSE(host.differences.empty()); }
     }
 
     // A flat copy read through the plug-in passes the rebuild's checks.

@@ -107,8 +107,16 @@ TEST_F(ScanDriver, EachFailureShowsItsOneDialogAndMountsTheVolumeAgain) {
        {kPromptWholeVolumeRequested}, false},
       {"no memory for the preview's map", false, [](JmScavenge&) { JmScavenge::FailNextMapCopy(); },
        {kDialogScanError}, false},
+      // Once a file record is found: a scan finished before any says that
+      // nothing was found.
       {"finish early", false,
-       [this](JmScavenge& scan) { host.progress.onSetValue = [&scan] { scan.Stop(false); }; }, {}, true},
+       [this](JmScavenge& scan) {
+         host.progress.foundCount = 0;
+         host.progress.onSetValue = [this, &scan] {
+           if (host.progress.foundCount > 0) scan.Stop(false);
+         };
+       },
+       {}, true},
   };
   // The driven clock lets the unmount that never happens time out at once.
   DriveClock(true);

@@ -1,11 +1,11 @@
 // The snapshot file search on the snapshot tool's own saves: the sample
-// disk's two volumes, a wrapped HFS Plus volume and a copy of
-// mac-hfsplus.raw, each saved twice a day apart so that both volume files
-// hold a finished save. Undamaged, the files found by name are not listed
-// again by the probes; with the catalog header and index nodes zeroed the
-// name step finds nothing, the last 2 % leads through the index to both
-// files (the one not current marked older) and the whole device lists each
-// once. No search writes.
+// disk's two volumes, a wrapped HFS Plus volume, a copy of mac-hfsplus.raw
+// and an HFS Plus volume that fills its disk, each saved twice a day apart
+// so that both volume files hold a finished save. Undamaged, the files
+// found by name are not listed again by the probes; with the catalog
+// header and index nodes zeroed the name step finds nothing, the last 2 %
+// leads through the index to both files (the one not current marked older)
+// and the whole device lists each once. No search writes.
 #include <gtest/gtest.h>
 
 #include "devices/VolumeID.h"
@@ -101,7 +101,8 @@ void SnapshotSavesSearch::Search(int number, const SavedVolume& v, bool damaged)
 
 TEST_F(SnapshotSavesSearch, BothSavesFoundOnceEachWithAndWithoutTheCatalog) {
   int made = 0;
-  for (SavedDiskKind kind : {SavedDiskKind::kSampleDisk, SavedDiskKind::kWrapped, SavedDiskKind::kMacOSX}) {
+  for (SavedDiskKind kind :
+       {SavedDiskKind::kSampleDisk, SavedDiskKind::kWrapped, SavedDiskKind::kMacOSX, SavedDiskKind::kWholeDisk}) {
     SCOPED_TRACE(SavedDiskName(kind));
     std::string problem;
     if (!CanMakeSavedDisk(kind, &problem)) continue;

@@ -11,6 +11,7 @@
 #include "recovery/engine/JmCatalogRebuild.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
 
 namespace {
 
@@ -172,6 +173,34 @@ TEST_F(VolumeCompare, AFailingListingEndsThatSideOnly) {
   EXPECT_EQ(Results(compare, roots), (std::vector<Found>{{1, 1, u"a"}, {0, 1, u"b"}}));
 }
 
+// A side that lists nothing (a volume that does not mount, a root the
+// damage made unreadable) leaves every item of the other side on one side;
+// items on both sides are counted, those below a shared folder too.
+TEST_F(VolumeCompare, ARootThatListsNothingLeavesTheOtherSideWhole) {
+  const FSRef second = Build(1, u"whole", {u"a", u"b/", u"b/c"});
+  const FSRef unset{};
+  struct Case {
+    const char* what;
+    FSRef first;
+    std::vector<Found> found;
+    UInt64 onBoth;
+  } cases[] = {
+      {"no first root", unset, {{1, 2, u"a"}, {0, 2, u"b"}}, 0},
+      {"the same tree", Build(0, u"whole", {u"a", u"b/", u"b/c"}), {}, 3},
+      {"a shared folder", Build(0, u"half", {u"b/"}), {{1, 2, u"a"}, {1, 2, u"b/c"}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JMCompare compare;
+    compare.SetFirstRoot(c.first);
+    compare.SetSecondRoot(second);
+    EXPECT_EQ(noErr, compare.Run());
+    const FSRef roots[2] = {c.first, second};
+    EXPECT_EQ(Results(compare, roots), c.found);
+    EXPECT_EQ(compare.GetItemsOnBothSides(), c.onBoth);
+  }
+}
+
 // A damaged catalog can make a folder list itself: its folder record
 // carries its parent's ID, so the File Manager lists the parent's items
 // again inside it. The walk does not enter a folder already being walked.
@@ -211,6 +240,28 @@ TEST_F(VolumeCompare, AFolderListedInsideItselfIsNotEnteredAgain) {
   EXPECT_EQ(compare.CountResults(), 0u);
 }
 
+// Folders 65,535 deep, as a volume may hold them: the walk keeps its own
+// stack (a call per level ran out of the thread's), reaches the last
+// folder on both sides and finds them alike.
+TEST(VolumeCompareDeep, AChainOfFoldersAsDeepAsAVolumeHolds) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"compare-deep"};
+  constexpr UInt32 kDepth = 65535;
+  std::string problem;
+  const std::string first = dir / "first.img", second = dir / "second.img";
+  ASSERT_TRUE(hfstest::MakeFolderChainImage(first, kDepth, 64 << 20, &problem)) << problem;
+  testsupport::WriteFile(second, testsupport::ReadFile(first));
+  hfstest::MountedImage one(first), two(second);
+  ASSERT_TRUE(one.ok() && two.ok());
+  TestRecoveryHost host;
+  JMCompare compare;
+  compare.SetFirstRoot(one.root);
+  compare.SetSecondRoot(two.root);
+  EXPECT_EQ(noErr, compare.Run());
+  EXPECT_EQ(compare.CountResults(), 0u);
+  EXPECT_EQ(compare.GetItemsRead(), kDepth);
+}
+
 }  // namespace
 
 // Files the rebuild cut short are differences of the preview too.
@@ -221,6 +272,9 @@ TEST(VolumeCompareIncomplete, EveryIncompleteFileIsListed) {
   const std::u16string name = u"Budget 2024";
   cut.name.length = UInt16(name.size());
   std::copy(name.begin(), name.end(), cut.name.unicode);
+  cut.kept[0] = 4096;
+  cut.expected[0] = 9000;
+  cut.expected[1] = 12;
   JmIncompleteFile longName = cut;
   longName.name.length = 40;
   std::fill(longName.name.unicode, longName.name.unicode + 40, u'x');
@@ -233,6 +287,11 @@ TEST(VolumeCompareIncomplete, EveryIncompleteFileIsListed) {
   EXPECT_EQ(d.item.vRefNum, -7);
   EXPECT_EQ(d.item.parID, 40);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.item.name + 1), d.item.name[0]), "Budget 2024");
+  // with what each fork kept and was to hold.
+  EXPECT_EQ(d.kept[0], 4096u);
+  EXPECT_EQ(d.expected[0], 9000u);
+  EXPECT_EQ(d.kept[1], 0u);
+  EXPECT_EQ(d.expected[1], 12u);
   // Too long for an FSSpec: cut to 31 bytes, ending in the file's ID.
   ASSERT_TRUE(compare.GetResult(1, &d));
   const std::string shortName(reinterpret_cast<const char*>(d.item.name + 1), d.item.name[0]);

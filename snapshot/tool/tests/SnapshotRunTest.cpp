@@ -412,7 +412,8 @@ TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
   const std::string why = "Snapwarden: no volume to snapshot: ";
   EXPECT_EQ(run({}), why + "no HFS or HFS Plus volume is mounted.\n");
 
-  // A volume on a whole disk, without a partition map.
+  // A volume on a whole disk, without a partition map: the partition the
+  // disk presents is a listed device's, and the volume is saved.
   const std::string whole = dir / "whole.img";
   {
     int fd = ::open(whole.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -427,8 +428,8 @@ TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
   {
     AttachedDisk disk(whole);
     ASSERT_TRUE(disk.ok());
-    EXPECT_EQ(run({}), why + "'Whole' lies on a whole disk without a partition map, which the tool cannot match to "
-                             "a listed device.\n");
+    const testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
   }
 
   // A volume the command line does not name.
@@ -896,6 +897,78 @@ TEST_F(OneVolume, ADamagedTreeHeaderEndsTheSaveWithItsBeginSaveHeader) {
   KwVolumeSaverFile file(SpecOnVolume(vRefNum, kKwVolumeFile2Name), KwVolumeSaverFile::kReader);
   ASSERT_EQ(file.Open(), noErr);
   EXPECT_NE(file.GetHeader().GetSaveFinishDate(), 0u);
+}
+
+// A catalog whose leaf chain loops back on itself still mounts; its
+// snapshot must not replace the sound one of the same day. The run goes on,
+// the reason is logged, and once the chain is mended the next run saves.
+TEST_F(OneVolume, ACatalogWhoseLeafChainLoopsKeepsTheEarlierSnapshot) {
+  DrivenClock clock;
+  Populate(vRefNum, 300);
+  ASSERT_EQ(FlushVol(nullptr, vRefNum), noErr);
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  UInt32 sound = 0;
+  UInt64 soundSector = 0;
+  {
+    Files f(vRefNum);
+    ASSERT_EQ(f.index.GetCurrentSlot(), 4u);
+    sound = f.second.GetHeader().GetSaveFinishDate();
+    ASSERT_NE(sound, 0u);
+    soundSector = f.index.GetHeader().GetSlotVolumeSector(4);
+  }
+
+  // The catalog's last leaf linked forward to its first.
+  std::vector<UInt8> head(kHFSHeaderOffset + kHFSHeaderSize);
+  {
+    const std::vector<UInt8> bytes = PartitionBytes(image, places[0]);
+    std::copy(bytes.begin(), bytes.begin() + head.size(), head.begin());
+  }
+  HFSPlusVolumeHeader vh;
+  DecodeVolumeHeader(head.data() + kHFSHeaderOffset, &vh);
+  const int fd = ::open(image.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  auto catalogByte = [&](UInt64 offset) -> off_t {
+    for (const HFSPlusExtentDescriptor& e : vh.catalogFile.extents) {
+      const UInt64 bytes = UInt64(e.blockCount) * vh.blockSize;
+      if (offset < bytes) return off_t(places[0].startSector * 512 + UInt64(e.startBlock) * vh.blockSize + offset);
+      offset -= bytes;
+    }
+    return -1;
+  };
+  UInt8 record[kHeaderCopySize];
+  ASSERT_EQ(::pread(fd, record, sizeof record, catalogByte(kHeaderRecordOffset)), ssize_t(sizeof record));
+  BTreeHeaderRecord header;
+  ReadHeaderCopy(record, &header);
+  ASSERT_NE(header.firstLeafNode, header.lastLeafNode) << "the catalog needs two leaves";
+  const off_t link = catalogByte(UInt64(header.lastLeafNode) * header.nodeSize + kNodeForwardLink);
+  ASSERT_GE(link, 0);
+  UInt8 loop[4], none[4] = {};
+  PutBE32(loop, header.firstLeafNode);
+  ASSERT_EQ(::pwrite(fd, loop, 4, link), 4);
+
+  AdvanceTicks(60 * 3600);
+  sink.lines.clear();
+  EXPECT_EQ(RunTool({"Snapwarden"}), 0);
+  {
+    Files f(vRefNum);
+    EXPECT_EQ(f.second.GetHeader().GetSaveFinishDate(), sound) << "the sound snapshot was replaced";
+    EXPECT_NE(f.second.GetHeader().GetSaveStartDate(), 0u);
+    EXPECT_EQ(f.index.GetHeader().GetSlotVolumeSector(4), soundSector);
+  }
+  const std::vector<std::string> lines = LinesFor("Data");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Catalog B-tree fails its check (a leaf's forward link leads back or out of the tree, 23031); "
+                      "the earlier snapshot is kept on"),
+            lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Finished saving"), lines.end());
+
+  // Mended, the next run saves.
+  ASSERT_EQ(::pwrite(fd, none, 4, link), 4);
+  ::close(fd);
+  AdvanceTicks(60 * 3600);
+  EXPECT_EQ(RunTool({"Snapwarden"}), 0);
+  Files f(vRefNum);
+  EXPECT_GT(f.second.GetHeader().GetSaveFinishDate(), sound);
 }
 
 TEST_F(OneVolume, TheProgramLogsToTheSystemLogAsUserInfo) {

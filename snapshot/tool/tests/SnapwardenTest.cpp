@@ -2,6 +2,7 @@
 // checks in their order, the lock file's ageing and the daemon delay on
 // the driven clock (no real waiting), and nothing logged or loaded when a
 // check fails.
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +29,9 @@ const std::string kUsage =
     "Usage:\n Snapwarden -h : show usage only\n\n Snapwarden -V : show version only\n\n Snapwarden [-d delay] "
     "[volume] [volume] ...\n   -d delay : become a daemon and wait for <delay> seconds before continuing\n"
     "   volume   : disk to snapshot [default is all disks enabled in Keepwell]\n";
+const std::string kNotRoot =
+    "Snapwarden: Operation not permitted: only root may run it (it reads and writes the raw blocks of volumes); an "
+    "administrator runs it as root, with sudo\n";
 
 class Snapwarden : public ::testing::Test {
  protected:
@@ -109,24 +113,33 @@ TEST_F(Snapwarden, OptionsAndTheirValues) {
       EXPECT_EQ(options.delay, c.delay) << c.args.back();
       EXPECT_EQ(options.patterns.size(), c.patterns) << c.args.back();
     } else {
-      EXPECT_EQ(out.Text(), kUsage) << c.args.back();
+      // The usage goes to standard error, after the line saying what was wrong.
+      const std::string said = err.Text();
+      EXPECT_TRUE(out.Text().empty()) << c.args.back();
+      EXPECT_GT(said.size(), std::string(kUsage).size()) << c.args.back();
+      EXPECT_EQ(said.substr(said.size() - std::min(said.size(), std::string(kUsage).size())), kUsage) << c.args.back();
     }
   }
 }
 
 TEST_F(Snapwarden, HelpAndVersionExitZero) {
-  testsupport::RunResult help = testsupport::Run({kSnapwarden, "-h"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out, kUsage);
-  testsupport::RunResult version = testsupport::Run({kSnapwarden, "-V"});
-  EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, std::string("Snapwarden version ") + kSnapwardenVersion + "\n");
+  for (const char* option : {"-h", "--help"}) {
+    testsupport::RunResult help = testsupport::Run({kSnapwarden, option});
+    EXPECT_EQ(help.exitCode, 0) << option;
+    EXPECT_EQ(help.out, kUsage) << option;
+  }
+  for (const char* option : {"-V", "--version"}) {
+    testsupport::RunResult version = testsupport::Run({kSnapwarden, option});
+    EXPECT_EQ(version.exitCode, 0) << option;
+    EXPECT_EQ(version.out, std::string("Snapwarden version ") + kSnapwardenVersion + "\n") << option;
+  }
 }
 
 TEST_F(Snapwarden, BadCommandLineExits64) {
   testsupport::RunResult r = testsupport::Run({kSnapwarden, "-d", "10x"});
   EXPECT_EQ(r.exitCode, 64);
-  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("Snapwarden: bad delay 10x\n") + kUsage);
 }
 
 TEST_F(Snapwarden, NotRootExits4BeforeAnyOtherCheck) {
@@ -134,7 +147,7 @@ TEST_F(Snapwarden, NotRootExits4BeforeAnyOtherCheck) {
   SetSnapwardenUserHook([] { return uid_t(501); });
   Capture err(2);
   EXPECT_EQ(RunTool({"Snapwarden"}), 4);
-  EXPECT_EQ(err.Text(), "Snapwarden: : Operation not permitted\n");
+  EXPECT_EQ(err.Text(), kNotRoot);
   ExpectUntouched();
 }
 
@@ -145,7 +158,7 @@ TEST_F(Snapwarden, NotRootExits4AsAProgram) {
       {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", kSnapwarden, "Data"}, "",
       {{"HALVIK_ROOT", root.path()}});
   EXPECT_EQ(r.exitCode, 4) << r.err;
-  EXPECT_EQ(r.err, "Snapwarden: : Operation not permitted\n");
+  EXPECT_EQ(r.err, kNotRoot);
 }
 
 TEST_F(Snapwarden, MissingOrUnsafeExtensionExits6) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,52 @@ TEST(CheckerCorruptions, EachGivesItsCodeOnTreesOfBothKeyForms) {
   const auto plusCatalogTable = SingleCorruptions(2, {});
   RunCorruptionTable("HFS Plus catalog", plusCatalogFile, plusCatalog.Descriptor(), plusCatalogTable,
                      plusCatalogTable.size());
+}
+
+// The leaf chain alone (what the snapshot tool checks before it saves a
+// catalog): each damage to the chain of leaves fails it as the whole check
+// fails; damage elsewhere (index records, the node map, a record's
+// contents) is not its business.
+TEST(CheckerCorruptions, TheLeafChainCheckFailsOnChainDamageOnly) {
+  testsupport::TempDir dir;
+  HfsPlusCatalogFactory catalog(false, {512});
+  const std::vector<UInt8> sound = BuildTreeFile(dir / "catalog", catalog, 512, 1500);
+  const std::set<std::string> chain = {"wrong backward link",     "forward link skipping a node",
+                                       "loop in the sibling chain", "forward link beyond the tree",
+                                       "key out of order",        "leaf with no records",
+                                       "record count one too few", "header leaf record count",
+                                       "last leaf",               "leaf of the wrong height"};
+  const std::set<std::string> elsewhere = {"index key differs from its child's first key", "child pointer",
+                                           "used node marked free in the map", "free node marked used in the map",
+                                           "header free node count"};
+  const std::string path = dir / "tree";
+  auto check = [&](const std::vector<UInt8>& bytes) {
+    testsupport::WriteFile(path, bytes);
+    FileTree tree(path, catalog.Descriptor(), 0, 0, false);
+    EXPECT_EQ(tree.error, noErr);
+    return tree.tree ? tree->VerifyLeafChain(nullptr) : tree.error;
+  };
+  EXPECT_EQ(check(sound), noErr);
+  size_t applied = 0;
+  for (const Corruption& c : SingleCorruptions(2, {})) {
+    const bool onChain = chain.count(c.name) != 0;
+    if (!onChain && !elsewhere.count(c.name)) continue;
+    TreeBytes t(sound);
+    if (!c.apply(t)) continue;
+    applied++;
+    EXPECT_EQ(check(t.bytes), onChain ? OSErr(c.expected) : OSErr(noErr)) << c.name;
+  }
+  EXPECT_EQ(applied, chain.size() + elsewhere.size());
+
+  // A record whose type no catalog record has: the whole check fails, the
+  // chain does not.
+  TreeBytes t(sound);
+  const UInt32 leaf = t.Level(1)[1];
+  UInt8* key = t.Record(leaf, 0);
+  PutBE16(key + 2 + GetBE16(key), 0x7777);
+  EXPECT_EQ(check(t.bytes), noErr);
+  FileTree whole(path, catalog.Descriptor(), 0, 0, false);
+  EXPECT_NE(whole->Verify(nullptr), noErr);
 }
 
 // Trees damaged so that hardly anything holds any more: random bytes over

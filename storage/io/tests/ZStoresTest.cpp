@@ -234,6 +234,40 @@ TEST(HandleStore, ReserveRoundsUpPast512) {
   EXPECT_EQ(1504u, io->GetCapacity());
 }
 
+// Growing a little at a time moves the block a bounded number of times:
+// each growth adds at least half the capacity, and storage the length
+// reaches for the first time reads as zeros.
+TEST(HandleStore, GrowsGeometricallyAndShowsNewStorageZeroed) {
+  ZHandleIORef io(0);
+  UInt32 moved = 0;
+  std::vector<UInt8> chunk(1000, 0xA5);
+  std::vector<UInt32> capacities;
+  for (UInt32 at = 0; at < (4u << 20); at += UInt32(chunk.size())) {
+    ASSERT_EQ(noErr, io->WriteAt(chunk.data(), at, UInt32(chunk.size()), &moved));
+    if (capacities.empty() || capacities.back() != io->GetCapacity()) capacities.push_back(io->GetCapacity());
+  }
+  for (size_t i = 1; i < capacities.size(); i++)
+    EXPECT_GE(UInt64(capacities[i]), UInt64(capacities[i - 1]) * 3 / 2) << "growth " << i;
+  EXPECT_LT(capacities.size(), 40u);
+
+  // Reserved storage is not the store's yet: lengthening shows zeros.
+  const UInt64 length = io->GetLength();
+  ASSERT_EQ(noErr, io->Reserve(io->GetCapacity() + 1));
+  ASSERT_EQ(noErr, io->SetLength(io->GetCapacity()));
+  std::vector<UInt8> tail(size_t(io->GetLength() - length), 0xFF);
+  ASSERT_EQ(noErr, io->ReadAt(tail.data(), length, UInt32(tail.size()), &moved));
+  EXPECT_EQ(tail, std::vector<UInt8>(tail.size(), 0));
+
+  // A clone holds the same bytes.
+  ZIO* copy = nullptr;
+  ASSERT_EQ(noErr, io->Clone(&copy, false));
+  ZIORef held(copy, false);
+  std::vector<UInt8> a(size_t(io->GetLength())), b(a.size());
+  ASSERT_EQ(noErr, io->ReadAt(a.data(), 0, UInt32(a.size()), &moved));
+  ASSERT_EQ(noErr, copy->ReadAt(b.data(), 0, UInt32(b.size()), &moved));
+  EXPECT_EQ(a, b);
+}
+
 TEST(HandleStore, LengthLimitIsTwoGigabytes) {
   ZHandleIORef io(16);
   EXPECT_EQ(dskFulErr, io->SetLength(0x80000001ULL));

@@ -185,7 +185,7 @@ TEST(NewfsHfs, UsageErrors) {
     std::vector<std::string> argv = {kNewfs};
     argv.insert(argv.end(), args.begin(), args.end());
     RunResult r = testsupport::Run(argv);
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.exitCode, 64);
     EXPECT_NE(r.err.find("usage: newfs_hfs"), std::string::npos) << r.err;
   }
 }

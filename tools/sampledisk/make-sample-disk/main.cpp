@@ -10,15 +10,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system/ProgramFrontDoor.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "tools/sampledisk/SampleDisk.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] [-letters N] IMAGE\n");
-  return 2;
-}
+const ProgramFrontDoor kDoor{"make-sample-disk",
+                             "usage: make-sample-disk [-size MEGABYTES] [-hfs MEGABYTES] [-letters N] IMAGE\n"};
+
+int Usage() { return kDoor.UsageError(); }
 
 bool Megabytes(const char* text, UInt64* bytes) {
   char* end = nullptr;
@@ -31,6 +32,7 @@ bool Megabytes(const char* text, UInt64* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int answered = kDoor.AnswerHelpOrVersion(argc, argv); answered >= 0) return answered;
   if (std::string problem = PlatformRootProblem(); !problem.empty()) {
     std::fprintf(stderr, "make-sample-disk: %s\n", problem.c_str());
     return 1;
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
       const unsigned long n = std::strtoul(argv[++i], &end, 10);
       if (*end != 0 || n == 0 || n > 10000) return Usage();
       options.letters = UInt32(n);
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage();
+    } else if (LooksLikeOption(a)) {
+      return kDoor.UsageError("unknown option " + a);
     } else if (image.empty()) {
       image = a;
     } else {

@@ -93,8 +93,9 @@ TEST(SampleDisk, TheProgramWritesItAndRefusesWhatCannotBe) {
   r = testsupport::Run({program, "-size", "8", dir / "small.img"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("too small"), std::string::npos) << r.err;
-  EXPECT_EQ(testsupport::Run({program}).exitCode, 2);
-  EXPECT_EQ(testsupport::Run({program, "-bogus", dir / "x.img"}).exitCode, 2);
+  // A command line it does not take: the usage, exit 64.
+  EXPECT_EQ(testsupport::Run({program}).exitCode, 64);
+  EXPECT_EQ(testsupport::Run({program, "-bogus", dir / "x.img"}).exitCode, 64);
 }
 
 }  // namespace

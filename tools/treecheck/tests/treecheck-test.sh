@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # treecheck on the sample disk: every tree of both volumes passes (exit 0);
 # with the HFS Plus catalog's first leaf node overwritten it fails (exit 1)
-# and names that tree; a file that holds no volume gives exit 2.
+# and names that tree; the HFS volume copied out alone is checked as the
+# partition it presents, entry 1; a file that holds no volume gives exit 2.
 #
 #   treecheck-test.sh <treecheck> <make-sample-disk>
 set -u
@@ -32,6 +33,17 @@ head -c "$nodesize" /dev/urandom | dd of="$image" bs=1 seek=$((catalog + leaf * 
 out=$("$treecheck" "$image"); rc=$?
 [ $rc = 1 ] && echo "$out" | grep -q 'Sample HFS+): catalog tree: fails' &&
   echo "$out" | grep -q 'Sample HFS): catalog tree: passes' || fail "a damaged catalog: rc $rc: $out"
+
+hfs=$(mmls -t mac "$image" | awk '$6 == "Apple_HFS" { print $3 + 0, $5 + 0 }' | tail -1)
+set -- $hfs
+dd if="$image" of="$work/alone.img" bs=512 skip="$1" count="$2" status=none
+out=$("$treecheck" "$work/alone.img"); rc=$?
+[ $rc = 0 ] && [ "$(echo "$out" | grep -c '^entry 1 (Sample HFS): .* passes (0)$')" = 2 ] ||
+  fail "a volume alone: rc $rc: $out"
+out=$("$treecheck" "$work/alone.img" 1); rc=$?
+[ $rc = 0 ] || fail "a volume alone, entry 1: rc $rc: $out"
+out=$("$treecheck" "$work/alone.img" 2 2>&1); rc=$?
+[ $rc = 2 ] || fail "a volume alone, entry 2: rc $rc: $out"
 
 head -c 65536 /dev/zero > "$work/zeros"
 out=$("$treecheck" "$work/zeros" 2>&1); rc=$?

@@ -185,8 +185,8 @@ class MemoryDisk : public ZBasicDevice {
   std::vector<UInt8> fBytes;
 };
 
-// The synthesised entry 1 of a disk that is one volume is its whole-disk
-// record, which LocatePartitionOnDevices reports as index 0.
+// A disk that is one volume presents entry 1 over the whole disk, named
+// after the volume; its record and LocatePartitionOnDevices say index 1.
 TEST(VolumeMatchingInMemory, DiskThatIsOneVolume) {
   if (!testsupport::HaveSharedFixture("mac-hfsplus.raw")) GTEST_SKIP() << "no shared fixture";
   std::vector<uint8_t> bytes = testsupport::ReadFile(testsupport::SharedFixture("mac-hfsplus.raw"));
@@ -199,7 +199,7 @@ TEST(VolumeMatchingInMemory, DiskThatIsOneVolume) {
   disk->Release();
   ASSERT_EQ(disk->ReadPartitionMap(false), noErr);
   ASSERT_NE(disk->GetPartitions(), nullptr);
-  EXPECT_EQ(disk->GetPartitions()->ValueAt(0)->GetMapIndex(), 0);
+  EXPECT_EQ(disk->GetPartitions()->ValueAt(0)->GetMapIndex(), 1);
 
   ZIORef store;
   store.Adopt(voltest::MemoryStore(std::vector<UInt8>(bytes.begin(), bytes.end())));
@@ -221,7 +221,7 @@ TEST(VolumeMatchingInMemory, DiskThatIsOneVolume) {
   ZBasicDevice* found = LocatePartitionOnDevices(nullptr, list, volume, &index, true);
   ASSERT_EQ(found, disk);
   found->Release();
-  EXPECT_EQ(index, 0);
+  EXPECT_EQ(index, 1);
   EXPECT_EQ(disk->GetPartitions()->ValueAt(0)->GetVolume(), static_cast<ZPartitionVolume*>(volume.Get()));
 
   // Another volume's bytes match nothing.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ class PatternWiper : public ZIOWiper {
   int fills = 0;
 };
 
-TEST(ZIOWiper, WritesBlockAlignedPiecesEachFlushed) {
+TEST(ZIOWiper, WritesBlockAlignedPiecesAndFlushesOncePerPass) {
   struct Case {
     const char* what;
     UInt64 start, length;
@@ -64,14 +65,48 @@ TEST(ZIOWiper, WritesBlockAlignedPiecesEachFlushed) {
     store->calls.clear();
     ASSERT_EQ(noErr, wiper.WipeRange(c.start, c.length));
     EXPECT_EQ(c.writes, store->Writes());
-    // Every write is followed by a flush.
-    ASSERT_EQ(2 * c.writes.size(), store->calls.size());
-    for (size_t i = 0; i < c.writes.size(); i++) EXPECT_EQ('f', store->calls[2 * i + 1].kind);
+    // A range leaves the flush to its caller.
+    EXPECT_EQ(c.writes.size(), store->calls.size());
     std::vector<uint8_t> after = store->Bytes();
     for (size_t i = 0; i < after.size(); i++) {
       bool inside = i >= c.start && i < c.start + c.length;
       ASSERT_EQ(inside ? 0 : before[i], after[i]) << "byte " << i;
     }
+  }
+}
+
+// A pass is made durable by one flush after its last write, also when a
+// cancel or a failing store ends it early.
+TEST(ZIOWiper, APassEndsWithOneFlushHoweverItEnds) {
+  struct Case {
+    const char* what;
+    UInt32 cancelAt;
+    int failAt;
+    OSErr result;
+    size_t writes;
+  } cases[] = {
+      {"to its end", 0, 0, noErr, 5},
+      {"cancelled", 2, 0, userCanceledErr, 2},
+      {"a write fails", 0, 3, ioErr, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZIORef ref(TestIO::Filled(20000, 1), false);
+    TestIO* store = static_cast<TestIO*>(ref.Get());
+    store->blockSize = 512;
+    store->failAt = c.failAt;
+    TestProgress progress;
+    progress.cancelAt = c.cancelAt;
+    ZIOWiper wiper;
+    ASSERT_EQ(noErr, wiper.Init(store, &progress, 4096, 4096));
+    store->calls.clear();
+    EXPECT_EQ(c.result, wiper.WipeAll());
+    EXPECT_EQ(c.writes, store->Writes().size());
+    ASSERT_FALSE(store->calls.empty());
+    EXPECT_EQ('f', store->calls.back().kind);
+    EXPECT_EQ(1, std::count_if(store->calls.begin(), store->calls.end(), [](const Call& call) {
+                return call.kind == 'f';
+              }));
   }
 }
 

@@ -149,7 +149,7 @@ TEST_P(DamagedMounts, HdiutilReportsTheVolumeAndNothingIsWritten) {
   const DamageCase& c = GetParam();
   const std::string image = dir / "damaged.img";
   UInt64 volume = 0;
-  int index = 0;
+  int index = kWholeDiskVolumeIndex;  // the partition a whole-disk volume presents
   if (c.partitioned) {
     std::vector<int> indexes;
     ASSERT_TRUE(MakePartitionedImage(image, {c.kind}, kVolumeBytes, &indexes));
@@ -222,7 +222,7 @@ TEST_F(DamagedVolumes, AVolumeThatCannotBeReadIsNotMountedAndItsPathsAreNeverThe
   const std::string image = MakeHollowImage(dir / "hollow.img");
   int disk = 0;
   ASSERT_EQ(0, DiskNamespace::AttachImage(image, false, 512, getuid(), &disk));
-  const std::string bsd = DiskNamespace::BSDName(disk, 0);
+  const std::string bsd = DiskNamespace::BSDName(disk, kWholeDiskVolumeIndex);
   DiskArbMountNote note;
   EXPECT_EQ(EIO, DiskArbMountVolume(bsd.c_str(), &note));
   EXPECT_NE(note.reason.find("damaged"), std::string::npos) << note.reason;
@@ -395,7 +395,8 @@ TEST_F(DamagedVolumes, SoundVolumesOfEveryMakerPassTheHeaderChecks) {
     ASSERT_EQ(0, DiskNamespace::AttachImage(m.image, m.readOnlyDisk, 512, getuid(), &disk)) << m.label;
     bool writable = false;
     std::string problem;
-    EXPECT_EQ(noErr, HFSVolumeEngine::Check("/dev/" + DiskNamespace::BSDName(disk, 0), &writable, &problem))
+    EXPECT_EQ(noErr, HFSVolumeEngine::Check("/dev/" + DiskNamespace::BSDName(disk, kWholeDiskVolumeIndex),
+                                            &writable, &problem))
         << m.label;
     EXPECT_TRUE(writable) << m.label << ": " << problem;
     DiskNamespace::Detach(disk);

@@ -2,22 +2,30 @@
 // mounts a partition and finds its volume reference number, the volume
 // model reads the mounted volume's catalog through the private file system
 // and sees what the File Manager wrote a moment before, and unmounting and
-// ejecting end without waiting out their time limit.
+// ejecting end without waiting out their time limit; an image and its copy
+// are told apart.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "devices/DeviceInfo.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDeviceList.h"
+#include "devices/ZBasicPartition.h"
+#include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/bus/ZDiskImageBasicDevice.h"
 #include "devices/privileged/PrivateFsClient.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/files/FileRefs.h"
+#include "platform/posix/PosixSeam.h"
 #include "platform/toolbox/Clock.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZIOBTree.h"
+#include "storage/io/ZBSDFileIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
+#include "storage/io/ZHandleIO.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 
@@ -109,6 +117,87 @@ TEST_F(DeviceLayer, PartitionDriversMountUnmountAndEjectFileManagerVolumes) {
     std::string out = testsupport::Run({"fls", "-f", "hfs", "-o", "64", image}).out;
     EXPECT_NE(out.find("Through"), std::string::npos) << out;
   }
+}
+
+// An image and a copy of it beside it, the original's volume mounted: the
+// two volumes agree in every header field, dates too, and only the
+// original's is mounted, whether read from its file, from its disk's store
+// or as a partition record of its disk. Bytes in memory have no place: the
+// creation date is all there is to go by.
+TEST_F(DeviceLayer, AnImageAndItsCopyAreToldApart) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting through the helper needs its tool";
+  const std::string original = dir / "original.img", copy = dir / "copy.img";
+  std::vector<int> indexes;
+  ASSERT_TRUE(MakePartitionedImage(original, {HFSVolumeKind::kHFSPlus}, 8 << 20, &indexes));
+  ASSERT_EQ(testsupport::Run({"cp", original, copy}).exitCode, 0);
+  int copyDisk = 0;
+  ASSERT_EQ(0, DiskNamespace::AttachImage(copy, false, 512, getuid(), &copyDisk));
+  MountedImage mounted(original, false, indexes[0]);
+  ASSERT_TRUE(mounted.ok());
+  IORegistryRefresh();
+  DiskNode node;
+  ASSERT_EQ(0, DiskNamespace::ResolveName(DiskNamespace::BSDName(mounted.disk, indexes[0]), false, &node));
+  ZBasicDevice* originalDevice = ImageDevice(mounted.disk);
+  ZBasicDevice* copyDevice = ImageDevice(copyDisk);
+  ASSERT_NE(originalDevice, nullptr);
+  ASSERT_NE(copyDevice, nullptr);
+  ZSharedObjectRef originalHolder(originalDevice, false), copyHolder(copyDevice, false);
+
+  auto fileStore = [](const std::string& path) -> ZIO* {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? nullptr : new ZBSDFileIO(fd, true);
+  };
+  auto deviceStore = [](ZBasicDevice* device) -> ZIO* {
+    ZBlockDeviceIO* store = nullptr;
+    return ZBlockDeviceIO::CreateForDevice(device, &store) == noErr ? store : nullptr;
+  };
+  auto memoryStore = [](const std::vector<uint8_t>& bytes) -> ZIO* {
+    auto* store = new ZHandleIO(0);
+    UInt32 moved = 0;
+    store->WriteAt(bytes.data(), 0, UInt32(bytes.size()), &moved);
+    return store;
+  };
+  auto partitionNode = [&](int disk) -> ZIO* {
+    const int fd = seam::open(("/dev/" + DiskNamespace::BSDName(disk, indexes[0])).c_str(), O_RDONLY);
+    return fd < 0 ? nullptr : new ZBSDFileIO(fd, true);
+  };
+  struct Case {
+    const char* what;
+    ZIO* disk;
+    UInt64 volumeStart;
+    bool mounted;
+  } cases[] = {
+      {"the original's file", fileStore(original), node.offset, true},
+      {"the copy's file", fileStore(copy), node.offset, false},
+      {"the original's disk", deviceStore(originalDevice), node.offset, true},
+      {"the copy's disk", deviceStore(copyDevice), node.offset, false},
+      {"the original's partition node", partitionNode(mounted.disk), 0, true},
+      {"the copy's partition node", partitionNode(copyDisk), 0, false},
+      {"the copy's bytes in memory", memoryStore(testsupport::ReadFile(copy)), node.offset, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.disk, nullptr);
+    ZIORef disk(c.disk, false);
+    ZIORef store(new ZChunkedWithOffsetIO(disk, 512, node.length / 512, c.volumeStart), false);
+    ZHFSPlusVolume* opened = nullptr;
+    ASSERT_EQ(ZHFSPlusVolume::CreateOnIO(&opened, store), noErr);
+    ZHFSPlusVolumeRef volume(opened);
+    EXPECT_EQ(volume->GetVRefNum(), c.mounted ? mounted.vRefNum : 0);
+  }
+
+  ZMacFsVolume::InstallPartitionVolumeFactory();
+  for (ZBasicDevice* device : {originalDevice, copyDevice}) {
+    const bool isOriginal = device == originalDevice;
+    SCOPED_TRACE(isOriginal ? "the original's record" : "the copy's record");
+    ASSERT_EQ(device->Refresh(), noErr);
+    ASSERT_NE(device->GetPartitions(), nullptr);
+    ASSERT_EQ(device->GetPartitions()->GetCount(), 1u);
+    const ZBasicPartition* record = device->GetPartitions()->ValueAt(0);
+    EXPECT_EQ(record->GetVRefNum(), isOriginal ? mounted.vRefNum : 0);
+    EXPECT_EQ(record->GetVolume() != nullptr, isOriginal);
+  }
+  ZBasicPartition::SetVolumeFactory(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Programs sharing a mounted volume: each File Manager call holds the
 // volume's lock, and a program re-reads what it keeps when another one
 // changed the volume. A writer killed in the middle of its work leaves a
-// volume that still opens.
+// volume that still opens, and no call half written.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +27,9 @@ namespace {
 // The writer program, running with its output on a pipe.
 class Writer {
  public:
-  Writer(const std::string& mountPoint, const std::string& name, int count, size_t size) {
+  // `dies`: the writer kills itself in its first call that writes more than
+  // one range, once its intent is whole and half of it is in place.
+  Writer(const std::string& mountPoint, const std::string& name, int count, size_t size, bool dies = false) {
     int pipes[2];
     if (::pipe(pipes) != 0) return;
     fPid = ::fork();
@@ -37,7 +39,7 @@ class Writer {
       ::close(pipes[1]);
       std::string n = std::to_string(count), s = std::to_string(size);
       ::execl(HFS_VOLUME_WRITER, HFS_VOLUME_WRITER, mountPoint.c_str(), name.c_str(), n.c_str(), s.c_str(),
-              static_cast<char*>(nullptr));
+              dies ? "die-in-commit" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(pipes[1]);
@@ -149,10 +151,11 @@ TEST_P(Sharing, ProgramsWritingOneVolumeSeeEachOthersChanges) {
   EXPECT_EQ(facts.freeBlocks, facts.freeInBitmap.size());
 }
 
-// The kill runs in a process of its own (ctest runs a suite a process): after
-// the other tests' mounts in the same process, a writer killed under load
-// now and then left this process reading its folder with -36, or counting a
-// file more than it lists.
+// A writer killed at a moment of its own timing, in a process of its own
+// (ctest runs a suite a process). Before a call's writes went to the medium
+// whole, a kill among a node split's writes now and then left this process
+// reading the writer's folder with -36, or counting a file more than it
+// lists.
 class SharingCrash : public Sharing {};
 
 TEST_P(SharingCrash, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
@@ -189,12 +192,36 @@ TEST_P(SharingCrash, AWriterKilledMidWorkLeavesAVolumeThatOpens) {
     EXPECT_EQ(info.fileCount, victims + 1);
     EXPECT_EQ(info.folderCount, 1u);
   }
-  // What the checker says of a volume whose writer died: noted, not required
-  // to be empty (a call cut short may leave a tree mid-change).
-  std::string report = CheckVolumeTrees(image);
-  RecordProperty("checker", report.empty() ? "nothing" : report);
-  std::printf("checker after the crash (%s): %s\n", GetParam().label, report.empty() ? "nothing" : report.c_str());
-  EXPECT_EQ(report.find("cannot open"), std::string::npos) << report;
+  // A call cut short left no tree mid-change.
+  EXPECT_EQ(CheckVolumeTrees(image), "");
+}
+
+// A writer killed while it writes a call's changes in place (making its
+// folder: the folder's record and thread, the parent's valence, the
+// header) leaves the call whole: the next call of another program, or the
+// unmount when none comes, finishes it, and the trees check clean.
+TEST_P(Sharing, AWriterKilledWhileWritingInPlaceLeavesTheCallWhole) {
+  for (const bool callFirst : {true, false}) {
+    SCOPED_TRACE(callFirst ? "finished by the next call" : "finished by the unmount");
+    std::string image = dir / (callFirst ? "call.img" : "unmount.img");
+    ASSERT_TRUE(MakeImage(image, GetParam().kind, GetParam().bytes, "Whole"));
+    {
+      MountedImage volume(image);
+      ASSERT_TRUE(volume.ok());
+      Writer writer(volume.mountPoint, "victim", 5, GetParam().fileSize, true);
+      EXPECT_EQ(writer.Wait(), 128 + SIGKILL);
+      if (callFirst) {
+        EXPECT_EQ(Names(Child(volume.root, "victim")), std::set<std::string>{});
+        FSVolumeInfo info{};
+        ASSERT_EQ(noErr, FSGetVolumeInfo(volume.vRefNum, 0, nullptr, kFSVolInfoGettableInfo, &info, nullptr, nullptr));
+        EXPECT_EQ(info.folderCount, 1u);
+      }
+    }
+    EXPECT_EQ(CheckVolumeTrees(image), "");
+    MountedImage again(image);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(Names(Child(again.root, "victim")), std::set<std::string>{});
+  }
 }
 
 // What a writer that died in the middle of a call leaves once the mount

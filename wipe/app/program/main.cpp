@@ -4,15 +4,8 @@
 // program quits once they are done).
 //
 //   wipe [PATH...]
-#include <string>
-#include <vector>
-
-#include "platform/events/AESocketTransport.h"
 #include "platform/system/CFBundle.h"
-#include "platform/system/ProcessManager.h"
-#include "platform/toolbox/PlatformRoot.h"
-#include "platform/ui/terminal/TerminalFrontEnd.h"
-#include "ui/ZAppStartup.h"
+#include "ui/ZWindowedMain.h"
 #include "wipe/app/YBApplication.h"
 
 namespace {
@@ -24,18 +17,17 @@ LApplication* MakeApplication() { return new YBApplication; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> paths(argv + 1, argv + argc);
+  // Only items of the suite's HFS volumes can be wiped.
+  const WindowedMain door{{"wipe",
+                           "usage: wipe [PATH...]\n"
+                           "  PATH   a file, folder or volume of a mounted HFS or HFS Plus volume, to wipe\n"
+                           "         (each asks for confirmation)\n",
+                           GetMainBundleInfo() ? GetMainBundleInfo()->shortVersion : nullptr},
+                          PathRule::kOnSuiteVolume};
   SuiteStartup startup;
   startup.makeApplication = &MakeApplication;
   startup.masterPointerBlocks = kMasterPointerBlocks;
   startup.unloadPrivateFs = true;
   startup.helpBook = true;
-  if (!PlatformRootProblem().empty()) return RunSuiteProgram(startup);
-  RegisterMainBundleProcess();
-  ClaimTerminal();
-  AEStartSocketTransport();
-  AEQueueFirstHighLevelEvent(paths);
-  terminal::TerminalFrontEnd front;
-  front.Start(0, 1);  // without a terminal it runs headless
-  return RunSuiteProgram(startup);
+  return RunWindowedMain(door, startup, argc, argv);
 }

@@ -158,6 +158,33 @@ TEST_F(DeviceDialog, WipeAndEjectFollowTheSelectedDrive) {
   EXPECT_TRUE(Enabled(kYBDeviceWipePane));
 }
 
+// With disk images alone attached the list has no row: it says why, on
+// the cells a terminal shows.
+TEST_F(DeviceDialog, AnEmptyListSaysThatDiskImagesAreWipedWithWipeVolume) {
+  IORegistrySetFixture("IOPCIDevice \"AAPL,bus-id\"=<00000000>\n");
+  IORegistryRefresh();
+  DeviceInfoForget();
+  ASSERT_NE(Attach(Image("plain.img", {"Imaged"})), 0);
+  YBDeviceListBox* list = Open();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->CountDevices(), 0u);
+  window->UpdatePort();
+  std::string shown;
+  for (SInt32 row = 0; row < 18; ++row) {
+    for (SInt32 col = 0; col < 60; ++col) {
+      const SampledCell cell = cellsampler::Sample(GetWindowPort(window->GetMacWindow()), col, row);
+      // Frame lines are spaces here.
+      shown += cell.glyph.empty() || UInt8(cell.glyph[0]) >= 0x80 ? ' ' : char(cell.glyph[0]);
+    }
+    shown += ' ';
+  }
+  // The note wraps inside the list: its words in order, spaces squeezed.
+  std::string squeezed;
+  for (char c : shown)
+    if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+  EXPECT_NE(squeezed.find("No drives to wipe; disk images are wiped with Wipe Volume"), std::string::npos) << shown;
+}
+
 // Eject on a drive none of whose volumes is mounted takes its medium out
 // all the same: its disk leaves the namespace. The fixed ATA disk stays.
 TEST_F(DeviceDialog, EjectTakesOutADriveNothingOfWhichIsMounted) {

@@ -34,10 +34,12 @@ inline PaneIDT Focused(LWindow* window) {
 inline bool Reversed(LWindow* window, SInt16 top, const std::string& title) {
   window->UpdatePort();
   const SInt32 row = top / cellsampler::kCellHeight;
+  GrafPort* port = GetWindowPort(window->GetMacWindow());
+  const SInt32 columns = port != nullptr ? port->canvas.width / cellsampler::kCellWidth : 0;
   std::string text;
   std::vector<bool> inverted;
-  for (SInt32 col = 0; col < 60; ++col) {
-    const SampledCell cell = cellsampler::Sample(GetWindowPort(window->GetMacWindow()), col, row);
+  for (SInt32 col = 0; col < columns; ++col) {
+    const SampledCell cell = cellsampler::Sample(port, col, row);
     text += cell.glyph.empty() ? ' ' : char(cell.glyph[0]);
     inverted.push_back(cell.inverted);
   }

@@ -185,6 +185,49 @@ TEST_F(WipeApp, TheProgressWindowOpensWhereItWasLeftUnlessItsFrameIsFixed) {
   EXPECT_FALSE(state->GetPrefs()->ReadData(kWindowStatePrefType, 140, block, sizeof block, &size));
 }
 
+// The line under the bar tells the pass, the bytes written and the share
+// done, written again at most every 20 ticks; a volume's wipe shows no item
+// count. A wipe that was stopped is said in the main window.
+TEST_F(WipeApp, TheProgressLineMovesAndAStopSaysWhatWasWiped) {
+  ASSERT_EQ(state->Init(app), noErr);
+  app->StartUp();
+  auto* main = dynamic_cast<YBWindow*>(static_cast<LWindow*>(state->GetMainWindow()));
+  ASSERT_NE(main, nullptr);
+  const auto name = PascalBytes("Work");
+  YBDisk disk(nullptr, name.data(), nullptr);
+  WipeProgress* progress = nullptr;
+  ASSERT_EQ(MakeProgressWindow(&disk, false, &progress), noErr);
+  YBProgressWindow* window = static_cast<YBWipeProgress*>(progress)->GetWindow();
+  auto shown = [](LPane* pane) {
+    Str255 text;
+    pane->GetDescriptor(text);
+    return Text(text);
+  };
+  LPane* line = window->FindPaneByID(kYBProgressStatusPane);
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(window->FindPaneByID(kYBProgressItemCountPane)->IsVisible());
+
+  ASSERT_EQ(progress->SetMaximum(1000), noErr);
+  progress->SetPass(2, 3);
+  progress->AddBytes(3 << 20);
+  ASSERT_EQ(progress->AdvanceBy(450), noErr);
+  fSession.AdvanceTicks(kYBStatusInterval);
+  ASSERT_EQ(progress->Check(), noErr);
+  EXPECT_EQ(shown(line), "Pass 2 of 3   3 MB written   45% done");
+  // Within the interval the line waits; after it, it follows.
+  progress->AddBytes(1 << 20);
+  ASSERT_EQ(progress->AdvanceBy(50), noErr);
+  EXPECT_EQ(shown(line), "Pass 2 of 3   3 MB written   45% done");
+  fSession.AdvanceTicks(kYBStatusInterval);
+  ASSERT_EQ(progress->Check(), noErr);
+  EXPECT_EQ(shown(line), "Pass 2 of 3   4 MB written   50% done");
+
+  ReportWipeStopped(&disk, *progress);
+  EXPECT_EQ(shown(main->FindPaneByID(kYBMainNotePane)),
+            "Stopped: the wipe of \xD2Work\xD3 ended in pass 2 of 3, after 4 MB were written (50% of the wipe).");
+  delete progress;
+}
+
 // The command keys come from the layouts; the pattern editor's saved state
 // carries its mode after the rectangle.
 TEST_F(WipeApp, DialogsTakeTheirCommandKeysFromTheirLayouts) {

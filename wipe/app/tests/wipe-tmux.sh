@@ -10,7 +10,9 @@
 #  - a cancel of a queued wipe answers both events -128 and leaves the file
 #    byte for byte; a cancel of the running one answers -128, no alert, and
 #    the file keeps its name; Command-period in the progress window does the same;
-#  - a free-space wipe takes a deleted file's marker out of the image;
+#  - a free-space wipe takes a deleted file's marker out of the image; a
+#    kill in the middle of one leaves the volume to be mounted again by
+#    the next start;
 #  - a quit during a wipe answers 21001 and the wipe completes;
 #  - the user pattern property ('pPat') read and written;
 #  - device names without numbers; two volumes of one name;
@@ -41,7 +43,13 @@ attach_sample 640
 HALVIK_ROOT=$root "$makedisk" -size 64 "$twin" >/dev/null || { echo "FAILED: the second disk"; exit 1; }
 # The HFS Plus partition's first sector, for the sleuthkit.
 offset=$(mmls -t mac "$image" | awk '$2 == "001" { print $3 + 0 }')
-big=$((500 * 1000 * 1000))
+# The program's writes are paced as on a slow drive while $paced exists, so
+# that the secure wipe of "big" still runs when the menu a step opens comes
+# up, however fast the machine.
+paced="$work/paced"
+tm set-environment -t "$session" LD_PRELOAD "$build/wipe/app/libwipe-paced-writes.so"
+tm set-environment -t "$session" PACED_WRITES_WHILE "$paced"
+big=$((40 * 1000 * 1000))
 put() { HALVIK_ROOT=$root "$fill" "$volume" "$@"; }
 put file a 20000 "MARKER-ALPHA-" && put file b 20000 "MARKER-BRAVO-" && put file c 20000 "MARKER-CHARLIE-" &&
   put file q 20000 "MARKER-QUEUED-" && put file big "$big" "MARKER-BIG-" &&
@@ -148,6 +156,7 @@ check "a device number past 255 is refused (-50)" errn_is -50 core getd '----=ob
 # open and are answered in the order they came once it closes, so the
 # cancels reach the wipe while it runs however fast it is.
 progress_up() { wait_for 'Wiping File' && wait_for '│ +big +'; }
+paced() { : > "$paced"; "$@"; local rc=$?; rm -f "$paced"; return $rc; }
 program_pid() { pgrep -P "$(tm display -p -t "$session" '#{pane_pid}')" -x wipe; }
 # The senders' connections the program (its socket named by its process
 # number) has taken in and not yet answered.
@@ -187,7 +196,7 @@ cancels() {
   wait_gone 'Wiping File' && no_alert || return 1
   in_catalog big && in_catalog q && [ "$(markers MARKER-QUEUED-)" != 0 ] || { echo "  a cancelled file changed"; return 1; }
 }
-check "a cancel of a queued wipe answers both -128; of the running one -128, no alert, the file keeps its name" cancels
+check "a cancel of a queued wipe answers both -128; of the running one -128, no alert, the file keeps its name" paced cancels
 escape() {
   rm -f "$work/big.reply"
   send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' Govt=true > "$work/big.reply" 2>&1 &
@@ -204,9 +213,9 @@ escape() {
   grep -q '^errn: -128$' "$work/big.reply" || { echo "  reply: $(cat "$work/big.reply")"; return 1; }
   wait_gone 'Wiping File' && no_alert && in_catalog big
 }
-check "the progress window shows the file's name; Command-period cancels (-128 in the reply, no alert)" escape
+check "the progress window shows the file's name; Command-period cancels (-128 in the reply, no alert)" paced escape
 quit_refused() {
-  local pid waiting n
+  local pid waiter quitter n
   rm -f "$work/big.reply" "$work/wait.reply" "$work/quit.reply"
   send RWyb WipA '----=obj:File "big" of Disk "Sample HFS+"' Govt=true Wait=false > "$work/big.reply" 2>&1 || return 1
   progress_up || return 1
@@ -214,19 +223,21 @@ quit_refused() {
   pid=$(program_pid) && open_file_menu || return 1
   n=$(connections "$pid")
   send RWyb Wait '----=obj:File "big" of Disk "Sample HFS+"' > "$work/wait.reply" 2>&1 &
-  waiting=$!
+  waiter=$!
   wait_until taken_in "$pid" $((n + 1)) || { echo "  the wait was not taken in"; return 1; }
   send aevt quit > "$work/quit.reply" 2>&1 &
-  waiting="$waiting $!"
+  quitter=$!
   wait_until taken_in "$pid" $((n + 2)) || { echo "  the quit was not taken in"; return 1; }
   tm send-keys -t "$session" Escape
-  # shellcheck disable=SC2086
-  wait $waiting
+  # Refused while the wipe runs; the rest of the wipe at full speed.
+  wait "$quitter"
+  rm -f "$paced"
+  wait "$waiter"
   grep -q '^errn: 21001$' "$work/quit.reply" || { echo "  the quit's reply: $(cat "$work/quit.reply")"; return 1; }
   grep -q '^errn: 0$' "$work/wait.reply" || { echo "  the wait's reply: $(cat "$work/wait.reply")"; return 1; }
   gone big MARKER-BIG- && screen | grep -q 'Wipe Free Space'
 }
-check "a quit during a wipe answers 21001; a wait for it answers 0 once the wipe completed" quit_refused
+check "a quit during a wipe answers 21001; a wait for it answers 0 once the wipe completed" paced quit_refused
 c_left() { [ "$(markers MARKER-CHARLIE-)" != 0 ] && in_catalog c; }
 check "the cancelled and refused events left File \"c\" alone" c_left
 free_space() {
@@ -303,6 +314,9 @@ check "the pattern editor: AB shown as 4142; ABC typed in hexadecimal is 0A BC; 
 # ---- the main window's commands, by keyboard ----------------------------------
 esc=$'\e'
 main_back() { wait_gone 'Wiping (File|Folder|Free Space|Volume)' && wait_for 'Wipe Item\.\.\. +Wipe Free Space'; }
+# The screen's text as one line: frame lines and runs of spaces as one
+# space, so that wrapped sentences read whole.
+joined() { screen | sed 's/[│┃]/ /g' | tr '\n' ' ' | tr -s ' '; }
 chooser_up() { wait_for 'Choose a file, a folder or a volume to wipe'; }
 on_plus_volume() {  # which volume the chooser opens on depends on the order of mounts
   wait_for 'Where: ' || return 1
@@ -382,7 +396,7 @@ folder_cancel() {
   chooser_up && on_plus_volume && wait_for '│G: +│' || return 1
   step_to "G:$esc" || return 1
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+.\? Nothing in it' || return 1
+  wait_for 'Wipe the folder .G. and everything in it on the volume' && wait_for '.Sample HFS\+. \([0-9]' || return 1
   tm send-keys -t "$session" Escape
   wait_for 'Wipe Item\.\.\. +Wipe Free Space' && in_catalog y && [ "$(markers MARKER-YANKEE-)" != 0 ]
 }
@@ -431,7 +445,10 @@ free_space_ui() {
   wait_until eval '[ "$(styled)" != "$before" ]' || { echo "  Up did nothing"; return 1; }
   step_to 'Sample HFS[^+]' || { echo "  could not select the HFS volume"; return 1; }
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the free space of the volume .Sample HFS.\?' || { echo "  no confirmation"; return 1; }
+  # The volume is named with its size and where it lies.
+  local named='volume .Sample HFS. ([0-9.]* MB; disk[0-9]*s[0-9]* on a [0-9.]* [KMG]B Disk Image)?'
+  wait_for 'Wipe the free space of the volume' && wait_until eval 'joined | grep -q "$named"' ||
+    { echo "  no confirmation"; return 1; }
   tm send-keys -t "$session" Enter
   main_back || return 1
   wait_until eval '[ "$(markers MARKER-HFS-DELETED-)" = 0 ]' || { echo "  the marker stayed"; return 1; }
@@ -448,6 +465,27 @@ free_space_ui() {
   in_catalog c && [ "$(markers MARKER-CHARLIE-)" != 0 ]
 }
 check "Alt-F: the volume chooser (Alt-P opens nothing over it), OK, the confirmation; the deleted file's marker goes, every file reads the same" free_space_ui
+# ---- a kill mid-wipe -------------------------------------------------------
+# Killed while its free-space wipe has the volume unmounted, the program
+# leaves the volume held in the disk layer, which mounts it again: the next
+# start of the program finds it mounted and lists it.
+killed_mid_wipe() {
+  local pid
+  [ -d "$volume" ] || { echo "  the volume is not mounted to begin with"; return 1; }
+  errn_is 0 RWyb WipF '----=obj:Disk "Sample HFS+"' Govt=true Wait=false || return 1
+  wait_until eval '[ ! -d "$volume" ]' || { echo "  the volume was never unmounted"; return 1; }
+  pid=$(program_pid) || { echo "  no program"; return 1; }
+  kill -KILL "$pid"
+  rm -f "$paced"
+  wait_for 'ENDED 137' || { echo "  the program did not end"; return 1; }
+  started || { echo "  the program did not start again"; return 1; }
+  wait_until test -d "$volume" || { echo "  the volume was not mounted again"; return 1; }
+  tm send-keys -t "$session" M-f
+  volume_chooser_up && wait_for '│ *Sample HFS\+ ' || { echo "  the chooser does not list the volume"; return 1; }
+  tm send-keys -t "$session" Escape
+  main_back
+}
+check "killed during a free-space wipe: the next start finds the volume mounted again and lists it" paced killed_mid_wipe
 # ---- two volumes of one name -----------------------------------------------
 fourth_listed() { reply_of core getd '----=obj:prop pnam of Disk 4' | grep -q '^----: "'; }
 name_of() { reply_of core getd "----=obj:prop pnam of Disk $1" | sed -n 's/^----: "\(.*\)"$/\1/p'; }
@@ -490,7 +528,9 @@ whole_volume() {
   wait_until eval '[ "$(styled)" != "$before" ]' || return 1
   step_to 'Sample HFS[^+]' || { echo "  could not select the second HFS volume"; return 1; }
   tm send-keys -t "$session" Enter
-  wait_for 'Wipe the whole volume .Sample HFS.\?' || { echo "  no name dialog"; return 1; }
+  local others='Also on that disk: .Sample HFS+. ('
+  wait_for 'Wipe the whole volume .Sample HFS. \(' && wait_until eval 'joined | grep -q "$others"' ||
+    { echo "  no name dialog"; return 1; }
   # ':' refused; a name past HFS's 27 characters is refused in the dialog,
   # its Wipe button disabled: the Backspace after the Return still edits.
   tm send-keys -t "$session" -l 'Fresh:Vol-with-a-name-too-long'

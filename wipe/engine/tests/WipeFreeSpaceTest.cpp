@@ -40,31 +40,11 @@ bool AnySnapshotFile(const hfstest::MountedImage& m) {
   return false;
 }
 
-// Marks a live file's slack: the bytes after `content` (found once in the
-// image) up to the end of its allocation block.
 void MarkSlack(const std::string& image, const std::string& content, UInt32 blockSize) {
-  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
-  const std::string text(bytes.begin(), bytes.end());
-  const size_t at = text.find(content);
-  ASSERT_NE(at, std::string::npos);
-  ASSERT_EQ(text.find(content, at + 1), std::string::npos);
-  const size_t end = (at + content.size() + blockSize - 1) / blockSize * blockSize;
-  ASSERT_GT(end, at + content.size());
-  const std::string slack = Marker(kSlackMarker, end - at - content.size());
-  std::memcpy(bytes.data() + at + content.size(), slack.data(), slack.size());
-  testsupport::WriteFile(image, bytes);
+  MarkFileSlack(image, content, blockSize, kSlackMarker);
 }
 
-void MarkCatalog(const std::string& image) {
-  ZIORef store(btreetest::OpenFileStore(image, true), false);
-  ZMacFsVolume* raw = ZMacFsVolume::CreateForIO(store.Get(), true);
-  ASSERT_NE(raw, nullptr);
-  TSharedRef<ZMacFsVolume> volume(raw, false);
-  ZIO* file = nullptr;
-  ASSERT_EQ(volume->OpenCatalogFile(&file, true), noErr);
-  ZIORef catalog(file, false);
-  ASSERT_TRUE(MarkTreeFreeSpace(file, kTreeMarker));
-}
+void MarkCatalog(const std::string& image) { MarkCatalogFreeSpace(image, kTreeMarker); }
 
 // Writes a node count into the catalog's header record: `claim` gets the
 // number of nodes the catalog file holds.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,35 @@ inline bool MarkTreeFreeSpace(ZIO* file, const std::string& marker) {
   if (gapEnd < gapStart + marker.size()) return false;
   std::memcpy(leaf + gapStart, marker.data(), marker.size());
   return file->WriteAt(tree.bytes.data(), 0, UInt32(tree.bytes.size()), &moved) == noErr && file->Flush() == noErr;
+}
+
+// Marks a live file's slack: the bytes after `content` (found once in the
+// image) up to the end of its allocation block.
+inline void MarkFileSlack(const std::string& image, const std::string& content, UInt32 blockSize,
+                          const std::string& marker) {
+  std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find(content);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(text.find(content, at + 1), std::string::npos);
+  const size_t end = (at + content.size() + blockSize - 1) / blockSize * blockSize;
+  ASSERT_GT(end, at + content.size());
+  const std::string slack = Marker(marker, end - at - content.size());
+  std::memcpy(bytes.data() + at + content.size(), slack.data(), slack.size());
+  testsupport::WriteFile(image, bytes);
+}
+
+// Puts the marker into a free node of the image's catalog and the gap of
+// its first leaf.
+inline void MarkCatalogFreeSpace(const std::string& image, const std::string& marker) {
+  ZIORef store(btreetest::OpenFileStore(image, true), false);
+  ZMacFsVolume* raw = ZMacFsVolume::CreateForIO(store.Get(), true);
+  ASSERT_NE(raw, nullptr);
+  TSharedRef<ZMacFsVolume> volume(raw, false);
+  ZIO* file = nullptr;
+  ASSERT_EQ(volume->OpenCatalogFile(&file, true), noErr);
+  ZIORef catalog(file, false);
+  ASSERT_TRUE(MarkTreeFreeSpace(file, marker));
 }
 
 // The catalog and extents trees of an image (HFS or HFS Plus) pass the

@@ -1,6 +1,7 @@
 // The wipe objects' scriptable rules that need no volume: device names from
 // scripts, the pending-task links and their cancelling, the temporary-object
-// rule, and the refused device wipe.
+// rule, and the refused device wipe. Also the busy cursors a wipe and the
+// volume list turn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,9 +9,13 @@
 #include "appframework/ZDeferredTask.h"
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDevice.h"
+#include "foundation/ZBusyCursorHost.h"
 #include "platform/events/AppleEvents.h"
+#include "tests/fixtures/ImageDiskTest.h"
 #include "wipe/engine/YBDeferTasks.h"
+#include "wipe/engine/YBDiskList.h"
 #include "wipe/engine/YBObject.h"
+#include "wipe/engine/tests/WipeTestSupport.h"
 
 namespace {
 
@@ -138,6 +143,71 @@ TEST(PendingWipes, ATemporaryObjectLivesWhileItsTaskHoldsItAndContainers) {
   LModelObject::FinalizeLazies();
   EXPECT_EQ(LModelObject::GetModelFromToken(token), nullptr);
   AEDisposeDesc(&token);
+}
+
+// The busy cursor as the user interface would show it: the animations
+// begun and not yet ended, and the turns asked of it.
+class RecordingCursor : public ZBusyCursorHost {
+ public:
+  RecordingCursor() { fOld = Install(this); }
+  ~RecordingCursor() override { Install(fOld); }
+  void Begin(SInt16 acurID, bool, UInt32) override {
+    shown.push_back(acurID);
+    begun.push_back(acurID);
+  }
+  void End() override { shown.pop_back(); }
+  void Spin() override { spins++; }
+  void Pause() override {}
+  void Resume() override {}
+  bool IsSpinning() override { return !shown.empty(); }
+
+  std::vector<SInt16> shown, begun;
+  int spins = 0;
+
+ private:
+  ZBusyCursorHost* fOld = nullptr;
+};
+
+// An item whose wipe notes the busy cursor that shows meanwhile.
+class CursorNotingFile : public YBFile {
+ public:
+  CursorNotingFile(ConstStr255Param name, RecordingCursor* cursor) : YBFile(nullptr, name, kRootFolderID), fCursor(cursor) {}
+  OSErr Wipe(WipeProgress* window, bool, const std::string&) override {
+    during = fCursor->shown;
+    return window->Finish();
+  }
+  std::vector<SInt16> during;
+
+ private:
+  RecordingCursor* fCursor;
+};
+
+TEST(BusyCursors, AWipeTurnsTheSpinningDiscAndTheVolumeListTheWatch) {
+  RecordingCursor cursor;
+  SetProgressWindowFactory([](YBObject* object, bool, WipeProgress** out) {
+    *out = new wipetest::RecordingWindow(object);
+    return noErr;
+  });
+  const auto name = PascalName("f");
+  CursorNotingFile file(name.data(), &cursor);
+  new YBDeferWipeAll(&file, false, "");
+  ZDeferredTask::RunPendingTasks();
+  SetProgressWindowFactory(nullptr);
+  EXPECT_EQ(file.during, std::vector<SInt16>{128}) << "'acur' 128 while the wipe runs";
+  EXPECT_TRUE(cursor.shown.empty()) << "and no longer after it";
+}
+
+class BusyVolumeList : public testsupport::ImageDiskTest {};
+
+TEST_F(BusyVolumeList, TheWatchTurnsOncePerDrive) {
+  RecordingCursor cursor;
+  testsupport::WriteFile(dir / "plain.img", std::vector<uint8_t>(1 << 20));
+  ASSERT_NE(Attach(dir / "plain.img"), 0);
+  YBDiskList list(nullptr);
+  (void)list.Rebuild();
+  EXPECT_EQ(cursor.begun, std::vector<SInt16>{22800});
+  EXPECT_TRUE(cursor.shown.empty());
+  EXPECT_GE(cursor.spins, 1) << "a turn for the disk image found";
 }
 
 }  // namespace

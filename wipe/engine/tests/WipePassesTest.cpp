@@ -1,6 +1,6 @@
 // The pass rule over a recording store: what each pass writes, with and
 // without preferences; patterns that restart at every write; the exact
-// complement; a flush after every write; 'Ptrn' items from a real
+// complement; one flush a pass, after its last write; 'Ptrn' items from a real
 // preferences file and from the program's resources behind it. Also the
 // progress arithmetic of the wipes (64-bit counts scaled to the bar), the
 // folding of a folder wipe's results and the program's error texts.
@@ -96,7 +96,8 @@ TEST_F(WipePasses, EachPassWritesItsPatternRestartingAtEveryWriteAndFlushesBetwe
       const RecordingStore::Write& write = store->writes[w];
       const int pass = c.secure ? int(w / perPass) : -1;
       EXPECT_EQ(write.at, (w % perPass) * c.buffer) << "write " << w;
-      EXPECT_TRUE(write.flushedBefore) << "write " << w << " came before the last one was flushed";
+      // One flush a pass, after its last write.
+      EXPECT_EQ(write.flushedBefore, w % perPass == 0) << "write " << w;
       for (size_t i = 0; i < write.bytes.size(); i++) {
         if (write.bytes[i] != Expected(pass, i, first, user)) {
           ADD_FAILURE() << "write " << w << " (pass " << pass << ") byte " << i << " is " << int(write.bytes[i]);

@@ -325,13 +325,7 @@ class DeviceWipe : public testsupport::ImageDiskTest {
     if (r.exitCode != 0) GTEST_SKIP() << "losetup failed: " << r.err;
     loop = r.out.substr(0, r.out.find('\n'));
     if (!testsupport::ShowBlockDevice(root.path(), loop)) GTEST_SKIP() << "cannot make a device node here";
-    ZBasicDeviceList* list = nullptr;
-    ASSERT_EQ(ZBasicDeviceList::Create(&list), noErr);
-    ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-    ASSERT_EQ(list->GetCount(), 1u);
-    device = list->ValueAt(0);
-    device->Retain();
-    delete list;
+    ASSERT_NO_FATAL_FAILURE(Discover());
     program.reset(new CompiledResources(WipeResourceSource(), true));
     state.reset(new YBAppState(new YBPrefs));
     state->GetPrefs()->Open();
@@ -350,6 +344,21 @@ class DeviceWipe : public testsupport::ImageDiskTest {
     if (device) device->Release();
     if (!loop.empty()) testsupport::Run({"losetup", "-d", loop});
     testsupport::ImageDiskTest::TearDown();
+  }
+  // The device as a list made now finds it (as the device dialog's list
+  // does when it is refreshed after a mount): once its contents changed,
+  // what it presents changed too.
+  void Discover() {
+    if (device) device->Release();
+    device = nullptr;
+    DeviceInfoForget();
+    ZBasicDeviceList* list = nullptr;
+    ASSERT_EQ(ZBasicDeviceList::Create(&list), noErr);
+    ZDiskImageBasicDevice::AddAllToList(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1u);
+    device = list->ValueAt(0);
+    device->Retain();
+    delete list;
   }
   std::vector<uint8_t> DeviceBytes() {
     testsupport::RunResult r = testsupport::Run({"cat", loop});
@@ -384,9 +393,11 @@ TEST_F(DeviceWipe, EveryByteHoldsTheLastPass) {
 TEST_F(DeviceWipe, ItsMountedVolumeIsUnmountedThenEveryByteWiped) {
   testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-v", "On Loop", loop});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string bsd = device->GetBSDName();
+  // The volume fills the device: it is mounted from the partition it presents.
+  const std::string bsd = std::string(device->GetBSDName()) + "s1";
   ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
   ASSERT_NE(DiskArbMountPoint(bsd), "");
+  ASSERT_NO_FATAL_FAILURE(Discover());
   state->SetSecureDefault(false);
   AlertCounter alerts;
   YBDevice object(nullptr, kWipeKindDevice, P("Loop").data(), device);
@@ -414,7 +425,7 @@ TEST_F(DeviceWipe, AnUnmountedVolumeWhoseCopyIsMountedIsNoObstacle) {
   testsupport::WriteFile(loop, bytes);
   const int twin = Attach(volume);
   ASSERT_NE(twin, 0);
-  const std::string twinName = DiskNamespace::BSDName(twin, 0);
+  const std::string twinName = DiskNamespace::BSDName(twin, kWholeDiskVolumeIndex);
   ASSERT_EQ(DiskArbRequestMount_auto(twinName.c_str()), 0);
   ASSERT_NE(DiskArbMountPoint(twinName), "");
   state->SetSecureDefault(false);
@@ -431,9 +442,11 @@ TEST_F(DeviceWipe, AnUnmountedVolumeWhoseCopyIsMountedIsNoObstacle) {
 TEST_F(DeviceWipe, ADeviceWhoseVolumeStaysMountedIsRefusedAndUntouched) {
   testsupport::RunResult r = testsupport::Run({HALVIK_NEWFS_HFS, "-v", "On Loop", loop});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string bsd = device->GetBSDName();
+  // The volume fills the device: it is mounted from the partition it presents.
+  const std::string bsd = std::string(device->GetBSDName()) + "s1";
   ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
   ASSERT_NE(DiskArbMountPoint(bsd), "");
+  ASSERT_NO_FATAL_FAILURE(Discover());
   const std::vector<uint8_t> before = DeviceBytes();
   AlertCounter alerts;
   DriveClock(true);

@@ -1,6 +1,7 @@
 // A program in a pseudo-terminal for the terminal tests: started with the
-// pty as its controlling terminal at a given size and terminal type (TERM),
-// fed bytes, its output read through the test VT parser.
+// pty as its controlling terminal at a given size and terminal type (TERM)
+// (and, when asked, as its standard error too), fed bytes, its output read
+// through the test VT parser.
 #pragma once
 
 #include <fcntl.h>
@@ -24,7 +25,8 @@ namespace ptytest {
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const char* program, int columns = 80, int rows = 24, const char* term = "xterm-256color")
+  explicit PtyProgram(const char* program, int columns = 80, int rows = 24, const char* term = "xterm-256color",
+                      bool standardErrorToo = false)
       : screen(columns, rows) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
@@ -41,6 +43,7 @@ class PtyProgram {
       ioctl(slave, TIOCSWINSZ, &ws);
       dup2(slave, 0);
       dup2(slave, 1);
+      if (standardErrorToo) dup2(slave, 2);
       setenv("TERM", term, 1);
       execl(program, program, static_cast<char*>(nullptr));
       _exit(127);

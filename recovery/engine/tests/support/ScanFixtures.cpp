@@ -24,6 +24,7 @@
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
+#include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/SleuthkitForks.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
@@ -753,6 +754,26 @@ bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVol
   return true;
 }
 
+bool PutInPartitionMap(const FixtureVolume& from, const std::string& image, FixtureVolume* to,
+                       std::string* problem) {
+  if (from.mapBlockSize != 0) return Fail(problem, "the volume already lies in a partition map");
+  constexpr uint32_t kStart = 64;  // the map's own partition before it
+  const uint32_t sectors = uint32_t((from.partitionBytes + 511) / 512);
+  testsupport::ApplePartitionMapBuilder map(512, kStart + sectors);
+  const int index = map.AddPartition("Damaged", "Apple_HFS", kStart, sectors);
+  std::vector<uint8_t> bytes = map.Build();
+  const std::vector<uint8_t> volume = testsupport::ReadFile(from.image);
+  if (volume.size() < from.partitionBytes) return Fail(problem, "cannot read " + from.image);
+  std::copy(volume.begin(), volume.begin() + long(from.partitionBytes), bytes.begin() + long(kStart * 512));
+  testsupport::WriteFile(image, bytes);
+  *to = from;
+  to->image = image;
+  to->mapBlockSize = 512;
+  to->mapIndex = index;
+  to->partitionOffset = UInt64(kStart) * 512;
+  return true;
+}
+
 std::string ReadThroughExtents(const FixtureVolume& volume, const std::vector<ListedExtent>& extents,
                                UInt64 logicalSize) {
   std::string bytes;
@@ -989,6 +1010,7 @@ const char* DamageName(Damage damage) {
     case Damage::kCatalogTenthZeroed: return "CatalogTenthZeroed";
     case Damage::kCatalogHalfZeroed: return "CatalogHalfZeroed";
     case Damage::kCatalogRandomBytes: return "CatalogRandomBytes";
+    case Damage::kFileFieldsRandom: return "FileFieldsRandom";
     case Damage::kExtentsFileZeroed: return "ExtentsFileZeroed";
   }
   return "?";
@@ -1086,6 +1108,47 @@ bool ApplyDamage(const FixtureVolume& v, Damage damage, DamageReport* report, st
         report->zeroedNodes.push_back(n);
       }
       return true;
+    }
+    case Damage::kFileFieldsRandom: {
+      // The byte ranges of a file record that random bytes replace.
+      struct Span {
+        UInt32 from, to;
+      };
+      const std::vector<Span> spans =
+          v.hfsPlus ? std::vector<Span>{{kHFSPlusFileFlags, kHFSPlusFileID},
+                                        {kHFSPlusFileCreateDate, kHFSPlusFileDataFork},
+                                        {kHFSPlusFileDataFork, kHFSPlusFileDataFork + 16},
+                                        {kHFSPlusFileResourceFork, kHFSPlusFileResourceFork + 16}}
+                    : std::vector<Span>{{kHFSFileDataLogicalSize, kHFSFileRsrcStartBlock},
+                                        {kHFSFileRsrcLogicalSize, kHFSFileDataExtents}};
+      std::mt19937 random(20261216);
+      UInt32 files = 0;
+      for (UInt32 n = 1; n < v.catalog.totalNodes; n++) {
+        std::vector<UInt8> node = ReadNode(v, v.catalog, n);
+        if (node.empty()) return Fail(problem, "cannot read catalog node " + std::to_string(n));
+        UInt8* b = node.data();
+        if (CheckNodeLayout(b, v.catalog.nodeSize) != noErr || NodeKind(b) != kBTLeafNode) continue;
+        bool changed = false;
+        for (UInt16 i = 0; i < NodeRecordCount(b); ++i) {
+          const UInt32 start = NodeOffset(b, v.catalog.nodeSize, i), end = NodeOffset(b, v.catalog.nodeSize, i + 1u);
+          const UInt32 keySize = v.hfsPlus ? LargeKeySize(b + start) : SmallKeySize(b + start);
+          UInt8* data = b + start + keySize;
+          const UInt32 length = end > start + keySize ? end - start - keySize : 0;
+          const UInt16 type = v.hfsPlus ? (length >= 2 ? GetBE16(data) : 0) : (length >= 1 ? data[0] : 0);
+          const UInt32 size = v.hfsPlus ? UInt32(kHFSPlusFileRecordSize) : UInt32(kHFSFileRecordSize);
+          if (type != kCatalogFileRecord || length < size || files++ % 2) continue;
+          report->lost.push_back({kCatalogFileRecord, GetBE32(data + (v.hfsPlus ? UInt32(kHFSPlusFileID) : UInt32(kHFSFileID)))});
+          for (const Span& span : spans)
+            for (UInt32 at = span.from; at < span.to; at++) data[at] = UInt8(random());
+          // Every eighth file of HFS Plus a random ID too (from 2^28 to
+          // 2^30): IDs far above the others', which bound nothing.
+          if (v.hfsPlus && files % 16 == 1) PutBE32(data + kHFSPlusFileID, UInt32(random() % (3u << 28)) + (1u << 28));
+          changed = true;
+        }
+        if (changed && !TreeBytes(v, v.catalog, UInt64(n) * v.catalog.nodeSize, node.data(), node.size(), true))
+          return Fail(problem, "cannot write node " + std::to_string(n));
+      }
+      return files > 0 ? true : Fail(problem, "no file record");
     }
     case Damage::kExtentsFileZeroed:
       for (UInt32 n = 0; n < v.extents.totalNodes; n++)

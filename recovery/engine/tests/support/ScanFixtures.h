@@ -133,6 +133,12 @@ bool DescribeVolume(const std::string& image, UInt64 partitionOffset, UInt64 par
 // A copy of the image (sparse where the original is) for one test row.
 bool CopyFixture(const FixtureVolume& from, const std::string& image, FixtureVolume* to, std::string* problem);
 
+// A copy of a volume that lies alone in its image (mapBlockSize 0), put in
+// the Apple_HFS partition of a new image with a map of 512-byte blocks, as
+// a disk holds it.
+bool PutInPartitionMap(const FixtureVolume& from, const std::string& image, FixtureVolume* to,
+                       std::string* problem);
+
 // The bytes of a fork read from the image through extents (at most
 // logicalSize bytes).
 std::string ReadThroughExtents(const FixtureVolume& volume, const std::vector<ListedExtent>& extents,
@@ -172,6 +178,9 @@ enum class Damage {
   kCatalogTenthZeroed,              // every tenth node of the catalog file after the header
   kCatalogHalfZeroed,               // every other node of the catalog file after the header
   kCatalogRandomBytes,              // random bytes over a quarter of every fifth catalog node (fixed seed)
+  kFileFieldsRandom,                // random bytes over the fields of every second file record (sizes, dates,
+                                    // BSD and Finder information), its key and extents kept; HFS Plus: of every
+                                    // eighth file the ID too
   kExtentsFileZeroed,               // every node of the extents file, the header too
 };
 const char* DamageName(Damage damage);

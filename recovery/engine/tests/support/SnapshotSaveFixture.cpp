@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/IOKitLib.h"
@@ -82,6 +83,22 @@ bool MakeImage(SavedDiskKind kind, const std::string& image, std::vector<Partiti
       if (formatter.Format(store.Get(), UInt64(kPartitionStart) * 512, kWrappedBytes) != noErr)
         return RecordProblem(problem, "formatter: " + formatter.GetProblem());
       parts->push_back({index, true, UInt64(kPartitionStart) * 512, kWrappedBytes});
+      return true;
+    }
+    case SavedDiskKind::kWholeDisk: {
+      // No map: the volume is the partition its disk presents.
+      const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::ftruncate(fd, off_t(kWrappedBytes)) != 0) {
+        if (fd >= 0) ::close(fd);
+        return RecordProblem(problem, "cannot write " + image);
+      }
+      ZIORef store(new ZBSDFileIO(fd, true), false);
+      HFSFormatOptions options;
+      options.name = "Whole";
+      HFSFormatter formatter(options);
+      if (formatter.Format(store.Get(), 0, kWrappedBytes) != noErr)
+        return RecordProblem(problem, "formatter: " + formatter.GetProblem());
+      parts->push_back({kWholeDiskVolumeIndex, true, 0, kWrappedBytes});
       return true;
     }
     case SavedDiskKind::kMacOSX: {
@@ -162,6 +179,7 @@ const char* SavedDiskName(SavedDiskKind kind) {
     case SavedDiskKind::kSampleDisk: return "SampleDisk";
     case SavedDiskKind::kWrapped: return "Wrapped";
     case SavedDiskKind::kMacOSX: return "MacOSX";
+    case SavedDiskKind::kWholeDisk: return "WholeDisk";
   }
   return "?";
 }
@@ -236,7 +254,7 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
     v.mapIndex = p.mapIndex;
     v.hfsPlus = p.hfsPlus;
     if (!DescribeVolume(out->image, p.offset, p.bytes, &v.atSave, problem)) return false;
-    v.atSave.mapBlockSize = 512;
+    v.atSave.mapBlockSize = kind == SavedDiskKind::kWholeDisk ? 0 : 512;
     v.atSave.mapIndex = p.mapIndex;
     v.atSave.label = std::string(SavedDiskName(kind)) + (p.hfsPlus ? "Plus" : "HFS");
     if (listed && !ListVolume(v.atSave, &v.atSave.items, problem)) return false;
@@ -264,7 +282,7 @@ bool MakeSavedDisk(SavedDiskKind kind, const std::string& folder, int saves, boo
   }
   for (SavedVolume& v : out->volumes) {
     if (!DescribeVolume(out->image, v.atSave.partitionOffset, v.atSave.partitionBytes, &v.now, problem)) return false;
-    v.now.mapBlockSize = 512;
+    v.now.mapBlockSize = v.atSave.mapBlockSize;
     v.now.mapIndex = v.mapIndex;
     v.now.label = v.atSave.label;
   }

@@ -2,7 +2,8 @@
 // restore on real saves: the sample disk (its HFS Plus and HFS volumes),
 // an HFS Plus volume inside an HFS wrapper, and a copy of the shared
 // mac-hfsplus.raw, each of the last two on the one partition of an Apple
-// map (the tool saves volumes on partitions). Every volume gets a folder of
+// map, and an HFS Plus volume that fills its disk (the partition it
+// presents). Every volume gets a folder of
 // files (enough for the catalog to have index nodes) and two files that go
 // after the save; the tool runs once, or twice a day apart on the driven
 // clock so that both volume files hold a finished save. The readers' view
@@ -21,7 +22,7 @@
 
 namespace scanfix {
 
-enum class SavedDiskKind { kSampleDisk, kWrapped, kMacOSX };
+enum class SavedDiskKind { kSampleDisk, kWrapped, kMacOSX, kWholeDisk };
 const char* SavedDiskName(SavedDiskKind kind);
 // Whether the programs and files the disk needs are here.
 bool CanMakeSavedDisk(SavedDiskKind kind, std::string* missing);

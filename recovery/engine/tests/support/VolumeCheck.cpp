@@ -1,6 +1,7 @@
 #include "recovery/engine/tests/support/VolumeCheck.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 #include "formats/HFSSignatures.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
+#include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
 
 namespace enginetest {
 
@@ -179,6 +181,16 @@ class Checker {
               std::to_string(counted));
   }
 
+  // A node an HFS Plus tree's map holds free holds nothing but zeros: its
+  // checkers take anything else for damage. (HFS asks no such thing: its
+  // own makers leave free nodes as they were.)
+  void CheckFreeNodesErased(const std::vector<UInt8>& file, const std::string& what) {
+    const std::vector<UInt32> dirty = hfstest::FreeNodesNotErased(file);
+    if (!dirty.empty())
+      Problem(what + ": " + std::to_string(dirty.size()) + " free nodes not erased, the first node " +
+              std::to_string(dirty[0]));
+  }
+
   // --- HFS Plus ----------------------------------------------------------------
 
   static std::vector<BlockRun> Runs(const HFSPlusExtentDescriptor* d, UInt32 n) {
@@ -234,10 +246,18 @@ class Checker {
                  GetBE32(r + kHFSPlusExtentKeyStartBlock)}] = Runs(d, kHFSPlusExtentRecordCount);
     });
 
+    CheckFreeNodesErased(extentsBytes, "extents tree");
     SpecialFile(h.extentsFile, kHFSExtentsFileID, "extents file");
     const std::vector<BlockRun> allocationRuns = SpecialFile(h.allocationFile, kAllocationFileID, "allocation file");
     const std::vector<BlockRun> catalogRuns = SpecialFile(h.catalogFile, kCatalogFileID, "catalog file");
-    if (h.attributesFile.totalBlocks) SpecialFile(h.attributesFile, kAttributesFileID, "attributes file");
+    if (h.attributesFile.totalBlocks) {
+      std::vector<UInt8> attributes;
+      if (!ReadRuns(SpecialFile(h.attributesFile, kAttributesFileID, "attributes file"),
+                    h.attributesFile.logicalSize, &attributes))
+        Problem("attributes file outside the image");
+      else
+        CheckFreeNodesErased(attributes, "attributes tree");
+    }
     if (h.startupFile.totalBlocks) SpecialFile(h.startupFile, kStartupFileID, "startup file");
     // The bad-block file is its overflow records alone.
     for (auto& [key, runs] : fOverflow) {
@@ -255,6 +275,7 @@ class Checker {
     if (!ReadRuns(catalogRuns, h.catalogFile.logicalSize, &catalog)) Problem("catalog file outside the image");
     UInt32 highestID = 0;
     WalkLeaves(catalog, "catalog", [&](const UInt8* r, UInt32 length) { PlusRecord(r, length, &highestID); });
+    CheckFreeNodesErased(catalog, "catalog");
     CheckThreadsAndValences();
     if (h.nextCatalogID <= highestID)
       Problem("next catalog ID " + std::to_string(h.nextCatalogID) + " not above " + std::to_string(highestID));
@@ -299,11 +320,19 @@ class Checker {
                                     kind == 0010000 || kind == 0020000 || kind == 0060000 || kind == 0140000);
       if (!modeOK) Problem(what + ": file mode " + std::to_string(mode));
       if (b[kBSDAdminFlags] & ~0x07) Problem(what + ": admin flags " + std::to_string(b[kBSDAdminFlags]));
-      // Devices keep a device number there; everything else a link count or
-      // an inode's ID, both below the catalog's IDs.
+      // Devices keep a device number there. A hard link keeps its inode's
+      // ID and an inode (in the private folder) its link count, both below
+      // the catalog's IDs; any other file at most a link count of 1.
       const UInt32 special = GetBE32(b + kBSDSpecial);
-      if (kind != 0020000 && kind != 0060000 && special > fCatalogIDLimit)
-        Problem(what + ": link count or inode " + std::to_string(special));
+      const UInt8* info = d + kHFSPlusFileUserInfo;
+      const bool link = (!std::memcmp(info, "hlnk", 4) && !std::memcmp(info + 4, "hfs+", 4)) ||
+                        (!std::memcmp(info, "fdrp", 4) && !std::memcmp(info + 4, "MACS", 4));
+      if (kind == 0020000 || kind == 0060000) return;
+      if (folder || link || parent == fFileLinksFolder) {
+        if (special > fCatalogIDLimit) Problem(what + ": link count or inode " + std::to_string(special));
+      } else if (special > 1) {
+        Problem(what + ": link count " + std::to_string(special) + " of a file that is no hard link");
+      }
     };
     auto dates = [&](const UInt8* at, UInt32 n, UInt32 id) {
       for (UInt32 i = 0; i < n; i++)
@@ -322,6 +351,8 @@ class Checker {
         *highestID = std::max(*highestID, id);
         Item& item = fItems[id];
         if (item.records++) Problem("item " + std::to_string(id) + " has two records");
+        if (folder && parent == kHFSRootFolderID && name == std::u16string(u"\0\0\0\0HFS+ Private Data", 21))
+          fFileLinksFolder = id;
         item.folder = folder;
         item.parent = parent;
         item.name = name;
@@ -609,6 +640,7 @@ class Checker {
   UInt64 fBlockStart = 0;  // bytes from the volume's start to block 0
   // A link count or an inode's ID is below this.
   UInt32 fCatalogIDLimit = 0xFFFFFFu;
+  UInt32 fFileLinksFolder = 0;  // the HFS Plus private folder of file inodes
   UInt32 fDoubles = 0;
   std::map<UInt32, Owner> fOwners;
   std::map<std::tuple<UInt32, UInt8, UInt32>, std::vector<BlockRun>> fOverflow;

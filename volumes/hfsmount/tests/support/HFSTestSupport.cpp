@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "formats/HFSFormat.h"
@@ -72,6 +74,12 @@ MountedImage::MountedImage(const std::string& path, bool readOnlyDisk, int parti
     ADD_FAILURE() << "cannot attach " << path;
     return;
   }
+  // A disk that is one volume presents it as its partition 1.
+  for (const DiskRecord& record : DiskNamespace::Disks()) {
+    PartitionMapInfo map;
+    if (partition == 0 && record.number == disk && DiskNamespace::ReadMap(record, &map) == 0 && map.wholeVolume)
+      partition = kWholeDiskVolumeIndex;
+  }
   bsd = DiskNamespace::BSDName(disk, partition);
   if (int e = DiskArbRequestMount_auto(bsd.c_str())) {
     ADD_FAILURE() << "cannot mount " << bsd << ": " << e;
@@ -95,6 +103,18 @@ void MountedImage::Unmount(bool detach) {
   fMounted = false;
   if (detach && disk != 0) DiskNamespace::Detach(disk);
   if (detach) disk = 0;
+}
+
+PartitionMapInfo MapOfImage(const std::string& image) {
+  const std::vector<uint8_t> bytes = testsupport::ReadFile(image);
+  return ReadApplePartitionMap(
+      [&](uint64_t offset, void* buffer, size_t count) -> int64_t {
+        if (offset >= bytes.size()) return 0;
+        count = std::min<size_t>(count, bytes.size() - offset);
+        std::memcpy(buffer, bytes.data() + offset, count);
+        return int64_t(count);
+      },
+      bytes.size());
 }
 
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }

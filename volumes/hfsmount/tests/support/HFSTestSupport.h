@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disks/ApplePartitionMap.h"
 #include "platform/files/Files.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "tests/fixtures/TestSupport.h"
@@ -34,7 +35,8 @@ bool MakePartitionedImage(const std::string& path, const std::vector<HFSVolumeKi
 // volume, found through its mount point. Unmounts and detaches when it goes.
 class MountedImage {
  public:
-  // `partition` 0 mounts the whole disk.
+  // `partition` 0 mounts the volume of a disk that is one volume (its
+  // partition 1).
   explicit MountedImage(const std::string& image, bool readOnlyDisk = false, int partition = 0);
   ~MountedImage();
   MountedImage(const MountedImage&) = delete;
@@ -46,7 +48,7 @@ class MountedImage {
 
   std::string image;
   int disk = 0;
-  std::string bsd;         // "diskN"
+  std::string bsd;         // "diskNsM", the node mounted
   std::string mountPoint;  // under the platform root's /Volumes
   FSVolumeRefNum vRefNum = 0;
   FSRef root{};
@@ -86,6 +88,10 @@ using testsupport::RetainedImageDevice;
 
 // The volume reference number of the volume mounted at a path, 0 when none.
 FSVolumeRefNum VolumeAt(const std::string& mountPoint);
+
+// The disk layer's view of an image file's partitions: its map, or the one
+// partition of a disk that is one volume.
+PartitionMapInfo MapOfImage(const std::string& image);
 
 std::u16string U(const std::string& ascii);
 std::string Narrow(const std::u16string& name);

@@ -1,12 +1,16 @@
 // A second program writing to a mounted volume, for the tests of programs
 // sharing one: makes a folder and writes files into it through the File
 // Manager, renaming and deleting some, and says "wrote N" after each file.
+// With die-in-commit it kills itself in its first call that writes more
+// than one range, once its intent is whole and half of it is in place.
 //
-//   hfs_volume_writer MOUNTPOINT NAME COUNT SIZE
+//   hfs_volume_writer MOUNTPOINT NAME COUNT SIZE [die-in-commit]
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/files/Files.h"
 
 namespace {
@@ -19,10 +23,17 @@ bool Check(OSErr err, const char* what) {
   return false;
 }
 
+void DieHalfWay(size_t index, size_t count) {
+  if (index > 0 && index == count / 2) std::raise(SIGKILL);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return 2;
+  if (argc == 6 && std::string(argv[5]) == "die-in-commit")
+    MountedVolumeLock::SetCommitStepHook(&DieHalfWay);
+  else if (argc != 5)
+    return 2;
   std::string mountPoint = argv[1], name = argv[2];
   int count = std::atoi(argv[3]);
   size_t size = size_t(std::atol(argv[4]));

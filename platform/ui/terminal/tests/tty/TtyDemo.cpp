@@ -1,7 +1,7 @@
 // A tiny program for the pseudo-terminal test: a menu bar, one window that
 // shows what was typed, where the last click was, the last menu choice,
 // where a tracked drag ended and the modifiers of the last null event;
-// Command-Q quits.
+// '!' writes a line to standard error; Command-Q quits.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,6 +84,7 @@ int main() {
       if (event.what == keyDown) {
         const char c = char(event.message & charCodeMask);
         if ((event.modifiers & cmdKey) && (c == 'q' || c == 'Q')) done = true;
+        else if (c == '!') std::fprintf(stderr, "a line for the log\n");
         else if (c >= 0x20 && c < 0x7F) typed += c;
       } else if (event.what == mouseDown && event.where.v < 16) {
         const SInt32 choice = MenuSelect(event.where);

@@ -18,12 +18,13 @@
 
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/tests/PtyProgram.h"
+#include "tests/fixtures/TestSupport.h"
 
 namespace {
 
 class Demo : public ptytest::PtyProgram {
  public:
-  Demo() : PtyProgram(TTY_DEMO) {}
+  explicit Demo(bool standardErrorToo = false) : PtyProgram(TTY_DEMO, 80, 24, "xterm-256color", standardErrorToo) {}
 };
 
 std::string Screen(const Demo& demo) {
@@ -109,6 +110,29 @@ TEST(TerminalTty, TrackingReadsTheTerminalAndHeldModifiersShow) {
   EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(7, "held: option"); })) << Screen(demo);
   demo.Send("x");
   EXPECT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:x") && !demo.Shows(7, "option"); })) << Screen(demo);
+}
+
+// Standard error on the same terminal as the screen: a line written while
+// the screen is drawn lands in the program's log, not across the screen,
+// and comes on the terminal once the screen is restored.
+TEST(TerminalTty, StandardErrorGoesToTheLogWhileTheScreenIsDrawn) {
+  testsupport::ScopedPlatformRoot root;
+  const std::string log = terminal::ProgramLogPath("terminal_tty_demo");
+  Demo demo(true);
+  ASSERT_GT(demo.pid, 0);
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:"); })) << Screen(demo);
+  demo.Send("!a");
+  ASSERT_TRUE(demo.ReadUntil([&] { return demo.Shows(3, "typed:a"); })) << Screen(demo);
+  EXPECT_EQ(Screen(demo).find("for the log"), std::string::npos) << Screen(demo);
+  const std::vector<uint8_t> logged = testsupport::ReadFile(log);
+  EXPECT_EQ(std::string(logged.begin(), logged.end()), "a line for the log\n");
+  demo.Send("\x1bq");
+  const int status = demo.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const size_t left = demo.output.rfind(terminal::LeaveSequence());
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(demo.output.find("a line for the log", left), std::string::npos) << "repeated after the screen went";
+  EXPECT_EQ(demo.output.find("a line for the log"), demo.output.find("a line for the log", left)) << "and only then";
 }
 
 // Each terminal type as its terminfo description says: only the colour

@@ -1,0 +1,262 @@
+// The recovery program as a user runs it, with a file of answers, on
+// volumes damaged the ways users meet: volumes of hformat and of our
+// newfs_hfs (filled through the File Manager), each put alone in an Apple
+// partition map, and a disk of 400 files whose HFS Plus catalog is two
+// levels deep with its root index node zeroed. The disk is attached
+// without mounting; the answers press Scan Catalog, OK the comparison (the
+// damaged volume never shows what the preview holds, so it is never "the
+// same"), Rebuild onto the Disk and the question after it. Then the
+// rebuilt volume passes our volume check, and every file the independent
+// readers (sleuthkit, hfsutils) list is its original byte for byte, or is
+// one the program named incomplete, holding the first bytes it says it
+// kept of the sizes it says were expected. Where the damage lost no file
+// record, every file is back at its path.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formats/BTreeFormat.h"
+#include "formats/HFSFormat.h"
+#include "recovery/app/tests/RecoveryTestSupport.h"
+#include "recovery/engine/tests/support/ScanFixtures.h"
+#include "recovery/engine/tests/support/VolumeCheck.h"
+#include "tests/fixtures/TestSupport.h"
+#include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+
+namespace {
+
+using namespace scanfix;
+
+const std::string kBuild = HALVIK_BINARY_DIR;
+
+struct RoadRow {
+  VolumeSource source;  // kSampleDiskHFSPlus: the disk of 400 files
+  Damage damage;
+  bool wholeVolume = false;  // the catalog's place is lost: the scan asks to read every block (2013)
+};
+
+std::string RoadRowName(const ::testing::TestParamInfo<RoadRow>& info) {
+  return std::string(info.param.source == VolumeSource::kSampleDiskHFSPlus ? "Letters400" : SourceName(info.param.source)) +
+         "_" + DamageName(info.param.damage);
+}
+
+// A file the program named incomplete on standard error.
+struct Incomplete {
+  UInt64 kept[2] = {};
+  UInt64 expected[2] = {};
+};
+
+std::map<UInt32, Incomplete> IncompleteFiles(const std::string& log) {
+  std::map<UInt32, Incomplete> files;
+  static const std::regex line(R"(\(id (\d+)\): data (\d+) of (\d+) bytes, resource (\d+) of (\d+) bytes)");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    Incomplete& f = files[UInt32(std::stoul((*it)[1]))];
+    f.kept[0] = std::stoull((*it)[2]);
+    f.expected[0] = std::stoull((*it)[3]);
+    f.kept[1] = std::stoull((*it)[4]);
+    f.expected[1] = std::stoull((*it)[5]);
+  }
+  return files;
+}
+
+// The sample disk with a folder of 400 letters in its HFS Plus volume: two
+// catalog levels.
+bool MakeLettersDisk(const std::string& folder, FixtureVolume* out, std::string* problem) {
+  SampleDiskOptions options;
+  options.diskBytes = 24ull << 20;
+  options.hfsBytes = 8ull << 20;
+  options.letters = 400;
+  std::vector<SampleVolume> volumes;
+  const std::string image = folder + "/letters.img";
+  if (MakeSampleDisk(image, options, &volumes, problem) != noErr) return false;
+  for (const SampleVolume& v : volumes) {
+    if (!v.hfsPlus) continue;
+    if (!DescribeVolume(image, v.startBytes, v.lengthBytes, out, problem)) return false;
+    out->source = VolumeSource::kSampleDiskHFSPlus;
+    out->mapBlockSize = 512;
+    out->mapIndex = v.mapIndex;
+    return ListWithSleuthkit(image, v.startBytes / 512, &out->items, problem);
+  }
+  *problem = "the sample disk has no HFS Plus volume";
+  return false;
+}
+
+class ProgramRoad : public ::testing::TestWithParam<RoadRow> {
+ protected:
+  // The suite installed once, under a root of its own.
+  static void SetUpTestSuite() {
+    if (geteuid() != 0) return;
+    installed = new testsupport::TempDir("road-root");
+    if (!recoverytest::InstallSuite(installed->path())) installProblem = "the install step failed";
+  }
+  static void TearDownTestSuite() {
+    delete installed;
+    installed = nullptr;
+  }
+  std::string Root() const { return installed->path(); }
+
+  static testsupport::TempDir* installed;
+  static std::string installProblem;
+};
+
+testsupport::TempDir* ProgramRoad::installed = nullptr;
+std::string ProgramRoad::installProblem;
+
+TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound) {
+  const RoadRow row = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
+  ASSERT_TRUE(installProblem.empty()) << installProblem;
+  std::string missing;
+  if (!CanMake(row.source, &missing)) GTEST_SKIP() << "needs " << missing;
+  testsupport::TempDir dir("program-road");
+  FixtureVolume made, damaged;
+  std::string problem;
+  {
+    testsupport::ScopedPlatformRoot fixtureRoot;
+    if (row.source == VolumeSource::kSampleDiskHFSPlus) {
+      ASSERT_TRUE(MakeLettersDisk(dir.path(), &made, &problem)) << problem;
+      ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
+    } else {
+      ASSERT_TRUE(MakeFixtureVolume(row.source, dir.path(), &made, &problem)) << problem;
+      ASSERT_TRUE(PutInPartitionMap(made, dir / "damaged.img", &damaged, &problem)) << problem;
+    }
+  }
+  if (made.hfsPlus && !hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  if (row.damage == Damage::kIndexNodesZeroed) {
+    // The tree's depth, from its header node: the root is its only index node.
+    const std::vector<uint8_t> bytes = testsupport::ReadFile(made.image);
+    const UInt64 depth = made.TreeFileOffset(made.catalog, UInt64(kHeaderRecordOffset) + kHdrTreeDepth);
+    ASSERT_LT(depth + 2, bytes.size());
+    ASSERT_EQ(GetBE16(bytes.data() + depth), 2) << "the catalog is not two levels deep";
+  }
+  if (!made.hfsPlus && !hfstest::HaveHfsutils()) GTEST_SKIP() << "no hfsutils";
+  DamageReport report;
+  ASSERT_TRUE(ApplyDamage(damaged, row.damage, &report, &problem)) << problem;
+
+  // The program's road, its dialogs answered from a file.
+  const std::string answers = dir / "answers";
+  std::string lines = "1000 'RecC'\n";           // Scan Catalog on the disk page
+  if (row.wholeVolume) lines += "2013 900\n";   // every block, then? OK
+  lines += "131 900\n"                          // the comparison: OK
+           "132 1301\n"                         // Rebuild onto the Disk
+           "2005 900\n"                         // write it? OK
+           "2003 900\n"                         // done: OK
+           "quit\n";
+  testsupport::WriteFile(answers, lines);
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
+  const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
+  const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", damaged.image}, "", env);
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
+  std::map<std::string, std::string> programEnv = env;
+  programEnv["HALVIK_ANSWERS"] = answers;
+  const testsupport::RunResult ran = testsupport::Run(
+      {"timeout", "300", Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby"}, "", programEnv);
+  const testsupport::RunResult detached = testsupport::Run({hdiutil, "detach", disk}, "", env);
+  EXPECT_EQ(detached.exitCode, 0) << detached.err;
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  EXPECT_EQ(ran.err.find("as nobody would"), std::string::npos) << "a window the answers did not expect:\n"
+                                                                 << ran.err;
+  ASSERT_NE(ran.err.find("answers: quit"), std::string::npos) << "the answers ran out early:\n" << ran.err;
+  const std::map<UInt32, Incomplete> incomplete = IncompleteFiles(ran.err);
+  // Only index nodes lost: every file whole, none cut short.
+  if (row.damage == Damage::kIndexNodesZeroed) {
+    EXPECT_TRUE(incomplete.empty()) << ran.err;
+  }
+
+  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
+  EXPECT_TRUE(check.ok()) << check.Text();
+  std::vector<ListedItem> after;
+  if (made.hfsPlus) {
+    ASSERT_TRUE(ListWithSleuthkit(damaged.image, damaged.VolumeOffset() / 512, &after, &problem)) << problem;
+  } else {
+    ASSERT_TRUE(ListWithHfsutils(damaged.image, damaged.partitionOffset, damaged.partitionBytes, &after, &problem))
+        << problem;
+  }
+
+  // Records in nodes the damage changed but did not zero may carry any
+  // value: their files are not held to their originals.
+  std::set<UInt32> scrambled;
+  if (row.damage == Damage::kCatalogRandomBytes) {
+    for (const LostRecord& r : report.lost) scrambled.insert(r.id);
+  }
+  std::map<UInt32, const ListedItem*> listed;
+  for (const ListedItem& item : after) listed[item.id] = &item;
+  size_t whole = 0;
+  for (const ListedItem& item : after) {
+    const ListedItem* was = made.Find(item.id);
+    if (item.kind != kListedFile || was == nullptr || was->kind != kListedFile || scrambled.count(item.id)) continue;
+    SCOPED_TRACE(std::to_string(item.id) + " " + Printable(item.name));
+    auto cut = incomplete.find(item.id);
+    if (cut == incomplete.end()) {
+      EXPECT_EQ(item.data.logicalSize, was->data.logicalSize);
+      EXPECT_EQ(item.data.contentHash, was->data.contentHash) << "data fork";
+      EXPECT_EQ(item.rsrc.logicalSize, was->rsrc.logicalSize);
+      EXPECT_EQ(item.rsrc.contentHash, was->rsrc.contentHash) << "resource fork";
+      whole++;
+      continue;
+    }
+    // Named incomplete: the sizes said are the original's and the bytes
+    // kept are its first ones.
+    const Incomplete& f = cut->second;
+    EXPECT_EQ(f.expected[0], was->data.logicalSize);
+    EXPECT_EQ(f.expected[1], was->rsrc.logicalSize);
+    EXPECT_LT(f.kept[0] + f.kept[1], f.expected[0] + f.expected[1]);
+    const ListedFork* forks[2][2] = {{&item.data, &was->data}, {&item.rsrc, &was->rsrc}};
+    for (int fork = 0; fork < 2; ++fork) {
+      EXPECT_EQ(forks[fork][0]->logicalSize, f.kept[fork]) << "fork " << fork;
+      EXPECT_EQ(forks[fork][0]->contentHash, ContentHash(ReadThroughExtents(made, forks[fork][1]->extents, f.kept[fork])))
+          << "fork " << fork << ": not its first bytes";
+    }
+  }
+  EXPECT_GT(whole, 0u);
+
+  // A lost extents file leaves every fragmented file incomplete.
+  if (row.damage == Damage::kExtentsFileZeroed) {
+    const size_t inRecord = made.hfsPlus ? kHFSPlusExtentRecordCount : kHFSExtentRecordCount;
+    for (const ListedItem& item : made.items) {
+      if (item.kind == kListedFile && (item.data.extents.size() > inRecord || item.rsrc.extents.size() > inRecord)) {
+        EXPECT_TRUE(incomplete.count(item.id)) << Printable(item.name) << " is not named incomplete";
+      }
+    }
+  }
+  // Every file whose records the damage left is back; at its path where
+  // its folder's records were left too.
+  if (row.damage != Damage::kCatalogRandomBytes) {
+    const std::map<UInt32, ExpectedEntry> expected = ExpectedAfterDamage(damaged, report);
+    for (const auto& [id, entry] : expected) {
+      if (entry.kind != kListedFile) continue;
+      SCOPED_TRACE(std::to_string(id) + " " + Printable(entry.name));
+      auto it = listed.find(id);
+      ASSERT_NE(it, listed.end()) << "not back";
+      EXPECT_EQ(it->second->name, entry.name);
+      auto parent = expected.find(entry.parentID);
+      if (entry.parentID == kHFSRootFolderID || (parent != expected.end() && parent->second.kind == kListedFolder)) {
+        EXPECT_EQ(it->second->parentID, entry.parentID) << "not at its path";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ProgramRoad,
+                         ::testing::Values(RoadRow{VolumeSource::kSampleDiskHFSPlus, Damage::kIndexNodesZeroed},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHeaderZeroed, true},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogTenthZeroed},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogHalfZeroed},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kCatalogRandomBytes},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kExtentsFileZeroed, true},
+                                           RoadRow{VolumeSource::kHformat, Damage::kCatalogHeaderZeroed},
+                                           RoadRow{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
+                                           RoadRow{VolumeSource::kHformat, Damage::kCatalogHalfZeroed},
+                                           RoadRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
+                                           RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed, true}),
+                         RoadRowName);
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The volume chooser and the confirmations as a person reads them: the
+// program in a pseudo-terminal of 80 x 24, its output fed into a terminal
+// emulator library (libvterm), on an installed root with two sample disks
+// attached whose volumes share their names ("Sample HFS+", "Sample HFS").
+// Each row names its volume's size and where it lies, so that no two rows
+// read alike; each confirmation names the chosen volume so too, the whole
+// volume's also what else its disk holds. Nothing is wiped.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/terminal/tests/PtyProgram.h"
+#include "platform/ui/terminal/tests/VtermScreen.h"
+#include "tests/fixtures/TestSupport.h"
+
+namespace {
+
+constexpr int kColumns = 80, kRows = 24;
+const std::string kAltF = "\x1b" "f", kAltE = "\x1b" "e", kAltQ = "\x1b" "q", kEscape = "\x1b";
+
+class Session {
+ public:
+  explicit Session(const std::string& program) : fPty(program.c_str(), kColumns, kRows), fScreen(kColumns, kRows) {
+    fPty.tap = [this](const std::string& bytes) { fScreen.Feed(bytes); };
+  }
+  bool started() const { return fPty.pid > 0; }
+  const vterm_test::Screen& screen() const { return fScreen; }
+  // Sends the keys, then reads until the screen shows what `done` wants
+  // and the program has written nothing for a moment.
+  bool Step(const std::string& keys, const std::function<bool(const vterm_test::Screen&)>& done) {
+    if (!keys.empty()) fPty.Send(keys);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+      fPty.ReadUntil([&] { return done(fScreen); });
+      if (done(fScreen) && Quiet() && done(fScreen)) return true;
+    }
+    return false;
+  }
+  bool Shows(const std::string& text) const { return fScreen.Text().find(text) != std::string::npos; }
+  void Send(const std::string& keys) { fPty.Send(keys); }
+  int Wait() { return fPty.Wait(); }
+
+ private:
+  bool Quiet() {
+    const size_t before = fPty.output.size();
+    struct pollfd p = {fPty.master, POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) fPty.ReadUntil([&] { return fPty.output.size() != before; });
+    return fPty.output.size() == before;
+  }
+
+  ptytest::PtyProgram fPty;
+  vterm_test::Screen fScreen;
+};
+
+// The chooser's rows: screen lines holding a sample volume's name.
+std::vector<std::string> VolumeRows(const vterm_test::Screen& s) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kRows; ++row) {
+    const std::string line = s.Row(row);
+    if (line.find("Sample HFS") != std::string::npos && line.find(" MB") != std::string::npos) rows.push_back(line);
+  }
+  return rows;
+}
+
+// The screen shows the text; the dialog showing `dialog` is gone and the
+// main window is back.
+std::function<bool(const vterm_test::Screen&)> Showing(const std::string& text) {
+  return [text](const vterm_test::Screen& v) { return v.Text().find(text) != std::string::npos; };
+}
+std::function<bool(const vterm_test::Screen&)> BackFrom(const std::string& dialog) {
+  return [dialog](const vterm_test::Screen& v) {
+    return v.Text().find(dialog) == std::string::npos && v.Text().find("Wipe Free Space...") != std::string::npos;
+  };
+}
+
+// The node a row or text names ("disk3s2").
+std::string NodeIn(const std::string& text) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex("disk[0-9]+s[0-9]+")) ? m.str() : std::string();
+}
+
+class WipeChooserScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::IsRoot()) GTEST_SKIP() << "the installed suite takes root";
+    root = work / "root";
+    testsupport::MakeDirs(root);
+    const testsupport::RunResult installed = testsupport::Run({"bash", INSTALL_SUITE, HALVIK_BINARY_DIR, root});
+    ASSERT_EQ(installed.exitCode, 0) << installed.err;
+    const char* home = getenv("HOME");
+    testsupport::MakeDirs(root + (home ? home : "/root") + "/Library/Preferences");
+    const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
+    for (const char* size : {"64", "48"}) {
+      const std::string image = work / (std::string("disk") + size + ".img");
+      ASSERT_EQ(testsupport::Run({MAKE_SAMPLE_DISK, "-size", size, image}, "", env).exitCode, 0);
+      const testsupport::RunResult attached = testsupport::Run({HDIUTIL, "attach", image}, "", env);
+      ASSERT_EQ(attached.exitCode, 0) << attached.err;
+      disks.push_back(attached.out.substr(0, attached.out.find_first_of("\t \n")));
+    }
+    setenv("HALVIK_ROOT", root.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("HALVIK_ROOT");
+    for (const std::string& disk : disks) testsupport::Run({HDIUTIL, "detach", disk}, "", {{"HALVIK_ROOT", root}});
+  }
+
+  testsupport::TempDir work{"wipe-screen"};
+  std::string root;
+  std::vector<std::string> disks;
+};
+
+TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmations) {
+  Session s(root + "/Applications/Halvik Utilities/wipe/wipe");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.Step("", Showing("Wipe Free Space..."))) << s.screen().Text();
+
+  // The free-space chooser: four rows, two names, no two alike.
+  auto fourRows = [](const vterm_test::Screen& v) { return VolumeRows(v).size() == 4; };
+  ASSERT_TRUE(s.Step(kAltF, fourRows)) << s.screen().Text();
+  const std::vector<std::string> rows = VolumeRows(s.screen());
+  EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), 4u) << s.screen().Text();
+  std::set<std::string> nodes;
+  int plus = 0;
+  for (const std::string& row : rows) {
+    nodes.insert(NodeIn(row));
+    plus += row.find("Sample HFS+") != std::string::npos;
+    EXPECT_NE(row.find("Disk Image"), std::string::npos) << row;
+  }
+  EXPECT_EQ(plus, 2);
+  EXPECT_EQ(nodes.size(), 4u) << s.screen().Text();
+  EXPECT_EQ(nodes.count(""), 0u);
+  // The first row is chosen: its confirmation names the same volume.
+  const std::string first = NodeIn(rows[0]);
+  ASSERT_TRUE(s.Step("\r", Showing("Wipe the free space"))) << s.screen().Text();
+  EXPECT_TRUE(s.Shows(first)) << s.screen().Text();
+  EXPECT_TRUE(s.Shows("Disk Image")) << s.screen().Text();
+  ASSERT_TRUE(s.Step(kEscape, BackFrom("Wipe the free space"))) << s.screen().Text();
+
+  // The whole-volume chooser: the confirmation names the chosen volume and
+  // the other volume of its disk (by its size), not the other disk's.
+  ASSERT_TRUE(s.Step(kAltE, fourRows)) << s.screen().Text();
+  const std::vector<std::string> again = VolumeRows(s.screen());
+  const std::string chosen = NodeIn(again[0]);
+  const std::string disk = chosen.substr(0, chosen.rfind('s'));
+  std::string siblingSize;
+  for (const std::string& row : again) {
+    const std::string node = NodeIn(row);
+    std::smatch size;
+    if (node != chosen && node.substr(0, node.rfind('s')) == disk &&
+        std::regex_search(row, size, std::regex("[0-9.]+ MB")))
+      siblingSize = size.str();
+  }
+  ASSERT_FALSE(siblingSize.empty()) << s.screen().Text();
+  ASSERT_TRUE(s.Step("\r", Showing("Wipe the whole volume"))) << s.screen().Text();
+  std::string dialog;
+  for (int row = 0; row < kRows; ++row) dialog += s.screen().Row(row) + " ";
+  // The dialog's lines as one text, without the frame.
+  dialog = std::regex_replace(dialog, std::regex("[\u2502 ]+"), " ");
+  EXPECT_NE(dialog.find(chosen), std::string::npos) << dialog;
+  const size_t also = dialog.find("Also on that disk");
+  ASSERT_NE(also, std::string::npos) << dialog;
+  EXPECT_NE(dialog.find(siblingSize, also), std::string::npos) << dialog;
+  ASSERT_TRUE(s.Step(kEscape, BackFrom("Wipe the whole volume"))) << s.screen().Text();
+  s.Send(kAltQ);
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+}  // namespace
