@@ -118,7 +118,7 @@ focus_row_field() {
 
 open_record() {
   # The row's CNID field, then its button.
-  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 75 || return 1
+  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 67 || return 1
   tm send-keys -t "$session" Tab Space
   wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 ' &&
     wait_for 'fdCreator +[0-9A-F]+ +ttxt '
