@@ -277,7 +277,8 @@ void MorrowbyApp::NoteVolumesChanged() {
 }
 
 void MorrowbyApp::MarkListStaleIfDue() {
-  if (!fVolumesChangedMeanwhile || IsPreviewEjecting() || IsOperationBusy()) return;
+  // A remount's steps run under a caller that still holds the list's volume.
+  if (!fVolumesChangedMeanwhile || IsPreviewEjecting() || IsOperationBusy() || fRemountInProgress) return;
   fVolumesChangedMeanwhile = false;
   fBroker->GetRegistry().MarkStale();
 }
@@ -287,7 +288,7 @@ void MorrowbyApp::EventStep() {
   ZApplication::ProcessNextEvent();
   if (JMMainWindow* window = fBroker->GetMainWindow()) window->PressPendingStop();
   MarkListStaleIfDue();
-  if (!JMDiskRegistry::IsListBusy()) fBroker->GetRegistry().RefreshIfNeeded(false);
+  if (!JMDiskRegistry::IsListBusy() && !fRemountInProgress) fBroker->GetRegistry().RefreshIfNeeded(false);
 }
 
 OSStatus MorrowbyApp::VolumesChanged(EventHandlerCallRef, EventRef event, void*) {

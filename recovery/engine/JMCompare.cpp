@@ -225,7 +225,9 @@ OSErr JMCompare::CompareFolders(FSIterator first, FSIterator second) {
     const Pair pair = top.pairs[top.next++];
     try {
       // A folder listed inside itself, or a second time: already walked.
-      if (!fEntered[0].insert(pair.firstID).second | !fEntered[1].insert(pair.secondID).second) continue;
+      const bool newFirst = fEntered[0].insert(pair.firstID).second;
+      const bool newSecond = fEntered[1].insert(pair.secondID).second;
+      if (!newFirst || !newSecond) continue;
       stack.emplace_back();
     } catch (const std::bad_alloc&) {
       result = memFullErr;

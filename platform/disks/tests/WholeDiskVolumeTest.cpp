@@ -27,7 +27,7 @@ namespace {
 
 using testsupport::ApplePartitionMapBuilder;
 
-const std::string kHdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+const std::string kHdiutilTool = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
 constexpr size_t kDisk = 2 << 20;
 
 ByteReader Over(const std::vector<uint8_t>& bytes) {
@@ -184,7 +184,7 @@ TEST(WholeDiskVolume, NodesRegistryMountsAndHdiutil) {
   testsupport::TempDir home;
   ASSERT_EQ(testsupport::Run({"hformat", "-l", "Whole", image}, "", {{"HOME", home.path()}}).exitCode, 0);
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
-  testsupport::RunResult r = testsupport::Run({kHdiutil, "attach", image}, "", env);
+  testsupport::RunResult r = testsupport::Run({kHdiutilTool, "attach", image}, "", env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string disk = "/dev/disk" + std::to_string(b + 1);
   EXPECT_EQ(r.out, disk + "\tApple_partition_scheme\t\n" + disk + "s1\tApple_HFS\t" + root.path() + "/Volumes/Whole\n");
@@ -201,7 +201,7 @@ TEST(WholeDiskVolume, NodesRegistryMountsAndHdiutil) {
   EXPECT_EQ(DiskArbMountPoint(s1), root.path() + "/Volumes/Whole");
   ASSERT_EQ(DiskArbUnmountRequest_async_auto(disk.substr(5).c_str(), kDiskArbUnmountAllFlag), 0);
   EXPECT_EQ(DiskArbMountPoint(s1), "");
-  r = testsupport::Run({kHdiutil, "attach", blank}, "", env);
+  r = testsupport::Run({kHdiutilTool, "attach", blank}, "", env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "/dev/disk" + std::to_string(b + 2) + "\t\t\n");
 }

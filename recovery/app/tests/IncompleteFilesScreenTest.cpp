@@ -114,8 +114,9 @@ TEST(IncompleteFilesScreen, TheComparisonMarksThemAndNothingStrayReachesTheScree
   }
   EXPECT_FALSE(shows(kLogged)) << screen.Text();
   pty.Send("\r");  // the comparison's OK: the options
-  ASSERT_TRUE(until([&] { return shows("Rebuilt Preview"); })) << screen.Text();
-  EXPECT_TRUE(shows("Incomplete files in the rebuild: " + std::to_string(cut.size()))) << screen.Text();
+  // The window's title can reach the screen before its texts do.
+  const std::string note = "Incomplete files in the rebuild: " + std::to_string(cut.size());
+  ASSERT_TRUE(until([&] { return shows("Rebuilt Preview") && shows(note); })) << screen.Text();
   EXPECT_FALSE(shows(kLogged)) << screen.Text();
   EXPECT_EQ(screen.Unreadable(), "");
 

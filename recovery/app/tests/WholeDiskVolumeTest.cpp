@@ -34,6 +34,7 @@
 #include "recovery/app/JMDiskTable.h"
 #include "recovery/app/JMFileList.h"
 #include "recovery/app/JMMainWindow.h"
+#include "recovery/app/JMPaneText.h"
 #include "recovery/app/JMRebuildDialogs.h"
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
@@ -52,7 +53,7 @@ namespace {
 using namespace scanfix;
 
 // Every prompt answered OK, as a person pressing Return.
-class AnsweringMorrowby : public MorrowbyApp {
+class WholeDiskMorrowby : public MorrowbyApp {
  public:
   SInt32 RunModalPrompt(SInt16 windowID, const PaneText* panes, size_t count) override {
     prompts.push_back(windowID);
@@ -182,7 +183,7 @@ class WholeDiskProgram : public testsupport::ImageDiskTest {
   void Start() {
     session = std::make_unique<uitest::Session>();
     session->UseResources(recoverytest::ProgramResourceText());
-    app = session->MakeApplication<AnsweringMorrowby>();
+    app = session->MakeApplication<WholeDiskMorrowby>();
     broker = app->GetBroker();
     app->OnInitialize();
     ASSERT_NE(broker->GetMainWindow(), nullptr);
@@ -205,7 +206,7 @@ class WholeDiskProgram : public testsupport::ImageDiskTest {
   }
 
   std::unique_ptr<uitest::Session> session;
-  AnsweringMorrowby* app = nullptr;
+  WholeDiskMorrowby* app = nullptr;
   JMBroker* broker = nullptr;
 };
 
@@ -399,6 +400,10 @@ TEST_F(WholeDiskProgram, ASavedVolumeIsRestoredFromItsSnapshot) {
   ASSERT_NE(files, nullptr);
   ASSERT_GE(files->CountRows(), 1);
   files->SelectOnly(Cell{0, 0});
+  // The saves' dates come from the fixture's driven clock; the week question
+  // has tests of its own.
+  ASSERT_NE(files->EntryAt(0), nullptr);
+  files->EntryAt(0)->savedDate = jm::Now();
   window->ListenToMessage(msg_JMRestore, nullptr);
   EXPECT_EQ(app->prompts, (std::vector<SInt16>{kJMRestoreConfirmDialog, kJMRestoredDialog}));
   EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskRestored);

@@ -30,7 +30,7 @@ namespace {
 
 using namespace wipetest;
 
-const std::string kDeletedMarker = "HALVIK-WHOLE-DISK-DELETED:";
+const std::string kWholeDiskDeletedMarker = "HALVIK-WHOLE-DISK-DELETED:";
 const std::string kLiveMarker = "HALVIK-WHOLE-DISK-LIVE:";
 
 struct Kind {
@@ -67,7 +67,7 @@ class WholeDiskWipe : public testsupport::ImageDiskTest {
       EXPECT_TRUE(MakeHfsutilsImage(volume, kind.name, 4));
       hfstest::Hfsutils h(volume);
       testsupport::WriteFile(dir / "live", Marker(kLiveMarker, 3000));
-      testsupport::WriteFile(dir / "gone", Marker(kDeletedMarker, 3000));
+      testsupport::WriteFile(dir / "gone", Marker(kWholeDiskDeletedMarker, 3000));
       EXPECT_EQ(h.Run({"hcopy", "-r", dir / "live", ":Live"}).exitCode, 0);
       EXPECT_EQ(h.Run({"hcopy", "-r", dir / "gone", ":Gone"}).exitCode, 0);
       EXPECT_EQ(h.Run({"hdel", ":Gone"}).exitCode, 0);
@@ -81,7 +81,7 @@ class WholeDiskWipe : public testsupport::ImageDiskTest {
     hfstest::MountedImage m(volume);
     EXPECT_TRUE(m.ok());
     hfstest::MakeFile(m.root, u"Live", Marker(kLiveMarker, 3000));
-    const FSRef gone = hfstest::MakeFile(m.root, u"Gone", Marker(kDeletedMarker, 3000));
+    const FSRef gone = hfstest::MakeFile(m.root, u"Gone", Marker(kWholeDiskDeletedMarker, 3000));
     EXPECT_EQ(FSDeleteObject(&gone), noErr);
     return volume;
   }
@@ -177,7 +177,7 @@ TEST_F(WholeDiskWipe, AFreeSpaceWipeKeepsTheLiveFilesAndWritesNoMap) {
     SCOPED_TRACE(kind.name);
     const std::string disk = dir / "disk.img";
     MountAndList(MakeVolume(kind), false, disk);
-    ASSERT_GT(CountIn(disk, kDeletedMarker), 0u);
+    ASSERT_GT(CountIn(disk, kWholeDiskDeletedMarker), 0u);
     ASSERT_EQ(list->Count(), 1u);
     YBDisk* object = list->DiskAt(1);
     RecordingWindow window(object);
@@ -188,7 +188,7 @@ TEST_F(WholeDiskWipe, AFreeSpaceWipeKeepsTheLiveFilesAndWritesNoMap) {
     list.reset();
     mounted.reset();
 
-    EXPECT_EQ(CountIn(disk, kDeletedMarker), 0u);
+    EXPECT_EQ(CountIn(disk, kWholeDiskDeletedMarker), 0u);
     EXPECT_GT(CountIn(disk, kLiveMarker), 0u);
     const PartitionMapInfo map = hfstest::MapOfImage(disk);
     EXPECT_FALSE(map.present);
