@@ -141,9 +141,13 @@ class TerminalFrontEnd {
   UInt32 fInputSource = 0, fSignalSource = 0, fEscapeTimer = 0;
   // Windows moved to fit the screen: where their owner put them (content
   // top-left) and where they were put.
+  // Where and how large the owner made a window, and what the screen
+  // left of it.
   struct Placement {
     Point owner;
     Point placed;
+    SDimension16 ownerSize{0, 0};
+    SDimension16 placedSize{0, 0};
   };
   std::map<WindowRef, Placement> fPlaced;
   std::vector<Hint> fHints;  // as the hint line shows them
