@@ -367,6 +367,10 @@ SInt16 QXSmartField::LengthLimit(const UInt8* inserted, UInt32 count) const {
 Boolean QXSmartField::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
   const UInt16 charCode = UInt16(keyEvent.message & (charCodeMask | keyCodeMask));
+  // A field is one row: Up, Down and the page keys are its window's, to
+  // move between the fields and scroll them.
+  if (ch == kUpArrowCharCode || ch == kDownArrowCharCode || ch == kPageUpCharCode || ch == kPageDownCharCode)
+    return LCommander::HandleKeyPress(keyEvent);
   if (fKind == kSmartInteger && GetEffectiveFormat() != kSmartCharacters) {
     const std::vector<UInt8> text = Text();
     const bool hex = GetEffectiveFormat() == kSmartHex || HasHexPrefix(text.data(), text.size());

@@ -7,7 +7,7 @@ resource 'WIND' 137 { bounds { 32, 8, 352, 632 } procID 0 visible true goAway tr
                       title "Record" }
 
 resource 'PPob' 137 "B-tree record window" {
-    object 'BTrW' base 'Zwnd' { windID 137 layer 2 extra { int8 0 int8 0 } }
+    object 'BTrW' base 'Zwnd' { windID 137 layer 2 attributes 0x00020000 extra { int8 0 int8 0 } }
     begin
         object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         # The fields' commander: Tab steps through them.
@@ -26,7 +26,7 @@ resource 'PPob' 137 "B-tree record window" {
                         scrollingView 'pane' }
         begin
             object 'view' { paneID 'pane' width 608 height 272 left 0 top 0 bindLeft true bindTop true bindRight true
-                            bindBottom true }
+                            bindBottom true scrollUnitH 8 scrollUnitV 16 }
         end
         end
     end
