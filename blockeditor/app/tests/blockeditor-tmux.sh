@@ -341,6 +341,29 @@ picker() {
   wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
 }
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
+# Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
+# opens it, Down and Return choose Devices; Down opens it again, Up and
+# Return choose Volumes; Escape closes it unchanged, and Escape again the
+# picker, opened again as it was.
+popup_hint() { screen | tail -1 | grep -q 'Space ↓ Open Menu'; }
+tab_to_popup() {
+  local i
+  for ((i = 0; i < 8; i++)); do
+    popup_hint && return 0
+    key Tab && nap 0.3
+  done
+  popup_hint
+}
+picker_keys() {
+  tab_to_popup && key Space && wait_for '│ Devices +│' || return 1
+  key Down && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Devices' || return 1
+  popup_hint && key Down && wait_for '│ Volumes +│' || return 1
+  key Up && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' || return 1
+  key Space && wait_for '│ Devices +│' && key Escape && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' ||
+    return 1
+  key Escape && wait_gone 'Open Sector Editor' && picker
+}
+check "the picker by keys: Tab reaches Show:, named on the hint line; Space and Down open it" picker_keys
 opened() {
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }

@@ -671,6 +671,23 @@ std::u32string CommandItem(const std::vector<MenuRef>& bar, char key) {
 
 // The keys that act now: in an open menu, its keys; in front of a modal
 // window, its buttons' keys; otherwise the menu bar's and the program's.
+namespace {
+
+// Whether the window's keyboard focus is on a pop-up menu button: a
+// control of the class library's window, or of the Control Manager's.
+bool PopUpHasFocus(WindowRef window) {
+  if (LWindow* object = LWindow::FetchWindowObject(window)) {
+    LControlPane* focused = object->IsTarget() ? object->GetKeyFocusControl() : nullptr;
+    return focused != nullptr && focused->TakesKeyFocus() &&
+           focused->GetControlImp()->GetKeyFocusPart() == kControlMenuPart;
+  }
+  ControlRef focused = nullptr;
+  return GetKeyboardFocus(window, &focused) == noErr && focused != nullptr &&
+         GetControlPopupMenuHandle(focused) != nullptr;
+}
+
+}  // namespace
+
 std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   std::vector<Hint> hints;
   auto add = [&](std::u32string key, std::u32string label, TerminalInputEvent input) {
@@ -687,9 +704,13 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   const bool modal = IsModal(front);
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
+  // A focused pop-up opens with Space or Down: the line says so.
   if (front) {
     add(U"Tab", U"Next", KeyInput(kTabCharCode, kTabKeyCode));
-    add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
+    if (PopUpHasFocus(front))
+      add(U"Space \u2193", U"Open Menu", KeyInput(' ', kSpaceKeyCode));
+    else
+      add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
   }
   if (modal) {
     std::u32string ok = U"OK", cancel = U"Cancel";
