@@ -27,6 +27,7 @@ WindowRef NewWindowFromResource(ResIDT windID) {
 }
 
 constexpr OSType kTagObject = FourCC("objd");
+constexpr OSType kTagUser = FourCC("user");
 constexpr OSType kTagDoppelganger = FourCC("dopl");
 constexpr SInt16 kLayoutVersion = 2;
 // Class ID (4) and the window data up to the user constant (26).
@@ -93,7 +94,11 @@ ResIDT ReadWindowResourceID(LStream& stream) {
     if (version == kLayoutVersion) {
       UInt32 tag = 0;
       stream >> tag;
-      if (tag == kTagDoppelganger) {
+      // A class to build instead and one for tools to read the data as,
+      // each once at most.
+      bool doppelganger = false, user = false;
+      while ((tag == kTagDoppelganger && !doppelganger) || (tag == kTagUser && !user)) {
+        (tag == kTagDoppelganger ? doppelganger : user) = true;
         UInt32 classID = 0;
         stream >> classID >> tag;
       }

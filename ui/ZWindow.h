@@ -130,7 +130,8 @@ class ZWindow : public LWindow {
 };
 
 // The 'WIND' ID at the head of a raw layout stream: version 2, an optional
-// 'dopl' record, then an 'objd' record of at least 30 bytes whose data
+// 'dopl' and an optional 'user' record (in either order), then an 'objd'
+// record of at least 30 bytes whose data
 // starts with the ID. 0 when the head is anything else. The stream's
 // position is left where it was.
 ResIDT ReadWindowResourceID(LStream& stream);

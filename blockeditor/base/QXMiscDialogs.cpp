@@ -1,7 +1,13 @@
 #include "blockeditor/base/QXMiscDialogs.h"
 
+#include <cstring>
+
+#include "appframework/AlertsAndErrors.h"
+
 #include "blockeditor/base/QX64SmartCaption.h"
 #include "blockeditor/base/QX64SmartField.h"
+#include "platform/resources/TextResources.h"
+#include "platform/text/TextUtilities.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/DialogAlerts.h"
@@ -105,3 +111,19 @@ Boolean QXMiscDialogs::AskBlockRange(LCommander* super, UInt64& first, UInt64& l
 }
 
 Boolean ConfirmLargePaste() { return CautionAlert(kQXLargePasteAlertID, nullptr) == 2; }
+
+void GetErrorWords(OSErr error, Str255 words) {
+  Str255 number;
+  NumToString(error, number);
+  GetErrorText(error, words);
+  if (words[0] == number[0] && std::memcmp(words + 1, number + 1, number[0]) == 0)
+    GetIndString(words, kQXWriteFailedAlert, 1);
+}
+
+void ShowWriteFailedAlert(ConstStr255Param what, OSErr error) {
+  Str255 number, words;
+  NumToString(error, number);
+  GetErrorWords(error, words);
+  ParamText(what, number, words, nullptr);
+  StopAlert(kQXWriteFailedAlert, nullptr);
+}

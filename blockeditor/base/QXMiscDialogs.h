@@ -45,3 +45,11 @@ class QXMiscDialogs {
 
 // Caution alert 3205; true for its second button.
 Boolean ConfirmLargePaste();
+
+// Stop alert 3213: `what` (the block, the record) could not be written,
+// in words, with the error's number beside them.
+constexpr SInt16 kQXWriteFailedAlert = 3213;
+void ShowWriteFailedAlert(ConstStr255Param what, OSErr error);
+// The error in words for an alert that shows its number beside them: an
+// error without words of its own says that its cause is not known.
+void GetErrorWords(OSErr error, Str255 words);

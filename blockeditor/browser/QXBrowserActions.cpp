@@ -7,6 +7,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
 #include "blockeditor/base/QXEditorUtilities.h"
+#include "blockeditor/base/QXMiscDialogs.h"
 #include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/records/QXRecordOpeners.h"
 #include "blockeditor/search/QXCatalogSearchStrategy.h"
@@ -56,6 +57,14 @@ void ParamNumber(SInt32 number) {
   Str255 text;
   NumToString(number, text);
   ParamText(text, nullptr, nullptr, nullptr);
+}
+
+// ^0 the error's number, ^1 its words.
+void ParamError(OSErr error) {
+  Str255 number, words;
+  NumToString(error, number);
+  GetErrorWords(error, words);
+  ParamText(number, words, nullptr, nullptr);
 }
 
 // The item's Unicode name; a volume row's is the volume's.
@@ -196,7 +205,7 @@ OSErr DeleteItem(const FSSpec& item, QXDeleteAnswer answer) {
     const bool folder = (pb.hFileInfo.ioFlAttrib & kFolderAttribute) != 0;
     NoteAlert(!folder && pb.hFileInfo.ioFRefNum != 0 ? kQXItemOpenAlertID : kQXItemBusyAlertID, nullptr);
   } else {
-    ParamNumber(err);
+    ParamError(err);
     StopAlert(kQXDeleteErrorAlertID, nullptr);
   }
   return err;
@@ -216,7 +225,7 @@ OSErr UnmountVolume(const std::vector<FSSpec>& selection, ZBasicDeviceList* devi
   if (err == noErr && QXVolumeIsBusy(item.vRefNum, nullptr)) err = fBsyErr;
   if (err == noErr) err = place.volume->Unmount(true, false, &WaitOneEvent, false);
   if (err != noErr) {
-    ParamNumber(err);
+    ParamError(err);
     StopAlert(kQXUnmountErrorAlertID, nullptr);
     return err;
   }

@@ -146,6 +146,11 @@ void QXDiskWindow::FinishCreateSelf() {
   for (int i = 1; i <= number[0] && title[0] < 255; ++i) title[++title[0]] = number[i];
   SetDescriptor(title);
   fTable->AdjustImageSize(true);
+  // The first row selected, so that the arrows start from where a person
+  // sees the selection (Down goes to the second row).
+  TableIndexT rows = 0, cols = 0;
+  fTable->GetTableSize(rows, cols);
+  if (rows > 0) fTable->SelectCell(STableCell{1, 1});
 }
 
 void QXDiskWindow::ScanVolumes() {

@@ -33,8 +33,13 @@ void QXCaptionAttachBase::SetCaptionFromList(SInt16 listID, SInt16 index) {
   SetCaption(text);
 }
 
+// A help line shows only while it says something: what lies beneath it
+// (the queue's caption) shows the rest of the time.
 void QXCaptionAttachBase::SetCaption(ConstStr255Param text) {
-  if (fCaption != nullptr) fCaption->SetDescriptor(text);
+  if (fCaption == nullptr) return;
+  fCaption->SetDescriptor(text);
+  if (text[0] != 0) fCaption->Show();
+  else fCaption->Hide();
 }
 
 void QXTreeCaptionAttach::ShowCaptionFor(LPane*, PaneIDT paneID) {

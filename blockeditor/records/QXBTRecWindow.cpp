@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXAppPrefs.h"
+#include "blockeditor/base/QXMiscDialogs.h"
 #include "blockeditor/data/QXDevice.h"
 #include "blockeditor/data/QXEditorIO.h"
 #include "blockeditor/data/QXWrite.h"
@@ -17,8 +19,10 @@
 #include "devices/ZPartitionDriver.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/DialogAlerts.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LScrollerView.h"
 #include "platform/ui/core/UReanimator.h"
@@ -117,12 +121,10 @@ void QXBTRecWindow::ShowRecordAlert(SInt16 item, ConstStr255Param first, ConstSt
 }
 
 void QXBTRecWindow::ShowWriteError(OSErr error) {
-  Str255 text, number;
+  Str255 text;
   text[0] = 0;
   GetIndString(text, kQXRecordTextsID, kQXWriteFailedTextItem);
-  NumberText(number, error);
-  ParamText(text, number, nullptr, nullptr);
-  StopAlert(kQXWriteFailedAlertID, nullptr);
+  ShowWriteFailedAlert(text, error);
 }
 
 SInt16 QXBTRecWindow::RunSaveAlert() {
@@ -211,18 +213,7 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   fLayout = UReanimator::CreateView(ResIDT(recordTemplate + kQXRecordLayoutOffset), pane, fFieldCommander);
   if (fLayout == nullptr) ThrowOSErr(kErrNilPointer);
   BindFields(true);
-  const SDimension16 layout = fLayout->GetFrameSize();
-  const SDimension16 image = pane->GetFrameSize();
-  pane->ResizeImageTo(layout.width, layout.height, false);
-  // A short record shrinks the window; a long one scrolls in it, so that
-  // the window stays on the screen.
-  const SInt16 grow = SInt16(std::clamp(layout.height - image.height, -image.height + 16, 0));
-  if (grow != 0) {
-    Rect bounds;
-    GetGlobalBounds(bounds);
-    bounds.bottom = SInt16(bounds.bottom + grow);
-    DoSetBounds(bounds);
-  }
+  FitToRecord(pane);
   SetStandardSize(GetFrameSize());
   fLayout->Show();
   AddListener(this);
@@ -232,6 +223,43 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   LCommander::SwitchTarget(this);
   SetUpdateCommandStatus(true);
   return true;
+}
+
+// The window takes the record's whole height and the width its fields
+// reach, as far as the screen has room below and beside it; never wider
+// than that room or narrower than its layout. A short record shrinks it; a
+// long or wide one scrolls in it.
+void QXBTRecWindow::FitToRecord(LView* pane) {
+  SInt32 right = 0;
+  const SInt32 left = fLayout->GetFrameLocation().h;
+  std::function<void(const LView*)> reach = [&](const LView* view) {
+    for (const LPane* sub : view->GetSubPanes()) {
+      if (const auto* inner = dynamic_cast<const LView*>(sub); inner != nullptr && !inner->GetSubPanes().empty())
+        reach(inner);
+      else
+        right = std::max<SInt32>(right, sub->GetFrameLocation().h + sub->GetFrameSize().width - left);
+    }
+  };
+  reach(fLayout);
+  // The image holds every field, those laid past the layout's edge too.
+  const SDimension16 layout = fLayout->GetFrameSize();
+  pane->ResizeImageTo(std::max<SInt32>(layout.width, right), layout.height, false);
+  const SDimension16 window = GetFrameSize(), frame = pane->GetFrameSize();
+  const SInt32 wantHeight = fLayout->GetFrameSize().height + window.height - frame.height;
+  const SInt32 wantWidth = std::max<SInt32>(right + window.width - frame.width, window.width);
+  Rect bounds, screen;
+  GetGlobalBounds(bounds);
+  SInt32 roomHeight = std::max<SInt32>(wantHeight, window.height), roomWidth = wantWidth;
+  if (GetAvailableWindowPositioningBounds(GetMainDevice(), &screen) == noErr) {
+    roomHeight = std::max<SInt32>(screen.bottom - bounds.top, window.height);
+    roomWidth = std::max<SInt32>(screen.right - bounds.left, window.width);
+  }
+  const SInt32 height = std::clamp<SInt32>(wantHeight, window.height - frame.height + 16, roomHeight);
+  const SInt32 width = std::min(wantWidth, roomWidth);
+  if (height == window.height && width == window.width) return;
+  bounds.bottom = SInt16(bounds.top + height);
+  bounds.right = SInt16(bounds.left + width);
+  DoSetBounds(bounds);
 }
 
 void QXBTRecWindow::BindFields(Boolean adjust) {
@@ -480,6 +508,33 @@ Boolean QXBTRecWindow::AllowClose() {
 void QXBTRecWindow::AttemptClose() {
   if (!AllowClose()) return;
   ZWindow::AttemptClose();
+}
+
+// ---------------------------------------------------------------- keys
+
+// Up and Down step through the fields (the radix buttons take Left and
+// Right); Page Up and Page Down scroll the record a page and keep the
+// focus on a field the page shows.
+Boolean QXBTRecWindow::HandleKeyPress(const EventRecord& keyEvent) {
+  const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
+  const Boolean plain = (keyEvent.modifiers & (cmdKey | optionKey | controlKey)) == 0;
+  const Boolean step = ch == kUpArrowCharCode || ch == kDownArrowCharCode;
+  const Boolean page = ch == kPageUpCharCode || ch == kPageDownCharCode;
+  if (!plain || !(step || page)) return ZWindow::HandleKeyPress(keyEvent);
+  if (step) {
+    RotateKeyFocus(ch == kUpArrowCharCode);
+    return true;
+  }
+  auto* scroller = dynamic_cast<LScrollerView*>(FindPaneByID(FourCC("scrl")));
+  if (scroller == nullptr || scroller->GetScrollingView() == nullptr) return ZWindow::HandleKeyPress(keyEvent);
+  const Boolean up = ch == kPageUpCharCode;
+  LView* view = scroller->GetScrollingView();
+  const SInt32 unit = std::max<SInt32>(view->GetScrollUnit().v, 1);
+  const SInt32 rows = std::max<SInt32>(view->GetFrameSize().height / unit - 1, 1) * unit;
+  if (view->ScrollPinnedImageBy(0, up ? -rows : rows, false)) view->Refresh();
+  scroller->AdjustScrollBars();
+  FocusStopWithin(view, up);
+  return true;
 }
 
 // ---------------------------------------------------------------- commands

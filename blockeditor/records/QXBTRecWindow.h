@@ -86,6 +86,7 @@ class QXBTRecWindow : public ZWindow,
   virtual void SetOwnerWindow(LCommander* window) { fOwnerWindow = window; }
   void SetTextEncoding(TextEncoding encoding) override { fTextEncoding = encoding; }
 
+  Boolean HandleKeyPress(const EventRecord& keyEvent) override;
   Boolean ObeyCommand(CommandT command, void* ioParam) override;
   void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                          Str255 outName) override;
@@ -117,6 +118,9 @@ class QXBTRecWindow : public ZWindow,
   // The mounted volume's device object, when the volume is mounted.
   class ZPartitionDriver* MountedDriver() const;
   Boolean RecordFits(const UInt8* node, QXRecordPlace* place) const;
+  // Sizes `pane`'s image to the record laid out in it and the window to
+  // the record, within the screen.
+  void FitToRecord(LView* pane);
   // 'UNmt': unmounts the mounted volume (remembered, for the remount at
   // close) or mounts it again.
   void ToggleMount();

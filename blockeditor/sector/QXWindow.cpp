@@ -58,14 +58,6 @@ std::string FromPascal(ConstStr255Param text) {
   return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// Escape and Command-period in a leave alert stay on the block (item 2
-// is the cancel item as well as the default): only a deliberate choice of
-// item 1 leaves the changes unwritten.
-Boolean StayOnEscape(DialogRef dialog, EventRecord*, DialogItemIndex*) {
-  if (dialog != nullptr) SetDialogCancelItem(dialog, 2);
-  return false;
-}
-
 // Control characters of names (any byte a disk holds) shown as spaces: a
 // title never moves the terminal.
 CFStringRef Printable(CFStringRef text) {
@@ -479,7 +471,10 @@ Boolean QXWindow::LoadPlacement(SInt16 id, void* data, SInt32& size) {
 
 // ---------------------------------------------------------------- alerts
 
-SInt16 QXWindow::RunLeaveAlert(ResIDT alertID) { return SInt16(CautionAlert(alertID, &StayOnEscape)); }
+// Escape and Command-period stay on the block (item 2 of the three buttons
+// is the cancel item as well as the default): only a deliberate choice of
+// item 1 leaves the changes unwritten.
+SInt16 QXWindow::RunLeaveAlert(ResIDT alertID) { return SInt16(CautionAlert(alertID, nullptr)); }
 
 void QXWindow::ShowListAlert(SInt16 item) {
   ShowListTextAlert(kQXMessagesListID, item, kAlertLayoutOneButton, kAlertIconCaution);
@@ -635,6 +630,7 @@ void QXWindow::ListenToMessage(MessageT message, void* ioParam) {
       return;
     case msg_BlockReverted:
       fModified = false;
+      UpdateQueueCaption();
       return;
     case FourCC("RSBS"):
       return;
@@ -705,7 +701,9 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
         ShowListAlert(kQXMountedVolumeItem);
         return true;
       }
-      if (writer->Flush() != noErr) ShowListAlert(15);
+      const OSErr flushed = writer->Flush();
+      UpdateQueueCaption();
+      if (flushed != noErr) ShowListAlert(15);
       return true;
     }
     case cmd_QXPageSetup:
@@ -852,6 +850,29 @@ Boolean QXWindow::HoldsUnwrittenChanges() {
 
 void QXWindow::ReadBlocksAgain() {
   if (fContentView != nullptr && fIO != nullptr) fContentView->LoadBlock(false, 0);
+}
+
+// Says how many blocks wait for File > Write Queued Blocks; empty when
+// none do (or the view writes directly).
+void QXWindow::UpdateQueueCaption() {
+  LPane* caption = fWindow != nullptr ? fWindow->FindPaneByID(kQXQueueCaptionPaneID) : nullptr;
+  if (caption == nullptr) return;
+  QXWrite* writer = fContentView != nullptr ? fContentView->GetWriter() : nullptr;
+  const UInt32 count = writer != nullptr && !writer->IsDirect() ? writer->GetPendingCount() : 0;
+  std::string text;
+  if (count != 0) {
+    Str255 words;
+    words[0] = 0;
+    GetIndString(words, kQXCaptionsID, count == 1 ? 24 : 25);
+    text = std::to_string(count) + std::string(reinterpret_cast<const char*>(words + 1), words[0]);
+  }
+  Str255 now;
+  caption->GetDescriptor(now);
+  if (std::string(reinterpret_cast<const char*>(now + 1), now[0]) == text) return;
+  Str255 shown;
+  shown[0] = UInt8(std::min<size_t>(text.size(), 255));
+  std::memcpy(shown + 1, text.data(), shown[0]);
+  caption->SetDescriptor(shown);
 }
 
 // ---------------------------------------------------------------- mounted guard

@@ -56,6 +56,7 @@ enum : PaneIDT {
   kQXTemplateViewPaneID = 1002,
   kQXSectorHexFieldPaneID = 1005,
   kQXTreeCaptionPaneID = FourCC("TCAP"),
+  kQXQueueCaptionPaneID = FourCC("QCAP"),
   kQXNodeBackPaneID = FourCC("btBK"),
   kQXNodeForwardPaneID = FourCC("btFW"),
   kQXNodeUpPaneID = FourCC("btUP"),
@@ -246,6 +247,7 @@ class QXWindow : public LCommander,
   void MakeIO();
   void ToggleMount();
   void PasteBlocks(CommandT command);
+  void UpdateQueueCaption();
   Boolean ApplyTypedLocation(LCommander* target);
   void AskRangeAndCopyToFile();
   void ChooseAndPasteFork();

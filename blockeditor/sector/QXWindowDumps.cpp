@@ -500,7 +500,9 @@ Boolean QXWindow::SettleWritesBeforePaste(UInt64 start, UInt64 length) {
     ShowListAlert(kQXMountedVolumeItem);
     return false;
   }
-  if (writer->Flush() != noErr) {
+  const OSErr flushed = writer->Flush();
+  UpdateQueueCaption();
+  if (flushed != noErr) {
     ShowListAlert(15);
     return false;
   }

@@ -78,12 +78,11 @@ void QXSmartField::Init() {
 
 void QXSmartField::FinishCreateSelf() { ZEditField::FinishCreateSelf(); }
 
-void QXSmartField::DrawSelf() {
-  // The template's grey behind the text: the terminal shows it as the
-  // cells' background.
-  const RGBColor grey{0xDDDD, 0xDDDD, 0xDDDD};
-  RGBBackColor(&grey);
-  ZEditField::DrawSelf();
+void QXSmartField::GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const {
+  // The template's grey behind the text, drawn whole or typed: the
+  // terminal shows it as the cells' background.
+  ZEditField::GetForeAndBackColors(outFore, outBack);
+  if (outBack) *outBack = RGBColor{0xDDDD, 0xDDDD, 0xDDDD};
 }
 
 std::vector<UInt8> QXSmartField::Text() const { return GetText(); }
@@ -368,6 +367,10 @@ SInt16 QXSmartField::LengthLimit(const UInt8* inserted, UInt32 count) const {
 Boolean QXSmartField::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
   const UInt16 charCode = UInt16(keyEvent.message & (charCodeMask | keyCodeMask));
+  // A field is one row: Up, Down and the page keys are its window's, to
+  // move between the fields and scroll them.
+  if (ch == kUpArrowCharCode || ch == kDownArrowCharCode || ch == kPageUpCharCode || ch == kPageDownCharCode)
+    return LCommander::HandleKeyPress(keyEvent);
   if (fKind == kSmartInteger && GetEffectiveFormat() != kSmartCharacters) {
     const std::vector<UInt8> text = Text();
     const bool hex = GetEffectiveFormat() == kSmartHex || HasHexPrefix(text.data(), text.size());

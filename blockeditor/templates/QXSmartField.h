@@ -80,7 +80,7 @@ class QXSmartField : public ZEditField, public LListener, public QXIntegerScrapF
   void GetCommittedText(Str255 text) const;
 
   void FinishCreateSelf() override;
-  void DrawSelf() override;
+  void GetForeAndBackColors(RGBColor* outFore, RGBColor* outBack) const override;
   void SetDescriptor(ConstStringPtr text) override;
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
   Boolean ObeyCommand(CommandT command, void* ioParam) override;

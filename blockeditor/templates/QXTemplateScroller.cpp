@@ -205,6 +205,16 @@ void QXTemplateScroller::DrawSelf() {
   DrawThemeListBoxFrame(&frame, IsActive() && IsEnabled() ? kThemeStateActive : kThemeStateInactive);
 }
 
+void QXTemplateScroller::RefreshFrameEdges() {
+  Rect frame;
+  if (!CalcPortFrameRect(frame)) return;
+  InsetRect(&frame, 1, 1);
+  RefreshRect(Rect{frame.top, frame.left, SInt16(frame.top + 1), frame.right});
+  RefreshRect(Rect{SInt16(frame.bottom - 1), frame.left, frame.bottom, frame.right});
+  RefreshRect(Rect{frame.top, frame.left, frame.bottom, SInt16(frame.left + 1)});
+  RefreshRect(Rect{frame.top, SInt16(frame.right - 1), frame.bottom, frame.right});
+}
+
 // Click attachment ----------------------------------------------------------------
 
 QXClickAttachment::QXClickAttachment(SInt32 value) : LAttachment(msg_Click, true), fValue(value) {}

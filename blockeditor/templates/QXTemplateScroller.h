@@ -84,9 +84,13 @@ class QXTemplateScroller : public ZAcceleratingScroller {
   QXTemplateHScroller* GetSectorBar() const { return fSectorBar; }
   void AdjustScrollBars() override;
   void DrawSelf() override;
+  void ActivateSelf() override { RefreshFrameEdges(); }
+  void DeactivateSelf() override { RefreshFrameEdges(); }
   void RemoveSubPane(LPane* sub) override;
 
  private:
+  // The frame takes the active or inactive grey: only its edges are drawn again.
+  void RefreshFrameEdges();
   QXTemplateHScroller* fSectorBar = nullptr;
 };
 

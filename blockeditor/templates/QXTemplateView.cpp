@@ -209,10 +209,9 @@ void QXTemplateView::ShowMessage(SInt16 item, OSErr error) {
 }
 
 void QXTemplateView::ShowWriteError(OSErr error) {
-  Str255 number;
-  NumToString(error, number);
-  ParamText(number, nullptr, nullptr, nullptr);
-  StopAlert(kQXWriteFailedAlertID, nullptr);
+  Str255 what;
+  GetIndString(what, kQXWriteFailedAlertID, 2);
+  ShowWriteFailedAlert(what, error);
 }
 
 Boolean QXTemplateView::AskWriteUnreadBlock() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "devices/ZPartitionDriver.h"
+#include "platform/ui/canvas/Devices.h"
 #include "foundation/NumberFormatting.h"
 #include "foundation/ZBusyCursorHost.h"
 #include "foundation/ui/ZBusyCursor.h"
@@ -228,18 +229,35 @@ void JMMainWindow::FitHeightToTable() {
   if (fTable == nullptr) return;
   TableIndexT rows = 0, cols = 0;
   fTable->GetTableSize(rows, cols);
-  const SPoint32 location = fTable->GetFrameLocation();
+  // The table lies in a scroller: its place in the window is its port frame's.
+  Rect frame{};
+  fTable->CalcPortFrameRect(frame);
+  const SInt32 below = GetFrameSize().height - frame.bottom;
   const SInt32 height =
-      SInt32(fTable->GetRowHeight(1)) * std::max<SInt32>(SInt32(rows), kMinimumRows) + location.v + 2;
+      SInt32(fTable->GetRowHeight(1)) * std::max<SInt32>(SInt32(rows), kMinimumRows) + frame.top + below + 2;
+  // Never more than the screen leaves below the window's top: the table
+  // scrolls there instead.
+  Rect bounds{}, screen{};
+  GetGlobalBounds(bounds);
+  SInt32 room = 0x7FFF;
+  if (GetAvailableWindowPositioningBounds(GetMainDevice(), &screen) == noErr)
+    room = std::max<SInt32>(screen.bottom - bounds.top, 16);
   Rect limits{};
   GetMinMaxSize(limits);
-  limits.top = SInt16(std::max<SInt32>(limits.top, std::min<SInt32>(height, limits.bottom)));
+  const SInt32 wanted = std::min<SInt32>(std::min<SInt32>(height, limits.bottom), room);
+  limits.top = SInt16(std::max<SInt32>(std::min<SInt32>(limits.top, room), wanted));
   SetMinMaxSize(limits);
+  // Every row shown when the screen has room for them.
+  if (bounds.bottom - bounds.top < wanted) {
+    bounds.bottom = SInt16(bounds.top + wanted);
+    DoSetBounds(bounds);
+  }
 }
 
 void JMMainWindow::RebuildRows() {
   if (fTable == nullptr || JMBroker::Get() == nullptr) return;
   fTable->RebuildRows(JMBroker::Get()->GetRegistry().GetList());
+  FitHeightToTable();
   JMDiskRow row;
   if (fTable->GetSelectedRow(row)) SetScanTarget(&row);
   // The running work keeps its target while the list changes under it.

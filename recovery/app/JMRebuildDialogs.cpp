@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/VolumeList.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Text.h"
@@ -122,13 +123,41 @@ void JMRebuildVerifyingWindow::ListenToMessage(MessageT message, void* ioParam) 
 // ---- comparison ------------------------------------------------------------------
 
 void JMRebuildComparisonTable::FinishCreateSelf() {
-  LTableView::FinishCreateSelf();
+  ZCommanderTable::FinishCreateSelf();
   SetTableSelector(new LTableSingleSelector(this));
   TableIndexT rows = 0, cols = 0;
   GetTableSize(rows, cols);
   if (cols == 0) InsertCols(1, 0);
   SetColWidth(UInt16(GetFrameSize().width), 1, 1);
   SetRowHeight(kRowHeight, 1, 0x7FFFFFFF);
+}
+
+void JMRebuildComparisonTable::HandleNavigationKey(const EventRecord& keyEvent) {
+  TableIndexT rows = 0, cols = 0;
+  GetTableSize(rows, cols);
+  LTableSelector* selector = GetTableSelector();
+  if (selector == nullptr || rows == 0 || cols == 0) return;
+  const UInt8 code = UInt8(keyEvent.message & charCodeMask);
+  const STableCell selected = selector->GetFirstSelectedCell();
+  const TableIndexT row = selected.IsNullCell() ? 0 : selected.row;
+  const TableIndexT page = std::max<TableIndexT>(1, TableIndexT(GetFrameSize().height / kRowHeight));
+  TableIndexT to = 0;
+  switch (code) {
+    case kHomeCharCode: to = 1; break;
+    case kEndCharCode: to = rows; break;
+    case kPageUpCharCode: to = row > page ? row - page : 1; break;
+    case kPageDownCharCode: to = std::min<TableIndexT>(rows, row + page); break;
+    case kDownArrowCharCode: if (row == 0) to = 1; break;  // the first row, not the last
+    default: break;
+  }
+  if (to == 0) {
+    ZCommanderTable::HandleNavigationKey(keyEvent);
+    return;
+  }
+  const STableCell cell(to, 1);
+  UnselectAllCells();
+  SelectCell(cell);
+  ScrollCellIntoFrame(cell);
 }
 
 void JMRebuildComparisonTable::AddPath(const std::string& path, const std::string& mark) {
@@ -192,6 +221,8 @@ void JMRebuildComparisonWindow::FinishCreateSelf() {
   fTable = dynamic_cast<JMRebuildComparisonTable*>(FindPaneByID(1202));
   fButton = dynamic_cast<LControl*>(FindPaneByID(1201));
   fCountCaption = FindPaneByID(4);
+  // The list takes the keys from the start; Return still answers OK.
+  if (fTable != nullptr) SetLatentSub(fTable);
   if (fButton != nullptr) fButton->AddListener(this);
 }
 

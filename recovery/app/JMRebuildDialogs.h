@@ -12,6 +12,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LTableView.h"
 #include "recovery/engine/JmCatalogListing.h"
+#include "ui/ZCommanderTable.h"
 #include "volumes/hfs/VolumeTreeCheck.h"
 
 class JmScavenge;
@@ -81,11 +82,15 @@ struct ComparisonSummary {
 // hold ("incomplete: data 4096 of 9000 bytes").
 std::string IncompleteMark(const UInt64 kept[2], const UInt64 expected[2]);
 
-class JMRebuildComparisonTable : public LTableView {
+// The differences, one path a row: the target of its window, whose
+// arrows, Home, End and page keys move the selection (a page is the rows
+// the frame shows) and scroll it into view.
+class JMRebuildComparisonTable : public ZCommanderTable {
  public:
   static constexpr ClassIDT class_ID = FourCC("JMct");
-  explicit JMRebuildComparisonTable(LStream* stream) : LTableView(stream) {}
+  explicit JMRebuildComparisonTable(LStream* stream) : ZCommanderTable(stream) {}
   void FinishCreateSelf() override;
+  void HandleNavigationKey(const EventRecord& keyEvent) override;
   void DrawCell(const STableCell& cell, const Rect& localRect) override;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
   // A row: the path, cut in the middle to fit, and a mark kept whole at

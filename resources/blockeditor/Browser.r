@@ -1,10 +1,11 @@
 # The volume browser (133): the column header (pane 3) above the outline
-# table (pane 2) in its scroller, laid on the 8 x 16 grid; the contextual
+# table (pane 2) in its scroller, laid on the 8 x 16 grid in 78 x 20 cells
+# (the content of a window on a terminal of 80 x 24); the contextual
 # menu's texts (269), the low-memory caution (274),
 # the rows' text traits (145) and the free-memory levels of expansion
 # ('DNTM' 128).
 
-resource 'WIND' 133 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway true refCon 0
+resource 'WIND' 133 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway true refCon 0
                       title "Volume Browser" }
 
 # The header's extra data: six (width, minimum) pairs; the first five are
@@ -14,16 +15,17 @@ resource 'PPob' 133 "Volume browser" {
     object 'QXDW' base 'Zwnd' { windID 133 attributes 0x07000000 minWidth 320 minHeight 128 extra { int8 0 int8 0 } }
     begin
         object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
-        object 'DHDR' base 'pane' { paneID 3 width 936 height 16 left 0 top 0 bindRight true
-                                    extra { int16 360 int16 120 int16 168 int16 64 int16 136 int16 64
-                                            int16 128 int16 48 int16 64 int16 48 int16 16 int16 16 } }
-        object 'sclv' { paneID 4 width 952 height 560 left 0 top 16 bindRight true bindBottom true
+        object 'DHDR' base 'pane' { paneID 3 width 608 height 16 left 0 top 0 bindLeft true bindRight true
+                                    extra { int16 192 int16 120 int16 112 int16 64 int16 104 int16 64
+                                            int16 128 int16 48 int16 56 int16 48 int16 16 int16 16 } }
+        object 'sclv' { paneID 4 width 624 height 304 left 0 top 16 bindLeft true bindTop true bindRight true
+                        bindBottom true
                         horizLeftIndent 0 horizRightIndent 16 vertTopIndent 0 vertBottomIndent 0
                         barThickness 16 scrollingView 2 }
         begin
-            object 'QXOT' base 'otab' { paneID 2 width 936 height 560 left 0 top 0 bindRight true
-                                        bindBottom true imageWidth 936 imageHeight 560 scrollUnitV 16
-                                        cols 1 rowHeight 16 colWidth 936 indentSize 16 }
+            object 'QXOT' base 'otab' { paneID 2 width 608 height 304 left 0 top 0 bindLeft true bindTop true
+                                        bindRight true bindBottom true imageWidth 608 imageHeight 304 scrollUnitV 16
+                                        cols 1 rowHeight 16 colWidth 608 indentSize 16 }
         end
     end
 }

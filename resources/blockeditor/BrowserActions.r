@@ -222,7 +222,7 @@ resource 'PPob' 135 "Delete question" {
 resource 'ALRT' 3202 { bounds { 0, 0, 112, 400 } items 3202 stages 0x5555 position 0x300A }
 resource 'DITL' 3202 {
     button { bounds { 80, 304, 96, 384 } text "OK" }
-    staticText disabled { bounds { 16, 64, 64, 384 } text "The item could not be deleted (error ^0)." }
+    staticText disabled { bounds { 16, 64, 64, 384 } text "The item could not be deleted: ^1 (error ^0)." }
 }
 
 resource 'ALRT' 3206 { bounds { 0, 0, 112, 400 } items 3206 stages 0x5555 position 0x300A }
@@ -240,7 +240,7 @@ resource 'DITL' 3207 {
 resource 'ALRT' 3209 { bounds { 0, 0, 112, 400 } items 3209 stages 0x5555 position 0x300A }
 resource 'DITL' 3209 {
     button { bounds { 80, 304, 96, 384 } text "OK" }
-    staticText disabled { bounds { 16, 64, 64, 384 } text "The volume could not be unmounted (error ^0)." }
+    staticText disabled { bounds { 16, 64, 64, 384 } text "The volume could not be unmounted: ^1 (error ^0)." }
 }
 
 resource 'ALRT' 3212 { bounds { 0, 0, 112, 400 } items 3212 stages 0x5555 position 0x300A }

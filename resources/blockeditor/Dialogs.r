@@ -33,7 +33,7 @@ resource 'PPob' 132 "Block range" {
 
 # The advisory's change button (901) is neither its default nor its cancel
 # button: Return and Escape both keep the system's setting.
-resource 'WIND' 140 { bounds { 96, 160, 304, 640 } procID 5 visible false goAway false refCon 0
+resource 'WIND' 140 { bounds { 96, 96, 304, 576 } procID 5 visible false goAway false refCon 0
                       title "Text Smoothing" }
 
 resource 'PPob' 140 "Smoothing advisory" {

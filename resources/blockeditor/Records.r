@@ -3,11 +3,11 @@
 # radix below. Its titles (STR# 260, in Texts.r), texts (STR# 263) and the question
 # asked before a changed record's window closes (alert 3216).
 
-resource 'WIND' 137 { bounds { 48, 8, 464, 952 } procID 0 visible true goAway true refCon 0
+resource 'WIND' 137 { bounds { 32, 8, 352, 632 } procID 0 visible true goAway true refCon 0
                       title "Record" }
 
 resource 'PPob' 137 "B-tree record window" {
-    object 'BTrW' base 'Zwnd' { windID 137 layer 2 extra { int8 0 int8 0 } }
+    object 'BTrW' base 'Zwnd' { windID 137 layer 2 attributes 0x00020000 extra { int8 0 int8 0 } }
     begin
         object 'WMnu' { message -2 extra { int8 1 } }  # listed in the Window menu
         # The fields' commander: Tab steps through them.
@@ -20,11 +20,13 @@ resource 'PPob' 137 "B-tree record window" {
             object 'rdbt' { paneID 1051 width 120 height 16 left 128 top 0 maxValue 1 valueMessage 0x5F484558
                             title "Hex" }
         end
-        object 'sclv' { paneID 'scrl' width 944 height 384 left 0 top 32 horizLeftIndent 0
+        object 'sclv' { paneID 'scrl' width 624 height 288 left 0 top 32 bindLeft true bindTop true bindRight true
+                        bindBottom true horizLeftIndent 0
                         horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
                         scrollingView 'pane' }
         begin
-            object 'view' { paneID 'pane' width 928 height 368 left 0 top 0 }
+            object 'view' { paneID 'pane' width 608 height 272 left 0 top 0 bindLeft true bindTop true bindRight true
+                            bindBottom true scrollUnitH 8 scrollUnitV 16 }
         end
         end
     end

@@ -48,7 +48,7 @@ resource 'STR#' 4204 "Creators" {
 # the upper area; below them where to look: 4302 for the block kinds,
 # 4301 for the others. Only the kind's groups are shown; the window erases
 # what it redraws, so that a group hidden leaves nothing behind.
-resource 'WIND' 4200 { bounds { 64, 120, 400, 640 } procID 5 visible false goAway false refCon 0
+resource 'WIND' 4200 { bounds { 48, 64, 352, 584 } procID 5 visible false goAway false refCon 0
                        title "Find" }
 
 resource 'PPob' 4200 "Find" {
@@ -179,7 +179,7 @@ resource 'PPob' 4200 "Find" {
             object 'Zedt' { paneID 4247 width 120 height 16 left 104 top 0 text "" maxChars 10 attributes 0x80
                             keyFilter 1 extra { int32 4222 } }
         end
-        object 'view' { paneID 4302 width 488 height 80 left 16 top 192 }
+        object 'view' { paneID 4302 width 488 height 80 left 16 top 176 }
         begin
             object 'popb' { paneID 4249 width 488 height 16 left 0 top 0 value 1 title "Direction:"
                             menuID 4201 titleWidth 96 valueMessage 4249 }
@@ -188,14 +188,14 @@ resource 'PPob' 4200 "Find" {
             object 'capt' { paneID 4250 width 488 height 16 left 0 top 64
                             text "HFS: allocation blocks count from the volume's first block." }
         end
-        object 'view' { paneID 4301 width 488 height 80 left 16 top 192 }
+        object 'view' { paneID 4301 width 488 height 80 left 16 top 176 }
         begin
             object 'popb' { paneID 4209 width 488 height 16 left 0 top 0 value 2 title "Search:" menuID 4208
                             titleWidth 96 valueMessage 4209 }
         end
         end
-        object 'push' { paneID 4203 width 80 height 16 left 320 top 304 valueMessage 901 title "Cancel" }
-        object 'push' { paneID 4202 width 80 height 16 left 424 top 304 valueMessage 900 title "Find"
+        object 'push' { paneID 4203 width 80 height 16 left 320 top 272 valueMessage 901 title "Cancel" }
+        object 'push' { paneID 4202 width 80 height 16 left 424 top 272 valueMessage 900 title "Find"
                         isDefault true }
     end
 }

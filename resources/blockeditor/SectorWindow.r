@@ -3,8 +3,13 @@
 # picker's mode and partition popups (134, 135), the leave-a-changed-block
 # alerts (3203, 3214). The captions and titles (STR# 260) are in Texts.r.
 
-resource 'WIND' 129 { bounds { 32, 0, 608, 952 } procID 0 visible false goAway true refCon 0 title "Sector" }
+resource 'WIND' 129 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway true refCon 0 title "Sector" }
 
+# Five rows above the page, in 78 columns: the sector and the block with
+# their totals beside the number base; the structure at the sector, the
+# block's owner and the node; the history and node buttons; their help
+# lines, shown while the pointer rests on one, over the count of blocks
+# queued for writing.
 resource 'PPob' 129 "Sector editor" {
     object 'QXEw' base 'wind' { windID 129 attributes 0x07000000 }
     begin
@@ -12,46 +17,52 @@ resource 'PPob' 129 "Sector editor" {
         object 'capt' { width 56 height 16 left 8 top 0 text "Sector" }
         object 'tabg' { }
         begin
-        object 'D64s' base 'edit' { paneID 1004 width 168 height 16 left 72 top 0 maxChars 20 attributes 0x80
+        object 'D64s' base 'edit' { paneID 1004 width 160 height 16 left 72 top 0 maxChars 20 attributes 0x80
                                     keyFilter 1 extra { int32 0 ostype 'SECd' int8 0 } }
-        object 'capt' { width 24 height 16 left 248 top 0 text "of" }
-        object 'D64c' base 'stxt' { paneID 1006 width 168 height 16 left 280 top 0 text "0" extra { int8 0 } }
-        object 'stxt' { paneID 1014 width 344 height 16 left 456 top 0 }
-        object 'rgpv' { paneID 1019 width 128 height 32 left 808 top 0 initialRadio 1050 }
+        object 'capt' { width 24 height 16 left 240 top 0 text "of" }
+        object 'D64c' base 'stxt' { paneID 1006 width 168 height 16 left 272 top 0 text "0" extra { int8 0 } }
+        object 'stxt' { paneID 1014 width 272 height 16 left 8 top 32 }
+        object 'rgpv' { paneID 1019 width 104 height 32 left 512 top 0 initialRadio 1050 }
         begin
-            object 'rdbt' { paneID 1050 width 128 height 16 left 0 top 0 maxValue 1 valueMessage 0x5F444543
+            object 'rdbt' { paneID 1050 width 104 height 16 left 0 top 0 maxValue 1 valueMessage 0x5F444543
                             title "Decimal" }
-            object 'rdbt' { paneID 1051 width 128 height 16 left 0 top 16 maxValue 1 valueMessage 0x5F484558
+            object 'rdbt' { paneID 1051 width 104 height 16 left 0 top 16 maxValue 1 valueMessage 0x5F484558
                             title "Hex" }
         end
         object 'capt' { width 56 height 16 left 8 top 16 text "Block" }
-        object 'D64s' base 'edit' { paneID 1009 width 168 height 16 left 72 top 16 maxChars 20 attributes 0x80
+        object 'D64s' base 'edit' { paneID 1009 width 160 height 16 left 72 top 16 maxChars 20 attributes 0x80
                                     keyFilter 1 extra { int32 0 ostype 'ALCd' int8 0 } }
-        object 'D64s' base 'edit' { paneID 1012 width 88 height 16 left 600 top 16 maxChars 10 attributes 0x80
+        object 'D64s' base 'edit' { paneID 1012 width 88 height 16 left 432 top 32 maxChars 10 attributes 0x80
                                     keyFilter 1 extra { int32 0 ostype 'NODd' int8 0 } }
         end
-        object 'capt' { width 24 height 16 left 248 top 16 text "of" }
-        object 'D64c' base 'stxt' { paneID 1010 width 168 height 16 left 280 top 16 text "0" extra { int8 0 } }
-        object 'stxt' { paneID 1011 width 96 height 16 left 456 top 16 }
-        object 'capt' { width 40 height 16 left 560 top 16 text "Node" }
-        object 'capt' { width 24 height 16 left 696 top 16 text "of" }
-        object 'D64c' base 'stxt' { paneID 1013 width 80 height 16 left 720 top 16 text "0" extra { int8 0 } }
-        object 'Dbbb' base 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 32 valueMessage 0x4241434B title "<" }
-        object 'Dcpm' base 'popb' { paneID 'HIST' width 144 height 16 left 48 top 32 valueMessage 0x48495354 menuID 133 }
-        object 'Dbbb' base 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 32 valueMessage 0x46525744 title ">" }
-        object 'capt' { paneID 'HCAP' width 216 height 16 left 240 top 32 text "" }
-        object 'Dbbb' base 'bbut' { paneID 'btBK' width 40 height 16 left 464 top 32 valueMessage 0x6274424B title "Prev" }
-        object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 512 top 32 valueMessage 0x62745550 title "Up" }
-        object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 560 top 32 valueMessage 0x62744657 title "Next" }
-        object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 608 top 32 valueMessage 0x6274444E title "Down" }
-        object 'capt' { paneID 'TCAP' width 280 height 16 left 656 top 32 text "" }
-        object 'QXts' base 'sclv' { paneID 1001 width 952 height 512 left 0 top 64 horizLeftIndent 0
+        object 'capt' { width 24 height 16 left 240 top 16 text "of" }
+        object 'D64c' base 'stxt' { paneID 1010 width 168 height 16 left 272 top 16 text "0" extra { int8 0 } }
+        object 'stxt' { paneID 1011 width 96 height 16 left 288 top 32 }
+        object 'capt' { width 40 height 16 left 392 top 32 text "Node" }
+        object 'capt' { width 24 height 16 left 528 top 32 text "of" }
+        object 'D64c' base 'stxt' { paneID 1013 width 64 height 16 left 552 top 32 text "0" extra { int8 0 } }
+        object 'Dbbb' base 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 48 valueMessage 0x4241434B title "<" }
+        object 'Dcpm' base 'popb' { paneID 'HIST' width 144 height 16 left 48 top 48 valueMessage 0x48495354 menuID 133 }
+        object 'Dbbb' base 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 48 valueMessage 0x46525744 title ">" }
+        object 'Dbbb' base 'bbut' { paneID 'btBK' width 40 height 16 left 240 top 48 valueMessage 0x6274424B title "Prev" }
+        object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 288 top 48 valueMessage 0x62745550 title "Up" }
+        object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 336 top 48 valueMessage 0x62744657 title "Next" }
+        object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 384 top 48 valueMessage 0x6274444E title "Down" }
+        # The writes queued, under the help lines (shown only while they say
+        # something).
+        object 'capt' { paneID 'QCAP' width 600 height 16 left 8 top 64 text "" }
+        object 'capt' { paneID 'HCAP' width 296 height 16 left 8 top 64 text "" visible false }
+        object 'capt' { paneID 'TCAP' width 296 height 16 left 312 top 64 text "" visible false }
+        object 'QXts' base 'sclv' { paneID 1001 width 624 height 240 left 0 top 80 bindLeft true bindTop true
+                                    bindRight true bindBottom true horizLeftIndent 0
                                     horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
                                     scrollingView 1002 extra { int16 1 int16 1 int16 1 int16 1 } }
         begin
-            object 'QXtv' base 'view' { paneID 1002 width 936 height 496 left 0 top 0 }
+            object 'QXtv' base 'view' { paneID 1002 width 608 height 224 left 0 top 0 bindLeft true bindTop true
+                                        bindRight true bindBottom true }
             begin
-                object 'view' { paneID 'Pane' width 936 height 496 left 0 top 0 }
+                object 'view' { paneID 'Pane' width 608 height 224 left 0 top 0 bindLeft true bindTop true
+                                bindRight true bindBottom true }
             end
         end
     end
@@ -148,7 +159,7 @@ resource 'DITL' 3203 {
 }
 
 # The device picker.
-resource 'WIND' 128 { bounds { 96, 176, 448, 784 } procID 5 visible false goAway false refCon 0
+resource 'WIND' 128 { bounds { 32, 16, 352, 624 } procID 5 visible false goAway false refCon 0
                       title "Open Sector Editor" }
 
 resource 'PPob' 128 "Device picker" {
@@ -156,14 +167,19 @@ resource 'PPob' 128 "Device picker" {
     begin
         object 'popb' { paneID 1003 width 288 height 16 left 16 top 16 value 1 title "Show:" menuID 134
                         titleWidth 56 valueMessage 1003 }
-        object 'QXdl' base 'pane' { paneID 1000 width 560 height 192 left 24 top 48
+        # The list in a tab group: Tab goes on from it to the controls and
+        # back, each shown focused in turn.
+        object 'tabg' { }
+        begin
+        object 'QXdl' base 'pane' { paneID 1000 width 560 height 160 left 24 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x646C4443 int16 0 int16 0 int16 0
                     int8 1 int8 1 int16 16 int16 -1 int16 16 int16 544 int8 1 int8 0 } }
-        object 'popb' { paneID 1004 width 576 height 16 left 16 top 256 value 0 title "Open:" menuID 135
+        end
+        object 'popb' { paneID 1004 width 576 height 16 left 16 top 224 value 0 title "Open:" menuID 135
                         titleWidth 56 valueMessage 1004 visible false }
-        object 'chbx' { paneID 3 width 576 height 16 left 16 top 288 maxValue 1 title "Open the HFS wrapper, not the HFS Plus volume inside" }
-        object 'push' { paneID 2 width 80 height 16 left 416 top 320 valueMessage 901 title "Cancel" }
-        object 'push' { paneID 1 width 80 height 16 left 512 top 320 valueMessage 900 title "Open" isDefault true }
+        object 'chbx' { paneID 3 width 576 height 16 left 16 top 256 maxValue 1 title "Open the HFS wrapper, not the HFS Plus volume inside" }
+        object 'push' { paneID 2 width 80 height 16 left 416 top 288 valueMessage 901 title "Cancel" }
+        object 'push' { paneID 1 width 80 height 16 left 512 top 288 valueMessage 900 title "Open" isDefault true }
     end
 }
 

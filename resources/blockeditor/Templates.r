@@ -65,11 +65,17 @@ resource 'STR#' 273 "Tree names" {
     "None"
 }
 
-# ^0 is the error number.
+# ^0 what could not be written, ^1 the error number, ^2 its words (STR#
+# 3213 item 1 for an error without words of its own, in every error alert
+# of the program).
 resource 'ALRT' 3213 { bounds { 0, 0, 112, 400 } items 3213 stages 0x5555 position 0x300A }
 resource 'DITL' 3213 {
     button { bounds { 80, 304, 96, 384 } text "OK" }
-    staticText disabled { bounds { 16, 64, 64, 384 } text "The block could not be written (error ^0). It is still marked as changed." }
+    staticText disabled { bounds { 16, 64, 64, 384 } text "^0 could not be written: ^2 (error ^1). It is still marked as changed." }
+}
+resource 'STR#' 3213 "Write failed" {
+    "the cause is not known"
+    "The block"
 }
 
 # Fixed size: how many sectors a block read takes (1 to 16).

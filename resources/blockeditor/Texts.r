@@ -196,4 +196,6 @@ resource 'STR#' 260 "Captions" {
     " of node "
     " (no node)"
     "Volume Browser "
+    " block queued; File > Write Queued Blocks writes it"
+    " blocks queued; File > Write Queued Blocks writes it"
 }

@@ -104,11 +104,11 @@ resource 'Txtr' 130 "disk rows" {
     fontName ""
 }
 
-resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway true refCon 0
+resource 'WIND' 1000 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway true refCon 0
                        title "Morrowby" }
 
 # Page 1, the disk page: the column heads (90, 100), the disk table (20)
-# and the scan and search buttons (30, 31); the table is in a tab group, so
+# in its scroller (21) and the scan and search buttons (30, 31); the table is in a tab group, so
 # that Tab steps from it to the buttons and back. The window erases what it
 # redraws: a page hidden leaves nothing behind. Page 2, the results page: the
 # action's and the disk's icons (110, 130), the disk's name (160), the
@@ -117,48 +117,65 @@ resource 'WIND' 1000 { bounds { 48, 64, 496, 736 } procID 0 visible false goAway
 # the blocks read (290), the status line (250), the found-record count
 # (270, its label 280), the search's note (260) and the buttons: search
 # further (180), restore or rebuild (220, the default), dismiss (230) and
-# stop (240).
+# stop (240). Both pages take 78 x 20 cells (a terminal of 80 x 24) and
+# follow the window when it grows: the lists and the texts beside them
+# widen, the buttons stay at the bottom right.
 resource 'PPob' 1000 "Main window" {
     object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x00020000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
     begin
-        object 'view' { paneID 1 width 672 height 448 left 0 top 0 }
+        object 'view' { paneID 1 width 624 height 320 left 0 top 0 bindLeft true bindTop true bindRight true
+                        bindBottom true }
         begin
             object 'capt' { paneID 90 width 80 height 16 left 16 top 16 text "Disk" }
-            object 'capt' { paneID 100 width 560 height 16 left 96 top 16 text "Name" }
+            object 'capt' { paneID 100 width 512 height 16 left 96 top 16 bindLeft true bindRight true text "Name" }
             object 'tabg' { }
             begin
-                object 'JMdt' base 'tabv' { paneID 20 width 640 height 336 left 16 top 48 rows 0 cols 1
-                                            rowHeight 48 colWidth 640 cellDataSize 0 extra { int8 1 } }
+                object 'sclv' { paneID 21 width 592 height 224 left 16 top 48 bindLeft true bindTop true
+                                bindRight true bindBottom true horizLeftIndent -1 horizRightIndent 0
+                                vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 20 }
+                begin
+                    object 'JMdt' base 'tabv' { paneID 20 width 576 height 224 left 0 top 0 bindLeft true
+                                                bindTop true bindRight true bindBottom true rows 0 cols 1
+                                                rowHeight 48 colWidth 576 cellDataSize 0 extra { int8 1 } }
+                end
             end
-            object 'push' { paneID 31 width 176 height 16 left 288 top 400 valueMessage 0x5265636F
-                            title "Search Snapshot Files" }
-            object 'push' { paneID 30 width 160 height 16 left 496 top 400 valueMessage 0x52656343
-                            title "Scan Catalog" }
+            object 'push' { paneID 31 width 176 height 16 left 240 top 288 bindRight true bindBottom true valueMessage 0x5265636F title "Search Snapshot Files" }
+            object 'push' { paneID 30 width 160 height 16 left 448 top 288 bindRight true bindBottom true valueMessage 0x52656343 title "Scan Catalog" }
         end
-        object 'view' { paneID 2 width 672 height 448 left 0 top 0 visible false enabled false }
+        object 'view' { paneID 2 width 624 height 320 left 0 top 0 bindLeft true bindTop true bindRight true
+                        bindBottom true visible false enabled false }
         begin
             object 'IcRP' { paneID 110 width 32 height 32 left 16 top 16 extra { ostype 'hdsk' ostype 'macs' int16 5 int16 0 } }
             object 'IcRP' { paneID 130 width 32 height 32 left 64 top 16 extra { ostype 'hdsk' ostype 'macs' int16 5 int16 0 } }
-            object 'capt' { paneID 160 width 400 height 16 left 112 top 24 text "" }
-            object 'capt' { paneID 250 width 640 height 16 left 16 top 64 text "" }
-            object 'JMfl' base 'pane' { paneID 170 width 640 height 224 left 16 top 96
+            object 'capt' { paneID 160 width 496 height 16 left 112 top 16 bindLeft true bindRight true text "" }
+            object 'capt' { paneID 250 width 592 height 16 left 16 top 48 bindLeft true bindRight true text "" }
+            object 'JMfl' base 'pane' { paneID 170 width 592 height 160 left 16 top 64 bindLeft true bindTop true
+                                    bindRight true bindBottom true
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x5273746F int16 0 int16 0 int16 0
-                        int8 1 int8 0 int16 15 int16 -1 int16 16 int16 640 int8 0 int8 0 } }
-            object 'pbar' { paneID 190 width 640 height 16 left 16 top 336 maxValue 100 visible false }
-            object 'capt' { paneID 280 width 208 height 16 left 16 top 368 text "Catalog records found:" visible false }
-            object 'capt' { paneID 270 width 128 height 16 left 224 top 368 text "0" visible false }
-            object 'capt' { paneID 290 width 272 height 16 left 384 top 368 text "" visible false }
-            object 'capt' { paneID 260 width 400 height 16 left 16 top 368 text "Looking for the snapshot tool's files..." visible false }
-            object 'push' { paneID 180 width 160 height 16 left 16 top 400 valueMessage 0x534D6F72 title "Search Further" visible false }
-            object 'push' { paneID 230 width 96 height 16 left 336 top 400 valueMessage 901 title "Done" }
-            object 'push' { paneID 240 width 80 height 16 left 448 top 400 valueMessage 901 title "Stop" visible false }
-            object 'push' { paneID 220 width 112 height 16 left 544 top 400 valueMessage 0x5273746F title "Restore"
-                            isDefault true visible false }
+                        int8 1 int8 0 int16 15 int16 -1 int16 16 int16 592 int8 0 int8 0 } }
+            object 'pbar' { paneID 190 width 592 height 16 left 16 top 240 bindLeft true bindRight true bindBottom true
+                            maxValue 100 visible false }
+            object 'capt' { paneID 280 width 208 height 16 left 16 top 256 bindBottom true
+                            text "Catalog records found:" visible false }
+            object 'capt' { paneID 270 width 128 height 16 left 224 top 256 bindBottom true text "0"
+                            visible false }
+            object 'capt' { paneID 290 width 224 height 16 left 384 top 256 bindBottom true text ""
+                            visible false }
+            object 'capt' { paneID 260 width 400 height 16 left 16 top 256 bindBottom true
+                            text "Looking for the snapshot tool's files..." visible false }
+            object 'push' { paneID 180 width 160 height 16 left 16 top 288 bindBottom true
+                            valueMessage 0x534D6F72 title "Search Further" visible false }
+            object 'push' { paneID 230 width 96 height 16 left 288 top 288 bindRight true
+                            bindBottom true valueMessage 901 title "Done" }
+            object 'push' { paneID 240 width 80 height 16 left 400 top 288 bindRight true
+                            bindBottom true valueMessage 901 title "Stop" visible false }
+            object 'push' { paneID 220 width 112 height 16 left 496 top 288 bindRight true
+                            bindBottom true valueMessage 0x5273746F title "Restore" isDefault true visible false }
         end
     end
 }
 
-resource 'WIND' 137 { bounds { 128, 224, 288, 704 } procID 5 visible false goAway false refCon 0
+resource 'WIND' 137 { bounds { 128, 64, 288, 544 } procID 5 visible false goAway false refCon 0
                       title "Morrowby Preferences" }
 
 resource 'PPob' 137 "Preferences" {
@@ -174,7 +191,7 @@ resource 'PPob' 137 "Preferences" {
     end
 }
 
-resource 'WIND' 2014 { bounds { 128, 192, 256, 672 } procID 5 visible false goAway false refCon 0 title "" }
+resource 'WIND' 2014 { bounds { 128, 96, 256, 576 } procID 5 visible false goAway false refCon 0 title "" }
 
 resource 'PPob' 2014 "Volume not usable" {
     object 'dlog' { windID 2014 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 1 }

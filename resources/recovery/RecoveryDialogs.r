@@ -208,7 +208,7 @@ resource 'PPob' 130 "Verifying" {
     end
 }
 
-resource 'WIND' 131 { bounds { 48, 8, 368, 632 } procID 0 visible false goAway false refCon 0 title "Differences" }
+resource 'WIND' 131 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway false refCon 0 title "Differences" }
 resource 'PPob' 131 "Comparison" {
     object 'JMdc' base 'dlog' { windID 131 layer 0 attributes 0x80000000 defaultButton 1201 }
     begin
@@ -217,8 +217,12 @@ resource 'PPob' 131 "Comparison" {
         object 'capt' { paneID 8 width 592 height 32 left 16 top 40 text "" }
         object 'capt' { paneID 3 width 592 height 16 left 16 top 72
                         text "What differs between them (the preview is mounted read-only):" }
-        object 'JMct' base 'tabv' { paneID 1202 width 592 height 176 left 16 top 88 rows 0 cols 1
-                                    rowHeight 16 colWidth 592 cellDataSize 0 }
+        object 'sclv' { paneID 1203 width 592 height 176 left 16 top 88 horizLeftIndent -1 horizRightIndent 0
+                        vertTopIndent 0 vertBottomIndent 0 barThickness 16 scrollingView 1202 }
+        begin
+            object 'JMct' base 'tabv' { paneID 1202 width 576 height 176 left 0 top 0 rows 0 cols 1
+                                        rowHeight 16 colWidth 576 cellDataSize 0 extra { int8 1 } }
+        end
         object 'capt' { paneID 5 width 104 height 16 left 16 top 272 text "Differences:" }
         object 'capt' { paneID 4 width 96 height 16 left 120 top 272 text "0" }
         object 'push' { paneID 1201 width 80 height 16 left 528 top 288 valueMessage 900 title "OK" isDefault true }
@@ -240,7 +244,7 @@ resource 'STR#' 1007 "Comparison" {
     "Incomplete files in the rebuild: ^0 (marked in the differences)"
 }
 
-resource 'WIND' 132 { bounds { 96, 40, 352, 600 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
+resource 'WIND' 132 { bounds { 96, 32, 352, 592 } procID 0 visible false goAway false refCon 0 title "Rebuilt Preview" }
 resource 'PPob' 132 "Options" {
     object 'JMop' base 'dlog' { windID 132 layer 0 attributes 0x80000000 }
     begin

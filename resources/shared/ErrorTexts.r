@@ -28,6 +28,7 @@ resource 'STR#' 22900 "OS error texts" {
     "a resource needed is missing"
     "access was denied"
     "you could not be identified on the server"
+    "the item is not a file"
 }
 
 resource 'STR#' 22902 "Single button" {

@@ -74,15 +74,37 @@ wait_until() {  # wait_until <command...>: up to twenty seconds for it to succee
   done
   return 1
 }
+# With HALVIK_WALK_AUDIT=1, every program of the suite started in the
+# session checks its screen each time it waits for input
+# (platform/ui/terminal/TerminalScreenAudit.h): the screen as drawn step by
+# step against the same state drawn afresh, and every window and control
+# on the screen. Its reports go to a file of this shell's (unlinked, read
+# through /proc as the shots are); a step after which the file holds one
+# fails.
+if [ "${HALVIK_WALK_AUDIT:-0}" = 1 ]; then
+  screen_audit_=$(mktemp "${TMPDIR:-/tmp}/screen-audit.XXXXXX")
+  exec {screen_audit_fd_}<> "$screen_audit_"
+  rm -f "$screen_audit_"
+  export HALVIK_SCREEN_AUDIT=/proc/$$/fd/$screen_audit_fd_
+fi
+# Empties the file; false (the reports shown) when it held any.
+audit_clean() {
+  [ -n "${HALVIK_SCREEN_AUDIT:-}" ] && [ -s "$HALVIK_SCREEN_AUDIT" ] || return 0
+  echo "  the screen audit reports:"
+  sed 's/^/  > /' "$HALVIK_SCREEN_AUDIT"
+  : > "$HALVIK_SCREEN_AUDIT"
+  return 1
+}
 check() {  # check <what> <command...>; says how long the step took
   # Names of its own: the step runs inside this function and sees its locals
   # in place of the script's variables of the same name.
   local check_what_=$1 check_began_=$SECONDS
   shift
-  if "$@"; then
+  if "$@" && audit_clean; then
     echo "ok: $check_what_ ($((SECONDS - check_began_)) s)"
   else
     echo "FAILED: $check_what_ ($((SECONDS - check_began_)) s)"
+    audit_clean
     screen | sed 's/^/  | /'
     failures=$((failures + 1))
   fi
@@ -223,7 +245,7 @@ open_menu_titled() {
   for ((i = 0; i < 12; i++)); do
     for ((j = 0; j < 30; j++)); do
       current=$(menu_bar_title)
-      [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌' && break
+      [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌─' && break
       nap 0.1
     done
     previous=$(menu_bar_title)

@@ -33,6 +33,7 @@ resource 'PPob' 301 {
   dopl 'Zwnd' object 'wind' { windID 129 extra { hex "0001" } }
 }
 resource 'PPob' 302 { object 'Zwnd' { windID 128 extra { hex "01" } } }
+resource 'PPob' 303 { object 'Dlgx' base 'Zdlg' { windID 131 extra { hex "0000 0000 0001 0000 0002" } } }
 )";
 
 std::vector<UInt8> WordBytes(std::initializer_list<UInt32> words16) {
@@ -61,7 +62,7 @@ TEST_F(ToolkitWindow, WindowResourceIDFromTheCompilersLayouts) {
   struct Case {
     ResIDT layout;
     ResIDT windID;
-  } cases[] = {{300, 128}, {301, 129}, {302, 128}};
+  } cases[] = {{300, 128}, {301, 129}, {302, 128}, {303, 131}};
   for (const Case& c : cases) {
     const std::vector<UInt8> bytes = uitest::CompileResource(kWindowResources, FourCC("PPob"), c.layout);
     ASSERT_FALSE(bytes.empty()) << c.layout;
@@ -89,7 +90,13 @@ TEST_F(ToolkitWindow, WindowResourceIDFromCraftedHeads) {
       {"'dopl' twice", WordBytes({2, kDopl1, kDopl2, kCls1, kCls2, kDopl1, kDopl2, kCls1, kCls2, kObjd1, kObjd2, 0, 30,
                                   'wi', 'nd', 77}),
        0},
-      {"'user' first", WordBytes({2, kUser1, kUser2, 'wi', 'nd', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
+      {"after 'user'", WordBytes({2, kUser1, kUser2, 'Zd', 'lg', kObjd1, kObjd2, 0, 30, 'JM', 'pf', 77}), 77},
+      {"after 'user' and 'dopl'", WordBytes({2, kUser1, kUser2, 'Zd', 'lg', kDopl1, kDopl2, kCls1, kCls2, kObjd1,
+                                             kObjd2, 0, 30, 'JM', 'pf', 77}),
+       77},
+      {"'user' twice", WordBytes({2, kUser1, kUser2, 'wi', 'nd', kUser1, kUser2, 'wi', 'nd', kObjd1, kObjd2, 0, 30,
+                                  kCls1, kCls2, 77}),
+       0},
       {"'begs' first", WordBytes({2, 'be', 'gs', kObjd1, kObjd2, 0, 30, kCls1, kCls2, 77}), 0},
       {"cut in the length", WordBytes({2, kObjd1, kObjd2, 0}), 0},
       {"cut before the ID", WordBytes({2, kObjd1, kObjd2, 0, 30, kCls1, kCls2}), 0},

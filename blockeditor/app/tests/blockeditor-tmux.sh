@@ -72,9 +72,20 @@ click_text() {  # a click on the first cell of the text where it shows first
   col=$(col_of "$top" "$1") || return 1
   click "$((col + 1))" "$top"
 }
-menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
+# The open menu's rows, down to its own bottom edge (a window's bottom
+# corner beside or under it does not end it).
+menu_box() {
+  local rows row prefix at
+  mapfile -t rows < <(screen | sed -n '2,32p')
+  prefix=${rows[0]%%┌─*}
+  at=${#prefix}
+  for row in "${rows[@]}"; do
+    echo "$row"
+    [ "${row:at:1}" = '└' ] && break
+  done
+}
 bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
-menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 open_file_menu() {
   local i
   tm send-keys -t "$session" F10
@@ -153,7 +164,7 @@ file_menu() {
 }
 check "F10 opens File: New, Open and Quit there" file_menu
 tm send-keys -t "$session" Escape
-wait_gone '┌'
+wait_gone '┌─'
 dialog_up() {
   open_preferences && wait_for '○ The device picker' && wait_for '◉ The volume browser' &&
     wait_for '☐ Write blocks of mounted volumes'
@@ -221,8 +232,8 @@ documents() {
   HALVIK_ROOT=$root $send odoc '----=["one", 2]' >/dev/null && { echo "  a list of texts taken"; return 1; }
   HALVIK_ROOT=$root $send odoc "----=[alias:\"$root/etc/halvik\", alias:\"$editor\"]" >/dev/null || return 1
   # The running program's file opens for reading only.
-  wait_for 'Read and written through the File Manager' && wait_for 'Read only' || return 1
-  key M-w && wait_gone 'through the File Manager' || return 1
+  wait_for 'Through the File Manager' && wait_for 'Read only' || return 1
+  key M-w && wait_gone 'Through the File Manager' || return 1
   HALVIK_ROOT=$root $send pdoc "----=[alias:\"$editor\"]" >/dev/null || return 1
   HALVIK_ROOT=$root "$ae" sign:HvBE core getd '----=obj:prop vers' | grep -q '"1\.0"' || return 1
   wait_for 'Volume Browser 2' && [ "$(screen | grep -c 'Volume Browser [0-9]')" = 2 ] && quit
@@ -332,6 +343,29 @@ picker() {
   wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
 }
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
+# Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
+# opens it, Down and Return choose Devices; Down opens it again, Up and
+# Return choose Volumes; Escape closes it unchanged, and Escape again the
+# picker, opened again as it was.
+popup_hint() { screen | tail -1 | grep -q 'Space ↓ Open Menu'; }
+tab_to_popup() {
+  local i
+  for ((i = 0; i < 8; i++)); do
+    popup_hint && return 0
+    key Tab && nap 0.3
+  done
+  popup_hint
+}
+picker_keys() {
+  tab_to_popup && key Space && wait_for '│ Devices +│' || return 1
+  key Down && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Devices' || return 1
+  popup_hint && key Down && wait_for '│ Volumes +│' || return 1
+  key Up && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' || return 1
+  key Space && wait_for '│ Devices +│' && key Escape && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' ||
+    return 1
+  key Escape && wait_gone 'Open Sector Editor' && picker
+}
+check "the picker by keys: Tab reaches Show:, named on the hint line; Space and Down open it" picker_keys
 opened() {
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }
@@ -372,8 +406,8 @@ catalog_header() {
 }
 check "Alt-K shows the catalog's header node, captioned in the title" catalog_header
 typed() {
-  key M-j && wait_for '^ 000   00000000 00000000 01000003' || return 1
-  key 5 A && wait_for '^ 000   5A000000 00000000' && unchanged
+  key M-j && wait_for '^│ 000   00000000 00000000 01000003' || return 1
+  key 5 A && wait_for '^│ 000   5A000000 00000000' && unchanged
 }
 check "Alt-J shows the hex page; two typed digits change the byte, nothing written yet" typed
 written() {
@@ -405,12 +439,12 @@ open_go_menu() {
 check "Alt-Right steps a node's page; Go's Back returns to the header node" paged
 zeroed() {
   # The zeroed block may choose another template: the hex page shows it.
-  key M-j && wait_for '^ 000   ' && key M-BSpace && wait_gone '^ 000   00000000 00000000 01000003' &&
-    key M-j && wait_for '^ 000   00000000 00000000 00000000 00000000' && unchanged
+  key M-j && wait_for '^│ 000   ' && key M-BSpace && wait_gone '^│ 000   00000000 00000000 01000003' &&
+    key M-j && wait_for '^│ 000   00000000 00000000 00000000 00000000' && unchanged
 }
 check "Alt-Delete leaves the page zero-filled and writes nothing" zeroed
 left_alert() {
-  key 1 2 && wait_for '^ 000   12' || return 1
+  key 1 2 && wait_for '^│ 000   12' || return 1
   key M-Right && wait_for 'The (block|node) [0-9]+ was changed' || return 1
   key Enter && wait_gone 'was changed' && sector_is "$catalog_sector" || return 1
   key M-Right && wait_for 'was changed' && key Escape && wait_gone 'was changed' && sector_is "$catalog_sector" ||
@@ -420,7 +454,7 @@ left_alert() {
 }
 check "a changed block and Alt-Right: Return and Escape stay, Don't Write goes on unwritten" left_alert
 close_alert() {
-  key M-j && wait_for '^ 000   ' && key 7 7 && wait_for '^ 000   77' || return 1
+  key M-j && wait_for '^│ 000   ' && key 7 7 && wait_for '^│ 000   77' || return 1
   key M-w && wait_for 'Block [0-9]+ was changed. Write the changes before' || return 1
   key Enter && wait_gone 'was changed' && wait_for 'Sample HFS\+ :' || return 1
   key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' && unchanged
@@ -477,14 +511,19 @@ disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("
 before=$(sha256sum < "$image")
 refused() {
   [ -n "$disk" ] && partition_window || return 1
-  key M-j && wait_for '^ 000   ' && key 6 6 && wait_for '^ 000   66' && key M-s || return 1
+  key M-j && wait_for '^│ 000   ' && key 6 6 && wait_for '^│ 000   66' && key M-s || return 1
   # Write Block refuses at once where the window writes directly, else it
-  # queues, and Write Queued Blocks refuses.
+  # queues, says so in the window, and Write Queued Blocks refuses.
   # (The alert's text wraps after "are not".)
-  if ! wait_for 'Blocks of a mounted volume are not'; then
+  local queued='1 block queued; File > Write Queued Blocks writes it'
+  wait_for "Blocks of a mounted volume are not|$queued" || return 1
+  if screen_matches "$queued"; then
     open_file_menu && choose 'Write Queued Blocks' && wait_for 'Blocks of a mounted volume are not' || return 1
+    key Enter && wait_gone 'Blocks of a mounted volume' && wait_for "$queued" || return 1
+  else
+    key Enter && wait_gone 'Blocks of a mounted volume' || return 1
   fi
-  key Enter && wait_gone 'Blocks of a mounted volume' && [ "$(sha256sum < "$image")" = "$before" ]
+  [ "$(sha256sum < "$image")" = "$before" ]
 }
 check "mounted: a partition window's Write is refused with the alert, the image unchanged" refused
 leave() {
@@ -505,7 +544,7 @@ volume_window() {
   [ -n "$disk" ] && wait_until mounts_are 2 || return 1
   started && key M-n && wait_for 'Open Sector Editor' && wait_for 'Sample HFS\+' || return 1
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ :' || return 1
-  key M-j && wait_for '^ 000   ' && key 5 5 && wait_for '^ 000   55' && key M-s || return 1
+  key M-j && wait_for '^│ 000   ' && key 5 5 && wait_for '^│ 000   55' && key M-s || return 1
   wait_for 'Blocks of a mounted volume are not' && key Enter && wait_gone 'Blocks of a mounted volume' || return 1
   [ "$(sha256sum < "$image")" = "$before" ] || return 1
   open_file_menu && choose 'Unmount Volume' && wait_until mounts_are 1 || return 1
@@ -522,7 +561,7 @@ check "a mounted volume's window: Write refused; Unmount, then Mount, and the re
 # beside it; Alt-2 shows the resource fork with its own volume sector. What
 # each shows first equals dd of that volume sector of the image. A file of
 # the Linux file system shows the File Manager's words and no volume sector.
-shown_row() { screen | grep -E '^ 000   ' | head -1 | cut -c8-42 | tr -d ' '; }
+shown_row() { screen | grep -E '^│ 000   ' | head -1 | sed 's/^│ 000   //' | cut -c1-35 | tr -d ' '; }
 dd_row() { dd if="$image" bs=512 skip=$((hfsplus_start + $1)) count=1 2>/dev/null | od -An -tx1 -N16 | tr -d ' \n' | tr a-f A-F; }
 volume_sector() { screen | grep -oE 'Volume sector +[0-9]+' | grep -oE '[0-9]+$'; }
 fork_shows_its_sector() {
@@ -545,7 +584,7 @@ fork_window() {
   printf 'plain text\n' > "$root/plain.txt"
   fresh || return 1
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor' '$root/plain.txt'; echo \"ENDED \$?\"" Enter
-  wait_for 'Read and written through the File Manager' && wait_for 'plain text' || return 1
+  wait_for 'Through the File Manager' && wait_for 'plain text' || return 1
   ! screen | grep -q 'Volume sector' && quit
 }
 check "the fork window: both forks of Notes beside their volume sectors (dd), a Linux file" fork_window

@@ -55,23 +55,23 @@ window_menu() {
   screen | sed -n '2,12p' | grep -q '│✓Volume Browser 1 │' && ! styled | sed -n '2,12p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*✓Volume'
   listed=$?
   key Escape
-  wait_until eval '! screen | sed -n 2p | grep -q "┌"' && [ "$listed" = 0 ]
+  wait_until eval '! screen | sed -n 2p | grep -q "┌─"' && [ "$listed" = 0 ]
 }
 check "the Window menu lists the browser, checked and enabled" window_menu
 
 # ---- the column header ---------------------------------------------------------------
 # A press on the second column's separator (a cell left of its end, on
-# its hit band), dragged 10 cells right, moves the titles after it, and
+# its hit band), dragged 2 cells right, moves the titles after it, and
 # the rows' columns, by as much; the header is drawn afresh (each title
-# once).
+# once, the last column's still on screen).
 widened() {
   local top before
   top=$(row_of 'Name .*│Data .*│Resource')
   [ -n "$top" ] || return 1
   before=$(col_of "$top" 'Resource') || return 1
-  drag "$((before - 1))" "$top" "$((before + 10))"
-  wait_until eval '[ "$(col_of "$top" Resource)" = $((before + 10)) ]' || return 1
-  wait_until eval '[ "$(col_of "$(row_of " Notes ")" "340 bytes")" = $((before + 10)) ]' || return 1
+  drag "$((before - 1))" "$top" "$((before + 2))"
+  wait_until eval '[ "$(col_of "$top" Resource)" = $((before + 2)) ]' || return 1
+  wait_until eval '[ "$(col_of "$(row_of " Notes ")" "340 bytes")" = $((before + 2)) ]' || return 1
   local title
   for title in Name Data Resource Type Creator; do
     [ "$(row "$top" | grep -o "$title" | wc -l)" = 1 ] || { echo "  $title: $(row "$top")"; return 1; }
@@ -88,14 +88,16 @@ notes_id=""
 node_shown() {
   select_row 'Documents' && choose_in Go 'Catalog Node of Item' || return 1
   wait_for 'Sample HFS\+ : Catalog B-tree node' && wait_for ' 2 +Documents +[0-9]+ +Folder ' || return 1
-  documents_id=$(screen | grep -E ' 2 +Documents +[0-9]+ +Folder ' | awk '{ print $6 }')
+  documents_id=$(screen | grep -oE ' 2 +Documents +[0-9]+ +Folder ' | awk '{ print $3 }')
   key M-w && wait_gone 'Sample HFS\+ : Catalog'
 }
 check "Catalog Node of Item on Documents shows the catalog node listing its record" node_shown
 record_shown() {
   select_row 'Notes' && choose_in Go 'Catalog Record of Item' || return 1
+  # (A file record is of type 2; its Finder info lies below the window's
+  # first page.)
   wait_for '┌ ×.*File record [0-9]+ of node [0-9]+' && wait_for '│ nodeName +[0-9A-F]+ +Notes ' &&
-    wait_for '│ fdType +[0-9A-F]+ +TEXT ' && wait_for '│ fileID +[0-9A-F]+ +[0-9]+ ' || return 1
+    wait_for '│ recordType +[0-9A-F]+ +2 ' && wait_for '│ fileID +[0-9A-F]+ +[0-9]+ ' || return 1
   notes_id=$(screen | grep -E '│ fileID ' | awk '{ print $4 }')
   key M-w && wait_gone 'File record'
 }

@@ -5,7 +5,9 @@
 #  - writing to mounted volumes allowed in the preferences, Alt-O on
 #    "Documents:Notes" in the browser opens its fork window; two typed bytes
 #    and Alt-S change exactly those two bytes of the image, inside the
-#    fork's first block (istat), and icat reads them in the file;
+#    fork's first block (istat), and icat reads them in the file; with
+#    two more typed, Alt-W asks first: Escape and Ctrl-C cancel (the hint
+#    line says so) and write nothing, Don't Write closes unwritten;
 #  - Save Snapshot of the volume writes the snapshot file, its items as
 #    fls lists them; after a file is pasted into "Empty Folder", Compare
 #    with Snapshot writes a report that names the copy as found on the live
@@ -56,9 +58,9 @@ written() {
   [ -n "$notes_block" ] && expanded || return 1
   key Down Down && wait_until shown_selected 'Documents' && key Right && wait_for 'Notes' || return 1
   key Down Down Down && wait_until shown_selected 'Notes' || return 1
-  key M-o && wait_for 'Sector .0 +.of +1 ' && wait_for 'Volume sector +[0-9]' && wait_for '^ 000   ' || return 1
+  key M-o && wait_for 'Sector .0 +.of +1 ' && wait_for 'Volume sector +[0-9]' && wait_for '^│ 000   ' || return 1
   # The image as it is before the write (the mount may have written it).
-  key 4 F 4 B && wait_for '^ 000   4F4B' && cp "$image" "$work/before.img" || return 1
+  key 4 F 4 B && wait_for '^│ 000   4F4B' && cp "$image" "$work/before.img" || return 1
   key M-s && wait_until eval '[ -n "$(changed)" ]' || { echo "  nothing written"; return 1; }
   local at=$((start * 512 + notes_block * block_size))
   # cmp counts bytes from 1 and shows them in octal: "O" and "K".
@@ -67,9 +69,24 @@ $((at + 1)) 113" ] || { echo "  changed: $(changed | tr '\n' ' ') (the fork at $
   local text
   text=$(icat -o "$start" "$image" "$notes_id")
   [ "${text:0:2}" = "OK" ] || { echo "  icat: $text"; return 1; }
-  key M-w && wait_gone 'Volume sector' && quit
 }
 check "Alt-O on Notes, two typed bytes and Alt-S: exactly those bytes of its fork change (icat)" written
+# Closing with typed bytes asks; Escape and Ctrl-C are its Cancel, as the
+# hint line says, and leave the window and the disk as they were.
+unwritten() {
+  cp "$image" "$work/before.img" && key 5 A && wait_for '^│ 000   4F4B5A' || return 1
+  local cancel
+  for cancel in Escape C-c; do
+    key M-w && wait_for 'was changed' || return 1
+    wait_for 'Return Cancel +Esc Cancel' || { echo "  the hint line: $(row 39)"; return 1; }
+    key "$cancel" && wait_gone 'was changed' || return 1
+    screen_matches '^│ 000   4F4B5A' || { echo "  $cancel closed the window"; return 1; }
+  done
+  [ -z "$(changed)" ] || { echo "  written: $(changed | tr '\n' ' ')"; return 1; }
+  key M-w && wait_for 'was changed' && click_text "Don't Write" && wait_gone 'Volume sector' &&
+    [ -z "$(changed)" ] && quit
+}
+check "typed bytes and Alt-W: Escape and Ctrl-C cancel, nothing written; Don't Write closes" unwritten
 
 # ---- a folder-tree snapshot and its compare report ---------------------------------
 # The highlighted item of the open menu (reverse video).
@@ -77,7 +94,7 @@ menu_item() { styled | sed -n '2,32p' | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*
 # File's item chosen by stepping Up from the top (it wraps round to Quit).
 file_item() {
   local i previous current
-  key F10 && wait_until eval 'screen | sed -n 2p | grep -q "┌"' || return 1
+  key F10 && wait_until eval 'screen | sed -n 2p | grep -q "┌─"' || return 1
   for i in {1..30}; do
     current=$(menu_item)
     [[ $current == *"$1"* ]] && { key Enter; return 0; }

@@ -33,7 +33,7 @@ click_text() { click_on_row "$1" "$1" 1; }  # the second cell of the text where 
 # (the first column's corner: fields of the window behind have corners too).
 menu_box() { screen | sed -n '2,32p' | sed -E '/^ ?└/q'; }
 bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
-menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 open_file_menu() {
   local i
   key F10

@@ -187,3 +187,25 @@ TEST_F(EditorDialogs, TheYieldWaitsForItsDeadline) {
 }
 
 }  // namespace
+
+// A write that fails says what failed and why, in words, with the number
+// beside them; an error without words of its own says its cause is not
+// known rather than repeating the number.
+TEST_F(EditorDialogs, AFailedWriteSaysWhyInWords) {
+  struct Case {
+    OSErr error;
+    const char* text;
+  } cases[] = {
+      {-34, "The block could not be written: the disk is full (error -34)."},
+      {-1302, "The block could not be written: the item is not a file (error -1302)."},
+      {-9999, "The block could not be written: the cause is not known (error -9999)."},
+  };
+  std::string shown;
+  SetModalDialogShownHook([&](DialogRef d) { shown = DialogText(d); });
+  for (const Case& c : cases) {
+    shown.clear();
+    ShowWriteFailedAlert(reinterpret_cast<ConstStr255Param>("\x09The block"), c.error);
+    EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
+  }
+  SetModalDialogShownHook(nullptr);
+}

@@ -308,7 +308,7 @@ TEST_F(BrowserActionsTest, ItemsThatCannotBeDeleted) {
   ASSERT_EQ(fShown.size(), 3u);
   EXPECT_NE(fShown[0].find("The file is open"), std::string::npos) << fShown[0];
   EXPECT_NE(fShown[1].find("in use"), std::string::npos) << fShown[1];
-  EXPECT_NE(fShown[2].find("could not be deleted (error -45)"), std::string::npos) << fShown[2];
+  EXPECT_NE(fShown[2].find("could not be deleted: the file is locked (error -45)"), std::string::npos) << fShown[2];
   EXPECT_TRUE(Exists(file));
   EXPECT_TRUE(Exists(folder));
   EXPECT_TRUE(Exists(locked));
@@ -493,7 +493,7 @@ TEST_F(BrowserActionsTest, UnmountAsksAndTellsTheWindow) {
   EXPECT_TRUE(mounted());
   EXPECT_TRUE(told.empty());
   ASSERT_EQ(fShown.size(), 2u);
-  EXPECT_NE(fShown[1].find("could not be unmounted (error -47)"), std::string::npos) << fShown[1];
+  EXPECT_NE(fShown[1].find("could not be unmounted: the item is in use (error -47)"), std::string::npos) << fShown[1];
   ASSERT_EQ(FSClose(refNum), noErr);
 
   fShown.clear();

@@ -23,8 +23,10 @@
 #include "blockeditor/templates/QXTemplateScroller.h"
 #include "blockeditor/templates/QXTemplateView.h"
 #include "blockeditor/templates/SmartFieldText.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
@@ -388,6 +390,102 @@ TEST_F(RecordWindowTest, MountedVolumeRefused) {
   mounted.volume->Release();
   EXPECT_TRUE(datatest::Detach(mounted));
   EXPECT_EQ(testsupport::Sha256(image), before);
+}
+
+// Whether the pane lies whole in the view's frame.
+bool Within(const LPane* pane, const LView* view) {
+  const SPoint32 at = pane->GetFrameLocation(), frame = view->GetFrameLocation();
+  const SDimension16 size = pane->GetFrameSize(), room = view->GetFrameSize();
+  return at.h >= frame.h && at.v >= frame.v && at.h + size.width <= frame.h + room.width &&
+         at.v + size.height <= frame.v + room.height;
+}
+
+// The pane the keys go to: the field that is the target, or the control
+// with the window's focus.
+LPane* Focused(LWindow* window) {
+  if (auto* pane = dynamic_cast<LPane*>(LCommander::GetTarget()); pane != nullptr && pane != window) return pane;
+  return window->GetKeyFocusControl();
+}
+
+// A record as tall as a file's takes the whole of it on a large screen; on
+// one of 80 x 24 cells the window keeps to the screen, and Down reaches
+// every field (each shown when it has the focus) and Page Down scrolls a
+// page with the focus on a field the page shows.
+TEST_F(RecordWindowTest, ScreenSizesTheWindowAndKeysReachEveryField) {
+  testsupport::TempDir dir("qxrecfit");
+  Open(FilledHfs(dir, {"alpha"}), false);
+  TestRecWindow* window = OpenRecord("alpha", "File");
+  ASSERT_NE(window, nullptr);
+  auto* pane = dynamic_cast<LView*>(window->FindPaneByID(FourCC("pane")));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_GE(pane->GetFrameSize().height, window->GetRecordLayout()->GetFrameSize().height);
+  delete window;
+
+  ScreenConfig small;
+  small.bounds = Rect{0, 0, 23 * 16, 80 * 8};
+  small.keepLeft = small.keepRight = 8;
+  small.keepBottom = 16;
+  fSession.SetScreens({small});
+  window = OpenRecord("alpha", "File");
+  ASSERT_NE(window, nullptr);
+  fSession.RunUntilIdle();
+  Rect bounds;
+  window->GetGlobalBounds(bounds);
+  EXPECT_LE(bounds.bottom, 22 * 16);
+  EXPECT_LE(bounds.right, 79 * 8);
+  pane = dynamic_cast<LView*>(window->FindPaneByID(FourCC("pane")));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_LT(pane->GetFrameSize().height, window->GetRecordLayout()->GetFrameSize().height);
+  // The record's last field, below the first page.
+  QXSmartField* last = nullptr;
+  for (LPane* row : window->GetRecordLayout()->GetSubPanes())
+    if (auto* view = dynamic_cast<LView*>(row))
+      for (LPane* sub : view->GetSubPanes())
+        if (auto* field = dynamic_cast<QXSmartField*>(sub)) last = field;
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(Within(last, pane));
+
+  bool reachedLast = false;
+  for (int i = 0; i < 80 && !reachedLast; ++i) {
+    fSession.Key(kDownArrowCharCode, kDownArrowKeyCode);
+    fSession.RunUntilIdle();
+    LPane* focused = Focused(window);
+    ASSERT_NE(focused, nullptr) << i;
+    if (focused->GetSuperView() != nullptr && focused->GetSuperView()->GetSuperView() != nullptr &&
+        window->GetRecordLayout() == focused->GetSuperView()->GetSuperView()) {
+      EXPECT_TRUE(Within(focused, pane)) << i << " at " << focused->GetFrameLocation().h << ","
+                                          << focused->GetFrameLocation().v << " size " << focused->GetFrameSize().width
+                                          << " in " << pane->GetFrameLocation().h << "," << pane->GetFrameLocation().v
+                                          << " " << pane->GetFrameSize().width << "x" << pane->GetFrameSize().height << " image " << pane->GetImageSize().width << " scroll " << pane->GetScrollPosition().h;
+    }
+    reachedLast = focused == last;
+  }
+  ASSERT_TRUE(reachedLast);
+  EXPECT_TRUE(Within(last, pane));
+  EXPECT_GT(pane->GetScrollPosition().v, 0);
+  EXPECT_EQ(pane->GetScrollPosition().v % 16, 0);
+
+  // Up goes back past the first field to the radix buttons, the record
+  // back at its top.
+  for (int i = 0; i < 80 && Focused(window) != window->FindPaneByID(kQXDecimalPaneID); ++i) {
+    fSession.Key(kUpArrowCharCode, kUpArrowKeyCode);
+    fSession.RunUntilIdle();
+  }
+  EXPECT_EQ(Focused(window), window->FindPaneByID(kQXDecimalPaneID));
+  fSession.Key(kDownArrowCharCode, kDownArrowKeyCode);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(pane->GetScrollPosition().v, 0);
+
+  const SInt32 page = pane->GetFrameSize().height / 16 - 1;
+  fSession.Key(kPageDownCharCode, kPageDownKeyCode);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(pane->GetScrollPosition().v, page * 16);
+  ASSERT_NE(Focused(window), nullptr);
+  EXPECT_TRUE(Within(Focused(window), pane));
+  fSession.Key(kPageUpCharCode, kPageUpKeyCode);
+  fSession.RunUntilIdle();
+  EXPECT_EQ(pane->GetScrollPosition().v, 0);
+  EXPECT_TRUE(Within(Focused(window), pane));
 }
 
 }  // namespace

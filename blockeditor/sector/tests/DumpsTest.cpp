@@ -524,9 +524,15 @@ TEST_F(DumpsTest, PasteForkSettlesAChangedBlockFirst) {
 
 // Queued writes of a device window that the paste would cover are written
 // first, oldest first, so the fork lands over them; others stay queued. A
-// queue that cannot be written cancels the paste.
+// queue that cannot be written cancels the paste. The window's caption
+// counts what stays queued.
 TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
   const std::vector<uint8_t> original = testsupport::ReadFile(fImage);
+  auto caption = [this] {
+    Str255 text;
+    fWindow->GetWindow()->FindPaneByID(kQXQueueCaptionPaneID)->GetDescriptor(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  };
   const UInt64 at = 40;
   const std::vector<uint8_t> fork = Pattern(1000, 8);  // block 40 and most of 41
   const FSSpec forkFile = Fork("fork", fork);
@@ -544,6 +550,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
     QXWrite* writer = fWindow->GetContentView()->GetWriter();
     ASSERT_EQ(writer->GetPendingCount(), 2u);
     ASSERT_TRUE(testsupport::ReadFile(fImage) == original) << "queued only";
+    EXPECT_EQ(caption(), "2 blocks queued; File > Write Queued Blocks writes it");
     fWindow->GoToBlock(at);
     if (failing) gFaults.writeFrom = (at + 1) * 512;
     fWindow->answers = {2};
@@ -553,6 +560,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
     EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
     EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, SInt16(failing ? 15 : 40)}));
     EXPECT_EQ(writer->GetPendingCount(), failing ? 2u : 0u);
+    EXPECT_EQ(caption(), failing ? "2 blocks queued; File > Write Queued Blocks writes it" : "");
   }
 
   // A queue wholly outside the paste is not written by it.
@@ -565,6 +573,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
   fWindow->answers = {2};
   fWindow->PasteFork(forkFile);
   EXPECT_EQ(fWindow->GetContentView()->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_EQ(caption(), "1 block queued; File > Write Queued Blocks writes it");
   EXPECT_EQ(datatest::Bytes(fImage, (at + 5) * 512, 512), datatest::Bytes(sImage, (at + 5) * 512, 512));
 }
 

@@ -612,6 +612,8 @@ void CompileObject(RezReader& r, PPobObject* object) {
     RezToken baseToken = r.Peek();
     base = r.ExpectFourChars();
     if (StreamLayoutClass(base) == 0) r.FailAt(baseToken, "unknown base class " + FourCharText(base));
+    // Recorded for tools, which know no base of a class of the programs.
+    if (!object->userBase && StreamLayoutClass(object->classID) == 0) object->userBase = base;
   }
   ClassIDT layout = base ? StreamLayoutClass(base)
                          : object->userBase ? StreamLayoutClass(object->userBase) : StreamLayoutClass(object->classID);

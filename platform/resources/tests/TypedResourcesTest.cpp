@@ -299,6 +299,38 @@ TEST(SuiteLayoutFields, AFieldNamedAgainIsTheClassOwn) {
   EXPECT_EQ(again.Resources()[0].data, hidden.Resources()[0].data);
 }
 
+// A program's class written with its base keeps that base in the stream
+// (a 'user' record), so that tools read its fields; a class the suite's
+// table knows needs none. Printed, both compile back to the same bytes.
+TEST(SuiteLayoutFields, AProgramClassKeepsItsBaseForTools) {
+  RezCompiler compiler;
+  compiler.AddSource("p.r",
+                     "resource 'PPob' 1 { object 'Prog' base 'push' { paneID 3 width 80 title \"Go\" } }\n"
+                     "resource 'PPob' 2 { object 'HlpB' base 'bbut' { paneID 4 } }");
+  ASSERT_EQ(compiler.Resources().size(), 2u);
+  struct Want {
+    ClassIDT userBase, layout;
+  } wants[] = {{FourCC("push"), FourCC("push")}, {0, FourCC("bbut")}};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::vector<uint8_t>& data = compiler.Resources()[i].data;
+    PPobStream stream;
+    std::string why;
+    ASSERT_EQ(ReadPPobStream(data.data(), data.size(), &stream, &why), noErr) << why;
+    ASSERT_EQ(stream.objects.size(), 1u);
+    EXPECT_EQ(stream.objects[0].userBase, wants[i].userBase) << i;
+    EXPECT_EQ(stream.objects[0].layout, wants[i].layout) << i;
+  }
+  PPobStream program;
+  ASSERT_EQ(ReadPPobStream(compiler.Resources()[0].data.data(), compiler.Resources()[0].data.size(), &program), noErr);
+  bool titled = false;
+  for (const StreamValue& v : program.objects[0].fields) titled |= std::string(v.field->name) == "title" && v.text == "Go";
+  EXPECT_TRUE(titled);
+  RezCompiler again;
+  again.AddSource("printed.r", PrintResources(compiler.Resources()));
+  ASSERT_EQ(again.Resources().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(again.Resources()[i].data, compiler.Resources()[i].data) << i;
+}
+
 TEST_F(EveryType, PrintsAndCompilesBackToTheSameBytes) {
   const std::string printed = PrintResources(sCompiler->Resources());
   EXPECT_EQ(printed.find("data '"), std::string::npos) << "every resource decodes:\n" << printed;

@@ -14,6 +14,7 @@ struct DeviceBlock {
   PixMap pixMap{};
   PixMapPtr pixMapMaster = nullptr;
   GDPtr master = nullptr;
+  Rect kept{0, 0, 0, 0};  // the configuration's keep amounts, per edge
 };
 
 std::unique_ptr<DeviceBlock> MakeBlock(SInt16 depth, bool color, const Rect& bounds, SInt16 flags) {
@@ -62,6 +63,7 @@ void Configure(State& s, const std::vector<ScreenConfig>& screens) {
     if (c.active) flags = SInt16(flags | (1 << screenActive));
     auto b = MakeBlock(c.depth, c.color, c.bounds, flags);
     b->device.gdID = SInt16(i);
+    b->kept = Rect{c.keepTop, c.keepLeft, c.keepBottom, c.keepRight};
     s.screens.push_back(std::move(b));
   }
   for (size_t i = 0; i + 1 < s.screens.size(); ++i) s.screens[i]->device.gdNextGD = &s.screens[i + 1]->master;
@@ -147,6 +149,13 @@ OSStatus GetAvailableWindowPositioningBounds(GDHandle device, Rect* availableRec
   Rect r = (*device)->gdRect;
   if ((*device)->gdFlags & (1 << mainScreen)) {
     r.top = SInt16(std::min<SInt32>(SInt32(r.top) + kMenuBarHeight, r.bottom));
+  }
+  for (const auto& b : S().screens) {
+    if (&b->master != device) continue;
+    r.top = SInt16(std::min<SInt32>(SInt32(r.top) + b->kept.top, r.bottom));
+    r.left = SInt16(std::min<SInt32>(SInt32(r.left) + b->kept.left, r.right));
+    r.bottom = SInt16(std::max<SInt32>(SInt32(r.bottom) - b->kept.bottom, r.top));
+    r.right = SInt16(std::max<SInt32>(SInt32(r.right) - b->kept.right, r.left));
   }
   *availableRect = r;
   return noErr;

@@ -42,7 +42,8 @@ SInt16 GetMBarHeight();
 constexpr SInt16 kMenuBarHeight = 16;
 // The desktop: every active screen, less the menu bar on the main one.
 RgnHandle GetGrayRgn();
-// The main screen less the menu bar, for a device's windows.
+// The main screen less the menu bar and what its configuration keeps for
+// itself, for a device's windows.
 OSStatus GetAvailableWindowPositioningBounds(GDHandle device, Rect* availableRect);
 
 // Calls the procedure once for each active screen that the drawing region (in
@@ -61,6 +62,9 @@ struct ScreenConfig {
   bool color = true;
   bool main = false;  // the first screen is main when none says so
   bool active = true;
+  // Pixels at each edge that windows are not put in (a terminal draws a
+  // titled window's edges beside and below its structure).
+  SInt16 keepTop = 0, keepLeft = 0, keepBottom = 0, keepRight = 0;
 };
 void SetScreenConfiguration(const std::vector<ScreenConfig>& screens);
 // One 1024 x 768 colour screen of depth 32.

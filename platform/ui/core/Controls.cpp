@@ -437,6 +437,11 @@ void Invalidate(ControlRef c) {
 
 void RedrawControl(ControlRef c) {
   if (!c->visible) return;
+  // The focus mark is an inversion: drawn over the last one, it would undo it.
+  if (c->focused) {
+    WindowPortScope scope(c->owner);
+    EraseRect(&c->bounds);
+  }
   DrawOneControl(c);
   if (c->focused) {
     WindowPortScope scope(c->owner);

@@ -197,14 +197,9 @@ DialogItemIndex RunClassic(SInt16 alertID, ModalFilterUPP filter, AlertType type
     const UInt8 noTitle[1] = {0};
     d = dialogs_internal::Make(bounds, noTitle, false, kWindowAlertProc, kFirstWindowOfClass, false, 0, items);
     if (d) {
-      const DialogItemIndex bold = (alert.stages & 0x8) ? 2 : 1;
-      const DialogItemIndex other = bold == 1 ? 2 : 1;
-      SetDialogDefaultItem(d, bold <= CountDITL(d) ? bold : DialogItemIndex(0));
-      DialogItemType kind = 0;
-      Handle h = nullptr;
-      Rect r;
-      GetDialogItem(d, other, &kind, &h, &r);
-      if ((kind & ~itemDisable) == ctrlItem + btnCtrl) SetDialogCancelItem(d, other);
+      const ClassicAlertKeys keys = ClassicAlertKeyItems(alert.stages, items);
+      SetDialogDefaultItem(d, keys.defaultItem);
+      SetDialogCancelItem(d, keys.cancelItem);
       d->alertIcon = TypeIcon(type);
     }
   } else {
@@ -234,6 +229,23 @@ std::string ButtonText(CFStringRef text, const char* standard) {
 }
 
 }  // namespace
+
+ClassicAlertKeys ClassicAlertKeyItems(UInt16 stages, const DialogItemList& items) {
+  const auto count = DialogItemIndex(std::min<size_t>(items.items.size(), 0x7FFF));
+  auto isButton = [&](DialogItemIndex item) {
+    return item >= 1 && item <= count && items.items[size_t(item - 1)].kind == ctrlItem + btnCtrl;
+  };
+  ClassicAlertKeys keys;
+  const DialogItemIndex bold = (stages & 0x8) ? 2 : 1;
+  keys.defaultItem = bold <= count ? bold : DialogItemIndex(0);
+  int buttons = 0;
+  for (DialogItemIndex item = 1; item <= count; ++item) buttons += isButton(item) ? 1 : 0;
+  // Item 2 of three buttons stands between going on and writing, as the
+  // standard alert's Cancel does: Escape keeps to it even when it is bold.
+  const DialogItemIndex cancel = buttons >= 3 ? 2 : bold == 1 ? 2 : 1;
+  keys.cancelItem = isButton(cancel) ? cancel : DialogItemIndex(0);
+  return keys;
+}
 
 DialogItemIndex Alert(SInt16 alertID, ModalFilterUPP modalFilter) {
   return RunClassic(alertID, modalFilter, kAlertPlainAlert);

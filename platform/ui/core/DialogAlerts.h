@@ -6,9 +6,11 @@
 // Classic: the alert's items are any dialog items; its default item is the
 // bold item of the first stage (item 1, or item 2 with bit 3 of the stage),
 // and the other of items 1 and 2 is its cancel item when it is a push
-// button. An 'ALRT' with a position goes where alerts go (centred, a third
-// down); one without keeps its bounds. A damaged or missing 'DITL' gives a
-// plain alert: the parameter texts and an OK button.
+// button; with three buttons or more, item 2 is the cancel item even when
+// it is bold (as in a standard alert, item 2 is the button that changes
+// nothing). An 'ALRT' with a position goes where alerts go (centred, a
+// third down); one without keeps its bounds. A damaged or missing 'DITL'
+// gives a plain alert: the parameter texts and an OK button.
 //
 // Standard: items 1 OK (the default text "OK"), 2 Cancel ("Cancel"), 3 the
 // other button ("Don't Save"), 4 help, each present or a hidden place
@@ -20,9 +22,18 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/resources/LayoutResources.h"
 #include "platform/text/CFString.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/core/Dialogs.h"
+
+// The items Return and Escape answer in a classic alert of these stages
+// and items (0: none), by the rule above.
+struct ClassicAlertKeys {
+  DialogItemIndex defaultItem = 0;
+  DialogItemIndex cancelItem = 0;
+};
+ClassicAlertKeys ClassicAlertKeyItems(UInt16 stages, const DialogItemList& items);
 
 // Classic alerts; each answers the item hit, or -1 when there is no
 // 'ALRT' of that ID (and no handler for missing alerts).

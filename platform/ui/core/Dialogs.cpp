@@ -45,6 +45,7 @@ std::map<Handle, ItemPlace>& Handles() {
 
 std::string gParams[4];
 bool gFrontEnd = false;
+bool (*gModalUpdate)(WindowRef) = nullptr;
 bool gHeadless = true;
 bool gAnswererGone = false;
 bool gEcho = true;
@@ -578,8 +579,12 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
     } else if (e.what == updateEvt) {
       WindowRef w = GetWindowFromEventMessage(e.message);
       if (w != d->window && !GetDialogFromWindow(w)) {
-        BeginUpdate(w);  // no one to draw it now: cleared, or it comes straight back
-        EndUpdate(w);
+        // Drawn by its owner, so that nothing behind the dialog shows what
+        // it no longer holds; else cleared, or it comes straight back.
+        if (!gModalUpdate || !gModalUpdate(w)) {
+          BeginUpdate(w);
+          EndUpdate(w);
+        }
         continue;
       }
     } else if ((e.what == keyDown || e.what == autoKey) && (e.modifiers & cmdKey)) {
@@ -923,6 +928,8 @@ const std::string& ParamTextValue(int index) {
   static const std::string empty;
   return index >= 0 && index < 4 ? gParams[index] : empty;
 }
+
+void SetModalUpdateHook(bool (*draw)(WindowRef window)) { gModalUpdate = draw; }
 
 void SetDialogFrontEnd(bool present) {
   gFrontEnd = present;

@@ -142,6 +142,10 @@ bool DialogsEchoToStandardError();
 std::string DialogText(DialogRef dialog);
 // The item the headless answer gives: the cancel item, else the default.
 DialogItemIndex HeadlessAnswer(DialogRef dialog);
+// Draws a window that is no dialog when its update comes while a modal
+// dialog or alert runs (the class library draws its own windows); without
+// one, or when it answers false, the update is cleared unanswered.
+void SetModalUpdateHook(bool (*draw)(WindowRef window));
 // Called for each modal dialog or alert once its window is shown and drawn,
 // before anyone answers it (also headless): tests look at the window here.
 void SetModalDialogShownHook(std::function<void(DialogRef)> hook);

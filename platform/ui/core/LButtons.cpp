@@ -242,12 +242,27 @@ Boolean LPushButton::FocusDraw(LPane* subPane) {
 void LPushButton::SetDefaultButton(Boolean isDefault) {
   if (IsDefaultButton() == isDefault) return;
   SetDataTag(0, kControlPushButtonDefaultTag, sizeof isDefault, &isDefault);
-  // The ring lies outside the frame.
-  Rect r;
-  if (CalcPortFrameRect(r)) {
-    InsetRect(&r, -4, -4);
-    RefreshRect(r);
+  RefreshRing();
+}
+
+void LPushButton::Refresh() {
+  LControlPane::Refresh();
+  // Enabled, activated or changed, the ring changes with the button.
+  if (IsDefaultButton()) RefreshRing();
+}
+
+void LPushButton::RefreshRing() {
+  // The ring lies outside the frame, within the view (what RefreshRect,
+  // cut to the frame, would leave out).
+  Rect ring, outer, r;
+  if (!IsVisible() || !CalcPortFrameRect(ring)) return;
+  InsetRect(&ring, -4, -4);
+  if (LView* super = GetSuperView()) {
+    super->GetRevealedRect(outer);
+  } else {
+    outer = ring;
   }
+  if (SectRect(&ring, &outer, &r)) InvalPortRect(&r);
 }
 
 void LPushButton::HotSpotResult(SInt16) { BroadcastValueMessage(); }

@@ -73,8 +73,13 @@ class LPushButton : public LControlPane {
   // The ring around the default button (drawn 4 pixels outside the frame).
   void SetDefaultButton(Boolean isDefault);
   void HotSpotResult(SInt16 hotSpot) override;
-  // A default button's clip takes in its ring, within its view.
+  // A default button's clip takes in its ring, within its view; so does
+  // what it refreshes.
   Boolean FocusDraw(LPane* subPane = nullptr) override;
+  void Refresh() override;
+
+ private:
+  void RefreshRing();
 };
 
 // Behaviour: push 0, toggles 0x0100, sticky 0x0200 (the Control Manager's).

@@ -133,6 +133,9 @@ LEditField::~LEditField() { TEDispose(fTE); }
 
 Boolean LEditField::FocusText() {
   if (!FocusDraw()) return false;
+  // What TextEdit draws at once (typing, the selection) takes the field's
+  // colours, as its updates do.
+  ApplyForeAndBackColors();
   (**fTE).inPort = GetMacPort();
   return true;
 }

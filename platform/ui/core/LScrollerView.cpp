@@ -213,3 +213,44 @@ void LScrollerView::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh
   LView::ResizeFrameBy(dWidth, dHeight, refresh);
   AdjustScrollBars();
 }
+
+namespace {
+
+// How far a view's frame [viewStart, viewStart + viewLength) moves down to
+// show [start, start + length), the least it can, in whole units.
+SInt64 RevealDelta(SInt64 start, SInt64 length, SInt64 viewStart, SInt64 viewLength, SInt32 unit) {
+  SInt64 delta = 0;
+  if (start < viewStart || length > viewLength)
+    delta = start - viewStart;
+  else if (start + length > viewStart + viewLength)
+    delta = start + length - (viewStart + viewLength);
+  const SInt64 u = std::max<SInt32>(unit, 1);
+  return delta >= 0 ? (delta + u - 1) / u * u : -((-delta + u - 1) / u * u);
+}
+
+}  // namespace
+
+void ScrollPaneIntoView(LPane* pane) {
+  if (pane == nullptr) return;
+  for (LView* view = pane->GetSuperView(); view != nullptr; view = view->GetSuperView()) {
+    auto* scroller = dynamic_cast<LScrollerView*>(view->GetSuperView());
+    if (scroller == nullptr || scroller->GetScrollingView() != view) continue;
+    const SPoint32 at = pane->GetFrameLocation(), frame = view->GetFrameLocation();
+    const SDimension16 size = pane->GetFrameSize(), room = view->GetFrameSize();
+    const SPoint32 unit = view->GetScrollUnit();
+    // Across, as near the image's left edge as shows the pane: a row's
+    // captions stay in view where they can.
+    const SInt64 imageLeft = SInt64(at.h) - view->GetImageLocation().h;
+    const SInt64 unitH = std::max<SInt32>(unit.h, 1);
+    SInt64 left = std::max<SInt64>(imageLeft + size.width - room.width, 0);
+    left = (left + unitH - 1) / unitH * unitH;
+    if (left > imageLeft || size.width > room.width) left = std::max<SInt64>(imageLeft, 0) / unitH * unitH;
+    const SInt64 dh = left - view->GetScrollPosition().h;
+    const SInt64 dv = RevealDelta(at.v, size.height, frame.v, room.height, unit.v);
+    if (dh == 0 && dv == 0) continue;
+    // Drawn again whole: the view's panes may have drawn past what the
+    // bits moved would carry.
+    if (view->ScrollPinnedImageBy(ClampScroll32(dh), ClampScroll32(dv), false)) view->Refresh();
+    scroller->AdjustScrollBars();
+  }
+}

@@ -91,3 +91,10 @@ class LScrollerView : public LView, public LListener {
   LScrollBar* fHorizBar = nullptr;
   LScrollBar* fVertBar = nullptr;
 };
+
+// Scrolls every scroller's view that holds `pane` (innermost first), in
+// whole scroll units, so that the pane shows: the keyboard focus never
+// stays on something the screen does not show. Down the least it can,
+// across as near the image's left edge as it can; a pane larger than the
+// view shows from its top-left corner.
+void ScrollPaneIntoView(LPane* pane);

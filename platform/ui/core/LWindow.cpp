@@ -4,9 +4,11 @@
 
 #include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LControlImp.h"
+#include "platform/ui/core/LScrollerView.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
@@ -47,6 +49,14 @@ LWindow::LWindow(WindowRef window, UInt32 attributes, LCommander* super)
 }
 
 void LWindow::AttachWindow() {
+  // A modal dialog's loop has the class library's windows drawn, not their
+  // updates cleared.
+  SetModalUpdateHook([](WindowRef w) {
+    LWindow* object = FetchWindowObject(w);
+    if (object == nullptr) return false;
+    object->UpdatePort();
+    return true;
+  });
   Windows()[fMacWindow] = this;
   SetMacPort(reinterpret_cast<GrafPtr>(GetWindowPort(fMacWindow)));
   Rect port;
@@ -275,34 +285,84 @@ Boolean LWindow::SetKeyFocusControl(LControlPane* control) {
   return true;
 }
 
+namespace {
+
+SInt32 CurrentStop(const std::vector<FocusStop>& stops) {
+  SInt32 at = -1;
+  for (SInt32 i = 0; i < SInt32(stops.size()); ++i) {
+    const FocusStop& stop = stops[size_t(i)];
+    if (stop.control ? stop.control->HasKeyFocus() : stop.commander->IsOnDuty()) at = i;
+  }
+  return at;
+}
+
+LPane* StopPane(const FocusStop& stop) {
+  return stop.control ? stop.control : dynamic_cast<LPane*>(stop.commander);
+}
+
+// Whether the stop's pane lies whole in the view's frame.
+Boolean StopWithin(const FocusStop& stop, const LView* view) {
+  const LPane* pane = StopPane(stop);
+  if (pane == nullptr || !pane->IsVisible()) return false;
+  const SPoint32 at = pane->GetFrameLocation(), frame = view->GetFrameLocation();
+  const SDimension16 size = pane->GetFrameSize(), room = view->GetFrameSize();
+  return SInt64(at.h) >= frame.h && SInt64(at.v) >= frame.v && SInt64(at.h) + size.width <= SInt64(frame.h) + room.width &&
+         SInt64(at.v) + size.height <= SInt64(frame.v) + room.height;
+}
+
+// Gives stop `i` the focus and shows it: -1 when it takes none (a field
+// that says no to msg_TabSelect), 0 when the target would not move, 1 done.
+int TakeStop(LWindow* window, const std::vector<FocusStop>& stops, SInt32 i) {
+  const FocusStop& stop = stops[size_t(i)];
+  if (stop.commander) {
+    // Asked only now: a field takes the question as its selection of all.
+    Boolean canSelect = true;
+    if (!stop.commander->ProcessCommand(msg_TabSelect, &canSelect) || !canSelect) return -1;
+    window->SetKeyFocusControl(nullptr);
+    if (!LCommander::SwitchTarget(stop.commander)) return 0;
+    ScrollPaneIntoView(StopPane(stop));
+    return 1;
+  }
+  LControlPane* chosen = stop.control;
+  if (IsRadio(stop)) {
+    SInt32 first = i, last = i;
+    const SInt32 n = SInt32(stops.size());
+    while (first > 0 && StopsShareRadioGroup(stops, size_t(first - 1), size_t(i))) --first;
+    while (last + 1 < n && StopsShareRadioGroup(stops, size_t(i), size_t(last + 1))) ++last;
+    for (SInt32 r = first; r <= last; ++r)
+      if (stops[size_t(r)].control->GetValue() != 0) chosen = stops[size_t(r)].control;
+  }
+  if (!window->SetKeyFocusControl(chosen)) return 0;
+  ScrollPaneIntoView(chosen);
+  return 1;
+}
+
+}  // namespace
+
 Boolean LWindow::RotateKeyFocus(Boolean backward) {
   const std::vector<FocusStop> stops = FocusStops(this);
   const SInt32 n = SInt32(stops.size());
-  SInt32 from = -1;
-  for (SInt32 i = 0; i < n; ++i) {
-    const FocusStop& stop = stops[size_t(i)];
-    if (stop.control ? stop.control->HasKeyFocus() : stop.commander->IsOnDuty()) from = i;
-  }
+  const SInt32 from = CurrentStop(stops);
   for (SInt32 k = 1; k <= n; ++k) {
     const SInt32 i = from < 0 ? (backward ? n - k : k - 1) : ((from + (backward ? -k : k)) % n + n) % n;
     if (from >= 0 && i != from && StopsShareRadioGroup(stops, size_t(from), size_t(i))) continue;
-    const FocusStop& stop = stops[size_t(i)];
-    if (stop.commander) {
-      // Asked only now: a field takes the question as its selection of all.
-      Boolean canSelect = true;
-      if (!stop.commander->ProcessCommand(msg_TabSelect, &canSelect) || !canSelect) continue;
-      SetKeyFocusControl(nullptr);
-      return SwitchTarget(stop.commander);
-    }
-    LControlPane* chosen = stop.control;
-    if (IsRadio(stop)) {
-      SInt32 first = i, last = i;
-      while (first > 0 && StopsShareRadioGroup(stops, size_t(first - 1), size_t(i))) --first;
-      while (last + 1 < n && StopsShareRadioGroup(stops, size_t(i), size_t(last + 1))) ++last;
-      for (SInt32 r = first; r <= last; ++r)
-        if (stops[size_t(r)].control->GetValue() != 0) chosen = stops[size_t(r)].control;
-    }
-    return SetKeyFocusControl(chosen);
+    const int taken = TakeStop(this, stops, i);
+    if (taken >= 0) return taken > 0;
+  }
+  return false;
+}
+
+Boolean LWindow::FocusStopWithin(const LView* view, Boolean backward) {
+  if (view == nullptr) return false;
+  const std::vector<FocusStop> stops = FocusStops(this);
+  const SInt32 n = SInt32(stops.size());
+  const SInt32 from = CurrentStop(stops);
+  if (from >= 0 && StopWithin(stops[size_t(from)], view)) return true;
+  for (SInt32 k = 0; k < n; ++k) {
+    const SInt32 i = backward ? n - 1 - k : k;
+    if (!StopWithin(stops[size_t(i)], view)) continue;
+    const int taken = TakeStop(this, stops, i);
+    if (taken >= 0) return taken > 0;
   }
   return false;
 }

@@ -128,6 +128,10 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // group's next or previous button. Tab and Shift-Tab step (a tab group
   // hands its Tab here); false when nothing takes the focus.
   virtual Boolean RotateKeyFocus(Boolean backward);
+  // Keeps the focus where it is when its pane lies whole in `view`'s frame,
+  // or moves it to the first (last, `backward`) stop that does; false when
+  // none does.
+  Boolean FocusStopWithin(const LView* view, Boolean backward);
   LControlPane* GetKeyFocusControl() const;
   // Null takes the focus from every control. False when the target would
   // not leave a pane for the window.

@@ -19,6 +19,7 @@
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/NavigationInternal.h"
+#include "platform/ui/core/TextCaret.h"
 
 namespace nav {
 
@@ -381,6 +382,12 @@ Layout LoadLayout() {
   return l;
 }
 
+// The dialogs with a window, for the insertion point of the name typed.
+std::vector<OpaqueNavDialog*>& OpenDialogs() {
+  static std::vector<OpaqueNavDialog*> open;
+  return open;
+}
+
 bool OpenWindow(OpaqueNavDialog* d) {
   gLastClickRow = -1;  // a click in an earlier dialog is no first half of a double click
   d->layout = LoadLayout();
@@ -405,10 +412,13 @@ bool OpenWindow(OpaqueNavDialog* d) {
   d->window = NewCWindow(nullptr, &bounds, title, true, movableDBoxProc, reinterpret_cast<WindowRef>(-1), false, 0);
   if (!d->window) return false;
   SelectWindow(d->window);
+  OpenDialogs().push_back(d);
   return true;
 }
 
 void CloseWindow(OpaqueNavDialog* d) {
+  auto& open = OpenDialogs();
+  open.erase(std::remove(open.begin(), open.end(), d), open.end());
   if (d->window && IsValidWindowPtr(d->window)) {
     Rect bounds;
     if (GetWindowBounds(d->window, kWindowContentRgn, &bounds) == noErr)
@@ -531,3 +541,21 @@ Outcome Accept(OpaqueNavDialog* d) {
 }
 
 }  // namespace nav
+
+// The save dialog's name takes the keys: its insertion point is at the
+// end of the name as the line shows it.
+void text_caret::AddNavigationCarets(std::vector<TextCaretSpot>* spots) {
+  for (const OpaqueNavDialog* d : nav::OpenDialogs()) {
+    if (d->kind != nav::Kind::kPutFile || d->confirming || !d->window || !IsValidWindowPtr(d->window)) continue;
+    std::string name;
+    EncodeUTF16ToUTF8(d->saveName, &name);
+    const Rect& line = d->layout.lines[1];
+    const size_t fits = size_t(std::max<SInt32>(line.right - line.left, 0) / 8);
+    const size_t shown = std::min(nav::Shown(nav::T(nav::kSaveAsText) + name).size(), fits);
+    TextCaretSpot spot;
+    spot.port = reinterpret_cast<GrafPtr>(GetWindowPort(d->window));
+    spot.insertion = Point{line.top, SInt16(line.left + SInt16(shown * 8))};
+    spot.height = 16;
+    spots->push_back(spot);
+  }
+}

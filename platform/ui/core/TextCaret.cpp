@@ -24,6 +24,7 @@ bool FindFocusedTextCaret(Point* globalInsertion, SInt16* height) {
   std::vector<TextCaretSpot> spots;
   text_caret::AddTextEditCarets(&spots);
   text_caret::AddTextObjectCarets(&spots);
+  text_caret::AddNavigationCarets(&spots);
   for (const TextCaretSpot& spot : spots) {
     if (spot.port != port) continue;
     const Point global{SInt16(port->globalTopLeft.v + spot.insertion.v - port->portRect.top),

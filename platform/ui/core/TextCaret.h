@@ -5,6 +5,8 @@
 // own into the port (the bar would show as a line through the cell).
 #pragma once
 
+#include <vector>
+
 #include "platform/toolbox/ToolboxTypes.h"
 #include "platform/ui/canvas/Ports.h"
 
@@ -22,7 +24,9 @@ void SetTextCaretShownByFrontEnd(bool shown);
 bool TextCaretShownByFrontEnd();
 
 namespace text_caret {
-// The candidates of each text engine (TextEdit.cpp, MLTE.cpp).
+// The candidates of each text engine (TextEdit.cpp, MLTE.cpp) and of the
+// save dialog's name (NavigationWindow.cpp).
 void AddTextEditCarets(std::vector<TextCaretSpot>* spots);
 void AddTextObjectCarets(std::vector<TextCaretSpot>* spots);
+void AddNavigationCarets(std::vector<TextCaretSpot>* spots);
 }  // namespace text_caret

@@ -287,6 +287,15 @@ void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, Gr
 
 }  // namespace
 
+Rect TerminalWindowBounds(WindowFrameKind frame, const Rect& content) {
+  const Rect s = windowdef::StructureOf(frame, content);
+  const bool titled = frame == WindowFrameKind::kTitled;
+  auto clamp = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); };
+  return Rect{clamp(FloorDiv(s.top, kCellH) * kCellH), clamp((FloorDiv(s.left, kCellW) - (titled ? 1 : 0)) * kCellW),
+              clamp((FloorDiv(s.bottom + kCellH - 1, kCellH) + (titled ? 1 : 0)) * kCellH),
+              clamp((FloorDiv(s.right + kCellW - 1, kCellW) + (titled ? 1 : 0)) * kCellW)};
+}
+
 void DecorateTitledFrame(const Rect& content, WindowAttributes attributes, bool hilited, GrafPtr contentPort,
                          TerminalFrame* frame) {
   if (frame == nullptr) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/terminal/TerminalCapabilities.h"
 #include "platform/toolbox/ToolboxTypes.h"
 
@@ -69,6 +70,11 @@ void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* fr
 // for its close, zoom and grow boxes; windows in front cover them.
 void DecorateTitledFrame(const Rect& content, UInt32 attributes, bool hilited, GrafPtr contentPort,
                          TerminalFrame* frame);
+// The global rectangle a window of this frame takes on the terminal, in
+// whole cells: its structure, and for a titled window the edges drawn
+// beside and below its content.
+Rect TerminalWindowBounds(WindowFrameKind frame, const Rect& content);
+
 // The whole screen: windows in z-order, the menu bar, the open menus.
 // What it composed is kept: while no window moves, the next frame composes
 // only the cells that drawing changed since.

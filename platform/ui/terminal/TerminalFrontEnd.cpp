@@ -28,7 +28,10 @@
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
+#include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LControlImp.h"
 #include "platform/ui/core/LPeriodical.h"
+#include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/TextCaret.h"
@@ -145,6 +148,7 @@ void TerminalFrontEnd::Attach() {
   SetBeforeWaitHook([this] {
     Settle(true);
     Redraw();
+    if (fAudit.IsActive()) AuditScreen();
   });
   SetFrameDueHook([this] { Redraw(); });
   // A person at the terminal answers dialogs, alerts, the colour picker and
@@ -184,6 +188,9 @@ void TerminalFrontEnd::ApplySize(TerminalSize size) {
   ScreenConfig screen;
   screen.bounds = Rect{0, 0, height, width};
   screen.main = true;
+  // A titled window's edges take a cell beside its content and a row below.
+  screen.keepLeft = screen.keepRight = 8;
+  screen.keepBottom = 16;
   SetScreenConfiguration({screen});
   KeepWindowsOnScreen();
   fShown = TerminalFrame();  // everything again
@@ -198,28 +205,52 @@ void TerminalFrontEnd::KeepWindowsOnScreen() {
     if (GetWindowBounds(w, kWindowStructureRgn, &structure) != noErr ||
         GetWindowBounds(w, kWindowContentRgn, &content) != noErr)
       continue;
-    // Where the window should be: where its owner put it, unless someone
-    // moved it since it was last placed here.
+    // Where the window should be and how large: as its owner made it,
+    // unless someone moved or sized it since it was last placed here.
     Point owner{content.top, content.left};
+    SDimension16 ownerSize{SInt16(content.right - content.left), SInt16(content.bottom - content.top)};
     auto it = fPlaced.find(w);
     if (it != fPlaced.end() && it->second.placed.h == content.left && it->second.placed.v == content.top)
       owner = it->second.owner;
+    if (it != fPlaced.end() && it->second.placedSize.width == ownerSize.width &&
+        it->second.placedSize.height == ownerSize.height)
+      ownerSize = it->second.ownerSize;
     WindowClass windowClass = kDocumentWindowClass;
     GetWindowClass(w, &windowClass);
-    // A titled window's frame takes a cell beside its content on the left
-    // and on the right.
-    const int side = windowdef::FrameOf(windowClass) == WindowFrameKind::kTitled ? 8 : 0;
-    const int above = content.top - structure.top, before = content.left - structure.left + side;
-    const int across = structure.right - structure.left + 2 * side;
+    const WindowFrameKind frameKind = windowdef::FrameOf(windowClass);
     // The title row whole on the screen: below the menu bar, above the
-    // last row, and as far left as needed for its width (at 0 when wider).
+    // last row.
+    const int above = content.top - structure.top;
     int top = owner.v - above;
     if (top > height - 16) top = std::max(16, height - 16);
     if (top < 16) top = 16;
+    // A window of the class library is as large as its owner made it where
+    // the screen has room below its title row, and no larger; its panes
+    // follow.
+    if (LWindow* object = LWindow::FetchWindowObject(w)) {
+      const Rect shown = TerminalWindowBounds(frameKind, content);
+      const int edgesAcross = (shown.right - shown.left) - (content.right - content.left);
+      const int edgesBelow = shown.bottom - content.bottom;
+      const SInt16 w2 = SInt16(std::min(int(ownerSize.width), std::max(16, width - edgesAcross)));
+      const SInt16 h2 = SInt16(std::min(int(ownerSize.height), std::max(16, height - top - above - edgesBelow)));
+      if (w2 != content.right - content.left || h2 != content.bottom - content.top) {
+        object->DoSetBounds(Rect{content.top, content.left, SInt16(content.top + h2), SInt16(content.left + w2)});
+        GetWindowBounds(w, kWindowStructureRgn, &structure);
+        GetWindowBounds(w, kWindowContentRgn, &content);
+      }
+    }
+    const SDimension16 size{SInt16(content.right - content.left), SInt16(content.bottom - content.top)};
+    // A titled window's frame takes a cell beside its content on the left
+    // and on the right.
+    const int side = frameKind == WindowFrameKind::kTitled ? 8 : 0;
+    const int before = content.left - structure.left + side;
+    const int across = structure.right - structure.left + 2 * side;
+    // As far left as needed for its width (at 0 when wider).
     const int left = std::max(0, std::min(owner.h - before, width - across));
     const SInt16 h = SInt16(left + before), v = SInt16(top + above);
     if (h != content.left || v != content.top) MoveWindow(w, h, v, false);
-    if (h != owner.h || v != owner.v) kept[w] = Placement{owner, Point{v, h}};
+    if (h != owner.h || v != owner.v || size.width != ownerSize.width || size.height != ownerSize.height)
+      kept[w] = Placement{owner, Point{v, h}, ownerSize, size};
   }
   fPlaced.swap(kept);  // windows gone, or back in their place, are forgotten
 }
@@ -640,6 +671,23 @@ std::u32string CommandItem(const std::vector<MenuRef>& bar, char key) {
 
 // The keys that act now: in an open menu, its keys; in front of a modal
 // window, its buttons' keys; otherwise the menu bar's and the program's.
+namespace {
+
+// Whether the window's keyboard focus is on a pop-up menu button: a
+// control of the class library's window, or of the Control Manager's.
+bool PopUpHasFocus(WindowRef window) {
+  if (LWindow* object = LWindow::FetchWindowObject(window)) {
+    LControlPane* focused = object->IsTarget() ? object->GetKeyFocusControl() : nullptr;
+    return focused != nullptr && focused->TakesKeyFocus() &&
+           focused->GetControlImp()->GetKeyFocusPart() == kControlMenuPart;
+  }
+  ControlRef focused = nullptr;
+  return GetKeyboardFocus(window, &focused) == noErr && focused != nullptr &&
+         GetControlPopupMenuHandle(focused) != nullptr;
+}
+
+}  // namespace
+
 std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   std::vector<Hint> hints;
   auto add = [&](std::u32string key, std::u32string label, TerminalInputEvent input) {
@@ -656,9 +704,13 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   const bool modal = IsModal(front);
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
+  // A focused pop-up opens with Space or Down: the line says so.
   if (front) {
     add(U"Tab", U"Next", KeyInput(kTabCharCode, kTabKeyCode));
-    add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
+    if (PopUpHasFocus(front))
+      add(U"Space \u2193", U"Open Menu", KeyInput(' ', kSpaceKeyCode));
+    else
+      add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
   }
   if (modal) {
     std::u32string ok = U"OK", cancel = U"Cancel";
@@ -746,6 +798,20 @@ void TerminalFrontEnd::Redraw() {
   PlaceCursor(!bytes.empty(), &bytes);
   Write(bytes);
   std::swap(fShown, fNext);  // the old frame's cells are the next one's
+}
+
+// Compares what the terminal shows with the same state drawn afresh (for
+// the walk-throughs), then shows what the windows now hold.
+void TerminalFrontEnd::AuditScreen() {
+  if (fDead || !fSession.IsActive() || fSize.TooSmall()) return;
+  const UInt16 held = fDecoder.HeldModifiers();
+  const int spinner = BusyFrame();
+  fAudit.Check(fShown, [&](TerminalFrame* frame) {
+    MarkHeldModifiers(held, frame);
+    MarkSpinner(spinner, frame);
+    if (fKeyList.open) MarkKeyList(fKeyList.lines, fKeyList.top, frame);
+  });
+  Redraw();
 }
 
 // The terminal's cursor stands on the focused text's insertion point and

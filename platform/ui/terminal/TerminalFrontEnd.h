@@ -25,6 +25,7 @@
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
+#include "platform/ui/terminal/TerminalScreenAudit.h"
 #include "platform/ui/terminal/TerminalKeyList.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Windows.h"
@@ -94,6 +95,7 @@ class TerminalFrontEnd {
   void KeepWindowsOnScreen();
   void Wheel(const TerminalInputEvent& e);
   void PlaceCursor(bool moved, std::string* bytes);
+  void AuditScreen();
   struct Hint {
     std::u32string key;
     std::u32string label;
@@ -139,12 +141,17 @@ class TerminalFrontEnd {
   UInt32 fInputSource = 0, fSignalSource = 0, fEscapeTimer = 0;
   // Windows moved to fit the screen: where their owner put them (content
   // top-left) and where they were put.
+  // Where and how large the owner made a window, and what the screen
+  // left of it.
   struct Placement {
     Point owner;
     Point placed;
+    SDimension16 ownerSize{0, 0};
+    SDimension16 placedSize{0, 0};
   };
   std::map<WindowRef, Placement> fPlaced;
   std::vector<Hint> fHints;  // as the hint line shows them
+  ScreenAudit fAudit;        // HALVIK_SCREEN_AUDIT's checks
   struct KeyList {
     bool open = false;
     bool drawn = false;  // the last frame written showed it

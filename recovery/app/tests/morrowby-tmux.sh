@@ -195,7 +195,7 @@ choose() {  # steps Down the open menu until the item is highlighted, then choos
 open_preferences() {
   tm send-keys -t "$session" F10
   wait_until eval '[[ "$(bar_title)" == *File* ]]' || true
-  wait_for '┌' && choose 'Preferences' && wait_for 'Scan past a node'
+  wait_for '┌─' && choose 'Preferences' && wait_for 'Scan past a node'
 }
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
@@ -220,7 +220,7 @@ offered() { wait_for 'Search Snapshot Files +Scan Catalog' && ! dimmed 'Scan Cat
 check "the scan and search buttons are offered, not greyed" offered
 file_menu() {
   tm send-keys -t "$session" F10
-  wait_for '┌' && wait_for 'Get Info' || return 1
+  wait_for '┌─' && wait_for 'Get Info' || return 1
   ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot Files' && ! dimmed 'Get Info' && ! dimmed 'Eject' || return 1
   tm send-keys -t "$session" Escape
   wait_gone 'Get Info'
@@ -543,7 +543,8 @@ hfs_rebuilt() {
   tm send-keys -t "$session" Space
   wait_for '/Letters/Letter [0-9]+ +│' || wait_for '/Letters/Letter [0-9]+ +│' ||
     wait_for '/Letters/Letter [0-9]+ +│' || return 1
-  screen | grep -Eq 'Done +Stop' && preview_attached || return 1
+  # (The comparison, shown once the scan is done, covers the disk page.)
+  preview_attached || return 1
   damage_rebuilt
 }
 check "the HFS volume by its button: the comparison lists its letters; Rebuild onto the Disk ends on the disk page" hfs_rebuilt

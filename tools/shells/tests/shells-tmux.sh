@@ -43,7 +43,7 @@ click_text() {  # a click on the first cell of the text where it shows first
 # The open menu's box: the rows below the bar up to its bottom edge.
 menu_box() { screen | sed -n '2,32p' | sed '/└/q'; }
 bar='^ +File +Edit +Go +Block +Templates +Window'
-menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 # Moves down the open menu until the highlighted item holds the text, then chooses it.
 choose() { walk_menu "$1" Down 20; }
 

@@ -104,21 +104,30 @@ leaf_rows() {
 check "Alt-2 moves to the catalog's root, a leaf that shows its records as rows" leaf_rows
 
 # focus_row_field <row (basic regex)> <column>: Tab until the cursor stands
-# in that row at that column (the field's insertion point).
+# in that row at that column (the field's insertion point; * for any column
+# of a row with one field), read once the
+# screen has settled after each Tab (a busy machine draws late).
+cursor_at() { tm display -p -t "$session" '#{cursor_x} #{cursor_y}'; }
 focus_row_field() {
-  local i r
-  for i in {1..150}; do
-    r=$(row_of "$1")
-    [ -n "$r" ] && [ "$(tm display -p -t "$session" '#{cursor_x} #{cursor_y}')" = "$2 $r" ] && return 0
-    tm send-keys -t "$session" Tab
+  local i r at
+  for i in {1..200}; do
+    at=$(cursor_at)
     nap 0.15
+    while [ "$(cursor_at)" != "$at" ]; do
+      at=$(cursor_at)
+      nap 0.15
+    done
+    r=$(row_of "$1")
+    [ -n "$r" ] && [[ "$at" == $2" $r" ]] && return 0
+    tm send-keys -t "$session" Tab
+    nap 0.1
   done
   return 1
 }
 
 open_record() {
   # The row's CNID field, then its button.
-  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 75 || return 1
+  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 67 || return 1
   tm send-keys -t "$session" Tab Space
   wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 ' &&
     wait_for 'fdCreator +[0-9A-F]+ +ttxt '
@@ -126,7 +135,7 @@ open_record() {
 check "Tab to a file row's button and Space open its record window" open_record
 
 type_creator() {
-  focus_row_field 'fdCreator' 49 || return 1
+  focus_row_field 'fdCreator' '*' || return 1
   tm send-keys -t "$session" a b c d Enter
   wait_for 'fdCreator +[0-9A-F]+ +abcd '
 }

@@ -100,7 +100,7 @@ hfs_name() {
 
 help_item() {
   tm send-keys -t "$session" F10
-  wait_for '┌' || return 1
+  wait_for '┌─' || return 1
   tm send-keys -t "$session" Right Right
   wait_for 'Halvik Secure Wipe Help' || return 1
   tm send-keys -t "$session" Escape
@@ -159,7 +159,7 @@ if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ] && [ -n "$nobody_home" ] 
   point_helper || { echo "FAILED: pointing the helper tool at the root"; exit 1; }
   # Keys are taken in order: once the menu that F10 opens shows, the device
   # command before it has been answered.
-  menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+  menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
   device_refused() {
     tm send-keys -t "$session" M-d F10
     wait_until menu_shown || return 1

@@ -66,7 +66,7 @@ in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
 # alone would hold a line of hundreds of megabytes: it is cut into pieces first.
 gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
 
-menu_shown() { screen | sed -n 2p | grep -q '┌'; }
+menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
 open_file_menu() {
   tm send-keys -t "$session" F10
   wait_until menu_shown

@@ -592,6 +592,31 @@ TEST_F(ControlsDrawing, EachControlDrawsItsThemePartAndTitle) {
   EXPECT_EQ(kThemeStatePressed, buttons[0].extra);
 }
 
+// The keyboard focus shows as the title in reverse; a control drawn again
+// while it has the focus (its value set) keeps it so.
+TEST_F(ControlsDrawing, AFocusedControlDrawnAgainKeepsItsFocusMark) {
+  ControlRef check = NewControl(window, &(const Rect&)Rect{48, 16, 64, 120}, PStr("Verify"), true, 0, 0, 1,
+                                checkBoxProc, 0);
+  // Reverse video: the title's first letter dark on light turned light on dark.
+  auto reversed = [&] {
+    for (SInt32 col = 2; col < 15; ++col) {
+      const SampledCell cell = cellsampler::Sample(GetWindowPort(window), col, 3);
+      if (!cell.glyph.empty() && cell.glyph[0] == 'V') return cell.background != 0xFFFFFF;
+    }
+    ADD_FAILURE() << "no title";
+    return false;
+  };
+  EXPECT_FALSE(reversed());
+  ASSERT_EQ(noErr, SetKeyboardFocus(window, check, kControlFocusNextPart));
+  EXPECT_TRUE(reversed());
+  for (SInt16 value : {1, 0, 1}) {
+    SetControlValue(check, value);
+    EXPECT_TRUE(reversed()) << value;
+  }
+  ClearKeyboardFocus(window);
+  EXPECT_FALSE(reversed());
+}
+
 TEST_F(ControlsDrawing, ScrollBarThumbFollowsTheValue) {
   ControlRef sb = NewControl(window, &(const Rect&)Rect{0, 200, 160, 216}, nullptr, true, 0, 0, 100, scrollBarProc, 0);
   auto thumbRow = [&] {

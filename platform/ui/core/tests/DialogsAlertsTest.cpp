@@ -22,13 +22,21 @@ const char* const kAlertSource =
     "}\n"
     // Its item list is missing.
     "resource 'ALRT' 201 { bounds { 40, 40, 140, 340 } items 999 stages 0 }\n"
-    // Item 2 bold (stage bit 3): Keep is the default, Erase the cancel
+    // Item 2 bold (stage bit 3): Erase is the default, Keep the cancel
     // item; bounds kept as they are.
     "resource 'ALRT' 202 { bounds { 48, 64, 144, 384 } items 202 stages 8 }\n"
     "resource 'DITL' 202 {\n"
-    "  button { bounds { 64, 152, 80, 216 } text \"Erase\" }\n"
-    "  button { bounds { 64, 232, 80, 296 } text \"Keep\" }\n"
+    "  button { bounds { 64, 152, 80, 216 } text \"Keep\" }\n"
+    "  button { bounds { 64, 232, 80, 296 } text \"Erase\" }\n"
     "  staticText { bounds { 16, 64, 48, 304 } text \"^9^\" }\n"
+    "}\n"
+    // Three buttons, item 2 bold: Return and Escape both stay.
+    "resource 'ALRT' 205 { bounds { 48, 64, 144, 464 } items 205 stages 8 }\n"
+    "resource 'DITL' 205 {\n"
+    "  button { bounds { 64, 16, 80, 136 } text \"Don't Write\" }\n"
+    "  button { bounds { 64, 248, 80, 344 } text \"Stay\" }\n"
+    "  button { bounds { 64, 360, 80, 448 } text \"Write\" }\n"
+    "  staticText { bounds { 16, 64, 48, 448 } text \"Write?\" }\n"
     "}\n"
     // A damaged item list.
     "resource 'ALRT' 203 { bounds { 40, 40, 140, 340 } items 203 stages 0 }\n"
@@ -91,6 +99,10 @@ TEST_F(DialogsAlerts, ClassicAlertAnswers) {
       {"bold item 2: Return", Alert, 202, "\r", 0, 2},
       {"bold item 2: Escape", Alert, 202, "\x1b", 0, 1},
       {"bold item 2: nobody", Alert, 202, "", 0, 1},
+      {"three buttons, item 2 bold: Return", CautionAlert, 205, "\r", 0, 2},
+      {"three buttons, item 2 bold: Escape", CautionAlert, 205, "\x1b", 0, 2},
+      {"three buttons, item 2 bold: Command-period", CautionAlert, 205, ".", 0, 2},
+      {"three buttons: a click on item 1", CautionAlert, 205, "", 1, 1},
       {"missing item list: a plain alert", StopAlert, 201, "\r", 0, 1},
       {"damaged item list: a plain alert", StopAlert, 203, "\x1b", 0, 1},
       {"no such alert", StopAlert, 204, "", 0, -1},

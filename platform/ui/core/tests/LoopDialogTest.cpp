@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LDialogBox.h"
@@ -19,6 +20,17 @@ resource 'WIND' 128 { bounds { 40, 20, 240, 320 } procID 8 visible true goAway t
 resource 'WIND' 129 { bounds { 60, 40, 160, 240 } procID 5 visible true goAway false refCon 0 title "Ask" }
 resource 'WIND' 130 { bounds { 80, 60, 140, 200 } procID 5 visible true goAway false refCon 0 title "Sure?" }
 resource 'PPob' 200 { object 'wind' { windID 128 } }
+resource 'PPob' 201 {
+  object 'wind' { windID 128 }
+  begin
+    object 'Tdrw' base 'pane' { paneID 3 width 80 height 32 left 16 top 16 }
+  end
+}
+resource 'ALRT' 500 { bounds { 100, 100, 180, 300 } items 500 stages 0x5555 }
+resource 'DITL' 500 {
+  button { bounds { 48, 120, 64, 184 } text "OK" }
+  staticText disabled { bounds { 8, 8, 40, 184 } text "Wait." }
+}
 resource 'PPob' 300 {
   object 'wind' { windID 129 layer 0 attributes 0x80000000 }
   begin
@@ -41,11 +53,20 @@ class TestButton : public LPane, public LBroadcaster {
   void ClickSelf(const SMouseDownEvent&) override { BroadcastMessage(GetUserCon(), nullptr); }
 };
 
+// A pane that counts its drawing.
+class DrawCounter : public LPane {
+ public:
+  explicit DrawCounter(LStream* stream) : LPane(stream) {}
+  void DrawSelf() override { ++draws; }
+  int draws = 0;
+};
+
 class LoopDialog : public looptest::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
     URegistrar::RegisterClass<TestButton>(FourCC("Tbtn"));
+    URegistrar::RegisterClass<DrawCounter>(FourCC("Tdrw"));
     RegisterWindowClasses();
     UseResources(kDialogResources);
     fApp = std::make_unique<LApplication>();
@@ -107,6 +128,25 @@ TEST_F(LoopDialog, EachStepTakesOneEventAndAnswersTheMessage) {
   UInt16 mark = 0;
   LCommander::GetTarget()->ProcessCommandStatus(cmd_Quit, enabled, usesMark, mark, nullptr);
   EXPECT_TRUE(enabled);
+}
+
+// A window behind an alert that wants drawing while the alert is up is
+// drawn: what it shows never lags behind what it holds.
+TEST_F(LoopDialog, AWindowBehindAnAlertIsDrawnWhileTheAlertRuns) {
+  LWindow* doc = LWindow::CreateWindow(201, fApp.get());
+  auto* counter = dynamic_cast<DrawCounter*>(doc->FindPaneByID(3));
+  ASSERT_NE(nullptr, counter);
+  for (int i = 0; i < 4; ++i) fApp->ProcessNextEvent();
+  const int before = counter->draws;
+  bool pending = true;
+  SetDialogHeadlessAnswers(false);
+  SetModalDialogShownHook([&](DialogRef) { counter->Refresh(); });
+  EXPECT_EQ(1, Alert(500, nullptr));  // nobody answers: OK, once nothing is left to do
+  pending = IsWindowUpdatePending(doc->GetMacWindow());
+  SetModalDialogShownHook(nullptr);
+  SetDialogHeadlessAnswers(true);
+  EXPECT_GT(counter->draws, before);
+  EXPECT_FALSE(pending);
 }
 
 TEST_F(LoopDialog, NobodyToAnswerEndsTheDialogAsCancel) {

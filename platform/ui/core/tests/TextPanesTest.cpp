@@ -193,6 +193,37 @@ TEST_F(TextPanes, TheLayoutBuildsFieldsViewAndCaption) {
     EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
 }
 
+// A field of its own colours: what typing draws at once is on its
+// background, as the same text drawn whole.
+TEST_F(TextPanes, TypingDrawsInTheFieldsColours) {
+  struct GreyField : LEditField {
+    using LEditField::LEditField;
+    void GetForeAndBackColors(RGBColor* fore, RGBColor* back) const override {
+      LEditField::GetForeAndBackColors(fore, back);
+      if (back) *back = RGBColor{0xDDDD, 0xDDDD, 0xDDDD};
+    }
+  };
+  const UInt8 empty[1] = {0};
+  auto* field =
+      new GreyField(Info(9, 16, 160, 160, 16, fTop), empty, 0, 20, 0, &UKeyFilters::PrintingCharField, fWindow);
+  fTop->UpdatePort();
+  LCommander::SwitchTarget(field);
+  // Another pane's colours in the port, as drawing something else leaves them.
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBBackColor(&white);
+  Type("ab");
+  auto backgrounds = [&] {
+    std::vector<UInt32> out;
+    for (SInt32 col = 2; col < 4; ++col) out.push_back(cellsampler::Sample(fPort, col, 10).background);
+    return out;
+  };
+  const std::vector<UInt32> typed = backgrounds();
+  EXPECT_EQ(typed, (std::vector<UInt32>{0xDDDDDD, 0xDDDDDD}));
+  field->Refresh();
+  fTop->UpdatePort();
+  EXPECT_EQ(backgrounds(), typed);
+}
+
 // A box of several rows draws its lines in cells of their own; its text
 // starts below the top line and after the left one, not on them.
 TEST_F(TextPanes, ABoxOfSeveralRowsHoldsItsTextInside) {
