@@ -671,7 +671,7 @@ if command -v hformat >/dev/null; then
       key Space && wait_for '☒ Write blocks' && key Enter && wait_gone 'At start-up, open:' || return 1
     key M-n && wait_for 'Open Sector Editor' && wait_for 'Raw Volume' || return 1
     key Enter && wait_gone 'Open Sector Editor' && wait_for 'Raw Volume :' || return 1
-    key M-j && wait_for '^ 000   ' && key 5 5 && wait_for '^ 000   55' && key M-s || return 1
+    key M-j && wait_for '^│ 000   ' && key 5 5 && wait_for '^│ 000   55' && key M-s || return 1
     # Octal: byte 1 was 0 and is 0x55.
     wait_until eval '[ "$(cmp -l "$root/raw.before" "$raw")" = "      1   0 125" ]' && ! screen | grep -q 'error' || return 1
     key M-w && wait_gone 'Raw Volume :' && quit && mounts_are 1
