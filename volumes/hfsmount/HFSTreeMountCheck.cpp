@@ -1,6 +1,7 @@
 #include "volumes/hfsmount/HFSTreeMountCheck.h"
 
 #include "formats/BTreeFormat.h"
+#include "foundation/BitMaps.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "storage/btree/ZIOBTree.h"
 
@@ -31,14 +32,12 @@ const char* MountTreeFinding(OSErr code) {
   }
 }
 
-// Nodes the map marks in use, of the first `total`.
+// Nodes the map marks in use, of the first `total` (a map shorter than the
+// tree counts only what it holds).
 UInt32 MountTreeNodesInUse(Handle map, UInt32 total) {
   if (map == nullptr) return 0;
-  const UInt32 bytes = UInt32(GetHandleSize(map));
-  const auto* bits = reinterpret_cast<const UInt8*>(*map);
-  UInt32 used = 0;
-  for (UInt32 n = 0; n < total && n / 8 < bytes; n++) used += (bits[n / 8] >> (7 - n % 8)) & 1;
-  return used;
+  const UInt64 bits = UInt64(GetHandleSize(map)) * 8;
+  return CountSetBits(*map, 0, UInt32(bits < total ? bits : total));
 }
 
 OSErr CheckMountTree(ZIOBTree& tree) {
