@@ -24,6 +24,7 @@
 #include "foundation/FileSpecsAndNames.h"
 #include "platform/files/Files.h"
 #include "platform/toolbox/BigEndian.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -301,7 +302,12 @@ TEST_F(SnapshotCompareTest, GrownAddedAndDeletedFilesAgainstTheSnapshot) {
   const std::string snapshot = Snapshot("");
   const FSCatalogInfo before = Info("Documents:Letter");
   const FSCatalogInfo folderBefore = Info("Documents");
-  sleep(1);  // a modification date of its own
+  // A modification date of its own: the session drives the clock, so a
+  // second goes by only when the ticks say so.
+  if (IsClockDriven())
+    AdvanceTicks(60);
+  else
+    sleep(1);
   {
     const FSSpec letter = Spec("Documents:Letter");
     FSIORefNum refNum = 0;
