@@ -302,12 +302,11 @@ TEST_F(SnapshotCompareTest, GrownAddedAndDeletedFilesAgainstTheSnapshot) {
   const std::string snapshot = Snapshot("");
   const FSCatalogInfo before = Info("Documents:Letter");
   const FSCatalogInfo folderBefore = Info("Documents");
-  // A modification date of its own: the session drives the clock, so a
-  // second goes by only when the ticks say so.
-  if (IsClockDriven())
-    AdvanceTicks(60);
-  else
-    sleep(1);
+  // A modification date of its own. The volume may be served by another
+  // process on the real clock while this one's clock is driven by the
+  // session: a second must pass on both.
+  if (IsClockDriven()) AdvanceTicks(60);
+  for (const time_t start = time(nullptr); time(nullptr) <= start;) usleep(50 * 1000);
   {
     const FSSpec letter = Spec("Documents:Letter");
     FSIORefNum refNum = 0;
@@ -325,6 +324,7 @@ TEST_F(SnapshotCompareTest, GrownAddedAndDeletedFilesAgainstTheSnapshot) {
   const FSSpec documents = Spec("Documents");
   ASSERT_EQ(SetFSSpecCatalogInfo(&documents, &dates, kFSCatInfoContentMod), noErr);
   const FSCatalogInfo after = Info("Documents:Letter");
+  ASSERT_NE(after.contentModDate.lowSeconds, before.contentModDate.lowSeconds) << "the write dated the letter";
 
   const std::string report = Compare(Spec(""), nullptr, snapshot, kQXCompareSizes | kQXCompareDates);
   EXPECT_EQ(report, Header("Sample HFS+:", "with the snapshot of\n    Sample HFS+:", " sizes dates") +
