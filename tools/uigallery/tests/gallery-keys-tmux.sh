@@ -24,12 +24,12 @@ cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 
 cursor() { tm display -p -t "$session" '#{cursor_x},#{cursor_y},#{cursor_flag}'; }
-# Up to ten seconds for the cursor to show on a cell.
+# As long as any wait for the cursor to show on a cell.
 cursor_at() {
   local i
-  for i in {1..100}; do
+  for ((i = 0; i < tmux_looks_; i++)); do
     [ "$(cursor)" = "$1,$2,1" ] && return 0
-    nap 0.1
+    look_pause "$i"
   done
   echo "  cursor: $(cursor), wanted $1,$2,1"
   return 1
@@ -100,6 +100,9 @@ check "Alt-A inserts nothing" field_is 'abZ' 0
 # ---- Ctrl-Z and fg ------------------------------------------------------------
 before=$(screen)
 tm send-keys -t "$session" C-z
+# Typed before the program has stopped, the shell's command would land in
+# the text field on a loaded machine: wait for the shell's word first.
+check "Ctrl-Z gives the terminal back to the shell" wait_for '^\[1\]\+ +Stopped'
 stopped() {
   local marker="jobs-$RANDOM"
   tm send-keys -t "$session" "jobs; stty -a | tr ';' '\\n' | tr ' ' '\\n' | grep -Ex -- '-?(icanon|echo)' | tr '\\n' ' '; echo $marker" Enter
