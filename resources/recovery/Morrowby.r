@@ -139,7 +139,7 @@ resource 'PPob' 1000 "Main window" {
                                                 rowHeight 48 colWidth 576 cellDataSize 0 extra { int8 1 } }
                 end
             end
-            object 'push' { paneID 31 width 176 height 16 left 240 top 288 bindRight true bindBottom true valueMessage 0x5265636F title "Search Snapshot Files" }
+            object 'push' { paneID 31 width 184 height 16 left 232 top 288 bindRight true bindBottom true valueMessage 0x5265636F title "Search Snapshot Files" }
             object 'push' { paneID 30 width 160 height 16 left 448 top 288 bindRight true bindBottom true valueMessage 0x52656343 title "Scan Catalog" }
         end
         object 'view' { paneID 2 width 624 height 320 left 0 top 0 bindLeft true bindTop true bindRight true

@@ -35,6 +35,6 @@ resource 'STR#' 8022 "Suite preference names" {
 resource 'ALRT' 28940 { bounds { 0, 0, 136, 400 } items 28940 stages 56797 position 12298 }
 resource 'DITL' 28940 {
   button { bounds { 104, 176, 124, 256 } text "Not Now" }
-  button { bounds { 104, 268, 124, 384 } text "Use That Copy" }
+  button { bounds { 104, 260, 124, 384 } text "Use That Copy" }
   staticText disabled { bounds { 12, 72, 92, 384 } text "^0 cannot use its preferences in your home folder. The volume \"^1\" holds a copy. Use the preferences on that volume?" }
 }

@@ -226,6 +226,43 @@ TEST_P(DialogLayouts, EveryWindowFitsTheSmallestTerminal) {
   EXPECT_GT(windows, 3);
 }
 
+// Characters a title takes on the screen, one cell each.
+size_t Cells(const std::string& text) {
+  return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (UInt8(c) & 0xC0) != 0x80; }));
+}
+
+// The terminal draws a button one cell of edge each side of its title: a
+// title wider than that is cut, or runs into the edge.
+void ButtonsCut(const std::vector<PPobObject>& objects, const std::string& where, std::vector<std::string>* cut) {
+  for (const PPobObject& o : objects) {
+    const StreamValue* title = Field(o, "title");
+    if ((o.classID == FourCC("push") || o.layout == FourCC("push")) && title != nullptr &&
+        Cells(title->text) + 2 > size_t(Number(o, "width") / 8))
+      cut->push_back(where + ": \"" + title->text + "\" in " + std::to_string(Number(o, "width") / 8) + " cells");
+    ButtonsCut(o.subObjects, where, cut);
+  }
+}
+
+// Every button's title shows whole, in alerts and in window layouts.
+TEST_P(DialogLayouts, EveryButtonShowsItsWholeTitle) {
+  std::vector<std::string> cut;
+  ForEach(kAlertTemplateType, [&](ResID id, Handle h) {
+    AlertTemplate alert;
+    DialogItemList items;
+    ASSERT_EQ(noErr, ReadAlertTemplate(h, &alert)) << id;
+    ASSERT_EQ(noErr, ReadDialogItemList(Get1Resource(kDialogItemListType, alert.itemsID), &items)) << id;
+    for (const DialogItemTemplate& item : items.items)
+      if (item.kind == ctrlItem + btnCtrl && Cells(item.text) + 2 > size_t((item.bounds.right - item.bounds.left) / 8))
+        cut.push_back(Name(kAlertTemplateType, id) + ": \"" + item.text + "\"");
+  });
+  ForEach(kPPobType, [&](ResID id, Handle h) {
+    PPobStream stream;
+    ASSERT_EQ(noErr, ReadPPobStream(h, &stream)) << id;
+    ButtonsCut(stream.objects, Name(kPPobType, id), &cut);
+  });
+  for (const std::string& button : cut) ADD_FAILURE() << button;
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, DialogLayouts, ::testing::ValuesIn(kResourceFiles),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            const std::string& path = info.param;
