@@ -302,10 +302,14 @@ TEST_F(SnapshotCompareTest, GrownAddedAndDeletedFilesAgainstTheSnapshot) {
   const std::string snapshot = Snapshot("");
   const FSCatalogInfo before = Info("Documents:Letter");
   const FSCatalogInfo folderBefore = Info("Documents");
-  // A modification date of its own. The volume may be served by another
-  // process on the real clock while this one's clock is driven by the
-  // session: a second must pass on both.
-  if (IsClockDriven()) AdvanceTicks(60);
+  // A modification date of its own. The sample was dated by the real
+  // clock; the session's driven clock may stand behind it: both move past
+  // the letter's date.
+  if (IsClockDriven()) {
+    UInt32 utc = 0;
+    ASSERT_EQ(ConvertLocalTimeToUTC(CurrentDateTime1904(), &utc), noErr);
+    if (utc <= before.contentModDate.lowSeconds) AdvanceTicks((before.contentModDate.lowSeconds - utc + 1) * 60);
+  }
   for (const time_t start = time(nullptr); time(nullptr) <= start;) usleep(50 * 1000);
   {
     const FSSpec letter = Spec("Documents:Letter");
