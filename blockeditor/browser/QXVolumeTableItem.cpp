@@ -729,6 +729,7 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
                                    ThemeButtonValue(IsExpanded() ? kThemeButtonOn : kThemeButtonOff),
                                    kThemeAdornmentNone};
     DrawThemeButton(&disclosure, kThemeDisclosureButton, &info, nullptr, nullptr, nullptr, 0);
+    DrawThemeDisclosureMark(disclosure, IsExpanded());
   }
   StColorPenState pen;
   StColorPenState::Normalize();

@@ -477,6 +477,15 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
   return noErr;
 }
 
+void DrawThemeDisclosureMark(const Rect& frame, bool open, bool facingLeft) {
+  const SInt32 h = facingLeft ? SInt32(frame.right) - 8 : frame.left;
+  Point pen;
+  GetPen(&pen);
+  MoveTo(SInt16(std::clamp<SInt32>(h, -32768, 32767)), SInt16(std::clamp<SInt32>(SInt32(frame.top) + 12, -32768, 32767)));
+  DrawCharacters(open ? U"\u25BC" : (facingLeft ? U"\u25C0" : U"\u25B6"), "DrawString");
+  MoveTo(pen.h, pen.v);
+}
+
 OSStatus DrawThemeTextBox(CFStringRef inString, ThemeFontID inFontID, ThemeDrawState inState, Boolean inWrapToWidth,
                           const Rect* inBoundingBox, SInt16 inJust, void*) {
   if (!inString || !inBoundingBox) return paramErr;

@@ -248,6 +248,9 @@ typedef ThemeButtonDrawProcPtr ThemeButtonDrawUPP;
 OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const ThemeButtonDrawInfo* inNewInfo,
                          const ThemeButtonDrawInfo* inPrevInfo, ThemeEraseUPP inEraseProc,
                          ThemeButtonDrawUPP inLabelProc, UInt32 inUserData);
+// A disclosure triangle's mark, one glyph cell at the frame's left (at its
+// right when it faces left): a cell shows no triangle of a few pixels.
+void DrawThemeDisclosureMark(const Rect& frame, bool open, bool facingLeft = false);
 // Where a button's label goes: push, bevel and round buttons inset by 8
 // across (bevels by 2) and 0 down; check boxes and radio buttons right of
 // their 16-pixel box column; pop-up buttons less the 16-pixel arrow at the right.

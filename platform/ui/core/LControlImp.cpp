@@ -471,10 +471,7 @@ void LGADisclosureTriangleImp::DrawSelf() {
   const Rect frame = LocalFrame();
   const ThemeButtonDrawInfo info{DrawState(), ButtonValueOf(fPane->GetValue()), kThemeAdornmentNone};
   DrawThemeButton(&frame, kThemeDisclosureButton, &info, nullptr, nullptr, nullptr, 0);
-  // The triangle itself, one cell at the frame's left (right when facing left).
-  const SInt16 h = fKind == 1 ? PinDrawCoord(frame.right - 8) : frame.left;
-  MoveTo(h, PinDrawCoord(frame.top + 12));
-  DrawCharacters(fPane->GetValue() ? U"\u25BC" : (fKind == 1 ? U"\u25C0" : U"\u25B6"), "DrawString");
+  DrawThemeDisclosureMark(frame, fPane->GetValue() != 0, fKind == 1);
 }
 
 SInt16 LGADisclosureTriangleImp::FindHotSpot(Point local) const {

@@ -109,6 +109,7 @@ void LOutlineItem::DrawCell(const STableCell& cell, const Rect& localCellRect) {
         ThemeDrawState(fOutlineTable && fOutlineTable->IsActive() ? kThemeStateActive : kThemeStateInactive),
         ThemeButtonValue(fExpanded ? kThemeButtonOn : kThemeButtonOff), kThemeAdornmentNone};
     DrawThemeButton(&disclosure, kThemeDisclosureButton, &info, nullptr, nullptr, nullptr, 0);
+    DrawThemeDisclosureMark(disclosure, fExpanded);
   }
   StColorPenState pen;
   StColorPenState::Normalize();

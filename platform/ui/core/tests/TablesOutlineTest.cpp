@@ -388,12 +388,18 @@ TEST_F(TablesOutline, DrawsIndentedNamesAndTheSelection) {
   fOutline->SelectCell(STableCell(3, 1));
   fTop->UpdatePort();
   // Text starts after the indent and the triangle's column: x 28 (cell 3)
-  // at depth 0, x 44 (cell 5) at depth 1.
-  EXPECT_EQ(RowText(1), "   a");
+  // at depth 0, x 44 (cell 5) at depth 1. The triangle shows as a glyph,
+  // pointing down when open; a row that does not expand has none.
+  EXPECT_EQ(RowText(1, 2), " a");
+  EXPECT_EQ(cellsampler::Sample(fPort, 1, 1).glyph, U"\u25BC");
   EXPECT_EQ(RowText(2), "     leaf");
   EXPECT_EQ(RowText(3), "   b");
   EXPECT_TRUE(RowInverted(3, 10));
   EXPECT_FALSE(RowInverted(2, 10));
+  a->Collapse();
+  fTop->UpdatePort();
+  EXPECT_EQ(cellsampler::Sample(fPort, 1, 1).glyph, U"\u25B6");
+  EXPECT_EQ(RowText(2), "   b");
 }
 
 // Sorted insertion: names ordered by their bytes with ASCII letters folded
