@@ -304,7 +304,7 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
   UpdateSectorCount();
   if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(0);
   fSectorField->SetValue64(0);
-  fContentView->SetLastBlock(0);
+  fContentView->Document().SetLastSector(0);
   ShowDiskBlock();
   if (fForkLength == 0) fValidSize = 0;
   if (fContentView->IsFixedSize()) fContentView->ToggleFixedSize();
@@ -371,7 +371,7 @@ void QXFSFileWindow::ResizeToPage() {
 }
 
 void QXFSFileWindow::GoToSector(UInt64 sector) {
-  if (fContentView->GoToBlock(sector, true) && fContentView->GetLastBlock() == sector) {
+  if (fContentView->GoToBlock(sector, true) && fContentView->Document().GetLastSector() == sector) {
     fCurrentSector = sector;
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(sector);
     ShowDiskBlock();
@@ -380,7 +380,7 @@ void QXFSFileWindow::GoToSector(UInt64 sector) {
 }
 
 void QXFSFileWindow::ShowSectorSelected(UInt64 sector, Boolean select, UInt32 offset, UInt16 length) {
-  if (fContentView->GoToBlock(sector, false) && fContentView->GetLastBlock() == sector) {
+  if (fContentView->GoToBlock(sector, false) && fContentView->Document().GetLastSector() == sector) {
     fCurrentSector = sector;
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(sector);
     ResizeToPage();
@@ -406,7 +406,7 @@ void QXFSFileWindow::ShowFound(UInt64 sector, Boolean select, UInt32 offset, UIn
 Boolean QXFSFileWindow::StepSector(SInt64 delta) {
   if (delta < 0 ? fCurrentSector == 0 : fCurrentSector + 1 >= fSectorCount) return false;
   const UInt64 target = delta < 0 ? fCurrentSector - 1 : fCurrentSector + 1;
-  if (fContentView->GoToBlock(target, false) && fContentView->GetLastBlock() == target) {
+  if (fContentView->GoToBlock(target, false) && fContentView->Document().GetLastSector() == target) {
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(target);
     fCurrentSector = target;
     ShowDiskBlock();
@@ -458,7 +458,7 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
     case msg_SectorFieldDone:
       fContentView->GoToBlock(fSectorField->GetStoredValue(), true);
       // A move refused or clamped: the field shows the sector shown.
-      fCurrentSector = fContentView->GetLastBlock();
+      fCurrentSector = fContentView->Document().GetLastSector();
       fSectorField->SetValue64(fCurrentSector);
       ShowDiskBlock();
       CloseDriver();
@@ -483,7 +483,7 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
     case msg_SectorChanged:
       // Also after the sector bar's moves: no raw descriptor stays open
       // while the window waits.
-      fCurrentSector = fContentView->GetLastBlock();
+      fCurrentSector = fContentView->Document().GetLastSector();
       ShowDiskBlock();
       ResizeToPage();
       CloseDriver();
@@ -507,7 +507,7 @@ SInt16 QXFSFileWindow::AskSaveChanges() {
 
 Boolean QXFSFileWindow::SaveChanges(Boolean force) {
   fContentView->CommitEdits();
-  if (!fModified && !fContentView->IsModified()) return true;
+  if (!fModified && !fContentView->Document().IsModified()) return true;
   if (!force) {
     const SInt16 answer = AskSaveChanges();
     if (answer == 2) return false;
@@ -521,7 +521,7 @@ Boolean QXFSFileWindow::SaveChanges(Boolean force) {
 
 SInt16 QXFSFileWindow::AskSaveOnQuit() {
   fContentView->CommitEdits();
-  if (!fModified && !fContentView->IsModified()) return 1;
+  if (!fModified && !fContentView->Document().IsModified()) return 1;
   const SInt16 answer = AskSaveChanges();
   if (answer == 1) return 1;
   if (answer != 3) return 2;
@@ -578,7 +578,7 @@ void QXFSFileWindow::CopyRangeToScrap(UInt64 first, UInt64 last) {
 void QXFSFileWindow::PasteSectors() {
   if (fContentView == nullptr || IsReadOnly()) return;
   fContentView->PasteBlock();
-  fModified = fContentView->IsModified();
+  fModified = fContentView->Document().IsModified();
 }
 
 // ---------------------------------------------------------------- location
@@ -603,7 +603,7 @@ void QXFSFileWindow::DescribeLocation(Str255 text) {
 Boolean QXFSFileWindow::HoldsUnwrittenChanges() {
   if (fContentView == nullptr) return false;
   fContentView->CommitEdits();
-  return fModified || fContentView->IsModified();
+  return fModified || fContentView->Document().IsModified();
 }
 
 void QXFSFileWindow::ReadBlocksAgain() {
@@ -747,7 +747,7 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
       if (command == cmd_QXUnmount) text(kQXGoAndMountItemsID, 3);
       return;
     case cmd_QXRevert:
-      outEnabled = fContentView->IsModified();
+      outEnabled = fContentView->Document().IsModified();
       text(kQXRevertItemsID, outEnabled ? 1 : 2);
       return;
     case cmd_QXPreviousPage:
@@ -767,7 +767,7 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
       text(kQXFixedSizeItemsID, fContentView->IsFixedSize() ? 2 : 1);
       return;
     case cmd_QXWriteBlock:
-      outEnabled = hasFork && (fModified || fContentView->IsModified()) && !IsReadOnly();
+      outEnabled = hasFork && (fModified || fContentView->Document().IsModified()) && !IsReadOnly();
       return;
     case cmd_QXClearBlock:
       outEnabled = hasFork && !IsReadOnly();

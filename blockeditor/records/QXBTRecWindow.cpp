@@ -443,7 +443,7 @@ OSErr QXBTRecWindow::WriteRecord() {
   if (view == nullptr && fOwnerWindow != nullptr)
     if (auto* pane = dynamic_cast<LView*>(fOwnerWindow))
       view = dynamic_cast<QXTemplateView*>(pane->FindPaneByID(kTemplateViewPaneID));
-  if (view != nullptr) view->ApplyExternalChange(fresh.data(), fNodeSector, old.data(), SInt32(fPlace.offset), SInt32(fPlace.length));
+  if (view != nullptr) view->Document().ApplyExternalChange(fresh.data(), fNodeSector, old.data(), SInt32(fPlace.offset), SInt32(fPlace.length));
   BroadcastMessage(msg_BlockReverted, this);
   return noErr;
 }
