@@ -114,11 +114,14 @@ class QXRecordWindowLink {
  public:
   virtual ~QXRecordWindowLink() = default;
   virtual void SetTextEncoding(TextEncoding encoding) = 0;
-  // The node's working and disk copies are copied by the window. False
-  // when the record does not fit in its node (the window said so, and
-  // the opener deletes it).
-  virtual Boolean ShowRecord(QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate, const UInt8* working,
-                          const UInt8* disk, ZIO* io, UInt32 nodeSize, UInt64 nodeSector) = 0;
+  // A record of the document's block, the node at `nodeSector`: the
+  // window copies the block's working and disk copies, reads and writes
+  // the node through the document's I/O and puts a written record back
+  // into the document. False when the record does not fit in its node (the
+  // window said so, and the opener deletes it).
+  virtual Boolean ShowRecordOf(QXBlockDocument* document, QXDevice* device, UInt32 node, UInt32 index,
+                               SInt16 recordTemplate, UInt64 nodeSector) = 0;
+  // The view the window's commands it does not take itself go to.
   virtual void SetOwnerView(class QXTemplateView* view) = 0;
 };
 

@@ -281,8 +281,7 @@ void QXTemplateView::OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTe
   record->SetTextEncoding(fTextEncoding);
   Boolean shown = false;
   try {
-    shown = record->ShowRecord(GetDevice(), node, index, recordTemplate, fDocument.GetWorking(), fDocument.GetDiskCopy(), fDocument.GetIO(),
-                               fDocument.GetBufferSize(), GetBlockFieldValue());
+    shown = record->ShowRecordOf(&fDocument, GetDevice(), node, index, recordTemplate, GetBlockFieldValue());
   } catch (...) {
     delete window;
     throw;
