@@ -116,6 +116,7 @@ QXFSFileWindow::QXFSFileWindow(LStream* stream) : ZWindow(stream) { fRadioGroup 
 QXFSFileWindow::~QXFSFileWindow() {
   // The search's dialog and I/O go first: they point into the window.
   ReleaseSearch();
+  if (fDocument != nullptr) fDocument->RemoveListener(this);
   if (fContentView != nullptr) {
     fContentView->SetForkWindow(nullptr);
     fContentView->SetDevice(nullptr);
@@ -139,6 +140,7 @@ void QXFSFileWindow::FinishCreateSelf() {
   pane(kQXForkFileManagerPaneID);
   fLockButton = ThrowIfNil(dynamic_cast<LControl*>(pane(kQXForkLockPaneID)));
   fContentView = ThrowIfNil(dynamic_cast<QXTemplateView*>(pane(kTemplateViewPaneID)));
+  fDocument = &fContentView->Document();
   fScroller = ThrowIfNil(dynamic_cast<QXTemplateScroller*>(pane(kQXForkScrollerPaneID)));
 
   fTabs->AddListener(this);
@@ -156,6 +158,7 @@ void QXFSFileWindow::FinishCreateSelf() {
   // a changed sector is left and puts the field back when the move fails.
   fSectorField->AddListener(this);
   fContentView->AddListener(this);
+  fDocument->AddListener(this);
   fPrintMech.SetPrintView(fContentView);
   fRadioGroup->AddRadio(fDecimalButton);
   fRadioGroup->AddRadio(fHexButton);
@@ -304,7 +307,7 @@ void QXFSFileWindow::OpenFork(Boolean resourceFork) {
   UpdateSectorCount();
   if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(0);
   fSectorField->SetValue64(0);
-  fContentView->SetLastBlock(0);
+  fDocument->SetLastSector(0);
   ShowDiskBlock();
   if (fForkLength == 0) fValidSize = 0;
   if (fContentView->IsFixedSize()) fContentView->ToggleFixedSize();
@@ -371,7 +374,7 @@ void QXFSFileWindow::ResizeToPage() {
 }
 
 void QXFSFileWindow::GoToSector(UInt64 sector) {
-  if (fContentView->GoToBlock(sector, true) && fContentView->GetLastBlock() == sector) {
+  if (fContentView->GoToBlock(sector, true) && fDocument->GetLastSector() == sector) {
     fCurrentSector = sector;
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(sector);
     ShowDiskBlock();
@@ -380,7 +383,7 @@ void QXFSFileWindow::GoToSector(UInt64 sector) {
 }
 
 void QXFSFileWindow::ShowSectorSelected(UInt64 sector, Boolean select, UInt32 offset, UInt16 length) {
-  if (fContentView->GoToBlock(sector, false) && fContentView->GetLastBlock() == sector) {
+  if (fContentView->GoToBlock(sector, false) && fDocument->GetLastSector() == sector) {
     fCurrentSector = sector;
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(sector);
     ResizeToPage();
@@ -406,7 +409,7 @@ void QXFSFileWindow::ShowFound(UInt64 sector, Boolean select, UInt32 offset, UIn
 Boolean QXFSFileWindow::StepSector(SInt64 delta) {
   if (delta < 0 ? fCurrentSector == 0 : fCurrentSector + 1 >= fSectorCount) return false;
   const UInt64 target = delta < 0 ? fCurrentSector - 1 : fCurrentSector + 1;
-  if (fContentView->GoToBlock(target, false) && fContentView->GetLastBlock() == target) {
+  if (fContentView->GoToBlock(target, false) && fDocument->GetLastSector() == target) {
     if (QXTemplateHScroller* bar = fScroller->GetSectorBar()) bar->SetValue64(target);
     fCurrentSector = target;
     ShowDiskBlock();
@@ -438,6 +441,11 @@ Boolean QXFSFileWindow::HandleHomeEndKey(const EventRecord& event) {
 
 // ---------------------------------------------------------------- messages
 
+void QXFSFileWindow::BlockDocumentChanged(QXBlockDocument*, QXBlockChange change) {
+  if (change == QXBlockChange::kEdited) fModified = true;
+  if (change == QXBlockChange::kReverted) fModified = false;
+}
+
 void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
   switch (message) {
     case msg_QXForkTabChanged: {
@@ -458,7 +466,7 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
     case msg_SectorFieldDone:
       fContentView->GoToBlock(fSectorField->GetStoredValue(), true);
       // A move refused or clamped: the field shows the sector shown.
-      fCurrentSector = fContentView->GetLastBlock();
+      fCurrentSector = fDocument->GetLastSector();
       fSectorField->SetValue64(fCurrentSector);
       ShowDiskBlock();
       CloseDriver();
@@ -474,16 +482,10 @@ void QXFSFileWindow::ListenToMessage(MessageT message, void* ioParam) {
       if (fContentView->GetStructureView() != nullptr) fContentView->SetFieldsHexDisplay(hex);
       return;
     }
-    case msg_BlockEdited:
-      fModified = true;
-      return;
-    case msg_BlockReverted:
-      fModified = false;
-      return;
     case msg_SectorChanged:
       // Also after the sector bar's moves: no raw descriptor stays open
       // while the window waits.
-      fCurrentSector = fContentView->GetLastBlock();
+      fCurrentSector = fDocument->GetLastSector();
       ShowDiskBlock();
       ResizeToPage();
       CloseDriver();
@@ -507,7 +509,7 @@ SInt16 QXFSFileWindow::AskSaveChanges() {
 
 Boolean QXFSFileWindow::SaveChanges(Boolean force) {
   fContentView->CommitEdits();
-  if (!fModified && !fContentView->IsModified()) return true;
+  if (!fModified && !fDocument->IsModified()) return true;
   if (!force) {
     const SInt16 answer = AskSaveChanges();
     if (answer == 2) return false;
@@ -521,7 +523,7 @@ Boolean QXFSFileWindow::SaveChanges(Boolean force) {
 
 SInt16 QXFSFileWindow::AskSaveOnQuit() {
   fContentView->CommitEdits();
-  if (!fModified && !fContentView->IsModified()) return 1;
+  if (!fModified && !fDocument->IsModified()) return 1;
   const SInt16 answer = AskSaveChanges();
   if (answer == 1) return 1;
   if (answer != 3) return 2;
@@ -564,12 +566,12 @@ void QXFSFileWindow::CopyRangeToScrap(UInt64 first, UInt64 last) {
     const OSErr err = fIO->Read(into, wanted, &done);
     if (err != noErr && err != eofErr) ThrowOSErr(err);
   };
-  if (first != fCurrentSector || fContentView->GetBuffer() == nullptr) {
+  if (first != fCurrentSector || fDocument->GetWorking() == nullptr) {
     readAt(start, block.data(), size);
   } else {
     fContentView->CommitEdits();
-    const UInt64 head = std::min<UInt64>({fContentView->GetBufferSize(), fContentView->GetDataSize(), size});
-    std::memcpy(block.data(), fContentView->GetBuffer(), size_t(head));
+    const UInt64 head = std::min<UInt64>({fDocument->GetBufferSize(), fDocument->GetDataSize(), size});
+    std::memcpy(block.data(), fDocument->GetWorking(), size_t(head));
     readAt(start + head, block.data() + head, size - head);
   }
   PutTextScrap(block.data(), Size(size));
@@ -578,7 +580,7 @@ void QXFSFileWindow::CopyRangeToScrap(UInt64 first, UInt64 last) {
 void QXFSFileWindow::PasteSectors() {
   if (fContentView == nullptr || IsReadOnly()) return;
   fContentView->PasteBlock();
-  fModified = fContentView->IsModified();
+  fModified = fDocument->IsModified();
 }
 
 // ---------------------------------------------------------------- location
@@ -603,7 +605,7 @@ void QXFSFileWindow::DescribeLocation(Str255 text) {
 Boolean QXFSFileWindow::HoldsUnwrittenChanges() {
   if (fContentView == nullptr) return false;
   fContentView->CommitEdits();
-  return fModified || fContentView->IsModified();
+  return fModified || fDocument->IsModified();
 }
 
 void QXFSFileWindow::ReadBlocksAgain() {
@@ -681,8 +683,8 @@ Boolean QXFSFileWindow::ObeyCommand(CommandT command, void* ioParam) {
     }
     case cmd_QXCopyBlock: {
       fContentView->CommitEdits();
-      const UInt8* bytes = fContentView->GetBuffer();
-      const UInt32 size = std::min(fValidSize, fContentView->GetBufferSize());
+      const UInt8* bytes = fDocument->GetWorking();
+      const UInt32 size = std::min(fValidSize, fDocument->GetBufferSize());
       if (bytes != nullptr) PutTextScrap(bytes, Size(size));
       return true;
     }
@@ -747,7 +749,7 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
       if (command == cmd_QXUnmount) text(kQXGoAndMountItemsID, 3);
       return;
     case cmd_QXRevert:
-      outEnabled = fContentView->IsModified();
+      outEnabled = fDocument->IsModified();
       text(kQXRevertItemsID, outEnabled ? 1 : 2);
       return;
     case cmd_QXPreviousPage:
@@ -767,7 +769,7 @@ void QXFSFileWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bo
       text(kQXFixedSizeItemsID, fContentView->IsFixedSize() ? 2 : 1);
       return;
     case cmd_QXWriteBlock:
-      outEnabled = hasFork && (fModified || fContentView->IsModified()) && !IsReadOnly();
+      outEnabled = hasFork && (fModified || fDocument->IsModified()) && !IsReadOnly();
       return;
     case cmd_QXClearBlock:
       outEnabled = hasFork && !IsReadOnly();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "blockeditor/base/QXHomeEndTarget.h"
+#include "blockeditor/data/QXBlockDocument.h"
 #include "blockeditor/data/QXDiskSharers.h"
 #include "blockeditor/search/QXSearchable.h"
 #include "blockeditor/sector/QXWindow.h"
@@ -65,6 +66,7 @@ class QXFSFileWindow : public ZWindow,
                        public LListener,
                        public QXSearchable,
                        public QXForkWindowLink,
+                       public QXBlockDocumentListener,
                        public HQXPageWindow,
                        public QXHomeEndTarget,
                        public QXDiskSharer {
@@ -83,6 +85,8 @@ class QXFSFileWindow : public ZWindow,
   virtual void SetFile(const FSSpec& file);
   virtual Boolean IsReadOnly() const { return fReadOnly; }
   void ListenToMessage(MessageT message, void* ioParam) override;
+  // The block edited or back as on the disk.
+  void BlockDocumentChanged(QXBlockDocument* document, QXBlockChange change) override;
   void AttemptClose() override;
   virtual void Close() { AttemptClose(); }
   // Commits typing; false only when the user chose to stay (Cancel).
@@ -186,6 +190,8 @@ class QXFSFileWindow : public ZWindow,
   QXDevice* fDevice = nullptr;
   QX64SmartCaption* fDiskBlockCaption = nullptr;
   QXTemplateView* fContentView = nullptr;
+  // The block the page shows: the window reads, writes and watches it here.
+  QXBlockDocument* fDocument = nullptr;
   LCommander* fTarget = nullptr;
   SInt32 fLayoutHeight = 0;
 };

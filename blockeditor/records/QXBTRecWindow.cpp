@@ -225,6 +225,16 @@ Boolean QXBTRecWindow::ShowRecord(QXDevice* device, UInt32 node, UInt32 index, S
   return true;
 }
 
+Boolean QXBTRecWindow::ShowRecordOf(QXBlockDocument* document, QXDevice* device, UInt32 node, UInt32 index,
+                                    SInt16 recordTemplate, UInt64 nodeSector) {
+  if (document == nullptr) ThrowOSErr(kErrNilPointer);
+  if (!ShowRecord(device, node, index, recordTemplate, document->GetWorking(), document->GetDiskCopy(),
+                  document->GetIO(), document->GetBufferSize(), nodeSector))
+    return false;
+  fOwnerDocument = document;
+  return true;
+}
+
 // The window takes the record's whole height and the width its fields
 // reach, as far as the screen has room below and beside it; never wider
 // than that room or narrower than its layout. A short record shrinks it; a
@@ -439,11 +449,13 @@ OSErr QXBTRecWindow::WriteRecord() {
   fWorking = fresh;
   fDisk = fresh;
   BindFields(false);
-  QXTemplateView* view = fOwnerView;
-  if (view == nullptr && fOwnerWindow != nullptr)
+  QXBlockDocument* document = fOwnerDocument;
+  if (document == nullptr && fOwnerWindow != nullptr)
     if (auto* pane = dynamic_cast<LView*>(fOwnerWindow))
-      view = dynamic_cast<QXTemplateView*>(pane->FindPaneByID(kTemplateViewPaneID));
-  if (view != nullptr) view->ApplyExternalChange(fresh.data(), fNodeSector, old.data(), SInt32(fPlace.offset), SInt32(fPlace.length));
+      if (auto* view = dynamic_cast<QXTemplateView*>(pane->FindPaneByID(kTemplateViewPaneID)))
+        document = &view->Document();
+  if (document != nullptr)
+    document->ApplyExternalChange(fresh.data(), fNodeSector, old.data(), SInt32(fPlace.offset), SInt32(fPlace.length));
   BroadcastMessage(msg_BlockReverted, this);
   return noErr;
 }

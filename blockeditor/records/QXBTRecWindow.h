@@ -69,8 +69,12 @@ class QXBTRecWindow : public ZWindow,
   using QXSmartFieldInterpreter::StoreNameField;
   using QXSmartFieldInterpreter::StoreSmartField;
 
-  Boolean ShowRecord(QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate, const UInt8* working,
-                     const UInt8* disk, ZIO* io, UInt32 nodeSize, UInt64 nodeSector) override;
+  // The node's working and disk copies are copied (read through `io` when
+  // there are none). False when the record does not fit in its node.
+  virtual Boolean ShowRecord(QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate, const UInt8* working,
+                             const UInt8* disk, ZIO* io, UInt32 nodeSize, UInt64 nodeSector);
+  Boolean ShowRecordOf(QXBlockDocument* document, QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate,
+                       UInt64 nodeSector) override;
   virtual void BindFields(Boolean adjust);
   virtual Boolean AllowClose();
   // 1 reverted, 3 written, 2 stay open.
@@ -139,6 +143,7 @@ class QXBTRecWindow : public ZWindow,
   LControl* fDecimalButton = nullptr;
   LControl* fHexButton = nullptr;
   QXTemplateView* fOwnerView = nullptr;
+  QXBlockDocument* fOwnerDocument = nullptr;
   LCommander* fOwnerWindow = nullptr;
   TextEncoding fTextEncoding = 0;
   UInt32 fNodeNumber = 0;

@@ -397,7 +397,7 @@ void QXWindow::FormatSectorCaption(UInt64 sector, Str255 caption) {
 void QXWindow::GetLocationCaption(Str255 caption) {
   caption[0] = 0;
   if (fContentView == nullptr || fDevice == nullptr) return;
-  const UInt64 s = fContentView->GetLastBlock();
+  const UInt64 s = fContentView->Document().GetLastSector();
   SInt16 item = 0;
   if (fDevice->GetVolume() != nullptr) {
     const UInt8 kind = fDevice->GetFileSystemKind();
@@ -439,7 +439,7 @@ void QXWindow::GetLocationText(Str255 text) {
     line = "\"" + FromPascal(name) + "\"\t";
   }
   const UInt64 total = fDevice->GetIO() != nullptr ? fDevice->GetIO()->GetLength() / 512 : 0;
-  line += std::to_string(fContentView->GetLastBlock()) + "/" + std::to_string(total);
+  line += std::to_string(fContentView->Document().GetLastSector()) + "/" + std::to_string(total);
   Pascal(line, text);
 }
 
@@ -617,12 +617,12 @@ void QXWindow::ListenToMessage(MessageT message, void* ioParam) {
       if (ioParam != nullptr) *static_cast<SInt32*>(ioParam) = AskSaveModifiedBlock(true);
       return;
     case msg_BeforeSectorChange:
-      if (fContentView != nullptr) Record(fContentView->GetLastBlock());
+      if (fContentView != nullptr) Record(fContentView->Document().GetLastSector());
       return;
     case msg_SectorChanged:
       UpdateTitle();
       UpdateNodeButtons();
-      if (fContentView != nullptr) Visit(fContentView->GetLastBlock());
+      if (fContentView != nullptr) Visit(fContentView->Document().GetLastSector());
       AdjustZoomSize(true);
       return;
     case msg_BlockEdited:
@@ -695,7 +695,7 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
   }
   switch (command) {
     case cmd_QXSaveQueue: {
-      QXWrite* writer = fContentView != nullptr ? fContentView->GetWriter() : nullptr;
+      QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
       if (writer == nullptr) return true;
       if (QueueTouchesMountedVolume() && !IsWritingMountedAllowed()) {
         ShowListAlert(kQXMountedVolumeItem);
@@ -814,13 +814,13 @@ void QXWindow::PasteBlocks(CommandT command) {
   const Size length = ScrapTextSize();
   const UInt32 size = fContentView->GetBufferSize();
   if (command == cmd_QXPasteBlocks && fFindDevice == nullptr && length > 0 && UInt64(length) > size &&
-      TouchesMountedVolume(fContentView->GetCurrentSector(), (UInt64(length) + 511) / 512) &&
+      TouchesMountedVolume(fContentView->Document().GetCurrentSector(), (UInt64(length) + 511) / 512) &&
       !IsWritingMountedAllowed()) {
     ShowListAlert(kQXMountedVolumeItem);
     return;
   }
   fContentView->ObeyWindowCommand(command);
-  fModified = fContentView->IsModified();
+  fModified = fContentView->Document().IsModified();
 }
 
 void QXWindow::ToggleMount() {
@@ -843,8 +843,8 @@ void QXWindow::ToggleMount() {
 Boolean QXWindow::HoldsUnwrittenChanges() {
   if (fContentView == nullptr) return false;
   fContentView->CommitEdits();
-  QXWrite* writer = fContentView->GetWriter();
-  return fModified || fContentView->IsModified() ||
+  QXWrite* writer = fContentView->Document().GetWriter();
+  return fModified || fContentView->Document().IsModified() ||
          (writer != nullptr && !writer->IsDirect() && writer->GetPendingCount() != 0);
 }
 
@@ -857,7 +857,7 @@ void QXWindow::ReadBlocksAgain() {
 void QXWindow::UpdateQueueCaption() {
   LPane* caption = fWindow != nullptr ? fWindow->FindPaneByID(kQXQueueCaptionPaneID) : nullptr;
   if (caption == nullptr) return;
-  QXWrite* writer = fContentView != nullptr ? fContentView->GetWriter() : nullptr;
+  QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
   const UInt32 count = writer != nullptr && !writer->IsDirect() ? writer->GetPendingCount() : 0;
   std::string text;
   if (count != 0) {
@@ -901,7 +901,7 @@ Boolean QXWindow::TouchesMountedVolume(UInt64 firstSector, UInt64 sectorCount) {
 }
 
 Boolean QXWindow::QueueTouchesMountedVolume() {
-  QXWrite* writer = fContentView != nullptr ? fContentView->GetWriter() : nullptr;
+  QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
   if (writer == nullptr || writer->IsDirect()) return false;
   const UInt64 unit = std::max<UInt32>(writer->GetBlockSize(), 1);
   for (const QXWrite::PendingRange& range : writer->GetPendingRanges()) {
@@ -940,7 +940,7 @@ void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
   };
   switch (command) {
     case cmd_QXSaveQueue:
-      outEnabled = view != nullptr && view->GetWriter() != nullptr && view->GetWriter()->GetPendingCount() != 0;
+      outEnabled = view != nullptr && view->Document().GetWriter() != nullptr && view->Document().GetWriter()->GetPendingCount() != 0;
       return;
     case cmd_QXPageSetup:
     case cmd_QXPrint:
@@ -948,7 +948,7 @@ void QXWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
       outEnabled = false;
       return;
     case cmd_QXRevert:
-      outEnabled = view != nullptr && view->IsModified();
+      outEnabled = view != nullptr && view->Document().IsModified();
       text(kQXRevertItemsID, outEnabled ? 1 : 2);
       return;
     case cmd_QXGoDriverMap:

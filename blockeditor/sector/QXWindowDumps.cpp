@@ -187,13 +187,13 @@ OSErr QXWindow::AfterChunk(QXProgressWindow& progress, UInt64 chunks, UInt64& sh
 // ---------------------------------------------------------------- key structures
 
 void QXWindow::SaveKeyStructures() {
-  if (fContentView == nullptr || fContentView->GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
+  if (fContentView == nullptr || fContentView->Document().GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
   CFStringRef name = CopyDisplayName();
   QXCFReleaser holdName(name);
   OpenFork file(CreateOutputFileWithDialog(name, kKeyStructuresMessage, kKeyStructuresPrefix, kDumpCreator, kDumpType));
   if (file.Get() == 0) return;
 
-  ZIO* io = fContentView->GetIO();
+  ZIO* io = fContentView->Document().GetIO();
   std::vector<UInt8> buffer(kChunkBytes);
   OSErr result = noErr;
   {
@@ -240,17 +240,17 @@ void QXWindow::SaveKeyStructures() {
 
 void QXWindow::AskRangeAndCopyToFile() {
   if (fContentView == nullptr || fDevice == nullptr) ThrowOSErr(kErrNilPointer);
-  UInt64 first = fContentView->GetLastBlock(), last = first;
+  UInt64 first = fContentView->Document().GetLastSector(), last = first;
   const UInt64 count = fDevice->GetSectorCount();
   const UInt64 maximum = count > 0 ? count - 1 : 0;
   if (QXMiscDialogs::AskBlockRange(this, first, last, maximum, false)) CopyRangeToFile(first, last);
 }
 
 void QXWindow::CopyRangeToFile(UInt64 first, UInt64 last) {
-  if (fContentView == nullptr || fContentView->GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
+  if (fContentView == nullptr || fContentView->Document().GetIO() == nullptr) ThrowOSErr(kErrNilPointer);
   if (last < first) return;
   const UInt64 bytes = (last + 1 - first) * 512;
-  ZIO* io = fContentView->GetIO();
+  ZIO* io = fContentView->Document().GetIO();
   QXMarkSaver mark(io);
   std::vector<UInt8> buffer(kChunkBytes);
   const UInt64 fileLimit = sCopyFileLimit;
@@ -351,7 +351,7 @@ void QXWindow::ChooseAndPasteFork() {
 }
 
 void QXWindow::PasteFork(const FSSpec& file) {
-  if (fContentView == nullptr || fContentView->GetIO() == nullptr || fDevice == nullptr)
+  if (fContentView == nullptr || fContentView->Document().GetIO() == nullptr || fDevice == nullptr)
     ThrowOSErr(kErrNilPointer);
   FSCatalogInfo info{};
   const bool known = GetFSSpecCatalogInfo(&file, &info, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes, nullptr, nullptr,
@@ -367,7 +367,7 @@ void QXWindow::PasteFork(const FSSpec& file) {
   if (dataUsable && resourceUsable) useData = AskPasteDataFork();
   UInt64 length = useData ? info.dataLogicalSize : info.rsrcLogicalSize;
 
-  const UInt64 start = fContentView->GetLastBlock();
+  const UInt64 start = fContentView->Document().GetLastSector();
   const UInt64 sectors = fDevice->GetSectorCount();
   const UInt64 room = sectors > start ? sectors - start : 0;
   const UInt64 blocks = length / 512 + (length % 512 != 0 ? 1 : 0);
@@ -416,7 +416,7 @@ void QXWindow::PasteFork(const FSSpec& file) {
     progress.Show();
 
     std::vector<UInt8> buffer(kChunkBytes);
-    ZIO* io = fContentView->GetIO();
+    ZIO* io = fContentView->Document().GetIO();
     result = io->SetPosition(start * 512);
     UInt64 chunks = 0, shown = 0;
     while (result == noErr && written < length) {
@@ -447,9 +447,9 @@ void QXWindow::PasteFork(const FSSpec& file) {
   // paste may have changed it, and an edit of the old bytes written later
   // would put them back.
   auto show = [&](UInt64 block) {
-    const UInt64 before = fContentView->GetLastBlock();
+    const UInt64 before = fContentView->Document().GetLastSector();
     fContentView->GoToBlock(block, false);
-    if (fContentView->GetLastBlock() == before) fContentView->LoadBlock(false, 0);
+    if (fContentView->Document().GetLastSector() == before) fContentView->LoadBlock(false, 0);
   };
   if (result == userCanceledErr) {
     ShowNumbersAlert(kQXMessagesListID, kPasteStopped, 0, 0, kAlertLayoutOneButton, kAlertIconNote);
@@ -486,7 +486,7 @@ Boolean QXWindow::SettleWritesBeforePaste(UInt64 start, UInt64 length) {
     if (answer == 2) return false;
     if (answer == 1) fContentView->RevertBlock();
   }
-  QXWrite* writer = fContentView->GetWriter();
+  QXWrite* writer = fContentView->Document().GetWriter();
   if (writer == nullptr || writer->IsDirect() || length == 0) return true;
   const UInt64 unit = writer->GetBlockSize();
   const UInt64 first = start * 512, last = first + length - 1;

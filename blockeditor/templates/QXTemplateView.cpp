@@ -94,7 +94,8 @@ QXTemplateView::QXTemplateView(const SPaneInfo& paneInfo, const SViewInfo& viewI
 
 QXTemplateView::~QXTemplateView() {
   StopRepeating();
-  if (fWriter) fWriter.reset();
+  fDocument.RemoveListener(this);
+  fDocument.DropWriter();
   SetDevice(nullptr);
 }
 
@@ -114,6 +115,9 @@ void QXTemplateView::InitView() {
     sMenuFilled = true;
   }
   SetFieldListener(this);
+  fDocument.AddListener(this);
+  // A record window's write names the node by the sector field's value.
+  fDocument.SetShownSector([this] { return GetBlockFieldValue(); });
 }
 
 void QXTemplateView::FillTemplatesMenu(SInt16 templateCount) {
@@ -216,7 +220,7 @@ void QXTemplateView::ShowWriteError(OSErr error) {
 
 Boolean QXTemplateView::AskWriteUnreadBlock() {
   Str255 number;
-  NumToString(fReadError, number);
+  NumToString(fDocument.GetReadError(), number);
   // Cancel is the default: the block holds zeros where the disk could not
   // be read. This layout exchanges the answers: Cancel answers 1, the
   // other button 2.
@@ -260,7 +264,6 @@ void QXTemplateView::SetIO(ZIO* io) {
     return;
   }
   if (io == nullptr) ThrowOSErr(kErrNilPointer);
-  fIO = io;
   auto* editorIO = dynamic_cast<QXAbstractIO*>(io);
   const Boolean volumeLevel = editorIO != nullptr && editorIO->IsVolumeLevel();
   if (IsInEditor()) {
@@ -281,29 +284,20 @@ void QXTemplateView::SetIO(ZIO* io) {
   const UInt32 blockSize = UInt32(device->GetSectorSize());
   ZMacFsVolume* volume = device->GetVolume();
   if (volume != nullptr && volume->GetDevice() != nullptr)
-    fWriter.reset(new QXWrite(QXWrite::Direct{}, io, blockSize, volume->GetDevice()));
-  else if (fForkWindow != nullptr)
+    fDocument.SetIO(io, blockSize, true, volume->GetDevice());
+  else
     // A fork through the File Manager: its file system takes the write, so
     // it goes at once, as the window's Write promises.
-    fWriter.reset(new QXWrite(QXWrite::Direct{}, io, blockSize, nullptr));
-  else
-    fWriter.reset(new QXWrite(QXWrite::Queued{}, io, blockSize));
-}
-
-void QXTemplateView::FreeBuffers() {
-  fWorking.clear();
-  fDisk.clear();
-  fWorking.shrink_to_fit();
-  fDisk.shrink_to_fit();
+    fDocument.SetIO(io, blockSize, fForkWindow != nullptr, nullptr);
 }
 
 void QXTemplateView::LoadBlock(Boolean noRead, UInt32 size) {
-  FreeBuffers();
+  fDocument.Free();
   QXDevice* device = GetDevice();
   if (device == nullptr) ThrowOSErr(kErrNilPointer);
   const UInt64 sector = GetBlockFieldValue();
   if (fBlockField != nullptr) {
-    auto* editorIO = dynamic_cast<QXAbstractIO*>(fIO);
+    auto* editorIO = dynamic_cast<QXAbstractIO*>(fDocument.GetIO());
     UInt64 block = 0;
     if (editorIO == nullptr || !editorIO->IsVolumeLevel()) {
       fBlockField->Disable();
@@ -314,8 +308,8 @@ void QXTemplateView::LoadBlock(Boolean noRead, UInt32 size) {
     }
   }
   fSectorCountValue = device->GetSectorCount();
-  fSectorSize = device->GetSectorSize();
-  UInt64 bufferSize = size != 0 ? size : fSectorSize;
+  fDocument.SetSectorSize(device->GetSectorSize());
+  UInt64 bufferSize = size != 0 ? size : fDocument.GetSectorSize();
   if (fNodeField != nullptr) {
     TreeHit hit;
     const Boolean inTree = FindTree(sector, &hit);
@@ -334,50 +328,28 @@ void QXTemplateView::LoadBlock(Boolean noRead, UInt32 size) {
   // A sector size of a device is never above this; a damaged header cannot
   // make the view take more.
   if (bufferSize == 0 || bufferSize > kMaxBufferSize) bufferSize = std::min<UInt64>(std::max<UInt64>(bufferSize, 512), kMaxBufferSize);
-  fBufferSize = UInt32(bufferSize);
-  SetOffsetDigits(OffsetDigits(fBufferSize));
-  fWorking.assign(fBufferSize, 0);
-  fDisk.assign(fBufferSize, 0);
+  fDocument.Allocate(UInt32(bufferSize));
+  SetOffsetDigits(OffsetDigits(fDocument.GetBufferSize()));
   if (!noRead) {
-    fCurrentSector = sector;
-    fReadError = noErr;
-    UInt32 done = 0;
-    OSErr err = paramErr;
-    if (fIO != nullptr && (fSectorSize == 0 || sector <= ~UInt64(0) / fSectorSize)) {
-      err = fIO->ReadAt(fWorking.data(), sector * fSectorSize, fBufferSize, &done);
-      // A fork ends inside its last block: the rest is not an error there.
-      if (err == eofErr && fForkWindow != nullptr) err = noErr;
-      if (err == noErr && done < fBufferSize && fForkWindow == nullptr) err = eofErr;
-    }
-    std::memcpy(fDisk.data(), fWorking.data(), fBufferSize);
-    if (fForkWindow != nullptr) fForkWindow->SetLastReadCount(done);
-    if (err != noErr) {
-      // Whatever could not be read shows as zeros; say so, and remember it
-      // so that a write of this block asks first.
-      fReadError = err;
-      fReadErrorSector = sector;
-      ShowMessage(kQXReadFailedItem, err);
-    }
+    const OSErr err = fDocument.Read(sector);
+    // Whatever could not be read shows as zeros; say so. The document
+    // remembers it, so that a write of this block asks first.
+    if (err != noErr) ShowMessage(kQXReadFailedItem, err);
   }
-  SetBufferSize(fBufferSize);
+  SetBufferSize(fDocument.GetBufferSize());
   SInt16 index = 0;
-  if (sAutoTemplate) ChooseTemplate(fCurrentSector, index);
+  if (sAutoTemplate) ChooseTemplate(fDocument.GetCurrentSector(), index);
   fPreviousTemplate = 0;
   LoadTemplate(index);
-  BroadcastMessage(msg_BlockReverted, this);
+  fDocument.Tell(QXBlockChange::kReverted);
   if (IsInEditor() && fNodeField != nullptr) {
-    if (IsBTreeBlock(fCurrentSector)) fNodeField->Enable();
+    if (IsBTreeBlock(fDocument.GetCurrentSector())) fNodeField->Enable();
     else fNodeField->Disable();
   }
 }
 
-UInt32 QXTemplateView::GetDataSize() const {
-  if (fForkWindow != nullptr) return std::min(fForkWindow->GetValidDataSize(fCurrentSector), fBufferSize);
-  return fBufferSize;
-}
-
 OSErr QXTemplateView::WriteBlock() {
-  UInt32 size = fBufferSize;
+  UInt32 size = fDocument.GetBufferSize();
   if (IsInEditor()) {
     try {
       CommitEdits();
@@ -385,74 +357,38 @@ OSErr QXTemplateView::WriteBlock() {
     }
   }
   if (fForkWindow != nullptr) size = GetDataSize();
-  if (!HasBuffers() || fWriter == nullptr) return fnOpnErr;
-  if (fReadError != noErr && fReadErrorSector == fCurrentSector && !AskWriteUnreadBlock()) return userCanceledErr;
-  // The whole 64-bit sector: a view of 2^32 sectors or more must not write
-  // its block to another sector.
-  const OSErr err = fWriter->Write(fWorking.data(), size, fCurrentSector);
-  if (err == kQXErrWriteRefused) return err;
-  if (err == noErr) {
-    std::memcpy(fDisk.data(), fWorking.data(), size);
-    if (size == fBufferSize) fReadError = noErr;
-    BroadcastMessage(msg_BlockReverted, this);
-  } else {
-    ShowWriteError(err);
-  }
+  if (!fDocument.HasBuffers() || fDocument.GetWriter() == nullptr) return fnOpnErr;
+  if (fDocument.IsUnreadBlock() && !AskWriteUnreadBlock()) return userCanceledErr;
+  const OSErr err = fDocument.Write(size);
+  if (err != noErr && err != kQXErrWriteRefused) ShowWriteError(err);
   return err;
 }
 
 void QXTemplateView::RevertBlock() {
-  if (!HasBuffers()) return;
-  std::memcpy(fWorking.data(), fDisk.data(), fBufferSize);
+  if (!fDocument.HasBuffers()) return;
+  fDocument.Revert();
   RefreshPanes();
-  BroadcastMessage(msg_BlockReverted, this);
 }
 
 void QXTemplateView::ClearBuffer() {
-  if (!HasBuffers()) return;
-  std::fill(fWorking.begin(), fWorking.end(), 0);
+  if (!fDocument.HasBuffers()) return;
+  fDocument.Clear();
   RefreshPanes();
-  BroadcastEditState();
 }
 
-OSErr QXTemplateView::WriteBufferDirect() {
-  if (fIO == nullptr || !HasBuffers()) return fnOpnErr;
-  if (fSectorSize != 0 && fCurrentSector > ~UInt64(0) / fSectorSize) return paramErr;
-  UInt32 done = 0;
-  const OSErr err = fIO->WriteAt(fWorking.data(), fCurrentSector * fSectorSize, fBufferSize, &done);
-  if (err != noErr) return err;
-  return done == fBufferSize ? OSErr(noErr) : OSErr(ioErr);
-}
-
-OSErr QXTemplateView::ApplyExternalChange(const UInt8* newImage, UInt64 sector, const UInt8* oldImage,
-                                          SInt32 position, SInt32 length) {
-  if (sector != GetBlockFieldValue() || !HasBuffers()) return noErr;
-  if (newImage == nullptr || oldImage == nullptr || position < 0 || length < 0 ||
-      UInt64(position) + UInt64(length) > fBufferSize)
-    return paramErr;
-  if (std::memcmp(fDisk.data() + position, oldImage + position, size_t(length)) != 0) {
-    ShowMessage(kQXExternalChangeItem);
-    return paramErr;
+void QXTemplateView::BlockDocumentChanged(QXBlockDocument*, QXBlockChange change) {
+  switch (change) {
+    case QXBlockChange::kEdited: BroadcastMessage(msg_BlockEdited, this); break;
+    case QXBlockChange::kReverted: BroadcastMessage(msg_BlockReverted, this); break;
+    case QXBlockChange::kExternal: RefreshPanes(); break;
+    case QXBlockChange::kExternalConflict: ShowMessage(kQXExternalChangeItem); break;
   }
-  std::memcpy(fWorking.data() + position, newImage + position, size_t(length));
-  std::memcpy(fDisk.data() + position, newImage + position, size_t(length));
-  RefreshPanes();
-  return noErr;
-}
-
-Boolean QXTemplateView::IsModified() const {
-  return HasBuffers() && fBufferSize != 0 && std::memcmp(fWorking.data(), fDisk.data(), fBufferSize) != 0;
-}
-
-void QXTemplateView::BroadcastEditState() {
-  if (IsModified()) BroadcastMessage(msg_BlockEdited, this);
-  else BroadcastMessage(msg_BlockReverted, this);
 }
 
 // ---------------------------------------------------------------- scrap
 
 void QXTemplateView::PasteBlock() {
-  if (!HasBuffers()) return;
+  if (!fDocument.HasBuffers()) return;
   ScrapRef scrap = nullptr;
   GetCurrentScrap(&scrap);
   Size length = 0;
@@ -461,45 +397,28 @@ void QXTemplateView::PasteBlock() {
   if (GetScrapFlavorData(scrap, kScrapFlavorTypeText, &length, bytes.data()) != noErr) return;
   const UInt64 L = UInt64(length);
   if (L < 1024) {
-    const size_t n = size_t(std::min<UInt64>({L, 512, fBufferSize}));
-    std::memcpy(fWorking.data(), bytes.data(), n);
-  } else if (L == fBufferSize) {
-    std::memcpy(fWorking.data(), bytes.data(), size_t(L));
+    fDocument.PutBytes(bytes.data(), UInt32(std::min<UInt64>(L, 512)));
+  } else if (L == fDocument.GetBufferSize()) {
+    fDocument.PutBytes(bytes.data(), UInt32(L));
   } else {
     QXDevice* device = GetDevice();
     ZMacFsVolume* volume = device != nullptr ? device->GetVolume() : nullptr;
     auto* driver = volume != nullptr ? dynamic_cast<ZPartitionDriver*>(volume->GetDevice()) : nullptr;
     if (driver != nullptr && driver->IsMounted() && !IsWritingMountedAllowed()) {
       ShowMessage(kQXMountedVolumeItem);
-    } else if (fIO != nullptr && ConfirmPaste()) {
-      OSErr err = paramErr;
+    } else if (fDocument.GetIO() != nullptr && ConfirmPaste()) {
       // The whole run inside the view, or nothing of it: a run past the end
-      // must not be written in part.
-      const Boolean fits = L <= 0xFFFFFFFFull && fSectorSize != 0 && fCurrentSector <= (~UInt64(0) - L) / fSectorSize &&
-                           fCurrentSector * fSectorSize + L <= fIO->GetLength();
-      if (!fits) err = eofErr;
-      if (fits) {
-        QXMarkSaver mark(fIO);
-        UInt32 done = 0;
-        err = fIO->WriteAt(bytes.data(), fCurrentSector * fSectorSize, UInt32(L), &done);
-        if (err == noErr && done != L) err = ioErr;
-      }
-      const size_t n = size_t(std::min<UInt64>(L, fBufferSize));
-      std::memcpy(fWorking.data(), bytes.data(), n);
-      if (err == noErr) {
-        std::memcpy(fDisk.data(), bytes.data(), n);
-      } else {
-        // Only the working copy changes: the block stays modified, and the
-        // user sees that the disk did not take the run.
-        ShowWriteError(err);
-      }
+      // must not be written in part. Only the working copy changes when the
+      // disk did not take it: the block stays modified, and the user sees
+      // that the disk did not take the run.
+      if (const OSErr err = fDocument.PutRun(bytes.data(), L); err != noErr) ShowWriteError(err);
       SInt16 index = 1;
-      if (ChooseTemplate(fCurrentSector, index)) LoadTemplate(index);
+      if (ChooseTemplate(fDocument.GetCurrentSector(), index)) LoadTemplate(index);
     }
   }
   RefreshPanes();
   Refresh();
-  BroadcastEditState();
+  fDocument.TellEditState();
 }
 
 void QXTemplateView::CopyBlocksToScrap(UInt64 first, UInt64 last) {
@@ -523,12 +442,13 @@ void QXTemplateView::CopyBlocksToScrap(UInt64 first, UInt64 last) {
     ShowMessage(kQXCopyTooLargeItem);
     return;
   }
-  const UInt32 head = UInt32(std::min<UInt64>(length, fBufferSize));
+  const UInt32 size = fDocument.GetBufferSize();
+  const UInt32 head = UInt32(std::min<UInt64>(length, size));
   UInt32 done = 0;
-  if (first == GetBlockFieldValue() && HasBuffers()) std::memcpy(block.data(), fWorking.data(), head);
+  if (first == GetBlockFieldValue() && fDocument.HasBuffers()) std::memcpy(block.data(), fDocument.GetWorking(), head);
   else if (first <= ~UInt64(0) / 512) io->ReadAt(block.data(), first * 512, head, &done);
-  if (fBufferSize < length && first <= (~UInt64(0) - fBufferSize) / 512)
-    io->ReadAt(block.data() + fBufferSize, first * 512 + fBufferSize, UInt32(length - fBufferSize), &done);
+  if (size < length && first <= (~UInt64(0) - size) / 512)
+    io->ReadAt(block.data() + size, first * 512 + size, UInt32(length - size), &done);
   ClearCurrentScrap();
   ScrapRef scrap = nullptr;
   GetCurrentScrap(&scrap);
@@ -542,20 +462,20 @@ Boolean QXTemplateView::IsAutoTemplate() { return sAutoTemplate; }
 void QXTemplateView::SetAutoTemplate(Boolean on) { sAutoTemplate = on; }
 
 Boolean QXTemplateView::MatchTemplateRules(const UInt8* rules, UInt32 rulesLength, UInt64 size) {
-  return MatchTemplateRuleList(rules, rulesLength, GetBuffer(), fBufferSize, size);
+  return MatchTemplateRuleList(rules, rulesLength, GetBuffer(), fDocument.GetBufferSize(), size);
 }
 
 Boolean QXTemplateView::ChooseTemplate(UInt64 sector, SInt16& outIndex) {
   outIndex = kQXHexPageTemplate;
-  if (!HasBuffers()) return false;
+  if (!fDocument.HasBuffers()) return false;
   QXDevice* device = GetDevice();
   const Boolean hfsPlus = device != nullptr && device->GetFileSystemKind() == kQXFileSystemHFSPlus;
   const Boolean hfs = device != nullptr && device->GetFileSystemKind() == kQXFileSystemHFS;
   UInt64 block = 0;
   // A fork's sectors are no volume sectors: no tree is looked up for them.
   const Boolean volumeSectors = fForkWindow == nullptr;
-  if (volumeSectors && fBufferSize > kNodeKind && SectorToBlock(sector, &block)) {
-    const UInt8 kind = fWorking[kNodeKind];
+  if (volumeSectors && fDocument.GetBufferSize() > kNodeKind && SectorToBlock(sector, &block)) {
+    const UInt8 kind = fDocument.GetWorking()[kNodeKind];
     SInt16 fixed = 0;
     if (IsCatalogBlock(sector)) {
       if (kind == 0x00) fixed = hfsPlus ? 15 : 11;
@@ -578,7 +498,7 @@ Boolean QXTemplateView::ChooseTemplate(UInt64 sector, SInt16& outIndex) {
     if (rules == nullptr || *rules == nullptr) continue;
     const UInt8* data = reinterpret_cast<const UInt8*>(*rules);
     const UInt32 length = UInt32(GetHandleSize(rules));
-    Boolean match = MatchTemplateRules(data, length, fSectorSize);
+    Boolean match = MatchTemplateRules(data, length, fDocument.GetSectorSize());
     if (!match && hfsPlus && device != nullptr) {
       for (UInt32 size : {UInt32(device->GetAttributesNodeSize()), UInt32(device->GetExtentsNodeSize()),
                           UInt32(device->GetCatalogNodeSize())})
@@ -685,7 +605,7 @@ void QXTemplateView::LoadTemplate(SInt16 index) {
     BuildSectorPage(rebuildPage);
     HQXTextView* focus = fCurrentTemplate == kQXHexPageTemplate ? static_cast<HQXTextView*>(fPage->GetHexView())
                                                                  : static_cast<HQXTextView*>(fPage->GetAsciiView());
-    if (noted.present && fBufferSize > 0) {
+    if (noted.present && fDocument.GetBufferSize() > 0) {
       UInt32 count = noted.width;
       if (noted.characters) {
         const UInt32 n = noted.text[0];
@@ -693,8 +613,8 @@ void QXTemplateView::LoadTemplate(SInt16 index) {
         if (noted.kind == kSmartBare) count = (noted.width == 0 || n > noted.width) ? n : noted.width;
         if (noted.kind == kSmartUnicode) count = (noted.width == 0 || 2 * (n + 1) > noted.width) ? 2 * n + 2 : noted.width;
       }
-      if (count > 0 && noted.offset < fBufferSize) {
-        const UInt32 last = std::min<UInt64>(UInt64(noted.offset) + count - 1, fBufferSize - 1);
+      if (count > 0 && noted.offset < fDocument.GetBufferSize()) {
+        const UInt32 last = std::min<UInt64>(UInt64(noted.offset) + count - 1, fDocument.GetBufferSize() - 1);
         focus->SetSelection(noted.offset, last, false, true);
       }
     }
@@ -789,7 +709,7 @@ void QXTemplateView::CommitEdits() {
     });
   }
   // The sector page edits the working copy in place (1003, 1004).
-  if (HasBuffers() && IsModified()) BroadcastMessage(msg_BlockEdited, this);
+  if (fDocument.IsModified()) fDocument.Tell(QXBlockChange::kEdited);
 }
 
 void QXTemplateView::ToggleFixedSize() {
@@ -816,17 +736,17 @@ void QXTemplateView::SetFixedSizeFromNumber(SInt64 n) {
 // ---------------------------------------------------------------- fields
 
 void QXTemplateView::StoreSmartField(QXSmartField* field) {
-  if (!HasBuffers()) return;
+  if (!fDocument.HasBuffers()) return;
   QXSmartFieldInterpreter::StoreSmartField(field, GetBuffer(), fTextEncoding);
   RefreshPanes();
-  BroadcastEditState();
+  fDocument.TellEditState();
 }
 
 void QXTemplateView::StoreNameField(QXMLTENameField* field) {
-  if (!HasBuffers()) return;
+  if (!fDocument.HasBuffers()) return;
   QXSmartFieldInterpreter::StoreNameField(field, GetBuffer());
   RefreshPanes();
-  BroadcastEditState();
+  fDocument.TellEditState();
 }
 
 UInt8 QXTemplateView::GetVolumeKind() const {
@@ -881,16 +801,10 @@ void QXTemplateView::ListenToMessage(MessageT message, void* ioParam) {
   switch (message) {
     case msg_ReplaceBytes:
     case msg_ZeroBytes: {
-      auto* range = static_cast<HQXByteRange*>(ioParam);
-      if (range == nullptr || !HasBuffers() || range->first > range->last || range->last >= fBufferSize) return;
-      const size_t count = size_t(range->last - range->first + 1);
-      if (message == msg_ReplaceBytes) {
-        if (range->bytes == nullptr) return;
-        std::memmove(fWorking.data() + range->first, range->bytes, count);
-      } else {
-        std::memset(fWorking.data() + range->first, 0, count);
-      }
-      BroadcastMessage(msg_BlockEdited, this);
+      const auto* range = static_cast<const HQXByteRange*>(ioParam);
+      if (range == nullptr) return;
+      if (message == msg_ReplaceBytes) fDocument.ReplaceBytes(range->first, range->last, range->bytes);
+      else fDocument.ZeroBytes(range->first, range->last);
       break;
     }
     case msg_DecimalChosen:
@@ -901,12 +815,12 @@ void QXTemplateView::ListenToMessage(MessageT message, void* ioParam) {
       break;
     case msg_ShowHex: {
       const auto* target = static_cast<const QXJumpTarget*>(ioParam);
-      if (target == nullptr || !HasBuffers()) return;
+      if (target == nullptr || !fDocument.HasBuffers()) return;
       UInt64 position = target->first, length = target->second;
-      if (position + length == 512) length += fBufferSize - 512;
+      if (position + length == 512) length += fDocument.GetBufferSize() - 512;
       if (fCurrentTemplate != kQXHexPageTemplate) LoadTemplate(kQXHexPageTemplate);
-      if (fPage != nullptr && length > 0 && position < fBufferSize)
-        fPage->GetHexView()->SetSelection(UInt32(position), UInt32(std::min<UInt64>(position + length, fBufferSize) - 1), true, true);
+      if (fPage != nullptr && length > 0 && position < fDocument.GetBufferSize())
+        fPage->GetHexView()->SetSelection(UInt32(position), UInt32(std::min<UInt64>(position + length, fDocument.GetBufferSize()) - 1), true, true);
       break;
     }
     case msg_SmartTextChanged:
@@ -919,7 +833,7 @@ void QXTemplateView::ListenToMessage(MessageT message, void* ioParam) {
       const auto* target = static_cast<const QXJumpTarget*>(ioParam);
       if (target == nullptr) return;
       UInt32 node = 0;
-      if (!IsCatalogBlock(fCurrentSector, &node)) IsExtentsBlock(fCurrentSector, &node);
+      if (!IsCatalogBlock(fDocument.GetCurrentSector(), &node)) IsExtentsBlock(fDocument.GetCurrentSector(), &node);
       try {
         OpenRecordWindow(node, target->second, SInt16(target->first));
       } catch (const ToolboxException&) {
@@ -996,12 +910,12 @@ Boolean QXTemplateView::ObeyWindowCommand(CommandT command) {
     return true;
   }
   if (command == CommandT(FourCC("CpyS"))) {
-    if (!HasBuffers()) return true;
+    if (!fDocument.HasBuffers()) return true;
     CommitEdits();
     ClearCurrentScrap();
     ScrapRef scrap = nullptr;
     GetCurrentScrap(&scrap);
-    PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, Size(fBufferSize), fWorking.data());
+    PutScrapFlavor(scrap, kScrapFlavorTypeText, 0, Size(fDocument.GetBufferSize()), fDocument.GetWorking());
     return true;
   }
   if (command == CommandT(FourCC("Pmts")) || command == CommandT(FourCC("PstS"))) {

@@ -1,22 +1,20 @@
-// The content page of the block editor's windows: one block (a sector, or
-// the B-tree node that begins there) held twice, a working copy the user
-// edits and a disk copy that mirrors the disk, shown through the sector page
-// or a structure template whose fields are bound to the working copy. It
-// chooses a template for every block it loads, keeps the window's location
-// fields in step, writes through the write-back queue and moves through the
-// device by sector, step, B-tree header, root, sibling and parent node and
-// special file.
+// The content page of the block editor's windows: it draws and edits its
+// block document (one block, a sector or the B-tree node that begins there,
+// as a working copy and a disk copy) through the sector page or a structure
+// template whose fields are bound to the working copy. It chooses a template
+// for every block it loads, keeps the window's location fields in step,
+// asks before the document writes, and moves through the device by sector,
+// step, B-tree header, root, sibling and parent node and special file.
 //
 // Nothing reaches the disk but what the user commits: WriteBlock hands the
-// working copy to the writer (queued, or direct behind the mounted-volume
-// guard), and the only direct write, a pasted run of sectors, is asked for
-// first. Every position and length read from a block is checked against the
-// buffer it indexes.
+// working copy to the document's writer, and the only direct write, a
+// pasted run of sectors, is asked for first. Every position and length read
+// from a block is checked against the buffer it indexes.
 #pragma once
 
-#include <memory>
 #include <vector>
 
+#include "blockeditor/data/QXBlockDocument.h"
 #include "blockeditor/data/QXNavigation.h"
 #include "blockeditor/templates/HQXSectorPage.h"
 #include "blockeditor/templates/QXSmartFieldInterpreter.h"
@@ -29,7 +27,6 @@ class LControl;
 class QX64SmartField;
 class QX64SmartCaption;
 class QXDevice;
-class QXWrite;
 class ZIO;
 
 // Panes of the window the view binds.
@@ -117,21 +114,21 @@ class QXRecordWindowLink {
  public:
   virtual ~QXRecordWindowLink() = default;
   virtual void SetTextEncoding(TextEncoding encoding) = 0;
-  // The node's working and disk copies are copied by the window. False
-  // when the record does not fit in its node (the window said so, and
-  // the opener deletes it).
-  virtual Boolean ShowRecord(QXDevice* device, UInt32 node, UInt32 index, SInt16 recordTemplate, const UInt8* working,
-                          const UInt8* disk, ZIO* io, UInt32 nodeSize, UInt64 nodeSector) = 0;
+  // A record of the document's block, the node at `nodeSector`: the
+  // window copies the block's working and disk copies, reads and writes
+  // the node through the document's I/O and puts a written record back
+  // into the document. False when the record does not fit in its node (the
+  // window said so, and the opener deletes it).
+  virtual Boolean ShowRecordOf(QXBlockDocument* document, QXDevice* device, UInt32 node, UInt32 index,
+                               SInt16 recordTemplate, UInt64 nodeSector) = 0;
+  // The view the window's commands it does not take itself go to.
   virtual void SetOwnerView(class QXTemplateView* view) = 0;
 };
 
-// What the fork window gives the view that shows its fork.
-class QXForkWindowLink {
+// What the fork window gives the view that shows its fork (and, for its
+// reads, the view's document).
+class QXForkWindowLink : public QXBlockDocumentFork {
  public:
-  virtual ~QXForkWindowLink() = default;
-  // Bytes of the block at the sector that hold fork data.
-  virtual UInt32 GetValidDataSize(UInt64 sector) = 0;
-  virtual void SetLastReadCount(UInt32 count) = 0;
   // A new sector editor on the fork's volume at that volume sector.
   virtual void OpenEditorAtBlock(UInt64 sector) = 0;
 };
@@ -148,7 +145,8 @@ class QXTemplateView : public LView,
                        public LBroadcaster,
                        public QXSmartFieldInterpreter,
                        public QXDeviceNavigationHandler,
-                       public QXSectorBarClient {
+                       public QXSectorBarClient,
+                       public QXBlockDocumentListener {
  public:
   static constexpr ClassIDT class_ID = FourCC("QXtv");
 
@@ -162,36 +160,38 @@ class QXTemplateView : public LView,
 
   // Set-up by the owning window.
   virtual void ListenToLocationFields();
+  // The document's I/O and writer, and the header kind and block count
+  // shown for it.
   virtual void SetIO(ZIO* io);
-  ZIO* GetIO() const { return fIO; }
-  QXWrite* GetWriter() const { return fWriter.get(); }
+  QXBlockDocument& Document() { return fDocument; }
+  const QXBlockDocument& Document() const { return fDocument; }
   void SetWindowCommander(LCommander* commander);
   void SetTextEncoding(TextEncoding encoding) { fTextEncoding = encoding; }
-  void SetForkWindow(QXForkWindowLink* window) { fForkWindow = window; }
+  void SetForkWindow(QXForkWindowLink* window) {
+    fForkWindow = window;
+    fDocument.SetFork(window);
+  }
   // A fork window's location panes (its layout has no editor panes): the
   // fork sector field, the sector count and the two radix buttons.
   void BindForkPanes(QX64SmartField* sectorField, QX64SmartCaption* sectorCount, LControl* decimalButton,
                      LControl* hexButton);
   Boolean IsInEditor() const;
 
-  // Buffers.
+  // The document's block.
   virtual void LoadBlock(Boolean noRead, UInt32 size);
   virtual OSErr WriteBlock();
   virtual void RevertBlock();
   virtual void ClearBuffer();
-  virtual OSErr WriteBufferDirect();
-  virtual OSErr ApplyExternalChange(const UInt8* newImage, UInt64 sector, const UInt8* oldImage, SInt32 position,
-                                    SInt32 length);
-  virtual Boolean IsModified() const;
   virtual void PasteBlock();
   virtual void CopyBlocksToScrap(UInt64 first, UInt64 last);
-  Boolean ReadFailed() const { return fReadError != noErr; }
 
-  // HQXDataOwner.
-  UInt8* GetBuffer() override { return fWorking.empty() ? nullptr : fWorking.data(); }
-  UInt32 GetBufferSize() const override { return fBufferSize; }
-  UInt32 GetDataSize() const override;
-  const UInt8* GetDiskCopy() const { return fDisk.empty() ? nullptr : fDisk.data(); }
+  // HQXDataOwner: the document's working copy.
+  UInt8* GetBuffer() override { return fDocument.GetWorking(); }
+  UInt32 GetBufferSize() const override { return fDocument.GetBufferSize(); }
+  UInt32 GetDataSize() const override { return fDocument.GetDataSize(); }
+
+  // The document's changes, told to the window as the view's messages.
+  void BlockDocumentChanged(QXBlockDocument* document, QXBlockChange change) override;
 
   // Templates.
   virtual Boolean ChooseTemplate(UInt64 sector, SInt16& outIndex);
@@ -253,11 +253,7 @@ class QXTemplateView : public LView,
   virtual Boolean ClampBlock(SInt64 sector, UInt64& out);
   UInt64 GetBlockFieldValue() const;
   UInt64 GetSectorFieldValue() const override { return GetBlockFieldValue(); }
-  UInt64 GetLastBlock() const { return fLastSector; }
-  // After the owner loaded a block itself (a new fork): the block shown.
-  void SetLastBlock(UInt64 sector) { fLastSector = sector; }
-  UInt64 GetLastSector() const override { return fLastSector; }
-  UInt64 GetCurrentSector() const { return fCurrentSector; }
+  UInt64 GetLastSector() const override { return fDocument.GetLastSector(); }
   virtual void SetBlockCount(UInt64 count);
   UInt32 GetVolumeBlockCount();
   virtual void SyncLocationFields();
@@ -313,9 +309,6 @@ class QXTemplateView : public LView,
   // The commander of the panes the view creates.
   LCommander* PaneCommander() const;
   void FindPanes();
-  void FreeBuffers();
-  Boolean HasBuffers() const { return !fWorking.empty() && fWorking.size() == fDisk.size(); }
-  void BroadcastEditState();
   void BuildSectorPage(Boolean rebuild);
   void TearDownPage();
   void DeleteStructure();
@@ -343,8 +336,7 @@ class QXTemplateView : public LView,
   LView* fWindowView = nullptr;
   LCommander* fWindowCommander = nullptr;
   QXForkWindowLink* fForkWindow = nullptr;
-  ZIO* fIO = nullptr;
-  std::unique_ptr<QXWrite> fWriter;
+  QXBlockDocument fDocument;
   QX64SmartField* fSectorField = nullptr;
   QX64SmartCaption* fSectorCount = nullptr;
   QX64SmartField* fBlockField = nullptr;
@@ -364,20 +356,12 @@ class QXTemplateView : public LView,
   SInt16 fTemplateCount = 0;
   TextEncoding fTextEncoding = 0;
   UInt64 fSectorCountValue = 0;
-  UInt64 fSectorSize = 512;
-  UInt32 fBufferSize = 0;
-  std::vector<UInt8> fWorking;
-  std::vector<UInt8> fDisk;
-  UInt64 fCurrentSector = 0;
-  UInt64 fLastSector = 0;
   UInt64 fPendingSector = 0;
   LView* fNodeHeader = nullptr;
   std::vector<LView*> fNodeRows;
   std::vector<UInt32> fNodeLayout;  // the rows' starts and templates when built
   SInt32 fStructureHeight = 0;
   UInt8 fNodeState = 0;
-  OSErr fReadError = noErr;
-  UInt64 fReadErrorSector = 0;
 };
 
 // Registers 'QXtv' beside the other template classes and the number fields.

@@ -32,7 +32,7 @@ void QXTemplateView::SetBar(UInt64 sector) {
 }
 
 UInt64 QXTemplateView::GetBlockFieldValue() const {
-  return fSectorField != nullptr ? fSectorField->GetStoredValue() : fCurrentSector;
+  return fSectorField != nullptr ? fSectorField->GetStoredValue() : fDocument.GetCurrentSector();
 }
 
 void QXTemplateView::StepBlock(SInt64 delta, Boolean quiet) {
@@ -61,7 +61,7 @@ Boolean QXTemplateView::GoToBlock(UInt64 sector, Boolean quiet) {
     SetBar(sector);
     if (GetDevice() != nullptr) LoadBlock(false, 0);
     else ShowMessage(kQXNoDeviceItem);
-    fLastSector = out;
+    fDocument.SetLastSector(out);
     BroadcastMessage(msg_SectorChanged, this);
   } else if (GetDevice() != nullptr) {
     RefreshPanes();
@@ -77,9 +77,9 @@ Boolean QXTemplateView::ClampBlock(SInt64 sector, UInt64& out) {
   if (count > 0 && value > count - 1) value = count - 1;
   if (count == 0) value = 0;
   out = value;
-  if (value == fLastSector) return false;
+  if (value == fDocument.GetLastSector()) return false;
   if (fSectorField != nullptr) fSectorField->SetValue64(value);
-  else fCurrentSector = value;
+  else fDocument.SetCurrentSector(value);
   UInt64 block = 0;
   if (IsInEditor() && fBlockField != nullptr && SectorToBlock(value, &block)) fBlockField->SetValue64(block);
   return true;
@@ -100,7 +100,7 @@ void QXTemplateView::SetBlockCount(UInt64 count) {
 }
 
 UInt32 QXTemplateView::GetVolumeBlockCount() {
-  auto* editorIO = dynamic_cast<QXAbstractIO*>(fIO);
+  auto* editorIO = dynamic_cast<QXAbstractIO*>(fDocument.GetIO());
   QXDevice* device = GetDevice();
   if (editorIO == nullptr || !editorIO->IsVolumeLevel() || device == nullptr) return 0;
   if (device->GetFileSystemKind() == kQXFileSystemHFSPlus) return GetBE32(device->GetVolumeHeader() + kVHTotalBlocks);
@@ -127,14 +127,14 @@ void QXTemplateView::SyncLocationFields() {
     *value = field->GetValue64();
     return true;
   };
-  UInt64 s = fCurrentSector;
+  UInt64 s = fDocument.GetCurrentSector();
   typed(fSectorField, &s);
   UInt64 currentBlock = 0;
-  const Boolean hasBlock = SectorToBlock(fCurrentSector, &currentBlock);
-  if (s != fCurrentSector) {
+  const Boolean hasBlock = SectorToBlock(fDocument.GetCurrentSector(), &currentBlock);
+  if (s != fDocument.GetCurrentSector()) {
     // The typed sector becomes the current one (and the target of a
     // following write) before any reload.
-    fCurrentSector = s;
+    fDocument.SetCurrentSector(s);
     UInt64 block = 0;
     if (fBlockField != nullptr) fBlockField->SetValue64(SectorToBlock(s, &block) ? block : 0);
     UpdateNodeFields(s);
@@ -142,19 +142,19 @@ void QXTemplateView::SyncLocationFields() {
   }
   UInt64 a = 0;
   if (typed(fBlockField, &a) && (!hasBlock || a != currentBlock)) {
-    fCurrentSector = BlockToSector(UInt32(a));
-    if (fSectorField != nullptr) fSectorField->SetValue64(fCurrentSector);
-    UpdateNodeFields(fCurrentSector);
+    fDocument.SetCurrentSector(BlockToSector(UInt32(a)));
+    if (fSectorField != nullptr) fSectorField->SetValue64(fDocument.GetCurrentSector());
+    UpdateNodeFields(fDocument.GetCurrentSector());
     return;
   }
   UInt64 n = 0;
   if (!typed(fNodeField, &n)) return;
   UInt64 target = s;
-  if (IsExtentsBlock(fCurrentSector)) target = ExtentsNodeToSector(UInt32(n));
-  else if (IsCatalogBlock(fCurrentSector)) target = CatalogNodeToSector(UInt32(n));
-  else if (IsAttributesBlock(fCurrentSector)) target = AttributesNodeToSector(UInt32(n));
-  if (target == fCurrentSector) return;
-  fCurrentSector = target;
+  if (IsExtentsBlock(fDocument.GetCurrentSector())) target = ExtentsNodeToSector(UInt32(n));
+  else if (IsCatalogBlock(fDocument.GetCurrentSector())) target = CatalogNodeToSector(UInt32(n));
+  else if (IsAttributesBlock(fDocument.GetCurrentSector())) target = AttributesNodeToSector(UInt32(n));
+  if (target == fDocument.GetCurrentSector()) return;
+  fDocument.SetCurrentSector(target);
   if (fSectorField != nullptr) fSectorField->SetValue64(target);
   UInt64 block = 0;
   if (fBlockField != nullptr && SectorToBlock(target, &block)) fBlockField->SetValue64(block);
@@ -379,7 +379,7 @@ void QXTemplateView::GoToHeader(UInt64 sector) {
 }
 
 void QXTemplateView::GoToRoot(UInt64 headerSector, int tree) {
-  if (fIO == nullptr || GetDevice() == nullptr) return;
+  if (fDocument.GetIO() == nullptr || GetDevice() == nullptr) return;
   if (headerSector == 0) {
     Beep();
     return;
@@ -388,7 +388,7 @@ void QXTemplateView::GoToRoot(UInt64 headerSector, int tree) {
   UInt32 done = 0;
   const UInt64 sectorSize = GetDevice()->GetSectorSize();
   if (sectorSize == 0 || headerSector > ~UInt64(0) / sectorSize) return;
-  if (fIO->ReadAt(header, headerSector * sectorSize, sizeof header, &done) != noErr || done != sizeof header) {
+  if (fDocument.GetIO()->ReadAt(header, headerSector * sectorSize, sizeof header, &done) != noErr || done != sizeof header) {
     Beep();
     return;
   }
@@ -413,14 +413,14 @@ void QXTemplateView::GoToCatalogRoot() { GoToRoot(GetCatalogHeaderBlock(), kCata
 void QXTemplateView::GoToAttributesRoot() { GoToRoot(GetAttributesHeaderBlock(), kAttributesTree); }
 
 UInt32 QXTemplateView::ReadNodeLink(UInt32 offset) const {
-  if (fWorking.size() < offset + 4) return 0;
-  return GetBE32(fWorking.data() + offset);
+  if (fDocument.GetWorkingSize() < offset + 4) return 0;
+  return GetBE32(fDocument.GetWorking() + offset);
 }
 
 Boolean QXTemplateView::HasNextNode() const { return ReadNodeLink(kNodeForwardLink) != 0; }
 Boolean QXTemplateView::HasPreviousNode() const { return ReadNodeLink(kNodeBackwardLink) != 0; }
 Boolean QXTemplateView::CanGoToParent() const {
-  return fWorking.size() > kNodeKind && SInt8(fWorking[kNodeKind]) != kBTHeaderNode;
+  return fDocument.GetWorkingSize() > kNodeKind && SInt8(fDocument.GetWorking()[kNodeKind]) != kBTHeaderNode;
 }
 
 void QXTemplateView::GoToLinkedNode(UInt32 linkOffset) {
@@ -447,19 +447,19 @@ void QXTemplateView::GoToParentNode() {
   if (IsCatalogBlock(sector, &node)) tree = kCatalogTree;
   else if (IsExtentsBlock(sector, &node)) tree = kExtentsTree;
   else if (IsAttributesBlock(sector, &node)) tree = kAttributesTree;
-  if (tree == 0 || node == 0 || fWorking.size() <= kNodeKind) return;
+  if (tree == 0 || node == 0 || fDocument.GetWorkingSize() <= kNodeKind) return;
   if (ReadNodeLink(kNodeForwardLink) == 0 && ReadNodeLink(kNodeBackwardLink) == 0) {
     if (tree == kCatalogTree) GoToCatalogHeader();
     if (tree == kExtentsTree) GoToExtentsHeader();
     if (tree == kAttributesTree) GoToAttributesHeader();
     return;
   }
-  const SInt8 kind = SInt8(fWorking[kNodeKind]);
-  if ((kind != kBTIndexNode && kind != kBTLeafNode) || tree == kAttributesTree || fIO == nullptr) return;
+  const SInt8 kind = SInt8(fDocument.GetWorking()[kNodeKind]);
+  if ((kind != kBTIndexNode && kind != kBTLeafNode) || tree == kAttributesTree || fDocument.GetIO() == nullptr) return;
   QXVolumeProbe probe;
   OSErr err = noErr;
   try {
-    err = ProbeVolumeOnIO(fIO, &probe);
+    err = ProbeVolumeOnIO(fDocument.GetIO(), &probe);
   } catch (const ToolboxException&) {
     err = paramErr;
   }

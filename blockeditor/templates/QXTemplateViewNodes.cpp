@@ -54,7 +54,7 @@ UInt32 QXTemplateView::GetNodeViewSize() const {
     // A damaged header's node size lays out nothing.
     if (!QXIsUsableNodeSize(size)) return 0;
   }
-  return std::min(size, fBufferSize);
+  return std::min(size, fDocument.GetBufferSize());
 }
 
 void QXTemplateView::DeleteNodeRows() {
@@ -84,12 +84,12 @@ void QXTemplateView::DeleteNodeRows() {
 }
 
 void QXTemplateView::BuildNodeView() {
-  if (fStructure == nullptr || !HasBuffers()) return;
+  if (fStructure == nullptr || !fDocument.HasBuffers()) return;
   const UInt8 kind = GetVolumeKind();
   const Boolean hfsPlus = kind != kQXFileSystemHFS;
   const QXNodeState state = QXNodeStateOfTemplate(fCurrentTemplate);
   const UInt32 nodeSize = GetNodeViewSize();
-  const std::vector<QXNodeRecord> records = QXWalkNodeRecords(fWorking.data(), nodeSize, state, hfsPlus);
+  const std::vector<QXNodeRecord> records = QXWalkNodeRecords(fDocument.GetWorking(), nodeSize, state, hfsPlus);
 
   // The same records in the same places keep their rows (a field of one may
   // be being edited); they are bound again below.
@@ -116,7 +116,7 @@ void QXTemplateView::BuildNodeView() {
     fNodeLayout = layout;
   }
   if (LPane* mark = fStructure->FindPaneByID(kUnreadablePaneID)) {
-    const UInt32 count = fBufferSize >= 12 ? GetBE16(fWorking.data() + 10) : 0;
+    const UInt32 count = fDocument.GetBufferSize() >= 12 ? GetBE16(fDocument.GetWorking() + 10) : 0;
     if (nodeSize == 0) SetListText(mark, kNodeSizeUnusableItem);
     else if (records.size() < count) SetListText(mark, kRowsStoppedItem);
     else mark->SetDescriptor(reinterpret_cast<ConstStringPtr>("\0"));
@@ -223,7 +223,7 @@ void QXTemplateView::BindNodeRow(LView* row, const QXNodeRecord& record, UInt32 
         UInt32 used = 0;
         // The walk checked that the extents lie inside the record.
         for (UInt32 e = 0; e < count; ++e) {
-          const UInt8* p = fWorking.data() + c + 2 * size * e;
+          const UInt8* p = fDocument.GetWorking() + c + 2 * size * e;
           const UInt32 start = hfsPlus ? GetBE32(p) : GetBE16(p);
           const UInt32 blocks = hfsPlus ? GetBE32(p + size) : GetBE16(p + size);
           total += blocks;
@@ -270,7 +270,7 @@ void QXTemplateView::BindNodeRow(LView* row, const QXNodeRecord& record, UInt32 
 }
 
 void QXTemplateView::OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTemplate) {
-  if (!HasBuffers()) return;
+  if (!fDocument.HasBuffers()) return;
   LCommander* owner = fWindowCommander != nullptr ? fWindowCommander : dynamic_cast<LCommander*>(fWindowView);
   LWindow* window = LWindow::CreateWindow(kQXRecordWindowID, owner);
   auto* record = dynamic_cast<QXRecordWindowLink*>(window);
@@ -281,8 +281,7 @@ void QXTemplateView::OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTe
   record->SetTextEncoding(fTextEncoding);
   Boolean shown = false;
   try {
-    shown = record->ShowRecord(GetDevice(), node, index, recordTemplate, fWorking.data(), fDisk.data(), fIO,
-                               fBufferSize, GetBlockFieldValue());
+    shown = record->ShowRecordOf(&fDocument, GetDevice(), node, index, recordTemplate, GetBlockFieldValue());
   } catch (...) {
     delete window;
     throw;
@@ -295,12 +294,12 @@ void QXTemplateView::OpenRecordWindow(UInt32 node, UInt32 index, SInt16 recordTe
 }
 
 void QXTemplateView::RebuildRecordOffsets() {
-  if (!HasBuffers()) return;
+  if (!fDocument.HasBuffers()) return;
   // The tree's own node size: an extents node is not laid out by the
   // catalog's.
   const UInt32 size = GetNodeViewSize();
   if (size == 0) return;
-  QXRebuildRecordOffsets(fWorking.data(), size, QXNodeStateOfTemplate(fCurrentTemplate), GetVolumeKind() != kQXFileSystemHFS);
+  QXRebuildRecordOffsets(fDocument.GetWorking(), size, QXNodeStateOfTemplate(fCurrentTemplate), GetVolumeKind() != kQXFileSystemHFS);
   RefreshPanes();
-  BroadcastEditState();
+  fDocument.TellEditState();
 }

@@ -91,7 +91,7 @@ class StructureTemplatesPage : public Page, public LListener {
     if (command == 3030) {
       // The image is open read-only: the queued block cannot reach it.
       OSErr err = fView->WriteBlock();
-      if (err == noErr) err = fView->GetWriter()->Flush();
+      if (err == noErr) err = fView->Document().GetWriter()->Flush();
       if (err != noErr && err != kQXErrWriteRefused && err != userCanceledErr) {
         Str255 number;
         NumToString(err, number);

@@ -426,10 +426,10 @@ TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
     ASSERT_NE(view, nullptr);
     const std::string expected = ForkBytes(c.item, c.resource, 16);
     ASSERT_EQ(expected.size(), 16u);
-    EXPECT_EQ(ImageBytes(sImage, starts[size_t(c.volume)], view->GetCurrentSector(), 16), expected);
+    EXPECT_EQ(ImageBytes(sImage, starts[size_t(c.volume)], view->Document().GetCurrentSector(), 16), expected);
     if (c.volume == 0 && !c.resource) {
       UInt64 block = 0;
-      ASSERT_TRUE(view->SectorToBlock(view->GetCurrentSector(), &block));
+      ASSERT_TRUE(view->SectorToBlock(view->Document().GetCurrentSector(), &block));
       EXPECT_EQ(block, firstBlock);
     }
   }

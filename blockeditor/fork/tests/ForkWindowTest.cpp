@@ -675,7 +675,7 @@ TEST_F(ForkWindowTest, PastingSectorsStaysInsideTheFork) {
   // The page keeps what the disk did not take, until it is reverted.
   EXPECT_TRUE(window->IsModified());
   window->ObeyCommand(cmd_QXRevert, nullptr);
-  EXPECT_FALSE(window->GetTemplateView()->IsModified());
+  EXPECT_FALSE(window->GetTemplateView()->Document().IsModified());
 
   PutScrap(std::string(100, 'q'));
   EXPECT_TRUE(Enabled(window, cmd_QXPasteBlock));
@@ -702,7 +702,7 @@ TEST_F(ForkWindowTest, LeavingAChangedSector) {
   EXPECT_EQ(window->GetCurrentSector(), 0u);
   window->GetTemplateView()->GetBlockField()->SetValue64(1);
   window->ListenToMessage(msg_SectorFieldDone, nullptr);
-  EXPECT_EQ(window->GetTemplateView()->GetLastBlock(), 0u);
+  EXPECT_EQ(window->GetTemplateView()->Document().GetLastSector(), 0u);
   auto* tabs = dynamic_cast<LControl*>(window->FindPaneByID(kQXForkTabsPaneID));
   tabs->SetValue(2);
   EXPECT_EQ(tabs->GetValue(), 1);
@@ -816,7 +816,7 @@ TEST_F(ForkWindowTest, PasteForkMindsTheDisksOtherWindows) {
   auto* partition = new QXWindow(fApp, device, 1, false);
   partition->FinishCreate();
   partition->GoToBlock(volumeSector);
-  ASSERT_EQ(partition->GetContentView()->GetLastBlock(), volumeSector);
+  ASSERT_EQ(partition->GetContentView()->Document().GetLastSector(), volumeSector);
 
   const std::string pasted(512, 'P');
   const FSSpec spec = HostFile("paste", pasted);
@@ -837,7 +837,7 @@ TEST_F(ForkWindowTest, PasteForkMindsTheDisksOtherWindows) {
   partition->GetContentView()->GetBuffer()[7] ^= 0xFF;
   partition->ListenToMessage(msg_BlockEdited, nullptr);
   partition->ObeyCommand(cmd_QXWriteBlock, nullptr);
-  ASSERT_EQ(partition->GetContentView()->GetWriter()->GetPendingCount(), 1u);
+  ASSERT_EQ(partition->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u);
   paster->items.clear();
   paster->PasteFork(spec);
   EXPECT_EQ(paster->items, std::vector<SInt16>{kQXOtherWindowChangesItem});

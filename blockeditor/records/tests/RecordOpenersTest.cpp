@@ -317,7 +317,7 @@ TEST_F(RecordOpenersTest, EditorOpenersAgainstIcat) {
   ASSERT_NE(editor, nullptr);
   QXTemplateView* view = editor->GetContentView();
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->GetCurrentSector(), firstBlock * blockSize / 512);
+  EXPECT_EQ(view->Document().GetCurrentSector(), firstBlock * blockSize / 512);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->GetBuffer()), icat.size()), icat);
 
   // The catalog's root node, from its header node.
@@ -327,7 +327,7 @@ TEST_F(RecordOpenersTest, EditorOpenersAgainstIcat) {
   ZMacFsVolume* volume = editor->GetDevice()->GetVolume();
   QXWindow* atNode = OpenEditorAtCatalogNode(volume, root << 16);
   ASSERT_NE(atNode, nullptr);
-  EXPECT_EQ(atNode->GetContentView()->GetCurrentSector(), view->CatalogNodeToSector(root));
+  EXPECT_EQ(atNode->GetContentView()->Document().GetCurrentSector(), view->CatalogNodeToSector(root));
   const SInt8 kind = SInt8(atNode->GetContentView()->GetBuffer()[8]);
   EXPECT_TRUE(kind == 0 || kind == -1) << int(kind);
   EXPECT_FALSE(atNode->GetContentView()->GetNodeRows().empty()) << "the node template's rows";

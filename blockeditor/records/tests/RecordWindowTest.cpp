@@ -238,7 +238,7 @@ TEST_F(RecordWindowTest, CreatorChangeReachesHlsAndKeepsOtherChanges) {
   EXPECT_NE(listing.find("BETA/ttxt"), std::string::npos) << listing;
   EXPECT_EQ(Hfs(dir, image, "hls -i -a"), listingBefore);
   // cmp -l: only bytes of the record.
-  const UInt64 nodeStart = (64 + fView->GetCurrentSector()) * 512;
+  const UInt64 nodeStart = (64 + fView->Document().GetCurrentSector()) * 512;
   const UInt64 first = nodeStart + window->GetPlace().offset, last = first + window->GetPlace().length;
   std::istringstream cmp(testsupport::Run({"cmp", "-l", middle, image}).out);
   UInt64 at = 0;
@@ -319,7 +319,7 @@ TEST_F(RecordWindowTest, DamagedNodesAndFailuresWriteNothing) {
     ASSERT_NE(window, nullptr);
     Type(window, DataField(window, 8), "zzzz");
     ASSERT_TRUE(window->RecordDiffers());
-    const UInt64 nodeByte = (64 + fView->GetCurrentSector()) * 512;
+    const UInt64 nodeByte = (64 + fView->Document().GetCurrentSector()) * 512;
     c.damage(image, nodeByte, size, window->GetRecordIndex());
     const std::vector<uint8_t> before = testsupport::ReadFile(image);
     EXPECT_NE(window->WriteRecord(), noErr);

@@ -349,7 +349,7 @@ TEST_F(DumpsTest, PasteForkWritesExactlyTheFork) {
     std::vector<uint8_t> expected = original;
     std::copy(fork.begin(), fork.end(), expected.begin() + long(at * 512));
     EXPECT_TRUE(testsupport::ReadFile(fImage) == expected) << "the fork at block 40, every other byte as it was";
-    EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at + blocks);
+    EXPECT_EQ(fWindow->GetContentView()->Document().GetLastSector(), at + blocks);
   }
 }
 
@@ -415,7 +415,7 @@ TEST_F(DumpsTest, AForkThatDoesNotFitAsksAndStopsAtTheEnd) {
   const FSSpec spec = Fork("fork", fork);
   Open(0);
   fWindow->GoToBlock(sectors - 2);
-  ASSERT_EQ(fWindow->GetContentView()->GetLastBlock(), sectors - 2);
+  ASSERT_EQ(fWindow->GetContentView()->Document().GetLastSector(), sectors - 2);
   fWindow->answers = {2, 2};
   fWindow->PasteFork(spec);
   EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, 39}));
@@ -461,7 +461,7 @@ TEST_F(DumpsTest, PasteForkErrorsAndStop) {
   ASSERT_EQ(fWindow->Items(), (std::vector<SInt16>{36, 1003}));
   EXPECT_NE(fWindow->alerts[1].text.find(std::to_string(ioErr)), std::string::npos) << fWindow->alerts[1].text;
   EXPECT_NE(fWindow->alerts[1].text.find(std::to_string(at + 70)), std::string::npos) << fWindow->alerts[1].text;
-  EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at + 70);
+  EXPECT_EQ(fWindow->GetContentView()->Document().GetLastSector(), at + 70);
 
   gFaults = Faults{};
   fWindow->GoToBlock(at);
@@ -474,7 +474,7 @@ TEST_F(DumpsTest, PasteForkErrorsAndStop) {
   gFaults.ticksPerWrite = 16;
   fWindow->PasteFork(Fork("other", Pattern(100000, 4)));  // not the bytes shown now
   EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, 41}));
-  EXPECT_EQ(fWindow->GetContentView()->GetLastBlock(), at);
+  EXPECT_EQ(fWindow->GetContentView()->Document().GetLastSector(), at);
   // The view shows what the paste left there, not the bytes from before.
   QXTemplateView* view = fWindow->GetContentView();
   EXPECT_EQ(std::vector<uint8_t>(view->GetBuffer(), view->GetBuffer() + 512), datatest::Bytes(fImage, at * 512, 512));
@@ -499,7 +499,7 @@ TEST_F(DumpsTest, PasteForkSettlesAChangedBlockFirst) {
     testsupport::WriteFile(fImage, original);
     Open(c.window);
     fWindow->GoToBlock(at);
-    const UInt64 first = fWindow->GetContentView()->GetCurrentSector();
+    const UInt64 first = fWindow->GetContentView()->Document().GetCurrentSector();
     const UInt64 base = (fWindow->IsPhysical() ? 0 : testsupport::MmlsHFSPartitions(fImage).at(0).start * 512) + first * 512;
     const std::vector<uint8_t> edited = EditShownBlock({10, 400});
     fWindow->answers = {2, c.answer};
@@ -512,12 +512,12 @@ TEST_F(DumpsTest, PasteForkSettlesAChangedBlockFirst) {
     if (c.answer == 2) {
       EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, kQXLeaveOnMoveAlertID}));
       EXPECT_TRUE(fWindow->IsModified()) << "the change stays for the user";
-      EXPECT_EQ(fWindow->GetContentView()->GetCurrentSector(), first);
+      EXPECT_EQ(fWindow->GetContentView()->Document().GetCurrentSector(), first);
     } else {
       EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, kQXLeaveOnMoveAlertID, 40}));
       EXPECT_FALSE(fWindow->IsModified());
     }
-    QXWrite* writer = fWindow->GetContentView()->GetWriter();
+    QXWrite* writer = fWindow->GetContentView()->Document().GetWriter();
     EXPECT_EQ(writer->GetPendingCount(), 0u) << "no stale block left to write over the fork";
   }
 }
@@ -547,7 +547,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
       fWindow->ObeyCommand(cmd_QXWriteBlock, nullptr);
       if (!failing) std::copy(edited.begin(), edited.end(), expected.begin() + long(block * 512));
     }
-    QXWrite* writer = fWindow->GetContentView()->GetWriter();
+    QXWrite* writer = fWindow->GetContentView()->Document().GetWriter();
     ASSERT_EQ(writer->GetPendingCount(), 2u);
     ASSERT_TRUE(testsupport::ReadFile(fImage) == original) << "queued only";
     EXPECT_EQ(caption(), "2 blocks queued; File > Write Queued Blocks writes it");
@@ -572,7 +572,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
   fWindow->GoToBlock(at);
   fWindow->answers = {2};
   fWindow->PasteFork(forkFile);
-  EXPECT_EQ(fWindow->GetContentView()->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_EQ(fWindow->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u);
   EXPECT_EQ(caption(), "1 block queued; File > Write Queued Blocks writes it");
   EXPECT_EQ(datatest::Bytes(fImage, (at + 5) * 512, 512), datatest::Bytes(sImage, (at + 5) * 512, 512));
 }

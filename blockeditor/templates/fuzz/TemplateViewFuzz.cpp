@@ -54,7 +54,7 @@ void Exercise(QXTemplateView* view, const uint8_t* data, size_t size) {
       view->CommitEdits();
     }
     SInt16 chosen = 0;
-    view->ChooseTemplate(view->GetCurrentSector(), chosen);
+    view->ChooseTemplate(view->Document().GetCurrentSector(), chosen);
     if (size > 2)
       (void)MatchTemplateRuleList(data + 2, UInt32(size - 2), view->GetBuffer(), view->GetBufferSize(),
                                   UInt64(data[0]) << 8 | data[1]);

@@ -270,7 +270,7 @@ TEST_F(TemplateViewTest, AutomaticChoiceOverRealSectors) {
     fView->GoToAttributesHeader();
     EXPECT_EQ(fView->GetCurrentTemplate(), 8);
     fView->GoToAttributesRoot();
-    EXPECT_TRUE(fView->IsAttributesBlock(fView->GetCurrentSector()));
+    EXPECT_TRUE(fView->IsAttributesBlock(fView->Document().GetCurrentSector()));
     const SInt16 t = fView->GetCurrentTemplate();
     EXPECT_TRUE(t < kQXFirstNodeTemplate || t > kQXLastNodeTemplate) << t;
   }
@@ -324,13 +324,13 @@ TEST_F(TemplateViewTest, AnEditReachesTheDiskThroughTheQueueOnly) {
   Go(2);
   ASSERT_EQ(fView->GetCurrentTemplate(), 6);
   TypeInto(kMDBVN, "Renamed");
-  EXPECT_TRUE(fView->IsModified());
+  EXPECT_TRUE(fView->Document().IsModified());
   EXPECT_EQ(testsupport::Sha256(hfs), testsupport::Sha256(copy)) << "nothing written before Write";
   ASSERT_EQ(fView->WriteBlock(), noErr);
-  EXPECT_FALSE(fView->IsModified());
-  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 1u);
+  EXPECT_FALSE(fView->Document().IsModified());
+  EXPECT_EQ(fView->Document().GetWriter()->GetPendingCount(), 1u);
   EXPECT_EQ(testsupport::Sha256(hfs), testsupport::Sha256(copy)) << "queued until the flush";
-  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  ASSERT_EQ(fView->Document().GetWriter()->Flush(), noErr);
   const std::string hvol = testsupport::Run({"env", "HOME=" + dir.path(), "sh", "-c",
                                              "hmount " + hfs + " 1 >/dev/null && hvol"}).out;
   EXPECT_NE(hvol.find("Renamed"), std::string::npos) << hvol;
@@ -346,7 +346,7 @@ TEST_F(TemplateViewTest, AnEditReachesTheDiskThroughTheQueueOnly) {
   // Revert brings the disk copy back.
   TypeInto(kMDBVN, "Other");
   fView->RevertBlock();
-  EXPECT_FALSE(fView->IsModified());
+  EXPECT_FALSE(fView->Document().IsModified());
   EXPECT_EQ(FieldText(kMDBVN), "Renamed");
 }
 
@@ -361,7 +361,7 @@ TEST_F(TemplateViewTest, BackupDateReachesFsstat) {
   // 3,000,000,000 seconds after 1904 fall in January 1999.
   TypeInto(kVHBackupDate, "3000000000");
   ASSERT_EQ(fView->WriteBlock(), noErr);
-  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  ASSERT_EQ(fView->Document().GetWriter()->Flush(), noErr);
   const std::string fsstat = testsupport::Run({"fsstat", "-f", "hfs", "-o", "64", image}).out;
   const size_t at = fsstat.find("Last Backup Date:");
   ASSERT_NE(at, std::string::npos) << fsstat;
@@ -392,16 +392,16 @@ TEST_F(TemplateViewTest, MountedVolumeWriteRefused) {
     fView->SetBlockCount(fDevice->GetSectorCount());
     fView->ListenToLocationFields();
     fView->LoadBlock(false, 0);
-    ASSERT_TRUE(fView->GetWriter()->IsDirect());
+    ASSERT_TRUE(fView->Document().GetWriter()->IsDirect());
     Go(2);
     ASSERT_EQ(fView->GetCurrentTemplate(), 7);
     TypeInto(kVHBackupDate, "3000000000");
-    ASSERT_TRUE(fView->IsModified());
+    ASSERT_TRUE(fView->Document().IsModified());
     EXPECT_EQ(fView->WriteBlock(), kQXErrWriteRefused);
     EXPECT_TRUE(fView->writeErrors.empty()) << "777 shows no alert of the view";
-    EXPECT_TRUE(fView->IsModified());
+    EXPECT_TRUE(fView->Document().IsModified());
     fView->RevertBlock();
-    EXPECT_FALSE(fView->IsModified());
+    EXPECT_FALSE(fView->Document().IsModified());
     fWindow.reset();
     fDevice.reset();
     fIO->Release();
@@ -423,23 +423,23 @@ TEST_F(TemplateViewTest, ReadAndWriteErrors) {
   fView->GetBlockField()->SetRange(0, fDevice->GetSectorCount() + 10);
   fView->GetBlockCountCaption()->SetValue64(fDevice->GetSectorCount() + 10);
   Go(fDevice->GetSectorCount() + 5);
-  EXPECT_TRUE(fView->ReadFailed());
+  EXPECT_TRUE(fView->Document().ReadFailed());
   EXPECT_EQ(ViewAlerts(), std::vector<SInt16>{kQXReadFailedItem});
   fView->ClearBuffer();
   EXPECT_EQ(fView->WriteBlock(), userCanceledErr);
   // The question itself: its default button, Cancel, writes nothing.
   EXPECT_FALSE(fView->AskTheUser());
-  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 0u);
+  EXPECT_EQ(fView->Document().GetWriter()->GetPendingCount(), 0u);
   // Asked and confirmed, the block goes to the queue; a read-only store
   // refuses the flush.
   fView->writeUnread = true;
   EXPECT_EQ(fView->WriteBlock(), noErr);
-  EXPECT_EQ(fView->GetWriter()->GetPendingCount(), 1u);
-  EXPECT_NE(fView->GetWriter()->Flush(), noErr);
+  EXPECT_EQ(fView->Document().GetWriter()->GetPendingCount(), 1u);
+  EXPECT_NE(fView->Document().GetWriter()->Flush(), noErr);
   // A direct write to the read-only store fails and says so.
   Go(3);
   fView->GetBuffer()[0] ^= 1;
-  EXPECT_NE(fView->WriteBufferDirect(), noErr);
+  EXPECT_NE(fView->Document().WriteDirect(), noErr);
 }
 
 TEST_F(TemplateViewTest, NavigationOnRealTrees) {
@@ -471,7 +471,7 @@ TEST_F(TemplateViewTest, NavigationOnRealTrees) {
     const SInt8 rootKind = SInt8(fView->GetBuffer()[kNodeKind]);
     EXPECT_EQ(rootKind, depth > 1 ? kBTIndexNode : kBTLeafNode);
     // Parent of the root's first child is the root; parent of the root is the header.
-    const UInt64 root = fView->GetCurrentSector();
+    const UInt64 root = fView->Document().GetCurrentSector();
     fView->GoToParentNode();
     EXPECT_EQ(fView->GetBuffer()[kNodeKind], 1) << "the root's parent move goes to the header";
     // Following next links from the first leaf counts the header's leaf records.
@@ -483,13 +483,13 @@ TEST_F(TemplateViewTest, NavigationOnRealTrees) {
       ++leaves;
       if (depth > 1 && leaves == 1) {
         fView->GoToParentNode();
-        EXPECT_FALSE(fView->GetCurrentSector() == Tree(fView, true).firstLeaf);
+        EXPECT_FALSE(fView->Document().GetCurrentSector() == Tree(fView, true).firstLeaf);
         Go(Tree(fView, true).firstLeaf);
       }
       if (!fView->HasNextNode()) break;
-      const UInt64 before = fView->GetCurrentSector();
+      const UInt64 before = fView->Document().GetCurrentSector();
       fView->GoToNextNode();
-      ASSERT_NE(fView->GetCurrentSector(), before);
+      ASSERT_NE(fView->Document().GetCurrentSector(), before);
       ASSERT_LT(leaves, 10000u);
     }
     EXPECT_EQ(records, leafRecords);
@@ -527,9 +527,9 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
   Open(NewfsVolume(dir, false), 1);
   Go(3);
   fView->StepBlock(-10, false);
-  EXPECT_EQ(fView->GetCurrentSector(), 0u);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), 0u);
   fView->StepBlock(1000000000, false);
-  EXPECT_EQ(fView->GetCurrentSector(), fDevice->GetSectorCount() - 1);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), fDevice->GetSectorCount() - 1);
   fMoves.heard.clear();
   EXPECT_TRUE(Go(fDevice->GetSectorCount() - 1));
   EXPECT_EQ(std::count(fMoves.heard.begin(), fMoves.heard.end(), msg_SectorChanged), 0);
@@ -537,20 +537,20 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
   EXPECT_FALSE(Go(2));
   fMoves.answer = 2;
   EXPECT_FALSE(Go(2));
-  EXPECT_EQ(fView->GetCurrentSector(), fDevice->GetSectorCount() - 1);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), fDevice->GetSectorCount() - 1);
   fMoves.answer = 1;
   EXPECT_TRUE(Go(2));
-  EXPECT_EQ(fView->GetCurrentSector(), 2u);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), 2u);
   // The sector bar's right arrow steps one node in a B-tree.
   {
     fView->GoToCatalogHeader();
-    const UInt64 header = fView->GetCurrentSector();
+    const UInt64 header = fView->Document().GetCurrentSector();
     auto* scroller = dynamic_cast<QXTemplateScroller*>(fWindow->FindPaneByID(kEditorScrollerPaneID));
     ASSERT_NE(scroller, nullptr);
     QXTemplateHScroller* bar = scroller->GetSectorBar();
     ASSERT_NE(bar, nullptr);
     bar->DoTrackAction(kControlDownButtonPart, bar->GetValue() + 1);
-    EXPECT_EQ(fView->GetCurrentSector(), header + fDevice->GetCatalogNodeSize() / 512);
+    EXPECT_EQ(fView->Document().GetCurrentSector(), header + fDevice->GetCatalogNodeSize() / 512);
     // The vertical bar's page: the frame in scroll units, rounded up.
     scroller->AdjustScrollBars();
     LView* image = scroller->GetScrollingView();
@@ -569,12 +569,12 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
       key.message = ch;
       field->HandleKeyPress(key);
     }
-    EXPECT_EQ(fView->GetCurrentSector(), 17u);
+    EXPECT_EQ(fView->Document().GetCurrentSector(), 17u);
   }
   // A typed sector moves the target of a following write before any reload.
   fView->GetBlockField()->SetDescriptor(reinterpret_cast<ConstStringPtr>("\x01" "5"));
   fView->ListenToMessage(msg_LocationKey, nullptr);
-  EXPECT_EQ(fView->GetCurrentSector(), 5u);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), 5u);
   EXPECT_EQ(fView->GetBlockField()->GetStoredValue(), 17u) << "no reload, no commit";
 }
 
@@ -605,7 +605,7 @@ TEST_F(TemplateViewTest, TemplateSwitchingAndSizes) {
       fView->RefreshPanes();
       fView->CommitEdits();
     }
-    EXPECT_FALSE(fView->IsModified());
+    EXPECT_FALSE(fView->Document().IsModified());
   }
   fView->SetFixedSizeFromNumber(20);
   EXPECT_EQ(fView->GetFixedSize(), 8192u);
@@ -646,16 +646,16 @@ TEST_F(TemplateViewTest, DamagedTreesAndLinks) {
   EXPECT_EQ(fView->GetBufferSize(), 512u);
   const int beeps = fView->beeps;
   fView->GoToCatalogRoot();
-  EXPECT_EQ(fView->GetCurrentSector(), catalogHeader);
+  EXPECT_EQ(fView->Document().GetCurrentSector(), catalogHeader);
   fView->GoToExtentsRoot();
-  EXPECT_EQ(fView->GetCurrentSector(), catalogHeader) << "a root past its file moves nowhere";
+  EXPECT_EQ(fView->Document().GetCurrentSector(), catalogHeader) << "a root past its file moves nowhere";
   // The device may refuse the damaged extents tree altogether: then there is
   // no header to go to either.
   fView->GoToExtentsHeader();
-  const UInt64 shown = fView->GetCurrentSector();
+  const UInt64 shown = fView->Document().GetCurrentSector();
   EXPECT_TRUE(shown == extentsHeader || shown == catalogHeader) << shown;
   fView->GoToNextNode();
-  EXPECT_EQ(fView->GetCurrentSector(), shown) << "a link past its file moves nowhere";
+  EXPECT_EQ(fView->Document().GetCurrentSector(), shown) << "a link past its file moves nowhere";
   EXPECT_EQ(fView->beeps, beeps + (shown == extentsHeader ? 3 : 4));
   for (UInt64 sector : {catalogHeader, extentsHeader, UInt64(2), UInt64(0)}) {
     Go(sector);
@@ -679,10 +679,10 @@ TEST_F(TemplateViewTest, WritesPastTwoTerabytesLandOnTheirSector) {
   ASSERT_EQ(fDevice->GetSectorCount(), bytes / 512);
   const UInt64 far = (1ull << 32) + 5;
   ASSERT_TRUE(Go(far));
-  ASSERT_EQ(fView->GetCurrentSector(), far);
+  ASSERT_EQ(fView->Document().GetCurrentSector(), far);
   fView->GetBuffer()[0] = 0xA5;
   ASSERT_EQ(fView->WriteBlock(), noErr);
-  ASSERT_EQ(fView->GetWriter()->Flush(), noErr);
+  ASSERT_EQ(fView->Document().GetWriter()->Flush(), noErr);
   ZIO* check = datatest::FileStore(image, false);
   UInt8 there = 0, low = 0;
   UInt32 done = 0;
@@ -726,7 +726,7 @@ TEST_F(TemplateViewTest, PasteAndCopy) {
   fView->RevertBlock();
   PutScrap(std::string(512, 'b'));
   fView->PasteBlock();
-  EXPECT_TRUE(fView->IsModified());
+  EXPECT_TRUE(fView->Document().IsModified());
   EXPECT_EQ(testsupport::Sha256(image), before);
   fView->RevertBlock();
   std::string run(8192, '\0');
@@ -737,7 +737,7 @@ TEST_F(TemplateViewTest, PasteAndCopy) {
   EXPECT_EQ(testsupport::Sha256(image), before) << "not confirmed";
   fView->confirmPaste = true;
   fView->PasteBlock();
-  EXPECT_FALSE(fView->IsModified());
+  EXPECT_FALSE(fView->Document().IsModified());
   EXPECT_EQ(datatest::Bytes(image, 100 * 512, 8192), std::vector<uint8_t>(run.begin(), run.end()));
   // Copy across the buffer's end equals the disk's bytes.
   fView->CopyBlocksToScrap(100, 103);
@@ -758,7 +758,7 @@ TEST_F(TemplateViewTest, PasteAndCopy) {
   PutScrap(std::string(4096, 'z'));
   fView->PasteBlock();
   EXPECT_EQ(fView->writeErrors.size(), 1u);
-  EXPECT_TRUE(fView->IsModified());
+  EXPECT_TRUE(fView->Document().IsModified());
   EXPECT_EQ(datatest::Bytes(image, 100 * 512, 8192), std::vector<uint8_t>(run.begin(), run.end()));
 }
 
@@ -917,7 +917,7 @@ TEST_F(TemplateViewTest, NodeViewRowsEqualHls) {
   EXPECT_EQ(button->GetValueMessage(), msg_GoToNode);
   const UInt32 child = UInt32(std::stoul(PaneText(second, FourCC("CNID"))));
   button->BroadcastValueMessage();
-  EXPECT_EQ(fView->GetCurrentSector(), fView->CatalogNodeToSector(child));
+  EXPECT_EQ(fView->Document().GetCurrentSector(), fView->CatalogNodeToSector(child));
   EXPECT_TRUE(fView->GetCurrentTemplate() == 11 || fView->GetCurrentTemplate() == 12);
   Go(Tree(fView, true).firstLeaf);
   auto* leafButton = dynamic_cast<QXJumpButton*>(fView->GetNodeRows()[0]->FindPaneByID(FourCC("butn")));
