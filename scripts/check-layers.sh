@@ -113,8 +113,8 @@ ui blockeditor
 ui wipe/model
 '
 # The disk tower's programs (Ninja target names), and the wipe engine's test
-# program, which links the engine alone.
-disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk treecheck VekHelper QELPlugin DiskImages wipe_engine_host_tests'
+# programs, which link the engine alone.
+disk_programs='hdiutil newfs_hfs Snapwarden make-sample-disk treecheck VekHelper QELPlugin DiskImages wipe_engine_host_tests wipe_engine_tests'
 
 tables='
 BEGIN {

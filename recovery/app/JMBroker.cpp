@@ -11,9 +11,14 @@
 #include "platform/ui/core/LPane.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/URegistrar.h"
+#include "recovery/app/JMDiskTable.h"
+#include "recovery/app/JMFileList.h"
 #include "recovery/app/JMMainWindow.h"
 #include "recovery/app/JMOverlayWindow.h"
+#include "recovery/app/JMPreferencesWindow.h"
 #include "recovery/app/JMRebuildDialogs.h"
+#include "recovery/app/PreviewReturnWindow.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JMDiskImage.h"
@@ -23,6 +28,8 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 
 JMBroker* JMBroker::sBroker = nullptr;
+
+JMBrokerLink* JMBrokerLink::Get() { return JMBroker::Get(); }
 
 namespace {
 
@@ -116,6 +123,46 @@ void JMBroker::CloseMainWindow() {
 
 void JMBroker::ForgetMainWindow(JMMainWindow* window) {
   if (fMainWindow == window) fMainWindow = nullptr;
+}
+
+void JMBroker::SelectMainWindow() {
+  if (fMainWindow != nullptr) fMainWindow->Select();
+}
+
+void JMBroker::PressPendingStop() {
+  if (fMainWindow != nullptr) fMainWindow->PressPendingStop();
+}
+
+void JMBroker::RegisterWindowClasses() {
+  URegistrar::RegisterClass<JMDiskTable>(JMDiskTable::class_ID);
+  URegistrar::RegisterClass<JMMainWindow>(JMMainWindow::class_ID);
+  URegistrar::RegisterClass<JMPreferencesWindow>(JMPreferencesWindow::class_ID);
+  URegistrar::RegisterClass<JMFileList>(JMFileList::class_ID);
+  URegistrar::RegisterClass<JMRepairWindow>(JMRepairWindow::class_ID);
+  RegisterRebuildDialogClasses();
+}
+
+std::unique_ptr<RecoveryRepairWindow> JMBroker::NewRepairWindow() {
+  LWindow* window = nullptr;
+  try {
+    window = LWindow::CreateWindow(JMRepairWindow::kLayoutID, fApplication);
+  } catch (const ToolboxException&) {
+    return nullptr;  // the restore runs without its window
+  }
+  auto* repair = dynamic_cast<JMRepairWindow*>(window);
+  if (repair == nullptr) {
+    delete window;
+    return nullptr;
+  }
+  return std::unique_ptr<RecoveryRepairWindow>(repair);
+}
+
+void JMBroker::OfferPreviewReturn() {
+  if (IsPreviewShown()) ShowPreviewReturnWindow();
+}
+
+void JMBroker::RequestRestartAtExit() {
+  if (fRestartRequester) fRestartRequester();
 }
 
 bool JMBroker::SelectVolume(SInt16 vRefNum) { return fMainWindow != nullptr && fMainWindow->SelectVolume(vRefNum); }

@@ -2,19 +2,21 @@
 // the main window, opens the secondary windows by layout number, holds the
 // preview (the virtual rebuild and the disk image) from creation to
 // discard, keeps the get-info windows (one per device), brackets every long
-// operation and shows or hides the overlay while a preview is mounted.
+// operation and shows or hides the overlay while a preview is mounted. It
+// alone includes the windows; they reach it through JMBrokerLink.
 //
 // "Preview shown" (set when the preview is mounted, cleared when it goes)
 // is kept apart from the overlay window's visibility: the preferences may
 // hide and show the overlay while the preview stays known.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/toolbox/OSQueues.h"
 #include "platform/ui/core/LBroadcaster.h"
+#include "recovery/app/JMBrokerLink.h"
 #include "recovery/app/JMDiskRegistry.h"
-#include "recovery/app/JMDiskTable.h"
 #include "recovery/engine/RecoveryHost.h"
 
 class JMMainWindow;
@@ -66,15 +68,7 @@ class JMInfoWindow : public LListener {
   Element fElement{};
 };
 
-// The program-wide flags.
-bool IsOperationBusy();
-bool IsPreviewEjecting();
-void SetPreviewEjecting(bool ejecting);
-bool IsProgramClosing();
-void SetProgramClosing(bool closing);
-void SetOperationBusy(bool busy);
-
-class JMBroker : public LBroadcaster, public LListener, public RecoveryController {
+class JMBroker : public LBroadcaster, public LListener, public RecoveryController, public JMBrokerLink {
  public:
   explicit JMBroker(LCommander* application);
   ~JMBroker() override;
@@ -84,23 +78,41 @@ class JMBroker : public LBroadcaster, public LListener, public RecoveryControlle
   // Main window and application.
   void OpenMainWindow();
   void CloseMainWindow();
-  JMMainWindow* GetMainWindow() const { return fMainWindow; }
-  void ForgetMainWindow(JMMainWindow* window);
+  JMMainWindow* GetMainWindow() const override { return fMainWindow; }
+  void ForgetMainWindow(JMMainWindow* window) override;
+  // Brings the main window to the front, when there is one.
+  void SelectMainWindow();
+  // A Stop the main window was asked for while busy, pressed now.
+  void PressPendingStop();
   bool SelectVolume(SInt16 vRefNum);
   void ScanSelectedVolume();
-  void RefreshMainWindow();
-  void OpenPreferencesWindow();
-  void GiveEventTime();
+  void RefreshMainWindow() override;
+  void OpenPreferencesWindow() override;
+  void GiveEventTime() override;
   void ListenToMessage(MessageT message, void* ioParam) override;
   void OnDiskListChanged() {}
-  JMDiskRegistry& GetRegistry() { return *fRegistry; }
+  JMDiskRegistry& GetRegistry() override { return *fRegistry; }
+  void AddControllerListener(LListener* listener) override { AddListener(listener); }
+  void RemoveControllerListener(LListener* listener) override { RemoveListener(listener); }
+
+  // The classes of the program's windows, made from their layouts.
+  static void RegisterWindowClasses();
+  // The restore's window, the application its commander; null when it
+  // cannot be made.
+  std::unique_ptr<RecoveryRepairWindow> NewRepairWindow();
+  // While a preview is shown and the program goes to the background: the
+  // small window that invites the user back.
+  void OfferPreviewReturn();
+  // Who restarts the machine at exit: the application.
+  void SetRestartRequester(std::function<void()> requester) { fRestartRequester = std::move(requester); }
+  void RequestRestartAtExit() override;
 
   // Operation bracket.
-  void BeginOperation();
-  void EndOperation();
+  void BeginOperation() override;
+  void EndOperation() override;
 
   // Information windows.
-  void ShowInfoWindow(const std::shared_ptr<JMDisk>& disk);
+  void ShowInfoWindow(const std::shared_ptr<JMDisk>& disk) override;
   OSErr RetireInfoWindow(JMInfoWindow::Element* element);
   void DeleteRetiredInfoWindows();
   UInt32 CountOpenInfoWindows() const;
@@ -118,12 +130,10 @@ class JMBroker : public LBroadcaster, public LListener, public RecoveryControlle
   OSErr CreatePreviewImage(const char* rawDeviceName, UInt32 blockSize) override;
   OSErr MountPreview() override;
   OSErr DiscardPreview() override;
-  // Unmounts first when asked; a failed unmount keeps everything.
-  OSErr EndPreview(bool showAlert, bool unmountFirst);
+  OSErr EndPreview(bool showAlert, bool unmountFirst) override;
   void ShowOverlay() override;
   void HideOverlay() override;
-  // The preferences' switch: shows or hides the overlay window only.
-  void ApplyOverlayPreference();
+  void ApplyOverlayPreference() override;
   bool IsOverlayVisible() const;
   JMOverlayWindow* GetOverlay() const { return fOverlay.get(); }
   void CompareVolumes(SInt16 scannedVRefNum, SInt16 previewVRefNum) override;
@@ -139,24 +149,20 @@ class JMBroker : public LBroadcaster, public LListener, public RecoveryControlle
   void ShowRemountWindow() override { ShowRemountWindow(true); }
   void ShowRemountWindow(bool mounting);
   void CloseRemountWindow() override;
-  void OpenStoppingWindow();
+  void OpenStoppingWindow() override;
   void CloseStoppingWindow() override;
-  void OpenOptionsBusyWindow();
-  void CloseOptionsBusyWindow();
-  // The verifying window's Cancel: the compare stops at its next check.
-  void CancelVerifying();
-  // The main window's running scan unmounts the scanned volume again;
-  // non-zero while it stays mounted.
-  OSErr UnmountScannedVolume();
-  // A window closing itself: the controller forgets it.
-  void ForgetWindow(LWindow* window);
+  void OpenOptionsBusyWindow() override;
+  void CloseOptionsBusyWindow() override;
+  void CancelVerifying() override;
+  OSErr UnmountScannedVolume() override;
+  void ForgetWindow(LWindow* window) override;
   OSErr RunRepair(const VsResult& found, ZVolume* volume, RecoveryDiskEntry& disk) override;
 
   // The startup volume is write-protected.
   void SetStartupLocked(bool locked) { fStartupLocked = locked; }
   // The preview's number the options window names (kept after the compare).
   SInt16 GetOptionsPreviewVRefNum() const { return fOptionsPreviewVRefNum; }
-  bool IsPreviewPresent() const { return fPreviewPresent || fDiskImage != nullptr; }
+  bool IsPreviewPresent() const override { return fPreviewPresent || fDiskImage != nullptr; }
   void SetPreviewPresent(bool present) { fPreviewPresent = present; }
 
   // Closes the information windows and the main window (before deletion).
@@ -196,9 +202,7 @@ class JMBroker : public LBroadcaster, public LListener, public RecoveryControlle
   LWindow* fRebuildProgressWindow = nullptr;
   UInt64 fVerifyingMaximum = 0;
   UInt64 fVerifyingValue = 0;
+  std::function<void()> fRestartRequester;
 
   static JMBroker* sBroker;
 };
-
-// One event step of the program, for the engine and the volume objects.
-void ScanIdleCallback();

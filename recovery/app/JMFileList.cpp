@@ -13,7 +13,7 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
-#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMBrokerLink.h"
 #include "recovery/app/JMMainWindow.h"
 #include "recovery/app/JMPaneText.h"
 #include "snapshot/KwVolumeHeader.h"
@@ -309,6 +309,6 @@ OSErr JMRepairWindow::Idle() {
   EventRecord event{};
   (void)GetNextEvent(everyEvent, &event);
   if (fAnimation != nullptr) fAnimation->Refresh();
-  if (JMBroker* broker = JMBroker::Get()) broker->RefreshMainWindow();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->RefreshMainWindow();
   return noErr;
 }

@@ -21,10 +21,9 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LView.h"
-#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMBrokerLink.h"
 #include "recovery/app/JMFileList.h"
 #include "recovery/app/JMPaneText.h"
-#include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/JmSnapshotSearch.h"
@@ -144,8 +143,8 @@ JMMainWindow::~JMMainWindow() {
   JmScavenge* scan = fScan;
   fScan = nullptr;
   delete scan;
-  if (JMBroker* broker = JMBroker::Get()) {
-    broker->RemoveListener(this);
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) {
+    broker->RemoveControllerListener(this);
     broker->ForgetMainWindow(this);
   }
 }
@@ -193,7 +192,7 @@ void JMMainWindow::FinishCreateSelf() {
     fFileList->SetDoubleClickMessage(msg_JMRestore);
   }
 
-  if (JMBroker* broker = JMBroker::Get()) broker->AddListener(this);
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->AddControllerListener(this);
   fNextUpdate = TickCount();
   fUpdateInterval = 15;
   // The buttons follow the selection: off until the rows are in, then on
@@ -255,8 +254,8 @@ void JMMainWindow::FitHeightToTable() {
 }
 
 void JMMainWindow::RebuildRows() {
-  if (fTable == nullptr || JMBroker::Get() == nullptr) return;
-  fTable->RebuildRows(JMBroker::Get()->GetRegistry().GetList());
+  if (fTable == nullptr || JMBrokerLink::Get() == nullptr) return;
+  fTable->RebuildRows(JMBrokerLink::Get()->GetRegistry().GetList());
   FitHeightToTable();
   JMDiskRow row;
   if (fTable->GetSelectedRow(row)) SetScanTarget(&row);
@@ -391,7 +390,7 @@ void JMMainWindow::Dispatch(MessageT message, void*) {
       } else if (fScan != nullptr) {
         Hide();
         fScan->RebuildOnDisk();
-        if (JMBroker* broker = JMBroker::Get()) (void)broker->EndPreview(false, false);
+        if (JMBrokerLink* broker = JMBrokerLink::Get()) (void)broker->EndPreview(false, false);
         Show();
       }
       break;
@@ -422,7 +421,7 @@ Boolean JMMainWindow::ObeyCommand(CommandT command, void* ioParam) {
       SetProgramClosing(true);
       return ZWindow::ObeyCommand(command, ioParam);
     case cmd_JMPreferences:
-      if (JMBroker* broker = JMBroker::Get()) broker->OpenPreferencesWindow();
+      if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->OpenPreferencesWindow();
       return true;
     case cmd_JMQuickSearch:
     case cmd_JMPartialSearch:
@@ -463,14 +462,14 @@ void JMMainWindow::ShowDiskInfo() {
   JMDiskRow row;
   if (fTable == nullptr || !fTable->GetSelectedRow(row)) return;
   SetScanTarget(&row);
-  if (JMBroker* broker = JMBroker::Get()) broker->ShowInfoWindow(row.disk);
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->ShowInfoWindow(row.disk);
 }
 
 void JMMainWindow::Eject() {
   JMDiskRow row;
   if (fTable == nullptr || !fTable->GetSelectedRow(row) || !row.disk || row.disk->GetVolume() == nullptr) return;
   SetScanTarget(&row);
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   if (broker == nullptr) return;
   SetPreviewEjecting(true);
   broker->GetRegistry().CloseAllVolumes();
@@ -582,7 +581,7 @@ SInt32 JMMainWindow::RunDialog(SInt16 id, const char* name) {
 // ---- the scan -------------------------------------------------------------------
 
 void JMMainWindow::StartScan(bool wholeVolume) {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   if (broker == nullptr || fScan != nullptr) return;
   (void)CopySelection();
   broker->GiveEventTime();
@@ -620,7 +619,7 @@ void JMMainWindow::EndScan(bool showFollowUpAlert) {
   if (showFollowUpAlert)
     while (RunDialog(kJMScanDoneAlert) != kDialogOK) {
     }
-  if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->EndOperation();
   fStopKeyPending = false;
   if (fFileList != nullptr) LCommander::SwitchTarget(fFileList);
   JmScavenge* scan = fScan;
@@ -673,7 +672,7 @@ void JMMainWindow::ConfirmStopScan() {
   LCommander::SetUpdateCommandStatus(true);
   ReturnToDiskList();
   fStopRequested = true;
-  if (JMBroker* broker = JMBroker::Get()) broker->OpenStoppingWindow();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->OpenStoppingWindow();
   if (fScan != nullptr) fScan->Stop(true);
 }
 
@@ -709,7 +708,7 @@ SInt16 JMMainWindow::ChooseFurtherStep(UInt32 stateFlags, UInt32 errors) {
 void JMMainWindow::StartSnapshotSearch(RecoveryDiskEntry&, SInt16 step) { StartSnapshotSearch(step); }
 
 void JMMainWindow::StartSnapshotSearch(SInt16 step) {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   if (broker == nullptr || IsOperationBusy()) return;
   fSnapshotMode = true;
   if (!CopySelection()) return;
@@ -733,7 +732,7 @@ void JMMainWindow::StartSnapshotSearch(SInt16 step) {
 }
 
 void JMMainWindow::SearchFurther() {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   if (broker == nullptr || !fHasTarget || IsOperationBusy()) return;
   fSnapshotMode = true;
   JmSnapshotSearch* search = TargetSearch(true);
@@ -772,7 +771,7 @@ SInt32 JMMainWindow::SnapshotSearchProgress(UInt64 done, UInt64 total, UInt32 er
 }
 
 void JMMainWindow::EndSnapshotSearch() {
-  if (JMBroker* broker = JMBroker::Get()) broker->EndOperation();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->EndOperation();
   fStopKeyPending = false;
   EnableIf(fDismissButton, true);
   if (fFileList != nullptr) fFileList->SetBusy(false);
@@ -815,7 +814,7 @@ void JMMainWindow::EndSnapshotSearch() {
 }
 
 void JMMainWindow::RestoreFromSnapshot() {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   FoundSnapshotEntry* entry = fFileList != nullptr ? fFileList->GetSelectedEntry() : nullptr;
   if (broker == nullptr || entry == nullptr || !fHasTarget || !fTarget.disk || TargetState() >= kDiskStartupVolume ||
       entry->unreadable) {
@@ -856,7 +855,7 @@ void JMMainWindow::ReportRestoreResult(OSErr result) {
     ReturnToDiskList();
     return;
   }
-  if (MorrowbyApp* app = MorrowbyApp::Get()) app->RequestRestartAtExit();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->RequestRestartAtExit();
 }
 
 void JMMainWindow::ConfirmStopSnapshotSearch() {
@@ -936,7 +935,7 @@ void JMMainWindow::ShowResultsPage() {
     fTargetName->Deactivate();
     fTargetName->Activate();
   }
-  if (JMBroker* broker = JMBroker::Get()) broker->GiveEventTime();
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->GiveEventTime();
 }
 
 void JMMainWindow::ReturnToDiskList() {

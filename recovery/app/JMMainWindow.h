@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/ui/core/LBroadcaster.h"
+#include "recovery/app/JMCommands.h"
 #include "recovery/app/JMDiskTable.h"
 #include "recovery/engine/RecoveryHost.h"
 #include "ui/ZWindow.h"
@@ -22,26 +23,6 @@ class JmScavenge;
 class JmSnapshotSearch;
 class ZNewIconRefPane;
 struct FoundSnapshotEntry;
-
-enum : CommandT {
-  cmd_JMQuit = 10,
-  cmd_JMPreferences = 27,
-  cmd_JMInfo = FourCC("Info"),
-  cmd_JMEject = FourCC("Ejec"),
-  cmd_JMScanCatalog = FourCC("RecC"),
-  cmd_JMScanWhole = FourCC("RecF"),
-  cmd_JMSearch = FourCC("Reco"),
-  cmd_JMSearchStart = FourCC("StKW"),
-  cmd_JMRebuild = FourCC("Rebu"),
-  cmd_JMQuickSearch = FourCC("QiKW"),
-  cmd_JMPartialSearch = FourCC("PaKW"),
-  cmd_JMDeepSearch = FourCC("DeKW"),
-  cmd_JMQuickRebuild = FourCC("QiRb"),
-  cmd_JMPartialRebuild = FourCC("PaRB"),
-  cmd_JMStop = FourCC("Stop"),
-  cmd_JMAddDisk = FourCC("AdDk"),
-  cmd_JMShowDisk = FourCC("ShDk"),
-};
 
 enum : MessageT {
   msg_JMRestore = FourCC("Rsto"),
@@ -94,7 +75,6 @@ enum : SInt16 {
   kJMScanLockedAlert = 2021,
   kJMRebuildTextsID = 201,
   kJMStatusTextsID = 1004,
-  kJMScanCursorID = 22800,
 };
 
 // A snapshot file this many seconds old or older is questioned first.

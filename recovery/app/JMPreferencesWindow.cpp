@@ -1,7 +1,7 @@
 #include "recovery/app/JMPreferencesWindow.h"
 
 #include "platform/ui/core/LControl.h"
-#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMBrokerLink.h"
 #include "recovery/app/MorrowbyPrefs.h"
 
 JMPreferencesWindow::JMPreferencesWindow(LStream* stream) : ZDialogBox(stream) {}
@@ -22,7 +22,7 @@ void JMPreferencesWindow::OnOK() {
     if (fHideOverlay) gMorrowbyPrefs->SetShowOverlay(fHideOverlay->GetValue() == 0);
   }
   // The overlay window follows the switch; the preview stays known.
-  if (JMBroker* broker = JMBroker::Get(); broker != nullptr && broker->IsPreviewShown())
+  if (JMBrokerLink* broker = JMBrokerLink::Get(); broker != nullptr && broker->IsPreviewShown())
     broker->ApplyOverlayPreference();
   ZDialogBox::OnOK();
 }

@@ -16,7 +16,7 @@
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LTableSelector.h"
 #include "platform/ui/core/URegistrar.h"
-#include "recovery/app/JMBroker.h"
+#include "recovery/app/JMBrokerLink.h"
 #include "recovery/app/JMMainWindow.h"
 #include "recovery/app/JMPaneText.h"
 #include "recovery/engine/JMCompare.h"
@@ -114,7 +114,7 @@ void JMRebuildVerifyingWindow::SetValue(UInt64 value) {
 
 void JMRebuildVerifyingWindow::ListenToMessage(MessageT message, void* ioParam) {
   if (message == msg_Cancel) {
-    if (JMBroker* broker = JMBroker::Get()) broker->CancelVerifying();
+    if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->CancelVerifying();
     return;  // the window is gone
   }
   LDialogBox::ListenToMessage(message, ioParam);
@@ -279,7 +279,7 @@ void JMRebuildComparisonWindow::ShowCount() {
 
 void JMRebuildComparisonWindow::ListenToMessage(MessageT message, void* ioParam) {
   if (message == msg_OK) {
-    JMBroker* broker = JMBroker::Get();
+    JMBrokerLink* broker = JMBrokerLink::Get();
     if (broker != nullptr) broker->ForgetWindow(this);
     const bool whole = fWholeVolume;
     Hide();
@@ -311,7 +311,7 @@ void JMRebuildOptionsWindow::FinishCreateSelf() {
   jm::ShowIf(fIncompleteNote, false);
   for (LControl* button : {fRebuild, fWhole, fDiscard})
     if (button != nullptr) button->AddListener(this);
-  if (JMBroker* broker = JMBroker::Get())
+  if (JMBrokerLink* broker = JMBrokerLink::Get())
     if (JMMainWindow* main = broker->GetMainWindow()) AddListener(main);
   sViewerLauncher();
 }
@@ -368,7 +368,7 @@ void JMRebuildOptionsWindow::ShowIncompleteCount(size_t count) {
 }
 
 bool JMRebuildOptionsWindow::EndPreviewSteps(bool discardOnly) {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   if (broker == nullptr) return true;
   broker->OpenOptionsBusyWindow();
   OSErr err = broker->UnmountScannedVolume();
@@ -395,7 +395,7 @@ void JMRebuildOptionsWindow::ListenToMessage(MessageT message, void* ioParam) {
       LDialogBox::ListenToMessage(message, ioParam);
       return;
   }
-  if (JMBroker* broker = JMBroker::Get()) broker->ForgetWindow(this);
+  if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->ForgetWindow(this);
   Hide();
   if (next != 0) BroadcastMessage(next, nullptr);
   DoClose();
@@ -403,14 +403,14 @@ void JMRebuildOptionsWindow::ListenToMessage(MessageT message, void* ioParam) {
 
 Boolean JMRebuildOptionsWindow::ObeyCommand(CommandT command, void* ioParam) {
   if (command == cmd_JMQuit) {
-    JMBroker* broker = JMBroker::Get();
+    JMBrokerLink* broker = JMBrokerLink::Get();
     if (broker != nullptr && broker->IsPreviewPresent() && !EndPreviewSteps(false)) return true;
   }
   return LDialogBox::ObeyCommand(command, ioParam);
 }
 
 Boolean JMRebuildOptionsWindow::AttemptQuitSelf(SInt32 saveOption) {
-  JMBroker* broker = JMBroker::Get();
+  JMBrokerLink* broker = JMBrokerLink::Get();
   // The program cannot quit while the preview stays mounted.
   if (broker != nullptr && broker->IsPreviewPresent() && !EndPreviewSteps(false)) return false;
   return LDialogBox::AttemptQuitSelf(saveOption);
@@ -425,7 +425,7 @@ void JMRebuildProgressWindow::FinishCreateSelf() {
 
 void JMRebuildProgressWindow::ListenToMessage(MessageT message, void* ioParam) {
   if (message == msg_Cancel) {
-    if (JMBroker* broker = JMBroker::Get()) broker->CloseRebuildProgressWindow();
+    if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->CloseRebuildProgressWindow();
     return;
   }
   LDialogBox::ListenToMessage(message, ioParam);

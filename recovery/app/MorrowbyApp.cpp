@@ -20,20 +20,14 @@
 #include "platform/system/ProcessManager.h"
 #include "platform/system/SystemActions.h"
 #include "platform/toolbox/MemoryManager.h"
-#include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LMenuBar.h"
 #include "platform/ui/core/LoopPass.h"
 #include "platform/ui/core/LPeriodical.h"
-#include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
 #include "recovery/app/JMBroker.h"
-#include "recovery/app/JMDiskTable.h"
-#include "recovery/app/JMFileList.h"
-#include "recovery/app/JMMainWindow.h"
-#include "recovery/app/JMPreferencesWindow.h"
-#include "recovery/app/JMRebuildDialogs.h"
+#include "recovery/app/JMCommands.h"
 #include "recovery/app/MorrowbyPrefs.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
@@ -136,6 +130,7 @@ MorrowbyApp::MorrowbyApp() {
   RegisterClasses();
   (void)OpenMorrowbyPreferences();
   fBroker = new JMBroker(this);
+  fBroker->SetRestartRequester([this] { RequestRestartAtExit(); });
   DiskRegistryHooks hooks;
   hooks.closing = &ClosingHook;
   hooks.busy = &BusyHook;
@@ -162,12 +157,7 @@ void MorrowbyApp::RegisterClasses() {
   RegisterProgramClasses(SuiteProgram::kRecovery);
   CQELAboutBox::RegisterClasses();
   RegisterInfoWindowClasses();
-  URegistrar::RegisterClass(JMDiskTable::class_ID, &Create<JMDiskTable>);
-  URegistrar::RegisterClass(JMMainWindow::class_ID, &Create<JMMainWindow>);
-  URegistrar::RegisterClass(JMPreferencesWindow::class_ID, &Create<JMPreferencesWindow>);
-  URegistrar::RegisterClass(JMFileList::class_ID, &Create<JMFileList>);
-  URegistrar::RegisterClass(JMRepairWindow::class_ID, &Create<JMRepairWindow>);
-  RegisterRebuildDialogClasses();
+  JMBroker::RegisterWindowClasses();
   if (URegistrar::FindClassCreator(FourCC("dlog")) == nullptr)
     URegistrar::RegisterClass(FourCC("dlog"), &Create<LDialogBox>);
   struct Icon {
@@ -225,7 +215,7 @@ Boolean MorrowbyApp::ObeyCommand(CommandT command, void* ioParam) {
     case 3:
       fBroker->OpenMainWindow();
       // An open one comes to the front.
-      if (JMMainWindow* window = fBroker->GetMainWindow()) window->Select();
+      fBroker->SelectMainWindow();
       return true;
     case 4:
       fBroker->CloseMainWindow();
@@ -253,7 +243,7 @@ void MorrowbyApp::FindCommandStatus(CommandT command, Boolean& outEnabled, Boole
 }
 
 void MorrowbyApp::EventSuspend(const EventRecord& event) {
-  if (fBroker->IsPreviewShown()) ShowPreviewReturnWindow();
+  fBroker->OfferPreviewReturn();
   ZApplication::EventSuspend(event);
 }
 
@@ -286,7 +276,7 @@ void MorrowbyApp::MarkListStaleIfDue() {
 void MorrowbyApp::EventStep() {
   // Inside the registry's own rebuild only events are taken.
   ZApplication::ProcessNextEvent();
-  if (JMMainWindow* window = fBroker->GetMainWindow()) window->PressPendingStop();
+  fBroker->PressPendingStop();
   MarkListStaleIfDue();
   if (!JMDiskRegistry::IsListBusy() && !fRemountInProgress) fBroker->GetRegistry().RefreshIfNeeded(false);
 }
@@ -379,20 +369,7 @@ void MorrowbyApp::SetPreviewEjecting(bool ejecting) { ::SetPreviewEjecting(eject
 
 UInt32 MorrowbyApp::GetPartitionMapBlockSize(ZBasicDevice& device) { return ::GetPartitionMapBlockSize(device); }
 
-std::unique_ptr<RecoveryRepairWindow> MorrowbyApp::NewRepairWindow() {
-  LWindow* window = nullptr;
-  try {
-    window = LWindow::CreateWindow(JMRepairWindow::kLayoutID, this);
-  } catch (const ToolboxException&) {
-    return nullptr;  // the restore runs without its window
-  }
-  auto* repair = dynamic_cast<JMRepairWindow*>(window);
-  if (repair == nullptr) {
-    delete window;
-    return nullptr;
-  }
-  return std::unique_ptr<RecoveryRepairWindow>(repair);
-}
+std::unique_ptr<RecoveryRepairWindow> MorrowbyApp::NewRepairWindow() { return fBroker->NewRepairWindow(); }
 
 SInt32 MorrowbyApp::RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t textCount) {
   return RunPromptDialog(windowID, texts, textCount, this);

@@ -35,10 +35,6 @@ SInt16 ResolveVolumeAlias(const AEDesc& descriptor);
 // ID 0).
 bool IsNativeHFSVolume(SInt16 vRefNum);
 void ShowVolumeNotUsableAlert();
-// While the preview is mounted and the program goes to the background: a
-// small window that invites the user back, until the program is in front
-// again (its button or any activation).
-void ShowPreviewReturnWindow();
 // Registers the main bundle's help book; the help system's answer.
 OSStatus RegisterHelpBook();
 

@@ -1,6 +1,8 @@
 // The small window that invites the user back while the preview is
 // mounted: shown when the program is suspended, closed by its button or by
 // the program coming to the front by any means.
+#include "recovery/app/PreviewReturnWindow.h"
+
 #include <string>
 
 #include "platform/events/CarbonEvents.h"
@@ -13,7 +15,6 @@
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
-#include "recovery/app/MorrowbyApp.h"
 
 namespace {
 

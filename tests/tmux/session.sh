@@ -1,7 +1,9 @@
 # What the terminal walk-throughs share: reading the tmux pane, waiting for
-# what it shows, clicking cells and texts, and reporting each check. The
-# script that sources this sets `sock` (its tmux server) and `session`, and
-# defines tm() { tmux -L "$sock" "$@"; } and `failures` before its checks.
+# what it shows, clicking cells and texts, and reporting each check; for a
+# walk-through of the installed suite, its private root, disks, session and
+# clean-up (walk_root, at the end). The script that sources this sets `sock`
+# (its tmux server) and `session`, and defines tm() { tmux -L "$sock" "$@"; }
+# and `failures` before its checks, or calls walk_root, which does.
 #
 # The waits poll the pane several times a second for minutes on end, so they
 # start no program but tmux itself: the matching, the pauses and the counting
@@ -253,4 +255,73 @@ open_menu_titled() {
     tm send-keys -t "$session" Right
   done
   return 1
+}
+
+# ---- a walk-through of the installed suite -------------------------------------
+# walk_root <name> <install-suite.sh> <build folder>: skips (77) without
+# tmux; sets `install`, `build`, `hdiutil`, `makedisk`, `sock` (a tmux
+# server of its own), `session`, `failures`, `work` (a temporary folder) and
+# `root` (the private platform root in it, laid out by the install step),
+# and defines tm(). From then on the EXIT trap, whatever failed, runs the
+# steps given to walk_on_exit, ends the tmux server and whatever still runs
+# from the root, detaches the disks listed in `disks` and removes `work`.
+walk_root() {
+  command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
+  install=$2
+  build=$3
+  hdiutil="$build/tools/hdiutil/hdiutil"
+  makedisk="$build/tools/sampledisk/make-sample-disk"
+  sock="$1-$$"
+  session=t
+  failures=0
+  disks=()
+  walk_exit_steps_=()
+  tm() { tmux -L "$sock" "$@"; }
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX") || exit 1
+  root="$work/root"
+  trap walk_cleanup EXIT
+  mkdir -p "$root"
+  chmod 0755 "$work" "$root"
+  "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+}
+walk_on_exit() { walk_exit_steps_+=("$1"); }
+walk_cleanup() {
+  local step
+  tm kill-server 2>/dev/null
+  # A program held by a dialog can outlive its pane's shell.
+  pkill -KILL -f -- "^$root/" 2>/dev/null
+  for step in "${walk_exit_steps_[@]}"; do eval "$step"; done
+  walk_detach_all
+  rm -rf "$work"
+}
+# walk_session <columns> <rows> [command]: the session, a shell in it
+# (bash without its start-up files unless told), no status line.
+walk_session() {
+  tm new-session -d -s "$session" -x "$1" -y "$2" "${3:-bash --norc --noprofile}"
+  tm set-option -t "$session" -g status off >/dev/null
+}
+# walk_sample_disk <image> [make-sample-disk options]: the sample disk made
+# under the root; the walk ends when it cannot be.
+walk_sample_disk() {
+  local image=$1
+  shift
+  HALVIK_ROOT=$root "$makedisk" "$@" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+}
+# walk_attach <variable> [hdiutil attach options] <image>: the image
+# attached under the root, its disk's name (disk4) in the variable and in
+# `disks`, hdiutil's listing in `walk_attached`; false when it fails.
+walk_attach() {
+  local into=$1 name
+  shift
+  walk_attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$@") || { printf -v "$into" ''; return 1; }
+  name=$(awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}' <<< "$walk_attached")
+  printf -v "$into" '%s' "$name"
+  [ -n "$name" ] || return 1
+  disks+=("$name")
+}
+# Detaches every disk in `disks` and empties the list.
+walk_detach_all() {
+  local d
+  for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
+  disks=()
 }

@@ -41,22 +41,11 @@
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-install=$1
-build=$2
-uidump="$build/tools/uidump/uidump"
-ae="$build/tools/halvik-ae/halvik-ae"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="blockeditor-$$"
-session=t
-failures=0
-root=$(mktemp -d "${TMPDIR:-/tmp}/blockeditor-root.XXXXXX")
-chmod 0755 "$root"
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+walk_root blockeditor "$1" "$2"
+uidump="$build/tools/uidump/uidump"
+ae="$build/tools/halvik-ae/halvik-ae"
 editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
 [ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
 # The real user's home under the platform root, as the preferences find it.
@@ -153,8 +142,7 @@ open_preferences() {
   wait_for 'At start-up, open:'
 }
 
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
+walk_session 120 40
 
 # ---- the menu bar and the preferences dialog --------------------------------
 check "the block editor starts with its menu titles on row 0" started
@@ -310,16 +298,12 @@ if [ -n "$as_nobody" ] || [ "$(id -u)" != 0 ]; then
 fi
 
 # ---- the sector editor -----------------------------------------------------------
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
 disk=""
 detach_disk() { [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null 2>&1; disk=""; }
-trap 'detach_disk; cleanup' EXIT
 image="$root/sample.img"
-HALVIK_ROOT=$root "$makedisk" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+walk_sample_disk "$image"
 cp "$image" "$root/copy.img"
-disk=$(HALVIK_ROOT=$root "$hdiutil" attach -nomount "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-[ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
+walk_attach disk -nomount "$image" || { echo "FAILED: attaching the sample disk"; exit 1; }
 rm -f "$prefs"  # the first window is the volume browser again
 threshold 8  # and no advisory comes first
 # Big-endian numbers of the image, independently of the program: the start
@@ -507,7 +491,7 @@ detach_disk
 # The volume mounted and writing to mounted volumes not allowed: a block of
 # a partition window is refused, written neither directly nor from the
 # queue.
-disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$image" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+walk_attach disk "$image"
 before=$(sha256sum < "$image")
 refused() {
   [ -n "$disk" ] && partition_window || return 1
@@ -663,7 +647,7 @@ fi
 if command -v hformat >/dev/null; then
   raw="$root/raw.img"
   head -c $((4 << 20)) /dev/zero >"$raw" && HOME=$root hformat -l 'Raw Volume' "$raw" >/dev/null 2>&1
-  disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$raw" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  walk_attach disk "$raw"
   cp "$raw" "$root/raw.before"
   written_mounted() {
     [ -n "$disk" ] && wait_until mounts_are 1 && started && open_preferences && wait_for '☐ Write blocks' || return 1

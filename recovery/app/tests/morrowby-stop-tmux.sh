@@ -11,37 +11,14 @@
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-install=$1
-build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="morrowby-stop-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/morrowby-stop.XXXXXX")
-root="$work/root"
-disk=""
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() {
-  tm kill-server 2>/dev/null
-  # A program held by a dialog can outlive its pane's shell.
-  pkill -KILL -f -- "^$root/" 2>/dev/null
-  [ -z "$disk" ] || HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$root"
-chmod 0755 "$work" "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+walk_root morrowby-stop "$1" "$2"
 program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
 [ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
 # Large enough that the whole-volume scan lasts well past its first steps.
-HALVIK_ROOT=$root "$makedisk" -size 8192 "$work/big.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$work/big.img" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-[ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
+walk_sample_disk "$work/big.img" -size 8192
+walk_attach disk "$work/big.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
 
 started() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
@@ -90,8 +67,7 @@ quit() {
   wait_for 'ENDED 0'
 }
 
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
+walk_session 120 40
 check "Morrowby starts and lists the large disk's HFS Plus volume" started
 check "its catalog scan, then Scan the Whole Volume from the options window" to_whole_volume
 check "the whole-volume scan shows its progress and the Stop button" progress_shown

@@ -62,48 +62,20 @@
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-install=$1
-build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-uidump="$build/tools/uidump/uidump"
-ae="$build/tools/halvik-ae/halvik-ae"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="morrowby-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/morrowby-tmux.XXXXXX")
-root="$work/root"
-disks=()
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() {
-  tm kill-server 2>/dev/null
-  for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$root"
-chmod 0755 "$work" "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+walk_root morrowby-tmux "$1" "$2"
+uidump="$build/tools/uidump/uidump"
+ae="$build/tools/halvik-ae/halvik-ae"
 program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
 [ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
 [ -x "$root/usr/bin/hdiutil" ] || { echo "FAILED: the install step left no hdiutil under the root"; exit 1; }
-HALVIK_ROOT=$root "$makedisk" "$work/sample.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
+walk_sample_disk "$work/sample.img"
 cp "$work/sample.img" "$work/copy.img"
 cp "$work/sample.img" "$work/third.img"
-attach() {  # attach [options] image: the disk's name
-  local out
-  out=$(HALVIK_ROOT=$root "$hdiutil" attach "$@") || return 1
-  echo "$out" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}'
-}
-sample=$(attach "$work/sample.img") || { echo "FAILED: attaching the sample disk"; exit 1; }
-disks+=("$sample")
-copy=$(attach -readonly "$work/copy.img") || { echo "FAILED: attaching the read-only copy"; exit 1; }
-disks+=("$copy")
-third=$(attach -nomount "$work/third.img") || { echo "FAILED: attaching the third copy"; exit 1; }
-disks+=("$third")
+walk_attach sample "$work/sample.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
+walk_attach copy -readonly "$work/copy.img" || { echo "FAILED: attaching the read-only copy"; exit 1; }
+walk_attach third -nomount "$work/third.img" || { echo "FAILED: attaching the third copy"; exit 1; }
 home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
 mkdir -p "$home/Library/Preferences"
 prefs="$home/Library/Preferences/Halvik Utilities Preferences/Morrowby Prefs"
@@ -198,8 +170,7 @@ open_preferences() {
   wait_for '┌─' && choose 'Preferences' && wait_for 'Scan past a node'
 }
 
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
+walk_session 120 40
 
 # ---- the disk page ----------------------------------------------------------
 check "Morrowby starts and lists the sample disk's HFS Plus volume" start
@@ -456,8 +427,7 @@ check "Alt-Q quits Morrowby; the shell is back once every program has ended" qui
 # Plus letters and hfsutils reads most HFS ones no more. Each scan lists them as missing while the preview is
 # attached read-only; the rebuild onto the disk brings each one back, for
 # sleuthkit's or hfsutils' names and contents and for the checker.
-for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
-disks=()
+walk_detach_all
 damaged="$work/damaged.img"
 volumes=$(HALVIK_ROOT=$root "$makedisk" -letters 60 "$damaged")
 sector_of() { echo "$volumes" | awk -F'\t' -v kind="$1" '$2 == kind {sub(/.* at /, "", $4); print $4 / 512}'; }
@@ -515,8 +485,7 @@ damage_made() {
     ! grep -q "^Letter .*: $(sha256sum </dev/null)" "$work/hfs-before" || return 1
   cut_catalog "$plus_sector" && [ "$(plus_files | grep -c .)" = 0 ] || return 1
   cut_catalog "$hfs_sector" && ! hfs_files | cmp -s - "$work/hfs-before" || return 1
-  damaged_disk=$(attach "$damaged") || return 1
-  disks+=("$damaged_disk")
+  walk_attach damaged_disk "$damaged" || return 1
 }
 check "letters on a fresh disk's HFS Plus and HFS volumes; both catalogs cut, neither reads as before" damage_made
 missing_listed() {
@@ -583,8 +552,7 @@ alone_made() {
   h humount >/dev/null 2>&1
   alone_files >"$work/alone-before" && [ "$(grep -c '^Letter .*: [0-9a-f]' "$work/alone-before")" = 20 ] || return 1
   damaged=$alone cut_catalog 0 && ! alone_files | cmp -s - "$work/alone-before" || return 1
-  alone_disk=$(attach "$alone") || return 1
-  disks+=("$alone_disk")
+  walk_attach alone_disk "$alone" || return 1
 }
 check "letters on an hformat volume alone on its disk; its catalog cut, it no longer reads as before" alone_made
 alone_scanned() {
@@ -618,11 +586,9 @@ rm -f "$alone" "$work/letter.txt"
 # Down and Up, Return asks the restore question and Escape to it writes
 # nothing; Escape leaves the results page.
 if [ "$(id -u)" = 0 ]; then
-  for d in "${disks[@]}"; do HALVIK_ROOT=$root "$hdiutil" detach "$d" >/dev/null 2>&1; done
-  disks=()
+  walk_detach_all
   HALVIK_ROOT=$root "$makedisk" "$work/snap.img" >/dev/null || { echo "FAILED: the snapshot sample disk"; exit 1; }
-  snap=$(attach "$work/snap.img") || { echo "FAILED: attaching the snapshot sample disk"; exit 1; }
-  disks+=("$snap")
+  walk_attach snap "$work/snap.img" || { echo "FAILED: attaching the snapshot sample disk"; exit 1; }
   save() { HALVIK_ROOT=$root script -qec "'$build/snapshot/Snapwarden'" /dev/null >/dev/null 2>&1; }
   # The tool moves on to the volume's other snapshot file once a day: with
   # the index's switch date put two days back (the disk detached, the index
@@ -648,8 +614,7 @@ if [ "$(id -u)" = 0 ]; then
     date=$((16#$hex - 2 * 86400))
     printf "$(printf '\\x%02x' $((date >> 24 & 255)) $((date >> 16 & 255)) $((date >> 8 & 255)) $((date & 255)))" |
       dd of="$image" bs=1 seek="$at" conv=notrunc status=none || return 1
-    snap=$(attach "$image") || return 1
-    disks+=("$snap")
+    walk_attach snap "$image" || return 1
   }
   saved_twice() { save && switch_date_back && save; }
   check "the snapshot tool saves the sample disk twice, into its two files" saved_twice
@@ -713,8 +678,7 @@ if [ "$(id -u)" = 0 ]; then
     h hdel ":Old Files:Data Only" ":Old Files:Resources Only" && h hrmdir ":Old Files" &&
       ! h hls -R | grep -q 'Old Files' || { hfs_close; return 1; }
     hfs_close back || return 1
-    snap=$(attach "$work/snap.img") || return 1
-    disks+=("$snap")
+    walk_attach snap "$work/snap.img" || return 1
   }
   check "a folder deleted from the HFS volume after the saves (hdel, hrmdir)" folder_deleted
   log="$root/var/log/halvik/system.log"

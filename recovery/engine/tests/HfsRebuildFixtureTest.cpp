@@ -22,7 +22,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZCatalogRecord.h"
 #include "storage/btree/ZIOBTree.h"
@@ -208,7 +208,7 @@ class HfsRebuildFixture : public ::testing::TestWithParam<VolumeSource> {
     }
     if (!lost) { EXPECT_EQ(items.size(), v.items.size()); }
     {
-      const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(image, v.VolumeOffset());
+      const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(image, v.VolumeOffset());
       EXPECT_TRUE(check.ok()) << check.Text();
     }
 

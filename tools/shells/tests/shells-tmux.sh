@@ -13,19 +13,9 @@
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-install=$1
-build=$2
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="shells-$$"
-session=t
-failures=0
-root=$(mktemp -d "${TMPDIR:-/tmp}/shells-root.XXXXXX")
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
-trap cleanup EXIT
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+walk_root shells "$1" "$2"
 editor="$root/Applications/Halvik Utilities/blockeditor/blockeditor"
 [ -x "$editor" ] || { echo "FAILED: the install step left no block editor"; exit 1; }
 # The real user's home under the platform root, as the preferences find it.
@@ -51,8 +41,7 @@ choose() { walk_menu "$1" Down 20; }
 with_backend() { nm "$editor" | grep -q ' halvik_hfs_volumes_anchor$'; }
 check "the block editor links the HFS back-end" with_backend
 
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-tm set-option -t "$session" -g status off >/dev/null
+walk_session 120 40
 
 started() {
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$editor'; echo \"ENDED \$?\"" Enter

@@ -15,12 +15,7 @@ command -v losetup >/dev/null || { echo "no losetup: skipped"; exit 77; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/wipe-tmux-setup.sh" wipe-device "$1" "$2"
 loop=""
-cleanup() {
-  tm kill-server 2>/dev/null
-  [ -z "$loop" ] || losetup -d "$loop"
-  cleanup_setup
-}
-trap cleanup EXIT
+walk_on_exit '[ -z "$loop" ] || losetup -d "$loop"'
 prepare_root
 attach_sample 64
 HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" || { echo "FAILED: filling the volume"; exit 1; }

@@ -32,7 +32,6 @@ cleanup() {
   local pid
   for pid in $(pgrep -f -- "$root/Applications/"); do kill "$pid" 2>/dev/null; done
   unpoint_helper
-  cleanup_setup
 }
 # A set-uid helper tool takes its platform root from /etc/halvik/root; tests
 # of several processes take turns with that one file (the lock), and it is
@@ -54,7 +53,7 @@ unpoint_helper() {
   helper_pointed=""
   exec 9>&-
 }
-trap cleanup EXIT
+walk_on_exit cleanup
 prepare_root
 attach_sample 64
 HALVIK_ROOT=$root "$fill" "$volume" file k 20000 "MARKER-KEPT-" &&

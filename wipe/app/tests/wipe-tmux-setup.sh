@@ -1,64 +1,41 @@
-# What the secure wipe program's walk-throughs share: their tools, a
-# detached tmux session of 120 x 40, a private platform root laid out by the
-# install step, the sample disk attached to it, and the steps that start and
-# quit the program and send it events.
+# What the secure wipe program's walk-throughs share beyond tests/tmux: their
+# tools, the program and its volume under the private root, the user's
+# preferences folder, the sample disk, and the steps that start and quit
+# the program and send it events.
 #
 #   . wipe-tmux-setup.sh <name> <install-suite.sh> <build folder>
-# then set the EXIT trap (cleanup_setup or a cleanup of the script's own that
-# calls it), then prepare_root. Exits 77 (skipped) without tmux.
+# then, for clean-up steps of the script's own, walk_on_exit; then
+# prepare_root. Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8
-install=$2
-build=$3
+# shellcheck source=/dev/null
+. "$(dirname "${BASH_SOURCE[0]}")/../../../tests/tmux/session.sh"
+walk_root "$1" "$2" "$3"
 ae="$build/tools/halvik-ae/halvik-ae"
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
 fill="$build/wipe/app/wipe-fill"
 uidump="$build/tools/uidump/uidump"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="$1-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
-root="$work/root"
 image="$work/disk.img"
 disk=""
 program="$root/Applications/Halvik Utilities/wipe/wipe"
 volume="$root/Volumes/Sample HFS+"
-tm() { tmux -L "$sock" "$@"; }
-# shellcheck source=/dev/null
-. "$(dirname "${BASH_SOURCE[0]}")/../../../tests/tmux/session.sh"
 
 # How often the marker occurs in the attached image.
 markers() { "$fill" "$image" count "$1"; }
-cleanup_setup() {
-  tm kill-server 2>/dev/null
-  # A program held by a modal alert can outlive its pane's shell.
-  pkill -KILL -f -- "^$root/" 2>/dev/null
-  [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
-  rm -rf "$work"
-}
-# The root, the program in it and the user's preferences folder; then the
-# tmux session.
+# The program in the root and the user's preferences folder; then the tmux
+# session.
 prepare_root() {
-  mkdir -p "$root"
-  chmod 0755 "$root" "$work"
-  "$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
   [ -x "$program" ] || { echo "FAILED: the install step left no wipe program"; exit 1; }
   home="$root$(getent passwd "$(id -u)" | cut -d: -f6)"
   mkdir -p "$home/Library/Preferences"
   prefs="$home/Library/Preferences/Halvik Utilities Preferences/Halvik Secure Wipe Prefs"
-  tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
-  tm set-option -t "$session" -g status off >/dev/null
+  walk_session 120 40
 }
 # attach_sample <megabytes>: the sample disk made and attached, its HFS Plus
 # volume mounted at $volume.
 attach_sample() {
-  local attached
-  HALVIK_ROOT=$root "$makedisk" -size "$1" "$image" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-  attached=$(HALVIK_ROOT=$root "$hdiutil" attach "$image") || { echo "FAILED: attaching the sample disk"; exit 1; }
-  disk=$(echo "$attached" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-  [ -d "$volume" ] || echo "$attached" | grep -q '/Volumes/Sample HFS+$' ||
+  walk_sample_disk "$image" -size "$1"
+  walk_attach disk "$image" || { echo "FAILED: attaching the sample disk"; exit 1; }
+  [ -d "$volume" ] || echo "$walk_attached" | grep -q '/Volumes/Sample HFS+$' ||
     { echo "FAILED: the HFS Plus volume is not mounted"; exit 1; }
 }
 

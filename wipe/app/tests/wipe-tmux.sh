@@ -31,13 +31,7 @@ command -v fls >/dev/null || { echo "no sleuthkit: skipped"; exit 77; }
 . "$(dirname "$0")/wipe-tmux-setup.sh" wipe "$1" "$2"
 twin="$work/twin.img"
 twin_disk=""
-cleanup() {
-  [ -z "${holder:-}" ] || exec {holder}>&-
-  tm kill-server 2>/dev/null
-  [ -n "$twin_disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$twin_disk" >/dev/null && twin_disk=""
-  cleanup_setup
-}
-trap cleanup EXIT
+walk_on_exit '[ -z "${holder:-}" ] || exec {holder}>&-'
 prepare_root
 attach_sample 640
 HALVIK_ROOT=$root "$makedisk" -size 64 "$twin" >/dev/null || { echo "FAILED: the second disk"; exit 1; }
@@ -499,6 +493,7 @@ twins() {
   echo "$out" | grep -qxF -- "----: obj:Disk \"$name\"" || { echo "  alone, Disk 1 ($name): $out"; return 1; }
   out=$(HALVIK_ROOT=$root "$hdiutil" attach "$twin" 2>&1) || { echo "  attaching: $out"; return 1; }
   twin_disk=$(echo "$out" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
+  disks+=("$twin_disk")
   wait_until fourth_listed || { echo "  the program did not list the new volumes"; return 1; }
   for i in 1 2 3 4; do
     names[i]=$(name_of "$i")

@@ -12,7 +12,7 @@
 #include "foundation/ZBusyCursorHost.h"
 #include "platform/events/AppleEvents.h"
 #include "tests/fixtures/ImageDiskTest.h"
-#include "wipe/engine/tests/WipeTestSupport.h"
+#include "wipe/model/tests/WipeTestSupport.h"
 #include "wipe/model/YBDeferTasks.h"
 #include "wipe/model/YBDiskList.h"
 #include "wipe/model/YBObject.h"

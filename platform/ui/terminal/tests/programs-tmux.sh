@@ -16,41 +16,17 @@
 # Exits 77 (skipped) without tmux.
 set -u
 export LC_ALL=C.UTF-8  # columns of the screen counted in characters
-install=$1
-build=$2
-hdiutil="$build/tools/hdiutil/hdiutil"
-makedisk="$build/tools/sampledisk/make-sample-disk"
-command -v tmux >/dev/null || { echo "no tmux: skipped"; exit 77; }
-sock="terminal-programs-$$"
-session=t
-failures=0
-work=$(mktemp -d "${TMPDIR:-/tmp}/terminal-programs.XXXXXX")
-root="$work/root"
-disk=""
-tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../../tests/tmux/session.sh"
-cleanup() {
-  tm kill-server 2>/dev/null
-  # A program a failed step left running.
-  pkill -KILL -f -- "^$root/" 2>/dev/null
-  [ -z "$disk" ] || HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$root"
-chmod 0755 "$work" "$root"
-"$install" "$build" "$root" >/dev/null || { echo "FAILED: the install step"; exit 1; }
+walk_root terminal-programs "$1" "$2"
 apps="$root/Applications/Halvik Utilities"
-HALVIK_ROOT=$root "$makedisk" -size 64 "$work/disk.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
-disk=$(HALVIK_ROOT=$root "$hdiutil" attach "$work/disk.img" | awk -F'\t' 'NR == 1 {sub("/dev/", "", $1); print $1}')
-[ -n "$disk" ] || { echo "FAILED: attaching the sample disk"; exit 1; }
+walk_sample_disk "$work/disk.img" -size 64
+walk_attach disk "$work/disk.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
 
 # start <program> <menu bar pattern>: the program in a new session.
 start() {
   tm kill-session -t "$session" 2>/dev/null
-  tm new-session -d -s "$session" -x 80 -y 24 "PS1='$ ' bash --norc --noprofile"
-  tm set-option -t "$session" -g status off >/dev/null
+  walk_session 80 24 "PS1='$ ' bash --norc --noprofile"
   wait_for '^\$' || return 1
   program=$1
   tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter

@@ -13,8 +13,8 @@
 #include "platform/files/FilesParamBlocks.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "wipe/engine/WipeFile.h"
-#include "wipe/engine/tests/WipeImageSupport.h"
-#include "wipe/engine/tests/WipeTestSupport.h"
+#include "wipe/model/tests/WipeImageSupport.h"
+#include "wipe/model/tests/WipeTestSupport.h"
 
 namespace {
 

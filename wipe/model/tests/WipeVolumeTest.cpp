@@ -25,8 +25,8 @@
 #include "wipe/engine/WipeDevice.h"
 #include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/WipeWait.h"
-#include "wipe/engine/tests/WipeImageSupport.h"
-#include "wipe/engine/tests/WipeTestSupport.h"
+#include "wipe/model/tests/WipeImageSupport.h"
+#include "wipe/model/tests/WipeTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
-namespace enginetest {
+namespace hfstest {
 
 struct VolumeCheckReport {
   std::vector<std::string> problems;  // every other problem
@@ -32,4 +32,4 @@ struct VolumeCheckReport {
 VolumeCheckReport CheckVolume(const std::vector<UInt8>& image, UInt64 volumeOffset, UInt32 now = 0);
 VolumeCheckReport CheckVolumeFile(const std::string& image, UInt64 volumeOffset);
 
-}  // namespace enginetest
+}  // namespace hfstest
