@@ -7,6 +7,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXVolumeBroadcast.h"
 #include "blockeditor/data/QXWrite.h"
+#include "devices/DeviceDiscovery.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
@@ -14,11 +15,6 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
 #include "platform/text/TextUtilities.h"
@@ -81,18 +77,7 @@ bool SameCreation(UInt32 a, UInt32 b) {
 
 }  // namespace
 
-OSErr CollectAllDevices(ZBasicDeviceList** outList) {
-  *outList = nullptr;
-  ZBasicDeviceList* list = nullptr;
-  if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
-  (void)ZATABasicDevice::AddAllToList(list, nullptr);
-  (void)ZSCSIBasicDevice::AddAllToList(list, -1, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(list, nullptr);
-  (void)ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  const OSErr err = ZUSBBasicDevice::AddAllToList(list, nullptr);
-  *outList = list;
-  return err;
-}
+OSErr CollectAllDevices(ZBasicDeviceList** outList) { return CollectEveryDevice(outList, DiskImages::kIncluded); }
 
 std::vector<QXHFSPartition> ListHFSPartitionsOf(ZBasicDevice* device) {
   if (device == nullptr) return {};

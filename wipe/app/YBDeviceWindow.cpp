@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/ZPartitionVolume.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
 #include "foundation/ErrnoToOSErr.h"
 #include "foundation/ZBusyCursorHost.h"
@@ -102,16 +99,9 @@ void JoinVolumeNames(const std::vector<std::string>& names, Str255 out) {
 // The list ---------------------------------------------------------------------
 
 OSErr YBDeviceListBox::CollectDrives(ZBasicDeviceList** outList) {
-  *outList = nullptr;
-  ZBasicDeviceList* list = nullptr;
-  if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
-  // A bus that fails hides only its own drives.
-  (void)ZATABasicDevice::AddAllToList(list, nullptr);
-  (void)ZSCSIBasicDevice::AddAllToList(list, -1, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(list, nullptr);
-  (void)ZUSBBasicDevice::AddAllToList(list, nullptr);
-  *outList = list;
-  return noErr;
+  // A bus that fails hides only its own drives; disk images are not drives.
+  const OSErr err = CollectEveryDevice(outList, DiskImages::kLeftOut);
+  return *outList == nullptr ? err : OSErr(noErr);
 }
 
 void YBDeviceListBox::SetDeviceCollector(DeviceCollector collector) {
