@@ -29,6 +29,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -99,10 +100,9 @@ Boolean IsWrappedHFSPlusPartition(ZBasicDevice* device, SInt32 n) {
 void MakePartitionItem(const QXHFSPartition& partition, Str255 item) {
   Str255 number, name, size;
   NumToString(partition.index, number);
-  // Map names are any bytes: control characters would move the terminal.
-  name[0] = partition.name[0];
-  for (UInt8 i = 1; i <= partition.name[0]; ++i)
-    name[i] = partition.name[i] < 0x20 || partition.name[i] == 0x7F ? UInt8(' ') : partition.name[i];
+  const std::string shownName = ShownText(partition.name, ' ');
+  name[0] = UInt8(shownName.size());
+  std::memcpy(name + 1, shownName.data(), shownName.size());
   const double megabytes = double(partition.count) * 512.0 / (1024.0 * 1024.0);
   char text[32];
   std::snprintf(text, sizeof text, megabytes < 1024 ? "%.1f MB" : "%.1f GB", megabytes < 1024 ? megabytes : megabytes / 1024);
@@ -364,9 +364,7 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
   LGetCell(units, &bytes, cell, GetMacListH());
   std::u16string text(units, size_t(std::max<SInt16>(bytes, 0) / 2));
   if (text.empty()) text = NoName();
-  // Names are any bytes of a disk: control characters never reach the terminal.
-  for (char16_t& c : text)
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = u' ';
+  text = ShownText(text, u' ');
   MoveTo(SInt16(cellRect.left + 5), SInt16(cellRect.bottom - 2 - 1));
   DrawUnicodeText(reinterpret_cast<const UniChar*>(text.data()), text.size(), "DrawCell");
   if (selected) HiliteCell(selected, cellRect, cell, offset, length);

@@ -28,6 +28,7 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/app/YBChooseAndConfirm.h"
@@ -76,21 +77,13 @@ YBDeviceButtons DeviceButtonsFor(const YBDeviceFacts* selected) {
 
 bool IsDeviceProtected(const YBDeviceFacts& facts) { return facts.writeProtected || facts.cdrom || facts.audioCD; }
 
-std::string ShownDeviceText(ConstStr255Param name) {
-  std::string text;
-  if (name == nullptr) return text;
-  for (int i = 1; i <= name[0]; ++i) {
-    const UInt8 c = name[i];
-    text += c < 0x20 || c == 0x7F ? '?' : char(c);
-  }
-  return text;
-}
+std::string ShownDeviceText(ConstStr255Param name) { return ShownText(name); }
 
 void JoinVolumeNames(const std::vector<std::string>& names, Str255 out) {
   std::string line;
   for (const std::string& name : names) {
     if (!line.empty()) line += ',';
-    for (char c : name) line += UInt8(c) < 0x20 || c == 0x7F ? '?' : c;
+    line += ShownText(name);
     if (line.size() >= 255) break;
   }
   CopyShown(line, out);
