@@ -15,6 +15,7 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
 #include "platform/text/TextUtilities.h"
@@ -372,7 +373,8 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
 
 Boolean QXDeviceList::HandleKeyPress(const EventRecord& event) {
   const UInt8 ch = UInt8(event.message & charCodeMask);
-  if ((event.modifiers & cmdKey) != 0 && ch >= 28 && ch <= 31) return LCommander::HandleKeyPress(event);
+  const bool arrow = ch >= kLeftArrowCharCode && ch <= kDownArrowCharCode;
+  if ((event.modifiers & cmdKey) != 0 && arrow) return LCommander::HandleKeyPress(event);
   // Tab moves on to the dialog's controls (the mode popup among them).
   if (ch == '\t') return LCommander::HandleKeyPress(event);
   return ZListBox::HandleKeyPress(event);
@@ -513,20 +515,20 @@ Boolean QXDevicePickerDialog::HandleKeyPress(const EventRecord& event) {
   if ((event.modifiers & cmdKey) == 0 || fModePopup == nullptr || fPartitionPopup == nullptr)
     return LCommander::HandleKeyPress(event);
   switch (ch) {
-    case 28:  // left: volumes
-    case 29:  // right: devices
-      if (fModePopup->GetValue() != (ch == 28 ? kQXVolumesMode : kQXDevicesMode)) {
-        SetPopupValue(fModePopup, ch == 28 ? kQXVolumesMode : kQXDevicesMode, msg_QXModeChanged);
+    case kLeftArrowCharCode:  // volumes
+    case kRightArrowCharCode:  // devices
+      if (fModePopup->GetValue() != (ch == kLeftArrowCharCode ? kQXVolumesMode : kQXDevicesMode)) {
+        SetPopupValue(fModePopup, ch == kLeftArrowCharCode ? kQXVolumesMode : kQXDevicesMode, msg_QXModeChanged);
         fRebuildCount = 0;
         Rescan();
       }
       return true;
-    case 30:  // up
-    case 31: {  // down: the next item, past the separator
+    case kUpArrowCharCode:
+    case kDownArrowCharCode: {  // the next item, past the separator
       if (!fPartitionPopup->IsVisible()) return true;
       const SInt32 count = SInt32(fPartitions.size()) + 2;
-      SInt32 value = fPartitionPopup->GetValue() + (ch == 30 ? -1 : 1);
-      if (value == 2) value += ch == 30 ? -1 : 1;
+      SInt32 value = fPartitionPopup->GetValue() + (ch == kUpArrowCharCode ? -1 : 1);
+      if (value == 2) value += ch == kUpArrowCharCode ? -1 : 1;
       if (value >= 1 && value <= count) SetPopupValue(fPartitionPopup, value, msg_QXPartitionChanged);
       return true;
     }

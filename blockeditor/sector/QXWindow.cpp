@@ -21,6 +21,7 @@
 #include "devices/ZPartitionDriver.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/MountTable.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
 #include "platform/text/DateTimeStrings.h"
@@ -546,12 +547,12 @@ Boolean QXWindow::HandleKeyPress(const EventRecord& event) {
     const SInt32 page = fScroller != nullptr && fScroller->GetSectorBar() != nullptr
                             ? fScroller->GetSectorBar()->GetPageStep()
                             : 0;
-    if (ch == 8 || ch == 127) {
+    if (ch == kBackspaceCharCode || ch == kDeleteCharCode) {
       if (fContentView != nullptr) fContentView->LoadBlock(true, 0);
       return false;
     }
-    if (ch == 28 || ch == '<') step = page > 0 ? -SInt64(page) : -1;
-    else if (ch == 29 || ch == '>') step = page > 0 ? SInt64(page) : 1;
+    if (ch == kLeftArrowCharCode || ch == '<') step = page > 0 ? -SInt64(page) : -1;
+    else if (ch == kRightArrowCharCode || ch == '>') step = page > 0 ? SInt64(page) : 1;
     if (step != 0 && fContentView != nullptr) {
       fContentView->StepBlock(step, false);
       return true;
