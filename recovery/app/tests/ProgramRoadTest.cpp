@@ -26,10 +26,10 @@
 #include "formats/HFSFormat.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound)
     EXPECT_TRUE(incomplete.empty()) << ran.err;
   }
 
-  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
   EXPECT_TRUE(check.ok()) << check.Text();
   std::vector<ListedItem> after;
   if (made.hfsPlus) {
@@ -348,7 +348,7 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
   {
     SCOPED_TRACE("read-only for its damage");
     road(damaged.image, {}, kRebuildAnswers, "mounted read-only: the catalog B-tree is damaged: its leaf chain loops");
-    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
+    const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(damaged.image, damaged.VolumeOffset());
     EXPECT_TRUE(check.ok()) << check.Text();
     std::vector<ListedItem> after;
     ASSERT_TRUE(ListWithSleuthkit(damaged.image, damaged.VolumeOffset() / 512, &after, &problem)) << problem;

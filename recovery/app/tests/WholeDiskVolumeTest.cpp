@@ -41,11 +41,11 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/SnapshotSaveFixture.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -270,7 +270,7 @@ TEST_P(WholeDiskRows, ListedScannedAndRebuiltOntoTheDisk) {
 
   // Every item as it was, read by the independent readers.
   EXPECT_EQ(Readable(disk, expected), expected.size());
-  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(disk.image, disk.VolumeOffset());
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(disk.image, disk.VolumeOffset());
   EXPECT_TRUE(check.ok()) << check.Text();
 
   // Outside the volume nothing was written: no map on the bare disk, the
@@ -411,7 +411,7 @@ TEST_F(WholeDiskProgram, ASavedVolumeIsRestoredFromItsSnapshot) {
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const ListedItem& item) {
       return item.parentID == kHFSRootFolderID && item.name == name;
     })) << "a file deleted after the save is not back";
-  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(disk.image, 0);
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(disk.image, 0);
   EXPECT_TRUE(check.ok()) << check.Text();
   const PartitionMapInfo map = hfstest::MapOfImage(disk.image);
   EXPECT_FALSE(map.present);

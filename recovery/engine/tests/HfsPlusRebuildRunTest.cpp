@@ -21,7 +21,6 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 #include "storage/btree/ZLargeExtentsRecord.h"
@@ -30,6 +29,7 @@
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_P(HfsPlusRebuildRun, RebuiltCopyListsEveryItemWithItsContents) {
   }
   EXPECT_EQ(testsupport::Sha256(damaged.image), damagedHash) << "the scanned image was written";
   {
-    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(target, base);
+    const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(target, base);
     EXPECT_TRUE(check.ok()) << check.Text();
   }
 
@@ -341,7 +341,7 @@ TEST(HfsPlusRebuildOneScan, DiskAfterPreviewListsWhatThePreviewListed) {
   for (int pass = 0; pass < 2; pass++) {
     const std::string target = dir / (pass == 0 ? "preview.img" : "disk.img");
     RebuildOnto(scan, host, target, original, pass == 0);
-    const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(target, 0);
+    const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(target, 0);
     EXPECT_TRUE(check.ok()) << (pass == 0 ? "preview" : "disk") << "\n" << check.Text();
     ASSERT_TRUE(ListWithSleuthkit(target, 0, &listings[pass], &problem)) << problem;
   }

@@ -22,12 +22,12 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/btree/tests/CheckerSupport.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST_P(RebuildDamageTable, RebuiltVolumeIsWholeAndEveryFileIsItsOriginalOrNamedI
   }
   EXPECT_EQ(testsupport::Sha256(damaged.image), damagedHash) << "the scanned image was written";
 
-  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(target, damaged.VolumeOffset());
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(target, damaged.VolumeOffset());
   EXPECT_TRUE(check.ok()) << check.Text();
 
   std::vector<ListedItem> after;

@@ -19,8 +19,8 @@
 #include "recovery/engine/tests/support/RecordingStore.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ TEST_P(RebuildKill, EveryStopLeavesTheOldVolumeOrTheNewOne) {
     if (!failing->failed) {
       // The whole rebuild went through: the new volume.
       ASSERT_EQ(err, noErr);
-      const enginetest::VolumeCheckReport check = enginetest::CheckVolume(after, 0);
+      const hfstest::VolumeCheckReport check = hfstest::CheckVolume(after, 0);
       EXPECT_TRUE(check.ok()) << check.Text();
       finalAlternate.assign(after.begin() + old.alternate, after.begin() + old.alternate + 512);
       break;
@@ -151,7 +151,7 @@ TEST_P(RebuildKill, EveryStopLeavesTheOldVolumeOrTheNewOne) {
         ASSERT_TRUE(after[at] == original[at] || old.IsFree(at)) << "byte " << at << " of the old volume changed";
     } else {
       newVolumes++;
-      const enginetest::VolumeCheckReport check = enginetest::CheckVolume(after, 0);
+      const hfstest::VolumeCheckReport check = hfstest::CheckVolume(after, 0);
       EXPECT_TRUE(check.ok()) << "the primary header is new, the volume is not:\n" << check.Text();
       // Its alternate header is the new one or, stopped just before, the old.
       const std::vector<UInt8> alternate(after.begin() + old.alternate, after.begin() + old.alternate + 512);

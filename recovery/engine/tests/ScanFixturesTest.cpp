@@ -10,8 +10,8 @@
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_P(ScanFixtures, EachVolumeIsWhatItsMakerPromises) {
 
 // Our own volume check accepts every maker's sound volume.
 TEST_P(ScanFixtures, EveryMakersVolumePassesTheVolumeCheck) {
-  const enginetest::VolumeCheckReport report = enginetest::CheckVolumeFile(volume.image, volume.VolumeOffset());
+  const hfstest::VolumeCheckReport report = hfstest::CheckVolumeFile(volume.image, volume.VolumeOffset());
   // A hybrid image's other file system holds blocks the HFS Plus volume
   // marks used: no fork of it owns them.
   if (GetParam() == VolumeSource::kXorriso) {

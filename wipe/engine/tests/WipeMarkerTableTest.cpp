@@ -15,10 +15,10 @@
 
 #include "formats/HFSFormat.h"
 #include "platform/files/Files.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "wipe/engine/tests/WipeImageSupport.h"
 #include "wipe/engine/tests/WipeTestSupport.h"
 
@@ -220,7 +220,7 @@ TEST_F(MarkerTable, EveryWipeLeavesNoVictimAndTheRestAsItWas) {
             << "catalog";
         EXPECT_EQ(hfstest::FreeNodesNotErased(hfstest::TreeFileBytes(checked, false)), std::vector<UInt32>())
             << "extents";
-        const enginetest::VolumeCheckReport report = enginetest::CheckVolumeFile(checked, 0);
+        const hfstest::VolumeCheckReport report = hfstest::CheckVolumeFile(checked, 0);
         EXPECT_TRUE(report.ok()) << report.Text();
       }
     }

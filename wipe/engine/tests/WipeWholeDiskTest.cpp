@@ -20,8 +20,8 @@
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ImageDiskTest.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "wipe/engine/tests/WipeImageSupport.h"
 #include "wipe/engine/tests/WipeTestSupport.h"
 #include "wipe/model/YBDiskList.h"
@@ -103,8 +103,8 @@ class WholeDiskWipe : public testsupport::ImageDiskTest {
     return index;
   }
   void CheckVolume(const std::string& disk, UInt64 partitionOffset) {
-    const enginetest::VolumeCheckReport check =
-        enginetest::CheckVolumeFile(disk, ItemsVolumeOffset(disk, partitionOffset));
+    const hfstest::VolumeCheckReport check =
+        hfstest::CheckVolumeFile(disk, ItemsVolumeOffset(disk, partitionOffset));
     EXPECT_TRUE(check.ok()) << check.Text();
   }
 

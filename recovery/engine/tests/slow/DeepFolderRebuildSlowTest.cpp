@@ -12,10 +12,10 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "recovery/engine/tests/support/VolumeCheck.h"
 #include "storage/btree/tests/CheckerSupport.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/LargeCatalogs.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(HfsPlusRebuildDeepSlow, AChainOfFoldersAsDeepAsAVolumeHoldsComesBack) {
   const std::string image = dir / "chain.img";
   std::string problem;
   ASSERT_TRUE(hfstest::MakeFolderChainImage(image, kDepth, 64 << 20, &problem)) << problem;
-  ASSERT_TRUE(enginetest::CheckVolumeFile(image, 0).ok());
+  ASSERT_TRUE(hfstest::CheckVolumeFile(image, 0).ok());
   FixtureVolume chain;
   ASSERT_TRUE(DescribeVolume(image, 0, 64 << 20, &chain, &problem)) << problem;
   chain.image = image;
@@ -74,7 +74,7 @@ TEST(HfsPlusRebuildDeepSlow, AChainOfFoldersAsDeepAsAVolumeHoldsComesBack) {
     }
     volume->Release();
   }
-  const enginetest::VolumeCheckReport check = enginetest::CheckVolumeFile(image, 0);
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(image, 0);
   EXPECT_TRUE(check.ok()) << check.Text();
   EXPECT_EQ(check.folders, kDepth + 1);
 }

@@ -1,5 +1,5 @@
 // A whole-volume check of our own for HFS and HFS Plus volumes, read straight
-// from the image's bytes (not through the volume models the engine uses):
+// from the image's bytes (not through the volume models the programs use):
 // every block marked used belongs to exactly one fork, special file or
 // reserved area and every owned block is marked; every fork's extents lie
 // inside the volume, do not overlap and cover its length; the header's
@@ -13,7 +13,7 @@
 
 #include "platform/toolbox/ToolboxTypes.h"
 
-namespace enginetest {
+namespace hfstest {
 
 struct VolumeCheckReport {
   std::vector<std::string> problems;  // every other problem
@@ -32,4 +32,4 @@ struct VolumeCheckReport {
 VolumeCheckReport CheckVolume(const std::vector<UInt8>& image, UInt64 volumeOffset, UInt32 now = 0);
 VolumeCheckReport CheckVolumeFile(const std::string& image, UInt64 volumeOffset);
 
-}  // namespace enginetest
+}  // namespace hfstest

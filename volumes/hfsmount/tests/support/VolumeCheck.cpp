@@ -1,4 +1,4 @@
-#include "recovery/engine/tests/support/VolumeCheck.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "platform/toolbox/Clock.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
 
-namespace enginetest {
+namespace hfstest {
 
 namespace {
 
@@ -676,4 +676,4 @@ VolumeCheckReport CheckVolumeFile(const std::string& image, UInt64 volumeOffset)
   return CheckVolume(bytes, volumeOffset);
 }
 
-}  // namespace enginetest
+}  // namespace hfstest
