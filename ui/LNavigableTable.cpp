@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/core/LTableView.h"
 #include "platform/ui/core/UModelTypes.h"
@@ -75,10 +76,10 @@ Boolean LNavigableTable::HandleKeyPress(const EventRecord& keyEvent) {
 void LNavigableTable::HandleNavigationKey(const EventRecord& keyEvent) {
   if (!fNavTable) return;
   switch (UInt8(keyEvent.message & charCodeMask)) {
-    case 1:
+    case kHomeCharCode:
       fNavTable->ScrollCellIntoFrame(STableCell(1, 1));
       break;
-    case 4: {
+    case kEndCharCode: {
       LTableStorage* storage = fNavTable->GetTableStorage();
       if (!storage) break;
       TableIndexT rows = 0, cols = 0;
@@ -86,10 +87,10 @@ void LNavigableTable::HandleNavigationKey(const EventRecord& keyEvent) {
       if (rows > 0) fNavTable->ScrollCellIntoFrame(STableCell(rows, 1));
       break;
     }
-    case 11:
+    case kPageUpCharCode:
       PageTable(false);
       break;
-    case 12:
+    case kPageDownCharCode:
       PageTable(true);
       break;
     default:

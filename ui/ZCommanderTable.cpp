@@ -1,5 +1,6 @@
 #include "ui/ZCommanderTable.h"
 
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UModelTypes.h"
 #include "ui/LNavigableTable.h"
@@ -71,10 +72,10 @@ void ZCommanderTable::HandleNavigationKey(const EventRecord& keyEvent) {
   LTableSelector* selector = GetTableSelector();
   if (!selector || fRows == 0 || fCols == 0) return;
   const UInt8 code = UInt8(keyEvent.message & charCodeMask);
-  if (code < 28 || code > 31) return;  // Home, End and the page keys: nothing
+  if (code < kLeftArrowCharCode || code > kDownArrowCharCode) return;  // Home, End and the page keys: nothing
   const Boolean extend = (keyEvent.modifiers & shiftKey) && HasMultipleSelector();
   const Boolean jump = (keyEvent.modifiers & cmdKey) != 0;
-  const bool backward = code == 28 || code == 30;  // Left, Up
+  const bool backward = code == kLeftArrowCharCode || code == kUpArrowCharCode;
   STableCell cell = backward ? selector->GetFirstSelectedCell() : selector->GetLastSelectedCell();
   if (cell.IsNullCell() || !IsValidCell(cell)) {
     if (backward)
@@ -83,13 +84,13 @@ void ZCommanderTable::HandleNavigationKey(const EventRecord& keyEvent) {
       SelectLastCell(cell);
   } else {
     switch (code) {
-      case 28:
+      case kLeftArrowCharCode:
         jump ? SelectToLeftEnd(cell, extend) : MoveSelectionLeft(cell, extend);
         break;
-      case 29:
+      case kRightArrowCharCode:
         jump ? SelectToRightEnd(cell, extend) : MoveSelectionRight(cell, extend);
         break;
-      case 30:
+      case kUpArrowCharCode:
         jump ? SelectToTop(cell, extend) : MoveSelectionUp(cell, extend);
         break;
       default:

@@ -662,7 +662,7 @@ Boolean ZListBox::HandleKeyPress(const EventRecord& keyEvent) {
     default:
       break;
   }
-  if (ch >= 32 && ch != kDeleteCharCode && !(keyEvent.modifiers & cmdKey)) {
+  if (ch >= kSpaceCharCode && ch != kDeleteCharCode && !(keyEvent.modifiers & cmdKey)) {
     FocusDraw();
     HandleTypeAhead(keyEvent);
     return true;

@@ -35,7 +35,7 @@ bool IsLow(UniChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 bool IsDigit(UniChar c) { return IsDigitChar(c); }
 bool IsLetter(UniChar c) { return IsLetterChar(c); }
 // Unicode text: every character from beyond ASCII prints (names in any script).
-bool IsPrinting(UniChar c) { return c >= 32 && c != 127; }
+bool IsPrinting(UniChar c) { return c >= kSpaceCharCode && c != kDeleteCharCode; }
 
 UniChar CharOf(UInt16 charCode, const UniChar* charPtr) {
   return charPtr ? *charPtr : UniChar(text_tables::kMacRomanToUnicode[charCode & 0xFF]);

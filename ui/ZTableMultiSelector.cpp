@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LBroadcaster.h"
 #include "platform/ui/core/LTableView.h"
 #include "storage/btree/ZMemoryBTree.h"
@@ -407,8 +408,8 @@ void ZTableMultiSelector::DragTo(const STableCell& cell) {
 
 Boolean ZTableMultiSelector::HandleArrowKey(const EventRecord& keyEvent) {
   const UInt8 key = UInt8(keyEvent.message & charCodeMask);
-  if (key != 30 && key != 31) return false;
-  const bool up = key == 30;
+  if (key != kUpArrowCharCode && key != kDownArrowCharCode) return false;
+  const bool up = key == kUpArrowCharCode;
   const TableIndexT rows = RowCount();
   if (rows == 0 || ColCount() == 0) return true;
   STableCell target;

@@ -1,6 +1,7 @@
 #include "blockeditor/base/HexText.h"
 
 #include "blockeditor/base/QXFoldTable.h"
+#include "platform/events/KeyCodes.h"
 
 Boolean IsHexDigit(UInt8 c, Boolean upperOnly) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) return true;
@@ -71,6 +72,6 @@ EKeyStatus HexKeyFilter(LEditField*, UInt16 charCode, UInt8*, UInt16 modifiers) 
   const EKeyStatus status = UKeyFilters::EditKeyStatus(charCode, modifiers);
   if (status != keyStatus_Input) return status;
   const UInt8 c = UInt8(charCode & 0xFF);
-  if (c < 32 || c == 127) return keyStatus_NotPrinting;
+  if (c < kSpaceCharCode || c == kDeleteCharCode) return keyStatus_NotPrinting;
   return IsHexDigit(c, false) ? keyStatus_Input : keyStatus_Reject;
 }

@@ -38,6 +38,7 @@
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/UDrawingState.h"
+#include "ui/ShownText.h"
 
 namespace {
 
@@ -755,9 +756,7 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
     const std::string untitled = ItemText(kQXUntitledText);
     name.assign(untitled.begin(), untitled.end());
   }
-  // Control characters draw as a visible mark, never as terminal input.
-  for (char16_t& c : name)
-    if (c < 0x20 || c == 0x7F) c = u'?';
+  name = ShownText(name);
   const SInt16 nameLeft = SInt16(icon.right + kNameGap);
   const SInt16 nameWidth = SInt16(columnEnd(1) - kNameEndGap - nameLeft);
   const auto widthOf = [](const std::u16string& s) {

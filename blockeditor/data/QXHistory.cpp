@@ -5,6 +5,7 @@
 #include "blockeditor/data/QXCaptionAttach.h"
 
 #include "foundation/PascalStrings.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControl.h"
@@ -162,24 +163,24 @@ QXHexwrightWindowNavAttach::QXHexwrightWindowNavAttach(LView* view) : LAttachmen
 void QXHexwrightWindowNavAttach::ExecuteSelf(MessageT message, void* ioParam) {
   SetExecuteHost(true);
   if (message != msg_KeyPress || ioParam == nullptr || fView == nullptr) return;
-  const UInt8 key = UInt8(static_cast<const EventRecord*>(ioParam)->message & 0xFF);
+  const UInt8 key = UInt8(static_cast<const EventRecord*>(ioParam)->message & charCodeMask);
   const SInt32 frame = fView->GetFrameSize().height;
   const SInt32 top = fView->GetScrollPosition().v;
   const SInt32 image = fView->GetImageSize().height;
   const SInt32 unit = std::max<SInt32>(1, fView->GetScrollUnit().v);
   const SInt32 page = std::max<SInt32>(1, frame / unit - 1) * unit;
   switch (key) {
-    case 1:  // Home
+    case kHomeCharCode:
       fView->ScrollImageTo(0, 0, true);
       break;
-    case 4:  // End
+    case kEndCharCode:
       fView->ScrollImageTo(0, top, false);
       fView->ScrollPinnedImageBy(0, image, true);
       break;
-    case 11:  // Page Up
+    case kPageUpCharCode:
       if (top > 0) fView->ScrollImageBy(0, -std::min(page, top), true);
       break;
-    case 12:  // Page Down
+    case kPageDownCharCode:
       if (const SInt32 room = image - (top + frame); room > 0) fView->ScrollImageBy(0, std::min(page, room), true);
       break;
     default:

@@ -27,6 +27,7 @@
 #include "devices/ZPartitionDriver.h"
 #include "foundation/FileSpecsAndNames.h"
 #include "foundation/ZSharedObject.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/resources/TextResources.h"
@@ -421,11 +422,11 @@ Boolean QXFSFileWindow::StepSector(SInt64 delta) {
 Boolean QXFSFileWindow::HandleKeyPress(const EventRecord& event) {
   const UInt8 ch = UInt8(event.message & charCodeMask);
   if ((event.modifiers & cmdKey) != 0) {
-    if (ch == 0x1C || ch == '<') {
+    if (ch == kLeftArrowCharCode || ch == '<') {
       StepSector(-1);
       return true;
     }
-    if (ch == 0x1D || ch == '>') {
+    if (ch == kRightArrowCharCode || ch == '>') {
       StepSector(1);
       return true;
     }

@@ -6,6 +6,7 @@
 #include "blockeditor/base/QXEditorUtilities.h"
 #include "devices/ZPartitionDriver.h"
 #include "formats/HFSFormat.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/RelString.h"
@@ -123,22 +124,22 @@ Boolean QXFileColumn::HandleKey(const EventRecord& keyEvent) {
   const SInt32 current = GetSelectedRow() != 0 ? SInt32(GetSelectedRow()) : 1;
   SInt32 row = 0;
   switch (UInt8(keyEvent.message & charCodeMask)) {
-    case 1:
+    case kHomeCharCode:
       row = 1;
       break;
-    case 4:
+    case kEndCharCode:
       row = SInt32(fRows);
       break;
-    case 11:
+    case kPageUpCharCode:
       row = current - page;
       break;
-    case 12:
+    case kPageDownCharCode:
       row = current + page;
       break;
-    case 30:
+    case kUpArrowCharCode:
       row = GetSelectedRow() != 0 ? current - 1 : 1;
       break;
-    case 31:
+    case kDownArrowCharCode:
       row = GetSelectedRow() != 0 ? current + 1 : 1;
       break;
     default:

@@ -7,6 +7,7 @@
 #include "appframework/AlertsAndErrors.h"
 #include "blockeditor/base/QXVolumeBroadcast.h"
 #include "blockeditor/data/QXWrite.h"
+#include "devices/DeviceDiscovery.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/VolumeID.h"
 #include "devices/ZBasicDevice.h"
@@ -14,11 +15,7 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
 #include "platform/text/TextUtilities.h"
@@ -33,6 +30,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -81,18 +79,7 @@ bool SameCreation(UInt32 a, UInt32 b) {
 
 }  // namespace
 
-OSErr CollectAllDevices(ZBasicDeviceList** outList) {
-  *outList = nullptr;
-  ZBasicDeviceList* list = nullptr;
-  if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
-  (void)ZATABasicDevice::AddAllToList(list, nullptr);
-  (void)ZSCSIBasicDevice::AddAllToList(list, -1, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(list, nullptr);
-  (void)ZDiskImageBasicDevice::AddAllToList(list, nullptr);
-  const OSErr err = ZUSBBasicDevice::AddAllToList(list, nullptr);
-  *outList = list;
-  return err;
-}
+OSErr CollectAllDevices(ZBasicDeviceList** outList) { return CollectEveryDevice(outList, DiskImages::kIncluded); }
 
 std::vector<QXHFSPartition> ListHFSPartitionsOf(ZBasicDevice* device) {
   if (device == nullptr) return {};
@@ -114,10 +101,9 @@ Boolean IsWrappedHFSPlusPartition(ZBasicDevice* device, SInt32 n) {
 void MakePartitionItem(const QXHFSPartition& partition, Str255 item) {
   Str255 number, name, size;
   NumToString(partition.index, number);
-  // Map names are any bytes: control characters would move the terminal.
-  name[0] = partition.name[0];
-  for (UInt8 i = 1; i <= partition.name[0]; ++i)
-    name[i] = partition.name[i] < 0x20 || partition.name[i] == 0x7F ? UInt8(' ') : partition.name[i];
+  const std::string shownName = ShownText(partition.name, ' ');
+  name[0] = UInt8(shownName.size());
+  std::memcpy(name + 1, shownName.data(), shownName.size());
   const double megabytes = double(partition.count) * 512.0 / (1024.0 * 1024.0);
   char text[32];
   std::snprintf(text, sizeof text, megabytes < 1024 ? "%.1f MB" : "%.1f GB", megabytes < 1024 ? megabytes : megabytes / 1024);
@@ -379,9 +365,7 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
   LGetCell(units, &bytes, cell, GetMacListH());
   std::u16string text(units, size_t(std::max<SInt16>(bytes, 0) / 2));
   if (text.empty()) text = NoName();
-  // Names are any bytes of a disk: control characters never reach the terminal.
-  for (char16_t& c : text)
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = u' ';
+  text = ShownText(text, u' ');
   MoveTo(SInt16(cellRect.left + 5), SInt16(cellRect.bottom - 2 - 1));
   DrawUnicodeText(reinterpret_cast<const UniChar*>(text.data()), text.size(), "DrawCell");
   if (selected) HiliteCell(selected, cellRect, cell, offset, length);
@@ -389,7 +373,8 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
 
 Boolean QXDeviceList::HandleKeyPress(const EventRecord& event) {
   const UInt8 ch = UInt8(event.message & charCodeMask);
-  if ((event.modifiers & cmdKey) != 0 && ch >= 28 && ch <= 31) return LCommander::HandleKeyPress(event);
+  const bool arrow = ch >= kLeftArrowCharCode && ch <= kDownArrowCharCode;
+  if ((event.modifiers & cmdKey) != 0 && arrow) return LCommander::HandleKeyPress(event);
   // Tab moves on to the dialog's controls (the mode popup among them).
   if (ch == '\t') return LCommander::HandleKeyPress(event);
   return ZListBox::HandleKeyPress(event);
@@ -530,20 +515,20 @@ Boolean QXDevicePickerDialog::HandleKeyPress(const EventRecord& event) {
   if ((event.modifiers & cmdKey) == 0 || fModePopup == nullptr || fPartitionPopup == nullptr)
     return LCommander::HandleKeyPress(event);
   switch (ch) {
-    case 28:  // left: volumes
-    case 29:  // right: devices
-      if (fModePopup->GetValue() != (ch == 28 ? kQXVolumesMode : kQXDevicesMode)) {
-        SetPopupValue(fModePopup, ch == 28 ? kQXVolumesMode : kQXDevicesMode, msg_QXModeChanged);
+    case kLeftArrowCharCode:  // volumes
+    case kRightArrowCharCode:  // devices
+      if (fModePopup->GetValue() != (ch == kLeftArrowCharCode ? kQXVolumesMode : kQXDevicesMode)) {
+        SetPopupValue(fModePopup, ch == kLeftArrowCharCode ? kQXVolumesMode : kQXDevicesMode, msg_QXModeChanged);
         fRebuildCount = 0;
         Rescan();
       }
       return true;
-    case 30:  // up
-    case 31: {  // down: the next item, past the separator
+    case kUpArrowCharCode:
+    case kDownArrowCharCode: {  // the next item, past the separator
       if (!fPartitionPopup->IsVisible()) return true;
       const SInt32 count = SInt32(fPartitions.size()) + 2;
-      SInt32 value = fPartitionPopup->GetValue() + (ch == 30 ? -1 : 1);
-      if (value == 2) value += ch == 30 ? -1 : 1;
+      SInt32 value = fPartitionPopup->GetValue() + (ch == kUpArrowCharCode ? -1 : 1);
+      if (value == 2) value += ch == kUpArrowCharCode ? -1 : 1;
       if (value >= 1 && value <= count) SetPopupValue(fPartitionPopup, value, msg_QXPartitionChanged);
       return true;
     }

@@ -21,6 +21,7 @@
 #include "devices/ZPartitionDriver.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/MountTable.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
 #include "platform/text/DateTimeStrings.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
+#include "ui/ShownText.h"
 #include "ui/ZWindow.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -58,18 +60,8 @@ std::string FromPascal(ConstStr255Param text) {
   return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// Control characters of names (any byte a disk holds) shown as spaces: a
-// title never moves the terminal.
-CFStringRef Printable(CFStringRef text) {
-  if (text == nullptr) return nullptr;
-  const CFIndex length = std::min<CFIndex>(CFStringGetLength(text), 255);
-  std::vector<UniChar> units(size_t(length) + 1, 0);
-  CFStringGetCharacters(text, CFRange{0, length}, units.data());
-  for (CFIndex i = 0; i < length; ++i)
-    if (units[size_t(i)] < 0x20 || units[size_t(i)] == 0x7F || (units[size_t(i)] >= 0x80 && units[size_t(i)] < 0xA0))
-      units[size_t(i)] = ' ';
-  return CFStringCreateWithCharacters(nullptr, units.data(), length);
-}
+// Control characters of names shown as spaces in a title.
+CFStringRef Printable(CFStringRef text) { return CreateShownText(text, u' ', 255); }
 
 }  // namespace
 
@@ -555,12 +547,12 @@ Boolean QXWindow::HandleKeyPress(const EventRecord& event) {
     const SInt32 page = fScroller != nullptr && fScroller->GetSectorBar() != nullptr
                             ? fScroller->GetSectorBar()->GetPageStep()
                             : 0;
-    if (ch == 8 || ch == 127) {
+    if (ch == kBackspaceCharCode || ch == kDeleteCharCode) {
       if (fContentView != nullptr) fContentView->LoadBlock(true, 0);
       return false;
     }
-    if (ch == 28 || ch == '<') step = page > 0 ? -SInt64(page) : -1;
-    else if (ch == 29 || ch == '>') step = page > 0 ? SInt64(page) : 1;
+    if (ch == kLeftArrowCharCode || ch == '<') step = page > 0 ? -SInt64(page) : -1;
+    else if (ch == kRightArrowCharCode || ch == '>') step = page > 0 ? SInt64(page) : 1;
     if (step != 0 && fContentView != nullptr) {
       fContentView->StepBlock(step, false);
       return true;

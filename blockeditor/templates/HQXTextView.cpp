@@ -29,7 +29,7 @@ constexpr SInt16 kBadPasteList = 5000;
 // The offsets' text traits, and the bytes' (both columns).
 constexpr ResIDT kOffsetTraits = 130, kByteTraits = 131;
 
-bool IsPrinting(UInt8 c) { return c >= 32 && c != 127; }
+bool IsPrinting(UInt8 c) { return c >= kSpaceCharCode && c != kDeleteCharCode; }
 
 // The keys both columns treat alike; kKeyInput for any other.
 UInt8 EditingKeyKind(UInt8 c) {

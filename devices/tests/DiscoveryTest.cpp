@@ -7,7 +7,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/bus/ZATABasicDevice.h"
@@ -311,6 +313,39 @@ TEST_F(Discovery, DevicesOrderByKindThenByTheirBus) {
   ResetIntl0Separators();
   EXPECT_EQ(Text(location), "1.4.4");
   for (ZBasicDevice* d : held) d->Release();
+}
+
+TEST_F(Discovery, EveryBusInTheOrderOfItsKindImagesWhenAsked) {
+  std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  ASSERT_EQ(testsupport::Run({kHdiutil, "attach", "-nomount", Image("Attached")}, "", env).exitCode, 0);
+  std::string img = Image("Fixed");
+  // The registry lists the buses in another order than their kinds.
+  UseFixture(std::string(kUSB) + kFireWire + kATA + kSCSI, {img, img, img, img});
+  struct Case {
+    DiskImages images;
+    std::vector<SInt32> kinds;
+  };
+  const Case cases[] = {
+      {DiskImages::kIncluded,
+       {kBlockedDeviceKindSCSI, kBlockedDeviceKindATA, kBlockedDeviceKindFireWire, kBlockedDeviceKindUSB,
+        kBlockedDeviceKindDiskImage}},
+      {DiskImages::kLeftOut,
+       {kBlockedDeviceKindSCSI, kBlockedDeviceKindATA, kBlockedDeviceKindFireWire, kBlockedDeviceKindUSB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.images == DiskImages::kIncluded ? "with images" : "without images");
+    delete list;
+    list = nullptr;
+    DeviceInfoForget();
+    gCallbacks = 0;
+    ASSERT_EQ(CollectEveryDevice(&list, c.images, Count), noErr);
+    ASSERT_NE(list, nullptr);
+    std::vector<SInt32> kinds;
+    for (UInt32 i = 0; i < list->GetCount(); ++i) kinds.push_back(list->ValueAt(i)->GetDeviceKind());
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(gCallbacks, int(c.kinds.size()));
+    for (UInt32 i = 0; i + 1 < list->GetCount(); ++i) EXPECT_TRUE(list->ValueAt(i)->IsBefore(list->ValueAt(i + 1)));
+  }
 }
 
 }  // namespace

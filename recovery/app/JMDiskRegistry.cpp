@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/DeviceInfo.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/VolumeID.h"
@@ -13,11 +14,6 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "foundation/ZBusyCursorHost.h"
 #include "formats/HFSFormat.h"
 #include "formats/PartitionMapFormat.h"
@@ -163,12 +159,7 @@ OSErr JMDiskRegistry::BuildDeviceList() {
   ZBasicDeviceList* list = nullptr;
   if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
   fDevices = list;
-  // A bus without devices answers its own error; the others still count.
-  (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
-  (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-  (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-  (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-  (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+  (void)AddEveryDevice(fDevices, DiskImages::kIncluded, &SpinBusyCursor);
   return noErr;
 }
 

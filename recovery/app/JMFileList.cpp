@@ -19,6 +19,7 @@
 #include "snapshot/KwVolumeHeader.h"
 #include "snapshot/KwVolumeSaverFile.h"
 #include "storage/io/ZIO.h"
+#include "ui/ShownText.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ constexpr SInt16 kTextLeft = kFrameColumn;
 constexpr SInt16 kTruncateSlack = 40;
 
 // Names read from a damaged disk are shown as text only.
-void MakeShowable(std::string& text) {
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-}
+void MakeShowable(std::string& text) { text = ShownText(text); }
 
 FoundSnapshotEntry* CellEntry(ListHandle list, SInt16 row) {
   FoundSnapshotEntry* entry = nullptr;

@@ -28,6 +28,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
+#include "ui/ShownText.h"
 #include "ui/ZLiveContent.h"
 #include "ui/ZNewIconRefPane.h"
 #include "ui/ZWindowState.h"
@@ -73,12 +74,7 @@ void SetPaneText(LPane* pane, const std::string& text) {
 }
 
 // A name from the disk, as text the terminal shows.
-std::string ShowableName(ConstStringPtr name) {
-  std::string text = Pascal(name);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text;
-}
+std::string ShowableName(ConstStringPtr name) { return ShownText(Pascal(name)); }
 
 }  // namespace
 

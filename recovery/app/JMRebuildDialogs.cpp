@@ -21,6 +21,7 @@
 #include "recovery/app/JMPaneText.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JmScavenge.h"
+#include "ui/ShownText.h"
 
 namespace {
 
@@ -161,10 +162,7 @@ void JMRebuildComparisonTable::HandleNavigationKey(const EventRecord& keyEvent) 
 }
 
 void JMRebuildComparisonTable::AddPath(const std::string& path, const std::string& mark) {
-  std::string shown = path;
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  fPaths.push_back(shown);
+  fPaths.push_back(ShownText(path));
   fMarks.push_back(mark);
   TableIndexT rows = 0, cols = 0;
   GetTableSize(rows, cols);

@@ -18,6 +18,7 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LWindow.h"
+#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/HFSVolumeName.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -407,11 +408,4 @@ bool AskNewVolumeName(YBDisk* disk, std::string* outName) {
   }
 }
 
-CFStringRef CreateShownName(CFStringRef name) {
-  const CFIndex length = CFStringGetLength(name);
-  std::u16string units(size_t(length), u'\0');
-  CFStringGetCharacters(name, CFRangeMake(0, length), reinterpret_cast<UniChar*>(units.data()));
-  for (char16_t& u : units)
-    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) u = 0xFFFD;
-  return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()), CFIndex(units.size()));
-}
+CFStringRef CreateShownName(CFStringRef name) { return CreateShownText(name, u'\uFFFD'); }

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZBasicPartition.h"
 #include "devices/ZPartitionDriver.h"
 #include "devices/ZPartitionVolume.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
 #include "foundation/ErrnoToOSErr.h"
 #include "foundation/ZBusyCursorHost.h"
@@ -31,6 +28,7 @@
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/app/YBChooseAndConfirm.h"
@@ -79,21 +77,13 @@ YBDeviceButtons DeviceButtonsFor(const YBDeviceFacts* selected) {
 
 bool IsDeviceProtected(const YBDeviceFacts& facts) { return facts.writeProtected || facts.cdrom || facts.audioCD; }
 
-std::string ShownDeviceText(ConstStr255Param name) {
-  std::string text;
-  if (name == nullptr) return text;
-  for (int i = 1; i <= name[0]; ++i) {
-    const UInt8 c = name[i];
-    text += c < 0x20 || c == 0x7F ? '?' : char(c);
-  }
-  return text;
-}
+std::string ShownDeviceText(ConstStr255Param name) { return ShownText(name); }
 
 void JoinVolumeNames(const std::vector<std::string>& names, Str255 out) {
   std::string line;
   for (const std::string& name : names) {
     if (!line.empty()) line += ',';
-    for (char c : name) line += UInt8(c) < 0x20 || c == 0x7F ? '?' : c;
+    line += ShownText(name);
     if (line.size() >= 255) break;
   }
   CopyShown(line, out);
@@ -102,16 +92,9 @@ void JoinVolumeNames(const std::vector<std::string>& names, Str255 out) {
 // The list ---------------------------------------------------------------------
 
 OSErr YBDeviceListBox::CollectDrives(ZBasicDeviceList** outList) {
-  *outList = nullptr;
-  ZBasicDeviceList* list = nullptr;
-  if (OSErr err = ZBasicDeviceList::Create(&list)) return err;
-  // A bus that fails hides only its own drives.
-  (void)ZATABasicDevice::AddAllToList(list, nullptr);
-  (void)ZSCSIBasicDevice::AddAllToList(list, -1, nullptr);
-  (void)ZFireWireBasicDevice::AddAllToList(list, nullptr);
-  (void)ZUSBBasicDevice::AddAllToList(list, nullptr);
-  *outList = list;
-  return noErr;
+  // A bus that fails hides only its own drives; disk images are not drives.
+  const OSErr err = CollectEveryDevice(outList, DiskImages::kLeftOut);
+  return *outList == nullptr ? err : OSErr(noErr);
 }
 
 void YBDeviceListBox::SetDeviceCollector(DeviceCollector collector) {

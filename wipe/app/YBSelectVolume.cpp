@@ -16,6 +16,7 @@
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
+#include "ui/ShownText.h"
 #include "ui/ZButtonKeyAttachment.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -70,25 +71,15 @@ std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name) {
   if (facts.startup) text += "[S] ";
   if (facts.programVolume) text += "[A] ";
   if (facts.locked) text += "[L] ";
-  for (int i = 1; i <= name[0]; ++i) {
-    const UInt8 c = name[i];
-    text += c < 0x20 || c == 0x7F ? '?' : char(c);
-  }
-  return text;
+  return text + ShownText(name);
 }
 
 namespace {
 
-std::string Shown(const std::string& macRoman) {
-  std::string text;
-  for (char c : macRoman) text += UInt8(c) < 0x20 || c == 0x7F ? '?' : c;
-  return text;
-}
-
 std::string NameOf(const YBDisk& disk) {
   Str255 name;
   disk.GetModelName(name);
-  return Shown(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+  return ShownText(name);
 }
 
 // The disk a volume's node lies on ("disk3" of "disk3s2").
@@ -110,15 +101,15 @@ std::string SizeText(UInt64 bytes) {
 std::string VolumePlaceText(const YBDisk& disk) {
   const YBDisk::Place& place = disk.GetPlace();
   if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 6, {});
-  return FillTextItem(kYBVolumeTextsID, 1, {Shown(place.node), SizeText(place.diskBytes), Shown(place.device)});
+  return FillTextItem(kYBVolumeTextsID, 1, {ShownText(place.node), SizeText(place.diskBytes), ShownText(place.device)});
 }
 
 std::string VolumeDescription(const YBDisk& disk) {
   const YBDisk::Place& place = disk.GetPlace();
   if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 3, {NameOf(disk), SizeText(disk.GetVolumeBytes())});
   return FillTextItem(kYBVolumeTextsID, 2,
-                      {NameOf(disk), SizeText(disk.GetVolumeBytes()), Shown(place.node), SizeText(place.diskBytes),
-                       Shown(place.device)});
+                      {NameOf(disk), SizeText(disk.GetVolumeBytes()), ShownText(place.node), SizeText(place.diskBytes),
+                       ShownText(place.device)});
 }
 
 std::string OtherVolumesText(const YBDisk& disk) {

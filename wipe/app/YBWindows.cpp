@@ -18,6 +18,7 @@
 #include "platform/ui/core/URegistrar.h"
 #include "platform/ui/core/Windows.h"
 #include "ui/BundleIcons.h"
+#include "ui/ShownText.h"
 #include "ui/ZAppClasses.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBDeviceWindow.h"
@@ -101,8 +102,7 @@ std::string ProgressStatusText(const WipeProgress& progress) {
 }
 
 std::string WipeStoppedText(ConstStr255Param itemName, const WipeProgress& progress) {
-  std::string name;
-  for (int i = 1; i <= itemName[0]; ++i) name += itemName[i] < 0x20 || itemName[i] == 0x7F ? '?' : char(itemName[i]);
+  const std::string name = ShownText(itemName);
   const std::string bytes = ByteText(progress.GetBytes()), share = std::to_string(progress.GetPercent());
   if (progress.GetPassCount() == 0) return FillTextItem(kYBProgressTextsID, 5, {name, bytes, share});
   const std::string pass = std::to_string(progress.GetPass()), passes = std::to_string(progress.GetPassCount());

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "foundation/ZBusyCursorHost.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -86,11 +82,7 @@ OSErr YBDiskList::Rebuild() {
   StBusyCursor cursor(kDiskListCursorID, true, kDiskListCursorFrameTicks);
   err = ZBasicDeviceList::Create(&fDevices);
   if (err == noErr) {
-    (void)ZSCSIBasicDevice::AddAllToList(fDevices, -1, &SpinBusyCursor);
-    (void)ZATABasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-    (void)ZFireWireBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-    (void)ZDiskImageBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
-    (void)ZUSBBasicDevice::AddAllToList(fDevices, &SpinBusyCursor);
+    (void)AddEveryDevice(fDevices, DiskImages::kIncluded, &SpinBusyCursor);
     MountedVolumeIterator iterator;
     ZPartitionDriver* raw = nullptr;
     while (err == noErr && iterator.Next(&raw)) {

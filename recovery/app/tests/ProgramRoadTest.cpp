@@ -26,10 +26,10 @@
 #include "formats/HFSFormat.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

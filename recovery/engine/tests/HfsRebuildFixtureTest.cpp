@@ -22,17 +22,17 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "storage/btree/CatalogLookups.h"
 #include "storage/btree/ZCatalogRecord.h"
-#include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZExtentsRecord.h"
+#include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/btree/tests/CheckerSupport.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/btree/tests/CheckerSupport.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "recovery/engine/tests/support/RecordingStore.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "tests/fixtures/TestSupport.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

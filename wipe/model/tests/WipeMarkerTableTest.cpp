@@ -15,10 +15,10 @@
 
 #include "formats/HFSFormat.h"
 #include "platform/files/Files.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "wipe/model/tests/WipeImageSupport.h"
 #include "wipe/model/tests/WipeTestSupport.h"
 

@@ -12,10 +12,10 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
-#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 #include "storage/btree/tests/CheckerSupport.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfsmount/tests/support/LargeCatalogs.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 namespace {
 

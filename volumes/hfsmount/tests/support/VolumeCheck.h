@@ -1,5 +1,5 @@
 // A whole-volume check of our own for HFS and HFS Plus volumes, read straight
-// from the image's bytes (not through the volume models the engine uses):
+// from the image's bytes (not through the volume models the programs use):
 // every block marked used belongs to exactly one fork, special file or
 // reserved area and every owned block is marked; every fork's extents lie
 // inside the volume, do not overlap and cover its length; the header's
