@@ -92,24 +92,97 @@ OSErr ZCache::Lookup(UInt64 block, int* outIndex, bool* hit) {
   return noErr;
 }
 
+UInt32 ZCache::FollowingBuffers(int index, UInt64 first, int previous) {
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  const int n = int(fRecords.size());
+  // A quarter of the buffers at most, so that a small cache stays a plain
+  // least-recently-used one, and reads of at most kRunBytes.
+  const UInt64 spanBytes = b * fBlockSize;
+  const int most = int(std::min<UInt64>({kRunSpans, UInt64(n / 4), spanBytes ? kRunBytes / spanBytes : 0})) - 1;
+  int taken = 0;
+  while (taken < most) {
+    const int j = index + 1 + taken;
+    const UInt64 span = first + UInt64(taken + 1) * b;
+    if (j >= n || span >= fBlockCount) break;
+    BufferRecord& r = fRecords[j];
+    // The buffers are read into as one stretch of memory.
+    if (r.memory != fRecords[index].memory + size_t(taken + 1) * b * fBlockSize) break;
+    if (j == previous || r.busy != 0 || r.loading != 0) break;
+    if (r.lastUse != 0) {
+      UInt32 dirty;
+      if (FindFirstSetBit(r.DirtyBits(), BlocksIn(r), 0, &dirty)) break;
+      // Only one of the least recently used, which a plain miss would
+      // soon reuse anyway.
+      int older = 0;
+      for (const BufferRecord& o : fRecords)
+        if (o.memory && o.lastUse != 0 && o.lastUse < r.lastUse) ++older;
+      if (older >= int(kRunSpans)) break;
+    }
+    // No two buffers hold one block.
+    bool held = false;
+    for (int k = 0; k < n && fRecords[k].memory && !held; k++)
+      held = fRecords[k].lastUse != 0 && fRecords[k].firstBlock == span;
+    if (held) break;
+    ++taken;
+  }
+  return UInt32(taken);
+}
+
+OSErr ZCache::Load(int index, UInt64 first, bool inOrder) {
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  const int previous = fLastHit;
+  UInt32 extra = 0;
+  if (inOrder && fLastHit < int(fRecords.size()) && fRecords[size_t(fLastHit)].inOrder && first >= fNoRunBefore)
+    extra = FollowingBuffers(index, first, previous);
+  BufferRecord& r = fRecords[size_t(index)];
+  r.lastUse = fUseCounter;
+  r.firstBlock = first;
+  r.inOrder = inOrder;
+  OSErr err = noErr;
+  if (extra > 0) {
+    const UInt64 end = std::min(first + (extra + 1) * b, fBlockCount);
+    for (UInt32 k = 0; k <= extra; k++) {
+      BufferRecord& o = fRecords[size_t(index) + k];
+      o.lastUse = 0;  // nothing while it loads
+      o.loading = 1;
+    }
+    err = ReadBlocks(r.memory, first, UInt32(end - first));
+    for (UInt32 k = 0; k <= extra; k++) {
+      BufferRecord& o = fRecords[size_t(index) + k];
+      o.loading = 0;
+      if (err != noErr) continue;
+      ClearAllDirty(o);
+      o.firstBlock = first + k * b;
+      o.lastUse = fUseCounter;
+      o.inOrder = true;
+    }
+    if (err == noErr) return noErr;
+    // Something after the span asked for may be what cannot be read.
+    fNoRunBefore = end;
+    r.lastUse = fUseCounter;
+  }
+  r.loading = 1;
+  err = ReadBlocks(r.memory, first, BlocksIn(r));
+  r.loading = 0;
+  if (err != noErr) r.lastUse = 0;
+  return err;
+}
+
 OSErr ZCache::GetBlock(UInt64 block, void** outPtr) {
   *outPtr = nullptr;
+  const UInt64 b = UInt64(fBlocksPerBuffer);
+  // Whether the lookup before used the span just before this block's.
+  const bool inOrder = b > 0 && block < fBlockCount && fLastHit < int(fRecords.size()) &&
+                       fRecords[size_t(fLastHit)].lastUse != 0 && block / b * b >= b &&
+                       fRecords[size_t(fLastHit)].firstBlock == block / b * b - b;
   int i;
   bool hit;
   OSErr err = Lookup(block, &i, &hit);
   if (err != noErr) return err;
   BufferRecord& r = fRecords[i];
   if (!hit) {
-    UInt64 b = UInt64(fBlocksPerBuffer);
-    r.lastUse = fUseCounter;
-    r.firstBlock = block / b * b;
-    r.loading = 1;
-    err = ReadBlocks(r.memory, r.firstBlock, BlocksIn(r));
-    r.loading = 0;
-    if (err != noErr) {
-      r.lastUse = 0;
-      return err;
-    }
+    err = Load(i, block / b * b, inOrder);
+    if (err != noErr) return err;
     fLastHit = i;
   }
   *outPtr = BlockAddress(r, block);
@@ -127,6 +200,7 @@ OSErr ZCache::GetBlockForWrite(UInt64 block, void** outPtr, UInt64 willWrite) {
     UInt64 b = UInt64(fBlocksPerBuffer);
     r.lastUse = fUseCounter;
     r.firstBlock = block / b * b;
+    r.inOrder = false;
     UInt32 o = UInt32(block - r.firstBlock);
     UInt32 n = BlocksIn(r);
     if (!(o == 0 && willWrite >= n)) {

@@ -2,6 +2,16 @@
 // block, least-recently-used reuse of buffers that are neither busy nor
 // loading, and write-back that merges dirty runs across small clean gaps.
 // Subclasses move the blocks (ReadBlocks, WriteBlocks) and own the memory.
+//
+// Blocks read in order are read ahead: once two misses in a row each
+// wanted the buffer's worth after the one the lookup before used, a miss
+// that goes on in that order also loads the following buffers' worth in
+// the same read (up to 8 buffers and 1 MiB, a quarter of the buffers at
+// most), into the buffers that lie after the chosen one in memory, as long
+// as each is empty or among the least recently used, clean and not
+// pinned, and no buffer holds its blocks. A run read that fails is read
+// again as the one buffer asked for, and no run is read ahead again before
+// the end of the failed one.
 #pragma once
 
 #include <vector>
@@ -56,6 +66,7 @@ class ZCache {
     UInt32 lastUse = 0;  // 0: the buffer holds nothing
     SInt16 busy = 0;
     SInt16 loading = 0;
+    bool inOrder = false;  // loaded by a miss that went on from the lookup before
 
     UInt8* DirtyBits() { return bitMap ? bitMap : inlineBits; }
   };
@@ -107,4 +118,16 @@ class ZCache {
   // The buffer that is neither busy nor loading and was used least
   // recently (an empty one first), or -1.
   int ChooseBuffer();
+  // Loads the buffer chosen on a miss with the span from `first` on and,
+  // when the miss goes on in order, the spans after it that may be read
+  // ahead (see above).
+  OSErr Load(int index, UInt64 first, bool inOrder);
+  // How many buffers from index + 1 on may take the spans after `first` in
+  // the same read.
+  UInt32 FollowingBuffers(int index, UInt64 first, int previous);
+
+  // Spans and bytes read at once at most when reading ahead.
+  static constexpr UInt32 kRunSpans = 8;
+  static constexpr UInt64 kRunBytes = 1 << 20;
+  UInt64 fNoRunBefore = 0;  // where the last failed run read ended
 };

@@ -3,8 +3,10 @@
 // byte vector that records every transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ class TestCache : public ZCache {
   OSErr ReadBlocks(void* memory, UInt64 first, UInt32 count) override {
     fLog.push_back(R(first, count));
     if (fFailReads) return ioErr;
+    for (UInt64 b = first; b < first + count; b++)
+      if (fBad.count(b)) return ioErr;
     std::memcpy(memory, fDisk.data() + first * fBlockSize, size_t(count) * fBlockSize);
     return noErr;
   }
@@ -73,6 +77,7 @@ class TestCache : public ZCache {
   std::vector<Transfer> fLog;
   bool fFailReads = false;
   bool fFailWrites = false;
+  std::set<UInt64> fBad;  // blocks whose reads fail
 };
 
 TEST(ZCache, BlocksBeyondTheRangeAndNotCached) {
@@ -111,6 +116,74 @@ TEST(ZCache, LeastRecentlyUsedBufferIsReused) {
   EXPECT_EQ(1u, c.fLog.size());
   c.Block(1);
   EXPECT_EQ(R(0, 2), c.fLog.back());
+}
+
+// Blocks asked for in order come in reads of several buffers' worth once
+// two misses in a row went on in order; the buffers read into are empty or
+// among the least recently used, so a buffer in use meanwhile stays, a
+// changed block stays as written, and reads out of order stay one
+// buffer's worth.
+TEST(ZCache, BlocksInOrderAreReadAhead) {
+  TestCache c(16, 1000, 3, 32, 2);
+  c.Dirty(61, 0xEE);
+  c.fLog.clear();
+  for (UInt64 b = 0; b < 400; b++) {
+    EXPECT_EQ(b == 61 ? 0xEE : uint8_t(b), c.Block(b)[0]) << b;
+    if (b % 8 == 0) {
+      EXPECT_EQ(uint8_t(900), c.Block(900)[0]);
+    }
+  }
+  ASSERT_GE(c.fLog.size(), 4u);
+  EXPECT_EQ((std::vector<Transfer>{R(0, 2), R(900, 2), R(2, 2), R(4, 16)}),
+            std::vector<Transfer>(c.fLog.begin(), c.fLog.begin() + 4));
+  // Every other block was read once, in order, and block 900 only once;
+  // the changed block was written back, never read over.
+  UInt64 next = 0;
+  for (const Transfer& t : c.fLog) {
+    if (t.first == 900) continue;
+    if (t.write) {
+      EXPECT_EQ(W(61, 1), t);
+      continue;
+    }
+    if (next == 60) next = 62;
+    EXPECT_EQ(next, t.first) << t;
+    next = t.first + t.count;
+  }
+  EXPECT_GE(next, 400u);
+  EXPECT_EQ(1, std::count(c.fLog.begin(), c.fLog.end(), R(900, 2)));
+  EXPECT_EQ(0xEE, c.Block(61)[0]);
+
+  c.fLog.clear();
+  for (UInt64 b : {700, 704, 702, 600, 602, 610}) c.Block(b);
+  EXPECT_EQ((std::vector<Transfer>{R(700, 2), R(704, 2), R(702, 2), R(600, 2), R(602, 2), R(610, 2)}), c.fLog)
+      << "out of order, or only two misses in order: one buffer each";
+}
+
+// A read ahead that fails is read again as the one buffer asked for, and
+// nothing is read ahead again before the end of the failed read.
+TEST(ZCache, AFailedReadAheadFallsBackToTheBufferAsked) {
+  TestCache c(16, 1000, 3, 32, 2);
+  c.fBad = {10};
+  for (UInt64 b = 0; b < 40; b++) {
+    void* p = nullptr;
+    const OSErr err = c.GetBlock(b, &p);
+    if (b / 2 == 5) {
+      EXPECT_EQ(ioErr, err) << b;
+    } else {
+      ASSERT_EQ(noErr, err) << b;
+      EXPECT_EQ(uint8_t(b), *static_cast<uint8_t*>(p)) << b;
+    }
+  }
+  EXPECT_EQ((std::vector<Transfer>{R(0, 2), R(2, 2), R(4, 16), R(4, 2), R(6, 2), R(8, 2), R(10, 2), R(10, 2),
+                                   R(12, 2), R(14, 2), R(16, 2), R(18, 2), R(20, 16), R(36, 16)}),
+            c.fLog);
+}
+
+// A small cache reads no more than one buffer's worth at a time.
+TEST(ZCache, SmallCachesDoNotReadAhead) {
+  TestCache c(16, 100, 3, 4, 2);
+  for (UInt64 b = 0; b < 12; b++) c.Block(b);
+  for (const Transfer& t : c.fLog) EXPECT_EQ(2u, t.count) << t;
 }
 
 TEST(ZCache, ReusedDirtyBufferIsWrittenBackFirst) {
