@@ -51,7 +51,11 @@ class GrowingMemoryBTree : public ZMemoryBTree {
  public:
   GrowingMemoryBTree(ZBTreeRecord* descriptor, UInt32 initialNodes, UInt32 nodeSize)
       : ZMemoryBTree(descriptor, std::max(initialNodes, kMemoryTreeNodes), nodeSize, 0, kMemoryTreeGrowth,
-                     kMemoryTreePackLimit) {}
+                     kMemoryTreePackLimit) {
+    // The passes add records mostly in key order within runs (a folder's
+    // files, the threads by ID): appended runs fill their nodes.
+    fAppendSplits = true;
+  }
   using ZMemoryBTree::FinishOpen;
 
   OSErr Extend() override {

@@ -153,6 +153,11 @@ class ZBTree {
   bool fBigKeys;
   bool fVariableIndexKeys;
   ZBTreeIterator* fIterators;
+  // A record that does not fit at the very end of a full node starts a new
+  // node of its own instead of taking half the full one with it: a tree
+  // filled mostly in key order then holds full nodes, not half-empty ones.
+  // Off by default: it changes only where records land, never the order.
+  bool fAppendSplits = false;
 
  private:
   friend class ZBTreeIterator;

@@ -89,7 +89,9 @@ OSErr ZBTree::InsertIntoNode(TreePosition position, const UInt8* record, UInt32 
     if (OSErr err = ReadTreeNode(n, &buffer)) return err;
     const UInt16 half = count / 2;
     bool found = false;
-    if (i <= half) {
+    if (fAppendSplits && i == count) {
+      // Appended past a full node: a fresh node of its own below.
+    } else if (i <= half) {
       // Keep records 0..k-1 and the new one here; k goes down from half.
       for (SInt32 k = half; k >= SInt32(i) && !found; k--) {
         SInt32 room = SInt32(nodeSize) - 2 * (k + 1) - SInt32(NodeOffset(buffer, nodeSize, UInt32(k)));

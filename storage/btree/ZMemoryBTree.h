@@ -23,6 +23,8 @@ class ZMemoryBTree : public ZBTree {
   OSErr Delete(TreePosition position) override;
   OSErr InsertMany(UInt32 count, const void* records, TreePosition* outPositions, UInt32* outCount) override;
   OSErr Extend() override;
+  // Nothing to write back: the nodes are the store, never marked dirty.
+  OSErr Flush() override { return noErr; }
   OSErr GetNode(BTreeNodeNumber node, UInt8** outBuffer, UInt32* outContiguous = nullptr) override;
   OSErr GetNodeForWrite(BTreeNodeNumber node, UInt8** outBuffer, UInt32* outContiguous = nullptr) override;
   OSErr MarkNodeDirty(BTreeNodeNumber node) override;

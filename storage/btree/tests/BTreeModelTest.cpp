@@ -36,13 +36,36 @@ struct ModelCase {
   SInt16 packLimit;
   unsigned seed;
   int opsPerBatch;
+  bool appendSplits = false;
 };
 
 std::string CaseName(const ::testing::TestParamInfo<ModelCase>& info) {
   static const char* kNames[] = {"HfsCatalog", "HfsExtents", "HfsPlusCatalog", "HfsPlusCatalogLongNames",
                                  "HfsPlusExtents"};
   return std::string(kNames[int(info.param.kind)]) + "_" + std::to_string(info.param.nodeSize) + "_pack" +
-         std::to_string(info.param.packLimit);
+         std::to_string(info.param.packLimit) + (info.param.appendSplits ? "_appending" : "");
+}
+
+// A memory tree whose records appended past a full node start a node of
+// their own.
+class AppendingTree : public ZMemoryBTree {
+ public:
+  AppendingTree(ZBTreeRecord* descriptor, UInt32 nodeSize, SInt16 packLimit)
+      : ZMemoryBTree(descriptor, 8, nodeSize, 0, 8, packLimit) {
+    fAppendSplits = true;
+  }
+  using ZMemoryBTree::FinishOpen;
+};
+
+std::unique_ptr<ZMemoryBTree> MakeMemoryTree(const ModelCase& c, ZBTreeRecord* descriptor) {
+  if (c.appendSplits) {
+    auto tree = std::make_unique<AppendingTree>(descriptor, c.nodeSize, c.packLimit);
+    if (tree->FinishOpen() != noErr) return nullptr;
+    return tree;
+  }
+  ZMemoryBTree* raw = nullptr;
+  if (ZMemoryBTree::Create(&raw, descriptor, 8, c.nodeSize, 0, 8, c.packLimit) != noErr) return nullptr;
+  return std::unique_ptr<ZMemoryBTree>(raw);
 }
 
 class MemoryTreeModel : public ::testing::TestWithParam<ModelCase> {};
@@ -50,9 +73,8 @@ class MemoryTreeModel : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(MemoryTreeModel, MatchesMapAfterEveryBatch) {
   const ModelCase& c = GetParam();
   auto factory = MakeFactory(c.kind);
-  ZMemoryBTree* raw;
-  ASSERT_EQ(ZMemoryBTree::Create(&raw, factory->Descriptor(), 8, c.nodeSize, 0, 8, c.packLimit), noErr);
-  std::unique_ptr<ZMemoryBTree> tree(raw);
+  std::unique_ptr<ZMemoryBTree> tree = MakeMemoryTree(c, factory->Descriptor());
+  ASSERT_NE(tree, nullptr);
   ModelOptions options;
   options.seed = c.seed;
   options.batches = 12;
@@ -78,8 +100,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 4096, 3, 22, 300},
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 8192, 3, 19, 500},
                       ModelCase{Kind::kHfsPlusCatalogLongNames, 16384, 0, 20, 1000},
-                      ModelCase{Kind::kHfsPlusCatalogLongNames, 32768, 3, 21, 3000}),
+                      ModelCase{Kind::kHfsPlusCatalogLongNames, 32768, 3, 21, 3000},
+                      ModelCase{Kind::kHfsCatalog, 512, 0, 23, 300, true},
+                      ModelCase{Kind::kHfsPlusExtents, 512, 3, 24, 300, true},
+                      ModelCase{Kind::kHfsPlusCatalogLongNames, 4096, 3, 25, 300, true}),
     CaseName);
+
+// Records added in key order to a tree that appends into nodes of their
+// own: every leaf but the last is full (its successor's first record does
+// not fit), as packing would leave it, and the tree stays sound.
+TEST(AppendSplits, RecordsInKeyOrderFillEveryLeaf) {
+  for (const auto& [kind, size] : {std::pair{Kind::kHfsCatalog, 512u}, {Kind::kHfsPlusCatalogLongNames, 4096u}}) {
+    auto factory = MakeFactory(kind);
+    const ModelCase c{kind, size, 0, 0, 0, true};
+    std::unique_ptr<ZMemoryBTree> tree = MakeMemoryTree(c, factory->Descriptor());
+    ASSERT_NE(tree, nullptr);
+    std::mt19937 rng(7);
+    std::map<Bytes, Bytes, KeyLess> records(KeyLess{factory->Descriptor()});
+    while (records.size() < 400) {
+      const Bytes r = factory->RandomRecord(rng);
+      records.emplace(Bytes(r.begin(), r.begin() + tree->KeySize(r.data())), r);
+    }
+    for (const auto& [key, record] : records)
+      ASSERT_EQ(tree->Insert(record.data(), UInt32(record.size()), nullptr), noErr);
+    ASSERT_TRUE(CheckTreeInvariants(*tree));
+    const UInt32 nodeSize = tree->GetNodeSize();
+    UInt32 leaves = 0;
+    for (UInt32 n = tree->GetHeader().firstLeafNode; n != 0; leaves++) {
+      UInt8* node = nullptr;
+      ASSERT_EQ(tree->GetNode(BTreeNodeNumber(UInt16(n)), &node), noErr);
+      const UInt32 space = NodeFreeSpace(node, nodeSize);
+      const UInt32 next = NodeForwardLink(node);
+      if (next == 0) break;
+      UInt8* right = nullptr;
+      ASSERT_EQ(tree->GetNode(BTreeNodeNumber(UInt16(next)), &right), noErr);
+      const UInt32 first = NodeOffset(right, nodeSize, 1) - NodeOffset(right, nodeSize, 0);
+      EXPECT_LT(space, first + 2) << "leaf " << n << " could take its successor's first record";
+      n = next;
+    }
+    EXPECT_GT(leaves, 10u);
+  }
+}
 
 class StrictTreeModel : public ::testing::TestWithParam<ModelCase> {};
 
