@@ -9,18 +9,14 @@ UInt32 gDrivenTicks = 0;
 UInt32 gDrivenDateBase = 0;    // date at gDateBaseTicks
 UInt32 gDateBaseTicks = 0;
 
-// A tick is a sixtieth of a second: the coarse clock (a few milliseconds)
-// is fine enough, and long passes read the ticks once per record, where the
-// precise clock costs several times as much (in a virtual machine, a call
-// into the host).
 UInt32 RealTicks() {
   static timespec start = [] {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return t;
   }();
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   SInt64 ns = SInt64(now.tv_sec - start.tv_sec) * 1000000000 + (now.tv_nsec - start.tv_nsec);
   return UInt32(ns * 60 / 1000000000);
 }
