@@ -96,6 +96,9 @@ void JmCatalogRebuild::DestroyNewTrees() {
 }
 
 void JmCatalogRebuild::Idle() {
+  // Called once a record: reading the clock each time costs more than some
+  // records do, and 32 records take far less than a tick.
+  if (fIdleCalls++ % 32 != 0) return;
   ZBusyCursorHost::Get().Spin();
   const UInt32 now = TickCount();
   if (now - fLastIdleTick > kIdleStepTicks) {

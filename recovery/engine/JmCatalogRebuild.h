@@ -376,6 +376,7 @@ class JmCatalogRebuild {
   UInt32 fFileCount;
   UInt32 fFolderCount;  // folders added through AddFolder, the root included
   UInt32 fLastIdleTick;
+  UInt32 fIdleCalls = 0;  // the clock is read on every 32nd
   UInt64 fCatalogFileSize;
   UInt64 fExtentsFileSize;
   UInt64 fAllocationFileSize;  // HFS Plus only

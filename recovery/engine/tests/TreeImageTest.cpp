@@ -274,7 +274,7 @@ TEST_F(TreeImage, WritingGivesTheEventLoopItsSteps) {
   ASSERT_EQ(rebuild.WriteTreeImage(tree.get(), image.Get(), 1000 * 512), noErr);
   EXPECT_EQ(host.eventSteps, before + 1);  // the clock stood still after the first
   AdvanceTicks(46);
-  rebuild.Idle();
+  for (int i = 0; i < 32; ++i) rebuild.Idle();  // the clock is read once in 32 calls
   EXPECT_EQ(host.eventSteps, before + 2);
 }
 
