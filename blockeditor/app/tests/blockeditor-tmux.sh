@@ -346,8 +346,9 @@ check "Alt-N opens the picker on the volumes: both of the sample disk, the first
 # Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
 # opens it, Down and Return choose Devices; Down opens it again, Up and
 # Return choose Volumes; Escape closes it unchanged, and Escape again the
-# picker, opened again as it was.
-popup_hint() { screen | tail -1 | grep -q 'Space ↓ Open Menu'; }
+# picker, opened again as it was. Return opens it too: the line names no
+# default button for it.
+popup_hint() { local line; line=$(screen | tail -1); [[ $line == *'Space ↓ Open Menu'* && $line != *Return* ]]; }
 tab_to_popup() {
   local i
   for ((i = 0; i < 8; i++)); do
