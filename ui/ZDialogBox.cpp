@@ -74,6 +74,8 @@ void ZDialogBox::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolea
 }
 
 Boolean ZDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
+  // Return on a focused pop-up opens it rather than pressing the default.
+  if (HandleFocusedControlKey(keyEvent)) return true;
   LPane* button = nullptr;
   if (IsDefaultButtonKey(&keyEvent)) button = FindPaneByID(fDefaultButtonID);
   else if (IsCancelKey(&keyEvent)) button = FindPaneByID(fCancelButtonID);

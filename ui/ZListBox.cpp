@@ -749,30 +749,22 @@ void ZListBox::HandleNavigationKey(const EventRecord& keyEvent) {
   }
 }
 
+// The focus ring is drawn with the frame (DrawSelf): a change of target
+// only asks for the ring's band to be drawn again.
 void ZListBox::BeTarget() {
   if (!IsVisible()) return;
-  if (LFocusBox* box = LiveFocusBox()) {
+  if (LFocusBox* box = LiveFocusBox())
     box->Show();
-  } else if (AppearanceAvailable() && FocusDraw()) {
-    if (fSuperView) fSuperView->ApplyForeAndBackColors();
-    Rect r;
-    CalcLocalFrameRect(r);
-    InsetRect(&r, 1, 1);
-    DrawThemeFocusRect(&r, true);
-  }
+  else if (AppearanceAvailable())
+    InvalidateFrameRing(false);
 }
 
 void ZListBox::DontBeTarget() {
   if (!IsVisible()) return;
-  if (LFocusBox* box = LiveFocusBox()) {
+  if (LFocusBox* box = LiveFocusBox())
     box->Hide();
-  } else if (AppearanceAvailable() && FocusDraw()) {
-    Rect r;
-    CalcLocalFrameRect(r);
-    InsetRect(&r, 1, 1);
-    DrawThemeFocusRect(&r, false);
-    DrawThemeListBoxFrame(&r, IsActive() ? kThemeStateActive : kThemeStateInactive);
-  }
+  else if (AppearanceAvailable())
+    InvalidateFrameRing(false);
 }
 
 // Clicks ------------------------------------------------------------------
@@ -966,11 +958,14 @@ void ZListBox::InvalidateFrameRing(Boolean whole) {
     InvalPortRect(&outer);
     return;
   }
-  // The ring: four bands around the frame.
-  const Rect bands[4] = {{outer.top, outer.left, frame.top, outer.right},
-                         {frame.bottom, outer.left, outer.bottom, outer.right},
-                         {frame.top, outer.left, frame.bottom, frame.left},
-                         {frame.top, frame.right, frame.bottom, outer.right}};
+  // The ring: four bands from the focus ring's outer edge to the list
+  // frame's inner one (a pixel inside the pane's frame).
+  Rect inner = frame;
+  InsetRect(&inner, 1, 1);
+  const Rect bands[4] = {{outer.top, outer.left, inner.top, outer.right},
+                         {inner.bottom, outer.left, outer.bottom, outer.right},
+                         {inner.top, outer.left, inner.bottom, inner.left},
+                         {inner.top, inner.right, inner.bottom, outer.right}};
   for (const Rect& b : bands)
     if (!EmptyRect(&b)) InvalPortRect(&b);
 }

@@ -99,7 +99,8 @@ resource 'STR#' 131 "Progress texts" {
 # its disk's size, the drive or image), 2 a volume with its size and place
 # (name, size, node, disk size, drive), 3 a volume without a known place
 # (name, size), 4 and 5 what else of its disk is listed, 6 a volume whose
-# disk is not known (a row's place).
+# disk is not known (a row's place), 7 what the chooser's list says when it
+# lists no volume.
 resource 'STR#' 132 "Volume texts" {
     "^0 on a ^1 ^2"
     "\xD2^0\xD3 (^1; ^2 on a ^3 ^4)"
@@ -107,6 +108,7 @@ resource 'STR#' 132 "Volume texts" {
     "Also on that disk: ^0."
     "Nothing else of that disk is mounted."
     "disk not known"
+    "No HFS or HFS Plus volume is mounted."
 }
 
 # Device names: 1 before a SCSI device's name, 2 before an ATA device's.

@@ -82,7 +82,8 @@ wait_until() {  # wait_until <command...>: up to twenty seconds for it to succee
 # step against the same state drawn afresh, and every window and control
 # on the screen. Its reports go to a file of this shell's (unlinked, read
 # through /proc as the shots are); a step after which the file holds one
-# fails.
+# fails. CTest sets it for the walk-throughs whose screens pass it (their
+# tests' ENVIRONMENT); the others are run with it by hand until they do.
 if [ "${HALVIK_WALK_AUDIT:-0}" = 1 ]; then
   screen_audit_=$(mktemp "${TMPDIR:-/tmp}/screen-audit.XXXXXX")
   exec {screen_audit_fd_}<> "$screen_audit_"

@@ -267,21 +267,11 @@ void YBDeviceListBox::DrawHeaderPlacard(const Rect& headerRect) {
 
 void YBDeviceListBox::DrawSelf() {
   YBRowList::DrawSelf();
-  ListHandle list = GetMacListH();
-  if (!fRows.empty() || list == nullptr) return;
+  if (!fRows.empty()) return;
   Str255 text;
   text[0] = 0;
   GetIndString(text, kYBDeviceStatusTextsID, 3);
-  Rect view{};
-  GetListViewBounds(list, &view);
-  view.left = SInt16(view.left + fColumns[0].left);
-  view.right = SInt16(view.right - kGap);
-  if (view.right <= view.left) return;
-  CFStringRef note = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
-  if (note == nullptr) return;
-  DrawThemeTextBox(note, kThemeSystemFont, IsActive() ? kThemeStateActive : kThemeStateInactive, true, &view,
-                   teFlushLeft, nullptr);
-  CFRelease(note);
+  DrawEmptyNote(text, fColumns[0].left);
 }
 
 void YBDeviceListBox::DrawRow(size_t index, const Rect& cellRect) {

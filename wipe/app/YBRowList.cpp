@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/CFString.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/LPane.h"
@@ -10,6 +12,8 @@ namespace {
 
 // The frame takes the first column of the 8-pixel grid.
 constexpr SInt16 kFrameColumn = 7;
+// The empty note keeps a cell from the list's right edge.
+constexpr SInt16 kNoteGap = 8;
 
 }  // namespace
 
@@ -43,6 +47,21 @@ SInt16 YBRowList::Baseline(const Rect& r) {
 
 void YBRowList::DrawColumn(ConstStr255Param text, SInt16 baseline, SInt16 left, SInt16 right, ThemeDrawState state) {
   if (right > left) DrawTruncatedThemeText(text, Point{baseline, left}, SInt16(right - left), truncEnd, state);
+}
+
+void YBRowList::DrawEmptyNote(ConstStr255Param text, SInt16 left) {
+  ListHandle list = GetMacListH();
+  if (list == nullptr || CountRows() > 0 || text[0] == 0) return;
+  Rect view{};
+  GetListViewBounds(list, &view);
+  view.left = SInt16(view.left + left);
+  view.right = SInt16(view.right - kNoteGap);
+  if (view.right <= view.left) return;
+  CFStringRef note = CFStringCreateWithPascalString(nullptr, text, kCFStringEncodingMacRoman);
+  if (note == nullptr) return;
+  DrawThemeTextBox(note, kThemeSystemFont, IsActive() ? kThemeStateActive : kThemeStateInactive, true, &view,
+                   teFlushLeft, nullptr);
+  CFRelease(note);
 }
 
 void SetPaneEnabled(LPane* pane, bool on) {

@@ -27,6 +27,9 @@ class YBRowList : public ZListBox {
   // The text from `left` to `right` (nothing when there is no room).
   static void DrawColumn(ConstStr255Param text, SInt16 baseline, SInt16 left, SInt16 right,
                          ThemeDrawState state = kThemeStateActive);
+  // With no rows, why the list is empty: the text, wrapped, in the list's
+  // view from `left` (in the cells' coordinates) to a gap before its end.
+  void DrawEmptyNote(ConstStr255Param text, SInt16 left);
 };
 
 // Enables or disables a pane that may be missing.

@@ -8,6 +8,7 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/events/Events.h"
 #include "platform/files/Files.h"
+#include "platform/resources/TextResources.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
@@ -235,6 +236,23 @@ void YBSelectVolList::DrawRow(size_t row, const Rect& cellRect) {
     std::memcpy(line + 1, texts[i]->data(), line[0]);
     DrawColumn(line, baseline, columns[i], SInt16(columns[i + 1] - (i < 2 ? kColumnGap : 0)));
   }
+}
+
+void YBSelectVolList::DrawSelf() {
+  YBRowList::DrawSelf();
+  if (!fRows.empty()) return;
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, kYBVolumeTextsID, 7);
+  DrawEmptyNote(text, kTextLeft);
+}
+
+void YBSelectVolList::DrawHeaderPlacard(const Rect& headerRect) {
+  // The band and the line under it, which the list draws first.
+  Rect band = headerRect;
+  band.bottom = SInt16(band.bottom + 1);
+  ApplyForeAndBackColors();
+  EraseRect(&band);
 }
 
 YBDisk* ChooseVolume(ResIDT layout) {

@@ -43,7 +43,7 @@ std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name);
 // (texts of 'STR#' 132, Mac OS Roman, control characters replaced): a
 // size; where a volume lies ("disk3s2 on a 640.0 MB Disk Image");
 // the volume named with its size and place; what else of its disk is
-// listed.
+// listed; why the chooser lists no volume.
 constexpr SInt16 kYBVolumeTextsID = 132;
 std::string SizeText(UInt64 bytes);
 std::string VolumePlaceText(const YBDisk& disk);
@@ -75,6 +75,10 @@ class YBSelectVolList : public YBRowList {
  protected:
   size_t CountRows() const override { return fRows.size(); }
   void DrawRow(size_t row, const Rect& cellRect) override;
+  // With no volume listed, says why.
+  void DrawSelf() override;
+  // The header band only sets the rows on the cell grid: it stays blank.
+  void DrawHeaderPlacard(const Rect& headerRect) override;
 
  private:
   struct Row {

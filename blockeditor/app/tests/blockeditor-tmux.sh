@@ -330,8 +330,9 @@ check "Alt-N opens the picker on the volumes: both of the sample disk, the first
 # Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
 # opens it, Down and Return choose Devices; Down opens it again, Up and
 # Return choose Volumes; Escape closes it unchanged, and Escape again the
-# picker, opened again as it was.
-popup_hint() { screen | tail -1 | grep -q 'Space ↓ Open Menu'; }
+# picker, opened again as it was. Return opens it too: the line names no
+# default button for it.
+popup_hint() { local line; line=$(screen | tail -1); [[ $line == *'Space ↓ Open Menu'* && $line != *Return* ]]; }
 tab_to_popup() {
   local i
   for ((i = 0; i < 8; i++)); do
@@ -448,7 +449,8 @@ check "Alt-Q ends the program" quit
 
 # Structure preset 2 on the HFS volume's window: its alternate master
 # directory block, the last sector but one of its partition (the map's
-# block count of the Apple_HFS entry whose volume is HFS).
+# block count of the Apple_HFS entry whose volume is HFS). Return on the
+# focused preset pop-up opens its menu and the dialog stays.
 hfs_count=""
 for entry in 1 2 3 4 5 6 7 8; do
   type=$(dd if="$image" bs=1 skip=$((entry * 512 + 48)) count=9 2>/dev/null | tr -d '\0')
@@ -464,9 +466,11 @@ preset_two() {
   key Down && wait_for '│ Structure +│' && choose 'Structure' || return 1
   wait_for 'Structure: +HFS master directory block' && key Tab &&
     wait_until shown_selected 'HFS master directory block' || return 1
-  key Down && wait_for '│ HFS alternate master directory block +│' &&
+  key Enter && wait_for '│ HFS alternate master directory block +│' &&
     choose 'HFS alternate master directory block' || return 1
-  wait_for 'Structure: +HFS alternate master directory block' && key Enter && wait_gone 'Structure:' || return 1
+  # Return on the focused pop-up opened it; on the Find button it finds.
+  wait_for 'Structure: +HFS alternate master directory block' && tab_to 'Find' || return 1
+  key Enter && wait_gone 'Structure:' || return 1
   wait_until sector_is "$((hfs_count - 2))" && wait_for 'Sample HFS : Alternate master directory block'
 }
 check "preset 2 on Sample HFS shows its alternate master directory block" preset_two

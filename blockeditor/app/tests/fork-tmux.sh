@@ -204,6 +204,8 @@ if [ "$(id -u)" = 0 ] && [ -x "$snapwarden" ]; then
   index_found() {
     [ -n "$disk" ] && [ -n "$index_sector" ] && snapshot_kind || return 1
     wait_for 'The blocks are searched for snapshot file headers' || return 1
+    # Return on the focused kind popup would open it: Tab on to the box.
+    key Tab && wait_until shown_selected 'Search the catalog' || return 1
     key Enter && wait_gone 'Search the catalog' && wait_until sector_is "$index_sector" && quit
   }
   check "Find, kind snapshot files: the index's first block, where grep finds its header" index_found

@@ -19,6 +19,8 @@
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LWindow.h"
+#include "platform/ui/core/Menus.h"
+#include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "storage/io/ZHandleIO.h"
 #include "ui/TextClasses.h"
@@ -148,6 +150,37 @@ TEST_F(SearchDialogFocus, ReopenedDialogKeepsKeysWhereTheMarkIs) {
   ASSERT_EQ(Open(), dialog);
   ExpectKeysAt(dialog, kQXPaneText, "after the second Find");
   ExpectShiftTabMoves(window);
+}
+
+// Return acts where the keys are: on the focused kind popup it opens the
+// popup's menu and the dialog stays, nothing searched; in the text field
+// it presses Find.
+TEST_F(SearchDialogFocus, ReturnOpensAFocusedPopupAndFindsFromTheField) {
+  QXSearchDialogBox* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  LWindow* window = dialog->GetWindow();
+  window->FindPaneByID(kQXPaneText)->SetDescriptor(kNeedle);
+  window->FindPaneByID(kQXPaneKind)->SetValue(kQXFindSnapshotFiles);
+  fSession.RunUntilIdle();
+  ExpectKeysAt(dialog, kQXPaneKind, "kind chosen");
+  int opened = 0;
+  SetMenuTrackingHook([&] {
+    if (!GetOpenMenus().empty()) ++opened;
+  });
+  fSession.Key(kReturnCharCode, 0x24);
+  fSession.RunUntilIdle();
+  SetMenuTrackingHook(nullptr);
+  EXPECT_GT(opened, 0) << "Return opens the popup's menu";
+  EXPECT_TRUE(window->IsVisible()) << "the dialog stays";
+  EXPECT_EQ(fAlerts, 0) << "nothing searched";
+
+  window->FindPaneByID(kQXPaneKind)->SetValue(kQXFindBytes);
+  fSession.RunUntilIdle();
+  ExpectKeysAt(dialog, kQXPaneText, "bytes again");
+  fSession.Key(kReturnCharCode, 0x24);
+  fSession.RunUntilIdle();
+  EXPECT_FALSE(window->IsVisible()) << "Return in the field finds";
+  EXPECT_EQ(fAlerts, 1) << "nothing found";
 }
 
 }  // namespace

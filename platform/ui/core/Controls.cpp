@@ -1347,7 +1347,7 @@ ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 
       break;
     }
     case Kind::kPopup:
-      if (space || ch == kDownArrowCharCode || ch == kUpArrowCharCode || ch == kReturnCharCode) {
+      if (space || ch == kDownArrowCharCode || ch == kUpArrowCharCode || ch == kReturnCharCode || ch == kEnterCharCode) {
         WindowPortScope scope(c->owner);
         part = TrackPopup(c);
       }

@@ -344,6 +344,11 @@ int StandardKey(DialogRef d, const EventRecord& e) {
   if (e.what != keyDown && e.what != autoKey) return -1;
   DialogItemIndex target = 0;
   if (IsDefaultKeyEvent(e, KeyRepeats::kTaken)) {
+    // Return on a focused pop-up is the pop-up's: it opens its menu.
+    ControlRef focused = nullptr;
+    if (GetKeyboardFocus(d->window, &focused) == noErr && focused != nullptr &&
+        GetControlPopupMenuHandle(focused) != nullptr)
+      return -1;
     target = d->defaultItem ? d->defaultItem : DialogItemIndex(1);
     const DialogItemRecord* item = DialogItemAt(d, target);
     if (!d->defaultItem && (!item || !IsPushButton(*item))) return -1;  // no default: a key like any other

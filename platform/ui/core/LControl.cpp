@@ -251,7 +251,9 @@ Boolean LControlPane::HandleFocusKey(const EventRecord& keyEvent) {
   if (!TakesKeyFocus() || (keyEvent.modifiers & (cmdKey | optionKey | controlKey))) return false;
   const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
   const Boolean popup = fControlImp->GetKeyFocusPart() == kControlMenuPart;
-  if (ch != kSpaceCharCode && !(popup && (ch == kUpArrowCharCode || ch == kDownArrowCharCode))) return false;
+  const Boolean opens = ch == kUpArrowCharCode || ch == kDownArrowCharCode || ch == kReturnCharCode ||
+                       ch == kEnterCharCode;
+  if (ch != kSpaceCharCode && !(popup && opens)) return false;
   PressForKey();
   return true;
 }

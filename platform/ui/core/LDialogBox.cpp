@@ -36,6 +36,8 @@ Boolean LDialogBox::IsDefaultButtonKey(const EventRecord& e) { return IsDefaultK
 Boolean LDialogBox::IsCancelKey(const EventRecord& e) { return IsCancelKeyEvent(e, KeyRepeats::kTaken); }
 
 Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
+  // Return on a focused pop-up opens it rather than pressing the default.
+  if (HandleFocusedControlKey(keyEvent)) return true;
   PaneIDT id = 0;
   if (fDefaultButtonID != 0 && IsDefaultButtonKey(keyEvent)) id = fDefaultButtonID;
   else if (fCancelButtonID != 0 && IsCancelKey(keyEvent)) id = fCancelButtonID;

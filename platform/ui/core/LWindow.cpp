@@ -377,7 +377,7 @@ Boolean LWindow::HandleKeyPress(const EventRecord& keyEvent) {
     if (IsTarget() && RotateKeyFocus((keyEvent.modifiers & shiftKey) != 0)) return true;
   } else if (IsTarget() && plain) {
     if (LControlPane* focused = GetKeyFocusControl(); focused && focused->TakesKeyFocus()) {
-      if (focused->HandleFocusKey(keyEvent)) return true;
+      if (HandleFocusedControlKey(keyEvent)) return true;
       const Boolean back = ch == kUpArrowCharCode || ch == kLeftArrowCharCode;
       const Boolean forth = ch == kDownArrowCharCode || ch == kRightArrowCharCode;
       if ((back || forth) && focused->GetControlImp()->GetKeyFocusPart() == kControlRadioButtonPart) {
@@ -395,6 +395,12 @@ Boolean LWindow::HandleKeyPress(const EventRecord& keyEvent) {
     }
   }
   return LCommander::HandleKeyPress(keyEvent);
+}
+
+Boolean LWindow::HandleFocusedControlKey(const EventRecord& keyEvent) {
+  if (!IsTarget() || (keyEvent.modifiers & (cmdKey | optionKey | controlKey))) return false;
+  LControlPane* focused = GetKeyFocusControl();
+  return focused != nullptr && focused->TakesKeyFocus() && focused->HandleFocusKey(keyEvent);
 }
 
 Boolean LWindow::AllowTargetSwitch(LCommander* newTarget) {

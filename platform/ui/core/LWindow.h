@@ -137,6 +137,11 @@ class LWindow : public LView, public LCommander, public LModelObject {
   // not leave a pane for the window.
   Boolean SetKeyFocusControl(LControlPane* control);
   Boolean HandleKeyPress(const EventRecord& keyEvent) override;
+  // The key given to the control with the focus while the window is the
+  // target (Space presses it; Return, the arrows and Space open a pop-up);
+  // false when it did not take it. A dialog asks first, before its default
+  // and cancel buttons.
+  Boolean HandleFocusedControlKey(const EventRecord& keyEvent);
   // A pane of the window that becomes the target takes the focus from
   // the control that had it.
   Boolean AllowTargetSwitch(LCommander* newTarget) override;

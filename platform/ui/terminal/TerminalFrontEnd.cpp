@@ -704,10 +704,11 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
   const bool modal = IsModal(front);
   const std::vector<MenuRef> bar = MenuBarMenus();
   if (!modal && !bar.empty()) add(U"F10", U"Menu", TerminalInputEvent{InputKind::kMenuBar, 0, 0, 0, 0, {0, 0}});
-  // A focused pop-up opens with Space or Down: the line says so.
+  // A focused pop-up opens with Space or Down (and Return): the line says so.
+  const bool popUp = front != nullptr && PopUpHasFocus(front);
   if (front) {
     add(U"Tab", U"Next", KeyInput(kTabCharCode, kTabKeyCode));
-    if (PopUpHasFocus(front))
+    if (popUp)
       add(U"Space \u2193", U"Open Menu", KeyInput(' ', kSpaceKeyCode));
     else
       add(U"Space", U"Press", KeyInput(' ', kSpaceKeyCode));
@@ -720,7 +721,7 @@ std::vector<TerminalFrontEnd::Hint> TerminalFrontEnd::CurrentHints() const {
       if (std::u32string t = ItemTitle(dialog, defaultItem); !t.empty()) ok = t;
       if (std::u32string t = ItemTitle(dialog, GetDialogCancelItemIndex(dialog)); !t.empty()) cancel = t;
     }
-    add(U"Return", ok, KeyInput(kReturnCharCode, kReturnKeyCode));
+    if (!popUp) add(U"Return", ok, KeyInput(kReturnCharCode, kReturnKeyCode));
     add(U"Esc", cancel, KeyInput(kEscapeCharCode, kEscapeKeyCode));
     return hints;
   }

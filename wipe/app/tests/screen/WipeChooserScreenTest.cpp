@@ -88,7 +88,8 @@ std::string NodeIn(const std::string& text) {
   return std::regex_search(text, m, std::regex("disk[0-9]+s[0-9]+")) ? m.str() : std::string();
 }
 
-class WipeChooserScreen : public ::testing::Test {
+// The suite installed on a root of its own, no disk attached.
+class WipeScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::IsRoot()) GTEST_SKIP() << "the installed suite takes root";
@@ -98,6 +99,64 @@ class WipeChooserScreen : public ::testing::Test {
     ASSERT_EQ(installed.exitCode, 0) << installed.err;
     const char* home = getenv("HOME");
     testsupport::MakeDirs(root + (home ? home : "/root") + "/Library/Preferences");
+    setenv("HALVIK_ROOT", root.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("HALVIK_ROOT"); }
+
+  testsupport::TempDir work{"wipe-screen"};
+  std::string root;
+};
+
+// With no volume, the chooser's list is an empty framed box that says why,
+// and nothing can be chosen: Return leaves the chooser up.
+TEST_F(WipeScreen, TheChooserWithNoVolumeSaysWhyAndOffersNothing) {
+  Session s(root + "/Applications/Halvik Utilities/wipe/wipe");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.Step("", Showing("Wipe Free Space..."))) << s.screen().Text();
+  const std::string why = "No HFS or HFS Plus volume is mounted.";
+  ASSERT_TRUE(s.Step(kAltE, Showing(why))) << s.screen().Text();
+  const vterm_test::Screen& v = s.screen();
+  // The list's frame: the corners nearest above and below the note, in the
+  // note's column band; between them nothing but the note and blanks.
+  const int note = v.RowOf(U"No HFS or HFS Plus volume is mounted.");
+  int top = note - 1, bottom = note + 1;
+  while (top >= 0 && v.Row(top).find("\u250c") == std::string::npos) --top;
+  while (bottom < kRows && v.Row(bottom).find("\u2514") == std::string::npos) ++bottom;
+  ASSERT_GE(top, 0) << v.Text();
+  ASSERT_LT(bottom, kRows) << v.Text();
+  const int left = v.ColumnOf(top, U"\u250c"), right = v.ColumnOf(bottom, U"\u2518");
+  ASSERT_GT(right, left) << v.Text();
+  EXPECT_EQ(v.ColumnOf(bottom, U"\u2514"), left) << v.Text();
+  for (int row = top + 1; row < bottom; ++row) {
+    EXPECT_EQ(v.At(left, row).glyph, U'\u2502') << "row " << row << "\n" << v.Text();
+    for (int col = left + 1; col < right; ++col) {
+      const char32_t c = v.At(col, row).glyph;
+      // A scroll bar's track may stand at the right edge.
+      EXPECT_FALSE(c >= U'\u2500' && c <= U'\u257f' && col < right - 2)
+          << "a line inside the list at " << col << "," << row << "\n" << v.Text();
+    }
+  }
+  // OK is drawn disabled (its title dimmer than Cancel's) and Return
+  // chooses nothing.
+  const int buttons = v.RowOf(U"Cancel");
+  ASSERT_GE(buttons, 0) << v.Text();
+  const int ok = v.ColumnOf(buttons, U"OK"), cancel = v.ColumnOf(buttons, U"Cancel");
+  ASSERT_GE(ok, 0) << v.Text();
+  EXPECT_NE(v.At(ok, buttons).foreground, v.At(cancel, buttons).foreground) << v.Text();
+  ASSERT_TRUE(s.Step("\r", Showing(why))) << s.screen().Text();
+  EXPECT_TRUE(s.Shows("Choose the volume to wipe")) << s.screen().Text();
+  EXPECT_FALSE(s.Shows("Wipe the whole volume")) << s.screen().Text();
+  ASSERT_TRUE(s.Step(kEscape, BackFrom("Choose the volume to wipe"))) << s.screen().Text();
+  s.Send(kAltQ);
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+// Two sample disks attached whose volumes share their names.
+class WipeChooserScreen : public WipeScreen {
+ protected:
+  void SetUp() override {
+    WipeScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
     for (const char* size : {"64", "48"}) {
       const std::string image = work / (std::string("disk") + size + ".img");
@@ -106,15 +165,12 @@ class WipeChooserScreen : public ::testing::Test {
       ASSERT_EQ(attached.exitCode, 0) << attached.err;
       disks.push_back(attached.out.substr(0, attached.out.find_first_of("\t \n")));
     }
-    setenv("HALVIK_ROOT", root.c_str(), 1);
   }
   void TearDown() override {
-    unsetenv("HALVIK_ROOT");
     for (const std::string& disk : disks) testsupport::Run({HDIUTIL, "detach", disk}, "", {{"HALVIK_ROOT", root}});
+    WipeScreen::TearDown();
   }
 
-  testsupport::TempDir work{"wipe-screen"};
-  std::string root;
   std::vector<std::string> disks;
 };
 
