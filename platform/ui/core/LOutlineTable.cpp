@@ -293,7 +293,10 @@ void LOutlineTable::ClickCell(const STableCell& cell, const SMouseDownEvent& mou
   if (!item) return;
   Rect local;
   GetLocalCellRect(cell, local);
-  if (!item->PointInContent(cell, local, mouseDown.whereLocal) && TrackMarquee(mouseDown)) return;
+  // The triangle toggles whatever the item counts as its content.
+  const Rect triangle = item->GetDisclosureRect(local);
+  const bool onTriangle = cell.col == 1 && item->IsExpandable() && PtInRect(mouseDown.whereLocal, &triangle);
+  if (!onTriangle && !item->PointInContent(cell, local, mouseDown.whereLocal) && TrackMarquee(mouseDown)) return;
   item->ClickCell(cell, mouseDown);
 }
 

@@ -226,6 +226,31 @@ TEST_F(TablesOutline, ClicksSelectExpandAndDoubleClick) {
   EXPECT_EQ(fLog.messages, (std::vector<MessageT>{FourCC("sel "), FourCC("dbl ")}));
 }
 
+// An item whose content starts after its triangle (as the volume
+// browser's rows do): a click on the triangle still toggles, never starting
+// a marquee that would clear the selection.
+class TextOnlyItem : public NameItem {
+ public:
+  using NameItem::NameItem;
+  Boolean PointInContent(const STableCell& cell, const Rect& localCellRect, Point localPt) override {
+    return localPt.h >= GetDisclosureRect(localCellRect).right && NameItem::PointInContent(cell, localCellRect, localPt);
+  }
+};
+
+TEST_F(TablesOutline, TheTriangleTogglesAnItemWhoseContentLeavesItOut) {
+  auto* a = new TextOnlyItem("a", true);
+  ASSERT_TRUE(fOutline->InsertItem(a, nullptr, nullptr));
+  Add("a1", false, a);
+  Add("b", false, nullptr, a);
+  Click({Text(2)});
+  Click({Triangle(1)});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a", " a1", "b"}));
+  EXPECT_EQ(SelectedNames(), std::vector<std::string>{"b"});
+  EXPECT_EQ(fOutline->fMarqueeCalls, 0);
+  Click({Triangle(1)});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a", "b"}));
+}
+
 struct MarqueeCase {
   const char* name;
   UInt16 modifiers;
