@@ -119,21 +119,30 @@ TEST(RelString, AgreesWithHfsutilsCatalog) {
   // Every byte but the colon between two letters.
   for (int b = 1; b < 256; ++b)
     if (b != ':') names.push_back(std::string("x") + char(b) + "y");
-  std::vector<std::string> refused;
+  // One hmkdir for every name (a process each took seconds): it goes on past
+  // a name it refuses, and what it refused is what the catalog lacks.
+  std::vector<std::string> mkdir{"hmkdir"};
   for (const std::string& n : names) {
     std::string arg = ":";
     for (char c : n) {
       if (std::strchr("*?[]\\{}", c)) arg += '\\';  // hfsutils' wildcards, taken literally
       arg += c;
     }
-    if (testsupport::Run({"hmkdir", arg}, "", env).exitCode != 0) refused.push_back(n);
+    mkdir.push_back(arg);
   }
+  testsupport::Run(mkdir, "", env);
   for (const char* inner : {":Apfel:\x80", ":Apfel:a", ":Apfel:A1", ":z\x8F" "bre:\x8F" "t\x8F"})
     ASSERT_EQ(testsupport::Run({"hmkdir", inner}, "", env).exitCode, 0) << inner;
   testsupport::Run({"humount"}, "", env);
 
   std::vector<CatalogKey> keys = ReadHFSCatalogKeys(testsupport::ReadFile(img));
   ASSERT_GT(keys.size(), names.size());
+  std::vector<std::string> refused;
+  for (const std::string& n : names) {
+    bool listed = false;
+    for (const CatalogKey& k : keys) listed |= k.parent == 2 && k.name.substr(1) == n;
+    if (!listed) refused.push_back(n);
+  }
   for (size_t i = 1; i < keys.size(); ++i) {
     const CatalogKey& a = keys[i - 1];
     const CatalogKey& b = keys[i];
