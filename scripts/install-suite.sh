@@ -11,6 +11,9 @@
 # user, the files keep that user's ownership and the programs' installation
 # checks refuse them, as they would on a bad installation.
 set -eu
+# Every process costs tens of milliseconds on a loaded virtual machine and the
+# tests install the suite dozens of times: files go in a few calls each.
+shopt -s nullglob
 build=${1:?usage: install-suite.sh BUILD_DIR [ROOT]}
 root=${2:-${HALVIK_ROOT:-}}
 if [ -z "$root" ] || [ "$root" = "/" ]; then
@@ -26,19 +29,19 @@ fi
 owner=()
 if [ "$(id -u)" = 0 ]; then owner=(-o 0 -g 0); fi
 
+kext="$root/System/Library/Extensions/vekfs.kext"
+support="$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities"
+prefs="$root/Library/Preferences/Halvik Utilities Preferences"
 mkdir -p "$root"
-install -d -m 0755 "$root/etc/halvik" "$root/var/run" "$root/Volumes" "$root/Library/Preferences"
-install -d -m 1777 "$root/tmp"
+install -d -m 0755 "$root/etc/halvik" "$root/var/run" "$root/Volumes" "$root/Library/Preferences" \
+  "$root/var/run/halvik" "$kext/Contents/MacOS" "$support" "$prefs"
 # The process table: every user's programs register there (sticky, as tmp),
 # which only root can make under var/run.
-install -d -m 0755 "$root/var/run/halvik"
-install -d -m 1777 "$root/var/run/halvik/processes"
+install -d -m 1777 "$root/tmp" "$root/var/run/halvik/processes"
 
 # The private file system's extension. The platform layer serves the file
 # system itself; the bundle is what the installation checks and the
 # extension loader look at.
-kext="$root/System/Library/Extensions/vekfs.kext"
-install -d -m 0755 "$kext/Contents/MacOS"
 plist=$(mktemp)
 cat > "$plist" <<'PLIST'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -57,8 +60,6 @@ install "${owner[@]}" -m 0644 "$plist" "$kext/Contents/MacOS/vekfs"
 rm -f "$plist"
 
 # The privileged helper tool.
-support="$root/Library/Application Support/Halvik Solutions Support/Halvik Utilities"
-install -d -m 0755 "$support"
 install "${owner[@]}" -m 4555 "$helper" "$support/VekHelper"
 
 # The snapshot tool, where the secure wipe program runs it after a
@@ -69,8 +70,6 @@ fi
 
 # The feature preferences: the word at byte 12 is the snapshot switch (1 on).
 # An existing file is the user's choice and stays.
-prefs="$root/Library/Preferences/Halvik Utilities Preferences"
-install -d -m 0755 "$prefs"
 if [ ! -e "$prefs/KWGlobalPrefs" ]; then
   printf 'KWpf\000\000\000\001\000\000\000\000\000\000\000\001' > "$prefs/KWGlobalPrefs"
   chmod 0644 "$prefs/KWGlobalPrefs"
@@ -82,21 +81,23 @@ suite="Applications/Halvik Utilities"
 resources="Halvik Utilities Resources"
 if [ -f "$build/$suite/$resources" ]; then
   install -d -m 0755 "$root/$suite"
-  install "${owner[@]}" -m 0644 "$build/$suite/$resources" "$root/$suite/$resources"
-  install "${owner[@]}" -m 0644 "$build/$suite/._$resources" "$root/$suite/._$resources"
+  install "${owner[@]}" -m 0644 "$build/$suite/$resources" "$build/$suite/._$resources" "$root/$suite/"
 fi
 
 # The programs users run, each in its folder beside the suite resource file
 # (executable, resource file and the companion with type and creator).
 for program in blockeditor Morrowby wipe; do
   if [ -x "$build/$suite/$program/$program" ]; then
+    from="$build/$suite/$program"
     install -d -m 0755 "$root/$suite/$program"
-    for file in "$program" "$program.rsrc" "._$program" $(cd "$build/$suite/$program" && ls -- *.icns 2>/dev/null); do
-      [ -e "$build/$suite/$program/$file" ] || continue
-      mode=0644
-      [ "$file" = "$program" ] && mode=0755
-      install "${owner[@]}" -m "$mode" "$build/$suite/$program/$file" "$root/$suite/$program/$file"
+    install "${owner[@]}" -m 0755 "$from/$program" "$root/$suite/$program/"
+    files=()
+    for file in "$from/$program.rsrc" "$from/._$program" "$from"/*.icns; do
+      [ -e "$file" ] && files+=("$file")
     done
+    if [ ${#files[@]} -gt 0 ]; then
+      install "${owner[@]}" -m 0644 "${files[@]}" "$root/$suite/$program/"
+    fi
   fi
 done
 
