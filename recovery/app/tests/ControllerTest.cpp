@@ -332,6 +332,22 @@ TEST_F(RecoveryControllerTest, SnapshotAgesRoundAsTheListShowsThem) {
   EXPECT_LT(SnapshotAge(604800 + 4, 5), kJMOldSnapshotSeconds);
 }
 
+// The list wakes when an age text next changes: never before, never after.
+TEST_F(RecoveryControllerTest, AgeTextsChangeWhenTheListExpects) {
+  std::vector<UInt32> ages;
+  for (UInt32 age = 0; age <= 8000; ++age) ages.push_back(age);  // seconds, minutes, the first hours
+  for (UInt32 threshold : {86400u, 604800u, 2592000u, 31449600u})
+    for (UInt32 age : {threshold - 1800, threshold, threshold + 1, threshold * 3 / 2 - 1}) ages.push_back(age);
+  ages.push_back(0xFFFFFFFFu - 31449600u);
+  for (const UInt32 age : ages) {
+    const UInt32 wait = SecondsUntilAgeTextChanges(age);
+    ASSERT_GT(wait, 0u) << age;
+    const std::string text = SnapshotAgeText(age);
+    ASSERT_EQ(SnapshotAgeText(age + wait - 1), text) << age << " changes before " << wait << " s";
+    ASSERT_NE(SnapshotAgeText(age + wait), text) << age << " unchanged after " << wait << " s";
+  }
+}
+
 TEST_F(RecoveryControllerTest, SearchFurtherChoosesItsStep) {
   EXPECT_EQ(JMMainWindow::ChooseFurtherStep(0, 0), 4);
   EXPECT_EQ(JMMainWindow::ChooseFurtherStep(JmSnapshotSearch::kAllWindowsDone, 0), 5);
