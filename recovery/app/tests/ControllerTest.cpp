@@ -28,7 +28,10 @@
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/tests/support/PreviewMountFixture.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LButtons.h"
+#include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/TerminalScreenAudit.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "tests/fixtures/TestSupport.h"
@@ -121,6 +124,25 @@ TEST_F(RecoveryControllerTest, TheDiskPageListsTheVolumes) {
   // A second start-up hook call opens nothing.
   app->OnInitialize();
   EXPECT_EQ(broker->GetMainWindow(), window);
+}
+
+// The arrows redraw the rows they change as a fresh drawing of the page
+// would: the row the selection left keeps nothing of the selected look
+// (its darkened icon).
+TEST_F(RecoveryControllerTest, TheSelectionLeavesNothingBehindOnTheScreen) {
+  session->RunUntilIdle();
+  terminal::TerminalFrame shown;
+  terminal::ComposeScreen(128, 48, &shown);
+  terminal::ScreenAudit audit{std::string()};
+  for (const UInt8 arrow : {kDownArrowCharCode, kUpArrowCharCode}) {
+    const SInt16 before = SelectedVRefNum();
+    session->Key(arrow, arrow == kDownArrowCharCode ? kDownArrowKeyCode : kUpArrowKeyCode);
+    session->RunUntilIdle();
+    ASSERT_NE(SelectedVRefNum(), before) << "the selection moved";
+    terminal::ComposeScreen(128, 48, &shown);
+    audit.Check(shown, [](terminal::TerminalFrame*) {});
+    EXPECT_EQ(audit.LastReport(), "");
+  }
 }
 
 // The open-documents event selects the volume and scans it: the scan ends
