@@ -56,26 +56,44 @@ UInt32 SnapshotAge(UInt32 now, UInt32 savedDate) {
   return age > 0 ? UInt32(age) : 0;
 }
 
+namespace {
+
+struct AgeUnit {
+  UInt32 above;  // ages above this take the unit
+  UInt32 length;
+  SInt16 singular;
+};
+// Longest first; ages of a minute or less count in seconds.
+constexpr AgeUnit kAgeUnits[] = {{31449600, 31449600, 13}, {2592000, 2592000, 11}, {604800, 604800, 9},
+                                 {86400, 86400, 7},          {3600, 3600, 5},         {60, 60, 3}};
+constexpr AgeUnit kSeconds{0, 1, 1};
+
+const AgeUnit& UnitOf(UInt32 age) {
+  for (const AgeUnit& unit : kAgeUnits)
+    if (age > unit.above) return unit;
+  return kSeconds;
+}
+
+}  // namespace
+
 std::string SnapshotAgeText(UInt32 age) {
-  struct Unit {
-    UInt32 above;
-    UInt32 length;
-    SInt16 singular;
-  };
-  static constexpr Unit kUnits[] = {{31449600, 31449600, 13}, {2592000, 2592000, 11}, {604800, 604800, 9},
-                                    {86400, 86400, 7},          {3600, 3600, 5},         {60, 60, 3}};
-  UInt32 m = 1;
-  SInt16 item = 1;
-  for (const Unit& unit : kUnits)
-    if (age > unit.above) {
-      m = unit.length;
-      item = unit.singular;
-      break;
-    }
+  const AgeUnit& unit = UnitOf(age);
+  const UInt32 m = unit.length;
+  SInt16 item = unit.singular;
   const UInt64 rounded = UInt64(age) + m / 2;
   const UInt64 count = rounded / m;
   if (rounded >= 2ull * m || count == 0) ++item;  // "0 seconds" too
   return std::to_string(count) + " " + IndexedText(kAgeTextsID, item);
+}
+
+UInt32 SecondsUntilAgeTextChanges(UInt32 age) {
+  const UInt32 m = UnitOf(age).length;
+  // The count steps where age + m / 2 reaches the next multiple of m; a
+  // longer unit takes over past its threshold.
+  UInt64 next = (UInt64(age) + m / 2) / m * m + m - m / 2;
+  for (const AgeUnit& unit : kAgeUnits)
+    if (unit.above >= age) next = std::min<UInt64>(next, UInt64(unit.above) + 1);
+  return UInt32(std::min<UInt64>(next - age, 0xFFFFFFFFu));
 }
 
 void FormatDateTime(UInt32 seconds, Str255 outText) {
@@ -108,6 +126,7 @@ void JMFileList::Clear() {
   if (rows > 0 && fFoundFilesMode)
     for (SInt16 row = 0; row < rows; ++row) delete CellEntry(list, row);
   LDelRow(0, 0, list);
+  StopIdling();
   Refresh();
 }
 
@@ -213,6 +232,9 @@ void JMFileList::InsertEntry(FoundSnapshotEntry* entry) {
   LSetCell(&entry, sizeof entry, Cell{row, 0}, list);
   LSetDrawingMode(true, list);
   if (row == 0 && !entry->unreadable) SelectOnly(Cell{0, 0});
+  // The whole list is drawn again: every age at the new reading.
+  fAgesAt = Now();
+  StartIdling();
   Refresh();
 }
 
@@ -234,7 +256,34 @@ std::string JMFileList::RowText(SInt16 row) const {
            std::to_string(entry->result.location);
   Str255 date;
   FormatDateTime(entry->savedDate, date);
-  return " " + SnapshotAgeText(SnapshotAge(Now(), entry->savedDate)) + Pascal(date) + "   " + Pascal(entry->name);
+  return " " + SnapshotAgeText(SnapshotAge(fAgesAt, entry->savedDate)) + Pascal(date) + "   " + Pascal(entry->name);
+}
+
+void JMFileList::SpendTime(const EventRecord&) {
+  const UInt32 now = Now();
+  if (now == fAgesAt) return;
+  bool changed = false;
+  for (SInt16 row = 0; row < CountRows() && !changed; ++row)
+    if (const FoundSnapshotEntry* entry = EntryAt(row); entry != nullptr && !entry->unreadable)
+      changed = SnapshotAgeText(SnapshotAge(now, entry->savedDate)) !=
+                SnapshotAgeText(SnapshotAge(fAgesAt, entry->savedDate));
+  // Unchanged texts draw as before whichever reading they come from.
+  fAgesAt = now;
+  if (changed) Refresh();
+}
+
+UInt32 JMFileList::TicksUntilDue() const {
+  const UInt32 now = Now();
+  UInt64 seconds = kNeverDue;
+  for (SInt16 row = 0; row < CountRows(); ++row)
+    if (const FoundSnapshotEntry* entry = EntryAt(row); entry != nullptr && !entry->unreadable)
+      // A date after the clock reads as age 0 until the clock passes it.
+      seconds = std::min<UInt64>(seconds, SecondsUntilAgeTextChanges(SnapshotAge(now, entry->savedDate)) +
+                                              UInt64(SnapshotAge(entry->savedDate, now)));
+  if (seconds == kNeverDue) return kNeverDue;
+  // The seconds are whole: what the clock already passed of the current
+  // one shows at most a second late.
+  return UInt32(std::min<UInt64>(seconds * 60, kNeverDue - 1));
 }
 
 void JMFileList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16, SInt16) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LWindow.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/RecoveryHost.h"
@@ -20,7 +21,10 @@ struct FoundSnapshotEntry {
   bool unreadable = false;
 };
 
-class JMFileList : public ZListBox {
+// The ages are all read at one moment, so that every row and every drawing
+// of a row agree; the list moves that moment on, and draws itself whole,
+// when some age would read otherwise.
+class JMFileList : public ZListBox, public LPeriodical {
  public:
   static constexpr ClassIDT class_ID = FourCC("JMfl");
   explicit JMFileList(LStream* stream);
@@ -39,8 +43,11 @@ class JMFileList : public ZListBox {
   bool IsFoundFilesMode() const { return fFoundFilesMode; }
   // Tests: the entry of a row (0-based), null when there is none.
   FoundSnapshotEntry* EntryAt(SInt16 row) const;
-  // The text of a row as drawn (the age at the clock's now).
+  // The text of a row as drawn (the age at the list's reading of the clock).
   std::string RowText(SInt16 row) const;
+
+  void SpendTime(const EventRecord& event) override;
+  UInt32 TicksUntilDue() const override;
 
  protected:
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
@@ -58,11 +65,14 @@ class JMFileList : public ZListBox {
   JmSnapshotSearch* fSearch = nullptr;
   bool fBusy = false;
   bool fFoundFilesMode = true;
+  UInt32 fAgesAt = 0;  // the clock the ages are read at
 };
 
 // The age text of a found file: "N units" by the list's rounding rule
 // ('STR#' 1003 items 1-14) for an age in seconds.
 std::string SnapshotAgeText(UInt32 age);
+// Seconds from `age` until its text reads otherwise.
+UInt32 SecondsUntilAgeTextChanges(UInt32 age);
 // The saved date as the list shows it: abbreviated date, two spaces, the
 // time without seconds.
 void FormatDateTime(UInt32 seconds, Str255 outText);

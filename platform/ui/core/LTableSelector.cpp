@@ -111,11 +111,14 @@ Boolean LTableSingleSelector::GetNextSelectedCell(STableCell& ioCell) const {
   return true;
 }
 
+// The selection changes before the cells are drawn again: a table that
+// draws a selected cell its own way asks CellIsSelected while it draws.
 void LTableSingleSelector::SelectCell(const STableCell& cell) {
   if (!ValidCell(cell) || cell == fSelectedCell) return;
-  if (!fSelectedCell.IsNullCell()) fTable->HiliteCell(fSelectedCell, false);
+  const STableCell previous = fSelectedCell;
   fSelectedCell = cell;
   fAnchorCell = cell;
+  if (!previous.IsNullCell()) fTable->HiliteCell(previous, false);
   fTable->HiliteCell(cell, true);
   fTable->SelectionChanged();
 }
@@ -126,8 +129,9 @@ void LTableSingleSelector::SelectCellBlock(const STableCell& cell1, const STable
 
 void LTableSingleSelector::UnselectCell(const STableCell& cell) {
   if (!CellIsSelected(cell)) return;
-  fTable->HiliteCell(cell, false);
+  const STableCell unselected = cell;  // `cell` may be fSelectedCell itself
   fSelectedCell = STableCell();
+  fTable->HiliteCell(unselected, false);
   fTable->SelectionChanged();
 }
 

@@ -28,7 +28,10 @@
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/tests/support/PreviewMountFixture.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LButtons.h"
+#include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/TerminalScreenAudit.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "tests/fixtures/TestSupport.h"
@@ -121,6 +124,25 @@ TEST_F(RecoveryControllerTest, TheDiskPageListsTheVolumes) {
   // A second start-up hook call opens nothing.
   app->OnInitialize();
   EXPECT_EQ(broker->GetMainWindow(), window);
+}
+
+// The arrows redraw the rows they change as a fresh drawing of the page
+// would: the row the selection left keeps nothing of the selected look
+// (its darkened icon).
+TEST_F(RecoveryControllerTest, TheSelectionLeavesNothingBehindOnTheScreen) {
+  session->RunUntilIdle();
+  terminal::TerminalFrame shown;
+  terminal::ComposeScreen(128, 48, &shown);
+  terminal::ScreenAudit audit{std::string()};
+  for (const UInt8 arrow : {kDownArrowCharCode, kUpArrowCharCode}) {
+    const SInt16 before = SelectedVRefNum();
+    session->Key(arrow, arrow == kDownArrowCharCode ? kDownArrowKeyCode : kUpArrowKeyCode);
+    session->RunUntilIdle();
+    ASSERT_NE(SelectedVRefNum(), before) << "the selection moved";
+    terminal::ComposeScreen(128, 48, &shown);
+    audit.Check(shown, [](terminal::TerminalFrame*) {});
+    EXPECT_EQ(audit.LastReport(), "");
+  }
 }
 
 // The open-documents event selects the volume and scans it: the scan ends
@@ -330,6 +352,22 @@ TEST_F(RecoveryControllerTest, SnapshotAgesRoundAsTheListShowsThem) {
   // The week question: asked at exactly 604800 seconds, not one second before.
   EXPECT_GE(SnapshotAge(604800 + 5, 5), kJMOldSnapshotSeconds);
   EXPECT_LT(SnapshotAge(604800 + 4, 5), kJMOldSnapshotSeconds);
+}
+
+// The list wakes when an age text next changes: never before, never after.
+TEST_F(RecoveryControllerTest, AgeTextsChangeWhenTheListExpects) {
+  std::vector<UInt32> ages;
+  for (UInt32 age = 0; age <= 8000; ++age) ages.push_back(age);  // seconds, minutes, the first hours
+  for (UInt32 threshold : {86400u, 604800u, 2592000u, 31449600u})
+    for (UInt32 age : {threshold - 1800, threshold, threshold + 1, threshold * 3 / 2 - 1}) ages.push_back(age);
+  ages.push_back(0xFFFFFFFFu - 31449600u);
+  for (const UInt32 age : ages) {
+    const UInt32 wait = SecondsUntilAgeTextChanges(age);
+    ASSERT_GT(wait, 0u) << age;
+    const std::string text = SnapshotAgeText(age);
+    ASSERT_EQ(SnapshotAgeText(age + wait - 1), text) << age << " changes before " << wait << " s";
+    ASSERT_NE(SnapshotAgeText(age + wait), text) << age << " unchanged after " << wait << " s";
+  }
 }
 
 TEST_F(RecoveryControllerTest, SearchFurtherChoosesItsStep) {

@@ -116,6 +116,21 @@ TEST_F(RestoreRoad, TheSearchListsTheSavesNewestFirstAndTheRestoreBringsTheDelet
   // date after the clock is age 0, not 136 years.
   EXPECT_EQ(list->RowText(0).rfind(" 0 seconds  ", 0), 0u) << list->RowText(0);
   EXPECT_EQ(list->RowText(1).find("years"), std::string::npos) << list->RowText(1);
+  {
+    // The ages are read at one moment: a row drawn again later reads as
+    // the others until the list moves that moment on for all of them.
+    const std::string shown = list->RowText(1);
+    const UInt32 now = jm::Now();
+    testsupport::DrivenClock clock;
+    SetDrivenDateTime(now + 3 * 3600);
+    EXPECT_EQ(list->RowText(1), shown);
+    // Saved seconds before `now`: "3 hours" until 3 h 30 min; the save
+    // dated ahead of the clock reads "0 seconds" until the clock passes it.
+    EXPECT_LE(list->TicksUntilDue(), 30u * 60 * 60);
+    EXPECT_GT(list->TicksUntilDue(), 29u * 60 * 60);
+    list->SpendTime(EventRecord{});
+    EXPECT_EQ(list->RowText(1).rfind(" 3 hours  ", 0), 0u) << list->RowText(1);
+  }
   EXPECT_EQ(window->GetTarget().disk->GetState(), kDiskSnapshotsFound);
 
   // Cancel to 1003 writes nothing.

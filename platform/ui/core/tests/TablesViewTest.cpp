@@ -436,6 +436,47 @@ TEST_F(TablesClicks, DrawsCellsAndHilitesTheSelection) {
   EXPECT_EQ(RowText(1), " R4C1      R4C2");
 }
 
+// Marks a selected cell in its own drawing, as tables that draw their
+// selected rows otherwise (a darker icon) do.
+class MarkingTable : public TextTable {
+ public:
+  using TextTable::TextTable;
+  void DrawCell(const STableCell& cell, const Rect& r) override {
+    MoveTo(SInt16(r.left + 2), SInt16(r.top + 12));
+    DrawText(CellIsSelected(cell) ? "*" : "-", 0, 1);
+  }
+};
+
+// A cell drawn again as its selection changes shows the new state, with
+// either selector and every way the selection moves.
+TEST_F(TablesTest, CellsDrawnAgainShowTheirNewSelection) {
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "multi" : "single");
+    auto* table = new MarkingTable(Info(2, 8, 16, 80, 96, fTop), SViewInfo{});
+    table->SetTableGeometry(new LTableMonoGeometry(table, 80, 16));
+    if (multi) table->SetTableSelector(new LTableMultiSelector(table));
+    table->InsertCols(1, 0);
+    table->InsertRows(4, 0);
+    fTop->UpdatePort();
+    auto marks = [&] {
+      fTop->UpdatePort();
+      std::string s;
+      for (SInt32 row = 1; row <= 4; row++) s += RowText(row, 1, 2);
+      return s;
+    };
+    table->SelectCell(STableCell(1, 1));
+    EXPECT_EQ(marks(), "*---");
+    table->SelectCell(STableCell(3, 1));
+    EXPECT_EQ(marks(), multi ? "*-*-" : "--*-");
+    table->UnselectCell(STableCell(3, 1));
+    EXPECT_EQ(marks(), multi ? "*---" : "----");
+    table->SelectCell(STableCell(4, 1));
+    table->UnselectAllCells();
+    EXPECT_EQ(marks(), "----");
+    delete table;
+  }
+}
+
 TEST_F(TablesTest, LargeImageKeepsLocalCoordinatesExact) {
   // 40,000 rows of 18 pixels: the image is far taller than 16-bit
   // coordinates reach.
