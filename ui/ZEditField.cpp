@@ -164,6 +164,11 @@ void ZEditField::DeactivateSelf() {
   RefreshWithRing();
 }
 
+// The frame's grey follows the enabled state as it follows the active one.
+void ZEditField::EnableSelf() { RefreshWithRing(); }
+
+void ZEditField::DisableSelf() { RefreshWithRing(); }
+
 void ZEditField::DrawThemeBox(const Rect& frame, Boolean active, Boolean ring) {
   StThemeDrawingState themeState;
   Rect r = frame;

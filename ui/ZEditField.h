@@ -49,6 +49,8 @@ class ZEditField : public LEditField, public LBroadcaster {
  protected:
   void ActivateSelf() override;
   void DeactivateSelf() override;
+  void EnableSelf() override;
+  void DisableSelf() override;
   void BeTarget() override;
   void DontBeTarget() override;
   void DrawBox() override;

@@ -206,9 +206,10 @@ void QXTemplateScroller::DrawSelf() {
 }
 
 void QXTemplateScroller::RefreshFrameEdges() {
+  // The list-box frame lies just outside the rectangle DrawSelf gives it:
+  // on the outermost pixels of this pane's own frame.
   Rect frame;
   if (!CalcPortFrameRect(frame)) return;
-  InsetRect(&frame, 1, 1);
   RefreshRect(Rect{frame.top, frame.left, SInt16(frame.top + 1), frame.right});
   RefreshRect(Rect{SInt16(frame.bottom - 1), frame.left, frame.bottom, frame.right});
   RefreshRect(Rect{frame.top, frame.left, frame.bottom, SInt16(frame.left + 1)});

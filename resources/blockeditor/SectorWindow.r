@@ -163,7 +163,7 @@ resource 'WIND' 128 { bounds { 32, 16, 352, 624 } procID 5 visible false goAway 
                       title "Open Sector Editor" }
 
 resource 'PPob' 128 "Device picker" {
-    object 'dlog' { windID 128 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
+    object 'dlog' { windID 128 layer 0 attributes 0x80020000 defaultButton 1 cancelButton 2 }
     begin
         object 'popb' { paneID 1003 width 288 height 16 left 16 top 16 value 1 title "Show:" menuID 134
                         titleWidth 56 valueMessage 1003 }

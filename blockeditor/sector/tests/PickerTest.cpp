@@ -192,6 +192,27 @@ TEST_F(PickerTest, UnmountAndMountTheSelectedVolume) {
   EXPECT_EQ(Mounts().size(), 2u);
 }
 
+// The view changed from Devices back to Volumes: the partition popup
+// Devices showed leaves nothing behind, as a draw from nothing shows.
+TEST_F(PickerTest, TheVolumesViewShowsNoPartitionPopup) {
+  QXDevicePickerDialog picker(fApp);
+  picker.FinishCreate();
+  LWindow* window = picker.GetWindow();
+  auto* mode = dynamic_cast<LControl*>(window->FindPaneByID(kQXModePopupPane));
+  LPane* partitions = window->FindPaneByID(kQXPartitionPopupPane);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_NE(partitions, nullptr);
+  fSession.RunUntilIdle();
+  for (const SInt16 view : {kQXDevicesMode, kQXVolumesMode}) {
+    SCOPED_TRACE(view);
+    mode->SetValue(view);
+    picker.Step(msg_QXModeChanged);
+    fSession.RunUntilIdle();
+    EXPECT_EQ(partitions->IsVisible(), view == kQXDevicesMode);
+    EXPECT_EQ(uitest::StaleAgainstFreshDraw(window), "");
+  }
+}
+
 // Volume events arriving while the list is rebuilt: the rebuild starts
 // again, three times in a row at most, and never recursively.
 TEST_F(PickerTest, VolumeEventsDuringARebuild) {

@@ -35,6 +35,8 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/canvas/CellSampler.h"
+#include "platform/ui/canvas/Ports.h"
+#include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/LMouseTracker.h"
 #include "tests/fixtures/TestSupport.h"
@@ -719,4 +721,41 @@ TEST_F(SectorWindowTest, TheDialogComesBackWithTheKeys) {
   fSession.Key('\t', 0x30, shiftKey);
   fSession.RunUntilIdle();
   EXPECT_NE(shown->GetKeyFocusControl(), nullptr);
+}
+
+// What the window shows after the Find dialog comes and goes and after a
+// command that turns on the node field is what a draw from nothing shows: the list
+// frame's corner under the grow box and the field's frame take the grey of
+// the new state.
+TEST_F(SectorWindowTest, StatesChangedShowAsAFreshDraw) {
+  InstallBlockIteratorMakers();
+  TestWindow* window = Open(-1);
+  LWindow* shown = window->GetWindow();
+  shown->Show();
+  shown->Select();
+  fSession.RunUntilIdle();
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "");
+  window->ObeyCommand(4200, nullptr);  // Find: the dialog in front
+  fSession.RunUntilIdle();
+  ASSERT_FALSE(shown->IsActive());
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "") << "deactivated";
+  // Find on a text: the window shows where it is.
+  QXSearchDialogBox* dialog = window->GetSearchDialog();
+  const std::string text = kFoundText;
+  Str255 typed;
+  typed[0] = UInt8(text.size());
+  std::memcpy(typed + 1, text.data(), text.size());
+  dialog->GetWindow()->FindPaneByID(kQXPaneText)->SetDescriptor(typed);
+  dialog->ObeyCommand(900, nullptr);
+  fSession.RunUntilIdle();
+  ASSERT_TRUE(shown->IsActive());
+  ASSERT_NE(window->GetCurrentBlock(), 0u);
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "") << "activated";
+  LPane* node = shown->FindPaneByID(1012);
+  ASSERT_NE(node, nullptr);
+  ASSERT_FALSE(node->IsEnabled()) << "no B-tree at the volume header";
+  window->ObeyCommand(3008, nullptr);  // Catalog Header
+  fSession.RunUntilIdle();
+  ASSERT_TRUE(node->IsEnabled());
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "") << "the node field enabled";
 }

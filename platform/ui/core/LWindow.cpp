@@ -571,9 +571,13 @@ void LWindow::UpdatePort() {
   BeginUpdate(fMacWindow);
   StDeletionWatch watch(this);
   try {
-    // Erased in the window's own coordinates and clip, not in those the
-    // last pane drawn left behind.
-    if (HasAttribute(windAttr_EraseOnUpdate) && FocusDraw()) EraseRgn(area);
+    // Erased in the window's own coordinates, clip and colours, not in
+    // those the last pane drawn left behind (nor the theme background the
+    // last activation set).
+    if (HasAttribute(windAttr_EraseOnUpdate) && FocusDraw()) {
+      ApplyForeAndBackColors();
+      EraseRgn(area);
+    }
     Draw(area);
   } catch (...) {
     if (!watch.Gone()) EndUpdate(fMacWindow);

@@ -177,6 +177,11 @@ void ScreenAudit::Report(const std::string& text) {
 
 void ScreenAudit::Check(const TerminalFrame& shown, const std::function<void(TerminalFrame*)>& marks) {
   if (SameAboveHintLine(shown, fChecked)) return;
+  // A poll for some kinds of event finds none while a window's update is
+  // still owed (an alert's filter polling for disk events): the screen is
+  // not yet the one the program waits on, which comes once it is drawn.
+  for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w))
+    if (IsWindowVisible(w) && IsWindowUpdatePending(w)) return;
   fLastReport.clear();
   const int columns = shown.columns, rows = shown.rows;
   // The same windows composed whole: what the step-by-step composition

@@ -1,12 +1,13 @@
 // A check of what a person sees, for the walk-throughs: with
 // HALVIK_SCREEN_AUDIT naming a file, each time the program is about to wait
-// for input on a screen unlike the one checked last, the screen as the
-// terminal shows it (drawn and composed piece by piece) is compared with the
-// same state drawn afresh: every window the class library or the Dialog
-// Manager draws is drawn again from a blank buffer and the screen composed
-// whole. What differs, a window larger than the screen or with its title
-// row off it, and a control outside its window are written to the file, a
-// few lines each. Without the variable nothing is checked.
+// for input on a screen unlike the one checked last, no window's update
+// still owed, the screen as the terminal shows it (drawn and composed piece
+// by piece) is compared with the same state drawn afresh: every window the
+// class library or the Dialog Manager draws is drawn again from a blank
+// buffer and the screen composed whole. What differs, a window larger than
+// the screen or with its title row off it, and a control outside its window
+// are written to the file, a few lines each. Without the variable nothing
+// is checked.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Regions.h"
@@ -288,6 +289,35 @@ TEST_F(LoopWindow, EraseOnUpdateCoversTheWholeUpdate) {
   for (const Point cell : {Point{10, 2}, Point{5, 16}, Point{1, 30}})
     EXPECT_EQ(cellsampler::Sample(w->GetMacPort(), cell.h, cell.v).background & 0xFFFFFF, 0xFFFFFFu)
         << cell.h << "," << cell.v;
+  delete w;
+}
+
+// The erase takes the window's own colours, not the back colour a pane
+// left in the port nor the theme background its activation set: an update
+// shows what a draw from nothing shows.
+TEST_F(LoopWindow, EraseOnUpdateTakesTheWindowsColours) {
+  LWindow* w = Make(211, &fApp, 1);
+  Pump();
+  struct Case {
+    const char* what;
+    void (*leave)(LWindow*);
+  };
+  const Case cases[] = {
+      {"a pane's back colour", [](LWindow* window) {
+         ASSERT_TRUE(window->FindPaneByID(4)->FocusDraw());
+         const RGBColor grey{0x4444, 0x4444, 0x4444};
+         RGBBackColor(&grey);
+       }},
+      {"the dialog background", [](LWindow* window) {
+         SetThemeWindowBackground(window->GetMacWindow(), kThemeBrushDialogBackgroundActive, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.leave(w);
+    w->Refresh();
+    Pump();
+    EXPECT_EQ(cellsampler::Sample(w->GetMacPort(), 30, 1).background & 0xFFFFFF, 0xFFFFFFu) << c.what;
+  }
   delete w;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/core/tests/support/UiTestSession.h"
 
+#include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/events/EventLoop.h"
@@ -7,6 +9,7 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/rez/RezCompiler.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/Menus.h"
@@ -142,6 +145,46 @@ std::vector<MessageT> SpyListener::Messages() const {
   std::vector<MessageT> messages;
   for (const Heard& h : fHeard) messages.push_back(h.message);
   return messages;
+}
+
+std::string StaleAgainstFreshDraw(LWindow* window) {
+  constexpr int kShown = 4;  // differences a report names
+  WindowRef w = window->GetMacWindow();
+  PortCanvas& c = GetWindowPort(w)->canvas;
+  const std::vector<UInt32> pixels = c.pixels;
+  const std::vector<Glyph> glyphs = c.glyphs.In(0, 0, c.width, c.height);
+  std::fill(c.pixels.begin(), c.pixels.end(), 0xFFFFFF);
+  c.glyphs.Clear();
+  c.MarkChanged(0, 0, c.width, c.height, PortCanvas::kPixelsChanged | PortCanvas::kGlyphsChanged);
+  Rect all;
+  GetPortBounds(GetWindowPort(w), &all);
+  InvalWindowRect(w, &all);
+  window->UpdatePort();
+  std::ostringstream out;
+  int shown = 0;
+  for (SInt32 y = 0; y < c.height && shown < kShown; ++y)
+    for (SInt32 x = 0; x < c.width && shown < kShown; ++x) {
+      const size_t at = size_t(y) * size_t(c.width) + size_t(x);
+      if (pixels[at] == c.pixels[at]) continue;
+      out << "pixel " << x << "," << y << ": " << std::hex << pixels[at] << " against " << c.pixels[at] << std::dec
+          << "\n";
+      ++shown;
+    }
+  // The first glyph that differs, by anchor and text.
+  const std::vector<Glyph> fresh = c.glyphs.In(0, 0, c.width, c.height);
+  auto named = [](const std::vector<Glyph>& list, size_t i) {
+    if (i >= list.size()) return std::string("nothing");
+    const Glyph& g = list[i];
+    std::string s = "'";
+    for (char32_t ch : g.text) s += ch < 0x80 ? std::string(1, char(ch)) : "U+" + std::to_string(UInt32(ch));
+    return s + "' at " + std::to_string(g.h) + "," + std::to_string(g.v);
+  };
+  for (size_t i = 0; i < std::max(glyphs.size(), fresh.size()); ++i)
+    if (named(glyphs, i) != named(fresh, i)) {
+      out << "glyph " << named(glyphs, i) << " against " << named(fresh, i) << "\n";
+      break;
+    }
+  return out.str();
 }
 
 }  // namespace uitest

@@ -28,6 +28,7 @@
 #include "platform/ui/canvas/DrawLog.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LBroadcaster.h"
+#include "platform/ui/core/LWindow.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace uitest {
@@ -120,5 +121,10 @@ class SpyListener : public LListener {
  private:
   std::vector<Heard> fHeard;
 };
+
+// What the window's port shows that a draw from a blank buffer would not:
+// the first pixels and glyphs that differ, one a line (empty when none).
+// The port is left drawn afresh.
+std::string StaleAgainstFreshDraw(LWindow* window);
 
 }  // namespace uitest
