@@ -666,9 +666,12 @@ VolumeCheckReport CheckVolume(const std::vector<UInt8>& image, UInt64 volumeOffs
 }
 
 VolumeCheckReport CheckVolumeFile(const std::string& image, UInt64 volumeOffset) {
-  std::ifstream in(image, std::ios::binary);
-  std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  // One read of the whole image: a byte at a time through the stream took
+  // seconds for an image of tens of megabytes in an unoptimised build.
+  std::ifstream in(image, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  std::vector<UInt8> bytes(size_t(std::max<std::streamoff>(size, 0)));
+  if (size < 0 || !in.seekg(0) || !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
     VolumeCheckReport report;
     report.problems.push_back("cannot read " + image);
     return report;
