@@ -46,14 +46,15 @@ resource 'PPob' 4700 "Template view window" {
         object 'QXts' base 'sclv' { paneID 1001 width 624 height 256 left 0 top 64 bindLeft true bindTop true
                                     bindRight true bindBottom true horizLeftIndent 0
                                     horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
-                                    scrollingView 1002 extra { int16 1 int16 1 int16 1 int16 1 } }
+                                    scrollingView 'Pane' extra { int16 1 int16 1 int16 1 int16 1 } }
         begin
+            # The template view under the page it fills; the page is what
+            # scrolls, so that the bar reaches every row and the keys'
+            # focus is brought into view.
             object 'QXtv' base 'view' { paneID 1002 width 608 height 240 left 0 top 0 bindLeft true bindTop true
                                         bindRight true bindBottom true }
-            begin
-                object 'view' { paneID 'Pane' width 608 height 240 left 0 top 0 bindLeft true bindTop true
-                                bindRight true bindBottom true }
-            end
+            object 'view' { paneID 'Pane' width 608 height 240 left 0 top 0 bindLeft true bindTop true
+                            bindRight true bindBottom true scrollUnitH 8 scrollUnitV 16 }
         end
     end
 }

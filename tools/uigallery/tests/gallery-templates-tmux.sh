@@ -129,7 +129,10 @@ focus_row_field() {
 open_record() {
   # The row's CNID field, then its button.
   focus_row_field '^│ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16 ' 68 || return 1
-  tm send-keys -t "$session" Tab Space
+  # The page scrolls across to the focused button: the row's type beside it.
+  tm send-keys -t "$session" Tab
+  wait_for ' 16 +File +Go' || return 1
+  tm send-keys -t "$session" Space
   wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 '
 }
 check "Tab to a file row's button and Space open its record window" open_record
@@ -154,7 +157,7 @@ record_close_asks() {
   tm send-keys -t "$session" M-w
   wait_for 'Record 5 has changes that are not' || return 1
   tm send-keys -t "$session" Enter
-  wait_gone 'File record 5 of node 1' && wait_for 'Rec +Offset +KLen'
+  wait_gone 'File record 5 of node 1' && wait_for ' 16 +File +Go'
 }
 check "Alt-W asks about the changed record, Return reverts and closes it" record_close_asks
 
