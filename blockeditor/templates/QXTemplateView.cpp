@@ -599,6 +599,8 @@ void QXTemplateView::LoadTemplate(SInt16 index) {
     fPreviousTemplate = kQXHexPageTemplate;
   }
   if (fPageFrame == nullptr) return;
+  // A page shows from its top-left corner, not where the last one was left.
+  fPageFrame->ScrollImageTo(0, 0, false);
   const Boolean rebuildPage = fPage != nullptr && (old == kQXTextPageTemplate || fCurrentTemplate == kQXTextPageTemplate) &&
                               old != fCurrentTemplate;
   if (fCurrentTemplate == kQXHexPageTemplate || fCurrentTemplate == kQXTextPageTemplate) {

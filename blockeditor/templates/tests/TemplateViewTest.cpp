@@ -557,6 +557,10 @@ TEST_F(TemplateViewTest, MovesAndTheirEdgeCases) {
     ASSERT_NE(image, nullptr);
     const SInt32 unit = std::max<SInt32>(image->GetScrollUnit().v, 1);
     EXPECT_EQ(scroller->GetVertScrollBar()->GetViewSize(), (scroller->GetFrameSize().height + unit - 1) / unit);
+    // A volume header is taller than the frame: the bar reaches its rows.
+    ASSERT_TRUE(Go(2));
+    scroller->AdjustScrollBars();
+    EXPECT_GT(scroller->GetVertScrollBar()->GetMaxValue(), 0);
   }
   // Typing in the sector field and Return moves there.
   {

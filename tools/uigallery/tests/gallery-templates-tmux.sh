@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The gallery's structure templates page on the suite's sample disk in a
-# detached tmux session of 120 x 40: the file dialog starts on the Desktop,
-# where the image lies; the whole device shows the driver descriptor map at
-# sector 0; 1 and Return in the sector field show the map's first entry;
-# the HFS Plus partition shows its volume header at sector 2 with the block
-# size; the Moves menu's catalog header (Alt-1) shows the B-tree header
-# node; Alt-J shows the hex page and Alt-J again the header template; the
-# sector bar's right arrow steps one node, a catalog leaf that shows its
-# records as rows; by keyboard alone a file row's button opens the record
-# window, the creator is typed into its field, Write ends in the
-# write-error alert and Alt-W asks before Return reverts and closes it; a
-# write ends in the write-error alert and the image is unchanged.
+# detached tmux session of 80 x 24, the smallest terminal the suite runs in:
+# the file dialog starts on the Desktop, where the image lies; the whole
+# device shows the driver descriptor map at sector 0; 1 and Return in the
+# sector field show the map's first entry; the HFS Plus partition shows its
+# volume header at sector 2 with the block size; the Moves menu's catalog
+# header (Alt-1) shows the B-tree header node; Alt-J shows the hex page and
+# Alt-J again the header template; the sector bar's right arrow steps one
+# node, a catalog leaf that shows its records as rows; by keyboard alone a
+# file row's button opens the record window, the creator is typed into its
+# field, Write ends in the write-error alert and Alt-W asks before Return
+# reverts and closes it; a write ends in the write-error alert and the
+# image is unchanged.
 #
 #   gallery-templates-tmux.sh <uigallery> <make-sample-disk>
 # Exits 77 (skipped) without tmux.
@@ -35,7 +36,7 @@ trap cleanup EXIT
 HALVIK_ROOT="$work" "$makedisk" "$home/Desktop/sample.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }
 before=$(sha256sum "$home/Desktop/sample.img" | cut -d' ' -f1)
 
-tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
+tm new-session -d -s "$session" -x 80 -y 24 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null
 
 start_gallery() {
@@ -83,7 +84,8 @@ check "the HFS Plus partition shows the volume header at sector 2 with its block
 
 catalog_header() {
   tm send-keys -t "$session" M-1
-  wait_for 'Catalog +Node 0 ' && wait_for 'kind +008 +1 ' && wait_for 'nodeSize +020 +4096 ' && wait_gone 'signature'
+  wait_for 'Node.0 ' && wait_for '─ +Catalog +└' && wait_for 'kind +008 +1 ' && wait_for 'nodeSize +020 +4096 ' &&
+    wait_gone 'signature'
 }
 check "Alt-1 moves to the catalog's header node, shown by the header template" catalog_header
 
@@ -97,9 +99,8 @@ check "Alt-J shows the hex page and Alt-J again the header template" hex_and_bac
 
 leaf_rows() {
   tm send-keys -t "$session" M-2
-  wait_for 'Catalog +Node 1 ' && wait_for 'Rec +Offset +KLen +Parent +Name +CNID +Type' &&
-    wait_for ' 5 +[0-9A-F]+ +[0-9]+ +2 +Read Me +16 +File +Go' &&
-    wait_for ' 6 +[0-9A-F]+ +6 +2 +Read Me +16 +File thread +Go'
+  wait_for 'Node.1 ' && wait_for '─ +Catalog +└' && wait_for 'Rec +Offset +KLen +Parent +Name +CNID' &&
+    wait_for ' 5 +[0-9A-F]+ +[0-9]+ +2 +Read Me +16 ' && wait_for ' 6 +[0-9A-F]+ +6 +2 +Read Me +16 '
 }
 check "Alt-2 moves to the catalog's root, a leaf that shows its records as rows" leaf_rows
 
@@ -127,15 +128,17 @@ focus_row_field() {
 
 open_record() {
   # The row's CNID field, then its button.
-  focus_row_field '^ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16  *File ' 67 || return 1
-  tm send-keys -t "$session" Tab Space
-  wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 ' &&
-    wait_for 'fdCreator +[0-9A-F]+ +ttxt '
+  focus_row_field '^│ 5  *[0-9A-F]*  *[0-9]*  *2  *Read Me  *16 ' 68 || return 1
+  # The page scrolls across to the focused button: the row's type beside it.
+  tm send-keys -t "$session" Tab
+  wait_for ' 16 +File +Go' || return 1
+  tm send-keys -t "$session" Space
+  wait_for 'File record 5 of node 1' && wait_for 'nodeName +[0-9A-F]+ +Read Me ' && wait_for 'fileID +[0-9A-F]+ +16 '
 }
 check "Tab to a file row's button and Space open its record window" open_record
 
 type_creator() {
-  focus_row_field 'fdCreator' '*' || return 1
+  focus_row_field 'fdCreator' '*' && wait_for 'fdCreator +[0-9A-F]+ +ttxt ' || return 1
   tm send-keys -t "$session" a b c d Enter
   wait_for 'fdCreator +[0-9A-F]+ +abcd '
 }
@@ -154,13 +157,13 @@ record_close_asks() {
   tm send-keys -t "$session" M-w
   wait_for 'Record 5 has changes that are not' || return 1
   tm send-keys -t "$session" Enter
-  wait_gone 'File record 5 of node 1' && wait_for 'Rec +Offset +KLen'
+  wait_gone 'File record 5 of node 1' && wait_for ' 16 +File +Go'
 }
 check "Alt-W asks about the changed record, Return reverts and closes it" record_close_asks
 
 back_to_header() {
   tm send-keys -t "$session" M-1
-  wait_for 'Catalog +Node 0 ' && wait_for 'treeDepth +00E +1 '
+  wait_for 'Node.0 ' && wait_for 'treeDepth +00E +1 '
 }
 check "Alt-1 moves back to the catalog's header node" back_to_header
 
@@ -172,7 +175,7 @@ bar_arrow() {
   [ -n "$row" ] || return 1
   col=$(col_of "$row" '◢') || return 1
   click $((col - 2)) "$row"
-  wait_for 'Sector .120 ' && wait_for 'Catalog +Node 1 '
+  wait_for 'Sector .120 ' && wait_for 'Node.1 '
 }
 check "the sector bar's right arrow steps one node" bar_arrow
 

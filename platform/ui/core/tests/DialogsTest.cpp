@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/events/KeyCodes.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Menus.h"
 #include "platform/ui/core/tests/DialogsTestSupport.h"
 
 namespace {
@@ -297,6 +300,73 @@ TEST_F(DialogsModal, ScriptedAnswers) {
     if (c.filter == YesMeansCancel) { EXPECT_EQ(std::string(c.keys) == "a", bool(gFilterSawNull)) << "the filter sees the null event before nobody's answer"; }
     DisposeDialog(d);
   }
+}
+
+// Dialog 140: OK, Cancel, a text field and a pop-up of menu 160 (a 'CNTL'
+// of the pop-up definition, its menu ID as the minimum).
+const char* const kPopupSource =
+    "data 'DLOG' 140 { hex \"0040 0060 00E0 01A0 0001 0100 0000 0000 0000 008C 00\" }\n"
+    "resource 'DITL' 140 {\n"
+    "  button { bounds { 128, 232, 144, 296 } text \"OK\" }\n"
+    "  button { bounds { 128, 152, 144, 216 } text \"Cancel\" }\n"
+    "  editText { bounds { 48, 16, 64, 200 } text \"abc\" }\n"
+    "  control { bounds { 80, 16, 96, 200 } id 140 }\n"
+    "}\n"
+    "data 'CNTL' 140 { hex \"0000 0000 0010 00C8 0000 0100 0000 00A0 03F0 0000 0000 00\" }\n";
+
+// Keys go where the focus is: on a focused pop-up, Return (and the other
+// keys that open it) opens its menu, and Down then Return inside chooses
+// its second item, the dialog not answered; in the text field Return is
+// the default button's.
+TEST_F(DialogsModal, ReturnOpensAFocusedPopupAndAnswersFromTheField) {
+  UseResources(kPopupSource);
+  MenuRef menu = NewMenu(160, reinterpret_cast<ConstStr255Param>("\x03Pop"));
+  AppendMenu(menu, reinterpret_cast<ConstStr255Param>("\x05" "A;B;C"));
+  InsertMenu(menu, hierMenu);
+  struct Key {
+    UInt8 ch, code;
+    UInt16 modifiers;
+  };
+  const Key kTab{'\t', 0x30, 0}, kBackTab{'\t', 0x30, shiftKey}, kReturn{'\r', 0x24, 0}, kEnter{0x03, 0x4C, 0},
+      kSpace{' ', 0x31, 0}, kDown{kDownArrowCharCode, 0x7D, 0};
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<DialogItemIndex> answers;  // Cancel when the keys run out
+    SInt16 popup;
+  } cases[] = {
+      {"Return on the pop-up", {kTab, kReturn, kDown, kReturn}, {4, 2}, 2},
+      {"Enter on the pop-up", {kTab, kEnter, kDown, kReturn}, {4, 2}, 2},
+      {"Space on the pop-up", {kTab, kSpace, kDown, kReturn}, {4, 2}, 2},
+      {"Down on the pop-up", {kTab, kDown, kDown, kReturn}, {4, 2}, 2},
+      {"Return in the field", {kReturn}, {1}, 1},
+      {"Return in the field, back from the pop-up", {kTab, kBackTab, kReturn}, {1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEventQueue();
+    DialogRef d = GetNewDialog(140, nullptr, kFirstWindowOfClass);
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(noErr, SetDialogDefaultItem(d, 1));
+    ASSERT_EQ(noErr, SetDialogCancelItem(d, 2));
+    ControlRef popup = nullptr;
+    ASSERT_EQ(noErr, GetDialogItemAsControl(d, 4, &popup));
+    ASSERT_EQ(menu, GetControlPopupMenuHandle(popup));
+    for (const Key& k : c.keys) PostKeyDown(k.ch, k.code, k.modifiers);
+    std::vector<DialogItemIndex> answers;
+    for (int i = 0; i < 10; ++i) {
+      DialogItemIndex item = 0;
+      ModalDialog(nullptr, &item);
+      answers.push_back(item);
+      if (item == 1 || item == 2) break;
+    }
+    EXPECT_EQ(c.answers, answers);
+    EXPECT_EQ(c.popup, GetControlValue(popup));
+    EXPECT_EQ("abc", ItemText(d, 3));
+    DisposeDialog(d);
+  }
+  DeleteMenu(160);
+  DisposeMenu(menu);
 }
 
 // No front end: the dialog shows, writes its texts and answers at once,
