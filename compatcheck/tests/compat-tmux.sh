@@ -20,7 +20,9 @@ failures=0
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
+# A check whose terminal went away can outlive it (under the sanitizers its
+# leak check at exit was seen spinning for good): nothing of the root stays.
+cleanup() { tm kill-server 2>/dev/null; pkill -KILL -f -- "^$root/" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 
 accepted="$root/Library/Preferences/com.calverin.QELCompat"
