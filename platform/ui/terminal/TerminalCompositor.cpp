@@ -227,8 +227,8 @@ void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char
 // behind. It is read at the centre of the content's outermost cell: a line
 // drawn along the content's very edge (a list's or a scroll bar's frame)
 // would otherwise colour the whole edge row.
-UInt32 EdgeColor(GrafPtr content, int col, int row) {
-  if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
+// The pixel of the content's buffer that the edge in the cell is read from.
+Point EdgePixel(GrafPtr content, int col, int row) {
   const PortCanvas& c = content->canvas;
   const Rect& buffer = content->portPixMap.bounds;
   const int originH = content->globalTopLeft.h + (buffer.left - content->portRect.left);
@@ -238,17 +238,33 @@ UInt32 EdgeColor(GrafPtr content, int col, int row) {
     const int low = cell / 2, high = size - cell / 2;
     return low <= high ? std::clamp(at, low, high) : (size - 1) / 2;
   };
-  const int x = inner(col * kCellW + kCellW / 2 - originH, c.width, kCellW);
-  const int y = inner(row * kCellH + kCellH / 2 - originV, c.height, kCellH);
-  return c.pixels[size_t(y) * size_t(c.width) + size_t(x)] & 0xFFFFFF;
+  return Point{SInt16(inner(row * kCellH + kCellH / 2 - originV, c.height, kCellH)),
+               SInt16(inner(col * kCellW + kCellW / 2 - originH, c.width, kCellW))};
 }
+
+UInt32 EdgeColor(GrafPtr content, int col, int row) {
+  if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
+  const Point at = EdgePixel(content, col, row);
+  return content->canvas.pixels[size_t(at.v) * size_t(content->canvas.width) + size_t(at.h)] & 0xFFFFFF;
+}
+
+// The cells a titled window's edges take beside its content: the columns
+// left and right of it, the row of its title and the row below it.
+struct EdgeCells {
+  int left, right, title, bottom;
+  explicit EdgeCells(const Rect& content)
+      : left(FloorDiv(content.left, kCellW) - 1),
+        right(FloorDiv(content.right + kCellW - 1, kCellW)),
+        title(FloorDiv(content.top, kCellH) - 1),
+        bottom(FloorDiv(content.bottom + kCellH - 1, kCellH)) {}
+};
 
 void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, GrafPtr contentPort,
               const CellArea& area, TerminalFrame* frame) {
   const UInt32 color = hilited ? 0x000000 : 0x999999;
   const UInt32 titleRow = hilited ? 0xDDDDDD : 0xEEEEEE;  // as the window definition draws it
-  const int left = FloorDiv(content.left, kCellW) - 1, right = FloorDiv(content.right + kCellW - 1, kCellW);
-  const int title = FloorDiv(content.top, kCellH) - 1, bottom = FloorDiv(content.bottom + kCellH - 1, kCellH);
+  const EdgeCells edges(content);
+  const int left = edges.left, right = edges.right, title = edges.title, bottom = edges.bottom;
   if (right - left < 2 || bottom <= title) return;
   // Beside a dark row of the content (an inverted one) the edge shows light.
   auto edge = [&](int col, int row, char32_t glyph) {
@@ -623,6 +639,38 @@ struct LastScreen {
 };
 LastScreen gLast;
 
+// Marks the edge cells of a titled window that read their colour from a
+// cell of its content that may show otherwise this round. Edges are read
+// from the buffer's outermost columns and its last row, which lie a cell or
+// more from the edge where the content does not start on a cell.
+template <typename Mark>
+void MarkEdges(const Step& frame, Mark&& mark) {
+  if (frame.port == nullptr || frame.port->canvas.pixels.empty()) return;
+  const auto found = gPortCells.find(frame.port);
+  if (found == gPortCells.end() || found->second.round != gRound) return;
+  const PortCells& pc = found->second;
+  if (pc.touched.empty() || pc.across <= 0) return;
+  thread_local std::vector<size_t> outer;
+  outer.clear();
+  for (size_t index : pc.touched) {
+    const size_t across = index % size_t(pc.across), down = index / size_t(pc.across);
+    if (across == 0 || across + 1 == size_t(pc.across) || down + 1 == size_t(pc.down)) outer.push_back(index);
+  }
+  if (outer.empty()) return;
+  std::sort(outer.begin(), outer.end());
+  auto check = [&](int col, int row) {
+    const Point at = EdgePixel(frame.port, col, row);
+    const size_t index = size_t(at.v / kCellH) * size_t(pc.across) + size_t(at.h / kCellW);
+    if (std::binary_search(outer.begin(), outer.end(), index)) mark(col, row);
+  };
+  const EdgeCells edges(frame.clip);
+  for (int row = edges.title + 1; row <= edges.bottom; ++row) {
+    check(edges.left, row);
+    check(edges.right, row);
+  }
+  for (int col = edges.left + 1; col < edges.right; ++col) check(col, edges.bottom);
+}
+
 }  // namespace
 
 void ForgetComposedScreen() {
@@ -655,30 +703,26 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
     // The ports bring their cells up to date first: what they touched
     // (changed cells, their neighbours, runs laid out again) is dirty.
     std::vector<UInt32> dirty;
+    auto mark = [&](int col, int row) {
+      if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
+    };
     for (const Step& step : steps) {
-      if (step.kind == Step::kFrame) continue;
+      // A window's frame beside its content takes the content's colour
+      // there (its content's step came first).
+      if (step.kind == Step::kFrame) {
+        MarkEdges(step, mark);
+        continue;
+      }
       const PortCells& pc = CellsOf(step.port);
       if (pc.touched.empty() || pc.across <= 0) continue;
       const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
       const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
-      auto mark = [&](int col, int row) {
-        if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
-      };
       for (size_t index : pc.touched) {
-        const int across = int(index % size_t(pc.across)), down = int(index / size_t(pc.across));
-        const int col = originCol + across, row = originRow + down;
+        const int col = originCol + int(index % size_t(pc.across)), row = originRow + int(index / size_t(pc.across));
         mark(col, row);
         if (overlays) {
           mark(col - 1, row);
           mark(col + 1, row);
-        }
-        // A window's frame beside its content takes the content's colour there.
-        if (across == 0) mark(col - 1, row);
-        if (across == pc.across - 1) mark(col + 1, row);
-        if (down == pc.down - 1) {
-          mark(col, row + 1);
-          if (across == 0) mark(col - 1, row + 1);
-          if (across == pc.across - 1) mark(col + 1, row + 1);
         }
       }
     }

@@ -364,8 +364,22 @@ class TerminalCompositorChanges : public TerminalCompositorScreen {
     WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
     WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
     WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
+    // Its content starts half a cell across and a quarter of a cell down:
+    // its cells lie across the screen's, and its edges are read from its
+    // outermost pixels, a cell or more from where they show.
+    WindowRef offset = Make(kDocumentWindowClass, Rect{276, 508, 340, 620}, "Offset");
     SelectWindow(front);
+    auto paint = [](WindowRef w, Rect r) {
+      SetPortWindowPort(w);
+      Rect bounds;
+      GetPortBounds(GetWindowPort(w), &bounds);
+      OffsetRect(&r, bounds.left, bounds.top);
+      PaintRect(&r);
+    };
     return {
+        {"dark along the right edge of a window off the cells", [=] { paint(offset, Rect{0, 106, 64, 112}); }},
+        {"dark along its bottom edge", [=] { paint(offset, Rect{58, 0, 64, 112}); }},
+        {"dark along its left edge", [=] { paint(offset, Rect{0, 0, 64, 6}); }},
         {"text under the front window", [=] { Write(back, 8, 44, "hidden part and shown part of a line"); }},
         {"text in the front window", [=] { Write(front, 16, 28, "front text"); }},
         {"a line and a box", [=] {
