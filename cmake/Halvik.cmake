@@ -54,8 +54,10 @@ endfunction()
 # No fuzzer coverage either: nothing fuzzes the test code.
 function(halvik_test_program target)
   target_compile_options(${target} PRIVATE -O0)
-  if(HALVIK_FUZZ)
+  if(HALVIK_FUZZ AND HALVIK_FUZZ_COMPARISONS)
     target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  elseif(HALVIK_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize-coverage=inline-8bit-counters,pc-table)
   endif()
 endfunction()
 
