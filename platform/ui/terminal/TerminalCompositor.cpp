@@ -222,49 +222,68 @@ void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char
   cell.attributes = 0;
 }
 
-// The colour of the content nearest the cell, so that the frame drawn
-// beside it stands on the window's own colour, not on whatever lies
-// behind. It is read at the centre of the content's outermost cell: a line
-// drawn along the content's very edge (a list's or a scroll bar's frame)
-// would otherwise colour the whole edge row.
-// The pixel of the content's buffer that the edge in the cell is read from.
-Point EdgePixel(GrafPtr content, int col, int row) {
-  const PortCanvas& c = content->canvas;
-  const Rect& buffer = content->portPixMap.bounds;
-  const int originH = content->globalTopLeft.h + (buffer.left - content->portRect.left);
-  const int originV = content->globalTopLeft.v + (buffer.top - content->portRect.top);
-  // Within [half a cell, size - half a cell], or the middle of a smaller buffer.
-  auto inner = [](int at, int size, int cell) {
-    const int low = cell / 2, high = size - cell / 2;
-    return low <= high ? std::clamp(at, low, high) : (size - 1) / 2;
-  };
-  return Point{SInt16(inner(row * kCellH + kCellH / 2 - originV, c.height, kCellH)),
-               SInt16(inner(col * kCellW + kCellW / 2 - originH, c.width, kCellW))};
+// The cells a titled window's edges take around its content: columns
+// `left` and `right` from the row below `title` down to `bottom`, and row
+// `bottom` between them.
+struct FrameEdges {
+  int left, right, title, bottom;
+};
+FrameEdges EdgesOf(const Rect& content) {
+  return FrameEdges{FloorDiv(content.left, kCellW) - 1, FloorDiv(content.right + kCellW - 1, kCellW),
+                    FloorDiv(content.top, kCellH) - 1, FloorDiv(content.bottom + kCellH - 1, kCellH)};
 }
 
+// The buffer pixel, along one axis, whose colour the edge cell `at` takes:
+// at the centre of the content's cell nearest it, within [half a cell,
+// size - half a cell] or the middle of a smaller buffer. A line drawn along
+// the content's very edge (a list's or a scroll bar's frame) would
+// otherwise colour the whole edge.
+int EdgePixel(int at, int origin, int size, int cell) {
+  const int low = cell / 2, high = size - cell / 2;
+  return low <= high ? std::clamp(at * cell + cell / 2 - origin, low, high) : (size - 1) / 2;
+}
+
+// The buffer's top-left on the screen.
+struct Origin {
+  int h, v;
+};
+Origin BufferOrigin(GrafPtr port) {
+  const Rect& buffer = port->portPixMap.bounds;
+  return Origin{port->globalTopLeft.h + (buffer.left - port->portRect.left),
+                port->globalTopLeft.v + (buffer.top - port->portRect.top)};
+}
+
+// The colour of the content nearest the cell, so that the frame drawn
+// beside it stands on the window's own colour, not on whatever lies behind.
 UInt32 EdgeColor(GrafPtr content, int col, int row) {
   if (content == nullptr || content->canvas.pixels.empty()) return 0xFFFFFF;
-  const Point at = EdgePixel(content, col, row);
-  return content->canvas.pixels[size_t(at.v) * size_t(content->canvas.width) + size_t(at.h)] & 0xFFFFFF;
+  const PortCanvas& c = content->canvas;
+  const Origin origin = BufferOrigin(content);
+  const int x = EdgePixel(col, origin.h, c.width, kCellW);
+  const int y = EdgePixel(row, origin.v, c.height, kCellH);
+  return c.pixels[size_t(y) * size_t(c.width) + size_t(x)] & 0xFFFFFF;
 }
 
-// The cells a titled window's edges take beside its content: the columns
-// left and right of it, the row of its title and the row below it.
-struct EdgeCells {
-  int left, right, title, bottom;
-  explicit EdgeCells(const Rect& content)
-      : left(FloorDiv(content.left, kCellW) - 1),
-        right(FloorDiv(content.right + kCellW - 1, kCellW)),
-        title(FloorDiv(content.top, kCellH) - 1),
-        bottom(FloorDiv(content.bottom + kCellH - 1, kCellH)) {}
-};
+// The edge cells in [first, last] whose pixel (EdgePixel, rising with the
+// cell) lies in buffer cell `bufferCell`, as [from, to).
+std::pair<int, int> EdgeCellsReading(int bufferCell, int first, int last, int origin, int size, int cell) {
+  auto firstAtLeast = [&](int pixel) {
+    int a = first, b = last + 1;
+    while (a < b) {
+      const int m = a + (b - a) / 2;
+      if (EdgePixel(m, origin, size, cell) >= pixel) b = m;
+      else a = m + 1;
+    }
+    return a;
+  };
+  return {firstAtLeast(bufferCell * cell), firstAtLeast((bufferCell + 1) * cell)};
+}
 
 void Decorate(const Rect& content, WindowAttributes attributes, bool hilited, GrafPtr contentPort,
               const CellArea& area, TerminalFrame* frame) {
   const UInt32 color = hilited ? 0x000000 : 0x999999;
   const UInt32 titleRow = hilited ? 0xDDDDDD : 0xEEEEEE;  // as the window definition draws it
-  const EdgeCells edges(content);
-  const int left = edges.left, right = edges.right, title = edges.title, bottom = edges.bottom;
+  const auto [left, right, title, bottom] = EdgesOf(content);
   if (right - left < 2 || bottom <= title) return;
   // Beside a dark row of the content (an inverted one) the edge shows light.
   auto edge = [&](int col, int row, char32_t glyph) {
@@ -623,6 +642,33 @@ std::vector<Step> Steps(int columns, size_t expected) {
   return steps;
 }
 
+// Marks the edge cells of a titled window whose colour (EdgeColor) comes
+// from a pixel in a cell the content port touched.
+template <typename Mark>
+void MarkEdgesReading(const Rect& content, GrafPtr contentPort, const PortCells& pc, Mark mark) {
+  const FrameEdges e = EdgesOf(content);
+  const PortCanvas& c = contentPort->canvas;
+  if (e.right - e.left < 2 || e.bottom <= e.title || c.pixels.empty()) return;
+  const Origin origin = BufferOrigin(contentPort);
+  const int leftCol = FloorDiv(EdgePixel(e.left, origin.h, c.width, kCellW), kCellW);
+  const int rightCol = FloorDiv(EdgePixel(e.right, origin.h, c.width, kCellW), kCellW);
+  const int bottomRow = FloorDiv(EdgePixel(e.bottom, origin.v, c.height, kCellH), kCellH);
+  for (size_t index : pc.touched) {
+    const int col = int(index % size_t(pc.across)), row = int(index / size_t(pc.across));
+    if (col == leftCol || col == rightCol) {
+      const auto [from, to] = EdgeCellsReading(row, e.title + 1, e.bottom, origin.v, c.height, kCellH);
+      for (int r = from; r < to; ++r) {
+        if (col == leftCol) mark(e.left, r);
+        if (col == rightCol) mark(e.right, r);
+      }
+    }
+    if (row == bottomRow) {
+      const auto [from, to] = EdgeCellsReading(col, e.left, e.right, origin.h, c.width, kCellW);
+      for (int k = from; k < to; ++k) mark(k, e.bottom);
+    }
+  }
+}
+
 void Run(const std::vector<Step>& steps, const CellArea& area, TerminalFrame* frame) {
   for (const Step& step : steps) {
     if (step.kind == Step::kFrame) Decorate(step.clip, step.attributes, step.hilited, step.port, area, frame);
@@ -638,38 +684,6 @@ struct LastScreen {
   std::vector<UInt64> rowChanged;
 };
 LastScreen gLast;
-
-// Marks the edge cells of a titled window that read their colour from a
-// cell of its content that may show otherwise this round. Edges are read
-// from the buffer's outermost columns and its last row, which lie a cell or
-// more from the edge where the content does not start on a cell.
-template <typename Mark>
-void MarkEdges(const Step& frame, Mark&& mark) {
-  if (frame.port == nullptr || frame.port->canvas.pixels.empty()) return;
-  const auto found = gPortCells.find(frame.port);
-  if (found == gPortCells.end() || found->second.round != gRound) return;
-  const PortCells& pc = found->second;
-  if (pc.touched.empty() || pc.across <= 0) return;
-  thread_local std::vector<size_t> outer;
-  outer.clear();
-  for (size_t index : pc.touched) {
-    const size_t across = index % size_t(pc.across), down = index / size_t(pc.across);
-    if (across == 0 || across + 1 == size_t(pc.across) || down + 1 == size_t(pc.down)) outer.push_back(index);
-  }
-  if (outer.empty()) return;
-  std::sort(outer.begin(), outer.end());
-  auto check = [&](int col, int row) {
-    const Point at = EdgePixel(frame.port, col, row);
-    const size_t index = size_t(at.v / kCellH) * size_t(pc.across) + size_t(at.h / kCellW);
-    if (std::binary_search(outer.begin(), outer.end(), index)) mark(col, row);
-  };
-  const EdgeCells edges(frame.clip);
-  for (int row = edges.title + 1; row <= edges.bottom; ++row) {
-    check(edges.left, row);
-    check(edges.right, row);
-  }
-  for (int col = edges.left + 1; col < edges.right; ++col) check(col, edges.bottom);
-}
 
 }  // namespace
 
@@ -707,14 +721,13 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
       if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
     };
     for (const Step& step : steps) {
-      // A window's frame beside its content takes the content's colour
-      // there (its content's step came first).
-      if (step.kind == Step::kFrame) {
-        MarkEdges(step, mark);
-        continue;
-      }
+      if (step.port == nullptr) continue;
       const PortCells& pc = CellsOf(step.port);
       if (pc.touched.empty() || pc.across <= 0) continue;
+      if (step.kind == Step::kFrame) {
+        MarkEdgesReading(step.clip, step.port, pc, mark);
+        continue;
+      }
       const int originCol = FloorDiv(step.globalTopLeft.h + (step.buffer.left - step.portRect.left), kCellW);
       const int originRow = FloorDiv(step.globalTopLeft.v + (step.buffer.top - step.portRect.top), kCellH);
       for (size_t index : pc.touched) {

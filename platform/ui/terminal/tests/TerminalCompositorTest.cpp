@@ -350,9 +350,12 @@ TEST_F(TerminalCompositorScreen, CrowdedRunsAreCutWithAnEllipsis) {
   }
 }
 
-// Changes to compose after, in order: drawing in covered and uncovered
-// parts, an overlay, a move, a change of the front window, crowded runs, a
-// pixel that only a diagonal neighbour's sample reads, a wide glyph erased.
+// Changes to compose after, in order: the content along the edges of a
+// window off the cells, drawing in covered and uncovered parts, an overlay,
+// a move, a change of the front window, crowded runs, a pixel that only a
+// diagonal neighbour's sample reads, a wide glyph erased, the pixels a
+// window's edges take their colour from where its content is not a whole
+// number of cells.
 struct Change {
   const char* what;
   std::function<void()> change;
@@ -368,6 +371,9 @@ class TerminalCompositorChanges : public TerminalCompositorScreen {
     // its cells lie across the screen's, and its edges are read from its
     // outermost pixels, a cell or more from where they show.
     WindowRef offset = Make(kDocumentWindowClass, Rect{276, 508, 340, 620}, "Offset");
+    // 97 x 100 pixels: its edges beside and below its last, partial cells
+    // take their colour from the cells before those.
+    WindowRef odd = Make(kDocumentWindowClass, Rect{256, 16, 356, 113}, "Odd");
     SelectWindow(front);
     auto paint = [](WindowRef w, Rect r) {
       SetPortWindowPort(w);
@@ -376,7 +382,7 @@ class TerminalCompositorChanges : public TerminalCompositorScreen {
       OffsetRect(&r, bounds.left, bounds.top);
       PaintRect(&r);
     };
-    return {
+    std::vector<Change> changes = {
         {"dark along the right edge of a window off the cells", [=] { paint(offset, Rect{0, 106, 64, 112}); }},
         {"dark along its bottom edge", [=] { paint(offset, Rect{58, 0, 64, 112}); }},
         {"dark along its left edge", [=] { paint(offset, Rect{0, 0, 64, 6}); }},
@@ -435,7 +441,10 @@ class TerminalCompositorChanges : public TerminalCompositorScreen {
            const Rect r{48, 8, 64, 16};
            EraseRect(&r);
          }},
+        // Pixel rows 84 to 92: inside cell row 5, away from its edges.
+        {"the pixels the edges of the partial cells read", [=] { paint(odd, Rect{84, 0, 93, 97}); }},
     };
+    return changes;
   }
 };
 
