@@ -60,10 +60,12 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
     // one pixel thick; a band is as thick (its middle's two or three) for
     // two thirds of its length at least, rounded ends and all, where the
     // staircase of a rounded corner is not.
+    // The farthest a sample reads beyond its cell: its neighbours' cells
+    // are resampled when their pixels this near it change.
     auto thickness = [&](SInt32 i) {
       SInt32 t = 1;
       for (SInt32 side : {-1, 1})
-        for (SInt32 k = 1; k <= 3 && across(line, i, side * k) == color; ++k) ++t;
+        for (SInt32 k = 1; k <= PortCanvas::kCellSampleReach && across(line, i, side * k) == color; ++k) ++t;
       return t;
     };
     const SInt32 band = thickness((first + last) / 2);

@@ -16,6 +16,7 @@
 // that following a change costs in proportion to the change.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,30 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row);
 std::vector<std::pair<UInt32, SampledCell>> TakeChanges(GrafPort* port);
 // Forgets the changes without sampling.
 void ForgetChanges(GrafPort* port);
+// Calls f(index) for each cell whose sample the change marked in cell
+// `index` may alter: the cell, the neighbours whose samples read the
+// changed pixels (PortCanvas::kReachesLeft...), and after a changed glyph
+// the next cell, which a wide glyph covers. Indexes may repeat across calls.
+template <typename F>
+void ForCellsReached(const PortCanvas& canvas, UInt32 index, F f) {
+  const UInt8 what = canvas.cellChanged[index];
+  const SInt32 col = SInt32(index % UInt32(canvas.cellsAcross)), row = SInt32(index / UInt32(canvas.cellsAcross));
+  const SInt32 left = col - ((what & PortCanvas::kReachesLeft) ? 1 : 0);
+  const SInt32 right = col + ((what & (PortCanvas::kReachesRight | PortCanvas::kGlyphsChanged)) ? 1 : 0);
+  const SInt32 top = row - ((what & PortCanvas::kReachesUp) ? 1 : 0);
+  const SInt32 bottom = row + ((what & PortCanvas::kReachesDown) ? 1 : 0);
+  for (SInt32 r = std::max<SInt32>(top, 0); r <= std::min(bottom, canvas.cellsDown - 1); ++r) {
+    for (SInt32 c = std::max<SInt32>(left, 0); c <= std::min(right, canvas.cellsAcross - 1); ++c) {
+      // A diagonal neighbour reads the changed pixels only when they near
+      // both of its edges: one rectangle's corner then lies within its reach.
+      if (c != col && r != row) {
+        const bool side = (c < col && (what & PortCanvas::kReachesLeft)) || (c > col && (what & PortCanvas::kReachesRight));
+        if (!side) continue;
+      }
+      f(UInt32(r) * UInt32(canvas.cellsAcross) + UInt32(c));
+    }
+  }
+}
 // The box-drawing character for a set of edges (a space for none), light
 // or heavy.
 char32_t BoxCharacter(UInt8 edges, bool heavy = false);

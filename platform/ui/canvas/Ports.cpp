@@ -36,11 +36,18 @@ void PortCanvas::MarkChanged(SInt32 left, SInt32 top, SInt32 right, SInt32 botto
   right = std::min(right, width);
   bottom = std::min(bottom, height);
   if (left >= right || top >= bottom) return;
+  const bool pixels = what & kPixelsChanged;
   for (SInt32 cy = top / 16; cy <= (bottom - 1) / 16; ++cy) {
+    UInt8 rowWhat = what;
+    if (pixels && top < cy * 16 + kCellSampleReach) rowWhat |= kReachesUp;
+    if (pixels && bottom > cy * 16 + 16 - kCellSampleReach) rowWhat |= kReachesDown;
     for (SInt32 cx = left / 8; cx <= (right - 1) / 8; ++cx) {
+      UInt8 cellWhat = rowWhat;
+      if (pixels && left < cx * 8 + kCellSampleReach) cellWhat |= kReachesLeft;
+      if (pixels && right > cx * 8 + 8 - kCellSampleReach) cellWhat |= kReachesRight;
       UInt32 index = UInt32(cy * cellsAcross + cx);
       if (!cellChanged[index]) changedCells.push_back(index);
-      cellChanged[index] |= what;
+      cellChanged[index] |= cellWhat;
     }
   }
 }

@@ -27,9 +27,18 @@ struct PortCanvas {
   GlyphPlane glyphs;
   SInt32 cellsAcross = 0;
   SInt32 cellsDown = 0;
-  // What changed in each cell: its pixels, which its neighbours' samples
-  // read too, or only its glyphs.
-  enum : UInt8 { kPixelsChanged = 1, kGlyphsChanged = 2 };
+  // What changed in each cell: its pixels, or only its glyphs. A cell's
+  // sample reads pixels up to kCellSampleReach beyond its edges: changed
+  // pixels that near an edge are marked as reaching the neighbour there.
+  enum : UInt8 {
+    kPixelsChanged = 1,
+    kGlyphsChanged = 2,
+    kReachesLeft = 4,
+    kReachesRight = 8,
+    kReachesUp = 16,
+    kReachesDown = 32,
+  };
+  static constexpr SInt32 kCellSampleReach = 3;
   std::vector<UInt8> cellChanged;
   std::vector<UInt32> changedCells;  // indexes of the cells marked in cellChanged
   // Marks the cells touched by [left, right) x [top, bottom) (buffer coordinates).

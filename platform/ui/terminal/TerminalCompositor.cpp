@@ -480,20 +480,13 @@ const PortCells& CellsOf(GrafPtr port) {
     return pc;
   }
   if (canvas.changedCells.empty()) return pc;
-  // A change can alter its neighbours' samples too. A cell's sample reads
-  // pixels a few beyond its edges (a line that runs on, a band's
-  // thickness), corners included, so new pixels resample the cells all
-  // round; a glyph only the cell after it, which a wide glyph covers.
+  // A change can alter its neighbours' samples too: those that read the
+  // changed pixels (a line that runs on, a band's thickness), and the cell
+  // after a glyph, which a wide glyph covers.
   std::vector<size_t> again;
   again.reserve(canvas.changedCells.size() * 3);
-  for (UInt32 index : canvas.changedCells) {
-    if (index >= count) continue;
-    const SInt32 col = SInt32(index % size_t(pc.across)), row = SInt32(index / size_t(pc.across));
-    const bool pixels = canvas.cellChanged[index] & PortCanvas::kPixelsChanged;
-    for (SInt32 r = pixels ? row - 1 : row; r <= (pixels ? row + 1 : row); ++r)
-      for (SInt32 c = pixels ? col - 1 : col; c <= col + 1; ++c)
-        if (c >= 0 && r >= 0 && c < pc.across && r < pc.down) again.push_back(size_t(r) * size_t(pc.across) + size_t(c));
-  }
+  for (UInt32 index : canvas.changedCells)
+    if (index < count) cellsampler::ForCellsReached(canvas, index, [&](UInt32 i) { again.push_back(i); });
   cellsampler::ForgetChanges(port);
   std::sort(again.begin(), again.end());
   again.erase(std::unique(again.begin(), again.end()), again.end());

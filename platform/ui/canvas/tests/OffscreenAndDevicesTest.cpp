@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,92 @@ TEST(TerminalCellChanges, OnlyCellsWhoseLookChangedAreMarked) {
     for (const auto& change : cellsampler::TakeChanges(port.get())) got.push_back(change.first);
     EXPECT_EQ(got, c.cells) << c.what;
   }
+}
+
+// A change alters no cell's sample beyond the cells its marks reach. On
+// pictures of a few lines and bands, most ending near a cell's corner
+// where a sample reads its neighbours' pixels: every pixel flipped and
+// flipped back, then blocks, lines and letters drawn over; the samples of
+// every cell compared before and after each change.
+TEST(TerminalCellChanges, ChangedSamplesLieWithinTheMarkedReach) {
+  ScratchPort port(24, 48);  // 3 x 3 cells
+  const PortCanvas& canvas = port.get()->canvas;
+  const SInt32 cells = canvas.cellsAcross * canvas.cellsDown;
+  std::mt19937 pictures(11), shapes(12);  // apart, so that each stays as it was tried
+  std::mt19937* rng = &pictures;
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(*rng); };
+  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF}, blue{0, 0, 0xFFFF};
+  auto paint = [](SInt16 h, SInt16 v, SInt16 width, SInt16 height, const RGBColor& color) {
+    RGBForeColor(&color);
+    const Rect r{v, h, SInt16(v + height), SInt16(h + width)};
+    PaintRect(&r);
+  };
+  // A line across or down from near a corner, one pixel thick or a band.
+  auto line = [&](const RGBColor& color) {
+    const SInt16 h = SInt16(pick(1, 2) * 8 + pick(-3, 2)), v = SInt16(pick(1, 2) * 16 + pick(-3, 2));
+    const int length = pick(1, 12), thick = pick(0, 3) == 0 ? pick(2, 3) : 1;
+    if (pick(0, 1)) paint(h, v, SInt16(length), SInt16(thick), color);
+    else paint(h, v, SInt16(thick), SInt16(length), color);
+  };
+  auto same = [](const SampledCell& a, const SampledCell& b) {
+    return a.background == b.background && a.glyph == b.glyph && a.glyphColor == b.glyphColor &&
+           a.glyphMode == b.glyphMode && a.glyphFace == b.glyphFace && a.inverted == b.inverted &&
+           a.continuation == b.continuation && a.edges == b.edges && a.lineColor == b.lineColor &&
+           a.lineRow == b.lineRow && a.heavy == b.heavy;
+  };
+  std::vector<SampledCell> before(static_cast<size_t>(cells));
+  auto sampleAll = [&] {
+    for (SInt32 i = 0; i < cells; ++i) before[size_t(i)] = cellsampler::Sample(port.get(), i % 3, i / 3);
+  };
+  int neighbours = 0, diagonals = 0;  // changed samples of cells that drawing did not touch
+  auto check = [&](const char* what) {
+    std::set<UInt32> reached, marked(canvas.changedCells.begin(), canvas.changedCells.end());
+    for (UInt32 index : canvas.changedCells) cellsampler::ForCellsReached(canvas, index, [&](UInt32 i) { reached.insert(i); });
+    for (SInt32 i = 0; i < cells; ++i) {
+      const SampledCell now = cellsampler::Sample(port.get(), i % 3, i / 3);
+      if (same(before[size_t(i)], now)) continue;
+      before[size_t(i)] = now;
+      ASSERT_TRUE(reached.count(UInt32(i))) << what << ": cell " << i % 3 << "," << i / 3 << " changed unmarked";
+      if (marked.count(UInt32(i))) continue;
+      ++neighbours;
+      bool diagonal = true;
+      for (UInt32 m : marked) diagonal = diagonal && SInt32(m) % 3 != i % 3 && SInt32(m) / 3 != i / 3;
+      diagonals += diagonal;
+    }
+    cellsampler::ForgetChanges(port.get());
+  };
+  for (int round = 0; round < 8; ++round) {
+    paint(0, 0, 24, 48, white);
+    rng = &pictures;
+    for (int i = 0; i < 5; ++i) line(black);
+    rng = &shapes;
+    cellsampler::ForgetChanges(port.get());
+    sampleAll();
+    for (SInt16 v = 0; v < 48; ++v) {
+      for (SInt16 h = 0; h < 24; ++h) {
+        const bool wasWhite = GetPortPixel(port.get(), h, v) == 0xFFFFFF;
+        paint(h, v, 1, 1, wasWhite ? black : white);
+        check("a pixel flipped");
+        paint(h, v, 1, 1, wasWhite ? white : black);
+        check("a pixel flipped back");
+      }
+    }
+    for (int i = 0; i < 300; ++i) {
+      const int kind = pick(0, 2);
+      if (kind == 0) {
+        paint(SInt16(pick(-2, 24)), SInt16(pick(-2, 48)), SInt16(pick(1, 9)), SInt16(pick(1, 12)), pick(0, 1) ? blue : white);
+      } else if (kind == 1) {
+        line(pick(0, 1) ? black : blue);
+      } else {
+        RGBForeColor(&black);
+        MoveTo(SInt16(pick(-4, 24)), SInt16(pick(0, 50)));
+        DrawChar(SInt16('a' + pick(0, 25)));
+      }
+      check("a block, line or letter");
+    }
+  }
+  EXPECT_GT(neighbours, 0);  // the reach was put to the test
+  EXPECT_GT(diagonals, 0);
 }
 
 }  // namespace

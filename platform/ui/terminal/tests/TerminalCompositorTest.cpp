@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -355,7 +356,7 @@ TEST_F(TerminalCompositorScreen, CrowdedRunsAreCutWithAnEllipsis) {
 // a move, a change of the front window, crowded runs, a pixel that only a
 // diagonal neighbour's sample reads, a wide glyph erased, the pixels a
 // window's edges take their colour from where its content is not a whole
-// number of cells.
+// number of cells, then small random drawings in every window.
 struct Change {
   const char* what;
   std::function<void()> change;
@@ -444,6 +445,31 @@ class TerminalCompositorChanges : public TerminalCompositorScreen {
         // Pixel rows 84 to 92: inside cell row 5, away from its edges.
         {"the pixels the edges of the partial cells read", [=] { paint(odd, Rect{84, 0, 93, 97}); }},
     };
+    std::mt19937 rng(5);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    const WindowRef windows[] = {back, front, odd, offset, overlay};
+    for (int i = 0; i < 60; ++i) {
+      const WindowRef w = windows[pick(0, 4)];
+      const int kind = pick(0, 5);
+      const SInt16 h = SInt16(pick(-4, 330)), v = SInt16(pick(-4, 130));
+      const Rect r{v, h, SInt16(v + pick(1, 20)), SInt16(h + pick(1, 40))};
+      const RGBColor color{UInt16(pick(0, 2) * 0x7FFF), UInt16(pick(0, 2) * 0x7FFF), UInt16(pick(0, 2) * 0x7FFF)};
+      const char letter = char('a' + pick(0, 25));
+      changes.push_back({"a random drawing", [=] {
+                           SetPortWindowPort(w);
+                           RGBForeColor(&color);
+                           switch (kind) {
+                             case 0: PaintRect(&r); break;
+                             case 1: EraseRect(&r); break;
+                             case 2: InvertRect(&r); break;
+                             case 3: FrameRect(&r); break;
+                             case 4: MoveTo(h, v); LineTo(r.right, r.bottom); break;
+                             default: MoveTo(h, v); DrawChar(letter); break;
+                           }
+                           const RGBColor black{0, 0, 0};
+                           RGBForeColor(&black);
+                         }});
+    }
     return changes;
   }
 };
