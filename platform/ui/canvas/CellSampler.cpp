@@ -14,6 +14,13 @@ struct Reader {
   }
 };
 
+// For a cell whose pixels and those within reach around it all lie in the
+// buffer: no read needs the check.
+struct InsideReader {
+  const PortCanvas& c;
+  UInt32 At(SInt32 x, SInt32 y) const { return c.pixels[size_t(y) * size_t(c.width) + size_t(x)]; }
+};
+
 // A line candidate: a single run of `color` pixels along a row (or column).
 struct Run {
   bool found = false;
@@ -90,6 +97,7 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
   return best.found ? best : heavy;
 }
 // The background, lines and pattern of a cell's pixels.
+template <typename Reader>
 void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
   SampledCell& cell = *out;
   // Background: the commonest colour of the cell's pixels inside the buffer.
@@ -198,7 +206,13 @@ SampledCell Sample(GrafPort* port, SInt32 col, SInt32 row) {
     }
     if (uniform) cell.background = only;
   }
-  if (!uniform) SampleLines(r, x0, y0, &cell);
+  if (!uniform) {
+    constexpr SInt32 reach = PortCanvas::kCellSampleReach;
+    if (x0 >= reach && y0 >= reach && x0 + kCellWidth + reach <= c.width && y0 + kCellHeight + reach <= c.height)
+      SampleLines(InsideReader{c}, x0, y0, &cell);
+    else
+      SampleLines(r, x0, y0, &cell);
+  }
 
   bool found = false;
   c.glyphs.Visit(x0, y0, x0 + kCellWidth, y0 + kCellHeight, [&](const Glyph& g) {
