@@ -772,7 +772,9 @@ Boolean IsWindowInStandardState(WindowRef window, Point* idealSize, Rect* idealS
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds) {
   if (!ValidWindow(window)) return errInvalidWindowRef;
   if (!globalBounds) return paramErr;
-  const windowdef::FrameParts parts = windowdef::PartsOf(window->frame, window->attributes, window->content);
+  // The frame's parts only for the codes that name one: the structure and
+  // the content are asked for far more often (the compositor, each frame).
+  auto parts = [window] { return windowdef::PartsOf(window->frame, window->attributes, window->content); };
   switch (regionCode) {
     case kWindowStructureRgn:
       *globalBounds = StructureOf(window);
@@ -783,19 +785,19 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* gl
       break;
     case kWindowTitleBarRgn:
     case kWindowTitleTextRgn:
-      *globalBounds = parts.titleBar;
+      *globalBounds = parts().titleBar;
       break;
     case kWindowDragRgn:
-      *globalBounds = windowdef::IsMovable(window->windowClass) ? parts.titleBar : Rect{0, 0, 0, 0};
+      *globalBounds = windowdef::IsMovable(window->windowClass) ? parts().titleBar : Rect{0, 0, 0, 0};
       break;
     case kWindowCloseBoxRgn:
-      *globalBounds = parts.closeBox;
+      *globalBounds = parts().closeBox;
       break;
     case kWindowZoomBoxRgn:
-      *globalBounds = parts.zoomBox;
+      *globalBounds = parts().zoomBox;
       break;
     case kWindowGrowRgn:
-      *globalBounds = parts.growBox;
+      *globalBounds = parts().growBox;
       break;
     case kWindowUpdateRgn: {
       GetRegionBounds(window->updateRgn, globalBounds);
