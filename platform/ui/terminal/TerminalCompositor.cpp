@@ -483,8 +483,8 @@ const PortCells& CellsOf(GrafPtr port) {
   // A change can alter its neighbours' samples too: those that read the
   // changed pixels (a line that runs on, a band's thickness), and the cell
   // after a glyph, which a wide glyph covers.
-  std::vector<size_t> again;
-  again.reserve(canvas.changedCells.size() * 3);
+  thread_local std::vector<size_t> again;  // its room kept from frame to frame
+  again.clear();
   for (UInt32 index : canvas.changedCells)
     if (index < count) cellsampler::ForCellsReached(canvas, index, [&](UInt32 i) { again.push_back(i); });
   cellsampler::ForgetChanges(port);
@@ -588,14 +588,14 @@ Step PortStep(GrafPtr port, const Rect& clip, bool overlay) {
 }
 
 // Windows back to front (frame, content, edges), the menu bar, the open
-// menus, the overlays.
-std::vector<Step> Steps(int columns, size_t expected) {
-  std::vector<Step> steps;
-  steps.reserve(expected);
-  std::vector<WindowRef> order;
-  order.reserve(expected / 3 + 1);
+// menus, the overlays, into `steps` (its room kept from frame to frame).
+void Steps(int columns, std::vector<Step>* into) {
+  std::vector<Step>& steps = *into;
+  steps.clear();
+  thread_local std::vector<WindowRef> order, overlays;
+  order.clear();
+  overlays.clear();
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) order.push_back(w);
-  std::vector<WindowRef> overlays;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     WindowRef w = *it;
     if (!IsWindowVisible(w)) continue;
@@ -632,7 +632,6 @@ std::vector<Step> Steps(int columns, size_t expected) {
     GrafPtr port = reinterpret_cast<GrafPtr>(GetWindowPort(w));
     if (port && GetWindowBounds(w, kWindowContentRgn, &content) == noErr) steps.push_back(PortStep(port, content, true));
   }
-  return steps;
 }
 
 // Marks the edge cells of a titled window whose colour (EdgeColor) comes
@@ -675,6 +674,9 @@ struct LastScreen {
   std::vector<Step> steps;
   TerminalFrame frame;
   std::vector<UInt64> rowChanged;
+  // Room kept from frame to frame: the next steps, the dirty cells.
+  std::vector<Step> next;
+  std::vector<UInt32> dirty;
 };
 LastScreen gLast;
 
@@ -693,7 +695,8 @@ TerminalFrame ComposeScreen(int columns, int rows) {
 
 void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   ++gRound;
-  std::vector<Step> steps = Steps(columns, gLast.steps.size() + 4);
+  std::vector<Step>& steps = gLast.next;
+  Steps(columns, &steps);
   // An overlay's letter shows by what its neighbours hold: a change beside
   // it is composed again with it.
   const bool overlays =
@@ -709,7 +712,8 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
     // neighbours) are composed again, through every step in order.
     // The ports bring their cells up to date first: what they touched
     // (changed cells, their neighbours, runs laid out again) is dirty.
-    std::vector<UInt32> dirty;
+    std::vector<UInt32>& dirty = gLast.dirty;
+    dirty.clear();
     auto mark = [&](int col, int row) {
       if (col >= 0 && row >= 0 && col < columns && row < rows) dirty.push_back(UInt32(row) * UInt32(columns) + UInt32(col));
     };
@@ -748,7 +752,7 @@ void ComposeScreen(int columns, int rows, TerminalFrame* into) {
   // Ports not shown this time (hidden or gone) are sampled afresh if they come back.
   for (auto it = gPortCells.begin(); it != gPortCells.end();)
     it = it->second.round == gRound ? std::next(it) : gPortCells.erase(it);
-  gLast.steps = std::move(steps);
+  std::swap(gLast.steps, steps);
   if (into == nullptr) return;
   // A copy, since the caller marks its own: of the rows whose version the
   // caller's frame does not have, and of row 0, which holds its marks.
