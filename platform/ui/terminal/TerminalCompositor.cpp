@@ -94,6 +94,9 @@ int TerminalWidth(char32_t c) {
 
 bool HasGlyph(const TerminalCell& cell) { return cell.glyph != U' ' && cell.glyph != 0; }
 
+// Cells have no padding: compared as their bytes, in two words.
+bool SameCell(const TerminalCell& a, const TerminalCell& b) { return std::memcmp(&a, &b, sizeof(TerminalCell)) == 0; }
+
 // A frame's bytes are written through a pointer into room made ahead:
 // no cell writes more than kCellBytes (a cursor move, a full SGR and a
 // glyph), so each cell checks the room once.
@@ -957,9 +960,17 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
         continue;
       if (std::memcmp(cells, before, sizeof(TerminalCell) * size_t(next.columns)) == 0) continue;
     }
-    for (int col = 0; col < next.columns; ++col) {
-      const bool changed = full || !(cells[col] == before[col]);
-      const bool rightChanged = !full && col + 1 < next.columns && !(cells[col + 1] == before[col + 1]);
+    // Only the span from the cell before the first change to the last
+    // change needs a look.
+    int from = 0, to = next.columns;
+    if (!full) {
+      while (from < to && SameCell(cells[from], before[from])) ++from;
+      while (to > from && SameCell(cells[to - 1], before[to - 1])) --to;
+      from = std::max(from - 1, 0);
+    }
+    for (int col = from; col < to; ++col) {
+      const bool changed = full || !SameCell(cells[col], before[col]);
+      const bool rightChanged = !full && col + 1 < next.columns && !SameCell(cells[col + 1], before[col + 1]);
       // A wide glyph is written again when its right half changed: only
       // then does an unchanged cell need a look.
       if (!changed && !rightChanged) continue;
