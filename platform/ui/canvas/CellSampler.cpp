@@ -100,37 +100,34 @@ Run FindRun(SInt32 lines, SInt32 length, UInt32 bg, Pixel pixel, Across across) 
 template <typename Reader>
 void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
   SampledCell& cell = *out;
-  // Background: the commonest colour of the cell's pixels inside the buffer.
+  // Background: the commonest colour of the cell's pixels inside the buffer,
+  // the lowest of equals. A cell has few colours, so they are tallied as
+  // they are read (the one last seen first: pixels come in runs); the sort
+  // is for cells of many.
   UInt32 colors[kCellWidth * kCellHeight];
   size_t n = 0;
-  for (SInt32 y = 0; y < kCellHeight; ++y) {
-    for (SInt32 x = 0; x < kCellWidth; ++x) {
-      UInt32 p = r.At(x0 + x, y0 + y);
-      if (p != kNone) colors[n++] = p;
-    }
-  }
-  size_t bestCount = 0;
-  UInt64 sum[3] = {0, 0, 0};
-  for (size_t i = 0; i < n; ++i) {
-    sum[0] += (colors[i] >> 16) & 0xFF;
-    sum[1] += (colors[i] >> 8) & 0xFF;
-    sum[2] += colors[i] & 0xFF;
-  }
-  // The commonest colour, the lowest of equals: a cell has few colours, so
-  // they are tallied; the sort is for cells of many.
   struct Tally {
     UInt32 color;
     size_t count;
   } tally[8];
-  size_t kinds = 0;
+  size_t kinds = 0, seen = 0;
   bool many = false;
-  for (size_t i = 0; i < n && !many; ++i) {
-    size_t k = 0;
-    while (k < kinds && tally[k].color != colors[i]) ++k;
-    if (k < kinds) ++tally[k].count;
-    else if (kinds < 8) tally[kinds++] = Tally{colors[i], 1};
-    else many = true;
+  for (SInt32 y = 0; y < kCellHeight; ++y) {
+    for (SInt32 x = 0; x < kCellWidth; ++x) {
+      const UInt32 p = r.At(x0 + x, y0 + y);
+      if (p == kNone) continue;
+      colors[n++] = p;
+      if (many) continue;
+      if (seen >= kinds || tally[seen].color != p) {
+        seen = 0;
+        while (seen < kinds && tally[seen].color != p) ++seen;
+      }
+      if (seen < kinds) ++tally[seen].count;
+      else if (kinds < 8) tally[kinds++] = Tally{p, 1};
+      else many = true;
+    }
   }
+  size_t bestCount = 0;
   if (!many) {
     for (size_t k = 0; k < kinds; ++k)
       if (tally[k].count > bestCount || (tally[k].count == bestCount && tally[k].color < cell.background)) {
@@ -179,9 +176,14 @@ void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
   // A pattern (no colour covers seven eighths of the cell and no line runs
   // through it) shows as the average of its pixels.
   if (n > 0 && cell.edges == 0 && bestCount * 8 < n * 7) {
+    UInt64 sum[3] = {0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+      sum[0] += (colors[i] >> 16) & 0xFF;
+      sum[1] += (colors[i] >> 8) & 0xFF;
+      sum[2] += colors[i] & 0xFF;
+    }
     cell.background = UInt32((sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n));
   }
-
 }
 
 }  // namespace
