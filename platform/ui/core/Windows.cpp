@@ -64,7 +64,10 @@ Manager& M() {
   return *manager;
 }
 
-bool ValidWindow(WindowRef w) { return w && std::find(M().windows.begin(), M().windows.end(), w) != M().windows.end(); }
+bool ValidWindow(WindowRef w) {
+  const auto& windows = M().windows;
+  return w && std::find(windows.begin(), windows.end(), w) != windows.end();
+}
 
 SInt16 ClampContent16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
