@@ -102,31 +102,38 @@ void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
   SampledCell& cell = *out;
   // Background: the commonest colour of the cell's pixels inside the buffer,
   // the lowest of equals. A cell has few colours, so they are tallied as
-  // they are read (the one last seen first: pixels come in runs); the sort
-  // is for cells of many.
-  UInt32 colors[kCellWidth * kCellHeight];
-  size_t n = 0;
+  // they are read (the one last seen first: pixels come in runs); a cell of
+  // many is read again and sorted.
   struct Tally {
     UInt32 color;
     size_t count;
   } tally[8];
-  size_t kinds = 0, seen = 0;
+  size_t kinds = 0, seen = 0, n = 0;  // n: the pixels inside the buffer
   bool many = false;
-  for (SInt32 y = 0; y < kCellHeight; ++y) {
+  for (SInt32 y = 0; y < kCellHeight && !many; ++y) {
     for (SInt32 x = 0; x < kCellWidth; ++x) {
       const UInt32 p = r.At(x0 + x, y0 + y);
       if (p == kNone) continue;
-      colors[n++] = p;
-      if (many) continue;
+      ++n;
       if (seen >= kinds || tally[seen].color != p) {
         seen = 0;
         while (seen < kinds && tally[seen].color != p) ++seen;
       }
-      if (seen < kinds) ++tally[seen].count;
-      else if (kinds < 8) tally[kinds++] = Tally{p, 1};
-      else many = true;
+      if (seen < kinds) {
+        ++tally[seen].count;
+      } else if (kinds < 8) {
+        tally[kinds++] = Tally{p, 1};
+      } else {
+        many = true;
+        break;
+      }
     }
   }
+  auto eachPixel = [&](auto f) {
+    for (SInt32 y = 0; y < kCellHeight; ++y)
+      for (SInt32 x = 0; x < kCellWidth; ++x)
+        if (const UInt32 p = r.At(x0 + x, y0 + y); p != kNone) f(p);
+  };
   size_t bestCount = 0;
   if (!many) {
     for (size_t k = 0; k < kinds; ++k)
@@ -135,6 +142,9 @@ void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
         cell.background = tally[k].color;
       }
   } else {
+    UInt32 colors[kCellWidth * kCellHeight];
+    n = 0;
+    eachPixel([&](UInt32 p) { colors[n++] = p; });
     std::sort(colors, colors + n);
     for (size_t i = 0; i < n;) {
       size_t j = i;
@@ -177,11 +187,11 @@ void SampleLines(const Reader& r, SInt32 x0, SInt32 y0, SampledCell* out) {
   // through it) shows as the average of its pixels.
   if (n > 0 && cell.edges == 0 && bestCount * 8 < n * 7) {
     UInt64 sum[3] = {0, 0, 0};
-    for (size_t i = 0; i < n; ++i) {
-      sum[0] += (colors[i] >> 16) & 0xFF;
-      sum[1] += (colors[i] >> 8) & 0xFF;
-      sum[2] += colors[i] & 0xFF;
-    }
+    eachPixel([&](UInt32 p) {
+      sum[0] += (p >> 16) & 0xFF;
+      sum[1] += (p >> 8) & 0xFF;
+      sum[2] += p & 0xFF;
+    });
     cell.background = UInt32((sum[0] / n) << 16 | (sum[1] / n) << 8 | (sum[2] / n));
   }
 }
