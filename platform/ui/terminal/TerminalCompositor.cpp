@@ -457,7 +457,7 @@ void LayOutCrowdedRuns(GrafPtr port, PortCells* pc, SInt32 row) {
   }
   ClearLabelFrames(pc, first);
   for (SInt32 col = 0; col < pc->across; ++col)
-    if (!(before[size_t(col)] == pc->cells[first + size_t(col)])) pc->touched.push_back(first + size_t(col));
+    if (!SameCell(before[size_t(col)], pc->cells[first + size_t(col)])) pc->touched.push_back(first + size_t(col));
 }
 
 const PortCells& CellsOf(GrafPtr port) {
@@ -964,8 +964,12 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
     // change needs a look.
     int from = 0, to = next.columns;
     if (!full) {
-      while (from < to && SameCell(cells[from], before[from])) ++from;
-      while (to > from && SameCell(cells[to - 1], before[to - 1])) --to;
+      constexpr int kRun = 8;  // cells compared at once, before one by one
+      auto same = [&](int at, int n) { return std::memcmp(cells + at, before + at, sizeof(TerminalCell) * size_t(n)) == 0; };
+      while (to - from >= kRun && same(from, kRun)) from += kRun;
+      while (from < to && same(from, 1)) ++from;
+      while (to - from >= kRun && same(to - kRun, kRun)) to -= kRun;
+      while (to > from && same(to - 1, 1)) --to;
       from = std::max(from - 1, 0);
     }
     for (int col = from; col < to; ++col) {
