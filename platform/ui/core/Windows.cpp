@@ -57,6 +57,9 @@ struct Manager {
   WindowRef active = nullptr;
   std::vector<UInt32> pendingActivation;  // windows whose activation changed
   UInt32 screensSeed = 0;                  // the screens the windows' buffers follow
+  // The window last found in `windows`, until it leaves the list: callers
+  // ask about one window several times in a row.
+  WindowRef lastValid = nullptr;
 };
 
 Manager& M() {
@@ -65,8 +68,12 @@ Manager& M() {
 }
 
 bool ValidWindow(WindowRef w) {
-  const auto& windows = M().windows;
-  return w && std::find(windows.begin(), windows.end(), w) != windows.end();
+  Manager& m = M();
+  if (w == nullptr) return false;
+  if (w == m.lastValid) return true;
+  if (std::find(m.windows.begin(), m.windows.end(), w) == m.windows.end()) return false;
+  m.lastValid = w;
+  return true;
 }
 
 SInt16 ClampContent16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
@@ -230,6 +237,7 @@ void Insert(WindowRef w, WindowRef behind) {
 void Remove(WindowRef w) {
   auto& ws = M().windows;
   ws.erase(std::remove(ws.begin(), ws.end(), w), ws.end());
+  if (M().lastValid == w) M().lastValid = nullptr;
 }
 
 void NoteActivation(WindowRef w) {

@@ -322,7 +322,9 @@ TEST_F(WindowsUpdates, EventsForWindowsThatAreGone) {
   EventRecord e;
   ASSERT_TRUE(EventAvail(updateMask, &e));
   EXPECT_EQ(w, GetWindowFromEventMessage(e.message));
+  EXPECT_TRUE(IsValidWindowPtr(w));  // the window asked about last is gone next
   DisposeWindow(w);
+  EXPECT_FALSE(IsValidWindowPtr(w));
   EXPECT_EQ(nullptr, GetWindowFromEventMessage(e.message));
   EXPECT_FALSE(EventAvail(activMask | updateMask, &e));
   const Rect r{0, 0, 10, 10};
