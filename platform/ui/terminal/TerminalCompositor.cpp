@@ -570,9 +570,8 @@ struct Step {
   UInt32 attributes = 0;
   bool hilited = false;
   bool operator==(const Step& o) const {
-    auto same = [](const Rect& a, const Rect& b) {
-      return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-    };
+    static_assert(std::has_unique_object_representations_v<Rect>);  // compared as bytes
+    auto same = [](const Rect& a, const Rect& b) { return std::memcmp(&a, &b, sizeof(Rect)) == 0; };
     return kind == o.kind && port == o.port && same(clip, o.clip) && globalTopLeft.h == o.globalTopLeft.h &&
            globalTopLeft.v == o.globalTopLeft.v && same(portRect, o.portRect) && same(buffer, o.buffer) &&
            attributes == o.attributes && hilited == o.hilited;
@@ -951,13 +950,13 @@ std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next
     // Most rows of a frame are as before: their versions, or one tight
     // comparison, skip them, so a small change costs little more than what
     // it writes.
+    // Row 0 and the last row hold the front end's marks: compared always.
+    if (!full && row > 0 && row + 1 < next.rows && sameVersions &&
+        previous.rowVersion[size_t(row)] == next.rowVersion[size_t(row)])
+      continue;
     const TerminalCell* cells = next.cells.data() + size_t(row) * size_t(next.columns);
     const TerminalCell* before = full ? nullptr : previous.cells.data() + size_t(row) * size_t(next.columns);
     if (!full && next.columns > 0) {
-      // Row 0 and the last row hold the front end's marks: compared always.
-      if (row > 0 && row + 1 < next.rows && sameVersions &&
-          previous.rowVersion[size_t(row)] == next.rowVersion[size_t(row)])
-        continue;
       if (std::memcmp(cells, before, sizeof(TerminalCell) * size_t(next.columns)) == 0) continue;
     }
     // Only the span from the cell before the first change to the last
