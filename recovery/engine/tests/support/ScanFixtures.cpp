@@ -705,7 +705,10 @@ const ListedItem* FixtureVolume::Find(UInt32 id) const {
   return nullptr;
 }
 
-bool MakeFixtureVolume(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem) {
+namespace {
+
+bool MakeFreshFixtureVolume(VolumeSource source, const std::string& folder, FixtureVolume* out,
+                            std::string* problem) {
   *out = FixtureVolume();
   out->source = source;
   out->label = SourceName(source);
@@ -725,6 +728,31 @@ bool MakeFixtureVolume(VolumeSource source, const std::string& folder, FixtureVo
       return MakeXorrisoVolume(folder, out, problem);
   }
   return Fail(problem, "unknown source");
+}
+
+}  // namespace
+
+// Making a volume runs the formatters, fills it through the File Manager
+// and lists it with the readers: each source is made once a process, and
+// every caller gets its own copy of the pristine image.
+bool MakeFixtureVolume(VolumeSource source, const std::string& folder, FixtureVolume* out, std::string* problem) {
+  static testsupport::TempDir cache("scan-fixture-volumes");
+  static std::map<VolumeSource, FixtureVolume> made;
+  static int attempts = 0;
+  auto found = made.find(source);
+  if (found == made.end()) {
+    // A failed attempt leaves its folder: the next one starts in a new one.
+    const std::string place = cache / (std::string(SourceName(source)) + "-" + std::to_string(++attempts));
+    testsupport::MakeDirs(place);
+    FixtureVolume volume;
+    if (!MakeFreshFixtureVolume(source, place, &volume, problem)) {
+      *out = volume;
+      return false;
+    }
+    found = made.emplace(source, std::move(volume)).first;
+  }
+  const std::string& pristine = found->second.image;
+  return CopyFixture(found->second, folder + pristine.substr(pristine.rfind('/')), out, problem);
 }
 
 bool DescribeVolume(const std::string& image, UInt64 partitionOffset, UInt64 partitionBytes, FixtureVolume* out,
