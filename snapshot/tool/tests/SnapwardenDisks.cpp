@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "formats/BTreeFormat.h"
@@ -37,8 +38,10 @@ std::vector<UInt8> DriverBytes() {
   return bytes;
 }
 
-std::vector<PartitionPlace> MakeDisk(const std::string& path, const std::vector<PartitionSpec>& partitions,
-                                     bool driver) {
+namespace {
+
+std::vector<PartitionPlace> MakeFreshDisk(const std::string& path, const std::vector<PartitionSpec>& partitions,
+                                          bool driver) {
   UInt64 next = kDriverStart + kDriverSectors;
   UInt64 total = next;
   for (const PartitionSpec& p : partitions) total += p.sectors;
@@ -84,6 +87,42 @@ std::vector<PartitionPlace> MakeDisk(const std::string& path, const std::vector<
         << formatter.GetProblem();
   }
   return places;
+}
+
+}  // namespace
+
+// Building a disk fills and writes every byte of it, and formats its
+// partitions: each distinct formatted disk is made once a process and
+// every caller gets a copy of its own.
+std::vector<PartitionPlace> MakeDisk(const std::string& path, const std::vector<PartitionSpec>& partitions,
+                                     bool driver) {
+  std::string key = driver ? "driver" : "no driver";
+  for (const PartitionSpec& p : partitions) {
+    if (!p.contents.empty()) return MakeFreshDisk(path, partitions, driver);
+    key += "|" + p.name + "/" + std::to_string(int(p.kind)) + "/" + std::to_string(p.sectors) + "/" +
+           std::to_string(p.blockSize);
+  }
+  struct Made {
+    std::string image;
+    std::vector<PartitionPlace> places;
+  };
+  static testsupport::TempDir folder("snapwarden-disks");
+  static std::map<std::string, Made> made;
+  auto found = made.find(key);
+  if (found == made.end()) {
+    const bool failedBefore = ::testing::Test::HasFailure();
+    Made disk{folder / ("disk-" + std::to_string(made.size()) + ".img"), {}};
+    disk.places = MakeFreshDisk(disk.image, partitions, driver);
+    // A disk whose making failed is not handed to later tests.
+    if (failedBefore || ::testing::Test::HasFailure()) {
+      testsupport::WriteFile(path, testsupport::ReadFile(disk.image));
+      return disk.places;
+    }
+    found = made.emplace(key, std::move(disk)).first;
+  }
+  const testsupport::RunResult copied = testsupport::Run({"cp", "--sparse=always", found->second.image, path});
+  EXPECT_EQ(copied.exitCode, 0) << copied.err;
+  return found->second.places;
 }
 
 AttachedDisk::AttachedDisk(const std::string& image, const std::vector<std::string>& options) {
