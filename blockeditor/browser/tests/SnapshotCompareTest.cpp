@@ -68,13 +68,29 @@ std::string Unix(const std::string& report) {
   return report;
 }
 
+// make-sample-disk fills its volumes through mounted volumes: the disk is
+// made once a process and every test attaches a copy of its own.
+const std::string& PristineSampleDisk() {
+  static testsupport::TempDir folder("qxsnapshot-sample");
+  static std::string made;
+  if (made.empty()) {
+    const std::string image = folder / "sample.img";
+    const testsupport::RunResult r = testsupport::Run({kMakeSample, image});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    if (r.exitCode == 0) made = image;
+  }
+  return made;
+}
+
 class SnapshotCompareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = std::make_unique<testsupport::ScopedPlatformRoot>();
     fSession.UseResources(editortest::ProgramResourceText());
     fImage = fDir / "sample.img";
-    ASSERT_EQ(testsupport::Run({kMakeSample, fImage}).exitCode, 0);
+    const std::string& sample = PristineSampleDisk();
+    ASSERT_FALSE(sample.empty());
+    ASSERT_EQ(testsupport::Run({"cp", "--sparse=always", sample, fImage}).exitCode, 0);
     const testsupport::RunResult attached = testsupport::Run({kHdiutil, "attach", fImage});
     ASSERT_EQ(attached.exitCode, 0) << attached.out << attached.err;
     fDisks.push_back(attached.out.substr(0, attached.out.find('\t')));
