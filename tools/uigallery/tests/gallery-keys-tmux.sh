@@ -38,6 +38,7 @@ cursor_at() {
 field_row=""
 field_col=""
 find_field() {
+  wait_for '│Type or paste here' || return 1
   field_row=$(row_of '│Type or paste here') || return 1
   [ -n "$field_row" ] || return 1
   field_col=$(($(col_of "$field_row" '│Type or paste here') + 1))
