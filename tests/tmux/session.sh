@@ -9,8 +9,26 @@
 # start no program but tmux itself: the matching, the pauses and the counting
 # are the shell's own (a process start costs several milliseconds of CPU).
 
-screen() { tm capture-pane -p -t "$session"; }
-styled() { tm capture-pane -p -e -t "$session"; }
+screen() { shoot && tmux_shot_text_; }
+styled() { shoot -e && tmux_shot_text_; }
+# screen_into / styled_into <variable>: the same text in a variable, with no
+# subshell.
+screen_into() { shoot || return 1; IFS= read -r -d '' "$1" < "$tmux_shot_"; return 0; }
+styled_into() { shoot -e || return 1; IFS= read -r -d '' "$1" < "$tmux_shot_"; return 0; }
+# screen_rows_into / styled_rows_into <variable> <first> <last>: the rows
+# first to last (1-based, as sed -n 'first,lastp' prints them) as one text.
+screen_rows_into() { shoot || return 1; tmux_rows_into_ "$@"; }
+styled_rows_into() { shoot -e || return 1; tmux_rows_into_ "$@"; }
+tmux_rows_into_() {
+  local -a rows_
+  mapfile -t -s "$(($2 - 1))" -n "$(($3 - $2 + 1))" rows_ < "$tmux_shot_"
+  printf -v "$1" '%s\n' "${rows_[@]}"
+}
+tmux_shot_text_() {
+  local text
+  IFS= read -r -d '' text < "$tmux_shot_"
+  printf '%s' "$text"
+}
 row() {  # row <n>: the screen's line n (0-based), or nothing
   local tmux_lines_
   shoot
@@ -35,7 +53,96 @@ tmux_shot_=$(mktemp "${TMPDIR:-/tmp}/tmux-shot.XXXXXX")
 exec {tmux_shot_fd_}<> "$tmux_shot_"
 rm -f "$tmux_shot_"
 tmux_shot_=/proc/$$/fd/$tmux_shot_fd_
-shoot() { tm capture-pane -p -t "$session" > "$tmux_shot_"; }
+# shoot [-e]: the pane's text (with its colours under -e) into that file.
+# Every look would start a tmux client, and a process start costs
+# milliseconds of CPU on a virtual machine, ten times a second for each
+# walk-through: the looks go through one client in control mode instead,
+# kept for the script's server, which writes the text into the file. Where
+# that client cannot answer (no server yet, the session gone, the server
+# killed and started again), the look is the plain capture as before.
+shoot() {
+  local opt=${1:-}
+  tmux_cc_ask_ "capture-pane ${opt:+$opt }-t '$session' -b halvik-shot ; save-buffer -b halvik-shot '$tmux_shot_' ; delete-buffer -b halvik-shot" ||
+    tm capture-pane -p $opt -t "$session" > "$tmux_shot_"
+}
+tmux_cc_pid_=
+tmux_cc_sock_=
+tmux_cc_in_=
+tmux_cc_out_=
+tmux_cc_stop_() {
+  [ -n "$tmux_cc_in_" ] && exec {tmux_cc_in_}>&-
+  [ -n "$tmux_cc_out_" ] && exec {tmux_cc_out_}<&-
+  if [ -n "$tmux_cc_pid_" ]; then
+    kill "$tmux_cc_pid_" 2>/dev/null
+    wait "$tmux_cc_pid_" 2>/dev/null
+  fi
+  tmux_cc_pid_= tmux_cc_in_= tmux_cc_out_= tmux_cc_sock_=
+  return 0
+}
+# The client attaches to the session without a size of its own (the
+# session keeps the size it was made with) and without the pane's output,
+# which it would otherwise be sent byte for byte.
+tmux_cc_start_() {
+  tmux_cc_stop_
+  [ -n "${sock:-}" ] && [ -n "${session:-}" ] || return 1
+  coproc TMUX_CC_ { exec tmux -L "$sock" -C attach -t "$session" 2>/dev/null; }
+  tmux_cc_pid_=$TMUX_CC__PID
+  tmux_cc_sock_=$sock
+  # Copies a subshell ($(screen)) can use too.
+  exec {tmux_cc_in_}>&"${TMUX_CC_[1]}" {tmux_cc_out_}<&"${TMUX_CC_[0]}"
+  # A command sent before the client is attached finds no client: the
+  # attachment is done once the client is told its session.
+  local line
+  while IFS= read -r -t 10 -u "$tmux_cc_out_" line; do
+    case $line in
+      %session-changed*) tmux_cc_send_ 'refresh-client -f no-output'; return ;;
+      %exit*) return 1 ;;
+    esac
+  done
+  return 1
+}
+# tmux_cc_ask_ <commands>: true when the client ran them; false when one
+# failed, or (the client let go) when there is none or its reply does not
+# come.
+# Only the script's own shell starts one: a subshell ($(screen)) uses its
+# shell's client when there is one and looks the plain way when not, since
+# tmux can fail to let go of a control client whose input ends at once.
+tmux_cc_ask_() {
+  if [ -z "$tmux_cc_pid_" ] || [ "$tmux_cc_sock_" != "${sock:-}" ] || ! kill -0 "$tmux_cc_pid_" 2>/dev/null; then
+    [ "$BASHPID" = "$$" ] || return 1
+    tmux_cc_start_ || { tmux_cc_stop_; return 1; }
+  fi
+  tmux_cc_send_ "$1"
+  case $? in
+    0) return 0 ;;
+    1) return 1 ;;
+    *) tmux_cc_stop_; return 1 ;;
+  esac
+}
+# Each command of the line gets a reply of its own, and a look that was cut
+# short (a subshell killed) leaves its replies unread: the line is followed
+# by one that prints a number of this look's own, and the replies up to that
+# number's are read, failed when one of them is an error.
+tmux_cc_seq_=0
+tmux_cc_send_() {
+  local line sent failed=0 mark
+  tmux_cc_seq_=$((tmux_cc_seq_ + 1))
+  mark="halvik-look-$BASHPID-$tmux_cc_seq_"
+  # A client that has just ended would end this shell by SIGPIPE.
+  trap '' PIPE
+  printf '%s\ndisplay-message -p %s\n' "$1" "$mark" >&"$tmux_cc_in_" 2>/dev/null
+  sent=$?
+  trap - PIPE
+  ((sent == 0)) || return 2
+  while IFS= read -r -t 10 -u "$tmux_cc_out_" line; do
+    case $line in
+      "$mark") return $failed ;;
+      %error*) failed=1 ;;
+      %exit*) return 2 ;;
+    esac
+  done
+  return 2
+}
 # Whether a line of the text matches the extended regex (as grep -E would).
 lines_match() {
   local text=$1 pattern=$2 line
@@ -150,18 +257,36 @@ runs_of() {
     done
   done <<< "$text"
 }
+# The waits below call these many times a second: they take the screen into
+# a variable, where $(styled) would start a subshell each time.
+reverse_runs_() {
+  local text=
+  styled_into text
+  runs_of "$text" "$tmux_reverse_re_"
+}
 reverse_runs() {
-  runs_of "$(styled)" "$tmux_reverse_re_"
+  reverse_runs_
   ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[@]}"
   return 0
 }
+# Sets tmux_highlighted_ to the last reverse run (or nothing).
+highlighted_() {
+  reverse_runs_
+  tmux_highlighted_=
+  ((${#tmux_runs_[@]})) && tmux_highlighted_=${tmux_runs_[-1]}
+  return 0
+}
 highlighted() {
-  runs_of "$(styled)" "$tmux_reverse_re_"
+  reverse_runs_
   ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[-1]}"
   return 0
 }
 # Whether the text shows selected.
-shown_selected() { lines_match "$(styled)" "$tmux_selected_lead_re_"$'[^\e]*'"$1"; }
+shown_selected() {
+  local text=
+  styled_into text
+  lines_match "$text" "$tmux_selected_lead_re_"$'[^\e]*'"$1"
+}
 # Clicks the middle of a text on the screen.
 click_text() {
   local top col
@@ -171,7 +296,14 @@ click_text() {
   click "$((col + ${#1} / 2))" "$top"
 }
 # Whether the focused control (shown in reverse video) holds the text.
-focused() { reverse_runs | grep -q -- "$1"; }
+focused() {
+  local run
+  reverse_runs_
+  for run in "${tmux_runs_[@]}"; do
+    [[ $run == *"$1"* ]] && return 0
+  done
+  return 1
+}
 # Tab (at most eight times) until the focused control holds the text. The
 # focus moves at once: three seconds for it before the next Tab (the
 # controls come round again, so a Tab too many is no harm).
@@ -188,8 +320,8 @@ tab_to() {
 }
 # Whether the screen's second row (an open menu's top edge) holds the text.
 second_row_has() {
-  local text
-  text=$(screen)
+  local text=
+  screen_into text
   text=${text#*$'\n'}
   [[ ${text%%$'\n'*} == *"$1"* ]]
 }
@@ -198,7 +330,8 @@ second_row_has() {
 menu_open() {
   local i
   for ((i = 0; i < 100 * tmux_scale_; i++)); do
-    [[ $(highlighted) == *Pages* ]] && second_row_has '─┐' && return 0
+    highlighted_
+    [[ $tmux_highlighted_ == *Pages* ]] && second_row_has '─┐' && return 0
     nap 0.1
   done
   return 1
@@ -208,11 +341,13 @@ menu_open() {
 # holds the name, then chooses it; Escape after `steps` (80) steps.
 walk_menu() {
   local name=$1 step=${2:-Down} i j previous current
-  previous=$(highlighted)
+  highlighted_
+  previous=$tmux_highlighted_
   for ((i = 0; i < ${3:-80}; i++)); do
     tm send-keys -t "$session" "$step"
     for ((j = 0; j < 100 * tmux_scale_; j++)); do
-      current=$(highlighted)
+      highlighted_
+      current=$tmux_highlighted_
       [ "$current" != "$previous" ] && break
       nap 0.05
     done
@@ -233,9 +368,17 @@ open_page() {
   walk_menu "$1" "${2:-Down}"
 }
 # The highlighted title of the menu bar (reverse video or the highlight colour).
+menu_bar_title_() {
+  local text=
+  styled_into text
+  runs_of "$text" "$tmux_selected_re_" 1
+  tmux_bar_title_=
+  ((${#tmux_runs_[@]})) && tmux_bar_title_=${tmux_runs_[0]}
+  return 0
+}
 menu_bar_title() {
-  runs_of "$(styled)" "$tmux_selected_re_" 1
-  ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[0]}"
+  menu_bar_title_
+  [ -n "$tmux_bar_title_" ] && printf '%s\n' "$tmux_bar_title_"
   return 0
 }
 # Opens the menu whose title holds the text: F10, then Right until that
@@ -247,11 +390,13 @@ open_menu_titled() {
   tm send-keys -t "$session" F10
   for ((i = 0; i < 12; i++)); do
     for ((j = 0; j < 30; j++)); do
-      current=$(menu_bar_title)
+      menu_bar_title_
+      current=$tmux_bar_title_
       [ -n "$current" ] && [ "$current" != "$previous" ] && second_row_has '┌─' && break
       nap 0.1
     done
-    previous=$(menu_bar_title)
+    menu_bar_title_
+    previous=$tmux_bar_title_
     [[ $previous == *"$1"* ]] && return 0
     tm send-keys -t "$session" Right
   done
