@@ -73,19 +73,30 @@ menu_box() {
     [ "${row:at:1}" = '└' ] && break
   done
 }
-bar_title() { styled | head -1 | grep -oE $'\e\\[7m(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
-menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
+# The waits call these several times a second: they read the screen into
+# variables, where pipelines would start processes each time.
+bar_title() {  # the menu bar's first reverse run, in bar_title_
+  local text=
+  styled_rows_into text 1 1
+  runs_of "$text" "$tmux_reverse_re_"
+  bar_title_=${tmux_runs_[0]:-}
+}
+menu_shown() { local text=; screen_rows_into text 2 2 && [[ $text == *'┌─'* ]]; }
 open_file_menu() {
   local i
   tm send-keys -t "$session" F10
   for i in {1..60}; do
-    [[ $(bar_title) == *File* ]] && menu_shown && return 0
+    bar_title
+    [[ $bar_title_ == *File* ]] && menu_shown && return 0
     nap 0.1
   done
   return 1
 }
 # A menu item drawn dim (disabled).
-dimmed() { styled | sed -n '2,32p' | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$1"; }
+dimmed() {
+  local text=
+  styled_rows_into text 2 32 && lines_match "$text" $'\e\\[2m(\e\\[[0-9;]*m)*'"$1"
+}
 # A new shell in the pane: a program a failed check left running is ended.
 fresh() {
   tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
@@ -117,20 +128,21 @@ prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | 
 choose() {
   local i j previous current
   for i in {1..30}; do
-    styled | sed -n '2,32p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
+    styled_rows_into previous 2 32
+    lines_match "$previous" "$tmux_selected_lead_re_$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
-    previous=$(styled | sed -n '2,32p')
     tm send-keys -t "$session" Down
     for j in {1..30}; do
-      [ "$(styled | sed -n '2,32p')" != "$previous" ] && break
+      styled_rows_into current 2 32
+      [ "$current" != "$previous" ] && break
       nap 0.1
     done
     # A slow program's frame can be caught half drawn (the old item dark,
     # the new one not yet lit): look again until two looks agree.
-    previous=$(styled | sed -n '2,32p')
+    styled_rows_into previous 2 32
     for j in {1..20}; do
       nap 0.1
-      current=$(styled | sed -n '2,32p')
+      styled_rows_into current 2 32
       [ "$current" = "$previous" ] && break
       previous=$current
     done
@@ -321,7 +333,7 @@ block_size=$(be32 "$image" $((hfsplus_start * 512 + 1024 + 40)))
 catalog_sector=$(( $(be32 "$image" $((hfsplus_start * 512 + 1024 + 0x120))) * block_size / 512 ))
 cmp_list() { cmp -l "$image" "$root/copy.img"; }
 unchanged() { cmp -s "$image" "$root/copy.img"; }
-sector_is() { screen | sed -n 3p | grep -Eq "Sector .?$1 "; }
+sector_is() { local text=; screen_rows_into text 3 3 && [[ $text =~ Sector\ .?$1\  ]]; }
 picker() {
   started && key M-n && wait_for 'Open Sector Editor' || return 1
   wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
@@ -332,7 +344,13 @@ check "Alt-N opens the picker on the volumes: both of the sample disk, the first
 # Return choose Volumes; Escape closes it unchanged, and Escape again the
 # picker, opened again as it was. Return opens it too: the line names no
 # default button for it.
-popup_hint() { local line; line=$(screen | tail -1); [[ $line == *'Space ↓ Open Menu'* && $line != *Return* ]]; }
+popup_hint() {
+  local -a rows
+  local line
+  shoot && mapfile -t rows < "$tmux_shot_"
+  line=${rows[-1]:-}
+  [[ $line == *'Space ↓ Open Menu'* && $line != *Return* ]]
+}
 tab_to_popup() {
   local i
   for ((i = 0; i < 8; i++)); do
@@ -411,12 +429,14 @@ open_go_menu() {
   local i
   tm send-keys -t "$session" F10
   for i in {1..60}; do
-    [[ $(bar_title) == *File* ]] && menu_shown && break
+    bar_title
+    [[ $bar_title_ == *File* ]] && menu_shown && break
     nap 0.1
   done
   tm send-keys -t "$session" Right Right
   for i in {1..60}; do
-    [[ $(bar_title) == *Go* ]] && menu_shown && return 0
+    bar_title
+    [[ $bar_title_ == *Go* ]] && menu_shown && return 0
     nap 0.1
   done
   return 1

@@ -110,17 +110,58 @@ hfs_close() {
 }
 h() { HOME=$hfs_home "$@"; }
 
-# The rows of the disk page: "name state" per row, in order.
-rows() { screen | grep -oE '(Sample HFS\+?|Untitled) +(Ready|Locked|Startup disk|Holds Morrowby)' | sed -E 's/ +/ /g'; }
-# The selected row's name and state (shown in reverse video or the highlight colour).
+# The waits call these several times a second: they read the screen with
+# the shell's own matching, where pipelines would start a process each.
+# The rows of the disk page: "name state" per row, in order, in disk_rows.
+rows_() {
+  local text= line match re='(Sample HFS\+?|Untitled) +(Ready|Locked|Startup disk|Holds Morrowby)'
+  disk_rows=()
+  screen_into text
+  while IFS= read -r line; do
+    while [[ $line =~ $re ]]; do
+      match=${BASH_REMATCH[0]}
+      disk_rows+=("${BASH_REMATCH[1]} ${BASH_REMATCH[2]}")
+      line=${line#*"$match"}
+    done
+  done <<< "$text"
+}
+rows() {
+  rows_
+  ((${#disk_rows[@]})) && printf '%s\n' "${disk_rows[@]}"
+  return 0
+}
+# rows_counted <row> <n>: the row is listed n times.
+rows_counted() {
+  local row n=0
+  for row in "${disk_rows[@]}"; do [ "$row" = "$1" ] && n=$((n + 1)); done
+  ((n == $2))
+}
+# The selected row's name and state (shown in reverse video or the highlight
+# colour), and its line (1-based; 0 when none).
+selected_() {
+  local text= line n=0 re=$tmux_selected_lead_re_$'[^\e]*Sample' sgr=$'\e\\[[0-9;]*m'
+  selected_row_= selected_line_=0
+  styled_into text
+  while IFS= read -r line; do
+    n=$((n + 1))
+    [[ $line =~ $re ]] || continue
+    ((selected_line_)) || selected_line_=$n
+    while [[ $line =~ $sgr ]]; do line=${line/"${BASH_REMATCH[0]}"/}; done
+    if [[ $line =~ (Sample HFS\+?)\ +(Ready|Locked) ]]; then
+      selected_row_="${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+      return 0
+    fi
+  done <<< "$text"
+  return 0
+}
 selected_row() {
-  styled | grep -E $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*Sample' |
-    sed -E $'s/\e\\[[0-9;]*m//g' | grep -oE '(Sample HFS\+?) +(Ready|Locked)' | sed -E 's/ +/ /g' | head -1
+  selected_
+  [ -n "$selected_row_" ] && echo "$selected_row_"
+  return 0
 }
 selected_line() {
-  local n
-  n=$(styled | grep -nE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*Sample' | head -1 | cut -d: -f1)
-  echo "${n:-0}"
+  selected_
+  echo "$selected_line_"
 }
 fresh() {
   tm respawn-pane -k -t "$session" "PS1='$ ' bash --norc --noprofile"
@@ -149,24 +190,25 @@ key_stays() {  # key_stays KEY: the selection stayed
   test "$(selected_line)" = "$before"
 }
 prefs_record() { "$uidump" resources -r "$prefs" | grep -A1 "^data 'pref' 0 " | sed -n 's/.*hex "\(.*\)".*/\1/p'; }
-bar_title() { styled | head -1 | grep -oE $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*' | sed -E $'s/\e\\[[0-9;]*m//g' | head -1; }
+bar_has_file() { menu_bar_title_ && [[ $tmux_bar_title_ == *File* ]]; }
 choose() {  # steps Down the open menu until the item is highlighted, then chooses it
-  local i j previous
+  local i j previous current
   for i in {1..14}; do
-    styled | sed -n '2,16p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*'"$1" &&
+    styled_rows_into previous 2 16
+    lines_match "$previous" "$tmux_selected_lead_re_$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
-    previous=$(styled | sed -n '2,16p')
     tm send-keys -t "$session" Down
     for j in {1..30}; do
-      [ "$(styled | sed -n '2,16p')" != "$previous" ] && break
-      sleep 0.1
+      styled_rows_into current 2 16
+      [ "$current" != "$previous" ] && break
+      nap 0.1
     done
   done
   return 1
 }
 open_preferences() {
   tm send-keys -t "$session" F10
-  wait_until eval '[[ "$(bar_title)" == *File* ]]' || true
+  wait_until bar_has_file || true
   wait_for '┌─' && choose 'Preferences' && wait_for 'Scan past a node'
 }
 
@@ -175,10 +217,9 @@ walk_session 120 40
 # ---- the disk page ----------------------------------------------------------
 check "Morrowby starts and lists the sample disk's HFS Plus volume" start
 listed() {
-  local all
-  all=$(rows)
-  [ "$(echo "$all" | grep -c '^Sample HFS+ Ready$')" = 2 ] && [ "$(echo "$all" | grep -c '^Sample HFS Ready$')" = 2 ] &&
-    [ "$(echo "$all" | grep -c '^Sample HFS+ Locked$')" = 1 ] && [ "$(echo "$all" | grep -c '^Sample HFS Locked$')" = 1 ]
+  rows_
+  rows_counted 'Sample HFS+ Ready' 2 && rows_counted 'Sample HFS Ready' 2 &&
+    rows_counted 'Sample HFS+ Locked' 1 && rows_counted 'Sample HFS Locked' 1
 }
 check "every disk's volumes: two Ready (mounted and unmounted) and one Locked of each kind" wait_until listed
 lock_badge() {  # a marker before the name on each Locked row, none on the Ready rows
@@ -186,7 +227,7 @@ lock_badge() {  # a marker before the name on each Locked row, none on the Ready
 }
 check "the Locked rows carry the lock badge" lock_badge
 check "the first row is selected" wait_until eval '[ -n "$(selected_row)" ]'
-dimmed() { styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*[^\e]*'"$1"; }
+dimmed() { local text=; styled_into text && lines_match "$text" $'\e\\[2m(\e\\[[0-9;]*m)*[^\e]*'"$1"; }
 offered() { wait_for 'Search Snapshot Files +Scan Catalog' && ! dimmed 'Scan Catalog' && ! dimmed 'Search Snapshot'; }
 check "the scan and search buttons are offered, not greyed" offered
 file_menu() {

@@ -73,17 +73,19 @@ errn_is() {  # errn_is N <event...>: the reply's error number is N (0: none or 0
 # Whether a highlighted (selected) run on the screen starts with the text
 # (a list's first row shares its line with the list's frame).
 selected() {
-  styled | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[┌│]?(\e\\[[0-9;]*m)*'"$1"
+  local text=
+  styled_into text && lines_match "$text" "$tmux_selected_lead_re_"$'[┌│]?(\e\\[[0-9;]*m)*'"$1"
 }
 step_to() {  # step_to <text>: Down until a selected row shows the text
-  local i j previous
+  local i j previous current
   for i in {1..40}; do
     selected "$1" && return 0
-    previous=$(styled)
+    styled_into previous
     tm send-keys -t "$session" Down
     for j in {1..30}; do
-      [ "$(styled)" != "$previous" ] && break
-      sleep 0.1
+      styled_into current
+      [ "$current" != "$previous" ] && break
+      nap 0.1
     done
   done
   return 1

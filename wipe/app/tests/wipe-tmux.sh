@@ -60,21 +60,22 @@ in_catalog() { fls -o "$offset" -r "$image" | grep -Eq "[[:space:]]$1\$"; }
 # alone would hold a line of hundreds of megabytes: it is cut into pieces first.
 gone() { ! in_catalog "$1" && [ "$(markers "$2")" = 0 ]; }
 
-menu_shown() { screen | sed -n 2p | grep -q '┌─'; }
+menu_shown() { local text=; screen_rows_into text 2 2 && [[ $text == *'┌─'* ]]; }
 open_file_menu() {
   tm send-keys -t "$session" F10
   wait_until menu_shown
 }
 choose() {  # steps Down the open menu until the item is highlighted, then Return
-  local i j previous
+  local i j previous current
   for i in {1..12}; do
-    styled | sed -n '2,14p' | grep -Eq -- $'(\e\\[7m|\e\\[48;5;153m|\e\\[48;2;179;217;255m)(\e\\[[0-9;]*m)*[^\e]*'"$1" &&
+    styled_rows_into previous 2 14
+    lines_match "$previous" "$tmux_selected_lead_re_"$'[^\e]*'"$1" &&
       { tm send-keys -t "$session" Enter; return 0; }
-    previous=$(styled | sed -n '2,14p')
     tm send-keys -t "$session" Down
     for j in {1..30}; do
-      [ "$(styled | sed -n '2,14p')" != "$previous" ] && break
-      sleep 0.1
+      styled_rows_into current 2 14
+      [ "$current" != "$previous" ] && break
+      nap 0.1
     done
   done
   return 1
