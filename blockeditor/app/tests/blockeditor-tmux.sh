@@ -614,10 +614,16 @@ browsed() {
   started && wait_for 'Volume Browser 1' || return 1
   wait_for 'Sample HFS\+ .* MB free of [0-9]+ MB \(' && wait_for 'Sample HFS .* MB free of [0-9]+ MB \(' || return 1
   wait_for 'Mac OS Extended' && wait_for 'Mac OS Standard' || return 1
-  # The volumes come in the File Manager's order; with nothing selected,
-  # Down selects the second row, Up then the first.
-  key Down && wait_until shown_selected 'Sample HFS' || return 1
-  shown_selected 'Sample HFS\+' || { key Up && wait_until shown_selected 'Sample HFS\+'; } || return 1
+  # The volumes come in the File Manager's order, the first row selected:
+  # Down selects the second, Up then the first again. Each wait is for a
+  # selection other than the one shown, so a key not yet drawn is not
+  # taken for done.
+  wait_until shown_selected 'Sample HFS' || return 1
+  if shown_selected 'Sample HFS\+'; then
+    key Down && wait_until shown_selected 'Sample HFS ' && key Up && wait_until shown_selected 'Sample HFS\+' || return 1
+  else
+    key Down && wait_until shown_selected 'Sample HFS\+' || return 1
+  fi
   key M-o && wait_for 'Applications' && wait_for 'Read Me' || return 1
   wait_until in_order 'Sample HFS\+' Applications Documents 'Empty Folder' 'Read Me' || return 1
   key Down Down && wait_until shown_selected 'Documents' || return 1
