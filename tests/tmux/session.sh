@@ -6,8 +6,9 @@
 # and `failures` before its checks, or calls walk_root, which does.
 #
 # The waits poll the pane several times a second for minutes on end, so they
-# start no program but tmux itself: the matching, the pauses and the counting
-# are the shell's own (a process start costs several milliseconds of CPU).
+# start no program: the looks go through one tmux client kept for the
+# script (shoot, below), and the matching, the pauses and the counting are
+# the shell's own (a process start costs several milliseconds of CPU).
 
 screen() { shoot && tmux_shot_text_; }
 styled() { shoot -e && tmux_shot_text_; }
@@ -103,9 +104,8 @@ tmux_cc_start_() {
 }
 # tmux_cc_ask_ <commands>: true when the client ran them; false when one
 # failed, or (the client let go) when there is none or its reply does not
-# come.
-# Only the script's own shell starts one: a subshell ($(screen)) uses its
-# shell's client when there is one and looks the plain way when not, since
+# come. Only the script's own shell starts a client: a subshell ($(screen))
+# uses its shell's when there is one and looks the plain way when not, since
 # tmux can fail to let go of a control client whose input ends at once.
 tmux_cc_ask_() {
   if [ -z "$tmux_cc_pid_" ] || [ "$tmux_cc_sock_" != "${sock:-}" ] || ! kill -0 "$tmux_cc_pid_" 2>/dev/null; then
@@ -277,8 +277,8 @@ highlighted_() {
   return 0
 }
 highlighted() {
-  reverse_runs_
-  ((${#tmux_runs_[@]})) && printf '%s\n' "${tmux_runs_[-1]}"
+  highlighted_
+  [ -n "$tmux_highlighted_" ] && printf '%s\n' "$tmux_highlighted_"
   return 0
 }
 # Whether the text shows selected.
