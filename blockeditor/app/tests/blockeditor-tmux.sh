@@ -657,8 +657,14 @@ check "Go To on Read Me shows its first block in a sector editor" first_block
 # info, another process, sees one mount left), says so, and its row goes.
 unmounted() {
   wait_until mounts_are 2 && started && wait_for 'Sample HFS ' || return 1
-  key Down && wait_until shown_selected 'Sample HFS' || return 1
-  shown_selected 'Sample HFS ' || { key Up && wait_until shown_selected 'Sample HFS '; } || return 1
+  # The first row starts selected: Down (and Up) to the HFS row, each wait
+  # for a selection other than the one shown.
+  wait_until shown_selected 'Sample HFS' || return 1
+  if shown_selected 'Sample HFS '; then
+    key Down && wait_until shown_selected 'Sample HFS\+' && key Up && wait_until shown_selected 'Sample HFS ' || return 1
+  else
+    key Down && wait_until shown_selected 'Sample HFS ' || return 1
+  fi
   open_file_menu && choose 'Unmount Volume' && wait_for 'Unmount the volume' || return 1
   click_text 'OK' && wait_gone 'Unmount the volume' && wait_until mounts_are 1 || return 1
   wait_for 'The volume "Sample HFS" was unmounted' && key Enter && wait_gone 'was unmounted' || return 1
