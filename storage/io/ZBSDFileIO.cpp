@@ -227,6 +227,14 @@ OSErr ZBSDFileIO::Write(const void* buffer, UInt32 count, UInt32* outCount) {
   return noErr;
 }
 
+void ZBSDFileIO::WillRead(UInt64 position, UInt64 length) {
+  // An empty range would mean the whole file to the system; offsets past
+  // what off_t holds are not worth a hint.
+  const UInt64 kLimit = UInt64(INT64_MAX);
+  if (fDescriptor < 0 || length == 0 || position > kLimit || length > kLimit - position) return;
+  (void)seam::posix_fadvise(fDescriptor, off_t(position), off_t(length), POSIX_FADV_WILLNEED);
+}
+
 // Reads first and asks for the length only when nothing came back: a read
 // that moves bytes proves the position lay inside the file.
 OSErr ZBSDFileIO::ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) {

@@ -45,6 +45,7 @@ class ZBSDFileIO : public ZIO {
   OSErr Flush() override;
   OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
   OSErr WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override;
+  void WillRead(UInt64 position, UInt64 length) override;
 
   virtual int GetDescriptor();
   // Lets go of the current descriptor first (closing it when this store is

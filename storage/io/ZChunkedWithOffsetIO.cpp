@@ -65,6 +65,12 @@ OSErr ZChunkedWithOffsetIO::Read(void* buffer, UInt32 count, UInt32* outCount) {
   return err;
 }
 
+void ZChunkedWithOffsetIO::WillRead(UInt64 position, UInt64 length) {
+  UInt64 at = 0;
+  if (fProxy == nullptr || position >= fByteLength || __builtin_add_overflow(position, fByteOffset, &at)) return;
+  fProxy->WillRead(at, length < fByteLength - position ? length : fByteLength - position);
+}
+
 OSErr ZChunkedWithOffsetIO::Write(const void* buffer, UInt32 count, UInt32* outCount) {
   Report(outCount, 0);
   if (fProxy == nullptr) return fnOpnErr;

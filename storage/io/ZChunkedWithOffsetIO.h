@@ -17,6 +17,8 @@ class ZChunkedWithOffsetIO : public ZChunkedIO {
   OSErr SetLength(UInt64 length) override;
   OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override;
   OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override;
+  // Passed on for the part inside the window.
+  void WillRead(UInt64 position, UInt64 length) override;
   // Works out the window's length from the proxy.
   void SetProxy(ZIO* proxy) override;
 

@@ -104,6 +104,8 @@ OSErr ZIO::WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* ou
   return Write(buffer, count, outCount);
 }
 
+void ZIO::WillRead(UInt64, UInt64) {}
+
 ZIO* ZIO::GetBaseStore() {
   IOInfo answer = 0;
   if (GetInfo(kIOInfoBaseStore, &answer) != noErr) return this;

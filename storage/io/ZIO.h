@@ -60,6 +60,11 @@ class ZIO : public ZSharedObject {
   virtual OSErr Flush();
   virtual OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount);
   virtual OSErr WriteAt(const void* buffer, UInt64 position, UInt32 count, UInt32* outCount);
+  // A hint that `length` bytes from `position` will be read soon, for walks
+  // the system's own read-ahead does not follow (backwards): a store over a
+  // descriptor has the system start reading them in, a view passes the
+  // range on where its reads would go, and the rest let it pass.
+  virtual void WillRead(UInt64 position, UInt64 length);
 
   // Convenience for callers: the innermost store of the chain.
   ZIO* GetBaseStore();

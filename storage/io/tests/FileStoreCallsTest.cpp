@@ -15,6 +15,7 @@
 #include "platform/posix/PosixSeam.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZChunkedIO.h"
+#include "storage/io/ZChunkedWithOffsetIO.h"
 #include "storage/io/ZHandleIO.h"
 #include "storage/io/ZMultiRangeIO.h"
 #include "storage/io/ZUsesProxyIO.h"
@@ -247,6 +248,25 @@ TEST_F(FileStoreCalls, SequentialAdviceReachesTheDescriptorUnderAChain) {
   AdviseSequentialReads(memory);
   AdviseSequentialReads(nullptr);
   EXPECT_EQ(fRoute.advised.size(), 1u);
+}
+
+// A hint that bytes will be read soon reaches the descriptor where a window
+// onto the file would read them, cut at the window's end; an empty range
+// (which the system would take for the whole file), a range past the
+// window and a store that maps positions its own way pass none on.
+TEST_F(FileStoreCalls, ReadHintsReachTheDescriptorWhereTheViewReads) {
+  ZIORef file(new ZBSDFileIO(OpenCounted("h", 8192), true), false);
+  ZChunkedWithOffsetIORef window(file, 512, 8, 1024);
+  fRoute.Reset();
+  window->WillRead(512, 1024);
+  window->WillRead(3584, 4096);
+  window->WillRead(4096, 512);
+  window->WillRead(0, 0);
+  ZChunkedIORef chunked(file, 512);
+  chunked->WillRead(0, 512);
+  EXPECT_EQ(fRoute.advised, (std::vector<std::vector<long>>{{1536, 1024, POSIX_FADV_WILLNEED},
+                                                            {4608, 512, POSIX_FADV_WILLNEED}}));
+  EXPECT_EQ(fRoute.Total(), 0) << "a hint moves no bytes";
 }
 
 TEST_F(FileStoreCalls, AppendingDescriptorsWriteAtTheEnd) {
