@@ -124,6 +124,13 @@ int DeviceNode::Release() {
 
 int DeviceNode::Synchronize() { return seam::fdatasync(fDescriptor); }
 
+void DeviceNode::WillRead(UInt64 offset, UInt64 count) {
+  // An empty range would stand for the whole node.
+  const UInt64 kLimit = UInt64(INT64_MAX);
+  if (fDescriptor == -1 || count == 0 || offset > kLimit || count > kLimit - offset) return;
+  (void)seam::posix_fadvise(fDescriptor, off_t(offset), off_t(count), POSIX_FADV_WILLNEED);
+}
+
 ssize_t DeviceNode::MoveWhole(UInt64 offset, void* buffer, size_t count, bool write) {
   UInt8* bytes = static_cast<UInt8*>(buffer);
   size_t done = 0;

@@ -78,6 +78,9 @@ class DeviceNode {
   ssize_t WriteAt(UInt64 offset, const void* buffer, size_t count);
   // The node's data on its medium; 0 or -1 with errno.
   int Synchronize();
+  // Has the system start reading `count` bytes at `offset` in (a hint: a
+  // range it cannot take is let pass).
+  void WillRead(UInt64 offset, UInt64 count);
 
   static constexpr UInt64 kWriteBehindBytes = 16 << 20;
 

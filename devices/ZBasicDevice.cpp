@@ -300,6 +300,19 @@ OSErr LookUpPartitionRecord(ZBasicDevice* device, SInt16 mapIndex, UInt8 out[8])
   return 25432;  // no caller relies on a record from here
 }
 
+void ZBasicDevice::WillReadBlocks(UInt64 firstBlock, UInt64 count) {
+  int fd = -1;
+  bool blockNode = false;
+  const UInt64 blockSize = UInt64(fBlockSize > 0 ? fBlockSize : 512);
+  UInt64 offset = 0, length = 0;
+  if (count == 0 || __builtin_mul_overflow(firstBlock, blockSize, &offset) ||
+      __builtin_mul_overflow(count, blockSize, &length))
+    return;
+  if (OpenRawNode(O_RDONLY, &fd, &blockNode) != noErr) return;
+  fNode.WillRead(offset, length);
+  if (!KeepsNodeOpen()) fNode.Close();
+}
+
 OSErr ZBasicDevice::Synchronize() {
   // Any read-write descriptor of the node flushes what the device holds.
   int fd = -1;

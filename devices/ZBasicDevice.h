@@ -34,6 +34,8 @@ class ZBasicDevice : public ZBlockedDevice {
   OSErr ReadBlocks(void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) override;
   OSErr WriteBlocks(const void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) override;
   OSErr Synchronize() override;
+  // Passed to the node a read would go through.
+  void WillReadBlocks(UInt64 firstBlock, UInt64 count) override;
 
   // Deletes the records and clears the geometry; the partition count stays,
   // so the map is not read again until ResetPartitionCount.

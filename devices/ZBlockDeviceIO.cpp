@@ -143,6 +143,13 @@ OSErr ZBlockDeviceIO::Close() {
   return noErr;
 }
 
+void ZBlockDeviceIO::WillRead(UInt64 position, UInt64 length) {
+  if (fDevice == nullptr || fBlockSizeBytes == 0 || position >= fByteLength || length == 0) return;
+  const UInt64 end = length < fByteLength - position ? position + length : fByteLength;
+  const UInt64 first = position / fBlockSizeBytes;
+  fDevice->WillReadBlocks(first, (end + fBlockSizeBytes - 1) / fBlockSizeBytes - first);
+}
+
 OSErr ZBlockDeviceIO::Flush() { return fDevice ? fDevice->Synchronize() : OSErr(noErr); }
 
 OSErr ZBlockDeviceIO::ReadWriteBlocks(void* buffer, UInt64 byteOffset, UInt32 blockCount, bool write,

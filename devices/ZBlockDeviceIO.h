@@ -29,6 +29,8 @@ class ZBlockDeviceIO : public ZIO {
   OSErr Flush() override;
   OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override;
   OSErr Write(const void* buffer, UInt32 count, UInt32* outCount) override;
+  // Passed to the device for the blocks holding the range.
+  void WillRead(UInt64 position, UInt64 length) override;
 
   virtual UInt64 GetBlockCount() { return fBlockCount; }
   virtual UInt64 GetBlockSize() { return fBlockSizeBytes; }

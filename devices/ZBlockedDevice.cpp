@@ -21,3 +21,5 @@ ZBlockedDevice::~ZBlockedDevice() { ReleaseIOObject(fIOObject); }
 void ZBlockedDevice::SetIOObject(io_object_t object) { AssignIOObject(&fIOObject, object); }
 
 OSErr ZBlockedDevice::Synchronize() { return noErr; }
+
+void ZBlockedDevice::WillReadBlocks(UInt64, UInt64) {}

@@ -42,6 +42,9 @@ class ZBlockedDevice : public ZSharedObject {
   virtual OSErr WriteBlocks(const void* buffer, UInt64 firstBlock, UInt32 count, UInt32* outDone) = 0;
   // Makes the medium hold what was written (the stores' Flush); 0 by default.
   virtual OSErr Synchronize();
+  // A hint that these blocks will be read soon (see ZIO::WillRead); none
+  // taken by default.
+  virtual void WillReadBlocks(UInt64 firstBlock, UInt64 count);
 
   UInt32 GetIDWord() const { return fIDWord; }
   io_object_t GetIOObject() const { return fIOObject; }

@@ -250,9 +250,14 @@ class CountingRoute : public seam::Route {
     st->st_blksize = blksize_t(fBlockSize);
     return 0;
   }
+  int Fadvise(int, off_t offset, off_t length, int advice) override {
+    advised.push_back({UInt64(offset), UInt64(length), UInt64(advice)});
+    return 0;
+  }
 
   int opens = 0;
   int transfers = 0;
+  std::vector<std::vector<UInt64>> advised;  // offset, length, advice
 
  private:
   bool Whole(int fd, size_t count, off_t offset) {
@@ -294,6 +299,16 @@ TEST_F(DeviceNodeTest, AStoreReadsALargeRunInFewCallsThroughANodeOpenedOnce) {
       ASSERT_EQ(io->ReadAt(bytes.data(), rest, UInt32(bytes.size()), &moved), noErr);
       EXPECT_EQ(std::memcmp(bytes.data(), model.data() + rest, bytes.size()), 0);
       EXPECT_EQ(route.opens, 1);
+      EXPECT_EQ(route.transfers, 4);
+      // Read-ahead hints reach the node as the blocks holding the range,
+      // cut at the device's end; nothing past it or empty is passed on.
+      const UInt64 size = model.size(), bs = blockSize;
+      io->WillRead(at, 2 * bs);
+      io->WillRead(size - 10, 100);
+      io->WillRead(size, 100);
+      io->WillRead(0, 0);
+      EXPECT_EQ(route.advised, (std::vector<std::vector<UInt64>>{{3 * bs, 3 * bs, POSIX_FADV_WILLNEED},
+                                                                 {size - bs, bs, POSIX_FADV_WILLNEED}}));
       EXPECT_EQ(route.transfers, 4);
     }
     // Without a store holding it, the device opens its node for one
