@@ -71,6 +71,9 @@ class QXLogicalDiskIO : public QXAbstractIO, public QXFileSystemDetector {
   OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override {
     return ReadAtProxyFirst(buffer, position, count, outCount);
   }
+  void WillRead(UInt64 position, UInt64 length) override {
+    if (fProxy) fProxy->WillRead(position, length);
+  }
   QXBlockIterator* NewBlockIterator(UInt64 startSector) override;
   bool IsFileLevel() override { return false; }
   UInt64 GetFirstBlockSector() override;
@@ -92,6 +95,9 @@ class QXPhysicalDiskIO : public QXAbstractIO {
   explicit QXPhysicalDiskIO(ZIO* proxy) : QXAbstractIO(proxy) {}
   OSErr ReadAt(void* buffer, UInt64 position, UInt32 count, UInt32* outCount) override {
     return ReadAtProxyFirst(buffer, position, count, outCount);
+  }
+  void WillRead(UInt64 position, UInt64 length) override {
+    if (fProxy) fProxy->WillRead(position, length);
   }
   bool IsLogicalVolume() override { return false; }
   bool IsVolumeLevel() override { return false; }

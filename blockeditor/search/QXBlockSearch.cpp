@@ -19,6 +19,11 @@ constexpr UInt64 kCacheBlocks = 1024;
 // enough to stay in the processor's second-level cache between the read
 // and the search.
 constexpr UInt32 kSpanBytes = 256 << 10;
+// The system reads ahead of a forward walk only. Backwards the search asks
+// for the bytes below the span it reads, in pieces this large, so that two
+// to three of them are on their way while it reads: each read then finds
+// its bytes in memory instead of waiting for the disk.
+constexpr UInt64 kHintBytes = 8 << 20;
 constexpr UInt32 kBarUpdates = 200;
 constexpr UInt32 kYieldTicks = 60;
 constexpr UInt64 kBarLimit = 0x7FFFFFFF;
@@ -97,6 +102,8 @@ bool QXBlockSearch::Run(UInt32 start, UInt32 laterStart, bool positioned) {
   }
   const UInt64 step = fBar ? fBarMax / kBarUpdates : 0;
   const bool backwards = fIterator->GetDirection() < 0;
+  const UInt64 hintBlocks = std::max<UInt64>(kHintBytes / blockLength, 1);
+  UInt64 hinted = UInt64(-1);  // backwards: the lowest block asked for
   bool more = positioned ? true : fIterator->Next();
   bool found = false;
   UInt32 offset = 0;
@@ -112,6 +119,13 @@ bool QXBlockSearch::Run(UInt32 start, UInt32 laterStart, bool positioned) {
         low = first;
       else
         high = std::max(std::min(first + spanBlocks, fIterator->GetCount()), current + 1) - 1;
+    }
+    if (backwards && !fCancelled) {
+      hinted = std::min(hinted, low);
+      for (; hinted > 0 && low - hinted < 2 * hintBlocks; hinted -= std::min(hinted, hintBlocks)) {
+        const UInt64 from = hinted - std::min(hinted, hintBlocks);
+        fWindow->WillRead(from * blockLength, (hinted - from) * blockLength);
+      }
     }
     UInt32 index = 0;
     found = SearchBlocks(cache.get(), span.get(), low, UInt32(high - low + 1), backwards, start, laterStart, &index,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,7 +30,8 @@
 namespace {
 
 // A store of any length that holds zeros but for the bytes put into it;
-// reads of the sectors in `bad` fail.
+// reads of the sectors in `bad` fail. Read hints are noted with the lowest
+// position read when they came.
 class SparseIO : public ZIO {
  public:
   explicit SparseIO(UInt64 length) : fLength(length) {}
@@ -45,6 +47,7 @@ class SparseIO : public ZIO {
     const UInt32 n = UInt32(std::min<UInt64>(count, fLength - fPosition));
     for (UInt64 s = fPosition / 512; s <= (fPosition + n - 1) / 512; ++s)
       if (bad.count(s)) return ioErr;
+    lowestRead = std::min(lowestRead, fPosition);
     std::memset(buffer, 0, n);
     for (auto it = fBytes.lower_bound(fPosition); it != fBytes.end() && it->first < fPosition + n; ++it)
       static_cast<UInt8*>(buffer)[it->first - fPosition] = it->second;
@@ -56,8 +59,11 @@ class SparseIO : public ZIO {
     Report(outCount, 0);
     return wPrErr;
   }
+  void WillRead(UInt64 at, UInt64 n) override { hints.push_back({at, n, lowestRead}); }
   std::map<UInt64, UInt8> fBytes;
   std::map<UInt64, bool> bad;
+  UInt64 lowestRead = UInt64(-1);
+  std::vector<std::array<UInt64, 3>> hints;  // position, length, lowest read then
 
  protected:
   ZIO* NewCopy() override {
@@ -537,6 +543,43 @@ TEST_F(BlockSearch, FindsPast32BitsOfSectors) {
   search->Report();
   EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{sectors - 40, 8, 6}}));
   EXPECT_EQ(search->GetLastResultSector(), sectors - 40);
+}
+
+// Backwards the system reads nothing ahead, so the search hints the bytes
+// below what it reads, in 8 MiB pieces kept two or three pieces ahead,
+// each before any of its bytes is read and none twice; forwards it leaves
+// read-ahead to the system.
+TEST_F(BlockSearch, BackwardsHintsTheBytesBelowItsReads) {
+  const UInt64 sectors = 400000;  // 204.8 MB: 24 pieces and a part
+  IORef io(sectors * 512);
+  io->Put(5 * 512 + 7, "marker");
+  auto search = Make(io.io, new QXBoyerMooreSearchStrategy(true),
+                     new QXReverseDiskBlockIterator(MakeIOBlockIterator(io.io, 0)));
+  search->Search("marker", 6);
+  search->Report();
+  EXPECT_EQ(window.shown, (std::vector<Window::Shown>{{5, 7, 6}}));
+  const UInt64 piece = 8 << 20;
+  ASSERT_FALSE(io->hints.empty());
+  UInt64 below = io->hints[0][0] + io->hints[0][1];
+  EXPECT_EQ(below % (256 << 10), 0u) << "the hints start under the first span read";
+  for (const auto& [at, length, lowest] : io->hints) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(at + length, below) << "each hint goes on where the last one ended";
+    EXPECT_LE(length, piece);
+    EXPECT_LE(at + length, lowest) << "none of its bytes read yet";
+    if (lowest != UInt64(-1)) {
+      EXPECT_GE(at + 3 * piece, lowest) << "at most three pieces ahead";
+    }
+    below = at;
+  }
+  EXPECT_EQ(below, 0u) << "down to the store's start";
+
+  IORef forwards(sectors * 512);
+  forwards->Put((sectors - 1) * 512, "marker");
+  search = Make(forwards.io, new QXBoyerMooreSearchStrategy(true), MakeIOBlockIterator(forwards.io, 0));
+  search->Search("marker", 6);
+  EXPECT_TRUE(search->HasResult());
+  EXPECT_TRUE(forwards->hints.empty());
 }
 
 // Stop during Find Again keeps the found state, so Find Again stays enabled;
