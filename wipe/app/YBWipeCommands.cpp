@@ -1,6 +1,8 @@
 // The main window's four commands and the confirmation of items handed
-// over at launch. None wipes anything itself: each ends in the wipe event
-// the program sends itself, the road scripts take too.
+// over at launch. The item, free-space and whole-volume commands end in
+// the wipe event the program sends itself, the road scripts take too; the
+// device command wipes the chosen drive itself (WipeDevice), once it is
+// confirmed and the drive is still attached as it was listed.
 #include <algorithm>
 #include <cstring>
 #include <string>
