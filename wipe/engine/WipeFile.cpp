@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "foundation/ErrnoToOSErr.h"
 #include "foundation/PascalStrings.h"
@@ -129,7 +131,11 @@ OSErr OpenForkForWipe(CInfoPBRec*, SInt8 fork, ZIO** outIO, const FSSpec& spec) 
   return noErr;
 }
 
-OSErr ClearCatalogInfoAndRemove(CInfoPBRec* pb) {
+namespace {
+
+// The removal of ClearCatalogInfoAndRemove; `byReference` where the item
+// lies too deep for a path of the limit, which would only be built in vain.
+OSErr ClearCatalogInfoAndRemoveItem(CInfoPBRec* pb, bool byReference) {
   const bool folder = IsFolder(pb);
   const SInt32 parentID = ParentOf(pb);
   if (folder) {
@@ -156,13 +162,24 @@ OSErr ClearCatalogInfoAndRemove(CInfoPBRec* pb) {
   UInt8 path[kPathLimit];
   OSErr err = FSMakeFSSpec(vRefNum, parentID, pb->hFileInfo.ioNamePtr, &spec);
   if (err == noErr) err = FSpMakeFSRef(&spec, &ref);
-  if (err == noErr) err = OSErr(FSRefMakePath(&ref, path, sizeof path));
-  if (err != noErr) return err;
-  const char* name = reinterpret_cast<const char*>(path);
-  if ((folder ? seam::rmdir(name) : seam::unlink(name)) != 0) err = -1;
+  if (err == noErr && !byReference) err = OSErr(FSRefMakePath(&ref, path, sizeof path));
+  if (err == noErr && !byReference) {
+    const char* name = reinterpret_cast<const char*>(path);
+    if ((folder ? seam::rmdir(name) : seam::unlink(name)) != 0) err = -1;
+  } else if (err == noErr || err == OSErr(kPathTooLongErr)) {
+    // No path of the limit reaches an item deep in a chain of folders: it
+    // goes by its reference.
+    err = FSDeleteObject(&ref) == noErr ? OSErr(noErr) : OSErr(-1);
+  } else {
+    return err;
+  }
   FlushVol(nullptr, vRefNum);
   return err;
 }
+
+}  // namespace
+
+OSErr ClearCatalogInfoAndRemove(CInfoPBRec* pb) { return ClearCatalogInfoAndRemoveItem(pb, false); }
 
 OSErr WipeFile(CInfoPBRec* pb, WipeProgress* window, bool secure) {
   HFileInfo& f = pb->hFileInfo;
@@ -229,83 +246,127 @@ OSErr WipeFile(CInfoPBRec* pb, WipeProgress* window, bool secure) {
 
 OSErr CountFolderItems(CInfoPBRec* pb, WipeProgress* window, UInt32* outFiles, UInt32* outFolders,
                        UInt64* outBlocks) {
-  struct Counter {
-    WipeProgress* window;
-    UInt32 files = 0, folders = 0, sinceShown = 0;
-    UInt64 blocks = 0;
-    OSErr Walk(CInfoPBRec* pb) {
-      const SInt32 dirID = pb->dirInfo.ioDrDirID;
-      const UInt16 count = pb->dirInfo.ioDrNmFls;
-      for (UInt16 index = 1; index <= count; index++) {
-        pb->dirInfo.ioFDirIndex = SInt16(index);
-        pb->dirInfo.ioDrDirID = dirID;
-        if (OSErr err = PBGetCatInfoSync(pb)) return err;
-        if (IsFolder(pb)) {
-          folders++;
-          if (OSErr err = Walk(pb)) return err;
-        } else {
-          files++;
-          blocks += (UInt64(UInt32(pb->hFileInfo.ioFlPyLen)) + UInt64(UInt32(pb->hFileInfo.ioFlRPyLen))) / kWipeUnit;
-        }
-        if (++sinceShown == 10 && window) {
-          sinceShown = 0;
-          if (OSErr err = window->SetItemCount(files)) return err;
-        }
+  // Folders nest deeper than a call per level could go: the folders being
+  // counted are a stack of their own, the innermost last.
+  struct Level {
+    SInt32 dirID;
+    UInt16 count;
+    UInt16 done;
+  };
+  std::vector<Level> levels{{pb->dirInfo.ioDrDirID, pb->dirInfo.ioDrNmFls, 0}};
+  UInt32 files = 0, folders = 0, sinceShown = 0;
+  UInt64 blocks = 0;
+  OSErr err = noErr;
+  while (err == noErr && !levels.empty()) {
+    Level& level = levels.back();
+    if (level.done == level.count) {
+      levels.pop_back();
+    } else {
+      pb->dirInfo.ioFDirIndex = SInt16(++level.done);
+      pb->dirInfo.ioDrDirID = level.dirID;
+      if ((err = PBGetCatInfoSync(pb)) != noErr) break;
+      if (IsFolder(pb)) {
+        folders++;
+        levels.push_back({pb->dirInfo.ioDrDirID, pb->dirInfo.ioDrNmFls, 0});
+        continue;  // the folder counts as an item once it is done
       }
-      return noErr;
+      files++;
+      blocks += (UInt64(UInt32(pb->hFileInfo.ioFlPyLen)) + UInt64(UInt32(pb->hFileInfo.ioFlRPyLen))) / kWipeUnit;
     }
-  } counter{window};
-  OSErr err = counter.Walk(pb);
-  if (err == noErr && window && counter.sinceShown > 0) err = window->SetItemCount(counter.files);
-  if (outFiles) *outFiles = counter.files;
-  if (outFolders) *outFolders = counter.folders;
-  if (outBlocks) *outBlocks = counter.blocks;
+    if (!levels.empty() && ++sinceShown == 10 && window) {
+      sinceShown = 0;
+      err = window->SetItemCount(files);
+    }
+  }
+  if (err == noErr && window && sinceShown > 0) err = window->SetItemCount(files);
+  if (outFiles) *outFiles = files;
+  if (outFolders) *outFolders = folders;
+  if (outBlocks) *outBlocks = blocks;
   return err;
 }
 
 OSErr WipeFolderContents(CInfoPBRec* pb, WipeProgress* window, bool secure) {
   DirInfo& d = pb->dirInfo;
   const StringPtr folderName = d.ioNamePtr;
-  const SInt32 ownID = d.ioDrDirID;
-  const SInt32 parentID = d.ioDrParID;
-  const SInt8 attributes = d.ioFlAttrib;
+  // Folders nest deeper than a call per level could go: the folders being
+  // wiped are a stack of their own, the innermost last, each with what it
+  // needs to be removed once it is empty.
+  struct Level {
+    SInt32 ownID, parentID;
+    SInt8 attributes;
+    SInt16 index;
+    OSErr folded;
+    std::string name;
+  };
+  auto levelOf = [&](ConstStr255Param name) {
+    return Level{d.ioDrDirID, d.ioDrParID, d.ioFlAttrib, 1, noErr,
+                 std::string(reinterpret_cast<const char*>(name + 1), name[0])};
+  };
+  std::vector<Level> levels{levelOf(folderName)};
+  const Level top = levels.front();
   auto restore = [&] {
     d.ioNamePtr = folderName;
-    d.ioDrDirID = ownID;
-    d.ioDrParID = parentID;
-    d.ioFlAttrib = attributes;
+    d.ioDrDirID = top.ownID;
+    d.ioDrParID = top.parentID;
+    d.ioFlAttrib = top.attributes;
+  };
+  // The emptied folder on top goes, unless something stayed in it.
+  auto finishFolder = [&](const Level& level) -> OSErr {
+    if (level.folded != noErr) return level.folded;
+    if (level.attributes & kLockedAttribute) return kWipeErrItemsLocked;
+    Str255 name;
+    name[0] = UInt8(level.name.size());
+    std::memcpy(name + 1, level.name.data(), level.name.size());
+    d.ioNamePtr = name;
+    d.ioDrDirID = level.ownID;
+    d.ioDrParID = level.parentID;
+    d.ioFlAttrib = level.attributes;
+    // Every level adds a separator and a name to the path.
+    OSErr err = ClearCatalogInfoAndRemoveItem(pb, levels.size() > kPathLimit / 2);
+    d.ioNamePtr = folderName;
+    if (err == noErr && window) err = window->AdvanceBy(1);
+    return err;
   };
   Str255 itemName;
-  OSErr folded = noErr;
-  for (SInt16 index = 1;;) {
+  for (;;) {
+    Level& level = levels.back();
     itemName[0] = 0;
     d.ioNamePtr = itemName;
-    d.ioFDirIndex = index;
-    d.ioDrDirID = ownID;
+    d.ioFDirIndex = level.index;
+    d.ioDrDirID = level.ownID;
     OSErr err = PBGetCatInfoSync(pb);
-    if (err == fnfErr) break;
-    if (err != noErr) {
-      restore();
-      return err;
-    }
-    if (IsFolder(pb)) {
-      err = WipeFolderContents(pb, window, secure);
+    if (err == fnfErr) {
+      err = finishFolder(level);
+      levels.pop_back();
+      if (levels.empty()) {
+        restore();
+        return err;
+      }
+      Level& parent = levels.back();
       if (err == kWipeErrItemsLocked || err == kWipeErrItemsLeft || err == kWipeErrItemsLockedAndLeft) {
-        folded = FoldWipeResult(folded, err);
-        index++;
+        parent.folded = FoldWipeResult(parent.folded, err);
+        parent.index++;
       } else if (err != noErr) {
         restore();
         return err;
       }
       continue;
     }
+    if (err != noErr) {
+      restore();
+      return err;
+    }
+    if (IsFolder(pb)) {
+      levels.push_back(levelOf(itemName));
+      continue;
+    }
     err = WipeFile(pb, window, secure);
     if (err == fLckdErr) {
-      folded = FoldWipeResult(folded, kWipeErrItemsLocked);
-      index++;
+      level.folded = FoldWipeResult(level.folded, kWipeErrItemsLocked);
+      level.index++;
     } else if (err == kWipeErrItemsLeft) {
-      folded = FoldWipeResult(folded, kWipeErrItemsLeft);
-      index++;
+      level.folded = FoldWipeResult(level.folded, kWipeErrItemsLeft);
+      level.index++;
     } else if (err != noErr) {
       restore();
       return err;
@@ -318,15 +379,6 @@ OSErr WipeFolderContents(CInfoPBRec* pb, WipeProgress* window, bool secure) {
       }
     }
   }
-  restore();
-  if (folded != noErr) return folded;
-  if (attributes & kLockedAttribute) return kWipeErrItemsLocked;
-  if (OSErr err = ClearCatalogInfoAndRemove(pb)) {
-    restore();
-    return err;
-  }
-  restore();
-  return window ? window->AdvanceBy(1) : OSErr(noErr);
 }
 
 OSErr WipeNamedFile(FSVolumeRefNum vRefNum, UInt32 parentID, ConstStr255Param fileName, WipeProgress* window,

@@ -2,7 +2,8 @@
 // back-end, on volumes hfsutils wrote (HFS) and on a copy of the Mac OS X
 // fixture (HFS Plus), read back with hfsutils and sleuthkit: every fork's
 // bytes, the slack past a file's end and the file itself are gone; locked
-// items stay and fold into one result; the snapshot index is refused; a
+// items stay and fold into one result; chains of folders of any depth go
+// whole; the snapshot index is refused; a
 // cancel gives the file its name, creator and type back; a symbolic link is
 // wiped as the small file it is, never the item it names.
 #include <gtest/gtest.h>
@@ -282,6 +283,14 @@ TEST_F(HfsPlusFileWipe, ASymbolicLinkIsWipedAsTheSmallFileItIs) {
     EXPECT_EQ(hfstest::Icat(image, after[path]), bytes) << path;
   }
   EXPECT_EQ(CountIn(image, linkBytes), 0u) << "the link's own bytes are still on the volume";
+}
+
+// Chains of folders d:d:... go whole, with a window (the count walks the
+// chain too) and without; the longer chain's paths pass 1024 bytes. (The
+// slow tests take a chain deeper than a call per level could go.)
+TEST_F(HfsPlusFileWipe, AChainOfFoldersGoesWhole) {
+  ExpectFolderChainWipedWhole(dir / "short.img", 3, true);
+  ExpectFolderChainWipedWhole(dir / "long.img", 600, false);
 }
 
 // A file of the HFS Plus fixture: its data is gone from the image and the

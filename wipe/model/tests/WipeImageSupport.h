@@ -23,6 +23,9 @@
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "volumes/hfsmount/tests/support/LargeCatalogs.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
+#include "wipe/engine/tests/WipeRecorders.h"
 #include "wipe/model/YBObject.h"
 
 namespace wipetest {
@@ -174,6 +177,31 @@ inline std::vector<UInt8> P(const std::string& s) {
   std::vector<UInt8> p(1, UInt8(s.size()));
   p.insert(p.end(), s.begin(), s.end());
   return p;
+}
+
+// A volume holding a chain of `depth` folders d:d:...: the wipe of d (with
+// a window or without) takes it whole, and the volume checks clean.
+inline void ExpectFolderChainWipedWhole(const std::string& image, UInt32 depth, bool withWindow) {
+  SCOPED_TRACE(std::to_string(depth) + " folders deep");
+  std::string problem;
+  ASSERT_TRUE(hfstest::MakeFolderChainImage(image, depth, 64 << 20, &problem)) << problem;
+  {
+    MountedDisk m(image);
+    ASSERT_TRUE(m.ok());
+    YBFolder folder(m.disk.get(), P("d").data(), kRootFolderID);
+    RecordingWindow window(&folder);
+    EXPECT_EQ(folder.Wipe(withWindow ? &window : nullptr, false, ""), noErr);
+    if (withWindow) {
+      // The folders below d, and one.
+      EXPECT_EQ(window.GetMaximum(), depth);
+      EXPECT_EQ(window.GetCount(), window.GetMaximum());
+    }
+    FSSpec spec{};
+    EXPECT_EQ(FSMakeFSSpec(m.mounted->vRefNum, kRootFolderID, P("d").data(), &spec), fnfErr);
+  }
+  const hfstest::VolumeCheckReport check = hfstest::CheckVolumeFile(image, 0);
+  EXPECT_TRUE(check.ok()) << check.Text();
+  EXPECT_EQ(check.folders, 1u) << "the root alone";
 }
 
 }  // namespace wipetest
