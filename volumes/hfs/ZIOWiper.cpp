@@ -5,6 +5,7 @@
 
 #include "foundation/MemoryUtilities.h"
 #include "foundation/ZProgress.h"
+#include "platform/toolbox/Clock.h"
 
 ZIOWiper::ZIOWiper()
     : fStore(nullptr),
@@ -13,7 +14,8 @@ ZIOWiper::ZIOWiper()
       fProgressUnit(1),
       fCarriedBytes(0),
       fBuffer(nullptr),
-      fBufferSize(0) {}
+      fBufferSize(0),
+      fPieceSize(0) {}
 
 ZIOWiper::~ZIOWiper() {
   std::free(fBuffer);
@@ -51,6 +53,7 @@ OSErr ZIOWiper::Prepare(UInt32 maxBufferSize) {
   if (buffer == nullptr) return MemErrorOrFull();
   fBuffer = static_cast<UInt8*>(buffer);
   fBufferSize = UInt32(obtained / fBlockSize * fBlockSize);
+  fPieceSize = std::min(fBufferSize, std::max(fBlockSize, kFirstPieceBytes / fBlockSize * fBlockSize));
   // Zeros until filled: a range wiped before any fill never gets stale heap
   // bytes written to the medium.
   ClearMemory(fBuffer, fBufferSize);
@@ -98,24 +101,34 @@ OSErr ZIOWiper::WipeRange(UInt64 start, UInt64 length) {
   if (fBuffer == nullptr || fBufferSize == 0) return length == 0 ? OSErr(noErr) : OSErr(paramErr);
   UInt64 at = start;
   UInt64 left = length;
-  if (left > fBufferSize) {
+  if (left > fPieceSize) {
     // Shorten the first write so that every later one starts on a block
     // boundary of the store.
-    UInt64 end = (start + fBufferSize) / fBlockSize * fBlockSize;
+    UInt64 end = (start + fPieceSize) / fBlockSize * fBlockSize;
     UInt32 first = UInt32(end - start);
-    OSErr err = WriteBuffer(at, first);
-    if (err == noErr) err = Progress(first);
-    if (err != noErr) return err;
+    if (OSErr err = WritePiece(at, first)) return err;
     at += first;
     left -= first;
   }
   while (left > 0) {
-    UInt32 piece = UInt32(std::min<UInt64>(left, fBufferSize));
-    OSErr err = WriteBuffer(at, piece);
-    if (err == noErr) err = Progress(piece);
-    if (err != noErr) return err;
+    UInt32 piece = UInt32(std::min<UInt64>(left, fPieceSize));
+    if (OSErr err = WritePiece(at, piece)) return err;
     at += piece;
     left -= piece;
   }
   return noErr;
+}
+
+OSErr ZIOWiper::WritePiece(UInt64 offset, UInt32 length) {
+  const UInt32 began = TickCount();
+  if (OSErr err = WriteBuffer(offset, length)) return err;
+  const UInt32 took = TickCount() - began;
+  if (took > kPieceTicks) {
+    // Slower than wanted: as many bytes as the pace allows in the time.
+    const UInt64 fits = UInt64(length) * kPieceTicks / took / fBlockSize * fBlockSize;
+    fPieceSize = UInt32(std::max<UInt64>(fBlockSize, std::min<UInt64>(fits, fPieceSize)));
+  } else if (took * 2 <= kPieceTicks && length == fPieceSize) {
+    fPieceSize = UInt32(std::min<UInt64>(fBufferSize, UInt64(fPieceSize) * 2));
+  }
+  return Progress(length);
 }

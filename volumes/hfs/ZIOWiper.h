@@ -1,6 +1,10 @@
 // Overwrites a range of a store with the contents of one buffer, in large
 // writes that begin on block boundaries after the first, reporting progress
-// in the caller's units. A pass is made durable by one flush at its end
+// in the caller's units. Each write is sized by the pace of the ones before
+// (a quarter megabyte to begin with, at most the buffer): grown while
+// writes are quick, cut when one takes longer than kPieceTicks, so that the
+// progress (and with it a Stop) is looked at several times a second even on
+// a slow medium. A pass is made durable by one flush at its end
 // (also when it stops early), never a flush per write: a flush waits for
 // the medium, and between writes it would halve the wipe's speed.
 //
@@ -14,6 +18,9 @@ class ZProgress;
 
 class ZIOWiper {
  public:
+  static constexpr UInt32 kPieceTicks = 8;
+  static constexpr UInt32 kFirstPieceBytes = 256 * 1024;
+
   ZIOWiper();
   // Frees the buffer and releases the store.
   virtual ~ZIOWiper();
@@ -42,6 +49,8 @@ class ZIOWiper {
   UInt32 GetBlockSize() const { return fBlockSize; }
   UInt8* GetBuffer() const { return fBuffer; }
   UInt32 GetBufferSize() const { return fBufferSize; }
+  // The bytes of the next write.
+  UInt32 GetPieceSize() const { return fPieceSize; }
 
  protected:
   ZIO* fStore;
@@ -51,4 +60,9 @@ class ZIOWiper {
   UInt64 fCarriedBytes;
   UInt8* fBuffer;
   UInt32 fBufferSize;
+  UInt32 fPieceSize;
+
+ private:
+  // One write of the buffer's first `length` bytes, timed, then its progress.
+  OSErr WritePiece(UInt64 offset, UInt32 length);
 };
