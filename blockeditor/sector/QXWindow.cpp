@@ -513,6 +513,7 @@ Boolean QXWindow::AllowSubRemoval(LCommander* sub) {
   if (LCommander* super = GetSuperCommander(); super != nullptr && !super->AllowSubRemoval(this)) return false;
   if (fContentView != nullptr) fContentView->CommitEdits();
   if (fModified && AskSaveModifiedBlock(false) == 2) return false;
+  if (!AskWriteQueueBeforeClosing()) return false;
   delete this;
   return false;
 }
@@ -520,8 +521,40 @@ Boolean QXWindow::AllowSubRemoval(LCommander* sub) {
 Boolean QXWindow::AttemptQuitSelf(SInt32) {
   if (fContentView != nullptr) fContentView->CommitEdits();
   if (fModified && AskSaveModifiedBlock(false) == 2) return false;
+  if (!AskWriteQueueBeforeClosing()) return false;
   delete this;
   return true;
+}
+
+// The queue lives in the view: closing without asking would drop blocks
+// the person was told are waiting to be written.
+Boolean QXWindow::AskWriteQueueBeforeClosing() {
+  QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
+  const UInt32 count = writer != nullptr && !writer->IsDirect() ? writer->GetPendingCount() : 0;
+  if (count == 0) return true;
+  Str255 number, verb, pronoun;
+  Pascal(std::to_string(count), number);
+  verb[0] = pronoun[0] = 0;
+  GetIndString(verb, kQXBlockWordsID, count == 1 ? 3 : 4);
+  GetIndString(pronoun, kQXBlockWordsID, count == 1 ? 5 : 6);
+  const UInt8 empty[1] = {0};
+  ParamText(number, verb, pronoun, empty);
+  const SInt16 item = RunLeaveAlert(kQXQueueOnCloseAlertID);
+  if (item == 1) return true;
+  return item == 3 && WriteQueue();
+}
+
+Boolean QXWindow::WriteQueue() {
+  QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
+  if (writer == nullptr) return true;
+  if (QueueTouchesMountedVolume() && !IsWritingMountedAllowed()) {
+    ShowListAlert(kQXMountedVolumeItem);
+    return false;
+  }
+  const OSErr flushed = writer->Flush();
+  UpdateQueueCaption();
+  if (flushed != noErr) ShowListAlert(15);
+  return writer->GetPendingCount() == 0;
 }
 
 Boolean QXWindow::HandleAppleEvent(SInt32 eventNumber) {
@@ -686,18 +719,9 @@ Boolean QXWindow::ObeyCommand(CommandT command, void* ioParam) {
     return true;
   }
   switch (command) {
-    case cmd_QXSaveQueue: {
-      QXWrite* writer = fContentView != nullptr ? fContentView->Document().GetWriter() : nullptr;
-      if (writer == nullptr) return true;
-      if (QueueTouchesMountedVolume() && !IsWritingMountedAllowed()) {
-        ShowListAlert(kQXMountedVolumeItem);
-        return true;
-      }
-      const OSErr flushed = writer->Flush();
-      UpdateQueueCaption();
-      if (flushed != noErr) ShowListAlert(15);
+    case cmd_QXSaveQueue:
+      WriteQueue();
       return true;
-    }
     case cmd_QXPageSetup:
     case cmd_QXPrint:
     case cmd_QXPrintOne: {

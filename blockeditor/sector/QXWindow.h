@@ -48,6 +48,7 @@ enum : ResIDT {
   kQXProgressCaptionsID = 282,
   kQXLeaveOnCloseAlertID = 3203,
   kQXLeaveOnMoveAlertID = 3214,
+  kQXQueueOnCloseAlertID = 3215,
 };
 
 // Panes of the window.
@@ -248,6 +249,12 @@ class QXWindow : public LCommander,
   void ToggleMount();
   void PasteBlocks(CommandT command);
   void UpdateQueueCaption();
+  // Writes the queue unless a block of it lies in a mounted volume that
+  // may not be written (said in an alert); true when nothing stays queued.
+  Boolean WriteQueue();
+  // Before the window goes: the queued blocks are written or left as the
+  // person answers; false to keep the window and its queue.
+  Boolean AskWriteQueueBeforeClosing();
   Boolean ApplyTypedLocation(LCommander* target);
   void AskRangeAndCopyToFile();
   void ChooseAndPasteFork();

@@ -1,7 +1,7 @@
 # The sector editor window (129) and the device picker (128), laid on the
 # 8 x 16 grid, with their menus and texts: the history menu (133), the
 # picker's mode and partition popups (134, 135), the leave-a-changed-block
-# alerts (3203, 3214). The captions and titles (STR# 260) are in Texts.r.
+# alerts (3203, 3214, 3215). The captions and titles (STR# 260) are in Texts.r.
 
 resource 'WIND' 129 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway true refCon 0 title "Sector" }
 
@@ -85,9 +85,14 @@ resource 'STR#' 257 "Header items" {
 }
 
 # The leave alerts' words.
+# 1-2 the kind of block changed; 3-6 the queue's count and its pronoun.
 resource 'STR#' 271 "Block words" {
     "block"
     "node"
+    "block is"
+    "blocks are"
+    "it"
+    "them"
 }
 
 # The Undo item: 1 a changed block, 2 none.
@@ -156,6 +161,17 @@ resource 'DITL' 3203 {
     button { bounds { 96, 248, 112, 344 } text "Cancel" }
     button { bounds { 96, 360, 112, 448 } text "Write" }
     staticText disabled { bounds { 16, 64, 80, 448 } text "Block ^1 was changed. Write the changes before closing?" }
+}
+
+# Closing or quitting with blocks queued for writing: ^0 the count, ^1
+# "block is" or "blocks are", ^2 "it" or "them". Cancel (item 2) is the
+# default and Escape keeps the window and its queue too.
+resource 'ALRT' 3215 { bounds { 0, 0, 128, 464 } items 3215 stages 0xDDDD position 0x300A }
+resource 'DITL' 3215 {
+    button { bounds { 96, 16, 112, 136 } text "Don't Write" }
+    button { bounds { 96, 248, 112, 344 } text "Cancel" }
+    button { bounds { 96, 360, 112, 448 } text "Write" }
+    staticText disabled { bounds { 16, 64, 80, 448 } text "^0 ^1 queued and not yet written. Write ^2 to the disk before closing?" }
 }
 
 # The device picker.

@@ -24,9 +24,11 @@
 #    offset the partition map and the volume header give); a page step and
 #    Back; Alt-Delete zeroes the page and writes nothing; the leave alerts
 #    of a changed block (Return stays, Don't Write goes on unwritten); the
-#    picker's devices and the partition popup; a partition window's queue
-#    refused while the volume is mounted; a window on the mounted volume:
-#    Write refused, Unmount and Mount, the remount when it closes;
+#    picker's devices and the partition popup; a partition window's queued
+#    block kept or written when the window closes or the program quits
+#    (Cancel, Write), and refused while the volume is mounted; a window on
+#    the mounted volume: Write refused, Unmount and Mount, the remount when
+#    it closes;
 #  - the volume browser as the first window, by keyboard: the volumes with
 #    their sizes and kinds, rows expanded and collapsed in name order, a
 #    file copied and pasted into a folder (fls finds the copy), a file's
@@ -509,7 +511,48 @@ partition_window() {
   key M-h && wait_for ' : Volume header( |$)' && wait_until sector_is 2
 }
 check "devices: the partition popup names both partitions; partition 1's sector 2 is its volume header" partition_window
-check "Alt-Q ends the program" quit
+# The partition window queues its writes. Closing or quitting with a block
+# queued asks first: Escape and Return (Cancel) keep the window and its
+# queue; Write puts the block on the disk (cmp: exactly byte 0 of the
+# partition's sector 2, 'H' (octal 110) now the typed byte) and goes.
+asked='queued and not yet written'
+queue_one() {  # queue_one <two hex digits>: typed at byte 0 and queued
+  key M-j && wait_for '^│ 000   ' && key "${1:0:1}" "${1:1:1}" && wait_for "^│ 000   $1" && key M-s || return 1
+  wait_for '1 block queued; File > Write Queued Blocks writes it' && unchanged
+}
+choose_write() {  # Tab round the question's buttons to Write, then Space
+  local i
+  for i in 1 2 3 4; do
+    key Tab && nap 0.3
+    focused Write && ! focused "Don't" && { key Space; return 0; }
+  done
+  return 1
+}
+byte_written() {  # byte_written <octal>: byte 0 of the partition's sector 2, and nothing else
+  local expected="$(((hfsplus_start + 2) * 512 + 1)) 110 $1"
+  wait_until eval '[ -n "$(cmp_list)" ]' || return 1
+  [ "$(cmp_list | sed 's/^ *//; s/  */ /g')" = "$expected" ] || { echo "  cmp: $(cmp_list) (expected $expected)"; return 1; }
+}
+queue_kept() {
+  queue_one EE || return 1
+  key M-w && wait_for "$asked" && key Escape && wait_gone "$asked" && wait_for ' : Volume header( |$)' || return 1
+  key M-q && wait_for "$asked" && key Enter && wait_gone "$asked" && wait_for ' : Volume header( |$)' || return 1
+  wait_for '1 block queued' && unchanged
+}
+check "a queued block: Alt-W and Alt-Q ask; Escape and Return keep the window and its queue" queue_kept
+close_writes() {
+  key M-w && wait_for "$asked" && choose_write && wait_gone ' : Volume header( |$)' && byte_written 356
+}
+check "Alt-W with a block queued, Write: the window closes and the byte reaches the image" close_writes
+cp "$image" "$root/copy.img"
+quit_writes() {
+  key M-n && wait_for 'Open Sector Editor' && key M-Right && wait_for 'Open: +Whole Device' || return 1
+  key M-Down && wait_for 'Open: +Partition 1: Sample HFS\+' && key Enter && wait_gone 'Open Sector Editor' || return 1
+  wait_for ' : Sector 0( |$)' && key M-h && wait_until sector_is 2 && queue_one DD || return 1
+  key M-q && wait_for "$asked" && choose_write && wait_for 'ENDED 0' && byte_written 335
+}
+check "Alt-Q with a block queued, Write: the byte reaches the image and the program ends" quit_writes
+cp "$image" "$root/copy.img"
 detach_disk
 
 # The volume mounted and writing to mounted volumes not allowed: a block of

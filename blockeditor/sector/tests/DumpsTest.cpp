@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -575,6 +576,55 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
   EXPECT_EQ(fWindow->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u);
   EXPECT_EQ(caption(), "1 block queued; File > Write Queued Blocks writes it");
   EXPECT_EQ(datatest::Bytes(fImage, (at + 5) * 512, 512), datatest::Bytes(sImage, (at + 5) * 512, 512));
+}
+
+// Closing or quitting with a block queued asks first. Cancel (the
+// default, as Escape) keeps the window and its queue; Don't Write goes;
+// Write puts the queue on the disk and goes, unless the queue cannot be
+// written (an I/O error, a mounted volume): then the window stays.
+TEST_F(DumpsTest, ClosingWithQueuedBlocksAsks) {
+  const std::vector<uint8_t> original = testsupport::ReadFile(fImage);
+  const UInt64 at = 40;
+  enum Fault { kNone, kWriteFails, kMounted };
+  const struct Case {
+    bool quit;
+    DialogItemIndex answer;
+    Fault fault;
+    bool closed, written;
+  } cases[] = {
+      {false, 2, kNone, false, false},     {true, 2, kNone, false, false},      {false, 1, kNone, true, false},
+      {true, 1, kNone, true, false},       {false, 3, kNone, true, true},       {true, 3, kNone, true, true},
+      {false, 3, kWriteFails, false, false}, {true, 3, kMounted, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.quit ? "quit" : "close") << " answer " << c.answer << " fault " << c.fault);
+    testsupport::WriteFile(fImage, original);
+    Open(0);
+    fWindow->GoToBlock(at);
+    std::vector<uint8_t> expected = original;
+    const std::vector<uint8_t> edited = EditShownBlock({0, 511});
+    fWindow->ObeyCommand(cmd_QXWriteBlock, nullptr);
+    ASSERT_EQ(fWindow->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u);
+    if (c.written) std::copy(edited.begin(), edited.end(), expected.begin() + long(at * 512));
+    fWindow->answers = {c.answer};
+    fWindow->touchesMounted = c.fault == kMounted;
+    if (c.fault == kWriteFails) gFaults.writeFrom = at * 512;
+    if (c.quit) fWindow->AttemptQuitSelf(0);
+    else fWindow->AllowSubRemoval(fWindow->GetWindow());
+    gFaults = Faults{};
+    const auto& open = QXWindow::AllWindows();
+    const bool closed = std::find(open.begin(), open.end(), fWindow) == open.end();
+    EXPECT_EQ(closed, c.closed);
+    EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
+    if (closed) {
+      fWindow = nullptr;
+      continue;
+    }
+    std::vector<SInt16> items{kQXQueueOnCloseAlertID};
+    if (c.fault != kNone) items.push_back(c.fault == kMounted ? kQXMountedVolumeItem : 15);
+    EXPECT_EQ(fWindow->Items(), items);
+    EXPECT_EQ(fWindow->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u) << "the queue is kept";
+  }
 }
 
 // The menu commands reach the three: Save Key Structures, Copy Blocks to
