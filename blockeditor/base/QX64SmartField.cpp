@@ -76,7 +76,9 @@ void QX64SmartField::Restore() {
   SysBeep(kBeepTicks);
 }
 
-void QX64SmartField::CommitText() {
+void QX64SmartField::CommitText() { Commit(true); }
+
+void QX64SmartField::Commit(Boolean broadcast) {
   Str255 text;
   GetText(text);
   UInt64 value = 0;
@@ -84,7 +86,7 @@ void QX64SmartField::CommitText() {
   const UInt64 before = fValue;
   if (!SetValueIfInRange(value)) return Restore();
   ShowValue64(value);
-  if (value != before && GetIntegerMessage() != 0) {
+  if (broadcast && value != before && GetIntegerMessage() != 0) {
     SInt32 low = SInt32(UInt32(value));
     BroadcastMessage(GetIntegerMessage(), &low);
   }

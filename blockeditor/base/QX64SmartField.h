@@ -52,11 +52,13 @@ class QX64SmartField : public QXIntegerField, public QX64SmartBase, public QXInt
   Boolean ValidateInput() override;
 
  protected:
-  void FinishEdit() override { CommitText(); }
+  // Return broadcasts the value message right after: the commit does not.
+  void FinishEdit() override { Commit(false); }
   void DontBeTarget() override;
 
  private:
   void Restore();
+  void Commit(Boolean broadcast);
 
   UInt64 fMaximum = 0;
   UInt64 fMinimum = 0;

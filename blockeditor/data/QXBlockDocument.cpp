@@ -38,6 +38,7 @@ Boolean QXBlockDocument::IsModified() const {
 
 OSErr QXBlockDocument::Read(UInt64 sector) {
   fCurrentSector = sector;
+  fReadSector = sector;
   fReadError = noErr;
   UInt32 done = 0;
   OSErr err = paramErr;

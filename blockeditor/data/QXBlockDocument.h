@@ -99,6 +99,9 @@ class QXBlockDocument {
   void SetCurrentSector(UInt64 sector) { fCurrentSector = sector; }
   UInt64 GetLastSector() const { return fLastSector; }
   void SetLastSector(UInt64 sector) { fLastSector = sector; }
+  // The sector whose bytes the copies hold: the one last read. A typed
+  // location moves the current sector, never this one.
+  UInt64 GetReadSector() const { return fReadSector; }
   // The sector the view shows, which a typed location can move ahead of
   // the current one; the current sector when no view says.
   void SetShownSector(std::function<UInt64()> shown) { fShownSector = std::move(shown); }
@@ -146,6 +149,7 @@ class QXBlockDocument {
   std::vector<UInt8> fDisk;
   UInt64 fCurrentSector = 0;
   UInt64 fLastSector = 0;
+  UInt64 fReadSector = 0;
   std::function<UInt64()> fShownSector;
   OSErr fReadError = noErr;
   UInt64 fReadErrorSector = 0;

@@ -479,13 +479,24 @@ Boolean QXWindow::IsWritingMountedAllowed() { return QXPrefIsSet(kQXPrefWriteMou
 SInt16 QXWindow::AskSaveModifiedBlock(Boolean moving) {
   if (!fModified) return 1;
   if (fContentView == nullptr) ThrowOSErr(kErrNilPointer);
+  // The block that holds the change, not the one the location fields
+  // already name (typing there moves the current sector ahead): a node of
+  // a tree by its node number.
+  const UInt64 sector = fContentView->Document().GetReadSector();
+  UInt32 node = 0;
+  const Boolean inTree = fContentView->IsCatalogBlock(sector, &node) || fContentView->IsExtentsBlock(sector, &node) ||
+                         fContentView->IsAttributesBlock(sector, &node);
   Str255 number, word;
-  Pascal(std::to_string(fContentView->GetBlockFieldValue()), number);
   word[0] = 0;
-  GetIndString(word, kQXBlockWordsID, fContentView->IsCurrentBlockInBTree() ? 2 : 1);
+  GetIndString(word, kQXBlockWordsID, inTree ? 2 : 1);
   const UInt8 empty[1] = {0};
-  if (moving) ParamText(number, word, empty, empty);
-  else ParamText(empty, number, empty, empty);
+  if (moving) {
+    Pascal(std::to_string(inTree ? UInt64(node) : sector), number);
+    ParamText(number, word, empty, empty);
+  } else {
+    Pascal(std::to_string(sector), number);
+    ParamText(empty, number, empty, empty);
+  }
   std::vector<QX64SmartField*> fields;
   for (QX64SmartField* field :
        {fContentView->GetBlockField(), fContentView->GetAllocationBlockField(), fContentView->GetNodeField()})
@@ -497,6 +508,8 @@ SInt16 QXWindow::AskSaveModifiedBlock(Boolean moving) {
   for (QX64SmartField* field : fields) field->StartBroadcasting();
   if (item == 1) return 1;
   if (item == 3) {
+    // The changes go where they were read from, as the question says.
+    fContentView->Document().SetCurrentSector(sector);
     if (fContentView->WriteBlock() == noErr) {
       fModified = false;
       return 3;
@@ -606,6 +619,12 @@ Boolean QXWindow::HandleHomeEndKey(const EventRecord& event) {
 Boolean QXWindow::ApplyTypedLocation(LCommander* target) {
   auto* field = dynamic_cast<QX64SmartField*>(target);
   if (fWindow == nullptr || fContentView == nullptr || field == nullptr) return false;
+  // The field's own message has asked about the changed block already;
+  // still changed, the person chose to stay: a reload would drop it.
+  if (fModified || fContentView->Document().IsModified()) {
+    field->SelectAll();
+    return true;
+  }
   auto* sectorField = dynamic_cast<QX64SmartField*>(fWindow->FindPaneByID(kQXSectorFieldPaneID));
   if (sectorField == nullptr) ThrowOSErr(kErrNilPointer);
   UInt64 sector = sectorField->GetValue64();

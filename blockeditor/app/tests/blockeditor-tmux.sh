@@ -452,7 +452,8 @@ zeroed() {
 check "Alt-Delete leaves the page zero-filled and writes nothing" zeroed
 left_alert() {
   key 1 2 && wait_for '^│ 000   12' || return 1
-  key M-Right && wait_for 'The (block|node) [0-9]+ was changed' || return 1
+  # The question names the node that holds the change: the header node.
+  key M-Right && wait_for 'The node 0 was changed' || return 1
   key Enter && wait_gone 'was changed' && sector_is "$catalog_sector" || return 1
   key M-Right && wait_for 'was changed' && key Escape && wait_gone 'was changed' && sector_is "$catalog_sector" ||
     return 1
@@ -462,7 +463,7 @@ left_alert() {
 check "a changed block and Alt-Right: Return and Escape stay, Don't Write goes on unwritten" left_alert
 close_alert() {
   key M-j && wait_for '^│ 000   ' && key 7 7 && wait_for '^│ 000   77' || return 1
-  key M-w && wait_for 'Block [0-9]+ was changed. Write the changes before' || return 1
+  key M-w && wait_for "Block $((catalog_sector + 8)) was changed. Write the changes before" || return 1
   key Enter && wait_gone 'was changed' && wait_for 'Sample HFS\+ :' || return 1
   key M-w && wait_for 'was changed' && key Tab && key Space && wait_gone 'Sample HFS\+ :' && unchanged
 }

@@ -25,6 +25,7 @@
 #include "platform/files/Files.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/Navigation.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
@@ -625,6 +626,30 @@ TEST_F(DumpsTest, ClosingWithQueuedBlocksAsks) {
     EXPECT_EQ(fWindow->Items(), items);
     EXPECT_EQ(fWindow->GetContentView()->Document().GetWriter()->GetPendingCount(), 1u) << "the queue is kept";
   }
+}
+
+// Write in the question a typed location asks writes the changed block
+// where it was read, not at the sector typed.
+TEST_F(DumpsTest, WriteBeforeATypedMoveWritesTheChangedBlock) {
+  Open(0);
+  fWindow->GoToBlock(3);
+  EditShownBlock({0});
+  auto* field = dynamic_cast<LEditField*>(fWindow->GetWindow()->FindPaneByID(kQXSectorFieldPaneID));
+  ASSERT_NE(field, nullptr);
+  LCommander::SwitchTarget(field);
+  field->SelectAll();
+  fWindow->answers = {3};
+  for (const UInt8 key : {UInt8('9'), UInt8('\r')}) {
+    EventRecord typed{};
+    typed.what = keyDown;
+    typed.message = key;
+    field->HandleKeyPress(typed);
+  }
+  EXPECT_EQ(fWindow->Items(), std::vector<SInt16>{kQXLeaveOnMoveAlertID});
+  const std::vector<QXWrite::PendingRange> queued = fWindow->GetContentView()->Document().GetWriter()->GetPendingRanges();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].blockNumber, 3u);
+  EXPECT_EQ(fWindow->GetCurrentBlock(), 9u) << "then the window moves";
 }
 
 // The menu commands reach the three: Save Key Structures, Copy Blocks to

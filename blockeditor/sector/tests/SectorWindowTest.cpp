@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blockeditor/base/QX64SmartField.h"
@@ -31,6 +32,7 @@
 #include "blockeditor/templates/SmartFieldText.h"
 #include "platform/resources/TextResources.h"
 #include "platform/toolbox/ToolboxException.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
@@ -59,6 +61,8 @@ class TestWindow : public QXWindow {
  public:
   using QXWindow::QXWindow;
   std::vector<ResIDT> leaveAlerts;
+  // The first two texts each question was given (^0 and ^1).
+  std::vector<std::pair<std::string, std::string>> leaveTexts;
   SInt16 leaveAnswer = 2;
   std::vector<SInt16> listAlerts;
   Boolean mountedAllowed = false;
@@ -66,6 +70,7 @@ class TestWindow : public QXWindow {
  protected:
   SInt16 RunLeaveAlert(ResIDT id) override {
     leaveAlerts.push_back(id);
+    leaveTexts.emplace_back(ParamTextValue(0), ParamTextValue(1));
     return leaveAnswer;
   }
   void ShowListAlert(SInt16 item) override { listAlerts.push_back(item); }
@@ -250,6 +255,47 @@ TEST_F(SectorWindowTest, LeavingAChangedBlockAsksFirst) {
   fWindow->ObeyCommand(cmd_QXNextPage, nullptr);
   EXPECT_NE(fWindow->GetCurrentBlock(), 0u);
   EXPECT_EQ(testsupport::Sha256(sImage), before);
+}
+
+// Another sector typed in the location field after an edit: the question
+// names the block that holds the change (a node of a tree by its node
+// number), not the one typed, and staying keeps that block.
+TEST_F(SectorWindowTest, TheLeaveQuestionNamesTheChangedBlock) {
+  Open(-1);
+  QXTemplateView* view = fWindow->GetContentView();
+  auto* field = dynamic_cast<QX64SmartField*>(fWindow->GetWindow()->FindPaneByID(kQXSectorFieldPaneID));
+  ASSERT_NE(field, nullptr);
+  const struct Case {
+    UInt64 sector;
+    std::string number, word;
+  } cases[] = {
+      {0, "0", "block"},
+      {5, "5", "block"},
+      {view->CatalogNodeToSector(0), "0", "node"},
+      {view->CatalogNodeToSector(1), "1", "node"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sector);
+    fWindow->leaveAnswer = 1;
+    fWindow->GoToBlock(c.sector);
+    ASSERT_EQ(fWindow->GetCurrentBlock(), c.sector);
+    fWindow->ObeyCommand(4000, nullptr);  // the hex page
+    view->GetBuffer()[0] ^= 0xFF;
+    fWindow->ListenToMessage(msg_BlockEdited, nullptr);
+    fWindow->leaveTexts.clear();
+    fWindow->leaveAnswer = 2;
+    LCommander::SwitchTarget(field);
+    field->SelectAll();
+    for (const UInt8 key : {UInt8('7'), UInt8('\r')}) {
+      EventRecord typed{};
+      typed.what = keyDown;
+      typed.message = key;
+      field->HandleKeyPress(typed);
+    }
+    ASSERT_EQ(fWindow->leaveTexts.size(), 1u) << testing::PrintToString(fWindow->leaveTexts);
+    EXPECT_EQ(fWindow->leaveTexts[0], std::make_pair(c.number, c.word));
+    EXPECT_EQ(view->Document().GetReadSector(), c.sector) << "the changed block stays";
+  }
 }
 
 // The caption attachments as the captionable buttons drive them: entering
