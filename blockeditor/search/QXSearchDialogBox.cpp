@@ -481,6 +481,8 @@ void QXSearchDialogBox::FocusKindField() {
     return;
   }
   if (auto* commander = dynamic_cast<LCommander*>(Pane(field))) SwitchTarget(commander);
+  // The last search's text comes back selected: typing replaces it.
+  if (auto* edit = dynamic_cast<LEditField*>(Pane(field))) edit->SelectAll();
 }
 
 void QXSearchDialogBox::UpdateFind() {

@@ -18,6 +18,7 @@
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LControl.h"
+#include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/MenusDrawing.h"
@@ -150,6 +151,36 @@ TEST_F(SearchDialogFocus, ReopenedDialogKeepsKeysWhereTheMarkIs) {
   ASSERT_EQ(Open(), dialog);
   ExpectKeysAt(dialog, kQXPaneText, "after the second Find");
   ExpectShiftTabMoves(window);
+}
+
+// Find twice by keys: the dialog comes back with the last text selected,
+// so the text typed the second time replaces it instead of being added.
+TEST_F(SearchDialogFocus, TheLastTextComesBackSelected) {
+  QXSearchDialogBox* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  LWindow* window = dialog->GetWindow();
+  auto* field = dynamic_cast<LEditField*>(window->FindPaneByID(kQXPaneText));
+  ASSERT_NE(field, nullptr);
+  auto shown = [&] {
+    Str255 text;
+    field->GetDescriptor(text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(LCommander::GetTarget(), field);
+    const TERec& te = **field->GetTextHandle();
+    EXPECT_EQ(te.selStart, 0);
+    EXPECT_EQ(te.selEnd, te.teLength) << "the whole text selected";
+    for (const char c : std::string("NEEDLE-4242")) fSession.Key(UInt8(c), 0);
+    fSession.RunUntilIdle();
+    EXPECT_EQ(shown(), "NEEDLE-4242");
+    fSession.Key(kReturnCharCode, 0x24);
+    fSession.RunUntilIdle();
+    ASSERT_FALSE(window->IsVisible());
+    EXPECT_EQ(fAlerts, round) << "nothing found";
+    ASSERT_EQ(Open(), dialog);
+  }
 }
 
 // Return acts where the keys are: on the focused kind popup it opens the
