@@ -4,6 +4,8 @@
 // the edit is taken (Return or Enter, the field losing the focus, a dialog
 // accepting its contents). In decimal mode, text with a hexadecimal prefix
 // is read as hexadecimal that once. Pastes pass the number test first.
+// A key the field cannot take and every refused edit are said in words
+// (STR# 2001): what was wrong and the range the field takes.
 //
 // A committed change broadcasts the value message.
 //
@@ -44,6 +46,13 @@ class QX64SmartField : public QXIntegerField, public QX64SmartBase, public QXInt
   // with a beep. The value message follows a change.
   virtual void CommitText();
 
+  // Where the words of a refusal go: the item of STR# 2001 and its text,
+  // placeholders filled. The default shows a caution alert; null restores it.
+  using RefusalSink = void (*)(SInt16 item, ConstStr255Param text);
+  static RefusalSink SetRefusalSink(RefusalSink sink);
+
+  Boolean HandleKeyPress(const EventRecord& keyEvent) override;
+
   static Boolean HasBadHexText(ConstStr255Param text);
   static Boolean HasBadDecimalText(ConstStr255Param text);
 
@@ -57,8 +66,14 @@ class QX64SmartField : public QXIntegerField, public QX64SmartBase, public QXInt
   void DontBeTarget() override;
 
  private:
-  void Restore();
   void Commit(Boolean broadcast);
+  // A beep and the words of STR# 2001 `item`, %0 `what` and %1 and %2 the
+  // range; the shown value comes back when `restore`.
+  void Refuse(SInt16 item, ConstStr255Param what, Boolean restore);
+  // Whether a typed character can be part of a number of the field.
+  Boolean TakesCharacter(UInt8 ch) const;
+
+  Boolean fRefusing = false;
 
   UInt64 fMaximum = 0;
   UInt64 fMinimum = 0;

@@ -1,6 +1,7 @@
 #include "blockeditor/base/QXItemUtilities.h"
 
 #include <cstring>
+#include <string>
 
 #include "appframework/AlertsAndErrors.h"
 #include "foundation/FileSpecsAndNames.h"
@@ -11,11 +12,17 @@
 #include "platform/files/Files.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFBase.h"
+#include "platform/text/CFString.h"
+#include "platform/text/TextUtilities.h"
 
 namespace {
 
 constexpr SInt16 kItemMessagesListID = 2001;
 constexpr SInt16 kCannotMakeFileItem = 25;
+constexpr SInt16 kNameTooLongItem = 51;
+// Bytes of a file name in UTF-8: the host's 255, less the "._" and the
+// temporary ".XXXXXX" of the companion file that keeps type and creator.
+constexpr size_t kLongestFileName = 246;
 constexpr UInt8 kShortNameLength = 31;
 constexpr OSType kAnyType = FourCC("????");
 
@@ -67,6 +74,16 @@ FSIORefNum CreateOutputFileWithDialog(CFStringRef name, SInt16 messageItem, SInt
   Boolean replacing = false;
   if (!dialog.PutFile(&parent, &chosen, &replacing, defaultName)) return 0;
   QXCFReleaser releaseChosen(chosen);
+  // A name the disk cannot hold is said as such, not as a failed write.
+  std::string utf8;
+  if (!CFStringCopyUTF8(chosen, &utf8) || utf8.size() > kLongestFileName ||
+      CFStringGetLength(chosen) > CFIndex(kLongestFileName)) {
+    Str255 longest;
+    NumToString(SInt32(kLongestFileName), longest);
+    ShowParamTextAlert(kItemMessagesListID, kNameTooLongItem, longest, nullptr, nullptr, nullptr, kAlertLayoutOneButton,
+                       kAlertIconCaution);
+    return 0;
+  }
   if (replacing && DeleteItemNamed(parent, chosen) != noErr) return 0;
 
   FSRef file;

@@ -166,6 +166,15 @@ resource 'STR#' 2001 "Messages" {
     "The range is too large to copy to the clipboard. Copy it to a file instead."
     # 45: before a paste onto the disk.
     "Another window holds changes to this disk that are not written. Write or revert them there, then paste again."
+    # 46-50: a location or number field (%0 what was typed, %1 to %2 the
+    # numbers the field takes).
+    "\"%0\" is not a number. Type a number from %1 to %2; a hexadecimal one begins with $ or 0x."
+    "%0 is outside the range. Type a number from %1 to %2."
+    "\"%0\" cannot be typed here. Type a number from %1 to %2 in digits; a hexadecimal one begins with $ or 0x."
+    "\"%0\" cannot be typed here. Type a hexadecimal number from %1 to %2: digits 0 to 9 and A to F."
+    "A number here has at most %0 characters."
+    # 51: a file name chosen in a save dialog (%0 the most it may have).
+    "The name is too long: a file name can have at most %0 characters (fewer with accented letters or symbols). Choose a shorter name."
 }
 
 # The window's title after the volume's name, and the location caption: 2

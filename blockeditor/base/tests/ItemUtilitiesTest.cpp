@@ -14,6 +14,7 @@
 #include "foundation/FileTypesAndCreation.h"
 #include "platform/files/Files.h"
 #include "platform/text/CFBase.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 
@@ -105,6 +106,32 @@ TEST_F(ItemUtilities, ACancelledSaveDialogAnswersZero) {
   Cancel();
   EXPECT_EQ(CreateOutputFileWithDialog(Name("Disk").string, 6, 7, FourCC("ttxt"), FourCC("TEXT")), 0);
   EXPECT_TRUE(std::filesystem::is_empty(fDir.path()));
+}
+
+// A name longer than a file name can be makes no file; the alert says so
+// and names the longest allowed, counted in UTF-8 bytes. The longest is
+// made.
+TEST_F(ItemUtilities, ATooLongNameIsRefusedInWords) {
+  SetAlertsSuppressed(false);
+  std::vector<std::string> alerts;
+  SetModalDialogShownHook([&](DialogRef d) { alerts.push_back(DialogText(d)); });
+  std::string accented;
+  for (int i = 0; i < 124; ++i) accented += "\xC3\xA9";  // 124 characters, 248 bytes
+  for (const std::string& name : {std::string(255, 'n'), std::string(247, 'n'), accented}) {
+    SCOPED_TRACE(name.size());
+    alerts.clear();
+    Save(name);
+    EXPECT_EQ(CreateOutputFileWithDialog(Name("Disk").string, 4, 5, FourCC("HqxX"), FourCC("Snap")), 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("too long"), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find(" 246 "), std::string::npos) << alerts[0];
+  }
+  SetModalDialogShownHook(nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(fDir.path()));
+  Save(std::string(246, 'n'));
+  const FSIORefNum longest = CreateOutputFileWithDialog(Name("Disk").string, 4, 5, FourCC("HqxX"), FourCC("Snap"));
+  ASSERT_NE(longest, 0) << "246 bytes are a name";
+  EXPECT_EQ(FSClose(longest), noErr);
 }
 
 // The open dialog answers the chosen file, or a folder with anyObject; a

@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blockeditor/base/QX64SmartCaption.h"
+#include "blockeditor/base/tests/EditorTestResources.h"
 #include "blockeditor/base/QX64SmartField.h"
 #include "blockeditor/base/QXZHexIntegerField.h"
 #include "platform/ui/core/LWindow.h"
@@ -41,7 +43,7 @@ class NumberFields : public ::testing::Test {
     URegistrar::RegisterClass<QX64SmartField>(QX64SmartField::class_ID);
     URegistrar::RegisterClass<QX64SmartCaption>(QX64SmartCaption::class_ID);
     URegistrar::RegisterClass<QXZHexIntegerField>(QXZHexIntegerField::class_ID);
-    fSession.UseResources(kLayout);
+    fSession.UseResources(editortest::ProgramResourceText() + kLayout);
     LApplication* app = fSession.MakeApplication();
     fWindow.reset(LWindow::CreateWindow(700, app));
     ASSERT_NE(fWindow, nullptr);
@@ -161,10 +163,10 @@ TEST_F(NumberFields, TypedKeysPassTheRadixFilter) {
   uitest::SpyListener spy;
   fDecimal->AddListener(&spy);
   UInt32 beeps = fSession.Beeps();
-  for (UInt8 ch : {'4', '2', 'a'}) fDecimal->HandleKeyPress(Key(ch));
-  EXPECT_EQ(fSession.Beeps(), beeps + 1) << "'a' is no decimal digit";
+  for (UInt8 ch : {'4', '2', '-'}) fDecimal->HandleKeyPress(Key(ch));
+  EXPECT_EQ(fSession.Beeps(), beeps + 1) << "'-' is in no number";
   EXPECT_EQ(Shown(fDecimal), "42");
-  EXPECT_EQ(spy.Messages(), (std::vector<MessageT>{FourCC("keyP"), FourCC("keyP"), FourCC("keyP")}));
+  EXPECT_EQ(spy.Messages(), (std::vector<MessageT>{FourCC("keyP"), FourCC("keyP")}));
   spy.Clear();
   // Return takes the edit and broadcasts the value message first.
   fDecimal->HandleKeyPress(Key(13));
@@ -175,13 +177,61 @@ TEST_F(NumberFields, TypedKeysPassTheRadixFilter) {
   LCommander::SwitchTarget(fHex);
   fHex->SelectAll();
   beeps = fSession.Beeps();
-  for (UInt8 ch : {'$', 'a', 'F'}) fHex->HandleKeyPress(Key(ch));
-  EXPECT_EQ(fSession.Beeps(), beeps + 1) << "'$' is typed in no hexadecimal field";
+  for (UInt8 ch : {'$', 'a', 'F', 'g'}) fHex->HandleKeyPress(Key(ch));
+  EXPECT_EQ(fSession.Beeps(), beeps + 2) << "'$' is typed in no hexadecimal field, 'g' in none";
   EXPECT_EQ(Shown(fHex), "aF");
   // Leaving the field takes the edit.
   LCommander::SwitchTarget(fDecimal);
   EXPECT_EQ(fHex->GetStoredValue(), 0xAFu);
   EXPECT_EQ(Shown(fHex), "$000000AF");
+}
+
+// Every refused key and edit beeps and says in words what was wrong and
+// what the field takes; a hexadecimal prefix makes decimal text
+// hexadecimal, and nothing typed is dropped unsaid.
+TEST_F(NumberFields, RefusalsAreSaidInWords) {
+  static std::vector<std::pair<SInt16, std::string>> said;
+  said.clear();
+  const QX64SmartField::RefusalSink previous = QX64SmartField::SetRefusalSink(
+      [](SInt16 item, ConstStr255Param text) { said.emplace_back(item, Text(text)); });
+  const struct Case {
+    bool hex;
+    const char* typed;
+    UInt64 stored;  // after Return
+    std::vector<SInt16> items;
+    const char* words;  // in the last refusal
+  } cases[] = {
+      {false, "0x10", 16, {}, ""},
+      {false, "$1F", 31, {}, ""},
+      {false, "-5", 5, {48}, "\"-\" cannot be typed here. Type a number from 0 to 40959"},
+      {false, "zz12", 12, {48, 48}, "\"z\" cannot be typed here."},
+      {false, "12ab", 7, {46}, "\"12ab\" is not a number. Type a number from 0 to 40959"},
+      {false, "40960", 7, {47}, "40960 is outside the range. Type a number from 0 to 40959."},
+      {false, "99999999999999999999", 7, {47}, "99999999999999999999 is outside the range."},
+      {false, "999999999999999999999", 7, {50, 47}, "outside the range"},
+      {true, "x1", 1, {49}, "\"x\" cannot be typed here. Type a hexadecimal number from $00000000 to $00009FFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QX64SmartField* field = c.hex ? fHex : fDecimal;
+    field->SetRange(0, 40959);
+    field->SetValue64(7);
+    LCommander::SwitchTarget(field);
+    field->SelectAll();
+    said.clear();
+    const UInt32 beeps = fSession.Beeps();
+    for (const char* ch = c.typed; *ch != 0; ++ch) field->HandleKeyPress(Key(UInt8(*ch)));
+    field->HandleKeyPress(Key(13));
+    EXPECT_EQ(field->GetStoredValue(), c.stored);
+    std::vector<SInt16> items;
+    for (const auto& [item, text] : said) items.push_back(item);
+    EXPECT_EQ(items, c.items);
+    EXPECT_EQ(fSession.Beeps() - beeps, UInt32(c.items.size())) << "one beep for each refusal";
+    if (!said.empty()) {
+      EXPECT_NE(said.back().second.find(c.words), std::string::npos) << said.back().second;
+    }
+  }
+  QX64SmartField::SetRefusalSink(previous);
 }
 
 TEST_F(NumberFields, PastesGoInOnlyAsNumbers) {
