@@ -206,5 +206,5 @@ resource 'STR#' 260 "Captions" {
     " (no node)"
     "Volume Browser "
     " block queued; File > Write Queued Blocks writes it"
-    " blocks queued; File > Write Queued Blocks writes it"
+    " blocks queued; File > Write Queued Blocks writes them"
 }

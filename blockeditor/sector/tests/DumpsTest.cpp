@@ -552,7 +552,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
     QXWrite* writer = fWindow->GetContentView()->Document().GetWriter();
     ASSERT_EQ(writer->GetPendingCount(), 2u);
     ASSERT_TRUE(testsupport::ReadFile(fImage) == original) << "queued only";
-    EXPECT_EQ(caption(), "2 blocks queued; File > Write Queued Blocks writes it");
+    EXPECT_EQ(caption(), "2 blocks queued; File > Write Queued Blocks writes them");
     fWindow->GoToBlock(at);
     if (failing) gFaults.writeFrom = (at + 1) * 512;
     fWindow->answers = {2};
@@ -562,7 +562,7 @@ TEST_F(DumpsTest, PasteForkWritesAnOverlappingQueueFirst) {
     EXPECT_TRUE(testsupport::ReadFile(fImage) == expected);
     EXPECT_EQ(fWindow->Items(), (std::vector<SInt16>{36, SInt16(failing ? 15 : 40)}));
     EXPECT_EQ(writer->GetPendingCount(), failing ? 2u : 0u);
-    EXPECT_EQ(caption(), failing ? "2 blocks queued; File > Write Queued Blocks writes it" : "");
+    EXPECT_EQ(caption(), failing ? "2 blocks queued; File > Write Queued Blocks writes them" : "");
   }
 
   // A queue wholly outside the paste is not written by it.
