@@ -5,9 +5,10 @@
 # default name); 6-7 the same for the key structures; 8-9 the messages of
 # Copy Blocks to File for one file and for several; 10 the range added to a
 # copy's name (%1 first, %2 last block); 11 the words added to a copy's name; 12 the
-# message of the chooser of the fork to paste.
+# message of the chooser of the fork to paste. A message reads whole on
+# the file dialog's one line of 56 columns.
 resource 'STR#' 278 "Dialog texts" {
-    "Choose a file whose data fork and resource fork you want to see sector by sector."
+    "Choose the file to see sector by sector, both forks."
     "Save the compare report as:"
     "Compare "
     "Save the snapshot of the folder tree as:"
@@ -15,10 +16,10 @@ resource 'STR#' 278 "Dialog texts" {
     "Save the key structures of the disk as:"
     "Key structures "
     "Save the blocks as:"
-    "Save the blocks as (each file's name ends with the blocks it holds, counted from the first block of the range):"
+    "Save the blocks as (names end with the blocks held):"
     " %1-%2"
     " blocks"
-    "Choose the file whose fork you want to paste onto the disk, starting at the current block."
+    "Choose the file whose fork to paste at this block."
 }
 
 # The captions of the copy and paste progress: 1 %1 first and %2 last
@@ -36,10 +37,10 @@ resource 'STR#' 282 "Copy and paste progress" {
 # its offset in the fork); 56 the damaged snapshot.
 resource 'STR#' 280 "Snapshots and compare" {
     "Nothing is compared: choose what to compare in the preferences first."
-    "Choose the item or the snapshot file to compare with the selected item."
+    "Choose what to compare the selected item with."
     "Choose the first item to compare."
     "Choose the item or the snapshot file to compare it with."
-    "Choose the volume, folder or file to record in a snapshot."
+    "Choose the volume, folder or file to record."
     "The compare report was written."
     "No compare report was written."
     "The snapshot file could not be opened."

@@ -13,6 +13,7 @@
 #include "foundation/FileSpecsAndNames.h"
 #include "foundation/FileTypesAndCreation.h"
 #include "platform/files/Files.h"
+#include "platform/resources/TextResources.h"
 #include "platform/text/CFBase.h"
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Navigation.h"
@@ -153,6 +154,25 @@ TEST_F(ItemUtilities, TheOpenDialogChoosesAnItem) {
   EXPECT_EQ(P(name), "folder");
   Cancel();
   EXPECT_FALSE(ChooseItemWithDialog(&spec, 12, kQXDialogTextsListID, false));
+}
+
+// Every message the file dialogs are opened with reads whole on their
+// one message line: 448 pixels, 56 characters of the fixed font.
+TEST_F(ItemUtilities, DialogMessagesFitTheirLine) {
+  const struct {
+    SInt16 list, item;
+  } messages[] = {
+      {kQXDialogTextsListID, 1}, {kQXDialogTextsListID, 2}, {kQXDialogTextsListID, 4}, {kQXDialogTextsListID, 6},
+      {kQXDialogTextsListID, 8}, {kQXDialogTextsListID, 9}, {kQXDialogTextsListID, 12}, {280, 2},
+      {280, 3},                  {280, 4},                  {280, 5},
+  };
+  for (const auto& message : messages) {
+    Str255 text;
+    text[0] = 0;
+    GetIndString(text, message.list, message.item);
+    EXPECT_GT(text[0], 0) << message.list << " " << message.item;
+    EXPECT_LE(text[0], 56) << P(text);
+  }
 }
 
 // A name cut to 31 characters in its FSSpec is shown whole; short
