@@ -60,7 +60,10 @@ TerminalCapabilities CapabilitiesFor(const char* term, const char* colorterm) {
   caps.bold = Has("bold");
   caps.dim = Has("dim");
   caps.underline = Has("smul");
-  caps.reverse = Has("rev");
+  // A description that cannot even move the cursor (dumb) says nothing of
+  // the terminal, which is driven with ANSI sequences all the same: its
+  // highlights take ANSI's reverse video.
+  caps.reverse = Has("rev") || !Has("cup");
   caps.alternateScreen = Has("smcup");
   caps.mouse = Has("kmous");
   static constexpr struct {

@@ -931,6 +931,27 @@ ReducedStyle ReduceStyle(const TerminalCell& cell, ColorMode mode, UInt8 shownAt
   return style;
 }
 
+void MarkStandOutRuns(TerminalFrame* frame) {
+  if (frame == nullptr) return;
+  auto standsOut = [](const TerminalCell& cell) {
+    return (ReduceStyle(cell, ColorMode::kNone, kCellReverse).attributes & kCellReverse) != 0;
+  };
+  bool marked = false;
+  for (int row = 0; row < frame->rows; ++row)
+    for (int col = 0; col < frame->columns; ++col) {
+      TerminalCell& cell = frame->at(col, row);
+      if (!standsOut(cell) || (col > 0 && standsOut(frame->at(col - 1, row)))) continue;
+      TerminalCell* before = col > 0 ? &frame->at(col - 1, row) : nullptr;
+      // Marked already (a row kept from the frame before).
+      if (cell.glyph == kStandOutMarker || (before != nullptr && before->glyph == kStandOutMarker)) continue;
+      TerminalCell* mark = cell.glyph == U' ' ? &cell : before != nullptr && before->glyph == U' ' ? before : nullptr;
+      if (mark == nullptr || (mark->attributes & kCellContinuation)) continue;
+      mark->glyph = kStandOutMarker;
+      marked = true;
+    }
+  if (marked) frame->rowVersion.clear();
+}
+
 std::string RenderFrame(const TerminalFrame& previous, const TerminalFrame& next, ColorMode mode,
                         UInt8 shownAttributes) {
   thread_local ByteBuffer out;

@@ -121,6 +121,14 @@ ReducedStyle ReduceStyle(const TerminalCell& cell, ColorMode mode, UInt8 shownAt
 // The basic colours as most terminals show them.
 UInt32 BasicColor(int index);
 
+// For a terminal with neither colours nor reverse video: a marker
+// character (kStandOutMarker) in the blank cell that begins each run of
+// cells a terminal without colours would show reversed, or else in the
+// blank cell before the run, so that the selection and the focus still
+// show. Clears the frame's row versions when it marks anything.
+constexpr char32_t kStandOutMarker = U'>';
+void MarkStandOutRuns(TerminalFrame* frame);
+
 constexpr UInt8 kAllAttributes = kCellBold | kCellDim | kCellUnderline | kCellReverse;
 
 // The bytes that turn `previous` into `next` on the terminal; a full

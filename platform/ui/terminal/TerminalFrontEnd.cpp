@@ -775,6 +775,7 @@ void TerminalFrontEnd::Redraw() {
   ComposeScreen(fSize.columns, fSize.rows, &fNext);
   MarkHeldModifiers(fDecoder.HeldModifiers(), &fNext);
   MarkSpinner(BusyFrame(), &fNext);
+  if (MarksStandOut()) MarkStandOutRuns(&fNext);
   std::vector<KeyHint> shown;
   if (fKeyList.open) {
     // Drawn over the composed rows: the frame's rows are compared whole,
@@ -810,6 +811,7 @@ void TerminalFrontEnd::AuditScreen() {
   fAudit.Check(fShown, [&](TerminalFrame* frame) {
     MarkHeldModifiers(held, frame);
     MarkSpinner(spinner, frame);
+    if (MarksStandOut()) MarkStandOutRuns(frame);
     if (fKeyList.open) MarkKeyList(fKeyList.lines, fKeyList.top, frame);
   });
   Redraw();

@@ -95,6 +95,8 @@ class TerminalFrontEnd {
   void KeepWindowsOnScreen();
   void Wheel(const TerminalInputEvent& e);
   void PlaceCursor(bool moved, std::string* bytes);
+  // Without colours or reverse video, highlights show by a marker.
+  bool MarksStandOut() const { return fMode == ColorMode::kNone && !(fShownAttributes & kCellReverse); }
   void AuditScreen();
   struct Hint {
     std::u32string key;

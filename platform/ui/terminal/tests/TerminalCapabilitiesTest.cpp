@@ -121,38 +121,44 @@ class TerminalCapabilitiesScreen : public screentest::ScreenTest {
     std::memcpy(p + 1, text, p[0]);
     DrawString(p);
   }
+  // A window of content rows 3..: plain, highlighted, inverted, greyed, a
+  // framed box; the screen composed with two key hints.
+  static terminal::TerminalFrame ColourWindow() {
+    WindowRef w = nullptr;
+    const Rect content{48, 16, 208, 336};
+    EXPECT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &content, &w));
+    if (w == nullptr) return terminal::TerminalFrame();
+    Str255 title = "\x06Colour";
+    SetWTitle(w, title);
+    ShowWindow(w);
+    SelectWindow(w);
+    SetPortWindowPort(w);
+    Text(8, 12, "plain text");
+    const UInt32 hilite = painter::HiliteColor();
+    const RGBColor hiliteRGB{UInt16((hilite >> 16 & 0xFF) * 0x101), UInt16((hilite >> 8 & 0xFF) * 0x101),
+                             UInt16((hilite & 0xFF) * 0x101)};
+    RGBBackColor(&hiliteRGB);
+    const Rect selected{16, 0, 32, 320};
+    EraseRect(&selected);
+    Text(8, 28, "selected row");
+    BackColor(whiteColor);
+    Text(8, 44, "inverted row");
+    const Rect inverted{32, 0, 48, 320};
+    InvertRect(&inverted);
+    TextMode(grayishTextOr);
+    Text(8, 60, "greyed text");
+    TextMode(srcOr);
+    const Rect box{72, 8, 120, 160};
+    FrameRect(&box);
+
+    terminal::TerminalFrame frame = terminal::ComposeScreen(50, 16);
+    terminal::MarkKeyHints({{U"F10", U"Menu"}, {U"Tab", U"Next"}}, &frame);
+    return frame;
+  }
 };
 
 TEST_F(TerminalCapabilitiesScreen, EveryTerminalShowsTheSuitesColoursReadably) {
-  // Content rows 3..: plain, highlighted, inverted, greyed, a framed box.
-  WindowRef w = nullptr;
-  const Rect content{48, 16, 208, 336};
-  ASSERT_EQ(noErr, CreateNewWindow(kDocumentWindowClass, kWindowCloseBoxAttribute, &content, &w));
-  Str255 title = "\x06Colour";
-  SetWTitle(w, title);
-  ShowWindow(w);
-  SelectWindow(w);
-  SetPortWindowPort(w);
-  Text(8, 12, "plain text");
-  const UInt32 hilite = painter::HiliteColor();
-  const RGBColor hiliteRGB{UInt16((hilite >> 16 & 0xFF) * 0x101), UInt16((hilite >> 8 & 0xFF) * 0x101),
-                           UInt16((hilite & 0xFF) * 0x101)};
-  RGBBackColor(&hiliteRGB);
-  const Rect selected{16, 0, 32, 320};
-  EraseRect(&selected);
-  Text(8, 28, "selected row");
-  BackColor(whiteColor);
-  Text(8, 44, "inverted row");
-  const Rect inverted{32, 0, 48, 320};
-  InvertRect(&inverted);
-  TextMode(grayishTextOr);
-  Text(8, 60, "greyed text");
-  TextMode(srcOr);
-  const Rect box{72, 8, 120, 160};
-  FrameRect(&box);
-
-  terminal::TerminalFrame frame = terminal::ComposeScreen(50, 16);
-  terminal::MarkKeyHints({{U"F10", U"Menu"}, {U"Tab", U"Next"}}, &frame);
+  const terminal::TerminalFrame frame = ColourWindow();
   for (const Described& d : kTerminals) {
     const TerminalCapabilities caps = terminal::CapabilitiesFor(d.term, nullptr);
     const UInt8 shown = UInt8((caps.bold ? terminal::kCellBold : 0) | (caps.dim ? terminal::kCellDim : 0) |
@@ -198,6 +204,52 @@ TEST_F(TerminalCapabilitiesScreen, EveryTerminalShowsTheSuitesColoursReadably) {
     }
     if (!caps.dim) {
       EXPECT_EQ(std::count(sgr.begin(), sgr.end(), 2), 0) << d.term;
+    }
+  }
+}
+
+// Without colours the highlights still show: in reverse video where the
+// description has it, and where it says nothing of the terminal (dumb:
+// not even cursor moves); by a marker where the terminal lacks reverse
+// video (vt52).
+TEST_F(TerminalCapabilitiesScreen, HighlightsShowWithoutColours) {
+  const struct {
+    const char* term;
+    bool reverse;
+  } kCases[] = {{"dumb", true}, {"vt52", false}, {"vt100", true}};
+  const terminal::TerminalFrame composed = ColourWindow();
+  for (const auto& c : kCases) {
+    const TerminalCapabilities caps = terminal::CapabilitiesFor(c.term, nullptr);
+    EXPECT_EQ(caps.colors, ColorMode::kNone) << c.term;
+    EXPECT_EQ(caps.reverse, c.reverse) << c.term;
+    terminal::TerminalFrame frame = composed;
+    if (!caps.reverse) terminal::MarkStandOutRuns(&frame);
+    const std::string bytes = terminal::RenderFrame(terminal::TerminalFrame(), frame, caps.colors,
+                                                    caps.reverse ? terminal::kCellReverse : 0);
+    vterm_test::Screen screen(50, 16);
+    screen.Feed(bytes);
+    const int plainRow = screen.RowOf(U"plain text"), selectedRow = screen.RowOf(U"selected row");
+    const int invertedRow = screen.RowOf(U"inverted row");
+    ASSERT_GE(plainRow, 0) << c.term << "\n" << screen.Text();
+    const int plainCol = screen.ColumnOf(plainRow, U"plain");
+    for (int row : {selectedRow, invertedRow}) {
+      ASSERT_GE(row, 0) << c.term << "\n" << screen.Text();
+      const int col = screen.ColumnOf(row, row == selectedRow ? U"selected" : U"inverted");
+      EXPECT_EQ(col, plainCol) << c.term << " the text stays in place";
+      EXPECT_EQ(screen.At(col, row).reverse, c.reverse) << c.term << " row " << row;
+      // The marker stands in the row's margin, never over its text.
+      bool markerBefore = false;
+      for (int at = 0; at < col; ++at) markerBefore = markerBefore || screen.At(at, row).glyph == U'>';
+      EXPECT_EQ(markerBefore, !c.reverse) << c.term << " row " << row << "\n" << screen.Text();
+    }
+    // Plain text has neither.
+    EXPECT_FALSE(screen.At(plainCol, plainRow).reverse) << c.term;
+    for (int at = 0; at < plainCol; ++at) EXPECT_NE(screen.At(at, plainRow).glyph, U'>') << c.term;
+    // Marked twice, a frame is as marked once.
+    if (!caps.reverse) {
+      terminal::TerminalFrame again = frame;
+      terminal::MarkStandOutRuns(&again);
+      EXPECT_TRUE(again.cells == frame.cells) << c.term;
     }
   }
 }
