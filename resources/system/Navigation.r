@@ -1,7 +1,7 @@
 # The file dialogs' own texts (platform/ui/core/Navigation.h): window
 # titles and button labels of each dialog kind where the caller gives none,
-# and the lines of the dialog and of its replacement question. ^0 is the
-# name being saved.
+# and the lines of the dialog and of its replacement question, and what Save
+# says among the volumes. ^0 is the name being saved.
 resource 'STR#' -5800 "File dialog texts" {
     "Open"
     "Save"
@@ -18,6 +18,7 @@ resource 'STR#' -5800 "File dialog texts" {
     "Volumes"
     "\"^0\" already exists."
     "Do you want to replace it?"
+    "Open a volume to save the file in it."
 }
 
 # The file dialogs' window: a movable modal dialog of 480 x 320 placed by

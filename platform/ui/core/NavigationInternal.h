@@ -54,6 +54,7 @@ struct OpaqueNavDialog {
   int top = 0;      // the first row shown
   std::u16string saveName;
   bool confirming = false;  // the replacement question is up
+  std::string notice;       // why the last Return did nothing, over the message
   WindowRef window = nullptr;
   nav::Layout layout;  // read when the window opens
 

@@ -68,6 +68,7 @@ enum Text : SInt16 {
   kVolumesText,
   kExistsText,
   kQuestionText,
+  kSaveInVolumeText,
 };
 constexpr SInt16 kTextsID = -5800;
 
@@ -181,7 +182,16 @@ Outcome Refuse(OpaqueNavDialog* d) {
 }
 
 Outcome AcceptPut(OpaqueNavDialog* d) {
-  if (d->atVolumes) return Refuse(d);
+  if (d->atVolumes) {
+    // Nothing is saved beside the volumes: the one selected is opened,
+    // else the dialog says where a file can go.
+    if (OpenSelected(d)) {
+      Redraw(d);
+      return Outcome::kNone;
+    }
+    d->notice = T(kSaveInVolumeText);
+    return Refuse(d);
+  }
   if (CheckName(d->folder, d->saveName) != noErr) return Refuse(d);
   FSRef existing;
   const OSErr err = FSMakeFSRefUnicode(&d->folder, d->saveName.size(),
@@ -297,6 +307,7 @@ Outcome Click(OpaqueNavDialog* d, const EventRecord& e) {
 Outcome Key(OpaqueNavDialog* d, const EventRecord& e) {
   const UInt8 ch = UInt8(e.message & charCodeMask);
   const bool cmd = (e.modifiers & cmdKey) != 0;
+  d->notice.clear();  // said until the next key
   if (d->confirming) {
     if (cmd && (ch == 'r' || ch == 'R')) return Activate(d);
     if (IsCancelKeyEvent(e, KeyRepeats::kTaken) || IsDefaultKeyEvent(e, KeyRepeats::kTaken)) return CancelOrBack(d);
@@ -451,6 +462,8 @@ void Redraw(OpaqueNavDialog* d) {
     if (at != std::string::npos) exists.replace(at, 2, name);
     line(0, exists);
     line(1, T(kQuestionText));
+  } else if (!d->notice.empty()) {
+    line(0, d->notice);
   } else if (d->options.message) {
     line(0, FromCF(d->options.message));
   }

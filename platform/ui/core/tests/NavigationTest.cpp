@@ -653,7 +653,8 @@ void CaptureText(NavEventCallbackMessage m, NavCBRecPtr rec, void*) {
 }
 
 // What the window shows: the caller's message, the name, the folder's items,
-// the buttons; the replacement question in place of the name.
+// the buttons; the replacement question in place of the name; what Return
+// among the volumes does.
 TEST_F(NavigationPutFile, WindowShowsItsTexts) {
   struct Case {
     std::string keys;
@@ -661,6 +662,11 @@ TEST_F(NavigationPutFile, WindowShowsItsTexts) {
   } cases[] = {
       {"", {"Pick a place", "Save As: untitled", "alpha", "sub:", "Cancel", "Save"}},
       {"\b\b\b\b\b\b\b\balpha\r", {"\"alpha\" already exists.", "Do you want to replace it?", "Replace"}},
+      // Among the volumes Return says where a file can go, until the next
+      // key; on a selected volume it opens it.
+      {std::string(24, '<') + "\r", {"Open a volume to save the file in it.", "Volumes"}},
+      {std::string(24, '<') + "\rv", {"Pick a place", "Volumes"}},
+      {std::string(24, '<') + "v\r", {"Pick a place", "Where: "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.keys));
