@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/TextConverters.h"
 #include "platform/files/Files.h"
@@ -151,24 +152,38 @@ TEST_F(UnicodeNames, ConverterCaches) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(TextToUnicodeCacheCount(), 3);
 
-  // Unicode to text: 80 entries, the oldest evicted.
-  UnicodeToTextInfo first, again;
-  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 0, 0), &first), noErr);
-  for (TextEncodingVariant v = 1; v < 80; ++v) {
-    UnicodeToTextInfo info;
-    ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, v, 0), &info), noErr);
-  }
+  // Unicode to text: 80 entries, the oldest evicted. An answer kept is the
+  // converter made for it, with none made; one evicted is made anew (its
+  // address may be one an evicted converter had).
+  UnicodeToTextInfo made[81], again;
+  auto variant = [](TextEncodingVariant v) { return CreateTextEncoding(kTextEncodingMacRoman, v, 0); };
+  for (TextEncodingVariant v = 0; v < 80; ++v) ASSERT_EQ(GetUnicodeToTextConverter(variant(v), &made[v]), noErr);
   EXPECT_EQ(UnicodeToTextCacheCount(), 80);
-  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 0, 0), &again), noErr);
-  EXPECT_EQ(again, first);  // still cached
-  UnicodeToTextInfo extra;
-  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 80, 0), &extra), noErr);
+  long madeSoFar = MadeTextConverterCount();
+  ASSERT_EQ(GetUnicodeToTextConverter(variant(0), &again), noErr);
+  EXPECT_EQ(again, made[0]);  // still cached
+  ASSERT_EQ(GetUnicodeToTextConverter(variant(80), &made[80]), noErr);
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar + 1);
   EXPECT_EQ(UnicodeToTextCacheCount(), 80);
   EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones
-  ASSERT_EQ(GetUnicodeToTextConverter(CreateTextEncoding(kTextEncodingMacRoman, 1, 0), &again), noErr);
-  EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones  // variant 1 is still cached
+  // Every variant but the oldest is kept.
+  for (TextEncodingVariant v = 1; v <= 80; ++v) {
+    ASSERT_EQ(GetUnicodeToTextConverter(variant(v), &again), noErr);
+    EXPECT_EQ(again, made[v]) << "variant " << v;
+  }
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar + 1) << "a kept variant was made anew";
+  // The oldest is made anew, evicting variant 1 in turn: variant 2 is kept.
   ASSERT_EQ(GetUnicodeToTextConverter(kTextEncodingMacRoman, &again), noErr);
-  EXPECT_EQ(LiveTextConverterCount(), before + 83);  // with the three text-to-Unicode ones  // made anew after its eviction, evicting variant 1
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar + 2) << "the oldest variant was kept";
+  EXPECT_EQ(LiveTextConverterCount(), before + 83);
+  UnicodeToTextInfo other;
+  ASSERT_EQ(GetUnicodeToTextConverter(variant(2), &other), noErr);
+  EXPECT_EQ(other, made[2]);
+  ASSERT_EQ(GetUnicodeToTextConverter(variant(0), &other), noErr);
+  EXPECT_EQ(other, again);
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar + 2);
+  ASSERT_EQ(GetUnicodeToTextConverter(variant(1), &other), noErr);
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar + 3) << "variant 1 was kept";
 
   // Mac Unicode has no converter of its own: Mac OS Roman stands in.
   UnicodeToTextInfo macUnicode;
@@ -183,6 +198,35 @@ TEST_F(UnicodeNames, ConverterCaches) {
   EXPECT_EQ(EnsureTextConverterState(), kTextConverterPresent);
   EXPECT_EQ(TextEncodingBaseOrNone(0), -1);
   EXPECT_EQ(TextEncodingBaseOrNone(CreateTextEncoding(kTextEncodingMacJapanese, 2, 0)), 1);
+}
+
+// Text to Unicode: every script that has a converter (fewer than the
+// cache's 20 slots: a 21st cannot come) is made once and kept, each coming
+// back as the converter made for it, the one taken for the symbol script
+// included; a script without one takes no slot.
+TEST_F(UnicodeNames, TextToUnicodeCacheKeepsEveryScriptsConverter) {
+  const long before = LiveTextConverterCount();
+  std::vector<ScriptCode> scripts;
+  std::vector<TextToUnicodeInfo> made;
+  for (ScriptCode script = 0; script <= 255; ++script) {
+    TextToUnicodeInfo info;
+    TextEncoding encoding;
+    if (GetTextToUnicodeConverter(script, &info, &encoding) != noErr) continue;
+    scripts.push_back(script);
+    made.push_back(info);
+  }
+  ASSERT_GT(scripts.size(), 8u);
+  EXPECT_EQ(TextToUnicodeCacheCount(), int(scripts.size()) - 1);  // 8 is taken as 152
+  EXPECT_EQ(LiveTextConverterCount(), before + long(scripts.size()) - 1);
+  const long madeSoFar = MadeTextConverterCount();
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    TextToUnicodeInfo again;
+    TextEncoding encoding;
+    ASSERT_EQ(GetTextToUnicodeConverter(scripts[i], &again, &encoding), noErr);
+    EXPECT_EQ(again, made[i]) << "script " << scripts[i];
+  }
+  EXPECT_EQ(MadeTextConverterCount(), madeSoFar);
+  EXPECT_EQ(LiveTextConverterCount(), before + long(scripts.size()) - 1);
 }
 
 TEST_F(UnicodeNames, CFStringConversions) {

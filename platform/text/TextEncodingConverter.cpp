@@ -94,6 +94,7 @@ OSStatus CheckUnicodeSide(const UnicodeMapping* mapping, bool* decompose) {
 
 bool gAvailable = true;
 long gLiveConverters = 0;
+long gMadeConverters = 0;
 
 }  // namespace
 
@@ -156,6 +157,7 @@ OSStatus CreateTextToUnicodeInfo(const UnicodeMapping* mapping, TextToUnicodeInf
   *info = new (std::nothrow) OpaqueTextToUnicodeInfo{enc, decompose};
   if (*info == nullptr) return memFullErr;
   ++gLiveConverters;
+  ++gMadeConverters;
   return noErr;
 }
 
@@ -175,6 +177,7 @@ OSStatus CreateUnicodeToTextInfo(const UnicodeMapping* mapping, UnicodeToTextInf
   *info = new (std::nothrow) OpaqueUnicodeToTextInfo{enc};
   if (*info == nullptr) return memFullErr;
   ++gLiveConverters;
+  ++gMadeConverters;
   return noErr;
 }
 
@@ -358,3 +361,4 @@ OSStatus ConvertFromUnicodeToText(UnicodeToTextInfo info, ByteCount unicodeLengt
 bool TextEncodingConverterAvailable() { return gAvailable; }
 void SetTextEncodingConverterAvailableForTesting(bool available) { gAvailable = available; }
 long LiveTextConverterCount() { return gLiveConverters; }
+long MadeTextConverterCount() { return gMadeConverters; }

@@ -142,3 +142,6 @@ bool TextEncodingConverterAvailable();
 void SetTextEncodingConverterAvailableForTesting(bool available);
 // Converters alive, for leak checks in tests.
 long LiveTextConverterCount();
+// Converters made so far, for the tests of the caches: whether an answer
+// was made anew or kept (an address can come back for a new converter).
+long MadeTextConverterCount();
