@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "devices/DeviceInfo.h"
 #include "platform/disks/DiskNamespace.h"
@@ -18,6 +19,7 @@
 #include "ui/ToolkitClasses.h"
 #include "wipe/app/YBDeviceWindow.h"
 #include "wipe/app/tests/KeyFocusSupport.h"
+#include "wipe/model/tests/RecordingCursor.h"
 
 namespace {
 
@@ -183,6 +185,22 @@ TEST_F(DeviceDialog, AnEmptyListSaysThatDiskImagesAreWipedWithWipeVolume) {
   for (char c : shown)
     if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
   EXPECT_NE(squeezed.find("No drives to wipe; disk images are wiped with Wipe Volume"), std::string::npos) << shown;
+}
+
+// The drives are gathered under the watch ('acur' 129), when the dialog
+// opens and at each refresh, and it is gone once the rows show.
+TEST_F(DeviceDialog, TheDrivesAreGatheredUnderTheWatch) {
+  ShowDrives(Image("stick.img", {"Alpha"}), Image("locked.img", {"Kept"}));
+  wipetest::RecordingCursor cursor;
+  YBDeviceListBox* list = Open();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->CountDevices(), 0u);
+  EXPECT_EQ(cursor.begun, std::vector<SInt16>{kYBDeviceCursorID});
+  EXPECT_TRUE(cursor.shown.empty());
+  cursor.begun.clear();
+  list->BuildList();
+  EXPECT_EQ(cursor.begun, std::vector<SInt16>{kYBDeviceCursorID});
+  EXPECT_TRUE(cursor.shown.empty());
 }
 
 // Eject on a drive none of whose volumes is mounted takes its medium out

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/system/AdminPolicy.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "tests/fixtures/TestSupport.h"
+#include "ui/ZLiveContent.h"
 #include "ui/ZStDialogHandler.h"
 #include "wipe/app/YBApplication.h"
 #include "wipe/app/YBPatternDlog.h"
@@ -79,6 +81,14 @@ class WipeApp : public ::testing::Test {
   YBApplication* app = nullptr;
   YBAppState* state = nullptr;
 };
+
+// From start-up on, the busy cursor asks what a click still reaches: the
+// arrow shows over the progress window's Stop while a wipe turns it.
+TEST_F(WipeApp, StartUpTellsTheBusyCursorWhatAClickStillReaches) {
+  const BusyCursorContentHitProc before = ZBusyCursor::SetContentHitCallback(nullptr);
+  app->OnInitialize();
+  EXPECT_EQ(ZBusyCursor::SetContentHitCallback(before), &IsLiveContentAt);
+}
 
 TEST_F(WipeApp, TheHelpItemTakesItsTextFromTheProgramsList) {
   app->MakeMenuBar();

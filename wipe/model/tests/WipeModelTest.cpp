@@ -9,9 +9,9 @@
 #include "appframework/ZDeferredTask.h"
 #include "devices/DeviceInfo.h"
 #include "devices/ZBasicDevice.h"
-#include "foundation/ZBusyCursorHost.h"
 #include "platform/events/AppleEvents.h"
 #include "tests/fixtures/ImageDiskTest.h"
+#include "wipe/model/tests/RecordingCursor.h"
 #include "wipe/model/tests/WipeTestSupport.h"
 #include "wipe/model/YBDeferTasks.h"
 #include "wipe/model/YBDiskList.h"
@@ -145,28 +145,7 @@ TEST(PendingWipes, ATemporaryObjectLivesWhileItsTaskHoldsItAndContainers) {
   AEDisposeDesc(&token);
 }
 
-// The busy cursor as the user interface would show it: the animations
-// begun and not yet ended, and the turns asked of it.
-class RecordingCursor : public ZBusyCursorHost {
- public:
-  RecordingCursor() { fOld = Install(this); }
-  ~RecordingCursor() override { Install(fOld); }
-  void Begin(SInt16 acurID, bool, UInt32) override {
-    shown.push_back(acurID);
-    begun.push_back(acurID);
-  }
-  void End() override { shown.pop_back(); }
-  void Spin() override { spins++; }
-  void Pause() override {}
-  void Resume() override {}
-  bool IsSpinning() override { return !shown.empty(); }
-
-  std::vector<SInt16> shown, begun;
-  int spins = 0;
-
- private:
-  ZBusyCursorHost* fOld = nullptr;
-};
+using wipetest::RecordingCursor;
 
 // An item whose wipe notes the busy cursor that shows meanwhile.
 class CursorNotingFile : public YBFile {
