@@ -20,6 +20,7 @@
 #include "platform/text/CFString.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
+#include "ui/ShownText.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -291,15 +292,16 @@ UInt32 GetPartitionMapBlockSize(ZBlockedDevice& device) {
 }
 
 void VolumeNameToPString(const HFSUniStr255& name, Str255 out) {
+  const std::u16string shown =
+      ShownText(std::u16string_view(reinterpret_cast<const char16_t*>(name.unicode), std::min<UInt16>(name.length, 255)));
   out[0] = 0;
-  const UInt16 length = std::min<UInt16>(name.length, 255);
-  for (UInt16 i = 0; i < length && out[0] < 255; ++i) {
-    const UniChar c = name.unicode[i];
+  for (const char16_t c : shown) {
     UInt8 byte = '?';
-    if (c >= 0x20 && c < 0x7F) {
+    if (c < 0x80) {
       byte = UInt8(c);
-    } else if (c >= 0xA0) {
-      CFStringRef one = CFStringCreateWithCharacters(nullptr, &c, 1);
+    } else {
+      const UniChar unit = c;
+      CFStringRef one = CFStringCreateWithCharacters(nullptr, &unit, 1);
       Str255 converted;
       if (one != nullptr && CFStringGetPascalString(one, converted, sizeof converted, kCFStringEncodingMacRoman) &&
           converted[0] == 1 && converted[1] >= 0x80)

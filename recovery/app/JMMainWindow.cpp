@@ -13,6 +13,7 @@
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
+#include "platform/text/UTFConversion.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Cursors.h"
@@ -637,10 +638,9 @@ void JMMainWindow::ShowScanSummary(UInt32 fileCount, UInt64 byteTotal) {
                  fScan->GetIncompleteFiles().size());
     for (const JmIncompleteFile& file : fScan->GetIncompleteFiles()) {
       std::string name;
-      for (UInt16 i = 0; i < std::min<UInt16>(file.name.length, 255); ++i) {
-        const UniChar c = file.name.unicode[i];
-        name += c >= 0x20 && c < 0x7F ? char(c) : '?';
-      }
+      (void)EncodeUTF16ToUTF8(ShownText(std::u16string_view(reinterpret_cast<const char16_t*>(file.name.unicode),
+                                                            std::min<UInt16>(file.name.length, 255))),
+                              &name);
       std::fprintf(stderr, "  %s (id %u): data %llu of %llu bytes, resource %llu of %llu bytes\n", name.c_str(),
                    unsigned(file.fileID), static_cast<unsigned long long>(file.kept[0]),
                    static_cast<unsigned long long>(file.expected[0]), static_cast<unsigned long long>(file.kept[1]),

@@ -17,6 +17,7 @@
 #include "platform/ui/core/LTableSelector.h"
 #include "platform/ui/core/URegistrar.h"
 #include "recovery/app/JMBrokerLink.h"
+#include "recovery/app/JMDiskRegistry.h"
 #include "recovery/app/JMMainWindow.h"
 #include "recovery/app/JMPaneText.h"
 #include "recovery/engine/JMCompare.h"
@@ -318,14 +319,10 @@ void JMRebuildOptionsWindow::SetPreviewVolume(SInt16 vRefNum) {
   if (fPreviewName == nullptr || vRefNum == 0) return;
   HFSUniStr255 name{};
   if (FSGetVolumeInfo(FSVolumeRefNum(vRefNum), 0, nullptr, kFSVolInfoNone, nullptr, &name, nullptr) != noErr) return;
-  std::string text;
-  for (UInt16 i = 0; i < std::min<UInt16>(name.length, 255); ++i) {
-    const UniChar c = name.unicode[i];
-    text += c >= 0x20 && c < 0x7F ? char(c) : '?';
-  }
-  Str255 p;
-  ToPascal(text, p);
-  fPreviewName->SetDescriptor(p);
+  // As the disk list shows it.
+  Str255 shown;
+  VolumeNameToPString(name, shown);
+  fPreviewName->SetDescriptor(shown);
 }
 
 void JMRebuildOptionsWindow::ShowWholeVolumeScanned() {
