@@ -67,10 +67,14 @@ constexpr SInt16 kSummaryBytesItem = 2;
 constexpr UInt32 kClickTicks = 10;
 constexpr OSType kActionIconCreator = FourCC("HjmX");
 
+// A pane whose text stays the same is not drawn again: the scan's progress
+// sets its texts a few times a second.
 void SetPaneText(LPane* pane, const std::string& text) {
   if (pane == nullptr) return;
-  Str255 p;
+  Str255 p, shown;
   ToPascal(text, p);
+  pane->GetDescriptor(shown);
+  if (std::memcmp(p, shown, size_t(p[0]) + 1) == 0) return;
   pane->SetDescriptor(p);
 }
 
@@ -874,10 +878,13 @@ void JMMainWindow::ConfirmCancelSnapshotSearch() {
 // ---- pages and controls -------------------------------------------------------------
 
 void JMMainWindow::SetProgress(UInt32 value, bool indeterminate) {
-  if (fProgressBar != nullptr) {
-    fProgressBar->SetIndeterminateFlag(indeterminate);
-    if (!indeterminate) fProgressBar->SetValue(SInt32(std::min<UInt32>(value, 100)));
-  }
+  if (fProgressBar == nullptr) return;
+  const SInt32 shown = SInt32(std::min<UInt32>(value, 100));
+  // A report that changes nothing shown draws nothing.
+  if (bool(fProgressBar->IsIndeterminate()) == indeterminate && (indeterminate || fProgressBar->GetValue() == shown))
+    return;
+  fProgressBar->SetIndeterminateFlag(indeterminate);
+  if (!indeterminate) fProgressBar->SetValue(shown);
   LCommander::SetUpdateCommandStatus(true);
 }
 

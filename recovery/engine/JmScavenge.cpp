@@ -91,6 +91,9 @@ void JmScavenge::Reset() {
   fStreamLength = 0;
   fProgressStep = 1;
   fLastIdleTick = 0;
+  fLastReportTick = 0;
+  fStepsSinceClock = 0;
+  fReportedOnce = false;
   fProgressMax = 0;
   fProgressValue = 0;
   fCancel = false;

@@ -109,6 +109,10 @@ class JmScavenge {
 
   // The tick gap between two event steps.
   static constexpr UInt32 kEventStepTicks = 180;
+  // The scan's reports: at most one in this many ticks (Stop is seen within
+  // them), the clock read once in this many records.
+  static constexpr UInt32 kReportTicks = 12;
+  static constexpr UInt32 kReportRecords = 256;
   // The window reads the stream in pieces of this size at multiples of it,
   // and keeps the few bytes of a node that runs past a piece.
   static constexpr UInt32 kWindowSize = 0x100000;
@@ -297,6 +301,8 @@ class JmScavenge {
   // Progress step and maximum for the stream's sectors.
   void SetProgressScale();
   void ReportScanStep();
+  // The scanning report, when its interval has passed since the last.
+  void ReportScanningWhenDue();
   // Per step of the block loop: inline.
   void CheckCancel() {
     if (fCancel) throw JmScavengeError(ScanErrorCancelled);
@@ -376,6 +382,9 @@ class JmScavenge {
 
   // Reporting.
   UInt32 fLastIdleTick;
+  UInt32 fLastReportTick;
+  UInt32 fStepsSinceClock;
+  bool fReportedOnce;
   UInt32 fProgressMax;
   UInt32 fProgressValue;
   bool fCancel;

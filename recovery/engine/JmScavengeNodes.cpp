@@ -10,6 +10,7 @@
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
+#include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "recovery/engine/JmScavenge.h"
 #include "snapshot/KwVolumeHeader.h"
@@ -208,6 +209,18 @@ void JmScavenge::Dispatch(const UInt8* node, bool catalogSized) {
 
 void JmScavenge::ReportScanStep() {
   CheckCancel();
+  // The clock is read once in a run of records, the report taken only once
+  // its interval has passed: a report per record costs more than filing it.
+  if (++fStepsSinceClock < kReportRecords) return;
+  fStepsSinceClock = 0;
+  ReportScanningWhenDue();
+}
+
+void JmScavenge::ReportScanningWhenDue() {
+  const UInt32 now = TickCount();
+  if (fReportedOnce && now - fLastReportTick < kReportTicks) return;
+  fReportedOnce = true;
+  fLastReportTick = now;
   ReportPhase(kPhaseScanning);
 }
 
@@ -233,17 +246,15 @@ OSErr JmScavenge::ScanRanges() {
   const SInt16 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
   AdviseSequentialReads(fStream);
 
-  UInt64 nextValueAt = 0;  // the step where the shown value moves next
   for (UInt64 i = 0; i < sectors && !fFinishEarly; i++) {
     CheckCancel();
-    // The report (clock, cursor, stop request, event step) when the shown
-    // value moves and every 32 KB between: nothing else can change the
-    // stop request, and a report per sector would cost more than the read.
-    // The value is worked out only then: a division per step would too.
-    if (i >= nextValueAt || (i & 63) == 0) {
+    // The value and the clock every 32 KB, the report (cursor, stop
+    // request, progress, event step) when its interval has passed: a
+    // report per sector would cost more than the read, and a division per
+    // step would too.
+    if ((i & 63) == 0) {
       fProgressValue = UInt32(i / fProgressStep);
-      nextValueAt = (i / fProgressStep + 1) * fProgressStep;
-      ReportPhase(kPhaseScanning);
+      ReportScanningWhenDue();
     }
     const UInt64 position = i * kStep;
     OSErr err;
@@ -270,6 +281,8 @@ OSErr JmScavenge::ScanRanges() {
     fCatalogNodeSize = savedCatalog;
     fExtentsNodeSize = savedExtents;
   }
+  // What the last interval found shows too.
+  if (!fFinishEarly) ReportPhase(kPhaseScanning);
   return noErr;
 }
 

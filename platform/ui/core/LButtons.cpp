@@ -448,8 +448,10 @@ Boolean LProgressBar::IsIndeterminate() const {
 }
 
 void LProgressBar::SetIndeterminateFlag(Boolean indeterminate, Boolean refresh) {
+  // The same flag again changes nothing to draw.
+  const bool changed = IsIndeterminate() != bool(indeterminate);
   fControlImp->SetDataTag(0, kControlProgressBarIndeterminateTag, sizeof indeterminate, &indeterminate);
-  if (refresh) Refresh();
+  if (refresh && changed) Refresh();
 }
 
 // ---- icon buttons ---------------------------------------------------------------------

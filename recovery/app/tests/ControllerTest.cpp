@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,32 @@ TEST_F(RecoveryControllerTest, TheScanSaysTheShareOfTheBlocksRead) {
   for (const auto& c : cases) {
     window->ShowReadShare(c.done, c.total);
     EXPECT_EQ(shown(), c.text) << c.done << " of " << c.total;
+  }
+}
+
+// The scan's progress reports a few times a second; one that changes
+// nothing shown leaves nothing to draw.
+TEST_F(RecoveryControllerTest, AnUnchangedProgressDrawsNothing) {
+  window->ShowResultsPage();
+  window->ShowProgressControls();
+  for (PaneIDT id : {kJMReadShare, kJMFoundCount, kJMProgressBar}) window->FindPaneByID(id)->Show();
+  const Rect whole{-32000, -32000, 32000, 32000};
+  const std::function<void(UInt64)> reports[] = {
+      [&](UInt64 v) { window->SetProgress(UInt32(v), false); },
+      [&](UInt64 v) { window->SetProgressOf(v, 200); },
+      [&](UInt64 v) { window->ShowReadShare(v, 200); },
+      [&](UInt64 v) { window->ShowFoundCount(v); },
+      [&](UInt64) { window->SetProgress(0, true); },
+  };
+  for (size_t i = 0; i < std::size(reports); ++i) {
+    SCOPED_TRACE(i);
+    session->RunUntilIdle();
+    ASSERT_FALSE(window->PortUpdatePendingIn(whole));
+    reports[i](40 + i);
+    EXPECT_TRUE(window->PortUpdatePendingIn(whole)) << "a change is drawn";
+    session->RunUntilIdle();
+    for (int again = 0; again < 3; ++again) reports[i](40 + i);
+    EXPECT_FALSE(window->PortUpdatePendingIn(whole)) << "the same report again";
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/ScanTestSupport.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -107,6 +109,7 @@ class ReadLogIO : public ZIO {
   OSErr SetLength(UInt64) override { return kIOErrFixedLength; }
   OSErr Read(void* buffer, UInt32 count, UInt32* outCount) override {
     Report(outCount, 0);
+    if (ticksPerRead != 0) AdvanceTicks(ticksPerRead);
     reads.push_back({fPosition, count});
     if (fPosition >= fBytes.size()) return eofErr;
     const UInt32 n = UInt32(std::min<UInt64>(count, fBytes.size() - fPosition));
@@ -123,6 +126,7 @@ class ReadLogIO : public ZIO {
   }
   std::vector<std::pair<UInt64, UInt32>> reads;  // position, count
   std::set<UInt64> bad;
+  UInt32 ticksPerRead = 0;  // the driven clock moves on by this at each read
 
  protected:
   ZIO* NewCopy() override { return new ReadLogIO(fBytes); }
@@ -298,6 +302,43 @@ TEST_F(ScanNodes, AReadErrorEndsTheLoopWhereASmallWindowMeetsIt) {
   EXPECT_EQ(items.count(20) + items.count(21) + items.count(22), 3u);
   EXPECT_EQ(items.count(23), 0u);
   EXPECT_EQ(log->reads.back().second, JmScavenge::kFallbackWindowSize) << "the last read is the small one";
+}
+
+// The progress is reported by the clock, not by the record or the sector:
+// 10^5 records under a clock that stands still give a report at the start
+// and one at the end; with the clock moving on at each read (a second each),
+// one report per read at most.
+TEST_F(ScanNodes, ReportsComeByTheClockNotByTheRecord) {
+  testsupport::DrivenClock clock;
+  // Leaves of 29 folders and a file each.
+  constexpr UInt32 kRecords = 100000, kPerLeaf = 30;
+  UInt64 files = 0;
+  for (UInt32 n = 0; n < kRecords; n += kPerLeaf) {
+    Leaf leaf(4096);
+    for (UInt32 k = n; k < std::min(n + kPerLeaf, kRecords); ++k) {
+      const std::string name = "F" + std::to_string(k);
+      const bool file = k % kPerLeaf == 0;
+      leaf.Add(file ? FileRecord(2, name, 100 + k, 0, 0) : FolderRecord(2, name, 100 + k));
+      files += file ? 1 : 0;
+    }
+    Put(UInt64(n / kPerLeaf) * 4096, leaf.Bytes());
+  }
+  for (const UInt32 ticks : {0u, 60u}) {
+    SCOPED_TRACE(ticks);
+    JmScavenge counted(&host.progress, &host.mainWindow);
+    int reports = 0;
+    host.progress.onSetValue = [&] { ++reports; };
+    ZIORef store(new ReadLogIO(fStream), false);
+    auto* log = static_cast<ReadLogIO*>(store.Get());
+    log->ticksPerRead = ticks;
+    counted.PrepareWithoutVolume(Geometry(fStream.size()), 4096, 4096);
+    counted.SetStream(log, {{0, fStream.size()}});
+    ASSERT_EQ(counted.ScanRanges(), noErr);
+    host.progress.onSetValue = nullptr;
+    EXPECT_EQ(ScannedItems(counted).size(), kRecords);
+    EXPECT_EQ(host.progress.foundCount, files) << "the last report shows every file found";
+    EXPECT_LE(reports, ticks == 0 ? 2 : int(log->reads.size()) + 2);
+  }
 }
 
 // The skip list: a snapshot volume header met in the stream, its table read
