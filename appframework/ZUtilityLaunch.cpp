@@ -351,6 +351,8 @@ UtilityLaunchAlert UtilityLaunchAlertFor(OSErr error) {
       return {kUtilityCannotRunAlertID, false};
     case fnfErr:
       return {kUtilityNotFoundAlertID, false};
+    case kUtilityBusyErr:
+      return {kUtilityBusyAlertID, false};
     default:
       return {kUtilityLaunchFailedAlertID, true};
   }
@@ -420,6 +422,9 @@ OSErr ZUtilityLaunch::FindAndLaunchUtility(const UtilityDescriptor& d, UInt8 num
   std::memset(&info, 0, sizeof info);
   info.processInfoLength = sizeof info;
   if (FindProcessInformationBySignature(d.creator, d.fileType, &info, &psn)) {
+    // Running on another terminal, it cannot come to this one: it is busy
+    // there, and this program stays.
+    if (RunsOnOtherTerminal(&psn)) return kUtilityBusyErr;
     signature = info.processSignature;
     SetFrontProcess(&psn);
     running = true;

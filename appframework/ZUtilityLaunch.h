@@ -5,7 +5,8 @@
 // (brought to the front), through its alias in the shared alias folder, near
 // this program, in the Applications folder, or by asking the user; it is
 // launched with the private launch event as its launch parameters and this
-// program then asks itself to quit.
+// program then asks itself to quit. A sibling running on another terminal
+// cannot come to this one: it is busy there, and this program stays.
 //
 // The alias files are writable by every user, so a target found by an alias
 // or a folder search is launched only when it is owned by root or the real
@@ -65,7 +66,10 @@ enum : SInt16 {
   kUtilityNotFoundAlertID = 21002,
   kUtilityCannotRunAlertID = 21003,
   kUtilityLaunchFailedAlertID = 21004,
+  kUtilityBusyAlertID = 21005,
 };
+// The utility runs on another terminal: it cannot be brought to this one.
+enum : OSErr { kUtilityBusyErr = fBsyErr };
 
 // Readers over raw bytes (the resources' data); false for a short or
 // damaged descriptor. A menu list is read only as far as its bytes go; a

@@ -227,7 +227,7 @@ TEST(FrameworkLaunchReaders, MenuListsStopAtTheirBytes) {
 
 TEST(FrameworkLaunchReaders, EachErrorPicksItsAlert) {
   const std::pair<OSErr, SInt16> cases[] = {
-      {-108, 21003}, {-601, 21003}, {-605, 21003}, {-43, 21002}, {-54, 21004}, {-36, 21004}, {1, 21004}};
+      {-108, 21003}, {-601, 21003}, {-605, 21003}, {-43, 21002}, {-47, 21005}, {-54, 21004}, {-36, 21004}, {1, 21004}};
   for (const auto& [error, alert] : cases) {
     EXPECT_EQ(alert, UtilityLaunchAlertFor(error).alertID) << error;
     EXPECT_EQ(alert == 21004, UtilityLaunchAlertFor(error).errorAsParam0) << error;

@@ -636,6 +636,14 @@ OSErr SetFrontProcess(const ProcessSerialNumber* psn) {
   return noErr;
 }
 
+bool RunsOnOtherTerminal(const ProcessSerialNumber* psn) {
+  Entry target;
+  ProcessFacts self, facts;
+  if (psn == nullptr || !Lookup(*psn, &target) || target.pid == getpid()) return false;
+  if (!ReadProcess(getpid(), &self) || !ReadProcess(target.pid, &facts)) return false;
+  return self.tty != 0 && facts.tty != self.tty;
+}
+
 OSErr RegisterCurrentProcess(OSType signature, OSType type, const std::string& name) {
   ProcessFacts facts;
   if (!ReadProcess(getpid(), &facts)) return ioErr;

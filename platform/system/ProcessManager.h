@@ -88,6 +88,9 @@ OSErr GetFrontProcess(ProcessSerialNumber* psn);
 // another terminal, or none: noErr and nothing changes. procNotFound when
 // the number names no running program.
 OSErr SetFrontProcess(const ProcessSerialNumber* psn);
+// Whether the running program cannot be given this program's terminal:
+// this program has one and that program runs on another (or on none).
+bool RunsOnOtherTerminal(const ProcessSerialNumber* psn);
 
 // Launching. The extended block: launchBlockID extendedBlock, launchEPBLength
 // extendedBlockLen.

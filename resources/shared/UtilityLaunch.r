@@ -34,3 +34,10 @@ resource 'DITL' 21004 {
   button { bounds { 80, 280, 100, 344 } text "OK" }
   staticText disabled { bounds { 12, 72, 68, 344 } text "^1 could not be opened (error ^0)." }
 }
+
+# ^0 the utility's name: it runs on another terminal.
+resource 'ALRT' 21005 { bounds { 0, 0, 112, 360 } items 21005 stages 0x5555 position 0x300A }
+resource 'DITL' 21005 {
+  button { bounds { 80, 280, 100, 344 } text "OK" }
+  staticText disabled { bounds { 12, 72, 68, 344 } text "^0 is busy: it is open in another terminal. Quit it there first." }
+}

@@ -36,7 +36,9 @@
 #  - Alt-Q quits and the shell comes back;
 #  - the utilities menu lists the wipe program (Morrowby itself checked and
 #    dim); choosing it hands the terminal over to the wipe program, whose
-#    own utilities menu hands over to Morrowby again;
+#    own utilities menu hands over to Morrowby again; with the wipe
+#    program open in another terminal, choosing it says it is busy there
+#    and Morrowby stays;
 #  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
 #    no longer listed), Scan Catalog lists the missing letters with the
 #    preview attached read-only and the overlay's lines dim over the
@@ -458,6 +460,27 @@ back_to_morrowby() {
   wait_for 'Sample HFS\+ +Ready' && wait_gone 'Choose what to wipe'
 }
 check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
+# The wipe program open in another terminal (a second session) cannot come
+# to this one: choosing it says it is busy, and Morrowby stays.
+wipe_elsewhere() {
+  local here=$session
+  tm new-session -d -s other -x 80 -y 24 \
+    "HALVIK_ROOT='$root' '$root/Applications/Halvik Utilities/wipe/wipe'" || return 1
+  session=other
+  wait_for 'Choose what to wipe'
+  local shown=$?
+  session=$here
+  return $shown
+}
+check "the wipe program opened in another terminal" wipe_elsewhere
+wipe_busy() {
+  open_menu_titled Utilities && wait_until menu_lists 'Halvik Secure Wipe' && choose 'Halvik Secure Wipe' || return 1
+  wait_for 'Halvik Secure Wipe is busy' || return 1
+  tm send-keys -t "$session" Enter
+  wait_gone 'is busy' && wait_for 'Sample HFS\+ +Ready' && ! screen | grep -q 'ENDED'
+}
+check "choosing it there says it is busy; Return closes the alert and Morrowby stays" wipe_busy
+tm kill-session -t other 2>/dev/null
 check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
 
 # ---- damaged catalogs rebuilt by keyboard ------------------------------------------
