@@ -9,7 +9,8 @@
 //   recovery engine's way in the same run: those the store replaces through
 //   the sector store (JMVirtualRebuild::ReadSector), the others through the
 //   device's raw node (DeviceNode). Target 0.8; above 1 is faster than the
-//   reference. Both parts are also shown on their own.
+//   reference. Both parts are also shown on their own, and the sector
+//   server's round trips per MiB of the whole read.
 //
 //   bench_PreviewBench [--sizes MiB,MiB,...] [--read MiB]
 //
@@ -239,8 +240,8 @@ void ReadPreview(int fd, const std::vector<Run>& runs, int which, std::vector<UI
   }
 }
 
-// A bare client of the preview's sector server: one 8-byte request and
-// one 512-byte reply a sector, as the protocol has it.
+// A bare client of the preview's sector server: a run of sectors a
+// request and its reply, as the protocol has it.
 class ServerClient {
  public:
   explicit ServerClient(const std::string& hostPath) {
@@ -252,11 +253,12 @@ class ServerClient {
       Die("cannot reach the sector server");
   }
   ~ServerClient() { ::close(fFd); }
-  void Read(UInt64 sector, UInt8* into) {
-    UInt8 request[kSectorRequestSize];
-    PutSectorRequest(sector, request);
+  void Read(UInt64 first, UInt32 count, UInt8* into) {
+    UInt8 request[kSectorRunRequestSize];
+    PutSectorRunRequest(first, count, request);
+    const ssize_t bytes = ssize_t(count) * kSectorReplySize;
     if (::send(fFd, request, sizeof(request), MSG_NOSIGNAL) != ssize_t(sizeof(request)) ||
-        ::recv(fFd, into, kSectorReplySize, MSG_WAITALL) != ssize_t(kSectorReplySize))
+        ::recv(fFd, into, size_t(bytes), MSG_WAITALL) != bytes)
       Die("the sector server did not answer");
   }
 
@@ -271,11 +273,12 @@ void ReadDirect(DeviceNode& device, JMVirtualRebuild& store, ServerClient* serve
                 int which, std::vector<UInt8>& buffer) {
   for (const Run& r : runs) {
     if (which >= 0 && r.mapped != (which == 1)) continue;
-    if (r.mapped) {
-      for (UInt64 s = 0; s < r.count; ++s) {
-        if (server != nullptr) server->Read(r.first + s, buffer.data() + s * 512);
-        else if (store.ReadSector(r.first + s, buffer.data() + s * 512) != noErr) Die("store read failed");
-      }
+    if (r.mapped && server != nullptr) {
+      for (UInt64 s = 0; s < r.count; s += kSectorRunMaxSectors)
+        server->Read(r.first + s, UInt32(std::min<UInt64>(kSectorRunMaxSectors, r.count - s)), buffer.data() + s * 512);
+    } else if (r.mapped) {
+      for (UInt64 s = 0; s < r.count; ++s)
+        if (store.ReadSector(r.first + s, buffer.data() + s * 512) != noErr) Die("store read failed");
     } else if (device.ReadAt(r.first * 512, buffer.data(), r.count * 512) != ssize_t(r.count * 512)) {
       Die("device read failed at sector " + std::to_string(r.first));
     }
@@ -375,8 +378,16 @@ int main(int argc, char** argv) {
   std::printf("  device sectors: preview node %.3f s, device node %.3f s; speed %.2f\n", devicePart, deviceDirect,
               deviceDirect / devicePart);
   std::printf("  store sectors:  preview node %.3f s, sector server %.3f s; speed %.2f"
-              " (in memory %.4f s: one round trip a sector is the protocol's floor)\n",
+              " (in memory %.4f s: one round trip a run is the protocol's floor)\n",
               storePart, storeDirect, storeDirect / storePart, storeMemory);
+  // Round trips of one more whole read, counted by the server.
+  const UInt64 tripsBefore = p.description->RequestsAnswered();
+  ReadPreview(fd, runs, -1, buffer);
+  const UInt64 trips = p.description->RequestsAnswered() - tripsBefore;
+  std::printf("  sector server round trips: %llu for the whole preview, %.2f per MiB read"
+              " (%.1f sectors each; goal: one a run asked)\n",
+              static_cast<unsigned long long>(trips), double(trips) / double(readSize),
+              trips != 0 ? double(mappedSectors) / double(trips) : 0.0);
   seam::close(fd);
   device.Close();
   DiskNamespace::Detach(previewDisk);

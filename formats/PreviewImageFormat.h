@@ -8,7 +8,11 @@
 // 512-byte sector u64, sector count u64). A new file is 76 bytes: the header
 // and 4 zero bytes, which the first extent overwrites.
 // Socket: the client sends the sector as u32 high word then u32 low word
-// and reads back exactly 512 bytes.
+// and reads back exactly 512 bytes. A run of sectors is asked in one round
+// trip: the high word with its top bit set (no sector number has it: 2^63
+// sectors lie past any 64-bit byte offset), the low word, then a u32 count
+// from 1 to kSectorRunMaxSectors (12 bytes); the reply is count x 512 bytes
+// at once. A run request with any other count ends the connection.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +29,10 @@ constexpr size_t kPreviewDevicePathSize = 20;
 constexpr size_t kPreviewSocketPathSize = 32;
 constexpr size_t kSectorRequestSize = 8;
 constexpr size_t kSectorReplySize = 512;
+constexpr size_t kSectorRunRequestSize = 12;
+constexpr UInt32 kSectorRunFlag = 0x80000000u;
+// The largest run a request may ask: both sides' reply buffer (128 KiB).
+constexpr UInt32 kSectorRunMaxSectors = 256;
 constexpr UInt32 kPreviewSectorSize = 512;
 constexpr UInt32 kPreviewMinBlockSize = 512;
 constexpr UInt32 kPreviewMaxBlockSize = 65536;
@@ -90,9 +98,21 @@ inline void PutSectorRequest(UInt64 sector, UInt8 out[kSectorRequestSize]) {
   PutBE32(out + 4, UInt32(sector));
 }
 
+// The first sector of a request of either form.
 inline UInt64 GetSectorRequest(const UInt8 in[kSectorRequestSize]) {
-  return (UInt64(GetBE32(in)) << 32) | GetBE32(in + 4);
+  return (UInt64(GetBE32(in) & ~kSectorRunFlag) << 32) | GetBE32(in + 4);
 }
+
+inline void PutSectorRunRequest(UInt64 first, UInt32 count, UInt8 out[kSectorRunRequestSize]) {
+  PutSectorRequest(first, out);
+  PutBE32(out, GetBE32(out) | kSectorRunFlag);
+  PutBE32(out + 8, count);
+}
+
+// Whether the first 8 bytes of a request begin a run request.
+inline bool IsSectorRunRequest(const UInt8 in[kSectorRequestSize]) { return (GetBE32(in) & kSectorRunFlag) != 0; }
+
+inline UInt32 GetSectorRunCount(const UInt8 in[kSectorRunRequestSize]) { return GetBE32(in + 8); }
 
 inline bool PreviewFieldTerminated(const char* field, size_t size) {
   return std::memchr(field, 0, size) != nullptr;

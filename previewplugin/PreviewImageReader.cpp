@@ -135,14 +135,17 @@ int PreviewImageReader::Read64(UInt64 first, UInt64 count, UInt64* read, void* b
     if (const PreviewImageExtent* e = ExtentHolding(s)) {
       UInt64 left = e->sectorCount - (s - e->firstSector);
       UInt64 stop = left > end - s ? end : s + left;
-      for (; s < stop; ++s) {
-        result = RequestSectorFromServer(s, out);
+      // The extent's part in runs, each one round trip.
+      while (s < stop) {
+        const UInt32 run = UInt32(std::min<UInt64>(stop - s, kSectorRunMaxSectors));
+        result = RequestSectorsFromServer(s, run, out);
         if (result != 0) {
           if (read != nullptr) *read = done;
           return result;
         }
-        ++done;
-        out += kPreviewSectorSize;
+        s += run;
+        done += run;
+        out += size_t(run) * kPreviewSectorSize;
       }
     } else {
       // A run of device sectors up to the next extent.
@@ -238,20 +241,28 @@ int PreviewImageReader::ConnectSectorServer() {
   return -1;
 }
 
-int PreviewImageReader::RequestSectorFromServer(UInt64 sector, UInt8* buffer) {
-  UInt8 request[kSectorRequestSize];
-  PutSectorRequest(sector, request);
-  UInt8 reply[kSectorReplySize];
+int PreviewImageReader::RequestSectorsFromServer(UInt64 first, UInt32 count, UInt8* buffer) {
+  if (count == 0 || count > kSectorRunMaxSectors) return kServerFailed;
+  // One sector in the single-sector form, which every server answers.
+  UInt8 request[kSectorRunRequestSize];
+  size_t requestSize = kSectorRequestSize;
+  if (count == 1) {
+    PutSectorRequest(first, request);
+  } else {
+    PutSectorRunRequest(first, count, request);
+    requestSize = kSectorRunRequestSize;
+  }
+  const size_t replySize = size_t(count) * kSectorReplySize;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (fSocket < 0) fSocket = ConnectSectorServer();
     if (fSocket < 0) return kServerFailed;
     const UInt32 start = TickCount();
-    ssize_t sent = seam::send(fSocket, request, sizeof(request), 0);
+    ssize_t sent = seam::send(fSocket, request, requestSize, 0);
     size_t got = 0;
-    if (sent == ssize_t(sizeof(request))) {
-      // Exactly 512 bytes, gathered under one time limit from the send.
-      while (got < sizeof(reply) && WaitReadable(fSocket, start, kReplyTicks)) {
-        ssize_t n = seam::recv(fSocket, reply + got, sizeof(reply) - got, MSG_DONTWAIT);
+    if (sent == ssize_t(requestSize)) {
+      // The whole reply, gathered under one time limit from the send.
+      while (got < replySize && WaitReadable(fSocket, start, kReplyTicks)) {
+        ssize_t n = seam::recv(fSocket, buffer + got, replySize - got, MSG_DONTWAIT);
         if (n > 0) {
           got += size_t(n);
         } else if (n == 0 || (errno != darwin::kEAGAIN && errno != darwin::kEINTR)) {
@@ -259,10 +270,7 @@ int PreviewImageReader::RequestSectorFromServer(UInt64 sector, UInt8* buffer) {
         }
       }
     }
-    if (got == sizeof(reply)) {
-      std::memcpy(buffer, reply, sizeof(reply));
-      return 0;
-    }
+    if (got == replySize) return 0;
     // A late reply to this request must never be taken for the next one:
     // start again on a new connection.
     CloseSocket();

@@ -1,8 +1,8 @@
 // The preview disk's reader inside the plug-in: the description file's
 // header and extent table, the device named there and the client of the
 // recovery program's sector server. Sectors inside an extent come from the
-// server, one request each; all others from the device, in whole device
-// blocks. The plug-in's interface table is a thin shell over this class.
+// server, a run of them a request; all others from the device, in whole
+// device blocks. The plug-in's interface table is a thin shell over this class.
 //
 // One instance serves one image and is not called from two threads at once.
 // POSIX calls go through the seam and the tick clock is the platform's; the
@@ -18,7 +18,7 @@
 
 class PreviewImageReader {
  public:
-  // Limits of the sector client, in ticks, and its attempts per sector.
+  // Limits of the sector client, in ticks, and its attempts per request.
   static constexpr UInt32 kConnectTicks = 60;
   static constexpr UInt32 kReplyTicks = 30;
   static constexpr int kAttempts = 6;
@@ -59,7 +59,10 @@ class PreviewImageReader {
   // counts the sectors placed in the buffer.
   int Read64(UInt64 first, UInt64 count, UInt64* read, void* buffer);
   int ReadDeviceRun(UInt64 first, UInt64 count, UInt64* sectorsRead, UInt8* buffer);
-  int RequestSectorFromServer(UInt64 sector, UInt8* buffer);
+  // Sectors [first, first + count) from the server in one request and one
+  // reply; count from 1 to kSectorRunMaxSectors. 0 or -50.
+  int RequestSectorsFromServer(UInt64 first, UInt32 count, UInt8* buffer);
+  int RequestSectorFromServer(UInt64 sector, UInt8* buffer) { return RequestSectorsFromServer(sector, 1, buffer); }
   // The socket descriptor, or -1 when no connection could be made.
   int ConnectSectorServer();
 

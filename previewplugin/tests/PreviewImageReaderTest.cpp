@@ -1,7 +1,8 @@
 // The plug-in's reader: reads split between device and server in order and
-// in place, device block sizes, zero and past-the-end reads, header checks,
-// and the sector client against a scripted server (refusing at first, a late
-// reply, replies in two parts, a server gone).
+// in place, a run of an extent's sectors a round trip, device block sizes,
+// zero and past-the-end reads, header checks, and the sector client against
+// a scripted server (refusing at first, a late reply, replies in two parts,
+// a server gone).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,25 +45,27 @@ class PreviewReader : public ::testing::Test {
 
 TEST_F(PreviewReader, ReadsLandInOrderAndInPlace) {
   previewtest::FakeSectorServer server(SocketHostPath(), {});
-  const std::vector<PreviewImageExtent> extents = {{10, 3}, {20, 1}, {(1ull << 32) + 5, 2}, {40, 0}};
+  const std::vector<PreviewImageExtent> extents = {{10, 3}, {20, 1}, {(1ull << 32) + 5, 2}, {40, 0}, {1000, 600}};
   struct Case {
     const char* what;
     UInt32 blockSize;
     UInt64 first, count;
     std::string sources;  // one letter a sector: D device, S server
     int result;
+    int requests;  // round trips to the server: one a run of an extent
   } cases[] = {
-      {"inside one extent", 512, 10, 3, "SSS", 0},
-      {"outside every extent", 512, 0, 5, "DDDDD", 0},
-      {"device, extent, device", 512, 8, 8, "DDSSSDDD", 0},
-      {"two extents and the gaps", 4096, 11, 11, "SSDDDDDDDSD", 0},
-      {"4096-byte blocks, three sectors from 9", 4096, 9, 3, "DSS", 0},
-      {"4096-byte blocks, device only, unaligned", 4096, 9, 1, "D", 0},
-      {"4096-byte blocks, unaligned run across blocks", 4096, 3, 7, "DDDDDDD", 0},
-      {"an empty extent serves nothing", 512, 39, 3, "DDD", 0},
-      {"sectors past 2^32 from the server", 512, (1ull << 32) + 5, 2, "SS", 0},
-      {"no sectors", 512, 3, 0, "", 5},
-      {"past the device's end: the short block read counts nothing", 512, 62, 4, "", 5},
+      {"inside one extent", 512, 10, 3, "SSS", 0, 1},
+      {"outside every extent", 512, 0, 5, "DDDDD", 0, 0},
+      {"device, extent, device", 512, 8, 8, "DDSSSDDD", 0, 1},
+      {"two extents and the gaps", 4096, 11, 11, "SSDDDDDDDSD", 0, 2},
+      {"4096-byte blocks, three sectors from 9", 4096, 9, 3, "DSS", 0, 1},
+      {"4096-byte blocks, device only, unaligned", 4096, 9, 1, "D", 0, 0},
+      {"4096-byte blocks, unaligned run across blocks", 4096, 3, 7, "DDDDDDD", 0, 0},
+      {"an empty extent serves nothing", 512, 39, 3, "DDD", 0, 0},
+      {"sectors past 2^32 from the server", 512, (1ull << 32) + 5, 2, "SS", 0, 1},
+      {"an extent longer than a request holds", 512, 1000, 600, std::string(600, 'S'), 0, 3},
+      {"no sectors", 512, 3, 0, "", 5, 0},
+      {"past the device's end: the short block read counts nothing", 512, 62, 4, "", 5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,8 +77,10 @@ TEST_F(PreviewReader, ReadsLandInOrderAndInPlace) {
     ASSERT_EQ(fresh.OpenDevice(&message), 0) << message;
     std::vector<UInt8> buffer(c.count * 512 + 512, 0xEE);
     UInt64 read = 99;
+    const int requestsBefore = server.Requests();
     EXPECT_EQ(fresh.Read64(c.first, c.count, &read, buffer.data()), c.result);
     EXPECT_EQ(read, c.sources.size());
+    EXPECT_EQ(server.Requests() - requestsBefore, c.requests);
     std::vector<UInt8> expected;
     for (size_t i = 0; i < c.sources.size(); i++) {
       auto s = SectorBytes(c.first + i, c.sources[i]);

@@ -53,8 +53,8 @@ struct ServerScript {
   bool splitReplies = false;    // each reply in two sends
 };
 
-// Answers every 8-byte request with SectorBytes(s, 'S'), each connection on
-// its own thread, until Stop.
+// Answers every request, one sector or a run, with SectorBytes(s, 'S') of
+// each sector in one reply, each connection on its own thread, until Stop.
 class FakeSectorServer {
  public:
   FakeSectorServer(const std::string& hostPath, ServerScript script) : fScript(script), fPath(hostPath) {
@@ -82,6 +82,8 @@ class FakeSectorServer {
     for (int fd : fClients) close(fd);
   }
   int Connections() const { return fConnections; }
+  // Requests answered, of either form: one round trip each.
+  int Requests() const { return fRequests; }
 
  private:
   void AcceptLoop() {
@@ -101,17 +103,29 @@ class FakeSectorServer {
   }
 
   void Serve(int fd) {
-    UInt8 request[8];
-    while (recv(fd, request, sizeof(request), MSG_WAITALL) == 8) {
-      UInt64 s = GetSectorRequest(request);
-      if (s == fScript.delaySector && !fDelayed.exchange(true))
+    UInt8 request[kSectorRunRequestSize];
+    while (recv(fd, request, kSectorRequestSize, MSG_WAITALL) == ssize_t(kSectorRequestSize)) {
+      UInt32 count = 1;
+      if (IsSectorRunRequest(request)) {
+        if (recv(fd, request + kSectorRequestSize, kSectorRunRequestSize - kSectorRequestSize, MSG_WAITALL) !=
+            ssize_t(kSectorRunRequestSize - kSectorRequestSize))
+          return;
+        count = GetSectorRunCount(request);
+      }
+      ++fRequests;
+      UInt64 first = GetSectorRequest(request);
+      if (first == fScript.delaySector && !fDelayed.exchange(true))
         std::this_thread::sleep_for(std::chrono::milliseconds(fScript.delayMs));
-      auto reply = SectorBytes(s, 'S');
-      size_t first = fScript.splitReplies ? 100 : 512;
-      if (send(fd, reply.data(), first, MSG_NOSIGNAL) != ssize_t(first)) return;
-      if (first < 512) {
+      std::vector<UInt8> reply;
+      for (UInt32 i = 0; i < count; i++) {
+        auto sector = SectorBytes(first + i, 'S');
+        reply.insert(reply.end(), sector.begin(), sector.end());
+      }
+      size_t part = fScript.splitReplies ? 100 : reply.size();
+      if (send(fd, reply.data(), part, MSG_NOSIGNAL) != ssize_t(part)) return;
+      if (part < reply.size()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (send(fd, reply.data() + first, 512 - first, MSG_NOSIGNAL) != ssize_t(512 - first)) return;
+        if (send(fd, reply.data() + part, reply.size() - part, MSG_NOSIGNAL) != ssize_t(reply.size() - part)) return;
       }
     }
   }
@@ -126,6 +140,7 @@ class FakeSectorServer {
   std::atomic<bool> fStopped{false};
   std::atomic<bool> fDelayed{false};
   std::atomic<int> fConnections{0};
+  std::atomic<int> fRequests{0};
 };
 
 // A description file's bytes.

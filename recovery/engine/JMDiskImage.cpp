@@ -64,11 +64,33 @@ bool Transient(int darwinErrno) {
 // being sent. A new request is read only once the reply has gone out.
 struct Connection {
   int fd = -1;
-  UInt8 request[kSectorRequestSize] = {};
+  UInt8 request[kSectorRunRequestSize] = {};
   size_t requestLength = 0;
-  UInt8 reply[kSectorReplySize] = {};
-  size_t replySent = kSectorReplySize;  // nothing pending
+  std::vector<UInt8> reply;
+  size_t replySent = 0;  // equal to reply.size(): nothing pending
+
+  bool Replying() const { return replySent < reply.size(); }
+  // Bytes of the request being gathered: 8, or 12 once it shows a run.
+  size_t RequestSize() const {
+    return requestLength >= kSectorRequestSize && IsSectorRunRequest(request) ? kSectorRunRequestSize
+                                                                                : kSectorRequestSize;
+  }
 };
+
+// The reply to a whole request: each sector from the store, zeros for an
+// unmapped one (or without a store). False for a run the protocol refuses.
+bool AnswerRequest(JMVirtualRebuild* store, const UInt8* request, std::vector<UInt8>* reply) {
+  const UInt64 first = GetSectorRequest(request);
+  const UInt32 count = IsSectorRunRequest(request) ? GetSectorRunCount(request) : 1;
+  if (count == 0 || count > kSectorRunMaxSectors) return false;
+  reply->resize(size_t(count) * kSectorReplySize);
+  for (UInt32 i = 0; i < count; ++i) {
+    UInt8* sector = reply->data() + size_t(i) * kSectorReplySize;
+    if (store == nullptr || store->ReadSector(first + i, sector) != noErr)
+      std::memset(sector, 0, kSectorReplySize);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -293,7 +315,7 @@ void JMDiskImage::ServeRequests() {
     fds.push_back(pollfd{fWakeRead, POLLIN, 0});
     fds.push_back(pollfd{fListenFD, short(acceptPaused ? 0 : POLLIN), 0});
     for (const Connection& c : connections)
-      fds.push_back(pollfd{c.fd, short(c.replySent < kSectorReplySize ? POLLOUT : POLLIN), 0});
+      fds.push_back(pollfd{c.fd, short(c.Replying() ? POLLOUT : POLLIN), 0});
     int ready = seam::poll(fds.data(), nfds_t(fds.size()), acceptPaused ? 100 : -1);
     if (ready < 0) {
       if (errno == darwin::kEINTR) continue;
@@ -324,8 +346,8 @@ void JMDiskImage::ServeRequests() {
       short events = fds[2 + i].revents;
       if (events == 0) continue;
       bool drop = false;
-      if (c.replySent < kSectorReplySize) {
-        ssize_t n = seam::send(c.fd, c.reply + c.replySent, kSectorReplySize - c.replySent, MSG_DONTWAIT);
+      if (c.Replying()) {
+        ssize_t n = seam::send(c.fd, c.reply.data() + c.replySent, c.reply.size() - c.replySent, MSG_DONTWAIT);
         if (n > 0) {
           c.replySent += size_t(n);
         } else if (n < 0 && Transient(errno)) {
@@ -333,24 +355,23 @@ void JMDiskImage::ServeRequests() {
           drop = true;
         }
       } else {
-        ssize_t n = seam::recv(c.fd, c.request + c.requestLength, kSectorRequestSize - c.requestLength,
-                               MSG_DONTWAIT);
+        ssize_t n = seam::recv(c.fd, c.request + c.requestLength, c.RequestSize() - c.requestLength, MSG_DONTWAIT);
         if (n > 0) {
           c.requestLength += size_t(n);
         } else if (n < 0 && Transient(errno)) {
         } else {
           drop = true;  // closed, or a short request at its end
         }
-        if (!drop && c.requestLength == kSectorRequestSize) {
-          UInt64 sector = GetSectorRequest(c.request);
+        if (!drop && c.requestLength == c.RequestSize()) {
           c.requestLength = 0;
-          // An unmapped sector, or no store, is answered with zeros.
-          if (fStore == nullptr || fStore->ReadSector(sector, c.reply) != noErr)
-            std::memset(c.reply, 0, sizeof(c.reply));
-          c.replySent = 0;
-          ssize_t s = seam::send(c.fd, c.reply, kSectorReplySize, MSG_DONTWAIT);
-          if (s > 0) c.replySent = size_t(s);
-          else if (s < 0 && !Transient(errno)) drop = true;
+          drop = !AnswerRequest(fStore, c.request, &c.reply);
+          if (!drop) {
+            fRequestsAnswered.fetch_add(1, std::memory_order_relaxed);
+            c.replySent = 0;
+            ssize_t s = seam::send(c.fd, c.reply.data(), c.reply.size(), MSG_DONTWAIT);
+            if (s > 0) c.replySent = size_t(s);
+            else if (s < 0 && !Transient(errno)) drop = true;
+          }
         }
       }
       if (drop) {

@@ -2,8 +2,9 @@
 // device of the scanned partition, the local socket of this process's sector
 // server and the sectors the virtual rebuild store replaces, so that the
 // disk-image framework can mount the rebuild without anything being written
-// to the disk. The server answers each 8-byte sector request with 512 bytes
-// of the store (zeros for a sector the store does not map).
+// to the disk. The server answers each request (one sector, or a run of up
+// to kSectorRunMaxSectors: PreviewImageFormat.h) with the run's bytes of the
+// store in one reply (zeros for a sector the store does not map).
 //
 // Folder, file and socket are system paths under the platform root; the
 // folder is made private (0700) and atomically, and holds the socket, so no
@@ -20,6 +21,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <string>
 
 #include "formats/PreviewImageFormat.h"
@@ -87,6 +89,8 @@ class JMDiskImage {
   std::string GetImagePath() const;
   std::string GetSocketPath() const;
   bool IsServing() const { return fThreadRunning; }
+  // Requests the server has answered, each with one reply (the round trips).
+  UInt64 RequestsAnswered() const { return fRequestsAnswered.load(std::memory_order_relaxed); }
 
  private:
   static void* ServerThread(void* self);
@@ -103,6 +107,7 @@ class JMDiskImage {
   int fWakeWrite;
   pthread_t fThread;
   bool fThreadRunning;
+  std::atomic<UInt64> fRequestsAnswered{0};
   bool fMounted = false;
   SInt16 fVRefNum = 0;
   int fDiskNumber = 0;

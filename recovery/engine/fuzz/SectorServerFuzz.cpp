@@ -1,7 +1,8 @@
 // The sector server on arbitrary request streams against a small store:
 // the input goes out in chunks whose size its first byte chooses, the
-// connection is closed after it, and exactly one 512-byte reply must come
-// back for every whole 8-byte request, holding the store's sector or zeros.
+// connection is closed after it, and exactly one reply must come back for
+// every whole request (8 bytes, or 12 for a run), holding the store's
+// sectors or zeros; a run the protocol refuses ends the connection there.
 // A signal may interrupt any of its socket calls (libFuzzer's timer does):
 // each is tried again, as the product code does.
 #include <errno.h>
@@ -83,31 +84,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath(world.image.GetSocketPath()).c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0 || !ConnectRetrying(fd, address)) abort();
+  // The whole requests of the input: where each ends and its run; the
+  // server ends the connection at a run it refuses, and answers nothing
+  // after it.
+  struct Asked {
+    size_t end;
+    UInt64 first;
+    UInt32 count;
+  };
+  std::vector<Asked> asked;
+  size_t stop = size;
+  for (size_t at = 0; at + kSectorRequestSize <= size;) {
+    const bool run = IsSectorRunRequest(data + at);
+    const size_t length = run ? kSectorRunRequestSize : kSectorRequestSize;
+    if (at + length > size) break;
+    const UInt32 count = run ? GetSectorRunCount(data + at) : 1;
+    if (count == 0 || count > kSectorRunMaxSectors) {
+      stop = at + length;
+      break;
+    }
+    asked.push_back(Asked{at + length, GetSectorRequest(data + at), count});
+    at += length;
+  }
   // Requests go out in chunks while the replies are read, so that neither
   // side's buffer fills.
   std::vector<UInt8> replies;
-  size_t sent = 0;
-  const size_t wanted = size / 8 * 512;
-  while (sent < size) {
-    size_t n = std::min(chunkSize, size - sent);
+  size_t sent = 0, due = 0, answered = 0;
+  while (sent < stop) {
+    size_t n = std::min(chunkSize, stop - sent);
     if (!SendAll(fd, data + sent, n)) abort();
     sent += n;
-    while (replies.size() < sent / 8 * 512) {
+    for (; answered < asked.size() && asked[answered].end <= sent; ++answered) due += asked[answered].count * 512;
+    while (replies.size() < due) {
       UInt8 chunk[4096];
-      ssize_t got = Receive(fd, chunk, std::min(sizeof(chunk), sent / 8 * 512 - replies.size()));
+      ssize_t got = Receive(fd, chunk, std::min(sizeof(chunk), due - replies.size()));
       if (got <= 0) abort();
       replies.insert(replies.end(), chunk, chunk + got);
     }
   }
   shutdown(fd, SHUT_WR);
   UInt8 extra;
-  if (Receive(fd, &extra, 1) != 0) abort();  // no reply to a partial request
+  if (Receive(fd, &extra, 1) > 0) abort();  // no reply to a partial or refused request
   close(fd);
-  if (replies.size() != wanted) abort();
-  for (size_t r = 0; r < size / 8; r++) {
-    UInt8 expected[512];
-    if (world.store.ReadSector(GetSectorRequest(data + r * 8), expected) != noErr) std::memset(expected, 0, 512);
-    if (std::memcmp(expected, replies.data() + r * 512, 512) != 0) abort();
+  size_t at = 0;
+  for (const Asked& a : asked) {
+    for (UInt32 i = 0; i < a.count; ++i, at += 512) {
+      UInt8 expected[512];
+      if (world.store.ReadSector(a.first + i, expected) != noErr) std::memset(expected, 0, 512);
+      if (std::memcmp(expected, replies.data() + at, 512) != 0) abort();
+    }
   }
   return 0;
 }

@@ -1,10 +1,11 @@
 // The preview image file and its sector server: the file's bytes as xxd
 // shows them, private folder and file modes with the socket inside, sectors
 // served to socat (store bytes, zeros when unmapped) while another client
-// stays connected, connections that end badly end alone, StopServer joining
-// a server with clients attached, errors of Create and AddExtent returned,
-// the device size of sparse files, and the preview read end to end through
-// the disk-image loader and the plug-in over an attached disk.
+// stays connected, runs of sectors in one reply each, connections that end
+// badly end alone, StopServer joining a server with clients attached,
+// errors of Create and AddExtent returned, the device size of sparse files,
+// and the preview read end to end through the disk-image loader and the
+// plug-in over an attached disk, a round trip a run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,6 +39,12 @@ std::vector<UInt8> Pattern(UInt32 sectors, UInt8 tag) {
 std::string Request(UInt64 sector) {
   UInt8 bytes[kSectorRequestSize];
   PutSectorRequest(sector, bytes);
+  return std::string(reinterpret_cast<char*>(bytes), sizeof(bytes));
+}
+
+std::string RunRequest(UInt64 first, UInt32 count) {
+  UInt8 bytes[kSectorRunRequestSize];
+  PutSectorRunRequest(first, count, bytes);
   return std::string(reinterpret_cast<char*>(bytes), sizeof(bytes));
 }
 
@@ -154,6 +161,17 @@ TEST_F(JMDiskImageServer, SocatGetsStoreBytesAndZerosWhileAnotherClientStays) {
   EXPECT_EQ(out.substr(2048, 512), AsString(header, 0, 512));
   EXPECT_EQ(out.substr(2560, 512), zeros);
 
+  // Runs in one reply each, beside single requests: a whole run, one
+  // reaching past the store's, and the largest a request may ask.
+  out = Socat(RunRequest(100, 4) + Request(2) + RunRequest(102, 3) + RunRequest(0, kSectorRunMaxSectors));
+  ASSERT_EQ(out.size(), (4u + 1u + 3u + kSectorRunMaxSectors) * 512);
+  EXPECT_EQ(out.substr(0, 2048), AsString(catalog, 0, 2048));
+  EXPECT_EQ(out.substr(2048, 512), AsString(header, 0, 512));
+  EXPECT_EQ(out.substr(2560, 1024), AsString(catalog, 1024, 1024));
+  EXPECT_EQ(out.substr(3584, 512), zeros);
+  EXPECT_EQ(out.substr(4096 + 2 * 512, 512), AsString(header, 0, 512));
+  EXPECT_EQ(out.substr(4096 + 100 * 512, 2048), AsString(catalog, 0, 2048));
+
   // The first client is still served, and a second socat after it.
   EXPECT_EQ(Ask(first, 2), AsString(header, 0, 512));
   EXPECT_EQ(Socat(Request(102)), AsString(catalog, 1024, 512));
@@ -167,11 +185,15 @@ TEST_F(JMDiskImageServer, BadConnectionsEndAloneAndStopJoins) {
   struct Case {
     const char* what;
     std::string sent;
+    bool endedByServer;
   } cases[] = {
-      {"connect and close", ""},
-      {"short request then close", Request(100).substr(0, 5)},
-      {"request then close before reading", Request(100)},
-      {"request split in two sends", Request(103).substr(0, 3) + Request(103).substr(3)},
+      {"connect and close", "", false},
+      {"short request then close", Request(100).substr(0, 5), false},
+      {"request then close before reading", Request(100), false},
+      {"request split in two sends", Request(103).substr(0, 3) + Request(103).substr(3), false},
+      {"run request cut after its sector", RunRequest(100, 2).substr(0, 9), false},
+      {"run of no sectors", RunRequest(100, 0), true},
+      {"run past the largest", RunRequest(100, kSectorRunMaxSectors + 1), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,6 +202,8 @@ TEST_F(JMDiskImageServer, BadConnectionsEndAloneAndStopJoins) {
     if (!c.sent.empty()) {
       ASSERT_EQ(send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), ssize_t(c.sent.size()));
     }
+    char byte;
+    if (c.endedByServer) EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "no reply, the connection ends";
     close(fd);
     EXPECT_EQ(Ask(steady, 100), AsString(catalog, 0, 512));
   }
@@ -354,8 +378,11 @@ TEST_F(JMDiskImagePreview, LoaderReadsStoreSectorsAndTheDisk) {
   ASSERT_EQ(disk->SectorCount64(), kSectors);
   std::vector<UInt8> preview(kSectors * 512);
   UInt64 read = 0;
+  const UInt64 requestsBefore = image.RequestsAnswered();
   ASSERT_EQ(disk->Read64(0, kSectors, preview.data(), &read), 0);
   EXPECT_EQ(read, kSectors);
+  // The catalog's eight sectors come in one round trip, as each header does.
+  EXPECT_EQ(image.RequestsAnswered() - requestsBefore, store.CountMapEntries());
   std::vector<UInt8> expected = Pattern(kSectors, 0x11);
   std::copy(header.begin(), header.end(), expected.begin() + 2 * 512);
   std::copy(catalog.begin(), catalog.end(), expected.begin() + 300 * 512);
