@@ -224,7 +224,6 @@ bool PreviewImageReader::WaitReadable(int fd, UInt32 start, UInt32 limit) {
 }
 
 int PreviewImageReader::ConnectSectorServer() {
-  const UInt32 start = TickCount();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::string path = PlatformPath(fHeader.socketPath);
@@ -232,10 +231,11 @@ int PreviewImageReader::ConnectSectorServer() {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   int fd = seam::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // The server listens before the description names its socket: a refused
+  // connect means its program is gone, and no wait brings it back.
   for (;;) {
     if (seam::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
-    if (errno != darwin::kECONNREFUSED || TickCount() - start > kConnectTicks) break;
-    Delay(1, nullptr);
+    if (errno != darwin::kEINTR) break;
   }
   seam::close(fd);
   return -1;

@@ -18,8 +18,8 @@
 
 class PreviewImageReader {
  public:
-  // Limits of the sector client, in ticks, and its attempts per request.
-  static constexpr UInt32 kConnectTicks = 60;
+  // Limit of the sector client's wait for a reply, in ticks, and its
+  // attempts per request.
   static constexpr UInt32 kReplyTicks = 30;
   static constexpr int kAttempts = 6;
   static constexpr int kServerFailed = -50;
@@ -63,7 +63,8 @@ class PreviewImageReader {
   // reply; count from 1 to kSectorRunMaxSectors. 0 or -50.
   int RequestSectorsFromServer(UInt64 first, UInt32 count, UInt8* buffer);
   int RequestSectorFromServer(UInt64 sector, UInt8* buffer) { return RequestSectorsFromServer(sector, 1, buffer); }
-  // The socket descriptor, or -1 when no connection could be made.
+  // The socket descriptor, or -1 at once when no connection could be made
+  // (a server gone is not waited for).
   int ConnectSectorServer();
 
  private:

@@ -1,8 +1,8 @@
 // The plug-in's reader: reads split between device and server in order and
 // in place, a run of an extent's sectors a round trip, device block sizes,
 // zero and past-the-end reads, header checks, and the sector client against
-// a scripted server (refusing at first, a late reply, replies in two parts,
-// a server gone).
+// a scripted server (a late reply, replies in two parts, a server gone and
+// not waited for).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/toolbox/PlatformRoot.h"
+#include "platform/toolbox/tests/support/DrivenClock.h"
 #include "previewplugin/PreviewImageReader.h"
 #include "previewplugin/tests/PreviewTestSupport.h"
 #include "tests/fixtures/TestSupport.h"
@@ -148,7 +149,6 @@ TEST_F(PreviewReader, SectorClientRecoversAndNeverDesynchronises) {
     previewtest::ServerScript script;
     int minConnections;
   } cases[] = {
-      {"refusing for under 60 ticks", {.listenAfterMs = 500}, 1},
       {"a reply in two parts", {.splitReplies = true}, 1},
       // The late reply arrives after the client gave up on it: the client
       // must ask again on a new connection, not take it for the next one.
@@ -173,17 +173,23 @@ TEST_F(PreviewReader, SectorClientRecoversAndNeverDesynchronises) {
   }
 }
 
-TEST_F(PreviewReader, ServerGoneFailsExtentsOnlyWithMinus50) {
+// A server gone (its socket file stays and refuses) fails the extents at
+// once, never waited for: no tick passes on a driven clock.
+TEST_F(PreviewReader, ServerGoneFailsExtentsOnlyWithMinus50AtOnce) {
   ASSERT_EQ(Load(512, {{10, 3}}), 0);
   {
     previewtest::FakeSectorServer server(SocketHostPath(), {});
     std::vector<UInt8> sector(512);
     ASSERT_EQ(reader.RequestSectorFromServer(10, sector.data()), 0);
-  }  // gone; its socket file stays and refuses
+  }
+  testsupport::DrivenClock clock;
+  const UInt32 before = TickCount();
   std::vector<UInt8> buffer(16 * 512);
   UInt64 read = 0;
   EXPECT_EQ(reader.Read64(0, 16, &read, buffer.data()), -50);
   EXPECT_EQ(read, 10u);  // the device sectors before the extent
+  EXPECT_EQ(reader.Read64(10, 1, &read, buffer.data()), -50);
+  EXPECT_EQ(TickCount(), before) << "a refused connect was waited on";
   EXPECT_EQ(reader.Read64(13, 3, &read, buffer.data()), 0);
   EXPECT_EQ(read, 3u);
 }

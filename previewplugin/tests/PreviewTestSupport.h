@@ -47,7 +47,6 @@ class DeviceFile {
 };
 
 struct ServerScript {
-  int listenAfterMs = 0;        // bound but refusing until then
   UInt64 delaySector = ~0ull;   // the first request for it is answered late
   int delayMs = 0;
   bool splitReplies = false;    // each reply in two sends
@@ -64,6 +63,7 @@ class FakeSectorServer {
     unlink(hostPath.c_str());
     fListen = socket(AF_UNIX, SOCK_STREAM, 0);
     bind(fListen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(fListen, 8);
     fAcceptor = std::thread([this] { AcceptLoop(); });
   }
   ~FakeSectorServer() { Stop(); }
@@ -87,8 +87,6 @@ class FakeSectorServer {
 
  private:
   void AcceptLoop() {
-    if (fScript.listenAfterMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fScript.listenAfterMs));
-    listen(fListen, 8);
     for (;;) {
       int fd = accept(fListen, nullptr, nullptr);
       if (fd < 0 || fStopped) {
