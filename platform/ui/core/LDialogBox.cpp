@@ -35,13 +35,40 @@ Boolean LDialogBox::IsDefaultButtonKey(const EventRecord& e) { return IsDefaultK
 
 Boolean LDialogBox::IsCancelKey(const EventRecord& e) { return IsCancelKeyEvent(e, KeyRepeats::kTaken); }
 
+namespace {
+
+// The shown push buttons of the view and its subviews, counted up to two;
+// the last one found in *outButton.
+int CountShownPushButtons(const LView* view, LControl** outButton) {
+  int count = 0;
+  for (LPane* pane : view->GetSubPanes()) {
+    if (!pane->IsVisible()) continue;
+    if (auto* button = dynamic_cast<LPushButton*>(pane)) {
+      *outButton = button;
+      ++count;
+    } else if (auto* sub = dynamic_cast<const LView*>(pane)) {
+      count += CountShownPushButtons(sub, outButton);
+    }
+    if (count > 1) break;
+  }
+  return count;
+}
+
+}  // namespace
+
 Boolean LDialogBox::HandleKeyPress(const EventRecord& keyEvent) {
   // Return on a focused pop-up opens it rather than pressing the default.
   if (HandleFocusedControlKey(keyEvent)) return true;
-  PaneIDT id = 0;
-  if (fDefaultButtonID != 0 && IsDefaultButtonKey(keyEvent)) id = fDefaultButtonID;
-  else if (fCancelButtonID != 0 && IsCancelKey(keyEvent)) id = fCancelButtonID;
-  if (LControl* button = id != 0 ? dynamic_cast<LControl*>(FindPaneByID(id)) : nullptr) {
+  LControl* button = nullptr;
+  if (fDefaultButtonID != 0 && IsDefaultButtonKey(keyEvent)) {
+    button = dynamic_cast<LControl*>(FindPaneByID(fDefaultButtonID));
+  } else if (IsCancelKey(keyEvent)) {
+    // With no cancel button, a dialog of one button answers by it, as the
+    // Dialog Manager's do.
+    if (fCancelButtonID != 0) button = dynamic_cast<LControl*>(FindPaneByID(fCancelButtonID));
+    else if (CountShownPushButtons(this, &button) != 1) button = nullptr;
+  }
+  if (button != nullptr) {
     button->SimulateHotSpotClick(kControlButtonPart);
     return true;
   }

@@ -1,7 +1,8 @@
 // Dialog windows of the class library ('dlog'): a window that knows a
 // default button and a cancel button by pane ID. Return and Enter click
 // the default button, Escape (no Command, Shift, Option or Control) and
-// Command-period click the cancel button, each as SimulateHotSpotClick
+// Command-period click the cancel button (with none, the only push button
+// shown, so that an OK-only alert closes), each as SimulateHotSpotClick
 // (10): pressed for 8 ticks, then its result, which broadcasts its value
 // message when it is enabled and active. The key is handled even when the
 // button is disabled (nothing happens then). The window listens to both

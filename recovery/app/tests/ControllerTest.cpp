@@ -26,10 +26,13 @@
 #include "recovery/app/MorrowbyApp.h"
 #include "recovery/app/JMFileList.h"
 #include "recovery/app/JMRebuildDialogs.h"
+#include "recovery/engine/EnginePrompts.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/tests/support/PreviewMountFixture.h"
 #include "platform/toolbox/Clock.h"
+#include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalScreenAudit.h"
@@ -566,6 +569,27 @@ TEST_F(RecoveryControllerTest, ACompareWithDifferencesShowsThem) {
   for (int i = 0; i < 5; ++i) app->ProcessNextEvent();
   EXPECT_EQ(broker->GetComparisonWindow(), nullptr);
   EXPECT_NE(broker->GetOptionsWindow(), nullptr);
+}
+
+// The OK-only alert of a comparison without differences closes by Escape
+// and by Ctrl-C (Command-period): the keys after it are left (were the key
+// ignored, the Return after them would close the alert).
+TEST_F(RecoveryControllerTest, EscapeClosesTheAlertThatHasOnlyOK) {
+  SetDialogHeadlessAnswers(false);  // the keys answer
+  struct Answers {
+    ~Answers() { SetDialogHeadlessAnswers(true); }
+  } answers;
+  for (const UInt16 modifiers : {UInt16(0), UInt16(cmdKey)}) {
+    SCOPED_TRACE(modifiers);
+    if (modifiers == 0) session->Key(kEscapeCharCode, kEscapeKeyCode);
+    else session->Key('.', 0x2F, modifiers);
+    session->Key('x', 0x07);
+    session->Key(kReturn, kReturnKey);
+    EXPECT_EQ(app->RunModalPrompt(kJMNoDifferenceLayout, nullptr, 0), kPromptOK);
+    EventRecord next{};
+    EXPECT_TRUE(EventAvail(keyDownMask, &next) && (next.message & charCodeMask) == 'x') << "the key answered the alert";
+    FlushEvents(everyEvent, 0);
+  }
 }
 
 // The preview's disk tool of the tests below: its attach reports the

@@ -140,6 +140,20 @@ resource 'PPob' 4 {
     object 'push' { paneID 2 width 60 height 20 left 100 top 10 valueMessage 901 title "Cancel" }
   end
 }
+resource 'PPob' 8 {
+  object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 }
+  begin
+    object 'capt' { paneID 3 width 160 height 16 left 10 top 40 text "Nothing differs." }
+    object 'push' { paneID 1 width 60 height 20 left 10 top 10 valueMessage 900 title "OK" }
+  end
+}
+resource 'PPob' 9 {
+  object 'dlog' { windID 129 layer 0 attributes 0x80000000 defaultButton 1 }
+  begin
+    object 'push' { paneID 1 width 60 height 20 left 10 top 10 valueMessage 900 title "OK" }
+    object 'push' { paneID 2 width 60 height 20 left 100 top 10 valueMessage 902 title "Erase" }
+  end
+}
 )";
 
 // Hears value messages as "message=value" and 203 as "203:paneID".
@@ -708,6 +722,28 @@ TEST_F(ControlClasses, AModalLoopHearsTheButtonsTheKeysPress) {
     MessageT got = msg_Nothing;
     for (int step = 0; step < 5 && got == msg_Nothing; ++step) got = handler.DoDialog();
     EXPECT_EQ(got, c.message) << int(c.ch);
+  }
+}
+
+// Escape and Command-period close a dialog of one button and no cancel
+// button by that button; with two buttons and none for cancel they press
+// nothing.
+TEST_F(ControlClasses, TheCancelKeysPressTheOnlyButtonOfADialog) {
+  struct Case {
+    ResIDT layout;
+    UInt8 ch, code;
+    UInt16 mods;
+    MessageT message;
+  } cases[] = {{8, 27, 0x35, 0, 900}, {8, '.', 0x2F, cmdKey, 900}, {9, 27, 0x35, 0, msg_Nothing},
+               {9, '.', 0x2F, cmdKey, msg_Nothing}};
+  for (const Case& c : cases) {
+    StDialogHandler handler(c.layout, fApp.get());
+    while (handler.DoDialog() != msg_Nothing) {
+    }
+    PostKeyDown(c.ch, c.code, c.mods);
+    MessageT got = msg_Nothing;
+    for (int step = 0; step < 5 && got == msg_Nothing; ++step) got = handler.DoDialog();
+    EXPECT_EQ(got, c.message) << c.layout << " " << int(c.ch);
   }
 }
 
