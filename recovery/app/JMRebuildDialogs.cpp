@@ -33,7 +33,7 @@ using jm::Substitute;
 using jm::ToPascal;
 
 constexpr UInt32 kMaxPath = 8192;
-constexpr UInt16 kRowHeight = 15;
+constexpr UInt16 kRowHeight = 16;  // one terminal row: a row never shares a cell with the next
 constexpr SInt16 kTextInset = 5;
 constexpr ResIDT kRowTraits = 130;
 constexpr SInt16 kWholeVolumeTextItem = 14;

@@ -571,6 +571,55 @@ TEST_F(RecoveryControllerTest, ACompareWithDifferencesShowsThem) {
   EXPECT_NE(broker->GetOptionsWindow(), nullptr);
 }
 
+// The Differences list at 80 x 24, paged by keys: after each key the screen
+// is what a fresh drawing of the same state shows (no row keeps the tail of
+// a longer one drawn there before, no row's letters beside the heading).
+TEST_F(RecoveryControllerTest, TheDifferencesListPagesAsAFreshDrawingShowsIt) {
+  session->SetScreens({ScreenConfig{Rect{0, 0, 384, 640}}});
+  const std::string copy = dir.path() + "/copy.img";
+  std::filesystem::copy_file(sample, copy);
+  hfstest::MountedImage other(copy, false, plus.mapIndex);
+  ASSERT_TRUE(other.ok());
+  // Paths of unlike lengths, so that a short row follows a long one.
+  for (int k = 0; k < 40; ++k)
+    hfstest::MakeFile(other.root, hfstest::U("only here " + std::string(size_t(k % 5) * 9, 'x') + std::to_string(k)));
+  broker->CompareVolumes(mounted->vRefNum, other.vRefNum);
+  ASSERT_NE(broker->GetComparisonWindow(), nullptr);
+  session->RunUntilIdle();
+  const std::string heading = "What differs between them (the preview is mounted read-only):";
+  terminal::TerminalFrame shown;
+  terminal::ScreenAudit audit{std::string()};
+  const struct {
+    const char* name;
+    UInt8 charCode, keyCode;
+  } keys[] = {{"Page Down", kPageDownCharCode, kPageDownKeyCode}, {"Page Down", kPageDownCharCode, kPageDownKeyCode},
+              {"Page Up", kPageUpCharCode, kPageUpKeyCode},       {"End", kEndCharCode, kEndKeyCode},
+              {"Home", kHomeCharCode, kHomeKeyCode}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    session->Key(key.charCode, key.keyCode);
+    session->RunUntilIdle();
+    terminal::ComposeScreen(80, 24, &shown);
+    audit.Check(shown, [](terminal::TerminalFrame*) {});
+    EXPECT_EQ(audit.LastReport(), "");
+    // The heading's row holds the heading and nothing after it.
+    bool found = false;
+    for (int row = 0; row < shown.rows && !found; ++row) {
+      std::string text;
+      for (int col = 0; col < shown.columns; ++col) {
+        const char32_t g = shown.at(col, row).glyph;
+        text += g < 0x80 ? char(g) : '#';
+      }
+      const size_t at = text.find(heading);
+      if (at == std::string::npos) continue;
+      found = true;
+      const std::string rest = text.substr(at + heading.size());
+      EXPECT_EQ(rest.find_first_not_of(' '), rest.find('#')) << text;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 // The OK-only alert of a comparison without differences closes by Escape
 // and by Ctrl-C (Command-period): the keys after it are left (were the key
 // ignored, the Return after them would close the alert).
