@@ -389,7 +389,8 @@ void JMMainWindow::Dispatch(MessageT message, void*) {
       if (fSnapshotMode) {
         if (fFileList != nullptr && fFileList->GetSelectedEntry() != nullptr) RestoreFromSnapshot();
       } else if (fScan != nullptr) {
-        Hide();
+        // The window stays behind the question and the rebuild's windows:
+        // hidden, they would stand on an empty screen.
         fScan->RebuildOnDisk();
         if (JMBrokerLink* broker = JMBrokerLink::Get()) (void)broker->EndPreview(false, false);
         Show();
