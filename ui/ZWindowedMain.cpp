@@ -87,5 +87,7 @@ int RunWindowedMain(const WindowedMain& main, SuiteStartup startup, int argc, ch
     front.Stop();
   }
   if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
+  // A road of answers that could not be followed to its end failed.
+  if (status == 0 && scriptedanswers::EndedEarly()) status = 1;
   return status;
 }

@@ -5,15 +5,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "platform/events/Events.h"
 #include "platform/ui/core/Controls.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LDialogBox.h"
+#include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/LView.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/UModelTypes.h"
@@ -33,7 +37,19 @@ struct Line {
 struct Script {
   bool loaded = false;
   bool active = false;
+  bool endedEarly = false;  // a line's window never came
   std::deque<Line> lines;
+  // Windows answered as nobody would while the first line waits: each
+  // once, so that one that stays ends the road instead of being clicked for
+  // ever.
+  std::vector<const LWindow*> answeredWhileWaiting;
+  int idlePasses = 0;  // of the loop, in a row, with the line's window not shown
+
+  void TakeLine() {
+    lines.pop_front();
+    answeredWhileWaiting.clear();
+    idlePasses = 0;
+  }
 };
 
 Script& TheScript() {
@@ -133,6 +149,24 @@ LControl* HeadlessControl(LWindow* window) {
 
 void Click(LControl* control) { control->SimulateHotSpotClick(kControlButtonPart); }
 
+// Whether the program still has something to do that may bring a window:
+// an event waiting, or a periodical that wants time (the loop's own
+// measure, taken as a loop that sleeps until the earliest is due takes it).
+bool WorkDue() {
+  EventRecord pending;
+  if (EventAvail(everyEvent, &pending)) return true;
+  const bool waits = LPeriodical::WaitsUntilDue();
+  LPeriodical::SetWaitsUntilDue(true);
+  const bool due = LPeriodical::SleepUntilDue(1) != LPeriodical::kNeverDue;
+  LPeriodical::SetWaitsUntilDue(waits);
+  return due;
+}
+
+void Quit() {
+  if (LCommander* target = LCommander::GetTarget()) (void)target->ProcessCommand(cmd_Quit, nullptr);
+  else if (LApplication* app = LApplication::GetApplication()) (void)app->ProcessCommand(cmd_Quit, nullptr);
+}
+
 }  // namespace
 
 bool Active() { return Loaded().active; }
@@ -155,7 +189,7 @@ bool TakeItem(SInt16 resID, const std::string& label, SInt16* item) {
   }
   *item = SInt16(script.lines.front().answer);
   std::fprintf(stderr, "answers: %s answered %s\n", label.c_str(), script.lines.front().text.c_str());
-  script.lines.pop_front();
+  script.TakeLine();
   return true;
 }
 
@@ -166,7 +200,7 @@ bool StepModal(LWindow* window, SInt16 layoutID) {
   if (named) {
     if (LControl* control = ControlSending(window, MessageT(script.lines.front().answer))) {
       std::fprintf(stderr, "answers: window %d answered %s\n", layoutID, script.lines.front().text.c_str());
-      script.lines.pop_front();
+      script.TakeLine();
       if (!control->IsActive()) window->Activate();
       Click(control);
       return true;
@@ -174,7 +208,7 @@ bool StepModal(LWindow* window, SInt16 layoutID) {
   }
   std::fprintf(stderr, "answers: %s for window %d: answered as nobody would\n",
                named ? "no enabled control sends the line's message" : "no line", layoutID);
-  if (named) script.lines.pop_front();
+  if (named) script.TakeLine();
   if (LControl* control = HeadlessControl(window)) Click(control);
   return false;
 }
@@ -185,15 +219,18 @@ void StepEventLoop() {
   const Line& next = script.lines.front();
   if (next.quit) {
     if (script.lines.size() != 1) return;
-    script.lines.pop_front();
+    script.TakeLine();
     std::fprintf(stderr, "answers: quit\n");
-    if (LCommander* target = LCommander::GetTarget()) (void)target->ProcessCommand(cmd_Quit, nullptr);
-    else if (LApplication* app = LApplication::GetApplication()) (void)app->ProcessCommand(cmd_Quit, nullptr);
+    Quit();
     return;
   }
+  bool named = false, anyShown = false;
   for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) {
     LWindow* window = LWindow::FetchWindowObject(w);
-    if (window == nullptr || !window->IsVisible() || window->GetLayoutID() != next.id) continue;
+    if (window == nullptr || !window->IsVisible()) continue;
+    anyShown = true;
+    if (window->GetLayoutID() != next.id) continue;
+    named = true;
     LControl* control = ControlSending(window, MessageT(next.answer));
     if (control == nullptr) continue;  // not ready yet: the control may come
     // A person's click brings the window to the front first.
@@ -203,10 +240,43 @@ void StepEventLoop() {
       if (!control->IsActive()) return;
     }
     std::fprintf(stderr, "answers: window %d answered %s\n", next.id, next.text.c_str());
-    script.lines.pop_front();
+    script.TakeLine();
     Click(control);
     return;
   }
+  // The line's window is up: its control may still come. A program that
+  // shows no window has not come to ask anything yet.
+  if (named || !anyShown) return;
+  // While work is due the line's window may still come; once only an event
+  // could bring it (and a second pass has shown the same), none will.
+  if (WorkDue()) {
+    script.idlePasses = 0;
+    return;
+  }
+  if (++script.idlePasses < 2) return;
+  script.idlePasses = 0;
+  // Another window waits for an answer the script does not give.
+  for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) {
+    LWindow* window = LWindow::FetchWindowObject(w);
+    LControl* control = window != nullptr && window->IsVisible() ? HeadlessControl(window) : nullptr;
+    if (control == nullptr || std::ranges::find(script.answeredWhileWaiting, window) != script.answeredWhileWaiting.end())
+      continue;
+    script.answeredWhileWaiting.push_back(window);
+    std::fprintf(stderr, "answers: no line for window %d: answered as nobody would\n", window->GetLayoutID());
+    if (!control->IsActive()) {
+      window->Select();
+      window->Activate();
+    }
+    Click(control);
+    return;
+  }
+  std::fprintf(stderr, "answers: window %d is not shown and no window shown can be answered: the road ends\n",
+               next.id);
+  script.lines.clear();
+  script.endedEarly = true;
+  Quit();
 }
+
+bool EndedEarly() { return Loaded().endedEarly; }
 
 }  // namespace scriptedanswers

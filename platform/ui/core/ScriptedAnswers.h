@@ -11,9 +11,12 @@
 // would: in every modal loop (the Dialog Manager's, StDialogHandler's) and,
 // at the event loop's steps, in modeless windows. A modal window the next
 // line does not name answers by the headless rule (its cancel, else its
-// default) and the miss goes to standard error. A last line "quit" gives
-// the program its Quit command once no modal loop runs. Every answer given
-// is written to standard error.
+// default) and the miss goes to standard error. So does a modeless one,
+// once each, when the program has nothing left to do but wait for input
+// while the next line's window is not shown; when no window shown can be
+// answered so, the road ends: the program quits and EndedEarly says so. A last line "quit"
+// gives the program its Quit command once no modal loop runs. Every answer
+// given is written to standard error.
 #pragma once
 
 #include <string>
@@ -37,8 +40,12 @@ bool TakeItem(SInt16 resID, const std::string& label, SInt16* item);
 // answers by the headless rule. True when it clicked.
 bool StepModal(LWindow* window, SInt16 layoutID);
 // One step of the event loop: a modeless window the next line names gets
-// its click; only "quit" left gives the Quit command.
+// its click; only "quit" left gives the Quit command. With nothing due and
+// the line's window not shown, it answers or ends as above.
 void StepEventLoop();
+// Whether the road ended at a line whose window never came (the program's
+// exit status then says it failed).
+bool EndedEarly();
 // Lines left (tests).
 size_t LinesLeft();
 

@@ -89,6 +89,26 @@ bool MakeLettersDisk(const std::string& folder, FixtureVolume* out, std::string*
   return false;
 }
 
+// The mount point hdiutil attach reported for the partition of the disk it
+// attached ("" when it mounted none there).
+std::string MountPointOf(const std::string& attachOutput, int mapIndex) {
+  const std::string disk = attachOutput.substr(0, attachOutput.find_first_of("\t\n"));
+  const std::string node = disk + "s" + std::to_string(mapIndex) + "\t";
+  std::string point;
+  std::istringstream rows(attachOutput);
+  for (std::string row; std::getline(rows, row);)
+    if (row.compare(0, node.size(), node) == 0) point = row.substr(row.rfind('\t') + 1);
+  return point;
+}
+
+// The letters disk and a copy of it to damage ("damaged.img"), made under
+// a platform root of their own.
+bool MakeLettersDiskAndCopy(const testsupport::TempDir& dir, FixtureVolume* made, FixtureVolume* copy,
+                            std::string* problem) {
+  testsupport::ScopedPlatformRoot fixtureRoot;
+  return MakeLettersDisk(dir.path(), made, problem) && CopyFixture(*made, dir / "damaged.img", copy, problem);
+}
+
 class InstalledSuite : public ::testing::Test {
  protected:
   // The suite installed once, under a root of its own.
@@ -102,6 +122,24 @@ class InstalledSuite : public ::testing::Test {
     installed = nullptr;
   }
   std::string Root() const { return installed->path(); }
+  // The program on an image attached without mounting, answered from
+  // `lines` (written to `answers`); the disk is detached after it.
+  testsupport::RunResult RunOnAttachedDisk(const std::string& image, const std::string& answers,
+                                           const std::string& lines) const {
+    testsupport::WriteFile(answers, lines);
+    const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
+    const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
+    const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", image}, "", env);
+    EXPECT_EQ(attached.exitCode, 0) << attached.err;
+    const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
+    std::map<std::string, std::string> programEnv = env;
+    programEnv["HALVIK_ANSWERS"] = answers;
+    const testsupport::RunResult ran = testsupport::Run(
+        {"timeout", "300", Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby"}, "", programEnv);
+    const testsupport::RunResult detached = testsupport::Run({hdiutil, "detach", disk}, "", env);
+    EXPECT_EQ(detached.exitCode, 0) << detached.err;
+    return ran;
+  }
 
   static testsupport::TempDir* installed;
   static std::string installProblem;
@@ -152,18 +190,7 @@ TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound)
            "2005 900\n"                         // write it? OK
            "2003 900\n"                         // done: OK
            "quit\n";
-  testsupport::WriteFile(answers, lines);
-  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
-  const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
-  const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", damaged.image}, "", env);
-  ASSERT_EQ(attached.exitCode, 0) << attached.err;
-  const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
-  std::map<std::string, std::string> programEnv = env;
-  programEnv["HALVIK_ANSWERS"] = answers;
-  const testsupport::RunResult ran = testsupport::Run(
-      {"timeout", "300", Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby"}, "", programEnv);
-  const testsupport::RunResult detached = testsupport::Run({hdiutil, "detach", disk}, "", env);
-  EXPECT_EQ(detached.exitCode, 0) << detached.err;
+  const testsupport::RunResult ran = RunOnAttachedDisk(damaged.image, answers, lines);
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_EQ(ran.err.find("as nobody would"), std::string::npos) << "a window the answers did not expect:\n"
                                                                  << ran.err;
@@ -289,11 +316,7 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
   testsupport::TempDir dir("damaged-mount-road");
   FixtureVolume made, damaged;
   std::string problem;
-  {
-    testsupport::ScopedPlatformRoot fixtureRoot;
-    ASSERT_TRUE(MakeLettersDisk(dir.path(), &made, &problem)) << problem;
-    ASSERT_TRUE(CopyFixture(made, dir / "damaged.img", &damaged, &problem)) << problem;
-  }
+  ASSERT_TRUE(MakeLettersDiskAndCopy(dir, &made, &damaged, &problem)) << problem;
   // The last leaf links forward to the first.
   std::vector<uint8_t> bytes = testsupport::ReadFile(damaged.image);
   const UInt64 header = damaged.TreeFileOffset(damaged.catalog, kHeaderRecordOffset);
@@ -324,12 +347,7 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
     EXPECT_EQ(attached.exitCode, 0) << attached.err;
     EXPECT_NE(attached.err.find(said), std::string::npos) << attached.err;
     const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
-    std::string point;
-    std::istringstream rows(attached.out);
-    // The row of the damaged volume's partition.
-    const std::string node = disk + "s" + std::to_string(damaged.mapIndex) + "\t";
-    for (std::string row; std::getline(rows, row);)
-      if (row.compare(0, node.size(), node) == 0) point = row.substr(row.rfind('\t') + 1);
+    const std::string point = MountPointOf(attached.out, damaged.mapIndex);
     EXPECT_NE(point, "") << attached.out;
     const std::string answers = dir / "answers";
     testsupport::WriteFile(answers, lines);
@@ -375,6 +393,34 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
     const std::string log = road(locked, {"-readonly"}, "2021 901\nquit\n", "");
     EXPECT_NE(log.find("answers: window 2021 answered 901"), std::string::npos) << log;
     EXPECT_EQ(testsupport::Sha256(locked), lockedBefore);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A window the answers do not name (the comparison, 131, with no line for
+// it) is answered as nobody would and named in the log; the road goes on
+// or ends with a failure, never waits.
+class UnansweredRoad : public InstalledSuite {};
+
+TEST_F(UnansweredRoad, AWindowTheAnswersDoNotNameIsNamedAndTheRoadEnds) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
+  ASSERT_TRUE(installProblem.empty()) << installProblem;
+  if (!hfstest::HaveSleuthkit()) GTEST_SKIP() << "no sleuthkit";
+  testsupport::TempDir dir("unanswered-road");
+  FixtureVolume made, damaged;
+  std::string problem;
+  ASSERT_TRUE(MakeLettersDiskAndCopy(dir, &made, &damaged, &problem)) << problem;
+  DamageReport report;
+  ASSERT_TRUE(ApplyDamage(damaged, Damage::kIndexNodesZeroed, &report, &problem)) << problem;
+  const testsupport::RunResult ran =
+      RunOnAttachedDisk(damaged.image, dir / "answers", "1000 'RecC'\n132 1301\n2005 900\n2003 900\nquit\n");
+  EXPECT_NE(ran.exitCode, 124) << "still waiting when the time-out ended it:\n" << ran.err;
+  EXPECT_NE(ran.err.find("window 131: answered as nobody would"), std::string::npos) << ran.err;
+  if (ran.exitCode == 0) {
+    EXPECT_NE(ran.err.find("answers: quit"), std::string::npos) << ran.err;
   }
 }
 

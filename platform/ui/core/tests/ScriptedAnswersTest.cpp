@@ -1,10 +1,12 @@
 // Scripted answers: lines taken in order by the Dialog Manager's alerts,
 // the class library's modal loops and modeless windows; a window the next
-// line does not name answers by the headless rule; "quit" comes last.
+// line does not name answers by the headless rule, a modeless one once
+// nothing is due, and a road that cannot go on ends; "quit" comes last.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/core/DialogAlerts.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LDecorations.h"
 #include "platform/ui/core/LDialogBox.h"
+#include "platform/ui/core/LPeriodical.h"
 #include "platform/ui/core/ScriptedAnswers.h"
 #include "platform/ui/core/StDialogHandler.h"
 #include "platform/ui/core/UControlRegistry.h"
@@ -144,6 +147,76 @@ TEST_F(ScriptedAnswers, AWindowBehindAnotherIsBroughtForwardAndClicked) {
   for (int step = 0; step < 5; ++step) fApp->ProcessNextEvent();
   EXPECT_EQ(heard.messages, std::vector<MessageT>{FourCC("Disc")});
   EXPECT_EQ(scriptedanswers::LinesLeft(), 0u);
+}
+
+// A periodical that wants time on every pass while it runs: work going on.
+class Busy : public LPeriodical {
+ public:
+  void SpendTime(const EventRecord&) override {}
+};
+
+// Hears the windows' buttons; the first message heard makes a window, as
+// an answer that moves the program on would.
+class HeardAndBrought : public HeardMessages {
+ public:
+  HeardAndBrought(LCommander* super, ResIDT brings) : fSuper(super), fBrings(brings) {}
+  ~HeardAndBrought() override {
+    for (LWindow* window : windows) delete window;
+  }
+  void Show(ResIDT layout) {
+    windows.push_back(LWindow::CreateWindow(layout, fSuper));
+    for (PaneIDT id : {1, 2})
+      if (auto* control = dynamic_cast<LControl*>(windows.back()->FindPaneByID(id))) control->AddListener(this);
+  }
+  void ListenToMessage(MessageT message, void* ioParam) override {
+    const size_t before = messages.size();
+    HeardMessages::ListenToMessage(message, ioParam);
+    if (fBrings != 0 && messages.size() > before) Show(std::exchange(fBrings, ResIDT(0)));
+  }
+  std::vector<LWindow*> windows;
+
+ private:
+  LCommander* fSuper;
+  ResIDT fBrings;
+};
+
+// Once nothing is due, a script that cannot go on answers each window it
+// can as nobody would, or ends the road; never waits for a click it cannot
+// give.
+TEST_F(ScriptedAnswers, AScriptThatCannotGoOnAnswersAsNobodyWouldOrEnds) {
+  struct Case {
+    const char* what;
+    const char* script;
+    std::vector<ResIDT> shown;  // windows made, back to front
+    ResIDT brought;             // made by the first answer heard (0: none)
+    std::vector<MessageT> heard;
+    bool ended;
+  } cases[] = {
+      {"a window the next line does not name: its cancel; the window that brings is answered", "5 1301\nquit\n", {4},
+       5, {901, 1301}, false},
+      {"a window answered so that stays: once, then the road ends", "5 1301\nquit\n", {4}, 0, {901}, true},
+      {"two such windows: each answered once", "6 900\nquit\n", {4, 5}, 0, {901, 1301}, true},
+      {"nothing shown can be answered: the road ends", "4 900\nquit\n", {6}, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scriptedanswers::LoadText(c.script);
+    HeardAndBrought heard(fApp.get(), c.brought);
+    for (ResIDT layout : c.shown) heard.Show(layout);
+    const int quitsBefore = fApp->quits;
+    {
+      // Work under way: the line's window may still come.
+      Busy busy;
+      busy.StartRepeating();
+      for (int step = 0; step < 3; ++step) fApp->ProcessNextEvent();
+      EXPECT_TRUE(heard.messages.empty());
+    }
+    for (int step = 0; step < 10; ++step) fApp->ProcessNextEvent();
+    EXPECT_EQ(heard.messages, c.heard);
+    EXPECT_EQ(scriptedanswers::LinesLeft(), 0u);
+    EXPECT_EQ(scriptedanswers::EndedEarly(), c.ended);
+    EXPECT_EQ(fApp->quits - quitsBefore, 1) << "once: by the quit line, or as the road ends";
+  }
 }
 
 TEST_F(ScriptedAnswers, QuitWaitsForTheLinesBeforeIt) {
