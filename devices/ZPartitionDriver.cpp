@@ -327,7 +327,10 @@ OSErr ZPartitionDriver::Mount(MountWaitCallback callback, bool readOnly) {
   OSErr err;
   if (geteuid() == 0) {
     TouchMountMarker(fBSDName);
-    err = DiskArbRequestMount_auto(fBSDName, readOnly) != 0 ? ioErr : noErr;
+    // Read-only is a hold of this process's work: should it end without
+    // mounting the volume again, the disk layer does so.
+    const int answer = readOnly ? DiskArbRequestMountHeldReadOnly(fBSDName) : DiskArbRequestMount_auto(fBSDName, false);
+    err = answer != 0 ? ioErr : noErr;
   } else if (readOnly) {
     err = ErrnoToOSErr(HelperMountDisk(fBSDName, true));
   } else if (fRemountToken != 0) {

@@ -85,6 +85,25 @@ void RetireVolume(const MountRecord& m) {
 
 int gHolder = 0;
 
+// Keeps a repair of the table's from starting again inside itself (what it
+// calls reads the table, which starts it).
+class OnceAtATime {
+ public:
+  explicit OnceAtATime(bool& running) : fRunning(running), fEntered(!running) { running = true; }
+  ~OnceAtATime() {
+    if (fEntered) fRunning = false;
+  }
+  OnceAtATime(const OnceAtATime&) = delete;
+  OnceAtATime& operator=(const OnceAtATime&) = delete;
+  bool Entered() const { return fEntered; }
+
+ private:
+  bool& fRunning;
+  bool fEntered;
+};
+
+int MountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnlyAsked, bool held);
+
 int HolderPid() { return gHolder > 0 ? gHolder : int(::getpid()); }
 
 // Whether a node path lies on the disk (any of its partitions).
@@ -138,11 +157,8 @@ void DiskArbSetHolder(int pid) { gHolder = pid; }
 int DiskArbRemountAbandoned() {
   // A mount runs the file system's check, which may list the mounts again.
   static bool running = false;
-  if (running) return 0;
-  struct Running {
-    Running() { running = true; }
-    ~Running() { running = false; }
-  } guard;
+  const OnceAtATime once(running);
+  if (!once.Entered()) return 0;
   // Taken out of the table at once, so that two programs that find the
   // same abandoned hold do not both mount it. A process that may not change
   // the table (not root) takes nothing.
@@ -162,12 +178,30 @@ int DiskArbRemountAbandoned() {
     int disk, partition;
     bool raw;
     if (!DiskNamespace::ParseNodePath(h.from, &disk, &partition, &raw) || raw) continue;
+    // Kept mounted for reading only by its holder: taken down first, to be
+    // mounted as the volume allows.
+    if ((h.flags & kHoldMountedReadOnlyFlag) != 0)
+      (void)Unmount(DiskNamespace::BSDName(disk, partition).c_str(), 0, false);
     // A volume whose work left no volume (a wiped disk) has nothing to mount.
     // Read-only for damage only: the check says again whether it still is.
     const bool readOnly = (h.flags & kMountReadOnlyFlag) != 0 && (h.flags & kMountDamagedFlag) == 0;
     if (DiskArbRequestMount_auto(DiskNamespace::BSDName(disk, partition).c_str(), readOnly) == 0) mounted++;
   }
   return mounted;
+}
+
+int DiskArbDetachAbandonedPreviews() {
+  // The eject reads the table again.
+  static bool running = false;
+  const OnceAtATime once(running);
+  if (!once.Entered()) return 0;
+  DiskTableData table;
+  if (DiskTable::Read(&table) != 0) return 0;
+  int detached = 0;
+  for (const DiskRecord& d : table.disks)
+    if (d.ServerGone() && Unmount(DiskNamespace::BSDName(d.number, 0).c_str(), kDiskArbUnmountAllFlag, true) == 0)
+      detached++;
+  return detached;
 }
 
 DiskArbVolumeCheck DiskArbSetVolumeCheck(DiskArbVolumeCheck check) {
@@ -184,6 +218,17 @@ int DiskArbRequestMount_auto(const char* bsdName, bool readOnly) {
 }
 
 int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnlyAsked) {
+  return MountVolume(bsdName, note, readOnlyAsked, false);
+}
+
+int DiskArbRequestMountHeldReadOnly(const char* bsdName) {
+  DiskArbMountNote note;
+  return MountVolume(bsdName, &note, true, true);
+}
+
+namespace {
+
+int MountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnlyAsked, bool held) {
   *note = DiskArbMountNote();
   int disk, partition;
   if (bsdName == nullptr || !DiskNamespace::ParseBSDName(bsdName, &disk, &partition)) return ENOENT;
@@ -267,6 +312,8 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
   if (CurrentDiskArbFault() == DiskArbFault::kNeverAppears) return 0;
 
   ::mkdir(volumes.c_str(), 0755);
+  const int holder = HolderPid();
+  const uint64_t holderStart = held ? HoldRecord::ProcessStart(holder) : 0;
   return DiskTable::Update([&](DiskTableData& table) {
     for (const MountRecord& m : table.mounts)
       if (m.from == from) return EBUSY;  // already mounted
@@ -298,9 +345,12 @@ int DiskArbMountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnl
     table.holds.erase(std::remove_if(table.holds.begin(), table.holds.end(),
                                      [&](const HoldRecord& h) { return h.from == from; }),
                       table.holds.end());
+    if (held && holderStart != 0) table.holds.push_back(HoldRecord{from, holder, holderStart, kHoldMountedReadOnlyFlag});
     return 0;
   });
 }
+
+}  // namespace
 
 int DiskArbUnmountRequest_async_auto(const char* bsdName, int flags) { return Unmount(bsdName, flags, false); }
 

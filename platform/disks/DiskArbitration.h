@@ -17,6 +17,7 @@
 // says why).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Flag of the unmount requests: every volume of the node's disk.
@@ -28,6 +29,11 @@ constexpr int kDiskArbUnmountAllFlag = 4;
 // mounts it again: the next program of the suite that reads the shared
 // table does so before it reads it.
 constexpr int kDiskArbHoldFlag = 0x100;
+// Ours, in a hold's flags (HoldRecord): the holder keeps the volume mounted
+// for reading only while it works (DiskArbRequestMountHeldReadOnly); once
+// the holder is gone the disk layer unmounts it and mounts it again as the
+// volume allows.
+constexpr uint32_t kHoldMountedReadOnlyFlag = 0x40000000;
 
 enum class DiskArbFault {
   kNone,
@@ -44,11 +50,19 @@ void DiskArbSetHolder(int pid);
 // had; answers how many came back (0 in a process that may not change the
 // shared table).
 int DiskArbRemountAbandoned();
+// Ejects every plug-in disk whose sector server's process is gone (its
+// volumes unmounted first); answers how many went (0 in a process that may
+// not change the shared table).
+int DiskArbDetachAbandonedPreviews();
 int DiskArbRequestMount_auto(const char* bsdName);
 // The same, for reading only when asked: the mount record is read-only
 // whatever the volume would allow, so nothing writes to the volume while
 // it stays mounted this way.
 int DiskArbRequestMount_auto(const char* bsdName, bool readOnly);
+// The same for reading only, held for this process's holder (see
+// kHoldMountedReadOnlyFlag); a later mount of the volume ends the hold, as
+// any mount ends the holds of its volume.
+int DiskArbRequestMountHeldReadOnly(const char* bsdName);
 
 // How a mount went, for the user.
 struct DiskArbMountNote {

@@ -84,6 +84,11 @@ int ReadUnlocked(DiskTableData* out) {
       f >> d.number >> kind >> ro >> ej >> d.blockSize >> d.unit >> d.dev >> d.ino >> d.rdev >> d.size >>
           d.mtime >> d.owner >> backing;
       if (!f || d.number <= 0) continue;
+      // The server's fields came later: a line without them has none.
+      if (!(f >> d.serverPid >> d.serverStart) || d.serverPid < 0) {
+        d.serverPid = 0;
+        d.serverStart = 0;
+      }
       d.kind = kind == "block"    ? DiskRecord::Kind::kBlock
                : kind == "plugin" ? DiskRecord::Kind::kPlugIn
                                   : DiskRecord::Kind::kImage;
@@ -124,7 +129,7 @@ int WriteUnlocked(const DiskTableData& data) {
                                                                                    : "image") << ' '
       << (d.readOnly ? 1 : 0) << ' ' << (d.ejectable ? 1 : 0) << ' ' << d.blockSize << ' ' << d.unit << ' '
       << d.dev << ' ' << d.ino << ' ' << d.rdev << ' ' << d.size << ' ' << d.mtime << ' ' << d.owner << ' '
-      << DiskTable::Escape(d.backing) << '\n';
+      << DiskTable::Escape(d.backing) << ' ' << d.serverPid << ' ' << d.serverStart << '\n';
   for (const MountRecord& m : data.mounts)
     o << "mount " << m.fsid << ' ' << m.flags << ' ' << DiskTable::Escape(m.fstype) << ' '
       << DiskTable::Escape(m.from) << ' ' << DiskTable::Escape(m.on) << '\n';
@@ -181,9 +186,15 @@ uint64_t HoldRecord::ProcessStart(int32_t pid) {
   return end != nullptr && *end == 0 ? uint64_t(start) : 0;
 }
 
-bool HoldRecord::HolderGone() const {
+bool HoldRecord::ProcessGone(int32_t pid, uint64_t start) {
   const uint64_t now = ProcessStart(pid);
   return now == 0 || now != start;
+}
+
+bool HoldRecord::HolderGone() const { return ProcessGone(pid, start); }
+
+bool DiskRecord::ServerGone() const {
+  return kind == Kind::kPlugIn && serverPid > 0 && HoldRecord::ProcessGone(serverPid, serverStart);
 }
 
 const DiskRecord* DiskTableData::FindDisk(int number) const {
@@ -215,8 +226,14 @@ int DiskTable::Read(DiskTableData* out) {
   }
   // A volume left unmounted by a program that ended mid-work is mounted
   // again before anyone reads what is mounted.
-  if (std::any_of(out->holds.begin(), out->holds.end(), [](const HoldRecord& h) { return h.HolderGone(); }) &&
-      DiskArbRemountAbandoned() > 0) {
+  bool changed = std::any_of(out->holds.begin(), out->holds.end(), [](const HoldRecord& h) { return h.HolderGone(); }) &&
+                 DiskArbRemountAbandoned() > 0;
+  // A preview whose program has gone serves nothing: detached, never
+  // waited on.
+  if (std::any_of(out->disks.begin(), out->disks.end(), [](const DiskRecord& d) { return d.ServerGone(); }) &&
+      DiskArbDetachAbandonedPreviews() > 0)
+    changed = true;
+  if (changed) {
     LockFile lock(dir, LOCK_SH);
     return ReadUnlocked(out);
   }

@@ -32,6 +32,13 @@ struct DiskRecord {
   uint64_t size = 0;  // bytes
   int64_t mtime = 0;  // st_mtime of an image file when attached (a description's st_ctime)
   uint32_t owner = 0; // uid of whoever attached it
+  // kPlugIn: the process serving the description's sector socket when it
+  // was attached (0: none answered). Once it is gone nothing can serve the
+  // disk: the disk layer detaches it (DiskArbDetachAbandonedPreviews).
+  int32_t serverPid = 0;
+  uint64_t serverStart = 0;  // its start time (/proc/PID/stat)
+
+  bool ServerGone() const;
 };
 
 // Flags of a mount record.
@@ -62,6 +69,8 @@ struct HoldRecord {
   bool HolderGone() const;
   // The start time of a running process, 0 when it is not running.
   static uint64_t ProcessStart(int32_t pid);
+  // Whether the process that had that number and start time has ended.
+  static bool ProcessGone(int32_t pid, uint64_t start);
 };
 
 struct DiskTableData {
@@ -84,7 +93,8 @@ class DiskTable {
   static std::string StateDir();
   // The whole table under a shared lock; a table not yet written is empty.
   // 0 or an errno value. Volumes held by processes that are gone are
-  // mounted again first (DiskArbRemountAbandoned).
+  // mounted again first (DiskArbRemountAbandoned), and plug-in disks whose
+  // server is gone are detached (DiskArbDetachAbandonedPreviews).
   static int Read(DiskTableData* out);
   // Runs `change` on the table under the exclusive lock and writes the
   // table when it answers 0; its answer (or a write's errno) is returned.

@@ -2,10 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "formats/PreviewImageFormat.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/posix/BlockRange.h"
+#include "platform/toolbox/PlatformRoot.h"
 
 namespace {
 
@@ -49,6 +53,34 @@ int CheckDescription(const DiskRecord& disk) {
   ::close(f);
   if (e != 0) return e;
   return SameDescription(disk, st) ? 0 : ENXIO;
+}
+
+// The process serving the sector socket a description names, with its
+// start time: 0 when the header cannot be read or nobody answers there.
+int32_t ServerOf(int fd, uint64_t* start) {
+  *start = 0;
+  UInt8 bytes[kPreviewImageHeaderSize];
+  if (::pread(fd, bytes, sizeof(bytes), 0) != ssize_t(sizeof(bytes))) return 0;
+  const PreviewImageHeader h = GetPreviewImageHeader(bytes);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = PreviewFieldTerminated(h.socketPath, kPreviewSocketPathSize) && h.socketPath[0] != 0
+                               ? PlatformPath(h.socketPath)
+                               : std::string();
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return 0;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return 0;
+  // The credentials of a listening socket are those of the process that
+  // made it listen.
+  struct ucred peer = {};
+  socklen_t length = sizeof(peer);
+  const bool known = ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0;
+  ::close(s);
+  if (!known) return 0;
+  *start = HoldRecord::ProcessStart(peer.pid);
+  return *start != 0 ? int32_t(peer.pid) : 0;
 }
 
 // The kept instance of a disk whose description is still the one attached.
@@ -258,10 +290,14 @@ int DiskNamespace::AttachPlugInImageDescriptor(const std::string& path, int fd, 
   if (::lstat(path.c_str(), &named) != 0) return errno;
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return ENXIO;
 
+  uint64_t serverStart = 0;
+  const int32_t serverPid = ServerOf(fd, &serverStart);
   return DiskTable::Update([&](DiskTableData& table) {
     DiskRecord d;
     d.number = table.nextNumber++;
     d.kind = DiskRecord::Kind::kPlugIn;
+    d.serverPid = serverPid;
+    d.serverStart = serverStart;
     d.backing = path;
     d.readOnly = true;
     d.ejectable = true;

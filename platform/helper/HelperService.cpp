@@ -319,8 +319,8 @@ int HelperService::DiskRequest(const HelperWireRequest& r, bool check, bool run)
     case kHelperUnmountAndEject:
       return DiskArbUnmountAndEjectRequest_async_auto(r.path.c_str(), r.arg1);
     case kHelperMount:
-      // arg1 not 0: for reading only.
-      return DiskArbRequestMount_auto(r.path.c_str(), r.arg1 != 0);
+      // arg1 not 0: for reading only, held for the client while it works.
+      return r.arg1 != 0 ? DiskArbRequestMountHeldReadOnly(r.path.c_str()) : DiskArbRequestMount_auto(r.path.c_str());
     case kHelperEjectImage:
       return DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
                                                       kDiskArbUnmountAllFlag);

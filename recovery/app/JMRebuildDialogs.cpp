@@ -276,6 +276,35 @@ void JMRebuildComparisonWindow::ShowCount() {
   fCountCaption->SetDescriptor(text);
 }
 
+namespace {
+
+// Ends the preview the way out of the options window does: the scanned
+// volume, mounted for reading only meanwhile, is unmounted (the scan's end
+// mounts it again as it was), then the preview goes (only its image, or
+// the whole scan too). False when a step failed (its alert was shown).
+bool EndPreviewSteps(bool discardOnly) {
+  JMBrokerLink* broker = JMBrokerLink::Get();
+  if (broker == nullptr) return true;
+  broker->OpenOptionsBusyWindow();
+  OSErr err = broker->UnmountScannedVolume();
+  if (err == noErr) err = discardOnly ? broker->DiscardPreview() : broker->EndPreview(false, true);
+  broker->CloseOptionsBusyWindow();
+  return err == noErr;
+}
+
+// Whether the program may quit: not while its preview stays mounted.
+bool PreviewEndedForQuit() {
+  JMBrokerLink* broker = JMBrokerLink::Get();
+  return broker == nullptr || !broker->IsPreviewPresent() || EndPreviewSteps(false);
+}
+
+}  // namespace
+
+Boolean JMRebuildComparisonWindow::AttemptQuitSelf(SInt32 saveOption) {
+  // Quitting here (also on a hang-up) gives back what the preview holds.
+  return PreviewEndedForQuit() && LDialogBox::AttemptQuitSelf(saveOption);
+}
+
 void JMRebuildComparisonWindow::ListenToMessage(MessageT message, void* ioParam) {
   if (message == msg_OK) {
     JMBrokerLink* broker = JMBrokerLink::Get();
@@ -362,16 +391,6 @@ void JMRebuildOptionsWindow::ShowIncompleteCount(size_t count) {
   jm::ShowIf(fIncompleteNote, count != 0);
 }
 
-bool JMRebuildOptionsWindow::EndPreviewSteps(bool discardOnly) {
-  JMBrokerLink* broker = JMBrokerLink::Get();
-  if (broker == nullptr) return true;
-  broker->OpenOptionsBusyWindow();
-  OSErr err = broker->UnmountScannedVolume();
-  if (err == noErr) err = discardOnly ? broker->DiscardPreview() : broker->EndPreview(false, true);
-  broker->CloseOptionsBusyWindow();
-  return err == noErr;
-}
-
 void JMRebuildOptionsWindow::ListenToMessage(MessageT message, void* ioParam) {
   MessageT next = 0;
   switch (message) {
@@ -397,18 +416,13 @@ void JMRebuildOptionsWindow::ListenToMessage(MessageT message, void* ioParam) {
 }
 
 Boolean JMRebuildOptionsWindow::ObeyCommand(CommandT command, void* ioParam) {
-  if (command == cmd_JMQuit) {
-    JMBrokerLink* broker = JMBrokerLink::Get();
-    if (broker != nullptr && broker->IsPreviewPresent() && !EndPreviewSteps(false)) return true;
-  }
+  if (command == cmd_JMQuit && !PreviewEndedForQuit()) return true;
   return LDialogBox::ObeyCommand(command, ioParam);
 }
 
 Boolean JMRebuildOptionsWindow::AttemptQuitSelf(SInt32 saveOption) {
-  JMBrokerLink* broker = JMBrokerLink::Get();
   // The program cannot quit while the preview stays mounted.
-  if (broker != nullptr && broker->IsPreviewPresent() && !EndPreviewSteps(false)) return false;
-  return LDialogBox::AttemptQuitSelf(saveOption);
+  return PreviewEndedForQuit() && LDialogBox::AttemptQuitSelf(saveOption);
 }
 
 // ---- rebuild progress ---------------------------------------------------------------

@@ -110,6 +110,7 @@ class JMRebuildComparisonWindow : public LDialogBox {
   explicit JMRebuildComparisonWindow(LStream* stream) : LDialogBox(stream) {}
   void FinishCreateSelf() override;
   void ListenToMessage(MessageT message, void* ioParam) override;
+  Boolean AttemptQuitSelf(SInt32 saveOption) override;
   void SetWholeVolume(bool wholeVolume) { fWholeVolume = wholeVolume; }
   // Counts the difference and lists its path, an incomplete file's with
   // its mark; a path that cannot be made (over 8192 bytes, not UTF-8) is
@@ -150,9 +151,6 @@ class JMRebuildOptionsWindow : public LDialogBox, public LBroadcaster {
   static void SetViewerLauncher(void (*launcher)());
 
  private:
-  // Unmounts the scanned volume again and ends the preview (unmounting it
-  // first when asked) under the busy window; false when either failed.
-  bool EndPreviewSteps(bool discardOnly);
   LControl* fRebuild = nullptr;
   LControl* fWhole = nullptr;
   LControl* fDiscard = nullptr;

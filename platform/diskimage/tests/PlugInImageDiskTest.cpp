@@ -1,13 +1,18 @@
 // Plug-in image disks in the disk namespace: a description attached as a
 // read-only disk whose bytes come on demand through this process's plug-in
 // instance (device sectors and served extents in place, nothing copied),
-// never writable, an I/O error where the instance cannot answer, refused
-// when it names anything but a raw node of an ordinary disk, and unusable
-// once the description is replaced. hdiutil attaches one through the
+// never writable, detached once its server's process is gone, an I/O error
+// where the instance cannot answer, refused when it names anything but a
+// raw node of an ordinary disk, and unusable once the description is
+// replaced. hdiutil attaches one through the
 // framework, mounts its volume read-only (whose whole file the private file
 // system shows) and ejects it again.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -121,6 +126,51 @@ TEST_F(PlugInImageDisk, ReadsThroughThePlugInAndNeverWrites) {
   EXPECT_EQ(MemoryFiles(), 0);
   ASSERT_EQ(DiskNamespace::Detach(number), 0);
   EXPECT_EQ(KeptInstances(), 0);
+}
+
+// The process that served a description when it was attached is its
+// server: once that process is gone, the next reader of the disk table
+// detaches the disk; one whose server lives stays.
+TEST_F(PlugInImageDisk, ADiskWhoseServerIsGoneIsDetachedByTheNextReader) {
+  std::string device = SectorDisk();
+  previewtest::FakeSectorServer alive(PlatformPath("/live"), {});
+  int kept = 0;
+  ASSERT_EQ(DiskNamespace::AttachPlugInImage(Write("live.qelplugin", Description(device, 512, "/live", kSectors * 512, {})),
+                                             getuid(), &kept),
+            0);
+  EXPECT_EQ(Record(kept).serverPid, getpid());
+
+  // A server in a process of its own, listening until it is killed.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", PlatformPath("/gone").c_str());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t server = fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(s, 1) == 0) {
+      char one = 1;
+      (void)!write(ready[1], &one, 1);
+    }
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char one = 0;
+  ASSERT_EQ(read(ready[0], &one, 1), 1);
+  close(ready[0]);
+  int number = 0;
+  const int attached = DiskNamespace::AttachPlugInImage(
+      Write("gone.qelplugin", Description(device, 512, "/gone", kSectors * 512, {})), getuid(), &number);
+  const pid_t recorded = Record(number).serverPid;
+  kill(server, SIGKILL);
+  ASSERT_EQ(waitpid(server, nullptr, 0), server);
+  ASSERT_EQ(attached, 0);
+  EXPECT_EQ(recorded, server);
+  EXPECT_EQ(Record(number).number, 0) << "still attached";
+  EXPECT_EQ(Record(kept).number, kept);
+  ASSERT_EQ(DiskNamespace::Detach(kept), 0);
 }
 
 // A read the instance cannot answer whole is an I/O error, never bytes

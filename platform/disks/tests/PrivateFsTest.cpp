@@ -92,6 +92,39 @@ TEST(DiskArbitration, FaultsKeepTheTableAsItWas) {
   SetDiskArbFault(DiskArbFault::kNone);
 }
 
+// A volume kept mounted for reading only while a process works on it is
+// held for that process: while it runs the mount stays read-only; once it
+// has ended (killed mid-work) the next listing of the mounts finds the
+// volume mounted for writing again, as it allows.
+TEST(DiskArbitration, AVolumeKeptReadOnlyByAProcessThatEndedIsWritableAgain) {
+  ScopedPlatformRoot root;
+  TempDir dir;
+  std::string img = dir / "mac.img";
+  if (!disktest::MakeMacImage(img, "Kept")) GTEST_SKIP() << "parted or hfsutils missing";
+  int n = 0;
+  ASSERT_EQ(DiskNamespace::AttachImage(img, false, 512, getuid(), &n), 0);
+  const std::string s2 = DiskNamespace::BSDName(n, 2);
+  // The mount's read-only flag as the listing shows it: -1 when not mounted.
+  auto readOnly = [&] {
+    for (const MountedFileSystem& m : ListMountedFileSystems())
+      if (m.f_mntfromname == "/dev/" + s2) return int(m.f_flags & 1);
+    return -1;
+  };
+
+  ASSERT_EQ(DiskArbRequestMountHeldReadOnly(s2.c_str()), 0);
+  EXPECT_EQ(DiskArbRemountAbandoned(), 0);
+  EXPECT_EQ(readOnly(), 1) << "its holder runs on";
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(s2.c_str(), 0), 0);
+
+  const pid_t child = fork();
+  if (child == 0) _exit(DiskArbRequestMountHeldReadOnly(s2.c_str()) == 0 ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(readOnly(), 0) << "not mounted for writing again";
+  ASSERT_EQ(DiskArbUnmountAndEjectRequest_async_auto(s2.c_str(), kDiskArbUnmountAllFlag), 0);
+}
+
 // A volume unmounted for work stays held by the process that unmounted it:
 // while that process runs nothing mounts it behind its back; once it has
 // ended (killed mid-work) the next listing of the mounts mounts it again,

@@ -12,6 +12,7 @@
 // kept of the sizes it says were expected. Where the damage lost no file
 // record, every file is back at its path.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 
 #include "formats/BTreeFormat.h"
 #include "formats/HFSFormat.h"
+#include "platform/disks/DiskTable.h"
+#include "platform/files/Files.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
 #include "recovery/engine/tests/support/ScanFixtures.h"
 #include "tests/fixtures/TestSupport.h"
@@ -399,6 +402,132 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
 }  // namespace
 
 namespace {
+
+// How the program is stopped: its terminal closed (tmux's session ends,
+// the program gets SIGHUP and may catch it), or killed.
+enum class Stop { kHangUp, kKill };
+
+class StoppedRoad : public InstalledSuite, public ::testing::WithParamInterface<Stop> {};
+
+std::string StopName(const ::testing::TestParamInfo<Stop>& info) {
+  return info.param == Stop::kHangUp ? "HangUp" : "Kill";
+}
+
+// Whether hdiutil info lists a plug-in disk with a volume mounted.
+bool PreviewMounted(const std::string& info) {
+  const size_t at = info.find("plug-in disk image");
+  if (at == std::string::npos) return false;
+  const std::string section = info.substr(at, info.find("=====", at) - at);
+  return section.find("/Volumes/") != std::string::npos;
+}
+
+// Running, not ended (a process whose parent is gone may stay a zombie).
+bool Running(pid_t pid) { return HoldRecord::ProcessStart(int32_t(pid)) != 0; }
+
+// Under the installed suite's root, as the programs see it: a file made and
+// removed at the volume's root through the File Manager (its result), and
+// the root folder's owner, group and mode.
+struct RootFolder {
+  OSErr written = paramErr;
+  UInt32 permissions[3] = {};
+};
+
+RootFolder LookAtRootFolder(const std::string& root, const std::string& mountPoint) {
+  RootFolder seen;
+  const char* old = std::getenv("HALVIK_ROOT");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("HALVIK_ROOT", root.c_str(), 1);
+  FSRef folder;
+  if (FSPathMakeRef(reinterpret_cast<const UInt8*>(mountPoint.c_str()), &folder, nullptr) == noErr) {
+    FSCatalogInfo info{};
+    if (FSGetCatalogInfo(&folder, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) == noErr)
+      std::copy(info.permissions, info.permissions + 3, seen.permissions);
+    static const UniChar kName[] = {'w', 'r', 'i', 't', 't', 'e', 'n'};
+    FSRef file;
+    seen.written = FSCreateFileUnicode(&folder, 7, kName, kFSCatInfoNone, nullptr, &file, nullptr);
+    if (seen.written == noErr) seen.written = FSDeleteObject(&file);
+  }
+  if (old != nullptr)
+    setenv("HALVIK_ROOT", saved.c_str(), 1);
+  else
+    unsetenv("HALVIK_ROOT");
+  return seen;
+}
+
+// The program stopped while its preview is mounted (the comparison found
+// the volume whole, its window answered): what it held is given back, by
+// its own quit when it can catch the signal, else by the next program that
+// reads the disk table. The scanned volume is writable and its root as it
+// was, no preview disk stays, and a new start is not held up by one.
+TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
+  ASSERT_TRUE(installProblem.empty()) << installProblem;
+  if (GetParam() == Stop::kHangUp && !testsupport::HaveProgram("tmux")) GTEST_SKIP() << "no tmux";
+  testsupport::TempDir dir("stopped-road");
+  const std::string image = dir / "sample.img";
+  SampleVolume plus, hfs;
+  {
+    testsupport::ScopedPlatformRoot fixtureRoot;
+    recoverytest::MakeSmallSampleDisk(image, &plus, &hfs);
+  }
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
+  const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
+  const std::string program = Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby";
+  const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", image}, "", env);
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
+  const std::string point = MountPointOf(attached.out, plus.mapIndex);
+  ASSERT_NE(point, "") << attached.out;
+  const RootFolder before = LookAtRootFolder(Root(), point);
+  ASSERT_EQ(before.written, noErr);
+
+  const std::string answers = dir / "answers";
+  testsupport::WriteFile(answers, "141 900\n");
+  std::map<std::string, std::string> programEnv = env;
+  programEnv["HALVIK_ANSWERS"] = answers;
+  const std::string socket = "stopped-road-" + std::to_string(getpid());
+  pid_t pid = -1;
+  if (GetParam() == Stop::kHangUp) {
+    // In a terminal of its own, as a person runs it.
+    const std::string command = "exec env HALVIK_ROOT='" + Root() + "' HALVIK_ANSWERS='" + answers + "' '" +
+                                program + "' '" + point + "'";
+    ASSERT_EQ(testsupport::Run({"tmux", "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command}).exitCode, 0);
+    pid = pid_t(std::atoi(testsupport::Run({"tmux", "-L", socket, "list-panes", "-F", "#{pane_pid}"}).out.c_str()));
+  } else {
+    const std::string command = "exec '" + program + "' '" + point + "' 2>'" + (dir / "morrowby.log") + "' </dev/null";
+    pid = pid_t(std::atoi(
+        testsupport::Run({"bash", "-c", "setsid bash -c \"$0\" >/dev/null & echo $!", command}, "", programEnv).out.c_str()));
+  }
+  ASSERT_GT(pid, 0);
+  bool reached = false;
+  for (int look = 0; look < 1200 && !reached && Running(pid); ++look) {
+    reached = PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
+    if (!reached) usleep(100000);
+  }
+  EXPECT_TRUE(reached) << "the preview was never mounted";
+  if (GetParam() == Stop::kHangUp)
+    testsupport::Run({"tmux", "-L", socket, "kill-server"});
+  else
+    kill(pid, SIGKILL);
+  // Its end, bounded: a program that cannot end is a failure here.
+  for (int look = 0; look < 1200 && Running(pid); ++look) usleep(100000);
+  EXPECT_FALSE(Running(pid)) << "still running after its stop";
+  if (Running(pid)) kill(pid, SIGKILL);
+
+  const testsupport::RunResult info = testsupport::Run({hdiutil, "info"}, "", env);
+  EXPECT_EQ(info.out.find("plug-in disk image"), std::string::npos) << info.out;
+  const RootFolder after = LookAtRootFolder(Root(), point);
+  EXPECT_EQ(after.written, noErr);
+  EXPECT_TRUE(std::equal(before.permissions, before.permissions + 3, after.permissions)) << "owner, group or mode";
+
+  testsupport::WriteFile(answers, "quit\n");
+  const testsupport::RunResult again = testsupport::Run({"timeout", "120", program}, "", programEnv);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_NE(again.err.find("answers: quit"), std::string::npos) << again.err;
+  EXPECT_EQ(testsupport::Run({hdiutil, "detach", disk}, "", env).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedRoad, ::testing::Values(Stop::kHangUp, Stop::kKill), StopName);
 
 // A window the answers do not name (the comparison, 131, with no line for
 // it) is answered as nobody would and named in the log; the road goes on
