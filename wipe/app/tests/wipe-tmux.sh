@@ -441,7 +441,7 @@ free_space_ui() {
   step_to 'Sample HFS[^+]' || { echo "  could not select the HFS volume"; return 1; }
   tm send-keys -t "$session" Enter
   # The volume is named with its size and where it lies.
-  local named='volume .Sample HFS. ([0-9.]* MB; disk[0-9]*s[0-9]* on a [0-9.]* [KMG]B Disk Image)?'
+  local named='volume .Sample HFS. ([0-9.]* MB; disk[0-9]*s[0-9]* on a [0-9.]* [KMG]B disk\.img)?'
   wait_for 'Wipe the free space of the volume' && wait_until eval 'joined | grep -q "$named"' ||
     { echo "  no confirmation"; return 1; }
   tm send-keys -t "$session" Enter

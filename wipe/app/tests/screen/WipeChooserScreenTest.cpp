@@ -189,7 +189,7 @@ TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmatio
   for (const std::string& row : rows) {
     nodes.insert(NodeIn(row));
     plus += row.find("Sample HFS+") != std::string::npos;
-    EXPECT_NE(row.find("Disk Image"), std::string::npos) << row;
+    EXPECT_NE(row.find(".img"), std::string::npos) << row;
   }
   EXPECT_EQ(plus, 2);
   EXPECT_EQ(nodes.size(), 4u) << s.screen().Text();
@@ -198,7 +198,7 @@ TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmatio
   const std::string first = NodeIn(rows[0]);
   ASSERT_TRUE(s.Step("\r", Showing("Wipe the free space"))) << s.screen().Text();
   EXPECT_TRUE(s.Shows(first)) << s.screen().Text();
-  EXPECT_TRUE(s.Shows("Disk Image")) << s.screen().Text();
+  EXPECT_TRUE(s.Shows(".img")) << s.screen().Text();
   ASSERT_TRUE(s.Step(kEscape, BackFrom("Wipe the free space"))) << s.screen().Text();
 
   // The whole-volume chooser: the confirmation names the chosen volume and
