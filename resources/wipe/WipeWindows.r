@@ -91,7 +91,8 @@ resource 'PPob' 134 "Confirm free space" {
 
 # The new name of a wiped volume: pane 3 names the volume and what else
 # its disk holds, pane 4 the name field (':' refused), pane 5 why the
-# volume's format cannot hold the name typed.
+# volume's format cannot hold the name typed (two lines: the reasons are
+# longer than one).
 resource 'WIND' 135 { bounds { 96, 96, 336, 576 } procID 5 visible false goAway false refCon 0 title "Wipe Volume" }
 resource 'PPob' 135 "New volume name" {
     object 'dlog' { windID 135 layer 0 attributes 0x80000000 defaultButton 1 cancelButton 2 }
@@ -100,7 +101,7 @@ resource 'PPob' 135 "New volume name" {
                         text "Wipe the whole volume %@? Everything on it is lost. %@ It is then set up again, empty, with the name below (empty: the default name)." }
         object 'capt' { paneID 6 width 64 height 16 left 16 top 128 text "Name:" }
         object 'edit' { paneID 4 width 376 height 16 left 88 top 128 maxChars 62 attributes 0x80 text "" }
-        object 'capt' { paneID 5 width 448 height 16 left 16 top 160 text "" }
+        object 'capt' { paneID 5 width 448 height 32 left 16 top 160 text "" }
         object 'push' { paneID 1 width 80 height 16 left 384 top 208 valueMessage 900 title "Wipe" isDefault true }
         object 'push' { paneID 2 width 80 height 16 left 288 top 208 valueMessage 901 title "Cancel" }
     end

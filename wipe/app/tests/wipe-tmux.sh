@@ -531,6 +531,8 @@ whole_volume() {
   # its Wipe button disabled: the Backspace after the Return still edits.
   tm send-keys -t "$session" -l 'Fresh:Vol-with-a-name-too-long'
   wait_for 'FreshVol-with-a-name-too-long' && wait_for 'Not usable: ' || { echo "  no refusal shown"; return 1; }
+  wait_until eval 'joined | grep -q "Not usable: the volume name is longer than the 27 bytes an HFS volume name holds\."' ||
+    { echo "  the refusal is cut: $(joined)"; return 1; }
   tm send-keys -t "$session" Enter BSpace
   wait_for 'Wipe the whole volume' && wait_for 'FreshVol-with-a-name-too-lon ' || { echo "  the Return acted on a refused name"; return 1; }
   twin_is 'Sample HFS' || { echo "  wiped with a refused name"; return 1; }
