@@ -175,7 +175,7 @@ resource 'PPob' 138 "Choose volume" {
         begin
             object 'YBdb' base 'pane' { paneID 3 width 592 height 128 left 16 top 48
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                        int8 1 int8 1 int16 31 int16 -1 int16 16 int16 592 int8 0 int8 0 } }
+                        int8 1 int8 1 int16 15 int16 -1 int16 16 int16 592 int8 0 int8 0 } }
         end
         object 'capt' { paneID 6 width 592 height 16 left 16 top 192 text "[L] locked  [S] startup volume  [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }
@@ -194,7 +194,7 @@ resource 'PPob' 139 "Choose volume for free space" {
         begin
             object 'YBdb' base 'pane' { paneID 3 width 592 height 128 left 16 top 48
                 extra { int8 0 int8 1 int8 0 int8 1 int32 0x536C6374 int16 0 int16 0 int16 0
-                        int8 1 int8 1 int16 31 int16 -1 int16 16 int16 592 int8 0 int8 0 } }
+                        int8 1 int8 1 int16 15 int16 -1 int16 16 int16 592 int8 0 int8 0 } }
         end
         object 'capt' { paneID 6 width 592 height 16 left 16 top 192 text "[L] locked  [S] startup volume  [A] this program's volume" }
         object 'push' { paneID 4 width 80 height 16 left 16 top 224 valueMessage 0x456A6374 title "Eject" }

@@ -11,7 +11,10 @@ class LPane;
 
 class YBRowList : public ZListBox {
  public:
-  using ZListBox::ZListBox;
+  // The rows' view ends at the last whole row above the frame's bottom
+  // line, so that no row is drawn on it.
+  explicit YBRowList(LStream* stream);
+  void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
 
  protected:
   virtual size_t CountRows() const = 0;
@@ -21,6 +24,9 @@ class YBRowList : public ZListBox {
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) final;
   void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
   void SelectionChanged() override;
+  // The header band and the line under it, blank: a subclass draws its
+  // titles on it.
+  void DrawHeaderPlacard(const Rect& headerRect) override;
 
   // The baseline that centres a line of text in the rectangle.
   static SInt16 Baseline(const Rect& r);
@@ -30,6 +36,9 @@ class YBRowList : public ZListBox {
   // With no rows, why the list is empty: the text, wrapped, in the list's
   // view from `left` (in the cells' coordinates) to a gap before its end.
   void DrawEmptyNote(ConstStr255Param text, SInt16 left);
+
+ private:
+  void FitViewToRows();
 };
 
 // Enables or disables a pane that may be missing.

@@ -247,14 +247,6 @@ void YBSelectVolList::DrawSelf() {
   DrawEmptyNote(text, kTextLeft);
 }
 
-void YBSelectVolList::DrawHeaderPlacard(const Rect& headerRect) {
-  // The band and the line under it, which the list draws first.
-  Rect band = headerRect;
-  band.bottom = SInt16(band.bottom + 1);
-  ApplyForeAndBackColors();
-  EraseRect(&band);
-}
-
 YBDisk* ChooseVolume(ResIDT layout) {
   StFrontListKind front(kFrontListDisks);
   YBAppState* state = YBAppState::Current();

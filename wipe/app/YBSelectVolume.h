@@ -77,8 +77,6 @@ class YBSelectVolList : public YBRowList {
   void DrawRow(size_t row, const Rect& cellRect) override;
   // With no volume listed, says why.
   void DrawSelf() override;
-  // The header band only sets the rows on the cell grid: it stays blank.
-  void DrawHeaderPlacard(const Rect& headerRect) override;
 
  private:
   struct Row {
