@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/events/Events.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/text/CFString.h"
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -68,6 +70,25 @@ void YBRowList::SelectionChanged() {
   // The highlight is drawn with the row, never toggled on what the screen
   // already shows.
   Refresh();
+}
+
+void YBRowList::HandleNavigationKey(const EventRecord& keyEvent) {
+  const UInt8 ch = UInt8(keyEvent.message & charCodeMask);
+  ListHandle list = GetMacListH();
+  const SInt32 rows = SInt32(CountRows());
+  const bool moves = ch == kHomeCharCode || ch == kEndCharCode || ch == kPageUpCharCode || ch == kPageDownCharCode;
+  if (!moves || list == nullptr || rows == 0) return ZListBox::HandleNavigationKey(keyEvent);
+  const ListRec& r = **list;
+  const SInt32 page = std::max<SInt32>(r.visible.bottom - r.visible.top - 1, 1);
+  Cell cell{0, 0};
+  SInt32 at = GetFirstSelectedCell(cell) ? cell.v : 0;
+  if (ch == kHomeCharCode) at = 0;
+  if (ch == kEndCharCode) at = rows - 1;
+  if (ch == kPageUpCharCode) at = std::max<SInt32>(at - page, 0);
+  if (ch == kPageDownCharCode) at = std::min<SInt32>(at + page, rows - 1);
+  const Cell target{SInt16(at), 0};
+  SelectOnly(target);
+  ScrollCellIntoView(target);
 }
 
 void YBRowList::DrawHeaderPlacard(const Rect& headerRect) {

@@ -16,6 +16,11 @@ class YBRowList : public ZListBox {
   explicit YBRowList(LStream* stream);
   void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
 
+  // Home, End, Page Up and Page Down move the selection (to the first row,
+  // the last, a page up or down) as in every list; other keys as the
+  // list's.
+  void HandleNavigationKey(const EventRecord& keyEvent) override;
+
  protected:
   virtual size_t CountRows() const = 0;
   // Draws the texts of a row (in range) into its erased cell.

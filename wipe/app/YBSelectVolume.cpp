@@ -1,7 +1,9 @@
 #include "wipe/app/YBSelectVolume.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "devices/ZPartitionDriver.h"
 #include "foundation/NumberFormatting.h"
@@ -182,9 +184,19 @@ void YBSelectVolList::Fill() {
   fRows.clear();
   YBAppState* state = YBAppState::Current();
   YBDiskList* disks = state != nullptr ? state->GetDiskList() : nullptr;
+  // One order at every opening, whatever order the volumes were found in:
+  // by disk, then partition; volumes of no known place last.
+  std::vector<std::pair<std::pair<int, int>, YBDisk*>> ordered;
   for (UInt32 i = 1; disks != nullptr && i <= disks->Count(); ++i) {
     YBDisk* disk = disks->DiskAt(i);
     if (disk == nullptr) continue;
+    int number = -1, partition = -1;
+    if (!DiskNamespace::ParseBSDName(disk->GetPlace().node.c_str(), &number, &partition)) number = partition = INT_MAX;
+    ordered.push_back({{number, partition}, disk});
+  }
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [place, disk] : ordered) {
     Str255 name;
     disk->GetModelName(name);
     // A volume whose name cannot be read is no row.

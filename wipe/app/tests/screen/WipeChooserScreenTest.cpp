@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -226,6 +227,88 @@ TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmatio
   ASSERT_NE(also, std::string::npos) << dialog;
   EXPECT_NE(dialog.find(siblingSize, also), std::string::npos) << dialog;
   ASSERT_TRUE(s.Step(kEscape, BackFrom("Wipe the whole volume"))) << s.screen().Text();
+  s.Send(kAltQ);
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+// Four sample disks, two of each size: eight volumes, more than the list
+// shows at once.
+class WipeManyVolumesScreen : public WipeScreen {
+ protected:
+  void SetUp() override {
+    WipeScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
+    const std::pair<const char*, const char*> images[] = {{"one", "64"}, {"two", "64"}, {"three", "48"}, {"four", "48"}};
+    for (const auto& [name, size] : images) {
+      const std::string image = work / (std::string(name) + ".img");
+      ASSERT_EQ(testsupport::Run({MAKE_SAMPLE_DISK, "-size", size, image}, "", env).exitCode, 0);
+      const testsupport::RunResult attached = testsupport::Run({HDIUTIL, "attach", image}, "", env);
+      ASSERT_EQ(attached.exitCode, 0) << attached.err;
+      disks.push_back(attached.out.substr(0, attached.out.find_first_of("\t \n")));
+    }
+  }
+  void TearDown() override {
+    for (const std::string& disk : disks) testsupport::Run({HDIUTIL, "detach", disk}, "", {{"HALVIK_ROOT", root}});
+    WipeScreen::TearDown();
+  }
+
+  std::vector<std::string> disks;
+};
+
+// The screen lines of the chooser's rows, and which of them is lit: the one
+// whose background under the volume's name differs from the others'.
+int LitRow(const vterm_test::Screen& v) {
+  std::vector<std::pair<int, uint32_t>> rows;
+  for (int row = 0; row < kRows; ++row) {
+    const int col = v.ColumnOf(row, U"Sample HFS");
+    if (col >= 0 && v.Row(row).find(" MB") != std::string::npos) rows.push_back({row, v.At(col, row).background});
+  }
+  for (const auto& [row, background] : rows) {
+    int same = 0;
+    for (const auto& other : rows) same += other.second == background;
+    if (same == 1 && rows.size() > 2) return row;
+  }
+  return -1;
+}
+
+// Two images of one size read apart by their files; the rows fill the list
+// from its first line inside the frame, and none stands on its bottom line;
+// the chooser opens with its first row lit, End lights the last volume, and
+// a second opening lists the volumes in the same order.
+TEST_F(WipeManyVolumesScreen, RowsReadApartKeepOneOrderAndEndLightsTheLast) {
+  Session s(root + "/Applications/Halvik Utilities/wipe/wipe");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.Step("", Showing("Wipe Free Space..."))) << s.screen().Text();
+  auto listed = [](const vterm_test::Screen& v) { return VolumeRows(v).size() >= 4 && LitRow(v) >= 0; };
+  ASSERT_TRUE(s.Step(kAltF, listed)) << s.screen().Text();
+  const vterm_test::Screen& v = s.screen();
+  const std::vector<std::string> first = VolumeRows(v);
+  EXPECT_LT(first.size(), 8u) << "all eight volumes fit: " << v.Text();
+  EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), first.size()) << v.Text();
+  EXPECT_NE(v.Text().find("one.img"), std::string::npos) << v.Text();
+  EXPECT_NE(v.Text().find("two.img"), std::string::npos) << v.Text();
+  const int top = v.RowOf(U"Sample HFS");
+  EXPECT_NE(v.Row(top - 1).find("\u250c"), std::string::npos) << "a blank line above the rows\n" << v.Text();
+  const int bottom = top + int(first.size());
+  EXPECT_NE(v.Row(bottom).find("\u2514"), std::string::npos) << v.Text();
+  EXPECT_EQ(v.Row(bottom).find("Sample"), std::string::npos) << "a row on the frame\n" << v.Text();
+  EXPECT_EQ(LitRow(v), top) << v.Text();
+
+  // End: the last volume of the last disk, lit at the list's foot.
+  const std::string last = disks.back().substr(disks.back().rfind('/') + 1) + "s3";
+  auto endLit = [&](const vterm_test::Screen& w) {
+    const int lit = LitRow(w);
+    return lit >= 0 && NodeIn(w.Row(lit)) == last;
+  };
+  ASSERT_TRUE(s.Step("\x1b[F", endLit)) << s.screen().Text();
+  EXPECT_EQ(LitRow(v), bottom - 1) << v.Text();
+
+  // Opened again: the same rows in the same order.
+  ASSERT_TRUE(s.Step(kEscape, BackFrom("Choose the volume"))) << s.screen().Text();
+  ASSERT_TRUE(s.Step(kAltF, listed)) << s.screen().Text();
+  EXPECT_EQ(VolumeRows(s.screen()), first) << s.screen().Text();
+  ASSERT_TRUE(s.Step(kEscape, BackFrom("Choose the volume"))) << s.screen().Text();
   s.Send(kAltQ);
   EXPECT_EQ(s.Wait(), 0);
 }
