@@ -99,8 +99,12 @@ void AppendText(const char* part, Str255 text) {
 
 class QXInitialWindowCatalystImpl : public LPeriodical {
  public:
+  // Only the first Apple event gives it work; then the first window is
+  // made before the loop sleeps.
+  UInt32 TicksUntilDue() const override { return kNeverDue; }
+  bool HasWorkReady() const override { return sOpenAppEventSeen || sOpenDocumentsEventSeen; }
   void SpendTime(const EventRecord&) override {
-    if (!sOpenAppEventSeen && !sOpenDocumentsEventSeen) return;
+    if (!HasWorkReady()) return;
     StopIdling();
     if (!sOpenDocumentsEventSeen && gQXApplication != nullptr)
       gQXApplication->ProcessCommand(sStartWithBrowser ? CommandT(cmd_QXVolumeBrowser) : CommandT(cmd_QXNew), nullptr);

@@ -1,5 +1,6 @@
 // The application's fixed tables: the version text of a 'vers' record and
-// the layout classes in their registration order.
+// the layout classes in their registration order; its first window at
+// start-up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +8,12 @@
 
 #include "blockeditor/app/EditorClasses.h"
 #include "blockeditor/app/QXApp.h"
+#include "blockeditor/base/tests/EditorTestResources.h"
+#include "blockeditor/browser/QXDiskWindow.h"
 #include "infowindows/InfoClasses.h"
+#include "platform/toolbox/Clock.h"
+#include "platform/ui/core/Windows.h"
+#include "platform/ui/core/tests/support/UiTestSession.h"
 #include "ui/CQELAboutBox.h"
 #include "ui/ZAppClasses.h"
 
@@ -73,6 +79,35 @@ TEST(EditorClasses, TheTableInItsOrderWithTheBuiltClasses) {
   }
   RegisterEditorClasses();
   for (const char* id : kBuilt) EXPECT_NE(URegistrar::FindClassCreator(Code(id)), nullptr) << id;
+}
+
+// Once the open-application event is in, the volume browser is built and
+// drawn in passes of the loop that take no sleep (each would wait the
+// program's sleep time for input): the driven clock stands still until
+// the window shows with nothing left to draw.
+TEST(EditorStartUp, TheFirstWindowIsDrawnWithoutWaitingForInput) {
+  uitest::Session session;
+  session.UseResources(editortest::ProgramResourceText());
+  QXWindowOpeners openers;
+  openers.volumeBrowser = &OpenVolumeBrowser;
+  QXApp::InstallWindowOpeners(openers);
+  sOpenAppEventSeen = false;
+  sOpenDocumentsEventSeen = false;
+  auto* app = session.MakeApplication<QXApp>();
+  QXApp::SetSwapStartKeyHeld(false);
+  app->OnInitialize();
+  sStartWithBrowser = true;
+  EXPECT_EQ(FrontWindow(), nullptr) << "no window before the event";
+  sOpenAppEventSeen = true;
+  const UInt32 before = TickCount();
+  EventRecord pending{};
+  for (int pass = 0; pass < 50 && (FrontWindow() == nullptr || EventAvail(updateMask, &pending)); ++pass)
+    app->ProcessNextEvent();
+  EXPECT_NE(FrontWindow(), nullptr);
+  EXPECT_FALSE(EventAvail(updateMask, &pending)) << "the window is drawn";
+  EXPECT_EQ(TickCount(), before) << "a pass slept";
+  sOpenAppEventSeen = false;
+  QXApp::InstallWindowOpeners(QXWindowOpeners{});
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ UInt32 LPeriodical::Queue::TicksUntilDue() const {
   return due;
 }
 
+bool LPeriodical::Queue::AnyWorkReady() const {
+  return std::any_of(members.begin(), members.end(), [](LPeriodical* p) { return p != nullptr && p->HasWorkReady(); });
+}
+
 void LPeriodical::Queue::Pass(const EventRecord& event) {
   ++passDepth;
   const size_t count = members.size();
@@ -78,6 +82,7 @@ bool LPeriodical::HasIdlers() { return Idlers().Any(); }
 bool LPeriodical::HasRepeaters() { return Repeaters().Any(); }
 
 UInt32 LPeriodical::SleepUntilDue(UInt32 sleep) {
+  if (sleep != 0 && (Idlers().AnyWorkReady() || Repeaters().AnyWorkReady())) return 0;
   if (!gWaitsUntilDue || sleep == 0) return sleep;
   const UInt32 due = std::min(Idlers().TicksUntilDue(), Repeaters().TicksUntilDue());
   return due == 0 ? sleep : due;

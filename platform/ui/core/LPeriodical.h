@@ -27,6 +27,9 @@ class LPeriodical : public virtual LDeletionWatched {
   // an event can give it work (input ends any wait with a null event).
   static constexpr UInt32 kNeverDue = 0xFFFFFFFF;
   virtual UInt32 TicksUntilDue() const { return 0; }
+  // Whether it holds work it can do now: the loop then takes no sleep
+  // before giving it time (0 above still waits the sleep time for input).
+  virtual bool HasWorkReady() const { return false; }
 
   void StartIdling();
   void StopIdling();
@@ -41,9 +44,9 @@ class LPeriodical : public virtual LDeletionWatched {
   static bool HasIdlers();
   static bool HasRepeaters();
   // How long a loop whose sleep time is `sleep` may wait for an event:
-  // `sleep` while a periodical wants every pass (or `sleep` is 0), else
-  // until the earliest one is due, kNeverDue with none. `sleep` itself
-  // unless waiting until due is on.
+  // 0 while a periodical has work ready, `sleep` while one wants every
+  // pass (or `sleep` is 0), else until the earliest one is due, kNeverDue
+  // with none. `sleep` itself unless waiting until due is on.
   static UInt32 SleepUntilDue(UInt32 sleep);
   // On while a person's front end runs the program: an idle program then
   // sleeps until input, a timer or a signal.
@@ -59,6 +62,7 @@ class LPeriodical : public virtual LDeletionWatched {
     bool Has(const LPeriodical* p) const;
     bool Any() const;
     UInt32 TicksUntilDue() const;
+    bool AnyWorkReady() const;
     void Pass(const EventRecord& event);
   };
 };

@@ -199,6 +199,35 @@ TEST_F(LoopApplication, IdleLoopsSleepUntilAPeriodicalIsDue) {
   LPeriodical::SetWaitsUntilDue(false);
 }
 
+// An idler that holds work it can do now gets its time before the loop
+// sleeps, whether or not the loop waits until due; until then the loop
+// sleeps as before.
+TEST_F(LoopApplication, WorkReadyIsDoneBeforeTheLoopSleeps) {
+  struct Ready : LPeriodical {
+    void SpendTime(const EventRecord& e) override {
+      if (ready) calls.push_back(e.what);
+    }
+    UInt32 TicksUntilDue() const override { return kNeverDue; }
+    bool HasWorkReady() const override { return ready; }
+    bool ready = false;
+    std::vector<EventKind> calls;
+  } ready;
+  ready.StartIdling();
+  for (bool waits : {false, true}) {
+    LPeriodical::SetWaitsUntilDue(waits);
+    ready.ready = false;
+    ready.calls.clear();
+    EXPECT_EQ(waits ? LPeriodical::kNeverDue : 6u, LPeriodical::SleepUntilDue(6)) << waits;
+    ready.ready = true;
+    EXPECT_EQ(0u, LPeriodical::SleepUntilDue(6)) << waits;
+    const UInt32 before = TickCount();
+    fApp->ProcessNextEvent();
+    EXPECT_EQ(before, TickCount()) << "no sleep first, waits " << waits;
+    EXPECT_EQ(std::vector<EventKind>{nullEvent}, ready.calls) << waits;
+  }
+  LPeriodical::SetWaitsUntilDue(false);
+}
+
 // Once nobody can answer (the terminal hung up), the loop quits, also past
 // a commander that refuses, and a dialog's handler ends with Cancel.
 TEST_F(LoopApplication, NobodyToAnswerQuitsTheProgram) {
