@@ -1,5 +1,7 @@
 #include "ui/ZCommanderTable.h"
 
+#include <algorithm>
+
 #include "platform/events/KeyCodes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UModelTypes.h"
@@ -72,13 +74,17 @@ void ZCommanderTable::HandleNavigationKey(const EventRecord& keyEvent) {
   LTableSelector* selector = GetTableSelector();
   if (!selector || fRows == 0 || fCols == 0) return;
   const UInt8 code = UInt8(keyEvent.message & charCodeMask);
-  if (code < kLeftArrowCharCode || code > kDownArrowCharCode) return;  // Home, End and the page keys: nothing
+  const bool page = code == kPageUpCharCode || code == kPageDownCharCode;
+  const bool end = code == kHomeCharCode || code == kEndCharCode;
+  if (!page && !end && (code < kLeftArrowCharCode || code > kDownArrowCharCode)) return;
   const Boolean extend = (keyEvent.modifiers & shiftKey) && HasMultipleSelector();
-  const Boolean jump = (keyEvent.modifiers & cmdKey) != 0;
-  const bool backward = code == kLeftArrowCharCode || code == kUpArrowCharCode;
+  // Home and End go to the first and last rows, as Command-Up and Down.
+  const Boolean jump = end || (keyEvent.modifiers & cmdKey) != 0;
+  const bool backward =
+      code == kLeftArrowCharCode || code == kUpArrowCharCode || code == kHomeCharCode || code == kPageUpCharCode;
   STableCell cell = backward ? selector->GetFirstSelectedCell() : selector->GetLastSelectedCell();
   if (cell.IsNullCell() || !IsValidCell(cell)) {
-    if (backward)
+    if (backward || code == kPageDownCharCode)
       SelectFirstCell(cell);
     else
       SelectLastCell(cell);
@@ -90,7 +96,17 @@ void ZCommanderTable::HandleNavigationKey(const EventRecord& keyEvent) {
       case kRightArrowCharCode:
         jump ? SelectToRightEnd(cell, extend) : MoveSelectionRight(cell, extend);
         break;
+      case kPageUpCharCode:
+      case kPageDownCharCode: {
+        // The rows that fit in the frame, less one kept in view.
+        const SInt64 rowHeight = std::max<SInt64>(GetRowHeight(cell.row), 1);
+        const SInt64 step = std::max<SInt64>(GetFrameSize().height / rowHeight - 1, 1);
+        const SInt64 to = std::clamp<SInt64>(SInt64(cell.row) + (backward ? -step : step), 1, fRows);
+        Move(cell, SInt32(to - SInt64(cell.row)), 0, extend);
+        break;
+      }
       case kUpArrowCharCode:
+      case kHomeCharCode:
         jump ? SelectToTop(cell, extend) : MoveSelectionUp(cell, extend);
         break;
       default:

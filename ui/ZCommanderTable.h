@@ -1,7 +1,8 @@
 // A table that is itself a commander: it can become the target, answers
 // Select All, and moves its selection with the arrow keys through its
 // selector (Shift extends with a multiple selector, Command jumps to an
-// edge). Layout data: the table's fields, then one byte "wants focus".
+// edge), Home and End to the first and last rows, Page Up and Page Down
+// by the rows its frame shows less one. Layout data: the table's fields, then one byte "wants focus".
 #pragma once
 
 #include "platform/events/Events.h"

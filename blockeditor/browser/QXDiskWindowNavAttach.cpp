@@ -46,10 +46,6 @@ TableIndexT QXDiskWindowNavAttach::CurrentRow(Boolean shift, Boolean down) const
   return last;
 }
 
-void QXDiskWindowNavAttach::ScrollRows(SInt32 rows) {
-  fTable->ScrollPinnedImageBy(0, rows * SInt32(fTable->GetRowHeight(1)), true);
-}
-
 void QXDiskWindowNavAttach::AddRowWithShownItems(TableIndexT row) {
   fTable->SelectCell(STableCell{row, 1});
   if (LOutlineItem* item = fTable->FindItemForRow(row); item != nullptr && item->IsExpanded()) {
@@ -67,18 +63,28 @@ Boolean QXDiskWindowNavAttach::HandleKey(const EventRecord& event) {
   fTable->GetTableSize(rows, cols);
   switch (key) {
     case kHomeChar:
-      fTable->ScrollImageTo(fTable->GetScrollPosition().h, 0, true);
-      return true;
-    case kEndChar: {
-      const SInt32 bottom = fTable->GetImageSize().height - fTable->GetFrameSize().height;
-      fTable->ScrollImageTo(fTable->GetScrollPosition().h, std::max<SInt32>(bottom, 0), true);
-      return true;
-    }
+    case kEndChar:
     case kPageUpChar:
     case kPageDownChar: {
-      const SInt32 rowHeight = std::max<SInt32>(fTable->GetRowHeight(1), 1);
-      const SInt32 page = std::max<SInt32>(fTable->GetFrameSize().height / rowHeight - 1, 1);
-      ScrollRows(key == kPageUpChar ? -page : page);
+      // The selection goes to the first or last row, or a page (the rows
+      // the frame shows, less one) up or down from the current row.
+      if (rows == 0) return true;
+      const Boolean up = key == kHomeChar || key == kPageUpChar;
+      TableIndexT to = up ? 1 : rows;
+      if (key == kPageUpChar || key == kPageDownChar) {
+        const SInt64 rowHeight = std::max<SInt64>(fTable->GetRowHeight(1), 1);
+        const SInt64 page = std::max<SInt64>(fTable->GetFrameSize().height / rowHeight - 1, 1);
+        // From the first selected row up, the last down; nothing selected: the first row.
+        const SInt64 from = SInt64(CurrentRow(up, !up));
+        to = fTable->GetFirstSelectedCell().row == 0
+                 ? 1
+                 : TableIndexT(std::clamp<SInt64>(from + (up ? -page : page), 1, SInt64(rows)));
+      }
+      fTable->DeferSelectionChanged();
+      fTable->UnselectAllCells();
+      fTable->SelectCell(STableCell{to, 1});
+      fTable->ScrollCellIntoFrame(STableCell{to, 1});
+      fTable->ResumeSelectionChanged();
       return true;
     }
     case kUpArrowChar:

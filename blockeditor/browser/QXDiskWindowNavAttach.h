@@ -1,5 +1,6 @@
-// Keyboard navigation of the volume browser's outline table: Home, End,
-// Page Up and Page Down scroll; Up and Down move or (with Shift) extend the
+// Keyboard navigation of the volume browser's outline table: Home and End
+// select the first and last rows, Page Up and Page Down the row a page
+// away (the rows shown less one); Up and Down move or (with Shift) extend the
 // selection, Command-Up adds the current row's folder, Down adds an
 // expanded folder's rows too; Command-Delete deletes the selection as the
 // window's Delete command does. Other keys pass to the table.
@@ -37,7 +38,6 @@ class QXDiskWindowNavAttach : public LAttachment {
   virtual Boolean HandleKey(const EventRecord& event);
 
  private:
-  void ScrollRows(SInt32 rows);
   // Selects the row and, when it is an expanded folder, the rows below it.
   void AddRowWithShownItems(TableIndexT row);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devices/ZBasicDevice.h"
+#include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
@@ -192,6 +193,12 @@ void JMDiskTable::ClickCell(const STableCell& cell, const SMouseDownEvent& mouse
 
 Boolean JMDiskTable::HandleKeyPress(const EventRecord& keyEvent) {
   const UInt8 c = UInt8(keyEvent.message & charCodeMask);
+  if (c == kHomeCharCode || c == kEndCharCode || c == kPageUpCharCode || c == kPageDownCharCode) {
+    // The first and last rows, a page up or down: the table's own moves.
+    HandleNavigationKey(keyEvent);
+    LCommander::SetUpdateCommandStatus(true);
+    return true;
+  }
   if (c != kUpArrow && c != kDownArrow) return LCommander::HandleKeyPress(keyEvent);
   TableIndexT rows = 0, cols = 0;
   GetTableSize(rows, cols);

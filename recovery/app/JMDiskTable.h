@@ -1,6 +1,7 @@
 // The disk page's list: one row per entry of the disk registry (icon,
 // name, state text, badge), single selection, the arrows moving it and
-// stopping at the first and last rows. Rows share the entries they show, so
+// stopping at the first and last rows, Home and End taking those rows and
+// the page keys moving it a page. Rows share the entries they show, so
 // an entry of a discarded list lives until the rows are rebuilt.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Keyboard navigation of tables: the commander table's arrow keys through
-// its selector, and the navigator mix-in's paging, Home and End and its
+// Keyboard navigation of tables: the commander table's arrow, Home, End
+// and page keys through its selector, and the navigator mix-in's paging, Home and End and its
 // type-ahead on the driven tick clock.
 #include <gtest/gtest.h>
 
@@ -74,8 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{"ShiftCommandLeftFillsTheRow", true, {{3, 3}}, 28, cmdKey | shiftKey,
                                 {{3, 1}, {3, 2}, {3, 3}}},
                       ArrowCase{"ShiftMovesWithASingleSelector", false, {{2, 2}}, 31, shiftKey, {{3, 2}}},
-                      ArrowCase{"HomeChangesNothing", true, {{2, 2}}, 1, 0, {{2, 2}}},
-                      ArrowCase{"PageDownChangesNothing", true, {{2, 2}}, 12, 0, {{2, 2}}}),
+                      ArrowCase{"HomeTakesTheFirstRow", true, {{2, 2}}, 1, 0, {{1, 2}}},
+                      ArrowCase{"ShiftEndFillsTheColumnDown", true, {{2, 2}}, 4, shiftKey, {{2, 2}, {3, 2}, {4, 2}}},
+                      ArrowCase{"PageDownStopsAtTheLastRow", true, {{2, 2}}, 12, 0, {{4, 2}}},
+                      ArrowCase{"PageUpMovesTheRowsShownLessOne", true, {{4, 1}}, 11, 0, {{1, 1}}},
+                      ArrowCase{"PageDownFromNothingTakesTheFirstRow", true, {}, 12, 0, {{1, 1}}}),
     [](const ::testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
 
 class ToolkitTableCommander : public TablesTest {};

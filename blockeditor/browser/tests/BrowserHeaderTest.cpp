@@ -260,25 +260,25 @@ TEST_F(BrowserHeaderTest, KeysMoveAndExtendTheSelectionWithinTheRows) {
     EXPECT_EQ(Selected(table), c.after);
   }
 
-  // Three rows in sight: a page is two rows; never past either end.
+  // Three rows in sight: a page is two rows. Home, End and the page keys
+  // move the selection, never past either end, and keep it in sight.
   const SInt32 height = 18;
   auto press = [&](UInt8 key) {
     const EventRecord event = KeyEvent(key);
     return nav.Execute(msg_KeyPress, const_cast<EventRecord*>(&event));
   };
-  press(1);
-  EXPECT_EQ(table->GetScrollPosition().v, 0);
-  press(12);
-  EXPECT_EQ(table->GetScrollPosition().v, 2 * height);
-  press(4);
-  EXPECT_EQ(table->GetScrollPosition().v, 4 * height);
-  press(12);
-  EXPECT_EQ(table->GetScrollPosition().v, 4 * height);
-  press(11);
-  EXPECT_EQ(table->GetScrollPosition().v, 2 * height);
-  press(11);
-  press(11);
-  EXPECT_EQ(table->GetScrollPosition().v, 0);
+  table->UnselectAllCells();
+  const struct {
+    UInt8 key;
+    TableIndexT row;
+    SInt32 top;  // rows scrolled past
+  } steps[] = {{12, 1, 0}, {12, 3, 0}, {4, 7, 4}, {12, 7, 4}, {11, 5, 4}, {11, 3, 2}, {11, 1, 0}, {1, 1, 0}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << "key " << int(step.key) << " to row " << step.row);
+    EXPECT_FALSE(press(step.key));
+    EXPECT_EQ(Selected(table), std::vector<TableIndexT>{step.row});
+    EXPECT_EQ(table->GetScrollPosition().v, step.top * height);
+  }
 
   // Command-Delete is the window's Delete; plain Delete and other keys pass.
   const EventRecord commandDelete = KeyEvent(8, cmdKey);
@@ -301,10 +301,13 @@ TEST_F(BrowserHeaderTest, PageKeysWithAOneRowFrame) {
   }
   table->SetRowHeight(18, 1, 4);
   QXDiskWindowNavAttach nav(table);
+  table->SelectCell(STableCell{1, 1});
   const EventRecord down = KeyEvent(12), up = KeyEvent(11);
   nav.Execute(msg_KeyPress, const_cast<EventRecord*>(&down));
+  EXPECT_EQ(Selected(table), std::vector<TableIndexT>{2});
   EXPECT_EQ(table->GetScrollPosition().v, 18);
   nav.Execute(msg_KeyPress, const_cast<EventRecord*>(&up));
+  EXPECT_EQ(Selected(table), std::vector<TableIndexT>{1});
   EXPECT_EQ(table->GetScrollPosition().v, 0);
 }
 

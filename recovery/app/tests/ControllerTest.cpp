@@ -149,6 +149,27 @@ TEST_F(RecoveryControllerTest, TheSelectionLeavesNothingBehindOnTheScreen) {
   }
 }
 
+// Home, End and the page keys move the selection to the list's ends.
+TEST_F(RecoveryControllerTest, HomeEndAndPageKeysSelectTheEnds) {
+  session->RunUntilIdle();
+  const SInt16 first = SelectedVRefNum();
+  SelectLast();
+  const SInt16 last = SelectedVRefNum();
+  ASSERT_NE(first, last);
+  const struct {
+    UInt8 key, code;
+    SInt16 selected;
+  } steps[] = {{kHomeCharCode, kHomeKeyCode, first},
+               {kEndCharCode, kEndKeyCode, last},
+               {kPageUpCharCode, kPageUpKeyCode, first},
+               {kPageDownCharCode, kPageDownKeyCode, last}};
+  for (const auto& step : steps) {
+    session->Key(step.key, step.code);
+    session->RunUntilIdle();
+    EXPECT_EQ(SelectedVRefNum(), step.selected) << "key " << int(step.key);
+  }
+}
+
 // The open-documents event selects the volume and scans it: the scan ends
 // in the comparison or the options window, whose discard mounts the volume
 // again; the row is told by its disk.
