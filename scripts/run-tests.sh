@@ -33,18 +33,56 @@ walk_log=$(mktemp)
 # pass for a full one.
 export HALVIK_SKIP_LOG
 HALVIK_SKIP_LOG=$(mktemp)
-trap 'rm -f "$walk_log" "$HALVIK_SKIP_LOG"' EXIT
-ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 >"$walk_log" 2>&1 &
+# Each ctest run's report, with every test's output: a skipped walk-through
+# or script is named from it (skipped_tests, below).
+reports=$(mktemp -d)
+trap 'rm -rf "$walk_log" "$HALVIK_SKIP_LOG" "$reports"' EXIT
+ctest --output-on-failure -j "$walk_jobs" -L tmux -LE slow --timeout 1500 --output-junit "$reports/walk.xml" \
+  >"$walk_log" 2>&1 &
 walk_pid=$!
 # The other tests yield the cores to them: a walk-through that waits for a
 # screen the program has no core to draw only lengthens the run.
-nice -n 10 ctest --output-on-failure -j "$jobs" -LE 'slow|tmux' --timeout 1500 || status=1
+nice -n 10 ctest --output-on-failure -j "$jobs" -LE 'slow|tmux' --timeout 1500 --output-junit "$reports/other.xml" ||
+  status=1
 wait "$walk_pid" || status=1
 echo "== the terminal walk-throughs"
 cat "$walk_log"
 if ctest -N -L slow 2>/dev/null | grep -q 'Test *#'; then
-  HALVIK_SLOW_SCALE=${HALVIK_SLOW_SCALE:-1} ctest --output-on-failure -j "$jobs" -L slow --timeout 1500 || status=1
+  HALVIK_SLOW_SCALE=${HALVIK_SLOW_SCALE:-1} ctest --output-on-failure -j "$jobs" -L slow --timeout 1500 \
+    --output-junit "$reports/slow.xml" || status=1
 fi
+# The tests ctest reports skipped (exit 77), from the reports: each named
+# with the last line it printed, its reason. A test program's skipped cases
+# are in the log already, under their own names; its listing of them is how
+# it is told from a walk-through.
+skipped_tests() {
+  awk '
+    function unescaped(s) {
+      gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
+      gsub(/&amp;/, "\\&", s)
+      return s
+    }
+    /<testcase / {
+      name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+      skipped = 0; cases = 0; last = ""
+    }
+    /<skipped / && !output { skipped = 1 }
+    {
+      line = $0
+      if (!output && (at = index(line, "<system-out>"))) { output = 1; line = substr(line, at + 12) }
+      if (output) {
+        if ((at = index(line, "</system-out>"))) { output = 0; line = substr(line, 1, at - 1) }
+        if (line ~ /^\[  SKIPPED \]/) cases = 1
+        if (line ~ /[^[:space:]]/) last = line
+      }
+    }
+    /<\/testcase>/ && skipped && !cases {
+      sub(/^[[:space:]]+/, "", last); sub(/[[:space:]]+$/, "", last)
+      print unescaped(name) ": " (last == "" ? "skipped, with no word why" : unescaped(last))
+    }
+  ' "$reports"/*.xml 2>/dev/null
+}
+skipped_tests >> "$HALVIK_SKIP_LOG"
 if [ -s "$HALVIK_SKIP_LOG" ]; then
   echo "== skipped cases, each with its reason"
   sort -u "$HALVIK_SKIP_LOG" | sed 's/^/  /'
