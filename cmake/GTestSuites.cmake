@@ -3,11 +3,14 @@
 # test suite as one test, `<suite>` running `<program> --gtest_filter=<suite>.*`.
 #
 #   cmake -D PROGRAM=<file> -D WORKDIR=<folder> -D OUTPUT=<file>
-#         -D LABELS=<label|label...> [-D RESOURCE_LOCK=<name>] -P GTestSuites.cmake
+#         -D LABELS=<label|label...> [-D RESOURCE_LOCK=<name>] [-D WHOLE=ON]
+#         -P GTestSuites.cmake
 #
 # A suite's tests share one process, as when the program runs whole: each
 # test in a process of its own spent about a fifth of the tests' CPU time
-# starting and ending processes (more under the sanitizers).
+# starting and ending processes (more under the sanitizers). With WHOLE, the
+# program is one test, `<program name>`, its tests shuffled (GoogleTest
+# prints the seed that repeats the order).
 foreach(var PROGRAM WORKDIR OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "GTestSuites.cmake: ${var} is not set")
@@ -51,5 +54,11 @@ foreach(line IN LISTS lines)
 endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} lists no test suite:\n${listing}")
+endif()
+if(WHOLE)
+  get_filename_component(name "${PROGRAM}" NAME)
+  string(CONCAT script
+    "add_test([==[${name}]==] [==[${PROGRAM}]==] --gtest_also_run_disabled_tests --gtest_shuffle)\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] ${props})\n")
 endif()
 file(WRITE "${OUTPUT}" "${script}")

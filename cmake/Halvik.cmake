@@ -102,9 +102,15 @@ function(_halvik_test_compile target)
   endif()
 endfunction()
 
+# Each test program as one test run whole, its tests in one process in a
+# shuffled order, in place of a test for each suite: a test that leans on
+# state another test left fails there (CI's gcc pass runs them so).
+option(HALVIK_WHOLE_PROGRAM_TESTS "Run each test program whole, shuffled, as one test" OFF)
+
 # halvik_gtest_suites(<test program> LABELS <labels...> [RESOURCE_LOCK <name>])
 #   Registers each test suite of a GoogleTest program as one ctest test named
-#   after the suite, found after each link (cmake/GTestSuites.cmake).
+#   after the suite, found after each link (cmake/GTestSuites.cmake); with
+#   HALVIK_WHOLE_PROGRAM_TESTS, the program as one test named after it.
 function(halvik_gtest_suites target)
   cmake_parse_arguments(G "" "RESOURCE_LOCK" "LABELS" ${ARGN})
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
@@ -113,7 +119,7 @@ function(halvik_gtest_suites target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}" -D "PROGRAM=$<TARGET_FILE:${target}>"
       -D "WORKDIR=${CMAKE_CURRENT_BINARY_DIR}" -D "OUTPUT=${suites}"
-      -D "LABELS=${labels}" -D "RESOURCE_LOCK=${G_RESOURCE_LOCK}"
+      -D "LABELS=${labels}" -D "RESOURCE_LOCK=${G_RESOURCE_LOCK}" -D "WHOLE=${HALVIK_WHOLE_PROGRAM_TESTS}"
       -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake"
     BYPRODUCTS "${suites}"
     VERBATIM)
