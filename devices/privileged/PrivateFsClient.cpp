@@ -24,7 +24,16 @@
 namespace {
 
 int gInUse = -1;
+std::string gInUseRoot;  // the platform root the hold above was taken under
 unsigned gLoadWaitMs = 20000;
+
+// A hold taken under another platform root (an earlier root of the same
+// process) says nothing of this root's folder: it is let go of.
+void DropHoldOfAnotherRoot() {
+  if (gInUse < 0 || gInUseRoot == PlatformRoot()) return;
+  seam::close(gInUse);
+  gInUse = -1;
+}
 
 // The load of a root process: under an exclusive lock on a file in the
 // root-owned state folder, so that concurrent loaders wait for each other
@@ -67,6 +76,7 @@ int LockedLoad() {
 }  // namespace
 
 Boolean PrivateFsIsMounted() {
+  DropHoldOfAnotherRoot();
   if (gInUse >= 0) return true;
   std::string folder = PrivateFsFolder::RealFolder();
   for (const MountedFileSystem& m : ListMountedFileSystems())
@@ -88,6 +98,7 @@ OSErr PrivateFsEnsureLoaded() {
     std::string inUse = std::string(kPrivateFsFolder) + "/" + PrivateFsFolder::kInUseName;
     gInUse = seam::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
     if (gInUse < 0) result = errno;
+    gInUseRoot = PlatformRoot();
   }
   return ErrnoToOSErr(result);
 }
