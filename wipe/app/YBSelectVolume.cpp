@@ -20,6 +20,7 @@
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/URegistrar.h"
 #include "ui/ShownText.h"
+#include "ui/VolumeLocationText.h"
 #include "ui/ZButtonKeyAttachment.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -94,18 +95,7 @@ std::string DiskOfNode(const std::string& node) {
 
 }  // namespace
 
-std::string SizeText(UInt64 bytes) {
-  Str255 text;
-  text[0] = 0;
-  FormatByteSize(bytes, text);
-  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
-}
-
-std::string VolumePlaceText(const YBDisk& disk) {
-  const YBDisk::Place& place = disk.GetPlace();
-  if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 6, {});
-  return FillTextItem(kYBVolumeTextsID, 1, {ShownText(place.node), SizeText(place.diskBytes), ShownText(place.device)});
-}
+std::string VolumePlaceText(const YBDisk& disk) { return VolumeLocationText(disk.GetPlace(), kYBVolumeTextsID, 1, 6); }
 
 std::string VolumeDescription(const YBDisk& disk) {
   const YBDisk::Place& place = disk.GetPlace();

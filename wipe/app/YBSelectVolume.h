@@ -45,7 +45,6 @@ std::string VolumeRowText(const YBVolumeFacts& facts, ConstStr255Param name);
 // the volume named with its size and place; what else of its disk is
 // listed; why the chooser lists no volume.
 constexpr SInt16 kYBVolumeTextsID = 132;
-std::string SizeText(UInt64 bytes);
 std::string VolumePlaceText(const YBDisk& disk);
 std::string VolumeDescription(const YBDisk& disk);
 // The other listed volumes of the volume's disk, described; a sentence.

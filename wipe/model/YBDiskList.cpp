@@ -7,10 +7,9 @@
 #include "devices/MountedVolumeIterator.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
+#include "devices/VolumeLocation.h"
 #include "devices/ZPartitionDriver.h"
 #include "foundation/ZBusyCursorHost.h"
-#include "platform/disks/DiskNamespace.h"
-#include "platform/text/CFString.h"
 #include "platform/text/RelString.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/model/YBAppState.h"
@@ -23,40 +22,6 @@ constexpr SInt16 kDiskListCursorID = 22800;
 constexpr UInt32 kDiskListCursorFrameTicks = 12;
 
 void SpinBusyCursor() { ZBusyCursorHost::Get().Spin(); }
-
-// The image file's own name (Mac OS Roman) of the disk the node lies on;
-// empty when it is no image of the disk table.
-std::string ImageFileName(const std::string& node) {
-  int number = -1, partition = -1;
-  if (!DiskNamespace::ParseBSDName(node.c_str(), &number, &partition)) return std::string();
-  for (const DiskRecord& disk : DiskNamespace::Disks()) {
-    if (disk.number != number || disk.kind == DiskRecord::Kind::kBlock) continue;
-    const std::string file = disk.backing.substr(disk.backing.rfind('/') + 1);
-    CFStringRef text = CFStringCreateWithUTF8(file);
-    Str255 roman;
-    roman[0] = 0;
-    const bool converted = text != nullptr && CFStringGetPascalString(text, roman, sizeof roman, kCFStringEncodingMacRoman);
-    if (text != nullptr) CFRelease(text);
-    return converted ? std::string(reinterpret_cast<const char*>(roman + 1), roman[0]) : file;
-  }
-  return std::string();
-}
-
-YBDisk::Place PlaceOf(ZPartitionDriver* driver, ZBasicDevice* device) {
-  YBDisk::Place place;
-  driver->RefreshBSDName();
-  place.node = driver->GetBSDName();
-  if (place.node.empty()) place.node = device->GetBSDName();
-  if (ConstStringPtr name = device->GetDisplayName())
-    place.device.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-  // Images of one size read alike but for their files.
-  if (device->GetDeviceKind() == kBlockedDeviceKindDiskImage) {
-    const std::string file = ImageFileName(place.node);
-    if (!file.empty()) place.device = file;
-  }
-  place.diskBytes = device->GetBlockCount() * UInt64(device->GetBlockSize() > 0 ? device->GetBlockSize() : 0);
-  return place;
-}
 
 }  // namespace
 
@@ -151,7 +116,7 @@ OSErr YBDiskList::AddVolume(ZPartitionDriver* driver, YBDisk** outDisk) {
   // the volume again.
   YBDisk::Place place;
   if (ZBasicDevice* device = FindDeviceOfVolume(volume, fDevices)) {
-    place = PlaceOf(volume->GetPartitionDriver() != nullptr ? volume->GetPartitionDriver() : driver, device);
+    place = LocationOfVolume(volume->GetPartitionDriver() != nullptr ? volume->GetPartitionDriver() : driver, device);
     device->Release();
   }
   Str255 name = {0};

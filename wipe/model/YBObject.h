@@ -11,6 +11,7 @@
 #include <string>
 
 #include "appframework/ZModelObject.h"
+#include "devices/VolumeLocation.h"
 #include "wipe/engine/WipeHost.h"
 
 class WipeProgress;
@@ -225,15 +226,9 @@ class YBDisk : public YBHFSObject {
   const Identity& GetIdentity() const { return fIdentity; }
   // The volume's size in bytes.
   UInt64 GetVolumeBytes() const { return fIdentity.sectors * 512; }
-  // Where the volume lies, so that volumes of one name can be told apart:
-  // its node in the disk namespace ("disk3s2"), its drive's or image's
-  // name (Mac OS Roman) and the disk's size. Empty when no listed device
-  // holds the volume.
-  struct Place {
-    std::string node;
-    std::string device;
-    UInt64 diskBytes = 0;
-  };
+  // Where the volume lies, so that volumes of one name can be told apart
+  // (devices/VolumeLocation.h). Empty when no listed device holds the volume.
+  using Place = VolumeLocation;
   const Place& GetPlace() const { return fPlace; }
   void SetPlace(const Place& place) { fPlace = place; }
   bool IsLocked() const { return fLocked; }

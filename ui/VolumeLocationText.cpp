@@ -1,0 +1,42 @@
+#include "ui/VolumeLocationText.h"
+
+#include "foundation/NumberFormatting.h"
+#include "platform/resources/TextResources.h"
+#include "ui/ShownText.h"
+
+namespace {
+
+std::string ItemText(SInt16 listID, SInt16 item) {
+  Str255 text;
+  text[0] = 0;
+  GetIndString(text, listID, item);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
+std::string SizeText(UInt64 bytes) {
+  Str255 text;
+  text[0] = 0;
+  FormatByteSize(bytes, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string VolumeLocationText(const VolumeLocation& place, SInt16 listID, SInt16 placeItem, SInt16 unknownItem) {
+  if (place.node.empty()) return ItemText(listID, unknownItem);
+  std::string drive = ShownText(place.device);
+  if (!place.image.empty()) drive += " (" + ShownText(place.image) + ")";
+  const std::string values[] = {ShownText(place.node), SizeText(place.diskBytes), drive};
+  const std::string in = ItemText(listID, placeItem);
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const size_t n = i + 1 < in.size() && in[i] == '^' ? size_t(in[i + 1] - '0') : std::size(values);
+    if (n < std::size(values)) {
+      out += values[n];
+      ++i;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
