@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include "devices/DeviceInfo.h"
 #include "devices/ZBasicDeviceList.h"
 #include "devices/bus/BusDeviceNames.h"
 #include "devices/bus/ZDiskImageDeviceIterator.h"
+#include "platform/disks/DiskNamespace.h"
 
 ZDiskImageBasicDevice::ZDiskImageBasicDevice(UInt32 idWord, io_object_t object) : fSpare(0) {
   fDeviceKind = kBlockedDeviceKindDiskImage;
@@ -51,6 +53,13 @@ OSErr ZDiskImageBasicDevice::Prepare() {
     AppendText(name, "Disk Image");
   }
   if (!SetDisplayName(name)) return memFullErr;
+  // The image's number is its disk's (4 for disk4): the information
+  // windows of two attached copies of one image tell them apart by it.
+  char node[kDeviceBSDNameSize] = {0};
+  int number = -1, partition = -1;
+  if (GetIOObject() != 0 && DeviceInfoGetBSDName(GetIOObject(), node, SInt16(fDeviceKind)) == 0 &&
+      DiskNamespace::ParseBSDName(node, &number, &partition) && number >= 0 && number <= 0xFFFF)
+    fSpare = UInt16(number);
   return ReadPartitionMap(false);
 }
 

@@ -22,7 +22,8 @@ class ZDiskImageBasicDevice : public ZBasicDevice {
   OSErr Prepare() override;
   SInt32 CheckReady(bool refreshState) override;
   virtual OSErr Open();
-  // The bus-specific number the device info window shows (0 as constructed).
+  // The bus-specific number the device info window shows: the disk's
+  // number once prepared (0 as constructed, and for a disk with no node).
   UInt16 GetNumber() const { return fSpare; }
 
  private:

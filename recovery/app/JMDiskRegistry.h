@@ -37,6 +37,7 @@ enum : UInt8 {
 };
 constexpr SInt16 kDiskStateTextsID = 1001;
 constexpr SInt16 kDiskNameTextsID = 1002;  // 1: the name of a volume without one
+constexpr SInt16 kDiskPlaceTextsID = 1008;  // a row's second line and its parts
 
 class JMDisk : public RecoveryDiskEntry {
  public:

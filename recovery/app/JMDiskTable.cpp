@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "devices/VolumeLocation.h"
 #include "devices/ZBasicDevice.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/files/Files.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LTableSelector.h"
+#include "recovery/app/JMPaneText.h"
 #include "ui/BundleIcons.h"
+#include "ui/VolumeLocationText.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
 namespace {
@@ -48,6 +51,15 @@ void RowName(const JMDiskRow& row, Str255 name) {
 }
 
 }  // namespace
+
+std::string DiskPlaceLine(JMDisk& disk) {
+  ZMacFsVolume* volume = disk.GetVolume();
+  const UInt64 bytes = volume != nullptr ? volume->GetSectorCount() * volume->GetSectorSize() : 0;
+  const VolumeLocation place = LocationOfVolume(volume != nullptr ? volume->GetPartitionDriver() : nullptr, disk.GetDevice());
+  return jm::Substitute(jm::IndexedText(kDiskPlaceTextsID, 1),
+                        {SizeText(bytes), VolumeLocationText(place, kDiskPlaceTextsID, 2, 3),
+                         jm::IndexedText(kDiskPlaceTextsID, disk.GetVRefNum() != 0 ? 4 : 5)});
+}
 
 JMDiskTable::JMDiskTable(LStream* stream) : ZCommanderTable(stream) {
   (void)RegisterBundleIconRef(kBadgeCreator, FourCC("SysD"), "JmSystem");
@@ -119,6 +131,7 @@ void JMDiskTable::RebuildRows(const JMDiskArray& list) {
     row.disk = disk;
     const SInt16 vRefNum = disk->GetVRefNum();
     disk->GetShownName(row.name);
+    row.place = DiskPlaceLine(*disk);
     if (vRefNum != 0) {
       FSSpec root{};
       root.vRefNum = vRefNum;
@@ -155,6 +168,7 @@ bool JMDiskTable::GetSelectedRow(JMDiskRow& outRow) const {
   outRow.disk = fRows[cell.row - 1].disk;
   outRow.icon = fRows[cell.row - 1].icon;
   std::memcpy(outRow.name, fRows[cell.row - 1].name, size_t(fRows[cell.row - 1].name[0]) + 1);
+  outRow.place = fRows[cell.row - 1].place;
   return true;
 }
 
@@ -277,6 +291,12 @@ void JMDiskTable::DrawCell(const STableCell& cell, const Rect& r) {
   DrawString(name);
   MoveTo(stateLeft, baseline);
   DrawString(state);
+  // The second line: what tells this volume from others of its name.
+  Str255 place;
+  jm::ToPascal(row.place, place);
+  (void)TruncString(SInt16(std::max<SInt32>(0, edge - kStateGap - (r.left + kNameLeft))), place, truncMiddle);
+  MoveTo(SInt16(r.left + kNameLeft), SInt16(baseline + info.ascent + info.descent + info.leading));
+  DrawString(place);
   DrawIcon(row, r, selected);
   DrawBadge(row, r, selected);
 }

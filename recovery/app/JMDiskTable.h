@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/canvas/IconServices.h"
@@ -18,7 +19,13 @@ struct JMDiskRow {
   IconRef icon = nullptr;
   std::shared_ptr<JMDisk> disk;
   Str255 name = {0};
+  // The volume's size, where it lies and whether it is mounted: what tells
+  // volumes of one name apart (its second line).
+  std::string place;
 };
+
+// A row's second line for the disk.
+std::string DiskPlaceLine(JMDisk& disk);
 
 // 'DkSl' and 'NoDk': a row was selected, or none is.
 constexpr MessageT msg_DiskSelected = FourCC("DkSl");

@@ -87,6 +87,18 @@ resource 'STR#' 1002 "Disk names" {
     "Untitled"
 }
 
+# A row's second line, which tells volumes of one name apart: 1 the line
+# (^0 the volume's size, ^1 where it lies, ^2 whether it is mounted), 2
+# where a volume lies (^0 its node, ^1 its disk's size, ^2 the drive or
+# image), 3 a volume whose disk is not known, 4 and 5 mounted or not.
+resource 'STR#' 1008 "Disk places" {
+    "^0, ^1, ^2"
+    "^0 on a ^1 ^2"
+    "disk not known"
+    "mounted"
+    "not mounted"
+}
+
 # The remount window's texts: 1 mounting, 2 unmounting.
 resource 'STR#' 1006 "Remount" {
     "Mounting the volume again..."

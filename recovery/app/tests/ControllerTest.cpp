@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "devices/bus/ZDiskImageBasicDevice.h"
 #include "formats/BTreeFormat.h"
 #include "infowindows/ZDiskInfo.h"
 #include "platform/events/AppleEvents.h"
@@ -563,6 +565,60 @@ TEST_F(RecoveryControllerTest, VolumesMountedByAnotherProcessReachTheList) {
   broker->EndOperation();
   broker->GetRegistry().MarkStale();
   EXPECT_TRUE(StepsUntilRows(app, window, 2)) << "gone after the operation";
+}
+
+// The sample disk and a copy of it attached without mounting: the page
+// shows four rows of two names, and under each name the volume's size,
+// its node, its disk's size and image file, and whether it is mounted; no
+// two rows read alike.
+TEST_F(RecoveryControllerTest, TheDiskPageTellsVolumesOfOneNameApart) {
+  const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+  const std::string copy = dir.path() + "/copy.img";
+  std::filesystem::copy_file(sample, copy);
+  const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", copy});
+  ASSERT_EQ(attached.exitCode, 0) << attached.err;
+  const std::string disk = attached.out.substr(5, attached.out.find_first_of(" \t\n") - 5);  // "/dev/diskN..."
+  struct Detach {
+    std::string hdiutil, disk;
+    ~Detach() { testsupport::Run({hdiutil, "detach", disk}); }
+  } detach{hdiutil, disk};
+  broker->GetRegistry().MarkStale();  // a disk attached without a mount announces nothing
+  ASSERT_TRUE(StepsUntilRows(app, window, 4));
+  session->RunUntilIdle();
+  terminal::TerminalFrame shown;
+  terminal::ComposeScreen(128, 48, &shown);
+  auto line = [&](int row) {
+    std::string text;
+    for (int col = 0; col < shown.columns; ++col) {
+      const char32_t g = shown.at(col, row).glyph;
+      text += g < 0x80 && g >= 0x20 ? char(g) : ' ';
+    }
+    return text;
+  };
+  std::vector<std::string> rows;
+  for (int row = 0; row + 1 < shown.rows; ++row) {
+    const std::string name = line(row);
+    if (name.find("Sample HFS") == std::string::npos || name.find("Ready") == std::string::npos) continue;
+    rows.push_back(name + "\n" + line(row + 1));
+  }
+  ASSERT_EQ(rows.size(), 4u) << testing::PrintToString(rows);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) EXPECT_NE(rows[i], rows[j]);
+    EXPECT_NE(rows[i].find(" on a "), std::string::npos) << rows[i];
+    EXPECT_NE(rows[i].find(".img"), std::string::npos) << rows[i];
+  }
+  const std::string all = testing::PrintToString(rows);
+  EXPECT_NE(all.find(disk), std::string::npos) << "the copy's node: " << disk << "\n" << all;
+  EXPECT_NE(all.find("copy.img"), std::string::npos) << all;
+  EXPECT_NE(all.find(", not mounted"), std::string::npos) << all;
+  EXPECT_NE(all.find(", mounted"), std::string::npos) << all;
+  // Each disk's information window shows its own image number: its disk's.
+  std::set<UInt16> numbers;
+  for (UInt32 i = 0; i < window->GetTable()->GetRowCount(); ++i)
+    if (auto* image = dynamic_cast<ZDiskImageBasicDevice*>(window->GetTable()->RowAt(i).disk->GetDevice()))
+      numbers.insert(image->GetNumber());
+  EXPECT_EQ(numbers.size(), 2u);
+  EXPECT_EQ(numbers.count(UInt16(std::stoi(disk.substr(4)))), 1u) << disk;
 }
 
 TEST_F(RecoveryControllerTest, ACompareWithoutDifferencesOffersTheOptions) {
