@@ -202,8 +202,10 @@ TEST_F(JMDiskImageServer, BadConnectionsEndAloneAndStopJoins) {
     if (!c.sent.empty()) {
       ASSERT_EQ(send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), ssize_t(c.sent.size()));
     }
-    char byte;
-    if (c.endedByServer) EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "no reply, the connection ends";
+    if (c.endedByServer) {
+      char byte;
+      EXPECT_LE(recv(fd, &byte, 1, 0), 0) << "no reply, the connection ends";
+    }
     close(fd);
     EXPECT_EQ(Ask(steady, 100), AsString(catalog, 0, 512));
   }
