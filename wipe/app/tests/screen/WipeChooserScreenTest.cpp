@@ -16,6 +16,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -152,15 +153,13 @@ TEST_F(WipeScreen, TheChooserWithNoVolumeSaysWhyAndOffersNothing) {
   EXPECT_EQ(s.Wait(), 0);
 }
 
-// Two sample disks attached whose volumes share their names.
-class WipeChooserScreen : public WipeScreen {
+// Sample disks attached (image file name and size in MB each).
+class SampleDisksScreen : public WipeScreen {
  protected:
-  void SetUp() override {
-    WipeScreen::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  void Attach(const std::vector<std::pair<std::string, std::string>>& images) {
     const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
-    for (const char* size : {"64", "48"}) {
-      const std::string image = work / (std::string("disk") + size + ".img");
+    for (const auto& [name, size] : images) {
+      const std::string image = work / name;
       ASSERT_EQ(testsupport::Run({MAKE_SAMPLE_DISK, "-size", size, image}, "", env).exitCode, 0);
       const testsupport::RunResult attached = testsupport::Run({HDIUTIL, "attach", image}, "", env);
       ASSERT_EQ(attached.exitCode, 0) << attached.err;
@@ -173,6 +172,16 @@ class WipeChooserScreen : public WipeScreen {
   }
 
   std::vector<std::string> disks;
+};
+
+// Two sample disks attached whose volumes share their names.
+class WipeChooserScreen : public SampleDisksScreen {
+ protected:
+  void SetUp() override {
+    WipeScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Attach({{"disk64.img", "64"}, {"disk48.img", "48"}});
+  }
 };
 
 TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmations) {
@@ -233,27 +242,13 @@ TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmatio
 
 // Four sample disks, two of each size: eight volumes, more than the list
 // shows at once.
-class WipeManyVolumesScreen : public WipeScreen {
+class WipeManyVolumesScreen : public SampleDisksScreen {
  protected:
   void SetUp() override {
     WipeScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
-    const std::pair<const char*, const char*> images[] = {{"one", "64"}, {"two", "64"}, {"three", "48"}, {"four", "48"}};
-    for (const auto& [name, size] : images) {
-      const std::string image = work / (std::string(name) + ".img");
-      ASSERT_EQ(testsupport::Run({MAKE_SAMPLE_DISK, "-size", size, image}, "", env).exitCode, 0);
-      const testsupport::RunResult attached = testsupport::Run({HDIUTIL, "attach", image}, "", env);
-      ASSERT_EQ(attached.exitCode, 0) << attached.err;
-      disks.push_back(attached.out.substr(0, attached.out.find_first_of("\t \n")));
-    }
+    Attach({{"one.img", "64"}, {"two.img", "64"}, {"three.img", "48"}, {"four.img", "48"}});
   }
-  void TearDown() override {
-    for (const std::string& disk : disks) testsupport::Run({HDIUTIL, "detach", disk}, "", {{"HALVIK_ROOT", root}});
-    WipeScreen::TearDown();
-  }
-
-  std::vector<std::string> disks;
 };
 
 // The screen lines of the chooser's rows, and which of them is lit: the one
