@@ -116,6 +116,13 @@ void ZEditField::RefreshWithRing() {
   InvalPortRect(&frame);
 }
 
+void ZEditField::RefreshThemeRingArea() {
+  Rect frame{0, 0, 0, 0};
+  if (!CalcPortFrameRect(frame)) return;
+  InsetRect(&frame, -4, -4);
+  InvalPortRect(&frame);
+}
+
 void ZEditField::RefreshFocusRing() {
   if (!HasBox()) return;
   Rect frame{0, 0, 0, 0};
@@ -199,6 +206,10 @@ void ZEditField::BeTarget() {
     StRingClip clip(this);
     ApplyForeAndBackColors();
     DrawThemeFocusRect(&frame, true);
+    // The ring drawn at once lies over the panes beside the field (a field
+    // a row below another shares its cells with that one's frame): the
+    // area is drawn again in pane order at the next update, as afresh.
+    RefreshThemeRingArea();
   }
   LEditField::BeTarget();
 }
@@ -210,6 +221,7 @@ void ZEditField::DontBeTarget() {
     ApplyForeAndBackColors();
     DrawThemeFocusRect(&frame, false);
     DrawThemeBox(frame, IsEnabledForLook(), false);
+    RefreshThemeRingArea();
   }
   LEditField::DontBeTarget();
 }

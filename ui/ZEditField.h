@@ -58,6 +58,8 @@ class ZEditField : public LEditField, public LBroadcaster {
 
   // Invalidates the port frame, outset by the ring for a framed field.
   void RefreshWithRing();
+  // Invalidates the port frame outset by a theme focus ring (4 pixels).
+  void RefreshThemeRingArea();
   // Active and visible, enabled and visible, as the look asks.
   Boolean IsActiveForLook() const { return IsActive() && IsVisible(); }
   Boolean IsEnabledForLook() const { return IsEnabled() && IsVisible(); }

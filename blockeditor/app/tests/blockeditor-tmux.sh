@@ -375,6 +375,27 @@ opened() {
   key Enter && wait_gone 'Open Sector Editor' && wait_for 'Sample HFS\+ : Sector 0 ' && wait_until sector_is 0
 }
 check "Return opens the editor on Sample HFS+ at sector 0, named so in the title" opened
+# Tab through the Sector field, the number base, the Block and Node fields
+# and round again: each key moves the focus (the screen changes), and each
+# screen is what a fresh drawing shows (the screen audit); the window
+# stays at sector 0.
+key_changes() {
+  local before= now= i
+  styled_into before
+  key "$1"
+  for ((i = 0; i < 30 * tmux_scale_; i++)); do
+    styled_into now
+    [ "$now" != "$before" ] && return 0
+    nap 0.1
+  done
+  return 1
+}
+tabbed_fields() {
+  local i
+  for i in 1 2 3 4 5 6; do key_changes Tab || return 1; done
+  sector_is 0
+}
+check "Tab goes through the Sector, Block and Node fields, each screen as drawn afresh" tabbed_fields
 # The first place grep finds the text inside the HFS Plus volume, as a
 # sector of the volume.
 found_sector=$(grep -obUaF 'these bytes live' "$image" | cut -d: -f1 |
@@ -410,6 +431,13 @@ catalog_header() {
   key M-k && wait_for 'Sample HFS\+ : Catalog B-tree header node' && wait_until sector_is "$catalog_sector"
 }
 check "Alt-K shows the catalog's header node, captioned in the title" catalog_header
+# Find from the catalog node's page: the found sector's page replaces the
+# node's template whole (the screen audit), then Alt-K shows the node again.
+find_from_node() {
+  key M-f && wait_for 'Hex:' && key Enter && wait_gone 'Hex:' && wait_until sector_is "$found_sector" || return 1
+  catalog_header
+}
+check "Find from the catalog header node's page shows the found sector in its place" find_from_node
 typed() {
   key M-j && wait_for '^│ 000   00000000 00000000 01000003' || return 1
   key 5 A && wait_for '^│ 000   5A000000 00000000' && unchanged
