@@ -58,6 +58,18 @@ window_menu() {
   wait_until eval '! screen | sed -n 2p | grep -q "┌─"' && [ "$listed" = 0 ]
 }
 check "the Window menu lists the browser, checked and enabled" window_menu
+# Home and End select the list's first and last rows (a volume's row, and
+# either the other volume's or Read Me, the last item of the expanded
+# volume); Page Up from the last row goes back up.
+home_end() {
+  select_row 'Documents' && key Home && wait_until eval '! shown_selected Documents' || return 1
+  shown_selected 'Sample HFS' || return 1
+  local last='Read Me'
+  shown_selected 'Sample HFS\+' && last='Sample HFS  '
+  key End && wait_until shown_selected "$last" || return 1
+  key PPage && wait_until eval "! shown_selected '$last'"
+}
+check "Home and End select the first and last rows; Page Up moves up" home_end
 
 # ---- the column header ---------------------------------------------------------------
 # A press on the second column's separator (a cell left of its end, on
