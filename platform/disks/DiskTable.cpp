@@ -32,14 +32,15 @@ int MakeStateDir(const std::string& dir) {
 class LockFile {
  public:
   LockFile(const std::string& dir, int operation) {
+    // Root's alone: a lock another user could open, he could hold against
+    // root's calls for ever. Those who may not open it read without it.
     std::string path = dir + "/disks.lock";
-    fFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fFd < 0 && (errno == EACCES || errno == EROFS) && operation == LOCK_SH)
-      fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    fFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fFd < 0) {
       fError = errno;
       return;
     }
+    ::fchmod(fFd, 0600);  // one made readable by an earlier version
     while (::flock(fFd, operation) != 0) {
       if (errno != EINTR) {
         fError = errno;
@@ -220,8 +221,8 @@ int DiskTable::Read(DiskTableData* out) {
   }
   {
     LockFile lock(dir, LOCK_SH);
-    // Without a lock file (a read-only state folder) the rename still gives
-    // readers a whole table.
+    // Without the lock (a read-only state folder, or another user's table)
+    // the rename still gives readers a whole table.
     if (int e = ReadUnlocked(out)) return e;
   }
   // A volume left unmounted by a program that ended mid-work is mounted

@@ -45,9 +45,11 @@ int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
 // writes a generation with no changes.
 int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags,
                     const std::function<void(uint64_t oldFlags)>& before) {
-  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The mounter's alone: another user who could open it could hold it
+  // against every call on the volume.
+  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  ::fchmod(fd, 0644);  // readable by every program whatever the umask
+  ::fchmod(fd, 0600);  // one made readable by an earlier mount
   int e = LockFd(fd);
   if (e == 0 && before) {
     uint8_t old[kStateSize] = {};
@@ -116,7 +118,7 @@ int MountedVolumeLock::Open(const std::string& from) {
   fFrom = from;
   std::string path = PathFor(from);
   fFd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fFd < 0 && (errno == EACCES || errno == EROFS)) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fFd < 0 && errno == EROFS) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   return fFd < 0 ? errno : 0;
 }
 

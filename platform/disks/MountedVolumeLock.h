@@ -3,7 +3,9 @@
 // back-end): a small file beside the disk table. A program holds its
 // exclusive lock for one File Manager call at a time and counts each call
 // that changed the volume, so that the others know when to re-read what
-// they keep of it. Mounting gives the file a new generation; unmounting
+// they keep of it. Only the mounter's user may open it (root's, once the
+// helper or a root program mounted): a program of another user does not
+// serve the volume. Mounting gives the file a new generation; unmounting
 // retires it (generation 0), so that a program still holding the volume
 // learns that it is gone. Beside it, the intent file holds the writes of
 // the call being committed (MountedVolumeIntent.cpp).
@@ -44,7 +46,7 @@ class MountedVolumeLock {
   // The generation of a mounted volume, 0 when it has none.
   static uint64_t CurrentGeneration(const std::string& from);
 
-  // Opens the file (read-write when it may, else read-only). 0 or an errno.
+  // Opens the file (read-only on a read-only state folder). 0 or an errno.
   int Open(const std::string& from);
   void Close();
   bool IsOpen() const { return fFd >= 0; }

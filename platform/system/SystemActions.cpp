@@ -55,18 +55,27 @@ std::string BundleIdentifier(const std::string& bundlePath) {
   return name;
 }
 
-// Runs `change` on the loaded list under an exclusive lock of the state file.
+// Runs `change` on the loaded list under an exclusive lock. The lock is a
+// file of its own that only its owner may open: the list is readable by
+// everyone, and a reader who could lock it could hold root's loads for ever.
 int ChangeLoaded(const std::function<void(std::vector<std::string>&)>& change) {
   std::string path = PlatformPath(kLoadedExtensionsPath);
   MakeParents(path);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  ::fchmod(fd, 0644);
-  if (::flock(fd, LOCK_EX) != 0) {
+  const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0) return errno;
+  ::fchmod(lock, 0600);
+  if (::flock(lock, LOCK_EX) != 0) {
     int e = errno;
-    ::close(fd);
+    ::close(lock);
     return e;
   }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int e = errno;
+    ::close(lock);
+    return e;
+  }
+  ::fchmod(fd, 0644);
   std::string text;
   char buf[4096];
   ssize_t n;
@@ -78,6 +87,7 @@ int ChangeLoaded(const std::function<void(std::vector<std::string>&)>& change) {
   int result = 0;
   if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, out.data(), out.size(), 0) != ssize_t(out.size())) result = errno;
   ::close(fd);
+  ::close(lock);
   return result;
 }
 }  // namespace

@@ -3,18 +3,23 @@
 // changed the volume. A writer killed in the middle of its work leaves a
 // volume that still opens, and no call half written.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "formats/HFSFormat.h"
 #include "foundation/FsctlSyscall.h"
 #include "platform/posix/DarwinErrno.h"
 #include "platform/disks/DiskArbitration.h"
+#include "platform/disks/DiskTable.h"
 #include "platform/disks/MountedVolumeLock.h"
+#include "platform/system/SystemActions.h"
 #include "platform/toolbox/BigEndian.h"
 #include "volumes/hfsmount/tests/support/HFSReaders.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
@@ -339,6 +344,78 @@ TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
   errno = 0;
   EXPECT_EQ(FsctlSyscall(kPrivateFsFolderPath, kPrivateFsInUseRequest, const_cast<UInt8*>(missing), 0), -1);
   EXPECT_EQ(errno, darwin::kENOENT);
+}
+
+// The locks root's calls wait on: another user may not open them, so he
+// cannot hold one against root. Each lock file under the state folder is
+// tried by a holder run as nobody (what `flock -x LOCK sleep` does), then
+// root writes on the mounted volume and lists the disks, each within a
+// bound far above its time, lest a lock held against it hang the test.
+TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock") ||
+      !testsupport::HaveProgram("timeout"))
+    GTEST_SKIP() << "needs root, setpriv, flock and timeout";
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir{"hfs-locks"};
+  const std::string image = dir / "locked.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Locked"));
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  ASSERT_EQ(KextLoad(dir.path()), 0);  // the extensions list's lock too
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);  // nobody reaches the state folder
+
+  std::vector<std::string> locks;
+  for (const auto& entry : std::filesystem::directory_iterator(DiskTable::StateDir())) {
+    const std::string name = entry.path().filename();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) locks.push_back(entry.path());
+  }
+  for (const char* name : {"disks.lock", "extensions.lock"})
+    EXPECT_NE(std::find(locks.begin(), locks.end(), DiskTable::StateDir() + "/" + name), locks.end()) << name;
+  EXPECT_NE(std::find(locks.begin(), locks.end(), MountedVolumeLock::PathFor("/dev/" + volume.bsd)), locks.end());
+
+  struct Holder {
+    std::string lock;
+    pid_t pid;
+    FILE* out;
+  };
+  std::vector<Holder> holders;
+  for (const std::string& lock : locks) {
+    int pipes[2];
+    ASSERT_EQ(::pipe(pipes), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      ::dup2(pipes[1], 1);
+      ::close(pipes[0]);
+      ::close(pipes[1]);
+      const int quiet = ::open("/dev/null", O_WRONLY);  // flock's words on the refused open
+      if (quiet >= 0) ::dup2(quiet, 2);
+      ::execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "flock", "-x",
+               lock.c_str(), "sh", "-c", "echo held; exec sleep 600", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(pipes[1]);
+    holders.push_back({lock, pid, ::fdopen(pipes[0], "r")});
+  }
+  // Each holder has said that it holds its lock, or has ended.
+  for (Holder& h : holders) {
+    char line[16] = {};
+    EXPECT_EQ(std::fgets(line, sizeof line, h.out), nullptr) << "nobody holds " << h.lock;
+  }
+  const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  testsupport::RunResult wrote =
+      testsupport::Run({"timeout", "120", HFS_VOLUME_WRITER, volume.mountPoint, "root", "2", "4096"}, "", env);
+  EXPECT_EQ(wrote.exitCode, 0) << wrote.err;
+  const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+  testsupport::RunResult info = testsupport::Run({"timeout", "120", hdiutil, "info"}, "", env);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  for (Holder& h : holders) {
+    ::kill(-h.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(h.pid, &status, 0);
+    ::fclose(h.out);
+  }
 }
 
 const auto kSharingKinds = ::testing::Values(SharingKind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
