@@ -221,19 +221,18 @@ OSErr HFSCatalogLayout::PutFile(const HFSCatalogEntry& e, UInt32 blockSize, File
   file->backupDate = e.backupDate;
   std::memcpy(file->userInfo, e.finderInfo, 16);
   std::memcpy(file->finderInfo, e.extFinderInfo, 16);
+  // The first allocation block fields (filStBlk, filRStBlk) are reserved:
+  // left as stored, zero in a new record, as checkers expect.
   struct Place {
-    UInt16* start;
     UInt32* logical;
     UInt32* physical;
     HFSExtentDescriptor* extents;
   };
-  const Place places[2] = {
-      {&file->dataStartBlock, &file->dataLogicalSize, &file->dataPhysicalSize, file->dataExtents},
-      {&file->rsrcStartBlock, &file->rsrcLogicalSize, &file->rsrcPhysicalSize, file->rsrcExtents}};
+  const Place places[2] = {{&file->dataLogicalSize, &file->dataPhysicalSize, file->dataExtents},
+                           {&file->rsrcLogicalSize, &file->rsrcPhysicalSize, file->rsrcExtents}};
   for (size_t f = 0; f < 2; ++f) {
     const HFSForkInfo& fork = e.forks[f];
     if (fork.logicalSize > 0x7FFFFFFF || !FromForkInfo(fork, places[f].extents)) return paramErr;
-    *places[f].start = places[f].extents[0].startBlock;
     *places[f].logical = UInt32(fork.logicalSize);
     *places[f].physical = UInt32(UInt64(fork.totalBlocks) * blockSize);
   }

@@ -24,6 +24,7 @@
 #include "volumes/hfsmount/tests/support/HFSReaders.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
+#include "volumes/hfsmount/tests/support/VolumeCheck.h"
 
 using namespace hfstest;
 
@@ -151,6 +152,8 @@ TEST_P(Sharing, ProgramsWritingOneVolumeSeeEachOthersChanges) {
     EXPECT_EQ(info.fileCount, WriterNames("x", kFiles).size() * 2 + kFiles);
   }
   EXPECT_EQ(CheckVolumeTrees(image), "");
+  const VolumeCheckReport check = CheckVolumeFile(image, 0);
+  EXPECT_TRUE(check.ok()) << check.Text();
   VolumeFacts facts;
   ASSERT_TRUE(ReadVolumeFacts(image, &facts));
   EXPECT_EQ(facts.freeBlocks, facts.freeInBitmap.size());

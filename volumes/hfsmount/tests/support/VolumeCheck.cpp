@@ -536,6 +536,9 @@ class Checker {
         fReport.files++;
         if (d[kHFSFileFlags] & ~0x83) Problem("item " + std::to_string(id) + ": flags " + std::to_string(d[2]));
         if (d[kHFSFileFileType] != 0) Problem("item " + std::to_string(id) + ": file type byte not 0");
+        // Reserved, as the HFS Plus checker reads them on HFS too.
+        if (GetBE16(d + kHFSFileDataStartBlock) || GetBE16(d + kHFSFileRsrcStartBlock) || GetBE32(d + kHFSFileReserved))
+          Problem("item " + std::to_string(id) + ": reserved fields not 0");
         date(d + kHFSFileCreateDate, id);
         date(d + kHFSFileModifyDate, id);
         for (int which = 0; which < 2; which++) {

@@ -4,8 +4,9 @@
 // reserved area and every owned block is marked; every fork's extents lie
 // inside the volume, do not overlap and cover its length; the header's
 // counts agree with the bitmap and the catalog; every catalog record's
-// fields are in their valid ranges and every item has its thread; on HFS
-// Plus every node a B-tree's map holds free is erased (zeros throughout).
+// fields are in their valid ranges (an HFS file's reserved fields zero) and
+// every item has its thread; on HFS Plus every node a B-tree's map holds
+// free is erased (zeros throughout).
 #pragma once
 
 #include <string>
