@@ -102,10 +102,11 @@ class WholeDiskWipe : public testsupport::ImageDiskTest {
     list.reset(made);
     return index;
   }
-  void CheckVolume(const std::string& disk, UInt64 partitionOffset) {
+  void CheckVolume(const std::string& disk, UInt64 partitionOffset, bool hfsutilsWrote = false) {
     const hfstest::VolumeCheckReport check =
         hfstest::CheckVolumeFile(disk, ItemsVolumeOffset(disk, partitionOffset));
-    EXPECT_TRUE(check.ok()) << check.Text();
+    // hcopy's records keep the first blocks it writes in their reserved fields.
+    EXPECT_TRUE(hfsutilsWrote ? check.SoundButReservedFields() : check.ok()) << check.Text();
   }
 
   std::unique_ptr<CompiledResources> program;
@@ -206,7 +207,7 @@ TEST_F(WholeDiskWipe, AFreeSpaceWipeKeepsTheLiveFilesAndWritesNoMap) {
       ASSERT_TRUE(files.count("Live"));
       EXPECT_EQ(hfstest::Icat(volume, files.at("Live")), Marker(kLiveMarker, 3000));
     }
-    CheckVolume(disk, 0);
+    CheckVolume(disk, 0, kind.hformat);
   }
 }
 

@@ -538,7 +538,7 @@ class Checker {
         if (d[kHFSFileFileType] != 0) Problem("item " + std::to_string(id) + ": file type byte not 0");
         // Reserved, as the HFS Plus checker reads them on HFS too.
         if (GetBE16(d + kHFSFileDataStartBlock) || GetBE16(d + kHFSFileRsrcStartBlock) || GetBE32(d + kHFSFileReserved))
-          Problem("item " + std::to_string(id) + ": reserved fields not 0");
+          fReport.reservedFields.push_back(id);
         date(d + kHFSFileCreateDate, id);
         date(d + kHFSFileModifyDate, id);
         for (int which = 0; which < 2; which++) {
@@ -661,6 +661,9 @@ std::string VolumeCheckReport::Text() const {
   if (unownedBlocks) out << unownedBlocks << " blocks are marked used and owned by nothing\n";
   for (size_t i = 0; i < problems.size() && i < 40; i++) out << problems[i] << "\n";
   if (problems.size() > 40) out << "... " << problems.size() - 40 << " more\n";
+  if (!reservedFields.empty())
+    out << "the reserved fields of " << reservedFields.size() << " files are not 0 (item " << reservedFields[0]
+        << " the first)\n";
   return out.str();
 }
 

@@ -19,10 +19,15 @@ namespace hfstest {
 struct VolumeCheckReport {
   std::vector<std::string> problems;  // every other problem
   UInt32 unownedBlocks = 0;           // marked used, owned by nothing
+  // HFS files whose records' reserved fields are not zero. hfsutils writes
+  // the first allocation blocks there itself: its volumes are checked
+  // without them (SoundButReservedFields).
+  std::vector<UInt32> reservedFields;
   UInt32 files = 0;
   UInt32 folders = 0;  // the root included
   UInt32 usedBlocks = 0;
-  bool ok() const { return problems.empty() && unownedBlocks == 0; }
+  bool ok() const { return SoundButReservedFields() && reservedFields.empty(); }
+  bool SoundButReservedFields() const { return problems.empty() && unownedBlocks == 0; }
   // The problems, one a line (at most the first 40).
   std::string Text() const;
 };
