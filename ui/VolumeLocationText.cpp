@@ -2,7 +2,7 @@
 
 #include "foundation/NumberFormatting.h"
 #include "platform/resources/TextResources.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 
 namespace {
 

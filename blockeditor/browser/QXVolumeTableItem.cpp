@@ -38,7 +38,7 @@
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/UDrawingState.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 
 namespace {
 

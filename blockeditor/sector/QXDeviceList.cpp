@@ -18,6 +18,7 @@
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
+#include "platform/text/ShownText.h"
 #include "platform/text/TextUtilities.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
-#include "ui/ShownText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 

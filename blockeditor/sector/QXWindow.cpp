@@ -36,7 +36,7 @@
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/Scrap.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 #include "ui/ZWindow.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 

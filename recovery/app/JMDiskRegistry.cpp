@@ -20,7 +20,7 @@
 #include "platform/text/CFString.h"
 #include "recovery/engine/JMFauxVolume.h"
 #include "recovery/engine/JmScavenge.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"

@@ -9,6 +9,7 @@
 #include "platform/resources/ResourceManager.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/DateTimeStrings.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
@@ -19,7 +20,6 @@
 #include "snapshot/KwVolumeHeader.h"
 #include "snapshot/KwVolumeSaverFile.h"
 #include "storage/io/ZIO.h"
-#include "ui/ShownText.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/ui/EnginePromptDialog.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 #include "ui/ZLiveContent.h"
 #include "ui/ZNewIconRefPane.h"
 #include "ui/ZWindowState.h"

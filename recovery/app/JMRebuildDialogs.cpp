@@ -22,7 +22,7 @@
 #include "recovery/app/JMPaneText.h"
 #include "recovery/engine/JMCompare.h"
 #include "recovery/engine/JmScavenge.h"
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // controls in bytes and in UTF-16, and the mark each caller picks.
 #include <gtest/gtest.h>
 
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ShownText.h"
+#include "platform/text/ShownText.h"
 
 #include <algorithm>
 
