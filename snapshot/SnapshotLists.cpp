@@ -13,6 +13,7 @@
 #include "formats/BTreeFormat.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
+#include "platform/text/ShownText.h"
 #include "snapshot/VolumeSnapshot.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -64,9 +65,7 @@ OSErr SnapshotLists::BuildVolumeList() {
     HFSUniStr255 name{};
     if (FSGetVolumeInfo(vRefNum, 0, nullptr, kFSVolInfoFlags, &info, &name, nullptr) == noErr &&
         (info.flags & kFSVolFlagHardwareLockedMask)) {
-      std::string shown;
-      for (UInt16 i = 0; i < name.length && i < 255; ++i) shown.push_back(name.unicode[i] < 0x80 ? char(name.unicode[i]) : '?');
-      fLeftOut.push_back("'" + shown + "' is mounted read-only");
+      fLeftOut.push_back("'" + ShownUTF8(name) + "' is mounted read-only");
       continue;
     }
     ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver.get(), true);
@@ -134,7 +133,7 @@ bool SnapshotLists::Matches(ZMacFsVolume* volume, int patternCount, char* const*
 void SnapshotLists::LeftOut(ZMacFsVolume* volume, const char* why) {
   Str255 name;
   std::string shown = "<unknown>";
-  if (volume->GetName(name) == noErr) shown.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+  if (volume->GetName(name) == noErr) shown = ShownText(name);
   fLeftOut.push_back("'" + shown + "' " + why);
 }
 

@@ -5,6 +5,7 @@
 
 #include "formats/BTreeFormat.h"
 #include "platform/files/Files.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/Clock.h"
 #include "snapshot/SnapshotLog.h"
 #include "storage/btree/ZIOBTree.h"
@@ -25,8 +26,9 @@ VolumeSnapshot::VolumeSnapshot(ZMacFsVolume* volume, ZBasicDeviceList* devices)
   fVolume->Retain();
   Str255 name;
   if (fVolume->GetName(name) == noErr) {
-    const size_t length = name[0] < kVolumeNameSize - 1 ? name[0] : kVolumeNameSize - 1;
-    std::memcpy(fVolumeName, name + 1, length);
+    // Logged and echoed: the disk's bytes never drive a terminal.
+    const std::string shown = ShownText(name);
+    std::strncpy(fVolumeName, shown.c_str(), kVolumeNameSize - 1);
   }
 }
 

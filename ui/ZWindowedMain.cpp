@@ -8,6 +8,7 @@
 #include "platform/files/FilesParamBlocks.h"
 #include "platform/system/CFBundle.h"
 #include "platform/system/ProcessManager.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "platform/ui/core/ScriptedAnswers.h"
 #include "platform/ui/terminal/TerminalControl.h"
@@ -69,7 +70,8 @@ int RunWindowedMain(const WindowedMain& main, SuiteStartup startup, int argc, ch
   for (const std::string& path : paths) {
     const std::string problem = CommandLinePathProblem(path, main.paths);
     if (problem.empty()) continue;
-    startup.refusal = std::string(door.name) + ": " + path + ": " + problem;
+    // Said again on standard error: a name from a disk never drives the terminal.
+    startup.refusal = std::string(door.name) + ": " + ShownText(path) + ": " + problem;
     paths.clear();
     break;
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/UTFConversion.h"
+
 namespace {
 
 bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -26,6 +28,13 @@ std::u16string ShownText(std::u16string_view units, char16_t mark) {
   for (char16_t& c : shown)
     if (IsControlUnit(c)) c = mark;
   return shown;
+}
+
+std::string ShownUTF8(const HFSUniStr255& name, char16_t mark) {
+  const std::u16string_view units(reinterpret_cast<const char16_t*>(name.unicode), std::min<size_t>(name.length, 255));
+  std::string utf8;
+  (void)EncodeUTF16ToUTF8(ShownText(units, mark), &utf8);  // an unpaired surrogate shows as U+FFFD
+  return utf8;
 }
 
 CFStringRef CreateShownText(CFStringRef text, char16_t mark, CFIndex limit) {

@@ -17,6 +17,9 @@ std::string ShownText(std::string_view bytes, char mark = '?');
 // A Pascal string's bytes; null gives the empty text.
 std::string ShownText(ConstStr255Param text, char mark = '?');
 std::u16string ShownText(std::u16string_view units, char16_t mark = u'?');
+// A name in UTF-16 (at most its 255 units), shown as above, in UTF-8 for a
+// terminal or a log.
+std::string ShownUTF8(const HFSUniStr255& name, char16_t mark = u'?');
 
 // A new string (the caller's) of the first `limit` units of `text` (all of
 // them when `limit` is negative), shown as above; null for null.

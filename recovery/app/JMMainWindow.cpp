@@ -642,10 +642,7 @@ void JMMainWindow::ShowScanSummary(UInt32 fileCount, UInt64 byteTotal) {
     std::fprintf(stderr, "Morrowby: %zu incomplete file(s) in the rebuilt volume:\n",
                  fScan->GetIncompleteFiles().size());
     for (const JmIncompleteFile& file : fScan->GetIncompleteFiles()) {
-      std::string name;
-      (void)EncodeUTF16ToUTF8(ShownText(std::u16string_view(reinterpret_cast<const char16_t*>(file.name.unicode),
-                                                            std::min<UInt16>(file.name.length, 255))),
-                              &name);
+      const std::string name = ShownUTF8(file.name);
       std::fprintf(stderr, "  %s (id %u): data %llu of %llu bytes, resource %llu of %llu bytes\n", name.c_str(),
                    unsigned(file.fileID), static_cast<unsigned long long>(file.kept[0]),
                    static_cast<unsigned long long>(file.expected[0]), static_cast<unsigned long long>(file.kept[1]),

@@ -31,6 +31,7 @@
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/system/ProgramFrontDoor.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/PlatformRoot.h"
 
 namespace {
@@ -66,19 +67,23 @@ std::string ImageProblem(const std::string& path) {
   return std::string();
 }
 
-// One line per node of a disk: node, content, mount point.
+// One line per node of a disk: node, content, mount point. The map's types
+// and the mount points (named after the volumes) come from the disk: shown
+// safely, so that its bytes never drive the terminal.
 void PrintNodes(const DiskRecord& disk) {
   std::string whole = DiskNamespace::BSDName(disk.number, 0);
   DiskNode node;
   std::string content;
   if (DiskNamespace::ResolveName(whole, false, &node) == 0) content = node.contentHint;
-  std::printf("/dev/%s\t%s\t%s\n", whole.c_str(), content.c_str(), DiskArbMountPoint(whole).c_str());
+  std::printf("/dev/%s\t%s\t%s\n", whole.c_str(), ShownText(content).c_str(),
+              ShownText(DiskArbMountPoint(whole)).c_str());
   PartitionMapInfo map;
   if (DiskNamespace::ReadMap(disk, &map) != 0) return;
   for (const MapPartition& p : map.partitions) {
     if (p.index > DiskNamespace::kMaxPartition) break;
     std::string name = DiskNamespace::BSDName(disk.number, p.index);
-    std::printf("/dev/%s\t%s\t%s\n", name.c_str(), p.type.c_str(), DiskArbMountPoint(name).c_str());
+    std::printf("/dev/%s\t%s\t%s\n", name.c_str(), ShownText(p.type).c_str(),
+                ShownText(DiskArbMountPoint(name)).c_str());
   }
 }
 
@@ -90,11 +95,12 @@ bool Mount(const std::string& bsdName) {
   if (e == EINVAL) return true;  // no volume there: nothing to mount
   if (e != 0) {
     std::fprintf(stderr, "hdiutil: mount failed - /dev/%s cannot be mounted: %s\n", bsdName.c_str(),
-                 note.reason.empty() ? strerror(e) : note.reason.c_str());
+                 note.reason.empty() ? strerror(e) : ShownText(note.reason).c_str());
     return false;
   }
   if (note.readOnly && !note.reason.empty())
-    std::fprintf(stderr, "hdiutil: /dev/%s mounted read-only: %s\n", bsdName.c_str(), note.reason.c_str());
+    std::fprintf(stderr, "hdiutil: /dev/%s mounted read-only: %s\n", bsdName.c_str(),
+                 ShownText(note.reason).c_str());
   return true;
 }
 
@@ -184,7 +190,7 @@ int Detach(std::vector<std::string> args, bool eject) {
 int Info() {
   for (const DiskRecord& d : DiskNamespace::Disks()) {
     std::printf("================================================\n");
-    std::printf("image-path      : %s\n", d.backing.c_str());
+    std::printf("image-path      : %s\n", ShownText(d.backing).c_str());
     std::printf("image-type      : %s\n", d.kind == DiskRecord::Kind::kBlock    ? "block device"
                                             : d.kind == DiskRecord::Kind::kPlugIn ? "plug-in disk image"
                                                                                   : "disk image");

@@ -46,6 +46,37 @@ TEST(Hdiutil, AttachListsTheDiskAndItsPartitionsAndDetachRemovesThem) {
   EXPECT_EQ(testsupport::Run({kHdiutil, "attach", dir / "missing.img"}, "", env).exitCode, 1);
 }
 
+// The control bytes of a text other than newline and tab, as offsets.
+std::string ControlBytesIn(const std::string& text) {
+  std::string found;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) found += " " + std::to_string(i);
+  }
+  return found;
+}
+
+// A volume's name is any bytes: what hdiutil prints of it (the mount point
+// named after it) carries none that drives a terminal, and attach and
+// detach say nothing else.
+TEST(Hdiutil, NamesReadFromTheDiskArePrintedWithoutControlBytes) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir;
+  std::string img = dir / "hostile.img";
+  if (!disktest::MakeMacImage(img, "Ev\x1B[7mil\x1B[0m\x07")) GTEST_SKIP() << "parted or hfsutils missing";
+  std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
+  const std::vector<std::string> commands[] = {{kHdiutil, "attach", img}, {kHdiutil, "info"}, {kHdiutil, "detach", "disk1"}};
+  for (const std::vector<std::string>& argv : commands) {
+    testsupport::RunResult r = testsupport::Run(argv, "", env);
+    EXPECT_EQ(r.exitCode, 0) << argv[1] << ": " << r.err;
+    EXPECT_EQ(r.err, "") << argv[1];
+    EXPECT_EQ(ControlBytesIn(r.out), "") << argv[1] << ": " << r.out;
+    if (argv[1] == "attach") {
+      EXPECT_NE(r.out.find("/Volumes/Ev?[7mil?[0m?\n"), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST(Hdiutil, ARelativeOrMissingPlatformRootIsRefused) {
   testsupport::TempDir dir;
   for (const std::string& bad : {std::string("relative/root"), dir / "missing"}) {

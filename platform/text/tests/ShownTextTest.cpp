@@ -2,6 +2,8 @@
 // controls in bytes and in UTF-16, and the mark each caller picks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/text/ShownText.h"
 
 namespace {
@@ -32,6 +34,18 @@ TEST(ShownText, UnitsMarkC0DeleteAndC1) {
   EXPECT_EQ(ShownText(std::u16string(u"a\u001B\u007F\u0080\u009B\u009F\u00A0\u00E9z")),
             u"a?????\u00A0\u00E9z");
   EXPECT_EQ(ShownText(std::u16string(u"x\ty"), u'\uFFFD'), u"x\uFFFDy");
+}
+
+// A name of a disk's catalog for a terminal or a log: marked, then UTF-8;
+// a damaged length reads no further than the name's 255 units.
+TEST(ShownText, NamesInUTF8AreMarked) {
+  HFSUniStr255 name{};
+  const std::u16string units = u"Ev\u001B[7m\u009B\u00E9" + std::u16string(1, char16_t(0xD800));
+  name.length = UInt16(units.size());
+  std::copy(units.begin(), units.end(), name.unicode);
+  EXPECT_EQ(ShownUTF8(name), "Ev?[7m?\xC3\xA9\xEF\xBF\xBD");
+  name.length = 0xFFFF;
+  EXPECT_EQ(ShownUTF8(name).substr(0, 7), "Ev?[7m?");
 }
 
 TEST(ShownText, StringsAreCutAtTheLimitAndMarked) {

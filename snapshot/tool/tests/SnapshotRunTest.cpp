@@ -439,6 +439,22 @@ TEST_F(SnapshotRun, WithNoVolumeChosenTheToolSaysWhy) {
   EXPECT_EQ(run({"Other"}), why + "'Data' is not named on the command line.\n");
 }
 
+// A volume's name is any bytes: what the tool says of it, on standard
+// error and in its log, carries no control byte.
+TEST_F(SnapshotRun, AVolumeNamedWithControlBytesIsShownWithout) {
+  MakeDisk(image, {{"Ev\x1B[7mil\x1B[0m\x07", HFSVolumeKind::kHFSPlus, kPlusSectors, {}, 0}}, false);
+  AttachedDisk disk(image);
+  ASSERT_TRUE(disk.ok());
+  const testsupport::RunResult r = testsupport::Run({kSnapwarden, "Other"}, "", {{"HALVIK_ROOT", root.path()}});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "Snapwarden: no volume to snapshot: 'Ev?[7mil?[0m?' is not named on the command line.\n");
+  ASSERT_EQ(RunTool({"Snapwarden"}), 0);
+  EXPECT_FALSE(LinesFor("Ev?[7mil?[0m?").empty());
+  for (const std::string& line : sink.lines)
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
+        << line;
+}
+
 TEST_F(OneVolume, ANewerIndexStopsTheRunWith3) {
   ASSERT_EQ(RunTool({"Snapwarden"}), 0);
   PatchIndex(KwIndexHeader::kVersionOffset, 0x5002);
