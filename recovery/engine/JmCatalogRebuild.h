@@ -356,7 +356,8 @@ class JmCatalogRebuild {
   // The current time in seconds since 1904.
   static UInt32 Now();
 
-  // Fields, in the order of the design's table.
+  // Fields, in the order of the rebuild object's own layout (no on-disk
+  // structure: the format words below take the subclass's meaning).
   ZMacFsVolume* fVolume;
   UInt32 fBlockCount;       // allocation blocks of the volume
   UInt32 fBlockSize;        // bytes of an allocation block
