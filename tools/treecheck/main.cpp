@@ -92,14 +92,22 @@ int main(int argc, char** argv) {
     }
     windows.push_back({name, node.offset, node.length});
   } else {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO's open would wait for a writer for ever.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       std::perror(("treecheck: " + path).c_str());
       return 2;
     }
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
       std::fprintf(stderr, "treecheck: %s: it is a folder, not a volume or disk image\n", path.c_str());
+      ::close(fd);
+      return 2;
+    }
+    if (known && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+      std::fprintf(stderr, "treecheck: %s: it is a device or other special file, not a volume or disk image\n",
+                   path.c_str());
       ::close(fd);
       return 2;
     }

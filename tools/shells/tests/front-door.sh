@@ -120,11 +120,21 @@ row treecheck 'a missing path' 2 "^treecheck: $missing: No such file or director
 row treecheck 'an empty file' 2 "no HFS or HFS Plus volume\$" -- "$p" "$empty"
 row treecheck 'a file of random bytes' 2 "no HFS or HFS Plus volume\$" -- "$p" "$host"
 row treecheck 'a folder' 2 "^treecheck: $folder: it is a folder, not a volume or disk image\$" -- "$p" "$folder"
+fifo="$work/fifo"
+mkfifo "$fifo" &&
+  row treecheck 'a FIFO' 2 "^treecheck: $fifo: it is a device or other special file, not a volume or disk image\$" -- \
+    "$p" "$fifo"
 
 # --- make-sample-disk
 p="$build/tools/sampledisk/make-sample-disk"
 common_rows make-sample-disk "$p" 1.0
 row make-sample-disk 'no argument' 64 '^usage: make-sample-disk' -- "$p"
+row make-sample-disk /dev/null 1 '^make-sample-disk: cannot create /dev/null: it is a device or other special file' -- \
+  "$p" /dev/null
+row make-sample-disk 'a missing folder' 1 "^make-sample-disk: cannot create $missing: No such file or directory" -- \
+  "$p" "$missing"
+row make-sample-disk 'a folder' 1 "^make-sample-disk: cannot create $folder: it is a folder, not a disk image file" -- \
+  "$p" "$folder"
 
 # --- halvik-ae
 p="$build/tools/halvik-ae/halvik-ae"
