@@ -1,6 +1,8 @@
 #include "tools/sampledisk/SampleDisk.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -195,10 +197,17 @@ OSErr MakeSampleDisk(const std::string& path, const SampleDiskOptions& options, 
   }
   const UInt64 plusBlocks = diskBlocks - first - hfsBlocks;
 
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    *problem = "cannot create " + path + ": " +
+               (S_ISDIR(st.st_mode) ? "it is a folder" : "it is a device or other special file") +
+               ", not a disk image file";
+    return paramErr;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
   if (fd < 0 || ::ftruncate(fd, off_t(diskBlocks * kBlock)) != 0) {
+    *problem = "cannot create " + path + ": " + std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    *problem = "cannot create " + path;
     return ioErr;
   }
   {
