@@ -16,6 +16,7 @@
 // cannot be a disk (empty, a folder, a device) is refused with the reason.
 // A command line it does not take exits 64.
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -104,6 +105,23 @@ bool Mount(const std::string& bsdName) {
   return true;
 }
 
+size_t CountHFS(const PartitionMapInfo& map) {
+  return size_t(std::count_if(map.partitions.begin(), map.partitions.end(), [](const MapPartition& p) {
+    return p.type == "Apple_HFS" || p.type == "Apple_HFSX";
+  }));
+}
+
+// The map of a disk with the entries past its end kept.
+PartitionMapInfo WholeMap(const DiskRecord& disk) {
+  int fd = -1;
+  if (disk.kind == DiskRecord::Kind::kPlugIn || DiskNamespace::OpenBacking(disk, O_RDONLY, &fd) != 0)
+    return PartitionMapInfo();
+  const PartitionMapInfo map = ReadApplePartitionMap(
+      [fd](uint64_t offset, void* buf, size_t count) { return int64_t(::pread(fd, buf, count, off_t(offset))); }, 0);
+  ::close(fd);
+  return map;
+}
+
 int Attach(const std::vector<std::string>& args) {
   bool readOnly = false, mount = true;
   unsigned long blockSize = 512;
@@ -152,12 +170,21 @@ int Attach(const std::vector<std::string>& args) {
   if (mapRead && !map.present && !map.wholeVolume)
     std::fprintf(stderr, "hdiutil: /dev/%s: no partition map and no HFS volume; attached as a blank disk\n",
                  DiskNamespace::BSDName(number, 0).c_str());
-  // A map cut short keeps only the entries that start on the disk.
-  if (mapRead && map.present &&
-      std::none_of(map.partitions.begin(), map.partitions.end(),
-                   [](const MapPartition& p) { return p.type == "Apple_HFS" || p.type == "Apple_HFSX"; }))
-    std::fprintf(stderr, "hdiutil: /dev/%s: its partition map lists no HFS volume on the disk\n",
-                 DiskNamespace::BSDName(number, 0).c_str());
+  // A map cut short keeps only the entries that start on the disk: the
+  // whole map tells whether its HFS volumes lie past the image's end.
+  if (mapRead && map.present && CountHFS(map) == 0) {
+    const size_t cut = CountHFS(WholeMap(disk));
+    if (cut > 0) {
+      std::fprintf(stderr,
+                   "hdiutil: /dev/%s: its partition map lists %zu HFS volume%s, past the end of the image "
+                   "(is the image cut short?)\n",
+                   DiskNamespace::BSDName(number, 0).c_str(), cut, cut == 1 ? "" : "s");
+      allMounted = !mount;
+    } else {
+      std::fprintf(stderr, "hdiutil: /dev/%s: its partition map lists no HFS volume on the disk\n",
+                   DiskNamespace::BSDName(number, 0).c_str());
+    }
+  }
   if (mount) {
     if (mapRead) {
       for (const MapPartition& p : map.partitions)

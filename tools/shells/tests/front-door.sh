@@ -95,6 +95,11 @@ HALVIK_ROOT=$root "$build/tools/sampledisk/make-sample-disk" -size 8 -hfs 2 "$cu
   row hdiutil 'a map cut to 40 KiB' 1 \
     '^hdiutil: mount failed - /dev/disk[0-9]+s[0-9]+ cannot be mounted: the volume .* is larger than its disk or partition' \
     last -- "$p" attach "$cut"
+# Cut before its first HFS partition: the map's volumes lie past the end.
+cut="$work/cut-map.img"
+HALVIK_ROOT=$root "$build/tools/sampledisk/make-sample-disk" -size 8 -hfs 2 "$cut" >/dev/null && truncate -s 16K "$cut" &&
+  row hdiutil 'a map cut before its volumes' 1 \
+    '^hdiutil: /dev/disk[0-9]+: its partition map lists 2 HFS volumes, past the end of the image' last -- "$p" attach "$cut"
 if ((as_nobody)); then
   row hdiutil nobody 1 '^hdiutil: attach failed - the table of attached disks in .*: Permission denied \(this user may not write it' \
     -- "${nobody[@]}" "$p" attach -nomount "$host"
