@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Stopping a scan in the recovery program, in a detached tmux session of
-# 120 x 40 on a private platform root with an 8 GiB sample disk attached
+# 120 x 40 on a private platform root with a 64 GiB sample disk attached
 # (sparse): the catalog scan of its HFS Plus volume, then Scan the Whole
 # Volume from the options window; while the whole-volume scan shows its
 # progress, the busy cursor turns in the menu bar's last cell, Escape asks
@@ -16,8 +16,9 @@ export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 walk_root morrowby-stop "$1" "$2"
 program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
 [ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
-# Large enough that the whole-volume scan lasts well past its first steps.
-walk_sample_disk "$work/big.img" -size 8192
+# Large enough that the whole-volume scan lasts well past its first steps
+# (its reports cost next to nothing: the scan reads at the store's pace).
+walk_sample_disk "$work/big.img" -size 65536
 walk_attach disk "$work/big.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
 
 started() {
