@@ -3,13 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "devices/DeviceDiscovery.h"
 #include "devices/MountedVolumeIterator.h"
 #include "devices/ZPartitionDriver.h"
-#include "devices/bus/ZATABasicDevice.h"
-#include "devices/bus/ZDiskImageBasicDevice.h"
-#include "devices/bus/ZFireWireBasicDevice.h"
-#include "devices/bus/ZSCSIBasicDevice.h"
-#include "devices/bus/ZUSBBasicDevice.h"
 #include "formats/BTreeFormat.h"
 #include "foundation/PascalStrings.h"
 #include "platform/files/FilesParamBlocks.h"
@@ -87,11 +83,10 @@ OSErr SnapshotLists::BuildVolumeList() {
 
 OSErr SnapshotLists::BuildDeviceList() {
   if (fDevices == nullptr) return memFullErr;
-  if (OSErr err = ZSCSIBasicDevice::AddAllToList(fDevices, -1, nullptr)) return err;
-  if (OSErr err = ZATABasicDevice::AddAllToList(fDevices, nullptr)) return err;
-  if (OSErr err = ZFireWireBasicDevice::AddAllToList(fDevices, nullptr)) return err;
-  if (OSErr err = ZUSBBasicDevice::AddAllToList(fDevices, nullptr)) return err;
-  return ZDiskImageBasicDevice::AddAllToList(fDevices, nullptr);
+  // A bus that fails hides only its own devices (their volumes are left
+  // out, saying why), never the later buses' ones.
+  (void)AddEveryDevice(fDevices, DiskImages::kIncluded);
+  return noErr;
 }
 
 bool SnapshotLists::IsIgnorable(OSErr error) {
