@@ -174,6 +174,25 @@ function testcode(path) {
 END { if (bad) exit 1; print "layers: every include points down, the disk tower includes no user interface" }
 ' || exit 1
 
+# Every folder of the floors is named in the README's Layout section: its
+# top folder ("wipe/") and the rest of its path ("model", "ui/core").
+layout=$(sed -n '/^## Layout/,/^## [^L]/p' README.md)
+unnamed=0
+while read -r _ folder; do
+  [ -n "$folder" ] || continue
+  top=${folder%%/*}
+  rest=${folder#"$top"}
+  rest=${rest#/}
+  for name in "$top/" "$rest"; do
+    [ -n "$name" ] || continue
+    if ! grep -Eq "(^|[^[:alnum:]_-])$name([^[:alnum:]_-]|$)" <<<"$layout"; then
+      echo "README.md: the Layout section does not name $folder ($name)"
+      unnamed=1
+    fi
+  done
+done <<<"$floors"
+((unnamed == 0)) || exit 1
+
 [ -n "$links" ] || exit 0
 if [ ! -f "$links/build.ninja" ]; then
   echo "$links: no Ninja build to read the link lines from"
