@@ -7,11 +7,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <utility>
 
 #include "platform/events/EventModifiers.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/ResourceManager.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Devices.h"
@@ -389,10 +391,14 @@ Boolean StdFilter(DialogRef d, EventRecord* e, DialogItemIndex* itemHit) {
 
 void Echo(DialogRef d) {
   if (!gEcho) return;
-  const std::string text = DialogText(d);
+  // Its parameter texts may be names read from a disk: each line shown
+  // safely, so that none drives the terminal.
+  std::string text;
+  std::istringstream lines(DialogText(d));
+  for (std::string line; std::getline(lines, line);) text += ShownText(line) + "\n";
   std::fprintf(stderr, "[%s] ", d->label.c_str());
   std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
+  if (text.empty()) std::fputc('\n', stderr);
 }
 
 void ClickItem(DialogRef d, Point local, const EventRecord& e, DialogItemIndex* itemHit) {

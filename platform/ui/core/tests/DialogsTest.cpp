@@ -375,7 +375,16 @@ TEST_F(DialogsModal, HeadlessAnswersAtOnce) {
   UseResources(kFindSource);
   SetDialogHeadlessAnswers(true);
   SetDialogsEchoToStandardError(true);
-  for (DialogItemIndex cancelItem : {2, 0}) {
+  // A parameter text may be a name read from a disk: echoed without its
+  // control bytes.
+  struct Case {
+    DialogItemIndex cancelItem;
+    const char* param;
+    const char* echoed;
+  };
+  for (const Case& c : {Case{2, "\x04" "disk", "[dialog 128] Find disk:\nabc\n"},
+                        Case{0, "\x05" "d\x1B[7m", "[dialog 128] Find d?[7m:\nabc\n"}}) {
+    const DialogItemIndex cancelItem = c.cancelItem;
     SCOPED_TRACE(cancelItem);
     ResetEventQueue();
     PostKeys("\r");
@@ -383,7 +392,7 @@ TEST_F(DialogsModal, HeadlessAnswersAtOnce) {
     ASSERT_NE(nullptr, d);
     SetDialogDefaultItem(d, 1);
     SetDialogCancelItem(d, cancelItem);
-    ParamText(reinterpret_cast<ConstStr255Param>("\x04" "disk"), nullptr, nullptr, nullptr);
+    ParamText(reinterpret_cast<ConstStr255Param>(c.param), nullptr, nullptr, nullptr);
     std::string shown;
     SetModalDialogShownHook([&](DialogRef s) {
       shown = GlyphTextInRect(GetDialogPort(s), ItemRect(s, 4));
@@ -394,8 +403,10 @@ TEST_F(DialogsModal, HeadlessAnswersAtOnce) {
     ModalDialog(nullptr, &item);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(cancelItem ? 2 : 1, item);
-    EXPECT_EQ("Find disk:", shown);
-    EXPECT_EQ("[dialog 128] Find disk:\nabc\n", err);
+    if (cancelItem == 2) {
+      EXPECT_EQ("Find disk:", shown);
+    }
+    EXPECT_EQ(c.echoed, err);
     EventRecord e;
     EXPECT_TRUE(EventAvail(keyDownMask, &e)) << "the queued key is left";
     DisposeDialog(d);
