@@ -18,6 +18,13 @@ std::string ShownText(std::string_view bytes, char mark) {
   return shown;
 }
 
+std::string ShownLines(std::string_view text, char mark) {
+  std::string shown(text);
+  for (char& c : shown)
+    if (c != '\n' && IsControlByte(static_cast<unsigned char>(c))) c = mark;
+  return shown;
+}
+
 std::string ShownText(ConstStr255Param text, char mark) {
   if (text == nullptr) return std::string();
   return ShownText(std::string_view(reinterpret_cast<const char*>(text + 1), text[0]), mark);

@@ -14,6 +14,8 @@
 #include "platform/toolbox/ToolboxTypes.h"
 
 std::string ShownText(std::string_view bytes, char mark = '?');
+// Lines of text shown as above, their newlines kept.
+std::string ShownLines(std::string_view text, char mark = '?');
 // A Pascal string's bytes; null gives the empty text.
 std::string ShownText(ConstStr255Param text, char mark = '?');
 std::u16string ShownText(std::u16string_view units, char16_t mark = u'?');

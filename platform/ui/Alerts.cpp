@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/text/CFString.h"
+#include "platform/text/ShownText.h"
 #include "platform/ui/core/Dialogs.h"
 
 namespace {
@@ -66,8 +67,10 @@ DialogItemIndex ShowPlatformAlert(SInt16 alertID, AlertKind kind) {
     }
   }
   if (gEcho) {
+    // Its parameters may be names read from a disk: shown safely.
+    const std::string text = ShownLines(shown.text);
     std::fprintf(stderr, "[%s alert %d] ", KindName(kind), int(alertID));
-    std::fwrite(shown.text.data(), 1, shown.text.size(), stderr);
+    std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
   }
   std::string lines = shown.text;  // the alert breaks lines at returns

@@ -25,6 +25,8 @@ TEST(ShownText, BytesMarkC0AndDeleteOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(ShownText(c.in, c.mark), c.out) << c.out;
 
+  EXPECT_EQ(ShownLines("Find \x1B[2J:\nabc\t\n"), "Find ?[2J:\nabc?\n");
+
   const unsigned char pascal[] = {4, 'a', '\r', 'b', 0x8E};
   EXPECT_EQ(ShownText(pascal), "a?b\x8E");
   EXPECT_EQ(ShownText(static_cast<ConstStr255Param>(nullptr)), "");

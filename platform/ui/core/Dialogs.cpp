@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "platform/events/EventModifiers.h"
@@ -393,12 +392,10 @@ void Echo(DialogRef d) {
   if (!gEcho) return;
   // Its parameter texts may be names read from a disk: each line shown
   // safely, so that none drives the terminal.
-  std::string text;
-  std::istringstream lines(DialogText(d));
-  for (std::string line; std::getline(lines, line);) text += ShownText(line) + "\n";
+  const std::string text = ShownLines(DialogText(d));
   std::fprintf(stderr, "[%s] ", d->label.c_str());
   std::fwrite(text.data(), 1, text.size(), stderr);
-  if (text.empty()) std::fputc('\n', stderr);
+  std::fputc('\n', stderr);
 }
 
 void ClickItem(DialogRef d, Point local, const EventRecord& e, DialogItemIndex* itemHit) {
