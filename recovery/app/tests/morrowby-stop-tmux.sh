@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Stopping a scan in the recovery program, in a detached tmux session of
-# 120 x 40 on a private platform root with a 64 GiB sample disk attached
+# 120 x 40 on a private platform root with an 8 GiB sample disk attached
 # (sparse): the catalog scan of its HFS Plus volume, then Scan the Whole
-# Volume from the options window; while the whole-volume scan shows its
-# progress, the busy cursor turns in the menu bar's last cell, Escape asks
-# whether to stop (2018), Return stops, and the disk page comes back with
-# the volume mounted again and no busy cursor.
+# Volume from the options window, its reads paced as on a slow drive until
+# it is stopped, so that it still runs on however fast a machine and build;
+# while the whole-volume scan shows its progress, the busy cursor turns in
+# the menu bar's last cell, Escape asks whether to stop (2018), Return
+# stops, and the disk page comes back with the volume mounted again and no
+# busy cursor.
 #
 #   morrowby-stop-tmux.sh <install-suite.sh> <build folder>
 # Exits 77 (skipped) without tmux.
@@ -16,13 +18,16 @@ export LC_ALL=C.UTF-8  # columns of the screen counted in characters
 walk_root morrowby-stop "$1" "$2"
 program="$root/Applications/Halvik Utilities/Morrowby/Morrowby"
 [ -x "$program" ] || { echo "FAILED: the install step left no Morrowby"; exit 1; }
-# Large enough that the whole-volume scan lasts well past its first steps
-# (its reports cost next to nothing: the scan reads at the store's pace).
-walk_sample_disk "$work/big.img" -size 65536
+# Paced, the whole-volume scan of this disk lasts minutes: far past the
+# steps that watch and stop it, however long the screen takes to come.
+walk_sample_disk "$work/big.img" -size 8192
 walk_attach disk "$work/big.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
+# The program's reads are paced as on a slow drive while $paced exists.
+paced="$work/paced"
+pacing="LD_PRELOAD='$(cd "$build" && pwd)/recovery/app/libmorrowby-paced-reads.so' PACED_READS_WHILE='$paced'"
 
 started() {
-  tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
+  tm send-keys -t "$session" "clear; $pacing HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter
   wait_for '^ +File +Edit' && wait_for 'Sample HFS\+ +Ready'
 }
 to_whole_volume() {
@@ -33,6 +38,7 @@ to_whole_volume() {
   tab_to 'Scan the Whole' || return 1
   tm send-keys -t "$session" Space
   wait_for 'Scan the whole volume\?' || return 1
+  : > "$paced"
   tm send-keys -t "$session" Enter
   wait_gone 'Scan the whole volume\?'
 }
@@ -60,6 +66,7 @@ stopped() {
   wait_for 'Stop the scan\?' || wait_for 'Stop the scan\?' || return 1
   tm send-keys -t "$session" Enter
   wait_gone 'Stop the scan\?' || return 1
+  rm -f "$paced"
   wait_gone 'Scanning the volume' || wait_gone 'Scanning the volume' || return 1
   wait_for 'Sample HFS\+ +Ready' && wait_until test -d "$root/Volumes/Sample HFS+" && wait_until no_spinner
 }
