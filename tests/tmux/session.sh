@@ -441,10 +441,28 @@ walk_cleanup() {
   rm -rf "$work"
 }
 # walk_session <columns> <rows> [command]: the session, a shell in it
-# (bash without its start-up files unless told), no status line.
+# (bash without its start-up files unless told), no status line. The
+# server's process is noted for end_tmux_server.
+tmux_server_pid_=
 walk_session() {
   tm new-session -d -s "$session" -x "$1" -y "$2" "${3:-bash --norc --noprofile}"
   tm set-option -t "$session" -g status off >/dev/null
+  tmux_server_pid_=$(tm display-message -p -t "$session" '#{pid}' 2>/dev/null)
+}
+# Ends the script's tmux server (a server whose last session was killed
+# ends by itself) and waits until its process is gone: a new session on
+# the same socket while the old server still exits reaches that server,
+# which fails it ("server exited unexpectedly"). False when it outlives a
+# minute.
+end_tmux_server() {
+  local i
+  tm kill-server 2>/dev/null
+  [ -n "$tmux_server_pid_" ] || return 0
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$tmux_server_pid_" 2>/dev/null || { tmux_server_pid_=; return 0; }
+    nap 0.1
+  done
+  return 1
 }
 # walk_sample_disk <image> [make-sample-disk options]: the sample disk made
 # under the root; the walk ends when it cannot be.

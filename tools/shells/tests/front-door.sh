@@ -205,9 +205,8 @@ if command -v tmux >/dev/null; then
   . "$(dirname "$0")/../../../tests/tmux/session.sh"
   # in_tmux <columns> <rows> <command line>: the command in a new session.
   in_tmux() {
-    tm kill-session -t "$session" 2>/dev/null
-    tm new-session -d -s "$session" -x "$1" -y "$2" "PS1='$ ' bash --norc --noprofile"
-    tm set-option -t "$session" -g status off >/dev/null
+    end_tmux_server || return 1
+    walk_session "$1" "$2" "PS1='$ ' bash --norc --noprofile"
     wait_for '^\$' || return 1
     tm send-keys -t "$session" "clear; HALVIK_ROOT='$root' $3; echo \"ENDED \$?\"" Enter
   }

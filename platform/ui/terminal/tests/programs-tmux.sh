@@ -25,7 +25,7 @@ walk_attach disk "$work/disk.img" || { echo "FAILED: attaching the sample disk";
 
 # start <program> <menu bar pattern>: the program in a new session.
 start() {
-  tm kill-session -t "$session" 2>/dev/null
+  end_tmux_server || return 1
   walk_session 80 24 "PS1='$ ' bash --norc --noprofile"
   wait_for '^\$' || return 1
   program=$1
