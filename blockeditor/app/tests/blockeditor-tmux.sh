@@ -545,6 +545,7 @@ check "devices: the partition popup names both partitions; partition 1's sector 
 # queue; Write puts the block on the disk (cmp: exactly byte 0 of the
 # partition's sector 2, 'H' (octal 110) now the typed byte) and goes.
 asked='queued and not yet written'
+cp "$image" "$root/sample.before"
 queue_one() {  # queue_one <two hex digits>: typed at byte 0 and queued
   key M-j && wait_for '^│ 000   ' && key "${1:0:1}" "${1:1:1}" && wait_for "^│ 000   $1" && key M-s || return 1
   wait_for '1 block queued; File > Write Queued Blocks writes it' && unchanged
@@ -557,8 +558,8 @@ choose_write() {  # Tab round the question's buttons to Write, then Space
   done
   return 1
 }
-byte_written() {  # byte_written <octal>: byte 0 of the partition's sector 2, and nothing else
-  local expected="$(((hfsplus_start + 2) * 512 + 1)) 110 $1"
+byte_written() {  # byte_written <new> <old>: byte 0 of the partition's sector 2 (octal), and nothing else
+  local expected="$(((hfsplus_start + 2) * 512 + 1)) $1 $2"
   wait_until eval '[ -n "$(cmp_list)" ]' || return 1
   [ "$(cmp_list | sed 's/^ *//; s/  */ /g')" = "$expected" ] || { echo "  cmp: $(cmp_list) (expected $expected)"; return 1; }
 }
@@ -570,7 +571,7 @@ queue_kept() {
 }
 check "a queued block: Alt-W and Alt-Q ask; Escape and Return keep the window and its queue" queue_kept
 close_writes() {
-  key M-w && wait_for "$asked" && choose_write && wait_gone ' : Volume header( |$)' && byte_written 356
+  key M-w && wait_for "$asked" && choose_write && wait_gone ' : Volume header( |$)' && byte_written 356 110
 }
 check "Alt-W with a block queued, Write: the window closes and the byte reaches the image" close_writes
 cp "$image" "$root/copy.img"
@@ -578,11 +579,13 @@ quit_writes() {
   key M-n && wait_for 'Open Sector Editor' && key M-Right && wait_for 'Open: +Whole Device' || return 1
   key M-Down && wait_for 'Open: +Partition 1: Sample HFS\+' && key Enter && wait_gone 'Open Sector Editor' || return 1
   wait_for ' : Sector 0( |$)' && key M-h && wait_until sector_is 2 && queue_one DD || return 1
-  key M-q && wait_for "$asked" && choose_write && wait_for 'ENDED 0' && byte_written 335
+  key M-q && wait_for "$asked" && choose_write && wait_for 'ENDED 0' && byte_written 335 356
 }
 check "Alt-Q with a block queued, Write: the byte reaches the image and the program ends" quit_writes
-cp "$image" "$root/copy.img"
 detach_disk
+# The volume header as it was, for the mounts that follow.
+cp "$root/sample.before" "$image"
+cp "$image" "$root/copy.img"
 
 # The volume mounted and writing to mounted volumes not allowed: a block of
 # a partition window is refused, written neither directly nor from the
@@ -606,10 +609,19 @@ refused() {
   [ "$(sha256sum < "$image")" = "$before" ]
 }
 check "mounted: a partition window's Write is refused with the alert, the image unchanged" refused
+# A queue cannot be written while the volume is mounted: closing asks,
+# and Don't Write closes the window.
 leave() {
-  key M-w && wait_gone 'Sample HFS\+ :|Disk Image :' && quit
+  local i
+  screen_matches '1 block queued' || { key M-w && wait_gone 'Sample HFS\+ :|Disk Image :' && quit; return; }
+  key M-w && wait_for "$asked" || return 1
+  for i in 1 2 3 4; do
+    focused "Don't Write" && break
+    key Tab && nap 0.3
+  done
+  key Space && wait_gone 'Sample HFS\+ :|Disk Image :' && quit
 }
-check "the window closes and the program ends" leave
+check "the window asks for its queue, Don't Write closes it, and the program ends" leave
 [ "$(sha256sum < "$image")" = "$before" ] || { echo "FAILED: the mounted image changed"; failures=$((failures + 1)); }
 
 # A window on the mounted volume itself: Write Block is refused with the
