@@ -626,12 +626,18 @@ void QXDevicePickerDialog::EnableWrapperBox(Boolean enable) {
 
 void QXDevicePickerDialog::ResetPartitionPopup() {
   if (fPartitionPopup == nullptr) return;
+  // Quietly: this runs while "Show:" tells of its change, and a message of
+  // the partition popup would take that one's place in the dialog loop,
+  // which then rebuilt no list.
+  const Boolean broadcasting = fPartitionPopup->IsBroadcasting();
+  fPartitionPopup->StopBroadcasting();
   MenuRef menu = fPartitionPopup->GetMacMenuH();
   while (menu != nullptr && CountMenuItems(menu) > 0) fPartitionPopup->DeleteMenuItem(1);
   fPartitions.clear();
   fPartitionPopup->SetMenuMinMax();
   fPartitionPopup->SetValue(0);
   fPartitionPopup->Hide();
+  if (broadcasting) fPartitionPopup->StartBroadcasting();
 }
 
 void QXDevicePickerDialog::FillPartitionPopup() {

@@ -343,9 +343,9 @@ picker() {
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
 # Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
 # opens it, Down and Return choose Devices; Down opens it again, Up and
-# Return choose Volumes; Escape closes it unchanged, and Escape again the
-# picker, opened again as it was. Return opens it too: the line names no
-# default button for it.
+# Return choose Volumes, and the list shows them again; Escape closes it
+# unchanged, and Escape again the picker, opened again as it was. Return
+# opens it too: the line names no default button for it.
 popup_hint() {
   local -a rows
   local line
@@ -366,6 +366,8 @@ picker_keys() {
   key Down && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Devices' || return 1
   popup_hint && key Down && wait_for '│ Volumes +│' || return 1
   key Up && nap 0.3 && key Enter && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' || return 1
+  # The list shows the volumes again, not the devices.
+  wait_for 'Sample HFS\+' && wait_gone 'Disk Image' || return 1
   key Space && wait_for '│ Devices +│' && key Escape && wait_gone '│ Devices +│' && wait_for 'Show: +Volumes' ||
     return 1
   key Escape && wait_gone 'Open Sector Editor' && picker
