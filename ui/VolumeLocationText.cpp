@@ -22,11 +22,13 @@ std::string SizeText(UInt64 bytes) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+std::string DriveText(const VolumeLocation& place) {
+  return ShownText(place.image.empty() ? place.device : place.image);
+}
+
 std::string VolumeLocationText(const VolumeLocation& place, SInt16 listID, SInt16 placeItem, SInt16 unknownItem) {
   if (place.node.empty()) return ItemText(listID, unknownItem);
-  std::string drive = ShownText(place.device);
-  if (!place.image.empty()) drive += " (" + ShownText(place.image) + ")";
-  const std::string values[] = {ShownText(place.node), SizeText(place.diskBytes), drive};
+  const std::string values[] = {ShownText(place.node), SizeText(place.diskBytes), DriveText(place)};
   const std::string in = ItemText(listID, placeItem);
   std::string out;
   for (size_t i = 0; i < in.size(); ++i) {

@@ -102,7 +102,7 @@ std::string VolumeDescription(const YBDisk& disk) {
   if (place.node.empty()) return FillTextItem(kYBVolumeTextsID, 3, {NameOf(disk), SizeText(disk.GetVolumeBytes())});
   return FillTextItem(kYBVolumeTextsID, 2,
                       {NameOf(disk), SizeText(disk.GetVolumeBytes()), ShownText(place.node), SizeText(place.diskBytes),
-                       ShownText(place.device)});
+                       DriveText(place)});
 }
 
 std::string OtherVolumesText(const YBDisk& disk) {
