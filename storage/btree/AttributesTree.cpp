@@ -12,6 +12,7 @@
 #include "storage/btree/ZAttributesRecord.h"
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeLeafWalk.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/btree/ZLargeCatalogRecord.h"
 
@@ -201,11 +202,12 @@ OSErr CollectAttributeForkExtents(ZBTree* tree, const UInt8* record, UInt32 leng
   first.data = nullptr;
 
   TreePosition position = *ioPosition;
+  ZBTreeLeafWalk walk(tree);
   for (;;) {
     TreePosition next = position;
     UInt8* nextRecord;
     UInt32 nextLength;
-    OSErr err = tree->NextRecord(&next, &nextRecord, &nextLength);
+    OSErr err = walk.Next(&next, &nextRecord, &nextLength);
     if (err == kBTreeErrNotFound) break;
     if (err) return err;
     AttributeRecord parsed;
@@ -245,9 +247,10 @@ OSErr DeleteAttribute(ZBTree* tree, UInt32 fileID, const HFSUniStr255& name) {
   first.data = nullptr;
   // Forward to the attribute's last record.
   UInt32 count = 1;
+  ZBTreeLeafWalk walk(tree);
   for (;;) {
     TreePosition next = position;
-    OSErr err = tree->NextRecord(&next, &record, &length);
+    OSErr err = walk.Next(&next, &record, &length);
     if (err == kBTreeErrNotFound) break;
     if (err) return err;
     AttributeRecord parsed;

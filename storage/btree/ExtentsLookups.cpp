@@ -6,6 +6,7 @@
 #include "storage/btree/ExtentLists.h"
 #include "storage/btree/ZBTree.h"
 #include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeLeafWalk.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ OSErr CollectOverflowExtents(ZBTree* tree, UInt32 fileID, UInt8 forkType, Handle
   if (err) return err;
   bool ended = false;
   UInt32 expected = expectedStart;
+  ZBTreeLeafWalk walk(tree);
   for (;;) {
     if ((err = ReadOverflowRecord<Form>(tree, position, &record))) return err;
     if (Form::FileID(record) != fileID || Form::ForkType(record) != forkType) return noErr;
@@ -166,7 +168,7 @@ OSErr CollectOverflowExtents(ZBTree* tree, UInt32 fileID, UInt8 forkType, Handle
       if ((err = checkRecord(record, &ended, &expected))) return err;
     }
     if ((err = append(list, record + Form::kKeySize, all))) return err;
-    err = tree->NextRecord(&position, nullptr, nullptr);
+    err = walk.Next(&position, nullptr, nullptr);
     if (err == kBTreeErrNotFound) return noErr;
     if (err) return err;
   }

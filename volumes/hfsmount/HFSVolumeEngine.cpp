@@ -14,6 +14,7 @@
 #include "platform/toolbox/ToolboxException.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ExtentsLookups.h"
+#include "storage/btree/ZBTreeLeafWalk.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
 #include "storage/io/ZMultiRangeIO.h"
@@ -172,8 +173,9 @@ OSErr HFSVolumeEngine::RecountAfterInterruption() {
   TreePosition position = 0;
   UInt8* record = nullptr;
   UInt32 length = 0;
-  OSErr err = fCatalogTree->FirstLeafRecord(&position, &record, &length, false);
-  for (; err == noErr; err = fCatalogTree->NextRecord(&position, &record, &length)) {
+  ZBTreeLeafWalk walk(fCatalogTree);
+  OSErr err = walk.First(&position, &record, &length);
+  for (; err == noErr; err = walk.Next(&position, &record, &length)) {
     HFSVolumeFormat::RecordKind kind = fFormat->KindOf(record, length);
     if (kind != HFSVolumeFormat::RecordKind::kFolder && kind != HFSVolumeFormat::RecordKind::kFile) continue;
     HFSCatalogEntry e;
@@ -601,20 +603,23 @@ OSErr HFSVolumeEngine::FindThreadless(UInt32 nodeID, HFSCatalogEntry* entry) {
     TreePosition position = 0;
     UInt8* record = nullptr;
     UInt32 length = 0;
-    OSErr err = fCatalogTree->FirstLeafRecord(&position, &record, &length, false);
+    ZBTreeLeafWalk walk(fCatalogTree);
+    OSErr err = walk.First(&position, &record, &length);
     while (err == noErr) {
       if (fFormat->KindOf(record, length) == HFSVolumeFormat::RecordKind::kFile) {
         HFSCatalogEntry e;
         if (fFormat->DecodeEntry(record, length, &e) == noErr && !fFormat->FileHasThread(e))
           fThreadless[e.nodeID] = e.key;
       }
-      err = fCatalogTree->NextRecord(&position, &record, &length);
+      err = walk.Next(&position, &record, &length);
     }
-    if (err != kBTreeErrNotFound && err != noErr && err != eofErr) return err;
+    // A chain that breaks off keeps the files met before the break; the
+    // others are reported with the damage, never looked for again.
+    fThreadlessDamage = err == kBTreeErrNotFound || err == eofErr ? OSErr(noErr) : err;
     fThreadlessBuilt = true;
   }
   auto it = fThreadless.find(nodeID);
-  if (it == fThreadless.end()) return fnfErr;
+  if (it == fThreadless.end()) return fThreadlessDamage != noErr ? fThreadlessDamage : OSErr(fnfErr);
   TreePosition position;
   return FindRecord(it->second, &position, entry);
 }
@@ -634,12 +639,12 @@ OSErr HFSVolumeEngine::ListFolder(UInt32 folderID, std::vector<HFSCatalogEntry>*
   UInt8* record = nullptr;
   UInt32 length = 0;
   OSErr err = fCatalogTree->Search(key.data(), &position, &record, &length);
+  ZBTreeLeafWalk walk(fCatalogTree);
   if (err == kBTreeErrNotFound) {
     // On the record before the first child, or before everything.
-    err = position == 0 ? fCatalogTree->FirstLeafRecord(&position, &record, &length, false)
-                        : fCatalogTree->NextRecord(&position, &record, &length);
+    err = position == 0 ? walk.First(&position, &record, &length) : walk.Next(&position, &record, &length);
   } else if (err == noErr) {
-    err = fCatalogTree->NextRecord(&position, &record, &length);
+    err = walk.Next(&position, &record, &length);
   }
   while (err == noErr) {
     if (CatalogKeyParentID(record, length) != folderID) break;
@@ -649,7 +654,7 @@ OSErr HFSVolumeEngine::ListFolder(UInt32 folderID, std::vector<HFSCatalogEntry>*
       if (OSErr d = fFormat->DecodeEntry(record, length, &e)) return d;
       items->push_back(std::move(e));
     }
-    err = fCatalogTree->NextRecord(&position, &record, &length);
+    err = walk.Next(&position, &record, &length);
   }
   return err == noErr || err == kBTreeErrNotFound || err == eofErr ? OSErr(noErr) : err;
 }

@@ -216,4 +216,5 @@ class HFSVolumeEngine : private HFSSpecialFile::Grower {
   // when one is looked for and dropped at every change.
   std::unordered_map<UInt32, std::vector<UInt8>> fThreadless;
   bool fThreadlessBuilt = false;
+  OSErr fThreadlessDamage = noErr;  // the leaf chain broke off before its end
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/btree/ZBTreeIterator.h"
+#include "storage/btree/ZBTreeLeafWalk.h"
 #include "storage/btree/ZMemoryBTree.h"
 #include "storage/btree/tests/BTreeInvariants.h"
 #include "storage/btree/tests/BTreeModel.h"
@@ -241,6 +242,43 @@ TEST_F(TreeTest, ReplaceRecordKeepsTheNodeWhenThereIsNoRoom) {
   EXPECT_EQ(tree->ReplaceRecord(p, shorter.data(), 6), kBTreeErrBadRecordLength);  // key only
   EXPECT_EQ(tree->ReplaceRecord(p + 20, fits.data(), 20), kBTreeErrBadIndex);
   EXPECT_TRUE(CheckTreeInvariants(*tree));
+}
+
+// A leaf's forward link rewritten: to the first leaf (a loop from the
+// middle), to itself, to the root index node. The walk hands out each
+// record up to the bad link once, then says the chain is damaged.
+TEST_F(TreeTest, ALeafWalkStopsWhereTheChainLoopsOrLeavesTheLeaves) {
+  enum class Link { kSound, kFirstLeaf, kItself, kRoot };
+  for (Link link : {Link::kSound, Link::kFirstLeaf, Link::kItself, Link::kRoot}) {
+    SCOPED_TRACE(int(link));
+    Make();
+    for (UInt32 n = 1; n <= 40; n++) Insert(n, 56);
+    std::vector<UInt32> leaves;
+    for (UInt32 n = tree->Header().firstLeafNode; n != 0; n = NodeForwardLink(tree->Node(n))) leaves.push_back(n);
+    ASSERT_GE(leaves.size(), 3u);
+    const UInt32 middle = leaves[leaves.size() / 2];
+    const UInt32 target = link == Link::kFirstLeaf ? leaves.front()
+                          : link == Link::kItself  ? middle
+                          : link == Link::kRoot    ? tree->Header().rootNode
+                                                   : NodeForwardLink(tree->Node(middle));
+    SetNodeForwardLink(tree->Node(middle), BTreeNodeNumber(UInt16(target)));
+    UInt32 through = 0;  // records up to the end of the middle leaf
+    for (UInt32 n : leaves) {
+      through += NodeRecordCount(tree->Node(n));
+      if (n == middle) break;
+    }
+
+    ZBTreeLeafWalk walk(tree.get());
+    TreePosition p = 0;
+    UInt8* record = nullptr;
+    std::vector<UInt32> walked;
+    OSErr err = walk.First(&p, &record, nullptr);
+    for (; err == noErr; err = walk.Next(&p, &record, nullptr)) walked.push_back(GetBE32(record + kNumberKeyValue));
+    std::vector<UInt32> expected;
+    for (UInt32 n = 1; n <= (link == Link::kSound ? 40 : through); n++) expected.push_back(n);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(err, link == Link::kSound ? kBTreeErrNotFound : kBTreeErrBadForwardLink);
+  }
 }
 
 TEST_F(TreeTest, Navigation) {
