@@ -11,8 +11,8 @@
 #  - Down and Up move the selection and stop at the last and first rows;
 #  - Tab reaches the search and scan buttons; Return on Scan Catalog scans
 #    the first volume: with the preview attached read-only the no-differences
-#    dialog shows, Return opens the options window naming the preview by its
-#    whole name, Rebuild onto the Disk
+#    alert shows, Escape (its only button is OK) opens the options window
+#    naming the preview by its whole name, Rebuild onto the Disk
 #    asks the write question and the done alert shows; Return to both brings
 #    the disk page back with nothing of the results page left and both
 #    volumes of the disk mounted; Return on the table scans the second
@@ -42,7 +42,8 @@
 #  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
 #    no longer listed), Scan Catalog lists the missing letters with the
 #    preview attached read-only and the overlay's lines dim over the
-#    screen; Rebuild onto the Disk brings them back; then its HFS volume's,
+#    screen; Page Down, Page Up, End and Home leave the list's heading
+#    alone; Rebuild onto the Disk brings them back; then its HFS volume's,
 #    cut as make run cuts it, the same way by the Scan Catalog button:
 #    sleuthkit's and hfsutils' listings and contents as before the damage,
 #    the checker passing;
@@ -276,10 +277,11 @@ scan_by_return() { tm send-keys -t "$session" Enter && no_differences; }
 check "Return on Scan Catalog scans; the preview is attached and holds the same files" scan_by_return
 # The preview's name whole, longer than the volume's own.
 preview_named() { wait_for 'Preview volume: +Recovery Preview( |$)'; }
+# The alert has only OK: Escape closes it as Return would.
 options_by_keys() {
-  tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files' && preview_named
+  tm send-keys -t "$session" Escape && wait_for 'Rebuilt Preview' && wait_gone 'holds the same files' && preview_named
 }
-check "Return to it opens the options window, naming the HFS Plus preview whole" options_by_keys
+check "Escape to it opens the options window, naming the HFS Plus preview whole" options_by_keys
 rebuilt() {  # rebuilt [ROW]: the disk page again, showing the row (the sample disk's HFS Plus volume)
   tm send-keys -t "$session" Tab
   wait_until focused 'Rebuild onto' || return 1
@@ -560,6 +562,16 @@ missing_listed() {
   preview_attached
 }
 check "Return on its row scans it; the comparison lists the missing letters while the preview is attached read-only" missing_listed
+# The list paged by keys (the screen audit compares each step with a fresh
+# drawing): the heading's row holds the heading alone.
+heading_alone() { screen | grep -q 'mounted read-only):[^[:alnum:]]*$'; }
+differences_paged() {
+  local key
+  for key in PageDown PageDown PageUp End Home; do
+    tm send-keys -t "$session" "$key" && wait_until heading_alone || return 1
+  done
+}
+check "Page Down, Page Up, End and Home page the differences as a fresh drawing shows them" differences_paged
 # The overlay over the comparison: its three lines drawn dim (SGR 2) in
 # cells where nothing else shows a glyph.
 overlay_dim() {
