@@ -21,6 +21,7 @@
 #include "platform/ui/core/LEditField.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "platform/ui/core/TextCaret.h"
 #include "platform/ui/core/MenusDrawing.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "storage/io/ZHandleIO.h"
@@ -154,7 +155,8 @@ TEST_F(SearchDialogFocus, ReopenedDialogKeepsKeysWhereTheMarkIs) {
 }
 
 // Find twice by keys: the dialog comes back with the last text selected,
-// so the text typed the second time replaces it instead of being added.
+// so the text typed the second time replaces it instead of being added;
+// the insertion point (where a terminal shows its cursor) follows it.
 TEST_F(SearchDialogFocus, TheLastTextComesBackSelected) {
   QXSearchDialogBox* dialog = Open();
   ASSERT_NE(dialog, nullptr);
@@ -175,6 +177,16 @@ TEST_F(SearchDialogFocus, TheLastTextComesBackSelected) {
     for (const char c : std::string("NEEDLE-4242")) fSession.Key(UInt8(c), 0);
     fSession.RunUntilIdle();
     EXPECT_EQ(shown(), "NEEDLE-4242");
+    // The insertion point a terminal's cursor stands on: in the field's
+    // row, after the text typed (the field's box takes 2 pixels).
+    Point at{0, 0};
+    SInt16 height = 0;
+    ASSERT_TRUE(FindFocusedTextCaret(&at, &height));
+    const Point inPort = window->GlobalToPortPoint(at);
+    Rect frame{};
+    ASSERT_TRUE(field->CalcPortFrameRect(frame));
+    EXPECT_TRUE(inPort.v >= frame.top && inPort.v < frame.bottom) << inPort.v << " in " << frame.top << ".." << frame.bottom;
+    EXPECT_EQ(inPort.h, frame.left + 2 + 11 * 8);
     fSession.Key(kReturnCharCode, 0x24);
     fSession.RunUntilIdle();
     ASSERT_FALSE(window->IsVisible());

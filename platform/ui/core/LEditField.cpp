@@ -136,7 +136,12 @@ Boolean LEditField::FocusText() {
   // What TextEdit draws at once (typing, the selection) takes the field's
   // colours, as its updates do.
   ApplyForeAndBackColors();
-  (**fTE).inPort = GetMacPort();
+  TERec& r = **fTE;
+  r.inPort = GetMacPort();
+  if (r.inPort != nullptr) {
+    r.hasOrigin = true;
+    r.origin = Point{r.inPort->portRect.top, r.inPort->portRect.left};
+  }
   return true;
 }
 

@@ -215,7 +215,13 @@ void text_caret::AddTextEditCarets(std::vector<TextCaretSpot>* spots) {
     const SInt32 h = LineLeft(r, line) + SpanWidth(r, start, r.selStart);
     const SInt32 top = SInt32(r.destRect.top) + line * r.lineHeight;
     if (h < r.viewRect.left || h > r.viewRect.right || top < r.viewRect.top || top >= r.viewRect.bottom) continue;
-    spots->push_back(TextCaretSpot{r.inPort, Point{SInt16(top), SInt16(h)}, r.lineHeight});
+    // In the coordinates the port has now, as the caller reads them.
+    SInt32 v = top, left = h;
+    if (r.hasOrigin) {
+      v += r.inPort->portRect.top - r.origin.v;
+      left += r.inPort->portRect.left - r.origin.h;
+    }
+    spots->push_back(TextCaretSpot{r.inPort, Point{SInt16(v), SInt16(left)}, r.lineHeight});
   }
 }
 

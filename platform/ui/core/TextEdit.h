@@ -52,6 +52,11 @@ struct TERec {
   SInt16 txMode = srcOr;
   SInt16 txSize = 0;
   GrafPtr inPort = nullptr;
+  // The port's origin (portRect's top left) the rectangles are local to,
+  // when the owner records it on focusing: a caret found later, with the
+  // port focused elsewhere, is still placed right.
+  Boolean hasOrigin = false;
+  Point origin{0, 0};
   UInt32 clickTime = 0;  // ticks of the last click, for double clicks
   SInt16 clickLoc = -1;  // its offset
   UInt32 caretTime = 0;  // ticks of the last caret change
