@@ -154,7 +154,7 @@ compared() {
   key Up && wait_until shown_selected 'Empty Folder' && key M-v && key Right &&
     wait_until eval '[ "$(screen | grep -c "▣ Read Me")" = 2 ]' || return 1
   key Up Up Up && wait_until shown_selected 'Sample HFS\+' || return 1
-  file_item 'Compare with Snapshot' && wait_for 'Choose the item or the snapshot file' && into_root || return 1
+  file_item 'Compare with Snapshot' && wait_for 'Choose what to compare the selected item with\.' && into_root || return 1
   key Down Down Down && wait_until shown_selected 'Snapshot Sample HFS\+' && key Enter || return 1
   wait_for 'Save the compare report as:' && into_root && key Enter || return 1
   wait_for 'The compare report was written' && key Enter && wait_gone 'The compare report was written' || return 1
