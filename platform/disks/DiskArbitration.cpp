@@ -330,7 +330,7 @@ int MountVolume(const char* bsdName, DiskArbMountNote* note, bool readOnlyAsked,
     if (::mkdir(point.c_str(), 0755) != 0) return errno;
     // The programs that serve the volume find its generation before its record.
     uint64_t generation = 0;
-    if (int e = MountedVolumeLock::Begin(from, state.unmountedCleanly, &generation, node.disk.owner)) {
+    if (int e = MountedVolumeLock::Begin(from, state.unmountedCleanly, &generation)) {
       ::rmdir(point.c_str());
       return e;
     }

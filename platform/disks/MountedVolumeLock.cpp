@@ -44,15 +44,10 @@ int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
 // Opens (creating) the file, locks it, lets `before` see the old flags and
 // writes a generation with no changes.
 int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags,
-                    const std::function<void(uint64_t oldFlags)>& before, uint32_t owner = 0) {
-  // Root's and the disk owner's alone: another user who could open it could
-  // hold it against every call on the volume.
-  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                    const std::function<void(uint64_t oldFlags)>& before) {
+  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  ::fchmod(fd, 0600);  // one made readable by an earlier mount
-  // A disk root attached for a user (through the helper): his programs
-  // serve its volumes too.
-  if (owner != 0 && ::geteuid() == 0) (void)::fchown(fd, uid_t(owner), gid_t(-1));
+  ::fchmod(fd, 0644);  // readable by every program whatever the umask
   int e = LockFd(fd);
   if (e == 0 && before) {
     uint8_t old[kStateSize] = {};
@@ -87,11 +82,11 @@ std::string MountedVolumeLock::PathFor(const std::string& from) {
   return DiskTable::StateDir() + "/mounted-" + leaf + ".lock";
 }
 
-int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* generation, uint32_t owner) {
+int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* generation) {
   *generation = NewGeneration();
   // An intent of an earlier mount of the node belongs to another volume.
   ::unlink(IntentPathFor(from).c_str());
-  return WriteGeneration(from, *generation, clean ? kCleanAtMount : 0, nullptr, owner);
+  return WriteGeneration(from, *generation, clean ? kCleanAtMount : 0, nullptr);
 }
 
 int MountedVolumeLock::Retire(const std::string& from, const std::function<void(bool wasClean)>& finish) {
@@ -121,7 +116,7 @@ int MountedVolumeLock::Open(const std::string& from) {
   fFrom = from;
   std::string path = PathFor(from);
   fFd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fFd < 0 && errno == EROFS) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fFd < 0 && (errno == EACCES || errno == EROFS)) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   return fFd < 0 ? errno : 0;
 }
 

@@ -3,9 +3,7 @@
 // back-end): a small file beside the disk table. A program holds its
 // exclusive lock for one File Manager call at a time and counts each call
 // that changed the volume, so that the others know when to re-read what
-// they keep of it. Only the mounter and the user the disk was attached for
-// may open it: a program of another user does not serve the volume.
-// Mounting gives the file a new generation; unmounting
+// they keep of it. Mounting gives the file a new generation; unmounting
 // retires it (generation 0), so that a program still holding the volume
 // learns that it is gone. Beside it, the intent file holds the writes of
 // the call being committed (MountedVolumeIntent.cpp).
@@ -36,9 +34,8 @@ class MountedVolumeLock {
   static std::string PathFor(const std::string& from);
   // At mount: a fresh generation and no changes; `clean` notes that the
   // volume was cleanly unmounted before. The state folder must exist (the
-  // disk table's first update makes it); `owner`, the disk's user, may open
-  // the file too. 0 or an errno.
-  static int Begin(const std::string& from, bool clean, uint64_t* generation, uint32_t owner = 0);
+  // disk table's first update makes it). 0 or an errno.
+  static int Begin(const std::string& from, bool clean, uint64_t* generation);
   // At unmount: once every program's call in progress has ended, runs
   // `finish` under the lock, then writes generation 0. `wasClean`: the
   // volume was clean at mount and no writer died in the middle of a call.
@@ -47,7 +44,7 @@ class MountedVolumeLock {
   // The generation of a mounted volume, 0 when it has none.
   static uint64_t CurrentGeneration(const std::string& from);
 
-  // Opens the file (read-only on a read-only state folder). 0 or an errno.
+  // Opens the file (read-write when it may, else read-only). 0 or an errno.
   int Open(const std::string& from);
   void Close();
   bool IsOpen() const { return fFd >= 0; }
