@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   g.totalBlocks = UInt32(std::strtoul(argv[3], nullptr, 10));
   g.ioLength = store->GetLength();
   JmScavenge scan(nullptr, nullptr);
-  scan.PrepareWithoutVolume(g, SInt16(std::atoi(argv[4])), SInt16(std::atoi(argv[5])));
+  scan.PrepareWithoutVolume(g, UInt32(std::strtoul(argv[4], nullptr, 10)), UInt32(std::strtoul(argv[5], nullptr, 10)));
   scan.SetStream(store, {{0, g.ioLength}});
   if (scan.ScanRanges() != noErr) {
     std::fprintf(stderr, "the scan failed\n");

@@ -231,12 +231,12 @@ void JmScavenge::CollectSteps(bool wholeVolume) {
   ZIOBTree* tree = nullptr;
   bool bothOpened = true;
   if (fVolume->GetCatalogTree(&tree, nullptr) == noErr && tree)
-    fCatalogNodeSize = SInt16(tree->GetNodeSize());
+    fCatalogNodeSize = tree->GetNodeSize();
   else
     bothOpened = false;
   tree = nullptr;
   if (fVolume->GetExtentsTree(&tree, nullptr) == noErr && tree)
-    fExtentsNodeSize = SInt16(tree->GetNodeSize());
+    fExtentsNodeSize = tree->GetNodeSize();
   else
     bothOpened = false;
   fVolume->CloseTrees();
@@ -274,14 +274,14 @@ SInt32 JmScavenge::CollectRecordsResult(ZMacFsVolume* volume, bool wholeVolume) 
   return 0;
 }
 
-void JmScavenge::PrepareWithoutVolume(const ScanGeometry& geometry, SInt16 catalogNodeSize,
-                                      SInt16 extentsNodeSize) {
+void JmScavenge::PrepareWithoutVolume(const ScanGeometry& geometry, UInt32 catalogNodeSize,
+                                      UInt32 extentsNodeSize) {
   Reset();
   CreateListsAndTrees();
   fGeometry = geometry;
   fEmbeddedOffset = geometry.embeddedOffset;
   fEmbeddedOffsetKnown = true;
-  if (catalogNodeSize <= 0 || extentsNodeSize <= 0) {
+  if (catalogNodeSize == 0 || extentsNodeSize == 0) {
     fNodeSizesKnown = false;
   } else {
     fCatalogNodeSize = catalogNodeSize;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/ToolboxTypes.h"
 #include "recovery/engine/JmCatalogListing.h"
 #include "recovery/engine/JmCatalogRebuild.h"
@@ -121,7 +122,7 @@ class JmScavenge {
   static constexpr UInt32 kFallbackWindowSize = 0x20000;
   // The largest request: a node of the largest size.
   static constexpr UInt32 kWindowSlack = 0x8000;
-  static constexpr SInt16 kProbeNodeSize = 8192;
+  static constexpr UInt32 kProbeNodeSize = kBTreeMaxNodeSize;
 
   static constexpr UInt32 kCursorFrameTicks = 12;
 
@@ -201,7 +202,7 @@ class JmScavenge {
   // Scan state without a volume: lists, trees and used-block map for the
   // geometry, node sizes (0: unknown, probe). For tests and fuzzing, which
   // then call SetStream and ScanRanges, or the parsers directly.
-  void PrepareWithoutVolume(const ScanGeometry& geometry, SInt16 catalogNodeSize, SInt16 extentsNodeSize);
+  void PrepareWithoutVolume(const ScanGeometry& geometry, UInt32 catalogNodeSize, UInt32 extentsNodeSize);
   // The stream the block loop reads: ranges of a store (retained).
   void SetStream(ZIO* proxy, const std::vector<IORange>& ranges);
 
@@ -262,8 +263,8 @@ class JmScavenge {
   bool CatalogRecordsSeen() const { return fCatalogRecordsSeen; }
   bool IsWholeVolume() const { return fWholeVolume; }
   bool NodeSizesKnown() const { return fNodeSizesKnown; }
-  SInt16 GetCatalogNodeSize() const { return fCatalogNodeSize; }
-  SInt16 GetExtentsNodeSize() const { return fExtentsNodeSize; }
+  UInt32 GetCatalogNodeSize() const { return fCatalogNodeSize; }
+  UInt32 GetExtentsNodeSize() const { return fExtentsNodeSize; }
   UInt64 GetEmbeddedOffset() const { return fEmbeddedOffset; }
   // The stream's ranges in bytes of the volume's store.
   std::vector<IORange> GetStreamRanges() const;
@@ -294,8 +295,8 @@ class JmScavenge {
   bool CheckHfsPlusHeader(const UInt8* header, Handle catalogList, Handle extentsList);
   bool CheckHfsHeader(const UInt8* header, Handle catalogList, Handle extentsList);
   bool BuildHeaderExtentLists(SInt16 which, Handle* catalogList, Handle* extentsList, UInt8* header);
-  SInt16 ReadTreeNodeSize(UInt64 volumeOffset);
-  static bool IsNodeSize(SInt16 size);
+  UInt32 ReadTreeNodeSize(UInt64 volumeOffset);
+  static bool IsNodeSize(UInt32 size);
 
   // Block loop pieces.
   // Progress step and maximum for the stream's sectors.
@@ -360,8 +361,8 @@ class JmScavenge {
   std::vector<IORange> fRangeList;
   bool fEmbeddedOffsetKnown;
   UInt64 fEmbeddedOffset;
-  SInt16 fCatalogNodeSize;
-  SInt16 fExtentsNodeSize;
+  UInt32 fCatalogNodeSize;  // 0: none known
+  UInt32 fExtentsNodeSize;
   bool fNodeSizesKnown;
   bool fWholeVolume;
   std::vector<ScanSkipRange> fSkipList;

@@ -187,11 +187,11 @@ void JmScavenge::CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32
 
 bool JmScavenge::IsLeaf(const UInt8* node, bool* outCatalogSized) const {
   if (node[kNodeKind] != 0xFF || node[kNodeHeight] != 1) return false;
-  if (fCatalogNodeSize > 0 && GetBE16(node + fCatalogNodeSize - 2) == kFirstRecordOffset) {
+  if (fCatalogNodeSize != 0 && GetBE16(node + fCatalogNodeSize - 2) == kFirstRecordOffset) {
     *outCatalogSized = true;
     return true;
   }
-  if (fExtentsNodeSize > 0 && GetBE16(node + fExtentsNodeSize - 2) == kFirstRecordOffset) {
+  if (fExtentsNodeSize != 0 && GetBE16(node + fExtentsNodeSize - 2) == kFirstRecordOffset) {
     *outCatalogSized = false;
     return true;
   }
@@ -233,17 +233,15 @@ OSErr JmScavenge::ScanRanges() {
   SetProgressScale();
 
   const bool probing = fGeometry.hfsPlus && !fNodeSizesKnown;
-  if (!fGeometry.hfsPlus) fCatalogNodeSize = fExtentsNodeSize = SInt16(kHFSTreeNodeSize);
-  // Bytes judged at each step: the larger node size (negative sizes, from
-  // 32 KiB trees, judge nothing), or the largest probe.
+  if (!fGeometry.hfsPlus) fCatalogNodeSize = fExtentsNodeSize = kHFSTreeNodeSize;
+  // Bytes judged at each step: the larger node size, or the largest probe.
   UInt32 readSize = kStep;
   if (probing) {
-    readSize = UInt32(kProbeNodeSize);
+    readSize = kProbeNodeSize;
   } else {
-    if (fCatalogNodeSize > 0) readSize = std::max<UInt32>(readSize, UInt32(fCatalogNodeSize));
-    if (fExtentsNodeSize > 0) readSize = std::max<UInt32>(readSize, UInt32(fExtentsNodeSize));
+    readSize = std::max({readSize, fCatalogNodeSize, fExtentsNodeSize});
   }
-  const SInt16 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
+  const UInt32 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
   AdviseSequentialReads(fStream);
 
   for (UInt64 i = 0; i < sectors && !fFinishEarly; i++) {
@@ -271,10 +269,10 @@ OSErr JmScavenge::ScanRanges() {
       if (IsLeaf(node, &catalogSized) && !IsSkipped(position, readSize)) Dispatch(node, catalogSized);
       continue;
     }
-    for (SInt16 m = kProbeNodeSize; m >= 512; m /= 2) {
+    for (UInt32 m = kProbeNodeSize; m >= 512; m /= 2) {
       fCatalogNodeSize = fExtentsNodeSize = m;
       if (IsLeaf(node, &catalogSized)) {
-        if (IsSkipped(position, UInt32(m))) break;
+        if (IsSkipped(position, m)) break;
         Dispatch(node, catalogSized);
       }
     }
@@ -289,8 +287,8 @@ OSErr JmScavenge::ScanRanges() {
 // --- HFS Plus catalog ----------------------------------------------------------
 
 OSErr JmScavenge::FileHfsPlusCatalogRecords(const UInt8* node) {
-  if (fCatalogNodeSize <= 0) return noErr;
-  const UInt32 n = UInt32(fCatalogNodeSize);
+  if (fCatalogNodeSize == 0) return noErr;
+  const UInt32 n = fCatalogNodeSize;
   SInt32 remaining = NodeRecordCount(node);
   const bool pastCount = GetRecoveryProgram().ScanPastRecordCount();
 
@@ -391,8 +389,8 @@ void JmScavenge::FileHfsPlusCatalogRecord(const UInt8* record, UInt32 room, UInt
 
 OSErr JmScavenge::FileHfsPlusExtentRecords(const UInt8* node) {
   // Once catalog records were found, no node is taken for an extents node.
-  if (fCatalogRecordsSeen || fExtentsNodeSize <= 0) return noErr;
-  const UInt32 n = UInt32(fExtentsNodeSize);
+  if (fCatalogRecordsSeen || fExtentsNodeSize == 0) return noErr;
+  const UInt32 n = fExtentsNodeSize;
   SInt32 remaining = NodeRecordCount(node);
   const bool pastCount = GetRecoveryProgram().ScanPastRecordCount();
   if (remaining > 0) {
@@ -426,9 +424,8 @@ OSErr JmScavenge::FileHfsPlusExtentRecords(const UInt8* node) {
 // --- HFS -----------------------------------------------------------------------
 
 OSErr JmScavenge::FileHfsLeafRecords(const UInt8* node, bool catalogSized) {
-  const SInt16 size = catalogSized ? fCatalogNodeSize : fExtentsNodeSize;
-  if (size <= 0) return noErr;
-  const UInt32 n = UInt32(size);
+  const UInt32 n = catalogSized ? fCatalogNodeSize : fExtentsNodeSize;
+  if (n == 0) return noErr;
   SInt32 remaining = NodeRecordCount(node);
   const bool pastCount = GetRecoveryProgram().ScanPastRecordCount();
 

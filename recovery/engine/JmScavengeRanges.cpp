@@ -59,7 +59,7 @@ UInt64 SumOfSmallCounts(Handle list) {
 
 }  // namespace
 
-bool JmScavenge::IsNodeSize(SInt16 size) { return size >= 512 && (size & (size - 1)) == 0; }
+bool JmScavenge::IsNodeSize(UInt32 size) { return IsValidNodeSize(size); }
 
 void JmScavenge::ComputeEmbeddedOffset() {
   if (fEmbeddedOffsetKnown) return;
@@ -201,11 +201,20 @@ bool JmScavenge::HeadersAgree() {
          same(kMDBXTExtRec, kHFSExtentRecordSize) && same(kMDBCTExtRec, kHFSExtentRecordSize);
 }
 
-SInt16 JmScavenge::ReadTreeNodeSize(UInt64 volumeOffset) {
+UInt32 JmScavenge::ReadTreeNodeSize(UInt64 volumeOffset) {
   ComputeEmbeddedOffset();
   UInt8 node[kHFSHeaderSize];
   if (ReadAt(fVolume->GetIO(), fEmbeddedOffset + volumeOffset, node, sizeof node)) return 0;
-  return SInt16(GetBE16(node + kHeaderRecordOffset + kHdrNodeSize));
+  const UInt32 size = GetBE16(node + kHeaderRecordOffset + kHdrNodeSize);
+  // Taken only where the header node is that long: the offsets of its
+  // three records (header, user data, map) end it. A size the node does
+  // not have gives none.
+  UInt8 last[6];
+  if (!IsNodeSize(size) || ReadAt(fVolume->GetIO(), fEmbeddedOffset + volumeOffset + size - 6, last, sizeof last) ||
+      GetBE16(last + 4) != kHeaderRecordOffset || GetBE16(last + 2) != kUserRecordOffset ||
+      GetBE16(last) != kHeaderMapOffset)
+    return 0;
+  return size;
 }
 
 SInt32 JmScavenge::ChooseRanges(bool wholeVolume) {
@@ -285,7 +294,7 @@ void JmScavenge::NoteSnapshotHeader(const UInt8* bytes, UInt32 available) {
   if (GetBE32(bytes + KwVolumeHeader::kSignatureOffset) != KwVolumeHeader::kSignature) return;
   if (GetBE32(bytes + KwVolumeHeader::kFileTypeOffset) != KwVolumeHeader::kFileType) return;
   // The block size must be a node size; a high half makes it none.
-  if (!IsNodeSize(SInt16(GetBE16(bytes + KwVolumeHeader::kBlockSizeOffset + 2))) ||
+  if (!IsNodeSize(GetBE16(bytes + KwVolumeHeader::kBlockSizeOffset + 2)) ||
       GetBE16(bytes + KwVolumeHeader::kBlockSizeOffset) != 0)
     return;
   KwVolumeHeader header;

@@ -26,6 +26,7 @@ constexpr UInt32 kMaxHFSBlocks = 65535;
 constexpr UInt32 kHFSNodeSize = kHFSTreeNodeSize;
 constexpr UInt32 kExtentsNodeSize = 4096;
 constexpr UInt32 kAttributesNodeSize = 8192;
+constexpr UInt32 kMinCatalogNodeSize = 4096;  // the published least for HFS Plus catalogs
 constexpr UInt32 kHFSPlusDefaultClump = 65536;  // data and resource forks
 constexpr UInt64 kLargeCatalogVolume = 1ull << 30;  // from here the catalog has 8 KiB nodes
 constexpr UInt32 kMinTreeNodes = 4;
@@ -194,6 +195,11 @@ OSErr HFSFormatter::CheckOptions() {
   const UInt32 B = fOptions.blockSize;
   if (B != 0 && (!HasSingleBit(B) || B < kHFSSectorSize || B > kMaxHFSPlusBlockSize))
     return Fail(paramErr, "an HFS Plus block size is a power of two from 512 to 65536");
+  const UInt32 c = fOptions.catalogNodeSize, e = fOptions.extentsNodeSize;
+  if (c != 0 && (!IsValidNodeSize(c) || c < kMinCatalogNodeSize))
+    return Fail(paramErr, "an HFS Plus catalog node size is a power of two from 4096 to 32768");
+  if (e != 0 && !IsValidNodeSize(e))
+    return Fail(paramErr, "an HFS Plus extents node size is a power of two from 512 to 32768");
   return noErr;
 }
 
@@ -258,9 +264,11 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   const UInt32 headBlocks = UInt32(DivideUp(kHFSHeaderOffset + kHFSHeaderSize, B));
   const UInt32 tailBlocks = UInt32(DivideUp(kHFSAlternateHeaderFromEnd, B));
   const UInt32 allocBlocks = UInt32(DivideUp(DivideUp(T, 8), B));
-  const UInt32 catalogNodeSize = volumeBytes >= kLargeCatalogVolume ? 8192 : 4096;
-  const TreeSize extents = SizeTree(volumeBytes / 1024, kExtentsNodeSize, B, kMinTreeNodes,
-                                    MaxTreeNodes(kExtentsNodeSize, 4ull << 20));
+  const UInt32 catalogNodeSize = fOptions.catalogNodeSize ? fOptions.catalogNodeSize
+                                 : volumeBytes >= kLargeCatalogVolume ? 8192 : 4096;
+  const UInt32 extentsNodeSize = fOptions.extentsNodeSize ? fOptions.extentsNodeSize : kExtentsNodeSize;
+  const TreeSize extents = SizeTree(volumeBytes / 1024, extentsNodeSize, B, kMinTreeNodes,
+                                    MaxTreeNodes(extentsNodeSize, 4ull << 20));
   const TreeSize catalog = SizeTree(volumeBytes / 256, catalogNodeSize, B, kMinTreeNodes,
                                     MaxTreeNodes(catalogNodeSize, 64ull << 20));
   const TreeSize attributes = SizeTree(volumeBytes / 1024, kAttributesNodeSize, B, kMinTreeNodes,
@@ -337,7 +345,7 @@ OSErr HFSFormatter::FormatHFSPlus(ZIO* store, UInt64 offset, UInt64 volumeBytes,
   TSharedRef<ZBTreeRecord> extentsKeys(ZLargeExtentsRecord::GetShared(), false);
   HFSTreeFile::Settings extentsSettings;
   extentsSettings.descriptor = extentsKeys;
-  extentsSettings.nodeSize = kExtentsNodeSize;
+  extentsSettings.nodeSize = extentsNodeSize;
   extentsSettings.totalNodes = extents.nodes;
   extentsSettings.clumpSize = UInt32(extents.bytes);
   extentsSettings.btreeType = kHFSBTreeType;

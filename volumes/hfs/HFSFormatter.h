@@ -30,6 +30,11 @@ struct HFSFormatOptions {
   // blocks); for HFS the smallest multiple of 512 that keeps the volume
   // within 65,535 blocks.
   UInt32 blockSize = 0;
+  // Node sizes of the HFS Plus catalog and extents trees: powers of two up
+  // to 32768, the catalog's from 4096, the extents' from 512. 0: 4096 for
+  // the extents tree, for the catalog 4096 (8192 from 1 GiB).
+  UInt32 catalogNodeSize = 0;
+  UInt32 extentsNodeSize = 0;
   // Creation time in Unix seconds; negative: now.
   SInt64 createTime = -1;
   // Owner, group and permission bits of the HFS Plus root folder.

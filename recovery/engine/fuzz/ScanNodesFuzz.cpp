@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 
+#include "formats/BTreeFormat.h"
 #include "platform/toolbox/ToolboxException.h"
 #include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/tests/support/TestRecoveryHost.h"
@@ -28,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g.blockSize = g.hfsPlus ? 4096 : 512;
   g.totalBlocks = 4096;
   g.ioLength = length;
-  // Known sizes: the largest node size the stream holds, 512 to 8192.
-  SInt16 nodeSize = 512;
-  while (nodeSize < 8192 && UInt32(nodeSize) * 2 <= length) nodeSize *= 2;
+  // Known sizes: the largest node size the stream holds, 512 to 32768.
+  UInt32 nodeSize = 512;
+  while (nodeSize < kBTreeMaxNodeSize && nodeSize * 2 <= length) nodeSize *= 2;
   if ((mode & 3) == 2) nodeSize = 0;
 
   JmScavenge scan(&host.progress, &host.mainWindow);

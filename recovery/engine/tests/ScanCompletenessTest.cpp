@@ -142,8 +142,8 @@ void CheckRow(Fixtures& fixtures, const DamageChoiceRow& row, int index) {
     EXPECT_TRUE(host.prompts.empty());
     EXPECT_FALSE(scan.IsWholeVolume());
     EXPECT_TRUE(scan.NodeSizesKnown());
-    EXPECT_EQ(scan.GetCatalogNodeSize(), SInt16(v.catalog.nodeSize));
-    EXPECT_EQ(scan.GetExtentsNodeSize(), SInt16(v.extents.nodeSize));
+    EXPECT_EQ(scan.GetCatalogNodeSize(), v.catalog.nodeSize);
+    EXPECT_EQ(scan.GetExtentsNodeSize(), v.extents.nodeSize);
     const std::vector<IORange> expected = TreeFileRanges(v);
     ASSERT_EQ(ranges.size(), expected.size());
     for (size_t i = 0; i < ranges.size(); ++i) {

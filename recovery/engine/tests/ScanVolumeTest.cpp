@@ -152,7 +152,7 @@ TEST_F(ScanVolume, AnIntactVolumeIsReadOverItsTreeFilesAlone) {
       blockSize = GetBE32(header + kMDBAlBlkSiz);
       EXPECT_EQ(ranges[0].start, UInt64(GetBE16(header + kMDBAlBlSt)) * 512 +
                                      UInt64(GetBE16(header + kMDBXTExtRec)) * blockSize);
-      EXPECT_EQ(scan.GetCatalogNodeSize(), 512);
+      EXPECT_EQ(scan.GetCatalogNodeSize(), 512u);
     }
     ExpectFilledItems(plus);
   }
@@ -217,7 +217,7 @@ TEST_F(ScanVolume, TheRangeChoiceFollowsTheHeaders) {
          Patch(i, alternate, {{UInt32(kVHCatalogFile) + kForkExtents, catalogStart + 1}});
        },
        false, kPromptOK, 0, {kPromptWholeVolumeNeeded}, true, false},
-      {"32768-byte catalog nodes: whole volume, probing",
+      {"a node size the header node does not have: whole volume, probing",
        [&](const std::string& i) {
          std::vector<uint8_t> b = ReadFile(i);
          PutBE16(b.data() + catalogHeaderNode + kHeaderRecordOffset + kHdrNodeSize, 32768);
@@ -290,7 +290,7 @@ TEST_F(ScanVolume, OverflowExtentsMetAfterCatalogRecordsAreNotFiled) {
     return r;
   };
   const std::vector<IORange> catalog = forkRanges(kVHCatalogFile), extents = forkRanges(kVHExtentsFile);
-  const SInt16 nodeSize = SInt16(GetBE16(bytes.data() + catalog[0].start + kHeaderRecordOffset + kHdrNodeSize));
+  const UInt32 nodeSize = GetBE16(bytes.data() + catalog[0].start + kHeaderRecordOffset + kHdrNodeSize);
 
   size_t runsOfBig[2] = {0, 0};
   for (int order = 0; order < 2; order++) {
