@@ -161,6 +161,13 @@ OSErr ZHFSVolume::ReadMasterDirectoryBlock(UInt8* block, bool alternate) {
     return ReadSectors(block, sectors - 2, 1);
   }
   if (OSErr err = ReadSectors(block, kHFSHeaderSector, 1)) return err;
+  // Only the alternate left (the primary lost): the volume is read from it
+  // until a primary is written again.
+  if (GetBE16(block + kMDBSigWord) != kHFSSigWord) {
+    UInt8 alternate[512];
+    if (ReadMasterDirectoryBlock(alternate, true) == noErr && GetBE16(alternate + kMDBSigWord) == kHFSSigWord)
+      std::memcpy(block, alternate, sizeof alternate);
+  }
   AdoptMasterDirectoryBlock(block);
   return noErr;
 }

@@ -53,7 +53,8 @@ class ZHFSVolume : public ZMacFsVolume {
   // volOffLinErr for a geometry no HFS volume can have.
   virtual OSErr CheckGeometry(UInt32* blockSize, UInt64* firstSector, UInt32* totalBlocks);
 
-  // 512 bytes: the alternate (not adopted) or the primary (adopted).
+  // 512 bytes: the alternate (not adopted) or the primary (adopted; the
+  // alternate stands in for a primary without the HFS signature).
   OSErr ReadMasterDirectoryBlock(UInt8* block, bool alternate);
   // The primary is adopted once written.
   OSErr WriteMasterDirectoryBlock(const UInt8* block, bool alternate);
