@@ -37,6 +37,8 @@ enum : SInt16 {
   ScanErrorCannotUnmount = 8003,  // the mounted volume cannot be unmounted
   ScanErrorDeclined = 8004,       // Cancel in prompt 2012 or 2013
   ScanErrorNothingFound = 8005,   // no HFS or HFS Plus volume, or no catalog record, on the partition
+  ScanErrorCaseSensitive = 8006,  // the partition holds a case-sensitive HFS Plus (HFSX) volume
+  ScanErrorVolumeCut = 8007,      // the volume's header spans more than its partition holds
 };
 
 class JmScavengeError {
@@ -61,11 +63,14 @@ enum : SInt16 {
   kDialogScanCannotUnmount = 2008,  // the scan could not unmount the volume
   kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
   kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found,
-                                    // item 4 no room for the rebuilt catalog
+                                    // item 4 no room for the rebuilt catalog, item 5 a case-sensitive volume,
+                                    // item 6 a volume larger than its partition
   kScanErrorMemoryIndex = 1,
   kScanErrorNoVolumeInfoIndex = 2,
   kScanErrorNothingFoundIndex = 3,
   kScanErrorNoRoomIndex = 4,
+  kScanErrorCaseSensitiveIndex = 5,
+  kScanErrorVolumeCutIndex = 6,
   kScanCursorID = 22800,
 };
 
@@ -292,6 +297,8 @@ class JmScavenge {
 
   // Range choice pieces.
   void ComputeEmbeddedOffset();
+  // The volume's header spans more bytes than its store holds.
+  bool VolumeOutgrowsStore();
   bool CheckHfsPlusHeader(const UInt8* header, Handle catalogList, Handle extentsList);
   bool CheckHfsHeader(const UInt8* header, Handle catalogList, Handle extentsList);
   bool BuildHeaderExtentLists(SInt16 which, Handle* catalogList, Handle* extentsList, UInt8* header);

@@ -6,7 +6,9 @@
 #include <new>
 #include <string>
 
+#include "devices/ZBasicDevice.h"
 #include "devices/privileged/HelperClient.h"
+#include "formats/HFSFormat.h"
 #include "foundation/PathOwnership.h"
 #include "foundation/ZBusyCursorHost.h"
 #include "platform/files/Files.h"
@@ -63,6 +65,17 @@ void JmScavenge::EndScanInWindow(bool showFollowUpAlert) {
   if (fMainWindow) fMainWindow->EndScan(showFollowUpAlert);
 }
 
+namespace {
+
+// A case-sensitive HFS Plus volume is no damaged one: it is refused by name.
+bool HoldsCaseSensitiveVolume(ZBasicDevice* device) {
+  UInt8 sector[kHFSSectorSize];
+  return device != nullptr && device->ReadSector512(sector, kHFSHeaderSector) == noErr &&
+         HFSHeaderSignature(sector) == kHFSXSigWord;
+}
+
+}  // namespace
+
 SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
   bool failed = false;
   {
@@ -78,7 +91,9 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       // A listed partition that holds no volume: nothing to scan.
       if (disk == nullptr) ThrowOSErr(paramErr);
       fVolume = dynamic_cast<ZMacFsVolume*>(disk->GetFauxVolume());
-      if (fVolume == nullptr) throw JmScavengeError(ScanErrorNothingFound);
+      if (fVolume == nullptr)
+        throw JmScavengeError(HoldsCaseSensitiveVolume(disk->GetDevice()) ? ScanErrorCaseSensitive
+                                                                           : ScanErrorNothingFound);
       CreateListsAndTrees();
       if (fVolume->IsMounted()) {
         if (fVolume->Unmount(false, false, EventStepIdle, false) != noErr)
@@ -91,6 +106,9 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
       // what may be anything but one.
       if (fCatalogTree == nullptr || fCatalogTree->GetLeafRecordCount() == 0)
         throw JmScavengeError(ScanErrorNothingFound);
+      // Cut short, it rebuilds into a volume that mounts nowhere: said
+      // before a preview is tried.
+      if (VolumeOutgrowsStore()) throw JmScavengeError(ScanErrorVolumeCut);
       // What the volume itself still shows, for the compare: read before
       // the preview's rebuild gives the volume object its new header.
       fVolumeListing = ListVolumeCatalog(*fVolume);
@@ -315,6 +333,10 @@ void JmScavenge::ShowScanError(SInt32 code) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNothingFoundIndex);
   } else if (code == dskFulErr) {
     GetIndString(text, kScanErrorStringsID, kScanErrorNoRoomIndex);
+  } else if (code == ScanErrorCaseSensitive) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorCaseSensitiveIndex);
+  } else if (code == ScanErrorVolumeCut) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorVolumeCutIndex);
   }
   const std::string message = PascalText(text);
   const std::string number = code != 0 ? std::to_string(code) : std::string();

@@ -61,6 +61,12 @@ UInt64 SumOfSmallCounts(Handle list) {
 
 bool JmScavenge::IsNodeSize(UInt32 size) { return IsValidNodeSize(size); }
 
+bool JmScavenge::VolumeOutgrowsStore() {
+  ComputeEmbeddedOffset();
+  const UInt64 start = fGeometry.hfsPlus ? fEmbeddedOffset : fGeometry.allocationStart * kHFSSectorSize;
+  return fGeometry.ioLength != 0 && start + UInt64(fGeometry.totalBlocks) * fGeometry.blockSize > fGeometry.ioLength;
+}
+
 void JmScavenge::ComputeEmbeddedOffset() {
   if (fEmbeddedOffsetKnown) return;
   fEmbeddedOffsetKnown = true;

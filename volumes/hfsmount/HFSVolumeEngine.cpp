@@ -253,8 +253,17 @@ OSErr HFSVolumeEngine::OpenVolume() {
   UInt16 signature = 0;
   {
     ZVolumeRef model(ZMacFsVolume::CreateForIO(partition, true));
-    fOpenProblem = "its volume header or B-trees are damaged: no HFS or HFS Plus volume opens on it";
-    if (!model) return noMacDskErr;
+    if (!model) {
+      // A volume the format refuses is no damaged one: its own reason
+      // (a case-sensitive volume's) is said.
+      std::unique_ptr<HFSVolumeFormat> plus = HFSVolumeFormat::ForSignature(kHFSPlusSigWord);
+      if (plus->ReadHeader(partition) == wrgVolTypErr) {
+        fOpenProblem = plus->ReadProblem();
+        return wrgVolTypErr;
+      }
+      fOpenProblem = "its volume header or B-trees are damaged: no HFS or HFS Plus volume opens on it";
+      return noMacDskErr;
+    }
     fOpenProblem = "its HFS wrapper does not match the volume inside it";
     if (auto* plus = dynamic_cast<ZHFSPlusVolume*>(model.Get())) {
       signature = kHFSPlusSigWord;

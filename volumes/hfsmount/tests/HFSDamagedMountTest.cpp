@@ -108,6 +108,16 @@ Damage SetHeader16(UInt32 offset, UInt16 value) {
   return [=](std::vector<uint8_t>* image, UInt64 volume, int) { PutBE16(VolumeHeader(image, volume) + offset, value); };
 }
 
+// A sound case-sensitive volume (HFSX): its header's signature and version,
+// and its catalog's names in binary order.
+Damage MakeCaseSensitive() {
+  return [](std::vector<uint8_t>* image, UInt64 volume, int) {
+    PutBE16(VolumeHeader(image, volume) + kVHSignature, kHFSXSigWord);
+    PutBE16(VolumeHeader(image, volume) + kVHVersion, kHFSXVersion);
+    TreeHeader(image, volume, kVHCatalogFile)[UInt32(kHeaderRecordOffset) + kHdrKeyCompareType] = kHFSKeyCompareBinary;
+  };
+}
+
 // The map entry of the volume's partition claims far more than the image holds.
 Damage LengthenPartition() {
   return [](std::vector<uint8_t>* image, UInt64, int index) {
@@ -152,6 +162,9 @@ const std::vector<DamageCase>& DamageCases() {
        Outcome::kRefused, "its volume header is damaged"},
       {"PartitionedPrimarySignatureDamaged", HFSVolumeKind::kHFSPlus, true, SetHeader16(kVHSignature, 0xFFFF),
        Outcome::kRefused, "its volume header is damaged"},
+      // Refused, but not for damage: the format's own reason.
+      {"CaseSensitiveHFSPlus", HFSVolumeKind::kHFSPlus, true, MakeCaseSensitive(), Outcome::kRefused,
+       "cannot be mounted: case-sensitive HFS Plus (HFSX) volumes are not served"},
       {"ExtentsRootPastItsNodes", HFSVolumeKind::kHFSPlus, false,
        SetTreeField(kVHExtentsFile, kHdrRootNode, 0x7FFFFFFF), Outcome::kRefused,
        "the extents overflow B-tree is damaged"},
