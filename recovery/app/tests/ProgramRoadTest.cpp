@@ -44,6 +44,8 @@ struct RoadRow {
   VolumeSource source;  // kSampleDiskHFSPlus: the disk of 400 files
   Damage damage;
   bool wholeVolume = false;  // the catalog's place is lost: the scan asks to read every block (2013)
+  bool mounted = false;      // attached with its volume mounted (read-only for its damage): the program is
+                             // given the mount point
 };
 
 std::string RoadRowName(const ::testing::TestParamInfo<RoadRow>& info) {
@@ -127,18 +129,28 @@ class InstalledSuite : public ::testing::Test {
   std::string Root() const { return installed->path(); }
   // The program on an image attached without mounting, answered from
   // `lines` (written to `answers`); the disk is detached after it.
+  // `mountedIndex` not 0: the disk is attached mounted and the program is
+  // given the mount point of that map partition's volume. The time-out is
+  // the bound: a road that never ends fails.
   testsupport::RunResult RunOnAttachedDisk(const std::string& image, const std::string& answers,
-                                           const std::string& lines) const {
+                                           const std::string& lines, int mountedIndex = 0) const {
     testsupport::WriteFile(answers, lines);
     const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
     const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
-    const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", image}, "", env);
+    const testsupport::RunResult attached =
+        testsupport::Run(mountedIndex != 0 ? std::vector<std::string>{hdiutil, "attach", image}
+                                           : std::vector<std::string>{hdiutil, "attach", "-nomount", image},
+                         "", env);
     EXPECT_EQ(attached.exitCode, 0) << attached.err;
     const std::string disk = attached.out.substr(0, attached.out.find_first_of("\t\n"));
+    std::vector<std::string> program = {"timeout", "300", Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby"};
+    if (mountedIndex != 0) {
+      program.push_back(MountPointOf(attached.out, mountedIndex));
+      EXPECT_NE(program.back(), "") << attached.out;
+    }
     std::map<std::string, std::string> programEnv = env;
     programEnv["HALVIK_ANSWERS"] = answers;
-    const testsupport::RunResult ran = testsupport::Run(
-        {"timeout", "300", Root() + "/Applications/Halvik Utilities/Morrowby/Morrowby"}, "", programEnv);
+    const testsupport::RunResult ran = testsupport::Run(program, "", programEnv);
     const testsupport::RunResult detached = testsupport::Run({hdiutil, "detach", disk}, "", env);
     EXPECT_EQ(detached.exitCode, 0) << detached.err;
     return ran;
@@ -186,14 +198,16 @@ TEST_P(ProgramRoad, EveryFileComesBackWholeOrNamedIncompleteAndTheVolumeIsSound)
 
   // The program's road, its dialogs answered from a file.
   const std::string answers = dir / "answers";
-  std::string lines = "1000 'RecC'\n";           // Scan Catalog on the disk page
+  // From the disk page: Scan Catalog; from a mount point the scan starts.
+  std::string lines = row.mounted ? "" : "1000 'RecC'\n";
   if (row.wholeVolume) lines += "2013 900\n";   // every block, then? OK
   lines += "131 900\n"                          // the comparison: OK
            "132 1301\n"                         // Rebuild onto the Disk
            "2005 900\n"                         // write it? OK
            "2003 900\n"                         // done: OK
            "quit\n";
-  const testsupport::RunResult ran = RunOnAttachedDisk(damaged.image, answers, lines);
+  const testsupport::RunResult ran =
+      RunOnAttachedDisk(damaged.image, answers, lines, row.mounted ? damaged.mapIndex : 0);
   ASSERT_EQ(ran.exitCode, 0) << ran.err;
   EXPECT_EQ(ran.err.find("as nobody would"), std::string::npos) << "a window the answers did not expect:\n"
                                                                  << ran.err;
@@ -289,7 +303,15 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ProgramRoad,
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogTenthZeroed},
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogHalfZeroed},
                                            RoadRow{VolumeSource::kHformat, Damage::kCatalogRandomBytes},
-                                           RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed, true}),
+                                           RoadRow{VolumeSource::kHformat, Damage::kExtentsFileZeroed, true},
+                                           RoadRow{VolumeSource::kHformat, Damage::kLeafChainLoops, false, true},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kLeafChainLoops, false, true},
+                                           RoadRow{VolumeSource::kHformat, Damage::kPrimaryHeaderZeroed},
+                                           RoadRow{VolumeSource::kNewfsHFSPlus, Damage::kPrimaryHeaderZeroed},
+                                           RoadRow{VolumeSource::kSmallNodesHFSPlus, Damage::kNone},
+                                           RoadRow{VolumeSource::kSmallNodesHFSPlus, Damage::kIndexNodesZeroed},
+                                           RoadRow{VolumeSource::kLargeNodesHFSPlus, Damage::kNone},
+                                           RoadRow{VolumeSource::kLargeNodesHFSPlus, Damage::kIndexNodesZeroed}),
                          RoadRowName);
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/fixtures/SleuthkitForks.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tools/sampledisk/SampleDisk.h"
+#include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
 #include "volumes/hfs/ZMacFsVolume.h"
@@ -476,6 +477,32 @@ bool MakeNewfsVolume(VolumeSource source, const std::string& folder, FixtureVolu
   return true;
 }
 
+// Our formatter with the smallest or the largest node sizes HFS Plus
+// allows, filled with enough files for a catalog of two levels.
+bool MakeNodeSizeVolume(VolumeSource source, const std::string& folder, FixtureVolume* v, std::string* problem) {
+  const bool large = source == VolumeSource::kLargeNodesHFSPlus;
+  // Small enough for a catalog of two levels once the free space is cut
+  // into short runs (a file for every run).
+  const UInt64 bytes = (large ? 16ull : 4ull) << 20;
+  v->image = folder + (large ? "/large-nodes.img" : "/small-nodes.img");
+  {
+    const int fd = ::open(v->image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(problem, "cannot create " + v->image);
+    ZIORef store(new ZBSDFileIO(fd, true), false);
+    if (::ftruncate(fd, off_t(bytes)) != 0) return Fail(problem, "cannot size " + v->image);
+    HFSFormatOptions options;
+    options.name = large ? "Large Nodes" : "Small Nodes";
+    options.catalogNodeSize = large ? UInt32(kBTreeMaxNodeSize) : 4096;
+    options.extentsNodeSize = large ? kBTreeMaxNodeSize : kBTreeMinNodeSize;
+    HFSFormatter formatter(options);
+    if (formatter.Format(store, 0, bytes) != noErr) return Fail(problem, "the formatter: " + formatter.GetProblem());
+  }
+  v->partitionBytes = bytes;
+  // About a hundred files fill a leaf of 32768 bytes.
+  return FillThroughFileManager(v->image, large ? 160 : 40, 2, problem) && ReadLayout(v, problem) &&
+         PutColons(v, problem) && ListWithSleuthkit(v->image, v->VolumeOffset() / 512, &v->items, problem);
+}
+
 // hformat, hmkdir and hcopy -r: a small volume filled with small files,
 // every other one deleted, then a large file that only fits in the holes.
 bool MakeHformatVolume(const std::string& folder, FixtureVolume* v, std::string* problem) {
@@ -656,6 +683,8 @@ const char* SourceName(VolumeSource source) {
     case VolumeSource::kWrapper: return "Wrapper";
     case VolumeSource::kMacOSX: return "MacOSX";
     case VolumeSource::kXorriso: return "Xorriso";
+    case VolumeSource::kSmallNodesHFSPlus: return "SmallNodesHFSPlus";
+    case VolumeSource::kLargeNodesHFSPlus: return "LargeNodesHFSPlus";
   }
   return "?";
 }
@@ -726,6 +755,9 @@ bool MakeFreshFixtureVolume(VolumeSource source, const std::string& folder, Fixt
       return MakeMacOSXVolume(folder, out, problem);
     case VolumeSource::kXorriso:
       return MakeXorrisoVolume(folder, out, problem);
+    case VolumeSource::kSmallNodesHFSPlus:
+    case VolumeSource::kLargeNodesHFSPlus:
+      return MakeNodeSizeVolume(source, folder, out, problem);
   }
   return Fail(problem, "unknown source");
 }
@@ -1040,6 +1072,8 @@ const char* DamageName(Damage damage) {
     case Damage::kCatalogRandomBytes: return "CatalogRandomBytes";
     case Damage::kFileFieldsRandom: return "FileFieldsRandom";
     case Damage::kExtentsFileZeroed: return "ExtentsFileZeroed";
+    case Damage::kLeafChainLoops: return "LeafChainLoops";
+    case Damage::kPrimaryHeaderZeroed: return "PrimaryHeaderZeroed";
   }
   return "?";
 }
@@ -1078,6 +1112,21 @@ void CatalogRecordsOf(const std::vector<UInt8>& node, UInt32 nodeSize, bool hfsP
     }
     out->push_back(lost);
   }
+}
+
+// The catalog's leaves in the order of their chain; more than one.
+bool CatalogLeaves(const FixtureVolume& v, std::vector<UInt32>* leaves, std::string* problem) {
+  std::vector<UInt8> header = ReadNode(v, v.catalog, 0);
+  if (header.empty()) return Fail(problem, "cannot read the catalog header");
+  leaves->clear();
+  for (UInt32 n = GetBE32(header.data() + kHeaderRecordOffset + kHdrFirstLeafNode);
+       n != 0 && n < v.catalog.totalNodes && leaves->size() < v.catalog.totalNodes;) {
+    leaves->push_back(n);
+    std::vector<UInt8> node = ReadNode(v, v.catalog, n);
+    if (node.empty()) return Fail(problem, "cannot read leaf " + std::to_string(n));
+    n = NodeForwardLink(node.data());
+  }
+  return leaves->size() >= 2 || Fail(problem, "the catalog has one leaf");
 }
 
 bool RewriteHeader(const FixtureVolume& v, bool alternate, const std::function<void(UInt8*)>& change) {
@@ -1178,22 +1227,27 @@ bool ApplyDamage(const FixtureVolume& v, Damage damage, DamageReport* report, st
       }
       return files > 0 ? true : Fail(problem, "no file record");
     }
+    case Damage::kLeafChainLoops: {
+      std::vector<UInt32> leaves;
+      if (!CatalogLeaves(v, &leaves, problem)) return false;
+      if (leaves.size() < 3) return Fail(problem, "the catalog has no middle leaf");
+      std::vector<UInt8> middle = ReadNode(v, v.catalog, leaves[leaves.size() / 2]);
+      if (middle.empty()) return Fail(problem, "cannot read the middle leaf");
+      PutBE32(middle.data() + kNodeForwardLink, leaves.front());
+      return TreeBytes(v, v.catalog, UInt64(leaves[leaves.size() / 2]) * v.catalog.nodeSize, middle.data(),
+                       middle.size(), true) ||
+             Fail(problem, "cannot write the middle leaf");
+    }
+    case Damage::kPrimaryHeaderZeroed:
+      return RewriteHeader(v, false, [](UInt8* h) { std::memset(h, 0, 512); }) ||
+             Fail(problem, "cannot zero the primary header");
     case Damage::kExtentsFileZeroed:
       for (UInt32 n = 0; n < v.extents.totalNodes; n++)
         if (!ZeroNode(v, v.extents, n)) return Fail(problem, "cannot zero extents node " + std::to_string(n));
       return true;
     case Damage::kLeafNodesZeroed: {
-      std::vector<UInt8> header = ReadNode(v, v.catalog, 0);
-      if (header.empty()) return Fail(problem, "cannot read the catalog header");
       std::vector<UInt32> leaves;
-      for (UInt32 n = GetBE32(header.data() + kHeaderRecordOffset + kHdrFirstLeafNode);
-           n != 0 && n < v.catalog.totalNodes && leaves.size() < v.catalog.totalNodes;) {
-        leaves.push_back(n);
-        std::vector<UInt8> node = ReadNode(v, v.catalog, n);
-        if (node.empty()) return Fail(problem, "cannot read leaf " + std::to_string(n));
-        n = NodeForwardLink(node.data());
-      }
-      if (leaves.size() < 2) return Fail(problem, "the catalog has one leaf");
+      if (!CatalogLeaves(v, &leaves, problem)) return false;
       for (size_t i = 1; i < leaves.size(); i += 3) {
         CatalogRecordsOf(ReadNode(v, v.catalog, leaves[i]), v.catalog.nodeSize, v.hfsPlus, &report->lost);
         if (!ZeroNode(v, v.catalog, leaves[i])) return Fail(problem, "cannot zero a leaf");

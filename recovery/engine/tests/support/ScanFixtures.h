@@ -74,6 +74,9 @@ enum class VolumeSource {
   kWrapper,            // newfs_hfs -w, filled through the File Manager
   kMacOSX,             // a copy of the shared mac-hfsplus.raw
   kXorriso,            // xorriso -hfsplus -apm-block-size 2048: 4096- and 2048-byte nodes
+  kSmallNodesHFSPlus,  // our formatter, catalog nodes of 4096 bytes and extents nodes of 512, filled through
+                       // the File Manager (a catalog of two levels)
+  kLargeNodesHFSPlus,  // the same with nodes of 32768 bytes in both trees
 };
 const char* SourceName(VolumeSource source);
 // Whether the programs a source needs are here (a test skips otherwise).
@@ -182,6 +185,8 @@ enum class Damage {
                                     // BSD and Finder information), its key and extents kept; HFS Plus: of every
                                     // eighth file the ID too
   kExtentsFileZeroed,               // every node of the extents file, the header too
+  kLeafChainLoops,                  // the middle catalog leaf links forward to the first leaf
+  kPrimaryHeaderZeroed,             // the primary volume header (HFS: master directory block); the alternate stays
 };
 const char* DamageName(Damage damage);
 
