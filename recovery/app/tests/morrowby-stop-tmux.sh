@@ -24,7 +24,7 @@ walk_sample_disk "$work/big.img" -size 8192
 walk_attach disk "$work/big.img" || { echo "FAILED: attaching the sample disk"; exit 1; }
 # The program's reads are paced as on a slow drive while $paced exists.
 paced="$work/paced"
-pacing="LD_PRELOAD='$(cd "$build" && pwd)/recovery/app/libmorrowby-paced-reads.so' PACED_READS_WHILE='$paced'"
+pacing="LD_PRELOAD='$(cd "$build" && pwd)/tests/fixtures/libhalvik-paced-io.so' PACED_READS_WHILE='$paced'"
 
 started() {
   tm send-keys -t "$session" "clear; $pacing HALVIK_ROOT='$root' '$program'; echo \"ENDED \$?\"" Enter

@@ -41,7 +41,7 @@ offset=$(mmls -t mac "$image" | awk '$2 == "001" { print $3 + 0 }')
 # that the secure wipe of "big" still runs when the menu a step opens comes
 # up, however fast the machine.
 paced="$work/paced"
-tm set-environment -t "$session" LD_PRELOAD "$build/wipe/app/libwipe-paced-writes.so"
+tm set-environment -t "$session" LD_PRELOAD "$build/tests/fixtures/libhalvik-paced-io.so"
 tm set-environment -t "$session" PACED_WRITES_WHILE "$paced"
 big=$((40 * 1000 * 1000))
 put() { HALVIK_ROOT=$root "$fill" "$volume" "$@"; }
