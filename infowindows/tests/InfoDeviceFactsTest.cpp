@@ -212,7 +212,7 @@ TEST_F(InfoDeviceVolume, HFSCapacityAgreesWithHfsutilsAndDamagedHeadersSayUnread
   ASSERT_NE(at, std::string::npos) << hvol;
   const UInt64 hfsutilsFree = std::stoull(hvol.substr(at + 11));
 
-  const UInt64 mdb = 1024;
+  const UInt64 mdb = 1024, alternate = 1600 * 1024 - 1024;
   struct Case {
     const char* name;
     std::vector<std::pair<UInt64, std::vector<UInt8>>> patches;
@@ -224,7 +224,8 @@ TEST_F(InfoDeviceVolume, HFSCapacityAgreesWithHfsutilsAndDamagedHeadersSayUnread
       {"full: no free block", {{mdb + kMDBFreeBks, BE16(0)}}, true, true},
       {"more free blocks than blocks", {{mdb + kMDBFreeBks, BE16(0xFFFF)}}, false, false},
       {"allocation block size 0", {{mdb + kMDBAlBlkSiz, BE32(0)}}, false, false},
-      {"no master directory block", {{mdb, BE16(0)}}, false, false},
+      {"primary master directory block lost: the alternate holds", {{mdb, BE16(0)}}, true, false},
+      {"no master directory block", {{mdb, BE16(0)}, {alternate, BE16(0)}}, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
