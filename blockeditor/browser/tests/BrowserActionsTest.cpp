@@ -111,7 +111,11 @@ class BrowserActionsTest : public ::testing::Test {
     SetModalDialogShownHook([this](DialogRef d) { fShown.push_back(DialogText(d)); });
     Events().clear();
     AEInstallEventHandler(kQXFinderEventClass, typeWildCard, &Receive, 0, false);
-    const testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", sImage});
+    // A fresh copy for each test: the tests write on the volumes, and the
+    // sizes measured once must hold whatever ran before.
+    fImage = *sDir / "work.img";
+    ASSERT_EQ(testsupport::Run({"cp", "--sparse=always", sImage, fImage}).exitCode, 0);
+    const testsupport::RunResult attached = testsupport::Run({datatest::kHdiutil, "attach", fImage});
     ASSERT_EQ(attached.exitCode, 0) << attached.out << attached.err;
     fDisk = attached.out.substr(0, attached.out.find('\t'));
     std::istringstream lines(attached.out);
@@ -162,6 +166,7 @@ class BrowserActionsTest : public ::testing::Test {
   std::unique_ptr<testsupport::ScopedPlatformRoot> fRoot;
   uitest::Session fSession;
   LApplication* fApp = nullptr;
+  std::string fImage;  // the copy this test attaches
   std::string fDisk;
   std::vector<SInt16> fVolumes;
   std::vector<std::string> fShown;
@@ -386,12 +391,12 @@ TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
   ASSERT_EQ(starts.size(), 2u);
   const std::string offset = std::to_string(starts[0]);
   std::string inode;
-  std::istringstream fls(testsupport::Run({"fls", "-o", offset, sImage}).out);
+  std::istringstream fls(testsupport::Run({"fls", "-o", offset, fImage}).out);
   for (std::string line; std::getline(fls, line);)
     if (line.find('\t') != std::string::npos && line.substr(line.find('\t') + 1) == "Read Me")
       inode = line.substr(line.find(' ') + 1, line.find(':') - line.find(' ') - 1);
   ASSERT_FALSE(inode.empty());
-  const std::string istat = testsupport::Run({"istat", "-o", offset, sImage, inode}).out;
+  const std::string istat = testsupport::Run({"istat", "-o", offset, fImage, inode}).out;
   const size_t blocks = istat.find("Data Fork Blocks:");
   ASSERT_NE(blocks, std::string::npos) << istat;
   const UInt64 firstBlock = std::stoull(istat.substr(istat.find_first_of("0123456789", blocks)));
@@ -426,7 +431,7 @@ TEST_F(BrowserActionsTest, FirstBlockOfAFile) {
     ASSERT_NE(view, nullptr);
     const std::string expected = ForkBytes(c.item, c.resource, 16);
     ASSERT_EQ(expected.size(), 16u);
-    EXPECT_EQ(ImageBytes(sImage, starts[size_t(c.volume)], view->Document().GetCurrentSector(), 16), expected);
+    EXPECT_EQ(ImageBytes(fImage, starts[size_t(c.volume)], view->Document().GetCurrentSector(), 16), expected);
     if (c.volume == 0 && !c.resource) {
       UInt64 block = 0;
       ASSERT_TRUE(view->SectorToBlock(view->Document().GetCurrentSector(), &block));
