@@ -7,21 +7,17 @@
 // volume's also what else its disk holds. Nothing is wiped.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <regex>
 #include <set>
 #include <utility>
 #include <string>
 #include <vector>
 
-#include "platform/ui/terminal/tests/PtyProgram.h"
-#include "platform/ui/terminal/tests/VtermScreen.h"
+#include "platform/ui/terminal/tests/ScreenSession.h"
+#include "tests/fixtures/SuiteScreen.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -29,38 +25,10 @@ namespace {
 constexpr int kColumns = 80, kRows = 24;
 const std::string kAltF = "\x1b" "f", kAltE = "\x1b" "e", kAltQ = "\x1b" "q", kEscape = "\x1b";
 
-class Session {
+// The program at 80 x 24.
+class Session : public vterm_test::Session {
  public:
-  explicit Session(const std::string& program) : fPty(program.c_str(), kColumns, kRows), fScreen(kColumns, kRows) {
-    fPty.tap = [this](const std::string& bytes) { fScreen.Feed(bytes); };
-  }
-  bool started() const { return fPty.pid > 0; }
-  const vterm_test::Screen& screen() const { return fScreen; }
-  // Sends the keys, then reads until the screen shows what `done` wants
-  // and the program has written nothing for a moment.
-  bool Step(const std::string& keys, const std::function<bool(const vterm_test::Screen&)>& done) {
-    if (!keys.empty()) fPty.Send(keys);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      fPty.ReadUntil([&] { return done(fScreen); });
-      if (done(fScreen) && Quiet() && done(fScreen)) return true;
-    }
-    return false;
-  }
-  bool Shows(const std::string& text) const { return fScreen.Text().find(text) != std::string::npos; }
-  void Send(const std::string& keys) { fPty.Send(keys); }
-  int Wait() { return fPty.Wait(); }
-
- private:
-  bool Quiet() {
-    const size_t before = fPty.output.size();
-    struct pollfd p = {fPty.master, POLLIN, 0};
-    if (poll(&p, 1, 200) > 0) fPty.ReadUntil([&] { return fPty.output.size() != before; });
-    return fPty.output.size() == before;
-  }
-
-  ptytest::PtyProgram fPty;
-  vterm_test::Screen fScreen;
+  explicit Session(const std::string& program) : vterm_test::Session(program, kColumns, kRows) {}
 };
 
 // The chooser's rows: screen lines holding a sample volume's name.
@@ -73,11 +41,8 @@ std::vector<std::string> VolumeRows(const vterm_test::Screen& s) {
   return rows;
 }
 
-// The screen shows the text; the dialog showing `dialog` is gone and the
-// main window is back.
-std::function<bool(const vterm_test::Screen&)> Showing(const std::string& text) {
-  return [text](const vterm_test::Screen& v) { return v.Text().find(text) != std::string::npos; };
-}
+using vterm_test::Showing;
+// The dialog showing `dialog` is gone and the main window is back.
 std::function<bool(const vterm_test::Screen&)> BackFrom(const std::string& dialog) {
   return [dialog](const vterm_test::Screen& v) {
     return v.Text().find(dialog) == std::string::npos && v.Text().find("Wipe Free Space...") != std::string::npos;
@@ -91,23 +56,8 @@ std::string NodeIn(const std::string& text) {
 }
 
 // The suite installed on a root of its own, no disk attached.
-class WipeScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testsupport::IsRoot()) GTEST_SKIP() << "the installed suite takes root";
-    root = work / "root";
-    testsupport::MakeDirs(root);
-    const testsupport::RunResult installed = testsupport::Run({"bash", INSTALL_SUITE, HALVIK_BINARY_DIR, root});
-    ASSERT_EQ(installed.exitCode, 0) << installed.err;
-    const char* home = getenv("HOME");
-    testsupport::MakeDirs(root + (home ? home : "/root") + "/Library/Preferences");
-    setenv("HALVIK_ROOT", root.c_str(), 1);
-  }
-  void TearDown() override { unsetenv("HALVIK_ROOT"); }
-
-  testsupport::TempDir work{"wipe-screen"};
-  std::string root;
-};
+using WipeScreen = testsupport::SuiteScreen;
+using testsupport::SampleDisksScreen;
 
 // With no volume, the chooser's list is an empty framed box that says why,
 // and nothing can be chosen: Return leaves the chooser up.
@@ -153,32 +103,11 @@ TEST_F(WipeScreen, TheChooserWithNoVolumeSaysWhyAndOffersNothing) {
   EXPECT_EQ(s.Wait(), 0);
 }
 
-// Sample disks attached (image file name and size in MB each).
-class SampleDisksScreen : public WipeScreen {
- protected:
-  void Attach(const std::vector<std::pair<std::string, std::string>>& images) {
-    const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root}};
-    for (const auto& [name, size] : images) {
-      const std::string image = work / name;
-      ASSERT_EQ(testsupport::Run({MAKE_SAMPLE_DISK, "-size", size, image}, "", env).exitCode, 0);
-      const testsupport::RunResult attached = testsupport::Run({HDIUTIL, "attach", image}, "", env);
-      ASSERT_EQ(attached.exitCode, 0) << attached.err;
-      disks.push_back(attached.out.substr(0, attached.out.find_first_of("\t \n")));
-    }
-  }
-  void TearDown() override {
-    for (const std::string& disk : disks) testsupport::Run({HDIUTIL, "detach", disk}, "", {{"HALVIK_ROOT", root}});
-    WipeScreen::TearDown();
-  }
-
-  std::vector<std::string> disks;
-};
-
 // Two sample disks attached whose volumes share their names.
 class WipeChooserScreen : public SampleDisksScreen {
  protected:
   void SetUp() override {
-    WipeScreen::SetUp();
+    SampleDisksScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Attach({{"disk64.img", "64"}, {"disk48.img", "48"}});
   }
@@ -245,7 +174,7 @@ TEST_F(WipeChooserScreen, VolumesOfOneNameReadApartInTheChooserAndTheConfirmatio
 class WipeManyVolumesScreen : public SampleDisksScreen {
  protected:
   void SetUp() override {
-    WipeScreen::SetUp();
+    SampleDisksScreen::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     Attach({{"one.img", "64"}, {"two.img", "64"}, {"three.img", "48"}, {"four.img", "48"}});
   }
