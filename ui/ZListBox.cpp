@@ -1,6 +1,7 @@
 #include "ui/ZListBox.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/events/Events.h"
@@ -27,6 +28,9 @@ constexpr SInt16 kFarScroll = 16000;
 constexpr SInt16 kBarWidth = 15;
 constexpr SInt16 kGrowCorner = 14;
 constexpr SInt16 kZoneWidth = 16;
+// One cell of the screen's grid.
+constexpr SInt16 kGridColumn = 8;
+constexpr SInt16 kGridLine = 16;
 
 // Classic-look colours (no Appearance): our own greys.
 constexpr RGBColor kGrey{0x8888, 0x8888, 0x8888};
@@ -107,6 +111,61 @@ struct ZListBoxDefinition {
     else
       box->DefinitionMessage(message, selected, *rect, cell, offset, len);
   }
+};
+
+namespace {
+
+// Where the thumb of a bar `lines` cells long stands, in cells from the
+// bar's top (after the up arrow), and how long it is; 0 long when the rows
+// fit or there is no track.
+struct BarThumb {
+  SInt32 at = 0, length = 0;
+};
+BarThumb ThumbOf(const ListRec& r, SInt32 lines) {
+  const SInt32 track = lines - 2;
+  const SInt32 range = SInt32(r.vScrollBar.maximum) - r.vScrollBar.minimum;
+  const SInt32 visible = std::max<SInt32>(r.visible.bottom - r.visible.top, 1);
+  BarThumb thumb;
+  if (track <= 0 || range <= 0) return thumb;
+  thumb.length = std::clamp<SInt32>(track * visible / (range + visible), 1, track);
+  thumb.at = (track - thumb.length) * (SInt32(r.vScrollBar.value) - r.vScrollBar.minimum) / range;
+  return thumb;
+}
+
+}  // namespace
+
+// The bars of the list boxes on the cell grid are theirs to draw and
+// click; any other list's go to the host that was there before.
+class ZListBoxBarHost : public ListScrollBarHost {
+ public:
+  static void Install() {
+    static ZListBoxBarHost host;
+    if (GetListScrollBarHost() == &host) return;
+    host.fNext = GetListScrollBarHost();
+    SetListScrollBarHost(&host);
+  }
+  void Sync(ListHandle list, bool vertical, bool dispose) override {
+    if (ZListBox* box = GridBox(list)) {
+      if (vertical && !dispose) box->ScrollBarChanged();
+      return;
+    }
+    if (fNext != nullptr) fNext->Sync(list, vertical, dispose);
+  }
+  bool Click(ListHandle list, bool vertical, Point pt, UInt16 modifiers) override {
+    if (ZListBox* box = GridBox(list)) {
+      if (vertical) box->ClickScrollBar(pt);
+      return vertical;
+    }
+    return fNext != nullptr && fNext->Click(list, vertical, pt, modifiers);
+  }
+
+ private:
+  static ZListBox* GridBox(ListHandle list) {
+    if (list == nullptr || GetListRefCon(list) == 0) return nullptr;
+    const auto it = Boxes().find(GetListRefCon(list));
+    return it != Boxes().end() && it->second->fOnCellGrid ? it->second : nullptr;
+  }
+  ListScrollBarHost* fNext = nullptr;
 };
 
 Boolean ZListBox::AppearanceAvailable() {
@@ -999,6 +1058,7 @@ void ZListBox::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
         SInt16(std::clamp<SInt32>(viewHeight + dHeight, 0, INT16_MAX)), fList);
   FitBarsToGrowBox();
   LPane::ResizeFrameBy(dWidth, dHeight, false);
+  FitViewToCellGrid();
   invalidate();
   if (LFocusBox* box = LiveFocusBox()) box->ResizeFrameBy(dWidth, dHeight, refresh);
 }
@@ -1007,7 +1067,9 @@ void ZListBox::MoveBy(SInt32 dh, SInt32 dv, Boolean refresh) {
   const Boolean ring = refresh && (dh != 0 || dv != 0) && (fOutsetFrame || AppearanceAvailable()) && IsVisible();
   if (ring) InvalidateFrameRing(false);
   LPane::MoveBy(dh, dv, refresh);
-  if (fList) {
+  if (fOnCellGrid) {
+    FitViewToCellGrid();
+  } else if (fList) {
     Rect frame, view;
     CalcLocalFrameRect(frame);
     GetListViewBounds(fList, &view);
@@ -1076,6 +1138,8 @@ void ZListBox::DrawSelf() {
   } else {
     FrameRect(&frame);
   }
+
+  if (fOnCellGrid) DrawScrollBar();
 
   if (fHeaderHeight > 0) {
     if (fSuperView) fSuperView->ApplyForeAndBackColors();
@@ -1147,8 +1211,15 @@ void ZListBox::DrawEmptyCell(const Rect& cellRect, Cell) {
 }
 
 void ZListBox::HiliteCell(Boolean, const Rect& cellRect, Cell, SInt16, SInt16) {
+  Rect r = cellRect;
+  if (fOnCellGrid) {
+    // The frame's column is the frame's.
+    Rect frame;
+    CalcLocalFrameRect(frame);
+    r.left = SInt16(std::min<SInt32>(r.right, std::max<SInt32>(r.left, frame.left + kGridColumn)));
+  }
   LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~(1 << hiliteBit)));
-  InvertRect(&cellRect);
+  InvertRect(&r);
 }
 
 void ZListBox::DrawCellIn(const Rect& rect, Cell cell) {
@@ -1193,4 +1264,113 @@ void ZListBox::DrawCellNow(Cell cell) {
   }
   if (!SectRect(&cellRect, &view, &r)) return;
   DrawCellIn(r, cell);
+}
+
+// The cell grid ---------------------------------------------------------------
+
+void ZListBox::KeepRowsOnCellGrid() {
+  fOnCellGrid = true;
+  ZListBoxBarHost::Install();
+  FitViewToCellGrid();
+}
+
+void ZListBox::FitViewToCellGrid() {
+  if (!fList || !fOnCellGrid) return;
+  ListRec& r = **fList;
+  Rect frame;
+  CalcLocalFrameRect(frame);
+  Point cell;
+  GetListCellSize(fList, &cell);
+  // The top line and the header band take whole lines; the bottom line and
+  // the right line a cell each, the bar one more column.
+  const SInt32 band = 1 + std::max<SInt16>(fHeaderHeight, 0);
+  Rect view;
+  view.left = SInt16(std::min<SInt32>(frame.left + 1, frame.right));
+  view.top = SInt16(std::min<SInt32>(frame.top + (band + kGridLine - 1) / kGridLine * kGridLine, frame.bottom));
+  view.right = SInt16(
+      std::max<SInt32>(frame.right - kGridColumn - (r.vScrollBar.present ? kGridColumn : 0), view.left));
+  const SInt32 room = std::max<SInt32>(frame.bottom - kGridLine - view.top, 0);
+  view.bottom = SInt16(view.top + (cell.v > 0 ? room / cell.v * cell.v : room));
+  Rect now;
+  GetListViewBounds(fList, &now);
+  const Boolean moved = !EqualRect(&now, &view);
+  if (moved) SetListViewBounds(fList, &view);
+  // One column is as wide as the rows' room.
+  if (CountColumns() <= 1 && cell.h != view.right - view.left)
+    LCellSize(Point{cell.v, SInt16(std::max(view.right - view.left, 1))}, fList);
+  r.vScrollBar.bounds = Rect{view.top, view.right, view.bottom, SInt16(view.right + kGridColumn)};
+  if (moved) Refresh();
+}
+
+Boolean ZListBox::GetScrollBarPortRect(Rect& outRect) const {
+  if (!fList || !(**fList).vScrollBar.present) return false;
+  Rect local, port;
+  CalcLocalFrameRect(local);
+  CalcPortFrameRect(port);
+  outRect = (**fList).vScrollBar.bounds;
+  OffsetRect(&outRect, SInt16(port.left - local.left), SInt16(port.top - local.top));
+  return !EmptyRect(&outRect);
+}
+
+void ZListBox::DrawScrollBar() {
+  const ListRec& r = **fList;
+  if (!r.vScrollBar.present) return;
+  const Rect bar = r.vScrollBar.bounds;
+  fBarShown[0] = r.vScrollBar.value;
+  fBarShown[1] = r.vScrollBar.maximum;
+  fBarShown[2] = SInt16(r.visible.bottom - r.visible.top);
+  ApplyForeAndBackColors();
+  EraseRect(&bar);
+  const SInt32 lines = (SInt32(bar.bottom) - bar.top) / kGridLine;
+  // Rows that all fit need no bar.
+  if (lines < 2 || r.vScrollBar.maximum <= r.vScrollBar.minimum) return;
+  const BarThumb thumb = ThumbOf(r, lines);
+  const Rect track{SInt16(bar.top + kGridLine), bar.left, SInt16(bar.bottom - kGridLine), bar.right};
+  RGBForeColor(&kLightGrey);
+  PaintRect(&track);
+  if (thumb.length > 0) {
+    const Rect knob{SInt16(track.top + thumb.at * kGridLine), bar.left,
+                    SInt16(track.top + (thumb.at + thumb.length) * kGridLine), bar.right};
+    RGBForeColor(IsActive() ? &kBevelDark : &kGrey);
+    PaintRect(&knob);
+  }
+  RGBForeColor(IsActive() ? &kBlack : &kGrey);
+  FontInfo font;
+  GetFontInfo(&font);
+  const UniChar up = 0x25B2, down = 0x25BC;
+  MoveTo(bar.left, SInt16(bar.top + font.ascent));
+  DrawUnicodeText(&up, 1, "DrawScrollBar");
+  MoveTo(bar.left, SInt16(bar.bottom - kGridLine + font.ascent));
+  DrawUnicodeText(&down, 1, "DrawScrollBar");
+  ApplyForeAndBackColors();
+}
+
+void ZListBox::ClickScrollBar(Point localPoint) {
+  const ListRec& r = **fList;
+  const Rect& bar = r.vScrollBar.bounds;
+  if (!PtInRect(localPoint, &bar) || r.vScrollBar.maximum <= r.vScrollBar.minimum) return;
+  const SInt16 page = SInt16(std::max(r.visible.bottom - r.visible.top - 1, 1));
+  const BarThumb thumb = ThumbOf(r, (SInt32(bar.bottom) - bar.top) / kGridLine);
+  const SInt32 line = (SInt32(localPoint.v) - bar.top) / kGridLine - 1;  // in the track
+  SInt16 delta = 0;
+  if (localPoint.v < bar.top + kGridLine)
+    delta = -1;
+  else if (localPoint.v >= bar.bottom - kGridLine)
+    delta = 1;
+  else if (line < thumb.at)
+    delta = SInt16(-page);
+  else if (line >= thumb.at + thumb.length)
+    delta = page;
+  if (delta == 0) return;
+  FocusDraw();
+  LScroll(0, delta, fList);
+}
+
+void ZListBox::ScrollBarChanged() {
+  if (!fList || !fOnCellGrid || !IsVisible()) return;
+  const ListRec& r = **fList;
+  const SInt16 shown[3] = {r.vScrollBar.value, r.vScrollBar.maximum, SInt16(r.visible.bottom - r.visible.top)};
+  if (std::equal(std::begin(shown), std::end(shown), std::begin(fBarShown))) return;
+  Rect port;
+  if (GetScrollBarPortRect(port)) RefreshRect(port);
 }

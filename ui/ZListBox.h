@@ -12,6 +12,13 @@
 // header text traits (16, signed), cell height, cell width (16, signed),
 // outset frame, theme activation (8). A negative count or strings past the
 // end raise the stream's error (eofErr).
+//
+// On the cell grid (KeepRowsOnCellGrid), the rows stand inside the frame as
+// the terminal shows it: the frame's lines take whole cells of the screen's
+// 8 x 16 grid, the first row the first line below the top line (and the
+// header band), the last row the last whole line above the bottom line;
+// no highlight covers the frame's left column, and the vertical scroll bar
+// is one cell wide inside the right line, drawn by the list itself.
 #pragma once
 
 #include <memory>
@@ -96,6 +103,7 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   virtual void HandleNavigationKey(const EventRecord& keyEvent);
   virtual void HandleTypeAhead(const EventRecord& /*keyEvent*/) {}
   virtual void DrawHeaderPlacard(const Rect& headerRect);
+  Boolean IsOnCellGrid() const { return fOnCellGrid; }
 
   // The first selected cell; false when none.
   Boolean GetFirstSelectedCell(Cell& outCell) const;
@@ -141,8 +149,12 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   virtual void MoveSelectionRight(Cell& ioCell, Boolean extend);
   virtual void MoveSelectionDown(Cell& ioCell, Boolean extend);
   virtual void SelectionChanged();
+  // Lays the rows out on the cell grid from now on (a subclass's
+  // constructor calls it).
+  void KeepRowsOnCellGrid();
 
  private:
+  friend class ZListBoxBarHost;
   friend struct ZListBoxDefinition;
   void ReadStream(LStream* stream);
   void InitFromFlags(Boolean wantsFocus, Boolean keepSelection, SInt16 headerHeight, SInt16 headerTextTraits,
@@ -156,6 +168,16 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   void DefinitionMessage(SInt16 message, Boolean selected, const Rect& rect, Cell cell, SInt16 offset, SInt16 len);
   void DrawCellIn(const Rect& rect, Cell cell);
   void SelectRange(Cell from, Cell to);
+  void FitViewToCellGrid();
+  // The vertical bar's rectangle in the port, as the list now lays it out;
+  // false without one.
+  Boolean GetScrollBarPortRect(Rect& outRect) const;
+  void DrawScrollBar();
+  // Scrolls as a click on the bar's part asks (arrows a row, the track a
+  // page).
+  void ClickScrollBar(Point localPoint);
+  // The bar is drawn again when what it shows changed.
+  void ScrollBarChanged();
 
   ListHandle fList = nullptr;
   LFocusBox* fFocusBox = nullptr;
@@ -177,4 +199,7 @@ class ZListBox : public LPane, public LCommander, public LBroadcaster {
   SInt32 fCookie = 0;  // the list's reference constant
   SInt16 fDrawDepth = 32;
   Boolean fDrawColor = true;
+  Boolean fOnCellGrid = false;
+  // What the bar showed when last drawn: first row, last first row, rows in view.
+  SInt16 fBarShown[3] = {-1, -1, -1};
 };

@@ -117,7 +117,7 @@ resource 'PPob' 136 "Device dialog" {
     begin
         object 'capt' { paneID 8 width 448 height 16 left 16 top 16 text "Choose the drive to wipe or eject:" }
         object 'capt' { paneID 6 width 184 height 16 left 48 top 48 text "Drive" }
-        object 'capt' { paneID 7 width 184 height 16 left 272 top 48 text "Volumes" }
+        object 'capt' { paneID 7 width 184 height 16 left 256 top 48 text "Volumes" }
         object 'tabg' { }
         begin
             object 'WDdl' base 'pane' { paneID 5 width 448 height 144 left 16 top 48

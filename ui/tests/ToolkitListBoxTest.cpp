@@ -10,6 +10,7 @@
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/Gestalt.h"
 #include "platform/ui/canvas/DrawLog.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LDecorations.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UModelTypes.h"
@@ -524,3 +525,82 @@ TEST_F(ToolkitListBoxTest, ResizeAndMoveKeepTheViewInsideTheFrame) {
 }
 
 }  // namespace
+
+// A text list whose rows stand on the cell grid.
+class GridList : public TextList {
+ public:
+  GridList(const SPaneInfo& info, SInt16 header)
+      : TextList(info, false, true, false, false, 0, 0, true, false, header, -1, false, 16, 0) {
+    KeepRowsOnCellGrid();
+  }
+};
+
+// On the cell grid the frame's lines take whole cells: the rows start on
+// the first line below the top line and the header band and end on the
+// last whole line above the bottom one; the bar is one cell wide inside
+// the right line; a moved or resized list keeps to the grid.
+TEST_F(ToolkitListBoxTest, OnTheCellGridRowsAndBarStandInsideTheFrame) {
+  struct Case {
+    SInt16 header, height;
+    Rect view;
+  } cases[] = {
+      {0, 128, {48, 17, 144, 160}},
+      {15, 128, {48, 17, 144, 160}},   // a band inside the top line's cell
+      {31, 144, {64, 17, 160, 160}},   // a line of titles below it
+      {0, 120, {48, 17, 128, 160}},    // no part row above the bottom line
+  };
+  for (const Case& c : cases) {
+    auto* list = new GridList(Info(5, 16, 32, 160, c.height), c.header);
+    ListHandle h = list->GetMacListH();
+    LAddColumn(1, 0, h);
+    Rect view;
+    GetListViewBounds(h, &view);
+    EXPECT_TRUE(EqualRect(&view, &c.view)) << c.header << ": " << view.top << "," << view.left << ","
+                                           << view.bottom << "," << view.right;
+    const Rect bar = (**h).vScrollBar.bounds;
+    EXPECT_EQ(bar.left, view.right);
+    EXPECT_EQ(bar.right, view.right + 8);
+    EXPECT_EQ(bar.top, view.top);
+    EXPECT_EQ(bar.bottom, view.bottom);
+    Point size;
+    GetListCellSize(h, &size);
+    EXPECT_EQ(size.h, view.right - view.left);
+    list->MoveBy(8, 16, false);
+    list->ResizeFrameBy(8, 16, false);
+    GetListViewBounds(h, &view);
+    EXPECT_EQ(view.top, c.view.top + 16);
+    EXPECT_EQ(view.right, c.view.right + 16);
+    EXPECT_EQ(view.bottom, c.view.bottom + 32);
+    delete list;
+  }
+}
+
+// The bar shows only when the rows do not fit: its arrows in its first and
+// last cells; a click on an arrow scrolls a row, on the track a page.
+TEST_F(ToolkitListBoxTest, OnTheCellGridTheBarShowsWhenRowsDoNotFit) {
+  auto* list = new GridList(Info(5, 16, 32, 160, 128), 0);
+  ListHandle h = list->GetMacListH();
+  LAddColumn(1, 0, h);
+  LAddRow(4, 0, h);
+  list->Show();
+  auto drawnTexts = [&] {
+    std::vector<std::string> texts;
+    for (const DrawLogEntry& e : uitest::Session::DrawLogOf([&] {
+           list->FocusDraw();
+           list->Draw(nullptr);
+         }))
+      if (e.kind == DrawLogKind::kText) texts.push_back(e.text + "@" + std::to_string(e.point.h) + "," +
+                                                        std::to_string(e.point.v));
+    return texts;
+  };
+  EXPECT_TRUE(drawnTexts().empty());
+  LAddRow(16, 4, h);
+  EXPECT_EQ(drawnTexts(), (std::vector<std::string>{"\u25B2@160,60", "\u25BC@160,140"}));
+  ClickAt(list, 162, 130);
+  EXPECT_EQ(Top(list), 1);
+  ClickAt(list, 162, 100);
+  EXPECT_EQ(Top(list), 6);
+  ClickAt(list, 162, 50);
+  EXPECT_EQ(Top(list), 5);
+  delete list;
+}

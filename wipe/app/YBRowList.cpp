@@ -13,43 +13,12 @@
 
 namespace {
 
-// The frame takes the first column of the 8-pixel grid.
-constexpr SInt16 kFrameColumn = 7;
-// Room the list keeps right of its view for its scroll bar.
-constexpr SInt16 kBarWidth = 15;
 // The empty note keeps a cell from the list's right edge.
 constexpr SInt16 kNoteGap = 8;
 
 }  // namespace
 
-YBRowList::YBRowList(LStream* stream) : ZListBox(stream) { FitViewToRows(); }
-
-void YBRowList::ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) {
-  ZListBox::ResizeFrameBy(dWidth, dHeight, refresh);
-  FitViewToRows();
-}
-
-void YBRowList::FitViewToRows() {
-  ListHandle list = GetMacListH();
-  if (list == nullptr) return;
-  Point cell{};
-  GetListCellSize(list, &cell);
-  // As the list lays its view out inside the frame, from the frame itself
-  // (a resize of the list moves its view by the change alone).
-  Rect view{};
-  CalcLocalFrameRect(view);
-  InsetRect(&view, 1, 1);
-  view.top = SInt16(std::min<SInt32>(view.top + std::max<SInt16>(GetHeaderHeight(), 0), view.bottom));
-  if ((*list)->vScrollBar.present) view.right = SInt16(std::max<SInt32>(view.left, view.right - kBarWidth));
-  // The frame's bottom line takes a whole line of the screen's grid: a
-  // part row above it would be drawn over it.
-  if (cell.v > 0) view.bottom = SInt16(view.top + (view.bottom - view.top) / cell.v * cell.v);
-  Rect now{};
-  GetListViewBounds(list, &now);
-  if (now.top == view.top && now.left == view.left && now.bottom == view.bottom && now.right == view.right) return;
-  SetListViewBounds(list, &view);
-  Refresh();
-}
+YBRowList::YBRowList(LStream* stream) : ZListBox(stream) { KeepRowsOnCellGrid(); }
 
 void YBRowList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
   if (cell.v < 0 || size_t(cell.v) >= CountRows()) return;
@@ -57,12 +26,6 @@ void YBRowList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt
   DrawRow(size_t(cell.v), cellRect);
   // A row drawn again keeps its highlight.
   if (selected) HiliteCell(selected, cellRect, cell, dataOffset, dataLen);
-}
-
-void YBRowList::HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) {
-  Rect inside = cellRect;
-  inside.left = SInt16(std::min<SInt32>(inside.right, inside.left + kFrameColumn));
-  ZListBox::HiliteCell(selected, inside, cell, dataOffset, dataLen);
 }
 
 void YBRowList::SelectionChanged() {

@@ -1,7 +1,8 @@
 // What the program's two lists (the volume chooser's and the device
-// dialog's) share: each row is drawn whole, its highlight with it and
-// inside the list's frame, its texts centred on the row's line and cut at
-// their end; a new selection draws every row again.
+// dialog's) share: rows on the cell grid inside the list's frame, with the
+// list's scroll bar; each row is drawn whole, its highlight with it, its
+// texts centred on the row's line and cut at their end; a new selection
+// draws every row again.
 #pragma once
 
 #include "foundation/ui/TextMeasuring.h"
@@ -11,10 +12,7 @@ class LPane;
 
 class YBRowList : public ZListBox {
  public:
-  // The rows' view ends at the last whole row above the frame's bottom
-  // line, so that no row is drawn on it.
   explicit YBRowList(LStream* stream);
-  void ResizeFrameBy(SInt16 dWidth, SInt16 dHeight, Boolean refresh) override;
 
   // Home, End, Page Up and Page Down move the selection (to the first row,
   // the last, a page up or down) as in every list; other keys as the
@@ -27,7 +25,6 @@ class YBRowList : public ZListBox {
   virtual void DrawRow(size_t row, const Rect& cellRect) = 0;
 
   void DrawCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) final;
-  void HiliteCell(Boolean selected, const Rect& cellRect, Cell cell, SInt16 dataOffset, SInt16 dataLen) override;
   void SelectionChanged() override;
   // The header band and the line under it, blank: a subclass draws its
   // titles on it.
@@ -41,9 +38,6 @@ class YBRowList : public ZListBox {
   // With no rows, why the list is empty: the text, wrapped, in the list's
   // view from `left` (in the cells' coordinates) to a gap before its end.
   void DrawEmptyNote(ConstStr255Param text, SInt16 left);
-
- private:
-  void FitViewToRows();
 };
 
 // Enables or disables a pane that may be missing.

@@ -836,3 +836,4 @@ void SetListLastClick(ListHandle list, Cell* lastClick) {
 }
 
 void SetListScrollBarHost(ListScrollBarHost* host) { gScrollBarHost = host; }
+ListScrollBarHost* GetListScrollBarHost() { return gScrollBarHost; }

@@ -239,6 +239,7 @@ class ListScrollBarHost {
   virtual bool Click(ListHandle list, bool vertical, Point pt, UInt16 modifiers) = 0;
 };
 void SetListScrollBarHost(ListScrollBarHost* host);
+ListScrollBarHost* GetListScrollBarHost();
 
 // The keyboard of a list of one column, for programs that give it keys:
 // Up and Down move the selection (with nothing selected, to the first

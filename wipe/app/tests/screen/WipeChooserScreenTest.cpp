@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <set>
@@ -196,10 +197,39 @@ int LitRow(const vterm_test::Screen& v) {
   return -1;
 }
 
+// The list's scroll bar, one column inside the frame's right line between
+// the frame's top line `top` and bottom line `bottom`: whether its arrows
+// stand in its first and last cells, and the first and last lines of its
+// thumb (the track's cells darker than its lightest); -1 when there is none.
+struct Bar {
+  bool arrows = false;
+  int thumbTop = -1, thumbBottom = -1;
+};
+Bar BarOf(const vterm_test::Screen& v, int top, int bottom) {
+  Bar bar;
+  const int column = v.ColumnOf(top, U"\u2510") - 1;
+  if (column < 0) return bar;
+  bar.arrows = v.At(column, top + 1).glyph == U'\u25B2' && v.At(column, bottom - 1).glyph == U'\u25BC';
+  auto level = [&](int row) {
+    const uint32_t rgb = v.At(column, row).background;
+    return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+  };
+  uint32_t lightest = 0;
+  for (int row = top + 2; row < bottom - 1; ++row) lightest = std::max(lightest, level(row));
+  for (int row = top + 2; row < bottom - 1; ++row)
+    if (level(row) < lightest) {
+      if (bar.thumbTop < 0) bar.thumbTop = row;
+      bar.thumbBottom = row;
+    }
+  return bar;
+}
+
 // Two images of one size read apart by their files; the rows fill the list
 // from its first line inside the frame, and none stands on its bottom line;
-// the chooser opens with its first row lit, End lights the last volume, and
-// a second opening lists the volumes in the same order.
+// the list's scroll bar stands inside the frame; the chooser opens with its
+// first row lit and the bar's thumb at its top, End lights the last volume
+// and takes the thumb to the bar's foot, and a second opening lists the
+// volumes in the same order.
 TEST_F(WipeManyVolumesScreen, RowsReadApartKeepOneOrderAndEndLightsTheLast) {
   Session s(root + "/Applications/Halvik Utilities/wipe/wipe");
   ASSERT_TRUE(s.started());
@@ -218,6 +248,9 @@ TEST_F(WipeManyVolumesScreen, RowsReadApartKeepOneOrderAndEndLightsTheLast) {
   EXPECT_NE(v.Row(bottom).find("\u2514"), std::string::npos) << v.Text();
   EXPECT_EQ(v.Row(bottom).find("Sample"), std::string::npos) << "a row on the frame\n" << v.Text();
   EXPECT_EQ(LitRow(v), top) << v.Text();
+  const Bar opened = BarOf(v, top - 1, bottom);
+  EXPECT_TRUE(opened.arrows) << v.Text();
+  EXPECT_EQ(opened.thumbTop, top + 1) << v.Text();
 
   // End: the last volume of the last disk, lit at the list's foot.
   const std::string last = disks.back().substr(disks.back().rfind('/') + 1) + "s3";
@@ -227,6 +260,9 @@ TEST_F(WipeManyVolumesScreen, RowsReadApartKeepOneOrderAndEndLightsTheLast) {
   };
   ASSERT_TRUE(s.Step("\x1b[F", endLit)) << s.screen().Text();
   EXPECT_EQ(LitRow(v), bottom - 1) << v.Text();
+  const Bar ended = BarOf(v, top - 1, bottom);
+  EXPECT_TRUE(ended.arrows) << v.Text();
+  EXPECT_EQ(ended.thumbBottom, bottom - 2) << v.Text();
 
   // Opened again: the same rows in the same order.
   ASSERT_TRUE(s.Step(kEscape, BackFrom("Choose the volume"))) << s.screen().Text();
