@@ -15,6 +15,7 @@
 #include "devices/ZBasicPartition.h"
 #include "devices/ZBlockDeviceIO.h"
 #include "devices/ZPartitionDriver.h"
+#include "foundation/ui/TextMeasuring.h"
 #include "platform/events/KeyCodes.h"
 #include "platform/resources/TextResources.h"
 #include "platform/text/CFString.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/core/LDialogBox.h"
 #include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
+#include "ui/VolumeLocationText.h"
 #include "ui/ZStDialogHandler.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 
@@ -39,6 +41,11 @@ namespace {
 constexpr SInt16 kNoNameList = 281;
 constexpr CommandT kUnmountCommand = FourCC("UNmt");
 constexpr SInt16 kMaxRebuilds = 3;
+// The columns of a row: its name, the size, where it lies.
+constexpr SInt16 kNameLeft = 8;
+constexpr SInt16 kSizeLeft = 200;
+constexpr SInt16 kPlaceLeft = 280;
+constexpr SInt16 kColumnGap = 8;
 
 QXDeviceList::DeviceCollector sCollector = &CollectAllDevices;
 
@@ -146,6 +153,7 @@ void QXDeviceList::ReleaseLists() {
   if (fDetector) fDetector->RemoveAllVolumes();
   fSelectedVolume = nullptr;
   fSelectedDevice = nullptr;
+  fVolumePlaces.clear();
   delete fVolumes;
   fVolumes = nullptr;
   if (fDevices != nullptr) {
@@ -170,6 +178,7 @@ OSErr QXDeviceList::Rebuild(SInt16 mode) {
   ListHandle list = GetMacListH();
   if (list == nullptr) return paramErr;
   LDelRow(0, 0, list);
+  fRowTexts.clear();
   if (CountColumns() < 1) LAddColumn(1, 0, list);
   OSErr err = noErr;
   if (fMode == kQXDevicesMode) {
@@ -196,7 +205,8 @@ OSErr QXDeviceList::FillDevices() {
   Boolean selected = false;
   for (UInt32 i = 0; i < fDevices->GetCount(); ++i) {
     ZBasicDevice* device = fDevices->ValueAt(i);
-    AddRow(FromMacRoman(device != nullptr ? device->GetDisplayName() : nullptr));
+    const VolumeLocation place = LocationOfVolume(nullptr, device);
+    AddRow(FromMacRoman(device != nullptr ? device->GetDisplayName() : nullptr), place, place.diskBytes, 2);
     if (!selected && device != nullptr && device->IsReady(false)) {
       SelectOnly(Cell{SInt16(i), 0});
       selected = true;
@@ -216,13 +226,17 @@ OSErr QXDeviceList::FillVolumes() {
   ZPartitionDriver* driver = nullptr;
   while (mounted.Next(&driver)) {
     ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver, true);
+    ZBasicDevice* device = nullptr;
     if (volume != nullptr && fDevices != nullptr) {
       SInt16 mapIndex = 0;
-      if (ZBasicDevice* device = LocatePartitionOnDevices(driver, fDevices, volume, &mapIndex, false)) device->Release();
+      device = LocatePartitionOnDevices(driver, fDevices, volume, &mapIndex, false);
     }
+    const VolumeLocation place = LocationOfVolume(driver, device);
+    if (device != nullptr) device->Release();
     driver->Release();
     if (volume == nullptr) continue;
     if (fVolumes->AppendValue(volume) == noErr) {
+      fVolumePlaces[volume] = place;
       try {
         fDetector->AddVolume(volume);
       } catch (const ToolboxException&) {
@@ -231,7 +245,12 @@ OSErr QXDeviceList::FillVolumes() {
     volume->Release();
   }
   const OSErr err = AddUnmountedVolumes(fDevices);
-  for (UInt32 i = 0; i < fVolumes->GetCount(); ++i) AddRow(NameOf(fVolumes->ValueAt(i)));
+  for (UInt32 i = 0; i < fVolumes->GetCount(); ++i) {
+    ZMacFsVolume* volume = fVolumes->ValueAt(i);
+    const auto place = fVolumePlaces.find(volume);
+    const UInt64 bytes = volume != nullptr ? volume->GetSectorCount() * volume->GetSectorSize() : 0;
+    AddRow(NameOf(volume), place != fVolumePlaces.end() ? place->second : VolumeLocation{}, bytes, 1);
+  }
   if (CountRows() > 0) SelectOnly(Cell{0, 0});
   return err;
 }
@@ -266,7 +285,8 @@ OSErr QXDeviceList::AddUnmountedVolumes(ZBasicDeviceList* list) {
         if (other->IsHFSPlus()) (void)ConvertLocalTimeToUTC(created, &date);
         listed = SameCreation(date, otherCreated) || SameCreation(created, otherCreated);
       }
-      if (!listed) (void)fVolumes->AppendValue(volume);
+      if (!listed && fVolumes->AppendValue(volume) == noErr)
+        fVolumePlaces[volume] = LocationOfVolume(volume->GetPartitionDriver(), device);
       volume->Release();
     }
   }
@@ -286,12 +306,22 @@ std::u16string QXDeviceList::NameOf(ZMacFsVolume* volume) {
   return text;
 }
 
-void QXDeviceList::AddRow(const std::u16string& name) {
+void QXDeviceList::AddRow(const std::u16string& name, const VolumeLocation& place, UInt64 bytes, SInt16 placeItem) {
   ListHandle list = GetMacListH();
   if (list == nullptr) return;
   const std::u16string shown = name.substr(0, 255);
   const SInt16 row = LAddRow(1, CountRows(), list);
   LSetCell(shown.data(), SInt16(shown.size() * 2), Cell{row, 0}, list);
+  fRowTexts.resize(size_t(CountRows()));
+  fRowTexts[size_t(row)] = {SizeText(bytes), VolumeLocationText(place, kQXRowPlacesID, placeItem, 3)};
+}
+
+std::string QXDeviceList::RowSizeText(SInt16 row) const {
+  return row >= 0 && size_t(row) < fRowTexts.size() ? fRowTexts[size_t(row)].size : std::string();
+}
+
+std::string QXDeviceList::RowPlaceText(SInt16 row) const {
+  return row >= 0 && size_t(row) < fRowTexts.size() ? fRowTexts[size_t(row)].place : std::string();
 }
 
 std::string QXDeviceList::RowText(SInt16 row) const {
@@ -353,6 +383,8 @@ void QXDeviceList::ListenToMessage(MessageT message, void* ioParam) {
     fDetector->RemoveVolume(volume);
     if (fSelectedVolume == volume) fSelectedVolume = nullptr;
     fVolumes->RemoveAt(UInt32(row));
+    fVolumePlaces.erase(volume);
+    if (size_t(row) < fRowTexts.size()) fRowTexts.erase(fRowTexts.begin() + row);
     LDelRow(1, row, GetMacListH());
     Refresh();
   }
@@ -366,8 +398,22 @@ void QXDeviceList::DrawCell(Boolean selected, const Rect& cellRect, Cell cell, S
   std::u16string text(units, size_t(std::max<SInt16>(bytes, 0) / 2));
   if (text.empty()) text = NoName();
   text = ShownText(text, u' ');
-  MoveTo(SInt16(cellRect.left + 5), SInt16(cellRect.bottom - 2 - 1));
-  DrawUnicodeText(reinterpret_cast<const UniChar*>(text.data()), text.size(), "DrawCell");
+  const Point pen{SInt16(cellRect.bottom - 2 - 1), SInt16(cellRect.left + kNameLeft)};
+  if (CFStringRef name = CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(text.data()),
+                                                      CFIndex(text.size()))) {
+    DrawTruncatedThemeCFString(name, pen, SInt16(kSizeLeft - kColumnGap - kNameLeft));
+    CFRelease(name);
+  }
+  // The size and where it lies tell rows of one name apart.
+  const std::string columns[] = {RowSizeText(cell.v), RowPlaceText(cell.v)};
+  const SInt16 lefts[] = {kSizeLeft, kPlaceLeft, SInt16(cellRect.right - cellRect.left + kColumnGap)};
+  for (size_t i = 0; i < std::size(columns); ++i) {
+    Str255 line;
+    line[0] = UInt8(std::min<size_t>(columns[i].size(), 255));
+    std::memcpy(line + 1, columns[i].data(), line[0]);
+    DrawTruncatedThemeText(line, Point{pen.v, SInt16(cellRect.left + lefts[i])},
+                           SInt16(lefts[i + 1] - kColumnGap - lefts[i]));
+  }
   if (selected) HiliteCell(selected, cellRect, cell, offset, length);
 }
 

@@ -6,12 +6,14 @@
 // selected volume on request.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "blockeditor/base/QXVolRenameDetector.h"
 #include "blockeditor/data/QXDevice.h"
+#include "devices/VolumeLocation.h"
 #include "foundation/ZSharedObjectArray.h"
 #include "ui/ZListBox.h"
 
@@ -26,6 +28,7 @@ class ZStDialogHandler;
 enum : ResIDT {
   kQXPickerDialogID = 128,
   kQXPartitionItemsID = 270,
+  kQXRowPlacesID = 290,
 };
 
 enum : PaneIDT {
@@ -93,6 +96,9 @@ class QXDeviceList : public ZListBox, public LListener {
   ZSharedObjectArray<ZMacFsVolume>* GetVolumeList() const { return fVolumes; }
   // The text of a row as UTF-8 (tests).
   std::string RowText(SInt16 row) const;
+  // The size and the place a row names beside its name (tests).
+  std::string RowSizeText(SInt16 row) const;
+  std::string RowPlaceText(SInt16 row) const;
   // Where the devices come from (tests replace it).
   typedef OSErr (*DeviceCollector)(ZBasicDeviceList** outList);
   static void SetDeviceCollector(DeviceCollector collector);
@@ -103,7 +109,8 @@ class QXDeviceList : public ZListBox, public LListener {
   virtual void ShowListAlert(SInt16 item);
 
  private:
-  void AddRow(const std::u16string& name);
+  // A row: the name, and the size and place of what it stands for.
+  void AddRow(const std::u16string& name, const VolumeLocation& place, UInt64 bytes, SInt16 placeItem);
   SInt16 RowOf(ZMacFsVolume* volume) const;
   static std::u16string NameOf(ZMacFsVolume* volume);
 
@@ -111,6 +118,13 @@ class QXDeviceList : public ZListBox, public LListener {
   ZBasicDevice* fSelectedDevice = nullptr;
   ZBasicDeviceList* fDevices = nullptr;
   ZSharedObjectArray<ZMacFsVolume>* fVolumes = nullptr;
+  // Where each listed volume lies, found while its device is at hand.
+  std::map<const ZMacFsVolume*, VolumeLocation> fVolumePlaces;
+  struct RowTexts {
+    std::string size;
+    std::string place;
+  };
+  std::vector<RowTexts> fRowTexts;  // by row
   SInt16 fMode = 0;
   std::unique_ptr<QXVolRenameDetector> fDetector;
   Boolean fBuilt = false;

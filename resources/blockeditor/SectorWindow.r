@@ -120,6 +120,14 @@ resource 'STR#' 281 "No name" {
     "Untitled"
 }
 
+# Where a picker row lies: 1 a volume (^0 its node, ^1 the disk's size,
+# ^2 the drive or image file), 2 a device, 3 a disk not known.
+resource 'STR#' 290 "Row places" {
+    "^0 on a ^1 ^2"
+    "^0, ^2"
+    "disk not known"
+}
+
 # The partition popup: 1 the whole device, 2 a separator, 3 a partition
 # (^0 its number, ^1 its name in the map, ^2 its size).
 resource 'STR#' 270 "Partition items" {

@@ -338,7 +338,7 @@ unchanged() { cmp -s "$image" "$root/copy.img"; }
 sector_is() { local text=; screen_rows_into text 3 3 && [[ $text =~ Sector\ .?$1\  ]]; }
 picker() {
   started && key M-n && wait_for 'Open Sector Editor' || return 1
-  wait_for 'Sample HFS\+' && wait_for 'Sample HFS *│' && wait_until shown_selected 'Sample HFS\+'
+  wait_for 'Sample HFS\+' && wait_for 'Sample HFS  ' && wait_until shown_selected 'Sample HFS\+'
 }
 check "Alt-N opens the picker on the volumes: both of the sample disk, the first selected" picker
 # Tab reaches the "Show:" pop-up, and the hint line names its keys; Space
@@ -513,7 +513,7 @@ for entry in 1 2 3 4 5 6 7 8; do
     hfs_count=$(be32 "$image" $((entry * 512 + 12)))
 done
 preset_two() {
-  [ -n "$hfs_count" ] && started && key M-n && wait_for 'Sample HFS *│' || return 1
+  [ -n "$hfs_count" ] && started && key M-n && wait_for 'Sample HFS  ' || return 1
   key Down && wait_until shown_selected 'Sample HFS ' && key Enter && wait_for 'Sample HFS : ' || return 1
   key M-f && wait_for 'Hex:' && key BTab && wait_until shown_selected 'Bytes' || return 1
   key Down && wait_for '│ Structure +│' && choose 'Structure' || return 1

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +170,35 @@ TEST_F(PickerTest, VolumeRowsFollowTheDisks) {
 
 // Unmount Volume on the selected mounted volume, then Mount Volume; the
 // item's text follows.
+// Each row names its size and where it lies, so that copies of one disk
+// read apart: a volume the node of its partition and its disk's image
+// file, mounted or found on its partition; a device its node and file.
+TEST_F(PickerTest, EachRowNamesItsSizeAndWhereItLies) {
+  QXDevicePickerDialog picker(fApp);
+  picker.FinishCreate();
+  QXDeviceList* list = picker.GetList();
+  auto node = [](const std::string& disk) { return disk.substr(disk.rfind('/') + 1); };
+  const struct {
+    const char* row;
+    std::string place;  // a pattern
+  } cases[] = {
+      {"Sample HFS+", node(fSampleDisk) + "s[0-9]+ on a [0-9.]+ MB sample\\.img"},
+      {"Sample HFS", node(fSampleDisk) + "s[0-9]+ on a [0-9.]+ MB sample\\.img"},
+      {"Wrapped", node(fWrappedDisk) + "s[0-9]+ on a [0-9.]+ MB wrapped\\.img"},
+  };
+  for (const auto& c : cases) {
+    const SInt16 row = RowNamed(list, c.row);
+    ASSERT_NE(row, -1) << c.row;
+    EXPECT_TRUE(std::regex_match(list->RowPlaceText(row), std::regex(c.place))) << list->RowPlaceText(row);
+    EXPECT_TRUE(std::regex_match(list->RowSizeText(row), std::regex("[0-9.]+ MB"))) << list->RowSizeText(row);
+  }
+  ASSERT_EQ(list->Rebuild(kQXDevicesMode), noErr);
+  std::set<std::string> places;
+  for (SInt16 row = 0; row < list->CountRows(); ++row) places.insert(list->RowPlaceText(row));
+  EXPECT_EQ(places.count(node(fSampleDisk) + ", sample.img"), 1u);
+  EXPECT_EQ(places.count(node(fWrappedDisk) + ", wrapped.img"), 1u);
+}
+
 TEST_F(PickerTest, UnmountAndMountTheSelectedVolume) {
   QXDevicePickerDialog picker(fApp);
   picker.FinishCreate();
