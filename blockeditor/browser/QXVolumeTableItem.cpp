@@ -17,10 +17,12 @@
 #include "blockeditor/browser/QXVolumeInfo.h"
 #include "blockeditor/sector/QXEditorOpeners.h"
 #include "devices/CopyObjectTree.h"
+#include "devices/VolumeLocation.h"
 #include "devices/ZCarbonFileEnumerator.h"
 #include "devices/ZPartitionDriver.h"
 #include "foundation/NumberFormatting.h"
 #include "foundation/PascalStrings.h"
+#include "foundation/ui/TextMeasuring.h"
 #include "foundation/ui/ZBusyCursor.h"
 #include "platform/events/EventModifiers.h"
 #include "platform/events/Events.h"
@@ -39,6 +41,7 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/UDrawingState.h"
 #include "platform/text/ShownText.h"
+#include "ui/VolumeLocationText.h"
 
 namespace {
 
@@ -54,6 +57,8 @@ constexpr SInt16 kIconSize = 16;
 constexpr SInt16 kNameGap = 4;
 constexpr SInt16 kSeparatorInset = 6;
 constexpr SInt16 kNameEndGap = 3;
+// A cell between a volume's name and its place.
+constexpr SInt16 kPlaceGap = 8;
 // Copies of dropped or pasted items: every settable field, at most 100
 // levels deep, a copy beside an item of the same name under another name.
 constexpr FSCatalogInfoBitmap kCopyParts = 0x3FFFF;
@@ -188,6 +193,10 @@ QXVolumeTableItem::QXVolumeTableItem(LWindow* window, SInt16 vRefNum, ConstStr25
   std::memcpy(fSpec.name, name, std::min<size_t>(name[0], 63) + 1);
   std::memcpy(fName, name, name[0] + 1);
   fVolumeInfo = std::make_unique<QXVolumeInfo>(vRefNum);
+  const VolumeLocation place = LocationOfVolume(fVolumeInfo->GetPartition(), nullptr);
+  fPlace = VolumeLocationText(place, kBrowserTextsID, kQXVolumePlaceText, kQXUnknownPlaceText);
+  while (!fPlace.empty() && fPlace.back() == ' ') fPlace.pop_back();
+  fPlaceNode = ShownText(place.node);
   ReadMemoryLevels();
   NameFromCatalog(fSortName);
 }
@@ -762,14 +771,32 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
   const auto widthOf = [](const std::u16string& s) {
     return UnicodeTextWidth(reinterpret_cast<const UniChar*>(s.data()), s.size(), 0);
   };
+  // A volume's place after its name tells copies of one volume apart: the
+  // name leaves room for the node at least.
+  Str255 place, node;
+  ToPascal(fPlace, place);
+  ToPascal(fPlaceNode, node);
+  const SInt16 nodeWidth = fPlaceNode.empty() ? SInt16(0) : SInt16(StringWidth(node) + kPlaceGap);
+  // A volume row draws no separator after the name: the place runs to the
+  // column's end.
+  const SInt16 placeEnd = columnEnd(1);
+  const SInt16 nameRoom =
+      std::min<SInt16>(nameWidth, std::max<SInt16>(SInt16(placeEnd - nameLeft - nodeWidth), SInt16(nameWidth / 4)));
   if (nameWidth > 0) {
-    if (widthOf(name) > nameWidth) {
-      while (!name.empty() && widthOf(name + u'\u2026') > nameWidth) name.pop_back();
+    if (widthOf(name) > nameRoom) {
+      while (!name.empty() && widthOf(name + u'\u2026') > nameRoom) name.pop_back();
       name.push_back(u'\u2026');
     }
     MoveTo(nameLeft, baseline);
     DrawUnicodeText(reinterpret_cast<const UniChar*>(name.data()), name.size(), "DrawString");
     fNameRect = {localCellRect.top, nameLeft, localCellRect.bottom, SInt16(nameLeft + widthOf(name))};
+    const SInt16 placeLeft = SInt16(fNameRect.right + kPlaceGap);
+    const SInt16 placeRoom = SInt16(placeEnd - placeLeft);
+    if (!fPlace.empty() && placeRoom > 0) {
+      // The whole place where it fits, else the node whole where it does.
+      const bool whole = StringWidth(place) <= placeRoom || StringWidth(node) > placeRoom;
+      DrawTruncatedThemeText(whole ? place : node, Point{baseline, placeLeft}, placeRoom);
+    }
   } else {
     fNameRect = {0, 0, 0, 0};
   }

@@ -44,6 +44,8 @@ enum : SInt16 {
   kQXHFSKindText = 10,
   kQXOneItemText = 16,
   kQXUntitledText = 17,
+  kQXVolumePlaceText = 18,
+  kQXUnknownPlaceText = 19,
 };
 
 // The text of a volume row's size columns for its total and free bytes.
@@ -181,6 +183,10 @@ class QXVolumeTableItem : public LEditableOutlineItem, public LDropArea, public 
   QXDiskWindowHeader* fHeader = nullptr;
   std::unique_ptr<QXVolumeInfo> fVolumeInfo;
   Rect fNameRect{};  // table-local, as last drawn
+  // A volume row's: where the volume lies, drawn after its name, and the
+  // node alone where that does not fit.
+  std::string fPlace;
+  std::string fPlaceNode;
 };
 
 class QXFolderTableItem : public QXVolumeTableItem {

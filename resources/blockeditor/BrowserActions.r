@@ -23,6 +23,10 @@ resource 'STR#' 267 "Browser texts" {
     "Creator"
     "item"
     "Untitled"
+    # 18 where a volume row lies (^0 its node, ^2 the drive or image
+    # file), 19 a disk not known.
+    "^0 ^2"
+    ""
 }
 
 resource 'Txtr' 132 "browser header" {

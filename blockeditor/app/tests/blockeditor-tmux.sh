@@ -754,7 +754,7 @@ unmounted() {
   open_file_menu && choose 'Unmount Volume' && wait_for 'Unmount the volume' || return 1
   click_text 'OK' && wait_gone 'Unmount the volume' && wait_until mounts_are 1 || return 1
   wait_for 'The volume "Sample HFS" was unmounted' && key Enter && wait_gone 'was unmounted' || return 1
-  wait_gone 'Sample HFS  ' && wait_for 'Sample HFS\+' && quit
+  wait_gone 'Sample HFS (disk|  )' && wait_for 'Sample HFS\+' && quit
 }
 check "Unmount Volume on the HFS row asks; OK unmounts it and its row goes" unmounted
 detach_disk

@@ -65,7 +65,7 @@ home_end() {
   select_row 'Documents' && key Home && wait_until eval '! shown_selected Documents' || return 1
   shown_selected 'Sample HFS' || return 1
   local last='Read Me'
-  shown_selected 'Sample HFS\+' && last='Sample HFS  '
+  shown_selected 'Sample HFS\+' && last='Sample HFS (disk|  )'
   key End && wait_until shown_selected "$last" || return 1
   key PPage && wait_until eval "! shown_selected '$last'"
 }

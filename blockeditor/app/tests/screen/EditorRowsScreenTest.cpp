@@ -1,0 +1,91 @@
+// The block editor's lists as a person reads them at 80 x 24: the program
+// in a pseudo-terminal, its output fed into a terminal emulator library
+// (libvterm), on an installed root with two copies of the sample disk
+// attached, of one size, whose volumes share their names. Each row names
+// where its volume or device lies (its node, and in the picker the image
+// file), so that no two rows read alike: in the volume browser, and in the
+// picker's volumes and devices.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/terminal/tests/ScreenSession.h"
+#include "tests/fixtures/SuiteScreen.h"
+
+namespace {
+
+constexpr int kColumns = 80, kRows = 24;
+const std::string kAltN = "\x1b" "n", kAltQ = "\x1b" "q", kAltRight = "\x1b[1;3C", kEscape = "\x1b";
+
+// The screen lines holding every text.
+std::vector<std::string> RowsWith(const vterm_test::Screen& v, const std::vector<std::string>& texts) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < kRows; ++row) {
+    const std::string line = v.Row(row);
+    bool all = true;
+    for (const std::string& text : texts) all = all && line.find(text) != std::string::npos;
+    if (all) rows.push_back(line);
+  }
+  return rows;
+}
+
+std::function<bool(const vterm_test::Screen&)> RowsShown(const std::vector<std::string>& texts, size_t count) {
+  return [texts, count](const vterm_test::Screen& v) { return RowsWith(v, texts).size() >= count; };
+}
+
+// The disk nodes a row names ("disk3", "disk3s2").
+std::set<std::string> NodesIn(const std::vector<std::string>& rows) {
+  std::set<std::string> nodes;
+  std::smatch m;
+  for (const std::string& row : rows)
+    if (std::regex_search(row, m, std::regex("disk[0-9]+(s[0-9]+)?"))) nodes.insert(m.str());
+  return nodes;
+}
+
+class EditorRowsScreen : public testsupport::SampleDisksScreen {
+ protected:
+  void SetUp() override {
+    SampleDisksScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Attach({{"first.img", "64"}, {"second.img", "64"}});
+  }
+};
+
+TEST_F(EditorRowsScreen, NoTwoRowsReadAlikeInTheBrowserAndThePicker) {
+  vterm_test::Session s(root + "/Applications/Halvik Utilities/blockeditor/blockeditor", kColumns, kRows);
+  ASSERT_TRUE(s.started());
+  struct List {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> texts;  // what each of its rows shows
+    size_t rows;
+    bool files;  // whether each row names its image file
+  } lists[] = {
+      // At 80 columns the browser's name column holds the name and the node.
+      {"the browser", "", {"Sample HFS", "disk"}, 4, false},
+      {"the picker's volumes", kAltN, {"Sample HFS", " MB", "disk", " on a "}, 4, true},
+      {"the picker's devices", kAltRight, {"Disk Image", " MB", "disk"}, 2, true},
+  };
+  for (const List& list : lists) {
+    ASSERT_TRUE(s.Step(list.keys, RowsShown(list.texts, list.rows))) << list.what << "\n" << s.screen().Text();
+    const std::vector<std::string> rows = RowsWith(s.screen(), list.texts);
+    EXPECT_EQ(rows.size(), list.rows) << list.what << "\n" << s.screen().Text();
+    EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size()) << list.what << "\n"
+                                                                                     << s.screen().Text();
+    EXPECT_EQ(NodesIn(rows).size(), rows.size()) << list.what << "\n" << s.screen().Text();
+    for (const std::string& row : rows)
+      EXPECT_TRUE(!list.files || row.find("first.img") != std::string::npos || row.find("second.img") != std::string::npos)
+          << list.what << ": " << row;
+  }
+  ASSERT_TRUE(s.Step(kEscape, [](const vterm_test::Screen& v) {
+    return v.Text().find("Open Sector Editor") == std::string::npos;
+  })) << s.screen().Text();
+  s.Send(kAltQ);
+  EXPECT_EQ(s.Wait(), 0);
+}
+
+}  // namespace
