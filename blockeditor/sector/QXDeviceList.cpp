@@ -141,6 +141,7 @@ void MakePartitionItem(const QXHFSPartition& partition, Str255 item) {
 void QXDeviceList::SetDeviceCollector(DeviceCollector collector) { sCollector = collector ? collector : &CollectAllDevices; }
 
 QXDeviceList::QXDeviceList(LStream* stream) : ZListBox(stream) {
+  KeepRowsOnCellGrid();
   fDetector = std::make_unique<QXVolRenameDetector>(this, false);
 }
 

@@ -197,7 +197,7 @@ resource 'PPob' 128 "Device picker" {
         begin
         object 'QXdl' base 'pane' { paneID 1000 width 560 height 160 left 24 top 48
             extra { int8 0 int8 1 int8 0 int8 1 int32 0x646C4443 int16 0 int16 0 int16 0
-                    int8 1 int8 1 int16 16 int16 -1 int16 16 int16 544 int8 1 int8 0 } }
+                    int8 1 int8 1 int16 0 int16 -1 int16 16 int16 544 int8 1 int8 0 } }
         end
         object 'popb' { paneID 1004 width 576 height 16 left 16 top 224 value 0 title "Open:" menuID 135
                         titleWidth 56 valueMessage 1004 visible false }

@@ -46,6 +46,22 @@ std::set<std::string> NodesIn(const std::vector<std::string>& rows) {
   return nodes;
 }
 
+// The rows stand inside the list's frame: the first on the line below its
+// top line, each with the frame's left line beside it, of one colour on
+// the lit row and the others.
+void ExpectInsideTheFrame(const vterm_test::Screen& v, const std::vector<std::string>& texts, size_t count) {
+  int first = 0;
+  while (first < kRows && RowsWith(v, texts).size() > 0 && v.Row(first) != RowsWith(v, texts)[0]) ++first;
+  ASSERT_GT(first, 0) << v.Text();
+  const int left = v.ColumnOf(first - 1, U"\u250c");
+  ASSERT_GE(left, 0) << "no top line above the first row\n" << v.Text();
+  for (int row = first; row < first + int(count); ++row) {
+    EXPECT_EQ(v.At(left, row).glyph, U'\u2502') << "row " << row << "\n" << v.Text();
+    EXPECT_EQ(v.At(left, row).background, v.At(left, first + int(count)).background) << "row " << row << "\n"
+                                                                                       << v.Text();
+  }
+}
+
 class EditorRowsScreen : public testsupport::SampleDisksScreen {
  protected:
   void SetUp() override {
@@ -63,7 +79,7 @@ TEST_F(EditorRowsScreen, NoTwoRowsReadAlikeInTheBrowserAndThePicker) {
     std::string keys;
     std::vector<std::string> texts;  // what each of its rows shows
     size_t rows;
-    bool files;  // whether each row names its image file
+    bool files;  // whether each row names its image file and stands in a frame
   } lists[] = {
       // At 80 columns the browser's name column holds the name and the node.
       {"the browser", "", {"Sample HFS", "disk"}, 4, false},
@@ -77,6 +93,7 @@ TEST_F(EditorRowsScreen, NoTwoRowsReadAlikeInTheBrowserAndThePicker) {
     EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size()) << list.what << "\n"
                                                                                      << s.screen().Text();
     EXPECT_EQ(NodesIn(rows).size(), rows.size()) << list.what << "\n" << s.screen().Text();
+    if (list.files) ExpectInsideTheFrame(s.screen(), list.texts, rows.size());
     for (const std::string& row : rows)
       EXPECT_TRUE(!list.files || row.find("first.img") != std::string::npos || row.find("second.img") != std::string::npos)
           << list.what << ": " << row;
