@@ -132,6 +132,32 @@ function(halvik_gtest_suites target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
+# halvik_screen_tests(<test program> SOURCES <files...> PROGRAM <target>
+#                     LABELS <labels...>)
+#   A screen test of an installed program: run in a pseudo-terminal, its
+#   screens read through a terminal emulator library (libvterm, from
+#   scripts/install-deps.sh), on a root the install step lays out with
+#   sample disks attached (tests/fixtures/SuiteScreen.h); skipped without
+#   root.
+function(halvik_screen_tests target)
+  cmake_parse_arguments(S "" "PROGRAM" "SOURCES;LABELS" ${ARGN})
+  find_path(VTERM_INCLUDE_DIR vterm.h)
+  find_library(VTERM_LIBRARY vterm)
+  if(NOT VTERM_INCLUDE_DIR OR NOT VTERM_LIBRARY)
+    message(FATAL_ERROR "libvterm is missing: run scripts/install-deps.sh")
+  endif()
+  add_executable(${target} ${S_SOURCES})
+  target_include_directories(${target} PRIVATE ${VTERM_INCLUDE_DIR})
+  target_link_libraries(${target} PRIVATE testsupport platform_ui_terminal ${VTERM_LIBRARY} GTest::gtest
+    halvik_test_main)
+  _halvik_test_options(${target})
+  target_compile_definitions(${target} PRIVATE
+    INSTALL_SUITE="${CMAKE_SOURCE_DIR}/scripts/install-suite.sh"
+    MAKE_SAMPLE_DISK="$<TARGET_FILE:make-sample-disk>" HDIUTIL="$<TARGET_FILE:hdiutil>")
+  add_dependencies(${target} ${S_PROGRAM} make-sample-disk hdiutil VekHelper Snapwarden)
+  halvik_gtest_suites(${target} LABELS ${S_LABELS})
+endfunction()
+
 function(_halvik_tests target label)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB tsrcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
