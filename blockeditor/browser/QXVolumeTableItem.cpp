@@ -734,13 +734,9 @@ void QXVolumeTableItem::DrawCell(const STableCell& cell, const Rect& localCellRe
   if (fIsVolume && fSpec.parID == 2) fSpec.parID = fsRtParID;
   const Boolean selected = table->CellIsSelected(cell);
   const Rect disclosure = GetDisclosureRect(localCellRect);
-  if (IsExpandable()) {
-    const ThemeButtonDrawInfo info{ThemeDrawState(table->IsActive() ? kThemeStateActive : kThemeStateInactive),
-                                   ThemeButtonValue(IsExpanded() ? kThemeButtonOn : kThemeButtonOff),
-                                   kThemeAdornmentNone};
-    DrawThemeButton(&disclosure, kThemeDisclosureButton, &info, nullptr, nullptr, nullptr, 0);
-    DrawThemeDisclosureMark(disclosure, IsExpanded());
-  }
+  // The triangle alone: a button's box around it, a row high, showed on the
+  // screen's grid as a stray line beside it on rows between others.
+  if (IsExpandable()) DrawThemeDisclosureMark(disclosure, IsExpanded());
   StColorPenState pen;
   StColorPenState::Normalize();
   if (Handle traits = GetResource(kTextTraitsType, kQXBrowserRowTextTraitsID)) {

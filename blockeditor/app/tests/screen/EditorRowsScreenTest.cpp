@@ -94,6 +94,13 @@ TEST_F(EditorRowsScreen, NoTwoRowsReadAlikeInTheBrowserAndThePicker) {
                                                                                      << s.screen().Text();
     EXPECT_EQ(NodesIn(rows).size(), rows.size()) << list.what << "\n" << s.screen().Text();
     if (list.files) ExpectInsideTheFrame(s.screen(), list.texts, rows.size());
+    // A browser row shows its disclosure triangle and icon, no piece of a
+    // line between them.
+    for (const std::string& row : rows) {
+      if (!list.files) {
+        EXPECT_EQ(row.substr(0, row.find("Sample HFS")).find("\u2501"), std::string::npos) << row;
+      }
+    }
     for (const std::string& row : rows)
       EXPECT_TRUE(!list.files || row.find("first.img") != std::string::npos || row.find("second.img") != std::string::npos)
           << list.what << ": " << row;
