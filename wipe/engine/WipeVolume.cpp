@@ -14,6 +14,7 @@
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfs/ZHFSVolume.h"
+#include "wipe/engine/UnfinishedWipe.h"
 #include "wipe/engine/WipeDriverSupport.h"
 #include "wipe/engine/WipeErrors.h"
 #include "wipe/engine/WipeHost.h"
@@ -134,8 +135,12 @@ OSErr ReinitializeVolume(ZMacFsVolume* volume, const std::string& utf8Name) {
   volume->CloseTrees();
   volume->DisposeAllocationBitmap(false);
   volume->SetAllocationBlockIO(nullptr);
+  return FormatNewVolume(store, volume->IsHFSPlus(), utf8Name);
+}
+
+OSErr FormatNewVolume(ZIO* store, bool hfsPlus, const std::string& utf8Name) {
   HFSFormatOptions options;
-  options.kind = volume->IsHFSPlus() ? HFSVolumeKind::kHFSPlusWrapped : HFSVolumeKind::kHFS;
+  options.kind = hfsPlus ? HFSVolumeKind::kHFSPlusWrapped : HFSVolumeKind::kHFS;
   options.name = utf8Name;
   HFSFormatter formatter(options);
   OSErr err = formatter.Format(store, 0, store->GetLength());
@@ -150,16 +155,28 @@ OSErr WipeAndReinitializeVolume(ZMacFsVolume* volume, WipeProgress* window, bool
   const std::string name = newName.empty() ? DefaultVolumeName() : newName;
   if (OSErr err = CheckNewVolumeName(name, hfsPlus)) return err;
 
+  // Noted before the first write, so that a wipe whose process dies can be
+  // finished by the next. Without the note (not on a partition of ours, the
+  // state folder not writable) the wipe still runs: it only cannot be
+  // finished after a kill.
+  UnfinishedWipe note;
+  const bool noted = DescribeVolumeWipe(volume, secure, name, &note) && RecordUnfinishedWipe(note) == 0;
+
   OSErr result = WipeVolumeDevice(volume, window, secure);
   ZPartitionDriver* driver = volume->GetPartitionDriver();
   // A volume still mounted (in use, write-protected, or failed before its
   // unmount) is never written under.
-  if (result == kWipeErrInUse || driver == nullptr || driver->IsMounted()) return result;
+  if (result == kWipeErrInUse || driver == nullptr || driver->IsMounted()) {
+    if (noted) ForgetUnfinishedWipe(note);
+    return result;
+  }
   driver->Close();
 
   // A cancelled or failed wipe still leaves a volume behind; one that gets
-  // no file system, or does not come back, must say so.
+  // no file system, or does not come back, must say so. The note goes once
+  // a volume stands on the partition again.
   const OSErr formatted = ReinitializeVolume(volume, name);
+  if (noted && formatted == noErr) ForgetUnfinishedWipe(note);
   if (formatted != noErr && (result == noErr || result == userCanceledErr)) result = formatted;
   const OSErr mounted = driver->Mount(WipeWaitCallback);
   if (mounted != noErr && mounted != kMountTimedOutErr && (result == noErr || result == userCanceledErr))

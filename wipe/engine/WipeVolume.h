@@ -10,6 +10,7 @@
 
 class WipeProgress;
 class ZMacFsVolume;
+class ZIO;
 class ZProgress;
 
 // String list of the program's names: item 1 the preferences folder, item
@@ -45,3 +46,6 @@ OSErr WipeAndReinitializeVolume(ZMacFsVolume* volume, WipeProgress* window, bool
 // HFS wrapper for an HFS Plus volume, HFS for an HFS one. The volume
 // object's cached structures are dropped first, never written.
 OSErr ReinitializeVolume(ZMacFsVolume* volume, const std::string& utf8Name);
+// A new empty volume over the whole store (HFS Plus in an HFS wrapper, or
+// HFS), flushed.
+OSErr FormatNewVolume(ZIO* store, bool hfsPlus, const std::string& utf8Name);

@@ -3,10 +3,12 @@
 // marked files, and one hformat wrote: afterwards no marker is left in it,
 // it holds a new empty volume of the requested name (sleuthkit, hfsutils)
 // mounted again, whatever characters the name holds; a cancel still
-// re-initialises; a failed format is reported; a volume that stays mounted
-// is refused with one alert and left as it was. A loop device is wiped
+// re-initialises; a failed format is reported and keeps the note of the
+// unfinished wipe, which goes once a new volume stands; a volume that stays
+// mounted is refused with one alert and left as it was. A loop device is wiped
 // whole (0xA5 everywhere after a secure wipe, zeros otherwise) or refused
 // while one of its volumes stays mounted.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "devices/bus/ZDiskImageBasicDevice.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/DiskTable.h"
 #include "platform/disks/IOKitLib.h"
 #include "platform/toolbox/Clock.h"
 #include "tests/fixtures/ApplePartitionMapBuilder.h"
@@ -33,6 +36,16 @@ namespace {
 using namespace wipetest;
 
 const std::string kFileMarker = "HALVIK-WHOLE-VOLUME-MARKER:";
+
+// The notes of unfinished wipes in the state folder, whoever owns them.
+size_t NotesLeft() {
+  size_t count = 0;
+  if (DIR* d = ::opendir(DiskTable::StateDir().c_str())) {
+    while (const dirent* e = ::readdir(d)) count += std::string(e->d_name).rfind("unfinished-wipe-", 0) == 0;
+    ::closedir(d);
+  }
+  return count;
+}
 
 int gEventSteps = 0;
 void CountEventStep() { ++gEventSteps; }
@@ -120,6 +133,7 @@ TEST_F(VolumeWipe, AnHfsPlusVolumeIsWipedAndComesBackEmptyUnderItsNewName) {
       AlertCounter alerts;
       EXPECT_EQ(m.disk->Wipe(&window, c.secure, c.name), noErr);
       EXPECT_TRUE(alerts.texts.empty());
+      EXPECT_EQ(NotesLeft(), 0u) << "a finished wipe left its note";
       EXPECT_EQ(window.GetCount(), window.GetMaximum());
       const std::string mountPoint = DiskArbMountPoint(bsd);
       EXPECT_EQ(mountPoint.substr(mountPoint.rfind('/') + 1), c.leaf) << "mounted again";
@@ -226,6 +240,8 @@ TEST_F(VolumeWipe, ACancelStillReinitialisesAFailedFormatIsReportedAMountTimeOut
     EXPECT_TRUE(cut);
     EXPECT_NE(result, noErr);
     EXPECT_NE(result, userCanceledErr);
+    // No volume stands on the partition: the note is the way back to it.
+    EXPECT_EQ(NotesLeft(), 1u);
   }
   {
     // A mount that does not show in time is no failure: the new volume is
@@ -269,6 +285,7 @@ TEST_F(VolumeWipe, AVolumeThatStaysMountedIsRefusedWithOneAlertAndLeftAsItWas) {
   EXPECT_NE(alerts.texts[0].find("in use"), std::string::npos) << alerts.texts[0];
   EXPECT_TRUE(state.WasErrorShown(kWipeErrInUse));
   EXPECT_EQ(testsupport::Sha256(disk), sha);
+  EXPECT_EQ(NotesLeft(), 0u);
 }
 
 TEST_F(VolumeWipe, AListedVolumeKnowsItsLockAndKindAndNoticesARenameOrALock) {
