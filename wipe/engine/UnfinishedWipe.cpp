@@ -140,8 +140,10 @@ bool ReadNoteFile(const std::string& path, std::string* text) {
   return ok;
 }
 
+// The disk in words: a device by its node, an image by its file's name.
 std::string DiskWords(const UnfinishedWipe& w) {
-  return (w.kind == DiskRecord::Kind::kBlock ? "the disk " : "the disk image ") + w.backing;
+  if (w.kind == DiskRecord::Kind::kBlock) return "the disk " + w.backing;
+  return "the disk image " + w.backing.substr(w.backing.find_last_of('/') + 1);
 }
 
 }  // namespace
@@ -208,7 +210,6 @@ std::vector<UnfinishedWipe> FindUnfinishedWipes() {
 }
 
 bool LocateUnfinishedWipe(const UnfinishedWipe& wipe, std::string* bsdName, std::string* problem) {
-  const std::string where = "partition " + std::to_string(wipe.partition) + " of " + DiskWords(wipe);
   DiskTableData table;
   if (const int e = DiskTable::Read(&table)) {
     *problem = "the list of attached disks cannot be read (" + std::string(std::strerror(e)) + ")";
@@ -228,13 +229,13 @@ bool LocateUnfinishedWipe(const UnfinishedWipe& wipe, std::string* bsdName, std:
   DiskNode node;
   if (DiskNamespace::ResolveName(name, false, &node) != 0 || node.offset != wipe.start ||
       node.length != wipe.length || node.pastDiskEnd) {
-    *problem = where + " no longer lies where it did: the partition map has changed";
+    *problem = "the partition map has changed, and the partition no longer lies where it did";
     return false;
   }
   const std::string whole = "/dev/" + DiskNamespace::BSDName(disk->number, 0);
   for (const MountRecord& m : table.mounts) {
     if (m.from == "/dev/" + name || m.from == whole) {
-      *problem = "a volume is mounted from " + where;
+      *problem = "a volume is mounted from the partition";
       return false;
     }
   }
@@ -248,8 +249,7 @@ OSErr FinishUnfinishedWipe(const UnfinishedWipe& wipe, WipeProgress* progress, s
   if (!LocateUnfinishedWipe(wipe, &bsd, problem)) return paramErr;
   DeviceNode node;
   if (const SInt32 e = node.Open(bsd.c_str(), O_RDWR)) {
-    *problem = "partition " + std::to_string(wipe.partition) + " of " + DiskWords(wipe) +
-               " cannot be opened for writing (error " + std::to_string(e) + ")";
+    *problem = "the partition cannot be opened for writing (error " + std::to_string(e) + ")";
     return ioErr;
   }
   ZIORef store(new DeviceNodeIO(std::move(node), wipe.length), false);

@@ -60,7 +60,8 @@ std::vector<UnfinishedWipe> FindUnfinishedWipes();
 
 // The partition's BSD name now ("disk4s2"), when an attached disk is still
 // the same file or device, its map entry still has the recorded window and
-// no volume is mounted from it; otherwise why not, in words.
+// no volume is mounted from it; otherwise why not, in words (the disk
+// named, the partition not: the caller names it).
 bool LocateUnfinishedWipe(const UnfinishedWipe& wipe, std::string* bsdName, std::string* problem);
 // Finishes the wipe: the partition located (paramErr, the reason in
 // `*problem`, and nothing written when it cannot be), overwritten whole by

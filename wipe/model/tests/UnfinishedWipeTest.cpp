@@ -156,12 +156,13 @@ TEST_F(UnfinishedVolumeWipe, ANoteThatNoLongerMatchesItsPartitionWritesNothing) 
     void (*change)(UnfinishedWipe*);
     const char* says;
   } cases[] = {
-      {"a volume is mounted from it", [](UnfinishedWipe*) {}, "mounted"},
+      {"a volume is mounted from it", [](UnfinishedWipe*) {}, "a volume is mounted from the partition"},
       {"another start", [](UnfinishedWipe* w) { w->start += 512; }, "partition map has changed"},
       {"another length", [](UnfinishedWipe* w) { w->length -= 512; }, "partition map has changed"},
       {"another entry of the map", [](UnfinishedWipe* w) { w->partition += 1; }, "partition map has changed"},
       {"another file of the same path", [](UnfinishedWipe* w) { w->ino += 1; }, "no longer the same file"},
-      {"a disk not attached", [](UnfinishedWipe* w) { w->backing += ".gone"; }, "is not attached"},
+      {"a disk not attached", [](UnfinishedWipe* w) { w->backing += ".gone"; },
+       "the disk image disk.img.gone is not attached"},
   };
   const std::vector<uint8_t> bytes = testsupport::ReadFile(disk);
   for (const Case& c : cases) {
