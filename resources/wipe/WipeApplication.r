@@ -111,6 +111,19 @@ resource 'STR#' 132 "Volume texts" {
     "No HFS or HFS Plus volume is mounted."
 }
 
+# A whole-volume wipe whose program ended before it did: 1 the offer to
+# finish it (%0 the partition, %1 its passes), 2 the button that finishes,
+# 3 the one that leaves it, 4 and 5 the passes, 6 a finish that wrote
+# nothing (%0 the partition, %1 why).
+resource 'STR#' 133 "Unfinished wipes" {
+    "The wipe of %0 (%1) was cut off before its end: the partition may still hold old data, and it holds no volume. Finish the wipe now?"
+    "Finish"
+    "Not Now"
+    "one pass of zeros"
+    "three secure passes"
+    "The wipe of %0 was not finished and nothing was written: %1."
+}
+
 # Device names: 1 before a SCSI device's name, 2 before an ATA device's.
 resource 'STR#' 129 "Device names" {
     "SCSI "

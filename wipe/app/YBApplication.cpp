@@ -244,6 +244,7 @@ void YBApplication::StartUp() {
     fState->SetMainWindow(window);
     window->Show();
     window->Select();
+    OfferUnfinishedWipes();
   } catch (const ToolboxException& e) {
     ShowWipeError(OSErr(e.GetErrorCode()));
     DoQuit(0);

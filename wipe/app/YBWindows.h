@@ -145,6 +145,10 @@ void WipeFreeSpaceCommand();
 void WipeDiskCommand();
 // Items handed over at launch are confirmed through these dialogs.
 void InstallDragWipeConfirmation();
+// Offers to finish each whole-volume wipe a program that died left
+// unfinished; each one the user takes (Finish, once authorised) is queued
+// as a wipe task. Apple events are answered while the offer is up.
+void OfferUnfinishedWipes();
 
 // The program's icon families ('SysD', 'AppD', 'WFil', 'WDsk', 'WFre',
 // 'Note', 'Nerd', 'WFol', 'WFoF') from its .icns files, under its creator.

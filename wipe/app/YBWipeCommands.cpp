@@ -1,12 +1,14 @@
-// The main window's four commands and the confirmation of items handed
-// over at launch. The item, free-space and whole-volume commands end in
+// The main window's four commands, the confirmation of items handed over
+// at launch and the offer to finish wipes left unfinished. The item, free-space and whole-volume commands end in
 // the wipe event the program sends itself, the road scripts take too; the
 // device command wipes the chosen drive itself (WipeDevice), once it is
-// confirmed and the drive is still attached as it was listed.
+// confirmed and the drive is still attached as it was listed; a finish
+// runs as a wipe task of its own, no element of the scriptable model.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
@@ -27,6 +29,7 @@
 #include "wipe/model/YBDeferTasks.h"
 #include "wipe/model/YBDiskList.h"
 #include "wipe/model/YBObject.h"
+#include "wipe/model/YBUnfinishedWipe.h"
 
 namespace {
 
@@ -146,6 +149,26 @@ void InstallDragWipeConfirmation() {
       default: return false;
     }
   });
+}
+
+void OfferUnfinishedWipes() {
+  for (const UnfinishedWipe& note : FindUnfinishedWipes()) {
+    CFStringRef where = CFStringCreateWithUTF8(DescribeUnfinishedWipe(note));
+    CFStringRef passes = CFStringCreateWithUTF8(UnfinishedWipePassesText(note.secure));
+    SetAlertDefaultButtonTextFromList(kUnfinishedWipeTextsID, 2);
+    SetAlertCancelButtonTextFromList(kUnfinishedWipeTextsID, 3);
+    // A script that talks to the program meanwhile is answered.
+    const UInt16 mask = SetAlertEventMask(0x8400);
+    const DialogItemIndex hit = ShowCFParamAlert(kUnfinishedWipeTextsID, 1, where, passes, nullptr, nullptr,
+                                                 kAlertLayoutDefaultCancel, kAlertIconCaution);
+    (void)SetAlertEventMask(mask);
+    if (where) CFRelease(where);
+    if (passes) CFRelease(passes);
+    if (hit != 1 || CheckWipeAuthorization() != noErr) continue;
+    auto* object = new YBUnfinishedWipe(note);
+    object->MakeTemporary();
+    new YBDeferWipeAll(object, note.secure, note.newName);
+  }
 }
 
 void ShowDeviceWindowCommand() {

@@ -4,9 +4,14 @@
 // attached whose volumes share their names ("Sample HFS+", "Sample HFS").
 // Each row names its volume's size and where it lies, so that no two rows
 // read alike; each confirmation names the chosen volume so too, the whole
-// volume's also what else its disk holds. Nothing is wiped.
+// volume's also what else its disk holds. A wipe left unfinished by a
+// program that died is offered at the next start, in words, with its keys.
+// Nothing is wiped.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,6 +276,83 @@ TEST_F(WipeManyVolumesScreen, RowsReadApartKeepOneOrderAndEndLightsTheLast) {
   ASSERT_TRUE(s.Step(kEscape, BackFrom("Choose the volume"))) << s.screen().Text();
   s.Send(kAltQ);
   EXPECT_EQ(s.Wait(), 0);
+}
+
+// The screen's text without blanks and box-drawing characters (U+2500 to
+// U+257F: frames, rules, buttons), so that a message reads the same
+// wherever its alert wrapped it and whatever windows lie behind.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (i + 2 < text.size() && text[i] == '\xE2' && (text[i + 1] == '\x94' || text[i + 1] == '\x95')) {
+      i += 3;
+      continue;
+    }
+    if (text[i] != ' ' && text[i] != '\n') out += text[i];
+    ++i;
+  }
+  return out;
+}
+std::function<bool(const vterm_test::Screen&)> ShowingSqueezed(const std::string& text) {
+  return [text](const vterm_test::Screen& v) { return Squeezed(v.Text()).find(Squeezed(text)) != std::string::npos; };
+}
+
+// A whole-volume wipe of a sample disk's partition, noted by a program that
+// has ended, whose partition no longer lies where the note says: the next
+// start offers to finish it; Escape leaves it for later, Finish says in
+// words why nothing can be written, and the note stays.
+class WipeOfferScreen : public SampleDisksScreen {
+ protected:
+  void SetUp() override {
+    WipeScreen::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Attach({{"unfinished.img", "48"}});
+    if (HasFatalFailure()) return;
+    char* real = realpath((work / "unfinished.img").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    image = real;
+    free(real);
+    struct stat st;
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    note = root + "/var/run/vek-platform/unfinished-wipe-i" + std::to_string(st.st_dev) + "-" +
+           std::to_string(st.st_ino) + "s2";
+    testsupport::WriteFile(note, "unfinished-wipe 1\nkind image\nbacking " + image +
+                                     "\ndev " + std::to_string(st.st_dev) + "\nino " + std::to_string(st.st_ino) +
+                                     "\nrdev 0\nblocksize 512\npartition 2\nstart 512\nlength 1048576\n"
+                                     "passes 1\nformat hfsplus\nname Again\npid " + std::to_string(ended) +
+                                     "\nprocessstart 0\n");
+    ASSERT_EQ(chmod(note.c_str(), 0600), 0);
+  }
+
+  std::string image, note;
+};
+
+TEST_F(WipeOfferScreen, TheNextStartOffersToFinishAndAMovedPartitionIsRefusedInWords) {
+  const std::string offer =
+      "The wipe of partition 2 of the disk image unfinished.img (1 MB from byte 512) (one pass of zeros) was cut off "
+      "before its end: the partition may still hold old data, and it holds no volume. Finish the wipe now?";
+  for (bool finish : {false, true}) {
+    SCOPED_TRACE(finish ? "Finish" : "Not Now");
+    Session s(root + "/Applications/Halvik Utilities/wipe/wipe");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.Step("", ShowingSqueezed(offer))) << s.screen().Text();
+    EXPECT_TRUE(s.Shows("Finish") && s.Shows("Not Now")) << s.screen().Text();
+    if (!finish) {
+      ASSERT_TRUE(s.Step(kEscape, BackFrom("Not Now"))) << s.screen().Text();
+    } else {
+      ASSERT_TRUE(s.Step("\r", ShowingSqueezed("The wipe of partition 2 of the disk image unfinished.img (1 MB from "
+                                                "byte 512) was not finished and nothing was written: the partition "
+                                                "map has changed, and the partition no longer lies where it did.")))
+          << s.screen().Text();
+      ASSERT_TRUE(s.Step("\r", BackFrom("nothing was written"))) << s.screen().Text();
+    }
+    EXPECT_EQ(access(note.c_str(), F_OK), 0) << "the note went";
+    s.Send(kAltQ);
+    EXPECT_EQ(s.Wait(), 0);
+  }
 }
 
 }  // namespace
