@@ -145,9 +145,9 @@ void WipeFreeSpaceCommand();
 void WipeDiskCommand();
 // Items handed over at launch are confirmed through these dialogs.
 void InstallDragWipeConfirmation();
-// Offers to finish each whole-volume wipe a program that died left
-// unfinished; each one the user takes (Finish, once authorised) is queued
-// as a wipe task. Apple events are answered while the offer is up.
+// Queues the offers to finish each whole-volume wipe a program that died
+// left unfinished; each one the user takes (Finish, once authorised) is
+// queued as a wipe task. Apple events are answered while an offer is up.
 void OfferUnfinishedWipes();
 
 // The program's icon families ('SysD', 'AppD', 'WFil', 'WDsk', 'WFre',

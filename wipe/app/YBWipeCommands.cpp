@@ -10,6 +10,7 @@
 
 #include "appframework/AlertsAndErrors.h"
 #include "appframework/FileUtilities.h"
+#include "appframework/ZDeferredTask.h"
 #include "devices/ZBasicDevice.h"
 #include "devices/ZBasicDeviceList.h"
 #include "foundation/ZBusyCursorHost.h"
@@ -151,24 +152,42 @@ void InstallDragWipeConfirmation() {
   });
 }
 
-void OfferUnfinishedWipes() {
-  for (const UnfinishedWipe& note : FindUnfinishedWipes()) {
-    CFStringRef where = CFStringCreateWithUTF8(DescribeUnfinishedWipe(note));
-    CFStringRef passes = CFStringCreateWithUTF8(UnfinishedWipePassesText(note.secure));
-    SetAlertDefaultButtonTextFromList(kUnfinishedWipeTextsID, 2);
-    SetAlertCancelButtonTextFromList(kUnfinishedWipeTextsID, 3);
-    // A script that talks to the program meanwhile is answered.
-    const UInt16 mask = SetAlertEventMask(0x8400);
-    const DialogItemIndex hit = ShowCFParamAlert(kUnfinishedWipeTextsID, 1, where, passes, nullptr, nullptr,
-                                                 kAlertLayoutDefaultCancel, kAlertIconCaution);
-    (void)SetAlertEventMask(mask);
-    if (where) CFRelease(where);
-    if (passes) CFRelease(passes);
-    if (hit != 1 || CheckWipeAuthorization() != noErr) continue;
-    auto* object = new YBUnfinishedWipe(note);
-    object->MakeTemporary();
-    new YBDeferWipeAll(object, note.secure, note.newName);
+namespace {
+
+// The offers run from the event loop, outside the open-application event
+// that started the program: an Apple event handled while an alert is up
+// could not be answered from inside another one's handler.
+class OfferUnfinishedWipesTask : public ZDeferredTask {
+ public:
+  OfferUnfinishedWipesTask() : ZDeferredTask(2) {}
+  void Run() override { OfferEach(); }
+
+ private:
+  static void OfferEach() {
+    for (const UnfinishedWipe& note : FindUnfinishedWipes()) {
+      CFStringRef where = CFStringCreateWithUTF8(DescribeUnfinishedWipe(note));
+      CFStringRef passes = CFStringCreateWithUTF8(UnfinishedWipePassesText(note.secure));
+      SetAlertDefaultButtonTextFromList(kUnfinishedWipeTextsID, 2);
+      SetAlertCancelButtonTextFromList(kUnfinishedWipeTextsID, 3);
+      // A script that talks to the program meanwhile is answered.
+      const UInt16 mask = SetAlertEventMask(0x8400);
+      const DialogItemIndex hit = ShowCFParamAlert(kUnfinishedWipeTextsID, 1, where, passes, nullptr, nullptr,
+                                                   kAlertLayoutDefaultCancel, kAlertIconCaution);
+      (void)SetAlertEventMask(mask);
+      if (where) CFRelease(where);
+      if (passes) CFRelease(passes);
+      if (hit != 1 || CheckWipeAuthorization() != noErr) continue;
+      auto* object = new YBUnfinishedWipe(note);
+      object->MakeTemporary();
+      new YBDeferWipeAll(object, note.secure, note.newName);
+    }
   }
+};
+
+}  // namespace
+
+void OfferUnfinishedWipes() {
+  if (!FindUnfinishedWipes().empty()) new OfferUnfinishedWipesTask;
 }
 
 void ShowDeviceWindowCommand() {

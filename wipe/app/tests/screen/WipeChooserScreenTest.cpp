@@ -299,8 +299,9 @@ std::function<bool(const vterm_test::Screen&)> ShowingSqueezed(const std::string
 
 // A whole-volume wipe of a sample disk's partition, noted by a program that
 // has ended, whose partition no longer lies where the note says: the next
-// start offers to finish it; Escape leaves it for later, Finish says in
-// words why nothing can be written, and the note stays.
+// start offers to finish it, a script is answered while the offer is up;
+// Escape leaves it for later, Finish says in words why nothing can be
+// written, and the note stays.
 class WipeOfferScreen : public SampleDisksScreen {
  protected:
   void SetUp() override {
@@ -341,6 +342,13 @@ TEST_F(WipeOfferScreen, TheNextStartOffersToFinishAndAMovedPartitionIsRefusedInW
     ASSERT_TRUE(s.Step("", ShowingSqueezed(offer))) << s.screen().Text();
     EXPECT_TRUE(s.Shows("Finish") && s.Shows("Not Now")) << s.screen().Text();
     if (!finish) {
+      // A script is answered while the offer waits for the user.
+      const testsupport::RunResult asked =
+          testsupport::Run({"timeout", "60", HALVIK_AE, "sign:HybX", "core", "getd", "----=obj:prop pnam of Disk 1"},
+                           "", {{"HALVIK_ROOT", root}});
+      EXPECT_EQ(asked.exitCode, 0) << asked.out << asked.err;
+      EXPECT_NE(asked.out.find("----: \"Sample HFS"), std::string::npos) << asked.out << asked.err;
+      EXPECT_TRUE(s.Shows("Not Now")) << s.screen().Text();
       ASSERT_TRUE(s.Step(kEscape, BackFrom("Not Now"))) << s.screen().Text();
     } else {
       ASSERT_TRUE(s.Step("\r", ShowingSqueezed("The wipe of partition 2 of the disk image unfinished.img (1 MB from "
