@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
 #include "platform/toolbox/BigEndian.h"
 
@@ -45,9 +46,9 @@ int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
 // writes a generation with no changes.
 int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags,
                     const std::function<void(uint64_t oldFlags)>& before) {
-  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  ::fchmod(fd, 0644);  // readable by every program whatever the umask
+  (void)::fchmod(fd, 0600);  // one an earlier mount left readable
   int e = LockFd(fd);
   if (e == 0 && before) {
     uint8_t old[kStateSize] = {};
@@ -63,6 +64,20 @@ int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags
   }
   ::close(fd);  // drops the lock
   return e;
+}
+
+MountedVolumeLock::Opener sOpener = nullptr;
+
+// A volume's file, through the opener when this program may not open it.
+// A root program is never refused: the helper tool, acting with its
+// caller's rights, asks no one.
+int OpenLockFile(const std::string& from, int accessMode, int* fd) {
+  const std::string path = MountedVolumeLock::PathFor(from);
+  *fd = ::open(path.c_str(), accessMode | O_NOFOLLOW | O_CLOEXEC);
+  if (*fd >= 0) return 0;
+  const int e = errno;
+  if (e != EACCES || sOpener == nullptr || ::geteuid() == 0) return e;
+  return sOpener(path, accessMode, fd);
 }
 
 uint64_t NewGeneration() {
@@ -81,6 +96,19 @@ std::string MountedVolumeLock::PathFor(const std::string& from) {
     if (c == '/') c = '_';
   return DiskTable::StateDir() + "/mounted-" + leaf + ".lock";
 }
+
+bool MountedVolumeLock::NodeOfPath(const std::string& path, std::string* from) {
+  const std::string head = DiskTable::StateDir() + "/mounted-", tail = ".lock";
+  if (path.size() <= head.size() + tail.size() || path.compare(0, head.size(), head) != 0 ||
+      path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  *from = "/dev/" + path.substr(head.size(), path.size() - head.size() - tail.size());
+  int disk, partition;
+  bool raw;
+  return DiskNamespace::ParseNodePath(*from, &disk, &partition, &raw) && !raw && PathFor(*from) == path;
+}
+
+void MountedVolumeLock::SetOpener(Opener opener) { sOpener = opener; }
 
 int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* generation) {
   *generation = NewGeneration();
@@ -114,10 +142,10 @@ uint64_t MountedVolumeLock::CurrentGeneration(const std::string& from) {
 int MountedVolumeLock::Open(const std::string& from) {
   Close();
   fFrom = from;
-  std::string path = PathFor(from);
-  fFd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fFd < 0 && (errno == EACCES || errno == EROFS)) fFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  return fFd < 0 ? errno : 0;
+  int e = OpenLockFile(from, O_RDWR, &fFd);
+  if (e == EACCES || e == EROFS) e = OpenLockFile(from, O_RDONLY, &fFd);
+  if (e != 0) fFd = -1;
+  return e;
 }
 
 void MountedVolumeLock::Close() {
@@ -200,8 +228,8 @@ int OpenFileRecord::Hold(const std::string& from, uint32_t nodeID) {
   int e = 0;
   if (fFd < 0) {
     // A shared lock needs no more than reading.
-    fFd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fFd < 0) e = errno;
+    e = OpenLockFile(from, O_RDONLY, &fFd);
+    if (e != 0) fFd = -1;
   }
   struct flock lock;
   if (e == 0) e = ByteLock(fFd, F_OFD_SETLK, F_RDLCK, nodeID, &lock);
@@ -225,8 +253,8 @@ void OpenFileRecord::Release(uint32_t nodeID) {
 
 int OpenFileRecord::IsHeld(const std::string& from, uint32_t nodeID, bool* held) {
   *held = false;
-  int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (int e = OpenLockFile(from, O_RDONLY, &fd)) return e;
   // Would an exclusive lock be refused? Only by a holder's shared one.
   struct flock lock;
   int e = ByteLock(fd, F_OFD_GETLK, F_WRLCK, nodeID, &lock);

@@ -3,7 +3,12 @@
 // back-end): a small file beside the disk table. A program holds its
 // exclusive lock for one File Manager call at a time and counts each call
 // that changed the volume, so that the others know when to re-read what
-// they keep of it. Mounting gives the file a new generation; unmounting
+// they keep of it. The file is the mounter's alone (root's, once the
+// helper or a root program mounted), since whoever can open it can hold
+// the lock against every call on the volume: a program of another user
+// gets its descriptor from the helper tool, which hands it only to a user
+// who may use the volume's disk (SetOpener). Mounting gives the file a new
+// generation; unmounting
 // retires it (generation 0), so that a program still holding the volume
 // learns that it is gone. Beside it, the intent file holds the writes of
 // the call being committed (MountedVolumeIntent.cpp).
@@ -32,6 +37,13 @@ class MountedVolumeLock {
 
   // The file of the volume mounted from a node ("/dev/disk2s3").
   static std::string PathFor(const std::string& from);
+  // The node whose file `path` is: false for any other path.
+  static bool NodeOfPath(const std::string& path, std::string* from);
+  // Opens a volume's file for a program the file refuses (O_RDONLY or
+  // O_RDWR; 0 or an errno, the descriptor a plain one of the host). Set by
+  // the programs that can ask the helper tool; null (the default): none.
+  using Opener = int (*)(const std::string& path, int accessMode, int* fd);
+  static void SetOpener(Opener opener);
   // At mount: a fresh generation and no changes; `clean` notes that the
   // volume was cleanly unmounted before. The state folder must exist (the
   // disk table's first update makes it). 0 or an errno.

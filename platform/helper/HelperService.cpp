@@ -20,6 +20,7 @@
 
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/disks/PlugInImageDisk.h"
 #include "platform/disks/PrivateFsFolder.h"
 #include "platform/disks/PrivateFsRoute.h"
@@ -470,8 +471,11 @@ int HelperService::OpenNode(const HelperWireRequest& r, HelperReply* reply) {
   int access = (flags & kDarwinO_ACCMODE) == kDarwinO_RDONLY ? O_RDONLY : O_RDWR;
   if (access != O_RDONLY && !IsAdmin()) return EACCES;
 
+  // A mounted volume's lock goes to a caller who may open the volume's
+  // node as asked: the file itself is root's, lest any user hold it.
   std::string nodePath = r.path;
-  if (!IsNodePath(r.path)) {
+  const bool volumeLock = MountedVolumeLock::NodeOfPath(r.path, &nodePath);
+  if (!volumeLock && !IsNodePath(r.path)) {
     std::string leaf, name;
     bool inUse;
     if (!PrivateFsRoute::Split(r.path, &leaf, &name, &inUse) || leaf.empty() || name.empty()) return EPERM;
@@ -502,6 +506,15 @@ int HelperService::OpenNode(const HelperWireRequest& r, HelperReply* reply) {
   DiskNode node;
   if (int e = DiskNamespace::ResolveThrough(DiskNamespace::BSDName(number, partition), raw, fd.get(), &node))
     return e;
+  if (volumeLock) {
+    ScopedFd lock(::open(r.path.c_str(), access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (lock.get() < 0) return errno;
+    if (::fstat(lock.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EPERM;
+    reply->fd = lock.release();
+    return 0;
+  }
   reply->fd = fd.release();
   return 0;
 }

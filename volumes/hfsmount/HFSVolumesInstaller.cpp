@@ -1,9 +1,12 @@
 // Joins the HFS back-end to the File Manager's volume list, to the POSIX
-// seam and to Disk Arbitration's check before a mount, in every program
-// that links it: the build forces this file in through its anchor symbol.
+// seam, to Disk Arbitration's check before a mount and to the helper tool
+// for the volumes' locks, in every program that links it: the build forces
+// this file in through its anchor symbol.
 #include <errno.h>
 
+#include "devices/privileged/HelperClient.h"
 #include "platform/disks/DiskArbitration.h"
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/files/VolumeList.h"
 #include "platform/posix/PosixRoute.h"
 #include "volumes/hfsmount/HFSVolumeEngine.h"
@@ -29,11 +32,18 @@ int CheckHFSVolume(const std::string& from, bool* writable, std::string* problem
   return err == nsvErr ? ENXIO : EIO;
 }
 
+// A volume's lock is root's: a program of another user who may use the
+// volume's disk has it from the helper tool.
+int OpenVolumeLockThroughHelper(const std::string& path, int accessMode, int* fd) {
+  return HelperOpenFile(path.c_str(), accessMode, fd) == 0 ? 0 : EACCES;
+}
+
 struct Installer {
   Installer() {
     VolumeList::AddSynchronizer(SynchronizeHFSVolumes);
     VolumeList::AddPathClaim(ClaimsHFSPath);
     DiskArbSetVolumeCheck(CheckHFSVolume);
+    MountedVolumeLock::SetOpener(OpenVolumeLockThroughHelper);
     static HFSVolumeRoute* route = new HFSVolumeRoute;  // never destroyed: used until exit
     seam::AddRoute(route);
   }

@@ -1,11 +1,12 @@
 // The helper tool installed set-uid root and driven by a client that runs
 // as "nobody": nobody opens, mounts, unmounts and ejects the image it
-// attached itself, a host disk only when it could open it itself, and
-// nothing of root's; everything outside the policy is refused. Runs only as
-// root.
+// attached itself (and shares its volume's lock), a host disk only when it
+// could open it itself, and nothing of root's, not even a volume's lock;
+// everything outside the policy is refused. Runs only as root.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "devices/privileged/tests/HelperTestSupport.h"
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/posix/DarwinErrno.h"
 #include "platform/posix/PosixSeam.h"
 #include "tests/fixtures/TestSupport.h"
@@ -65,6 +67,8 @@ TEST(HelperAsNobody, ClientSide) {
               }),
               0);
     EXPECT_EQ(HelperOpenFile(node.c_str(), O_RDONLY, &fd), darwin::kEPERM);
+    EXPECT_EQ(HelperOpenFile(MountedVolumeLock::PathFor("/dev/" + rootsDisk + "s2").c_str(), O_RDONLY, &fd),
+              darwin::kEPERM);
     EXPECT_EQ(HelperEjectDiskImage(rootsDisk.c_str()), darwin::kEPERM);
     HelperShutdown();
     return;
@@ -78,6 +82,12 @@ TEST(HelperAsNobody, ClientSide) {
   EXPECT_EQ(HelperOpenFile(("/dev/r" + rootsDisk).c_str(), O_RDONLY, &fd), darwin::kEPERM);
   EXPECT_EQ(HelperOpenFile(("/dev/" + rootsDisk).c_str(), O_RDONLY, &fd), darwin::kEPERM);
   EXPECT_EQ(HelperUnmountDisk((rootsDisk + "s2").c_str(), 4), darwin::kEPERM);
+  // Its volume's lock: nobody could hold it against root's calls.
+  const std::string rootsLock = MountedVolumeLock::PathFor("/dev/" + rootsDisk + "s2");
+  EXPECT_EQ(::open(rootsLock.c_str(), O_RDONLY), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(HelperOpenFile(rootsLock.c_str(), O_RDONLY, &fd), darwin::kEPERM);
+  EXPECT_EQ(HelperOpenFile((DiskTable::StateDir() + "/disks.lock").c_str(), O_RDONLY, &fd), darwin::kEPERM);
   EXPECT_EQ(HelperUnmountAndEjectDisk((rootsDisk + "s2").c_str(), 4), darwin::kEPERM);
   EXPECT_EQ(HelperEjectDiskImage(rootsDisk.c_str()), darwin::kEPERM);
   // A host disk nobody may open himself: not through the tool either.
@@ -126,6 +136,14 @@ TEST(HelperAsNobody, ClientSide) {
   ASSERT_EQ(seam::pread(fd, block, sizeof block, 1024), 512);
   EXPECT_EQ(std::string(block, 2), "BD");
   seam::close(fd);
+  // His own volume's lock, root's file, he shares through the tool: for
+  // reading, as his disk's nodes.
+  const std::string ownLock = MountedVolumeLock::PathFor("/dev/" + ownName + "s2");
+  EXPECT_EQ(::open(ownLock.c_str(), O_RDONLY), -1);
+  EXPECT_EQ(HelperOpenFile(ownLock.c_str(), O_RDWR, &fd), darwin::kEACCES);
+  ASSERT_EQ(HelperOpenFile(ownLock.c_str(), O_RDONLY, &fd), 0);
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+  ::close(fd);
   EXPECT_EQ(HelperUnmountDisk((ownName + "s2").c_str(), 4), 0);
   EXPECT_EQ(HelperEjectDiskImage(ownName.c_str()), 0);
   EXPECT_EQ(PrivateFsUnload(), noErr);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "formats/HFSFormat.h"
@@ -21,6 +22,7 @@
 #include "platform/disks/MountedVolumeLock.h"
 #include "platform/system/SystemActions.h"
 #include "platform/toolbox/BigEndian.h"
+#include "tests/fixtures/NobodyLockHolder.h"
 #include "volumes/hfsmount/tests/support/HFSReaders.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
 #include "volumes/hfsmount/tests/support/HFSTreeCheck.h"
@@ -349,12 +351,12 @@ TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
   EXPECT_EQ(errno, darwin::kENOENT);
 }
 
-// The disk table's and the extensions list's locks, which root's calls
-// wait on: another user may not open them, so he cannot hold one against
-// root. Each is tried by a holder run as nobody (what `flock -x LOCK sleep`
-// does), then root writes on the mounted volume and lists the disks, each
-// within a bound far above its time, lest a lock held against it hang the
-// test.
+// The locks root's calls wait on (the disk table's, the extensions list's,
+// the mounted volume's): another user may not open them, so he cannot hold
+// one against root. Each is tried by a holder run as nobody (what
+// `flock -x LOCK sleep` does), then root writes on the mounted volume and
+// lists the disks, each within a bound far above its time, lest a lock
+// held against it hang the test.
 TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock") ||
       !testsupport::HaveProgram("timeout"))
@@ -368,43 +370,20 @@ TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
   ASSERT_EQ(KextLoad(dir.path()), 0);  // the extensions list's lock too
   ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);  // nobody reaches the state folder
 
-  // A mounted volume's own lock is still opened by every user whose
-  // programs serve the volume; the table's and the extensions' are root's.
   std::vector<std::string> locks;
-  for (const char* name : {"disks.lock", "extensions.lock"}) {
-    locks.push_back(DiskTable::StateDir() + "/" + name);
-    EXPECT_EQ(::access(locks.back().c_str(), F_OK), 0) << name;
+  for (const auto& entry : std::filesystem::directory_iterator(DiskTable::StateDir())) {
+    const std::string name = entry.path().filename();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0) locks.push_back(entry.path());
   }
+  const std::string volumeLock = MountedVolumeLock::PathFor("/dev/" + volume.bsd);
+  for (const std::string& lock :
+       {DiskTable::StateDir() + "/disks.lock", DiskTable::StateDir() + "/extensions.lock", volumeLock})
+    EXPECT_NE(std::find(locks.begin(), locks.end(), lock), locks.end()) << lock;
 
-  struct Holder {
-    std::string lock;
-    pid_t pid;
-    FILE* out;
-  };
-  std::vector<Holder> holders;
+  std::vector<std::unique_ptr<testsupport::NobodyLockHolder>> holders;
   for (const std::string& lock : locks) {
-    int pipes[2];
-    ASSERT_EQ(::pipe(pipes), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setpgid(0, 0);
-      ::dup2(pipes[1], 1);
-      ::close(pipes[0]);
-      ::close(pipes[1]);
-      const int quiet = ::open("/dev/null", O_WRONLY);  // flock's words on the refused open
-      if (quiet >= 0) ::dup2(quiet, 2);
-      ::execlp("setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "flock", "-x",
-               lock.c_str(), "sh", "-c", "echo held; exec sleep 600", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    ::close(pipes[1]);
-    holders.push_back({lock, pid, ::fdopen(pipes[0], "r")});
-  }
-  // Each holder has said that it holds its lock, or has ended.
-  for (Holder& h : holders) {
-    char line[16] = {};
-    EXPECT_EQ(std::fgets(line, sizeof line, h.out), nullptr) << "nobody holds " << h.lock;
+    holders.push_back(std::make_unique<testsupport::NobodyLockHolder>(lock));
+    EXPECT_FALSE(holders.back()->Holds()) << "nobody holds " << lock;
   }
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", root.path()}};
   testsupport::RunResult wrote =
@@ -413,12 +392,6 @@ TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
   const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
   testsupport::RunResult info = testsupport::Run({"timeout", "120", hdiutil, "info"}, "", env);
   EXPECT_EQ(info.exitCode, 0) << info.err;
-  for (Holder& h : holders) {
-    ::kill(-h.pid, SIGKILL);
-    int status = 0;
-    ::waitpid(h.pid, &status, 0);
-    ::fclose(h.out);
-  }
 }
 
 const auto kSharingKinds = ::testing::Values(SharingKind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
