@@ -86,7 +86,9 @@ int MountedVolumeLock::Commit(const std::vector<MediumWrite>& writes,
   PutBE32(trailer, kTrailerMagic);
   PutBE64(trailer + 8, fGeneration);
   PutBE64(trailer + 16, intent.size());
-  if (fIntentFd < 0) fIntentFd = ::open(IntentPathFor(fFrom).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The writer's alone: it holds the bytes of the volume's files, and only
+  // a program that may write the volume finishes it.
+  if (fIntentFd < 0) fIntentFd = ::open(IntentPathFor(fFrom).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   const int fd = fIntentFd;
   bool kept = fd >= 0 && ::ftruncate(fd, 0) == 0 && PwriteAll(fd, intent.data(), intent.size(), 0) == 0 &&
               PwriteAll(fd, trailer, sizeof trailer, intent.size()) == 0;

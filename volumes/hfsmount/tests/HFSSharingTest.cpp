@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,7 +357,8 @@ TEST_P(Sharing, AFileIsInUseWhileAForkOfItIsOpen) {
 // one against root. Each is tried by a holder run as nobody (what
 // `flock -x LOCK sleep` does), then root writes on the mounted volume and
 // lists the disks, each within a bound far above its time, lest a lock
-// held against it hang the test.
+// held against it hang the test. The volume's intent file, which holds the
+// bytes of root's writes, is root's alone too.
 TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock") ||
       !testsupport::HaveProgram("timeout"))
@@ -392,6 +394,9 @@ TEST(SharingLocks, NoOtherUserHoldsALockRootWaitsOn) {
   const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
   testsupport::RunResult info = testsupport::Run({"timeout", "120", hdiutil, "info"}, "", env);
   EXPECT_EQ(info.exitCode, 0) << info.err;
+  struct stat st;
+  ASSERT_EQ(::stat(MountedVolumeLock::IntentPathFor("/dev/" + volume.bsd).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 const auto kSharingKinds = ::testing::Values(SharingKind{"HFSPlus", HFSVolumeKind::kHFSPlus, 32 << 20, 20000},
