@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/toolbox/PlatformRoot.h"
@@ -56,9 +57,11 @@ IOReturn ResultOf(int err) {
 
 std::map<unsigned long, unsigned long> ReadPowerSettings() {
   auto settings = Defaults();
+  // No lock: a writer puts a whole new file in place, so a reader sees the
+  // old settings or the new ones. The file is every user's to read, so any
+  // user could hold a lock on it against root.
   int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
-    flock(fd, LOCK_SH);
     ParseSettings(ReadAll(fd), &settings);
     close(fd);
   }
@@ -67,20 +70,36 @@ std::map<unsigned long, unsigned long> ReadPowerSettings() {
 
 IOReturn StorePowerSetting(unsigned long type, unsigned long value) {
   for (const char* folder : {"/etc", "/etc/halvik"}) mkdir(PlatformPath(folder).c_str(), 0755);
-  int fd = open(PlatformPath(kPowerSettingsPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return ResultOf(errno);
-  // Read, change and write back under the lock, so that two programs
-  // changing different settings do not lose either change.
-  flock(fd, LOCK_EX);
+  const std::string path = PlatformPath(kPowerSettingsPath);
+  // Read, change and write back in turn, so that two programs changing
+  // different settings do not lose either change; the turns are taken on a
+  // lock file only the writers may open.
+  int lock = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock < 0) return ResultOf(errno);
+  while (flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
   auto settings = Defaults();
-  ParseSettings(ReadAll(fd), &settings);
+  if (int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    ParseSettings(ReadAll(fd), &settings);
+    close(fd);
+  }
   settings[type] = value;
   std::string text;
   for (const auto& [t, minutes] : settings) text += std::to_string(t) + " " + std::to_string(minutes) + "\n";
+  // Written beside the file and renamed over it: readers take no lock.
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   IOReturn result = kIOReturnSuccess;
-  if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()))
+  if (fd < 0) {
     result = ResultOf(errno);
-  close(fd);
+  } else {
+    if (fchmod(fd, 0644) != 0 || pwrite(fd, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+        fsync(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0)
+      result = ResultOf(errno);
+    close(fd);
+    if (result != kIOReturnSuccess) unlink(temporary.c_str());
+  }
+  close(lock);
   return result;
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "platform/system/PowerManagement.h"
+#include "tests/fixtures/NobodyLockHolder.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -44,6 +48,39 @@ TEST(PowerManagement, SettingsPersistUnderThePlatformRoot) {
   SetPowerManagementAvailable(false);
   EXPECT_EQ(Connect(), MACH_PORT_NULL);
   SetPowerManagementAvailable(true);
+}
+
+// The settings file is every user's to read. A user holding a lock of it,
+// or of what root's writers take turns on, keeps root from neither reading
+// nor changing the settings: root's calls run in a child, within a bound
+// far above their time, lest a lock held against them hang the test.
+TEST(PowerManagement, NoOtherUserHoldsTheSettingsAgainstRoot) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock"))
+    GTEST_SKIP() << "needs root, setpriv and flock";
+  testsupport::ScopedPlatformRoot root;
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);  // nobody reaches the settings
+  io_connect_t c = Connect();
+  ASSERT_EQ(IOPMSetAggressiveness(c, kPMMinutesToDim, 3), kIOReturnSuccess);
+
+  const std::string settings = root.path() + kPowerSettingsPath;
+  testsupport::NobodyLockHolder reader(settings);
+  EXPECT_TRUE(reader.Holds());  // he may read it, so lock it
+  testsupport::NobodyLockHolder writers(settings + ".lock");
+  EXPECT_FALSE(writers.Holds());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(120);
+    const bool done =
+        IOPMSetAggressiveness(c, kPMMinutesToDim, 4) == kIOReturnSuccess && Get(c, kPMMinutesToDim) == 4u;
+    ::_exit(done ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st;
+  ASSERT_EQ(::stat(settings.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(PowerManagement, BatteryStatusFromThePowerSupplies) {
