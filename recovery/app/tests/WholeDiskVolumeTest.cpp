@@ -27,6 +27,7 @@
 #include "platform/disks/ApplePartitionMap.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/resources/TextResources.h"
 #include "platform/toolbox/BigEndian.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
@@ -315,25 +316,30 @@ TEST_F(WholeDiskProgram, DisksOfZerosOrRandomBytesListNoVolume) {
 // a map whose entry claims as much: listed, never mounted for writing, and
 // scanning and rebuilding them goes as it goes for the mapped one (each
 // step's answer the same), never past the disk's end: the image keeps its
-// length.
+// length. One cut short is said so in words (8007) before any preview.
 TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWrittenPastTheEnd) {
   struct Case {
     const char* what;
     HFSVolumeKind kind;
     std::function<void(std::vector<UInt8>&)> damage;  // of the volume's bytes
+    bool saysCut;  // the scan's error says in words that the volume was cut short (8007)
   } cases[] = {
       {"an image cut short of its volume", HFSVolumeKind::kHFSPlus,
-       [](std::vector<UInt8>& b) { b.resize(b.size() - (1 << 20)); }},
+       [](std::vector<UInt8>& b) { b.resize(b.size() - (1 << 20)); }, true},
       {"a block count past the disk's end", HFSVolumeKind::kHFSPlus,
        [](std::vector<UInt8>& b) {
          PutBE32(b.data() + 1024 + kVHTotalBlocks, GetBE32(b.data() + 1024 + kVHTotalBlocks) * 2);
-       }},
-      {"an HFS image cut short", HFSVolumeKind::kHFS, [](std::vector<UInt8>& b) { b.resize(b.size() / 2); }},
+       },
+       true},
+      {"an HFS image cut short", HFSVolumeKind::kHFS, [](std::vector<UInt8>& b) { b.resize(b.size() / 2); }, true},
+      {"an HFS Plus image cut to 40 %", HFSVolumeKind::kHFSPlus,
+       [](std::vector<UInt8>& b) { b.resize(b.size() * 2 / 5); }, true},
       {"a wrapper whose embedded volume runs past the end", HFSVolumeKind::kHFSPlusWrapped,
        [](std::vector<UInt8>& b) {
          UInt8* count = b.data() + 1024 + kMDBEmbedExtent + kHFSExtentBlockCount;
          PutBE16(count, UInt16(GetBE16(count) * 2));
-       }},
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,6 +369,11 @@ TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWritte
 
       Start();
       if (HasFatalFailure()) return;
+      Str255 cut;
+      GetIndString(cut, kScanErrorStringsID, kScanErrorVolumeCutIndex);
+      const std::string saysCut = std::to_string(kDialogScanError) + " " +
+                                  std::string(reinterpret_cast<const char*>(cut + 1), cut[0]) + " " +
+                                  std::to_string(ScanErrorVolumeCut);
       ASSERT_EQ(Listed().size(), 1u);
       broker->ScanSelectedVolume();
       if (auto* compare = dynamic_cast<LListener*>(broker->GetComparisonWindow()))
@@ -370,6 +381,9 @@ TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWritte
       if (auto* options = dynamic_cast<LListener*>(broker->GetOptionsWindow()))
         options->ListenToMessage(msg_JMRebuildOnDisk, nullptr);
       answers[mapped].insert(answers[mapped].end(), app->texts.begin(), app->texts.end());
+      if (c.saysCut) {
+        EXPECT_EQ(app->texts, std::vector<std::string>{saysCut}) << "before any preview";
+      }
       session.reset();
       ASSERT_EQ(DiskNamespace::Detach(number), 0);
       EXPECT_EQ(testsupport::ReadFile(image).size(), bytes.size()) << "written past the disk's end";
