@@ -84,7 +84,8 @@ int RunWindowedMain(const WindowedMain& main, SuiteStartup startup, int argc, ch
   int status;
   {
     terminal::TerminalFrontEnd front;
-    front.Start(0, 1);
+    // Without a terminal the quit signals still end it by its own quit.
+    if (!front.Start(0, 1)) front.WatchQuitSignals();
     status = RunSuiteProgram(startup, &said);
     front.Stop();
   }

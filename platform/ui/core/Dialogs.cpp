@@ -539,7 +539,8 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter) {
   }
   if (gShownHook) gShownHook(d);
   if (!Live(d)) return 0;
-  if (scriptedanswers::Active()) {
+  // Once nobody answers (a quit signal), neither does the script.
+  if (scriptedanswers::Active() && !gAnswererGone) {
     DialogItemIndex item = 0;
     if (d->resourceID != 0 && scriptedanswers::TakeItem(d->resourceID, d->label, &item)) return item;
     Echo(d);

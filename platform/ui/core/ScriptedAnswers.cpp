@@ -13,6 +13,7 @@
 
 #include "platform/events/Events.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LCommander.h"
 #include "platform/ui/core/LControl.h"
@@ -215,7 +216,8 @@ bool StepModal(LWindow* window, SInt16 layoutID) {
 
 void StepEventLoop() {
   Script& script = Loaded();
-  if (!script.active || script.lines.empty()) return;
+  // Nobody answers once the program was told to quit by a signal.
+  if (!script.active || script.lines.empty() || IsAnswererGone()) return;
   const Line& next = script.lines.front();
   if (next.quit) {
     if (script.lines.size() != 1) return;

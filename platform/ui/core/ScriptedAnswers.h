@@ -16,7 +16,8 @@
 // while the next line's window is not shown; when no window shown can be
 // answered so, the road ends: the program quits and EndedEarly says so. A last line "quit"
 // gives the program its Quit command once no modal loop runs. Every answer
-// given is written to standard error.
+// given is written to standard error. Once nobody answers (SetAnswererGone:
+// a quit signal came), the script answers nothing more.
 #pragma once
 
 #include <string>

@@ -151,10 +151,14 @@ void Install(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &sa, nullptr);
 }
 
+void InstallQuitHandlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, OnQuit, SA_RESTART);
+}
+
 void InstallHandlers() {
   if (gInstalled) return;
   gInstalled = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, OnQuit, SA_RESTART);
+  InstallQuitHandlers();
   Install(SIGTSTP, OnStop, SA_RESTART);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
@@ -191,6 +195,19 @@ void CloseRoute() {
       seam::close(*fd);
       *fd = -1;
     }
+}
+
+// The handlers' wake-up, made once before they may write to it.
+void MakeWakePipe() {
+  if (gState.wakeRead >= 0) return;
+  int fds[2];
+  if (::pipe(fds) != 0) return;
+  for (int fd : fds) {
+    seam::fcntl(fd, F_SETFL, seam::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    seam::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gState.wakeRead = fds[0];
+  gState.wakeWrite = fds[1];
 }
 
 void Copy(const std::string& from, char* to, size_t* length) {
@@ -251,17 +268,7 @@ bool TerminalSession::Enter(int inFd, int outFd, const TerminalCapabilities& cap
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
 
-  if (gState.wakeRead < 0) {
-    int fds[2];
-    if (::pipe(fds) == 0) {
-      for (int fd : fds) {
-        seam::fcntl(fd, F_SETFL, seam::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        seam::fcntl(fd, F_SETFD, FD_CLOEXEC);
-      }
-      gState.wakeRead = fds[0];
-      gState.wakeWrite = fds[1];
-    }
-  }
+  MakeWakePipe();
   // Standard error's route, made before the handlers may use it.
   int logFd = -1, savedErrFd = -1;
   if (StandardErrorIsScreen(outFd)) {
@@ -311,6 +318,20 @@ void TerminalSession::Suspend() {
 }
 
 int TerminalSession::WakeDescriptor() const { return gState.wakeRead; }
+
+int TerminalSession::WatchQuitSignals() {
+  if (gHeld) return gState.wakeRead;
+  sigset_t all, old;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  MakeWakePipe();
+  if (gState.wakeRead >= 0) {
+    gQuitSeen = 0;
+    InstallQuitHandlers();
+  }
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  return gState.wakeRead;
+}
 
 unsigned TerminalSession::TakeSignals() {
   if (gState.wakeRead >= 0) {

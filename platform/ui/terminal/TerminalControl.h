@@ -86,6 +86,11 @@ class TerminalSession {
   // A descriptor that becomes readable when a signal set a flag, for the
   // loop's poll; -1 before Enter.
   int WakeDescriptor() const;
+  // Without a terminal: SIGINT, SIGTERM and SIGHUP set kSignalQuit (and
+  // kSignalHangUp) as they do while a session holds one, the second of them
+  // ending the program at once. Answers the descriptor that becomes
+  // readable when they came (-1 when none can be made).
+  static int WatchQuitSignals();
   // The flags set since the last call, cleared.
   static unsigned TakeSignals();
   // Stops the program as the terminal's suspend key would (raw mode takes

@@ -111,6 +111,15 @@ bool TerminalFrontEnd::Start(int inFd, int outFd) {
   return true;
 }
 
+void TerminalFrontEnd::WatchQuitSignals() {
+  if (fSession.IsActive() || fSignalSource != 0) return;
+  const int wake = TerminalSession::WatchQuitSignals();
+  if (wake < 0) return;
+  fDead = false;
+  fQuitAsked = false;
+  fSignalSource = EventLoop::Main().AddDescriptor(wake, POLLIN, [this](int, short) { OnSignals(); });
+}
+
 void TerminalFrontEnd::Stop() {
   Detach();
   if (gBeeper == this) {

@@ -40,6 +40,10 @@ class TerminalFrontEnd {
   ~TerminalFrontEnd();
 
   bool Start(int inFd, int outFd);
+  // Without a terminal (Start answered false): a quit signal ends the
+  // program as it does at a terminal, nobody answering any more and the
+  // quit Apple event sent, so the program gives back what it holds.
+  void WatchQuitSignals();
   // Restores the terminal (also done by the destructor).
   void Stop();
   bool IsRunning() const { return fSession.IsActive(); }

@@ -11,11 +11,14 @@
 // one the program named incomplete, holding the first bytes it says it
 // kept of the sizes it says were expected. Where the damage lost no file
 // record, every file is back at its path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -425,15 +428,18 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
 
 namespace {
 
-// How the program is stopped: its terminal closed (tmux's session ends,
-// the program gets SIGHUP and may catch it), or killed.
-enum class Stop { kHangUp, kKill };
+// How the program is stopped: its terminal closed (tmux's session ends:
+// SIGHUP), a quit signal without a terminal (the road of answers), or
+// killed.
+struct Stop {
+  const char* name;
+  bool terminal;
+  int signal;
+};
 
 class StoppedRoad : public InstalledSuite, public ::testing::WithParamInterface<Stop> {};
 
-std::string StopName(const ::testing::TestParamInfo<Stop>& info) {
-  return info.param == Stop::kHangUp ? "HangUp" : "Kill";
-}
+std::string StopName(const ::testing::TestParamInfo<Stop>& info) { return info.param.name; }
 
 // Whether hdiutil info lists a plug-in disk with a volume mounted.
 bool PreviewMounted(const std::string& info) {
@@ -446,6 +452,30 @@ bool PreviewMounted(const std::string& info) {
 // Running, not ended (a process whose parent is gone may stay a zombie).
 bool Running(pid_t pid) { return HoldRecord::ProcessStart(int32_t(pid)) != 0; }
 
+// The installed suite's root as the platform root of this process for the
+// object's life.
+class AsInstalled {
+ public:
+  explicit AsInstalled(const std::string& root) {
+    const char* old = std::getenv("HALVIK_ROOT");
+    fHadOld = old != nullptr;
+    if (old != nullptr) fOld = old;
+    setenv("HALVIK_ROOT", root.c_str(), 1);
+  }
+  ~AsInstalled() {
+    if (fHadOld)
+      setenv("HALVIK_ROOT", fOld.c_str(), 1);
+    else
+      unsetenv("HALVIK_ROOT");
+  }
+  AsInstalled(const AsInstalled&) = delete;
+  AsInstalled& operator=(const AsInstalled&) = delete;
+
+ private:
+  bool fHadOld = false;
+  std::string fOld;
+};
+
 // Under the installed suite's root, as the programs see it: a file made and
 // removed at the volume's root through the File Manager (its result), and
 // the root folder's owner, group and mode.
@@ -456,9 +486,7 @@ struct RootFolder {
 
 RootFolder LookAtRootFolder(const std::string& root, const std::string& mountPoint) {
   RootFolder seen;
-  const char* old = std::getenv("HALVIK_ROOT");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("HALVIK_ROOT", root.c_str(), 1);
+  const AsInstalled installed(root);
   FSRef folder;
   if (FSPathMakeRef(reinterpret_cast<const UInt8*>(mountPoint.c_str()), &folder, nullptr) == noErr) {
     FSCatalogInfo info{};
@@ -469,11 +497,58 @@ RootFolder LookAtRootFolder(const std::string& root, const std::string& mountPoi
     seen.written = FSCreateFileUnicode(&folder, 7, kName, kFSCatInfoNone, nullptr, &file, nullptr);
     if (seen.written == noErr) seen.written = FSDeleteObject(&file);
   }
-  if (old != nullptr)
-    setenv("HALVIK_ROOT", saved.c_str(), 1);
-  else
-    unsetenv("HALVIK_ROOT");
   return seen;
+}
+
+// The disk table under the installed suite's root as it stands: read under
+// its lock, so that nothing an ended program left is given back on the way
+// (as a plain read does).
+DiskTableData TableAsItStands(const std::string& root) {
+  const AsInstalled installed(root);
+  DiskTableData seen;
+  EXPECT_EQ(DiskTable::Update([&](DiskTableData& table) {
+              seen = table;
+              return ECANCELED;  // nothing written
+            }),
+            ECANCELED);
+  return seen;
+}
+
+// What a program wrote to its log so far.
+std::string LogText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program in a session of its own without a terminal: standard input
+// from /dev/null, standard error to `log`.
+pid_t StartWithoutTerminal(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                           const std::string& log) {
+  std::vector<std::string> settings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (env.count(entry.substr(0, entry.find('='))) == 0) settings.push_back(entry);
+  }
+  for (const auto& [name, value] : env) settings.push_back(name + "=" + value);
+  std::vector<char*> args, vars;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& v : settings) vars.push_back(const_cast<char*>(v.c_str()));
+  args.push_back(nullptr);
+  vars.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int in = open("/dev/null", O_RDONLY);
+  const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || err < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(err, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+    _exit(127);
+  execve(args[0], args.data(), vars.data());
+  _exit(127);
 }
 
 // The program stopped while its preview is mounted (the comparison found
@@ -482,9 +557,10 @@ RootFolder LookAtRootFolder(const std::string& root, const std::string& mountPoi
 // reads the disk table. The scanned volume is writable and its root as it
 // was, no preview disk stays, and a new start is not held up by one.
 TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
+  const Stop stop = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
   ASSERT_TRUE(installProblem.empty()) << installProblem;
-  if (GetParam() == Stop::kHangUp && !testsupport::HaveProgram("tmux")) GTEST_SKIP() << "no tmux";
+  if (stop.terminal && !testsupport::HaveProgram("tmux")) GTEST_SKIP() << "no tmux";
   testsupport::TempDir dir("stopped-road");
   const std::string image = dir / "sample.img";
   SampleVolume plus, hfs;
@@ -509,37 +585,58 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   programEnv["HALVIK_ANSWERS"] = answers;
   const std::string socket = "stopped-road-" + std::to_string(getpid());
   pid_t pid = -1;
-  if (GetParam() == Stop::kHangUp) {
+  if (stop.terminal) {
     // In a terminal of its own, as a person runs it.
     const std::string command = "exec env HALVIK_ROOT='" + Root() + "' HALVIK_ANSWERS='" + answers + "' '" +
                                 program + "' '" + point + "'";
     ASSERT_EQ(testsupport::Run({"tmux", "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command}).exitCode, 0);
     pid = pid_t(std::atoi(testsupport::Run({"tmux", "-L", socket, "list-panes", "-F", "#{pane_pid}"}).out.c_str()));
   } else {
-    const std::string command = "exec '" + program + "' '" + point + "' 2>'" + (dir / "morrowby.log") + "' </dev/null";
-    pid = pid_t(std::atoi(
-        testsupport::Run({"bash", "-c", "setsid bash -c \"$0\" >/dev/null & echo $!", command}, "", programEnv).out.c_str()));
+    pid = StartWithoutTerminal({program, point}, programEnv, dir / "morrowby.log");
   }
   ASSERT_GT(pid, 0);
   bool reached = false;
+  // At the comparison window: without a terminal, once the log says its
+  // alert was answered.
   for (int look = 0; look < 1200 && !reached && Running(pid); ++look) {
-    reached = PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
+    reached = (stop.terminal || LogText(dir / "morrowby.log").find("answered 900") != std::string::npos) &&
+              PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
     if (!reached) usleep(100000);
   }
   EXPECT_TRUE(reached) << "the preview was never mounted";
-  if (GetParam() == Stop::kHangUp)
+  if (stop.terminal)
     testsupport::Run({"tmux", "-L", socket, "kill-server"});
   else
-    kill(pid, SIGKILL);
+    kill(pid, stop.signal);
   // Its end, bounded: a program that cannot end is a failure here.
-  for (int look = 0; look < 1200 && Running(pid); ++look) usleep(100000);
-  EXPECT_FALSE(Running(pid)) << "still running after its stop";
-  if (Running(pid)) kill(pid, SIGKILL);
+  int status = 0;
+  bool ended = false;
+  for (int look = 0; look < 1200 && !ended; ++look) {
+    ended = stop.terminal ? !Running(pid) : waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(100000);
+  }
+  EXPECT_TRUE(ended) << "still running after its stop";
+  if (!ended) {
+    kill(pid, SIGKILL);
+    if (!stop.terminal) waitpid(pid, &status, 0);
+  }
+  const std::string log = stop.terminal ? std::string() : LogText(dir / "morrowby.log");
+  if (!stop.terminal && stop.signal != SIGKILL) {
+    // Caught: it quit by itself and gave everything back before any other
+    // program read the disk table.
+    EXPECT_TRUE(ended && WIFEXITED(status)) << "ended by the signal itself\n" << log;
+    const DiskTableData table = TableAsItStands(Root());
+    for (const HoldRecord& h : table.holds)
+      ADD_FAILURE() << "a hold is left on " << h.from << " (flags " << h.flags << ", process " << h.pid << ")\n" << log;
+    EXPECT_TRUE(std::none_of(table.disks.begin(), table.disks.end(),
+                             [](const DiskRecord& d) { return d.kind == DiskRecord::Kind::kPlugIn; }))
+        << "the preview disk is left";
+  }
 
   const testsupport::RunResult info = testsupport::Run({hdiutil, "info"}, "", env);
   EXPECT_EQ(info.out.find("plug-in disk image"), std::string::npos) << info.out;
   const RootFolder after = LookAtRootFolder(Root(), point);
-  EXPECT_EQ(after.written, noErr);
+  EXPECT_EQ(after.written, noErr) << log;
   EXPECT_TRUE(std::equal(before.permissions, before.permissions + 3, after.permissions)) << "owner, group or mode";
 
   testsupport::WriteFile(answers, "quit\n");
@@ -549,7 +646,10 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   EXPECT_EQ(testsupport::Run({hdiutil, "detach", disk}, "", env).exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, StoppedRoad, ::testing::Values(Stop::kHangUp, Stop::kKill), StopName);
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedRoad,
+                         ::testing::Values(Stop{"HangUp", true, SIGHUP}, Stop{"HangUpWithoutTerminal", false, SIGHUP},
+                                           Stop{"TermWithoutTerminal", false, SIGTERM}, Stop{"Kill", false, SIGKILL}),
+                         StopName);
 
 // A window the answers do not name (the comparison, 131, with no line for
 // it) is answered as nobody would and named in the log; the road goes on
