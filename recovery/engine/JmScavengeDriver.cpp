@@ -96,7 +96,9 @@ SInt32 JmScavenge::Scan(RecoveryDiskEntry* disk, bool wholeVolume) {
                                                                            : ScanErrorNothingFound);
       CreateListsAndTrees();
       if (fVolume->IsMounted()) {
-        if (fVolume->Unmount(false, false, EventStepIdle, false) != noErr)
+        // Held in the disk layer while the scan has it unmounted: killed
+        // meanwhile, the next reader of the disk table mounts it again.
+        if (fVolume->Unmount(false, false, EventStepIdle, true) != noErr)
           throw JmScavengeError(ScanErrorCannotUnmount);
         fUnmountedByScan = true;
       }

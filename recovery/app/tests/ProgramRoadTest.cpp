@@ -428,13 +428,15 @@ TEST_F(DamagedMountRoad, AVolumeReadOnlyForItsDamageIsRebuiltAndALockedOneIsNot)
 
 namespace {
 
-// How the program is stopped: its terminal closed (tmux's session ends:
-// SIGHUP), a quit signal without a terminal (the road of answers), or
-// killed.
+// How the program is stopped, and when: its terminal closed (tmux's
+// session ends: SIGHUP), a quit signal without a terminal (the road of
+// answers), or killed; at the comparison window, or while the catalog
+// scan has the volume unmounted.
 struct Stop {
   const char* name;
   bool terminal;
   int signal;
+  bool duringScan = false;
 };
 
 class StoppedRoad : public InstalledSuite, public ::testing::WithParamInterface<Stop> {};
@@ -552,10 +554,11 @@ pid_t StartWithoutTerminal(const std::vector<std::string>& argv, const std::map<
 }
 
 // The program stopped while its preview is mounted (the comparison found
-// the volume whole, its window answered): what it held is given back, by
-// its own quit when it can catch the signal, else by the next program that
-// reads the disk table. The scanned volume is writable and its root as it
-// was, no preview disk stays, and a new start is not held up by one.
+// the volume whole, its window answered), or while its scan has the volume
+// unmounted: what it held is given back, by its own quit when it can catch
+// the signal, else by the next program that reads the disk table. The
+// scanned volume is writable and its root as it was, no preview disk
+// stays, and a new start is not held up by one.
 TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   const Stop stop = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root (the installed suite's checks)";
@@ -566,7 +569,17 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   SampleVolume plus, hfs;
   {
     testsupport::ScopedPlatformRoot fixtureRoot;
-    recoverytest::MakeSmallSampleDisk(image, &plus, &hfs);
+    if (stop.duringScan) {
+      // Sparse, with a catalog of 64 MB: its scan, paced, takes seconds.
+      SampleDiskOptions options;
+      options.diskBytes = 16ull << 30;
+      std::vector<SampleVolume> volumes;
+      std::string problem;
+      ASSERT_EQ(MakeSampleDisk(image, options, &volumes, &problem), noErr) << problem;
+      for (const SampleVolume& v : volumes) (v.hfsPlus ? plus : hfs) = v;
+    } else {
+      recoverytest::MakeSmallSampleDisk(image, &plus, &hfs);
+    }
   }
   const std::map<std::string, std::string> env = {{"HALVIK_ROOT", Root()}};
   const std::string hdiutil = kBuild + "/tools/hdiutil/hdiutil";
@@ -583,6 +596,13 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   testsupport::WriteFile(answers, "141 900\n");
   std::map<std::string, std::string> programEnv = env;
   programEnv["HALVIK_ANSWERS"] = answers;
+  // Its reads paced as on a slow drive while `paced` exists.
+  const std::string paced = dir / "paced";
+  if (stop.duringScan) {
+    testsupport::WriteFile(paced, std::string());
+    programEnv["LD_PRELOAD"] = kBuild + "/tests/fixtures/libhalvik-paced-io.so";
+    programEnv["PACED_READS_WHILE"] = paced;
+  }
   const std::string socket = "stopped-road-" + std::to_string(getpid());
   pid_t pid = -1;
   if (stop.terminal) {
@@ -596,14 +616,27 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   }
   ASSERT_GT(pid, 0);
   bool reached = false;
-  // At the comparison window: without a terminal, once the log says its
-  // alert was answered.
-  for (int look = 0; look < 1200 && !reached && Running(pid); ++look) {
-    reached = (stop.terminal || LogText(dir / "morrowby.log").find("answered 900") != std::string::npos) &&
-              PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
-    if (!reached) usleep(100000);
+  if (stop.duringScan) {
+    // The scan unmounts the volume before it reads a byte of the catalog.
+    for (int look = 0; look < 12000 && !reached && Running(pid); ++look) {
+      reached = access(point.c_str(), F_OK) != 0;
+      if (!reached) usleep(10000);
+    }
+    EXPECT_TRUE(reached) << "the volume was never unmounted";
+    const DiskTableData table = TableAsItStands(Root());
+    EXPECT_TRUE(std::none_of(table.disks.begin(), table.disks.end(),
+                             [](const DiskRecord& d) { return d.kind == DiskRecord::Kind::kPlugIn; }))
+        << "the scan ended before the stop: the preview is attached";
+  } else {
+    // At the comparison window: without a terminal, once the log says its
+    // alert was answered.
+    for (int look = 0; look < 1200 && !reached && Running(pid); ++look) {
+      reached = (stop.terminal || LogText(dir / "morrowby.log").find("answered 900") != std::string::npos) &&
+                PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
+      if (!reached) usleep(100000);
+    }
+    EXPECT_TRUE(reached) << "the preview was never mounted";
   }
-  EXPECT_TRUE(reached) << "the preview was never mounted";
   if (stop.terminal)
     testsupport::Run({"tmux", "-L", socket, "kill-server"});
   else
@@ -620,6 +653,7 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
     kill(pid, SIGKILL);
     if (!stop.terminal) waitpid(pid, &status, 0);
   }
+  if (stop.duringScan) unlink(paced.c_str());
   const std::string log = stop.terminal ? std::string() : LogText(dir / "morrowby.log");
   if (!stop.terminal && stop.signal != SIGKILL) {
     // Caught: it quit by itself and gave everything back before any other
@@ -640,6 +674,7 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   EXPECT_TRUE(std::equal(before.permissions, before.permissions + 3, after.permissions)) << "owner, group or mode";
 
   testsupport::WriteFile(answers, "quit\n");
+  programEnv.erase("LD_PRELOAD");
   const testsupport::RunResult again = testsupport::Run({"timeout", "120", program}, "", programEnv);
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.err.find("answers: quit"), std::string::npos) << again.err;
@@ -648,7 +683,8 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedRoad,
                          ::testing::Values(Stop{"HangUp", true, SIGHUP}, Stop{"HangUpWithoutTerminal", false, SIGHUP},
-                                           Stop{"TermWithoutTerminal", false, SIGTERM}, Stop{"Kill", false, SIGKILL}),
+                                           Stop{"TermWithoutTerminal", false, SIGTERM}, Stop{"Kill", false, SIGKILL},
+                                           Stop{"KillDuringScan", false, SIGKILL, true}),
                          StopName);
 
 // A window the answers do not name (the comparison, 131, with no line for
