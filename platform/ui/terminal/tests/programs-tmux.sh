@@ -39,24 +39,27 @@ running() {
   local state
   state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
 }
-# key_list <a menu title>: F1 shows the list, End its last lines, the
-# program's menu among them; Escape leaves the screen as it was.
+# key_list <a menu title> <what the screen shows once filled>: F1 shows the
+# list, End its last lines (the position at its foot ends at the list's
+# last line), the program's menu among them; Escape leaves the screen as it
+# was.
 key_list() {
-  local before again i
-  # The screen as it settled (a window may still fill its list).
+  local before
+  wait_for "$2" || { echo "  the screen never showed $2"; return 1; }
   before=$(screen)
-  for ((i = 0; i < 40; i++)); do
-    nap 0.3
-    again=$(screen)
-    [ "$again" = "$before" ] && break
-    before=$again
-  done
   tm send-keys -t "$session" F1
   wait_for 'Keys and commands' && wait_for 'F10 +The menu bar' || return 1
   tm send-keys -t "$session" End
-  wait_for "$1 menu" || return 1
+  wait_until key_list_at_end && wait_for "$1 menu" || return 1
   tm send-keys -t "$session" Escape
   wait_gone 'Keys and commands' && wait_until eval '[ "$(screen)" = "$before" ]'
+}
+# Whether the key list shows its last line: the position at its foot
+# ("first-last of all") ends at all.
+key_list_at_end() {
+  local at
+  at=$(screen | grep -o -E ' [0-9]+-[0-9]+ of [0-9]+ ' | head -1)
+  [[ $at =~ -([0-9]+)\ of\ ([0-9]+) ]] && [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ]
 }
 # hang_up <keys> <dialog pattern>: the dialog opened, then the terminal
 # closed under it; the program ends.
@@ -72,7 +75,10 @@ hang_up() {
 
 editor_bar='^ +File +Edit +Go +Block +Templates +Window'
 check "the block editor starts at 80 x 24" start "$apps/blockeditor/blockeditor" "$editor_bar"
-check "the block editor: F1 lists its keys and its menus' commands" key_list Window
+# Each program's first screen once filled: the volume browser's last row
+# with its free space, the disk page's last volume with where it lies, the
+# wipe program's legend.
+check "the block editor: F1 lists its keys and its menus' commands" key_list Window 'Sample HFS +[0-9.]+ [KMG]B free of'
 # Two sector windows: the Window menu lists them by their titles.
 sector_window() {  # sector_window <keys in the picker>
   tm send-keys -t "$session" M-n
@@ -93,12 +99,12 @@ check "the block editor: the Window menu lists two sector windows by their title
 check "the block editor: the terminal closed with the device picker open ends it" hang_up M-n 'Open Sector Editor'
 
 check "Morrowby starts at 80 x 24" start "$apps/Morrowby/Morrowby" '^ +File +Edit'
-check "Morrowby: F1 lists its keys and its menus' commands" key_list Edit
+check "Morrowby: F1 lists its keys and its menus' commands" key_list Edit 'disk[0-9]+s3 on a [0-9.]+ [KMG]B disk\.img, mounted'
 check "Morrowby: the terminal closed with the about box open ends it" hang_up 'F10 Enter' 'Credits'
 
 wipe_started() { start "$apps/wipe/wipe" '^ +File +Edit +Help' && wait_for 'Alt-P pattern\.'; }
 check "the wipe program starts at 80 x 24, its line of keys whole" wipe_started
-check "the wipe program: F1 lists its keys and its menus' commands" key_list Help
+check "the wipe program: F1 lists its keys and its menus' commands" key_list Help 'Alt-P pattern\.'
 check "the wipe program: the terminal closed with the volume chooser (its legend whole) open ends it" hang_up M-e \
   "\\[A\\] this program's volume"
 [ "$failures" = 0 ] || { echo "$failures failed"; exit 1; }
