@@ -288,15 +288,17 @@ TEST_F(ScanNodes, TheWindowReadsWholeAlignedPiecesOnce) {
 // goes on up to the window that meets the bad sector, as it did when every
 // read was one, and ends there.
 TEST_F(ScanNodes, AReadErrorEndsTheLoopWhereASmallWindowMeetsIt) {
-  const UInt64 piece = JmScavenge::kWindowSize;
+  const UInt64 piece = JmScavenge::kWindowSize, small = JmScavenge::kFallbackWindowSize;
+  static_assert(JmScavenge::kFallbackWindowSize < JmScavenge::kWindowSize);
   Put(piece - 8192, Leaf(4096).Add(FolderRecord(2, "Before", 20)).Bytes());
   Put(piece + 20 * 1024, Leaf(4096).Add(FolderRecord(2, "Near", 21)).Bytes());
-  Put(piece + 400 * 1024, Leaf(4096).Add(FolderRecord(2, "Closer", 22)).Bytes());
-  Put(piece + 700 * 1024, Leaf(4096).Add(FolderRecord(2, "After", 23)).Bytes());
+  Put(piece + small - 28 * 1024, Leaf(4096).Add(FolderRecord(2, "Closer", 22)).Bytes());
+  Put(2 * piece - 16 * 1024, Leaf(4096).Add(FolderRecord(2, "After", 23)).Bytes());
   Put(2 * piece - 1, {0});
   ZIORef store(new ReadLogIO(fStream), false);
   auto* log = static_cast<ReadLogIO*>(store.Get());
-  log->bad.insert((piece + 600 * 1024) / 512);
+  // Past the first small window, before the last node.
+  log->bad.insert((piece + small + (piece - small) / 2) / 512);
   Scan(log, 4096, 4096);
   const auto items = Items();
   EXPECT_EQ(items.count(20) + items.count(21) + items.count(22), 3u);
