@@ -1,21 +1,24 @@
 // The scan's block loop over a whole volume against dd reading the same
 // image with bs=128k in the same run, the page cache warm for both; then
 // the scan as a program of its own, timed from its start to its exit,
-// against dd bs=1M as a program over the same image.
+// against dd bs=1M as a program over the same image. Beside both, a plain
+// C model of the scan's data path shows what the machine allows.
 //
-//   bench_ScanBench [--size MiB] [--runs N] [--keep]
+//   bench_ScanBench [--size MiB]... [--runs N] [--keep] [--trees-only]
 //
-// The image (default 1024 MiB, in $TMPDIR) holds an HFS Plus volume of our
-// formatter filled through the File Manager with files of pseudo-random
-// bytes in nested folders. It is read once to warm the cache; then dd and
-// the scan take turns (default 3 runs each, the best of each kept). The
-// scan reads the whole volume with the node sizes of the volume's trees
-// known; a probing run (every step judged at five node sizes) follows for
-// the record. Figures are MB/s and the ratio scan / dd: 1.0 is as fast as
-// dd, higher is faster. The whole-program row runs bench_ScanProgram (the
-// scan with the sizes known and nothing else, beside this program) and dd
-// in turns, N pairs (at least 5), and gives the median, lowest and highest
-// of the pairs' ratios dd time / scan time.
+// Each image (default three: 256, 1024 and 4096 MiB, in $TMPDIR) holds an
+// HFS Plus volume of our formatter filled through the File Manager with
+// files of pseudo-random bytes in nested folders. It is read once to warm
+// the cache; then dd, the scan and the model take turns (default 3 runs
+// each, the best of each kept). The scan reads the whole volume with the
+// node sizes of the volume's trees known; a probing run (every step judged
+// at five node sizes) follows for the record. Figures are MB/s and the
+// ratio scan / dd: 1.0 is as fast as dd, higher is faster. The
+// whole-program rows run bench_ScanProgram (the scan with the sizes known
+// and nothing else, beside this program), dd and the model as a program
+// in turns, N turns (at least 5), and give the median, lowest and highest
+// of the turns' ratios dd time / scan time and dd time / model time. Run
+// it pinned to one processor (taskset) so that every side gets the same.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +46,7 @@
 extern char** environ;
 
 #include "bench/BenchSupport.h"
+#include "bench/ScanModel.h"
 
 namespace {
 
@@ -112,39 +116,9 @@ TreeTimes FileIntoScanTrees(UInt32 files) {
   return times;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  UInt64 mib = 1024;
-  int runs = 3;
-  bool keep = false, treesOnly = false;
-  for (int i = 1; i < argc; i++) {
-    const std::string a = argv[i];
-    if (a == "--size" && i + 1 < argc) mib = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else if (a == "--keep") keep = true;
-    else if (a == "--trees-only") treesOnly = true;
-    else Die("usage: bench_ScanBench [--size MiB] [--runs N] [--keep] [--trees-only]");
-  }
-  {
-    // The scan's trees must cost about the same per file however many
-    // files a volume holds.
-    TreeTimes small, large;
-    for (int r = 0; r < runs; r++) {
-      const TreeTimes a = FileIntoScanTrees(10000), b = FileIntoScanTrees(200000);
-      small = {std::min(small.wall, a.wall), std::min(small.cpu, a.cpu)};
-      large = {std::min(large.wall, b.wall), std::min(large.cpu, b.cpu)};
-    }
-    // The wall clock as before; CPU time as well, which a loaded machine
-    // does not stretch.
-    std::printf("scan trees, 10^4 files      %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", small.wall,
-                small.wall / 1e4 * 1e6, small.cpu, small.cpu / 1e4 * 1e6);
-    std::printf("scan trees, 2x10^5 files    %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", large.wall,
-                large.wall / 2e5 * 1e6, large.cpu, large.cpu / 2e5 * 1e6);
-    std::printf("scan trees, ratio per file 2x10^5 / 10^4: wall %.2f  cpu %.2f (target <= 2)\n",
-                (large.wall / 2e5) / (small.wall / 1e4), (large.cpu / 2e5) / (small.cpu / 1e4));
-  }
-  if (treesOnly) return 0;
+// The scan of one volume of `mib` MiB: in process against dd bs=128k and
+// the plain C model, then as whole programs against dd bs=1M.
+void MeasureVolume(UInt64 mib, int runs, bool keep) {
   const UInt64 bytes = mib << 20;
   testsupport::ScopedPlatformRoot root;
   const char* tmp = std::getenv("TMPDIR");
@@ -176,10 +150,15 @@ int main(int argc, char** argv) {
   };
 
   bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"});  // warm the cache
-  double dd = 1e30, known = 1e30, probe = 1e30;
+  double dd = 1e30, known = 1e30, probe = 1e30, model = 1e30;
+  const UInt32 modelNodes = UInt32(std::max(catalogNodes, extentsNodes));
   for (int r = 0; r < runs; r++) {
     dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
     known = std::min(known, Seconds([&] { scan(false); }));
+    model = std::min(model, Seconds([&] {
+                       if (bench::ModelScan(image.c_str(), JmScavenge::kWindowSize, modelNodes) < 0)
+                         Die("the model cannot read the image");
+                     }));
   }
   const UInt64 files = found;
   probe = Seconds([&] { scan(true); });
@@ -190,6 +169,8 @@ int main(int argc, char** argv) {
   std::printf("scan, sizes known %.3f s  %8.0f MB/s  ratio scan/dd %.2f (target >= 0.9)\n", known, mb / known,
               dd / known);
   std::printf("scan, probing     %.3f s  %8.0f MB/s  ratio scan/dd %.2f\n", probe, mb / probe, dd / probe);
+  std::printf("plain C model     %.3f s  %8.0f MB/s  ratio model/dd %.2f (the machine's cap)\n", model, mb / model,
+              dd / model);
 
   // Whole programs: the scan's own, then dd bs=1M, in turns.
   char self[4096] = {};
@@ -199,21 +180,66 @@ int main(int argc, char** argv) {
   const std::vector<std::string> scanArgs = {program, image, std::to_string(g.blockSize),
                                              std::to_string(g.totalBlocks), std::to_string(catalogNodes),
                                              std::to_string(extentsNodes)};
+  const std::vector<std::string> modelArgs = {program, "--model", image, std::to_string(modelNodes)};
   const std::vector<std::string> ddArgs = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"};
   bench::Run(ddArgs);
-  std::vector<double> scanTimes, ddTimes, ratios;
+  std::vector<double> scanTimes, modelTimes, ddTimes, ratios, modelRatios;
   for (int r = 0; r < std::max(runs, 5); r++) {
     scanTimes.push_back(Seconds([&] { bench::Run(scanArgs, true); }));
     ddTimes.push_back(Seconds([&] { bench::Run(ddArgs); }));
     ratios.push_back(ddTimes.back() / scanTimes.back());
+    modelTimes.push_back(Seconds([&] { bench::Run(modelArgs, true); }));
+    modelRatios.push_back(ddTimes.back() / modelTimes.back());
   }
-  const Spread scanSpread = Summary(scanTimes), ddSpread = Summary(ddTimes), ratio = Summary(ratios);
-  std::printf("whole programs, %zu pairs (median, lowest, highest):\n", ratios.size());
+  const Spread scanSpread = Summary(scanTimes), modelSpread = Summary(modelTimes), ddSpread = Summary(ddTimes),
+               ratio = Summary(ratios), modelRatio = Summary(modelRatios);
+  std::printf("whole programs, %zu turns of scan, dd, model (median, lowest, highest):\n", ratios.size());
   std::printf("  scan program    %.3f s  %8.0f MB/s  (%.3f to %.3f s)\n", scanSpread.median, mb / scanSpread.median,
               scanSpread.lowest, scanSpread.highest);
   std::printf("  dd bs=1M        %.3f s  %8.0f MB/s  (%.3f to %.3f s)\n", ddSpread.median, mb / ddSpread.median,
               ddSpread.lowest, ddSpread.highest);
-  std::printf("  ratio dd/scan   %.2f  (%.2f to %.2f; target >= 0.9)\n", ratio.median, ratio.lowest, ratio.highest);
+  std::printf("  plain C model   %.3f s  %8.0f MB/s  (%.3f to %.3f s)\n", modelSpread.median,
+              mb / modelSpread.median, modelSpread.lowest, modelSpread.highest);
+  std::printf("  %4llu MiB: ratio dd/scan %.2f  (%.2f to %.2f; target >= 0.9); dd/model %.2f  (%.2f to %.2f)\n",
+              (unsigned long long)mib, ratio.median, ratio.lowest, ratio.highest, modelRatio.median,
+              modelRatio.lowest, modelRatio.highest);
   if (!keep) std::remove(image.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<UInt64> sizes;
+  int runs = 3;
+  bool keep = false, treesOnly = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) sizes.push_back(std::strtoull(argv[++i], nullptr, 10));
+    else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
+    else if (a == "--keep") keep = true;
+    else if (a == "--trees-only") treesOnly = true;
+    else Die("usage: bench_ScanBench [--size MiB]... [--runs N] [--keep] [--trees-only]");
+  }
+  {
+    // The scan's trees must cost about the same per file however many
+    // files a volume holds.
+    TreeTimes small, large;
+    for (int r = 0; r < runs; r++) {
+      const TreeTimes a = FileIntoScanTrees(10000), b = FileIntoScanTrees(200000);
+      small = {std::min(small.wall, a.wall), std::min(small.cpu, a.cpu)};
+      large = {std::min(large.wall, b.wall), std::min(large.cpu, b.cpu)};
+    }
+    // The wall clock as before; CPU time as well, which a loaded machine
+    // does not stretch.
+    std::printf("scan trees, 10^4 files      %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", small.wall,
+                small.wall / 1e4 * 1e6, small.cpu, small.cpu / 1e4 * 1e6);
+    std::printf("scan trees, 2x10^5 files    %.3f s  %6.2f us/file  (cpu %.3f s  %6.2f us/file)\n", large.wall,
+                large.wall / 2e5 * 1e6, large.cpu, large.cpu / 2e5 * 1e6);
+    std::printf("scan trees, ratio per file 2x10^5 / 10^4: wall %.2f  cpu %.2f (target <= 2)\n",
+                (large.wall / 2e5) / (small.wall / 1e4), (large.cpu / 2e5) / (small.cpu / 1e4));
+  }
+  if (treesOnly) return 0;
+  if (sizes.empty()) sizes = {256, 1024, 4096};
+  for (UInt64 mib : sizes) MeasureVolume(mib, runs, keep);
   return 0;
 }
