@@ -20,8 +20,16 @@
 //    the spinner the screen shows; each program draws none when idle). A
 //    wakeup is a context switch of any of the program's threads.
 //
+//  - with `startup`, the time from each program's start to its first full
+//    screen (its last byte before a third of a second of quiet), in the
+//    same pseudo-terminal of 80 x 24 as mc's (mc -u, its settings in the
+//    private root), in rounds that take them in turn (target: within
+//    1.2 x mc's). mc is installed by apt-get install mc; without it the
+//    row is skipped with a message.
+//
 //   bench_TerminalBench [frames]
 //   bench_TerminalBench idle [seconds]
+//   bench_TerminalBench startup [rounds]
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -360,7 +368,8 @@ void Run(const Screen& screen, terminal::ColorMode mode, const char* name, int f
 // A program in a pseudo-terminal of 80 x 24 whose output a thread drains.
 class PtyProgram {
  public:
-  PtyProgram(const std::vector<std::string>& argv, const std::string& root) {
+  PtyProgram(const std::vector<std::string>& argv, const std::string& root, const std::string& home = "") {
+    start_ = std::chrono::steady_clock::now().time_since_epoch().count();
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave = ptsname(master_);
@@ -378,6 +387,7 @@ class PtyProgram {
       dup2(fd, 2);
       setenv("TERM", "xterm-256color", 1);
       if (!root.empty()) setenv("HALVIK_ROOT", root.c_str(), 1);
+      if (!home.empty()) setenv("HOME", home.c_str(), 1);
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
       args.push_back(nullptr);
@@ -414,6 +424,19 @@ class PtyProgram {
       if (last_.load() != 0 && quiet > 1000000000LL) return;
     }
   }
+  // Seconds from the start to the last byte written before the first
+  // quiet of `quietMs` (the first screen drawn whole), or -1 when nothing
+  // came within twenty seconds.
+  double FirstScreenSeconds(int quietMs) {
+    const long long quiet = quietMs * 1000000LL;
+    for (int i = 0; i < 2000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const long long last = last_.load();
+      if (last != 0 && std::chrono::steady_clock::now().time_since_epoch().count() - last > quiet)
+        return double(last - start_) * 1e-9;
+    }
+    return -1;
+  }
   // Context switches of all its threads so far.
   long long Switches() const {
     long long total = 0;
@@ -440,6 +463,7 @@ class PtyProgram {
  private:
   int master_ = -1;
   pid_t pid_ = -1;
+  long long start_ = 0;
   std::thread reader_;
   std::atomic<bool> stop_{false};
   std::atomic<long long> last_{0};
@@ -453,34 +477,46 @@ double WakeupsPerMinute(const PtyProgram& program, int seconds) {
   return double(after - before) * 60.0 / seconds;
 }
 
-int Idle(int seconds) {
+// The suite installed under a private root: false when the install fails.
+bool InstallSuite(std::string* root) {
   char folder[] = "/tmp/terminal-bench-root-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return 1;
-  const std::string root = folder;
+  if (mkdtemp(folder) == nullptr) return false;
+  *root = folder;
   const std::string install = std::string(HALVIK_SOURCE_DIR) + "/scripts/install-suite.sh";
-  const std::string command = "'" + install + "' '" + HALVIK_BINARY_DIR + "' '" + root + "' >/dev/null";
+  const std::string command = "'" + install + "' '" + HALVIK_BINARY_DIR + "' '" + *root + "' >/dev/null";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "the install step failed\n");
-    return 1;
+    return false;
   }
+  return true;
+}
+
+struct SuiteProgram {
+  const char* name;
+  std::string path;
+  const char* dialog;  // the keys that open a dialog
+  const char* dialogName;
+};
+
+std::vector<SuiteProgram> SuitePrograms(const std::string& root) {
   const std::string apps = root + "/Applications/Halvik Utilities/";
-  struct Program {
-    const char* name;
-    std::string path;
-    const char* dialog;  // the keys that open a dialog
-    const char* dialogName;
-  } programs[] = {
+  return {
       {"block editor", apps + "blockeditor/blockeditor", "\x1bn", "the device picker"},
       {"Morrowby", apps + "Morrowby/Morrowby", "\x1b[21~\r", "the about box"},
       {"wipe", apps + "wipe/wipe", "\x1b" "e", "the volume chooser"},
   };
+}
+
+int Idle(int seconds) {
+  std::string root;
+  if (!InstallSuite(&root)) return 1;
   std::printf("TerminalBench idle: wakeups per idle minute, %d s each, in 80 x 24\n", seconds);
   {
     PtyProgram less({"/usr/bin/less", std::string(HALVIK_SOURCE_DIR) + "/README.md"}, "");
     less.Settle();
     std::printf("  %-14s %-22s %8.0f\n", "less", "a file", WakeupsPerMinute(less, seconds));
   }
-  for (const Program& p : programs) {
+  for (const SuiteProgram& p : SuitePrograms(root)) {
     PtyProgram program({p.path}, root);
     program.Settle();
     std::printf("  %-14s %-22s %8.0f\n", p.name, "its first window", WakeupsPerMinute(program, seconds));
@@ -492,7 +528,66 @@ int Idle(int seconds) {
   return 0;
 }
 
+// Start-up to the first full screen of each program against mc in the same
+// terminal, in rounds that take them in turn (the first round not counted):
+// the medians, and the median of each round's ratio to mc's time.
+int Startup(int rounds) {
+  std::string root;
+  if (!InstallSuite(&root)) return 1;
+  if (access("/usr/bin/mc", X_OK) != 0) {
+    std::printf("TerminalBench startup: mc is not installed (apt-get install mc); skipped\n");
+    std::system(("rm -rf '" + root + "'").c_str());
+    return 0;
+  }
+  // The first screen is whole once the program has written nothing for this
+  // long; a caret or a spinner draws later than that.
+  constexpr int kQuietMs = 300;
+  const std::vector<SuiteProgram> programs = SuitePrograms(root);
+  std::vector<std::vector<double>> times(programs.size() + 1), ratios(programs.size());
+  for (int round = 0; round <= rounds; ++round) {
+    double mc = 0;
+    {
+      // mc without its subshell, its settings in the private root.
+      PtyProgram program({"/usr/bin/mc", "-u"}, root, root);
+      mc = program.FirstScreenSeconds(kQuietMs);
+    }
+    if (mc <= 0) {
+      std::fprintf(stderr, "mc drew nothing\n");
+      return 1;
+    }
+    if (round > 0) times[0].push_back(mc);
+    for (size_t i = 0; i < programs.size(); ++i) {
+      PtyProgram program({programs[i].path}, root);
+      const double t = program.FirstScreenSeconds(kQuietMs);
+      if (t <= 0) {
+        std::fprintf(stderr, "%s drew nothing\n", programs[i].name);
+        return 1;
+      }
+      if (round == 0) continue;
+      times[i + 1].push_back(t);
+      ratios[i].push_back(t / mc);
+    }
+  }
+  std::sort(times[0].begin(), times[0].end());
+  std::printf("TerminalBench startup: to the first full screen in 80 x 24, %d rounds (median, lowest, highest)\n",
+              rounds);
+  std::printf("  %-14s %7.1f ms (%.1f to %.1f)\n", "mc", times[0][times[0].size() / 2] * 1e3, times[0].front() * 1e3,
+              times[0].back() * 1e3);
+  for (size_t i = 0; i < programs.size(); ++i) {
+    std::vector<double>& t = times[i + 1];
+    std::vector<double>& r = ratios[i];
+    std::sort(t.begin(), t.end());
+    std::sort(r.begin(), r.end());
+    std::printf("  %-14s %7.1f ms (%.1f to %.1f); of mc's %.2f (%.2f to %.2f; target <= 1.2)\n", programs[i].name,
+                t[t.size() / 2] * 1e3, t.front() * 1e3, t.back() * 1e3, r[r.size() / 2], r.front(), r.back());
+  }
+  std::system(("rm -rf '" + root + "'").c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "startup") == 0)
+    return Startup(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
   if (argc > 1 && std::strcmp(argv[1], "idle") == 0) return Idle(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10);
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const Screen screen = Build();
