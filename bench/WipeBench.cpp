@@ -9,13 +9,17 @@
 //     against dd writing as many bytes as the wipe wrote, in place
 //   three secure passes over the disk
 //     against shred -n 3 IMAGE
+//   the file that takes that quarter of the volume, wiped and removed
+//     against dd writing as many bytes as the wipe wrote, in place
+//   the whole volume wiped and a new empty one written and mounted
+//     against dd writing as many bytes as the wipe wrote, in place
 //
 //   bench_WipeBench [--size MiB] [--repeats n] [--keep]
 //
 // The image must live on a real disk for the syncs to mean anything. The
 // ratios are our time over the reference's (the goals: at most 1.15, 1.2
 // and 0.5). Beside each wipe: the longest time between two looks of the
-// wipe at its progress window (which must stay below half a second).
+// wipe at its progress window (which must stay within 20 ticks, 333 ms).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,8 +48,10 @@
 #include "volumes/hfs/HFSFormatter.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "volumes/hfsmount/tests/support/HFSTestSupport.h"
+#include "wipe/engine/WipeFile.h"
 #include "wipe/engine/WipeFreeSpace.h"
 #include "wipe/engine/WipeProgress.h"
+#include "wipe/engine/WipeVolume.h"
 #include "wipe/engine/YBSecureWiper.h"
 
 namespace {
@@ -162,8 +168,8 @@ int MakeQuarterFullVolume(const std::string& image, UInt64 bytes, int* partition
   return disk;
 }
 
-// The free-space wipe of the mounted volume of the disk's map entry (zeros).
-double WipeFree(const std::string& image, int disk, int partition, double* gap, UInt64* bytes) {
+// The volume object of the mounted volume of the disk's map entry.
+ZMacFsVolume* MountedVolume(int disk, int partition) {
   const std::string bsd = DiskNamespace::BSDName(disk, partition);
   const FSVolumeRefNum vRefNum = hfstest::VolumeAt(DiskArbMountPoint(bsd));
   ZBasicDevice* device = testsupport::RetainedImageDevice(disk);
@@ -174,19 +180,57 @@ double WipeFree(const std::string& image, int disk, int partition, double* gap, 
   ZMacFsVolume* volume = ZMacFsVolume::CreateForDevice(driver, true);
   driver->Release();
   if (volume == nullptr) Die("no volume object");
+  return volume;
+}
+
+// Times one wipe from a cold cache with a quiet window: the longest gap
+// between its looks at the window, the bytes it wrote.
+double TimedWipe(const std::string& image, const char* what, double* gap, UInt64* bytes,
+                 const std::function<OSErr(WipeProgress*)>& wipe) {
   QuietWindow window;
   const double seconds = Cold(image, [&] {
     window.Start();
-    if (OSErr err = WipeFreeSpace(volume, &window, false)) Die("the free-space wipe failed: " + std::to_string(err));
+    if (OSErr err = wipe(&window)) Die(std::string("the ") + what + " failed: " + std::to_string(err));
   });
-  volume->Release();
   *gap = window.longest;
   *bytes = window.GetBytes();
   return seconds;
 }
 
+// The free-space wipe of the mounted volume of the disk's map entry (zeros).
+double WipeFree(const std::string& image, int disk, int partition, double* gap, UInt64* bytes) {
+  ZMacFsVolume* volume = MountedVolume(disk, partition);
+  const double seconds = TimedWipe(image, "free-space wipe", gap, bytes,
+                                   [&](WipeProgress* window) { return WipeFreeSpace(volume, window, false); });
+  volume->Release();
+  return seconds;
+}
+
+// The file that takes a quarter of the volume, wiped (zeros) and removed.
+double WipeTakenFile(const std::string& image, int disk, int partition, double* gap, UInt64* bytes) {
+  const FSVolumeRefNum vRefNum = hfstest::VolumeAt(DiskArbMountPoint(DiskNamespace::BSDName(disk, partition)));
+  if (vRefNum == 0) Die("the volume is not mounted");
+  static const unsigned char kTaken[] = "\x05Taken";
+  return TimedWipe(image, "file wipe", gap, bytes,
+                   [&](WipeProgress* window) { return WipeNamedFile(vRefNum, fsRtDirID, kTaken, window, false); });
+}
+
+// The whole volume wiped (zeros) and a new empty one written and mounted.
+double WipeWholeVolume(const std::string& image, int disk, int partition, double* gap, UInt64* bytes) {
+  ZMacFsVolume* volume = MountedVolume(disk, partition);
+  std::string written;
+  const double seconds = TimedWipe(image, "volume wipe", gap, bytes, [&](WipeProgress* window) {
+    return WipeAndReinitializeVolume(volume, window, false, "Bench", &written);
+  });
+  volume->Release();
+  return seconds;
+}
+
+// A goal of 0: none set for the ratio.
 void Row(const char* what, double ours, double reference, double gap, double goal) {
-  std::printf("%-44s %8.2f %8.2f %7.2f %6.2f %9.0f\n", what, ours, reference, ours / reference, goal, gap * 1000);
+  const std::string goalText = goal > 0 ? std::to_string(goal).substr(0, 4) : "-";
+  std::printf("%-44s %8.2f %8.2f %7.2f %6s %9.0f\n", what, ours, reference, ours / reference, goalText.c_str(),
+              gap * 1000);
 }
 
 }  // namespace
@@ -238,17 +282,27 @@ int main(int argc, char** argv) {
   }
   DiskNamespace::Detach(disk);
 
-  double free = 1e30, freeDd = 1e30, freeGap = 0;
-  UInt64 freeBytes = 0;
+  // On a quarter-full volume: its free space, then the file that fills
+  // the quarter, then the whole volume; each against dd writing as many
+  // bytes.
+  double free = 1e30, freeDd = 1e30, freeGap = 0, file = 1e30, fileDd = 1e30, fileGap = 0, whole = 1e30,
+         wholeDd = 1e30, wholeGap = 0;
+  UInt64 freeBytes = 0, fileBytes = 0, wholeBytes = 0;
   for (int r = 0; r < repeats; r++) {
     int partition = 0;
     const int disk = MakeQuarterFullVolume(image, bytes, &partition);
     double gap = 0;
     free = std::min(free, WipeFree(image, disk, partition, &gap, &freeBytes));
     freeGap = std::max(freeGap, gap);
+    file = std::min(file, WipeTakenFile(image, disk, partition, &gap, &fileBytes));
+    fileGap = std::max(fileGap, gap);
+    whole = std::min(whole, WipeWholeVolume(image, disk, partition, &gap, &wholeBytes));
+    wholeGap = std::max(wholeGap, gap);
     DiskArbUnmountRequest_async_auto(DiskNamespace::BSDName(disk, partition).c_str(), 0);
     DiskNamespace::Detach(disk);
     freeDd = std::min(freeDd, Cold(scratch, [&] { Dd(scratch, freeBytes); }));
+    fileDd = std::min(fileDd, Cold(scratch, [&] { Dd(scratch, fileBytes); }));
+    wholeDd = std::min(wholeDd, Cold(scratch, [&] { Dd(scratch, wholeBytes); }));
   }
 
   std::printf("images of %llu MiB in %s, best of %d; the free-space wipe wrote %llu MiB\n",
@@ -258,7 +312,10 @@ int main(int argc, char** argv) {
   Row("one pass of zeros vs dd conv=notrunc,fdatasync", pass, dd, passGap, 1.15);
   Row("free-space wipe vs dd writing as many bytes", free, freeDd, freeGap, 1.2);
   Row("three secure passes vs shred -n 3", secure, shred, secureGap, 0.5);
-  std::printf("(ratio: our time / the reference's; gap: longest time between two looks at the progress)\n");
+  Row("file wipe (a quarter) vs dd as many bytes", file, fileDd, fileGap, 0);
+  Row("volume wipe and new volume vs dd as many", whole, wholeDd, wholeGap, 0);
+  std::printf("(ratio: our time / the reference's; gap: longest time between two looks at the progress, goal "
+              "at most 333 ms for every wipe)\n");
   if (keep) {
     std::printf("kept %s\n", dir.c_str());
   } else {
