@@ -24,8 +24,8 @@
 //    screen (its last byte before a third of a second of quiet), in the
 //    same pseudo-terminal of 80 x 24 as mc's (mc -u, its settings in the
 //    private root), in rounds that take them in turn (target: within
-//    1.2 x mc's). mc is installed by apt-get install mc; without it the
-//    row is skipped with a message.
+//    1.2 x mc's). mc is installed with apt-get when missing (as root);
+//    without it the rows are skipped with a message.
 //
 //   bench_TerminalBench [frames]
 //   bench_TerminalBench idle [seconds]
@@ -534,6 +534,10 @@ int Idle(int seconds) {
 int Startup(int rounds) {
   std::string root;
   if (!InstallSuite(&root)) return 1;
+  // mc is the yardstick: installed here when missing (as root), as the
+  // suite's scripts install their packages.
+  if (access("/usr/bin/mc", X_OK) != 0 && geteuid() == 0)
+    (void)!std::system("DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mc >/dev/null");
   if (access("/usr/bin/mc", X_OK) != 0) {
     std::printf("TerminalBench startup: mc is not installed (apt-get install mc); skipped\n");
     std::system(("rm -rf '" + root + "'").c_str());
