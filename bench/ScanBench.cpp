@@ -122,7 +122,8 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
   const UInt64 bytes = mib << 20;
   testsupport::ScopedPlatformRoot root;
   const char* tmp = std::getenv("TMPDIR");
-  const std::string image = std::string(tmp ? tmp : "/tmp") + "/scan-bench-" + std::to_string(::getpid()) + ".img";
+  const std::string image = std::string(tmp ? tmp : "/tmp") + "/scan-bench-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(mib) + ".img";
   std::printf("making a %llu MiB HFS Plus volume with files...\n", (unsigned long long)mib);
   if (!hfstest::MakeImage(image, HFSVolumeKind::kHFSPlus, bytes, "Scan Bench")) Die("cannot format");
   Fill(image, bytes);
