@@ -152,12 +152,12 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
 
   bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"});  // warm the cache
   double dd = 1e30, known = 1e30, probe = 1e30, model = 1e30;
-  const UInt32 modelNodes = UInt32(std::max(catalogNodes, extentsNodes));
   for (int r = 0; r < runs; r++) {
     dd = std::min(dd, Seconds([&] { bench::Run({"dd", "if=" + image, "of=/dev/null", "bs=128k", "status=none"}); }));
     known = std::min(known, Seconds([&] { scan(false); }));
     model = std::min(model, Seconds([&] {
-                       if (bench::ModelScan(image.c_str(), JmScavenge::kWindowSize, modelNodes) < 0)
+                       if (bench::ModelScan(image.c_str(), JmScavenge::kWindowSize, UInt32(catalogNodes),
+                                            UInt32(extentsNodes)) < 0)
                          Die("the model cannot read the image");
                      }));
   }
@@ -181,7 +181,8 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
   const std::vector<std::string> scanArgs = {program, image, std::to_string(g.blockSize),
                                              std::to_string(g.totalBlocks), std::to_string(catalogNodes),
                                              std::to_string(extentsNodes)};
-  const std::vector<std::string> modelArgs = {program, "--model", image, std::to_string(modelNodes)};
+  const std::vector<std::string> modelArgs = {program, "--model", image, std::to_string(catalogNodes),
+                                              std::to_string(extentsNodes)};
   const std::vector<std::string> ddArgs = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"};
   bench::Run(ddArgs);
   std::vector<double> scanTimes, modelTimes, ddTimes, ratios, modelRatios;
