@@ -15,8 +15,8 @@
 // at five node sizes) follows for the record. Figures are MB/s and the
 // ratio scan / dd: 1.0 is as fast as dd, higher is faster. The
 // whole-program rows run bench_ScanProgram (the scan with the sizes known
-// and nothing else, beside this program), dd and the model as a program
-// in turns, N turns (at least 5), and give the median, lowest and highest
+// and nothing else, beside this program), dd and the model as a plain C
+// program (bench_ScanModel) in turns, N turns (at least 5), and give the median, lowest and highest
 // of the turns' ratios dd time / scan time and dd time / model time. Run
 // it pinned to one processor (taskset) so that every side gets the same.
 #include <fcntl.h>
@@ -181,8 +181,9 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
   const std::vector<std::string> scanArgs = {program, image, std::to_string(g.blockSize),
                                              std::to_string(g.totalBlocks), std::to_string(catalogNodes),
                                              std::to_string(extentsNodes)};
-  const std::vector<std::string> modelArgs = {program, "--model", image, std::to_string(catalogNodes),
-                                              std::to_string(extentsNodes)};
+  const std::string modelProgram = program.substr(0, program.rfind('/') + 1) + "bench_ScanModel";
+  const std::vector<std::string> modelArgs = {modelProgram, image, std::to_string(JmScavenge::kWindowSize),
+                                              std::to_string(catalogNodes), std::to_string(extentsNodes)};
   const std::vector<std::string> ddArgs = {"dd", "if=" + image, "of=/dev/null", "bs=1M", "status=none"};
   bench::Run(ddArgs);
   std::vector<double> scanTimes, modelTimes, ddTimes, ratios, modelRatios;

@@ -4,33 +4,17 @@
 // program opens no volume and runs without a recovery host.
 //
 //   bench_ScanProgram IMAGE BLOCKSIZE BLOCKS CATALOGNODE EXTENTSNODE
-//   bench_ScanProgram --model IMAGE CATALOGNODE EXTENTSNODE
 //
-// Prints the number of files the scan found; with --model, the plain C
-// model of the scan's data path runs instead and prints the steps it took
-// for leaves.
+// Prints the number of files the scan found.
 #include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "bench/ScanModel.h"
 #include "recovery/engine/JmScavenge.h"
 #include "storage/io/ZBSDFileIO.h"
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--model") == 0) {
-    const UInt32 catalog = UInt32(std::strtoul(argv[3], nullptr, 10));
-    const UInt32 extents = UInt32(std::strtoul(argv[4], nullptr, 10));
-    const long long leaves = bench::ModelScan(argv[2], JmScavenge::kWindowSize, catalog, extents);
-    if (leaves < 0) {
-      std::perror(argv[2]);
-      return 1;
-    }
-    std::printf("%lld leaves\n", leaves);
-    return 0;
-  }
   if (argc != 6) {
     std::fprintf(stderr, "usage: bench_ScanProgram IMAGE BLOCKSIZE BLOCKS CATALOGNODE EXTENTSNODE\n");
     return 1;
