@@ -1,6 +1,7 @@
 // What every benchmark needs around its measurements: dying with a message,
 // timing a piece of work, running a reference program such as dd, summing up
-// paired runs, and making an image file of pseudo-random bytes.
+// paired runs, removing its folder, and making an image file of pseudo-random
+// bytes.
 #pragma once
 
 #include <errno.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -62,6 +64,16 @@ struct Spread {
 inline Spread Summary(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// The benchmark's folder removed, or with `keep` named for a look later.
+inline void RemoveUnlessKept(const std::string& dir, bool keep) {
+  if (keep) {
+    std::printf("kept %s\n", dir.c_str());
+    return;
+  }
+  std::error_code error;
+  std::filesystem::remove_all(dir, error);
 }
 
 // A file of `bytes` pseudo-random bytes (whole MiB), the same for one seed.

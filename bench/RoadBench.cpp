@@ -118,11 +118,6 @@ double RunRoad(const Road& road, const std::string& damaged, const std::string& 
   return seconds;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,13 +158,15 @@ int main(int argc, char** argv) {
     Copy(volume, checked);
     rebuilds.push_back(Seconds([&] { testsupport::Run({checker, "-f", "-y", "-r", checked}); }));
   }
-  std::printf("  the road               %.2f s (median of %d; %.2f to %.2f)\n", Median(roads), runs,
-              *std::min_element(roads.begin(), roads.end()), *std::max_element(roads.begin(), roads.end()));
+  const bench::Spread timed = bench::Summary(roads);
+  std::printf("  the road               %.2f s (median of %d; %.2f to %.2f)\n", timed.median, runs, timed.lowest,
+              timed.highest);
   if (checker.empty()) {
     std::printf("  checker's rebuild      skipped: no HFS Plus checker (fsck.hfsplus) is installed\n");
   } else {
-    std::printf("  checker's rebuild      %.2f s; ratio road / rebuild %.2f (target <= 0.3)\n", Median(rebuilds),
-                Median(roads) / Median(rebuilds));
+    const double rebuild = bench::Summary(rebuilds).median;
+    std::printf("  checker's rebuild      %.2f s; ratio road / rebuild %.2f (target <= 0.3)\n", rebuild,
+                timed.median / rebuild);
   }
 
   // Where the road's time goes: one run under perf.
@@ -219,11 +216,6 @@ int main(int argc, char** argv) {
                 " (target: a few dozen at most)\n",
                 (unsigned long long)replies, mib, mib > 0 ? double(replies) / mib : 0.0);
   }
-  if (keep) {
-    std::printf("kept %s\n", dir.c_str());
-  } else {
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-  }
+  bench::RemoveUnlessKept(dir, keep);
   return 0;
 }

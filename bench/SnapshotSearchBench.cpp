@@ -146,11 +146,6 @@ int main(int argc, char** argv) {
   driver->Release();
   device->Release();
   DiskNamespace::Detach(disk);
-  if (keep) {
-    std::printf("kept %s\n", dir.c_str());
-  } else {
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-  }
+  bench::RemoveUnlessKept(dir, keep);
   return 0;
 }

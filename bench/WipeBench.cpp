@@ -316,11 +316,6 @@ int main(int argc, char** argv) {
   Row("volume wipe and new volume vs dd as many", whole, wholeDd, wholeGap, 0);
   std::printf("(ratio: our time / the reference's; gap: longest time between two looks at the progress, goal "
               "at most 333 ms for every wipe)\n");
-  if (keep) {
-    std::printf("kept %s\n", dir.c_str());
-  } else {
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-  }
+  bench::RemoveUnlessKept(dir, keep);
   return 0;
 }
