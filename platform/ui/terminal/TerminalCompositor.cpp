@@ -223,6 +223,7 @@ void SetGlyph(TerminalFrame* frame, const CellArea& area, int col, int row, char
   cell.foreground = color;
   cell.background = background;
   cell.attributes = 0;
+  cell.covered = 1;
 }
 
 // The cells a titled window's edges take around its content: columns
@@ -531,7 +532,7 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
       const TerminalCell& cell = pc.cells[index];
       TerminalCell& into = frame->at(col, row);
       if (overlay) {
-        if (!pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
+        if (into.covered || !pc.glyph[index] || HasGlyph(into) || (into.attributes & kCellContinuation)) continue;
         auto text = [&](int c) {
           if (c < 0 || c >= frame->columns) return false;
           const TerminalCell& beside = frame->at(c, row);
@@ -545,6 +546,7 @@ void ComposePortArea(GrafPtr port, const Rect& clip, bool overlay, const CellAre
         continue;
       }
       into = cell;
+      into.covered = 1;
     }
   }
 }

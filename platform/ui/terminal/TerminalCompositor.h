@@ -4,8 +4,9 @@
 // ComposeScreen samples every visible window back to front (its frame from
 // the structure port, then its content), the menu bar on row 0, then the
 // open menus. Overlay windows come last and show their glyphs dim, only in
-// cells where nothing below has one, nor in the cells on either side (an
-// overlay's letter would join a window's words). RenderFrame answers the bytes that turn
+// cells that no window, menu bar or menu covers (an overlay lies behind the
+// windows on the terminal, where it cannot be seen through them), and not
+// beside a glyph (an overlay's letter would join a window's words). RenderFrame answers the bytes that turn
 // the terminal from one frame to the next: cursor moves, SGR attributes
 // (truecolor or the 256-colour palette) and UTF-8 text.
 #pragma once
@@ -36,7 +37,8 @@ struct TerminalCell {
   UInt32 background = 0xFFFFFF;
   UInt8 attributes = 0;
   UInt8 overlay = 0;            // 1: the glyph is an overlay's
-  UInt8 unused[2] = {0, 0};     // no padding: rows of cells compare as bytes
+  UInt8 covered = 0;            // 1: a window, the menu bar or a menu takes the cell
+  UInt8 unused = 0;             // no padding: rows of cells compare as bytes
   bool operator==(const TerminalCell&) const = default;
 };
 static_assert(std::has_unique_object_representations_v<TerminalCell>);
@@ -62,7 +64,7 @@ struct TerminalFrame {
 
 // Samples `port`'s buffer into the frame at the cells of the global
 // rectangle `clip` (global pixels, cut to whole cells). An overlay only
-// adds dim glyphs where the frame has none.
+// adds dim glyphs where nothing covers the frame's cells.
 void ComposePort(GrafPtr port, const Rect& clip, bool overlay, TerminalFrame* frame);
 // A titled window's edges in the cells around its content (left, right
 // and below, where its title row has none), on the colours of the title row

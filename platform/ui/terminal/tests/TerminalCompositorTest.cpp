@@ -151,14 +151,14 @@ class TerminalCompositorScreen : public screentest::ScreenTest {
   }
 };
 
-TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
+TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBehindThem) {
   // Content on the cell grid: the title row above it.
   WindowRef back = Make(kDocumentWindowClass, Rect{64, 80, 192, 400}, "Back");
   Write(back, 8, 12, "under");
   WindowRef front = Make(kDocumentWindowClass, Rect{96, 160, 224, 480}, "Front");
   Write(front, 8, 12, "hello");
-  WindowRef overlay = Make(kOverlayWindowClass, Rect{96, 0, 128, 320}, "");
-  Write(overlay, 8, 12, "ghost text over the front window");
+  WindowRef overlay = Make(kOverlayWindowClass, Rect{16, 0, 384, 640}, "");
+  for (SInt16 v = 12; v < 368; v += 16) Write(overlay, 8, v, "ghost text over every window, blank cells too: ghost text over");
 
   const TerminalFrame frame = terminal::ComposeScreen(80, 24);
   std::string titles;
@@ -169,21 +169,37 @@ TEST_F(TerminalCompositorScreen, WindowsInZOrderAndAnOverlayBelowTheirGlyphs) {
   EXPECT_EQ(Cells(frame, 4, 11, 5), "under") << row4;
   const std::string row6 = Row(frame, 6);  // the front window's content, and the overlay's
   EXPECT_EQ(Cells(frame, 6, 21, 5), "hello") << row6;
-  EXPECT_EQ(Cells(frame, 6, 1, 5), "ghost") << row6;
+  // Where no window lies the overlay shows dim, but not beside a glyph
+  // of a window (its edge at column 9): its letters would join the
+  // window's words.
+  EXPECT_EQ(Cells(frame, 6, 1, 9), "ghost t ?") << row6;
   EXPECT_TRUE(frame.at(1, 6).attributes & terminal::kCellDim);
-  EXPECT_FALSE(frame.at(21, 6).attributes & terminal::kCellDim);  // the front window's own glyph wins
-  // Beside a window's glyph (its edges at 9 and 19) the overlay shows
-  // nothing: its letters would join the window's words.
-  EXPECT_EQ(Cells(frame, 6, 9, 11), "?  over t ?") << row6;
-  // A letter drawn beside the overlay's takes its place, composed from the
-  // change as a whole frame composes it.
+  EXPECT_EQ(Cells(frame, 20, 1, 5), "ghost") << Row(frame, 20);
+  // Never in a window's cells: its title row, content and edges, blank
+  // ones too.
+  auto noOverlayIn = [](const TerminalFrame& f, int left, int top, int right, int bottom) {
+    std::string found;
+    for (int row = top; row <= bottom; ++row)
+      for (int col = left; col <= right; ++col)
+        if (f.at(col, row).overlay) found += std::to_string(col) + "," + std::to_string(row) + " ";
+    return found;
+  };
+  EXPECT_EQ(noOverlayIn(frame, 9, 3, 50, 12), "") << Row(frame, 8);
+  EXPECT_EQ(noOverlayIn(frame, 19, 5, 60, 14), "") << Row(frame, 10);
+  // A letter drawn in a window is composed from the change as a whole
+  // frame composes it; with the front window hidden, the overlay shows
+  // where it was.
   Write(back, 8, 44, "X");  // column 11 of row 6
   const TerminalFrame changed = terminal::ComposeScreen(80, 24);
-  EXPECT_EQ(Cells(changed, 6, 9, 11), "? X ver t ?") << Row(changed, 6);
+  EXPECT_EQ(Cells(changed, 6, 9, 11), "? X       ?") << Row(changed, 6);
+  EXPECT_EQ(noOverlayIn(changed, 9, 3, 50, 12), "") << Row(changed, 6);
   terminal::ForgetComposedScreen();
   const TerminalFrame whole = terminal::ComposeScreen(80, 24);
   EXPECT_TRUE(changed.cells == whole.cells) << Row(changed, 6) << "\n" << Row(whole, 6);
-  (void)front;
+  HideWindow(front);
+  const TerminalFrame uncovered = terminal::ComposeScreen(80, 24);
+  EXPECT_EQ(Cells(uncovered, 13, 54, 4), "text") << Row(uncovered, 13);
+  EXPECT_TRUE(uncovered.at(54, 13).overlay);
   (void)overlay;
 }
 
