@@ -1,8 +1,8 @@
 // The preview's overlay: a click-through window over the whole screen with
 // a tiled, rotated, translucent three-line text saying that what the user
 // sees is a preview, not the repaired disk. Redrawn every 60000 ticks while
-// shown. In a terminal the compositor shows its glyphs dim where nothing
-// lies below.
+// shown. In a terminal the compositor shows its glyphs dim where no window
+// lies: it is behind the windows.
 #pragma once
 
 #include "platform/ui/canvas/Overlay.h"
