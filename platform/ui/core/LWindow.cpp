@@ -9,11 +9,13 @@
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/LControlImp.h"
 #include "platform/ui/core/LScrollerView.h"
+#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Regions.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/LStream.h"
 #include "platform/ui/core/UDrawingState.h"
 #include "platform/ui/core/UReanimator.h"
+#include "platform/ui/core/WindowDefinition.h"
 
 std::map<WindowRef, LWindow*>& LWindow::Windows() {
   static std::map<WindowRef, LWindow*> windows;
@@ -140,23 +142,49 @@ void LWindow::SyncFrameToWindow(Boolean refresh) {
   ResizeImageTo(w, h, false);
 }
 
-Boolean LWindow::IsInStandardState() const {
+Boolean LWindow::CalcStandardBounds(Rect& outStdBounds) const {
+  GetGlobalBounds(outStdBounds);
   if (fStandardSize.width <= 0 || fStandardSize.height <= 0) return false;
-  const SDimension16 size = GetFrameSize();
-  return size.width == fStandardSize.width && size.height == fStandardSize.height;
+  SInt32 width = std::min(fStandardSize.width, fMaxSize.width);
+  SInt32 height = std::min(fStandardSize.height, fMaxSize.height);
+  // A standard size larger than the screen is as large as the screen allows.
+  Rect screen;
+  if (GetAvailableWindowPositioningBounds(GetMainDevice(), &screen) == noErr) {
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(fMacWindow, &windowClass);
+    const windowdef::Outsets o = windowdef::OutsetsOf(windowdef::FrameOf(windowClass));
+    width = std::min<SInt32>(width, SInt32(screen.right) - o.right - outStdBounds.left);
+    height = std::min<SInt32>(height, SInt32(screen.bottom) - o.bottom - outStdBounds.top);
+  }
+  width = std::max<SInt32>(width, fMinSize.width);
+  height = std::max<SInt32>(height, fMinSize.height);
+  outStdBounds.right = SInt16(std::min<SInt32>(outStdBounds.left + width, 32767));
+  outStdBounds.bottom = SInt16(std::min<SInt32>(outStdBounds.top + height, 32767));
+  return true;
 }
 
-void LWindow::DoZoom() {
-  if (fStandardSize.width <= 0 || fStandardSize.height <= 0) return;
-  if (IsInStandardState()) {
-    DoSetBounds(fUserBounds);
+Boolean LWindow::IsInStandardState() const {
+  Rect standard;
+  if (!CalcStandardBounds(standard)) return false;
+  const SDimension16 size = GetFrameSize();
+  return size.width == standard.right - standard.left && size.height == standard.bottom - standard.top;
+}
+
+void LWindow::DoZoom() { DoSetZoom(!IsInStandardState()); }
+
+void LWindow::DoSetZoom(Boolean toStandard) {
+  Rect standard;
+  if (!CalcStandardBounds(standard)) return;
+  if (!toStandard) {
+    if (IsInStandardState()) DoSetBounds(fUserBounds);
     return;
   }
-  GetGlobalBounds(fUserBounds);
-  Rect standard = fUserBounds;
-  standard.right = SInt16(std::min<SInt32>(standard.left + fStandardSize.width, 32767));
-  standard.bottom = SInt16(std::min<SInt32>(standard.top + fStandardSize.height, 32767));
+  if (!IsInStandardState()) GetGlobalBounds(fUserBounds);
   DoSetBounds(standard);
+}
+
+void LWindow::ScreenChanged(Boolean wasInStandardState) {
+  if (wasInStandardState) DoSetZoom(true);
 }
 
 // Order, activation, closing -------------------------------------------------------------

@@ -93,7 +93,17 @@ class LWindow : public LView, public LCommander, public LModelObject {
   virtual void DoClose();
   // Between the standard size and the size the user gave it.
   virtual void DoZoom();
+  // To the standard size (true) or the size the user gave it (false).
+  virtual void DoSetZoom(Boolean toStandard);
+  // The content's bounds in the standard state: at its top-left, the
+  // standard size within the minimum and maximum sizes and the room the
+  // main screen leaves right of and below that corner. False (the bounds
+  // as they are) without a standard size.
+  Boolean CalcStandardBounds(Rect& outStdBounds) const;
   Boolean IsInStandardState() const;
+  // The screens changed (the terminal was resized): a window that was in
+  // its standard state zooms to the new one.
+  virtual void ScreenChanged(Boolean wasInStandardState);
 
   // A mouse-down in one of its frame parts (global point in the event).
   virtual void HandleClick(const EventRecord& event, WindowPartCode part);

@@ -170,6 +170,37 @@ TEST_F(LoopWindow, BoundsKeptWithinLimitsAndZoom) {
   delete w;
 }
 
+// The standard state lies within the room the screen leaves right of and
+// below the window's corner: a smaller screen zooms it smaller, never past
+// the minimum, and zooming to the state it is in changes nothing.
+TEST_F(LoopWindow, TheStandardStateFitsTheScreen) {
+  LWindow* w = LWindow::CreateWindow(200, &fApp);  // at 20,40, standard 360 x 260
+  struct Case {
+    Rect screen;  // top, left, bottom, right
+    const char* zoomed;
+  } cases[] = {
+      {{0, 0, 768, 1024}, "20,40,380,300"},  // room for the standard size
+      {{0, 0, 240, 320}, "20,40,320,240"},   // 300 x 200 of room
+      {{0, 0, 100, 100}, "20,40,120,120"},   // less room than the minimum: the minimum
+  };
+  for (const Case& c : cases) {
+    ScreenConfig screen;
+    screen.bounds = c.screen;
+    screen.main = true;
+    fSession->SetScreens({screen});
+    w->DoSetBounds(Rect{40, 20, 180, 220});
+    EXPECT_FALSE(w->IsInStandardState()) << c.zoomed;
+    w->DoSetZoom(true);
+    EXPECT_EQ(c.zoomed, R(Global(w)));
+    EXPECT_TRUE(w->IsInStandardState()) << c.zoomed;
+    w->DoSetZoom(true);
+    EXPECT_EQ(c.zoomed, R(Global(w))) << "zoomed already";
+    w->DoSetZoom(false);
+    EXPECT_EQ("20,40,220,180", R(Global(w))) << c.zoomed;
+  }
+  delete w;
+}
+
 TEST_F(LoopWindow, ActivationRestoresTheLatentSubCommander) {
   LWindow* a = Make(200, &fApp, 1);
   auto* a1 = new LCommander(a);
