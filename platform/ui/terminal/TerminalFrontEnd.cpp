@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/events/AppleEvents.h"
@@ -156,6 +157,7 @@ void TerminalFrontEnd::Attach() {
   });
   SetBeforeWaitHook([this] {
     Settle(true);
+    ZoomNewWindows();
     Redraw();
     if (fAudit.IsActive()) AuditScreen();
   });
@@ -187,20 +189,53 @@ void TerminalFrontEnd::Detach() {
   SetHelpPageHook(nullptr);
 }
 
-// The screen device takes the terminal's size less the hint line; windows
-// move so that their title rows (and a titled window's frame) lie on the
-// screen, and go back towards where their owner put them as it grows.
-void TerminalFrontEnd::ApplySize(TerminalSize size) {
-  fSize = size;
-  fDecoder.SetScreenCells(size.columns, size.rows);
-  const SInt16 width = SInt16(size.columns * 8), height = SInt16(std::max(1, size.rows - 1) * 16);
+// A window that can zoom takes the terminal as a screen's standard state:
+// it opens zoomed, and one that was zoomed zooms again on a new screen.
+namespace {
+std::vector<std::pair<LWindow*, Boolean>> WindowsAndZoom() {
+  std::vector<std::pair<LWindow*, Boolean>> windows;
+  for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w))
+    if (LWindow* object = LWindow::FetchWindowObject(w))
+      windows.emplace_back(object, object->HasAttribute(windAttr_Zoomable) && object->IsInStandardState());
+  return windows;
+}
+}  // namespace
+
+void TerminalFrontEnd::ZoomNewWindows() {
+  std::set<UInt32> seen;
+  for (WindowRef w = FrontWindow(); w != nullptr; w = GetNextWindow(w)) {
+    const UInt32 number = GetWindowEventMessage(w);
+    if (fSeen.count(number) != 0) {
+      seen.insert(number);
+      continue;
+    }
+    if (!IsWindowVisible(w)) continue;
+    seen.insert(number);
+    LWindow* object = LWindow::FetchWindowObject(w);
+    if (object != nullptr && object->HasAttribute(windAttr_Zoomable)) object->DoSetZoom(true);
+  }
+  fSeen.swap(seen);
+}
+
+ScreenConfig TerminalScreen(int columns, int rows) {
   ScreenConfig screen;
-  screen.bounds = Rect{0, 0, height, width};
+  screen.bounds = Rect{0, 0, SInt16(std::max(1, rows - 1) * 16), SInt16(columns * 8)};
   screen.main = true;
   // A titled window's edges take a cell beside its content and a row below.
   screen.keepLeft = screen.keepRight = 8;
   screen.keepBottom = 16;
-  SetScreenConfiguration({screen});
+  return screen;
+}
+
+// The screen device takes the terminal's size less the hint line; windows
+// move so that their title rows (and a titled window's frame) lie on the
+// screen, and go back towards where their owner put them as it grows.
+void TerminalFrontEnd::ApplySize(TerminalSize size) {
+  const std::vector<std::pair<LWindow*, Boolean>> windows = WindowsAndZoom();
+  fSize = size;
+  fDecoder.SetScreenCells(size.columns, size.rows);
+  SetScreenConfiguration({TerminalScreen(size.columns, size.rows)});
+  for (const auto& [object, zoomed] : windows) object->ScreenChanged(zoomed);
   KeepWindowsOnScreen();
   fShown = TerminalFrame();  // everything again
   fCursorKnown = false;

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/TerminalInput.h"
@@ -31,6 +33,10 @@
 #include "platform/ui/core/Windows.h"
 
 namespace terminal {
+
+// The screen a terminal of that many cells is: below the menu bar, above
+// the hint line, with room kept for a titled window's edges.
+ScreenConfig TerminalScreen(int columns, int rows);
 
 class TerminalFrontEnd {
  public:
@@ -97,6 +103,8 @@ class TerminalFrontEnd {
   void MenuOpen(size_t index);
   void MenuStep(MenuRef menu, bool down);
   void KeepWindowsOnScreen();
+  // Zooms each window that can zoom when it is first shown.
+  void ZoomNewWindows();
   void Wheel(const TerminalInputEvent& e);
   void PlaceCursor(bool moved, std::string* bytes);
   // Without colours or reverse video, highlights show by a marker.
@@ -156,6 +164,7 @@ class TerminalFrontEnd {
     SDimension16 placedSize{0, 0};
   };
   std::map<WindowRef, Placement> fPlaced;
+  std::set<UInt32> fSeen;  // the windows shown so far, by event number
   std::vector<Hint> fHints;  // as the hint line shows them
   ScreenAudit fAudit;        // HALVIK_SCREEN_AUDIT's checks
   struct KeyList {

@@ -1,7 +1,9 @@
 // A tiny program for the pseudo-terminal test: a menu bar, one window that
 // shows what was typed, where the last click was, the last menu choice,
-// where a tracked drag ended and the modifiers of the last null event;
-// '!' writes a line to standard error; Command-Q quits.
+// where a tracked drag ended and the modifiers of the last null event, and
+// below it a window of the class library that zooms as large as the
+// screen allows and shows its size; '!' writes a line to standard error;
+// Command-Q quits.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/LWindow.h"
 #include "platform/ui/core/Menus.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
@@ -62,6 +65,14 @@ int main() {
   Pascal("Demo", title);
   SetWTitle(w, title);
   ShowWindow(w);
+  WindowRef zoomWindow = nullptr;
+  const Rect zoomContent{240, 8, 272, 632};
+  CreateNewWindow(kDocumentWindowClass, kWindowFullZoomAttribute, &zoomContent, &zoomWindow);
+  Pascal("Zoom", title);
+  SetWTitle(zoomWindow, title);
+  auto* zoomObject = new LWindow(zoomWindow, windAttr_Zoomable, nullptr);
+  zoomObject->SetStandardSize(SDimension16{32767, 32767});
+  zoomObject->Show();
   std::string typed, click = "no click", chosen = "no menu", drag = "no drag", held = "held:";
   auto draw = [&] {
     Line(w, 0, "typed:" + typed);
@@ -69,6 +80,9 @@ int main() {
     Line(w, 2, chosen);
     Line(w, 3, drag);
     Line(w, 4, held);
+    Rect size;
+    GetWindowBounds(zoomWindow, kWindowContentRgn, &size);
+    Line(zoomWindow, 0, "zoom " + std::to_string(size.right - size.left) + " x " + std::to_string(size.bottom - size.top));
   };
   bool done = false;
   while (!done && front.Poll(20)) {
@@ -113,6 +127,7 @@ int main() {
     front.Redraw();
   }
   front.Stop();
+  delete zoomObject;
   DisposeWindow(w);
   DisposeMenu(fileMenu);
   DisposeMenu(editMenu);

@@ -18,6 +18,7 @@
 
 #include "platform/ui/terminal/TerminalControl.h"
 #include "platform/ui/terminal/tests/PtyProgram.h"
+#include "platform/ui/terminal/tests/VtermScreen.h"
 #include "tests/fixtures/TestSupport.h"
 
 namespace {
@@ -176,6 +177,45 @@ TEST(TerminalTty, EachTerminalTypeGetsItsColoursKeysAndKeyList) {
     demo.Send("\x1bq");
     const int status = demo.Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.term << " " << status;
+  }
+}
+
+// A window that can zoom takes the terminal: zoomed when it is first
+// shown, zoomed again to each new size (SIGWINCH), and each screen equals
+// the one a program started at that size draws.
+TEST(TerminalTty, AZoomableWindowFollowsTheTerminalsSize) {
+  struct Run {
+    ptytest::PtyProgram program;
+    vterm_test::Screen screen;
+    Run(int columns, int rows) : program(TTY_DEMO, columns, rows), screen(columns, rows) {
+      program.tap = [this](const std::string& bytes) { screen.Feed(bytes); };
+    }
+    bool Shows(const std::string& text) {
+      return program.ReadUntil([&] { return screen.Text().find(text) != std::string::npos; });
+    }
+    void Resize(int columns, int rows) {
+      screen.Resize(columns, rows);
+      program.Resize(columns, rows);
+    }
+  };
+  struct Size {
+    int columns, rows;
+    const char* zoomed;  // the content below the demo window, to the screen's last rows
+  } sizes[] = {{80, 24, "zoom 624 x 112"}, {120, 40, "zoom 944 x 368"}};
+  std::string fresh[2];
+  for (int i = 0; i < 2; ++i) {
+    Run run(sizes[i].columns, sizes[i].rows);
+    ASSERT_GT(run.program.pid, 0);
+    ASSERT_TRUE(run.Shows(sizes[i].zoomed) && run.Shows("no drag")) << run.screen.Text();
+    fresh[i] = run.screen.Text();
+  }
+  Run run(80, 24);
+  ASSERT_GT(run.program.pid, 0);
+  for (int i : {0, 1, 0, 1, 0}) {
+    SCOPED_TRACE(sizes[i].zoomed);
+    run.Resize(sizes[i].columns, sizes[i].rows);
+    EXPECT_TRUE(run.program.ReadUntil([&] { return run.screen.Text() == fresh[i]; }))
+        << "fresh:\n" << fresh[i] << "after the resize:\n" << run.screen.Text();
   }
 }
 
