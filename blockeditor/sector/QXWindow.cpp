@@ -29,7 +29,6 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/toolbox/ToolboxException.h"
-#include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/DialogAlerts.h"
 #include "platform/ui/core/Dialogs.h"
@@ -299,28 +298,23 @@ void QXWindow::UpdateNodeButtons() {
 
 void QXWindow::AdjustZoomSize(Boolean zoom) {
   if (fWindow == nullptr || fContentView == nullptr) return;
-  LView* pane = fContentView->GetStructureView();
+  // The content area is the page frame: its frame is what shows, its image
+  // the whole template or sector page.
+  LView* pane = dynamic_cast<LView*>(fWindow->FindPaneByID(kQXPageFramePaneID));
   if (pane == nullptr) pane = fContentView;
   const SDimension16 windowSize = fWindow->GetFrameSize();
   const SDimension16 paneSize = pane->GetFrameSize();
   const SDimension32 image = pane->GetImageSize();
   const SInt32 chrome = windowSize.height - paneSize.height;
-  // The standard state never reaches past the screen: a template taller
-  // than the screen scrolls instead.
-  Rect bounds, screen;
-  fWindow->GetGlobalBounds(bounds);
-  SInt32 roomHeight = 0x7FFF, roomWidth = windowSize.width;
-  if (GetAvailableWindowPositioningBounds(GetMainDevice(), &screen) == noErr) {
-    roomHeight = std::max<SInt32>(screen.bottom - bounds.top, 16);
-    roomWidth = std::max<SInt32>(screen.right - bounds.left, 16);
-  }
-  // Never below the layout's own height: the location panes stay whole.
-  const SInt32 height = std::clamp<SInt32>(std::max<SInt32>(image.height + chrome, fLayoutHeight), 16, roomHeight);
+  // Never below the layout's own height: the location panes stay whole. A
+  // template taller than the screen scrolls: the standard state is kept
+  // within the screen's room by the window.
+  const SInt32 height = std::clamp<SInt32>(std::max<SInt32>(image.height + chrome, fLayoutHeight), 16, 32767);
   Rect limits;
   fWindow->GetMinMaxSize(limits);
   limits.bottom = SInt16(std::max<SInt32>(height, limits.top));
   fWindow->SetMinMaxSize(limits);
-  fWindow->SetStandardSize(SDimension16{SInt16(std::min<SInt32>(limits.right, roomWidth)), SInt16(height)});
+  fWindow->SetStandardSize(SDimension16{limits.right, SInt16(height)});
   if (zoom && !fWindow->IsInStandardState()) fWindow->DoZoom();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -40,6 +41,8 @@
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
+#include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "ui/LMouseTracker.h"
 #include "tests/fixtures/TestSupport.h"
 #include "ui/TextClasses.h"
@@ -804,4 +807,48 @@ TEST_F(SectorWindowTest, StatesChangedShowAsAFreshDraw) {
   fSession.RunUntilIdle();
   ASSERT_TRUE(node->IsEnabled());
   EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "") << "the node field enabled";
+}
+
+// Zoomed on a terminal, as the front end zooms it when it opens, the window
+// shows as many of a sector's 32 lines as the terminal has rows for below
+// its location panes and above its scroll bar: all of them from 42 rows.
+TEST_F(SectorWindowTest, ZoomedItShowsTheSectorLinesTheTerminalHasRoomFor) {
+  struct Case {
+    int columns, rows, lines;
+  } cases[] = {{80, 24, 14}, {120, 40, 30}, {120, 42, 32}, {132, 60, 32}};
+  QXTemplateView::SetAutoTemplate(false);  // the sector's page, not a structure's template
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    fSession.SetScreens({terminal::TerminalScreen(c.columns, c.rows)});
+    TestWindow* window = Open(0);
+    LWindow* shown = window->GetWindow();
+    shown->Show();
+    shown->Select();
+    shown->DoSetZoom(true);
+    fSession.RunUntilIdle();
+    terminal::TerminalFrame frame;
+    terminal::ForgetComposedScreen();
+    terminal::ComposeScreen(c.columns, c.rows, &frame);
+    // Each line of the page starts with its offset in the sector.
+    std::string text;
+    std::vector<std::string> starts;
+    for (int row = 0; row < frame.rows; ++row) {
+      std::string line;
+      for (int col = 0; col < frame.columns; ++col) {
+        const char32_t g = frame.at(col, row).glyph;
+        line += g < 0x80 && g >= 0x20 ? char(g) : ' ';
+      }
+      text += line + "\n";
+      const size_t first = line.find_first_not_of(" $");
+      starts.push_back(first == std::string::npos ? "" : line.substr(first, 4));
+    }
+    int lines = 0;
+    for (int line = 0; line < 32; ++line) {
+      char offset[8];
+      std::snprintf(offset, sizeof offset, "%03X ", line * 16);
+      lines += int(std::count(starts.begin(), starts.end(), std::string(offset)));
+    }
+    EXPECT_EQ(lines, c.lines) << text;
+    EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "");
+  }
 }
