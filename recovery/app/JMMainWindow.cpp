@@ -1046,3 +1046,10 @@ void JMMainWindow::ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean 
   ZWindow::ResizeFrameBy(widthDelta, heightDelta, refresh);
   Refresh();
 }
+
+// The minimum height was cut to the old screen's room: fitted to the new
+// one first, so that the window can take its size there.
+void JMMainWindow::ScreenChanged(Boolean wasInStandardState) {
+  FitHeightToTable();
+  ZWindow::ScreenChanged(wasInStandardState);
+}

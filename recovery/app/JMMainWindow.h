@@ -128,6 +128,7 @@ class JMMainWindow : public ZWindow, public LListener, public RecoveryScanWindow
   void ActivateSelf() override;
   void DeactivateSelf() override;
   void ResizeFrameBy(SInt16 widthDelta, SInt16 heightDelta, Boolean refresh) override;
+  void ScreenChanged(Boolean wasInStandardState) override;
 
   // The minimum height: at least two rows of the table.
   void FitHeightToTable();

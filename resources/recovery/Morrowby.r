@@ -131,9 +131,11 @@ resource 'WIND' 1000 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway 
 # further (180), restore or rebuild (220, the default), dismiss (230) and
 # stop (240). Both pages take 78 x 20 cells (a terminal of 80 x 24) and
 # follow the window when it grows: the lists and the texts beside them
-# widen, the buttons stay at the bottom right.
+# widen, the buttons stay at the bottom right. The window zooms to as much
+# of the screen as lies right of and below its corner.
 resource 'PPob' 1000 "Main window" {
-    object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x00020000 minWidth 512 minHeight 224 extra { int8 0 int8 0 } }
+    object 'JMmn' base 'Zwnd' { windID 1000 attributes 0x01020000 minWidth 512 minHeight 224
+                                standardWidth 32767 standardHeight 32767 extra { int8 0 int8 0 } }
     begin
         object 'view' { paneID 1 width 624 height 320 left 0 top 0 bindLeft true bindTop true bindRight true
                         bindBottom true }

@@ -37,6 +37,7 @@
 #include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
+#include "platform/ui/terminal/TerminalFrontEnd.h"
 #include "platform/ui/terminal/TerminalScreenAudit.h"
 #include "tests/fixtures/ImageDiskTest.h"
 #include "recovery/app/tests/RecoveryTestSupport.h"
@@ -765,3 +766,74 @@ TEST_F(RecoveryControllerTest, AFailedUnmountKeepsThePreview) {
 }
 
 }  // namespace
+
+// The main window on a terminal, zoomed as the front end zooms it when it
+// opens and again when the terminal's size changes: at 120 x 40 the disk
+// page shows every row of four disks' eight volumes; back at 80 x 24 the
+// screen is as it was drawn there before.
+TEST_F(RecoveryControllerTest, TheMainWindowTakesTheTerminalAtEachSize) {
+  const std::string hdiutil = std::string(HALVIK_BINARY_DIR) + "/tools/hdiutil/hdiutil";
+  struct Detach {
+    std::string hdiutil;
+    std::vector<std::string> disks;
+    ~Detach() {
+      for (const std::string& disk : disks) testsupport::Run({hdiutil, "detach", disk});
+    }
+  } detach{hdiutil, {}};
+  session->SetScreens({terminal::TerminalScreen(80, 24)});
+  for (const char* name : {"/one.img", "/two.img", "/three.img"}) {
+    const std::string copy = dir.path() + name;
+    std::filesystem::copy_file(sample, copy);
+    const testsupport::RunResult attached = testsupport::Run({hdiutil, "attach", "-nomount", copy});
+    ASSERT_EQ(attached.exitCode, 0) << attached.err;
+    detach.disks.push_back(attached.out.substr(5, attached.out.find_first_of(" \t\n") - 5));
+  }
+  broker->GetRegistry().MarkStale();  // disks attached without a mount announce nothing
+  ASSERT_TRUE(StepsUntilRows(app, window, 8));
+  window->DoSetZoom(true);
+  session->RunUntilIdle();
+  // What the terminal shows: the volume rows' names, top to bottom.
+  auto compose = [&](int columns, int rows, std::string* text) {
+    terminal::TerminalFrame shown;
+    terminal::ComposeScreen(columns, rows, &shown);
+    int names = 0;
+    text->clear();
+    for (int row = 0; row < shown.rows; ++row) {
+      std::string line;
+      for (int col = 0; col < shown.columns; ++col) {
+        const char32_t g = shown.at(col, row).glyph;
+        line += g < 0x80 && g >= 0x20 ? char(g) : '#';
+      }
+      names += line.find("Sample HFS") != std::string::npos ? 1 : 0;
+      *text += line + "\n";
+    }
+    return names;
+  };
+  auto resize = [&](int columns, int rows) {
+    const Boolean zoomed = window->IsInStandardState();
+    session->SetScreens({terminal::TerminalScreen(columns, rows)});
+    window->ScreenChanged(zoomed);
+    session->RunUntilIdle();
+  };
+  std::string small, large, again;
+  const int shownSmall = compose(80, 24, &small);
+  EXPECT_LT(shownSmall, 8) << small;
+  resize(120, 40);
+  EXPECT_EQ(compose(120, 40, &large), 8) << large;
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(window), "");
+  resize(80, 24);
+  EXPECT_EQ(compose(80, 24, &again), shownSmall) << again;
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(window), "");
+  // The rows as before (the scroll bar beside them may differ: it takes
+  // the rows' count only once the table's frame changes).
+  auto rowsOf = [](const std::string& text) {
+    std::string rows;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      rows += text.substr(at, 70) + "\n";
+      at = end + 1;
+    }
+    return rows;
+  };
+  EXPECT_EQ(rowsOf(again), rowsOf(small));
+}
