@@ -212,7 +212,11 @@ void TerminalFrontEnd::ZoomNewWindows() {
     if (!IsWindowVisible(w)) continue;
     seen.insert(number);
     LWindow* object = LWindow::FetchWindowObject(w);
-    if (object != nullptr && object->HasAttribute(windAttr_Zoomable)) object->DoSetZoom(true);
+    if (object == nullptr || !object->HasAttribute(windAttr_Zoomable) || object->IsInStandardState()) continue;
+    object->DoSetZoom(true);
+    // Drawn now: the loop is about to wait, with nothing to wake it for
+    // the update the new size asks for.
+    object->UpdatePort();
   }
   fSeen.swap(seen);
 }
