@@ -41,8 +41,8 @@
 #    and Morrowby stays;
 #  - on a fresh sample disk whose HFS Plus catalog was cut (sixty letters
 #    no longer listed), Scan Catalog lists the missing letters with the
-#    preview attached read-only and the overlay's lines dim over the
-#    screen; Page Down, Page Up, End and Home leave the list's heading
+#    preview attached read-only and the overlay's letters nowhere in the
+#    windows' rows; Page Down, Page Up, End and Home leave the list's heading
 #    alone; Rebuild onto the Disk brings them back; then its HFS volume's,
 #    cut as make run cuts it, the same way by the Scan Catalog button:
 #    sleuthkit's and hfsutils' listings and contents as before the damage,
@@ -572,15 +572,15 @@ differences_paged() {
   done
 }
 check "Page Down, Page Up, End and Home page the differences as a fresh drawing shows them" differences_paged
-# The overlay over the comparison: its three lines drawn dim (SGR 2) in
-# cells where nothing else shows a glyph.
-overlay_dim() {
-  local line
-  for line in 'PREVIEW' 'This is not the repaired disk' 'Rebuilt by Morrowby'; do
-    styled | grep -Eq $'\e\\[2m(\e\\[[0-9;]*m)*'"$line" || return 1
-  done
+# The overlay lies behind the windows: with the main window taking the
+# terminal, none of its three lines shows in the comparison's rows or any
+# other window's.
+overlay_behind() {
+  local text
+  screen_into text
+  [[ $text != *PREVIEW* && $text != *'This is not the repaired disk'* && $text != *'Rebuilt by Morrowby'* ]]
 }
-check "the preview overlay's text shows dim over the screen" wait_until overlay_dim
+check "the preview overlay stays behind the windows: none of its letters in their rows" overlay_behind
 damage_rebuilt() { tm send-keys -t "$session" Enter && wait_for 'Rebuilt Preview' && rebuilt "${1:-}"; }
 check "Return opens the options window; Rebuild onto the Disk, Return and Return end on the disk page" damage_rebuilt
 hfs_rebuilt() {
