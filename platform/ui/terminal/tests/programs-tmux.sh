@@ -78,7 +78,7 @@ check "the block editor starts at 80 x 24" start "$apps/blockeditor/blockeditor"
 # Each program's first screen once filled: the volume browser's last row
 # with its free space, the disk page's last volume with where it lies, the
 # wipe program's legend.
-check "the block editor: F1 lists its keys and its menus' commands" key_list Window 'Sample HFS +[0-9.]+ [KMG]B free of'
+check "the block editor: F1 lists its keys and its menus' commands" key_list Window 'Sample HFS( disk[0-9]+s[0-9]+)? +[0-9.]+ [KMG]B free of'
 # Two sector windows: the Window menu lists them by their titles.
 sector_window() {  # sector_window <keys in the picker>
   tm send-keys -t "$session" M-n
