@@ -63,8 +63,15 @@ bool JmScavenge::IsNodeSize(UInt32 size) { return IsValidNodeSize(size); }
 
 bool JmScavenge::VolumeOutgrowsStore() {
   ComputeEmbeddedOffset();
+  if (fGeometry.ioLength == 0) return false;
   const UInt64 start = fGeometry.hfsPlus ? fEmbeddedOffset : fGeometry.allocationStart * kHFSSectorSize;
-  return fGeometry.ioLength != 0 && start + UInt64(fGeometry.totalBlocks) * fGeometry.blockSize > fGeometry.ioLength;
+  if (start + UInt64(fGeometry.totalBlocks) * fGeometry.blockSize > fGeometry.ioLength) return true;
+  // A wrapper whose embedded extent runs past the end: a rebuilt volume
+  // keeps that wrapper and mounts nowhere either.
+  UInt8 mdb[kHFSHeaderSize];
+  if (fEmbeddedOffset == 0 || ReadAt(fVolume->GetIO(), kHFSHeaderOffset, mdb, sizeof mdb) != noErr) return false;
+  const UInt64 embedded = UInt64(GetBE16(mdb + kMDBEmbedExtent + kHFSExtentBlockCount)) * GetBE32(mdb + kMDBAlBlkSiz);
+  return fEmbeddedOffset + embedded > fGeometry.ioLength;
 }
 
 void JmScavenge::ComputeEmbeddedOffset() {

@@ -322,24 +322,21 @@ TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWritte
     const char* what;
     HFSVolumeKind kind;
     std::function<void(std::vector<UInt8>&)> damage;  // of the volume's bytes
-    bool saysCut;  // the scan's error says in words that the volume was cut short (8007)
   } cases[] = {
       {"an image cut short of its volume", HFSVolumeKind::kHFSPlus,
-       [](std::vector<UInt8>& b) { b.resize(b.size() - (1 << 20)); }, true},
+       [](std::vector<UInt8>& b) { b.resize(b.size() - (1 << 20)); }},
       {"a block count past the disk's end", HFSVolumeKind::kHFSPlus,
        [](std::vector<UInt8>& b) {
          PutBE32(b.data() + 1024 + kVHTotalBlocks, GetBE32(b.data() + 1024 + kVHTotalBlocks) * 2);
-       },
-       true},
-      {"an HFS image cut short", HFSVolumeKind::kHFS, [](std::vector<UInt8>& b) { b.resize(b.size() / 2); }, true},
+       }},
+      {"an HFS image cut short", HFSVolumeKind::kHFS, [](std::vector<UInt8>& b) { b.resize(b.size() / 2); }},
       {"an HFS Plus image cut to 40 %", HFSVolumeKind::kHFSPlus,
-       [](std::vector<UInt8>& b) { b.resize(b.size() * 2 / 5); }, true},
+       [](std::vector<UInt8>& b) { b.resize(b.size() * 2 / 5); }},
       {"a wrapper whose embedded volume runs past the end", HFSVolumeKind::kHFSPlusWrapped,
        [](std::vector<UInt8>& b) {
          UInt8* count = b.data() + 1024 + kMDBEmbedExtent + kHFSExtentBlockCount;
          PutBE16(count, UInt16(GetBE16(count) * 2));
-       },
-       false},
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,9 +378,7 @@ TEST_F(WholeDiskProgram, AVolumeLargerThanItsDiskIsTreatedAsInAMapAndNeverWritte
       if (auto* options = dynamic_cast<LListener*>(broker->GetOptionsWindow()))
         options->ListenToMessage(msg_JMRebuildOnDisk, nullptr);
       answers[mapped].insert(answers[mapped].end(), app->texts.begin(), app->texts.end());
-      if (c.saysCut) {
-        EXPECT_EQ(app->texts, std::vector<std::string>{saysCut}) << "before any preview";
-      }
+      EXPECT_EQ(app->texts, std::vector<std::string>{saysCut}) << "before any preview";
       session.reset();
       ASSERT_EQ(DiskNamespace::Detach(number), 0);
       EXPECT_EQ(testsupport::ReadFile(image).size(), bytes.size()) << "written past the disk's end";
