@@ -13,6 +13,7 @@
 #include "platform/toolbox/BigEndian.h"
 #include "platform/toolbox/Clock.h"
 #include "recovery/engine/JMVirtualRebuild.h"
+#include "recovery/engine/JmScavenge.h"
 #include "recovery/engine/RecoveryHost.h"
 #include "recovery/engine/RemountAfterWrite.h"
 #include "storage/btree/ZBTree.h"
@@ -218,7 +219,9 @@ OSErr JmCatalogRebuild::Run(bool preview) {
     OSErr imageErr = paramErr;
     if (controller) imageErr = controller->CreatePreviewImage(rawName, UInt32(blockSize));
     if (err == noErr) err = imageErr;
-    if (err == noErr) err = controller->MountPreview();
+    // Why the disk tool refused is its own (a number at best): the scan
+    // says in words what failed.
+    if (err == noErr && controller->MountPreview() != noErr) err = ScanErrorPreviewMount;
   }
   return err;
 }

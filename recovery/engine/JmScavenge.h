@@ -39,6 +39,7 @@ enum : SInt16 {
   ScanErrorNothingFound = 8005,   // no HFS or HFS Plus volume, or no catalog record, on the partition
   ScanErrorCaseSensitive = 8006,  // the partition holds a case-sensitive HFS Plus (HFSX) volume
   ScanErrorVolumeCut = 8007,      // the volume's header spans more than its partition holds
+  ScanErrorPreviewMount = 8008,   // the rebuilt preview was built but could not be attached and mounted
 };
 
 class JmScavengeError {
@@ -64,13 +65,15 @@ enum : SInt16 {
   kDialogScanError = 2011,          // pane 2 the text, pane 3 the code
   kScanErrorStringsID = 202,        // item 1 memory, item 2 no volume information, item 3 nothing found,
                                     // item 4 no room for the rebuilt catalog, item 5 a case-sensitive volume,
-                                    // item 6 a volume larger than its partition
+                                    // item 6 a volume larger than its partition, item 7 a preview that
+                                    // would not mount
   kScanErrorMemoryIndex = 1,
   kScanErrorNoVolumeInfoIndex = 2,
   kScanErrorNothingFoundIndex = 3,
   kScanErrorNoRoomIndex = 4,
   kScanErrorCaseSensitiveIndex = 5,
   kScanErrorVolumeCutIndex = 6,
+  kScanErrorPreviewMountIndex = 7,
   kScanCursorID = 22800,
 };
 

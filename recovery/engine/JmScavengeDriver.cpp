@@ -339,6 +339,8 @@ void JmScavenge::ShowScanError(SInt32 code) {
     GetIndString(text, kScanErrorStringsID, kScanErrorCaseSensitiveIndex);
   } else if (code == ScanErrorVolumeCut) {
     GetIndString(text, kScanErrorStringsID, kScanErrorVolumeCutIndex);
+  } else if (code == ScanErrorPreviewMount) {
+    GetIndString(text, kScanErrorStringsID, kScanErrorPreviewMountIndex);
   }
   const std::string message = PascalText(text);
   const std::string number = code != 0 ? std::to_string(code) : std::string();

@@ -149,6 +149,24 @@ TEST_F(ScanDriver, EachFailureShowsItsOneDialogAndMountsTheVolumeAgain) {
   }
 }
 
+// A preview built but refused at its mount (the disk tool's failure is
+// only a number) is said in words; nothing that writes is offered.
+TEST_F(ScanDriver, APreviewThatWillNotMountIsSaidInWords) {
+  Str255 text;
+  GetIndString(text, kScanErrorStringsID, kScanErrorPreviewMountIndex);
+  ASSERT_GT(text[0], 0);
+  host.mountPreviewResult = -1;
+  {
+    JmScavenge scan(&host.progress, &host.mainWindow);
+    EXPECT_EQ(scan.Scan(entry.get(), false), 0);
+    EXPECT_EQ(host.prompts, std::vector<SInt16>{kDialogScanError});
+    EXPECT_EQ(host.lastPromptTexts[2], std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    EXPECT_EQ(host.lastPromptTexts[3], std::to_string(ScanErrorPreviewMount));
+    EXPECT_FALSE(host.Called("CompareVolumes"));
+  }
+  EXPECT_EQ(testsupport::Sha256(image), hash) << "the scan wrote to the disk";
+}
+
 TEST_F(ScanDriver, TheRebuildOntoTheDiskWaitsForDialog2005) {
   JmScavenge scan(&host.progress, &host.mainWindow);
   ASSERT_EQ(scan.Scan(entry.get(), false), 0);

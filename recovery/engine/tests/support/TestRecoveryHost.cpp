@@ -134,8 +134,8 @@ OSErr TestRecoveryHost::CreatePreviewImage(const char* rawDeviceName, UInt32 blo
 }
 OSErr TestRecoveryHost::MountPreview() {
   calls.push_back("MountPreview");
-  if (previewResult == noErr && previewVRefNumOnMount != 0) SetPreviewVRefNum(previewVRefNumOnMount);
-  return previewResult;
+  if (mountPreviewResult == noErr && previewVRefNumOnMount != 0) SetPreviewVRefNum(previewVRefNumOnMount);
+  return mountPreviewResult;
 }
 OSErr TestRecoveryHost::DiscardPreview() {
   calls.push_back("DiscardPreview");

@@ -166,9 +166,12 @@ class TestRecoveryHost : public RecoveryProgram, public RecoveryController, publ
   int verifyingChecks = 0;
   UInt32 ticksPerVerifyingCheck = 0;
   std::vector<UInt32> verifyingProgressTicks;
-  // Not owned; later issues give the host a real store.
+  // Not owned.
   JMVirtualRebuild* virtualRebuild = nullptr;
+  // What CreatePreviewImage answers.
   OSErr previewResult = 0;
+  // What MountPreview answers once the image is made.
+  OSErr mountPreviewResult = 0;
   // NewVirtualRebuild makes a real store for the volume (owned here) and
   // makes it the current one.
   bool makesVirtualRebuild = false;
