@@ -17,6 +17,7 @@
 #include "devices/ZPartitionDriver.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
+#include "platform/posix/PosixSeam.h"
 #include "volumes/hfs/ZMacFsVolume.h"
 #include "wipe/engine/WipeProgress.h"
 #include "wipe/engine/WipeVolume.h"
@@ -102,41 +103,41 @@ int ReplaceFile(const std::string& path, const std::string& text) {
   if (fd < 0) return errno;
   int result = 0;
   for (size_t done = 0; result == 0 && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const ssize_t n = seam::write(fd, text.data() + done, text.size() - done);
     if (n > 0)
       done += size_t(n);
     else if (errno != EINTR)
       result = errno;
   }
-  if (result == 0 && ::fchmod(fd, 0600) != 0) result = errno;
-  if (result == 0 && ::fsync(fd) != 0) result = errno;
-  ::close(fd);
-  if (result == 0 && ::rename(temp.c_str(), path.c_str()) != 0) result = errno;
+  if (result == 0 && seam::fchmod(fd, 0600) != 0) result = errno;
+  if (result == 0 && seam::fsync(fd) != 0) result = errno;
+  seam::close(fd);
+  if (result == 0 && seam::rename(temp.c_str(), path.c_str()) != 0) result = errno;
   if (result != 0) {
-    ::unlink(temp.c_str());
+    seam::unlink(temp.c_str());
     return result;
   }
   // The rename itself on the medium.
-  const int folder = ::open(DiskTable::StateDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = seam::open(DiskTable::StateDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
-    (void)::fsync(folder);
-    ::close(folder);
+    (void)seam::fsync(folder);
+    seam::close(folder);
   }
   return 0;
 }
 
 // A note file that is root's (this process's user's) alone, read whole.
 bool ReadNoteFile(const std::string& path, std::string* text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = seam::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
+  bool ok = seam::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 &&
             st.st_size > 0 && size_t(st.st_size) <= kMaxNoteBytes;
   if (ok) {
     text->assign(size_t(st.st_size), '\0');
-    ok = ::pread(fd, text->data(), text->size(), 0) == ssize_t(text->size());
+    ok = seam::pread(fd, text->data(), text->size(), 0) == ssize_t(text->size());
   }
-  ::close(fd);
+  seam::close(fd);
   return ok;
 }
 
@@ -184,14 +185,14 @@ bool DescribeVolumeWipe(ZMacFsVolume* volume, bool secure, const std::string& ne
 
 int RecordUnfinishedWipe(const UnfinishedWipe& wipe) { return ReplaceFile(wipe.Path(), NoteText(wipe)); }
 
-void ForgetUnfinishedWipe(const UnfinishedWipe& wipe) { ::unlink(wipe.Path().c_str()); }
+void ForgetUnfinishedWipe(const UnfinishedWipe& wipe) { seam::unlink(wipe.Path().c_str()); }
 
 std::vector<UnfinishedWipe> FindUnfinishedWipes() {
   std::vector<UnfinishedWipe> found;
   const std::string folder = DiskTable::StateDir();
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = seam::opendir(folder.c_str());
   if (dir == nullptr) return found;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = seam::readdir(dir)) {
     const std::string name = entry->d_name;
     // A note's temporary file holds a dot.
     if (name.rfind(kNotePrefix, 0) != 0 || name.find('.') != std::string::npos) continue;
@@ -202,7 +203,7 @@ std::vector<UnfinishedWipe> FindUnfinishedWipes() {
     if (w.Path() != folder + "/" + name || !w.OwnerGone()) continue;
     found.push_back(w);
   }
-  ::closedir(dir);
+  seam::closedir(dir);
   std::sort(found.begin(), found.end(), [](const UnfinishedWipe& a, const UnfinishedWipe& b) {
     return a.backing != b.backing ? a.backing < b.backing : a.partition < b.partition;
   });
