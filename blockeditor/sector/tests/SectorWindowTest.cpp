@@ -39,6 +39,7 @@
 #include "platform/ui/core/Scrap.h"
 #include "platform/ui/canvas/CellSampler.h"
 #include "platform/ui/canvas/Ports.h"
+#include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "platform/ui/terminal/TerminalCompositor.h"
@@ -851,4 +852,50 @@ TEST_F(SectorWindowTest, ZoomedItShowsTheSectorLinesTheTerminalHasRoomFor) {
     EXPECT_EQ(lines, c.lines) << text;
     EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "");
   }
+}
+
+// At 80 x 24 a leaf node's record rows are wider than the page: Tab reaches
+// a record's Go button and scrolls it whole into sight, and Space on it
+// asks for the record's window.
+TEST_F(SectorWindowTest, TabReachesARecordsGoButton) {
+  TestWindow* window = Open(-1);
+  LWindow* shown = window->GetWindow();
+  Rect bounds;
+  shown->GetGlobalBounds(bounds);
+  bounds.right = SInt16(bounds.left + 624);  // as it opens at 80 x 24
+  shown->DoSetBounds(bounds);
+  shown->Show();
+  shown->Select();
+  QXTemplateView* view = window->GetContentView();
+  window->GoToBlock(view->CatalogNodeToSector(1));
+  fSession.RunUntilIdle();
+  LView* page = dynamic_cast<LView*>(shown->FindPaneByID(kQXPageFramePaneID));
+  ASSERT_NE(page, nullptr);
+  EventRecord key{};
+  key.what = keyDown;
+  key.message = kTabCharCode;
+  LControlPane* go = nullptr;
+  for (int i = 0; i < 60 && go == nullptr; ++i) {
+    LCommander::GetTarget()->ProcessKeyPress(key);
+    fSession.RunUntilIdle();
+    LControlPane* focused = shown->GetKeyFocusControl();
+    if (focused != nullptr && focused->GetPaneID() == FourCC("butn")) go = focused;
+  }
+  ASSERT_NE(go, nullptr) << "Tab never reached a record's Go button";
+  Rect button, inSight, both;
+  ASSERT_TRUE(go->CalcPortFrameRect(button));
+  page->GetRevealedRect(inSight);
+  ASSERT_TRUE(SectRect(&button, &inSight, &both)) << "the Go button is out of sight";
+  EXPECT_TRUE(EqualRect(&both, &button)) << "the Go button is cut";
+  EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "");
+
+  struct Heard : LListener {
+    std::vector<MessageT> messages;
+    void ListenToMessage(MessageT message, void*) override { messages.push_back(message); }
+  } heard;
+  dynamic_cast<LBroadcaster*>(go)->AddListener(&heard);
+  key.message = ' ';
+  LCommander::GetTarget()->ProcessKeyPress(key);
+  EXPECT_EQ(heard.messages, std::vector<MessageT>{msg_OpenRecord});
+  dynamic_cast<LBroadcaster*>(go)->RemoveListener(&heard);
 }

@@ -234,7 +234,12 @@ void ScrollPaneIntoView(LPane* pane) {
   if (pane == nullptr) return;
   for (LView* view = pane->GetSuperView(); view != nullptr; view = view->GetSuperView()) {
     auto* scroller = dynamic_cast<LScrollerView*>(view->GetSuperView());
-    if (scroller == nullptr || scroller->GetScrollingView() != view) continue;
+    if (scroller != nullptr && scroller->GetScrollingView() != view) scroller = nullptr;
+    // A view whose image outgrows its frame scrolls too, with or without
+    // bars of its own (a page of rows wider than the window).
+    const SDimension32 image = view->GetImageSize();
+    const SDimension16 shown = view->GetFrameSize();
+    if (scroller == nullptr && image.width <= shown.width && image.height <= shown.height) continue;
     const SPoint32 at = pane->GetFrameLocation(), frame = view->GetFrameLocation();
     const SDimension16 size = pane->GetFrameSize(), room = view->GetFrameSize();
     const SPoint32 unit = view->GetScrollUnit();
@@ -251,6 +256,6 @@ void ScrollPaneIntoView(LPane* pane) {
     // Drawn again whole: the view's panes may have drawn past what the
     // bits moved would carry.
     if (view->ScrollPinnedImageBy(ClampScroll32(dh), ClampScroll32(dv), false)) view->Refresh();
-    scroller->AdjustScrollBars();
+    if (scroller != nullptr) scroller->AdjustScrollBars();
   }
 }

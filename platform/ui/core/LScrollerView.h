@@ -92,7 +92,8 @@ class LScrollerView : public LView, public LListener {
   LScrollBar* fVertBar = nullptr;
 };
 
-// Scrolls every scroller's view that holds `pane` (innermost first), in
+// Scrolls every scroller's view, and every view whose image outgrows its
+// frame, that holds `pane` (innermost first), in
 // whole scroll units, so that the pane shows: the keyboard focus never
 // stays on something the screen does not show. Down the least it can,
 // across as near the image's left edge as it can; a pane larger than the
