@@ -240,6 +240,7 @@ TEST_F(DiskWindowTest, RowsDrawTheirColumns) {
     if (entry.point.v < 16) continue;  // the header's titles
     // Every text ends inside the column it starts in.
     Point start = entry.point;
+    if (start.h >= header->GetColumnEnd(5)) continue;  // past the columns: the scroll bars' arrows
     SInt16 column = 1;
     while (column < 5 && start.h >= header->GetColumnEnd(column)) ++column;
     SInt16 chars = 0;

@@ -441,7 +441,9 @@ OSStatus DrawThemeButton(const Rect* inBounds, ThemeButtonKind inKind, const The
       rgn::Bands shape = painter::RectBands(r);
       PaintIn(shape, inNewInfo->value == kThemeButtonOn ? BrushColor(31) : face);
       PaintIn(rgn::Combine(shape, rgn::Inset(shape, 1, 1), rgn::Op::kDiff), frame);
-      if (inKind == kThemePopupButton || inKind == kThemeDisclosureButton || inKind == kThemeArrowButton) {
+      // A scroll bar's arrow button shows its arrow as a glyph: a block in
+      // the cell's middle would colour the window's edge beside the bar.
+      if (inKind == kThemePopupButton || inKind == kThemeDisclosureButton) {
         // The arrow: a small block at the right, middle height.
         SInt32 mid = SInt32(r.top) + (SInt32(r.bottom) - r.top) / 2;
         PaintIn(rgn::FromRect(SInt32(r.right) - 12, mid - 2, SInt32(r.right) - 4, mid + 2), frame);

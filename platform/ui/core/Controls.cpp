@@ -305,10 +305,7 @@ void DrawScrollBar(ControlRef c) {
   const ThemeButtonDrawInfo down{StateOf(c, kControlDownButtonPart), kThemeButtonOff, kThemeAdornmentNone};
   DrawThemeButton(&parts.up, kThemeArrowButton, &up, nullptr, nullptr, nullptr, 0);
   DrawThemeButton(&parts.down, kThemeArrowButton, &down, nullptr, nullptr, nullptr, 0);
-  MoveTo(SInt16(parts.up.left + (parts.up.right - parts.up.left) / 2 - 4), SInt16(parts.up.top + 12));
-  DrawCharacters(vertical ? U"\u25B2" : U"\u25C0", "DrawString");
-  MoveTo(SInt16(parts.down.left + (parts.down.right - parts.down.left) / 2 - 4), SInt16(parts.down.top + 12));
-  DrawCharacters(vertical ? U"\u25BC" : U"\u25B6", "DrawString");
+  DrawScrollBarArrows(parts.up, parts.down, vertical);
   if (!EmptyRect(&parts.thumb)) PaintRect(&parts.thumb);
 }
 
@@ -1374,6 +1371,13 @@ ControlPartCode HandleControlKey(ControlRef inControl, SInt16 inKeyCode, SInt16 
   }
   SendHit(c, part);
   return LiveControl(c) ? part : ControlPartCode(kControlNoPart);
+}
+
+void DrawScrollBarArrows(const Rect& up, const Rect& down, Boolean vertical) {
+  MoveTo(SInt16(up.left + (up.right - up.left) / 2 - 4), SInt16(up.top + 12));
+  DrawCharacters(vertical ? U"\u25B2" : U"\u25C0", "DrawString");
+  MoveTo(SInt16(down.left + (down.right - down.left) / 2 - 4), SInt16(down.top + 12));
+  DrawCharacters(vertical ? U"\u25BC" : U"\u25B6", "DrawString");
 }
 
 void ResetControls() {

@@ -284,6 +284,10 @@ EventTargetRef GetControlEventTarget(ControlRef inControl);
 ControlRef GetFirstWindowControl(WindowRef window);
 ControlRef GetNextWindowControl(ControlRef control);
 
+// A scroll bar's arrows as glyphs on its two buttons: a cell shows no
+// arrow drawn in a few pixels. Every scroll bar draws them so.
+void DrawScrollBarArrows(const Rect& up, const Rect& down, Boolean vertical);
+
 // Tests: every control disposed.
 void ResetControls();
 

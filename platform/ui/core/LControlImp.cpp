@@ -381,6 +381,7 @@ void LAMScrollBarImp::DrawSelf() {
   const ThemeButtonDrawInfo down{DrawState(kControlDownButtonPart), kThemeButtonOff, kThemeAdornmentNone};
   DrawThemeButton(&parts.up, kThemeArrowButton, &up, nullptr, nullptr, nullptr, 0);
   DrawThemeButton(&parts.down, kThemeArrowButton, &down, nullptr, nullptr, nullptr, 0);
+  DrawScrollBarArrows(parts.up, parts.down, Vertical(frame));
   if (!EmptyRect(&parts.thumb)) PaintRect(&parts.thumb);
 }
 

@@ -544,6 +544,22 @@ TEST_F(ControlClasses, AViewSizeSizesTheThumb) {
   EXPECT_EQ(bar->GetValue(), 70);
 }
 
+// The class library's bars show their arrows as glyphs, as the Toolbox's do.
+TEST_F(ControlClasses, ScrollBarArrowsShowAsGlyphs) {
+  LWindow* w = Open(3);
+  LScrollBar* bar = Find<LScrollerView>(w, 50)->GetVertScrollBar();
+  ASSERT_NE(bar, nullptr);
+  w->Show();
+  while (EventAvail(everyEvent, nullptr)) fApp->ProcessNextEvent();
+  w->UpdatePort();
+  Rect frame;
+  ASSERT_TRUE(bar->CalcPortFrameRect(frame));
+  GrafPtr port = GetWindowPort(w->GetMacWindow());
+  const SInt32 col = (frame.left + 4) / 8;  // the arrows' pen, half a cell in
+  EXPECT_EQ(cellsampler::Sample(port, col, frame.top / 16).glyph, U"\u25B2");
+  EXPECT_EQ(cellsampler::Sample(port, col, (frame.bottom - 16) / 16).glyph, U"\u25BC");
+}
+
 TEST_F(ControlClasses, DialogBoxKeysClickItsButtons) {
   LWindow* w = Open(4);
   LDialogBox* dialog = dynamic_cast<LDialogBox*>(w);

@@ -688,3 +688,29 @@ TEST_F(TerminalCompositorLabels, RingsShowAsHeavyLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scroll bar along the window's bottom edge: its arrows show as glyphs,
+// and the window's edges beside its ends stand on the arrow buttons' grey
+// (a dark mark in a button's middle would blacken them).
+TEST_F(TerminalCompositorLabels, ScrollBarEndsShowTheirArrows) {
+  WindowRef w = Make(kDocumentWindowClass, Rect{64, 8, 192, 328}, "Bar");  // cells 1-40, rows 4-11
+  SetPortWindowPort(w);
+  Str255 none = {0};
+  Rect r{112, 0, 128, 304};  // the content's last row, cells 1-38
+  ControlRef bar = NewControl(w, &r, none, true, 0, 0, 10, scrollBarProc, 0);
+  ASSERT_NE(bar, nullptr);
+  DrawControls(w);
+  const TerminalFrame frame = terminal::ComposeScreen(60, 16);
+  EXPECT_EQ(frame.at(1, 11).glyph, U'\u25C0') << Row(frame, 11);
+  EXPECT_EQ(frame.at(37, 11).glyph, U'\u25B6') << Row(frame, 11);
+  const UInt32 button = frame.at(2, 11).background;
+  const struct {
+    int col, row;
+  } edges[] = {{0, 11}, {0, 12}, {1, 12}, {37, 12}, {38, 12}};
+  for (const auto& e : edges)
+    EXPECT_EQ(frame.at(e.col, e.row).background, button) << e.col << "," << e.row << ": " << Row(frame, e.row);
+}
+
+}  // namespace
