@@ -5,11 +5,13 @@
 
 resource 'WIND' 129 { bounds { 32, 8, 352, 632 } procID 0 visible false goAway true refCon 0 title "Sector" }
 
-# Five rows above the page, in 78 columns: the sector and the block with
-# their totals beside the number base; the structure at the sector, the
-# block's owner and the node; the history and node buttons; their help
-# lines, shown while the pointer rests on one, over the count of blocks
-# queued for writing.
+# Seven rows above the page, in 78 columns. A framed field's frame and
+# focus ring take the rows above and below it, so the fields stand two rows
+# apart and nothing else lies in those rows across them: the sector with
+# its total beside the number base; the block's owner; the block and the
+# node with their totals; the structure at the sector; the history and node
+# buttons; their help lines, shown while the pointer rests on one, over the
+# count of blocks queued for writing.
 resource 'PPob' 129 "Sector editor" {
     object 'QXEw' base 'wind' { windID 129 attributes 0x07000000 }
     begin
@@ -21,7 +23,7 @@ resource 'PPob' 129 "Sector editor" {
                                     keyFilter 1 extra { int32 0 ostype 'SECd' int8 0 } }
         object 'capt' { width 24 height 16 left 240 top 0 text "of" }
         object 'D64c' base 'stxt' { paneID 1006 width 168 height 16 left 272 top 0 text "0" extra { int8 0 } }
-        object 'stxt' { paneID 1014 width 272 height 16 left 8 top 32 }
+        object 'stxt' { paneID 1014 width 600 height 16 left 8 top 64 }
         object 'rgpv' { paneID 1019 width 104 height 32 left 512 top 0 initialRadio 1050 }
         begin
             object 'rdbt' { paneID 1050 width 104 height 16 left 0 top 0 maxValue 1 valueMessage 0x5F444543
@@ -29,39 +31,39 @@ resource 'PPob' 129 "Sector editor" {
             object 'rdbt' { paneID 1051 width 104 height 16 left 0 top 16 maxValue 1 valueMessage 0x5F484558
                             title "Hex" }
         end
-        object 'capt' { width 56 height 16 left 8 top 16 text "Block" }
-        object 'D64s' base 'edit' { paneID 1009 width 160 height 16 left 72 top 16 maxChars 20 attributes 0x80
+        object 'capt' { width 56 height 16 left 8 top 32 text "Block" }
+        object 'D64s' base 'edit' { paneID 1009 width 160 height 16 left 72 top 32 maxChars 20 attributes 0x80
                                     keyFilter 1 extra { int32 0 ostype 'ALCd' int8 0 } }
-        object 'D64s' base 'edit' { paneID 1012 width 88 height 16 left 432 top 32 maxChars 10 attributes 0x80
+        object 'D64s' base 'edit' { paneID 1012 width 88 height 16 left 416 top 32 maxChars 10 attributes 0x80
                                     keyFilter 1 extra { int32 0 ostype 'NODd' int8 0 } }
         end
-        object 'capt' { width 24 height 16 left 240 top 16 text "of" }
-        object 'D64c' base 'stxt' { paneID 1010 width 168 height 16 left 272 top 16 text "0" extra { int8 0 } }
-        object 'stxt' { paneID 1011 width 96 height 16 left 288 top 32 }
-        object 'capt' { width 40 height 16 left 392 top 32 text "Node" }
-        object 'capt' { width 24 height 16 left 528 top 32 text "of" }
-        object 'D64c' base 'stxt' { paneID 1013 width 64 height 16 left 552 top 32 text "0" extra { int8 0 } }
-        object 'Dbbb' base 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 48 valueMessage 0x4241434B title "<" }
-        object 'Dcpm' base 'popb' { paneID 'HIST' width 144 height 16 left 48 top 48 valueMessage 0x48495354 menuID 133 }
-        object 'Dbbb' base 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 48 valueMessage 0x46525744 title ">" }
-        object 'Dbbb' base 'bbut' { paneID 'btBK' width 40 height 16 left 240 top 48 valueMessage 0x6274424B title "Prev" }
-        object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 288 top 48 valueMessage 0x62745550 title "Up" }
-        object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 336 top 48 valueMessage 0x62744657 title "Next" }
-        object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 384 top 48 valueMessage 0x6274444E title "Down" }
+        object 'capt' { width 24 height 16 left 240 top 32 text "of" }
+        object 'D64c' base 'stxt' { paneID 1010 width 88 height 16 left 272 top 32 text "0" extra { int8 0 } }
+        object 'stxt' { paneID 1011 width 120 height 16 left 248 top 16 }
+        object 'capt' { width 40 height 16 left 368 top 32 text "Node" }
+        object 'capt' { width 24 height 16 left 512 top 32 text "of" }
+        object 'D64c' base 'stxt' { paneID 1013 width 72 height 16 left 536 top 32 text "0" extra { int8 0 } }
+        object 'Dbbb' base 'bbut' { paneID 'BACK' width 32 height 16 left 8 top 80 valueMessage 0x4241434B title "<" }
+        object 'Dcpm' base 'popb' { paneID 'HIST' width 144 height 16 left 48 top 80 valueMessage 0x48495354 menuID 133 }
+        object 'Dbbb' base 'bbut' { paneID 'FRWD' width 32 height 16 left 200 top 80 valueMessage 0x46525744 title ">" }
+        object 'Dbbb' base 'bbut' { paneID 'btBK' width 40 height 16 left 240 top 80 valueMessage 0x6274424B title "Prev" }
+        object 'Dbbb' base 'bbut' { paneID 'btUP' width 40 height 16 left 288 top 80 valueMessage 0x62745550 title "Up" }
+        object 'Dbbb' base 'bbut' { paneID 'btFW' width 40 height 16 left 336 top 80 valueMessage 0x62744657 title "Next" }
+        object 'Dbbb' base 'bbut' { paneID 'btDN' width 40 height 16 left 384 top 80 valueMessage 0x6274444E title "Down" }
         # The writes queued, under the help lines (shown only while they say
         # something).
-        object 'capt' { paneID 'QCAP' width 600 height 16 left 8 top 64 text "" }
-        object 'capt' { paneID 'HCAP' width 296 height 16 left 8 top 64 text "" visible false }
-        object 'capt' { paneID 'TCAP' width 296 height 16 left 312 top 64 text "" visible false }
-        object 'QXts' base 'sclv' { paneID 1001 width 624 height 240 left 0 top 80 bindLeft true bindTop true
+        object 'capt' { paneID 'QCAP' width 600 height 16 left 8 top 96 text "" }
+        object 'capt' { paneID 'HCAP' width 296 height 16 left 8 top 96 text "" visible false }
+        object 'capt' { paneID 'TCAP' width 296 height 16 left 312 top 96 text "" visible false }
+        object 'QXts' base 'sclv' { paneID 1001 width 624 height 208 left 0 top 112 bindLeft true bindTop true
                                     bindRight true bindBottom true horizLeftIndent 0
                                     horizRightIndent 16 vertTopIndent 0 vertBottomIndent 16 barThickness 16
                                     scrollingView 1002 extra { int16 1 int16 1 int16 1 int16 1 } }
         begin
-            object 'QXtv' base 'view' { paneID 1002 width 608 height 224 left 0 top 0 bindLeft true bindTop true
+            object 'QXtv' base 'view' { paneID 1002 width 608 height 192 left 0 top 0 bindLeft true bindTop true
                                         bindRight true bindBottom true }
             begin
-                object 'view' { paneID 'Pane' width 608 height 224 left 0 top 0 bindLeft true bindTop true
+                object 'view' { paneID 'Pane' width 608 height 192 left 0 top 0 bindLeft true bindTop true
                                 bindRight true bindBottom true }
             end
         end

@@ -899,3 +899,50 @@ TEST_F(SectorWindowTest, TabReachesARecordsGoButton) {
   EXPECT_EQ(heard.messages, std::vector<MessageT>{msg_OpenRecord});
   dynamic_cast<LBroadcaster*>(go)->RemoveListener(&heard);
 }
+
+// The Sector, Block and Node fields: each focused in turn, the focus ring
+// (four pixels round the field) shares a cell with no other control or
+// caption, and the window shows what a fresh drawing shows.
+TEST_F(SectorWindowTest, AFieldsRingCoversNoOtherPane) {
+  TestWindow* window = Open(-1);
+  LWindow* shown = window->GetWindow();
+  shown->Show();
+  shown->Select();
+  window->ObeyCommand(3008, nullptr);  // Catalog Header: the node field on
+  fSession.RunUntilIdle();
+  struct Cells {
+    SInt32 left, top, right, bottom;
+  };
+  auto floorDiv = [](SInt32 a, SInt32 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  auto cellsOf = [&](Rect r, SInt16 outset) {
+    InsetRect(&r, SInt16(-outset), SInt16(-outset));
+    return Cells{floorDiv(r.left, 8), floorDiv(r.top, 16), floorDiv(r.right + 7, 8), floorDiv(r.bottom + 15, 16)};
+  };
+  std::vector<LPane*> panes;
+  auto collect = [&](auto&& self, LView* view) -> void {
+    for (LPane* pane : view->GetSubPanes()) {
+      if (!pane->IsVisible()) continue;
+      if (auto* sub = dynamic_cast<LView*>(pane)) self(self, sub);
+      else panes.push_back(pane);
+    }
+  };
+  collect(collect, shown);
+  for (PaneIDT id : {1004, 1009, 1012}) {
+    auto* field = dynamic_cast<LCommander*>(shown->FindPaneByID(id));
+    ASSERT_NE(field, nullptr) << id;
+    LCommander::SwitchTarget(field);
+    fSession.RunUntilIdle();
+    EXPECT_EQ(uitest::StaleAgainstFreshDraw(shown), "") << id;
+    Rect frame;
+    ASSERT_TRUE(shown->FindPaneByID(id)->CalcPortFrameRect(frame));
+    const Cells ring = cellsOf(frame, 4);
+    for (LPane* other : panes) {
+      Rect r;
+      if (other->GetPaneID() == id || !other->CalcPortFrameRect(r)) continue;
+      const Cells c = cellsOf(r, 0);
+      const bool apart = c.right <= ring.left || ring.right <= c.left || c.bottom <= ring.top || ring.bottom <= c.top;
+      EXPECT_TRUE(apart) << "field " << id << "'s ring covers pane " << other->GetPaneID() << " at " << r.left << ","
+                         << r.top;
+    }
+  }
+}

@@ -91,7 +91,9 @@ window_menu_titles() {
   sector_window Enter && sector_window 'Down Enter' || return 1
   tm send-keys -t "$session" F10 Left
   wait_for '│ Volume Browser 1 +│' || return 1
-  [ "$(menu_lines '│ Sample HFS\+? : ')" -ge 2 ] && [ "$(menu_lines '│ Sector +│')" = 0 ] || return 1
+  # No item named plain "Sector" (the window's own Sector field, framed at
+  # the row's start, is no item).
+  [ "$(menu_lines '│ Sample HFS\+? : ')" -ge 2 ] && [ "$(menu_lines '.│ Sector +│')" = 0 ] || return 1
   tm send-keys -t "$session" Escape
   wait_gone '│ Volume Browser 1 +│'
 }
