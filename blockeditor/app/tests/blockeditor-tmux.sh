@@ -19,7 +19,9 @@
 #    Find with a typed text shows the sector grep finds it in, Find Again
 #    the not-found alert; the kind popup by keys, a name search and its
 #    results; structure preset 2 on the HFS volume;
-#    the catalog header command, the hex page, two typed digits and Write
+#    the catalog header command; at 80 x 24 a leaf record's Go button
+#    reached by Tab and shown, its record opened by Space; the hex page,
+#    two typed digits and Write
 #    change exactly one byte of the image (cmp against a copy, at the
 #    offset the partition map and the volume header give); a page step and
 #    Back; Alt-Delete zeroes the page and writes nothing; the leave alerts
@@ -440,6 +442,43 @@ find_from_node() {
   catalog_header
 }
 check "Find from the catalog header node's page shows the found sector in its place" find_from_node
+# At 80 x 24 the first leaf node's rows are wider than the page: Tab
+# reaches a record's Go button and brings it into sight beside the
+# record's type, and Space opens the record's window; Alt-W closes it.
+# The terminal is 120 x 40 again afterwards.
+title_within() {  # the window's title row ends by column $1
+  local text= left
+  screen_rows_into text 2 2 && [[ $text == *┐* ]] || return 1
+  left=${text%%┐*}
+  ((${#left} < $1))
+}
+go_on_screen() {
+  local text= line
+  styled_into text
+  while IFS= read -r line; do
+    [[ $line =~ $tmux_reverse_re_ ]] && [[ ${BASH_REMATCH[2]} == *Go* ]] && [[ $line == *Folder* || $line == *File* ]] &&
+      return 0
+  done <<< "$text"
+  return 1
+}
+leaf_record_go() {
+  local i
+  key M-Right && wait_for 'Catalog B-tree node' && wait_until sector_is "$((catalog_sector + 8))" || return 1
+  for ((i = 0; i < 60; i++)); do
+    key_changes Tab || return 1
+    go_on_screen && break
+  done
+  go_on_screen || return 1
+  key Space && wait_for '(Folder|File|Thread) record [0-9]+ of node 1' || return 1
+  key M-w && wait_gone 'record [0-9]+ of node 1' && catalog_header
+}
+wide_again() { [ "$(tm display-message -p -t "$session" '#{window_width}')" = 120 ]; }
+record_by_keys() {
+  local result=1
+  tm resize-window -t "$session" -x 80 -y 24 && wait_until title_within 80 && leaf_record_go && result=0
+  tm resize-window -t "$session" -x 120 -y 40 && wait_until wide_again && return "$result"
+}
+check "Tab reaches a leaf record's Go button in sight; Space opens the record" record_by_keys
 typed() {
   key M-j && wait_for '^│ 000   00000000 00000000 01000003' || return 1
   key 5 A && wait_for '^│ 000   5A000000 00000000' && unchanged
