@@ -812,11 +812,11 @@ TEST_F(SectorWindowTest, StatesChangedShowAsAFreshDraw) {
 
 // Zoomed on a terminal, as the front end zooms it when it opens, the window
 // shows as many of a sector's 32 lines as the terminal has rows for below
-// its location panes and above its scroll bar: all of them from 42 rows.
+// its location panes and above its scroll bar: all of them from 44 rows.
 TEST_F(SectorWindowTest, ZoomedItShowsTheSectorLinesTheTerminalHasRoomFor) {
   struct Case {
     int columns, rows, lines;
-  } cases[] = {{80, 24, 14}, {120, 40, 30}, {120, 42, 32}, {132, 60, 32}};
+  } cases[] = {{80, 24, 12}, {120, 40, 28}, {120, 44, 32}, {132, 60, 32}};
   QXTemplateView::SetAutoTemplate(false);  // the sector's page, not a structure's template
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
