@@ -30,22 +30,20 @@ constexpr UInt64 kManyVolumeBytes = 20ull << 30;
 constexpr UInt32 kFilesPerFolder = 1000;
 constexpr UInt32 kFirstID = 16;
 
-// A volume of `bytes` with `files` files in folders, written into its
-// catalog.
-inline void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kManyVolumeBytes) {
-  const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || ::ftruncate(fd, off_t(bytes)) != 0) Die("cannot make the image");
-  ZIORef store(new ZBSDFileIO(fd, true), false);
+// Formats `store` as an HFS Plus volume of `bytes` named "Many" and writes
+// `files` files in folders into its catalog (grown first for a volume under
+// the default size, whose formatter makes a small catalog).
+inline void FormatWithFiles(ZIO* store, UInt64 bytes, UInt32 files) {
   HFSFormatOptions options;
   options.name = "Many";
   HFSFormatter formatter(options);
-  if (formatter.Format(store.Get(), 0, bytes)) Die(formatter.GetProblem());
+  if (formatter.Format(store, 0, bytes)) Die(formatter.GetProblem());
   // About 360 bytes of catalog a file, twice over.
   const UInt64 catalogBytes = (UInt64(files) * 720 + (1 << 20) - 1) & ~UInt64((1 << 20) - 1);
   std::string problem;
-  if (bytes < kManyVolumeBytes && !hfstest::GrowCatalog(store.Get(), catalogBytes, &problem)) Die(problem);
+  if (bytes < kManyVolumeBytes && !hfstest::GrowCatalog(store, catalogBytes, &problem)) Die(problem);
   ZHFSPlusVolume* raw = nullptr;
-  if (ZHFSPlusVolume::CreateOnIO(&raw, store.Get())) Die("cannot open the new volume");
+  if (ZHFSPlusVolume::CreateOnIO(&raw, store)) Die("cannot open the new volume");
   ZHFSPlusVolumeRef volume(raw);
   ZIO* catalogFile = nullptr;
   if (volume->OpenCatalogFile(&catalogFile, true)) Die("no catalog file");
@@ -76,6 +74,15 @@ inline void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kM
     PutBE32(header + kVHNextCatalogID, next);
     if (volume->WriteVolumeHeader(header, alternate)) Die("cannot write the volume header");
   }
+}
+
+// A volume of `bytes` with `files` files in folders, written into its
+// catalog.
+inline void MakeVolume(const std::string& image, UInt32 files, UInt64 bytes = kManyVolumeBytes) {
+  const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, off_t(bytes)) != 0) Die("cannot make the image");
+  ZIORef store(new ZBSDFileIO(fd, true), false);
+  FormatWithFiles(store.Get(), bytes, files);
 }
 
 // Zeroes the catalog's root node (an index node once the catalog has more

@@ -46,17 +46,14 @@
 #include "volumes/hfs/ZMacFsVolume.h"
 
 #include "bench/BenchCatalog.h"
+#include "bench/BenchVolume.h"
 
 namespace {
 
-using bench::AddItem;
 using bench::Die;
-using bench::SetFolderValence;
 
-constexpr UInt64 kVolumeBytes = 20ull << 30;
+constexpr UInt64 kVolumeBytes = bench::kManyVolumeBytes;
 constexpr UInt64 kVolumeStart = 64;  // sectors
-constexpr UInt32 kFilesPerFolder = 1000;
-constexpr UInt32 kFirstID = 16;
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -90,46 +87,7 @@ void Fill(int fd, UInt32 files) {
   if (ZMultiRangeIO::Create(&window, image.Get(), 1, &range)) Die("no volume window");
   ZIORef volumeStore;
   volumeStore.Adopt(window);
-  HFSFormatOptions options;
-  options.name = "Many";
-  HFSFormatter formatter(options);
-  if (formatter.Format(volumeStore.Get(), 0, kVolumeBytes)) Die(formatter.GetProblem());
-
-  ZHFSPlusVolume* raw = nullptr;
-  if (ZHFSPlusVolume::CreateOnIO(&raw, volumeStore.Get())) Die("cannot open the new volume");
-  ZHFSPlusVolumeRef volume(raw);
-  ZIO* catalogFile = nullptr;
-  if (volume->OpenCatalogFile(&catalogFile, true)) Die("no catalog file");
-  ZIORef catalogRef;
-  catalogRef.Adopt(catalogFile);
-  ZIOBTree* treeRaw = nullptr;
-  if (OpenLargeCatalogTree(&treeRaw, catalogFile, 3)) Die("no catalog tree");
-  std::unique_ptr<ZIOBTree> tree(treeRaw);
-
-  const UInt32 folders = (files + kFilesPerFolder - 1) / kFilesPerFolder;
-  UInt32 next = kFirstID + folders;
-  char name[32];
-  for (UInt32 f = 0; f < folders; ++f) {
-    const UInt32 inFolder = std::min(kFilesPerFolder, files - f * kFilesPerFolder);
-    std::snprintf(name, sizeof name, "Folder %05u", f);
-    AddItem(tree.get(), fsRtDirID, kFirstID + f, name, true, inFolder);
-    for (UInt32 i = 0; i < inFolder; ++i) {
-      std::snprintf(name, sizeof name, "File %07u", f * kFilesPerFolder + i);
-      AddItem(tree.get(), kFirstID + f, next++, name, false, 0);
-    }
-  }
-  // The root folder counts its folders.
-  SetFolderValence(tree.get(), fsRtParID, "Many", folders);
-  if (tree->Flush()) Die("catalog flush failed");
-
-  UInt8 header[512];
-  for (bool alternate : {false, true}) {
-    if (volume->ReadVolumeHeader(header, alternate)) Die("no volume header");
-    PutBE32(header + kVHFileCount, files);
-    PutBE32(header + kVHFolderCount, folders);
-    PutBE32(header + kVHNextCatalogID, next);
-    if (volume->WriteVolumeHeader(header, alternate)) Die("cannot write the volume header");
-  }
+  bench::FormatWithFiles(volumeStore.Get(), kVolumeBytes, files);
 }
 
 // One structure copied to `at` in the copy; the last one flushes the copy.
