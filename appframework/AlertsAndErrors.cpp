@@ -30,6 +30,7 @@ namespace {
 constexpr UInt16 kKeptEventBits = 0x8480;
 constexpr UInt16 kOSEventBit = 0x8000;
 constexpr UInt16 kDiskEventBit = 0x0080;
+constexpr UInt16 kHighLevelEventBit = 0x0400;
 constexpr OSStatus kUserCanceled = -128;
 constexpr size_t kProviderSlots = 10;
 // Texts between substitution steps are kept to this length: the result is
@@ -123,8 +124,12 @@ Boolean AlertFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemH
       }
     }
     if (!handled && s.eventMask != 0) {
+      // The event the dialog's loop woke for is one of them as well: a
+      // high-level event taken so would otherwise be lost with its sender
+      // left waiting.
       if ((event->what == osEvt && (s.eventMask & kOSEventBit)) ||
-          (event->what == diskEvt && (s.eventMask & kDiskEventBit)))
+          (event->what == diskEvt && (s.eventMask & kDiskEventBit)) ||
+          (event->what == kHighLevelEvent && (s.eventMask & kHighLevelEventBit)))
         PassToCallback(callback, event);
       EventRecord other{};
       while (GetNextEvent(s.eventMask, &other)) PassToCallback(callback, &other);
