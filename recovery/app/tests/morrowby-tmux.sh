@@ -322,8 +322,7 @@ discard_keeps_selection() {
   no_differences || return 1
   tm send-keys -t "$session" Enter
   wait_for 'Rebuilt Preview' || return 1
-  tm send-keys -t "$session" Tab Tab Tab
-  wait_until focused 'Discard the' || return 1
+  tab_to 'Discard the' || return 1
   tm send-keys -t "$session" Space
   wait_gone 'Rebuilt Preview' && wait_until preview_gone && wait_until listed &&
     wait_until eval '[ "$(selected_row)" = "$before" ]'
