@@ -4,16 +4,19 @@
 // through the file's own extent table, the daily switch of slots, and the
 // per-volume errors that stop or do not stop a run.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "devices/DeviceInfo.h"
 #include "devices/privileged/PrivateFsClient.h"
@@ -999,24 +1002,43 @@ TEST_F(OneVolume, TheProgramLogsToTheSystemLogAsUserInfo) {
     ::close(sock);
     GTEST_SKIP() << "cannot listen at /dev/log";
   }
+  // /dev/log is the machine's: other programs (tests beside this one among
+  // them) log there too. It is read while the tool runs, lest a full queue
+  // block every logger, the tool included, until this test gives it up.
+  std::vector<std::string> received;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[2048];
+    for (;;) {
+      pollfd p = {sock, POLLIN, 0};
+      const bool last = done.load();
+      if (::poll(&p, 1, last ? 0 : 50) <= 0) {
+        if (last) return;
+        continue;
+      }
+      const ssize_t got = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) received.emplace_back(buffer, size_t(got));
+    }
+  });
   struct Unlink {
     int sock;
+    std::atomic<bool>* done;
+    std::thread* reader;
     ~Unlink() {
+      *done = true;
+      if (reader->joinable()) reader->join();
       ::close(sock);
       ::unlink("/dev/log");
     }
-  } unlink{sock};
+  } unlink{sock, &done, &reader};
   testsupport::RunResult r = testsupport::Run({kSnapwarden}, "", {{"HALVIK_ROOT", root.path()}});
+  done = true;
+  reader.join();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");  // no terminal: no echo
-  // Other programs of the machine may log meanwhile, other runs of the tool
-  // among them (tests beside this one): its lines are told apart by process.
+  // Its lines are told apart from other programs' by process.
   std::map<std::string, std::vector<std::string>> byProcess;
-  char buffer[2048];
-  for (;;) {
-    const ssize_t got = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got <= 0) break;
-    std::string line(buffer, size_t(got));
+  for (const std::string& line : received) {
     const size_t at = line.find(" Snapwarden[");
     if (at == std::string::npos) continue;
     const size_t end = line.find(']', at);
