@@ -415,7 +415,12 @@ TEST(GalleryScreen, GoldenScreens) {
   ASSERT_TRUE(walk.Step("\r", [](const vterm_test::Screen& s) { return s.RowOf(U"could not be read") < 0; }));
 
   ASSERT_TRUE(walk.OpenPage(U"File dialogs")) << walk.screen().Text();
-  ASSERT_TRUE(walk.Step("o", [](const vterm_test::Screen& s) { return s.RowOf(U"Volumes") > 0; }));
+  // Taken once the list's row is drawn, not at its heading.
+  ASSERT_TRUE(walk.Step("o", [](const vterm_test::Screen& s) {
+    const int heading = s.RowOf(U"Volumes");
+    const int from = heading > 0 ? s.ColumnOf(heading + 1, U"\u250C\u2500") + 1 : 0;
+    return from > 0 && s.At(from, heading + 2).glyph != U' ';
+  }));
   {
     // The root's one volume is named after the host's disk: masked.
     const vterm_test::Screen& s = walk.screen();
