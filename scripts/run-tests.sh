@@ -22,11 +22,11 @@ start=$SECONDS
 # they run beside the other tests, in a ctest of their own, instead of holding
 # a core each. Their output follows the other tests' output.
 walk_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
-# On two cores they share them with the other tests, and under the
-# sanitizers a screen can take longer than their twenty seconds to come.
-if [ "$jobs" -le 2 ]; then
-  export HALVIK_WALK_WAIT_SCALE=${HALVIK_WALK_WAIT_SCALE:-3}
-fi
+# They share the cores with the other tests, and in a build without
+# optimisation or under the sanitizers a screen can take longer than their
+# twenty seconds to come: each wait may last a minute (a screen that comes
+# sooner ends it at once).
+export HALVIK_WALK_WAIT_SCALE=${HALVIK_WALK_WAIT_SCALE:-3}
 walk_log=$(mktemp)
 # Every case a test program skips is named here (tests/fixtures/TestMain.cpp)
 # and listed at the end, so that a run without a tool or a fixture cannot
