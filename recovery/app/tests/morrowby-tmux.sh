@@ -461,16 +461,20 @@ back_to_morrowby() {
   wait_for 'Sample HFS\+ +Ready' && wait_gone 'Choose what to wipe'
 }
 check "the wipe program's utilities menu hands over to Morrowby again" back_to_morrowby
-# The wipe program open in another terminal (a second session) cannot come
-# to this one: choosing it says it is busy, and Morrowby stays.
+# The wipe program open in another terminal cannot come to this one:
+# choosing it says it is busy, and Morrowby stays. That terminal is a
+# session of a tmux server of its own: keys sent to one session of a
+# server soon after another was made there have reached the new one
+# (tmux 3.3a, about one time in twenty).
+other_sock="$sock-other"
+walk_on_exit 'tmux -L "$other_sock" kill-server 2>/dev/null'
 wipe_elsewhere() {
-  local here=$session
+  local here=$session here_sock=$sock
+  sock=$other_sock session=other
   tm new-session -d -s other -x 80 -y 24 \
-    "HALVIK_ROOT='$root' '$root/Applications/Halvik Utilities/wipe/wipe'" || return 1
-  session=other
-  wait_for 'Choose what to wipe'
+    "HALVIK_ROOT='$root' '$root/Applications/Halvik Utilities/wipe/wipe'" && wait_for 'Choose what to wipe'
   local shown=$?
-  session=$here
+  sock=$here_sock session=$here
   return $shown
 }
 check "the wipe program opened in another terminal" wipe_elsewhere
@@ -481,7 +485,7 @@ wipe_busy() {
   wait_gone 'is busy' && wait_for 'Sample HFS\+ +Ready' && ! screen | grep -q 'ENDED'
 }
 check "choosing it there says it is busy; Return closes the alert and Morrowby stays" wipe_busy
-tm kill-session -t other 2>/dev/null
+tmux -L "$other_sock" kill-server 2>/dev/null
 check "Alt-Q quits Morrowby; the shell is back once every program has ended" quit
 
 # ---- damaged catalogs rebuilt by keyboard ------------------------------------------
