@@ -7,7 +7,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/disks/DiskNamespace.h"
 #include "platform/disks/DiskTable.h"
@@ -22,11 +25,78 @@ constexpr uint64_t kWriting = 2;
 // Where the bytes of the open-file record start, past the state.
 constexpr off_t kOpenFileBase = 4096;
 
-int LockFd(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return errno;
+// How long a call waits for a volume's lock while a program of another
+// user holds it (the disk's user, whose programs have the file from the
+// helper tool) before it gives up with EBUSY: such a holder may keep it for
+// ever, and root's calls must not hang on him. A holder that is root or
+// this program's own user is waited for as long as it holds.
+constexpr int kOtherUserWaitMs = 5000;
+
+// Whether the flock of the file open on `fd` is held by a process of a user
+// other than root and this program's: its owner in /proc/locks, matched by
+// the file's inode. No owner found (it let go meanwhile) says no.
+bool HeldByAnotherUser(int fd) {
+  struct stat file;
+  if (::fstat(fd, &file) != 0) return false;
+  const int locks = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (locks < 0) return false;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(locks, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
   }
-  return 0;
+  ::close(locks);
+  // "1: FLOCK  ADVISORY  WRITE 4711 08:01:1234 0 EOF"; a waiter's line has
+  // "->" after its number.
+  const std::string suffix = ":" + std::to_string(file.st_ino);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string> fields;
+    for (size_t at = 0; at < line.size();) {
+      const size_t from = line.find_first_not_of(' ', at);
+      if (from == std::string::npos) break;
+      const size_t to = std::min(line.find(' ', from), line.size());
+      fields.push_back(line.substr(from, to - from));
+      at = to;
+    }
+    if (fields.size() < 6 || fields[1] != "FLOCK") continue;
+    const std::string& node = fields[5];
+    if (node.size() <= suffix.size() || node.compare(node.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    struct stat process;
+    if (::stat(("/proc/" + fields[4]).c_str(), &process) != 0) continue;  // ended meanwhile
+    if (process.st_uid != 0 && process.st_uid != ::geteuid() && process.st_uid != ::getuid()) return true;
+  }
+  return false;
+}
+
+// The exclusive lock, taken as soon as it is free; EBUSY once another
+// user's program has held it for kOtherUserWaitMs.
+int LockFd(int fd) {
+  int nap = 1, othersMs = 0;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    if (!HeldByAnotherUser(fd)) {
+      othersMs = 0;
+    } else if (othersMs >= kOtherUserWaitMs) {
+      return EBUSY;
+    } else {
+      othersMs += nap;
+    }
+    struct timespec pause = {0, long(nap) * 1000000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+    nap = std::min(nap * 2, 8);
+  }
 }
 
 int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
@@ -49,7 +119,11 @@ int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags
   int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   (void)::fchmod(fd, 0600);  // one an earlier mount left readable
+  // The mount's generation is written all the same when another user's
+  // program keeps the lock: a program of the disk's user may only read the
+  // file, and one still in a call learns at its next that the volume went.
   int e = LockFd(fd);
+  if (e == EBUSY) e = 0;
   if (e == 0 && before) {
     uint8_t old[kStateSize] = {};
     ssize_t n = ::pread(fd, old, sizeof old, 0);

@@ -48,7 +48,8 @@ class MountedVolumeLock {
   // volume was cleanly unmounted before. The state folder must exist (the
   // disk table's first update makes it). 0 or an errno.
   static int Begin(const std::string& from, bool clean, uint64_t* generation);
-  // At unmount: once every program's call in progress has ended, runs
+  // At unmount: once every program's call in progress has ended (or a
+  // program of another user has kept the lock a few seconds), runs
   // `finish` under the lock, then writes generation 0. `wasClean`: the
   // volume was clean at mount and no writer died in the middle of a call.
   // 0 or an errno.
@@ -60,7 +61,9 @@ class MountedVolumeLock {
   int Open(const std::string& from);
   void Close();
   bool IsOpen() const { return fFd >= 0; }
-  // The exclusive lock; waits for it.
+  // The exclusive lock; waits for it while root or this program's user
+  // holds it, and gives up with EBUSY once a program of another user has
+  // held it for a few seconds (he must not hang root's calls).
   int Lock();
   void Unlock();
   // A file too short to hold them reads as generation 0. `interrupted`: a
