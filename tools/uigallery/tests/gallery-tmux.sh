@@ -15,7 +15,10 @@ failures=0
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; }
+cleanup() {
+  tmux_cc_stop_  # a control client still attached can keep the server from ending
+  tm kill-server 2>/dev/null
+}
 trap cleanup EXIT
 
 row_has() { row "$1" | grep -Eq -- "$2"; }
