@@ -22,7 +22,7 @@ tm() { tmux -L "$sock" "$@"; }
 . "$(dirname "$0")/../../tests/tmux/session.sh"
 # A check whose terminal went away can outlive it (under the sanitizers its
 # leak check at exit was seen spinning for good): nothing of the root stays.
-cleanup() { tm kill-server 2>/dev/null; pkill -KILL -f -- "^$root/" 2>/dev/null; rm -rf "$root"; }
+cleanup() { tmux_kill_server; pkill -KILL -f -- "^$root/" 2>/dev/null; rm -rf "$root"; }
 trap cleanup EXIT
 
 accepted="$root/Library/Preferences/com.calverin.QELCompat"
@@ -55,7 +55,7 @@ logins=0
 log_in() {  # log_in <user>
   # Each log-in on a server of its own: a server being killed can still hold
   # its socket when the next one starts.
-  tm kill-server 2>/dev/null
+  tmux_kill_server
   logins=$((logins + 1))
   sock="compat-test-$$-$logins"
   local run="ENV='$hook' sh -i"

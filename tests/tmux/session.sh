@@ -80,6 +80,13 @@ tmux_cc_stop_() {
   tmux_cc_pid_= tmux_cc_in_= tmux_cc_out_= tmux_cc_sock_=
   return 0
 }
+# Ends the script's tmux server (`sock`), its control client first: a
+# server killed under a client still attached waits for that client and
+# stays behind, unanswering, after the script.
+tmux_kill_server() {
+  tmux_cc_stop_
+  tm kill-server 2>/dev/null
+}
 # The client attaches to the session without a size of its own (the
 # session keeps the size it was made with) and without the pane's output,
 # which it would otherwise be sent byte for byte.
@@ -433,7 +440,7 @@ walk_root() {
 walk_on_exit() { walk_exit_steps_+=("$1"); }
 walk_cleanup() {
   local step
-  tm kill-server 2>/dev/null
+  tmux_kill_server
   # A program held by a dialog can outlive its pane's shell.
   pkill -KILL -f -- "^$root/" 2>/dev/null
   for step in "${walk_exit_steps_[@]}"; do eval "$step"; done
@@ -456,7 +463,7 @@ walk_session() {
 # minute.
 end_tmux_server() {
   local i
-  tm kill-server 2>/dev/null
+  tmux_kill_server
   [ -n "$tmux_server_pid_" ] || return 0
   for ((i = 0; i < 600; i++)); do
     kill -0 "$tmux_server_pid_" 2>/dev/null || { tmux_server_pid_=; return 0; }

@@ -22,7 +22,7 @@ detach() {
   [ -n "$disk" ] && HALVIK_ROOT=$root "$hdiutil" detach "$disk" >/dev/null && disk=""
   [ -z "$disk" ]
 }
-cleanup() { tm kill-server 2>/dev/null; detach; rm -rf "$work"; }
+cleanup() { tmux_kill_server; detach; rm -rf "$work"; }
 key() { tm send-keys -t "$session" "$@"; }
 ended() {  # Alt-Q, and the block editor's shell line says it ended well
   key M-q

@@ -22,7 +22,7 @@ sock="front-door-$$"
 session=t
 tm() { tmux -L "$sock" "$@"; }
 cleanup() {
-  command -v tmux >/dev/null && tm kill-server 2>/dev/null
+  command -v tmux >/dev/null && tmux_kill_server
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -20,7 +20,7 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/uigallery-root.XXXXXX")
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
+cleanup() { tmux_kill_server; rm -rf "$root"; }
 trap cleanup EXIT
 
 cursor() { tm display -p -t "$session" '#{cursor_x},#{cursor_y},#{cursor_flag}'; }

@@ -21,7 +21,7 @@ mkdir -p "$home"
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
+cleanup() { tmux_kill_server; rm -rf "$root"; }
 trap cleanup EXIT
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"

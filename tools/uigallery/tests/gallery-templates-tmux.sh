@@ -30,7 +30,7 @@ mkdir -p "$home/Desktop"
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root" "$work"; }
+cleanup() { tmux_kill_server; rm -rf "$root" "$work"; }
 trap cleanup EXIT
 
 HALVIK_ROOT="$work" "$makedisk" "$home/Desktop/sample.img" >/dev/null || { echo "FAILED: the sample disk"; exit 1; }

@@ -15,10 +15,7 @@ failures=0
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() {
-  tmux_cc_stop_  # a control client still attached can keep the server from ending
-  tm kill-server 2>/dev/null
-}
+cleanup() { tmux_kill_server; }
 trap cleanup EXIT
 
 row_has() { row "$1" | grep -Eq -- "$2"; }

@@ -25,7 +25,7 @@ prefs="$home/Library/Preferences/Halvik Utilities Preferences"
 tm() { tmux -L "$sock" "$@"; }
 # shellcheck source=/dev/null
 . "$(dirname "$0")/../../../tests/tmux/session.sh"
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$root"; }
+cleanup() { tmux_kill_server; rm -rf "$root"; }
 trap cleanup EXIT
 
 start_gallery() {

@@ -47,7 +47,7 @@ cp "$probe" "$(dirname "$probe")/._$(basename "$probe")" "$root/Applications/AE 
 chmod 755 "$root/Applications" "$root/Applications/AE Probe" "$root/Applications/AE Probe/$(basename "$probe")"
 cleanup() {
   HALVIK_ROOT="$root" timeout 5 "$sender" sign:HvkA aevt quit >/dev/null 2>&1
-  tm kill-server 2>/dev/null
+  tmux_kill_server
   rm -rf "$root"
 }
 trap cleanup EXIT
