@@ -314,6 +314,10 @@ OSErr ZPartitionDriver::Transfer(void* buffer, UInt64 firstBlock, UInt32 count, 
     remaining -= moved;
     if (remaining > 0 && fProgress) {
       if (OSErr err = fProgress->Check()) return finish(err);
+      // The check runs the program's events, and one of them may have
+      // closed this driver's node (a disk list built again closes every
+      // node of its devices): the rest goes through a node opened again.
+      if (SInt32 status = Open(write ? O_RDWR : O_RDONLY)) return finish(ErrnoToOSErr(status));
     }
   }
   return finish(noErr);

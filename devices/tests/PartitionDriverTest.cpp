@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionDriver.h"
+#include "foundation/ZProgress.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
@@ -25,14 +27,16 @@ using testsupport::ApplePartitionMapBuilder;
 constexpr uint32_t kStart = 16;   // in 2048-byte map blocks
 constexpr uint32_t kBlocks = 64;  // 128 KiB, 256 sectors
 constexpr UInt64 kPartitionBytes = UInt64(kBlocks) * 2048;
+constexpr uint32_t kLongBlocks = 1280;  // 2.5 MiB: a transfer of it is checked on the way
 
 class PartitionDriver : public devicetest::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ApplePartitionMapBuilder b(2048, 128);
+    ApplePartitionMapBuilder b(2048, kStart + 2 * kBlocks + kLongBlocks);
     index = b.AddPartition("Driven", "Apple_HFS", kStart, kBlocks);
     neighbour = b.AddPartition("Neighbour", "Apple_HFS", kStart + kBlocks, kBlocks);
+    longer = b.AddPartition("Long", "Apple_HFS", kStart + 2 * kBlocks, kLongBlocks);
     far = b.AddPartition("Far", "Apple_Free", 0x00300000, 16);  // 6 GiB in: past 32 bits of bytes
     image = b.Build();
     for (UInt64 i = kStart * 2048; i < image.size(); ++i) image[i] = UInt8(i * 13 + i / 2048);
@@ -62,7 +66,7 @@ class PartitionDriver : public devicetest::DeviceTest {
 
   std::vector<uint8_t> image;
   std::string img;
-  int index = 0, neighbour = 0, far = 0, disk = 0;
+  int index = 0, neighbour = 0, longer = 0, far = 0, disk = 0;
   ZBasicDevice* device = nullptr;
 };
 
@@ -137,6 +141,54 @@ TEST_F(PartitionDriver, AWriteWhoseBlocksCannotBeReadWritesNothing) {
   EXPECT_EQ(done, 0u);
   EXPECT_EQ(testsupport::ReadFile(img).size(), cut);  // nothing written past the cut
   driver->Release();
+}
+
+// Between the pieces of a long transfer the driver asks its progress for a
+// cancel, which runs the program's events; one of them may close the
+// driver's node (the wipe program's disk list, built again, closes every
+// node of its devices). The transfer goes on through the node opened again.
+class ClosingProgress : public ZProgress {
+ public:
+  explicit ClosingProgress(ZPartitionDriver* driver) : fDriver(driver) {}
+  OSErr Check() override {
+    ++fChecks;
+    fDriver->Close();
+    return noErr;
+  }
+  OSErr SetMax(UInt32) override { return noErr; }
+  OSErr Reset() override { return noErr; }
+  UInt32 GetMax() override { return 0; }
+  UInt32 GetValue() override { return 0; }
+  OSErr SetValue(UInt32) override { return noErr; }
+  OSErr Finish() override { return noErr; }
+  ZPartitionDriver* fDriver;
+  int fChecks = 0;
+};
+
+TEST_F(PartitionDriver, ATransferGoesOnWhenItsCheckClosedTheNode) {
+  ZPartitionDriver* driver = NewDriver(longer);
+  ClosingProgress progress(driver);
+  driver->SetProgress(&progress);
+  const UInt32 sectors = kLongBlocks * 4;
+  std::vector<UInt8> data(UInt64(sectors) * 512);
+  std::mt19937 rng(11);
+  for (UInt8& b : data) b = UInt8(rng());
+  UInt32 done = 0;
+  ASSERT_EQ(driver->WriteBlocks(data.data(), 0, sectors, &done), noErr);
+  EXPECT_EQ(done, sectors);
+  EXPECT_GE(progress.fChecks, 2);
+  std::vector<UInt8> back(data.size());
+  progress.fChecks = 0;
+  ASSERT_EQ(driver->ReadBlocks(back.data(), 0, sectors, &done), noErr);
+  EXPECT_EQ(done, sectors);
+  EXPECT_GE(progress.fChecks, 2);
+  EXPECT_TRUE(back == data);
+  driver->SetProgress(nullptr);
+  driver->Release();
+  const std::vector<UInt8> all = testsupport::ReadFile(img);
+  const UInt64 at = UInt64(kStart + 2 * kBlocks) * 2048;
+  ASSERT_GE(all.size(), at + data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), all.begin() + at));
 }
 
 TEST_F(PartitionDriver, PartitionStartsInTheMapsBlocks) {
