@@ -45,6 +45,7 @@ OSErr ZIOAllocBlkWiper::WipeFreeBlocks() {
   if (OSErr err = FillBuffer()) return err;
   const OSErr err = WalkFreeRuns();
   const OSErr flushed = fStore->Flush();
+  fUnflushed = 0;
   return err != noErr ? err : flushed;
 }
 

@@ -15,7 +15,9 @@ ZIOWiper::ZIOWiper()
       fCarriedBytes(0),
       fBuffer(nullptr),
       fBufferSize(0),
-      fPieceSize(0) {}
+      fPieceSize(0),
+      fUnflushed(0),
+      fFlushBytes(kFirstFlushBytes) {}
 
 ZIOWiper::~ZIOWiper() {
   std::free(fBuffer);
@@ -54,6 +56,8 @@ OSErr ZIOWiper::Prepare(UInt32 maxBufferSize) {
   fBuffer = static_cast<UInt8*>(buffer);
   fBufferSize = UInt32(obtained / fBlockSize * fBlockSize);
   fPieceSize = std::min(fBufferSize, std::max(fBlockSize, kFirstPieceBytes / fBlockSize * fBlockSize));
+  fUnflushed = 0;
+  fFlushBytes = kFirstFlushBytes;
   // Zeros until filled: a range wiped before any fill never gets stale heap
   // bytes written to the medium.
   ClearMemory(fBuffer, fBufferSize);
@@ -93,6 +97,7 @@ OSErr ZIOWiper::WipeAll() {
   if (err != noErr) return err;
   err = WipeRange(0, fStore->GetLength());
   const OSErr flushed = fStore->Flush();
+  fUnflushed = 0;
   return err != noErr ? err : flushed;
 }
 
@@ -101,22 +106,29 @@ OSErr ZIOWiper::WipeRange(UInt64 start, UInt64 length) {
   if (fBuffer == nullptr || fBufferSize == 0) return length == 0 ? OSErr(noErr) : OSErr(paramErr);
   UInt64 at = start;
   UInt64 left = length;
-  if (left > fPieceSize) {
+  if (left > NextPieceSize()) {
     // Shorten the first write so that every later one starts on a block
     // boundary of the store.
-    UInt64 end = (start + fPieceSize) / fBlockSize * fBlockSize;
+    UInt64 end = (start + NextPieceSize()) / fBlockSize * fBlockSize;
     UInt32 first = UInt32(end - start);
     if (OSErr err = WritePiece(at, first)) return err;
     at += first;
     left -= first;
   }
   while (left > 0) {
-    UInt32 piece = UInt32(std::min<UInt64>(left, fPieceSize));
+    UInt32 piece = UInt32(std::min<UInt64>(left, NextPieceSize()));
     if (OSErr err = WritePiece(at, piece)) return err;
     at += piece;
     left -= piece;
   }
   return noErr;
+}
+
+// The piece size, cut so that no write runs past the next flush on the
+// way: that flush would wait for all of it.
+UInt32 ZIOWiper::NextPieceSize() const {
+  const UInt64 room = fFlushBytes > fUnflushed ? (fFlushBytes - fUnflushed) / fBlockSize * fBlockSize : 0;
+  return UInt32(std::min<UInt64>(fPieceSize, std::max<UInt64>(room, fBlockSize)));
 }
 
 OSErr ZIOWiper::WritePiece(UInt64 offset, UInt32 length) {
@@ -130,5 +142,21 @@ OSErr ZIOWiper::WritePiece(UInt64 offset, UInt32 length) {
   } else if (took * 2 <= kPieceTicks && length == fPieceSize) {
     fPieceSize = UInt32(std::min<UInt64>(fBufferSize, UInt64(fPieceSize) * 2));
   }
+  fUnflushed += length;
+  if (fUnflushed >= fFlushBytes)
+    if (OSErr err = FlushOnTheWay()) return err;
   return Progress(length);
+}
+
+OSErr ZIOWiper::FlushOnTheWay() {
+  const UInt32 began = TickCount();
+  const OSErr err = fStore->Flush();
+  const UInt32 took = TickCount() - began;
+  if (took > kFlushTicks) {
+    fFlushBytes = std::max<UInt64>(fBlockSize, fUnflushed * kFlushTicks / took);
+  } else if (took * 2 <= kFlushTicks) {
+    fFlushBytes = std::min<UInt64>(fFlushBytes * 2, UInt64(1) << 40);
+  }
+  fUnflushed = 0;
+  return err;
 }

@@ -4,9 +4,17 @@
 // (a quarter megabyte to begin with, at most the buffer): grown while
 // writes are quick, cut when one takes longer than kPieceTicks, so that the
 // progress (and with it a Stop) is looked at several times a second even on
-// a slow medium. A pass is made durable by one flush at its end
-// (also when it stops early), never a flush per write: a flush waits for
-// the medium, and between writes it would halve the wipe's speed.
+// a slow medium. A pass is made durable by a flush at its end (also when
+// it stops early). A flush waits for the medium to take every byte written
+// since the one before, and a pass of a gigabyte flushed only at its end
+// would keep the progress unlooked at for as long as the medium takes to
+// write what the page cache holds of it: the pass is also flushed on the
+// way, each time the bytes written since the last flush reach what the
+// medium took in kFlushTicks at the last one (2 MiB to begin with), and no
+// write runs past that point. A write and a flush together stay within a
+// third of a second. Flushing after every write instead would leave the
+// medium idle while the next one is made; these flushes cost a three-pass
+// wipe of a fast disk about a fifth of its speed.
 //
 // Subclasses run passes (WipeAll) and fill patterns (FillBuffer); the
 // wipers of free allocation blocks and B-tree free space build on this one.
@@ -20,6 +28,8 @@ class ZIOWiper {
  public:
   static constexpr UInt32 kPieceTicks = 8;
   static constexpr UInt32 kFirstPieceBytes = 256 * 1024;
+  static constexpr UInt32 kFlushTicks = 12;
+  static constexpr UInt64 kFirstFlushBytes = 2 << 20;
 
   ZIOWiper();
   // Frees the buffer and releases the store.
@@ -61,8 +71,14 @@ class ZIOWiper {
   UInt8* fBuffer;
   UInt32 fBufferSize;
   UInt32 fPieceSize;
+  UInt64 fUnflushed;   // bytes written since the last flush
+  UInt64 fFlushBytes;  // the bytes that call for a flush on the way
 
  private:
   // One write of the buffer's first `length` bytes, timed, then its progress.
   OSErr WritePiece(UInt64 offset, UInt32 length);
+  // A flush on the way, timed: the next one comes after as many bytes as
+  // the medium takes in kFlushTicks.
+  OSErr FlushOnTheWay();
+  UInt32 NextPieceSize() const;
 };

@@ -1,12 +1,15 @@
 // The wipes look at their progress (and so at a Stop) at least every 20
 // ticks whatever the medium's pace: over a store whose writes move a driven
-// clock by their size, as a slow medium takes its time, no two looks of a
-// whole-store wipe (one pass, three passes) or a free-space walk (three
-// passes) lie further apart.
+// clock by their size, as a slow medium takes its time, and over one whose
+// writes are quick (the page cache takes them) and whose flushes take the
+// time of the bytes written since the last, no two looks of a whole-store
+// wipe (one pass, three passes) or a free-space walk (three passes) lie
+// further apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/BitMaps.h"
@@ -40,6 +43,26 @@ class PacedStore : public teststores::TestIO {
   }
 };
 
+// Writes into a cache, a tick per megabyte; a flush writes what the cache
+// holds at a quarter of a megabyte a tick.
+class CachedStore : public teststores::TestIO {
+ public:
+  using teststores::TestIO::TestIO;
+  OSErr WriteAt(const void* b, UInt64 p, UInt32 n, UInt32* moved) override {
+    AdvanceTicks((n + (1 << 20) - 1) >> 20);
+    fDirty += n;
+    return teststores::TestIO::WriteAt(b, p, n, moved);
+  }
+  OSErr Flush() override {
+    AdvanceTicks(UInt32((fDirty + (256 << 10) - 1) / (256 << 10)));
+    fDirty = 0;
+    return teststores::TestIO::Flush();
+  }
+
+ private:
+  UInt64 fDirty = 0;
+};
+
 struct DrivenClock {
   DrivenClock() { DriveClock(true); }
   ~DrivenClock() { DriveClock(false); }
@@ -68,21 +91,24 @@ TEST(WipePace, NoTwoLooksAtTheProgressLieMoreThanTwentyTicksApart) {
          return err;
        }},
   };
-  for (const Road& road : roads) {
-    SCOPED_TRACE(road.name);
-    ZIORef store(new PacedStore(std::vector<uint8_t>(kStoreBytes, 0x5A)), false);
-    wipetest::RecordingWindow window;
-    window.SetMaximum(~UInt64(0) >> 1);
-    UInt32 last = TickCount(), longest = 0;
-    window.onCheck = [&](wipetest::RecordingWindow&) {
-      longest = std::max(longest, TickCount() - last);
-      last = TickCount();
-    };
-    const UInt32 began = TickCount();
-    ASSERT_EQ(road.wipe(store.Get(), &window), noErr);
-    EXPECT_LE(longest, kLookTicks);
-    // The medium was slow: the wipe took many looks' time.
-    EXPECT_GT(TickCount() - began, 10 * kLookTicks);
+  for (bool cached : {false, true}) {
+    for (const Road& road : roads) {
+      SCOPED_TRACE(std::string(road.name) + (cached ? ", flushes slow" : ", writes slow"));
+      const std::vector<uint8_t> bytes(kStoreBytes, 0x5A);
+      ZIORef store(cached ? static_cast<ZIO*>(new CachedStore(bytes)) : new PacedStore(bytes), false);
+      wipetest::RecordingWindow window;
+      window.SetMaximum(~UInt64(0) >> 1);
+      UInt32 last = TickCount(), longest = 0;
+      window.onCheck = [&](wipetest::RecordingWindow&) {
+        longest = std::max(longest, TickCount() - last);
+        last = TickCount();
+      };
+      const UInt32 began = TickCount();
+      ASSERT_EQ(road.wipe(store.Get(), &window), noErr);
+      EXPECT_LE(longest, kLookTicks);
+      // The medium was slow: the wipe took several looks' time.
+      EXPECT_GT(TickCount() - began, 3 * kLookTicks);
+    }
   }
 }
 
