@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/ZBasicDevice.h"
+#include "foundation/ZProgress.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/files/FileVolume.h"
 #include "tests/fixtures/ImageDiskTest.h"
@@ -83,5 +84,17 @@ class MountedStub {
 
 // The bytes of a length-prefixed string.
 std::string Text(const unsigned char* s);
+
+// A progress that shows nothing: a test overrides what it watches (its
+// Check) on top of it.
+class QuietProgress : public ZProgress {
+ public:
+  OSErr SetMax(UInt32) override { return noErr; }
+  OSErr Reset() override { return noErr; }
+  UInt32 GetMax() override { return 0; }
+  UInt32 GetValue() override { return 0; }
+  OSErr SetValue(UInt32) override { return noErr; }
+  OSErr Finish() override { return noErr; }
+};
 
 }  // namespace devicetest

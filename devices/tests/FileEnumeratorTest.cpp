@@ -12,6 +12,7 @@
 
 #include "devices/VolumeFormatCodes.h"
 #include "devices/ZCarbonFileEnumerator.h"
+#include "devices/tests/DeviceTestSupport.h"
 #include "devices/tests/TestVolumes.h"
 
 namespace {
@@ -193,16 +194,10 @@ TEST_P(Enumerator, CountsAreWalkedOnceAndKept) {
   EXPECT_EQ(3u, files);  // a, e and later
 }
 
-class CancelAfter : public ZProgress {
+class CancelAfter : public devicetest::QuietProgress {
  public:
   explicit CancelAfter(int checks) : fLeft(checks) {}
   OSErr Check() override { return --fLeft < 0 ? OSErr(userCanceledErr) : OSErr(noErr); }
-  OSErr SetMax(UInt32) override { return noErr; }
-  OSErr Reset() override { return noErr; }
-  UInt32 GetMax() override { return 0; }
-  UInt32 GetValue() override { return 0; }
-  OSErr SetValue(UInt32) override { return noErr; }
-  OSErr Finish() override { return noErr; }
   int fLeft;
 };
 

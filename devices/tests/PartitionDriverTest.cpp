@@ -11,7 +11,6 @@
 
 #include "devices/VolumeID.h"
 #include "devices/ZPartitionDriver.h"
-#include "foundation/ZProgress.h"
 #include "devices/tests/DeviceTestSupport.h"
 #include "platform/disks/DiskArbitration.h"
 #include "platform/disks/DiskNamespace.h"
@@ -147,7 +146,7 @@ TEST_F(PartitionDriver, AWriteWhoseBlocksCannotBeReadWritesNothing) {
 // cancel, which runs the program's events; one of them may close the
 // driver's node (the wipe program's disk list, built again, closes every
 // node of its devices). The transfer goes on through the node opened again.
-class ClosingProgress : public ZProgress {
+class ClosingProgress : public devicetest::QuietProgress {
  public:
   explicit ClosingProgress(ZPartitionDriver* driver) : fDriver(driver) {}
   OSErr Check() override {
@@ -155,12 +154,6 @@ class ClosingProgress : public ZProgress {
     fDriver->Close();
     return noErr;
   }
-  OSErr SetMax(UInt32) override { return noErr; }
-  OSErr Reset() override { return noErr; }
-  UInt32 GetMax() override { return 0; }
-  UInt32 GetValue() override { return 0; }
-  OSErr SetValue(UInt32) override { return noErr; }
-  OSErr Finish() override { return noErr; }
   ZPartitionDriver* fDriver;
   int fChecks = 0;
 };
