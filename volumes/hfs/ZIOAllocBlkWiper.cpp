@@ -43,10 +43,7 @@ OSErr ZIOAllocBlkWiper::InitForVolume(ZMacFsVolume* volume, ZProgress* progress,
 OSErr ZIOAllocBlkWiper::WipeFreeBlocks() {
   if (fStore == nullptr || fBitmap == nullptr) return paramErr;  // not initialised
   if (OSErr err = FillBuffer()) return err;
-  const OSErr err = WalkFreeRuns();
-  const OSErr flushed = fStore->Flush();
-  fUnflushed = 0;
-  return err != noErr ? err : flushed;
+  return EndPass(WalkFreeRuns());
 }
 
 OSErr ZIOAllocBlkWiper::WalkFreeRuns() {

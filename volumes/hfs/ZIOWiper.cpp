@@ -95,7 +95,10 @@ OSErr ZIOWiper::WipeAll() {
   if (fStore == nullptr) return paramErr;  // not initialised
   OSErr err = FillBuffer();
   if (err != noErr) return err;
-  err = WipeRange(0, fStore->GetLength());
+  return EndPass(WipeRange(0, fStore->GetLength()));
+}
+
+OSErr ZIOWiper::EndPass(OSErr err) {
   const OSErr flushed = fStore->Flush();
   fUnflushed = 0;
   return err != noErr ? err : flushed;

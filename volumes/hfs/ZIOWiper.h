@@ -63,6 +63,11 @@ class ZIOWiper {
   UInt32 GetPieceSize() const { return fPieceSize; }
 
  protected:
+  // The flush that ends a pass, answered after `err` (the pass's own
+  // status, which comes first): what was written stands even when the pass
+  // failed or was stopped.
+  OSErr EndPass(OSErr err);
+
   ZIO* fStore;
   UInt32 fBlockSize;
   ZProgress* fProgress;
@@ -71,10 +76,11 @@ class ZIOWiper {
   UInt8* fBuffer;
   UInt32 fBufferSize;
   UInt32 fPieceSize;
+
+ private:
   UInt64 fUnflushed;   // bytes written since the last flush
   UInt64 fFlushBytes;  // the bytes that call for a flush on the way
 
- private:
   // One write of the buffer's first `length` bytes, timed, then its progress.
   OSErr WritePiece(UInt64 offset, UInt32 length);
   // A flush on the way, timed: the next one comes after as many bytes as
