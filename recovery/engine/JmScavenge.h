@@ -339,6 +339,7 @@ class JmScavenge {
   OSErr FillWindow(UInt64 start, UInt32 keep, UInt64 at, UInt32 count);
   bool IsLeaf(const UInt8* node, bool* outCatalogSized) const;
   void Dispatch(const UInt8* node, bool catalogSized);
+  void JudgeStep(UInt64 position, const UInt8* node, UInt32 readSize, bool probing);
   void CheckSnapshotHeader(UInt64 position, const UInt8* bytes, UInt32 available);
   void FileHfsPlusCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);
   void FileHfsCatalogRecord(const UInt8* record, UInt32 room, UInt8 marker);

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr UInt32 kStep = 512;
-constexpr UInt32 kPrefetchAhead = 16 * kStep;
 constexpr UInt32 kFirstRecordOffset = kNodeDescriptorSize;  // 14
 constexpr UInt32 kLargeExtentKeyLength = kHFSPlusExtentKeyLengthValue;  // 10
 constexpr SInt32 kSmallExtentKeyLength = kHFSExtentKeyLengthValue;     // 7
@@ -241,10 +240,9 @@ OSErr JmScavenge::ScanRanges() {
   } else {
     readSize = std::max({readSize, fCatalogNodeSize, fExtentsNodeSize});
   }
-  const UInt32 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
   AdviseSequentialReads(fStream);
 
-  for (UInt64 i = 0; i < sectors && !fFinishEarly; i++) {
+  for (UInt64 i = 0; i < sectors && !fFinishEarly;) {
     CheckCancel();
     // The value and the clock every 32 KB, the report (cursor, stop
     // request, progress, event step) when its interval has passed: a
@@ -258,30 +256,46 @@ OSErr JmScavenge::ScanRanges() {
     OSErr err;
     const UInt8* node = WindowBytes(position, readSize, &err);
     if (node == nullptr) break;  // a read error ends the loop quietly
-    // A read's worth is more than the nearest caches hold: the sectors a
-    // little ahead are asked for while this one is judged.
-    if (position + kPrefetchAhead < fWindowStart + fWindowValid)
-      __builtin_prefetch(node + kPrefetchAhead);
-    // The signature test inline: a call per step would cost more than it.
-    if (GetBE32(node) == KwVolumeHeader::kSignature) CheckSnapshotHeader(position, node, readSize);
-    bool catalogSized = false;
-    if (!probing) {
-      if (IsLeaf(node, &catalogSized) && !IsSkipped(position, readSize)) Dispatch(node, catalogSized);
-      continue;
+    // The steps up to the next report that the window holds whole pass in
+    // a tight loop until one could be a leaf (its kind and height) or a
+    // snapshot header (its signature); nearly every step is neither, and
+    // only such a step is judged whole below.
+    const UInt64 held = (fWindowServed - (position - fWindowStart) - readSize) / kStep + 1;
+    const UInt64 run = std::min({sectors - i, 64 - (i & 63), held});
+    UInt64 k = 0;
+    for (; k < run; k++, node += kStep) {
+      if ((node[kNodeKind] == 0xFF && node[kNodeHeight] == 1) || GetBE32(node) == KwVolumeHeader::kSignature) break;
     }
-    for (UInt32 m = kProbeNodeSize; m >= 512; m /= 2) {
-      fCatalogNodeSize = fExtentsNodeSize = m;
-      if (IsLeaf(node, &catalogSized)) {
-        if (IsSkipped(position, m)) break;
-        Dispatch(node, catalogSized);
-      }
-    }
-    fCatalogNodeSize = savedCatalog;
-    fExtentsNodeSize = savedExtents;
+    i += k;
+    if (k == run) continue;
+    JudgeStep(i * kStep, node, readSize, probing);
+    i++;
   }
   // What the last interval found shows too.
   if (!fFinishEarly) ReportPhase(kPhaseScanning);
   return noErr;
+}
+
+// One step that may be a leaf or a snapshot header, judged whole. Filing
+// its records may report, and a report may stop the scan or move the
+// window: the caller asks the window again for the next step.
+void JmScavenge::JudgeStep(UInt64 position, const UInt8* node, UInt32 readSize, bool probing) {
+  if (GetBE32(node) == KwVolumeHeader::kSignature) CheckSnapshotHeader(position, node, readSize);
+  bool catalogSized = false;
+  if (!probing) {
+    if (IsLeaf(node, &catalogSized) && !IsSkipped(position, readSize)) Dispatch(node, catalogSized);
+    return;
+  }
+  const UInt32 savedCatalog = fCatalogNodeSize, savedExtents = fExtentsNodeSize;
+  for (UInt32 m = kProbeNodeSize; m >= 512; m /= 2) {
+    fCatalogNodeSize = fExtentsNodeSize = m;
+    if (IsLeaf(node, &catalogSized)) {
+      if (IsSkipped(position, m)) break;
+      Dispatch(node, catalogSized);
+    }
+  }
+  fCatalogNodeSize = savedCatalog;
+  fExtentsNodeSize = savedExtents;
 }
 
 // --- HFS Plus catalog ----------------------------------------------------------

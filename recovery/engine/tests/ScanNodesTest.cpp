@@ -184,6 +184,41 @@ TEST_F(ScanNodes, LeavesAreFoundAtAnySectorAndOnlyWhenTheirLastWordIs14) {
   EXPECT_EQ(host.progress.GetMax(), 64u);
 }
 
+// The loop passes over steps in runs (to the next report, to the window's
+// end) and judges a step whole only where it may be a leaf: leaves on both
+// sides of every such edge, next to each other, and right after a step
+// that only looks like one are all found.
+TEST_F(ScanNodes, LeavesAtTheEdgesOfTheLoopsRunsAreFound) {
+  const UInt64 windowSectors = JmScavenge::kWindowSize / 512;
+  const UInt64 sectors = 2 * windowSectors + 3;
+  const std::vector<UInt64> at = {0, 1, 2, 63, 64, 65, 127, 128, windowSectors - 1, windowSectors,
+                                  windowSectors + 1, sectors - 1};
+  Put(sectors * 512 - 1, {0});
+  UInt32 id = 100;
+  for (UInt64 s : at) Put(s * 512, Leaf(512).Add(FolderRecord(2, "L", id++)).Bytes());
+  // Kind and height of a leaf, but no offset table: passed over, and the
+  // leaf right after it still found.
+  Put(300 * 512 + kNodeKind, {0xFF, 1});
+  Put(301 * 512, Leaf(512).Add(FolderRecord(2, "N", 99)).Bytes());
+  Scan(512, 512);
+  const auto items = Items();
+  for (UInt32 i = 99; i < id; i++) EXPECT_EQ(items.count(i), 1u) << "folder " << i;
+  EXPECT_EQ(items.size(), at.size() + 1);
+
+  // A larger node that starts in one read and ends in the next.
+  fStream.clear();
+  Put(JmScavenge::kWindowSize - 512, Leaf(4096).Add(FolderRecord(2, "Across", 20)).Bytes());
+  Put(JmScavenge::kWindowSize + 4096 - 1 + 512 * 8, {0});
+  JmScavenge again{&host.progress, &host.mainWindow};
+  ZHandleIORef store(0);
+  UInt32 moved = 0;
+  store->WriteAt(fStream.data(), 0, UInt32(fStream.size()), &moved);
+  again.PrepareWithoutVolume(Geometry(fStream.size()), 4096, 4096);
+  again.SetStream(store, {{0, fStream.size()}});
+  ASSERT_EQ(again.ScanRanges(), noErr);
+  EXPECT_EQ(ScannedItems(again).count(20), 1u);
+}
+
 TEST_F(ScanNodes, ProbingFindsEachNodeAtItsOwnSize) {
   Put(0, Leaf(4096).Add(FolderRecord(2, "Four", 20)).Bytes());
   Put(8192, Leaf(2048).Add(FolderRecord(2, "Two", 21)).Bytes());
