@@ -17,8 +17,10 @@
 // whole-program rows run bench_ScanProgram (the scan with the sizes known
 // and nothing else, beside this program), dd and the model as a plain C
 // program (bench_ScanModel) in turns, N turns (at least 5), and give the median, lowest and highest
-// of the turns' ratios dd time / scan time and dd time / model time. Run
-// it pinned to one processor (taskset) so that every side gets the same.
+// of the turns' ratios dd time / scan time and dd time / model time; then
+// each program's start-up over an empty image, and the ratios of the time
+// past it. Run it pinned to one processor (taskset) so that every side
+// gets the same.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -206,6 +208,33 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
   std::printf("  %4llu MiB: ratio dd/scan %.2f  (%.2f to %.2f; target >= 0.9); dd/model %.2f  (%.2f to %.2f)\n",
               (unsigned long long)mib, ratio.median, ratio.lowest, ratio.highest, modelRatio.median,
               modelRatio.lowest, modelRatio.highest);
+
+  // Start-up and set-up, for the share of the rows above that is not the
+  // scan: each program once more over an empty image. A C++ program loads
+  // its runtime at start, which C programs such as dd and the model do not;
+  // on a machine where a page fault is dear, that alone is milliseconds.
+  const std::string empty = image + ".empty";
+  if (FILE* f = std::fopen(empty.c_str(), "w")) std::fclose(f);
+  auto on = [&](std::vector<std::string> args, size_t at, const std::string& what) {
+    args[at] = what;
+    return args;
+  };
+  const std::vector<std::string> scanEmpty = on(scanArgs, 1, empty), modelEmpty = on(modelArgs, 1, empty),
+                                 ddEmpty = on(ddArgs, 1, "if=" + empty);
+  std::vector<double> scanStarts, ddStarts, modelStarts;
+  for (int r = 0; r < 21; r++) {
+    scanStarts.push_back(Seconds([&] { bench::Run(scanEmpty, true); }));
+    ddStarts.push_back(Seconds([&] { bench::Run(ddEmpty); }));
+    modelStarts.push_back(Seconds([&] { bench::Run(modelEmpty, true); }));
+  }
+  std::remove(empty.c_str());
+  const double scanStart = Summary(scanStarts).median, ddStart = Summary(ddStarts).median,
+               modelStart = Summary(modelStarts).median;
+  std::printf("  start-up over an empty image (median of 21): scan program %.1f ms, dd %.1f ms, model %.1f ms\n",
+              scanStart * 1e3, ddStart * 1e3, modelStart * 1e3);
+  std::printf("  %4llu MiB past start-up: ratio dd/scan %.2f; dd/model %.2f\n", (unsigned long long)mib,
+              (ddSpread.median - ddStart) / (scanSpread.median - scanStart),
+              (ddSpread.median - ddStart) / (modelSpread.median - modelStart));
   if (!keep) std::remove(image.c_str());
 }
 

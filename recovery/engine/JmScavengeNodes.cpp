@@ -19,6 +19,10 @@
 namespace {
 
 constexpr UInt32 kStep = 512;
+// The block loop looks at the clock and the progress value once in this
+// many steps (128 KB): Stop is still seen at once, and a clock read per
+// 32 KB had cost as much as the steps' own tests.
+constexpr UInt64 kStepsPerLook = 256;
 constexpr UInt32 kFirstRecordOffset = kNodeDescriptorSize;  // 14
 constexpr UInt32 kLargeExtentKeyLength = kHFSPlusExtentKeyLengthValue;  // 10
 constexpr SInt32 kSmallExtentKeyLength = kHFSExtentKeyLengthValue;     // 7
@@ -244,11 +248,11 @@ OSErr JmScavenge::ScanRanges() {
 
   for (UInt64 i = 0; i < sectors && !fFinishEarly;) {
     CheckCancel();
-    // The value and the clock every 32 KB, the report (cursor, stop
-    // request, progress, event step) when its interval has passed: a
+    // The value and the clock every so many steps, the report (cursor,
+    // stop request, progress, event step) when its interval has passed: a
     // report per sector would cost more than the read, and a division per
     // step would too.
-    if ((i & 63) == 0) {
+    if (i % kStepsPerLook == 0) {
       fProgressValue = UInt32(i / fProgressStep);
       ReportScanningWhenDue();
     }
@@ -261,7 +265,7 @@ OSErr JmScavenge::ScanRanges() {
     // snapshot header (its signature); nearly every step is neither, and
     // only such a step is judged whole below.
     const UInt64 held = (fWindowServed - (position - fWindowStart) - readSize) / kStep + 1;
-    const UInt64 run = std::min({sectors - i, 64 - (i & 63), held});
+    const UInt64 run = std::min({sectors - i, kStepsPerLook - i % kStepsPerLook, held});
     UInt64 k = 0;
     for (; k < run; k++, node += kStep) {
       if ((node[kNodeKind] == 0xFF && node[kNodeHeight] == 1) || GetBE32(node) == KwVolumeHeader::kSignature) break;
