@@ -125,8 +125,9 @@ class JmScavenge {
   // The window reads the stream in pieces of this size at multiples of it,
   // and keeps the few bytes of a node that runs past a piece. A piece this
   // small is still in the processor's cache when the steps look at it; a
-  // 1 MiB one is not, and made the loop slower than a plain read.
-  static constexpr UInt32 kWindowSize = 0x40000;
+  // 1 MiB one is not, and made the loop slower than a plain read. Half as
+  // much reads 4 GiB about 7 % slower: twice the reads.
+  static constexpr UInt32 kWindowSize = 0x80000;
   // A read that fails is tried once more as the window of this size at the
   // step, so that a bad sector ends the loop about where it always did.
   static constexpr UInt32 kFallbackWindowSize = 0x20000;
