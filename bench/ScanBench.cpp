@@ -19,7 +19,8 @@
 // program (bench_ScanModel) in turns, N turns (at least 5), and give the median, lowest and highest
 // of the turns' ratios dd time / scan time and dd time / model time; then
 // each program's start-up over an empty image, and the ratios of the time
-// past it. Run it pinned to one processor (taskset) so that every side
+// past it, and the model's ratio had it the scan program's load (the C++
+// runtime's). Run it pinned to one processor (taskset) so that every side
 // gets the same.
 #include <fcntl.h>
 #include <spawn.h>
@@ -210,9 +211,12 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
               modelRatio.lowest, modelRatio.highest);
 
   // Start-up and set-up, for the share of the rows above that is not the
-  // scan: each program once more over an empty image. A C++ program loads
-  // its runtime at start, which C programs such as dd and the model do not;
-  // on a machine where a page fault is dear, that alone is milliseconds.
+  // scan: each program once more over an empty image, and the two of ours
+  // once more only to load (--load-only). A C++ program loads its runtime
+  // at start, which C programs such as dd and the model do not; on a
+  // machine where a page fault is dear that alone is milliseconds, so the
+  // model with the scan program's load in place of its own is the cap a
+  // C++ program of this data path meets.
   const std::string empty = image + ".empty";
   if (FILE* f = std::fopen(empty.c_str(), "w")) std::fclose(f);
   auto on = [&](std::vector<std::string> args, size_t at, const std::string& what) {
@@ -220,21 +224,29 @@ void MeasureVolume(UInt64 mib, int runs, bool keep) {
     return args;
   };
   const std::vector<std::string> scanEmpty = on(scanArgs, 1, empty), modelEmpty = on(modelArgs, 1, empty),
-                                 ddEmpty = on(ddArgs, 1, "if=" + empty);
-  std::vector<double> scanStarts, ddStarts, modelStarts;
+                                 ddEmpty = on(ddArgs, 1, "if=" + empty), scanLoad = {program, "--load-only"},
+                                 modelLoad = {modelProgram, "--load-only"};
+  std::vector<double> scanStarts, ddStarts, modelStarts, scanLoads, modelLoads;
   for (int r = 0; r < 21; r++) {
     scanStarts.push_back(Seconds([&] { bench::Run(scanEmpty, true); }));
     ddStarts.push_back(Seconds([&] { bench::Run(ddEmpty); }));
     modelStarts.push_back(Seconds([&] { bench::Run(modelEmpty, true); }));
+    scanLoads.push_back(Seconds([&] { bench::Run(scanLoad); }));
+    modelLoads.push_back(Seconds([&] { bench::Run(modelLoad); }));
   }
   std::remove(empty.c_str());
   const double scanStart = Summary(scanStarts).median, ddStart = Summary(ddStarts).median,
-               modelStart = Summary(modelStarts).median;
+               modelStart = Summary(modelStarts).median, scanLoaded = Summary(scanLoads).median,
+               modelLoaded = Summary(modelLoads).median;
   std::printf("  start-up over an empty image (median of 21): scan program %.1f ms, dd %.1f ms, model %.1f ms\n",
               scanStart * 1e3, ddStart * 1e3, modelStart * 1e3);
-  std::printf("  %4llu MiB past start-up: ratio dd/scan %.2f; dd/model %.2f\n", (unsigned long long)mib,
-              (ddSpread.median - ddStart) / (scanSpread.median - scanStart),
-              (ddSpread.median - ddStart) / (modelSpread.median - modelStart));
+  std::printf("  load alone (median of 21): scan program %.1f ms, model %.1f ms\n", scanLoaded * 1e3,
+              modelLoaded * 1e3);
+  std::printf("  %4llu MiB past start-up: ratio dd/scan %.2f; dd/model %.2f; the model loaded as the scan program is: "
+              "dd/model %.2f (a C++ program's cap)\n",
+              (unsigned long long)mib, (ddSpread.median - ddStart) / (scanSpread.median - scanStart),
+              (ddSpread.median - ddStart) / (modelSpread.median - modelStart),
+              ddSpread.median / (modelSpread.median + scanLoaded - modelLoaded));
   if (!keep) std::remove(image.c_str());
 }
 

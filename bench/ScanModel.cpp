@@ -4,13 +4,15 @@
 //
 //   bench_ScanModel IMAGE WINDOW CATALOGNODE EXTENTSNODE
 //
-// Prints the steps it took for leaves.
+// Prints the steps it took for leaves. With --load-only it ends at once.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "bench/ScanModel.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--load-only") == 0) return 0;
   if (argc != 5) {
     fprintf(stderr, "usage: bench_ScanModel IMAGE WINDOW CATALOGNODE EXTENTSNODE\n");
     return 1;

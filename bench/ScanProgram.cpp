@@ -5,16 +5,19 @@
 //
 //   bench_ScanProgram IMAGE BLOCKSIZE BLOCKS CATALOGNODE EXTENTSNODE
 //
-// Prints the number of files the scan found.
+// Prints the number of files the scan found. With --load-only it ends at
+// once: what is left is the program's load and its static set-up.
 #include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "recovery/engine/JmScavenge.h"
 #include "storage/io/ZBSDFileIO.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--load-only") return 0;
   if (argc != 6) {
     std::fprintf(stderr, "usage: bench_ScanProgram IMAGE BLOCKSIZE BLOCKS CATALOGNODE EXTENTSNODE\n");
     return 1;
