@@ -317,7 +317,7 @@ class JmScavenge {
   void ReportScanStep();
   // The scanning report, when its interval has passed since the last.
   void ReportScanningWhenDue();
-  // Per step of the block loop: inline.
+  // At each turn of the block loop: inline.
   void CheckCancel() {
     if (fCancel) throw JmScavengeError(ScanErrorCancelled);
   }

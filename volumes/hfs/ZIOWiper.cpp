@@ -109,10 +109,10 @@ OSErr ZIOWiper::WipeRange(UInt64 start, UInt64 length) {
   if (fBuffer == nullptr || fBufferSize == 0) return length == 0 ? OSErr(noErr) : OSErr(paramErr);
   UInt64 at = start;
   UInt64 left = length;
-  if (left > NextPieceSize()) {
+  if (const UInt32 piece = NextPieceSize(); left > piece) {
     // Shorten the first write so that every later one starts on a block
     // boundary of the store.
-    UInt64 end = (start + NextPieceSize()) / fBlockSize * fBlockSize;
+    UInt64 end = (start + piece) / fBlockSize * fBlockSize;
     UInt32 first = UInt32(end - start);
     if (OSErr err = WritePiece(at, first)) return err;
     at += first;

@@ -204,19 +204,14 @@ TEST_F(ScanNodes, LeavesAtTheEdgesOfTheLoopsRunsAreFound) {
   const auto items = Items();
   for (UInt32 i = 99; i < id; i++) EXPECT_EQ(items.count(i), 1u) << "folder " << i;
   EXPECT_EQ(items.size(), at.size() + 1);
+}
 
-  // A larger node that starts in one read and ends in the next.
-  fStream.clear();
+// A node that starts in one read and ends in the next.
+TEST_F(ScanNodes, ALeafAcrossTwoReadsIsFound) {
   Put(JmScavenge::kWindowSize - 512, Leaf(4096).Add(FolderRecord(2, "Across", 20)).Bytes());
   Put(JmScavenge::kWindowSize + 4096 - 1 + 512 * 8, {0});
-  JmScavenge again{&host.progress, &host.mainWindow};
-  ZHandleIORef store(0);
-  UInt32 moved = 0;
-  store->WriteAt(fStream.data(), 0, UInt32(fStream.size()), &moved);
-  again.PrepareWithoutVolume(Geometry(fStream.size()), 4096, 4096);
-  again.SetStream(store, {{0, fStream.size()}});
-  ASSERT_EQ(again.ScanRanges(), noErr);
-  EXPECT_EQ(ScannedItems(again).count(20), 1u);
+  Scan(4096, 4096);
+  EXPECT_EQ(Items().count(20), 1u);
 }
 
 TEST_F(ScanNodes, ProbingFindsEachNodeAtItsOwnSize) {
