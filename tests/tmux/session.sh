@@ -355,7 +355,8 @@ walk_menu() {
     for ((j = 0; j < 100 * tmux_scale_; j++)); do
       highlighted_
       current=$tmux_highlighted_
-      [ "$current" != "$previous" ] && break
+      # A menu caught half drawn has no item lit: that is not the step.
+      [[ -n $current && $current != "$previous" ]] && break
       nap 0.05
     done
     previous=$current

@@ -65,18 +65,31 @@ open_file_menu() {
   tm send-keys -t "$session" F10
   wait_until menu_shown
 }
+# The lit item of the open menu (rows 2 to 14) into tmux_pick_, or nothing.
+menu_pick_() {
+  local rows
+  styled_rows_into rows 2 14 || return 1
+  runs_of "$rows" "$tmux_selected_re_"
+  tmux_pick_=
+  ((${#tmux_runs_[@]})) && tmux_pick_=${tmux_runs_[-1]}
+  return 0
+}
 choose() {  # steps Down the open menu until the item is highlighted, then Return
-  local i j previous current
+  local i j previous
+  menu_pick_
+  previous=$tmux_pick_
   for i in {1..12}; do
-    styled_rows_into previous 2 14
-    lines_match "$previous" "$tmux_selected_lead_re_"$'[^\e]*'"$1" &&
-      { tm send-keys -t "$session" Enter; return 0; }
+    [[ -n $previous && $previous == *"$1"* ]] && { tm send-keys -t "$session" Enter; return 0; }
     tm send-keys -t "$session" Down
+    # Only the next item lit shows the Down taken: a menu caught half drawn
+    # (no item lit) would let the next Down go first, and Return would then
+    # choose the item after the one seen.
     for j in {1..30}; do
-      styled_rows_into current 2 14
-      [ "$current" != "$previous" ] && break
+      menu_pick_
+      [[ -n $tmux_pick_ && $tmux_pick_ != "$previous" ]] && break
       nap 0.1
     done
+    previous=$tmux_pick_
   done
   return 1
 }
