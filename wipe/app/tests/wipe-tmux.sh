@@ -65,13 +65,13 @@ open_file_menu() {
   tm send-keys -t "$session" F10
   wait_until menu_shown
 }
-# The lit item of the open menu (rows 2 to 14) into tmux_pick_, or nothing.
+# The lit runs of the open menu (rows 2 to 14: an item's name, its key)
+# into tmux_pick_, joined; nothing when no item is lit.
 menu_pick_() {
-  local rows
+  local rows IFS='|'
   styled_rows_into rows 2 14 || return 1
   runs_of "$rows" "$tmux_selected_re_"
-  tmux_pick_=
-  ((${#tmux_runs_[@]})) && tmux_pick_=${tmux_runs_[-1]}
+  tmux_pick_="${tmux_runs_[*]}"
   return 0
 }
 choose() {  # steps Down the open menu until the item is highlighted, then Return
