@@ -142,7 +142,7 @@ check "the list opens" open_page 'List'
 check "its rows show" wait_for '│Row 1 '
 top=$(row_of '│Row 1 ')
 tm send-keys -t "$session" Down
-check "Down selects the first row" shown_selected 'Row 1 '
+check "Down selects the first row" wait_until shown_selected 'Row 1 '
 tm send-keys -t "$session" PageDown
 check "Page Down scrolls" wait_for "$(printf '│Row 1[0-9] ')"
 tm send-keys -t "$session" Home
