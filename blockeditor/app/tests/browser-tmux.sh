@@ -63,7 +63,7 @@ check "the Window menu lists the browser, checked and enabled" window_menu
 # volume); Page Up from the last row goes back up.
 home_end() {
   select_row 'Documents' && key Home && wait_until eval '! shown_selected Documents' || return 1
-  shown_selected 'Sample HFS' || return 1
+  wait_until shown_selected 'Sample HFS' || return 1
   local last='Read Me'
   shown_selected 'Sample HFS\+' && last='Sample HFS (disk|  )'
   key End && wait_until shown_selected "$last" || return 1

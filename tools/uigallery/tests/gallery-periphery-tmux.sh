@@ -40,7 +40,9 @@ move() {  # move <column> <row>, 0-based cells
 }
 # The table's row of that name shown selected.
 selected_row() { shown_selected "$1"; }
-selected() { wait_for "Selected: $1 *│" && selected_row "$1"; }
+unselected_row() { ! shown_selected "$1"; }
+# The label and the list may reach the screen in separate writes.
+selected() { wait_for "Selected: $1 *│" && wait_until selected_row "$1"; }
 
 tm new-session -d -s "$session" -x 120 -y 40 "bash --norc --noprofile"
 tm set-option -t "$session" -g status off >/dev/null
@@ -65,7 +67,7 @@ arrows() {
   tm send-keys -t "$session" Up
   selected Venus || return 1
   tm send-keys -t "$session" S-Down  # Shift extends through the multi-selector
-  wait_for 'Selected: Venus, Earth *│' && selected_row Venus && selected_row Earth
+  wait_for 'Selected: Venus, Earth *│' && wait_until selected_row Venus && wait_until selected_row Earth
 }
 check "arrow keys move the table's selection, Shift extends it" arrows
 
@@ -73,7 +75,7 @@ check "arrow keys move the table's selection, Shift extends it" arrows
 typed() {
   tm send-keys -t "$session" -l 'ne'
   selected Neptune || return 1
-  ! selected_row Venus || return 1
+  wait_until unselected_row Venus || return 1
   # The pause itself is what is tried: letters after it start a new word.
   sleep 1
   tm send-keys -t "$session" -l 'MA'
