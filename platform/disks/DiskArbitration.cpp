@@ -77,8 +77,9 @@ void FlushUnmounted(const std::string& from, bool clean) {
 
 // After a volume left the table: waits for the call in progress of any
 // program serving it, flushes, and tells them that the volume is gone.
-void RetireVolume(const MountRecord& m) {
-  MountedVolumeLock::Retire(m.from, [&](bool wasClean) {
+// `generation`: the mount's, read as its record left the table.
+void RetireVolume(const MountRecord& m, uint64_t generation) {
+  MountedVolumeLock::Retire(m.from, generation, [&](bool wasClean) {
     if ((m.flags & kMountReadOnlyFlag) == 0) FlushUnmounted(m.from, wasClean);
   });
 }
@@ -122,11 +123,17 @@ int Unmount(const char* bsdName, int flags, bool eject) {
   const int holder = HolderPid();
   const uint64_t holderStart = hold ? HoldRecord::ProcessStart(holder) : 0;
   std::vector<MountRecord> removed;
+  std::vector<uint64_t> generations;
   int result = DiskTable::Update([&](DiskTableData& table) {
     if (table.FindDisk(disk) == nullptr) return ENOENT;
+    removed.clear();
+    generations.clear();
     auto end = std::remove_if(table.mounts.begin(), table.mounts.end(), [&](const MountRecord& m) {
       if (!Matches(m, disk, partition, wholeDisk)) return false;
       removed.push_back(m);
+      // Under the table's lock, where a mount writes its generation: once
+      // the record is gone, the node may be mounted again.
+      generations.push_back(MountedVolumeLock::CurrentGeneration(m.from));
       return true;
     });
     table.mounts.erase(end, table.mounts.end());
@@ -140,9 +147,9 @@ int Unmount(const char* bsdName, int flags, bool eject) {
     return 0;
   });
   if (result != 0) return result;
-  for (const MountRecord& m : removed) {
-    RetireVolume(m);
-    ::rmdir(m.on.c_str());
+  for (size_t i = 0; i < removed.size(); ++i) {
+    RetireVolume(removed[i], generations[i]);
+    ::rmdir(removed[i].on.c_str());
   }
   if (eject) return DiskNamespace::Detach(disk);
   return 0;

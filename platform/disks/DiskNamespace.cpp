@@ -326,8 +326,9 @@ int DiskNamespace::RegisterBlockDevice(const std::string& nodePath, uint64_t rde
 }
 
 int DiskNamespace::Detach(int number) {
-  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, uint64_t>> gone;  // node and its mount's generation
   int result = DiskTable::Update([&](DiskTableData& table) {
+    gone.clear();
     auto it = std::find_if(table.disks.begin(), table.disks.end(),
                            [&](const DiskRecord& d) { return d.number == number; });
     if (it == table.disks.end()) return ENOENT;
@@ -342,14 +343,15 @@ int DiskNamespace::Detach(int number) {
                                       [&](const MountRecord& m) {
                                         bool ours = m.from == whole ||
                                                     m.from.compare(0, whole.size() + 1, whole + "s") == 0;
-                                        if (ours) gone.push_back(m.from);
+                                        if (ours)
+                                          gone.emplace_back(m.from, MountedVolumeLock::CurrentGeneration(m.from));
                                         return ours;
                                       }),
                        table.mounts.end());
     return 0;
   });
   // Programs still serving a volume of the disk learn that it is gone.
-  for (const std::string& from : gone) MountedVolumeLock::Retire(from);
+  for (const auto& [from, generation] : gone) MountedVolumeLock::Retire(from, generation);
   ForgetDetachedPlugInDisks();
   return result;
 }

@@ -113,9 +113,10 @@ int WriteAt(int fd, const uint8_t* bytes, size_t count, off_t offset) {
 }
 
 // Opens (creating) the file, locks it, lets `before` see the old flags and
-// writes a generation with no changes.
+// writes a generation with no changes. With `replacing` other than 0, only
+// over that generation: another leaves the file as it is.
 int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags,
-                    const std::function<void(uint64_t oldFlags)>& before) {
+                    const std::function<void(uint64_t oldFlags)>& before, uint64_t replacing = 0) {
   int fd = ::open(MountedVolumeLock::PathFor(from).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   (void)::fchmod(fd, 0600);  // one an earlier mount left readable
@@ -124,11 +125,13 @@ int WriteGeneration(const std::string& from, uint64_t generation, uint64_t flags
   // file, and one still in a call learns at its next that the volume went.
   int e = LockFd(fd);
   if (e == EBUSY) e = 0;
-  if (e == 0 && before) {
-    uint8_t old[kStateSize] = {};
-    ssize_t n = ::pread(fd, old, sizeof old, 0);
-    before(n == ssize_t(sizeof old) && GetBE64(old) != 0 ? GetBE64(old + 16) : 0);
+  uint8_t old[kStateSize] = {};
+  const bool whole = e == 0 && ::pread(fd, old, sizeof old, 0) == ssize_t(sizeof old);
+  if (e == 0 && replacing != 0 && (!whole || GetBE64(old) != replacing)) {
+    ::close(fd);
+    return 0;
   }
+  if (e == 0 && before) before(whole && GetBE64(old) != 0 ? GetBE64(old + 16) : 0);
   if (e == 0) {
     uint8_t state[kStateSize];
     PutBE64(state, generation);
@@ -191,18 +194,20 @@ int MountedVolumeLock::Begin(const std::string& from, bool clean, uint64_t* gene
   return WriteGeneration(from, *generation, clean ? kCleanAtMount : 0, nullptr);
 }
 
-int MountedVolumeLock::Retire(const std::string& from, const std::function<void(bool wasClean)>& finish) {
+int MountedVolumeLock::Retire(const std::string& from, uint64_t generation,
+                              const std::function<void(bool wasClean)>& finish) {
   struct stat st;
   if (::lstat(PathFor(from).c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-  return WriteGeneration(from, 0, 0, [&](uint64_t flags) {
+  const auto before = [&](uint64_t flags) {
     // A call that a program dying left half written is finished first.
     if ((flags & kWriting) != 0) {
       MountedVolumeLock lock;
-      uint64_t generation = 0, changes = 0;
-      if (lock.Open(from) == 0 && lock.ReadState(&generation, &changes) == 0) (void)lock.FinishIntent(from);
+      uint64_t current = 0, changes = 0;
+      if (lock.Open(from) == 0 && lock.ReadState(&current, &changes) == 0) (void)lock.FinishIntent(from);
     }
     if (finish) finish((flags & kCleanAtMount) != 0 && (flags & kWriting) == 0);
-  });
+  };
+  return WriteGeneration(from, 0, 0, before, generation);
 }
 
 uint64_t MountedVolumeLock::CurrentGeneration(const std::string& from) {

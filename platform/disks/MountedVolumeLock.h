@@ -52,8 +52,11 @@ class MountedVolumeLock {
   // program of another user has kept the lock a few seconds), runs
   // `finish` under the lock, then writes generation 0. `wasClean`: the
   // volume was clean at mount and no writer died in the middle of a call.
-  // 0 or an errno.
-  static int Retire(const std::string& from, const std::function<void(bool wasClean)>& finish = nullptr);
+  // `generation` is the mount's, read when its record left the table: once
+  // the node was mounted again meanwhile, the file is the new mount's and
+  // nothing is done (0 retires whatever is there). 0 or an errno.
+  static int Retire(const std::string& from, uint64_t generation,
+                    const std::function<void(bool wasClean)>& finish = nullptr);
   // The generation of a mounted volume, 0 when it has none.
   static uint64_t CurrentGeneration(const std::string& from);
 

@@ -20,6 +20,38 @@
 
 namespace {
 
+// An unmount retires the mount whose record it took out of the table: when
+// the node was mounted again before the retire came, the new mount keeps
+// its generation and nothing is flushed for the old one.
+TEST(MountedVolumeLockRetire, OnlyTheMountTakenOutIsRetired) {
+  testsupport::ScopedPlatformRoot root;
+  testsupport::TempDir dir;
+  const std::string image = dir / "disk.img";
+  testsupport::WriteFile(image, std::vector<uint8_t>(64 * 1024, 0));
+  int n = 0;
+  ASSERT_EQ(DiskNamespace::AttachImage(image, false, 512, getuid(), &n), 0);
+  const std::string from = "/dev/" + DiskNamespace::BSDName(n, 0);
+  uint64_t old = 0, again = 0;
+  ASSERT_EQ(MountedVolumeLock::Begin(from, true, &old), 0);
+  ASSERT_EQ(MountedVolumeLock::Begin(from, true, &again), 0);
+  ASSERT_NE(old, again);
+
+  int finished = 0;
+  const auto finish = [&](bool) { ++finished; };
+  EXPECT_EQ(MountedVolumeLock::Retire(from, old, finish), 0);
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(MountedVolumeLock::CurrentGeneration(from), again);
+
+  EXPECT_EQ(MountedVolumeLock::Retire(from, again, finish), 0);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(MountedVolumeLock::CurrentGeneration(from), 0u);
+  // Unknown (0): whatever is there.
+  ASSERT_EQ(MountedVolumeLock::Begin(from, true, &again), 0);
+  EXPECT_EQ(MountedVolumeLock::Retire(from, 0, finish), 0);
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(MountedVolumeLock::CurrentGeneration(from), 0u);
+}
+
 TEST(MountedVolumeLockHolders, OnlyAnotherUsersHolderIsGivenUpOn) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock"))
     GTEST_SKIP() << "needs root, setpriv and flock";
@@ -47,7 +79,7 @@ TEST(MountedVolumeLockHolders, OnlyAnotherUsersHolderIsGivenUpOn) {
       ::alarm(120);
       MountedVolumeLock lock;
       if (lock.Open(from) != 0 || lock.Lock() != EBUSY) ::_exit(1);
-      ::_exit(MountedVolumeLock::Retire(from) == 0 ? 0 : 2);
+      ::_exit(MountedVolumeLock::Retire(from, generation) == 0 ? 0 : 2);
     }
     int status = -1;
     ASSERT_EQ(::waitpid(caller, &status, 0), caller);
