@@ -43,6 +43,20 @@ const Described kTerminals[] = {
     {"vt100", ColorMode::kNone, false, false, false, "\x1bOP", ""},
 };
 
+// The screens the tests read: output read from a program in pieces cut
+// anywhere, even inside a glyph, shows as when it came whole.
+TEST(VtermScreen, GlyphsCutBetweenReadsShowWhole) {
+  const std::string bytes = "\x1b[2;3H\u250C\u2500\u25E2\x1b[1;7m\u2502 \u2716\x1b[0m A\xC3\xA9\U0001F4BD.";
+  vterm_test::Screen whole(20, 4);
+  whole.Feed(bytes);
+  ASSERT_EQ(whole.Text().find("\xEF\xBF\xBD"), std::string::npos) << whole.Text();
+  for (size_t piece = 1; piece <= 5; ++piece) {
+    vterm_test::Screen cut(20, 4);
+    for (size_t at = 0; at < bytes.size(); at += piece) cut.Feed(bytes.substr(at, piece));
+    EXPECT_EQ(cut.Text(), whole.Text()) << "pieces of " << piece;
+  }
+}
+
 TEST(TerminalCapabilities, ReadFromTheTerminalsDescription) {
   for (const Described& d : kTerminals) {
     const TerminalCapabilities caps = terminal::CapabilitiesFor(d.term, nullptr);

@@ -36,8 +36,14 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
+  // Bytes as read from the program, in any pieces. A UTF-8 sequence cut at
+  // the end of a piece waits for the rest: this libvterm shows a sequence
+  // split between two writes as U+FFFD.
   void Feed(const std::string& bytes) {
-    if (!bytes.empty()) vterm_input_write(fVt, bytes.data(), bytes.size());
+    fPending += bytes;
+    const size_t whole = fPending.size() - CutTail(fPending);
+    if (whole > 0) vterm_input_write(fVt, fPending.data(), whole);
+    fPending.erase(0, whole);
   }
   void Resize(int columns, int rows) {
     fColumns = columns;
@@ -179,6 +185,16 @@ class Screen {
   }
 
  private:
+  // How many bytes at the end begin a UTF-8 sequence they do not finish.
+  static size_t CutTail(const std::string& bytes) {
+    for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const unsigned char b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      return length > back ? back : 0;
+    }
+    return 0;
+  }
   uint32_t Rgb(VTermColor c) const {
     vterm_screen_convert_color_to_rgb(fScreen, &c);
     return uint32_t(c.rgb.red) << 16 | uint32_t(c.rgb.green) << 8 | c.rgb.blue;
@@ -194,6 +210,7 @@ class Screen {
 
   VTerm* fVt = nullptr;
   VTermScreen* fScreen = nullptr;
+  std::string fPending;  // the start of a UTF-8 sequence the last piece cut
   int fColumns, fRows;
   int fBells = 0;
   bool fCursorVisible = true;
