@@ -45,11 +45,6 @@ const ProgramFrontDoor kDoor{"hdiutil",
 
 int Usage() { return kDoor.UsageError(); }
 
-int Fail(const char* verb, int error) {
-  std::fprintf(stderr, "hdiutil: %s failed - %s\n", verb, strerror(error));
-  return 1;
-}
-
 int Fail(const char* verb, const std::string& subject, const std::string& reason) {
   std::fprintf(stderr, "hdiutil: %s failed - %s: %s\n", verb, subject.c_str(), reason.c_str());
   return 1;
@@ -206,10 +201,11 @@ int Detach(std::vector<std::string> args, bool eject) {
   std::string name = args[0];
   if (name.compare(0, 5, "/dev/") == 0) name.erase(0, 5);
   int disk, partition;
-  if (!DiskNamespace::ParseBSDName(name, &disk, &partition)) return Fail("detach", ENOENT);
+  if (!DiskNamespace::ParseBSDName(name, &disk, &partition))
+    return Fail("detach", ShownText(args[0]), strerror(ENOENT));
   if (int e = DiskArbUnmountAndEjectRequest_async_auto(DiskNamespace::BSDName(disk, 0).c_str(),
                                                        kDiskArbUnmountAllFlag))
-    return Fail("detach", e);
+    return Fail("detach", "/dev/" + DiskNamespace::BSDName(disk, 0), strerror(e));
   std::printf("\"%s\" ejected.\n", DiskNamespace::BSDName(disk, 0).c_str());
   return 0;
 }

@@ -42,7 +42,11 @@ TEST(Hdiutil, AttachListsTheDiskAndItsPartitionsAndDetachRemovesThem) {
 
   r = testsupport::Run({kHdiutil, "detach", "disk2"}, "", env);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("hdiutil: detach failed"), std::string::npos);
+  EXPECT_NE(r.err.find("hdiutil: detach failed - /dev/disk2: "), std::string::npos) << r.err;
+  r = testsupport::Run({kHdiutil, "detach", "/dev/nothing\x1b[2J"}, "", env);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("hdiutil: detach failed - /dev/nothing"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "the name shown carries no escape";
   EXPECT_EQ(testsupport::Run({kHdiutil, "attach", dir / "missing.img"}, "", env).exitCode, 1);
 }
 

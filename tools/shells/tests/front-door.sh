@@ -107,6 +107,8 @@ fi
 HALVIK_ROOT=$root "$p" info | awk -F'\t' '/^\/dev\/disk[0-9]+\t/ {print $1}' | while read -r d; do
   HALVIK_ROOT=$root "$p" detach "$d" >/dev/null
 done
+row hdiutil 'a name of no disk' 1 '^hdiutil: detach failed - /dev/nothing: No such file or directory$' -- "$p" detach /dev/nothing
+row hdiutil 'a disk not attached' 1 '^hdiutil: detach failed - /dev/disk77: No such file or directory$' -- "$p" eject disk77s2
 
 # --- newfs_hfs
 p="$build/tools/newfs_hfs/newfs_hfs"
