@@ -20,17 +20,32 @@
 
 namespace {
 
+// A blank disk image attached under a private platform root: the node its
+// volume would be mounted from.
+class AttachedDisk {
+ public:
+  AttachedDisk() {
+    const std::string image = fDir / "disk.img";
+    testsupport::WriteFile(image, std::vector<uint8_t>(64 * 1024, 0));
+    int n = 0;
+    if (DiskNamespace::AttachImage(image, false, 512, getuid(), &n) == 0) from = "/dev/" + DiskNamespace::BSDName(n, 0);
+  }
+  const std::string& RootPath() const { return fRoot.path(); }
+
+  std::string from;  // empty when the attach failed
+
+ private:
+  testsupport::ScopedPlatformRoot fRoot;
+  testsupport::TempDir fDir;
+};
+
 // An unmount retires the mount whose record it took out of the table: when
 // the node was mounted again before the retire came, the new mount keeps
 // its generation and nothing is flushed for the old one.
 TEST(MountedVolumeLockRetire, OnlyTheMountTakenOutIsRetired) {
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir;
-  const std::string image = dir / "disk.img";
-  testsupport::WriteFile(image, std::vector<uint8_t>(64 * 1024, 0));
-  int n = 0;
-  ASSERT_EQ(DiskNamespace::AttachImage(image, false, 512, getuid(), &n), 0);
-  const std::string from = "/dev/" + DiskNamespace::BSDName(n, 0);
+  AttachedDisk disk;
+  ASSERT_FALSE(disk.from.empty());
+  const std::string& from = disk.from;
   uint64_t old = 0, again = 0;
   ASSERT_EQ(MountedVolumeLock::Begin(from, true, &old), 0);
   ASSERT_EQ(MountedVolumeLock::Begin(from, true, &again), 0);
@@ -55,20 +70,16 @@ TEST(MountedVolumeLockRetire, OnlyTheMountTakenOutIsRetired) {
 TEST(MountedVolumeLockHolders, OnlyAnotherUsersHolderIsGivenUpOn) {
   if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock"))
     GTEST_SKIP() << "needs root, setpriv and flock";
-  testsupport::ScopedPlatformRoot root;
-  testsupport::TempDir dir;
-  const std::string image = dir / "disk.img";
-  testsupport::WriteFile(image, std::vector<uint8_t>(64 * 1024, 0));
-  int n = 0;
-  ASSERT_EQ(DiskNamespace::AttachImage(image, false, 512, getuid(), &n), 0);
-  const std::string from = "/dev/" + DiskNamespace::BSDName(n, 0);
+  AttachedDisk disk;
+  ASSERT_FALSE(disk.from.empty());
+  const std::string& from = disk.from;
   uint64_t generation = 0;
   ASSERT_EQ(MountedVolumeLock::Begin(from, true, &generation), 0);
   const std::string file = MountedVolumeLock::PathFor(from);
 
   {
     // What the helper's descriptor gives the disk's user: the file read-only.
-    ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(disk.RootPath().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
     testsupport::NobodyLockHolder holder(file);
     ASSERT_TRUE(holder.Holds());
