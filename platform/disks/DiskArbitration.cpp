@@ -133,7 +133,7 @@ int Unmount(const char* bsdName, int flags, bool eject) {
       removed.push_back(m);
       // Under the table's lock, where a mount writes its generation: once
       // the record is gone, the node may be mounted again.
-      generations.push_back(MountedVolumeLock::CurrentGeneration(m.from));
+      generations.push_back(MountedVolumeLock::OwnGeneration(m.from));
       return true;
     });
     table.mounts.erase(end, table.mounts.end());

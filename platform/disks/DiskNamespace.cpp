@@ -344,7 +344,7 @@ int DiskNamespace::Detach(int number) {
                                         bool ours = m.from == whole ||
                                                     m.from.compare(0, whole.size() + 1, whole + "s") == 0;
                                         if (ours)
-                                          gone.emplace_back(m.from, MountedVolumeLock::CurrentGeneration(m.from));
+                                          gone.emplace_back(m.from, MountedVolumeLock::OwnGeneration(m.from));
                                         return ours;
                                       }),
                        table.mounts.end());

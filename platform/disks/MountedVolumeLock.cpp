@@ -218,6 +218,14 @@ uint64_t MountedVolumeLock::CurrentGeneration(const std::string& from) {
   return generation;
 }
 
+uint64_t MountedVolumeLock::OwnGeneration(const std::string& from) {
+  MountedVolumeLock lock;
+  lock.fFd = ::open(PathFor(from).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  uint64_t generation = 0, changes = 0;
+  lock.ReadState(&generation, &changes);
+  return generation;
+}
+
 int MountedVolumeLock::Open(const std::string& from) {
   Close();
   fFrom = from;

@@ -59,6 +59,10 @@ class MountedVolumeLock {
                     const std::function<void(bool wasClean)>& finish = nullptr);
   // The generation of a mounted volume, 0 when it has none.
   static uint64_t CurrentGeneration(const std::string& from);
+  // The same as far as this program can read the file itself, without the
+  // helper tool (0 when it cannot): for a caller holding the disk table's
+  // lock, which the helper may wait for.
+  static uint64_t OwnGeneration(const std::string& from);
 
   // Opens the file (read-write when it may, else read-only). 0 or an errno.
   int Open(const std::string& from);

@@ -50,6 +50,7 @@ TEST(MountedVolumeLockRetire, OnlyTheMountTakenOutIsRetired) {
   ASSERT_EQ(MountedVolumeLock::Begin(from, true, &old), 0);
   ASSERT_EQ(MountedVolumeLock::Begin(from, true, &again), 0);
   ASSERT_NE(old, again);
+  EXPECT_EQ(MountedVolumeLock::OwnGeneration(from), again);
 
   int finished = 0;
   const auto finish = [&](bool) { ++finished; };
