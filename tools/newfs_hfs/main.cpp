@@ -191,15 +191,26 @@ int main(int argc, char** argv) {
   }
 
   UInt64 length = store->GetLength();
+  // A format that fails leaves no image file it made, nor the length it
+  // gave one.
+  const UInt64 lengthBefore = length;
+  const auto failed = [&](const std::string& problem) {
+    if (fd >= 0 && !exists) {
+      (void)seam::unlink(device.c_str());
+    } else if (fd >= 0 && length > lengthBefore) {
+      (void)seam::ftruncate(fd, off_t(lengthBefore));
+    }
+    return Fail(device + ": " + problem);
+  };
   if (haveSize && size > length) {
     if (!S_ISREG(st.st_mode))
       return Fail(device + " holds " + std::to_string(length) + " bytes, fewer than " + std::to_string(size));
-    if (seam::ftruncate(fd, off_t(size)) != 0) return Fail(device + ": " + SystemError(errno));
+    if (seam::ftruncate(fd, off_t(size)) != 0) return failed(SystemError(errno));
     length = store->GetLength();
   }
   const UInt64 volumeBytes = haveSize ? size : length;
 
-  if (formatter.Format(store, 0, volumeBytes) != noErr) return Fail(device + ": " + formatter.GetProblem());
+  if (formatter.Format(store, 0, volumeBytes) != noErr) return failed(formatter.GetProblem());
 
   const HFSFormatResult& r = formatter.GetResult();
   std::printf("newfs_hfs: %s: %s volume \"%s\", %u blocks of %u bytes, %u free", device.c_str(),

@@ -170,7 +170,15 @@ TEST(NewfsHfs, ImageFiles) {
     r = testsupport::Run(argv);
     EXPECT_EQ(r.exitCode, 1) << b.message;
     EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(dir / "bad.img")) << b.message << ": a failed format left the file it made";
   }
+  // A file grown for a volume too small to format gets its length back.
+  const std::string small = dir / "small.img";
+  testsupport::WriteFile(small, std::vector<uint8_t>(1024, 0xA5));
+  r = testsupport::Run({kNewfs, "-s", "32k", small});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("too small"), std::string::npos) << r.err;
+  EXPECT_EQ(FileSize(small), 1024);
 }
 
 TEST(NewfsHfs, UsageErrors) {
