@@ -107,6 +107,10 @@ fi
 HALVIK_ROOT=$root "$p" info | awk -F'\t' '/^\/dev\/disk[0-9]+\t/ {print $1}' | while read -r d; do
   HALVIK_ROOT=$root "$p" detach "$d" >/dev/null
 done
+for size in abc 0 1000 131072 99999999999999999999; do
+  row hdiutil "a block size of $size" 1 "^hdiutil: bad block size \"$size\": a multiple of 512, at most 65536\$" \
+    -- "$p" attach -nomount -blocksize "$size" "$host"
+done
 row hdiutil 'a name of no disk' 1 '^hdiutil: detach failed - /dev/nothing: No such file or directory$' -- "$p" detach /dev/nothing
 row hdiutil 'a disk not attached' 1 '^hdiutil: detach failed - /dev/disk77: No such file or directory$' -- "$p" eject disk77s2
 
