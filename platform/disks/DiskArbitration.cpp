@@ -126,8 +126,6 @@ int Unmount(const char* bsdName, int flags, bool eject) {
   std::vector<uint64_t> generations;
   int result = DiskTable::Update([&](DiskTableData& table) {
     if (table.FindDisk(disk) == nullptr) return ENOENT;
-    removed.clear();
-    generations.clear();
     auto end = std::remove_if(table.mounts.begin(), table.mounts.end(), [&](const MountRecord& m) {
       if (!Matches(m, disk, partition, wholeDisk)) return false;
       removed.push_back(m);

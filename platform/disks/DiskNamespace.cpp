@@ -328,7 +328,6 @@ int DiskNamespace::RegisterBlockDevice(const std::string& nodePath, uint64_t rde
 int DiskNamespace::Detach(int number) {
   std::vector<std::pair<std::string, uint64_t>> gone;  // node and its mount's generation
   int result = DiskTable::Update([&](DiskTableData& table) {
-    gone.clear();
     auto it = std::find_if(table.disks.begin(), table.disks.end(),
                            [&](const DiskRecord& d) { return d.number == number; });
     if (it == table.disks.end()) return ENOENT;
