@@ -648,8 +648,11 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
     ended = stop.terminal ? !Running(pid) : waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) usleep(100000);
   }
-  EXPECT_TRUE(ended) << "still running after its stop";
   if (!ended) {
+    // Where it waits, and what it wrote (in a terminal, to its log).
+    ADD_FAILURE() << "still running after its stop\n"
+                  << testsupport::WhereItWaits(pid)
+                  << LogText(stop.terminal ? Root() + "/root/Library/Logs/Morrowby.log" : dir / "morrowby.log");
     kill(pid, SIGKILL);
     if (!stop.terminal) waitpid(pid, &status, 0);
   }
