@@ -18,6 +18,7 @@
 #include "platform/ui/canvas/Text.h"
 #include "platform/ui/canvas/Cursors.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LApplication.h"
 #include "platform/ui/core/LButtons.h"
 #include "platform/ui/core/LControl.h"
@@ -618,8 +619,9 @@ void JMMainWindow::StartScan(bool wholeVolume) {
 
 void JMMainWindow::EndScan(bool showFollowUpAlert) {
   if (fScan == nullptr) return;
+  // Asked until OK, unless nobody is left to answer (the terminal went).
   if (showFollowUpAlert)
-    while (RunDialog(kJMScanDoneAlert) != kDialogOK) {
+    while (RunDialog(kJMScanDoneAlert) != kDialogOK && !IsAnswererGone()) {
     }
   if (JMBrokerLink* broker = JMBrokerLink::Get()) broker->EndOperation();
   fStopKeyPending = false;

@@ -18,6 +18,7 @@
 #include "platform/diskimage/tests/support/DiskImageInstall.h"
 #include "platform/events/EventQueue.h"
 #include "platform/events/KeyCodes.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
 #include "recovery/app/JMBroker.h"
@@ -69,6 +70,21 @@ class StoppingMorrowby : public AnsweringMorrowby {
   bool pressed = false;
   bool pressedWithStopShown = false;
   bool stoppingShown = false;
+};
+
+// The terminal goes while the rebuild on disk runs (its question was the
+// last one answered): every later prompt ends as Cancel, as a program
+// nobody answers ends them. A prompt asked over and over is answered OK
+// after a while, so that a loop that would never end shows in the count.
+class AbandonedMorrowby : public AnsweringMorrowby {
+ public:
+  SInt32 RunModalPrompt(SInt16 windowID, const PaneText* texts, size_t count) override {
+    const bool gone = IsAnswererGone();
+    const SInt32 answer = AnsweringMorrowby::RunModalPrompt(windowID, texts, count);
+    if (windowID == kDialogRebuildOnDisk) SetAnswererGone(true);
+    return gone && prompts.size() < 20 ? SInt32(msg_Cancel) : answer;
+  }
+  ~AbandonedMorrowby() override { SetAnswererGone(false); }
 };
 
 UInt32 BigEndian32(const std::vector<uint8_t>& b, size_t at) {
@@ -209,6 +225,16 @@ TEST_F(ScanTarget, TheSelectedVolumeIsScannedAndRebuiltAndItsNeighbourIsLeftAlon
   EXPECT_EQ(app->prompts, asked);
   EXPECT_TRUE(NeighbourMounted()) << "the other volume of the disk stays mounted";
   EXPECT_TRUE(NeighbourBytes() == before) << "and untouched";
+}
+
+// Nobody answers the rebuild's end (the terminal went meanwhile): asked
+// once, the scan still ends and the program can quit.
+TEST_F(ScanTarget, TheRebuildsEndAskedOfNobodyIsAskedOnce) {
+  Start<AbandonedMorrowby>();
+  if (HasFatalFailure()) return;
+  ScanAndChoose(msg_JMRebuildOnDisk);
+  const std::vector<SInt16> asked = {kJMNoDifferenceLayout, kDialogRebuildOnDisk, kJMScanDoneAlert};
+  EXPECT_EQ(app->prompts, asked);
 }
 
 // The list rebuilt after a volume came back under a new number (a scan's
