@@ -14,6 +14,7 @@
 #include "platform/ui/canvas/Shapes.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/canvas/Text.h"
+#include "platform/ui/core/Dialogs.h"
 
 namespace {
 
@@ -230,6 +231,10 @@ bool Run(RGBColor* color, const std::string& prompt, bool movable, bool placed, 
 
   PickerAnswer answer = PickerAnswer::None;
   while (answer == PickerAnswer::None) {
+    if (IsAnswererGone()) {  // the terminal went: it ends as Cancel would end it
+      answer = PickerAnswer::Cancel;
+      break;
+    }
     EventRecord e{};
     if (!WaitNextEvent(everyEvent, &e, !gPickerFrontEnd ? 0 : LPeriodical::WaitsUntilDue() ? LPeriodical::kNeverDue : 30, nullptr)) {
       if (!gPickerFrontEnd) answer = PickerAnswer::Cancel;  // nobody to answer

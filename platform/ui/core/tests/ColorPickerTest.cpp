@@ -11,6 +11,7 @@
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Sound.h"
 #include "platform/ui/core/ColorPicker.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Windows.h"
 
 namespace {
@@ -89,6 +90,19 @@ TEST_F(ColorPickerKeys, AnswersByKeys) {
     EXPECT_EQ(c.beeps, SysBeepCount() - beeps);
     EXPECT_EQ(nullptr, ColorPickerWindow());
   }
+}
+
+// A terminal that went while the dialog waits (nobody will answer) ends it
+// as Cancel.
+TEST_F(ColorPickerKeys, NobodyToAnswerEndsItAsCancel) {
+  SetColorPickerFrontEnd(true);
+  SetAnswererGone(true);
+  const RGBColor start{1000, 2000, 3000};
+  RGBColor out{1, 1, 1};
+  EXPECT_FALSE(GetColor(kOrigin, nullptr, &start, &out));
+  EXPECT_EQ(nullptr, ColorPickerWindow());
+  SetAnswererGone(false);
+  SetColorPickerFrontEnd(false);
 }
 
 // Clicks focus a field and press a button; a press let go off the button
