@@ -13,6 +13,7 @@
 #include "platform/ui/canvas/Appearance.h"
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/core/Controls.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/WindowDefinition.h"
 #include "platform/ui/core/Windows.h"
 
@@ -87,10 +88,11 @@ void ShowPreviewReturnWindow() {
                                        &appHandler);
   ShowWindow(window);
   DrawControls(window);
-  while (!done) {
+  // A terminal that went meanwhile closes it too: nobody is left to come back.
+  while (!done && !IsAnswererGone()) {
     (void)RunCurrentEventLoop(kStepSeconds);
     EventRef event = nullptr;
-    while (!done && ReceiveNextEvent(0, nullptr, kStepSeconds, true, &event) == noErr) {
+    while (!done && !IsAnswererGone() && ReceiveNextEvent(0, nullptr, kStepSeconds, true, &event) == noErr) {
       (void)SendEventToEventTarget(event, GetEventDispatcherTarget());
       ReleaseEvent(event);
     }

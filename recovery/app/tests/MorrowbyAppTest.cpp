@@ -20,6 +20,7 @@
 #include "platform/toolbox/Gestalt.h"
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Cursors.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/LControl.h"
 #include "platform/ui/core/Windows.h"
 #include "platform/ui/core/tests/support/UiTestSession.h"
@@ -283,6 +284,22 @@ TEST_F(RecoveryApp, SuspendWithThePreviewShownOffersTheWayBack) {
     if (e.text.find("The preview of the rebuilt volume stays mounted") != std::string::npos) invitation = true;
   EXPECT_TRUE(invitation) << "the return window was shown";
   // Back from the window's loop: nothing of it is left.
+  for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+    WindowClass windowClass = 0;
+    (void)GetWindowClass(w, &windowClass);
+    EXPECT_NE(windowClass, WindowClass(kUtilityWindowClass));
+  }
+}
+
+// Suspended with the preview shown, then the terminal goes: the return
+// window does not wait for an activation that cannot come.
+TEST_F(RecoveryApp, TheWayBackEndsWhenNobodyIsLeft) {
+  broker->ShowOverlay();
+  ASSERT_TRUE(broker->IsPreviewShown());
+  SetAnswererGone(true);
+  fSession.Suspend();
+  fSession.RunUntilIdle();
+  SetAnswererGone(false);
   for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
     WindowClass windowClass = 0;
     (void)GetWindowClass(w, &windowClass);
