@@ -12,6 +12,7 @@
 #include "platform/toolbox/MemoryManager.h"
 #include "platform/ui/canvas/Ports.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/NavigationInternal.h"
 #include "platform/ui/core/LPeriodical.h"
 
@@ -282,6 +283,10 @@ OSStatus NavDialogRun(NavDialogRef d) {
       const NavScriptedAnswer a = gScript.front();
       gScript.pop_front();
       outcome = TakeScripted(d, a);
+      break;
+    }
+    if (IsAnswererGone()) {  // the terminal went: it ends as Cancel would end it
+      outcome = nav::Outcome::kCancel;
       break;
     }
     EventRecord e{};

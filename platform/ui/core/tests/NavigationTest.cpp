@@ -21,6 +21,7 @@
 #include "platform/ui/canvas/Devices.h"
 #include "platform/ui/canvas/GlyphPlane.h"
 #include "platform/ui/canvas/Sound.h"
+#include "platform/ui/core/Dialogs.h"
 #include "platform/ui/core/Navigation.h"
 #include "platform/ui/core/Windows.h"
 #include "tests/fixtures/TestSupport.h"
@@ -129,6 +130,17 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 using NavigationGetFile = NavigationTest;
+
+// A terminal that went while the dialog waits ends it as Cancel.
+TEST_F(NavigationGetFile, NobodyToAnswerCancels) {
+  SetNavigationFrontEnd(true);
+  SetAnswererGone(true);
+  std::vector<std::string> paths;
+  EXPECT_FALSE(Run([](NavDialogRef* d) { return NavCreateGetFileDialog(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, d); },
+                   &paths));
+  SetAnswererGone(false);
+  SetNavigationFrontEnd(false);
+}
 
 // The get-file dialog lists the folder (catalog order) and answers by keys.
 TEST_F(NavigationGetFile, AnswersByKeys) {
