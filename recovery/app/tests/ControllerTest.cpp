@@ -31,6 +31,7 @@
 #include "recovery/engine/EnginePrompts.h"
 #include "recovery/engine/JmSnapshotSearch.h"
 #include "recovery/engine/tests/support/PreviewMountFixture.h"
+#include "recovery/engine/ui/EnginePromptDialog.h"
 #include "platform/toolbox/Clock.h"
 #include "platform/events/Events.h"
 #include "platform/events/KeyCodes.h"
@@ -717,6 +718,18 @@ TEST_F(RecoveryControllerTest, EscapeClosesTheAlertThatHasOnlyOK) {
     EXPECT_TRUE(EventAvail(keyDownMask, &next) && (next.message & charCodeMask) == 'x') << "the key answered the alert";
     FlushEvents(everyEvent, 0);
   }
+}
+
+// A choice nobody can answer any more (the terminal went) ends as its
+// cancel button, whatever the answers it waits for.
+TEST_F(RecoveryControllerTest, NobodyToAnswerEndsAChoiceAsItsCancelButton) {
+  SetDialogHeadlessAnswers(false);
+  SetAnswererGone(true);
+  const SInt32 choices[] = {1, 2, 3};
+  const SInt32 answer = RunChoiceDialog(kJMOldSnapshotDialog, nullptr, 0, app, choices, 3);
+  SetAnswererGone(false);
+  SetDialogHeadlessAnswers(true);
+  EXPECT_EQ(answer, 3) << "Cancel, never Restore";
 }
 
 // The preview's disk tool of the tests below: its attach reports the

@@ -79,6 +79,9 @@ SInt32 RunChoiceDialog(SInt16 windowID, const PromptPaneText* texts, size_t text
       const MessageT message = handler.DoDialog();
       for (size_t i = 0; i < answerCount; ++i)
         if (message == answers[i]) return SInt32(message);
+      // The terminal went: every later step ends as Cancel, which may be
+      // none of the answers.
+      if (IsAnswererGone()) return HeadlessAnswer(dialog);
     }
   } catch (const ToolboxException&) {
     return 0;  // no layout, no dialog: nothing confirmed
