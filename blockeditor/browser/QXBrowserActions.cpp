@@ -178,6 +178,7 @@ void AskDeleteItem(const HFSUniStr255& name, QXDeleteAnswer& answer, Boolean sev
         answer = QXDeleteAnswer::kAll;
         return;
       case msg_QXDeleteCancel:
+      case msg_Cancel:  // nobody can answer any more (the terminal went)
         answer = QXDeleteAnswer::kCancel;
         return;
       default:

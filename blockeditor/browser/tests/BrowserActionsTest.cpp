@@ -246,6 +246,18 @@ TEST_F(BrowserActionsTest, DeleteQuestion) {
   for (const FSSpec& file : files) EXPECT_TRUE(Exists(file));
 }
 
+// Nobody can answer the question any more (the terminal went): it ends as
+// Cancel and nothing is deleted.
+TEST_F(BrowserActionsTest, DeleteQuestionNobodyAnswers) {
+  const std::vector<FSSpec> files = MakeFiles("gone");
+  SetDialogHeadlessAnswers(false);
+  SetAnswererGone(true);
+  const UInt32 deleted = DeleteItems(files, nullptr);
+  SetAnswererGone(false);
+  EXPECT_EQ(deleted, 0u);
+  for (const FSSpec& file : files) EXPECT_TRUE(Exists(file));
+}
+
 // Three files each time, with the answers a person gives; volume rows are
 // never deleted or asked about.
 TEST_F(BrowserActionsTest, DeleteAnswers) {
