@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -452,7 +453,9 @@ bool PreviewMounted(const std::string& info) {
 }
 
 // Running, not ended (a process whose parent is gone may stay a zombie).
-bool Running(pid_t pid) { return HoldRecord::ProcessStart(int32_t(pid)) != 0; }
+// Whether the process that had `start` (its start time) under that number
+// still runs: numbers come round again fast on a busy machine.
+bool Running(pid_t pid, uint64_t start) { return !HoldRecord::ProcessGone(int32_t(pid), start); }
 
 // The installed suite's root as the platform root of this process for the
 // object's life.
@@ -603,7 +606,8 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
     programEnv["LD_PRELOAD"] = kBuild + "/tests/fixtures/libhalvik-paced-io.so";
     programEnv["PACED_READS_WHILE"] = paced;
   }
-  const std::string socket = "stopped-road-" + std::to_string(getpid());
+  // Named by the test folder: a number of a process may come round again.
+  const std::string socket = std::filesystem::path(dir.path()).filename().string();
   pid_t pid = -1;
   if (stop.terminal) {
     // In a terminal of its own, as a person runs it.
@@ -615,10 +619,11 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
     pid = StartWithoutTerminal({program, point}, programEnv, dir / "morrowby.log");
   }
   ASSERT_GT(pid, 0);
+  const uint64_t started = HoldRecord::ProcessStart(int32_t(pid));
   bool reached = false;
   if (stop.duringScan) {
     // The scan unmounts the volume before it reads a byte of the catalog.
-    for (int look = 0; look < 12000 && !reached && Running(pid); ++look) {
+    for (int look = 0; look < 12000 && !reached && Running(pid, started); ++look) {
       reached = access(point.c_str(), F_OK) != 0;
       if (!reached) usleep(10000);
     }
@@ -630,7 +635,7 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   } else {
     // At the comparison window: without a terminal, once the log says its
     // alert was answered.
-    for (int look = 0; look < 1200 && !reached && Running(pid); ++look) {
+    for (int look = 0; look < 1200 && !reached && Running(pid, started); ++look) {
       reached = (stop.terminal || LogText(dir / "morrowby.log").find("answered 900") != std::string::npos) &&
                 PreviewMounted(testsupport::Run({hdiutil, "info"}, "", env).out);
       if (!reached) usleep(100000);
@@ -645,7 +650,7 @@ TEST_P(StoppedRoad, WhatTheProgramHeldIsGivenBack) {
   int status = 0;
   bool ended = false;
   for (int look = 0; look < 1200 && !ended; ++look) {
-    ended = stop.terminal ? !Running(pid) : waitpid(pid, &status, WNOHANG) == pid;
+    ended = stop.terminal ? !Running(pid, started) : waitpid(pid, &status, WNOHANG) == pid;
     if (!ended) usleep(100000);
   }
   if (!ended) {
