@@ -26,7 +26,13 @@ click_on() {  # click_on <text>: the second cell of the text where it shows firs
   col=$(col_of "$top" "$1") || return 1
   click "$((col + 1))" "$top"
 }
-select_row() { click_on "$1" && wait_until shown_selected "$1"; }
+# A row already selected is not clicked again: a second click there soon
+# after the first is a double-click, which collapses an expanded folder.
+select_row() {
+  local literal
+  literal=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+  shown_selected "$literal" || { click_on "$1" && wait_until shown_selected "$literal"; }
+}
 drag() {  # drag <column> <row> <to column>: press, half way, there, release
   local mid=$((($1 + $3) / 2 + 1))
   key -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))"'M'$'\e[<32;'"$mid;$(($2 + 1))"'M'
