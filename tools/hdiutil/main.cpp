@@ -136,6 +136,8 @@ int Attach(const std::vector<std::string>& args) {
                      ShownText(value).c_str());
         return 1;
       }
+    } else if (args[i] == "-blocksize") {
+      return kDoor.UsageError("option -blocksize needs a value");
     } else if (LooksLikeOption(args[i])) {
       return kDoor.UsageError("unknown option " + args[i]);
     } else if (image.empty()) {

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
     const char option = arg[1];
     if (option == 'h' || option == 'w') {
-      if (arg.size() != 2) return Usage();
+      if (arg.size() != 2) return kDoor.UsageError("unknown option " + arg);
       options.kind = option == 'h' ? HFSVolumeKind::kHFS : HFSVolumeKind::kHFSPlusWrapped;
       continue;
     }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      return Usage();
+      return kDoor.UsageError("option " + arg + " needs a value");
     }
     if (option == 'v') {
       options.name = value;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/system/ProgramFrontDoor.h"
+#include "platform/text/ShownText.h"
 #include "platform/toolbox/PlatformRoot.h"
 #include "tools/sampledisk/SampleDisk.h"
 
@@ -41,12 +42,18 @@ int main(int argc, char** argv) {
   std::string image;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "-size" || a == "-hfs") && i + 1 < argc) {
-      if (!Megabytes(argv[++i], a == "-size" ? &options.diskBytes : &options.hfsBytes)) return Usage();
-    } else if (a == "-letters" && i + 1 < argc) {
-      char* end = nullptr;
-      const unsigned long n = std::strtoul(argv[++i], &end, 10);
-      if (*end != 0 || n == 0 || n > 10000) return Usage();
+    const bool valued = a == "-size" || a == "-hfs" || a == "-letters";
+    if (valued && i + 1 == argc) return kDoor.UsageError("option " + a + " needs a value");
+    if (a == "-size" || a == "-hfs") {
+      const std::string value = argv[++i];
+      if (!Megabytes(value.c_str(), a == "-size" ? &options.diskBytes : &options.hfsBytes))
+        return kDoor.UsageError("bad " + a + " \"" + ShownText(value) + "\": a whole number of megabytes, 1 to 1048576");
+    } else if (a == "-letters") {
+      const std::string value = argv[++i];
+      const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned long n = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
+      if (n == 0 || n > 10000)
+        return kDoor.UsageError("bad -letters \"" + ShownText(value) + "\": a whole number, 1 to 10000");
       options.letters = UInt32(n);
     } else if (LooksLikeOption(a)) {
       return kDoor.UsageError("unknown option " + a);

@@ -111,6 +111,7 @@ for size in abc 0 1000 131072 99999999999999999999; do
   row hdiutil "a block size of $size" 1 "^hdiutil: bad block size \"$size\": a multiple of 512, at most 65536\$" \
     -- "$p" attach -nomount -blocksize "$size" "$host"
 done
+row hdiutil 'a block size left out' 64 '^hdiutil: option -blocksize needs a value$' -- "$p" attach -nomount -blocksize
 row hdiutil 'a name of no disk' 1 '^hdiutil: detach failed - /dev/nothing: No such file or directory$' -- "$p" detach /dev/nothing
 row hdiutil 'a disk not attached' 1 '^hdiutil: detach failed - /dev/disk77: No such file or directory$' -- "$p" eject disk77s2
 
@@ -118,6 +119,8 @@ row hdiutil 'a disk not attached' 1 '^hdiutil: detach failed - /dev/disk77: No s
 p="$build/tools/newfs_hfs/newfs_hfs"
 common_rows newfs_hfs "$p" 1.0
 row newfs_hfs 'no argument' 64 '^usage: newfs_hfs' -- "$p"
+row newfs_hfs 'a size left out' 64 '^newfs_hfs: option -s needs a value$' -- "$p" -s
+row newfs_hfs 'letters after -h' 64 '^newfs_hfs: unknown option -hx$' -- "$p" -hx "$missing"
 row newfs_hfs 'a missing path' 1 "^newfs_hfs: $missing: No such file or directory\$" -- "$p" "$missing"
 if ((as_nobody)); then
   row newfs_hfs nobody 1 "^newfs_hfs: $host: Permission denied\$" -- "${nobody[@]}" "$p" "$host"
@@ -140,6 +143,12 @@ mkfifo "$fifo" &&
 p="$build/tools/sampledisk/make-sample-disk"
 common_rows make-sample-disk "$p" 1.0
 row make-sample-disk 'no argument' 64 '^usage: make-sample-disk' -- "$p"
+row make-sample-disk 'a size left out' 64 '^make-sample-disk: option -size needs a value$' -- "$p" -size
+for value in 0 abc 1x -5 1048577; do
+  row make-sample-disk "a size of $value" 64 "^make-sample-disk: bad -size \"$value\": a whole number of megabytes, 1 to 1048576\$" \
+    -- "$p" -hfs 8 -size "$value" "$missing"
+done
+row make-sample-disk 'letters of x' 64 '^make-sample-disk: bad -letters "x": a whole number, 1 to 10000$' -- "$p" -letters x "$missing"
 row make-sample-disk /dev/null 1 '^make-sample-disk: cannot create /dev/null: it is a device or other special file' -- \
   "$p" /dev/null
 row make-sample-disk 'a missing folder' 1 "^make-sample-disk: cannot create $missing: No such file or directory" -- \
