@@ -10,6 +10,8 @@
 namespace {
 
 constexpr const char* kHFSType = "hfs";
+constexpr std::chrono::seconds kFirstLookAgain{1};
+constexpr std::chrono::seconds kLastLookAgain{32};
 bool IsUnder(const std::string& path, const std::string& mount) {
   return path.compare(0, mount.size(), mount) == 0 && (path.size() == mount.size() || path[mount.size()] == '/');
 }
@@ -23,7 +25,18 @@ HFSVolumeRegistry& HFSVolumeRegistry::Instance() {
 
 void HFSVolumeRegistry::Synchronize() {
   std::lock_guard<std::recursive_mutex> hold(fMutex);
-  if (!fTableWatch.Changed()) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool lookAgain = fLookAgain && now >= fLookAgainAt;
+  if (fTableWatch.Changed()) {
+    fLookAgainAfter = kFirstLookAgain;
+  } else if (!lookAgain) {
+    return;
+  } else {
+    fLookAgainAfter = std::min(fLookAgainAfter * 2, kLastLookAgain);
+  }
+  if (lookAgain)  // forgotten, so that they are taken as new below
+    std::erase_if(fKnown, [](const Known& k) { return !k.volume; });
+  fLookAgain = false;
   DiskTableData table;
   DiskTable::Read(&table);
   fMountPoints.clear();
@@ -51,7 +64,10 @@ void HFSVolumeRegistry::Synchronize() {
     k.from = m.from;
     k.on = m.on;
     k.generation = MountedVolumeLock::CurrentGeneration(m.from);
-    if (k.generation == 0) continue;  // not ready, or already leaving
+    if (k.generation == 0) {  // not ready, or already leaving
+      fLookAgain = true;
+      continue;
+    }
     HFSVolumeEngine::Mount mount;
     mount.from = m.from;
     mount.on = m.on;
@@ -68,6 +84,9 @@ void HFSVolumeRegistry::Synchronize() {
     fKnown.push_back(k);
     fKnown.back().refNum = list.Add(k.volume);
   }
+  if (std::any_of(fKnown.begin(), fKnown.end(), [](const Known& k) { return !k.volume; })) fLookAgain = true;
+  // From the look's end: a look that waited on a lock must not start the next one at once.
+  if (fLookAgain) fLookAgainAt = std::chrono::steady_clock::now() + fLookAgainAfter;
 }
 
 bool HFSVolumeRegistry::FindByPath(const std::string& path, std::shared_ptr<HFSFileVolume>* volume,

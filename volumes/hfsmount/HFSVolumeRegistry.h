@@ -4,11 +4,15 @@
 // as the process looks, and leaves it once it is unmounted. A volume the
 // process cannot read joins nothing, but its mount point stays claimed:
 // paths under it are errors, never the host's folder underneath. The table
-// is re-read only when it was replaced.
+// is re-read only when it was replaced, or after a look that found a volume
+// it could not serve (its lock held long by another user's program, a
+// medium not readable yet): that volume is looked at again a second later,
+// then at twice the wait each time it still fails, up to half a minute.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,4 +50,9 @@ class HFSVolumeRegistry {
   std::vector<Known> fKnown;
   std::vector<std::string> fMountPoints;  // of every HFS volume in the table
   DiskTableWatch fTableWatch;
+  // When the volumes not served at the last look are looked at again; none
+  // while every volume of the table is served.
+  std::chrono::steady_clock::time_point fLookAgainAt{};
+  std::chrono::seconds fLookAgainAfter{1};
+  bool fLookAgain = false;
 };

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "formats/HFSFormat.h"
+#include "platform/disks/DiskArbitration.h"
+#include "platform/disks/MountedVolumeLock.h"
 #include "platform/files/FileRefs.h"
 #include "platform/files/FilesParamBlocks.h"
 #include "storage/btree/AttributesTree.h"
 #include "storage/btree/ZIOBTree.h"
 #include "storage/io/ZBSDFileIO.h"
+#include "tests/fixtures/NobodyLockHolder.h"
 #include "tests/fixtures/TestSupport.h"
 #include "volumes/hfs/ZHFSPlusVolume.h"
 #include "volumes/hfsmount/HFSVolumeRegistry.h"
@@ -35,6 +40,38 @@ std::string Pattern(size_t n, int seed) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 17 + i / 509) & 0xFF);
   return s;
+}
+
+// Mounted while another user's program held its lock past root's wait,
+// the volume cannot be served at this program's first look; once the lock
+// is let go it is looked at again and served, without a remount.
+TEST_F(HFSVolumes, AVolumeNotServedAtFirstIsLookedAtAgain) {
+  if (!testsupport::IsRoot() || !testsupport::HaveProgram("setpriv") || !testsupport::HaveProgram("flock"))
+    GTEST_SKIP() << "needs root, setpriv and flock";
+  const std::string image = dir / "again.img";
+  ASSERT_TRUE(MakeImage(image, HFSVolumeKind::kHFSPlus, 8 << 20, "Again"));
+  MountedImage volume(image);
+  ASSERT_TRUE(volume.ok());
+  const std::string bsd = volume.bsd;
+  ASSERT_EQ(DiskArbUnmountRequest_async_auto(bsd.c_str(), 0), 0);
+  const std::string file = MountedVolumeLock::PathFor("/dev/" + bsd);
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  std::string point;
+  {
+    testsupport::NobodyLockHolder holder(file);
+    ASSERT_TRUE(holder.Holds());
+    ASSERT_EQ(DiskArbRequestMount_auto(bsd.c_str()), 0);
+    point = DiskArbMountPoint(bsd);
+    ASSERT_FALSE(point.empty());
+    EXPECT_EQ(VolumeAt(point), 0) << "served while another user holds its lock";
+  }
+  FSVolumeRefNum served = 0;
+  for (int look = 0; look < 300 && served == 0; ++look) {
+    served = VolumeAt(point);
+    if (served == 0) ::usleep(100000);
+  }
+  EXPECT_NE(served, 0) << "never looked at again";
 }
 
 TEST_F(HFSVolumes, HFSPlusVolumeInformationComesFromItsHeader) {
