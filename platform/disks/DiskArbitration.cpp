@@ -122,16 +122,14 @@ int Unmount(const char* bsdName, int flags, bool eject) {
   const bool hold = !eject && (flags & kDiskArbHoldFlag) != 0;
   const int holder = HolderPid();
   const uint64_t holderStart = hold ? HoldRecord::ProcessStart(holder) : 0;
-  std::vector<MountRecord> removed;
-  std::vector<uint64_t> generations;
+  std::vector<std::pair<MountRecord, uint64_t>> removed;  // each with its mount's generation
   int result = DiskTable::Update([&](DiskTableData& table) {
     if (table.FindDisk(disk) == nullptr) return ENOENT;
     auto end = std::remove_if(table.mounts.begin(), table.mounts.end(), [&](const MountRecord& m) {
       if (!Matches(m, disk, partition, wholeDisk)) return false;
-      removed.push_back(m);
       // Under the table's lock, where a mount writes its generation: once
       // the record is gone, the node may be mounted again.
-      generations.push_back(MountedVolumeLock::OwnGeneration(m.from));
+      removed.emplace_back(m, MountedVolumeLock::OwnGeneration(m.from));
       return true;
     });
     table.mounts.erase(end, table.mounts.end());
@@ -141,13 +139,13 @@ int Unmount(const char* bsdName, int flags, bool eject) {
                                        [&](const HoldRecord& h) { return OnDisk(h.from, disk); }),
                         table.holds.end());
     if (hold && holderStart != 0)
-      for (const MountRecord& m : removed) table.holds.push_back(HoldRecord{m.from, holder, holderStart, m.flags});
+      for (const auto& r : removed) table.holds.push_back(HoldRecord{r.first.from, holder, holderStart, r.first.flags});
     return 0;
   });
   if (result != 0) return result;
-  for (size_t i = 0; i < removed.size(); ++i) {
-    RetireVolume(removed[i], generations[i]);
-    ::rmdir(removed[i].on.c_str());
+  for (const auto& [m, generation] : removed) {
+    RetireVolume(m, generation);
+    ::rmdir(m.on.c_str());
   }
   if (eject) return DiskNamespace::Detach(disk);
   return 0;
