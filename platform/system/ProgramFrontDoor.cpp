@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/posix/DarwinErrno.h"
 #include "platform/posix/PosixSeam.h"
@@ -38,6 +39,15 @@ int ProgramFrontDoor::Fail(const std::string& message, int status) const {
 }
 
 bool LooksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+bool WholeNumberArgument(const std::string& text, unsigned long most, unsigned long* value) {
+  // Nineteen digits at most: no value past what the type holds.
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+  if (n == 0 || n > most) return false;
+  *value = static_cast<unsigned long>(n);
+  return true;
+}
 
 namespace {
 

@@ -28,6 +28,9 @@ struct ProgramFrontDoor {
 
 // Whether an argument is an option ("-x", "--xx"), as opposed to a path.
 bool LooksLikeOption(const std::string& argument);
+// An option's value that is a whole number from 1 to `most`: decimal digits
+// only (no sign or space); false for anything else.
+bool WholeNumberArgument(const std::string& text, unsigned long most, unsigned long* value);
 
 // Why `path` cannot be read as the program's input, in words ("no such file
 // or folder", "permission denied", ...); empty when it can. Folders pass

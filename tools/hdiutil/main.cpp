@@ -128,10 +128,7 @@ int Attach(const std::vector<std::string>& args) {
       mount = false;
     } else if (args[i] == "-blocksize" && i + 1 < args.size()) {
       const std::string& value = args[++i];
-      const bool digits =
-          !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-      blockSize = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
-      if (blockSize == 0 || blockSize % 512 != 0 || blockSize > 65536) {
+      if (!WholeNumberArgument(value, 65536, &blockSize) || blockSize % 512 != 0) {
         std::fprintf(stderr, "hdiutil: bad block size \"%s\": a multiple of 512, at most 65536\n",
                      ShownText(value).c_str());
         return 1;

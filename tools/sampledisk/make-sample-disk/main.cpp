@@ -50,9 +50,8 @@ int main(int argc, char** argv) {
         return kDoor.UsageError("bad " + a + " \"" + ShownText(value) + "\": a whole number of megabytes, 1 to 1048576");
     } else if (a == "-letters") {
       const std::string value = argv[++i];
-      const bool digits = !value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos;
-      const unsigned long n = digits ? std::strtoul(value.c_str(), nullptr, 10) : 0;
-      if (n == 0 || n > 10000)
+      unsigned long n = 0;
+      if (!WholeNumberArgument(value, 10000, &n))
         return kDoor.UsageError("bad -letters \"" + ShownText(value) + "\": a whole number, 1 to 10000");
       options.letters = UInt32(n);
     } else if (LooksLikeOption(a)) {
